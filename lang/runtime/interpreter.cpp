@@ -87,19 +87,6 @@ uint8_t *machine::refill(qaddr a, uint32_t bytes, bool write)
     return p;
 }
 
-uint32_t machine::code16()
-{
-    const uint8_t *q = code(2);
-    return static_cast<uint32_t>(q[0]) << 8 | q[1];
-}
-
-uint32_t machine::code32()
-{
-    const uint8_t *q = code(4);
-    return static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
-           static_cast<uint32_t>(q[2]) << 8 | q[3];
-}
-
 qaddr machine::rel8()
 {
     uint32_t r = code8();
@@ -212,6 +199,11 @@ bool machine::other_operand(uint8_t mode, qaddr &address)
         if (mode < 64) {
             st16(er->scratch, mode);
             address = er->scratch;
+            // The access just made leaves the scratch words' region in the first window:
+            // the fast path takes its literals there.
+            scratch_real = windows[0].real + (address - windows[0].start);
+            scratch_length = windows[0].length - (address - windows[0].start);
+            scratch_generation = windows[0].generation;
             return true;
         }
         return general_operand(mode, address);
@@ -319,15 +311,15 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
         raise(QRO_STORAGE_ERROR);
     qrm_mark(er, er->frames);
     qaddr area = qrm_take(er, er->frames, static_cast<uint32_t>(size));
-    sp = area + stack + FRAME_SIZE;
-    push(static_cast<int32_t>(p));
-    push(static_cast<int32_t>(instance_handle(m)));
-    push(static_cast<int32_t>(static_link));
-    push(static_cast<int32_t>(args));
-    push(line);
-    push(static_cast<int32_t>(return_address));
-    push(static_cast<int32_t>(k));
-    push(static_cast<int32_t>(b));
+    // The frame record: eight words at the top of the area just taken, written through one
+    // checked access (the area lies in one region, so word by word could fail no sooner).
+    sp = area + stack;
+    uint8_t *record = at(sp, FRAME_SIZE);
+    const int32_t words[FRAME_SIZE / 4] = {
+        static_cast<int32_t>(b), static_cast<int32_t>(k), static_cast<int32_t>(return_address), line,
+        static_cast<int32_t>(args), static_cast<int32_t>(static_link), static_cast<int32_t>(instance_handle(m)),
+        static_cast<int32_t>(p)};
+    std::memcpy(record, words, FRAME_SIZE);
     b = sp;
     i = args;
     k = 0;
@@ -1146,52 +1138,121 @@ qrt_next machine::core(uint8_t op)
 
 // ---- The fast path
 //
-// Integer loops run here: loads and stores of words by frame, argument, static-link and
-// constant operands, 32-bit memory arithmetic, compares and increments, stack integer
-// arithmetic and compares, zero pushes, drops and 16-bit jumps. ip, sp, the code window and
-// the two memory windows are held in locals, so that stores into machine memory do not make
-// the compiler load them again. Every code read and every access is still checked, against
-// the cached windows. The path never raises: anything it does not do itself (another
-// instruction, a NULL, an overflow, an access outside the windows, the last bytes of the code
-// window) leaves the instruction undone, with nothing changed, to the general path, which
-// does it with every check, exception and message as before. Returns dispatch when the
-// general path is to run the instruction at ip, poll when a jump found an interrupt or a
-// pending exception to look at first.
-// The opcodes fast_path() does; the loop goes there only when one of them is next.
-static constexpr bool fast_opcode(uint8_t op)
+// Integer loops run here: loads and stores of words (and loads of signed halfwords) by
+// frame, argument, static-link, constant and small-literal operands, word and long memory
+// addition, subtraction and compares, increments, stack integer arithmetic and compares,
+// zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
+// local calls and returns. ip, sp, the condition, the code window and the memory windows
+// are held in locals, so that stores into machine memory do not make the compiler load them
+// again, and each instruction jumps straight to the next one's handler (threaded dispatch).
+//
+// Every code read and every access is still checked, but the checks are hoisted where the
+// cached windows allow it:
+//  1. The stack lives in one window (the cached window that holds sp and is writable); sp is
+//     kept as an offset into it, so a push checks only that 4 bytes are left below and a pop
+//     only that its bytes lie above.
+//  2. When the 263 bytes from B (or from I) lie in that window, every frame (argument)
+//     operand, an 8-bit offset and at most 8 bytes, lies in it: that is checked once on
+//     entry, not per access. Otherwise, and for the other operand modes, each access is
+//     checked against both cached windows.
+//  3. Before each fetch the code window must hold 4 more bytes (the longest instruction
+//     done here), so no operand byte is read past the code; only a RETURN (two bytes) is
+//     also done in the window's last three.
+// The path raises nothing itself: anything it does not do (another instruction, a NULL, an
+// overflow, an access outside the windows, the last bytes of the code window) leaves the
+// instruction undone, with nothing changed, to the general path, which does it with every
+// check, exception and message as before. Calls and returns are done by the general
+// path's own functions from the registers it would hold, so what they raise or check is
+// the same; the path then finds its windows again for the new frame. Returns dispatch when the general path is to run
+// the instruction at ip, poll when a jump, call or return found an interrupt or a pending
+// exception to look at first, host when a return went back to the host.
+
+namespace {
+
+// The handlers of the fast path; the loop goes to the path only when one of them is next.
+enum fast_handler : uint8_t {
+    FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
+    FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
+};
+
+constexpr fast_handler fast_handler_of(int op)
 {
-    return op == QOP_LOAD || op == QOP_LOAD_WORD || (op >= QOP_STORE && op <= QOP_STORE_LAST) ||
-           op == QOP_STORE_WORD || op == QOP_ADD_L || op == QOP_SUB_L || op == QOP_CMP_L || op == QOP_INC_L ||
-           op == QOP_DEC_L || op == QOP_ZERO || op == QOP_PUSH_ZERO || op == QOP_DROP || op == QOP_ADD ||
-           op == QOP_SUB || op == QOP_INT_CMP || (op >= QOP_JUMP_COND16 && op <= 238) || op >= QOP_JUMP_STRICT16;
+    if (op == QOP_LOAD || op == QOP_LOAD_WORD)
+        return FAST_LOAD;
+    if ((op >= QOP_STORE && op <= QOP_STORE_LAST) || op == QOP_STORE_WORD)
+        return FAST_STORE;
+    // Word and long memory arithmetic differ only in multiplication.
+    if (op == QOP_ADD_W || op == QOP_ADD_L || op == QOP_SUB_W || op == QOP_SUB_L)
+        return FAST_ADD_L;
+    if (op == QOP_CMP_W || op == QOP_CMP_L)
+        return FAST_CMP_L;
+    if (op == QOP_LOAD_SHALF)
+        return FAST_LOAD_SHALF;
+    // 8-bit jumps: conditional (225..230), strict (241..246), always (247).
+    if ((op >= QOP_JUMP_COND8 && op <= 230) || (op >= QOP_JUMP_STRICT8 && op <= QOP_JUMP8))
+        return FAST_JUMP8;
+    if (op == QOP_LINE)
+        return FAST_LINE;
+    if (op == QOP_INC_L || op == QOP_DEC_L)
+        return FAST_INC_L;
+    if (op == QOP_ZERO || op == QOP_PUSH_ZERO)
+        return FAST_PUSH_ZERO;
+    if (op == QOP_DROP)
+        return FAST_DROP;
+    if (op == QOP_ADD || op == QOP_SUB)
+        return FAST_ADD;
+    if (op == QOP_INT_CMP)
+        return FAST_INT_CMP;
+    // 16-bit jumps: conditional (233..238), strict (248..254), always (255).
+    if ((op >= QOP_JUMP_COND16 && op <= 238) || op >= QOP_JUMP_STRICT16)
+        return FAST_JUMP16;
+    if (op == QOP_CALL_LOCAL)
+        return FAST_CALL_LOCAL;
+    if (op == QOP_RETURN)
+        return FAST_RETURN;
+    return FAST_NONE;
 }
 
-static constexpr struct fast_table {
-    bool is[256] = {};
+constexpr struct fast_table {
+    uint8_t of[256] = {};
     constexpr fast_table()
     {
         for (int op = 0; op < 256; ++op)
-            is[op] = fast_opcode(static_cast<uint8_t>(op));
+            of[op] = fast_handler_of(op);
     }
 } kFast;
+
+// Bytes from a frame's (or the arguments') base that a frame-mode operand may reach: an
+// 8-bit offset and an access of at most 8 bytes.
+constexpr uint32_t kOperandReach = 255 + 8;
+
+int32_t get32(const uint8_t *q)
+{
+    int32_t v;
+    std::memcpy(&v, q, 4);
+    return v;
+}
+
+void put32(uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); }
+
+}  // namespace
 
 bool machine::fast_next() const
 {
     // The generation first: a stale window's bytes may be gone.
     const uint32_t offset = ip - code_start;
-    return code_real && code_generation == *generation && offset < code_length && kFast.is[code_real[offset]];
+    return code_real && code_generation == *generation && offset < code_length &&
+           kFast.of[code_real[offset]] != FAST_NONE;
 }
 
 qrt_next machine::fast_path()
 {
+reload:
     const uint32_t gen = *generation;
-    if (!code_real || code_generation != gen)
+    if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
         return qrt_next::dispatch;
-    const uint8_t *const code_at = code_real;
-    const qaddr code_from = code_start;
-    const uint32_t code_bytes = code_length;
-    // The two memory windows as plain locals, each with the length open to reads and the
-    // length open to writes (0 for a stale window, or for writes to a read-only one).
+    // The two memory windows, each with the length open to reads and the length open to
+    // writes (0 for a stale window, or for writes to a read-only one).
     uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
     const qaddr start0 = windows[0].start, start1 = windows[1].start;
     const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
@@ -1205,173 +1266,289 @@ qrt_next machine::fast_path()
             return real1 + offset1;
         return nullptr;
     };
-    const auto get = [](const uint8_t *q) {
-        int32_t v;
-        std::memcpy(&v, q, 4);
-        return v;
-    };
-    const auto put = [](uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); };
+    // The stack window (note 1).
+    uint8_t *stack;
+    qaddr stack_start;
+    uint32_t stack_length;
+    if (write0 && sp - start0 <= write0) {
+        stack = real0, stack_start = start0, stack_length = write0;
+    } else if (write1 && sp - start1 <= write1) {
+        stack = real1, stack_start = start1, stack_length = write1;
+    } else {
+        return qrt_next::dispatch;
+    }
+    // Frame and argument bases (note 2).
+    const qaddr frame = b, args = i;
+    const uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
+    const bool frame_inside = uint64_t{frame_offset} + kOperandReach <= stack_length;
+    const bool args_inside = uint64_t{args_offset} + kOperandReach <= stack_length;
     const bool constants_known = unit() == based_unit;
     const qaddr constants_at = constants_start;
-    qaddr at_ip = ip, at_sp = sp;
+    const bool pending = e != 0;
+    uint8_t *const frame_real = frame_inside ? stack + frame_offset : nullptr;
+    uint8_t *const args_real = args_inside ? stack + args_offset : nullptr;
+    const uint8_t *const code_at = code_real;
+    // The last instruction start with 4 bytes after it (note 3).
+    const uint8_t *const code_last = code_real + (code_length - 4);
+    const uint8_t *q = code_real + (ip - code_start);
+    uint32_t top = sp - stack_start;
     int32_t cond = c;
     qrt_next next = qrt_next::dispatch;
-    for (;;) {
-        const uint32_t offset = at_ip - code_from;
-        // Every instruction done here is at most four bytes long.
-        if (uint64_t{offset} + 4 > code_bytes)
-            break;
-        const uint8_t *q = code_at + offset;
-        const uint8_t op = q[0];
-        uint32_t length = 1;
-        qaddr a = 0;
-        if (op <= QOP_LAST_SPEC) {
-            // The operand: frame, argument, static link (count, then an 8-bit offset) or
-            // the constant area with a 16-bit offset.
-            const uint8_t mode = q[1];
-            if (mode == 106 || mode == 105) {
-                a = (mode == 106 ? b : i) + q[2];
-                length = 3;
-            } else if (mode == (0x60 | 0x08 | 4)) {
-                const uint8_t *link = mem(b + FRAME_STATIC, 4, false);
-                if (!link)
-                    break;
-                qaddr frame = static_cast<qaddr>(get(link));
-                uint32_t n = 0;
-                for (; n < q[2]; ++n) {
-                    link = mem(frame + FRAME_STATIC, 4, false);
-                    if (!link)
-                        break;
-                    frame = static_cast<qaddr>(get(link));
-                }
-                if (n < q[2])
-                    break;
-                a = frame + q[3];
-                length = 4;
-            } else if (mode == (0x60 | 0x10 | 6) && constants_known) {
-                a = constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]);
-                length = 4;
-            } else {
-                break;
-            }
+    uint32_t length = 0;
+    // The scratch words as the general path last found them (see other_operand).
+    uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
+
+    // The operand of the instruction at q for an access of the given bytes, and the
+    // instruction's length; nullptr leaves the instruction to the general path.
+    const auto operand = [&](uint32_t bytes, bool write) -> uint8_t * {
+        const uint8_t mode = q[1];
+        if (mode == 106) {
+            length = 3;
+            return frame_real ? frame_real + q[2] : mem(frame + q[2], bytes, write);
         }
-        bool jumped = false;
-        switch (op) {
-        case QOP_LOAD:
-        case QOP_LOAD_WORD: {
-            const uint8_t *from = mem(a, 4, false);
-            uint8_t *to = mem(at_sp - 4, 4, true);
-            if (!from || !to)
-                goto out;
-            put(to, get(from));
-            at_sp -= 4;
-            break;
+        if (mode == 105) {
+            length = 3;
+            return args_real ? args_real + q[2] : mem(args + q[2], bytes, write);
         }
-        case 6: case 7: case 8: case 9: case 10: case QOP_STORE_LAST: case QOP_STORE_WORD: {
-            const uint8_t *from = mem(at_sp, 4, false);
-            uint8_t *to = mem(a, 4, true);
-            if (!from || !to)
-                goto out;
-            put(to, get(from));
-            at_sp += 4;
-            break;
+        if (mode < 64) {
+            // A small literal: stored in the record's scratch words, which are the operand.
+            length = 2;
+            if (!scratch || bytes > scratch_length)
+                return nullptr;
+            const int16_t literal = mode;
+            std::memcpy(scratch, &literal, 2);
+            return scratch;
         }
-        case QOP_ADD_L:
-        case QOP_SUB_L:
-        case QOP_CMP_L: {
-            // The right value on top, its indicator at the operand, the left pair below.
-            uint8_t *top = mem(at_sp, 12, true);
-            const uint8_t *indicator = mem(a, 2, false);
-            if (!top || !indicator || indicator[0] || indicator[1] || is_null(get(top + 4)))
-                goto out;
-            const int64_t right = get(top), left = get(top + 8);
-            if (op == QOP_CMP_L) {
-                cond = compare_code(left, right);
-                at_sp += 12;
-                break;
-            }
-            const int64_t v = op == QOP_ADD_L ? left + right : left - right;
-            if (v > INT32_MAX || v < INT32_MIN)
-                goto out;
-            put(top + 4, 0);
-            put(top + 8, static_cast<int32_t>(v));
-            at_sp += 4;
-            break;
+        length = 4;
+        if (mode == (0x60 | 0x08 | 4)) {
+            const uint8_t *link = mem(frame + FRAME_STATIC, 4, false);
+            for (uint32_t n = 0; link && n < q[2]; ++n)
+                link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
+            return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
         }
-        case QOP_INC_L:
-        case QOP_DEC_L: {
-            uint8_t *cell = mem(a, 8, true);
-            if (!cell)
-                goto out;
-            if (cell[0] || cell[1])
-                break;  // a NULL variable stays NULL
-            const int64_t v = static_cast<int64_t>(get(cell + 4)) + (op == QOP_INC_L ? 1 : -1);
-            if (v > INT32_MAX || v < INT32_MIN)
-                goto out;
-            put(cell + 4, static_cast<int32_t>(v));
-            break;
-        }
-        case QOP_ZERO:
-        case QOP_PUSH_ZERO: {
-            uint8_t *to = mem(at_sp - 4, 4, true);
-            if (!to)
-                goto out;
-            put(to, 0);
-            at_sp -= 4;
-            break;
-        }
-        case QOP_DROP:
-            if (!mem(at_sp, 4, false))
-                goto out;
-            at_sp += 4;
-            break;
-        case QOP_ADD:
-        case QOP_SUB: {
-            uint8_t *top = mem(at_sp, 16, true);
-            if (!top || is_null(get(top)) || is_null(get(top + 8)))
-                goto out;
-            const int64_t right = get(top + 4), left = get(top + 12);
-            const int64_t v = op == QOP_ADD ? left + right : left - right;
-            if (v > INT32_MAX || v < INT32_MIN)
-                goto out;
-            put(top + 8, 0);
-            put(top + 12, static_cast<int32_t>(v));
-            at_sp += 8;
-            break;
-        }
-        case QOP_INT_CMP: {
-            const uint8_t *top = mem(at_sp, 16, false);
-            if (!top)
-                goto out;
-            cond = is_null(get(top)) || is_null(get(top + 8)) ? 8 : compare_code(get(top + 12), get(top + 4));
-            at_sp += 16;
-            break;
-        }
-        default:
-            if ((op >= QOP_JUMP_COND16 && op <= 238) || op >= QOP_JUMP_STRICT16) {
-                // 16-bit jumps: conditional (233..238), strict (248..254), always (255).
-                length = 3;
-                const qaddr target = at_ip + 3 + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768;
-                const bool take = op == QOP_JUMP16 || jumps(cond, op, op <= 238);
-                at_ip = take ? target : at_ip + 3;
-                jumped = true;
-                break;
-            }
+        if (mode == (0x60 | 0x10 | 6) && constants_known)
+            return mem(constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]), bytes, write);
+        return nullptr;
+    };
+
+    // One handler address per opcode, made from the handler table above.
+    static const void *const kinds[] = {
+        &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
+        &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
+        &&load_shalf, &&jump8, &&line_number,
+    };
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LINE + 1);
+#define QRT_FAST_K(n) kinds[kFast.of[n]]
+#define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
+    QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
+#define QRT_FAST_K64(n) QRT_FAST_K8(n), QRT_FAST_K8(n + 8), QRT_FAST_K8(n + 16), QRT_FAST_K8(n + 24), \
+    QRT_FAST_K8(n + 32), QRT_FAST_K8(n + 40), QRT_FAST_K8(n + 48), QRT_FAST_K8(n + 56)
+    static const void *const handlers[256] = {QRT_FAST_K64(0), QRT_FAST_K64(64), QRT_FAST_K64(128),
+                                              QRT_FAST_K64(192)};
+#undef QRT_FAST_K64
+#undef QRT_FAST_K8
+#undef QRT_FAST_K
+#define QRT_FAST_DISPATCH()         \
+    do {                            \
+        if (q > code_last)          \
+            goto tail;              \
+        goto *handlers[q[0]];       \
+    } while (0)
+#define QRT_FAST_NEXT(bytes) \
+    do {                     \
+        q += (bytes);        \
+        QRT_FAST_DISPATCH(); \
+    } while (0)
+
+    QRT_FAST_DISPATCH();
+load: {
+    const uint8_t *from = operand(4, false);
+    if (!from || top < 4)
+        goto out;
+    top -= 4;
+    put32(stack + top, get32(from));
+    QRT_FAST_NEXT(length);
+}
+store: {
+    if (uint64_t{top} + 4 > stack_length)
+        goto out;
+    uint8_t *to = operand(4, true);
+    if (!to)
+        goto out;
+    put32(to, get32(stack + top));
+    top += 4;
+    QRT_FAST_NEXT(length);
+}
+add_l: {
+    // The right value on top, its indicator at the operand, the left pair below.
+    if (uint64_t{top} + 12 > stack_length)
+        goto out;
+    const uint8_t *indicator = operand(2, false);
+    uint8_t *const t = stack + top;
+    if (!indicator || indicator[0] || indicator[1] || is_null(get32(t + 4)))
+        goto out;
+    int32_t v;
+    if (q[0] <= QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
+                          : __builtin_sub_overflow(get32(t + 8), get32(t), &v))
+        goto out;
+    put32(t + 4, 0);
+    put32(t + 8, v);
+    top += 4;
+    QRT_FAST_NEXT(length);
+}
+cmp_l: {
+    if (uint64_t{top} + 12 > stack_length)
+        goto out;
+    const uint8_t *indicator = operand(2, false);
+    const uint8_t *const t = stack + top;
+    if (!indicator || indicator[0] || indicator[1] || is_null(get32(t + 4)))
+        goto out;
+    cond = compare_code(get32(t + 8), get32(t));
+    top += 12;
+    QRT_FAST_NEXT(length);
+}
+load_shalf: {
+    const uint8_t *from = operand(2, false);
+    if (!from || top < 4)
+        goto out;
+    int16_t v;
+    std::memcpy(&v, from, 2);
+    top -= 4;
+    put32(stack + top, v);
+    QRT_FAST_NEXT(length);
+}
+inc_l: {
+    uint8_t *cell = operand(8, true);
+    if (!cell)
+        goto out;
+    if (!cell[0] && !cell[1]) {  // a NULL variable stays NULL
+        int32_t v;
+        if (__builtin_add_overflow(get32(cell + 4), q[0] == QOP_INC_L ? 1 : -1, &v))
             goto out;
-        }
-        if (!jumped) {
-            at_ip += length;
-            continue;
-        }
-        // A jump is a poll point.
-        if (*interrupt || e) {
-            next = qrt_next::poll;
-            break;
-        }
+        put32(cell + 4, v);
     }
+    QRT_FAST_NEXT(length);
+}
+push_zero:
+    if (top < 4)
+        goto out;
+    top -= 4;
+    put32(stack + top, 0);
+    QRT_FAST_NEXT(1);
+drop:
+    if (uint64_t{top} + 4 > stack_length)
+        goto out;
+    top += 4;
+    QRT_FAST_NEXT(1);
+add: {
+    if (uint64_t{top} + 16 > stack_length)
+        goto out;
+    uint8_t *const t = stack + top;
+    if (is_null(get32(t)) || is_null(get32(t + 8)))
+        goto out;
+    int32_t v;
+    if (q[0] == QOP_ADD ? __builtin_add_overflow(get32(t + 12), get32(t + 4), &v)
+                        : __builtin_sub_overflow(get32(t + 12), get32(t + 4), &v))
+        goto out;
+    put32(t + 8, 0);
+    put32(t + 12, v);
+    top += 8;
+    QRT_FAST_NEXT(1);
+}
+int_cmp: {
+    if (uint64_t{top} + 16 > stack_length)
+        goto out;
+    const uint8_t *const t = stack + top;
+    cond = is_null(get32(t)) || is_null(get32(t + 8)) ? 8 : compare_code(get32(t + 12), get32(t + 4));
+    top += 16;
+    QRT_FAST_NEXT(1);
+}
+jump16: {
+    const uint8_t op = q[0];
+    const bool take = op == QOP_JUMP16 || jumps(cond, op, op <= 238);
+    // The target as an offset in the code window; one outside it (or too near its end) is
+    // left for the general path to fetch from.
+    const uint32_t from = static_cast<uint32_t>(q - code_at);
+    const uint32_t to = take ? from + 3 + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768 : from + 3;
+    // A jump is a poll point.
+    const bool poll = *interrupt || pending;
+    if (poll || to > code_length - 4) {
+        if (poll)
+            next = qrt_next::poll;
+        ip = code_start + to;
+        sp = stack_start + top;
+        c = cond;
+        return next;
+    }
+    q = code_at + to;
+    goto *handlers[q[0]];
+}
+jump8: {
+    const uint8_t op = q[0];
+    const bool take = op == QOP_JUMP8 || jumps(cond, op, op <= 230);
+    const uint32_t from = static_cast<uint32_t>(q - code_at);
+    const uint32_t to = take ? from + 2 + q[1] - 128 : from + 2;
+    const bool poll = *interrupt || pending;
+    if (poll || to > code_length - 4) {
+        if (poll)
+            next = qrt_next::poll;
+        ip = code_start + to;
+        sp = stack_start + top;
+        c = cond;
+        return next;
+    }
+    q = code_at + to;
+    goto *handlers[q[0]];
+}
+line_number:
+    // A statement's line; with a statement hook to call, the general path does it.
+    if (ops->statement_hook)
+        goto out;
+    line = static_cast<int32_t>(static_cast<uint32_t>(q[1]) << 8 | q[2]);
+    er->report->call_line = line;
+    QRT_FAST_NEXT(3);
+call_local: {
+    // Calls and returns are done by the general path's own calls, from the registers the
+    // general path would have at that point, so their checks, exceptions and internal checks
+    // are its own; they are poll points, and unless there is something to poll the path goes
+    // on in the new frame with its windows found again.
+    const qaddr back = code_start + static_cast<uint32_t>(q - code_at) + 4;
+    const uint32_t levels = q[1];
+    const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
+    start_ip = back - 4;
+    ip = back;
+    sp = stack_start + top;
+    c = cond;
+    qaddr link = b;
+    for (uint32_t n = 0; n < levels; ++n)
+        link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
+    enter_at(target, back, link, sp);
+    if (*interrupt || pending)
+        return qrt_next::poll;
+    goto reload;
+}
+ret: {
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    ip = start_ip + 2;
+    sp = stack_start + top;
+    c = cond;
+    const qrt_next after = do_return(q[1], false);
+    if (after != qrt_next::poll || *interrupt || pending)
+        return after;
+    goto reload;
+}
+tail:
+    // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done
+    // here, everything else is the general path's.
+    if (code_length - static_cast<uint32_t>(q - code_at) >= 2 && q[0] == QOP_RETURN)
+        goto ret;
+    goto out;
+#undef QRT_FAST_NEXT
+#undef QRT_FAST_DISPATCH
+none:
 out:
-    ip = at_ip;
-    sp = at_sp;
+    ip = code_start + static_cast<uint32_t>(q - code_at);
+    sp = stack_start + top;
     c = cond;
     return next;
 }
@@ -1406,7 +1583,7 @@ int32_t machine::run(qaddr return_address)
                 break;
             if (fast && fast_next()) {
                 next = fast_path();
-                if (next == qrt_next::poll)
+                if (next != qrt_next::dispatch)
                     continue;
             }
             start_ip = ip;

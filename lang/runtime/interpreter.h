@@ -63,8 +63,17 @@ struct machine {
     }
     const uint8_t *code_window(uint32_t bytes);
     uint8_t code8() { return *code(1); }
-    uint32_t code16();
-    uint32_t code32();
+    uint32_t code16()
+    {
+        const uint8_t *q = code(2);
+        return static_cast<uint32_t>(q[0]) << 8 | q[1];
+    }
+    uint32_t code32()
+    {
+        const uint8_t *q = code(4);
+        return static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
+               static_cast<uint32_t>(q[2]) << 8 | q[3];
+    }
     qaddr rel8();
     qaddr rel16();
 
@@ -78,6 +87,10 @@ struct machine {
         uint32_t generation = 0;
     };
     window windows[2];
+    // The record's scratch words in real memory, as the last small literal found them.
+    uint8_t *scratch_real = nullptr;
+    uint32_t scratch_length = 0;
+    uint32_t scratch_generation = 0;
     // The first window is tried inline (the frame block: locals and the stack); the second
     // window and the region lookup are out of line in refill().
     static bool fits(const window &w, qaddr a, uint32_t bytes, bool write, uint32_t generation)

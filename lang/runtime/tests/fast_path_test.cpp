@@ -1,9 +1,10 @@
 // The interpreter's fast path against its general path, bit for bit: random programs of the
 // instructions the fast path does (and some it leaves to the general path), with operands
-// inside and outside the frame and the constant area, NULLs, values at the edges of 32-bit
-// overflow and forward jumps, each run twice, once with the fast path and once on the
-// general path alone. Completion state, exception, internal check, registers, the host's
-// messages and the frame's bytes must all agree.
+// inside and outside the frame and the constant area, small literals, NULLs, values at the
+// edges of 32-bit overflow, statement lines, forward jumps and calls of a procedure, each run
+// twice, once with the fast path and once on the general path alone. Completion state,
+// exception, internal check, registers, the host's messages and the frame's bytes must all
+// agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
@@ -83,20 +84,35 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             break;
         }
     };
-    static const uint8_t spec_ops[] = {QOP_LOAD, QOP_LOAD_WORD, QOP_STORE, QOP_STORE_WORD, QOP_ADD_L, QOP_SUB_L,
-                                       QOP_CMP_L, QOP_INC_L, QOP_DEC_L, QOP_ADD_W, QOP_TST_L, QOP_ADDRESS};
+    static const uint8_t spec_ops[] = {QOP_LOAD,  QOP_LOAD_WORD, QOP_STORE, QOP_STORE_WORD, QOP_ADD_L,
+                                       QOP_SUB_L, QOP_CMP_L,     QOP_INC_L, QOP_DEC_L,      QOP_ADD_W,
+                                       QOP_SUB_W, QOP_CMP_W,     QOP_TST_L, QOP_ADDRESS,    QOP_LOAD_SHALF};
     static const uint8_t plain_ops[] = {QOP_PUSH_ZERO, QOP_ZERO, QOP_DROP, QOP_ADD, QOP_SUB, QOP_INT_CMP,
                                         QOP_PUSH_MINUS_ONE, QOP_MUL};
     for (int n = 0; n < count; ++n) {
         a.label("L" + std::to_string(n));
-        const uint32_t kind = rng() % 10;
-        if (kind < 5) {
+        const uint32_t kind = rng() % 12;
+        if (kind >= 10) {
+            // A call of the procedure F with an integer pair as its arguments; now and then
+            // through a static link that is not there.
+            a.push_int(edge_value(rng));
+            a.op(QOP_CALL_LOCAL).u8(rng() % 8 == 0 ? 1 : 0).rel16("F");
+        } else if (kind < 5) {
             a.op(spec_ops[rng() % sizeof spec_ops]);
             operand(a);
         } else if (kind < 8) {
             a.op(plain_ops[rng() % sizeof plain_ops]);
         } else if (kind < 9) {
-            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]);
+            if (rng() % 4 == 0)
+                a.line(rng() % 65536);
+            else
+                a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]);
+        } else if (rng() % 2) {
+            static const uint8_t jumps8[] = {QOP_JUMP_COND8,       QOP_JUMP_COND8 + 3,   QOP_JUMP_COND8 + 5,
+                                             QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4, QOP_JUMP_STRICT8 + 6,
+                                             QOP_JUMP8};
+            const int target = n + 1 + static_cast<int>(rng() % 4);
+            a.op(jumps8[rng() % sizeof jumps8]).rel8(target >= count ? "end" : "L" + std::to_string(target));
         } else {
             static const uint8_t jumps[] = {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5,
                                             QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4, QOP_JUMP_STRICT16 + 6,
@@ -106,6 +122,15 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
         }
     }
     a.label("end").op(QOP_TO_HOST);
+    // F: adds its arguments (or a word past them) and stores the sum into the caller's
+    // frame through its static link, then returns, popping 0 to 12 bytes of arguments; its
+    // RETURN ends the code.
+    a.label("F").enter(64, 64);
+    a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 3)).op(QOP_PUSH_ZERO);
+    a.op(QOP_LOAD).u8(105).u8(0).op(QOP_PUSH_ZERO);
+    a.op(rng() % 2 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
+    a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+    a.op(QOP_RETURN).u8(4 * (rng() % 4));
     *constants = a.constants;
     return a.finish();
 }
