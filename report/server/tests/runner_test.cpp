@@ -161,9 +161,11 @@ TEST(Runner, JobsOfOneLogonWriteWhatAFreshRunWritesAndReadAChangedReportAgain)
     EXPECT_TRUE(pdf_without_dates(pdfs[2]) == pdf_without_dates(fresh));
     const std::string pages = run_command("pdftotext -layout '" + pdfs[2] + "' -", &status);
     ASSERT_EQ(status, 0);
-    EXPECT_NE(pages.find("/ 4"), std::string::npos) << pages;
-    EXPECT_EQ(pages.find("of 4"), std::string::npos) << pages;
-    EXPECT_NE(run_command("pdftotext -layout '" + pdfs[1] + "' -").find("of 4"), std::string::npos);
+    // The layout text spaces the words of the page margin apart; only the word counts here.
+    const std::regex changed_margin("page +4 +/ +4"), old_margin("page +4 +of +4");
+    EXPECT_TRUE(std::regex_search(pages, changed_margin)) << pages;
+    EXPECT_FALSE(std::regex_search(pages, old_margin)) << pages;
+    EXPECT_TRUE(std::regex_search(run_command("pdftotext -layout '" + pdfs[1] + "' -"), old_margin));
 }
 
 }  // namespace
