@@ -288,8 +288,8 @@ TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)
         {OUT_DEST_FILE, 0, 1, 0, "PDF", 1816},   // no copies
         {OUT_DEST_FILE, 1, 5, 3, "PDF", 1817},   // pages 5 to 3
         {OUT_DEST_FILE, 1, 2, 0, "PDF", 594},    // the first page is beyond the report
-        {OUT_DEST_FILE, 1, 1, 0, "", 3002},      // printer output
-        {OUT_DEST_PRINTER, 1, 1, 0, "PDF", 3002},
+        {OUT_DEST_FILE, 1, 1, 0, "No Such Printer", 826},  // DESFORMAT names no printer
+        {OUT_DEST_PRINTER, 1, 1, 0, "PDF", 713},           // DESNAME names no printer
     };
     for (const Case &c : cases) {
         request.destination = c.destination;
@@ -305,11 +305,80 @@ TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 0);
 }
 
+// Printer output: the graphics system draws each panel onto the toolkit's printer surface,
+// whose headless drivers write PDF or PostScript.
+TEST_F(OutputRun, PrinterOutputIsDrawnOntoTheToolkitsPrinter)
+{
+    across = 2;
+    panel_width = 4 * kInch;
+    panel_height = 3 * kInch;
+    pages = {{{kInch, kInch, "left of page one"}, {5 * kInch, kInch, "right of page one"}},
+             {{kInch, 2 * kInch, "left of page two"}}};
+    const std::string pdf = folder.file("printed.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF Printer";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    EXPECT_EQ(page.graphics.current_surface, nullptr);
+    run("qpdf --check '" + pdf + "'");
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +4\\n"))) << info;
+    EXPECT_EQ(info.find("Quendal PDF driver"), std::string::npos) << info;  // not the PDF writer's
+    const char *expected[] = {"left of page one", "right of page one", "left of page two", ""};
+    for (int p = 1; p <= 4; ++p) {
+        const std::string text = pdf_text(pdf, p);
+        if (*expected[p - 1])
+            EXPECT_NE(text.find(expected[p - 1]), std::string::npos) << p << text;
+        else
+            EXPECT_EQ(text.find("page"), std::string::npos) << text;
+    }
+    // Each panel is drawn from the origin: its text one inch in from the sheet's edge.
+    const std::string box = run("pdftotext -bbox -f 2 -l 2 '" + pdf + "' -");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(box, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>right</word>"))) << box;
+    EXPECT_NEAR(std::stod(m[1]), 72, 1.5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1);
+
+    // The PostScript printer: Ghostscript reads the texts back, a page per panel.
+    const std::string ps = folder.file("printed.ps");
+    request.desname = ps.c_str();
+    request.desformat = "PostScript Printer";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + ps + "'");
+    EXPECT_NE(text.find("left of page one"), std::string::npos) << text;
+    EXPECT_NE(text.find("left of page two"), std::string::npos) << text;
+    const std::string document = slurp(ps);
+    int sheets = 0;
+    for (size_t at = document.find("\n%%Page: "); at != std::string::npos; at = document.find("\n%%Page: ", at + 1))
+        ++sheets;
+    EXPECT_EQ(sheets, 4);
+}
+
+// The printer destination without DESNAME prints on the default printer, whose job goes to
+// the spool folder; a printer DESFORMAT names goes unread there.
+TEST_F(OutputRun, ThePrinterDestinationWithoutANameUsesTheDefaultPrinter)
+{
+    TemporaryFolder spool{"quendal-output-spool"};
+    setenv("WIN_SPOOL_DIR", spool.str().c_str(), 1);
+    pages = {{{kInch, kInch, "spooled page"}}};
+    request.destination = OUT_DEST_PRINTER;
+    request.desname = "";
+    request.desformat = "No Such Printer";
+    const int32_t result = prt_output_run(rc, &request, &f);
+    unsetenv("WIN_SPOOL_DIR");
+    ASSERT_EQ(result, 0) << caxercode(rc->ca);
+    std::vector<std::string> jobs;
+    for (const auto &entry : std::filesystem::directory_iterator(spool.str()))
+        jobs.push_back(entry.path().string());
+    ASSERT_EQ(jobs.size(), 1u);
+    run("qpdf --check '" + jobs[0] + "'");
+    EXPECT_NE(pdf_text(jobs[0], 1).find("spooled page"), std::string::npos);
+}
+
 TEST_F(OutputRun, AFailedRunLeavesTheEarlierOutputAndNoPartialFile)
 {
     pages = {{{kInch, kInch, "page 1"}}, {{kInch, kInch, "page 2"}}};
     fail_at = 2;
-    for (const char *format : {"PDF", "HTML"}) {
+    for (const char *format : {"PDF", "HTML", "PDF Printer"}) {
         const std::string out = folder.file("keep.out");
         std::ofstream(out) << "earlier output";
         request.desname = out.c_str();
