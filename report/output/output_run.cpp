@@ -434,6 +434,27 @@ int32_t read_prologue(run_context *rc, std::string *prologue)
     return 0;
 }
 
+// The name and orientation of the toolkit's default printer, for a printer destination
+// without DESNAME.
+int32_t read_default_printer(run_context *rc, out_formatter *f, std::string *name, bool *landscape)
+{
+    ut_context *toolkit = f->page ? f->page->graphics.util.toolkit : nullptr;
+    ui_surface *printer = toolkit ? uiprc(toolkit, nullptr) : nullptr;
+    if (!printer)
+        return raise(rc, MSG_PRINTER);
+    ui_printer_attrs settings{};
+    settings.mask = 0x0002 | 0x0400;
+    const int status = uiprg(toolkit, printer, &settings);
+    if (!status) {
+        const char *text = settings.printer.text ? settings.printer.text : "";
+        name->assign(text, settings.printer.length < 0 ? std::strlen(text) : size_t(settings.printer.length));
+        *landscape = settings.landscape != 0;
+        uiprf(toolkit, &settings);
+    }
+    uiprd(toolkit, printer);
+    return status ? raise(rc, MSG_PRINTER_SETTINGS) : 0;
+}
+
 }  // namespace
 
 int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, const printer_definition *definition,
@@ -562,10 +583,19 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     if (int32_t e = check_request(rc, request, &first, &last))
         return finish(rc, request, e);
     const char *target = request->desname ? request->desname : "";
+    bool landscape = request->orientation == OUT_LANDSCAPE;
+    std::string default_printer;
     switch (request->destination) {
     case OUT_DEST_FILE:
         if (!*target)
             return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
+        break;
+    case OUT_DEST_PRINTER:
+        if (!*target) {
+            if (int32_t e = read_default_printer(rc, f, &default_printer, &landscape))
+                return finish(rc, request, e);
+            target = default_printer.c_str();
+        }
         break;
     case OUT_DEST_MAIL:
         if (int32_t e = mail_open_session(rc))
@@ -578,7 +608,6 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     default:
         break;
     }
-    const bool landscape = request->orientation == OUT_LANDSCAPE;
     const char *definition_name = request->desformat && *request->desformat ? request->desformat : "dflt";
 
     // A file is written beside DESNAME and put in its place on success.

@@ -374,6 +374,25 @@ TEST_F(OutputRun, ThePrinterDestinationWithoutANameUsesTheDefaultPrinter)
     EXPECT_NE(pdf_text(jobs[0], 1).find("spooled page"), std::string::npos);
 }
 
+// Character mode prints on the toolkit's default printer when DESNAME names none.
+TEST_F(OutputRun, CharacterPagesWithoutAPrinterNameGoToTheDefaultPrinter)
+{
+    character_layout(1, 40, 5);
+    pages = {{{0, 0, "printed page"}}};
+    request.destination = OUT_DEST_PRINTER;
+    request.desname = "";
+    const std::string dflt = std::string(QUENDAL_TEST_DIR) + "/printers/dflt";
+    request.desformat = dflt.c_str();
+    ASSERT_EQ(chr_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    const std::string call = run_service_last_call();
+    EXPECT_EQ(call.substr(0, call.find('\n')), "print PDF Printer 1");
+    EXPECT_NE(call.find("printed page"), std::string::npos) << call;
+
+    // Without a toolkit there is no printer to ask.
+    f.page = nullptr;
+    EXPECT_EQ(chr_output_run(rc, &request, &f), 3002);
+}
+
 TEST_F(OutputRun, AFailedRunLeavesTheEarlierOutputAndNoPartialFile)
 {
     pages = {{{kInch, kInch, "page 1"}}, {{kInch, kInch, "page 2"}}};
