@@ -273,6 +273,9 @@ struct BitmapRun {
             html_page_info info{};
             info.width = int32_t(int64_t(page.panel_width) * 100 / kUnitsPerInch);
             info.last_row = int32_t(int64_t(page.panel_height) * 9 / kUnitsPerInch) - 1;
+            // The page's own escapes go before and after its table in place of the report's.
+            html->page_before = html_escape{page.before_kind, page.before_escape ? page.before_escape : ""};
+            html->page_after = html_escape{page.after_kind, page.after_escape ? page.after_escape : ""};
             if (html_begin_page(html, &info))
                 return raise(rc, MSG_CANNOT_OPEN, name.c_str());
             drawn = vg_draw(ctx, group, &clip, &f->view);

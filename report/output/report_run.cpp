@@ -487,6 +487,12 @@ struct Pages {
         if (uint32_t e = page_record_create(rc, ctx, nullptr, 2, 1, 1, width, height, &self->current))
             return e;
         uint32_t result = 0;
+        for (int32_t which = 0; which < 2 && !result; ++which) {
+            const char *text = nullptr;
+            uint8_t type = 0;
+            if (fmt_page_escape(rc, n, which, &text, &type))
+                result = page_record_set_escape(rc, self->current, which, text, type);
+        }
         self->texts_of(n, [&](const fmt_placed &p) {
             if (!result)
                 result = self->add_text(p);

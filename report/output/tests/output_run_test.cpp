@@ -433,6 +433,37 @@ TEST_F(OutputRun, HtmlPagesMakeOneDocumentThatXmllintAccepts)
     run("xmllint --html --noout '" + html + "'");
 }
 
+// A page's own escapes stand before and after its table; a page without them gets the rule
+// that ends a page.
+TEST_F(OutputRun, HtmlPagesWriteTheirOwnEscapes)
+{
+    pages = {{{kInch, kInch, "First page"}}, {{kInch, kInch, "Second page"}}};
+    int made = 0;
+    extra = [&](page_record *record) {
+        if (++made == 1) {
+            EXPECT_EQ(page_record_set_escape(rc, record, 0, "<p>before one</p>", 1), 0u);
+            EXPECT_EQ(page_record_set_escape(rc, record, 1, "<p>after one</p>", 1), 0u);
+        }
+        EXPECT_EQ(page_record_set_escape(rc, record, 1, "ignored", 0), 0u);  // kind 0: none
+    };
+    const std::string html = folder.file("escapes.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(html);
+    const size_t before = text.find("<p>before one</p>"), first = text.find("First page"),
+                 after = text.find("<p>after one</p>"), second = text.find("Second page");
+    ASSERT_NE(before, std::string::npos) << text;
+    ASSERT_NE(after, std::string::npos) << text;
+    EXPECT_LT(before, first);
+    EXPECT_LT(first, after);
+    EXPECT_LT(after, second);
+    EXPECT_EQ(text.find("<p>before one</p>", before + 1), std::string::npos);
+    EXPECT_NE(text.find("<hr size=5 noshade>", second), std::string::npos);
+    EXPECT_EQ(text.find("ignored"), std::string::npos);
+    run("xmllint --html --noout '" + html + "'");
+}
+
 // The engine's local file is measured into the run's output size once the writer has finished
 // it; a plain file destination is not measured.
 TEST_F(OutputRun, TheEnginesLocalFileSizeIsTheRunsOutputSize)
