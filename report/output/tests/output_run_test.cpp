@@ -22,6 +22,7 @@
 #include <functional>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -624,6 +625,92 @@ TEST_F(OutputRun, FieldTextsAndButtonsAreWrittenByBothWriters)
 
 // The pictures of an HTML document are written beside it under its name, and come with it
 // into DESNAME's folder when the run has succeeded.
+// An iconic button's label names a toolkit icon: the PDF shows the icon's pixels, as the
+// toolkit draws them, in one image object however often it is placed.
+TEST_F(OutputRun, AnIconicButtonShowsItsIconAsOneSharedImage)
+{
+    vg_context *ctx = &page.graphics;
+    extra = [&](page_record *record) {
+        for (int i = 0; i < 2; ++i) {
+            vgot_attribute_line *label = nullptr;
+            uint32_t count = 0;
+            EXPECT_EQ(vgottc(ctx, "note", font, nullptr, 1, &label, &count), 0u);
+            vgot_record b{};
+            b.header.base.mask = 0x80;
+            b.header.base.cls = FMT_CLASS_YMBLY;
+            b.header.mask = 0x4 | 0x80;
+            b.header.edge_pattern = 1;
+            b.header.fill_pattern = 255;
+            b.mask = 0x1 | 0x8 | 0x2 | 0x20;
+            b.lines = label;
+            b.line_count = count;
+            b.colour = -1;
+            b.anchor = {kInch, (2 + 3 * i) * kInch};
+            b.valign = 8;
+            vg_object *button = nullptr;
+            EXPECT_EQ(vg_create(ctx, &button, &b) & 0xC0000000u, 0u);
+            vgotcf(ctx, &b);
+            reinterpret_cast<ymbly_object *>(button)->flag = 1;
+            EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &button, 1, 0) & 0xC0000000u, 0u);
+        }
+    };
+    pages = {{}, {}, {}};
+    const std::string pdf = folder.file("icons.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    run("qpdf --check '" + pdf + "'");
+
+    // pdfimages lists each placement: six, all of one object, 32 x 32 pixels.
+    const std::string list = run("pdfimages -list '" + pdf + "'");
+    const std::regex row("\\n +([0-9]+) +[0-9]+ +image +([0-9]+) +([0-9]+) .*? ([0-9]+) +0 +[0-9]+ +[0-9]+ +[0-9]+B");
+    std::set<std::string> objects;
+    int placed = 0;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), row); it != std::sregex_iterator(); ++it, ++placed) {
+        EXPECT_EQ((*it)[2], "32");
+        EXPECT_EQ((*it)[3], "32");
+        objects.insert((*it)[4]);
+    }
+    EXPECT_EQ(placed, 6) << list;
+    EXPECT_EQ(objects.size(), 1u) << list;
+
+    // The toolkit's own drawing of the icon, compared pixel for pixel with the PDF's image.
+    ui_pixmap_request wanted{0x1, 32, 32, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(toolkit, &wanted);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, pixmap), 0);
+    const int32_t ink = uigrgf(toolkit);
+    uigrsf(toolkit, uigrgb(toolkit));
+    const ui_rect all{0, 0, 32, 32};
+    uiofrt(toolkit, &all);
+    uigrsf(toolkit, ink);
+    const ui_string note{const_cast<char *>("note"), -1, 0};
+    uioic(toolkit, &note, 0, 0);
+    ASSERT_EQ(uisfde(toolkit), 0);
+    ui_image_source *source = uiimpsc(toolkit, pixmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_format format{};
+    ASSERT_EQ(uiimst(toolkit, source, &format), 0);
+    ASSERT_EQ(format.kind, UI_IM_RGB);
+    std::string ppm = "P6\n32 32\n255\n";
+    std::vector<uint8_t> line(32 * 3 + 8);
+    ui_image_rect whole{0, 0, 32, 32};
+    ASSERT_EQ(uiimsl(toolkit, source, &whole), 0);
+    ASSERT_EQ(uiimssi(toolkit, source), 0);
+    for (int y = 0; y < 32; ++y) {
+        ASSERT_EQ(uiimsb(toolkit, source, line.data()), 0);
+        ppm.append(reinterpret_cast<const char *>(line.data()), 32 * 3);
+    }
+    uiimsn(toolkit, source);
+    uiimsd(toolkit, source);
+    uipmd(toolkit, pixmap);
+    const std::string reference = folder.file("note.ppm");
+    std::ofstream(reference, std::ios::binary) << ppm;
+    EXPECT_NE(ppm.substr(15).find_first_not_of(ppm[15]), std::string::npos);  // the icon is not blank
+    run("pdfimages -png -f 2 -l 2 '" + pdf + "' '" + folder.file("shown") + "'");
+    EXPECT_EQ(run("compare -metric AE '" + reference + "' '" + folder.file("shown-000.png") + "' null: 2>&1 || true"), "0");
+}
+
 TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
 {
     vg_context *ctx = &page.graphics;
