@@ -193,6 +193,74 @@ protected:
         return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
     }
 
+    // The toolkit's own drawing of a named icon of side pixels over the surface's background,
+    // as a PPM file.
+    std::string icon_reference(const char *icon, int16_t side)
+    {
+        ui_pixmap_request wanted{0x1, side, side, nullptr, nullptr};
+        ui_surface *pixmap = uipmc(toolkit, &wanted);
+        EXPECT_NE(pixmap, nullptr);
+        EXPECT_EQ(uisfdb(toolkit, pixmap), 0);
+        const int32_t ink = uigrgf(toolkit);
+        uigrsf(toolkit, uigrgb(toolkit));
+        const ui_rect all{0, 0, side, side};
+        uiofrt(toolkit, &all);
+        uigrsf(toolkit, ink);
+        const ui_string name{const_cast<char *>(icon), -1, 0};
+        uioic(toolkit, &name, 0, 0);
+        EXPECT_EQ(uisfde(toolkit), 0);
+        ui_image_source *source = uiimpsc(toolkit, pixmap);
+        EXPECT_NE(source, nullptr);
+        ui_image_format format{};
+        EXPECT_EQ(uiimst(toolkit, source, &format), 0);
+        EXPECT_EQ(format.kind, UI_IM_RGB);
+        std::string ppm = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
+        const size_t header = ppm.size();
+        std::vector<uint8_t> line(size_t(side) * 3 + 8);
+        ui_image_rect whole{0, 0, side, side};
+        EXPECT_EQ(uiimsl(toolkit, source, &whole), 0);
+        EXPECT_EQ(uiimssi(toolkit, source), 0);
+        for (int y = 0; y < side; ++y) {
+            EXPECT_EQ(uiimsb(toolkit, source, line.data()), 0);
+            ppm.append(reinterpret_cast<const char *>(line.data()), size_t(side) * 3);
+        }
+        uiimsn(toolkit, source);
+        uiimsd(toolkit, source);
+        uipmd(toolkit, pixmap);
+        EXPECT_NE(ppm.find_first_not_of(ppm[header], header), std::string::npos);  // the icon is not blank
+        const std::string path = folder.file(std::string(icon) + ".ppm");
+        std::ofstream(path, std::ios::binary) << ppm;
+        return path;
+    }
+
+    // Adds to the page record's first panel two iconic buttons whose label is icon, at x.
+    void add_icon_buttons(page_record *record, const char *icon, int32_t x = kInch)
+    {
+        vg_context *ctx = &page.graphics;
+        for (int i = 0; i < 2; ++i) {
+            vgot_attribute_line *label = nullptr;
+            uint32_t count = 0;
+            EXPECT_EQ(vgottc(ctx, icon, font, nullptr, 1, &label, &count), 0u);
+            vgot_record b{};
+            b.header.base.mask = 0x80;
+            b.header.base.cls = FMT_CLASS_YMBLY;
+            b.header.mask = 0x4 | 0x80;
+            b.header.edge_pattern = 1;
+            b.header.fill_pattern = 255;
+            b.mask = 0x1 | 0x8 | 0x2 | 0x20;
+            b.lines = label;
+            b.line_count = count;
+            b.colour = -1;
+            b.anchor = {x, (2 + 3 * i) * kInch};
+            b.valign = 8;
+            vg_object *button = nullptr;
+            EXPECT_EQ(vg_create(ctx, &button, &b) & 0xC0000000u, 0u);
+            vgotcf(ctx, &b);
+            reinterpret_cast<ymbly_object *>(button)->flag = 1;
+            EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &button, 1, 0) & 0xC0000000u, 0u);
+        }
+    }
+
     TemporaryFolder work{"quendal-output-work"};  // the run's page file
     TemporaryFolder folder{"quendal-output-run"};
     run_context *rc = nullptr;
@@ -629,31 +697,7 @@ TEST_F(OutputRun, FieldTextsAndButtonsAreWrittenByBothWriters)
 // toolkit draws them, in one image object however often it is placed.
 TEST_F(OutputRun, AnIconicButtonShowsItsIconAsOneSharedImage)
 {
-    vg_context *ctx = &page.graphics;
-    extra = [&](page_record *record) {
-        for (int i = 0; i < 2; ++i) {
-            vgot_attribute_line *label = nullptr;
-            uint32_t count = 0;
-            EXPECT_EQ(vgottc(ctx, "note", font, nullptr, 1, &label, &count), 0u);
-            vgot_record b{};
-            b.header.base.mask = 0x80;
-            b.header.base.cls = FMT_CLASS_YMBLY;
-            b.header.mask = 0x4 | 0x80;
-            b.header.edge_pattern = 1;
-            b.header.fill_pattern = 255;
-            b.mask = 0x1 | 0x8 | 0x2 | 0x20;
-            b.lines = label;
-            b.line_count = count;
-            b.colour = -1;
-            b.anchor = {kInch, (2 + 3 * i) * kInch};
-            b.valign = 8;
-            vg_object *button = nullptr;
-            EXPECT_EQ(vg_create(ctx, &button, &b) & 0xC0000000u, 0u);
-            vgotcf(ctx, &b);
-            reinterpret_cast<ymbly_object *>(button)->flag = 1;
-            EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &button, 1, 0) & 0xC0000000u, 0u);
-        }
-    };
+    extra = [&](page_record *record) { add_icon_buttons(record, "note"); };
     pages = {{}, {}, {}};
     const std::string pdf = folder.file("icons.pdf");
     request.desname = pdf.c_str();
@@ -675,40 +719,38 @@ TEST_F(OutputRun, AnIconicButtonShowsItsIconAsOneSharedImage)
     EXPECT_EQ(objects.size(), 1u) << list;
 
     // The toolkit's own drawing of the icon, compared pixel for pixel with the PDF's image.
-    ui_pixmap_request wanted{0x1, 32, 32, nullptr, nullptr};
-    ui_surface *pixmap = uipmc(toolkit, &wanted);
-    ASSERT_NE(pixmap, nullptr);
-    ASSERT_EQ(uisfdb(toolkit, pixmap), 0);
-    const int32_t ink = uigrgf(toolkit);
-    uigrsf(toolkit, uigrgb(toolkit));
-    const ui_rect all{0, 0, 32, 32};
-    uiofrt(toolkit, &all);
-    uigrsf(toolkit, ink);
-    const ui_string note{const_cast<char *>("note"), -1, 0};
-    uioic(toolkit, &note, 0, 0);
-    ASSERT_EQ(uisfde(toolkit), 0);
-    ui_image_source *source = uiimpsc(toolkit, pixmap);
-    ASSERT_NE(source, nullptr);
-    ui_image_format format{};
-    ASSERT_EQ(uiimst(toolkit, source, &format), 0);
-    ASSERT_EQ(format.kind, UI_IM_RGB);
-    std::string ppm = "P6\n32 32\n255\n";
-    std::vector<uint8_t> line(32 * 3 + 8);
-    ui_image_rect whole{0, 0, 32, 32};
-    ASSERT_EQ(uiimsl(toolkit, source, &whole), 0);
-    ASSERT_EQ(uiimssi(toolkit, source), 0);
-    for (int y = 0; y < 32; ++y) {
-        ASSERT_EQ(uiimsb(toolkit, source, line.data()), 0);
-        ppm.append(reinterpret_cast<const char *>(line.data()), 32 * 3);
-    }
-    uiimsn(toolkit, source);
-    uiimsd(toolkit, source);
-    uipmd(toolkit, pixmap);
-    const std::string reference = folder.file("note.ppm");
-    std::ofstream(reference, std::ios::binary) << ppm;
-    EXPECT_NE(ppm.substr(15).find_first_not_of(ppm[15]), std::string::npos);  // the icon is not blank
+    const std::string reference = icon_reference("note", 32);
     run("pdfimages -png -f 2 -l 2 '" + pdf + "' '" + folder.file("shown") + "'");
     EXPECT_EQ(run("compare -metric AE '" + reference + "' '" + folder.file("shown-000.png") + "' null: 2>&1 || true"), "0");
+}
+
+// In HTML the icon is a GIF beside the document, one file for every button that names it,
+// inside the button's table; an icon the toolkit does not know leaves the button empty.
+TEST_F(OutputRun, AnIconicButtonShowsItsIconAsAGifInHtml)
+{
+    extra = [&](page_record *record) {
+        add_icon_buttons(record, "note");
+        add_icon_buttons(record, "no such icon", 5 * kInch);
+    };
+    pages = {{}, {}};
+    const std::string html = folder.file("icons.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(html);
+    const std::string tag = "<img src=icons0.gif width=32 height=32 border=0>";
+    size_t shown = 0;
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1), ++shown)
+        EXPECT_EQ(text.rfind("<table border=2 cellspacing=0 cellpadding=0>", at), text.rfind("<table", at));
+    EXPECT_EQ(shown, 4u) << text;
+    EXPECT_EQ(text.find("icons1.gif"), std::string::npos);
+    EXPECT_EQ(text.find("no such icon"), std::string::npos);
+    const std::string gif = folder.file("icons0.gif");
+    EXPECT_EQ(run("identify -format '%m %w %h' '" + gif + "'"), "GIF 32 32");
+    const std::string reference = icon_reference("note", 32);
+    // The GIF's palette dithers the icon's blue between two neighbours; the shape is exact.
+    EXPECT_EQ(run("compare -metric AE -fuzz 15% '" + reference + "' '" + gif + "' null: 2>&1 || true"), "0");
+    run("xmllint --html --noout '" + html + "'");
 }
 
 TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
