@@ -406,6 +406,16 @@ TEST_F(OutputRun, PrinterOutputIsDrawnOntoTheToolkitsPrinter)
     ASSERT_TRUE(std::regex_search(box, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>right</word>"))) << box;
     EXPECT_NEAR(std::stod(m[1]), 72, 1.5);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1);
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +612 x 792 pts"))) << info;
+
+    // The run's orientation is the job's.
+    const std::string turned = folder.file("turned.pdf");
+    request.desname = turned.c_str();
+    request.orientation = OUT_LANDSCAPE;
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string landscape = run("pdfinfo '" + turned + "'");
+    EXPECT_TRUE(std::regex_search(landscape, std::regex("Page size: +792 x 612 pts"))) << landscape;
+    request.orientation = OUT_PORTRAIT;
 
     // The PostScript printer: Ghostscript reads the texts back, a page per panel.
     const std::string ps = folder.file("printed.ps");
