@@ -378,6 +378,22 @@ uint32_t html_write_cell_align(html_writer *w, const html_cell &c)
     }
 }
 
+namespace {
+
+// The img tag of a picture of the document; nothing for none.
+uint32_t write_picture(html_writer *w, int32_t index)
+{
+    if (index < 0 || size_t(index) >= w->pictures.size())
+        return 0;
+    const html_picture &pic = w->pictures[size_t(index)];
+    char tag[96];
+    std::snprintf(tag, sizeof tag, "%d.gif width=%d height=%d border=0>", int(index), int(pic.shown_width),
+                  int(pic.shown_height));
+    return html_puts(w, "<img src=" + html_anchor_name(w->base_name) + tag);
+}
+
+} // namespace
+
 uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
 {
     int kind = cell.marks & 15;
@@ -395,7 +411,10 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
             status = status ?: html_puts(w, head);
         }
         status = status ?: html_puts(w, " align=center valign=middle>") ?: write_anchors(w, cell, &opened);
-        status = status ?: write_lines(w, o, o.colour);
+        if (o.picture == -1)
+            status = status ?: write_lines(w, o, o.colour);
+        else
+            status = status ?: write_picture(w, o.picture);
         if (!status && opened)
             status = html_puts(w, "</a>");
         return status ?: html_puts(w, "</table>");
@@ -405,13 +424,7 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
         return status;
     switch (kind) {
     case HTML_IMAGE:
-        if (o.picture >= 0 && size_t(o.picture) < w->pictures.size()) {
-            const html_picture &pic = w->pictures[size_t(o.picture)];
-            char tag[96];
-            std::snprintf(tag, sizeof tag, "%d.gif width=%d height=%d border=0>", int(o.picture), int(pic.shown_width),
-                          int(pic.shown_height));
-            status = html_puts(w, "<img src=" + html_anchor_name(w->base_name) + tag);
-        }
+        status = write_picture(w, o.picture);
         break;
     case HTML_LINE: {
         int32_t width = 0;

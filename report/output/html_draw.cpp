@@ -4,6 +4,7 @@
 #include "html_draw.h"
 
 #include "field_text.h"
+#include "graphics_classes.h"
 
 #include "kolvane.h"
 #include "ui_image.h"
@@ -324,6 +325,27 @@ vg_status html_draw_button(html_writer *w, vg_context *ctx, vg_object *o, const 
     if (!record)
         return 0xDFFF06A5u;
     text_lines(ctx, t, record);
+    // An iconic button shows the icon its label names, as a picture of the icon's size; an
+    // icon the toolkit does not know leaves the button empty.
+    if (reinterpret_cast<const ymbly_object *>(o)->flag) {
+        html_picture icon;
+        icon.icon = true;
+        for (uint32_t i = 0; i < t->line_count; ++i)
+            for (uint32_t k = 0; k < t->lines[i].count; ++k)
+                if (t->lines[i].runs[k].text)
+                    icon.name.append(t->lines[i].runs[k].text, t->lines[i].runs[k].length);
+        auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
+        const ui_string name{const_cast<char *>(icon.name.c_str()), -1, 0};
+        int16_t width = 0, height = 0;
+        record->picture = -2;
+        if (!icon.name.empty() && uiicgs(tk, nullptr, &name, &width, &height) == 0 && width > 0 && height > 0) {
+            icon.width = icon.shown_width = width;
+            icon.height = icon.shown_height = height;
+            w->toolkit = tk;
+            if (html_find_or_add_picture(w, icon, false, &record->picture))
+                return 0xDFFF06A5u;
+        }
+    }
     html_box box{o->drawn.x, o->drawn.y, o->drawn.width, o->drawn.height}, grid;
     html_map_rect(w, &box, &grid);
     return html_add_cell(w, grid, record, HTML_BUTTON) ? kNoRoom : 0;

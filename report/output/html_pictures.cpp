@@ -3,6 +3,7 @@
 // shows, scaled to the size it is shown at.
 #include "html_writer.h"
 
+#include "kolvane.h"
 #include "mm_codec.h"
 #include "mm_image.h"
 #include "ui_image.h"
@@ -29,6 +30,33 @@ uint32_t html_find_or_add_picture(html_writer *w, const html_picture &picture, b
     *index = int32_t(w->pictures.size() - 1);
     return 0;
 }
+
+namespace {
+
+// A pixmap of an icon picture's size filled with the surface's background, the named icon
+// drawn at its corner; none when the toolkit cannot make or draw on one.
+ui_surface *draw_icon(ut_context *tk, const html_picture &p)
+{
+    ui_pixmap_request request{0x1, int16_t(p.width), int16_t(p.height), nullptr, nullptr};
+    ui_surface *pixmap = uipmc(tk, &request);
+    if (!pixmap)
+        return nullptr;
+    if (uisfdb(tk, pixmap) != 0) {
+        uipmd(tk, pixmap);
+        return nullptr;
+    }
+    const int32_t ink = uigrgf(tk);
+    uigrsf(tk, uigrgb(tk));
+    const ui_rect all{0, 0, int16_t(p.width), int16_t(p.height)};
+    uiofrt(tk, &all);
+    uigrsf(tk, ink);
+    const ui_string name{const_cast<char *>(p.name.c_str()), -1, 0};
+    uioic(tk, &name, 0, 0);
+    uisfde(tk);
+    return pixmap;
+}
+
+} // namespace
 
 uint32_t html_write_pictures(html_writer *w)
 {
@@ -59,7 +87,14 @@ uint32_t html_write_pictures(html_writer *w)
         }
         ui_image_rect from{int16_t(p.x), int16_t(p.y), int16_t(p.width), int16_t(p.height)};
         ui_image_rect to{0, 0, int16_t(p.shown_width), int16_t(p.shown_height)};
-        int copied = uiimcp(tk, sink, static_cast<ui_image_source *>(p.source), nullptr, &from, &to);
+        ui_surface *pixmap = p.icon ? draw_icon(tk, p) : nullptr;
+        auto *source = static_cast<ui_image_source *>(pixmap ? uiimpsc(tk, pixmap) : p.source);
+        int copied = source ? uiimcp(tk, sink, source, nullptr, &from, &to) : 1;
+        if (pixmap) {
+            if (source)
+                uiimsd(tk, source);
+            uipmd(tk, pixmap);
+        }
         uiimkd(tk, sink);
         if (copied != 0) {
             status = 0x102E4881u;

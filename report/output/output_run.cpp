@@ -22,6 +22,7 @@
 #include "db.h"
 #include "format.h"
 #include "html_writer.h"
+#include "kolvane.h"
 #include "pdf_writer.h"
 #include "printer_definition.h"
 #include "run_context.h"
@@ -32,13 +33,16 @@ namespace {
 enum {
     MSG_GRAPHICS = 1800, MSG_CANNOT_OPEN = 1803, MSG_NO_PROLOGUE = 1804, MSG_NO_OUTPUT = 1809,
     MSG_COPIES = 1816, MSG_PAGES = 1817, MSG_DESTINATION = 1893, MSG_NOT_STARTED = 3000, MSG_PRINTER = 3002,
-    MSG_NO_PAGE = 594, MSG_PDF_FORMAT = 26012, MSG_HTML_FORMAT = 26013,
+    MSG_NO_PAGE = 594, MSG_PDF_FORMAT = 26012, MSG_HTML_FORMAT = 26013, MSG_PRINTER_FORMAT = 26010,
+    MSG_NO_DESNAME_PRINTER = 713, MSG_NO_DESFORMAT_PRINTER = 826, MSG_PRINTER_SETTINGS = 1847,
+    MSG_PRINTER_BEGIN = 1848, MSG_PRINTER_PAGE = 1849, MSG_PRINTER_END = 1885,
+    KEYWORD_DESNAME = 10201, KEYWORD_DESFORMAT = 10202, MAIL_PRINTER_EXTENSION = 4301,
 };
 
 constexpr int32_t kUnitsPerInch = 8192;
 
-// Pushes a message number, with its first argument when there is one, and gives it back.
-int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr)
+// Pushes a message number, with its arguments when there are any, and gives it back.
+int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr, const char *second = nullptr)
 {
     if (!argument) {
         caxer0push(rc->ca, static_cast<uint32_t>(code));
@@ -51,6 +55,8 @@ int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr)
     }
     errfr_set_code(rc, frame, code);
     errfr_set_arg_text(rc, frame, 0, argument);
+    if (second)
+        errfr_set_arg_text(rc, frame, 1, second);
     errfr_raise(rc, frame);
     errfr_destroy(rc, frame);
     return code;
@@ -138,6 +144,9 @@ struct BitmapRun {
     html_writer *html = nullptr;
     fmt_writer_slots slots{};
     const fmt_writer_slots *saved_slots = nullptr;
+    ui_surface *printer = nullptr;  // the printer description of printer output
+    bool drawing = false;           // a printer page is being drawn
+    bool job = false;               // the print job has started
 
     ~BitmapRun()
     {
@@ -150,6 +159,56 @@ struct BitmapRun {
             f->page->writers = saved_slots;
         if (memory)
             caxdestroy(memory);
+        // A failed run's print job is ended as it stands.
+        if (printer) {
+            if (drawing)
+                end_drawing();
+            if (job)
+                uiprqj(toolkit(), printer);
+            uiprd(toolkit(), printer);
+        }
+    }
+
+    ut_context *toolkit() const { return f->page->graphics.util.toolkit; }
+
+    int end_drawing()
+    {
+        f->page->graphics.current_surface = nullptr;
+        drawing = false;
+        return uisfde(toolkit());
+    }
+
+    // The printer description of printer output: the printer a request names (none: the
+    // default one), its output file (none: the printer's spool), the job's settings. A printer
+    // that cannot be set up gives 3002 when no parameter named it, else the named message
+    // with the parameter's value and keyword.
+    int32_t set_up_printer(const char *named, int32_t refused, int32_t keyword, const std::string &output)
+    {
+        ui_printer_attrs wanted{};
+        if (named && *named) {
+            wanted.mask = 0x0002;
+            wanted.printer = ui_string{const_cast<char *>(named), -1, 0};
+        }
+        printer = uiprc(toolkit(), &wanted);
+        if (!printer)
+            return named && *named ? raise(rc, refused, named, msg_text(rc, keyword)) : raise(rc, MSG_PRINTER);
+        if (!output.empty()) {
+            ui_printer_attrs file{};
+            file.mask = 0x4000;
+            file.output = ui_string{const_cast<char *>(output.c_str()), -1, 0};
+            if (uiprs(toolkit(), printer, &file))
+                return raise(rc, MSG_CANNOT_OPEN, request->desname ? request->desname : output.c_str());
+        }
+        // Copies are made by printing the pages again, so the job itself makes one; nothing
+        // asks the user while a batch run prints.
+        ui_printer_attrs job{};
+        job.mask = 0x0020 | 0x0200 | 0x0400;
+        job.show_cancel = 0;
+        job.copies = 1;
+        job.landscape = request->orientation == OUT_LANDSCAPE ? 1 : 0;
+        if (uiprs(toolkit(), printer, &job))
+            return raise(rc, MSG_PRINTER_SETTINGS);
+        return 0;
     }
 
     int32_t create_writer()
@@ -196,10 +255,27 @@ struct BitmapRun {
             drawn = vg_draw(ctx, group, &clip, &f->view);
             if (!vg_is_fatal(drawn) && pdf_end_page(pdf))
                 return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+        } else if (kind == KIND_PRINTER) {
+            if (uisfdb(toolkit(), printer))
+                return raise(rc, MSG_PRINTER_BEGIN);
+            drawing = job = true;
+            ctx->current_surface = printer;
+            if (uiprnp(toolkit()))
+                return raise(rc, MSG_PRINTER_PAGE);
+            // The printer hands the page out in bands; each is drawn with the whole panel,
+            // which the band's own clip cuts.
+            ui_band band{};
+            while (!vg_is_fatal(drawn) && uiprgb(toolkit(), &band) && band.width > 0 && band.height > 0)
+                drawn = vg_draw(ctx, group, &clip, &f->view);
+            if (end_drawing() && !vg_is_fatal(drawn))
+                return raise(rc, MSG_PRINTER_PAGE);
         } else {
             html_page_info info{};
             info.width = int32_t(int64_t(page.panel_width) * 100 / kUnitsPerInch);
             info.last_row = int32_t(int64_t(page.panel_height) * 9 / kUnitsPerInch) - 1;
+            // The page's own escapes go before and after its table in place of the report's.
+            html->page_before = html_escape{page.before_kind, page.before_escape ? page.before_escape : ""};
+            html->page_after = html_escape{page.after_kind, page.after_escape ? page.after_escape : ""};
             if (html_begin_page(html, &info))
                 return raise(rc, MSG_CANNOT_OPEN, name.c_str());
             drawn = vg_draw(ctx, group, &clip, &f->view);
@@ -274,6 +350,16 @@ struct BitmapRun {
                 html_get_output_size(html, &rc->output_size);
             html_writer_destroy(html);
             html = nullptr;
+        } else if (printer) {
+            job = false;
+            if (uiprqj(toolkit(), printer))
+                return raise(rc, MSG_PRINTER_END);
+            if (measured) {
+                uint64_t size = 0;
+                util_file_size(rc, request->local_file, &size);
+                rc->output_size = uint32_t(size);
+            }
+            return 0;
         }
         return status ? raise(rc, MSG_CANNOT_OPEN, name.c_str()) : 0;
     }
@@ -351,6 +437,27 @@ int32_t read_prologue(run_context *rc, std::string *prologue)
     return 0;
 }
 
+// The name and orientation of the toolkit's default printer, for a printer destination
+// without DESNAME.
+int32_t read_default_printer(run_context *rc, out_formatter *f, std::string *name, bool *landscape)
+{
+    ut_context *toolkit = f->page ? f->page->graphics.util.toolkit : nullptr;
+    ui_surface *printer = toolkit ? uiprc(toolkit, nullptr) : nullptr;
+    if (!printer)
+        return raise(rc, MSG_PRINTER);
+    ui_printer_attrs settings{};
+    settings.mask = 0x0002 | 0x0400;
+    const int status = uiprg(toolkit, printer, &settings);
+    if (!status) {
+        const char *text = settings.printer.text ? settings.printer.text : "";
+        name->assign(text, settings.printer.length < 0 ? std::strlen(text) : size_t(settings.printer.length));
+        *landscape = settings.landscape != 0;
+        uiprf(toolkit, &settings);
+    }
+    uiprd(toolkit, printer);
+    return status ? raise(rc, MSG_PRINTER_SETTINGS) : 0;
+}
+
 }  // namespace
 
 int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, const printer_definition *definition,
@@ -397,41 +504,66 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         else if (names_format(rc, request->desformat, MSG_HTML_FORMAT))
             run.kind = KIND_HTML;
     }
-    // Printing draws on the toolkit's printer surface through a display of the runtime user
-    // interface, which is not here: such a run does not start rather than write something else.
-    if (run.kind == KIND_PRINTER || !f->page)
+    if (!f->page)
         return finish(rc, request, raise(rc, MSG_PRINTER));
+    const bool has_local = request->local_file && *request->local_file;
+    const char *desname = request->desname ? request->desname : "";
 
     PrivateOutput private_output;
     bool mail = false;
+    std::string output;  // the file the writer or the printer writes
     if (request->destination == OUT_DEST_MAIL) {
         if (int32_t e = mail_open_session(rc))
             return finish(rc, request, e);
-        if (request->local_file && *request->local_file) {
-            run.name = request->local_file;
+        if (has_local) {
+            output = request->local_file;
         } else {
-            char *temporary = mail_temp_file_name(rc, run.kind == KIND_PDF ? 4302 : 4303);
+            const int32_t extension = run.kind == KIND_PDF ? 4302 : run.kind == KIND_HTML ? 4303 : MAIL_PRINTER_EXTENSION;
+            char *temporary = mail_temp_file_name(rc, extension);
             if (!temporary)
                 return finish(rc, request, raise(rc, MSG_NO_OUTPUT));
-            run.name = temporary;
+            output = temporary;
             rmem_free(rc, temporary);
             mail = true;
         }
     } else if (request->destination == OUT_DEST_FILE || request->destination == OUT_DEST_ENGINE_FILE) {
-        const char *target = request->local_file && *request->local_file ? request->local_file : request->desname;
-        if (!target || !*target)
-            return finish(rc, request, raise(rc, MSG_DESTINATION));
+        const char *target = has_local ? request->local_file : desname;
+        if (!*target)
+            return finish(rc, request, raise(rc, run.kind == KIND_PRINTER ? MSG_CANNOT_OPEN : MSG_DESTINATION, target));
         if (!private_output.make(target))
             return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
-        run.name = private_output.file;
-    } else {
+        output = private_output.file;
+    } else if (run.kind != KIND_PRINTER) {
         return finish(rc, request, raise(rc, MSG_DESTINATION));
+    } else if (has_local) {
+        output = request->local_file;
     }
+
+    if (run.kind == KIND_PRINTER) {
+        // The printer destination names its printer by DESNAME; the others by DESFORMAT,
+        // unless it is empty or names a format rather than a printer.
+        int32_t e = 0;
+        if (request->destination == OUT_DEST_PRINTER) {
+            e = run.set_up_printer(desname, MSG_NO_DESNAME_PRINTER, KEYWORD_DESNAME, output);
+        } else {
+            const char *desformat = request->desformat;
+            if (names_format(rc, desformat, MSG_PRINTER_FORMAT) || names_format(rc, desformat, MSG_PDF_FORMAT) ||
+                names_format(rc, desformat, MSG_HTML_FORMAT))
+                desformat = nullptr;
+            e = run.set_up_printer(desformat, MSG_NO_DESFORMAT_PRINTER, KEYWORD_DESFORMAT, output);
+        }
+        if (e) {
+            if (mail)
+                std::remove(output.c_str());
+            return finish(rc, request, e);
+        }
+    }
+    run.name = output;
 
     int32_t result = 0;
     if (uint32_t e = f->start(rc, f->user))
         result = int32_t(e);
-    if (!result)
+    if (!result && run.kind != KIND_PRINTER)
         result = run.create_writer();
     if (!result)
         result = run.page_loop(first, last);
@@ -454,10 +586,19 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     if (int32_t e = check_request(rc, request, &first, &last))
         return finish(rc, request, e);
     const char *target = request->desname ? request->desname : "";
+    bool landscape = request->orientation == OUT_LANDSCAPE;
+    std::string default_printer;
     switch (request->destination) {
     case OUT_DEST_FILE:
         if (!*target)
             return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
+        break;
+    case OUT_DEST_PRINTER:
+        if (!*target) {
+            if (int32_t e = read_default_printer(rc, f, &default_printer, &landscape))
+                return finish(rc, request, e);
+            target = default_printer.c_str();
+        }
         break;
     case OUT_DEST_MAIL:
         if (int32_t e = mail_open_session(rc))
@@ -470,7 +611,6 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     default:
         break;
     }
-    const bool landscape = request->orientation == OUT_LANDSCAPE;
     const char *definition_name = request->desformat && *request->desformat ? request->desformat : "dflt";
 
     // A file is written beside DESNAME and put in its place on success.

@@ -8,6 +8,7 @@
 #include "pdf_internal.h"
 
 #include "field_text.h"
+#include "graphics_classes.h"
 
 #include "kolvane.h"
 #include "ui_image.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -438,18 +440,13 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
 
 namespace {
 
-// The whole image of a source of the image layer as rows of the writer's layouts; none when
+// The whole image of a source of the image layer as rows of the writer's layouts; false when
 // the layer cannot read it.
-const pdf_image_pixels *load_image(pdf_writer *w, ut_context *tk, ui_image_source *source)
+bool read_pixels(ut_context *tk, ui_image_source *source, pdf_loaded_image *l)
 {
-    for (const auto &l : w->loaded_images)
-        if (l->source == source)
-            return &l->pixels;
     ui_image_format f{};
     if (uiimst(tk, source, &f) != 0)
-        return nullptr;
-    auto l = std::make_unique<pdf_loaded_image>();
-    l->source = source;
+        return false;
     pdf_image_pixels &p = l->pixels;
     p.width = uint32_t(std::max<int16_t>(f.width, 0));
     p.height = uint32_t(std::max<int16_t>(f.height, 0));
@@ -481,9 +478,57 @@ const pdf_image_pixels *load_image(pdf_writer *w, ut_context *tk, ui_image_sourc
             ok = uiimsb(tk, source, l->rows.data() + size_t(y) * p.stride) == 0;
     }
     uiimsn(tk, source);
-    if (!ok)
-        return nullptr;
     p.rows = l->rows.data();
+    return ok;
+}
+
+const pdf_image_pixels *load_image(pdf_writer *w, ut_context *tk, ui_image_source *source)
+{
+    for (const auto &l : w->loaded_images)
+        if (l->source == source)
+            return &l->pixels;
+    auto l = std::make_unique<pdf_loaded_image>();
+    l->source = source;
+    if (!read_pixels(tk, source, l.get()))
+        return nullptr;
+    w->loaded_images.push_back(std::move(l));
+    return &w->loaded_images.back()->pixels;
+}
+
+// A named icon's pixels: the icon drawn at the corner of a pixmap of its size filled with the
+// surface's background, read back through the image layer. Kept under the icon's name for the
+// run, since the pixmap and its image go at once.
+const pdf_image_pixels *load_icon(pdf_writer *w, ut_context *tk, const std::string &name, int16_t width,
+                                  int16_t height)
+{
+    for (const auto &l : w->loaded_images)
+        if (!l->source && l->icon == name)
+            return &l->pixels;
+    ui_pixmap_request request{0x1, width, height, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(tk, &request);
+    if (!pixmap)
+        return nullptr;
+    std::unique_ptr<pdf_loaded_image> l;
+    if (uisfdb(tk, pixmap) == 0) {
+        const int32_t ink = uigrgf(tk);
+        uigrsf(tk, uigrgb(tk));
+        const ui_rect all{0, 0, width, height};
+        uiofrt(tk, &all);
+        uigrsf(tk, ink);
+        const ui_string icon{const_cast<char *>(name.c_str()), -1, 0};
+        uioic(tk, &icon, 0, 0);
+        uisfde(tk);
+        if (ui_image_source *source = uiimpsc(tk, pixmap)) {
+            l = std::make_unique<pdf_loaded_image>();
+            l->icon = name;
+            if (!read_pixels(tk, source, l.get()))
+                l.reset();
+            uiimsd(tk, source);
+        }
+    }
+    uipmd(tk, pixmap);
+    if (!l)
+        return nullptr;
     w->loaded_images.push_back(std::move(l));
     return &w->loaded_images.back()->pixels;
 }
@@ -633,5 +678,31 @@ vg_status pdf_draw_button(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
         return status;
     if (pdf_set_line_width(w, 75) || pdf_rect_path(w, &box, PDF_PAINT_STROKE, 8))
         return kWriteFailed;
-    return status;
+    if (!reinterpret_cast<const ymbly_object *>(o)->flag)
+        return status;
+
+    // An iconic button's label names its icon, centred in the border at 25 writer units a pixel.
+    std::string name;
+    for (uint32_t i = 0; i < t->line_count; ++i)
+        for (uint32_t k = 0; k < t->lines[i].count; ++k)
+            if (t->lines[i].runs[k].text)
+                name.append(t->lines[i].runs[k].text, t->lines[i].runs[k].length);
+    auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
+    const ui_string icon{const_cast<char *>(name.c_str()), -1, 0};
+    int16_t iw = 0, ih = 0;
+    if (name.empty() || uiicgs(tk, nullptr, &icon, &iw, &ih) != 0 || iw <= 0 || ih <= 0)
+        return status;
+    const pdf_image_pixels *pixels = load_icon(w, tk, name, iw, ih);
+    if (!pixels)
+        return status;
+    pdf_image_desc d;
+    d.image = pixels;
+    d.name = name;
+    d.colour_kind = pixels->type == 2 ? 8 : pixels->type == 4 ? 16 : 4;
+    d.source = {0, 0, int32_t(pixels->width), int32_t(pixels->height)};
+    if (pdf_register_image(w, &d, 0))
+        return 0xDFFF06A5u;
+    const int32_t dx = (box.width - 25 * iw) / 2, dy = (box.height - 25 * ih) / 2;
+    const pdf_box at{box.x + dx, box.y - dy, box.width - 2 * dx, box.height - 2 * dy};
+    return result(pdf_place_image(w, &at, &d)) ?: status;
 }

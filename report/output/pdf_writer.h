@@ -170,6 +170,7 @@ template <class T> struct pdf_list {
 // every drawing of the image shares one copy.
 struct pdf_loaded_image {
     const void *source = nullptr;
+    std::string icon;  // the named icon drawn for the pixels, for icons (no source)
     pdf_image_pixels pixels{};
     std::vector<uint8_t> rows;
     std::vector<pdf_rgb> colours;

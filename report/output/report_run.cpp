@@ -487,6 +487,12 @@ struct Pages {
         if (uint32_t e = page_record_create(rc, ctx, nullptr, 2, 1, 1, width, height, &self->current))
             return e;
         uint32_t result = 0;
+        for (int32_t which = 0; which < 2 && !result; ++which) {
+            const char *text = nullptr;
+            uint8_t type = 0;
+            if (fmt_page_escape(rc, n, which, &text, &type))
+                result = page_record_set_escape(rc, self->current, which, text, type);
+        }
         self->texts_of(n, [&](const fmt_placed &p) {
             if (!result)
                 result = self->add_text(p);
@@ -563,6 +569,14 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
         f.layout.panels[2][0] = f.layout.panels[2][1] = 1;
         f.layout.panel_width = width;
         f.layout.panel_height = height;
+        // The toolkit names the default printer of a printer destination without DESNAME.
+        if (out.destination == OUT_DEST_PRINTER && (!out.desname || !*out.desname)) {
+            if (!pages.start_graphics()) {
+                err_report_message(rc, 3000, nullptr);
+                return 3000;
+            }
+            f.page = &pages.page;
+        }
         return chr_output_run(rc, &out, &f);
     }
     if (!pages.start_graphics()) {
@@ -600,7 +614,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         err_report_message(rc, 549, nullptr);
         return 549;
     }
-    if (!request->desname || !*request->desname) {
+    // Without DESNAME the printer destination prints on the default printer.
+    if ((!request->desname || !*request->desname) && request->destype != DEST_PRINTER) {
         err_report_message(rc, 4232, nullptr);
         return 4232;
     }

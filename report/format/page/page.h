@@ -162,12 +162,19 @@ struct page_record {
     uint16_t *image_ids;
     uint32_t image_count, image_capacity;
     int32_t needs_bounds;
+    // The escapes the page took from the formatter (owned texts), each with its kind: 0 none,
+    // the writer gives the others their meaning.
+    char *before_escape, *after_escape;
+    uint8_t before_kind, after_kind;
 };
 
 // A page of across x down empty panel groups in the graphics context, entered in the page
 // cache when one is given; a graphics failure gives 1800 and nothing is kept.
 uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
                             uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out);
+// Takes a copy of a before-page (which 0) or after-page (1) escape for the page; a kind of 0
+// takes nothing. 0, or the allocation failure.
+uint32_t page_record_set_escape(run_context *rc, page_record *page, int32_t which, const char *text, uint8_t kind);
 // Destroys the panel groups with their members (and their stored blocks in the cache), the
 // image-id list and the record.
 void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page);

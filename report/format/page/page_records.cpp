@@ -272,7 +272,25 @@ void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page
             vg_destroy(ctx, page->groups.panels[i]);
     rmem_free(rc, page->groups.panels);
     rmem_free(rc, page->image_ids);
+    rmem_free(rc, page->before_escape);
+    rmem_free(rc, page->after_escape);
     rmem_free(rc, page);
+}
+
+uint32_t page_record_set_escape(run_context *rc, page_record *page, int32_t which, const char *text, uint8_t kind)
+{
+    if (!kind)
+        return 0;
+    char *copy = rmem_strdup(rc, text ? text : "");
+    if (!copy) {
+        caxer0push(rc->ca, CAXNM_ERR_ALLOC);
+        return CAXNM_ERR_ALLOC;
+    }
+    char *&slot = which ? page->after_escape : page->before_escape;
+    rmem_free(rc, slot);
+    slot = copy;
+    (which ? page->after_kind : page->before_kind) = kind;
+    return 0;
 }
 
 uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_record *page)

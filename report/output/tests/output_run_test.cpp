@@ -22,6 +22,7 @@
 #include <functional>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +193,74 @@ protected:
         return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
     }
 
+    // The toolkit's own drawing of a named icon of side pixels over the surface's background,
+    // as a PPM file.
+    std::string icon_reference(const char *icon, int16_t side)
+    {
+        ui_pixmap_request wanted{0x1, side, side, nullptr, nullptr};
+        ui_surface *pixmap = uipmc(toolkit, &wanted);
+        EXPECT_NE(pixmap, nullptr);
+        EXPECT_EQ(uisfdb(toolkit, pixmap), 0);
+        const int32_t ink = uigrgf(toolkit);
+        uigrsf(toolkit, uigrgb(toolkit));
+        const ui_rect all{0, 0, side, side};
+        uiofrt(toolkit, &all);
+        uigrsf(toolkit, ink);
+        const ui_string name{const_cast<char *>(icon), -1, 0};
+        uioic(toolkit, &name, 0, 0);
+        EXPECT_EQ(uisfde(toolkit), 0);
+        ui_image_source *source = uiimpsc(toolkit, pixmap);
+        EXPECT_NE(source, nullptr);
+        ui_image_format format{};
+        EXPECT_EQ(uiimst(toolkit, source, &format), 0);
+        EXPECT_EQ(format.kind, UI_IM_RGB);
+        std::string ppm = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
+        const size_t header = ppm.size();
+        std::vector<uint8_t> line(size_t(side) * 3 + 8);
+        ui_image_rect whole{0, 0, side, side};
+        EXPECT_EQ(uiimsl(toolkit, source, &whole), 0);
+        EXPECT_EQ(uiimssi(toolkit, source), 0);
+        for (int y = 0; y < side; ++y) {
+            EXPECT_EQ(uiimsb(toolkit, source, line.data()), 0);
+            ppm.append(reinterpret_cast<const char *>(line.data()), size_t(side) * 3);
+        }
+        uiimsn(toolkit, source);
+        uiimsd(toolkit, source);
+        uipmd(toolkit, pixmap);
+        EXPECT_NE(ppm.find_first_not_of(ppm[header], header), std::string::npos);  // the icon is not blank
+        const std::string path = folder.file(std::string(icon) + ".ppm");
+        std::ofstream(path, std::ios::binary) << ppm;
+        return path;
+    }
+
+    // Adds to the page record's first panel two iconic buttons whose label is icon, at x.
+    void add_icon_buttons(page_record *record, const char *icon, int32_t x = kInch)
+    {
+        vg_context *ctx = &page.graphics;
+        for (int i = 0; i < 2; ++i) {
+            vgot_attribute_line *label = nullptr;
+            uint32_t count = 0;
+            EXPECT_EQ(vgottc(ctx, icon, font, nullptr, 1, &label, &count), 0u);
+            vgot_record b{};
+            b.header.base.mask = 0x80;
+            b.header.base.cls = FMT_CLASS_YMBLY;
+            b.header.mask = 0x4 | 0x80;
+            b.header.edge_pattern = 1;
+            b.header.fill_pattern = 255;
+            b.mask = 0x1 | 0x8 | 0x2 | 0x20;
+            b.lines = label;
+            b.line_count = count;
+            b.colour = -1;
+            b.anchor = {x, (2 + 3 * i) * kInch};
+            b.valign = 8;
+            vg_object *button = nullptr;
+            EXPECT_EQ(vg_create(ctx, &button, &b) & 0xC0000000u, 0u);
+            vgotcf(ctx, &b);
+            reinterpret_cast<ymbly_object *>(button)->flag = 1;
+            EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &button, 1, 0) & 0xC0000000u, 0u);
+        }
+    }
+
     TemporaryFolder work{"quendal-output-work"};  // the run's page file
     TemporaryFolder folder{"quendal-output-run"};
     run_context *rc = nullptr;
@@ -288,8 +357,8 @@ TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)
         {OUT_DEST_FILE, 0, 1, 0, "PDF", 1816},   // no copies
         {OUT_DEST_FILE, 1, 5, 3, "PDF", 1817},   // pages 5 to 3
         {OUT_DEST_FILE, 1, 2, 0, "PDF", 594},    // the first page is beyond the report
-        {OUT_DEST_FILE, 1, 1, 0, "", 3002},      // printer output
-        {OUT_DEST_PRINTER, 1, 1, 0, "PDF", 3002},
+        {OUT_DEST_FILE, 1, 1, 0, "No Such Printer", 826},  // DESFORMAT names no printer
+        {OUT_DEST_PRINTER, 1, 1, 0, "PDF", 713},           // DESNAME names no printer
     };
     for (const Case &c : cases) {
         request.destination = c.destination;
@@ -305,11 +374,109 @@ TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 0);
 }
 
+// Printer output: the graphics system draws each panel onto the toolkit's printer surface,
+// whose headless drivers write PDF or PostScript.
+TEST_F(OutputRun, PrinterOutputIsDrawnOntoTheToolkitsPrinter)
+{
+    across = 2;
+    panel_width = 4 * kInch;
+    panel_height = 3 * kInch;
+    pages = {{{kInch, kInch, "left of page one"}, {5 * kInch, kInch, "right of page one"}},
+             {{kInch, 2 * kInch, "left of page two"}}};
+    const std::string pdf = folder.file("printed.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF Printer";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    EXPECT_EQ(page.graphics.current_surface, nullptr);
+    run("qpdf --check '" + pdf + "'");
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +4\\n"))) << info;
+    EXPECT_EQ(info.find("Quendal PDF driver"), std::string::npos) << info;  // not the PDF writer's
+    const char *expected[] = {"left of page one", "right of page one", "left of page two", ""};
+    for (int p = 1; p <= 4; ++p) {
+        const std::string text = pdf_text(pdf, p);
+        if (*expected[p - 1])
+            EXPECT_NE(text.find(expected[p - 1]), std::string::npos) << p << text;
+        else
+            EXPECT_EQ(text.find("page"), std::string::npos) << text;
+    }
+    // Each panel is drawn from the origin: its text one inch in from the sheet's edge.
+    const std::string box = run("pdftotext -bbox -f 2 -l 2 '" + pdf + "' -");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(box, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>right</word>"))) << box;
+    EXPECT_NEAR(std::stod(m[1]), 72, 1.5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1);
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +612 x 792 pts"))) << info;
+
+    // The run's orientation is the job's.
+    const std::string turned = folder.file("turned.pdf");
+    request.desname = turned.c_str();
+    request.orientation = OUT_LANDSCAPE;
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string landscape = run("pdfinfo '" + turned + "'");
+    EXPECT_TRUE(std::regex_search(landscape, std::regex("Page size: +792 x 612 pts"))) << landscape;
+    request.orientation = OUT_PORTRAIT;
+
+    // The PostScript printer: Ghostscript reads the texts back, a page per panel.
+    const std::string ps = folder.file("printed.ps");
+    request.desname = ps.c_str();
+    request.desformat = "PostScript Printer";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + ps + "'");
+    EXPECT_NE(text.find("left of page one"), std::string::npos) << text;
+    EXPECT_NE(text.find("left of page two"), std::string::npos) << text;
+    const std::string document = slurp(ps);
+    int sheets = 0;
+    for (size_t at = document.find("\n%%Page: "); at != std::string::npos; at = document.find("\n%%Page: ", at + 1))
+        ++sheets;
+    EXPECT_EQ(sheets, 4);
+}
+
+// The printer destination without DESNAME prints on the default printer, whose job goes to
+// the spool folder; a printer DESFORMAT names goes unread there.
+TEST_F(OutputRun, ThePrinterDestinationWithoutANameUsesTheDefaultPrinter)
+{
+    TemporaryFolder spool{"quendal-output-spool"};
+    setenv("WIN_SPOOL_DIR", spool.str().c_str(), 1);
+    pages = {{{kInch, kInch, "spooled page"}}};
+    request.destination = OUT_DEST_PRINTER;
+    request.desname = "";
+    request.desformat = "No Such Printer";
+    const int32_t result = prt_output_run(rc, &request, &f);
+    unsetenv("WIN_SPOOL_DIR");
+    ASSERT_EQ(result, 0) << caxercode(rc->ca);
+    std::vector<std::string> jobs;
+    for (const auto &entry : std::filesystem::directory_iterator(spool.str()))
+        jobs.push_back(entry.path().string());
+    ASSERT_EQ(jobs.size(), 1u);
+    run("qpdf --check '" + jobs[0] + "'");
+    EXPECT_NE(pdf_text(jobs[0], 1).find("spooled page"), std::string::npos);
+}
+
+// Character mode prints on the toolkit's default printer when DESNAME names none.
+TEST_F(OutputRun, CharacterPagesWithoutAPrinterNameGoToTheDefaultPrinter)
+{
+    character_layout(1, 40, 5);
+    pages = {{{0, 0, "printed page"}}};
+    request.destination = OUT_DEST_PRINTER;
+    request.desname = "";
+    const std::string dflt = std::string(QUENDAL_TEST_DIR) + "/printers/dflt";
+    request.desformat = dflt.c_str();
+    ASSERT_EQ(chr_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    const std::string call = run_service_last_call();
+    EXPECT_EQ(call.substr(0, call.find('\n')), "print PDF Printer 1");
+    EXPECT_NE(call.find("printed page"), std::string::npos) << call;
+
+    // Without a toolkit there is no printer to ask.
+    f.page = nullptr;
+    EXPECT_EQ(chr_output_run(rc, &request, &f), 3002);
+}
+
 TEST_F(OutputRun, AFailedRunLeavesTheEarlierOutputAndNoPartialFile)
 {
     pages = {{{kInch, kInch, "page 1"}}, {{kInch, kInch, "page 2"}}};
     fail_at = 2;
-    for (const char *format : {"PDF", "HTML"}) {
+    for (const char *format : {"PDF", "HTML", "PDF Printer"}) {
         const std::string out = folder.file("keep.out");
         std::ofstream(out) << "earlier output";
         request.desname = out.c_str();
@@ -342,6 +509,37 @@ TEST_F(OutputRun, HtmlPagesMakeOneDocumentThatXmllintAccepts)
     EXPECT_NE(text.find("a&lt;b&amp;&quot;c&quot;"), std::string::npos) << text;
     EXPECT_NE(text.find("Second page"), std::string::npos);
     EXPECT_LT(text.find("a&lt;b"), text.find("Second page"));
+    run("xmllint --html --noout '" + html + "'");
+}
+
+// A page's own escapes stand before and after its table; a page without them gets the rule
+// that ends a page.
+TEST_F(OutputRun, HtmlPagesWriteTheirOwnEscapes)
+{
+    pages = {{{kInch, kInch, "First page"}}, {{kInch, kInch, "Second page"}}};
+    int made = 0;
+    extra = [&](page_record *record) {
+        if (++made == 1) {
+            EXPECT_EQ(page_record_set_escape(rc, record, 0, "<p>before one</p>", 1), 0u);
+            EXPECT_EQ(page_record_set_escape(rc, record, 1, "<p>after one</p>", 1), 0u);
+        }
+        EXPECT_EQ(page_record_set_escape(rc, record, 1, "ignored", 0), 0u);  // kind 0: none
+    };
+    const std::string html = folder.file("escapes.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(html);
+    const size_t before = text.find("<p>before one</p>"), first = text.find("First page"),
+                 after = text.find("<p>after one</p>"), second = text.find("Second page");
+    ASSERT_NE(before, std::string::npos) << text;
+    ASSERT_NE(after, std::string::npos) << text;
+    EXPECT_LT(before, first);
+    EXPECT_LT(first, after);
+    EXPECT_LT(after, second);
+    EXPECT_EQ(text.find("<p>before one</p>", before + 1), std::string::npos);
+    EXPECT_NE(text.find("<hr size=5 noshade>", second), std::string::npos);
+    EXPECT_EQ(text.find("ignored"), std::string::npos);
     run("xmllint --html --noout '" + html + "'");
 }
 
@@ -505,6 +703,66 @@ TEST_F(OutputRun, FieldTextsAndButtonsAreWrittenByBothWriters)
 
 // The pictures of an HTML document are written beside it under its name, and come with it
 // into DESNAME's folder when the run has succeeded.
+// An iconic button's label names a toolkit icon: the PDF shows the icon's pixels, as the
+// toolkit draws them, in one image object however often it is placed.
+TEST_F(OutputRun, AnIconicButtonShowsItsIconAsOneSharedImage)
+{
+    extra = [&](page_record *record) { add_icon_buttons(record, "note"); };
+    pages = {{}, {}, {}};
+    const std::string pdf = folder.file("icons.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    run("qpdf --check '" + pdf + "'");
+
+    // pdfimages lists each placement: six, all of one object, 32 x 32 pixels.
+    const std::string list = run("pdfimages -list '" + pdf + "'");
+    const std::regex row("\\n +([0-9]+) +[0-9]+ +image +([0-9]+) +([0-9]+) .*? ([0-9]+) +0 +[0-9]+ +[0-9]+ +[0-9]+B");
+    std::set<std::string> objects;
+    int placed = 0;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), row); it != std::sregex_iterator(); ++it, ++placed) {
+        EXPECT_EQ((*it)[2], "32");
+        EXPECT_EQ((*it)[3], "32");
+        objects.insert((*it)[4]);
+    }
+    EXPECT_EQ(placed, 6) << list;
+    EXPECT_EQ(objects.size(), 1u) << list;
+
+    // The toolkit's own drawing of the icon, compared pixel for pixel with the PDF's image.
+    const std::string reference = icon_reference("note", 32);
+    run("pdfimages -png -f 2 -l 2 '" + pdf + "' '" + folder.file("shown") + "'");
+    EXPECT_EQ(run("compare -metric AE '" + reference + "' '" + folder.file("shown-000.png") + "' null: 2>&1 || true"), "0");
+}
+
+// In HTML the icon is a GIF beside the document, one file for every button that names it,
+// inside the button's table; an icon the toolkit does not know leaves the button empty.
+TEST_F(OutputRun, AnIconicButtonShowsItsIconAsAGifInHtml)
+{
+    extra = [&](page_record *record) {
+        add_icon_buttons(record, "note");
+        add_icon_buttons(record, "no such icon", 5 * kInch);
+    };
+    pages = {{}, {}};
+    const std::string html = folder.file("icons.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(html);
+    const std::string tag = "<img src=icons0.gif width=32 height=32 border=0>";
+    size_t shown = 0;
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1), ++shown)
+        EXPECT_EQ(text.rfind("<table border=2 cellspacing=0 cellpadding=0>", at), text.rfind("<table", at));
+    EXPECT_EQ(shown, 4u) << text;
+    EXPECT_EQ(text.find("icons1.gif"), std::string::npos);
+    EXPECT_EQ(text.find("no such icon"), std::string::npos);
+    const std::string gif = folder.file("icons0.gif");
+    EXPECT_EQ(run("identify -format '%m %w %h' '" + gif + "'"), "GIF 32 32");
+    const std::string reference = icon_reference("note", 32);
+    // The GIF's palette dithers the icon's blue between two neighbours; the shape is exact.
+    EXPECT_EQ(run("compare -metric AE -fuzz 15% '" + reference + "' '" + gif + "' null: 2>&1 || true"), "0");
+    run("xmllint --html --noout '" + html + "'");
+}
+
 TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
 {
     vg_context *ctx = &page.graphics;

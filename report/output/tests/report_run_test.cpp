@@ -6,6 +6,7 @@
 // the HTML. A run that fails leaves a DESNAME that was there before untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <pty.h>
@@ -199,12 +200,32 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
 }
 
-// Printing in bitmap mode needs the runtime user interface's display: it does not start
-// rather than write a PDF in the printer's place.
-TEST_P(SampleReport, OutputNotBuiltYetIsRefusedNotWrittenAsPdf)
+// Printed in bitmap mode: the graphics system draws the pages onto the toolkit's printer, here
+// its PDF printer writing DESNAME, then the default printer spooling the job. A DESNAME that
+// names no printer prints nothing.
+TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
 {
+    ASSERT_EQ(run("printed.pdf", connect(), "destype=file 'desformat=PDF Printer'"), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/printed.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_command("pdfinfo '" + pdf + "' | grep -c 'Quendal PDF driver'"), "0\n");
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' -", &status);
+    ASSERT_EQ(status, 0);
+    expect_rows_and_totals(text, std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'")));
+
+    const std::string spool = folder + "/spool";
+    ASSERT_EQ(std::system(("mkdir -p '" + spool + "'").c_str()), 0);
+    ASSERT_EQ(run("''", connect(), "destype=printer", " WIN_SPOOL_DIR='" + spool + "'"), 0) << slurp(folder + "/tarvex.log");
+    const std::string job = run_command("ls '" + spool + "'");
+    ASSERT_EQ(std::count(job.begin(), job.end(), '\n'), 1) << job;
+    run_command("qpdf --check '" + spool + "/" + job.substr(0, job.size() - 1) + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+
     EXPECT_EQ(run("other.out", connect(), "destype=printer desformat=PDF"), 1);
     EXPECT_FALSE(std::ifstream(folder + "/other.out").good());
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("other.out"), std::string::npos);
 }
 
 // On a terminal the run keeps one "page N" line on standard error while its pages are

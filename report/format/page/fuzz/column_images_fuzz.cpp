@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g.base.cls = VG_CLASS_GROUP;
     vg_object *group = nullptr;
     if (vg_create(&ctx, &group, &g) == 0 && group) {
-        img_column_value value{nullptr, data, uint32_t(size), 1};
+        img_column_value value{nullptr, data, uint32_t(size), 1, nullptr, nullptr};
         img_fill_from_column(s.rc, &ctx, group, &value, 1000, 1000);
         vg_destroy(&ctx, group);
     }

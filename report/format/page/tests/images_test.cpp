@@ -109,7 +109,7 @@ TEST(ImageNames, EntriesAreSharedByNameAndFreedWithTheirImages)
 TEST(ImageStreams, SeekingToTheLengthWorksAndOneFurtherFails)
 {
     const uint8_t bytes[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    img_column_value value{nullptr, bytes, 10, 1};
+    img_column_value value{nullptr, bytes, 10, 1, nullptr, nullptr};
     img_column_stream s{nullptr, nullptr, &value, 0, 0};
     EXPECT_EQ(img_stream_open(&s, "w"), nullptr);
     void *h = img_stream_open(&s, "r");
@@ -138,7 +138,7 @@ TEST_F(ColumnImages, AColumnImageIsReadIntoTheGroupWithoutAName)
     mmmm_segment *segment = mmmmsa(toolkit, uint32_t(file.size()), nullptr);
     ASSERT_NE(segment, nullptr);
     mmmmss(toolkit, segment, file.data(), 0, uint32_t(file.size()));
-    img_column_value value{segment, nullptr, uint32_t(file.size()), 1};
+    img_column_value value{segment, nullptr, uint32_t(file.size()), 1, nullptr, nullptr};
     vg_object *g = group();
     ASSERT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 0u);
     vgog_record r{};
@@ -152,9 +152,9 @@ TEST_F(ColumnImages, AColumnImageIsReadIntoTheGroupWithoutAName)
     EXPECT_NE(ctx->images->entries[image->index], nullptr);
     ctx->util.classes[VG_CLASS_GROUP].cf(ctx, &r);
 
-    img_column_value text{nullptr, reinterpret_cast<const uint8_t *>("abc"), 3, 0};
+    img_column_value text{nullptr, reinterpret_cast<const uint8_t *>("abc"), 3, 0, nullptr, nullptr};
     EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &text, 10, 10), 999u);
-    img_column_value garbage{nullptr, reinterpret_cast<const uint8_t *>("not an image at all"), 19, 1};
+    img_column_value garbage{nullptr, reinterpret_cast<const uint8_t *>("not an image at all"), 19, 1, nullptr, nullptr};
     EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &garbage, 10, 10), 1818u);
     vg_destroy(ctx, g);
     mmmmsf(toolkit, segment);
@@ -393,7 +393,7 @@ TEST_F(PlacedDrawings, AColumnImageIsPlacedAndAnUnreadableOneLeavesNoGroup)
     mmmm_segment *segment = mmmmsa(toolkit, uint32_t(file.size()), nullptr);
     ASSERT_NE(segment, nullptr);
     mmmmss(toolkit, segment, file.data(), 0, uint32_t(file.size()));
-    img_column_value value{segment, nullptr, uint32_t(file.size()), 1};
+    img_column_value value{segment, nullptr, uint32_t(file.size()), 1, nullptr, nullptr};
     // An image of 400 x 300 in an object of 800 x 300 without a border that expands both ways:
     // the frame grows to the image's proportions at the full width (800 x 600).
     gdisp_picture_object object{0, 800, 300, 0, 0, 0, IMG_LINKED_IMAGE, 400, 300, nullptr};
@@ -412,7 +412,7 @@ TEST_F(PlacedDrawings, AColumnImageIsPlacedAndAnUnreadableOneLeavesNoGroup)
     EXPECT_EQ(boxes.geometric.height, 600);
     vg_destroy(ctx, g);
 
-    img_column_value garbage{nullptr, reinterpret_cast<const uint8_t *>("not an image at all"), 19, 1};
+    img_column_value garbage{nullptr, reinterpret_cast<const uint8_t *>("not an image at all"), 19, 1, nullptr, nullptr};
     g = nullptr;
     EXPECT_EQ(gdisp_place_drawing(run->rc, &object, GDISP_PLACE_COLUMN, &garbage, &at, &g, ctx), 1818u);
     EXPECT_EQ(g, nullptr);
