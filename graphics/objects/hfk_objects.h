@@ -499,6 +499,9 @@ vg_status vgfncfa(vg_context *ctx, const vg_font_description *source, vg_font_de
 struct ui_font_request;
 void vg_font_request(const vg_font_description *font, struct ui_font_request *request);
 vg_status vgfnsr(vg_context *ctx, void *unused, uint16_t **map);
+// Takes another drawing's fonts into this context's table and remaps the object's runs; the
+// map (through the context's allocator) gives each of the other table's positions ours.
+vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *object, uint16_t **map);
 // A new table with a copy of every entry (each with its own face name).
 vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy);
 vg_status vgfnsf(vg_context *ctx, uint16_t *index, int32_t numerator, int32_t denominator);

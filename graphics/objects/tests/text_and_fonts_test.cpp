@@ -103,6 +103,64 @@ TEST_F(TextObjects, ScaledFontReplacesTheRunsFont) {
     EXPECT_EQ(ctx.fonts->entries[0].uses, 0);
 }
 
+// Another drawing's fonts join ours: equal fonts share an entry and add their uses, a free
+// entry takes a free one of ours, the rest are appended; its text runs follow the map.
+TEST_F(TextObjects, MergedFontsShareEntriesAndRemapTheRuns) {
+    vg_context theirs{};
+    vg_context_over_toolkit(&theirs, toolkit);
+    ui_font *arial = font("Arial", 1200), *times = font("Times New Roman", 1200), *courier = font("Courier New", 1000);
+    ASSERT_TRUE(arial && times && courier);
+    vg_font_description dt = described("Times New Roman", 1200), dc = described("Courier New", 1000);
+    uint16_t index = 0;
+    // Arial described by the toolkit, as the text's run describes it.
+    ASSERT_EQ(vgfngh(&ctx, arial, &index, nullptr), 0u);
+    ASSERT_EQ(vgfnae(&ctx, times, &dt, &index), 0u);
+    vgfndf(&ctx, 2);   // ours: [Arial, free]
+
+    ASSERT_EQ(vgfnae(&theirs, courier, &dc, &index), 0u);
+    ASSERT_EQ(vgfnae(&theirs, times, &dt, &index), 0u);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&theirs, "merged", arial, nullptr, 0, &lines, &count), 0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.mask = 0x1 | 0x8;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    vg_object *o = nullptr;
+    ASSERT_EQ(vg_create(&theirs, &o, &r) & 0xC0000000u, 0u);
+    ASSERT_NE(o, nullptr);
+    vgotcf(&theirs, &r);
+    vgfndf(&theirs, 2);   // theirs: [Courier, free, Arial]
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    ASSERT_EQ(t->lines[0].runs[0].font, 3);
+    const int32_t arial_uses = theirs.fonts->entries[2].uses;
+
+    uint16_t *map = nullptr;
+    ASSERT_EQ(vgfnmp(&ctx, theirs.fonts, o, &map), 0u);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map[0], 2);   // Courier appended
+    EXPECT_EQ(map[1], 1);   // their free entry takes ours
+    EXPECT_EQ(map[2], 0);   // Arial shared
+    ASSERT_EQ(ctx.fonts->count, 3);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 1 + arial_uses);
+    EXPECT_STREQ(vgfnga(&ctx, 3)->face.text, "Courier New");
+    EXPECT_NE(vgfnga(&ctx, 3)->face.text, theirs.fonts->entries[0].description.face.text);
+    EXPECT_EQ(t->lines[0].runs[0].font, 1);
+    vg_free(&ctx, map);
+
+    // A larger table of ours keeps its further positions.
+    vg_font_table one{theirs.fonts->entries + 2, 1};
+    ASSERT_EQ(vgfnmp(&ctx, &one, nullptr, &map), 0u);
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 1);
+    EXPECT_EQ(map[2], 2);
+    vg_free(&ctx, map);
+
+    vg_destroy(&theirs, o);
+    vgfnde(&theirs);
+}
+
 TEST_F(TextObjects, SplittingPlainTextAndJoiningItBack) {
     const struct { const char *text; std::vector<std::string> lines; } cases[] = {
         {"ab\ncd", {"ab\n", "cd"}}, {"ab\n", {"ab\n"}}, {"", {}}, {"\n\nx", {"\n", "\n", "x"}},
