@@ -486,6 +486,26 @@ typedef struct vgos_record {
 } vgos_record;
 
 
+// ---- Debug printing ----------------------------------------------------------------------------
+// Each class's attributes as labelled lines on the stream; a missing object prints nothing and
+// gives VG_NULL_OBJECT. vgpogr prints members a to b - 1 of a group, vgpomg the members between
+// the background (when the group's third attribute is set) and the last member, vgpobg the
+// members of the last member, itself a group.
+vg_status vgpob(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoh(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoa(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoi(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpol(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoo(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpop(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpor(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpot(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpos(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpog(vg_context *ctx, vg_object *group, FILE *stream);
+vg_status vgpogr(vg_context *ctx, vg_object *group, int32_t a, int32_t b, FILE *stream);
+vg_status vgpomg(vg_context *ctx, vg_object *group, FILE *stream);
+vg_status vgpobg(vg_context *ctx, vg_object *group, FILE *stream);
+
 // ---- Fonts -------------------------------------------------------------------------------------
 // Font indexes are 1-based entries of the context's font table; 0 is no font.
 vg_status vgfnae(vg_context *ctx, void *font, const vg_font_description *description, uint16_t *index);
