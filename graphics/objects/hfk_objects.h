@@ -32,6 +32,7 @@ enum {
     VG_BAD_SYMBOL = 0x5FFF0073u,
     VG_EXPORT_SELECTION = 0x5FFF013Au,
     VG_EXPORT_WRITE_FAILED = 0x5FFF01F7u,
+    VG_NEW_PAGE_REFUSED = 0x5FFF01FAu,
     VG_NO_WRITER = 0x9FFF03E9u,
     VG_IMAGE_READ_FAILED = 0x9FFF03EAu,
     VG_RENDER_FAILED = 0x9FFF03EBu,
@@ -505,6 +506,21 @@ vg_status vgpog(vg_context *ctx, vg_object *group, FILE *stream);
 vg_status vgpogr(vg_context *ctx, vg_object *group, int32_t a, int32_t b, FILE *stream);
 vg_status vgpomg(vg_context *ctx, vg_object *group, FILE *stream);
 vg_status vgpobg(vg_context *ctx, vg_object *group, FILE *stream);
+
+// ---- Printing over several pages ---------------------------------------------------------------
+// A list of objects to print, in drawing order.
+typedef struct vgpt_node {
+    struct vgpt_node *next;
+    vg_object *object;
+} vgpt_node;
+
+// Prints the listed objects cut into tiles of the printer surface's page: pages across then
+// down when `order` is set, down then across when it is 0; every page with `all_pages`, else
+// the printer's page range. Width and height are the drawing's, in drawing units.
+vg_status vgptc(vg_context *ctx, void *printer, uint8_t order, int32_t width, int32_t height, const vgpt_node *list,
+                int all_pages);
+// Every member of the group on every page, in the printer's page order.
+vg_status vgptcb(vg_context *ctx, vg_object *group, void *printer, int32_t width, int32_t height);
 
 // ---- Fonts -------------------------------------------------------------------------------------
 // Font indexes are 1-based entries of the context's font table; 0 is no font.
