@@ -85,10 +85,6 @@ typedef struct vg_reading_direction {
 // free(), or nonzero when the string cannot be loaded.
 typedef vg_status (*vg_message_loader)(void *host, const char *name, char **text);
 
-// The size of a symbol's icon in device pixels, looked up by its measuring name: 0 and the
-// size, nonzero when the icon is not found.
-typedef int (*vg_icon_size)(ut_context *toolkit, void *surface, const char *name, int16_t *width, int16_t *height);
-
 // The editor's text pool, which keeps the run texts of stored records of kinds 1 and 2.
 typedef struct vg_text_pool {
     vg_status (*add)(void *host, const char *text, int32_t length, uint32_t charset, int32_t *index);
@@ -168,7 +164,6 @@ struct vg_context {
     vg_message_loader message_loader;
     void *message_host;
     vg_text_pool text_pool;
-    vg_icon_size icon_size;
     vg_editor_calls editor;
     // Bytes a load from the stored form may still read and build: bounds the work that shared
     // or cyclic references in an outside record can cause.

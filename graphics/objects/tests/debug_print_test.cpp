@@ -153,6 +153,7 @@ TEST_F(DebugPrint, TextSegmentsWithTheirFonts) {
 }
 
 TEST_F(DebugPrint, EveryClassPrintsItsOwnLines) {
+    const symbol_icons icons({"<hasquel>hfk02l"}, 32);
     auto arc = record_of<vgoa_record>(VG_CLASS_ARC);
     arc.mask = 0x1;
     arc.rect = {0, 0, 100, 50};
@@ -194,8 +195,7 @@ TEST_F(DebugPrint, EveryClassPrintsItsOwnLines) {
         ASSERT_NE(o, nullptr);
         vg_status status = 1;
         const std::string out = printed([&](FILE *f) { return c.print(&ctx, o, f); }, &status);
-        // A symbol whose icon cannot be measured warns; nothing fails.
-        EXPECT_EQ(status & 0x80000000u, 0u) << std::hex << status << " " << c.lines;
+        EXPECT_EQ(status, 0u) << std::hex << status << " " << c.lines;
         EXPECT_NE(out.find(c.lines), std::string::npos) << out;
         EXPECT_EQ(vg_destroy(&ctx, o), 0u);
     }

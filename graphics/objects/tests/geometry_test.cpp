@@ -312,17 +312,8 @@ TEST_F(Geometry, Image) {
         {{{-8292, -4296}, {5, 5}, true, true}, {{-6000, -3000}, {5, 5}, true, false}, {{-9000, -3000}, {5, 5}, false, false}});
 }
 
-namespace {
-int icon_32(ut_context *, void *, const char *name, int16_t *w, int16_t *h) {
-    if (std::string(name).rfind("<hasquel>hfk", 0) != 0)
-        return 1;
-    *w = *h = 32;
-    return 0;
-}
-} // namespace
-
 TEST_F(Geometry, SymbolSizesFollowTheIconNotTheScale) {
-    ctx.icon_size = icon_32;
+    const symbol_icons icons({"<hasquel>hfk03l", "<hasquel>hfk03s"}, 32);
     auto r = record_of<vgos_record>(VG_CLASS_SYMBOL);
     thin(&r.header);
     r.mask = 0x7;

@@ -1,6 +1,7 @@
 // The image table against libtiff and ImageMagick: an imported image packed as TIFF pieces that
 // tiffinfo accepts, cut at 64000 bytes, rebuilt from the pieces with identical pixels, and
 // image objects sized from the image's resolution.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -329,4 +330,43 @@ TEST_F(ImageTable, ReducingKeepsOnlyThePixelsTheDisplayNeeds) {
     EXPECT_EQ(differing_pixels(path("reduced.tif"), path("in_place.tif")), "0");
     EXPECT_EQ(vg_destroy(&ctx, a), 0u);
     EXPECT_EQ(vg_destroy(&ctx, b), 0u);
+}
+
+// A symbol shows its icon upright, clipped to its box; in a zoomed view it is its box in the
+// substitute look: here a red fill with a black outline.
+TEST_F(Export, SymbolDrawnAsItsIconOrAsASubstituteBox) {
+    const symbol_icons icons({"<hasquel>hfk03l"}, 32);
+    auto r = record_of<vgos_record>(VG_CLASS_SYMBOL);
+    r.header.mask = 0x1 | 0x10 | 0x80;
+    r.header.line_width = 0;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x7;
+    r.anchor = {4096, 4096};
+    r.index = 3;
+    r.size_code = 1;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+    // 31 of the icon's 32 pixels, the corner at pixel 33; two pixels of drawn margin.
+    EXPECT_EQ(o->geometric.x, 33 * 8192 / 96);
+    EXPECT_EQ(o->geometric.width, 2645);
+
+    const std::string plain = path("symbol.tif");
+    ASSERT_EQ(vgexob(&ctx, o, &one_to_one, plain.c_str(), 0, "TIFF", 0, -1, 0), 0u);
+    EXPECT_EQ(identify(plain), "33 33");
+    EXPECT_EQ(pixel(plain, 16, 16), "0,0,255");
+    EXPECT_EQ(pixel(plain, 1, 1), "255,255,255");   // the icon's transparent border
+    EXPECT_EQ(pixel(plain, 3, 3), "0,0,255");
+    EXPECT_EQ(pixel(plain, 32, 16), "255,255,255"); // past the box, clipped
+
+    const uint8_t looks[6] = {1, 0, 1, 2, 0, 1};
+    std::memcpy(ctx.util.rubber_band, looks, sizeof looks);
+    const vg_view_transform zoomed{96, 8192, 96, 8192, 1, 0, 0};
+    const std::string box = path("zoomed.tif");
+    ASSERT_EQ(vgexob(&ctx, o, &zoomed, box.c_str(), 0, "TIFF", 0, -1, 0), 0u);
+    EXPECT_EQ(identify(box), "66 66");
+    EXPECT_EQ(pixel(box, 33, 33), "255,0,0");
+    EXPECT_EQ(pixel(box, 2, 2), "0,0,0");
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
