@@ -13,7 +13,9 @@
 
 #include "class_slots.h"
 #include "kolvane.h"
+#include "langsupport.h"
 #include "objects_internal.h"
+#include "ut_charset.h"
 
 using namespace hfk;
 
@@ -297,6 +299,43 @@ vg_status apply(vg_context *ctx, vg_object *o, vgot_record *r, bool create) {
     return acc;
 }
 
+
+// A run's text made ready for a store that keeps texts in the universal set (871): results 3
+// (keep the source), 6 (converted in place), 7 (converted into *out, length *out_length);
+// 1, 4 and 5 are failures (no sets, no conversion, no memory).
+enum { NORMAL_SET = 871 };
+int normalise(vg_context *ctx, char *text, uint32_t length, uint32_t charset, char **out, uint32_t *out_length) {
+    *out = nullptr;
+    if (text && length == 0)
+        return 3;
+    if (!text)
+        return 1;
+    if (charset == NORMAL_SET || utcsiss(ctx->util.toolkit, int(charset), NORMAL_SET))
+        return 3;
+    ls_env *env = ctx->util.language_env;
+    const ls_handle *target = env ? ls_handle_of_charset(NORMAL_SET, env) : nullptr;
+    const ls_handle *source = env ? ls_handle_of_charset(int(charset), env) : nullptr;
+    if (!target || !source)
+        return 1;
+    if (ls_is_single_byte(target, env) && ls_is_single_byte(source, env))
+        return ls_convert_in_place(text, length, target, source, env) ? 6 : 4;
+    int factor = ls_conversion_ratio(target, source, env);
+    if (factor == 0)
+        factor = 4;
+    void *block = nullptr;
+    if (vg_alloc(ctx, &block, size_t(length) * size_t(factor)) != 0 || !block)
+        return 5;
+    const size_t n = ls_convert(static_cast<char *>(block), target, size_t(length) * size_t(factor), text,
+                                source, length, env);
+    if (n == 0) {
+        vg_free(ctx, block);
+        return 4;
+    }
+    *out = static_cast<char *>(block);
+    *out_length = uint32_t(n);
+    return 7;
+}
+
 } // namespace
 
 vg_status vgotcr(vg_context *ctx, vg_object **out, void *record) {
@@ -536,6 +575,37 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                         return acc;
                     put32(q, uint32_t(index));
                     q += 4;
+                } else if (r.length && (dst->text_options & 0x4)) {
+                    // The store keeps texts in the universal set with a 2-byte length in front.
+                    // Converting in place works on a copy so the object's own text is kept.
+                    void *copy = nullptr;
+                    if (merge(acc, vg_alloc(src, &copy, r.length)) || !copy)
+                        return acc;
+                    std::memcpy(copy, r.text, r.length);
+                    char *converted = nullptr;
+                    uint32_t converted_length = 0;
+                    const int result = normalise(src, static_cast<char *>(copy), r.length, charset, &converted,
+                                                 &converted_length);
+                    const char *selected = result == 7 ? converted : static_cast<char *>(copy);
+                    const uint32_t n = result == 7 ? converted_length : r.length;
+                    uint8_t *text = nullptr;
+                    uint32_t ht = 0;
+                    vg_status s = result == 3 || result == 6 || result == 7 ? 0u : uint32_t(VG_NORMALISE_FAILED);
+                    if (s == 0 && n > 0xFFFF)
+                        s = uint32_t(VG_NORMALISE_FAILED);
+                    if (s == 0)
+                        s = stored_block(dst, size_t(n) + 2, &text, &ht);
+                    if (s == 0 && text) {
+                        put32(q, n + 2);
+                        put32(q + 4, ht);
+                        put16(text, uint16_t(n));
+                        std::memcpy(text + 2, selected, n);
+                    }
+                    vg_free(src, converted);
+                    vg_free(src, copy);
+                    if (merge(acc, s) || !text)
+                        return acc;
+                    q += 8;
                 } else {
                     put32(q, r.length);
                     if (r.length) {
