@@ -481,6 +481,10 @@ vg_status vgureg(graphics_context *ctx, const vgu_graphic_attributes *a, const v
 vg_status vgurfg(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *bounds, int32_t unused);
 vg_status vguraf(graphics_context *ctx, const vgu_graphic_attributes *a, int32_t pie, const vg_rect *bounds,
                  const vg_view_transform *t);
+// Text state: the given colour value in front, the fill background behind, solid, turned by the
+// rotation (the other way in a mirrored context).
+vg_status vgurtg(graphics_context *ctx, const vgu_graphic_attributes *a, int32_t foreground, const vg_rect *bounds,
+                 int32_t unused);
 vg_status vgurre(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *bounds,
                  const vg_view_transform *t);
 vg_status vgurrf(graphics_context *ctx, const vg_rect *bounds, const vg_view_transform *t);
