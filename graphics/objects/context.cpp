@@ -22,6 +22,7 @@ void vg_context_defaults(vg_context *ctx) {
     if (!ctx->util.drawing)
         ctx->util.drawing = vgu_toolkit_surface_drawing();
     ctx->util.classes = hfkast;
+    ctx->util.host_size = sizeof(vg_context);
     ctx->class_count = VG_CLASS_COUNT;
     ctx->util.units_per_inch_x = ctx->util.units_per_inch_y = 8192;
     ctx->dpi_x = ctx->dpi_y = 96;

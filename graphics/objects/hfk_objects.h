@@ -482,6 +482,18 @@ typedef struct vgos_record {
 } vgos_record;
 
 
+// ---- Unpacking a drawing transfer package ------------------------------------------------------
+// The tree of the package (its pool record given by address) read into this context, and its
+// images as a new table (empty slots kept); the font vector stands in for the context's font
+// table while the tree is read, so its use counts grow by the runs that name it.
+vg_status vgutiup(vg_context *ctx, vgu_pool **pool, const vgu_transfer_image *images, uint16_t image_count,
+                  vg_font_table *fonts, vg_image_table **out_images, vg_object **out_root);
+// vgutiup, then the fonts made for this context's surface and merged into its table, the images
+// appended to its table with the tree's indexes moved, and one use counted per image object.
+// The colour table and its remap argument wait for the editor's colour manager.
+vg_status vgutium(vg_context *ctx, vgu_pool **pool, const void *colours, uint16_t colour_count, vg_font_table *fonts,
+                  const vgu_transfer_image *images, uint16_t image_count, void *colour_remap, vg_object **out_root);
+
 // ---- Debug printing ----------------------------------------------------------------------------
 // Each class's attributes as labelled lines on the stream; a missing object prints nothing and
 // gives VG_NULL_OBJECT. vgpogr prints members a to b - 1 of a group, vgpomg the members between

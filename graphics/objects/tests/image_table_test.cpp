@@ -370,3 +370,95 @@ TEST_F(Export, SymbolDrawnAsItsIconOrAsASubstituteBox) {
     EXPECT_EQ(pixel(box, 2, 2), "0,0,0");
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
+
+// A drawing handed to another context: the tree through the sender's pool, its image through
+// TIFF chunks (the empty slot kept), the image's use counted once per image object, and the
+// text's font made for the receiver and merged into its table.
+TEST_F(ImageTable, TransferredDrawingUnpacksWithItsImagesAndFonts) {
+    sh("convert -size 40x30 gradient:black-white -depth 8 -compress none " + path("sent.tif"));
+    const uint16_t index = import(path("sent.tif"));
+    ASSERT_EQ(index, 0);
+    auto g = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *root = make(&g);
+    for (int i = 0; i < 3; ++i) {
+        auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+        r.mask = 0x1;
+        r.index = index;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(vgogsa(&ctx, root, &o, 1, 0), 0u);
+    }
+    ui_font_request fr{};
+    fr.mask = 0x2 | 0x4;
+    fr.face = {const_cast<char *>("Arial"), -1, 0};
+    fr.size = 1200;
+    ui_font *arial = uifnlk(toolkit, &fr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "sent", arial, nullptr, 0, &lines, &count), 0u);
+    auto t = record_of<vgot_record>(VG_CLASS_TEXT);
+    t.mask = 0x1 | 0x8;
+    t.lines = lines;
+    t.line_count = count;
+    t.colour = -1;
+    vg_object *text = make(&t);
+    vgotcf(&ctx, &t);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(vgogsa(&ctx, root, &text, 1, 0), 0u);
+
+    vgu_image_record sent{static_cast<ui_image_source *>(ctx.images->entries[0]->image), 3};
+    vgu_image_record *items[] = {&sent, nullptr};
+    const vgu_image_table table{items, 2};
+    vgu_pool *pool = nullptr;
+    vgu_transfer_image *array = nullptr;
+    int32_t word = 0;
+    ASSERT_EQ(vgutipk(&ctx.util, root, &table, 0, &pool, &array, &word), 0u);
+
+    vg_context other{};
+    vg_context_over_toolkit(&other, toolkit);
+    vg_font_table *vector = nullptr;
+    ASSERT_EQ(vgfncp(&other, ctx.fonts, &vector), 0u);
+    const int32_t sent_uses = vector->entries[0].uses;
+    vg_object *received = nullptr;
+    ASSERT_EQ(vgutium(&other, &pool, nullptr, 0, vector, array, 2, nullptr, &received), 0u);
+    ASSERT_NE(received, nullptr);
+    auto *group = reinterpret_cast<vg_group *>(received);
+    ASSERT_EQ(group->count, 4);
+    ASSERT_NE(other.images, nullptr);
+    ASSERT_EQ(other.images->count, 2);
+    ASSERT_NE(other.images->entries[0], nullptr);
+    EXPECT_EQ(other.images->entries[1], nullptr);
+    EXPECT_EQ(other.images->entries[0]->references, 3);
+    EXPECT_NE(other.images->entries[0]->image, ctx.images->entries[0]->image);
+    // The received image holds the sent pixels.
+    vg_image_piece *chain = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(vgoipk(&other, 0, &chain, &length, 0), 0u);
+    {
+        std::ofstream out(path("received.tif"), std::ios::binary);
+        uint32_t left = length;
+        for (vg_image_piece *p = chain; p && left; p = p->next) {
+            const uint32_t n = left > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : left;
+            out.write(reinterpret_cast<const char *>(p->block), n);
+            left -= n;
+        }
+    }
+    vg_image_pieces_free(&other, chain);
+    EXPECT_EQ(differing_pixels(path("sent.tif"), path("received.tif")), "0");
+
+    const vg_text_run &run = reinterpret_cast<vg_text_object *>(group->members[3])->lines[0].runs[0];
+    ASSERT_NE(other.fonts, nullptr);
+    ASSERT_GE(run.font, 1);
+    ASSERT_LE(run.font, other.fonts->count);
+    EXPECT_NE(vgfngf(&other, run.font), nullptr);
+    // The sender's uses, and one more for the run read.
+    EXPECT_EQ(other.fonts->entries[run.font - 1].uses, sent_uses + 1);
+
+    EXPECT_EQ(vg_destroy(&other, received), 0u);
+    vgagde(&other);
+    vgfnde(&other);
+    other.fonts = vector;
+    vgfnde(&other);
+    vgutifr(&ctx.util, pool, array, 2, 0);
+    EXPECT_EQ(vg_destroy(&ctx, root), 0u);
+}
