@@ -217,3 +217,11 @@ vg_status base_rotate(vg_context *ctx, vg_object *o, const vg_point *c, int32_t 
 }
 
 } // namespace hfk
+
+vg_status vgulvg(vg_context *ctx) {
+    vgfnde(ctx);
+    if (ctx->editor.release)
+        ctx->editor.release(ctx);
+    vgagde(ctx);
+    return 0;
+}

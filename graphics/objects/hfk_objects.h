@@ -114,6 +114,9 @@ typedef struct vg_editor_calls {
     vg_status (*view_size)(vg_context *ctx, void *window, int32_t *width, int32_t *height, int16_t *shift);
     vg_status (*lay_out)(vg_context *ctx, vg_object *text, int32_t width, int32_t height, int right_to_left,
                          vgot_attribute_line **lines, uint32_t *count);
+    // What the editor keeps in a context and gives back when the host is done with it: its
+    // text-tool entries, its colour table's contents and its command manager's observers.
+    void (*release)(vg_context *ctx);
 } vg_editor_calls;
 
 struct vg_context {
@@ -493,6 +496,10 @@ vg_status vgutiup(vg_context *ctx, vgu_pool **pool, const vgu_transfer_image *im
 // The colour table and its remap argument wait for the editor's colour manager.
 vg_status vgutium(vg_context *ctx, vgu_pool **pool, const void *colours, uint16_t colour_count, vg_font_table *fonts,
                   const vgu_transfer_image *images, uint16_t image_count, void *colour_remap, vg_object **out_root);
+
+// The last call a host makes on a context: its font table, the editor's state and the table of
+// images and their renderings are released; the record itself stays with the host.
+vg_status vgulvg(vg_context *ctx);
 
 // ---- Debug printing ----------------------------------------------------------------------------
 // Each class's attributes as labelled lines on the stream; a missing object prints nothing and

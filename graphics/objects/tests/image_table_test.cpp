@@ -462,3 +462,24 @@ TEST_F(ImageTable, TransferredDrawingUnpacksWithItsImagesAndFonts) {
     vgutifr(&ctx.util, pool, array, 2, 0);
     EXPECT_EQ(vg_destroy(&ctx, root), 0u);
 }
+
+// Releasing a context gives back its fonts, its images and what the editor keeps in it.
+TEST_F(ImageTable, ReleasingAContextLeavesNothingBehind) {
+    sh("convert -size 8x8 gradient:black-white -depth 8 -compress none " + path("grey.tif"));
+    import(path("grey.tif"));
+    ASSERT_NE(ctx.images, nullptr);
+    ui_font_request fr{};
+    fr.mask = 0x2 | 0x4;
+    fr.face = {const_cast<char *>("Arial"), -1, 0};
+    fr.size = 1000;
+    uint16_t index = 0;
+    ASSERT_EQ(vgfngh(&ctx, uifnlk(toolkit, &fr), &index, nullptr), 0u);
+    ASSERT_NE(ctx.fonts, nullptr);
+    static int released;
+    released = 0;
+    ctx.editor.release = [](vg_context *) { ++released; };
+    EXPECT_EQ(vgulvg(&ctx), 0u);
+    EXPECT_EQ(ctx.fonts, nullptr);
+    EXPECT_EQ(ctx.images, nullptr);
+    EXPECT_EQ(released, 1);
+}
