@@ -541,3 +541,61 @@ TEST_F(TextObjects, EditorCommandsAndTheRewrapHook) {
     EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
+
+// At a view zoomed by a scaling shift of 1 a text's fonts double before it is measured and
+// drawn: on a PDF page its word is twice as tall and twice as wide as at the plain view.
+TEST_F(TextObjects, ZoomedViewDrawsWithDoubledFonts) {
+    TemporaryFolder folder("hasquel-zoom");
+    const std::string path = folder.file("zoom.pdf");
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+    job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
+    ui_surface *printer = uiprc(toolkit, &job);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, printer), 0);
+    ASSERT_EQ(uiprnp(toolkit), 0);
+    ctx.current_surface = printer;
+    ctx.dpi_x = ctx.dpi_y = 72;
+    ui_font *f = font("Arial", 1200, printer);
+    ASSERT_NE(f, nullptr);
+    std::vector<vg_object *> objects;
+    for (const char *word : {"Plain", "Zoomed"}) {
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 0;
+        ASSERT_EQ(vgottc(&ctx, word, f, nullptr, 0, &lines, &count), 0u);
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.header.mask = 0x10 | 0x80;
+        r.header.edge_pattern = 255;
+        r.header.fill_pattern = 255;
+        r.mask = 0x1 | 0x8 | 0x2;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        r.anchor = {8192, objects.empty() ? 8192 : 2 * 8192};
+        vg_object *o = make(&r);
+        vgotcf(&ctx, &r);
+        ASSERT_NE(o, nullptr);
+        objects.push_back(o);
+    }
+    const vg_rect area{0, 0, 612 * 8192 / 72, 792 * 8192 / 72};
+    const vg_view_transform plain{72, 8192, 72, 8192, 0, 0, 0}, zoomed{72, 8192, 72, 8192, 1, 0, 0};
+    EXPECT_EQ(vg_draw(&ctx, objects[0], &area, &plain), 0u);
+    EXPECT_EQ(vg_draw(&ctx, objects[1], &area, &zoomed), 0u);
+    for (vg_object *o : objects)
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    ASSERT_EQ(uisfde(toolkit), 0);
+    ASSERT_EQ(uiprqj(toolkit, printer), 0);
+    uiprd(toolkit, printer);
+    ctx.current_surface = nullptr;
+
+    const std::vector<word> words = pdf_words(path);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "Plain");
+    EXPECT_EQ(words[1].text, "Zoomed");
+    const double plain_height = words[0].y_max - words[0].y_min, zoomed_height = words[1].y_max - words[1].y_min;
+    EXPECT_NEAR(zoomed_height / plain_height, 2.0, 0.1);
+    // Everything of the zoomed text lies at twice its place; it is anchored one inch lower.
+    EXPECT_NEAR(words[1].x_min, 2 * words[0].x_min, 2);
+    EXPECT_NEAR(words[1].y_min, 2 * (words[0].y_min + 72), 2);
+}
