@@ -114,6 +114,13 @@ typedef struct vg_editor_calls {
     vg_status (*view_size)(vg_context *ctx, void *window, int32_t *width, int32_t *height, int16_t *shift);
     vg_status (*lay_out)(vg_context *ctx, vg_object *text, int32_t width, int32_t height, int right_to_left,
                          vgot_attribute_line **lines, uint32_t *count);
+    // An alert of the given kind with one button, naming a message: the button the user chose.
+    vg_status (*alert_with_answer)(vg_context *ctx, int32_t kind, void *argument, const char *button,
+                                   const char *message_name, int32_t *answer);
+    // Turns a window's views to another layout direction: their positions mirrored, their
+    // direction attributes set, the reading-direction record's view width taken from the view,
+    // and the window zoomed and drawn again.
+    vg_status (*switch_views)(vg_context *ctx, void *window, int32_t direction);
     // What the editor keeps in a context and gives back when the host is done with it: its
     // text-tool entries, its colour table's contents and its command manager's observers.
     void (*release)(vg_context *ctx);
@@ -497,6 +504,12 @@ vg_status vgutiup(vg_context *ctx, vgu_pool **pool, const vgu_transfer_image *im
 vg_status vgutium(vg_context *ctx, vgu_pool **pool, const void *colours, uint16_t colour_count, vg_font_table *fonts,
                   const vgu_transfer_image *images, uint16_t image_count, void *colour_remap, vg_object **out_root);
 
+// Checks that the objects' inner boxes (or, without objects, the rectangles) lie inside the
+// limits, which a view gives as its own extent in drawing units; the first that does not is
+// reported through the editor's alert with an "ok" button, and the user's answer returned.
+void vguclim(vg_context *ctx, vg_object *const *objects, const vg_rect *rects, int32_t count, void *view,
+             const vg_rect *limits, const char *message_name, void *argument, int32_t *answer);
+
 // The last call a host makes on a context: its font table, the editor's state and the table of
 // images and their renderings are released; the record itself stays with the host.
 vg_status vgulvg(vg_context *ctx);
@@ -631,6 +644,9 @@ vg_status vgexobly(vg_context *ctx, vg_object *group, const vg_object_node *list
 // ---- Text direction ----------------------------------------------------------------------------
 void vgbdcse(vg_context *ctx, uint8_t *justification, uint8_t direction);
 void vgbdshj(vg_context *ctx, uint8_t *justification, uint8_t style);
+// Switches an editor window to layout direction 1 (left to right) or 2 (right to left) when the
+// context's reading-direction record is on and lays out the other way.
+vg_status vgbddc(vg_context *ctx, void *window, int32_t direction);
 
 #ifdef __cplusplus
 }

@@ -483,3 +483,29 @@ TEST_F(ImageTable, ReleasingAContextLeavesNothingBehind) {
     EXPECT_EQ(ctx.images, nullptr);
     EXPECT_EQ(released, 1);
 }
+
+// A rectangle with a 3-D edge style is framed in the toolkit's 3-D lines, not in its plain
+// edge colour.
+TEST_F(Export, RectangleEdgeInItsThreeDStyle) {
+    std::vector<std::string> files;
+    for (uint8_t style : {uint8_t(0), uint8_t(8)}) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x80 | 0x1000;
+        r.header.line_width = 0;
+        r.header.edge_colour = 1;
+        r.header.edge_pattern = 1;
+        r.header.fill_pattern = 255;
+        r.header.style_3d = style;
+        r.mask = 0x1;
+        r.box = {8192, 8192, 8192, 4096};
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        files.push_back(path("frame" + std::to_string(style) + ".tif"));
+        ASSERT_EQ(vgexob(&ctx, o, &one_to_one, files.back().c_str(), 0, "TIFF", 0, -1, 0), 0u);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+    // The plain frame is black along its top; the 3-D one is not.
+    EXPECT_EQ(pixel(files[0], 20, 1), "0,0,0");
+    EXPECT_NE(pixel(files[1], 20, 1), "0,0,0");
+    EXPECT_NE(differing_pixels(files[0], files[1]), "0");
+}

@@ -401,6 +401,30 @@ TEST_F(TextObjects, ReadingOrderResolvesStartAndEnd) {
     ctx.direction = nullptr;
 }
 
+// A window switches layout direction only when the record is on and lays out the other way;
+// the record turns and the editor's views follow.
+TEST_F(TextObjects, WindowSwitchesLayoutDirectionOnlyWhenItChanges) {
+    static int switched;
+    ctx.editor.switch_views = [](vg_context *, void *, int32_t direction) -> vg_status {
+        switched = direction;
+        return 0;
+    };
+    const struct { int32_t flags, layout, to, layout_after, order_after, switched; } cases[] = {
+        {1, 1, 2, 2, 2, 2}, {1, 2, 2, 2, 1, 0}, {0, 1, 2, 1, 1, 0},
+    };
+    for (const auto &c : cases) {
+        vg_reading_direction d{c.layout, 1000, c.flags, 1};
+        ctx.direction = &d;
+        switched = 0;
+        EXPECT_EQ(vgbddc(&ctx, nullptr, c.to), 0u);
+        EXPECT_EQ(d.layout, c.layout_after);
+        EXPECT_EQ(d.reading_order, c.order_after);
+        EXPECT_EQ(switched, c.switched);
+    }
+    ctx.direction = nullptr;
+    EXPECT_EQ(vgbddc(&ctx, nullptr, 2), 0u);
+}
+
 TEST_F(TextObjects, CopiedFontTableOwnsItsFaceNames) {
     vg_font_description d = described("Arial", 1200);
     uint16_t index = 0;
