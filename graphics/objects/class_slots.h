@@ -163,6 +163,7 @@ vg_status vgopch(vg_context *, vg_object *, const vg_point *, const vg_tolerance
 vg_status vgorch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
 vg_status vgotch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
 vg_status vgosch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgosdr(vg_context *, vg_object *, const vg_rect *, const vg_view_transform *);
 
 // Handle drawing (handles.cpp).
 vg_status vgoghl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);

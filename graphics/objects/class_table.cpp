@@ -46,7 +46,7 @@ const vg_class hfkast[VG_CLASS_COUNT] = {
     {vgotcr, vgotst, vgotgt, vgotcn, vgotde, vgotdr, vgothl, vgotmv, vgotsc, vgotro, vgotpi, vgotpn, vgotch,
      vgotbb, vgotmu, vgotcf, vgotgc, vgotrb, vgotmp, nullptr, vgobta, vgotcs, vgotce, "vgot", 0,
      sizeof(vg_text_object), sizeof(vgot_record), 61, ids(1, 9)},
-    {vgoscr, vgosst, vgosgt, vgoscn, vgohde, nullptr, vgoshl, vgosmv, vgossc, vgosro, vgospi, vgospn, vgosch,
+    {vgoscr, vgosst, vgosgt, vgoscn, vgohde, vgosdr, vgoshl, vgosmv, vgossc, vgosro, vgospi, vgospn, vgosch,
      vgosbb, vgosmu, vgohcf, vgosgc, vgosrb, vgohmp, nullptr, vgobta, nullptr, vgobce, "vgos", 0,
      sizeof(vg_symbol_object), sizeof(vgos_record), 40, ids(1, 10)},
 };

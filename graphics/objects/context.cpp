@@ -22,6 +22,7 @@ void vg_context_defaults(vg_context *ctx) {
     if (!ctx->util.drawing)
         ctx->util.drawing = vgu_toolkit_surface_drawing();
     ctx->util.classes = hfkast;
+    ctx->util.host_size = sizeof(vg_context);
     ctx->class_count = VG_CLASS_COUNT;
     ctx->util.units_per_inch_x = ctx->util.units_per_inch_y = 8192;
     ctx->dpi_x = ctx->dpi_y = 96;
@@ -216,3 +217,45 @@ vg_status base_rotate(vg_context *ctx, vg_object *o, const vg_point *c, int32_t 
 }
 
 } // namespace hfk
+
+vg_status vgulvg(vg_context *ctx) {
+    vgfnde(ctx);
+    if (ctx->editor.release)
+        ctx->editor.release(ctx);
+    vgagde(ctx);
+    return 0;
+}
+
+void vguclim(vg_context *ctx, vg_object *const *objects, const vg_rect *rects, int32_t count, void *view,
+             const vg_rect *limits, const char *message_name, void *argument, int32_t *answer) {
+    *answer = 0;
+    vg_rect bounds{};
+    if (view) {
+        // The view's size comes from the editor that owns it; its statuses are not looked at.
+        int32_t width = 0, height = 0;
+        int16_t shift = 0;
+        if (ctx->editor.view_size)
+            ctx->editor.view_size(ctx, view, &width, &height, &shift);
+        vgunsc(width, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &bounds.width);
+        vgunsc(height, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &bounds.height);
+    } else if (limits) {
+        bounds = *limits;
+    } else {
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const vg_rect *item = nullptr;
+        if (objects) {
+            if (const vg_class *c = vg_class_of(ctx, objects[i]); c && c->bb)
+                c->bb(ctx, objects[i], 5);
+            item = &objects[i]->geometric;
+        } else {
+            item = &rects[i];
+        }
+        if (!vgucar(&bounds, item)) {
+            if (ctx->editor.alert_with_answer)
+                ctx->editor.alert_with_answer(ctx, 3, argument, "ok", message_name, answer);
+            return;
+        }
+    }
+}

@@ -43,4 +43,12 @@ vg_status apply_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform
     return vgureg(&ctx->util, &a, nullptr, t);
 }
 
+vgu_graphic_attributes text_attributes(const vg_shape *s) { return attributes_of(s); }
+
+vg_status apply_substitute_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform *t) {
+    vgu_graphic_attributes a = attributes_of(s);
+    a.line_width = 0;
+    return vgurre(&ctx->util, &a, nullptr, t);
+}
+
 } // namespace hfk

@@ -3,6 +3,7 @@
 //
 //   vgfnae find or add    vgfngh  by handle or description    vgfndf  release one use
 //   vgfngf toolkit font   vgfnsr  compact with a map           vgfnsf/vgfntf  scaled, changed
+//   vgfnmp merge another drawing's table and remap its objects
 #include <cstring>
 
 #include "kolvane.h"
@@ -44,6 +45,12 @@ bool equal_fonts(void *font, const vg_font_description &d, const vg_font_entry &
         return false;
     const vg_font_description &f = e.description;
     return d.size == f.size && std::memcmp(d.words, f.words, sizeof d.words) == 0 && d.charset == f.charset;
+}
+
+// Fonts that a merge treats as one: handles are not compared, nor the 0x40 word.
+bool merge_equal(const vg_font_description &a, const vg_font_description &b) {
+    return same_face(a.face, b.face) && a.size == b.size && a.words[0] == b.words[0] && a.words[1] == b.words[1] &&
+           a.words[2] == b.words[2] && a.words[4] == b.words[4] && a.charset == b.charset;
 }
 
 vg_font_entry *entry(vg_context *ctx, uint16_t index) {
@@ -306,5 +313,71 @@ vg_status vgfntf(vg_context *ctx, const vg_font_description *o, uint16_t *index)
         return acc;
     vgfndf(ctx, *index);
     *index = added;
+    return acc;
+}
+
+// Every entry of the other table is either matched to one of ours or appended, so after the
+// scan the map names a position of our table for each of its entries. Growing our table
+// further with copies of mapped entries, as a literal reading of the merge rule would, only
+// adds duplicates whose uses are counted twice and so are never released; the table is
+// therefore grown by appended entries alone.
+vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *o, uint16_t **map) {
+    *map = nullptr;
+    if (!other || other->count == 0)
+        return 0;
+    vg_status acc = 0;
+    if (!ctx->fonts) {
+        void *t = nullptr;
+        if (merge(acc, vg_alloc(ctx, &t, sizeof(vg_font_table))) || !t)
+            return acc;
+        ctx->fonts = static_cast<vg_font_table *>(t);
+        *ctx->fonts = {nullptr, 0};
+    }
+    vg_font_table *t = ctx->fonts;
+    // Room for the larger of the two tables once every unmatched entry is appended.
+    void *p = nullptr;
+    if (merge(acc, vg_alloc(ctx, &p, sizeof(uint16_t) * (size_t(t->count) + other->count))) || !p)
+        return acc;
+    auto *m = static_cast<uint16_t *>(p);
+    int32_t last_free = -1;
+    for (uint16_t j = 0; j < other->count; ++j) {
+        const vg_font_entry &theirs = other->entries[j];
+        const bool blank = !theirs.font && !theirs.description.face.text;
+        int32_t found = -1;
+        for (uint16_t i = 0; i < t->count && found < 0; ++i) {
+            vg_font_entry &ours = t->entries[i];
+            if (!ours.font && ours.uses == 0) {
+                if (blank && i > last_free)
+                    found = last_free = i;
+            } else if (ours.font && merge_equal(ours.description, theirs.description)) {
+                ours.uses += theirs.uses;
+                found = i;
+            }
+        }
+        if (found < 0) {
+            void *e = t->entries;
+            if (merge(acc, vg_realloc(ctx, &e, sizeof(vg_font_entry) * (size_t(t->count) + 1))) || !e) {
+                vg_free(ctx, m);
+                return acc;
+            }
+            t->entries = static_cast<vg_font_entry *>(e);
+            vg_font_entry &added = t->entries[t->count];
+            std::memset(&added, 0, sizeof added);
+            added.font = theirs.font;
+            added.uses = theirs.uses;
+            found = t->count++;
+            if (merge(acc, vgfncfa(ctx, &theirs.description, &added.description))) {
+                vg_free(ctx, m);
+                return acc;
+            }
+        }
+        m[j] = uint16_t(found);
+    }
+    // Indexes of our own beyond the other table's end keep their place.
+    for (uint16_t i = other->count; i < t->count; ++i)
+        m[i] = i;
+    *map = m;
+    if (o && ctx->util.classes[o->cls].mp)
+        merge(acc, ctx->util.classes[o->cls].mp(ctx, o, m, 2));
     return acc;
 }

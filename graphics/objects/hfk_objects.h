@@ -32,6 +32,7 @@ enum {
     VG_BAD_SYMBOL = 0x5FFF0073u,
     VG_EXPORT_SELECTION = 0x5FFF013Au,
     VG_EXPORT_WRITE_FAILED = 0x5FFF01F7u,
+    VG_NEW_PAGE_REFUSED = 0x5FFF01FAu,
     VG_NO_WRITER = 0x9FFF03E9u,
     VG_IMAGE_READ_FAILED = 0x9FFF03EAu,
     VG_RENDER_FAILED = 0x9FFF03EBu,
@@ -84,10 +85,6 @@ typedef struct vg_reading_direction {
 // free(), or nonzero when the string cannot be loaded.
 typedef vg_status (*vg_message_loader)(void *host, const char *name, char **text);
 
-// The size of a symbol's icon in device pixels, looked up by its measuring name: 0 and the
-// size, nonzero when the icon is not found.
-typedef int (*vg_icon_size)(ut_context *toolkit, void *surface, const char *name, int16_t *width, int16_t *height);
-
 // The editor's text pool, which keeps the run texts of stored records of kinds 1 and 2.
 typedef struct vg_text_pool {
     vg_status (*add)(void *host, const char *text, int32_t length, uint32_t charset, int32_t *index);
@@ -117,6 +114,16 @@ typedef struct vg_editor_calls {
     vg_status (*view_size)(vg_context *ctx, void *window, int32_t *width, int32_t *height, int16_t *shift);
     vg_status (*lay_out)(vg_context *ctx, vg_object *text, int32_t width, int32_t height, int right_to_left,
                          vgot_attribute_line **lines, uint32_t *count);
+    // An alert of the given kind with one button, naming a message: the button the user chose.
+    vg_status (*alert_with_answer)(vg_context *ctx, int32_t kind, void *argument, const char *button,
+                                   const char *message_name, int32_t *answer);
+    // Turns a window's views to another layout direction: their positions mirrored, their
+    // direction attributes set, the reading-direction record's view width taken from the view,
+    // and the window zoomed and drawn again.
+    vg_status (*switch_views)(vg_context *ctx, void *window, int32_t direction);
+    // What the editor keeps in a context and gives back when the host is done with it: its
+    // text-tool entries, its colour table's contents and its command manager's observers.
+    void (*release)(vg_context *ctx);
 } vg_editor_calls;
 
 struct vg_context {
@@ -167,7 +174,6 @@ struct vg_context {
     vg_message_loader message_loader;
     void *message_host;
     vg_text_pool text_pool;
-    vg_icon_size icon_size;
     vg_editor_calls editor;
     // Bytes a load from the stored form may still read and build: bounds the work that shared
     // or cyclic references in an outside record can cause.
@@ -486,6 +492,63 @@ typedef struct vgos_record {
 } vgos_record;
 
 
+// ---- Unpacking a drawing transfer package ------------------------------------------------------
+// The tree of the package (its pool record given by address) read into this context, and its
+// images as a new table (empty slots kept); the font vector stands in for the context's font
+// table while the tree is read, so its use counts grow by the runs that name it.
+vg_status vgutiup(vg_context *ctx, vgu_pool **pool, const vgu_transfer_image *images, uint16_t image_count,
+                  vg_font_table *fonts, vg_image_table **out_images, vg_object **out_root);
+// vgutiup, then the fonts made for this context's surface and merged into its table, the images
+// appended to its table with the tree's indexes moved, and one use counted per image object.
+// The colour table and its remap argument wait for the editor's colour manager.
+vg_status vgutium(vg_context *ctx, vgu_pool **pool, const void *colours, uint16_t colour_count, vg_font_table *fonts,
+                  const vgu_transfer_image *images, uint16_t image_count, void *colour_remap, vg_object **out_root);
+
+// Checks that the objects' inner boxes (or, without objects, the rectangles) lie inside the
+// limits, which a view gives as its own extent in drawing units; the first that does not is
+// reported through the editor's alert with an "ok" button, and the user's answer returned.
+void vguclim(vg_context *ctx, vg_object *const *objects, const vg_rect *rects, int32_t count, void *view,
+             const vg_rect *limits, const char *message_name, void *argument, int32_t *answer);
+
+// The last call a host makes on a context: its font table, the editor's state and the table of
+// images and their renderings are released; the record itself stays with the host.
+vg_status vgulvg(vg_context *ctx);
+
+// ---- Debug printing ----------------------------------------------------------------------------
+// Each class's attributes as labelled lines on the stream; a missing object prints nothing and
+// gives VG_NULL_OBJECT. vgpogr prints members a to b - 1 of a group, vgpomg the members between
+// the background (when the group's third attribute is set) and the last member, vgpobg the
+// members of the last member, itself a group.
+vg_status vgpob(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoh(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoa(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoi(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpol(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpoo(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpop(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpor(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpot(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpos(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status vgpog(vg_context *ctx, vg_object *group, FILE *stream);
+vg_status vgpogr(vg_context *ctx, vg_object *group, int32_t a, int32_t b, FILE *stream);
+vg_status vgpomg(vg_context *ctx, vg_object *group, FILE *stream);
+vg_status vgpobg(vg_context *ctx, vg_object *group, FILE *stream);
+
+// ---- Printing over several pages ---------------------------------------------------------------
+// A list of objects to print, in drawing order.
+typedef struct vgpt_node {
+    struct vgpt_node *next;
+    vg_object *object;
+} vgpt_node;
+
+// Prints the listed objects cut into tiles of the printer surface's page: pages across then
+// down when `order` is set, down then across when it is 0; every page with `all_pages`, else
+// the printer's page range. Width and height are the drawing's, in drawing units.
+vg_status vgptc(vg_context *ctx, void *printer, uint8_t order, int32_t width, int32_t height, const vgpt_node *list,
+                int all_pages);
+// Every member of the group on every page, in the printer's page order.
+vg_status vgptcb(vg_context *ctx, vg_object *group, void *printer, int32_t width, int32_t height);
+
 // ---- Fonts -------------------------------------------------------------------------------------
 // Font indexes are 1-based entries of the context's font table; 0 is no font.
 vg_status vgfnae(vg_context *ctx, void *font, const vg_font_description *description, uint16_t *index);
@@ -499,6 +562,9 @@ vg_status vgfncfa(vg_context *ctx, const vg_font_description *source, vg_font_de
 struct ui_font_request;
 void vg_font_request(const vg_font_description *font, struct ui_font_request *request);
 vg_status vgfnsr(vg_context *ctx, void *unused, uint16_t **map);
+// Takes another drawing's fonts into this context's table and remaps the object's runs; the
+// map (through the context's allocator) gives each of the other table's positions ours.
+vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *object, uint16_t **map);
 // A new table with a copy of every entry (each with its own face name).
 vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy);
 vg_status vgfnsf(vg_context *ctx, uint16_t *index, int32_t numerator, int32_t denominator);
@@ -578,6 +644,9 @@ vg_status vgexobly(vg_context *ctx, vg_object *group, const vg_object_node *list
 // ---- Text direction ----------------------------------------------------------------------------
 void vgbdcse(vg_context *ctx, uint8_t *justification, uint8_t direction);
 void vgbdshj(vg_context *ctx, uint8_t *justification, uint8_t style);
+// Switches an editor window to layout direction 1 (left to right) or 2 (right to left) when the
+// context's reading-direction record is on and lays out the other way.
+vg_status vgbddc(vg_context *ctx, void *window, int32_t direction);
 
 #ifdef __cplusplus
 }

@@ -135,6 +135,10 @@ inline void box_corners_ccw(const vg_rect &r, vg_point q[4]) {
 // The toolkit's fill and edge state from a shape's attributes, through the utilities' calls.
 vg_status apply_fill(vg_context *ctx, const vg_shape *s);
 vg_status apply_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform *t);
+// A shape's graphic attributes as the utilities' state calls take them.
+vgu_graphic_attributes text_attributes(const vg_shape *s);
+// The editor's substitute edge look, in the thinnest line whatever the shape's width.
+vg_status apply_substitute_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform *t);
 // The fill state of an unrotated arc with its fill shape (1 chord, 0 pie).
 vg_status apply_arc_fill(vg_context *ctx, const vg_shape *s, uint8_t fill_shape);
 // The toolkit colour of a drawing colour index, or -1 without a colour table.

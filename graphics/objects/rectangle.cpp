@@ -239,7 +239,11 @@ vg_status vgordr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if (r->shape.fill_pattern != 255 &&
         (merge(acc, apply_fill(ctx, &r->shape)) || merge(acc, r->shape.angle ? vguifp(&ctx->util, r->corners, 4, &o->geometric, t) : vguifr(&ctx->util, &r->box, t))))
         return acc;
-    if (r->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &r->shape, t)))
-        merge(acc, r->shape.angle ? vguipg(&ctx->util, r->corners, 4, &o->geometric, t) : vguirt(&ctx->util, &r->box, t));
+    if (r->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &r->shape, t))) {
+        const int32_t style_3d = r->shape.drawing_styles & 0x38;
+        merge(acc, r->shape.angle ? vguipg(&ctx->util, r->corners, 4, &o->geometric, t)
+                   : style_3d     ? vguifm(&ctx->util, &r->box, style_3d, t)
+                                  : vguirt(&ctx->util, &r->box, t));
+    }
     return acc;
 }

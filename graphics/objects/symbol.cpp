@@ -1,7 +1,10 @@
 // The symbol (class 10): one icon of the library's icon set "<hasquel>", centred on an anchor
 // at one of three sizes. Its box follows the icon's size in device pixels, so scaling moves
 // the anchor only, and rotation moves the anchor and keeps the icon upright.
+#include <algorithm>
 #include <cstdio>
+
+#include "kolvane.h"
 
 #include "class_slots.h"
 #include "objects_internal.h"
@@ -107,13 +110,14 @@ vg_status vgosbb(vg_context *ctx, vg_object *o, int32_t kind) {
     if (hidden(o))
         return VG_HIDDEN;
     auto *s = Y(o);
-    if (s->index >= ctx->symbol_count || !ctx->icon_size)
+    if (s->index >= ctx->symbol_count)
         return VG_BAD_SYMBOL;
     char name[64];
     std::snprintf(name, sizeof name, "<hasquel>%s%s", ctx->symbol_names[s->index], suffix(s->size_code));
+    ui_string text{name, -1, 0};
     int16_t width = 0, height = 0;
     vg_status acc = 0;
-    if (ctx->icon_size(ctx->util.toolkit, ctx->current_surface, name, &width, &height) != 0) {
+    if (uiicgs(ctx->util.toolkit, static_cast<ui_surface *>(ctx->current_surface), &text, &width, &height) != 0) {
         vg_status st = 0;
         vgetk(ctx->util.toolkit, &st);
         return st;
@@ -131,6 +135,52 @@ vg_status vgosbb(vg_context *ctx, vg_object *o, int32_t kind) {
         merge(acc, vgunsc(py, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &top)))
         return acc;
     store_boxes(ctx, &s->shape, {left, top, W, H}, kind);
+    return acc;
+}
+
+// A zoomed view shows the symbol's box in the substitute look; otherwise the icon itself,
+// upright, clipped to the area asked for.
+vg_status vgosdr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t) {
+    if (o->flags & VG_FLAG_EXCLUDED)
+        return 0;
+    if (hidden(o))
+        return VG_HIDDEN;
+    vg_status acc = 0;
+    if (merge(acc, recompute_if_stale(ctx, o)))
+        return acc;
+    auto *s = Y(o);
+    const vg_rect box = o->geometric;
+    if (int16_t(t->scale_exponent & 0xFFFF) != 0) {
+        if (merge(acc, vgurrf(&ctx->util, &box, t)) || merge(acc, vguifr(&ctx->util, &box, t)) ||
+            merge(acc, apply_substitute_edge(ctx, &s->shape, t)))
+            return acc;
+        merge(acc, vguirt(&ctx->util, &box, t));
+        return acc;
+    }
+    ut_context *tk = ctx->util.toolkit;
+    const int32_t left = std::max(box.x, area->x), top = std::max(box.y, area->y);
+    const int32_t right = std::min(box.x + box.width, area->x + area->width);
+    const int32_t bottom = std::min(box.y + box.height, area->y + area->height);
+    const vg_rect visible{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+    vg_rect device{};
+    vg_view_rect clip{};
+    if (merge(acc, vgucrt(t, &visible, &device)))
+        return acc;
+    if (ctx->direction && (ctx->direction->flags & 1) && ctx->direction->layout == 2)
+        device.x = ctx->direction->view_width - device.x - device.width;
+    if (merge(acc, vguccp(&device, &clip)))
+        return acc;
+    int16_t saved[4];
+    uigrgc(tk, saved);
+    int16_t ox = 0, oy = 0;
+    uigrgo(tk, &ox, &oy);
+    const int16_t shifted[4] = {int16_t(clip.x + ox), int16_t(clip.y + oy), clip.width, clip.height};
+    uigrsc(tk, shifted);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%s", ctx->symbol_names[s->index % ctx->symbol_count], suffix(s->size_code));
+    if (!merge(acc, apply_fill(ctx, &s->shape)))
+        merge(acc, vguiic(&ctx->util, name, box.x, box.y, t));
+    uigrsc(tk, saved);
     return acc;
 }
 

@@ -13,7 +13,9 @@
 
 #include "class_slots.h"
 #include "kolvane.h"
+#include "langsupport.h"
 #include "objects_internal.h"
+#include "ut_charset.h"
 
 using namespace hfk;
 
@@ -297,6 +299,43 @@ vg_status apply(vg_context *ctx, vg_object *o, vgot_record *r, bool create) {
     return acc;
 }
 
+
+// A run's text made ready for a store that keeps texts in the universal set (871): results 3
+// (keep the source), 6 (converted in place), 7 (converted into *out, length *out_length);
+// 1, 4 and 5 are failures (no sets, no conversion, no memory).
+enum { NORMAL_SET = 871 };
+int normalise(vg_context *ctx, char *text, uint32_t length, uint32_t charset, char **out, uint32_t *out_length) {
+    *out = nullptr;
+    if (text && length == 0)
+        return 3;
+    if (!text)
+        return 1;
+    if (charset == NORMAL_SET || utcsiss(ctx->util.toolkit, int(charset), NORMAL_SET))
+        return 3;
+    ls_env *env = ctx->util.language_env;
+    const ls_handle *target = env ? ls_handle_of_charset(NORMAL_SET, env) : nullptr;
+    const ls_handle *source = env ? ls_handle_of_charset(int(charset), env) : nullptr;
+    if (!target || !source)
+        return 1;
+    if (ls_is_single_byte(target, env) && ls_is_single_byte(source, env))
+        return ls_convert_in_place(text, length, target, source, env) ? 6 : 4;
+    int factor = ls_conversion_ratio(target, source, env);
+    if (factor == 0)
+        factor = 4;
+    void *block = nullptr;
+    if (vg_alloc(ctx, &block, size_t(length) * size_t(factor)) != 0 || !block)
+        return 5;
+    const size_t n = ls_convert(static_cast<char *>(block), target, size_t(length) * size_t(factor), text,
+                                source, length, env);
+    if (n == 0) {
+        vg_free(ctx, block);
+        return 4;
+    }
+    *out = static_cast<char *>(block);
+    *out_length = uint32_t(n);
+    return 7;
+}
+
 } // namespace
 
 vg_status vgotcr(vg_context *ctx, vg_object **out, void *record) {
@@ -536,6 +575,37 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                         return acc;
                     put32(q, uint32_t(index));
                     q += 4;
+                } else if (r.length && (dst->text_options & 0x4)) {
+                    // The store keeps texts in the universal set with a 2-byte length in front.
+                    // Converting in place works on a copy so the object's own text is kept.
+                    void *copy = nullptr;
+                    if (merge(acc, vg_alloc(src, &copy, r.length)) || !copy)
+                        return acc;
+                    std::memcpy(copy, r.text, r.length);
+                    char *converted = nullptr;
+                    uint32_t converted_length = 0;
+                    const int result = normalise(src, static_cast<char *>(copy), r.length, charset, &converted,
+                                                 &converted_length);
+                    const char *selected = result == 7 ? converted : static_cast<char *>(copy);
+                    const uint32_t n = result == 7 ? converted_length : r.length;
+                    uint8_t *text = nullptr;
+                    uint32_t ht = 0;
+                    vg_status s = result == 3 || result == 6 || result == 7 ? 0u : uint32_t(VG_NORMALISE_FAILED);
+                    if (s == 0 && n > 0xFFFF)
+                        s = uint32_t(VG_NORMALISE_FAILED);
+                    if (s == 0)
+                        s = stored_block(dst, size_t(n) + 2, &text, &ht);
+                    if (s == 0 && text) {
+                        put32(q, n + 2);
+                        put32(q + 4, ht);
+                        put16(text, uint16_t(n));
+                        std::memcpy(text + 2, selected, n);
+                    }
+                    vg_free(src, converted);
+                    vg_free(src, copy);
+                    if (merge(acc, s) || !text)
+                        return acc;
+                    q += 8;
                 } else {
                     put32(q, r.length);
                     if (r.length) {
@@ -858,21 +928,117 @@ vg_status vgotcs(vg_context *, vg_object *o, int32_t *answer) {
     return 0;
 }
 
-vg_status vgotdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *vt) {
+namespace {
+
+// A run's font at a zoomed view: the same font with its size shifted by the view's scaling
+// shift, made for the context's surface; null (with the status merged) when none can be had.
+ui_font *zoomed_font(vg_context *ctx, ui_font *font, int16_t shift, vg_status &acc) {
+    ut_context *tk = ctx->util.toolkit;
+    ui_font_request r{};
+    r.mask = 1279;
+    if (uifng(tk, font, &r) != 0) {
+        vg_status s = 0;
+        vgetk(tk, &s);
+        merge(acc, s);
+        return nullptr;
+    }
+    r.mask |= 0x1 | 0x100 | 0x200;
+    r.substitute = r.synthesize = 1;
+    if (shift > 0) {
+        const int64_t grown = int64_t(r.size) << shift;
+        r.size = grown > INT32_MAX ? -1 : int32_t(grown);
+    } else {
+        r.size >>= -shift;
+    }
+    r.surface = static_cast<ui_surface *>(ctx->current_surface);
+    ui_font *scaled = uifnmlk(tk, &r, nullptr);
+    if (!scaled)
+        scaled = uifnlk(tk, &r);
+    uifnf(tk, &r);
+    if (!scaled)
+        merge(acc, VG_NO_FONT);
+    return scaled;
+}
+
+// The line measured again with its (zoomed) fonts: the largest ascent and line height of those
+// fonts, and the width of the runs.
+vg_status remeasure(vg_context *ctx, line_measure *m) {
+    ut_context *tk = ctx->util.toolkit;
+    m->ascent = m->height = 0;
+    for (ui_font *font : m->fonts) {
+        ui_font_metrics fm{};
+        fm.mask = 0x41;
+        uifngm(tk, font, &fm);
+        m->ascent = std::max<int32_t>(m->ascent, fm.ascent);
+        m->height = std::max<int32_t>(m->height, fm.line_spacing);
+    }
+    const int32_t direction = bidi_on(ctx) ? uigrge(tk) : 1;
+    ui_extent e{};
+    if (uitxmf(tk, m->texts.data(), m->lengths.data(), m->fonts.data(), int32_t(m->texts.size()), 0, direction, -1,
+               &e) != 0) {
+        vg_status s = 0;
+        vgetk(tk, &s);
+        return s;
+    }
+    m->width = e.x + e.width;
+    return 0;
+}
+
+bool mirrored_layout(const vg_context *ctx) { return bidi_on(ctx) && ctx->direction->layout == 2; }
+
+// The toolkit clip of a line: the area asked for within the frame's extent, on the device.
+vg_status clip_line(vg_context *ctx, const vg_rect &area, const vg_rect &extent, const vg_view_transform *vt) {
+    const int32_t left = std::max(area.x, extent.x), top = std::max(area.y, extent.y);
+    const int32_t right = std::min(area.x + area.width, extent.x + extent.width);
+    const int32_t bottom = std::min(area.y + area.height, extent.y + extent.height);
+    const vg_rect visible{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+    vg_rect device{};
+    vg_view_rect clip{};
+    vg_status acc = 0;
+    if (merge(acc, vgucrt(vt, &visible, &device)))
+        return acc;
+    if (mirrored_layout(ctx))
+        device.x = ctx->direction->view_width - device.x - device.width;
+    if (merge(acc, vguccp(&device, &clip)))
+        return acc;
+    int16_t ox = 0, oy = 0;
+    uigrgo(ctx->util.toolkit, &ox, &oy);
+    const int16_t shifted[4] = {int16_t(clip.x + ox), int16_t(clip.y + oy), clip.width, clip.height};
+    uigrsc(ctx->util.toolkit, shifted);
+    return acc;
+}
+
+} // namespace
+
+vg_status vgotdr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *vt) {
     if (hidden(o))
         return VG_HIDDEN;
     auto *t = T(o);
     vg_status acc = 0;
     if ((o->flags & VG_FLAG_GEOMETRY_STALE) && merge(acc, vgotbb(ctx, o, 1)))
         return acc;
+    const bool rotated = t->shape.angle != 0;
+    const vg_point centre = box_centre(t->box);
     vg_point frame[4];
     box_corners_ccw(t->box, frame);
+    vg_rect extent = t->box;
+    if (rotated) {
+        for (vg_point &p : frame)
+            if (merge(acc, vgucrp(&centre, t->shape.angle, &p, &p)))
+                return acc;
+        vgucpb(frame, 4, 0, t->shape.line_width, &extent);
+    }
     if (t->shape.fill_pattern != 255 &&
         (merge(acc, apply_fill(ctx, &t->shape)) || merge(acc, vguifp(&ctx->util, frame, 4, nullptr, vt))))
         return acc;
-    if (t->shape.edge_pattern != 255 &&
-        (merge(acc, apply_edge(ctx, &t->shape, vt)) || merge(acc, vguirt(&ctx->util, &t->box, vt))))
-        return acc;
+    if (t->shape.edge_pattern != 255) {
+        const int32_t style_3d = t->shape.drawing_styles & 0x38;
+        if (merge(acc, apply_edge(ctx, &t->shape, vt)) ||
+            merge(acc, rotated        ? vguipg(&ctx->util, frame, 4, nullptr, vt)
+                       : style_3d ? vguifm(&ctx->util, &t->box, style_3d, vt)
+                                  : vguirt(&ctx->util, &t->box, vt)))
+            return acc;
+    }
     if (t->flags & VG_TEXT_HIDDEN)
         return acc;
     // The origin offsets: the box's placement against the anchor and, in a wrap box, the
@@ -889,42 +1055,65 @@ vg_status vgotdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         dy += (t->alignment & 0xC0) == 0x40 ? spare / 2 : spare;
     }
     ut_context *tk = ctx->util.toolkit;
+    int16_t saved_clip[4];
+    uigrgc(tk, saved_clip);
+    if (bidi_on(ctx)) {
+        const uint8_t d = t->style & 0x0C;
+        uigrse(tk, d == 0 ? ctx->direction->reading_order : d == 4 ? 1 : 2);
+    }
+    const int16_t shift = int16_t(vt->scale_exponent & 0xFFFF);
+    const bool mirrored = mirrored_layout(ctx);
     int32_t top = t->anchor.y;
-    for (uint32_t i = 0; i < t->line_count; ++i) {
+    for (uint32_t i = 0; i < t->line_count && !vg_is_fatal(acc); ++i) {
         if (!t->lines[i].count)
             continue;
         line_measure m;
-        if (merge(acc, measure_line(ctx, t->lines[i], &m)) || acc != 0)
-            return acc;
+        vg_status measured = measure_line(ctx, t->lines[i], &m);
+        if (!m.texts.empty() && shift != 0 && measured == 0) {
+            for (ui_font *&font : m.fonts) {
+                ui_font *scaled = zoomed_font(ctx, font, shift, measured);
+                if (!scaled)
+                    break;
+                font = scaled;
+            }
+            if (!vg_is_fatal(measured))
+                vgehfk(&measured, remeasure(ctx, &m));
+        }
+        if (merge(acc, measured) || measured != 0)
+            break;
         int32_t W = 0, H = 0, A = 0;
-        const int16_t back = int16_t(-vt->scale_exponent);
+        const int16_t back = int16_t(-shift);
         if (merge(acc, vgunsc(m.width, vt->x_denominator, vt->x_numerator, back, &W)) ||
             merge(acc, vgunsc(m.height, vt->y_denominator, vt->y_numerator, back, &H)) ||
             merge(acc, vgunsc(m.ascent, vt->y_denominator, vt->y_numerator, back, &A)))
-            return acc;
+            break;
         vg_point P{t->anchor.x + dx, top + dy + A};
+        vg_rect B{t->anchor.x + dx, top + dy, W, H};
         uint8_t j = 0;
         vgbdshj(ctx, &j, t->style);
-        if (j == 0x10)
-            P.x += (t->box.width - W) / 2;
-        else if (j == 0x20)
-            P.x += t->box.width - W;
-        if (t->shape.angle) {
-            const vg_point c = box_centre(t->box);
-            if (merge(acc, vgucrp(&c, t->shape.angle, &P, &P)))
-                return acc;
+        if (mirrored && (j == 0x00 || j == 0x20))
+            j = j == 0x00 ? 0x20 : 0x00;
+        const int32_t move = j == 0x10 ? (t->box.width - W) / 2 : j == 0x20 ? t->box.width - W : 0;
+        P.x += move + (mirrored ? W : 0);
+        B.x += move + (mirrored ? W : 0);
+        if (rotated && merge(acc, vgucrp(&centre, t->shape.angle, &P, &P)))
+            break;
+        if (ctx->util.colour_values && ctx->util.colour_count && !m.colours.empty()) {
+            const bool clipped = (t->flags & VG_TEXT_WRAP) || shift != 0;
+            if (clipped && merge(acc, clip_line(ctx, *area, extent, vt)))
+                break;
+            // The whole line takes the colour of its first visible run.
+            const vgu_graphic_attributes a = text_attributes(&t->shape);
+            if (merge(acc, vgurtg(&ctx->util, &a, toolkit_colour(ctx, m.colours[0]), area, 0)))
+                break;
         }
-        vg_point device{};
-        if (merge(acc, vgucpt(vt, &P, &device, 1)))
-            return acc;
-        // The whole line takes the colour of its first visible run.
-        if (!m.colours.empty() && toolkit_colour(ctx, m.colours[0]) >= 0)
-            uigrsf(tk, toolkit_colour(ctx, m.colours[0]));
-        if (!m.texts.empty() && device.x >= -16384 && device.x <= 24574 && device.y >= -16384 && device.y <= 16383)
-            uiotxc(tk, m.texts.data(), m.lengths.data(), m.fonts.data(), int32_t(m.texts.size()), int16_t(device.x),
-                   int16_t(device.y), -1);
+        if (!m.texts.empty() && acc == 0)
+            merge(acc, vguitx(&ctx->util, m.texts.data(), m.lengths.data(), m.fonts.data(), int32_t(m.texts.size()),
+                              P.x, P.y, -1, &B, t->shape.angle, vt));
         top += H + spacing(t, H);
+        uigrsc(tk, saved_clip);
     }
+    uigrsc(tk, saved_clip);
     return acc;
 }
 

@@ -4,8 +4,11 @@
 // before they reach the toolkit: points and text outside are skipped, lines and polygons clipped
 // (polygons edge by edge, the closing edge included), rectangles clamped, and rounded
 // rectangles and arcs that do not fit turned into polygons first.
+#include <cstdio>
+
 #include "context_helpers.h"
 #include "hasquel.h"
+#include "kolvane.h"
 
 namespace {
 
@@ -379,5 +382,26 @@ vg_status vguitx(graphics_context *ctx, const char *const *texts, const int32_t 
     if (mirrored(ctx))
         a.x = mirror_anchor_x(ctx, a.x);
     ops(ctx).text(ctx->toolkit, texts, words, fonts, count, static_cast<int16_t>(a.x), static_cast<int16_t>(a.y), flags);
+    return status;
+}
+
+vg_status vguiic(graphics_context *ctx, const char *name, int32_t x, int32_t y, const vg_view_transform *t) {
+    const vg_point p{x, y};
+    vg_point v;
+    const vg_status status = vgucpt(t, &p, &v, 1);
+    if (vg_is_fatal(status))
+        return status;
+    if (mirrored(ctx)) {
+        // The icon's right edge mirrors onto its left: its width comes from the toolkit.
+        char text[512];
+        std::snprintf(text, sizeof text, "<hasquel>%s", name);
+        ui_string s{text, -1, 0};
+        int16_t w = 0;
+        uiicgs(ctx->toolkit, uigrgsu(ctx->toolkit), &s, &w, nullptr);
+        v.x = ctx->mirror->width - v.x - w;
+    }
+    if (!in_view(v.x) || !in_view(v.y))
+        return status;
+    svgicdr(ctx, &name, "<hasquel>", static_cast<int16_t>(v.x), static_cast<int16_t>(v.y));
     return status;
 }

@@ -119,6 +119,10 @@ struct graphics_context {
     // The user name of the context's database connection; null when not connected.
     const struct vg_string *connected_user;
     vg_rect changed_area; // the area that updates of dependent objects changed
+    // Bytes of the host's whole context record, which begins with this part (the object model's
+    // context); 0 when the context is this part alone. A context derived for a block pool
+    // copies that much, so that the object model's slots see all of their context.
+    size_t host_size;
 };
 
 #ifdef __cplusplus

@@ -4,7 +4,7 @@
 // values and pattern names through one masked set call.
 //
 //   vgpnl                             pattern name by number
-//   vgureg, vgurfg, vguraf            edge, fill and filled-arc state
+//   vgureg, vgurfg, vguraf, vgurtg    edge, fill, filled-arc and text state
 //   vgurre, vgurrf                    rubber-band edge and fill
 //   vgurpx, vgurrx                    one handle, the eight handles of a rectangle
 //   vguraw                            arrow head
@@ -28,6 +28,7 @@ enum : uint32_t {
     cap = 0x800,
     join = 0x1000,
     arc_mode = 0x2000,
+    text_angle = 0x10000,
 };
 
 // Coordinates come from stored drawings; sums that leave 32 bits wrap as the 32-bit words they
@@ -162,6 +163,20 @@ vg_status vguraf(graphics_context *ctx, const vgu_graphic_attributes *a, int32_t
     fill_state(ctx, a, &r);
     r.mask |= arc_mode;
     r.arc_mode = (pie & 0xFF) != 0 ? 1 : 2;
+    return set_state(ctx, &r);
+}
+
+vg_status vgurtg(graphics_context *ctx, const vgu_graphic_attributes *a, int32_t foreground_value, const vg_rect *,
+                 int32_t) {
+    ui_gc_attrs r{};
+    r.mask = foreground | background | pattern | text_angle;
+    r.foreground = foreground_value;
+    r.background = colour(ctx, a->fill_background);
+    r.pattern = ui_string{const_cast<char *>("solid"), 5, 0};
+    r.text_angle = a->rotation;
+    if (mirrored(ctx))
+        r.text_angle = static_cast<int16_t>(-r.text_angle);
+    drawing_mode(ctx, a->drawing_mode, &r);
     return set_state(ctx, &r);
 }
 

@@ -293,6 +293,9 @@ vg_status vguiar(graphics_context *ctx, const vg_arc *arc, const vg_view_transfo
 vg_status vguifa(graphics_context *ctx, const vg_arc *arc, const vg_view_transform *t);
 // Text runs at (x, y), drawn only when their bounds (turned by the angle about their centre)
 // stay within x -16384..24574 and y -16384..16383 of the view.
+// One icon of the library's icon set, its top-left corner at (x, y); skipped outside the view
+// space.
+vg_status vguiic(graphics_context *ctx, const char *name, int32_t x, int32_t y, const vg_view_transform *t);
 vg_status vguitx(graphics_context *ctx, const char *const *texts, const int32_t *words, ui_font *const *fonts,
                  int32_t count, int32_t x, int32_t y, int32_t flags, const vg_rect *bounds, int16_t angle,
                  const vg_view_transform *t);
@@ -413,6 +416,8 @@ int svgbfg(char *buffer, int size, FILE *stream);
 int svgbfp(const char *text, FILE *stream); // the stream's error flag
 // Trace printf: writes at most 999 characters and returns how many it formatted (as cut).
 int svgprf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Draws the icon named prefix + *name at (x, y) through the toolkit's named icons.
+void svgicdr(graphics_context *ctx, const char *const *name, const char *prefix, int16_t x, int16_t y);
 
 // A writable NUL-terminated path and its length (-1: not kept).
 typedef struct vgu_file_name {
@@ -476,6 +481,10 @@ vg_status vgureg(graphics_context *ctx, const vgu_graphic_attributes *a, const v
 vg_status vgurfg(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *bounds, int32_t unused);
 vg_status vguraf(graphics_context *ctx, const vgu_graphic_attributes *a, int32_t pie, const vg_rect *bounds,
                  const vg_view_transform *t);
+// Text state: the given colour value in front, the fill background behind, solid, turned by the
+// rotation (the other way in a mirrored context).
+vg_status vgurtg(graphics_context *ctx, const vgu_graphic_attributes *a, int32_t foreground, const vg_rect *bounds,
+                 int32_t unused);
 vg_status vgurre(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *bounds,
                  const vg_view_transform *t);
 vg_status vgurrf(graphics_context *ctx, const vg_rect *bounds, const vg_view_transform *t);

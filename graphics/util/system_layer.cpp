@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "hasquel.h"
+#include "kolvane.h"
 
 const char *const svged[24] = {"zbd", "zbr", "zbr", "qdf", "cgm", "qif", "tif", "jfi", "bmp", "pic", "pcx", "pal",
                                "cht", "qsf", "afc", "txt", "sql", "syl", "wks", "prn", "ep",  "zbr", "doz", "all"};
@@ -144,4 +145,12 @@ int svgecu(vgu_file_name *name) {
     if (name->length != -1)
         name->length = static_cast<int32_t>(std::strlen(component));
     return 0;
+}
+
+void svgicdr(graphics_context *ctx, const char *const *name, const char *prefix, int16_t x, int16_t y) {
+    // The prefix "<hasquel>" makes the toolkit take the icon from this library's icon set.
+    char full[512];
+    std::snprintf(full, sizeof full, "%s%s", prefix ? prefix : "", name && *name ? *name : "");
+    ui_string s{full, -1, 0};
+    uioic(ctx->toolkit, &s, x, y);
 }

@@ -5,7 +5,10 @@
 //
 //   vgutipk  packs the tree and the images
 //   vgutifr  releases a package, also one that packing left half built
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "context_helpers.h"
 #include "hasquel.h"
@@ -121,7 +124,15 @@ vg_status vgutipk(graphics_context *ctx, void *root, const vgu_image_table *imag
     if (!*pool)
         return status;
     std::memset(*pool, 0, sizeof(vgu_pool));
-    graphics_context packed;
+    // The copying slots take the derived context as the object model's whole context: it is a
+    // copy of the host's record, not of the utilities' part alone.
+    const size_t size = ctx->host_size > sizeof(graphics_context) ? ctx->host_size : sizeof(graphics_context);
+    std::unique_ptr<std::max_align_t[]> host(
+        new (std::nothrow) std::max_align_t[(size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
+    if (!host)
+        return VG_POOL_NO_MEMORY;
+    std::memcpy(host.get(), ctx, size);
+    graphics_context &packed = *reinterpret_cast<graphics_context *>(host.get());
     status = vgumst(ctx, &packed, *pool, VG_TRANSFER_CHUNK, 1);
     if (status != 0)
         return status;

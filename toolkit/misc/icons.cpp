@@ -142,10 +142,10 @@ int system_icon_id(const char *name)
 int load(ut_context *context, const char *name, uint32_t wanted, loaded &out)
 {
     ui_application *app = gui::application(context);
-    if (name[0] == '<') {
-        // "<library>name": the headless libraries carry no icon resources of their own
-        return std::strchr(name, '>') ? 4117 : 1;
-    }
+    // "<library>name": the headless libraries are no modules with resources of their own, so a
+    // library's icon set is what the program registers under the library-qualified name.
+    if (name[0] == '<' && !std::strchr(name, '>'))
+        return 1;
     if ((out.icon = win_load_icon(app->instance, name, 0, 0))) {
         if (version4())
             out.small_icon = win_load_icon(app->instance, name, 16, 16);

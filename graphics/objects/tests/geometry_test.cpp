@@ -312,17 +312,8 @@ TEST_F(Geometry, Image) {
         {{{-8292, -4296}, {5, 5}, true, true}, {{-6000, -3000}, {5, 5}, true, false}, {{-9000, -3000}, {5, 5}, false, false}});
 }
 
-namespace {
-int icon_32(ut_context *, void *, const char *name, int16_t *w, int16_t *h) {
-    if (std::string(name).rfind("<hasquel>hfk", 0) != 0)
-        return 1;
-    *w = *h = 32;
-    return 0;
-}
-} // namespace
-
 TEST_F(Geometry, SymbolSizesFollowTheIconNotTheScale) {
-    ctx.icon_size = icon_32;
+    const symbol_icons icons({"<hasquel>hfk03l", "<hasquel>hfk03s"}, 32);
     auto r = record_of<vgos_record>(VG_CLASS_SYMBOL);
     thin(&r.header);
     r.mask = 0x7;
@@ -547,4 +538,49 @@ TEST_F(Geometry, PolygonCountIsTakenOnlyWithItsPoints) {
     EXPECT_EQ(vg_boxes(&ctx, o, 3), 0u);
     EXPECT_EQ(o->geometric.width, 10);
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
+
+// Only the first object outside the limits is reported, with an "ok" alert whose answer comes
+// back; a view gives its own extent as the limits.
+TEST_F(Geometry, LimitCheckAlertsOnceForTheFirstObjectOutside) {
+    static std::vector<std::string> alerts;
+    alerts.clear();
+    ctx.editor.alert_with_answer = [](vg_context *, int32_t kind, void *argument, const char *button,
+                                      const char *name, int32_t *answer) -> vg_status {
+        alerts.push_back(std::to_string(kind) + " " + static_cast<const char *>(argument) + " " + button + " " + name);
+        *answer = 1;
+        return 0;
+    };
+    const vg_rect limits{0, 0, 1000, 1000};
+    const vg_rect inside[2] = {{0, 0, 1000, 1000}, {10, 10, 5, 5}};
+    const vg_rect outside[3] = {{0, 0, 10, 10}, {995, 0, 6, 10}, {-5, 0, 1, 1}};
+    char argument[] = "drawing";
+    int32_t answer = 7;
+    vguclim(&ctx, nullptr, inside, 2, nullptr, &limits, "VGI-00412", argument, &answer);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(alerts.empty());
+    vguclim(&ctx, nullptr, outside, 3, nullptr, &limits, "VGI-00412", argument, &answer);
+    EXPECT_EQ(answer, 1);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "3 drawing ok VGI-00412");
+
+    // A view of 96 by 48 pixels spans one inch by half an inch.
+    ctx.editor.view_size = [](vg_context *, void *, int32_t *w, int32_t *h, int16_t *) -> vg_status {
+        *w = 96;
+        *h = 48;
+        return 0;
+    };
+    auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    r.mask = 0x1;
+    r.box = {0, 0, 8192, 4097};
+    vg_object *tall = make(&r);
+    int view = 0;
+    vguclim(&ctx, &tall, nullptr, 1, &view, nullptr, "VGI-00412", argument, &answer);
+    EXPECT_EQ(alerts.size(), 2u);
+    r.box.height = 4096;
+    vg_object *fits = make(&r);
+    vguclim(&ctx, &fits, nullptr, 1, &view, nullptr, "VGI-00412", argument, &answer);
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(vg_destroy(&ctx, tall), 0u);
+    EXPECT_EQ(vg_destroy(&ctx, fits), 0u);
 }

@@ -1,6 +1,7 @@
 // The image table against libtiff and ImageMagick: an imported image packed as TIFF pieces that
 // tiffinfo accepts, cut at 64000 bytes, rebuilt from the pieces with identical pixels, and
 // image objects sized from the image's resolution.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -329,4 +330,182 @@ TEST_F(ImageTable, ReducingKeepsOnlyThePixelsTheDisplayNeeds) {
     EXPECT_EQ(differing_pixels(path("reduced.tif"), path("in_place.tif")), "0");
     EXPECT_EQ(vg_destroy(&ctx, a), 0u);
     EXPECT_EQ(vg_destroy(&ctx, b), 0u);
+}
+
+// A symbol shows its icon upright, clipped to its box; in a zoomed view it is its box in the
+// substitute look: here a red fill with a black outline.
+TEST_F(Export, SymbolDrawnAsItsIconOrAsASubstituteBox) {
+    const symbol_icons icons({"<hasquel>hfk03l"}, 32);
+    auto r = record_of<vgos_record>(VG_CLASS_SYMBOL);
+    r.header.mask = 0x1 | 0x10 | 0x80;
+    r.header.line_width = 0;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x7;
+    r.anchor = {4096, 4096};
+    r.index = 3;
+    r.size_code = 1;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+    // 31 of the icon's 32 pixels, the corner at pixel 33; two pixels of drawn margin.
+    EXPECT_EQ(o->geometric.x, 33 * 8192 / 96);
+    EXPECT_EQ(o->geometric.width, 2645);
+
+    const std::string plain = path("symbol.tif");
+    ASSERT_EQ(vgexob(&ctx, o, &one_to_one, plain.c_str(), 0, "TIFF", 0, -1, 0), 0u);
+    EXPECT_EQ(identify(plain), "33 33");
+    EXPECT_EQ(pixel(plain, 16, 16), "0,0,255");
+    EXPECT_EQ(pixel(plain, 1, 1), "255,255,255");   // the icon's transparent border
+    EXPECT_EQ(pixel(plain, 3, 3), "0,0,255");
+    EXPECT_EQ(pixel(plain, 32, 16), "255,255,255"); // past the box, clipped
+
+    const uint8_t looks[6] = {1, 0, 1, 2, 0, 1};
+    std::memcpy(ctx.util.rubber_band, looks, sizeof looks);
+    const vg_view_transform zoomed{96, 8192, 96, 8192, 1, 0, 0};
+    const std::string box = path("zoomed.tif");
+    ASSERT_EQ(vgexob(&ctx, o, &zoomed, box.c_str(), 0, "TIFF", 0, -1, 0), 0u);
+    EXPECT_EQ(identify(box), "66 66");
+    EXPECT_EQ(pixel(box, 33, 33), "255,0,0");
+    EXPECT_EQ(pixel(box, 2, 2), "0,0,0");
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
+
+// A drawing handed to another context: the tree through the sender's pool, its image through
+// TIFF chunks (the empty slot kept), the image's use counted once per image object, and the
+// text's font made for the receiver and merged into its table.
+TEST_F(ImageTable, TransferredDrawingUnpacksWithItsImagesAndFonts) {
+    sh("convert -size 40x30 gradient:black-white -depth 8 -compress none " + path("sent.tif"));
+    const uint16_t index = import(path("sent.tif"));
+    ASSERT_EQ(index, 0);
+    auto g = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *root = make(&g);
+    for (int i = 0; i < 3; ++i) {
+        auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+        r.mask = 0x1;
+        r.index = index;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(vgogsa(&ctx, root, &o, 1, 0), 0u);
+    }
+    ui_font_request fr{};
+    fr.mask = 0x2 | 0x4;
+    fr.face = {const_cast<char *>("Arial"), -1, 0};
+    fr.size = 1200;
+    ui_font *arial = uifnlk(toolkit, &fr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "sent", arial, nullptr, 0, &lines, &count), 0u);
+    auto t = record_of<vgot_record>(VG_CLASS_TEXT);
+    t.mask = 0x1 | 0x8;
+    t.lines = lines;
+    t.line_count = count;
+    t.colour = -1;
+    vg_object *text = make(&t);
+    vgotcf(&ctx, &t);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(vgogsa(&ctx, root, &text, 1, 0), 0u);
+
+    vgu_image_record sent{static_cast<ui_image_source *>(ctx.images->entries[0]->image), 3};
+    vgu_image_record *items[] = {&sent, nullptr};
+    const vgu_image_table table{items, 2};
+    vgu_pool *pool = nullptr;
+    vgu_transfer_image *array = nullptr;
+    int32_t word = 0;
+    ASSERT_EQ(vgutipk(&ctx.util, root, &table, 0, &pool, &array, &word), 0u);
+
+    vg_context other{};
+    vg_context_over_toolkit(&other, toolkit);
+    vg_font_table *vector = nullptr;
+    ASSERT_EQ(vgfncp(&other, ctx.fonts, &vector), 0u);
+    const int32_t sent_uses = vector->entries[0].uses;
+    vg_object *received = nullptr;
+    ASSERT_EQ(vgutium(&other, &pool, nullptr, 0, vector, array, 2, nullptr, &received), 0u);
+    ASSERT_NE(received, nullptr);
+    auto *group = reinterpret_cast<vg_group *>(received);
+    ASSERT_EQ(group->count, 4);
+    ASSERT_NE(other.images, nullptr);
+    ASSERT_EQ(other.images->count, 2);
+    ASSERT_NE(other.images->entries[0], nullptr);
+    EXPECT_EQ(other.images->entries[1], nullptr);
+    EXPECT_EQ(other.images->entries[0]->references, 3);
+    EXPECT_NE(other.images->entries[0]->image, ctx.images->entries[0]->image);
+    // The received image holds the sent pixels.
+    vg_image_piece *chain = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(vgoipk(&other, 0, &chain, &length, 0), 0u);
+    {
+        std::ofstream out(path("received.tif"), std::ios::binary);
+        uint32_t left = length;
+        for (vg_image_piece *p = chain; p && left; p = p->next) {
+            const uint32_t n = left > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : left;
+            out.write(reinterpret_cast<const char *>(p->block), n);
+            left -= n;
+        }
+    }
+    vg_image_pieces_free(&other, chain);
+    EXPECT_EQ(differing_pixels(path("sent.tif"), path("received.tif")), "0");
+
+    const vg_text_run &run = reinterpret_cast<vg_text_object *>(group->members[3])->lines[0].runs[0];
+    ASSERT_NE(other.fonts, nullptr);
+    ASSERT_GE(run.font, 1);
+    ASSERT_LE(run.font, other.fonts->count);
+    EXPECT_NE(vgfngf(&other, run.font), nullptr);
+    // The sender's uses, and one more for the run read.
+    EXPECT_EQ(other.fonts->entries[run.font - 1].uses, sent_uses + 1);
+
+    EXPECT_EQ(vg_destroy(&other, received), 0u);
+    vgagde(&other);
+    vgfnde(&other);
+    other.fonts = vector;
+    vgfnde(&other);
+    vgutifr(&ctx.util, pool, array, 2, 0);
+    EXPECT_EQ(vg_destroy(&ctx, root), 0u);
+}
+
+// Releasing a context gives back its fonts, its images and what the editor keeps in it.
+TEST_F(ImageTable, ReleasingAContextLeavesNothingBehind) {
+    sh("convert -size 8x8 gradient:black-white -depth 8 -compress none " + path("grey.tif"));
+    import(path("grey.tif"));
+    ASSERT_NE(ctx.images, nullptr);
+    ui_font_request fr{};
+    fr.mask = 0x2 | 0x4;
+    fr.face = {const_cast<char *>("Arial"), -1, 0};
+    fr.size = 1000;
+    uint16_t index = 0;
+    ASSERT_EQ(vgfngh(&ctx, uifnlk(toolkit, &fr), &index, nullptr), 0u);
+    ASSERT_NE(ctx.fonts, nullptr);
+    static int released;
+    released = 0;
+    ctx.editor.release = [](vg_context *) { ++released; };
+    EXPECT_EQ(vgulvg(&ctx), 0u);
+    EXPECT_EQ(ctx.fonts, nullptr);
+    EXPECT_EQ(ctx.images, nullptr);
+    EXPECT_EQ(released, 1);
+}
+
+// A rectangle with a 3-D edge style is framed in the toolkit's 3-D lines, not in its plain
+// edge colour.
+TEST_F(Export, RectangleEdgeInItsThreeDStyle) {
+    std::vector<std::string> files;
+    for (uint8_t style : {uint8_t(0), uint8_t(8)}) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x80 | 0x1000;
+        r.header.line_width = 0;
+        r.header.edge_colour = 1;
+        r.header.edge_pattern = 1;
+        r.header.fill_pattern = 255;
+        r.header.style_3d = style;
+        r.mask = 0x1;
+        r.box = {8192, 8192, 8192, 4096};
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        files.push_back(path("frame" + std::to_string(style) + ".tif"));
+        ASSERT_EQ(vgexob(&ctx, o, &one_to_one, files.back().c_str(), 0, "TIFF", 0, -1, 0), 0u);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+    // The plain frame is black along its top; the 3-D one is not.
+    EXPECT_EQ(pixel(files[0], 20, 1), "0,0,0");
+    EXPECT_NE(pixel(files[1], 20, 1), "0,0,0");
+    EXPECT_NE(differing_pixels(files[0], files[1]), "0");
 }

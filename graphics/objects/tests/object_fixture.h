@@ -9,6 +9,7 @@
 
 #include "counted_toolkit.h"
 #include "hfk_objects.h"
+#include "win_icon.h"
 
 class ObjectModel : public CountedToolkit {
 protected:
@@ -62,3 +63,25 @@ inline std::string hex(const uint8_t *p, size_t n) {
     }
     return s;
 }
+
+// Icons of the library's icon set, registered with the program (module 7 of the counted
+// toolkit) for as long as the object lives: a square of `size` pixels, blue with a one-pixel
+// transparent border.
+struct symbol_icons {
+    std::vector<std::string> names;
+    symbol_icons(std::vector<std::string> n, int size) : names(std::move(n)) {
+        win_dc *raster = win_dc_create(size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                win_dc_set_pixel(raster, x, y, x && y && x < size - 1 && y < size - 1 ? 0xFF0000 : 0xFFFFFF);
+        win_icon *icon = win_icon_from_raster(raster, 0xFFFFFF);
+        win_dc_destroy(raster);
+        for (const std::string &name : names)
+            EXPECT_EQ(win_add_icon_resource(7, name.c_str(), icon), 1);
+        win_icon_destroy(icon);
+    }
+    ~symbol_icons() {
+        for (const std::string &name : names)
+            win_add_icon_resource(7, name.c_str(), nullptr);
+    }
+};

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "object_fixture.h"
+#include "langsupport.h"
 #include "objects_internal.h"
+#include "run_command.h"
 
 namespace {
 
@@ -345,6 +347,59 @@ TEST_F(StoredForm, TextInlineAndThroughTheTextPool) {
     EXPECT_EQ(tb->lines[1].runs, nullptr);
     EXPECT_EQ(vg_destroy(&ctx, back), 0u);
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
+
+// A store that asks for normalised texts keeps each run in the universal set behind a 2-byte
+// length: a Latin-1 run is converted as iconv converts it, a run already in that set is kept.
+TEST_F(StoredForm, NormalisedTextsAreStoredInTheUniversalSet) {
+    std::vector<unsigned char> memory(ls_env_size() + 64);
+    auto *env = reinterpret_cast<ls_env *>(memory.data());
+    ASSERT_EQ(ls_env_init(env, "AMERICAN_AMERICA.WE8ISO8859P1"), 0);
+    ctx.util.language = ls_env_default_handle(env);
+    ctx.util.language_env = env;
+    int status = 0;
+    const std::string expected = run_command("printf 'Caf\\351 cr\\350me' | iconv -f ISO-8859-1 -t UTF-8", &status);
+    ASSERT_EQ(status, 0) << "iconv comes with the C library";
+    ASSERT_EQ(expected, "Caf\xC3\xA9 cr\xC3\xA8me");
+
+    const struct { uint32_t charset; std::string text, stored; } cases[] = {
+        {31, "Caf\xE9 cr\xE8me", expected},
+        {871, expected, expected},
+    };
+    for (const auto &c : cases) {
+        ctx.charset = c.charset;
+        std::string text = c.text;
+        vgot_attribute_run runs[1] = {{text.data(), nullptr, uint32_t(text.size()), 0, nullptr}};
+        vgot_attribute_line lines[1] = {{runs, 1}};
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.mask = 0x1 | 0x8;
+        r.lines = lines;
+        r.line_count = 1;
+        r.colour = -1;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        pool p(&ctx);
+        p.ctx.text_options |= 0x4;
+        uint8_t *stored = nullptr;
+        ASSERT_EQ(vg_store(&ctx, o, &p.ctx, &stored, 4), 0u);
+        ASSERT_NE(stored, nullptr);
+        const uint8_t *lb = hfk::resolve(&p.ctx, hfk::get32(stored + 57), 8);
+        ASSERT_NE(lb, nullptr);
+        const uint8_t *rb = hfk::resolve(&p.ctx, hfk::get32(lb + 4), 11);
+        ASSERT_NE(rb, nullptr);
+        const uint32_t n = hfk::get32(rb);
+        ASSERT_EQ(n, c.stored.size() + 2) << c.charset;
+        const uint8_t *tb = hfk::resolve(&p.ctx, hfk::get32(rb + 4), n);
+        ASSERT_NE(tb, nullptr);
+        EXPECT_EQ(tb[0] << 8 | tb[1], int(c.stored.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(tb + 2), n - 2), c.stored) << c.charset;
+        // The object's own text is left as it was.
+        EXPECT_EQ(std::string(reinterpret_cast<vg_text_object *>(o)->lines[0].runs[0].text, text.size()), c.text);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+    ctx.util.language = nullptr;
+    ctx.util.language_env = nullptr;
+    ls_env_end(env);
 }
 
 // Older records written by hand: version 20006 (no user number, a 13-byte attribute part),

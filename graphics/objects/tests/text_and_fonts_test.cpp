@@ -103,6 +103,64 @@ TEST_F(TextObjects, ScaledFontReplacesTheRunsFont) {
     EXPECT_EQ(ctx.fonts->entries[0].uses, 0);
 }
 
+// Another drawing's fonts join ours: equal fonts share an entry and add their uses, a free
+// entry takes a free one of ours, the rest are appended; its text runs follow the map.
+TEST_F(TextObjects, MergedFontsShareEntriesAndRemapTheRuns) {
+    vg_context theirs{};
+    vg_context_over_toolkit(&theirs, toolkit);
+    ui_font *arial = font("Arial", 1200), *times = font("Times New Roman", 1200), *courier = font("Courier New", 1000);
+    ASSERT_TRUE(arial && times && courier);
+    vg_font_description dt = described("Times New Roman", 1200), dc = described("Courier New", 1000);
+    uint16_t index = 0;
+    // Arial described by the toolkit, as the text's run describes it.
+    ASSERT_EQ(vgfngh(&ctx, arial, &index, nullptr), 0u);
+    ASSERT_EQ(vgfnae(&ctx, times, &dt, &index), 0u);
+    vgfndf(&ctx, 2);   // ours: [Arial, free]
+
+    ASSERT_EQ(vgfnae(&theirs, courier, &dc, &index), 0u);
+    ASSERT_EQ(vgfnae(&theirs, times, &dt, &index), 0u);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&theirs, "merged", arial, nullptr, 0, &lines, &count), 0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.mask = 0x1 | 0x8;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    vg_object *o = nullptr;
+    ASSERT_EQ(vg_create(&theirs, &o, &r) & 0xC0000000u, 0u);
+    ASSERT_NE(o, nullptr);
+    vgotcf(&theirs, &r);
+    vgfndf(&theirs, 2);   // theirs: [Courier, free, Arial]
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    ASSERT_EQ(t->lines[0].runs[0].font, 3);
+    const int32_t arial_uses = theirs.fonts->entries[2].uses;
+
+    uint16_t *map = nullptr;
+    ASSERT_EQ(vgfnmp(&ctx, theirs.fonts, o, &map), 0u);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map[0], 2);   // Courier appended
+    EXPECT_EQ(map[1], 1);   // their free entry takes ours
+    EXPECT_EQ(map[2], 0);   // Arial shared
+    ASSERT_EQ(ctx.fonts->count, 3);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 1 + arial_uses);
+    EXPECT_STREQ(vgfnga(&ctx, 3)->face.text, "Courier New");
+    EXPECT_NE(vgfnga(&ctx, 3)->face.text, theirs.fonts->entries[0].description.face.text);
+    EXPECT_EQ(t->lines[0].runs[0].font, 1);
+    vg_free(&ctx, map);
+
+    // A larger table of ours keeps its further positions.
+    vg_font_table one{theirs.fonts->entries + 2, 1};
+    ASSERT_EQ(vgfnmp(&ctx, &one, nullptr, &map), 0u);
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 1);
+    EXPECT_EQ(map[2], 2);
+    vg_free(&ctx, map);
+
+    vg_destroy(&theirs, o);
+    vgfnde(&theirs);
+}
+
 TEST_F(TextObjects, SplittingPlainTextAndJoiningItBack) {
     const struct { const char *text; std::vector<std::string> lines; } cases[] = {
         {"ab\ncd", {"ab\n", "cd"}}, {"ab\n", {"ab\n"}}, {"", {}}, {"\n\nx", {"\n", "\n", "x"}},
@@ -343,6 +401,30 @@ TEST_F(TextObjects, ReadingOrderResolvesStartAndEnd) {
     ctx.direction = nullptr;
 }
 
+// A window switches layout direction only when the record is on and lays out the other way;
+// the record turns and the editor's views follow.
+TEST_F(TextObjects, WindowSwitchesLayoutDirectionOnlyWhenItChanges) {
+    static int switched;
+    ctx.editor.switch_views = [](vg_context *, void *, int32_t direction) -> vg_status {
+        switched = direction;
+        return 0;
+    };
+    const struct { int32_t flags, layout, to, layout_after, order_after, switched; } cases[] = {
+        {1, 1, 2, 2, 2, 2}, {1, 2, 2, 2, 1, 0}, {0, 1, 2, 1, 1, 0},
+    };
+    for (const auto &c : cases) {
+        vg_reading_direction d{c.layout, 1000, c.flags, 1};
+        ctx.direction = &d;
+        switched = 0;
+        EXPECT_EQ(vgbddc(&ctx, nullptr, c.to), 0u);
+        EXPECT_EQ(d.layout, c.layout_after);
+        EXPECT_EQ(d.reading_order, c.order_after);
+        EXPECT_EQ(switched, c.switched);
+    }
+    ctx.direction = nullptr;
+    EXPECT_EQ(vgbddc(&ctx, nullptr, 2), 0u);
+}
+
 TEST_F(TextObjects, CopiedFontTableOwnsItsFaceNames) {
     vg_font_description d = described("Arial", 1200);
     uint16_t index = 0;
@@ -482,4 +564,62 @@ TEST_F(TextObjects, EditorCommandsAndTheRewrapHook) {
     editor.file_text.clear();
     EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
+
+// At a view zoomed by a scaling shift of 1 a text's fonts double before it is measured and
+// drawn: on a PDF page its word is twice as tall and twice as wide as at the plain view.
+TEST_F(TextObjects, ZoomedViewDrawsWithDoubledFonts) {
+    TemporaryFolder folder("hasquel-zoom");
+    const std::string path = folder.file("zoom.pdf");
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+    job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
+    ui_surface *printer = uiprc(toolkit, &job);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, printer), 0);
+    ASSERT_EQ(uiprnp(toolkit), 0);
+    ctx.current_surface = printer;
+    ctx.dpi_x = ctx.dpi_y = 72;
+    ui_font *f = font("Arial", 1200, printer);
+    ASSERT_NE(f, nullptr);
+    std::vector<vg_object *> objects;
+    for (const char *word : {"Plain", "Zoomed"}) {
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 0;
+        ASSERT_EQ(vgottc(&ctx, word, f, nullptr, 0, &lines, &count), 0u);
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.header.mask = 0x10 | 0x80;
+        r.header.edge_pattern = 255;
+        r.header.fill_pattern = 255;
+        r.mask = 0x1 | 0x8 | 0x2;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        r.anchor = {8192, objects.empty() ? 8192 : 2 * 8192};
+        vg_object *o = make(&r);
+        vgotcf(&ctx, &r);
+        ASSERT_NE(o, nullptr);
+        objects.push_back(o);
+    }
+    const vg_rect area{0, 0, 612 * 8192 / 72, 792 * 8192 / 72};
+    const vg_view_transform plain{72, 8192, 72, 8192, 0, 0, 0}, zoomed{72, 8192, 72, 8192, 1, 0, 0};
+    EXPECT_EQ(vg_draw(&ctx, objects[0], &area, &plain), 0u);
+    EXPECT_EQ(vg_draw(&ctx, objects[1], &area, &zoomed), 0u);
+    for (vg_object *o : objects)
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    ASSERT_EQ(uisfde(toolkit), 0);
+    ASSERT_EQ(uiprqj(toolkit, printer), 0);
+    uiprd(toolkit, printer);
+    ctx.current_surface = nullptr;
+
+    const std::vector<word> words = pdf_words(path);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "Plain");
+    EXPECT_EQ(words[1].text, "Zoomed");
+    const double plain_height = words[0].y_max - words[0].y_min, zoomed_height = words[1].y_max - words[1].y_min;
+    EXPECT_NEAR(zoomed_height / plain_height, 2.0, 0.1);
+    // Everything of the zoomed text lies at twice its place; it is anchored one inch lower.
+    EXPECT_NEAR(words[1].x_min, 2 * words[0].x_min, 2);
+    EXPECT_NEAR(words[1].y_min, 2 * (words[0].y_min + 72), 2);
 }

@@ -202,3 +202,25 @@ TEST_F(GraphicsState, ArrowHeadsGrowWithTheLineWidthAndPointAlongTheLine) {
 }
 
 } // namespace
+
+TEST_F(GraphicsState, TextStateTurnsTheOtherWayInAMirroredContext) {
+    vgu_graphic_attributes a{};
+    a.fill_background = 1;
+    a.fill_pattern = 0;   // the text's own pattern is not used: text is solid
+    a.rotation = 900;
+    a.drawing_mode = 2;
+    const vgu_mirror mirror{2, 200, 1};
+    for (const vgu_mirror *m : {static_cast<const vgu_mirror *>(nullptr), &mirror}) {
+        ctx.mirror = m;
+        ASSERT_EQ(vgurtg(&ctx, &a, colours[0], nullptr, 0), 0u);
+        ui_gc_attrs r{};
+        r.mask = 0x4 | 0x8 | 0x10 | 0x80 | 0x10000;
+        ASSERT_EQ(uigrg(toolkit, &r), 0);
+        EXPECT_EQ(r.foreground, colours[0]);
+        EXPECT_EQ(r.background, colours[1]);
+        EXPECT_EQ(r.mode, 4);
+        EXPECT_EQ(r.text_angle, m ? -900 : 900);
+        EXPECT_EQ(pattern_of(r), "solid");
+    }
+    ctx.mirror = nullptr;
+}

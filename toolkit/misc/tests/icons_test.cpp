@@ -169,6 +169,11 @@ TEST_F(Icons, LookUpFailuresAndBitsAskedForAsEitherKind)
     EXPECT_EQ(find("Nowhere", 0x1, &entry), 4117);
     EXPECT_EQ(find("<library", 0x1, &entry), 1);
     EXPECT_EQ(find("<library>Disk", 0x1, &entry), 4117);
+    // A library's icon set is what the program registers under the qualified name.
+    add_icon("<library>Lamp");
+    ASSERT_EQ(find("<library>Lamp", 0x1, &entry), 0);
+    EXPECT_EQ(entry->kinds & 0x1u, 0x1u);
+    EXPECT_EQ(find("Lamp", 0x1, &entry), 4117);
     // A resource too short for the size it gives is no resource.
     add_bits("Short", 16, 4, {0xFF, 0xFF, 0xFF});
     EXPECT_EQ(find("Short", 0x1, &entry), 4117);
