@@ -100,6 +100,7 @@ struct Gen {
     void text_value(cog_block &bc, uint32_t n);
     void date_value(cog_block &bc, uint32_t n);
     void bind_read(cog_block &bc, uint32_t bind, uint8_t routine);
+    void bind_write(cog_block &bc, uint32_t bind, uint32_t v);
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
@@ -1079,6 +1080,46 @@ void Gen::bind_read(cog_block &bc, uint32_t bind, uint8_t routine)
     cogins(st, bc, 180);
 }
 
+// A value into a host bind variable: the value as the write routine of its class takes it
+// (the address of a number or character value, or a date's three words), then the bind's
+// number; the routines are built-in entries 52 to 54. The value was fitted to the bind's type
+// by the analysis, so its type says which routine.
+void Gen::bind_write(cog_block &bc, uint32_t bind, uint32_t v)
+{
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    uint32_t pending = bc.pending_temps;
+    uint8_t routine = 0;
+    int words = 0;
+    switch (kind(cogtyp(s, node(v, S_EXP_TYPE), nullptr))) {
+    case D_CHAR_TYPE:
+        text_value(bc, v);
+        routine = 204;
+        words = 1;
+        break;
+    case D_DATE_TYPE:
+        date_value(bc, v);
+        routine = 202;
+        words = 3;
+        break;
+    case D_NUMBER_TYPE:
+        number_value(bc, v);
+        routine = 203;
+        words = 1;
+        break;
+    default:
+        cogbad(st, "TYPE", v);
+    }
+    uint32_t variable = node(bind, S_DEFN);
+    cogint(st, bc, static_cast<int64_t>(tre_number_at(s, variable ? variable : bind, S_VALUE)));
+    cogins(st, bc, 71);
+    cogins(st, bc, 136);
+    cog_put8(st, routine);
+    for (int i = 0; i < 2 + words; ++i)
+        cogins(st, bc, 180);
+    cog_release_to(st, bc, pending);
+}
+
 // The address of a number or character value, by the class of the formal it is passed for.
 void Gen::reference(cog_block &bc, uint32_t formal, uint32_t n)
 {
@@ -1527,6 +1568,10 @@ void Gen::store_integer(cog_block &bc, const cog_var &v, bool check)
 
 void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
 {
+    if (expression_kind(target) == Q_BIND) {
+        bind_write(bc, target, v);
+        return;
+    }
     uint32_t d = definition(target);
     int32_t k = kind(d);
     if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)

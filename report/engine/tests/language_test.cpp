@@ -596,7 +596,97 @@ TEST(ProgramUnits, FormulasReadReportObjectsAsBindVariables)
     u.main_length = static_cast<uint32_t>(source.size());
     dep_progunit *unknown = deppucreate(r.rc->ca, r.session(), &u);
     EXPECT_NE(deppucompile(r.rc->ca, unknown), 0u);
-    EXPECT_NE(r.compile_messages(unknown).find("NOTHING"), std::string::npos) << r.compile_messages(unknown);
+    EXPECT_NE(r.compile_messages(unknown).find("49: Bad bind variable 'NOTHING'"), std::string::npos)
+        << r.compile_messages(unknown);
+}
+
+// NVL of every STANDARD kind, dates, integers and booleans included, each way round.
+TEST(ProgramUnits, NvlOfEveryKind)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    const std::string hired("\x78\x7a\x03\x05\x0f\x08\x0a", 7);
+    r.objects.values["HIRED"] = qro_value{12, hired, false};
+    r.objects.values["LEFT_ON"] = qro_value{12, "", true};
+    auto formula = [&](int32_t kind, const char *type, const std::string &body) {
+        qrounit_wrapper w;
+        EXPECT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", type, body.c_str(), &w), 0u);
+        dep_progunit *u = r.compile(w.header + body + w.tail);
+        qro_value out;
+        EXPECT_EQ(qroenv_run_formula(r.rc, u, "CF", kind, 100, &out), 0u) << r.run("NULL;");
+        return out;
+    };
+    EXPECT_EQ(formula(12, "date", "nvl(:left_on, :hired)").bytes, hired);
+    EXPECT_EQ(formula(12, "date", "nvl(:hired, :left_on)").bytes, hired);
+    EXPECT_TRUE(formula(12, "date", "nvl(:left_on, :left_on)").null);
+    const char *integers = "declare i qro_integer; j qro_integer := 5; k qro_integer; n number := 0; begin\n"
+                           "k := nvl(i, j); if k = 5 then n := n + 1; end if; k := nvl(j, 7); if k = 5 then n := n + 10; end if;\n"
+                           "k := nvl(i, i); if k is null then n := n + 100; end if; return (n); end;";
+    EXPECT_EQ(number_text(formula(2, "number", integers)), "111");
+    const char *booleans = "declare b boolean; t boolean := true; n number := 0; begin\n"
+                           "if nvl(b, true) then n := n + 1; end if; if not nvl(b, false) then n := n + 10; end if;\n"
+                           "if nvl(t, false) then n := n + 100; end if; if nvl(b, b) is null then n := n + 1000; end if;\n"
+                           "return (n); end;";
+    EXPECT_EQ(number_text(formula(2, "number", booleans)), "1111");
+}
+
+// A unit writes the report's objects through bind variables, and records which of them it
+// reads and writes: the mode of each bind reference (0 read, 1 written, 2 both), so that
+// dropping one of the host's numbers invalidates exactly the units that use it.
+TEST(ProgramUnits, BindVariablesAreWrittenAndTheirUseRecorded)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.values["SALARY"] = number_value("1250.5");
+    r.objects.values["BONUS"] = number_value("10");
+    r.objects.text("ENAME", "O'Hara");
+    r.objects.values["CP_NOTE"] = qro_value{1, "", true};
+    auto unit = [&](const std::string &body) {
+        qrounit_wrapper w;
+        EXPECT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body.c_str(), &w), 0u);
+        return r.compile(w.header + body + w.tail);
+    };
+    dep_progunit *writes = unit(":cp_note := :ename || '!'; return (:salary);");
+    dep_progunit *both = unit(":bonus := :bonus + 1; return (:bonus);");
+    auto modes = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x80000000u;
+        q.mask2 = 0x2;
+        EXPECT_EQ(deppuget(r.rc->ca, u, &q), 0u);
+        std::map<std::string, uint32_t> found;
+        for (int32_t i = 0; q.bind_refs && i < calpnitems(r.rc->ca, q.bind_refs); ++i) {
+            depbr_request b{0x3, 0, 0};
+            depbrget(r.rc->ca, reinterpret_cast<dep_bindref *>(calpitem(r.rc->ca, q.bind_refs, i)), &b);
+            found[upper(r.rc->bridge->bind_names.at(b.number - 1).c_str())] = b.word;
+        }
+        return found;
+    };
+    EXPECT_EQ(modes(writes), (std::map<std::string, uint32_t>{{"CP_NOTE", 1}, {"ENAME", 0}, {"SALARY", 0}}));
+    EXPECT_EQ(modes(both), (std::map<std::string, uint32_t>{{"BONUS", 2}}));
+
+    qro_value out;
+    ASSERT_EQ(qroenv_run_formula(r.rc, writes, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "1250.5");
+    EXPECT_EQ(r.objects.values["CP_NOTE"].bytes, "O'Hara!");
+    ASSERT_EQ(qroenv_run_formula(r.rc, both, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "11");
+    EXPECT_EQ(number_text(r.objects.values["BONUS"]), "11");
+
+    auto compiled = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x10;
+        return deppuget(r.rc->ca, u, &q) == 0 && q.compiled;
+    };
+    uint32_t ename = 0;
+    for (size_t i = 0; i < r.rc->bridge->bind_names.size(); ++i)
+        if (upper(r.rc->bridge->bind_names[i].c_str()) == "ENAME")
+            ename = static_cast<uint32_t>(i + 1);
+    ASSERT_NE(ename, 0u);
+    ASSERT_EQ(depbrinvalidate(r.rc->ca, r.session(), &ename, 1, nullptr), 0u);
+    EXPECT_FALSE(compiled(writes));
+    EXPECT_TRUE(compiled(both));
 }
 
 // Report objects that a binding resolves once to its own handles (the entries of a map here).
