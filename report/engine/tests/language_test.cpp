@@ -360,6 +360,7 @@ TEST_P(DoSql, EightyOneBindsAreAllBound)
 
 INSTANTIATE_TEST_SUITE_P(Databases, DoSql, testing::Values(Kind::postgres), kind_name);
 
+
 TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)
 {
     // The list's environment references are expanded.
@@ -688,6 +689,56 @@ TEST(ProgramUnits, BindVariablesAreWrittenAndTheirUseRecorded)
     EXPECT_FALSE(compiled(writes));
     EXPECT_TRUE(compiled(both));
 }
+
+// The report's objects as bind variables inside a unit's own SQL statements: bound as values
+// (a name holding a quote finds its row), fetched INTO, and written by UPDATE.
+class UnitSql : public DbTest {
+protected:
+    Session db;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+        db.exec("CREATE TABLE emp (name varchar(20), sal numeric(8,2), note varchar(40))");
+        db.exec("INSERT INTO emp VALUES ('KING', 5000, 'none')");
+        db.exec("INSERT INTO emp VALUES ('O''NEIL', 1250.5, 'none')");
+        db.exec("INSERT INTO emp VALUES ('SMITH', 800, 'none')");
+        ASSERT_EQ(upicom(&db.lda), 0);
+    }
+};
+
+TEST_P(UnitSql, ReportObjectsAreBoundInsideStatements)
+{
+    LanguageRun r(&db.lda);
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.text("ENAME", "O'NEIL");
+    r.objects.values["LIMIT"] = number_value("1000");
+    r.objects.text("CP_NOTE", "");
+    const std::string body = "declare n number; begin\n"
+                             "select count(*) into n from emp where sal > :limit;\n"
+                             "select note into :cp_note from emp where name = :ename;\n"
+                             "update emp set note = 'seen ' || :ename where name = :ename;\n"
+                             "return (n); end;";
+    qrounit_wrapper w;
+    ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body.c_str(), &w), 0u);
+    dep_progunit *u = r.compile(w.header + body + w.tail);
+    qro_value out;
+    ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "2");
+    EXPECT_EQ(r.objects.values["CP_NOTE"].bytes, "none");
+    EXPECT_EQ(db.one("SELECT note FROM emp WHERE name = 'O''NEIL'"), "seen O'NEIL");
+    EXPECT_EQ(db.one("SELECT count(*) FROM emp WHERE note = 'none'"), "2");
+    r.objects.values["LIMIT"] = number_value("900");
+    ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "2");
+    r.objects.values["LIMIT"] = number_value("10");
+    ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "3");
+    EXPECT_EQ(r.objects.values["CP_NOTE"].bytes, "seen O'NEIL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, UnitSql, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // Report objects that a binding resolves once to its own handles (the entries of a map here).
 struct ResolvedObjects {
