@@ -16,6 +16,7 @@
 
 #include "bridge.h"
 #include "db.h"
+#include "engine.h"
 #include "db_fixture.h"
 #include "numdate.h"
 #include "run_command.h"
@@ -688,6 +689,91 @@ TEST(ProgramUnits, BindVariablesAreWrittenAndTheirUseRecorded)
     ASSERT_EQ(depbrinvalidate(r.rc->ca, r.session(), &ename, 1, nullptr), 0u);
     EXPECT_FALSE(compiled(writes));
     EXPECT_TRUE(compiled(both));
+}
+
+// A formula column's unit is checked against its column when it is attached: a body that
+// declares its own function must return the column's kind and take no parameters.
+TEST(ProgramUnits, FormulaUnitsMustSuitTheirColumnWhenAttached)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    rtm_column column;
+    column.name = "CF_PAY";
+    column.value_type = 2;
+    rge_cache_field field;
+    field.column = &column;
+    field.buffer.resize(22);
+    struct Case {
+        const char *body;
+        const char *message;  // null: attached
+    } cases[] = {
+        {":salary + 1", nullptr},
+        {"function cf_pay return number is begin return (1); end;", nullptr},
+        {"function cf_pay return date is begin return (sysdate); end;", "KVX-0737: The function must return number."},
+        {"function cf_pay(n number) return number is begin return (n); end;", "KVX-0734"},
+        {"procedure cf_pay is begin null; end;", "KVX-0737: The function must return number."},
+    };
+    r.objects.values["SALARY"] = number_value("1");
+    for (const Case &c : cases) {
+        qro_report_formulas formulas;
+        const uint32_t e = qroenv_add_formula(r.rc, &formulas, &field, "CF_PAY", c.body);
+        const std::string shown = r.run("NULL;");
+        if (!c.message) {
+            EXPECT_EQ(e, 0u) << c.body << "\n" << shown;
+            EXPECT_EQ(formulas.units.size(), 1u) << c.body;
+        } else {
+            EXPECT_NE(e, 0u) << c.body;
+            EXPECT_TRUE(formulas.units.empty()) << c.body;
+            EXPECT_NE(shown.find(c.message), std::string::npos) << c.body << "\n" << shown;
+        }
+    }
+}
+
+// Compiling a module's units: every unit of the namespace (specifications in a pass of their
+// own before the rest), compiled units again only when forced, the failures listed.
+TEST(ProgramUnits, CompileAllCompilesTheModuleAndListsFailures)
+{
+    LanguageRun r;
+    dep_namespace *ns;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    auto create = [&](const char *text) {
+        deppu_request u{};
+        u.mask1 = 0x1;
+        u.main_text = const_cast<char *>(text);
+        u.main_length = static_cast<uint32_t>(std::strlen(text));
+        return deppucreate(r.rc->ca, r.session(), &u);
+    };
+    dep_progunit *user = create("PROCEDURE use_pay IS n NUMBER; BEGIN n := 2; END;");
+    dep_progunit *broken = create("PROCEDURE broken IS BEGIN n := 1; END;");
+    dep_progunit *spec = create("PACKAGE pay IS FUNCTION rate RETURN NUMBER; END;");
+    auto compiled = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x10;
+        return deppuget(r.rc->ca, u, &q) == 0 && q.compiled;
+    };
+    std::vector<dep_progunit *> failed;
+    ASSERT_EQ(qrounit_compile_all(r.rc, 0, &failed), 0u);
+    EXPECT_EQ(failed, std::vector<dep_progunit *>{broken}) << r.compile_messages(user);
+    EXPECT_TRUE(compiled(spec) && compiled(user));
+    EXPECT_FALSE(compiled(broken));
+    // Not forced: only the unit that failed is compiled again (a compile gives new code).
+    auto code = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x10;
+        deppuget(r.rc->ca, u, &q);
+        return q.compiled;
+    };
+    library_unit *first = code(user);
+    ASSERT_EQ(qrounit_compile_all(r.rc, 0, &failed), 0u);
+    EXPECT_EQ(failed, std::vector<dep_progunit *>{broken});
+    EXPECT_EQ(code(user), first);
+    ASSERT_EQ(qrounit_compile_all(r.rc, 1, &failed), 0u);
+    EXPECT_EQ(failed, std::vector<dep_progunit *>{broken});
+    EXPECT_NE(code(user), first);
+    EXPECT_TRUE(compiled(user));
 }
 
 // The report's objects as bind variables inside a unit's own SQL statements: bound as values
