@@ -311,7 +311,7 @@ dep_session *session_of(dep_session_context *cx) { return cx->handle; }
 
 // The compiler names each bind variable of the unit; the host's reference entry gives it the
 // host's number. A name the host does not know becomes a message of the unit under compile.
-int32_t op_bind_reference(runtime_session *, void *host, int32_t *number, const char *name, const char *indicator)
+int32_t op_bind_reference(runtime_session *s, void *host, int32_t *number, const char *name, const char *indicator)
 {
     auto *cx = static_cast<dep_session_context *>(host);
     auto entry = reinterpret_cast<int32_t (*)(ca_context *, dep_session *, uintptr_t, const char *, uintptr_t,
@@ -325,8 +325,33 @@ int32_t op_bind_reference(runtime_session *, void *host, int32_t *number, const 
     if (caxernerrors(cx->context) > 0)
         caxerpop(cx->context);
     ++cx->unknown_binds;
-    std::string text = std::string("unknown bind variable: ") + (name ? name : "");
-    dep_compile_message(cx, 49, text.c_str());
+    char text[QRO_MSG_MAX + 1];
+    pcmfmt(s, text, sizeof text, 49, 0, name ? name : "", "", "", "");
+    dep_compile_message(cx, 49, text);
+    return 0;
+}
+
+// After a clean analysis the compiler tells how the unit uses each bind variable; the unit
+// under compile keeps it as the mode of its bind reference of that number (0 read, 1 written,
+// 2 both or neither), so that a host can tell which of its objects a unit reads.
+int32_t op_bind_usage(runtime_session *, void *host, int32_t number, int32_t usage)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    dep_progunit *u = cx->compiling;
+    if (!u || !u->fields.bind_refs || number < 1)
+        return 0;
+    const uint32_t mode = (usage & 3) == 2 ? 0 : (usage & 3) == 1 ? 1 : 2;
+    ca_context *c = cx->context;
+    depbr_request r{0x3, static_cast<uint32_t>(number), mode};
+    if (dep_bindref *ref = depbrfind(c, u->fields.bind_refs, static_cast<uint32_t>(number)))
+        return static_cast<int32_t>(depbrset(c, ref, &r));
+    dep_bindref *ref = depbrcreate(c, &r);
+    if (!ref)
+        return 1;
+    if (calpinsert(c, u->fields.bind_refs, -2, reinterpret_cast<uintptr_t>(ref))) {
+        depbrdestroy(c, ref);
+        return 1;
+    }
     return 0;
 }
 
@@ -477,6 +502,7 @@ system_operations_table *depsdcreate(ca_context *context)
     t->error_text = op_error_text;
     t->builtin = op_builtin;
     t->place20 = reinterpret_cast<void *>(&op_bind_reference);
+    t->bind_usage = op_bind_usage;
     t->extended_describe_variable = op_describe_bind;
     t->read_variable = op_read_bind;
     t->checked_write_variable = op_write_bind;

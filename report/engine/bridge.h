@@ -317,6 +317,10 @@ int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_s
 // boolean.
 int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
                                        std::string *message, int quiet);
+// Compiles the units of the current module's namespace, specifications first, those already
+// compiled only when forced; the units that failed in `failed`. 0, or the environment's error,
+// which stops the compiling.
+uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_progunit *> *failed);
 
 // ---- Formula columns of the engine -----------------------------------------------------------
 
@@ -340,7 +344,8 @@ struct qro_report_formulas {
 };
 // The report's fields as bind variables of the session's units, callbacks in design mode.
 uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas);
-// Compiles a formula column's unit from its body; one that does not compile is reported (733).
+// Compiles a formula column's unit from its body; one that does not compile is reported (733),
+// one whose own header does not suit the column too (734, 737, 738).
 uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
                             const char *unit_name, const char *body);
 // Binds the report's fields, compiles its formula columns' units in design mode and leaves

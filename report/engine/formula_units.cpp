@@ -147,6 +147,13 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
         err_report_message(rc, 733, nullptr);
         return e;
     }
+    // A body that declares its own function is taken as it stands: it must still give the
+    // column's kind and take no parameters (734, 737, 738 reported).
+    std::string refused;
+    if (!qrounit_signature_suits_object(rc, compiled, 4, type_name(value_kind(field->column)), &refused, 0)) {
+        deppudestroy(rc->ca, compiled);
+        return 1;
+    }
     formulas->rc = rc;
     qro_report_formulas::unit &u = formulas->units[field];
     u.unit = compiled;

@@ -1,6 +1,6 @@
 // Program units of a report: the header and tail generated around the body a user wrote
 // for a formula, filter or trigger, the names of generated units, the default source of a
-// new unit, and the check that a unit suits the object it serves.
+// new unit, the check that a unit suits the object it serves, and compiling a module's units.
 //
 // Unit kinds: 0, 1, 3 and 6 are complete units; 4 a formula column (a function of the
 // column's type); 13 an action (a procedure in its default source); the others functions
@@ -231,4 +231,41 @@ int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int3
     if (kind == 0 || kind == 13)
         return 1;
     return qrounit_check_signature(rc, unit, 1, kind == 4 ? column_type : "boolean", message, quiet);
+}
+
+uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_progunit *> *failed)
+{
+    failed->clear();
+    qro_bridge *b = rc->bridge;
+    dep_namespace *ns = b ? (b->current_namespace ? b->current_namespace : b->default_namespace) : nullptr;
+    if (!ns)
+        return 0;
+    depns_request q{};
+    q.mask = 0x20;
+    if (depnsget(rc->ca, ns, &q) != 0)
+        return caxercode(rc->ca);
+    // A copy: compiling may reorder the namespace's own list.
+    std::vector<dep_progunit *> units;
+    for (int32_t i = 0; q.units && i < calpnitems(rc->ca, q.units); ++i)
+        units.push_back(reinterpret_cast<dep_progunit *>(calpitem(rc->ca, q.units, i)));
+    // Specifications first, so that the bodies and the units using them compile against them.
+    for (const bool specifications : {true, false}) {
+        for (dep_progunit *unit : units) {
+            deppu_request r{};
+            r.mask1 = 0x1 | 0x10 | 0x10000;
+            if (deppuget(rc->ca, unit, &r) != 0)
+                return caxercode(rc->ca);
+            // A unit never compiled has the kind its text declares.
+            const uint32_t kind = r.kind == DEP_KIND_UNKNOWN && r.main_text ? depsptype(rc->ca, r.main_text) : r.kind;
+            depcxtfree(rc->ca, 0, r.main_text);
+            if (((kind & DEP_KIND_ANY_SPEC) != 0) != specifications || (r.compiled && !force))
+                continue;
+            const uint32_t outcome = deppucompile(rc->ca, unit);
+            if (outcome == 2)
+                return caxercode(rc->ca);
+            if (outcome != 0)
+                failed->push_back(unit);
+        }
+    }
+    return 0;
 }

@@ -100,6 +100,13 @@ struct Gen {
     void text_value(cog_block &bc, uint32_t n);
     void date_value(cog_block &bc, uint32_t n);
     void bind_read(cog_block &bc, uint32_t bind, uint8_t routine);
+    void bind_write(cog_block &bc, uint32_t bind, uint32_t v);
+    uint32_t host_number(uint32_t bind);
+    uint8_t host_class(uint32_t bind);
+    void host_call(cog_block &bc, uint32_t bind, uint8_t routine, int words);
+    void host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool read);
+    void host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos);
+    std::map<uint32_t, cog_var> host_slots;  // host bind variables of SQL statements: their frame slots
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
@@ -430,6 +437,10 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
     // A record target stands for its components, listed like the items, the last first.
     std::vector<cog_var> list_items;
     for (uint32_t it : given) {
+        if (auto host = host_slots.find(it); host != host_slots.end()) {
+            list_items.push_back(host->second);
+            continue;
+        }
         auto whole = selection_of.find(it);
         cog_var v = describe(bc, whole == selection_of.end() ? it : whole->second);
         if (v.cls != CLS_RECORD || binds) {
@@ -465,7 +476,9 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             pppjmp(s, 30815);
         }
         if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
-            uint8_t push = kind(it) != D_SELECTED && by_address(definition(it)) ? 0 : v.cls == 8 ? 53 : 52;
+            uint8_t push = kind(it) != D_SELECTED && kind(it) != Q_BIND && by_address(definition(it)) ? 0
+                           : v.cls == 8                                                            ? 53
+                                                                                                   : 52;
             cogopr(st, bc, push, 1, 0, 0, &v, 0, nullptr);
         } else {
             cogins(st, bc, 46);
@@ -551,6 +564,8 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         if (found == cursors.end())
             pppjmp(s, 30823);
         const SqlCursor &c = found->second;
+        host_slots_in(bc, c.binds, true);
+        host_slots_in(bc, c.intos, false);
         if (!c.binds.empty())
             item_list(bc, c, c.binds, true);
         cursor_number(bc, c);
@@ -561,12 +576,14 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
             item_list(bc, c, c.intos, false);
             cursor_number(bc, c);
             cogins(st, bc, 155);
+            host_slots_out(bc, c.intos);
         }
         return;
     }
     case Q_OPEN: {
         bind_cursor_params(bc, node(node(stm, A_NAME), S_DEFN), items(stm, AS_PARAM_ASSOC), wrapper);
         const SqlCursor &c = named_cursor(node(stm, A_NAME));
+        host_slots_in(bc, c.binds, true);
         if (!c.binds.empty())
             item_list(bc, c, c.binds, true);
         cursor_number(bc, c);
@@ -1067,16 +1084,136 @@ void Gen::date_value(cog_block &bc, uint32_t n)
 // null indicator make the routine's two argument cells, dropped after the call.
 void Gen::bind_read(cog_block &bc, uint32_t bind, uint8_t routine)
 {
-    while (kind(bind) == D_SELECTED)
-        bind = node(bind, A_NAME);
-    // The number is the definition's, which the host may have given after the scanner.
-    uint32_t variable = node(bind, S_DEFN);
-    cogint(st, bc, static_cast<int64_t>(tre_number_at(s, variable ? variable : bind, S_VALUE)));
+    cogint(st, bc, static_cast<int64_t>(host_number(bind)));
     cogins(st, bc, 71);
     cogins(st, bc, 136);
     cog_put8(st, routine);
     cogins(st, bc, 180);
     cogins(st, bc, 180);
+}
+
+// The number is the definition's, which the host may have given after the scanner.
+uint32_t Gen::host_number(uint32_t bind)
+{
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    uint32_t variable = node(bind, S_DEFN);
+    return tre_number_at(s, variable ? variable : bind, S_VALUE);
+}
+
+// The class of a host bind variable's value: the analysis wrote the type the host described
+// on each use, read or written.
+uint8_t Gen::host_class(uint32_t bind)
+{
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    switch (kind(cogtyp(s, node(bind, S_EXP_TYPE), nullptr))) {
+    case D_CHAR_TYPE:
+        return 8;
+    case D_DATE_TYPE:
+        return CLS_DATE;
+    case D_NUMBER_TYPE:
+        return CLS_NUMBER;
+    default:
+        cogbad(st, "TYPE", bind);
+    }
+}
+
+// A write routine (built-in entries 52 to 54) on the value pushed before it (the address of a
+// number or character value, or a date's three words) and the bind's number; all popped.
+void Gen::host_call(cog_block &bc, uint32_t bind, uint8_t routine, int words)
+{
+    cogint(st, bc, static_cast<int64_t>(host_number(bind)));
+    cogins(st, bc, 71);
+    cogins(st, bc, 136);
+    cog_put8(st, routine);
+    for (int i = 0; i < 2 + words; ++i)
+        cogins(st, bc, 180);
+}
+
+// A value into a host bind variable, by the bind's class.
+void Gen::bind_write(cog_block &bc, uint32_t bind, uint32_t v)
+{
+    uint32_t pending = bc.pending_temps;
+    switch (host_class(bind)) {
+    case 8:
+        text_value(bc, v);
+        host_call(bc, bind, 204, 1);
+        break;
+    case CLS_DATE:
+        date_value(bc, v);
+        host_call(bc, bind, 202, 3);
+        break;
+    default:
+        number_value(bc, v);
+        host_call(bc, bind, 203, 1);
+    }
+    cog_release_to(st, bc, pending);
+}
+
+// Host bind variables in a SQL statement's bind or INTO list are bound and defined through
+// slots of the frame, as variables are: a bind's slot takes the host's value before the
+// statement runs, an INTO target's slot goes to the host after the fetch. A character slot
+// holds what the host says the variable holds.
+void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool read)
+{
+    for (uint32_t bind : binds) {
+        if (kind(bind) != Q_BIND)
+            continue;
+        cog_var v;
+        v.unit = st.unit_slot;
+        v.level = bc.level;
+        v.offset = bc.frame_offset;
+        v.area = AREA_LOCAL;
+        v.cls = host_class(bind);
+        v.node = bind;
+        int64_t length = 1;
+        if (v.cls == 8) {
+            const system_operations_table *ops = s->globals->ops;
+            int32_t type = 0, size = 0, flags = 0, fourth = 0;
+            if (s->interface_version > 10020 && ops->extended_describe_variable)
+                ops->extended_describe_variable(s, s->host, static_cast<int32_t>(host_number(bind)), &type, &size,
+                                                &flags, &fourth);
+            else if (ops->describe_variable)
+                ops->describe_variable(s, s->host, static_cast<int32_t>(host_number(bind)), &type, &size);
+            length = size >= 1 && size <= 32767 ? size : 255;
+        }
+        bc.frame_offset += v.cls == 8 ? cog_rounded(static_cast<uint32_t>(8 + length + 4))
+                         : v.cls == CLS_NUMBER ? cog_rounded(8 + 25) : 12;
+        bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
+        initialise(bc, v, v.cls, length, 0);
+        host_slots[bind] = v;
+        if (!read)
+            continue;
+        if (v.cls == CLS_NUMBER)
+            store_number(bc, v, bind);
+        else if (v.cls == 8)
+            store_text(bc, v, bind);
+        else
+            store_date(bc, v, bind);
+    }
+}
+
+void Gen::host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos)
+{
+    for (uint32_t bind : intos) {
+        auto slot = host_slots.find(bind);
+        if (slot == host_slots.end())
+            continue;
+        cog_var v = slot->second;
+        if (v.cls == CLS_NUMBER) {
+            cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
+            host_call(bc, bind, 203, 1);
+        } else if (v.cls == 8) {
+            cogopr(st, bc, 53, 1, 0, 0, &v, 0, nullptr);
+            host_call(bc, bind, 204, 1);
+        } else {
+            cogint(st, bc, 12);
+            cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+            cog_adjust(st, bc, 2, 30686);
+            host_call(bc, bind, 202, 3);
+        }
+    }
 }
 
 // The address of a number or character value, by the class of the formal it is passed for.
@@ -1527,6 +1664,10 @@ void Gen::store_integer(cog_block &bc, const cog_var &v, bool check)
 
 void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
 {
+    if (kind(target) == Q_BIND) {
+        bind_write(bc, target, v);
+        return;
+    }
     uint32_t d = definition(target);
     int32_t k = kind(d);
     if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)

@@ -610,8 +610,10 @@ Type *Pass::bind_type(uint32_t bind)
         bind = node(bind, A_NAME);
     uint32_t number = bind_number(bind);
     auto known = binds.find(number);
-    if (known != binds.end())
+    if (known != binds.end()) {
+        write_exp_type(bind, known->second.type);
         return known->second.type;
+    }
     const system_operations_table *ops = s->globals->ops;
     int32_t type = 1, size = 0, flags = 0, fourth = 0;
     uint32_t usage = 0;
@@ -628,7 +630,18 @@ Type *Pass::bind_type(uint32_t bind)
               : type == 12                                                             ? t_date
                                                                                        : t_char;
     binds[number] = {t, usage};
+    // Written on the bind itself too, so that the generator knows the class of a bind that
+    // is a target (an assignment's or an INTO list's) as well as of one that is read.
+    write_exp_type(bind, t);
     return t;
+}
+
+void Pass::write_exp_type(uint32_t e, Type *t)
+{
+    Type *b = t ? base_type(t) : nullptr;
+    int32_t slot = ptaa2b(S_EXP_TYPE);
+    if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
+        tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
 }
 
 void Pass::bind_usage(uint32_t bind, uint32_t mode)
@@ -1274,9 +1287,7 @@ Type *Pass::type_expression(uint32_t e)
         literal_types(e, b);
         return t;
     }
-    int32_t slot = ptaa2b(S_EXP_TYPE);
-    if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
-        tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
+    write_exp_type(e, b);
     // A string's value is its text in the unit's text pool.
     if (kind(e) == D_STRING && writes_tree()) {
         uint32_t index = tre_intern_text(s, &qro_unit(s, static_cast<int32_t>(e >> 16))->tree[TREE_TEXTS], text(e));

@@ -252,6 +252,7 @@ struct Pass {
     void bind_written(uint32_t bind);
     // Marks on the bind variable how the unit uses it: 1 written, 2 read, 3 both.
     void bind_usage(uint32_t bind, uint32_t mode);
+    void write_exp_type(uint32_t e, Type *t);
     void tell_bind_usage(uint32_t root);
 
     // ---- declarations and statements (declarations_statements.cpp)

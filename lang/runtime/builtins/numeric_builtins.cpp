@@ -538,5 +538,31 @@ void blt_nvl_text(execution_record *er, qaddr p)
     store_text(a, 2, chosen && !is_null(chosen) ? text(std::string(*chosen)) : text());
 }
 
+// NVL of two dates (three cells each), two integers and two booleans (two cells each).
+void blt_nvl_date(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *first = a.date(0);
+    uint8_t chosen[7];
+    const uint8_t *from = first ? first : a.date(3);
+    if (from)
+        std::memcpy(chosen, from, sizeof chosen);
+    a.set_date(6, from ? chosen : nullptr);
+}
+
+void blt_nvl_integer(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const integer first = a.integer_at(0);
+    a.set_integer(4, first ? first : a.integer_at(2));
+}
+
+void blt_nvl_boolean(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const int chosen = a.is_null_cell(0) ? 2 : 0;
+    a.set_boolean(4, a.is_null_cell(chosen) ? std::nullopt : std::optional<bool>(a.word(chosen + 1) != 0));
+}
+
 } // namespace qro_builtins
 

@@ -16,6 +16,7 @@
 
 #include "bridge.h"
 #include "db.h"
+#include "engine.h"
 #include "db_fixture.h"
 #include "numdate.h"
 #include "run_command.h"
@@ -360,6 +361,7 @@ TEST_P(DoSql, EightyOneBindsAreAllBound)
 
 INSTANTIATE_TEST_SUITE_P(Databases, DoSql, testing::Values(Kind::postgres), kind_name);
 
+
 TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)
 {
     // The list's environment references are expanded.
@@ -596,8 +598,233 @@ TEST(ProgramUnits, FormulasReadReportObjectsAsBindVariables)
     u.main_length = static_cast<uint32_t>(source.size());
     dep_progunit *unknown = deppucreate(r.rc->ca, r.session(), &u);
     EXPECT_NE(deppucompile(r.rc->ca, unknown), 0u);
-    EXPECT_NE(r.compile_messages(unknown).find("NOTHING"), std::string::npos) << r.compile_messages(unknown);
+    EXPECT_NE(r.compile_messages(unknown).find("49: Bad bind variable 'NOTHING'"), std::string::npos)
+        << r.compile_messages(unknown);
 }
+
+// NVL of every STANDARD kind, dates, integers and booleans included, each way round.
+TEST(ProgramUnits, NvlOfEveryKind)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    const std::string hired("\x78\x7a\x03\x05\x0f\x08\x0a", 7);
+    r.objects.values["HIRED"] = qro_value{12, hired, false};
+    r.objects.values["LEFT_ON"] = qro_value{12, "", true};
+    auto formula = [&](int32_t kind, const char *type, const std::string &body) {
+        qrounit_wrapper w;
+        EXPECT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", type, body.c_str(), &w), 0u);
+        dep_progunit *u = r.compile(w.header + body + w.tail);
+        qro_value out;
+        EXPECT_EQ(qroenv_run_formula(r.rc, u, "CF", kind, 100, &out), 0u) << r.run("NULL;");
+        return out;
+    };
+    EXPECT_EQ(formula(12, "date", "nvl(:left_on, :hired)").bytes, hired);
+    EXPECT_EQ(formula(12, "date", "nvl(:hired, :left_on)").bytes, hired);
+    EXPECT_TRUE(formula(12, "date", "nvl(:left_on, :left_on)").null);
+    const char *integers = "declare i qro_integer; j qro_integer := 5; k qro_integer; n number := 0; begin\n"
+                           "k := nvl(i, j); if k = 5 then n := n + 1; end if; k := nvl(j, 7); if k = 5 then n := n + 10; end if;\n"
+                           "k := nvl(i, i); if k is null then n := n + 100; end if; return (n); end;";
+    EXPECT_EQ(number_text(formula(2, "number", integers)), "111");
+    const char *booleans = "declare b boolean; t boolean := true; n number := 0; begin\n"
+                           "if nvl(b, true) then n := n + 1; end if; if not nvl(b, false) then n := n + 10; end if;\n"
+                           "if nvl(t, false) then n := n + 100; end if; if nvl(b, b) is null then n := n + 1000; end if;\n"
+                           "return (n); end;";
+    EXPECT_EQ(number_text(formula(2, "number", booleans)), "1111");
+}
+
+// A unit writes the report's objects through bind variables, and records which of them it
+// reads and writes: the mode of each bind reference (0 read, 1 written, 2 both), so that
+// dropping one of the host's numbers invalidates exactly the units that use it.
+TEST(ProgramUnits, BindVariablesAreWrittenAndTheirUseRecorded)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.values["SALARY"] = number_value("1250.5");
+    r.objects.values["BONUS"] = number_value("10");
+    r.objects.text("ENAME", "O'Hara");
+    r.objects.values["CP_NOTE"] = qro_value{1, "", true};
+    auto unit = [&](const std::string &body) {
+        qrounit_wrapper w;
+        EXPECT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body.c_str(), &w), 0u);
+        return r.compile(w.header + body + w.tail);
+    };
+    dep_progunit *writes = unit(":cp_note := :ename || '!'; return (:salary);");
+    dep_progunit *both = unit(":bonus := :bonus + 1; return (:bonus);");
+    auto modes = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x80000000u;
+        q.mask2 = 0x2;
+        EXPECT_EQ(deppuget(r.rc->ca, u, &q), 0u);
+        std::map<std::string, uint32_t> found;
+        for (int32_t i = 0; q.bind_refs && i < calpnitems(r.rc->ca, q.bind_refs); ++i) {
+            depbr_request b{0x3, 0, 0};
+            depbrget(r.rc->ca, reinterpret_cast<dep_bindref *>(calpitem(r.rc->ca, q.bind_refs, i)), &b);
+            found[upper(r.rc->bridge->bind_names.at(b.number - 1).c_str())] = b.word;
+        }
+        return found;
+    };
+    EXPECT_EQ(modes(writes), (std::map<std::string, uint32_t>{{"CP_NOTE", 1}, {"ENAME", 0}, {"SALARY", 0}}));
+    EXPECT_EQ(modes(both), (std::map<std::string, uint32_t>{{"BONUS", 2}}));
+
+    qro_value out;
+    ASSERT_EQ(qroenv_run_formula(r.rc, writes, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "1250.5");
+    EXPECT_EQ(r.objects.values["CP_NOTE"].bytes, "O'Hara!");
+    ASSERT_EQ(qroenv_run_formula(r.rc, both, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "11");
+    EXPECT_EQ(number_text(r.objects.values["BONUS"]), "11");
+
+    auto compiled = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x10;
+        return deppuget(r.rc->ca, u, &q) == 0 && q.compiled;
+    };
+    uint32_t ename = 0;
+    for (size_t i = 0; i < r.rc->bridge->bind_names.size(); ++i)
+        if (upper(r.rc->bridge->bind_names[i].c_str()) == "ENAME")
+            ename = static_cast<uint32_t>(i + 1);
+    ASSERT_NE(ename, 0u);
+    ASSERT_EQ(depbrinvalidate(r.rc->ca, r.session(), &ename, 1, nullptr), 0u);
+    EXPECT_FALSE(compiled(writes));
+    EXPECT_TRUE(compiled(both));
+}
+
+// A formula column's unit is checked against its column when it is attached: a body that
+// declares its own function must return the column's kind and take no parameters.
+TEST(ProgramUnits, FormulaUnitsMustSuitTheirColumnWhenAttached)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    rtm_column column;
+    column.name = "CF_PAY";
+    column.value_type = 2;
+    rge_cache_field field;
+    field.column = &column;
+    field.buffer.resize(22);
+    struct Case {
+        const char *body;
+        const char *message;  // null: attached
+    } cases[] = {
+        {":salary + 1", nullptr},
+        {"function cf_pay return number is begin return (1); end;", nullptr},
+        {"function cf_pay return date is begin return (sysdate); end;", "KVX-0737: The function must return number."},
+        {"function cf_pay(n number) return number is begin return (n); end;", "KVX-0734"},
+        {"procedure cf_pay is begin null; end;", "KVX-0737: The function must return number."},
+    };
+    r.objects.values["SALARY"] = number_value("1");
+    for (const Case &c : cases) {
+        qro_report_formulas formulas;
+        const uint32_t e = qroenv_add_formula(r.rc, &formulas, &field, "CF_PAY", c.body);
+        const std::string shown = r.run("NULL;");
+        if (!c.message) {
+            EXPECT_EQ(e, 0u) << c.body << "\n" << shown;
+            EXPECT_EQ(formulas.units.size(), 1u) << c.body;
+        } else {
+            EXPECT_NE(e, 0u) << c.body;
+            EXPECT_TRUE(formulas.units.empty()) << c.body;
+            EXPECT_NE(shown.find(c.message), std::string::npos) << c.body << "\n" << shown;
+        }
+    }
+}
+
+// Compiling a module's units: every unit of the namespace (specifications in a pass of their
+// own before the rest), compiled units again only when forced, the failures listed.
+TEST(ProgramUnits, CompileAllCompilesTheModuleAndListsFailures)
+{
+    LanguageRun r;
+    dep_namespace *ns;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    auto create = [&](const char *text) {
+        deppu_request u{};
+        u.mask1 = 0x1;
+        u.main_text = const_cast<char *>(text);
+        u.main_length = static_cast<uint32_t>(std::strlen(text));
+        return deppucreate(r.rc->ca, r.session(), &u);
+    };
+    dep_progunit *user = create("PROCEDURE use_pay IS n NUMBER; BEGIN n := 2; END;");
+    dep_progunit *broken = create("PROCEDURE broken IS BEGIN n := 1; END;");
+    dep_progunit *spec = create("PACKAGE pay IS FUNCTION rate RETURN NUMBER; END;");
+    auto compiled = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x10;
+        return deppuget(r.rc->ca, u, &q) == 0 && q.compiled;
+    };
+    std::vector<dep_progunit *> failed;
+    ASSERT_EQ(qrounit_compile_all(r.rc, 0, &failed), 0u);
+    EXPECT_EQ(failed, std::vector<dep_progunit *>{broken}) << r.compile_messages(user);
+    EXPECT_TRUE(compiled(spec) && compiled(user));
+    EXPECT_FALSE(compiled(broken));
+    // Not forced: only the unit that failed is compiled again (a compile gives new code).
+    auto code = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x10;
+        deppuget(r.rc->ca, u, &q);
+        return q.compiled;
+    };
+    library_unit *first = code(user);
+    ASSERT_EQ(qrounit_compile_all(r.rc, 0, &failed), 0u);
+    EXPECT_EQ(failed, std::vector<dep_progunit *>{broken});
+    EXPECT_EQ(code(user), first);
+    ASSERT_EQ(qrounit_compile_all(r.rc, 1, &failed), 0u);
+    EXPECT_EQ(failed, std::vector<dep_progunit *>{broken});
+    EXPECT_NE(code(user), first);
+    EXPECT_TRUE(compiled(user));
+}
+
+// The report's objects as bind variables inside a unit's own SQL statements: bound as values
+// (a name holding a quote finds its row), fetched INTO, and written by UPDATE.
+class UnitSql : public DbTest {
+protected:
+    Session db;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+        db.exec("CREATE TABLE emp (name varchar(20), sal numeric(8,2), note varchar(40))");
+        db.exec("INSERT INTO emp VALUES ('KING', 5000, 'none')");
+        db.exec("INSERT INTO emp VALUES ('O''NEIL', 1250.5, 'none')");
+        db.exec("INSERT INTO emp VALUES ('SMITH', 800, 'none')");
+        ASSERT_EQ(upicom(&db.lda), 0);
+    }
+};
+
+TEST_P(UnitSql, ReportObjectsAreBoundInsideStatements)
+{
+    LanguageRun r(&db.lda);
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.text("ENAME", "O'NEIL");
+    r.objects.values["LIMIT"] = number_value("1000");
+    r.objects.text("CP_NOTE", "");
+    const std::string body = "declare n number; begin\n"
+                             "select count(*) into n from emp where sal > :limit;\n"
+                             "select note into :cp_note from emp where name = :ename;\n"
+                             "update emp set note = 'seen ' || :ename where name = :ename;\n"
+                             "return (n); end;";
+    qrounit_wrapper w;
+    ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body.c_str(), &w), 0u);
+    dep_progunit *u = r.compile(w.header + body + w.tail);
+    qro_value out;
+    ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "2");
+    EXPECT_EQ(r.objects.values["CP_NOTE"].bytes, "none");
+    EXPECT_EQ(db.one("SELECT note FROM emp WHERE name = 'O''NEIL'"), "seen O'NEIL");
+    EXPECT_EQ(db.one("SELECT count(*) FROM emp WHERE note = 'none'"), "2");
+    r.objects.values["LIMIT"] = number_value("900");
+    ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "2");
+    r.objects.values["LIMIT"] = number_value("10");
+    ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "3");
+    EXPECT_EQ(r.objects.values["CP_NOTE"].bytes, "seen O'NEIL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, UnitSql, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // Report objects that a binding resolves once to its own handles (the entries of a map here).
 struct ResolvedObjects {
