@@ -414,7 +414,15 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         if (!(view->flags & VW_WINDOWLESS)) {
             ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
                          int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
-            drawing = uivwzBeginExpose(context, view, &area, int32_t(code)) == 0;
+            drawing = uivwzBeginExpose(context, view, &area, nullptr, int32_t(code)) == 0;
+            // A paint leaves the children's windows to their own paints; a container whose
+            // children cover all that was exposed has nothing to draw.
+            if (drawing && code == UIEV_EXPOSE && view->first_child && gui::is_container(view->view_class) &&
+                !gui::exclude_children(context, view)) {
+                uivwde(context);
+                view->flags &= ~VW_BACKGROUND_PAINTED;
+                return 0;
+            }
             if (drawing && (view->flags & VW_FLAG_A) && !(view->flags & VW_BACKGROUND_PAINTED))
                 uivwzEraseBackground(context, view, app->current_surface->dc, &area, 0);
             view->flags &= ~VW_BACKGROUND_PAINTED;
