@@ -250,14 +250,20 @@ int uivwrd(ut_context *context, ui_view *view, const ui_rect *rect)
         app->screen->view != view)
         return 0;
     const int16_t *clip = app->gc->clip;
-    if (clip[2] == -1 && clip[3] == -1)
+    if (clip[2] == -1 && clip[3] == -1 && !app->gc->kept_region)
         return 0;   // a whole-view drawing has no clip region
-    const ui_rect area{int16_t(rect->x + view->origin_x), int16_t(rect->y + view->origin_y),
-                       rect->width, rect->height};
-    const ui_rect region{clip[0], clip[1], clip[2], clip[3]};
-    ui_rect common{};
-    uirtx(&common, &area, &region);
-    return common.width > 0 && common.height > 0 ? 1 : 0;
+    // The clip in force, not its rectangle: an exposure's region may leave holes in it.
+    int left = rect->x + view->origin_x, top = rect->y + view->origin_y;
+    win_region *area = win_region_create(left, top, left + rect->width, top + rect->height);
+    win_region *current = win_region_create(0, 0, 0, 0);
+    int found = 0;
+    if (area && current) {
+        win_dc_get_clip_region(app->screen->dc, current);
+        found = win_region_combine(area, area, current, WIN_RGN_AND) != WIN_NULLREGION;
+    }
+    win_region_delete(area);
+    win_region_delete(current);
+    return found;
 }
 
 int uivwde(ut_context *context)

@@ -345,6 +345,10 @@ TEST_F(ViewDrawing, TheUpdateRegionStaysUnderTheHandlersClip)
     win_region_combine(update, update, part, WIN_RGN_DIFF);
     const ui_rect area{0, 0, 30, 20};
     ASSERT_EQ(uivwzBeginExpose(context, view, &area, update, UIEV_EXPOSE), 0);
+    // the notch is outside the clip though inside the exposed rectangle
+    const ui_rect in_notch{2, 8, 2, 4}, across_notch{2, 8, 3, 4};
+    EXPECT_EQ(uivwrd(context, view, &in_notch), 0);
+    EXPECT_EQ(uivwrd(context, view, &across_notch), 1);
     const int16_t clip[4] = {1, 1, 28, 18};
     ASSERT_EQ(uigrsc(context, clip), 0);
     uigrsf(context, red);
