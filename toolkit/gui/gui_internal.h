@@ -173,7 +173,7 @@ struct ui_view {
     int in_update_list;
     uint32_t damage_bits;          // 0x1 keeps damage of its own, 0x2 passes it to the parent
     void *damage_node;             // its one queued damage node, or null
-    int32_t damage_left, damage_top, damage_right, damage_bottom;   // bounding box so far
+    win_region *damage;            // what its damage node covers so far (window pixels)
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,
@@ -290,6 +290,8 @@ struct ui_application {
     ui_string cursor_name;
     ui_string ws_second_text;
     ui_view *focus_target;
+    win_region *damage_drawn;      // the damage region of the damage event being dispatched
+    ui_view *damage_view;          // and its view
     ui_window *windows;
     ui_window *active;
     ui_window *root;

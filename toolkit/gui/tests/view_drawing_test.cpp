@@ -369,6 +369,52 @@ TEST_F(ViewDrawing, TheUpdateRegionStaysUnderTheHandlersClip)
     drain();
 }
 
+// Damage is merged per view as a region: two areas far apart are drawn, the ground between
+// them inside their bounding box is not.
+int fill_on_damage(ut_context *context, ui_event *event, void *data)
+{
+    if (event->word[0] != UIEV_DAMAGE)
+        return 0;
+    ++*static_cast<int *>(data);
+    const ui_rect all{0, 0, 29, 19};
+    uiofrt(context, &all);
+    return 1;
+}
+
+TEST_F(ViewDrawing, DamageIsDrawnInsideTheDamagedAreasOnly)
+{
+    int calls = 0;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x4000 | 0x8000;
+    attrs.callback = fill_on_damage;
+    attrs.user_data = &calls;
+    attrs.width = 30;
+    attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    const ui_rect first{2, 2, 4, 3}, second{20, 12, 5, 6};
+    ASSERT_EQ(uiezDamageRegion(context, view, 1, &first), 0);
+    ASSERT_EQ(uiezDamageRegion(context, view, 1, &second), 0);
+    drain();
+    EXPECT_EQ(calls, 1) << "one damage event for both areas";
+    auto pixels = screen(view, "30x20+0+0");
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    auto inside = [](const ui_rect &r, int x, int y) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        bool damaged = inside(first, x, y) || inside(second, x, y);
+        ASSERT_EQ(rgb != 0xFFFFFFu, damaged) << x << "," << y;
+    }
+    uivwd(context, view);
+    drain();
+}
+
 // A control asks its parent's window for its colours: its view's, the text grey while a list
 // is disabled; the brushes handed out stay until three newer ones exist.
 TEST_F(ViewDrawing, ControlColoursComeFromTheViewAndKeepThreeBrushes)
