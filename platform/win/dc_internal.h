@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "region_internal.h"
 #include "win_dc.h"
 
 struct win_dc {
@@ -23,7 +24,7 @@ struct win_dc {
     int bk_mode = WIN_OPAQUE;
     int rop = WIN_R2_COPYPEN;
     int origin_x = 0, origin_y = 0;
-    int clip_l = 0, clip_t = 0, clip_r = 0, clip_b = 0;
+    std::vector<win_region::rect> clip;   // device pixels, inside the raster, banded
     int pos_x = 0, pos_y = 0;
     // text justification: the share of each break character and the breaks still owed one more
     int justify_share = 0, justify_remainder = 0, justify_step = 0;

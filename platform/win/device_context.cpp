@@ -75,20 +75,21 @@ void apply_mask(win_dc *dc, source_kind kind)
     int rop = kind == TEXT ? WIN_R2_COPYPEN : dc->rop;  // text ignores the raster operation
     uint32_t fore = to_pixel(dc->text_colour), back = to_pixel(dc->bk_colour);
     bool patterned = kind == BRUSH && dc->brush_kind == 2;
-    for (int y = dc->clip_t; y < dc->clip_b; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
-        const uint8_t *mrow = mask + size_t(y) * mask_stride;
-        for (int x = dc->clip_l; x < dc->clip_r; ++x) {
-            if (!mrow[x])
-                continue;
-            uint32_t src = solid;
-            if (patterned) {
-                int px = ((x - dc->brush_x) % 8 + 8) % 8, py = ((y - dc->brush_y) % 8 + 8) % 8;
-                src = (dc->pattern[py] & (0x80 >> px)) ? fore : back;
+    for (const win_region::rect &clip : dc->clip)
+        for (int y = clip.top; y < clip.bottom; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
+            const uint8_t *mrow = mask + size_t(y) * mask_stride;
+            for (int x = clip.left; x < clip.right; ++x) {
+                if (!mrow[x])
+                    continue;
+                uint32_t src = solid;
+                if (patterned) {
+                    int px = ((x - dc->brush_x) % 8 + 8) % 8, py = ((y - dc->brush_y) % 8 + 8) % 8;
+                    src = (dc->pattern[py] & (0x80 >> px)) ? fore : back;
+                }
+                row[x] = combine(rop, row[x] & 0xFFFFFF, src);
             }
-            row[x] = combine(rop, row[x] & 0xFFFFFF, src);
         }
-    }
     cairo_surface_mark_dirty(dc->image);
 }
 
@@ -367,20 +368,26 @@ void win_dc_set_viewport_origin(win_dc *dc, int x, int y)
 
 void win_dc_set_clip(win_dc *dc, int left, int top, int right, int bottom)
 {
-    dc->clip_l = std::max(0, std::min(left, dc->width));
-    dc->clip_t = std::max(0, std::min(top, dc->height));
-    dc->clip_r = std::max(dc->clip_l, std::min(right, dc->width));
-    dc->clip_b = std::max(dc->clip_t, std::min(bottom, dc->height));
+    left = std::max(0, std::min(left, dc->width));
+    top = std::max(0, std::min(top, dc->height));
+    right = std::max(left, std::min(right, dc->width));
+    bottom = std::max(top, std::min(bottom, dc->height));
+    dc->clip.clear();
+    if (right > left && bottom > top)
+        dc->clip.push_back(win_region::rect{left, top, right, bottom});
 }
 
 void win_dc_clear_clip(win_dc *dc) { win_dc_set_clip(dc, 0, 0, dc->width, dc->height); }
 
 void win_dc_clip_box(const win_dc *dc, int *left, int *top, int *right, int *bottom)
 {
-    *left = dc->clip_l - dc->origin_x;
-    *top = dc->clip_t - dc->origin_y;
-    *right = dc->clip_r - dc->origin_x;
-    *bottom = dc->clip_b - dc->origin_y;
+    win_region box;
+    box.rects = dc->clip;
+    win_region_box(&box, left, top, right, bottom);
+    *left -= dc->origin_x;
+    *top -= dc->origin_y;
+    *right -= dc->origin_x;
+    *bottom -= dc->origin_y;
 }
 
 void win_dc_move_to(win_dc *dc, int x, int y)
@@ -419,7 +426,9 @@ void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
 {
     x += dc->origin_x;
     y += dc->origin_y;
-    if (x < dc->clip_l || y < dc->clip_t || x >= dc->clip_r || y >= dc->clip_b)
+    if (!std::any_of(dc->clip.begin(), dc->clip.end(), [&](const win_region::rect &r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        }))
         return;
     cairo_surface_flush(dc->image);
     auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(dc->image) +

@@ -49,6 +49,7 @@ enum {
     WIN_KEYDOWN = 0x0100,
     WIN_KEYUP = 0x0101,
     WIN_CHAR = 0x0102,
+    WIN_DEADCHAR = 0x0103,
     WIN_SYSKEYDOWN = 0x0104,
     WIN_SYSKEYUP = 0x0105,
     WIN_SYSCHAR = 0x0106,
@@ -235,7 +236,10 @@ win_window *win_get_active(void);
 
 // ---- Synthetic input (tests and scripted runs) -------------------------------------------
 // Queues a key message for the focus window and tracks the key state; for a key-down of a
-// key that gives a character, WIN_CHAR follows with that character.
+// key that gives a character, WIN_CHAR follows with that character. In a layout with dead
+// keys, a dead key pressed without Control or Alt gives WIN_DEADCHAR with its accent instead
+// and is kept; the next character is composed with it (a character it does not compose with
+// comes after the accent itself, and a space gives only the accent).
 void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character);
 // Queues a mouse message for the capture window, else the given window: x in the low and
 // y in the high 16 bits of lparam, wparam the buttons held.
@@ -245,6 +249,13 @@ void win_mouse_input(win_window *window, uint32_t message, int x, int y);
 // needed in bit 0x100 (-1 when no key types it).
 uint32_t win_key_character(uint32_t virtual_key, int shift);
 int32_t win_character_key(uint32_t character);
+// Whether the key, with or without Shift, is a dead key of the current layout. The United
+// States-International layout (WIN_LAYOUT_US_INTERNATIONAL) types as the United States one,
+// except that the apostrophe, quotation mark, grave accent, tilde and circumflex keys are dead.
+enum { WIN_LAYOUT_US_INTERNATIONAL = 0x00020409 };
+int win_key_is_dead(uint32_t virtual_key, int shift);
+// The character an accent composes with a base character in the current layout (0: none).
+uint32_t win_dead_key_compose(uint32_t accent, uint32_t base);
 // Keyboard layouts of the thread (language id in the low 16 bits), current first: those named
 // in the environment variable WIN_KEYBOARD_LAYOUTS (hexadecimal ids separated by commas), else
 // 0x0409. Activating one puts it first; 0, or 1 when it is not installed.

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 struct win_cursor;
@@ -79,6 +80,7 @@ struct thread_queue {
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     uint32_t last_time = 0;
     uint8_t keys[256] = {};
+    uint32_t dead_accent = 0;   // a dead key pressed, waiting for the character it composes with
     win_cursor *cursor = nullptr;
     std::deque<int32_t> dialog_answers;
 };
@@ -188,6 +190,35 @@ const layout_key us_keys[] = {
     {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'},
     {221, ']', '}'}, {222, '\'', '"'}, {226, '<', '>'}, {106, '*', '*'}, {107, '+', '+'},
     {109, '-', '-'}, {110, '.', '.'}, {111, '/', '/'},
+};
+
+// The dead keys of the United States-International layout: the accent each types, and the
+// characters (code page 1252) it makes with the letters it composes with.
+struct dead_key {
+    uint8_t key;
+    bool shifted;
+    char accent;
+};
+const dead_key international_dead_keys[] = {
+    {222, false, '\''}, {222, true, '"'}, {192, false, '`'}, {192, true, '~'}, {'6', true, '^'},
+};
+struct composition {
+    char accent, base;
+    uint8_t composed;
+};
+const composition international_compositions[] = {
+    {'\'', 'a', 0xE1}, {'\'', 'e', 0xE9}, {'\'', 'i', 0xED}, {'\'', 'o', 0xF3}, {'\'', 'u', 0xFA},
+    {'\'', 'y', 0xFD}, {'\'', 'c', 0xE7}, {'\'', 'A', 0xC1}, {'\'', 'E', 0xC9}, {'\'', 'I', 0xCD},
+    {'\'', 'O', 0xD3}, {'\'', 'U', 0xDA}, {'\'', 'Y', 0xDD}, {'\'', 'C', 0xC7},
+    {'`', 'a', 0xE0}, {'`', 'e', 0xE8}, {'`', 'i', 0xEC}, {'`', 'o', 0xF2}, {'`', 'u', 0xF9},
+    {'`', 'A', 0xC0}, {'`', 'E', 0xC8}, {'`', 'I', 0xCC}, {'`', 'O', 0xD2}, {'`', 'U', 0xD9},
+    {'"', 'a', 0xE4}, {'"', 'e', 0xEB}, {'"', 'i', 0xEF}, {'"', 'o', 0xF6}, {'"', 'u', 0xFC},
+    {'"', 'y', 0xFF}, {'"', 'A', 0xC4}, {'"', 'E', 0xCB}, {'"', 'I', 0xCF}, {'"', 'O', 0xD6},
+    {'"', 'U', 0xDC},
+    {'^', 'a', 0xE2}, {'^', 'e', 0xEA}, {'^', 'i', 0xEE}, {'^', 'o', 0xF4}, {'^', 'u', 0xFB},
+    {'^', 'A', 0xC2}, {'^', 'E', 0xCA}, {'^', 'I', 0xCE}, {'^', 'O', 0xD4}, {'^', 'U', 0xDB},
+    {'~', 'a', 0xE3}, {'~', 'n', 0xF1}, {'~', 'o', 0xF5}, {'~', 'A', 0xC3}, {'~', 'N', 0xD1},
+    {'~', 'O', 0xD5},
 };
 
 // The installed keyboard layouts of the thread, current first.
@@ -869,6 +900,26 @@ uint32_t win_key_character(uint32_t virtual_key, int shift)
     return 0;
 }
 
+int win_key_is_dead(uint32_t virtual_key, int shift)
+{
+    if (win_keyboard_layout() != WIN_LAYOUT_US_INTERNATIONAL)
+        return 0;
+    for (const dead_key &k : international_dead_keys)
+        if (k.key == virtual_key && k.shifted == (shift != 0))
+            return 1;
+    return 0;
+}
+
+uint32_t win_dead_key_compose(uint32_t accent, uint32_t base)
+{
+    if (win_keyboard_layout() != WIN_LAYOUT_US_INTERNATIONAL)
+        return 0;
+    for (const composition &c : international_compositions)
+        if (uint8_t(c.accent) == accent && uint8_t(c.base) == base)
+            return c.composed;
+    return 0;
+}
+
 int32_t win_character_key(uint32_t character)
 {
     if (character >= 'a' && character <= 'z')
@@ -903,8 +954,23 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
     intptr_t lparam = intptr_t((uint32_t(vk) << 16) | 1u | (up ? 0xC0000000u : 0u));
     win_window *target = queue->focus;
     push(queue, win_msg{target, message, virtual_key, lparam, now(queue)});
+    bool shift = queue->keys[16] & 0x80, control = queue->keys[17] & 0x80, alt = queue->keys[18] & 0x80;
+    if (message == WIN_KEYDOWN && !control && !alt && win_key_is_dead(vk, shift)) {
+        queue->dead_accent = win_key_character(vk, shift);
+        push(queue, win_msg{target, WIN_DEADCHAR, queue->dead_accent, lparam, now(queue)});
+        return;
+    }
     if (down && character) {
         uint32_t char_message = message == WIN_SYSKEYDOWN ? WIN_SYSCHAR : WIN_CHAR;
+        if (uint32_t accent = std::exchange(queue->dead_accent, 0); accent && message == WIN_KEYDOWN) {
+            if (uint32_t composed = win_dead_key_compose(accent, character)) {
+                character = composed;
+            } else {
+                push(queue, win_msg{target, char_message, accent, lparam, now(queue)});
+                if (character == ' ')
+                    return;
+            }
+        }
         push(queue, win_msg{target, char_message, character, lparam, now(queue)});
     }
 }

@@ -415,7 +415,7 @@ void establish_drawing(ut_context *context, ui_printer *printer)
     uicpzIndexRange(context, printer->surface.palette, &first, &second);
     const int16_t no_clip[4] = {0, 0, -1, -1};
     gui::prepare_dc(context, &printer->surface, no_clip, printer->surface.palette, first, second, nullptr, nullptr,
-                    false, 0);
+                    nullptr, false, 0);
     printer->state &= ~RELEASED;
 }
 

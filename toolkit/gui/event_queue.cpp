@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace gui {
 
@@ -414,7 +415,16 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         if (!(view->flags & VW_WINDOWLESS)) {
             ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
                          int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
-            drawing = uivwzBeginExpose(context, view, &area, int32_t(code)) == 0;
+            const win_region *update = code == UIEV_DAMAGE && app->damage_view == view ? app->damage_drawn : nullptr;
+            drawing = uivwzBeginExpose(context, view, &area, update, int32_t(code)) == 0;
+            // A paint leaves the children's windows to their own paints; a container whose
+            // children cover all that was exposed has nothing to draw.
+            if (drawing && code == UIEV_EXPOSE && view->first_child && gui::is_container(view->view_class) &&
+                !gui::exclude_children(context, view)) {
+                uivwde(context);
+                view->flags &= ~VW_BACKGROUND_PAINTED;
+                return 0;
+            }
             if (drawing && (view->flags & VW_FLAG_A) && !(view->flags & VW_BACKGROUND_PAINTED))
                 uivwzEraseBackground(context, view, app->current_surface->dc, &area, 0);
             view->flags &= ~VW_BACKGROUND_PAINTED;
@@ -458,6 +468,8 @@ void remove_target_events(ut_context *context, const void *target)
 void remove_view_events(ut_context *context, ui_view *view)
 {
     view->damage_node = nullptr;
+    win_region_delete(view->damage);
+    view->damage = nullptr;
     remove_target_events(context, view);
 }
 
@@ -781,20 +793,26 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
     int32_t top = region ? region->y : 0;
     int32_t right = region ? region->x + region->width : view->width;
     int32_t bottom = region ? region->y + region->height : view->height;
+    win_region *piece = win_region_create(0, 0, 0, 0);
+    if (!piece)
+        return 12;
     for (ui_view *v = view; v;) {
         if (v->damage_bits & 0x1) {
             if (!v->damage_node) {
-                queue_node *node = take_node(context, queue);
-                if (!node)
+                v->damage = win_region_create(0, 0, 0, 0);
+                queue_node *node = v->damage ? take_node(context, queue) : nullptr;
+                if (!node) {
+                    win_region_delete(v->damage);
+                    v->damage = nullptr;
+                    win_region_delete(piece);
                     return 12;
+                }
                 node->type = gui::NODE_VIEW;
                 node->target = v;
                 node->copy = ui_event{};
                 node->copy.word[0] = UIEV_DAMAGE;
                 node->copy.word[1] = reinterpret_cast<uintptr_t>(v);
                 node->data = &node->copy;
-                v->damage_left = v->damage_top = INT32_MAX;
-                v->damage_right = v->damage_bottom = INT32_MIN;
                 // Children's damage is painted before their ancestors' windows.
                 node_list &damage = queue->lists[UIEQ_DAMAGE];
                 queue_node *before = nullptr;
@@ -821,10 +839,9 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
                 // Wake the loop so that the damage gets painted.
                 win_post_thread(0, WIN_USER, 0xDDDD, 0);
             }
-            v->damage_left = std::min(v->damage_left, left);
-            v->damage_top = std::min(v->damage_top, top);
-            v->damage_right = std::max(v->damage_right, right);
-            v->damage_bottom = std::max(v->damage_bottom, bottom);
+            // Damage is merged as a region: two small areas far apart stay two.
+            win_region_set_rect(piece, left, top, right, bottom);
+            win_region_combine(v->damage, v->damage, piece, WIN_RGN_OR);
         }
         if (!(v->damage_bits & 0x2) || !v->parent)
             break;
@@ -834,6 +851,7 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
         bottom += v->y;
         v = v->parent;
     }
+    win_region_delete(piece);
     return 0;
 }
 
@@ -852,15 +870,26 @@ int uiezDispatchFirst(ut_context *context, int list)
         // origin; an empty one is dropped.
         auto *view = static_cast<ui_view *>(node->target);
         view->damage_node = nullptr;
-        int32_t width = view->damage_right - view->damage_left;
-        int32_t height = view->damage_bottom - view->damage_top;
-        if (width <= 0 || height <= 0) {
+        win_region *damage = std::exchange(view->damage, nullptr);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!damage || win_region_box(damage, &left, &top, &right, &bottom) == WIN_NULLREGION) {
+            win_region_delete(damage);
             return_node(context, queue, node);
             return 1;
         }
-        event->word[2] = (uint32_t(uint16_t(view->damage_top - view->origin_y)) << 16) |
-                         uint16_t(view->damage_left - view->origin_x);
-        event->word[3] = (uint32_t(uint16_t(height)) << 16) | uint16_t(width);
+        event->word[2] = (uint32_t(uint16_t(top - view->origin_y)) << 16) | uint16_t(left - view->origin_x);
+        event->word[3] = (uint32_t(uint16_t(bottom - top)) << 16) | uint16_t(right - left);
+        // The drawing is clipped to the region itself, placed as its bounding box is.
+        win_region_offset(damage, -view->origin_x, -view->origin_y);
+        ui_application *app = gui::application(context);
+        win_region *outer = std::exchange(app->damage_drawn, damage);
+        ui_view *outer_view = std::exchange(app->damage_view, view);
+        gui::dispatch_view_event(context, view, event);
+        app->damage_drawn = outer;
+        app->damage_view = outer_view;
+        win_region_delete(damage);
+        return_node(context, queue, node);
+        return 1;
     }
     switch (node->type) {
     case gui::NODE_VIEW:

@@ -57,7 +57,7 @@ bool same_clip(const int16_t *a, const int16_t *b)
 }
 
 // Applies a request (algorithm of uigrzSetAttrs); preparing stores and marks every group.
-int set_attrs(ut_context *context, const ui_gc_attrs *r, bool keep, bool preparing)
+int set_attrs(ut_context *context, const ui_gc_attrs *r, const win_region *region, bool keep, bool preparing)
 {
     ui_surface *surface = nullptr;
     gui::graphics_context *gc = context_of(context, &surface);
@@ -90,27 +90,35 @@ int set_attrs(ut_context *context, const ui_gc_attrs *r, bool keep, bool prepari
     if (mask & 0x1) {
         const int16_t wanted[4] = {r->clip_x, r->clip_y, r->clip_width, r->clip_height};
         if (preparing || !same_clip(wanted, gc->clip)) {
-            int left, top, right, bottom;
-            if (wanted[2] == -1 && wanted[3] == -1) {
-                left = 0; top = 0; right = 32000; bottom = 32000;
+            win_region *clip;
+            if (region) {
+                clip = win_region_create(0, 0, 0, 0);
+                if (clip)
+                    win_region_combine(clip, region, nullptr, WIN_RGN_COPY);
+            } else if (wanted[2] == -1 && wanted[3] == -1) {
+                clip = win_region_create(0, 0, 32000, 32000);
             } else {
-                left = wanted[0]; top = wanted[1];
-                right = left + wanted[2]; bottom = top + wanted[3];
+                clip = win_region_create(wanted[0], wanted[1], wanted[0] + wanted[2], wanted[1] + wanted[3]);
             }
-            if (!keep && gc->kept_clip) {
-                left = std::max(left, int(gc->kept[0]));
-                top = std::max(top, int(gc->kept[1]));
-                right = std::min(right, int(gc->kept[2]));
-                bottom = std::min(bottom, int(gc->kept[3]));
+            if (!clip)
+                return 4099;
+            if (!keep) {
+                if (gc->kept_region)
+                    win_region_combine(clip, clip, gc->kept_region, WIN_RGN_AND);
+                ui_view *view = surface->kind == 1 ? surface->view : nullptr;
+                if (view && view->first_child && gui::is_container(view->view_class) && !gc->include_children)
+                    if (win_region *children = gui::child_window_region(view)) {
+                        win_region_combine(clip, clip, children, WIN_RGN_DIFF);
+                        win_region_delete(children);
+                    }
             }
-            int ox = 0, oy = 0;
-            win_dc_current_position(surface->dc, &ox, &oy);
-            win_dc_set_clip(surface->dc, left, top, right, bottom);
+            win_dc_select_clip_region(surface->dc, clip);
             std::memcpy(gc->clip, wanted, sizeof wanted);
             if (keep) {
-                gc->kept_clip = 1;
-                gc->kept[0] = int16_t(left); gc->kept[1] = int16_t(top);
-                gc->kept[2] = int16_t(std::min(right, 32000)); gc->kept[3] = int16_t(std::min(bottom, 32000));
+                win_region_delete(gc->kept_region);
+                gc->kept_region = clip;
+            } else {
+                win_region_delete(clip);
             }
         }
     }
@@ -289,7 +297,7 @@ int set_draw_mode(ut_context *context, int pass)
 // Preparation (uigrzPrepareDC).
 int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
-               bool keep, int32_t include_children)
+               const win_region *region, bool keep, int32_t include_children)
 {
     ui_application *app = application(context);
     graphics_context *gc = app->gc;
@@ -311,7 +319,7 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
     r.text_direction = surface->kind == 1 && app->reading_order ? app->reading_order : 1;
     win_dc_set_brush_solid(surface->dc, 0xFFFFFF);
     win_dc_set_pen(surface->dc, WIN_PS_SOLID, 1, 0);
-    return set_attrs(context, &r, keep, true);
+    return set_attrs(context, &r, region, keep, true);
 }
 
 // Restoration (uigrzRestoreDC).
@@ -323,7 +331,8 @@ void restore_dc(ut_context *context, ui_surface *surface)
     gc->font = nullptr;
     gc->origin_x = gc->origin_y = 0;
     win_dc_set_viewport_origin(surface->dc, 0, 0);
-    gc->kept_clip = 0;
+    win_region_delete(gc->kept_region);
+    gc->kept_region = nullptr;
 }
 
 // uigrzCreateContext: the context and the two default black-and-white palettes.
@@ -361,6 +370,7 @@ void free_context(ut_context *context)
     if (!app->gc)
         return;
     uizutStringFreeInternal(context, &app->gc->pattern);
+    win_region_delete(app->gc->kept_region);
     win_dc_destroy(app->text_mask);
     app->text_mask = nullptr;
     ui_palette *defaults[] = {app->default_palette, app->bitmap_palette};
@@ -378,7 +388,7 @@ extern "C" {
 
 int uigrs(ut_context *context, const ui_gc_attrs *request)
 {
-    return set_attrs(context, request, false, false);
+    return set_attrs(context, request, nullptr, false, false);
 }
 
 int uigrg(ut_context *context, ui_gc_attrs *r)
@@ -618,7 +628,7 @@ int uisfdb(ut_context *context, ui_surface *surface)
         uicpzIndexRange(context, palette, &first, &second);
         const int16_t no_clip[4] = {0, 0, -1, -1};
         return gui::prepare_dc(context, surface, no_clip, palette, first, second, nullptr, nullptr,
-                               false, 0);
+                               nullptr, false, 0);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_font.h"
+#include "win_region.h"
 #include "ui_image.h"
 
 struct ls_env;
@@ -172,7 +173,7 @@ struct ui_view {
     int in_update_list;
     uint32_t damage_bits;          // 0x1 keeps damage of its own, 0x2 passes it to the parent
     void *damage_node;             // its one queued damage node, or null
-    int32_t damage_left, damage_top, damage_right, damage_bottom;   // bounding box so far
+    win_region *damage;            // what its damage node covers so far (window pixels)
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,
@@ -263,8 +264,7 @@ struct graphics_context {
     int16_t origin_x, origin_y;
     int16_t text_angle;
     ui_palette *palette;
-    int kept_clip;             // a kept clip rectangle exists (kept[])
-    int16_t kept[4];
+    win_region *kept_region;   // the clip kept for an exposure, owned here (null: none)
     int32_t text_direction;
     int32_t include_children;
     uint32_t marks;
@@ -290,6 +290,8 @@ struct ui_application {
     ui_string cursor_name;
     ui_string ws_second_text;
     ui_view *focus_target;
+    win_region *damage_drawn;      // the damage region of the damage event being dispatched
+    ui_view *damage_view;          // and its view
     ui_window *windows;
     ui_window *active;
     ui_window *root;
@@ -414,8 +416,17 @@ int realize(ut_context *context);
 int set_draw_mode(ut_context *context, int pass);
 int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
-               bool keep, int32_t include_children);
+               const win_region *region, bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
+
+// view_drawing.cpp: whether a class counts as a container (flag 0x1 clear or 0x2 set); the
+// client areas of a view's shown children that have windows of their own, in the pixels of the
+// view's window (a new region, null when there is none or none can be made); the kept clip less
+// those children made the clip of the current surface (uigrzExcludeChildren: 0 when nothing
+// stays visible).
+bool is_container(const ui_view_class *view_class);
+win_region *child_window_region(ui_view *view);
+int exclude_children(ut_context *context, ui_view *view);
 
 // frames.cpp: a bevelled frame in the given style on a device context, lit from a face colour.
 void frame_rectangle(win_dc *dc, int x, int y, int width, int height, int line_width, int style,

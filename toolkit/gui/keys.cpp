@@ -222,6 +222,9 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
     }
     case WIN_KEYDOWN: case WIN_SYSKEYDOWN: {
         app->alt_released = 0;
+        // Under Control or Alt a dead key types nothing, here or composed with the next key.
+        if ((control || alt) && win_key_is_dead(virtual_key, 0))
+            return 1;
         for (const modifier_row &row : kModifiers)
             if (row.code == virtual_key)
                 return 4;
@@ -238,7 +241,9 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
         bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
         bool european_extra = virtual_key == 226 && control;
         if ((control && !alt && !letter) || (control && alt) || european_extra) {
-            // the key's own character, as Shift alone would make it
+            // the key's own character, as Shift alone would make it; a dead key makes none
+            if (win_key_is_dead(virtual_key, shift))
+                return 4;
             uint32_t character = win_key_character(virtual_key, shift);
             if (!character)
                 return 4;

@@ -107,9 +107,11 @@ int uivwdb(ut_context *context, ui_view *view);
 // As uivwdb, without clipping to the inner area: the border is drawn on too.
 int uivwzBeginWholeView(ut_context *context, ui_view *view);
 // Begins drawing for one exposure or damage event (code) of a view: the clip is the event's
-// rectangle (view coordinates) and stays under every clip the handler sets. 0; 1 for a
-// windowless view; 9 or 12 when the view cannot be a target.
-int uivwzBeginExpose(ut_context *context, ui_view *view, const struct ui_rect *rect, int32_t code);
+// update region (window pixels) when there is one, else its rectangle (view coordinates), and
+// stays under every clip the handler sets. 0; 1 for a windowless view; 9 or 12 when the view
+// cannot be a target.
+int uivwzBeginExpose(ut_context *context, ui_view *view, const struct ui_rect *rect,
+                     const struct win_region *update, int32_t code);
 // The colours of a view's control for its next paint: the text and background colours are set
 // on the control's device context and a brush of the view's background (or pattern) is
 // returned, which stays valid until three more have been made.

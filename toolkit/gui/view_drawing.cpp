@@ -34,8 +34,8 @@ void end_drawing(ut_context *context)
 
 // The screen surface becomes the view's target (uivwzBeginDrawing): its device context is the
 // view's system window's, clipped to the rectangle given (x, y, width, height; -1 sizes for none).
-int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], bool keep,
-                  int32_t include_children)
+int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], const win_region *region,
+                  bool keep, int32_t include_children)
 {
     ui_application *app = gui::application(context);
     ui_surface *screen = app->screen;
@@ -56,7 +56,7 @@ int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], boo
     screen->palette = app->default_palette;   // windows have no palettes of their own yet
     app->current_surface = screen;
     gui::prepare_dc(context, screen, clip, screen->palette, view->foreground, view->background,
-                    static_cast<ui_font *>(view->font), &view->pattern, keep, include_children);
+                    static_cast<ui_font *>(view->font), &view->pattern, region, keep, include_children);
     return 0;
 }
 
@@ -66,7 +66,7 @@ int begin_inner(ut_context *context, ui_view *view)
     int16_t border = (view->flags & VW_BORDERED) ? int16_t(2 * view->border_width) : 0;
     const int16_t clip[4] = {int16_t(-view->origin_x), int16_t(-view->origin_y),
                              int16_t(view->width - border), int16_t(view->height - border)};
-    return begin_drawing(context, view, clip, false, 0);
+    return begin_drawing(context, view, clip, nullptr, false, 0);
 }
 
 }  // namespace
@@ -112,6 +112,61 @@ void screen_surface_free(ut_context *context)
     app->display_dc = nullptr;
 }
 
+bool is_container(const ui_view_class *view_class)
+{
+    return view_class && (!(view_class->flags & 0x1) || (view_class->flags & 0x2));
+}
+
+win_region *child_window_region(ui_view *view)
+{
+    if (!view->system || !view->first_child)
+        return nullptr;
+    win_region *covered = win_region_create(0, 0, 0, 0);
+    win_region *piece = win_region_create(0, 0, 0, 0);
+    if (!covered || !piece) {
+        win_region_delete(covered);
+        win_region_delete(piece);
+        return nullptr;
+    }
+    int view_x = 0, view_y = 0;
+    win_client_to_screen(view->system, &view_x, &view_y);
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        if (!child->system || child->system == view->system || !win_is_shown(child->system))
+            continue;
+        int x = 0, y = 0, width = 0, height = 0;
+        win_get_rect(child->system, nullptr, nullptr, &width, &height);
+        win_client_to_screen(child->system, &x, &y);
+        x -= view_x;
+        y -= view_y;
+        win_region_set_rect(piece, x, y, x + width, y + height);
+        win_region_combine(covered, covered, piece, WIN_RGN_OR);
+    }
+    win_region_delete(piece);
+    return covered;
+}
+
+int exclude_children(ut_context *context, ui_view *view)
+{
+    ui_application *app = application(context);
+    ui_surface *surface = app->current_surface;
+    if (!surface || !surface->dc)
+        return 0;
+    win_region *clip = win_region_create(0, 0, 0, 0);
+    if (!clip)
+        return 0;
+    if (app->gc->kept_region)
+        win_region_combine(clip, app->gc->kept_region, nullptr, WIN_RGN_COPY);
+    else
+        win_dc_get_clip_region(surface->dc, clip);
+    if (win_region *children = child_window_region(view)) {
+        win_region_combine(clip, clip, children, WIN_RGN_DIFF);
+        win_region_delete(children);
+    }
+    int kind = win_dc_select_clip_region(surface->dc, clip);
+    win_region_delete(clip);
+    return kind == WIN_NULLREGION ? 0 : 1;
+}
+
 }  // namespace gui
 
 extern "C" {
@@ -137,13 +192,14 @@ int uivwzBeginWholeView(ut_context *context, ui_view *view)
     if (view->flags & VW_WINDOWLESS)
         return 1;
     const int16_t whole[4] = {0, 0, -1, -1};
-    if (int status = begin_drawing(context, view, whole, false, 0); status != 0)
+    if (int status = begin_drawing(context, view, whole, nullptr, false, 0); status != 0)
         return status;
     app->state |= kDrawingActive;
     return 0;
 }
 
-int uivwzBeginExpose(ut_context *context, ui_view *view, const ui_rect *rect, int32_t code)
+int uivwzBeginExpose(ut_context *context, ui_view *view, const ui_rect *rect, const win_region *update,
+                     int32_t code)
 {
     ui_application *app = gui::application(context);
     if (!app || !view || !rect)
@@ -153,7 +209,7 @@ int uivwzBeginExpose(ut_context *context, ui_view *view, const ui_rect *rect, in
     // The exposed rectangle is kept: the handler's own clips stay inside it. Damage events
     // draw over the children too; a paint leaves them to their own exposures.
     const int16_t clip[4] = {rect->x, rect->y, rect->width, rect->height};
-    return begin_drawing(context, view, clip, true, code == UIEV_EXPOSE ? 0 : 1);
+    return begin_drawing(context, view, clip, update, true, code == UIEV_EXPOSE ? 0 : 1);
 }
 
 intptr_t uivwzControlColors(ut_context *context, ui_view *view, win_dc *dc)
@@ -194,14 +250,20 @@ int uivwrd(ut_context *context, ui_view *view, const ui_rect *rect)
         app->screen->view != view)
         return 0;
     const int16_t *clip = app->gc->clip;
-    if (clip[2] == -1 && clip[3] == -1)
+    if (clip[2] == -1 && clip[3] == -1 && !app->gc->kept_region)
         return 0;   // a whole-view drawing has no clip region
-    const ui_rect area{int16_t(rect->x + view->origin_x), int16_t(rect->y + view->origin_y),
-                       rect->width, rect->height};
-    const ui_rect region{clip[0], clip[1], clip[2], clip[3]};
-    ui_rect common{};
-    uirtx(&common, &area, &region);
-    return common.width > 0 && common.height > 0 ? 1 : 0;
+    // The clip in force, not its rectangle: an exposure's region may leave holes in it.
+    int left = rect->x + view->origin_x, top = rect->y + view->origin_y;
+    win_region *area = win_region_create(left, top, left + rect->width, top + rect->height);
+    win_region *current = win_region_create(0, 0, 0, 0);
+    int found = 0;
+    if (area && current) {
+        win_dc_get_clip_region(app->screen->dc, current);
+        found = win_region_combine(area, area, current, WIN_RGN_AND) != WIN_NULLREGION;
+    }
+    win_region_delete(area);
+    win_region_delete(current);
+    return found;
 }
 
 int uivwde(ut_context *context)

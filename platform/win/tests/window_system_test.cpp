@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +215,65 @@ TEST_F(WindowSystem, SyntheticKeysGoToTheFocusWindowWithTheirCharacter)
     win_key_input(WIN_KEYUP, 16, 0);
     EXPECT_EQ(win_key_state(16) & 0x8000, 0);
     win_destroy(w);
+}
+
+// The United States-International layout: a dead key waits for the next character and
+// composes with it; under Control it only goes down; the plain United States layout has none.
+TEST_F(WindowSystem, DeadKeysComposeWithTheNextCharacter)
+{
+    struct dead_case {
+        const char *what;
+        uint32_t layout;
+        std::vector<std::vector<uint32_t>> presses;   // {modifier keys held..., key, character}
+        std::vector<std::pair<uint32_t, uint32_t>> expected;   // character and dead-character messages
+    } cases[] = {
+        {"apostrophe then e", WIN_LAYOUT_US_INTERNATIONAL, {{222, '\''}, {'E', 'e'}},
+         {{WIN_DEADCHAR, '\''}, {WIN_CHAR, 0xE9}}},
+        {"quotation mark then U", WIN_LAYOUT_US_INTERNATIONAL, {{16, 222, '"'}, {16, 'U', 'U'}},
+         {{WIN_DEADCHAR, '"'}, {WIN_CHAR, 0xDC}}},
+        {"circumflex then o", WIN_LAYOUT_US_INTERNATIONAL, {{16, '6', '^'}, {'O', 'o'}},
+         {{WIN_DEADCHAR, '^'}, {WIN_CHAR, 0xF4}}},
+        {"tilde then n", WIN_LAYOUT_US_INTERNATIONAL, {{16, 192, '~'}, {'N', 'n'}},
+         {{WIN_DEADCHAR, '~'}, {WIN_CHAR, 0xF1}}},
+        {"grave then space gives the accent alone", WIN_LAYOUT_US_INTERNATIONAL, {{192, '`'}, {32, ' '}},
+         {{WIN_DEADCHAR, '`'}, {WIN_CHAR, '`'}}},
+        {"grave then x: the accent, then x", WIN_LAYOUT_US_INTERNATIONAL, {{192, '`'}, {'X', 'x'}},
+         {{WIN_DEADCHAR, '`'}, {WIN_CHAR, '`'}, {WIN_CHAR, 'x'}}},
+        {"the digit 6 is no dead key", WIN_LAYOUT_US_INTERNATIONAL, {{'6', '6'}, {'O', 'o'}},
+         {{WIN_CHAR, '6'}, {WIN_CHAR, 'o'}}},
+        {"under Control the dead key only goes down", WIN_LAYOUT_US_INTERNATIONAL, {{17, 222, 0}, {'E', 'e'}},
+         {{WIN_CHAR, 'e'}}},
+        {"the United States layout types the apostrophe", 0x0409, {{222, '\''}, {'E', 'e'}},
+         {{WIN_CHAR, '\''}, {WIN_CHAR, 'e'}}},
+    };
+    for (const dead_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // the layouts are read once per thread, so each case types on a thread of its own
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        std::thread typist([&] {
+            char layouts[16];
+            std::snprintf(layouts, sizeof layouts, "%08X", c.layout);
+            setenv("WIN_KEYBOARD_LAYOUTS", layouts, 1);
+            win_window *w = win_create("test_logging", "w", 0, 0, 0, 10, 10, nullptr);
+            win_set_focus(w);
+            for (const std::vector<uint32_t> &press : c.presses) {
+                for (size_t i = 0; i + 2 < press.size(); ++i)
+                    win_key_input(WIN_KEYDOWN, press[i], 0);
+                win_key_input(WIN_KEYDOWN, press[press.size() - 2], press.back());
+                win_key_input(WIN_KEYUP, press[press.size() - 2], 0);
+                for (size_t i = 0; i + 2 < press.size(); ++i)
+                    win_key_input(WIN_KEYUP, press[i], 0);
+            }
+            win_msg msg;
+            while (win_peek(&msg, 0, 0, 1))
+                if (msg.message == WIN_CHAR || msg.message == WIN_DEADCHAR)
+                    got.emplace_back(msg.message, uint32_t(msg.wparam));
+            win_destroy(w);
+            unsetenv("WIN_KEYBOARD_LAYOUTS");
+        });
+        typist.join();
+        EXPECT_EQ(got, c.expected);
+    }
 }
 
 TEST_F(WindowSystem, MouseGoesToTheCaptureWindow)

@@ -412,6 +412,72 @@ TEST(Utf8Keys, WideCharactersReachViewsAsTheirUtf8Bytes)
 
 namespace {
 
+// With dead keys: under Control or Alt a dead key is no key at all, a key that is dead only
+// with Shift gives nothing under Control and Shift, and a composed character arrives whole.
+TEST(KeyboardLayouts, DeadKeysUnderControlTypeNothingAndComposedCharactersArriveWhole)
+{
+    setenv("WIN_KEYBOARD_LAYOUTS", "00020409", 1);
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    ASSERT_EQ(uiwsst(context, nullptr), 0);
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(context, &root), 0);
+    view_log log;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x10;
+    attrs.callback = log_view;
+    attrs.user_data = &log;
+    attrs.width = 50;
+    attrs.height = 20;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, view);
+    ASSERT_EQ(uifst(context, view), 0);
+    int quit = 0;
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    struct key_case {
+        const char *what;
+        std::vector<uint32_t> held;
+        uint32_t key, character;
+        std::vector<uint32_t> expected;   // the characters of the key events
+    } cases[] = {
+        {"Control and the apostrophe", {17}, 222, 0, {}},
+        {"Control, Alt and the apostrophe", {17, 18}, 222, 0, {}},
+        {"Control, Shift and 6, dead with Shift only", {17, 16}, '6', 0, {}},
+        {"Control and 6 give the digit", {17}, '6', 0, {'6'}},
+    };
+    for (const key_case &k : cases) {
+        SCOPED_TRACE(k.what);
+        log.keys.clear();
+        for (uint32_t m : k.held)
+            win_key_input(WIN_KEYDOWN, m, 0);
+        win_key_input(WIN_KEYDOWN, k.key, k.character);
+        ASSERT_EQ(uiwsrnb(context, &quit), 0);   // the modifiers are read as the key-down is
+        win_key_input(WIN_KEYUP, k.key, 0);
+        for (uint32_t m : k.held)
+            win_key_input(WIN_KEYUP, m, 0);
+        ASSERT_EQ(uiwsrnb(context, &quit), 0);
+        std::vector<uint32_t> got;
+        for (const auto &key : log.keys)
+            got.push_back(key.character);
+        EXPECT_EQ(got, k.expected);
+    }
+    log.keys.clear();
+    win_key_input(WIN_KEYDOWN, 222, '\'');
+    win_key_input(WIN_KEYUP, 222, 0);
+    win_key_input(WIN_KEYDOWN, 'E', 'e');
+    win_key_input(WIN_KEYUP, 'E', 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    ASSERT_EQ(log.keys.size(), 1u);
+    EXPECT_EQ(log.keys[0].character, 0xE9u);
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+    unsetenv("WIN_KEYBOARD_LAYOUTS");
+}
+
 TEST(KeyboardLayouts, AViewTakingTheFocusBringsTheLayoutOfItsDirection)
 {
     setenv("WIN_USER_LANGUAGE", "13", 1);

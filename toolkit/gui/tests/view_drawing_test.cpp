@@ -8,6 +8,7 @@
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
+#include "win_region.h"
 
 namespace {
 
@@ -277,6 +278,141 @@ TEST_F(ViewDrawing, AnExposureIsDrawnInsideItsRectangle)
         uivwd(context, view);
         drain();
     }
+}
+
+// A container's paint leaves the windows of its children to their own paints: the clip loses
+// their areas, and a paint that only they cover does not reach the handler.
+TEST_F(ViewDrawing, AContainersPaintLeavesItsChildWindowsAlone)
+{
+    expose_painter painter{red};
+    ui_view *top = uiwnzTopView(root);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x4000 | 0x8000;
+    attrs.callback = paint_on_expose;
+    attrs.user_data = &painter;
+    attrs.width = 30;
+    attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    ui_view *parent = uivwc(context, uidnvc(), top, &attrs, nullptr);
+    ASSERT_NE(parent, nullptr);
+    ui_view *child = make(parent, 10, 5, 8, 6, black);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(ui0mgvh(context, child), ui0mgvh(context, parent));
+    uivwmt(context, parent);
+    uivwmp(context, top);
+    drain();
+    painter.target = nullptr;
+
+    auto expose = [&](uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+        ui_event event{};
+        event.word[0] = UIEV_EXPOSE;
+        event.word[1] = reinterpret_cast<uintptr_t>(parent);
+        event.word[2] = uint32_t(y) << 16 | x;
+        event.word[3] = uint32_t(height) << 16 | width;
+        ASSERT_EQ(uiezEnqueueDerived(context, &event), 0);
+        drain();
+    };
+    expose(11, 6, 4, 3);
+    EXPECT_EQ(painter.target, nullptr) << "all it exposed is the child's";
+    expose(0, 0, 30, 20);
+    EXPECT_EQ(painter.target, parent);
+
+    auto pixels = screen(parent, "30x20+0+0");
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        bool in_child = x >= 10 && x < 18 && y >= 5 && y < 11;
+        ASSERT_EQ(rgb, in_child ? 0x000000u : 0xFF0000u) << x << "," << y;
+    }
+    uivwd(context, parent);
+    drain();
+}
+
+// The update region of an exposure is kept under the handler's own clips: a clip rectangle
+// the handler sets reaches only where it meets the region.
+TEST_F(ViewDrawing, TheUpdateRegionStaysUnderTheHandlersClip)
+{
+    ui_view *view = make(uiwnzTopView(root), 0, 0, 30, 20, white);
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    // an L: the top band and the left column, less a notch
+    win_region *update = win_region_create(0, 0, 30, 4);
+    win_region *part = win_region_create(0, 4, 6, 20);
+    win_region_combine(update, update, part, WIN_RGN_OR);
+    win_region_set_rect(part, 2, 8, 4, 12);
+    win_region_combine(update, update, part, WIN_RGN_DIFF);
+    const ui_rect area{0, 0, 30, 20};
+    ASSERT_EQ(uivwzBeginExpose(context, view, &area, update, UIEV_EXPOSE), 0);
+    // the notch is outside the clip though inside the exposed rectangle
+    const ui_rect in_notch{2, 8, 2, 4}, across_notch{2, 8, 3, 4};
+    EXPECT_EQ(uivwrd(context, view, &in_notch), 0);
+    EXPECT_EQ(uivwrd(context, view, &across_notch), 1);
+    const int16_t clip[4] = {1, 1, 28, 18};
+    ASSERT_EQ(uigrsc(context, clip), 0);
+    uigrsf(context, red);
+    const ui_rect all{0, 0, 29, 19};
+    uiofrt(context, &all);
+    ASSERT_EQ(uivwde(context), 0);
+
+    auto pixels = screen(view, "30x20+0+0");
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        bool inside = win_region_contains(update, x, y) && x >= 1 && x < 29 && y >= 1 && y < 19;
+        ASSERT_EQ(rgb, inside ? 0xFF0000u : 0xFFFFFFu) << x << "," << y;
+    }
+    win_region_delete(update);
+    win_region_delete(part);
+    uivwd(context, view);
+    drain();
+}
+
+// Damage is merged per view as a region: two areas far apart are drawn, the ground between
+// them inside their bounding box is not.
+int fill_on_damage(ut_context *context, ui_event *event, void *data)
+{
+    if (event->word[0] != UIEV_DAMAGE)
+        return 0;
+    ++*static_cast<int *>(data);
+    const ui_rect all{0, 0, 29, 19};
+    uiofrt(context, &all);
+    return 1;
+}
+
+TEST_F(ViewDrawing, DamageIsDrawnInsideTheDamagedAreasOnly)
+{
+    int calls = 0;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x4000 | 0x8000;
+    attrs.callback = fill_on_damage;
+    attrs.user_data = &calls;
+    attrs.width = 30;
+    attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    const ui_rect first{2, 2, 4, 3}, second{20, 12, 5, 6};
+    ASSERT_EQ(uiezDamageRegion(context, view, 1, &first), 0);
+    ASSERT_EQ(uiezDamageRegion(context, view, 1, &second), 0);
+    drain();
+    EXPECT_EQ(calls, 1) << "one damage event for both areas";
+    auto pixels = screen(view, "30x20+0+0");
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    auto inside = [](const ui_rect &r, int x, int y) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        bool damaged = inside(first, x, y) || inside(second, x, y);
+        ASSERT_EQ(rgb != 0xFFFFFFu, damaged) << x << "," << y;
+    }
+    uivwd(context, view);
+    drain();
 }
 
 // A control asks its parent's window for its colours: its view's, the text grey while a list
