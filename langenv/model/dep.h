@@ -549,6 +549,16 @@ int32_t depspdifferent(ca_context *context, const char *a, const char *b);
 uint32_t depspaddowner(ca_context *context, const char *text, const char *owner, const char *name, char **result);
 // The units of the session's current namespace with the name and a kind of the set (a new
 // list), and the first of them.
+// The units whose code `compiled` depends on, and the units whose depends-on list holds
+// `unit` (with open copies behind them when `follow_copies`); new lists.
+// Installs new code (or none) on a base unit: its package state goes, and what depends on
+// it is invalidated with cascade unless the new code keeps what they were compiled against
+// (a package body, or equal old and new specifications with a dependants list given).
+uint32_t deppuluapply(ca_context *context, dep_progunit *unit, library_unit *compiled, const char *new_spec,
+                      const char *old_spec, int32_t old_id, ca_list *dependants);
+ca_list *deppudon(ca_context *context, dep_session *session, library_unit *compiled);
+ca_list *deppurdon(ca_context *context, dep_session *session, dep_progunit *unit, library_unit *compiled,
+                   int32_t follow_copies);
 ca_list *deppumtch(dep_session *session, const char *name, uint32_t kinds);
 dep_progunit *deppufind(dep_session *session, const char *name, uint32_t kinds);
 // 0 when the line of the unit's code holds executable code; DEPPU_ERR_NO_CODE without code,

@@ -521,6 +521,9 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
         u->suppressed |= 4;
         deppuinvalidate(c, u, 1, 0);
     }
+    if (!u->fields.builtin)
+        dep_release_code(u);
+    dep_set_spec_text(c, u, "");
     if (u->ns && !u->original)
         calpfdelete(c, u->ns->units, reinterpret_cast<uintptr_t>(u));
     if (u->encoded)

@@ -51,6 +51,13 @@ const char *kCopy = "PROCEDURE main IS\n"
                     "  INSERT INTO dst VALUES (k, n * 2);\n"
                     "END;\n";
 
+// A package of two units and a third unit that uses it.
+const char *kCounterSpec = "PACKAGE counter IS\n total QRO_INTEGER := 10;\n PROCEDURE bump (n QRO_INTEGER);\nEND;\n";
+const char *kCounterBody = "PACKAGE BODY counter IS\n calls QRO_INTEGER := 0;\n"
+                           " PROCEDURE bump (n QRO_INTEGER) IS\n BEGIN\n  calls := calls + 1;\n"
+                           "  total := total + n * calls;\n END;\nEND;\n";
+const char *kCounterClient = "PROCEDURE main IS\nBEGIN\n counter.bump(5);\n INSERT INTO dst VALUES (1, counter.total);\nEND;\n";
+
 TEST_P(Hosting, UnitSelectsAndInsertsThroughTheSessionsConnection)
 {
     HostSession h(&db.lda);
@@ -189,25 +196,16 @@ TEST_P(Hosting, DisconnectInvalidatesUnitsWithDependencies)
             mode.mask1 = 1u << 11;
             ASSERT_EQ(depcxset(h.session, &mode), 0u);
         }
-        ca_list *dependencies = calpcreate(h.context, 0, nullptr);
-        calpinsert(h.context, dependencies, -2, 1);
-        deppu_request r{};
-        r.mask1 = 0x80000000u | 0x1;
-        r.mask2 = 0x10000;
-        r.main_text = const_cast<char *>(kCopy);
-        r.main_length = static_cast<uint32_t>(std::strlen(kCopy));
-        r.dependencies = dependencies;
-        dep_progunit *dependent = deppucreate(h.context, h.session, &r);
+        dep_progunit *spec = h.unit(kCounterSpec);
+        dep_progunit *dependent = h.unit(kCounterClient);
         dep_progunit *plain = h.unit(kCopy);
-        ASSERT_EQ(deppucompile(h.context, dependent), 0u) << h.messages(dependent);
-        ASSERT_EQ(deppucompile(h.context, plain), 0u) << h.messages(plain);
+        for (dep_progunit *u : {spec, dependent, plain})
+            ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
         depcx_request none{};
         none.mask0 = 1u << 10;
         ASSERT_EQ(depcxset(h.session, &none), 0u);
         EXPECT_EQ(deppuinvalidated(dependent), run_only ? 0 : 1);
         EXPECT_EQ(deppuinvalidated(plain), 0);
-        deppudestroy(h.context, dependent);
-        calpdestroy(h.context, dependencies);
     }
 }
 
@@ -1102,3 +1100,76 @@ TEST_P(Hosting, EvaluatedDefinitionsAndBlocksWriteThroughTheSessionsConnection)
     EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY id, amount"), "1|10\n1|105\n2|20\n");
     deppudestroy(h.context, fill);
 }
+
+namespace {
+// Program units of a session use one another's code: a package's specification and body
+// units keep their state for a third unit, in whichever order they were compiled, and
+// recompiling the specification leaves what used it without code.
+
+void run_unit(HostSession &h, dep_progunit *u)
+{
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u) << h.stack();
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    depxcdestroy(h.context, e);
+}
+
+TEST_P(Hosting, PackageUnitsKeepTheirStateForAThirdUnit)
+{
+    for (bool body_first : {false, true}) {
+        SCOPED_TRACE(body_first);
+        db.exec("DELETE FROM dst");
+        HostSession h(&db.lda);
+        dep_progunit *spec = h.unit(kCounterSpec);
+        dep_progunit *body = h.unit(kCounterBody);
+        dep_progunit *client = h.unit(kCounterClient);
+        for (dep_progunit *u : body_first ? std::vector{body, spec, client} : std::vector{spec, body, client})
+            ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+        run_unit(h, client);
+        run_unit(h, client);
+        ASSERT_EQ(upicom(&db.lda), 0);
+        EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY amount"), "1|15\n1|25\n");
+        // The client depends on the specification, the body on it too.
+        ca_list *users = deppurdon(h.context, h.session, spec, nullptr, 0);
+        ASSERT_NE(users, nullptr);
+        std::vector<dep_progunit *> found;
+        for (int32_t i = 0; i < calpnitems(h.context, users); ++i)
+            found.push_back(reinterpret_cast<dep_progunit *>(calpitem(h.context, users, i)));
+        calpdestroy(h.context, users);
+        EXPECT_NE(std::find(found.begin(), found.end(), client), found.end());
+        EXPECT_EQ(std::find(found.begin(), found.end(), spec), found.end());
+    }
+}
+
+TEST_P(Hosting, RecompilingASpecificationInvalidatesTheUnitsUsingIt)
+{
+    HostSession h(&db.lda);
+    dep_progunit *spec = h.unit(kCounterSpec);
+    dep_progunit *body = h.unit(kCounterBody);
+    dep_progunit *client = h.unit(kCounterClient);
+    for (dep_progunit *u : {spec, body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    ASSERT_EQ(deppucompile(h.context, spec), 0u) << h.messages(spec);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    for (dep_progunit *u : {client, body}) {
+        ASSERT_EQ(deppuget(h.context, u, &got), 0u);
+        EXPECT_EQ(got.compiled, nullptr);
+    }
+    // Compiled again, they run on the new specification's state.
+    for (dep_progunit *u : {body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "1|15\n");
+}
+
+// A unit naming a package no unit of the session holds does not compile.
+TEST(Hosting, UnitNamingAMissingPackageHasItsMessage)
+{
+    HostSession h(nullptr);
+    dep_progunit *client = h.unit("PROCEDURE main IS\nBEGIN\n nowhere.bump(5);\nEND;\n");
+    EXPECT_EQ(deppucompile(h.context, client), 1u);
+    EXPECT_NE(h.messages(client).find("303"), std::string::npos) << h.messages(client);
+}
+} // namespace
