@@ -474,6 +474,9 @@ uint32_t deppuc2copy(ca_context *context, dep_progunit *destination, dep_proguni
 uint32_t deppuncode(ca_context *context, dep_session *session, dep_progunit *unit, library_unit *compiled);
 library_unit *deppudcode(ca_context *context, dep_session *session, dep_progunit *unit);
 uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);
+// Discards the package state of the unit's code and of its counterpart's (unit event 8192,
+// session event 2048 for each that had one); nothing while a run uses the unit.
+uint32_t deppudinstantiate(ca_context *context, dep_progunit *unit);
 int32_t deppuinvalidated(dep_progunit *unit);
 char *deppugname(ca_context *context, dep_session *session, dep_progunit *unit, char **name);
 // Compiles the unit's source (prefix, text, suffix): 0 compiled, 1 compiled with errors (the

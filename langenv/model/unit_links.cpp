@@ -192,7 +192,8 @@ void dep_set_spec_text(ca_context *c, dep_progunit *u, const std::string &spec)
 uint32_t deppuluapply(ca_context *c, dep_progunit *u, library_unit *code, const char *new_spec, const char *old_spec,
                       int32_t, ca_list *dependants)
 {
-    uint32_t first = 0;
+    // The state made by the old code (the unit's and its counterpart's) goes with it.
+    uint32_t first = deppudinstantiate(c, u);
     // The users' code finds the new code by the unit's name when it runs, so code that keeps
     // what they were compiled against needs nothing re-pointed.
     const bool kept = code && dependants &&

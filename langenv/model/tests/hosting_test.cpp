@@ -1173,3 +1173,96 @@ TEST(Hosting, UnitNamingAMissingPackageHasItsMessage)
     EXPECT_NE(h.messages(client).find("303"), std::string::npos) << h.messages(client);
 }
 } // namespace
+
+namespace {
+// Discarding a unit's package state lets go of the statement cursors its SQL made in that
+// state first: running again and leaving the connection afterwards touch no freed cursor.
+TEST_P(Hosting, DiscardedPackageStateTakesItsStatementCursorsAlong)
+{
+    HostSession h(&db.lda);
+    depcx_request g{};
+    g.mask0 = 1u << 1;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    static system_operations_table host;
+    static decltype(host.open_cursor) open;
+    static decltype(host.close_cursor) close;
+    host = *g.sysops;
+    open = host.open_cursor;
+    close = host.close_cursor;
+    host.open_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t *cursor) {
+        int32_t status = open(s, p, connection, cursor);
+        if (status == 0)
+            opened.push_back(*cursor);
+        return status;
+    };
+    host.close_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t cursor) {
+        closed.push_back(cursor);
+        return close(s, p, connection, cursor);
+    };
+    depcx_request r{};
+    r.mask0 = 1u << 1;
+    r.sysops = &host;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    opened.clear();
+    closed.clear();
+    // The session's first unit is the engine's own, whose cursors leaving does not close.
+    dep_progunit *first = h.unit(kCounterSpec);
+    ASSERT_EQ(deppucompile(h.context, first), 0u) << h.messages(first);
+    dep_progunit *u = h.unit(kCopy);
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, u, &got), 0u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            EXPECT_EQ(deppudinstantiate(h.context, u), 0u);
+            EXPECT_EQ(deplunstantiated(h.session, got.compiled), 0);
+        }
+        ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+        ASSERT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+        ASSERT_EQ(deplunstantiated(h.session, got.compiled), 1);
+    }
+    ASSERT_EQ(upicom(&db.lda), 0);
+    // Leaving the connection closes what the last state's statements keep; the discarded
+    // states' cursors were closed as they went: every cursor is closed, once.
+    depcx_request none{};
+    none.mask0 = 1u << 10;
+    ASSERT_EQ(depcxset(h.session, &none), 0u);
+    depxcdestroy(h.context, e);
+    std::sort(opened.begin(), opened.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_FALSE(opened.empty());
+    EXPECT_EQ(closed, opened);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "2|8250\n2|8250\n2|8250\n");
+}
+
+// A package body compiled again keeps its users' code; the package starts afresh on the new
+// body (the specification's state goes with the old body's).
+TEST_P(Hosting, RecompiledPackageBodyKeepsItsUsersAndStartsAfresh)
+{
+    HostSession h(&db.lda);
+    dep_progunit *spec = h.unit(kCounterSpec);
+    dep_progunit *body = h.unit(kCounterBody);
+    dep_progunit *client = h.unit(kCounterClient);
+    for (dep_progunit *u : {spec, body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    const std::string doubled = "PACKAGE BODY counter IS\n PROCEDURE bump (n QRO_INTEGER) IS\n BEGIN\n"
+                                "  total := total + 2 * n;\n END;\nEND;\n";
+    deppu_request text{};
+    text.mask1 = 0x1;
+    text.main_text = const_cast<char *>(doubled.c_str());
+    text.main_length = static_cast<uint32_t>(doubled.size());
+    ASSERT_EQ(deppuset(h.context, body, &text), 0u);
+    ASSERT_EQ(deppucompile(h.context, body), 0u) << h.messages(body);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, client, &got), 0u);
+    EXPECT_NE(got.compiled, nullptr);
+    run_unit(h, client);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY amount"), "1|15\n1|20\n1|30\n");
+}
+} // namespace
