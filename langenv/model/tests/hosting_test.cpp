@@ -1266,3 +1266,20 @@ TEST_P(Hosting, RecompiledPackageBodyKeepsItsUsersAndStartsAfresh)
     EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY amount"), "1|15\n1|20\n1|30\n");
 }
 } // namespace
+
+namespace {
+// A procedure unit calls the procedure and the function of two other units of the session.
+TEST_P(Hosting, ProcedureUnitCallsOtherUnitsSubprograms)
+{
+    HostSession h(&db.lda);
+    dep_progunit *twice = h.unit("FUNCTION twice (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * 2;\nEND;\n");
+    dep_progunit *keep = h.unit("PROCEDURE keep (k QRO_INTEGER, n QRO_INTEGER) IS\n v QRO_INTEGER := twice(n);\nBEGIN\n"
+                                " INSERT INTO dst VALUES (k, v);\nEND;\n");
+    dep_progunit *client = h.unit("PROCEDURE main IS\nBEGIN\n keep(1, 21);\n keep(2, twice(50));\nEND;\n");
+    for (dep_progunit *u : {twice, keep, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY id"), "1|42\n2|200\n");
+}
+} // namespace
