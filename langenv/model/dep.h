@@ -559,6 +559,10 @@ uint32_t depspaddowner(ca_context *context, const char *text, const char *owner,
 // (a package body, or equal old and new specifications with a dependants list given).
 uint32_t deppuluapply(ca_context *context, dep_progunit *unit, library_unit *compiled, const char *new_spec,
                       const char *old_spec, int32_t old_id, ca_list *dependants);
+// Installs the compiled unit of a request (mask1 0x10; its kind 0x10000, else the code's):
+// clashes of the code's name removed after asking, the unit invalidated with cascade, then
+// compiled with the code and not modified; 0, 2 or 3 (declined).
+uint32_t deppulset(ca_context *context, dep_session *session, dep_progunit *unit, deppu_request *request);
 ca_list *deppudon(ca_context *context, dep_session *session, library_unit *compiled);
 ca_list *deppurdon(ca_context *context, dep_session *session, dep_progunit *unit, library_unit *compiled,
                    int32_t follow_copies);

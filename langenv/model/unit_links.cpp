@@ -4,7 +4,7 @@
 // name, where a run finds a unit it depends on; and the units a unit's code depends on are
 // its depends-on list, which invalidation follows.
 //
-// Entry points: deppudon, deppurdon; dep_keep_in_library, dep_named_unit, dep_take_code and
+// Entry points: deppudon, deppurdon, deppuluapply, deppulset; dep_keep_in_library, dep_named_unit, dep_take_code and
 // dep_release_code for the rest of the model.
 //
 // Invariants: (1) only a base unit's code (never an open copy's) is in the library; (2) code
@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -212,4 +213,69 @@ uint32_t deppuluapply(ca_context *c, dep_progunit *u, library_unit *code, const 
     if (code)
         dep_take_code(c, u, code);
     return first;
+}
+
+uint32_t deppulset(ca_context *c, dep_session *session, dep_progunit *u, deppu_request *r)
+{
+    library_unit *code = (r->mask1 & 0x10) ? r->compiled : nullptr;
+    uint32_t kind = dep_unit_kind(u);
+    if (r->mask1 & 0x10000)
+        kind = r->kind;
+    else if (code && deplutype(session, code) != DEP_KIND_UNKNOWN)
+        kind = deplutype(session, code);
+    if (code && code->name && code->name->name && (dep_cx(session)->flags & DEPCX_CLASH_CHECK)) {
+        int32_t found = 0;
+        ca_list *clashes = nullptr;
+        if (deppugclashes(c, session, u, code->name->name, kind, u->ns, &found, &clashes))
+            return 2;
+        int32_t declined = 0;
+        const uint32_t status =
+            found && clashes ? deppurmclashes(c, session, clashes, u->ns, code->name->name, 1, &declined) : 0;
+        if (clashes)
+            calpdestroy(c, clashes);
+        if (status)
+            return 2;
+        if (declined)
+            return 3;
+    }
+    u->fields.kind = kind;
+    u->fields.mask1 |= 0x10000;
+    u->name_known = false;
+    std::string spec;
+    if (code && (kind & (DEP_KIND_FUNCTION_BODY | DEP_KIND_PROCEDURE_BODY))) {
+        std::string source;
+        for (auto [text, length] : {std::pair{u->fields.head_text, u->fields.head_length},
+                                    std::pair{u->fields.main_text, u->fields.main_length},
+                                    std::pair{u->fields.tail_text, u->fields.tail_length}})
+            if (text)
+                source.append(text, length);
+        uint32_t capacity = 0;
+        char *text = depspspec(c, source.c_str(), nullptr, &capacity);
+        spec = text ? text : "";
+        dep_free(c, text);
+    }
+    dep_set_spec_text(c, u, spec);
+    if (deppuinvalidate(c, u, 1, 0))
+        return 2;
+    dep_release_code(u);
+    if (!code)
+        return 0;
+    dep_take_code(c, u, code);
+    u->compiled_mark = 1;
+    u->modified = 0;
+    u->invalidated = 0;
+    // Units compiled against this code before it was installed name it now.
+    dep_session_context *cx = dep_cx(session);
+    for (int32_t n = 0; n < calpnitems(c, cx->namespaces); ++n) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, n));
+        for (int32_t i = 0; ns->units && i < calpnitems(c, ns->units); ++i) {
+            auto *other = reinterpret_cast<dep_progunit *>(calpitem(c, ns->units, i));
+            if (other != u && other->fields.compiled && !other->original && other->own_dependencies) {
+                drop_dependencies(c, other);
+                other->fields.dependencies = deppudon(c, session, other->fields.compiled);
+                other->own_dependencies = other->fields.dependencies != nullptr;
+            }
+        }
+    }
+    return 0;
 }

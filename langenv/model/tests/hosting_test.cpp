@@ -1283,3 +1283,34 @@ TEST_P(Hosting, ProcedureUnitCallsOtherUnitsSubprograms)
     EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY id"), "1|42\n2|200\n");
 }
 } // namespace
+
+namespace {
+// Code installed from a request: the unit's users go stale, the unit takes the code as
+// compiled, and users compiled again run on it.
+TEST_P(Hosting, InstalledCodeInvalidatesUsersAndRunsForThemWhenCompiledAgain)
+{
+    HostSession h(&db.lda);
+    dep_progunit *spec = h.unit(kCounterSpec);
+    dep_progunit *body = h.unit(kCounterBody);
+    dep_progunit *client = h.unit(kCounterClient);
+    for (dep_progunit *u : {spec, body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, spec, &got), 0u);
+    library_unit *code = got.compiled;
+    deppu_request install{};
+    install.mask1 = 0x10;
+    install.compiled = code;
+    ASSERT_EQ(deppulset(h.context, h.session, spec, &install), 0u) << h.stack();
+    ASSERT_EQ(deppuget(h.context, spec, &got), 0u);
+    EXPECT_EQ(got.compiled, code);
+    ASSERT_EQ(deppuget(h.context, client, &got), 0u);
+    EXPECT_EQ(got.compiled, nullptr);
+    for (dep_progunit *u : {body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "1|15\n");
+}
+} // namespace
