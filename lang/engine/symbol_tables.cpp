@@ -332,7 +332,8 @@ lis_cell *lookup(runtime_session *s, const char *name, symbol_table *t, int32_t 
     }
     if (!q.head && kind != 3 && scope != -1) {
         int32_t hops = 0;
-        for (library_unit *v = start; v && !q.head; v = v->parent) {
+        // The library's root is its own parent: the walk ends there.
+        for (library_unit *v = start; v && !q.head; v = v->parent == v ? nullptr : v->parent) {
             if (++hops > units->count)
                 pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
             for (library_unit *w = v->first_child; w; w = w->next_sibling) {

@@ -75,6 +75,10 @@ int32_t peiclu(runtime_session *, library_unit *);
 // Closes the database cursors that the session's cursor cache keeps for statements that ran;
 // they open new ones when they run again. 0, or 1 after an internal check.
 int32_t peiclr(runtime_session *);
+// Lets go of a unit's statement cursors (their database cursors closed, their handles and
+// cache entries cleared) so that the heap of the unit's package state holding them can be
+// freed; statements make new ones when they run again. 0, or 1 after an internal check.
+int32_t peircu(runtime_session *, library_unit *);
 const char *peigxn(void *, int32_t exception);
 int32_t peicoc(runtime_session *, execution_record *, library_unit *);
 int32_t peicfr(void *, execution_record *);

@@ -25,19 +25,6 @@ namespace {
 enum : uint32_t { PACKAGE_TOOL_ENV = 0x1, PACKAGE_TOOL_ERR = 0x2 };
 enum : uint32_t { DEP_ERR_PACKAGE_SOURCE = 0x191F2182u };
 
-// Gives a compiled unit the package's name and puts it in the session's library, where the
-// runtime finds a package that compiled code depends on.
-void keep_in_library(runtime_session *s, library_unit *u, const char *name, uint8_t type)
-{
-    const auto length = static_cast<uint32_t>(std::strlen(name) + 1);
-    auto *text = static_cast<char *>(hepgro(s, &u->heap, length));
-    std::memcpy(text, name, length);
-    u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
-    *u->name = name_record{text, nullptr, nullptr, 0, type, 0};
-    if (!u->parent)
-        plpaia(s, plproo(s), u);
-}
-
 // Compiles a package's specification, then its body when it has one, into the session: 0, or
 // the error code the compile left on the stack.
 uint32_t compile_package(dep_session *session, const char *name, const char *specification, const char *body_source)
@@ -54,7 +41,7 @@ uint32_t compile_package(dep_session *session, const char *name, const char *spe
                 caxer1push(cx->context, DEP_ERR_PACKAGE_SOURCE, name);
             return caxercode(cx->context);
         }
-        keep_in_library(session, u, name, body ? 3 : 1);
+        dep_keep_in_library(session, u, name, body ? 3 : 1);
     }
     // The compiler's warnings on our own package sources are no concern of the unit that
     // happened to load them, and would be shown as that unit's failure texts.

@@ -9,6 +9,7 @@
 #include "table_columns.h"
 
 #include <cstdio>
+#include <deque>
 
 namespace {
 
@@ -42,12 +43,25 @@ int32_t describe_table(runtime_session *s, const char *schema, const char *table
     return lda ? describe_table_columns(lda, schema, table, columns, capacity) : -1;
 }
 
+// The compiler's host record with the texts it was given for the length of the compile.
+struct compile_host : pci_host_record {
+    std::deque<std::string> texts;
+};
+
 // A library unit's source by name: the specifications of the built-in packages and of the
-// host's own.
+// host's own, else a unit of the namespaces the compile sees.
 const char *unit_source(runtime_session *s, const char *name)
 {
-    const char *source = dep_package_source(name, false);
-    return source ? source : dep_host_package_source(dep_cx(s), name);
+    if (const char *source = dep_package_source(name, false))
+        return source;
+    dep_session_context *cx = dep_cx(s);
+    if (const char *source = dep_host_package_source(cx, name))
+        return source;
+    dep_progunit *u = dep_named_unit(cx, name);
+    if (!u)
+        return nullptr;
+    auto *host = static_cast<compile_host *>(const_cast<pci_host_record *>(pci_host(s)));
+    return host->texts.emplace_back(full_source(u->fields)).c_str();
 }
 
 } // namespace
@@ -61,7 +75,7 @@ library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime
     // so that it is compiled and run against the same units.
     if (cx->waiting_packages && cx->compile_source && dep_compile_named_packages(s, *cx->compile_source))
         return nullptr;
-    pci_host_record host{};
+    compile_host host{};
     host.source_position = cx->compile_source ? cx->compile_source->c_str() : "";
     host.describe_table = describe_table;
     host.unit_source = unit_source;
@@ -113,14 +127,6 @@ bool dep_compile_message(dep_session_context *cx, int32_t number, const char *te
     return true;
 }
 
-void dep_release_code(dep_progunit *u)
-{
-    // The compiled unit lives in the runtime session's unit table, which the session's end
-    // clears; the unit lets go of its reference.
-    u->fields.compiled = nullptr;
-    u->fields.mask1 &= ~0x10u;
-}
-
 void dep_unit_forget(ca_context *c, dep_progunit *u) { clear_messages(c, u); }
 
 namespace {
@@ -136,6 +142,19 @@ bool agreed(ca_context *c, dep_progunit *u, uint32_t message, size_t amount, uin
     int32_t yes = 0;
     status = depcxconfirm(c, u->session, message, 3, arguments, &yes);
     return status == 0 && yes;
+}
+
+// The specification text of a function or procedure body: what its users were compiled
+// against; empty for other kinds.
+std::string subprogram_spec(ca_context *c, dep_progunit *u, const std::string &source)
+{
+    if (!(dep_unit_kind(u) & (DEP_KIND_FUNCTION_BODY | DEP_KIND_PROCEDURE_BODY)))
+        return {};
+    uint32_t capacity = 0;
+    char *spec = depspspec(c, source.c_str(), nullptr, &capacity);
+    std::string text = spec ? spec : "";
+    dep_free(c, spec);
+    return text;
 }
 
 constexpr size_t kSourceLimit = 90000;
@@ -199,6 +218,20 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
     }
     if (deppunotify(c, u, 16, 8192))
         return 2;
+    // What used the unit's code is settled once the new code is in (deppuluapply).
+    struct Dependants {
+        ca_context *c;
+        ca_list *list;
+        ~Dependants()
+        {
+            if (list)
+                calpdestroy(c, list);
+        }
+    } dependants{c, u->fields.compiled && !u->original ? deppurdon(c, u->session, u, u->fields.compiled, 1) : nullptr};
+    if (dependants.list && calpnitems(c, dependants.list) == 0) {
+        calpdestroy(c, dependants.list);
+        dependants.list = nullptr;
+    }
     if (deppuinvalidate(c, u, 0, 0))
         return 2;
     clear_messages(c, u);
@@ -227,23 +260,32 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
                 return status ? 2 : 3;
             }
         }
-        u->fields.compiled = code;
-        u->fields.mask1 |= 0x10;
+        if (uint32_t kind = deplutype(u->session, code); kind != DEP_KIND_UNKNOWN)
+            u->fields.kind = kind;
         // An open copy keeps its code encoded until it is applied; a failure to encode only
         // leaves it without code.
         if (u->original) {
+            dep_take_code(c, u, code);
             const int32_t before = caxernerrors(c);
             deppuncode(c, u->session, u, code);
             while (caxernerrors(c) > before)
                 caxerpop(c);
             dep_release_code(u);
+        } else {
+            std::string spec = subprogram_spec(c, u, source);
+            if (deppuluapply(c, u, code, spec.empty() ? nullptr : spec.c_str(), u->spec_text, 0, dependants.list))
+                result = 2;
+            dep_set_spec_text(c, u, spec);
         }
-        if (uint32_t kind = deplutype(u->session, code); kind != DEP_KIND_UNKNOWN)
-            u->fields.kind = kind;
         u->modified = 1;
-        result = 0;
-    } else if (u->compiled_mark) {
-        u->modified = 1;
+        if (result == 1)
+            result = 0;
+    } else {
+        if (u->compiled_mark)
+            u->modified = 1;
+        if (!u->original && deppuluapply(c, u, nullptr, nullptr, u->spec_text, 0, dependants.list))
+            result = 2;
+        dep_set_spec_text(c, u, "");
     }
     u->invalidated = 0;
     u->compiled_mark = 1;

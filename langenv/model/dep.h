@@ -474,6 +474,9 @@ uint32_t deppuc2copy(ca_context *context, dep_progunit *destination, dep_proguni
 uint32_t deppuncode(ca_context *context, dep_session *session, dep_progunit *unit, library_unit *compiled);
 library_unit *deppudcode(ca_context *context, dep_session *session, dep_progunit *unit);
 uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);
+// Discards the package state of the unit's code and of its counterpart's (unit event 8192,
+// session event 2048 for each that had one); nothing while a run uses the unit.
+uint32_t deppudinstantiate(ca_context *context, dep_progunit *unit);
 int32_t deppuinvalidated(dep_progunit *unit);
 char *deppugname(ca_context *context, dep_session *session, dep_progunit *unit, char **name);
 // Compiles the unit's source (prefix, text, suffix): 0 compiled, 1 compiled with errors (the
@@ -549,6 +552,20 @@ int32_t depspdifferent(ca_context *context, const char *a, const char *b);
 uint32_t depspaddowner(ca_context *context, const char *text, const char *owner, const char *name, char **result);
 // The units of the session's current namespace with the name and a kind of the set (a new
 // list), and the first of them.
+// The units whose code `compiled` depends on, and the units whose depends-on list holds
+// `unit` (with open copies behind them when `follow_copies`); new lists.
+// Installs new code (or none) on a base unit: its package state goes, and what depends on
+// it is invalidated with cascade unless the new code keeps what they were compiled against
+// (a package body, or equal old and new specifications with a dependants list given).
+uint32_t deppuluapply(ca_context *context, dep_progunit *unit, library_unit *compiled, const char *new_spec,
+                      const char *old_spec, int32_t old_id, ca_list *dependants);
+// Installs the compiled unit of a request (mask1 0x10; its kind 0x10000, else the code's):
+// clashes of the code's name removed after asking, the unit invalidated with cascade, then
+// compiled with the code and not modified; 0, 2 or 3 (declined).
+uint32_t deppulset(ca_context *context, dep_session *session, dep_progunit *unit, deppu_request *request);
+ca_list *deppudon(ca_context *context, dep_session *session, library_unit *compiled);
+ca_list *deppurdon(ca_context *context, dep_session *session, dep_progunit *unit, library_unit *compiled,
+                   int32_t follow_copies);
 ca_list *deppumtch(dep_session *session, const char *name, uint32_t kinds);
 dep_progunit *deppufind(dep_session *session, const char *name, uint32_t kinds);
 // 0 when the line of the unit's code holds executable code; DEPPU_ERR_NO_CODE without code,

@@ -326,7 +326,7 @@ uint32_t depluallocmodules(ca_context *c, dep_session *session, library_unit *un
     return 0;
 }
 
-uint32_t depludinstantiate(ca_context *, dep_session *session, library_unit *unit)
+uint32_t depludinstantiate(ca_context *c, dep_session *session, library_unit *unit)
 {
     package_instance *own = pcmgmo(session, unit->slot);
     if (!own)
@@ -340,6 +340,11 @@ uint32_t depludinstantiate(ca_context *, dep_session *session, library_unit *uni
         for (int32_t k = 0; k < m->slot_count; ++k)
             if (m->slots[k] == own)
                 m->slots[k] = nullptr;
+    }
+    // The unit's statement cursors live in the state's heap; the runtime lets go of them first.
+    if (peircu(session, unit)) {
+        caxer0push(c, DEPLU_ERR_MODULES);
+        return DEPLU_ERR_MODULES;
     }
     pcmfme(session, unit->slot);
     return 0;

@@ -136,6 +136,8 @@ struct dep_progunit {
     uint8_t *encoded;
     uint32_t encoded_length;
     bool encoded_tree;
+    bool own_dependencies;  // the depends-on list is the model's (made from the unit's code)
+    char *spec_text;        // a function or procedure body's specification as last compiled
 };
 
 // The first unit of the unit's chain of open copies.
@@ -198,7 +200,19 @@ void dep_host_objects_free(dep_session_context *cx);
 const char *dep_host_package_source(dep_session_context *cx, const char *name);
 void dep_host_packages_free(dep_session_context *cx);
 bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text);
+// A unit takes its new code: a base unit's goes into the runtime's library under the unit's
+// name and its depends-on list is made again; the code leaves the library and the list goes
+// when the unit lets go of it.
+void dep_take_code(ca_context *c, dep_progunit *u, library_unit *code);
 void dep_release_code(dep_progunit *u);
+// A compiled unit named and entered in the session's runtime library, where the runtime finds
+// it by name (type 1 a specification, 3 a body).
+// Replaces the unit's specification text (empty: none).
+void dep_set_spec_text(ca_context *c, dep_progunit *u, const std::string &spec);
+void dep_keep_in_library(dep_session *s, library_unit *u, const char *name, uint8_t type);
+// The unit of the current namespace, else of the nearest parent, that a compile naming
+// `name` reads (a specification first; a subprogram body; never the unit being compiled).
+dep_progunit *dep_named_unit(dep_session_context *cx, const char *name);
 void dep_unit_forget(ca_context *c, dep_progunit *u);
 
 // The session context behind a session handle.

@@ -261,8 +261,7 @@ uint32_t deppuapply(ca_context *c, dep_progunit *copy)
             library_unit *code = deppudcode(c, copy->session, copy);
             if (!code)
                 return 2;
-            to->fields.compiled = code;
-            to->fields.mask1 |= 0x10;
+            dep_take_code(c, to, code);
             to->invalidated = 0;
         } else {
             // The copy's compile found errors: the original is compiled to show them.

@@ -521,6 +521,9 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
         u->suppressed |= 4;
         deppuinvalidate(c, u, 1, 0);
     }
+    if (!u->fields.builtin)
+        dep_release_code(u);
+    dep_set_spec_text(c, u, "");
     if (u->ns && !u->original)
         calpfdelete(c, u->ns->units, reinterpret_cast<uintptr_t>(u));
     if (u->encoded)
@@ -557,6 +560,35 @@ uint32_t deppunotify(ca_context *c, dep_progunit *u, uint32_t unit_event, uint32
     return status;
 }
 
+namespace {
+
+// The package state of the unit's code goes (unit event 8192, session event 2048).
+void discard_state(ca_context *c, dep_progunit *u)
+{
+    library_unit *code = u->fields.compiled;
+    if (!code || !deplunstantiated(u->session, code))
+        return;
+    deppunotify(c, u, 8192, 2048);
+    depludinstantiate(c, u->session, code);
+}
+
+} // namespace
+
+uint32_t deppudinstantiate(ca_context *c, dep_progunit *u)
+{
+    // A run still uses the state: it stays.
+    const int32_t before = caxernerrors(c);
+    if (deppurunning(c, u->session, u)) {
+        while (caxernerrors(c) > before)
+            caxerpop(c);
+        return 0;
+    }
+    discard_state(c, u);
+    if (dep_progunit *other = dep_counterpart(c, u))
+        discard_state(c, other);
+    return 0;
+}
+
 uint32_t deppuinvalidate(ca_context *c, dep_progunit *u, int32_t cascade, int32_t report)
 {
     u->invalidated = 1;
@@ -580,6 +612,8 @@ uint32_t deppuinvalidate(ca_context *c, dep_progunit *u, int32_t cascade, int32_
     u->compiled_mark = 0;
     u->modified = 1;
     dep_unit_forget(c, u);
+    if (had_code)
+        discard_state(c, u);
     if (had_code && !u->fields.builtin) {
         deppunotify(c, u, 1024, 256);
         dep_release_code(u);

@@ -2605,17 +2605,23 @@ void Gen::foreign_spec(int32_t slot)
     if (!u)
         pppjmp(s, 30502);
     uint32_t b = node(u->root, A_UNIT_BODY);
-    if (kind(b) != D_PACKAGE_DECL)
+    const bool subprogram = kind(b) == D_SUBPROGRAM_BODY || kind(b) == D_SUBPROGRAM_DECL;
+    if (kind(b) != D_PACKAGE_DECL && !subprogram)
         return;
-    package_spec(b, nullptr);
-    // The analysis read the specification from its source into a unit without a name; named
-    // after the package, the dependency on it finds the package's compiled units at run time.
+    if (subprogram)
+        // A subprogram unit's own code is its entry 1, after the unit's entry 0.
+        st.entries[node(b, A_DESIGNATOR)] = 1;
+    else
+        package_spec(b, nullptr);
+    // The analysis read the unit from its source into a unit without a name; named after the
+    // package (a specification) or the subprogram (a body), the dependency on it finds the
+    // compiled units of that name at run time.
     if (!u->name) {
-        std::string name = sym(node(b, A_ID));
+        std::string name = sym(node(b, subprogram ? A_DESIGNATOR : A_ID));
         auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(name.size() + 1)));
         std::memcpy(text, name.c_str(), name.size() + 1);
         u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
-        *u->name = name_record{text, nullptr, nullptr, 0, 1, 0};
+        *u->name = name_record{text, nullptr, nullptr, 0, static_cast<uint8_t>(subprogram ? 3 : 1), 0};
     }
 }
 

@@ -183,3 +183,47 @@ TEST(Execution, UnhandledExceptionsFailTheRunWithTheirNumbers)
 }
 
 } // namespace
+
+// A unit's state made by running its code is discarded on request and when the unit is
+// invalidated; a context that was made ready on the unit's code is then not runnable.
+TEST(Execution, PackageStateIsDiscardedOnRequestAndWithItsCode)
+{
+    Runs h;
+    dep_progunit *u = h.compiled("  n := n + 1;\n");
+    deppu_request g{};
+    g.mask1 = 0x10 | 0x80000;
+    deppuget(h.context, u, &g);
+    library_unit *code = g.compiled;
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = 0xFFFFFFFFu;
+    watch.callback = record;
+    watch.key = 1;
+    ASSERT_EQ(caobappend(h.context, g.observers, &watch), 0u);
+    auto run_once = [&] {
+        dep_execution *e = depxccreate(h.context, h.session, nullptr);
+        EXPECT_EQ(depxcinit(h.context, e, u), 0u);
+        EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+        depxcdestroy(h.context, e);
+    };
+    EXPECT_EQ(deplunstantiated(h.session, code), 0);
+    run_once();
+    ASSERT_EQ(deplunstantiated(h.session, code), 1);
+    events.clear();
+    EXPECT_EQ(deppudinstantiate(h.context, u), 0u);
+    EXPECT_EQ(deplunstantiated(h.session, code), 0);
+    EXPECT_EQ(events, (std::vector<uint32_t>{8192}));
+
+    // Made again by a run, and gone with the code when the unit is invalidated.
+    run_once();
+    ASSERT_EQ(deplunstantiated(h.session, code), 1);
+    dep_execution *ready = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, ready, u), 0u);
+    events.clear();
+    ASSERT_EQ(deppuinvalidate(h.context, u, 1, 0), 0u);
+    EXPECT_EQ(deplunstantiated(h.session, code), 0);
+    EXPECT_EQ(events, (std::vector<uint32_t>{8192, 1024, 4}));
+    EXPECT_EQ(h.state(ready), DEPXC_NOT_RUNNABLE);
+    depxcdestroy(h.context, ready);
+    EXPECT_EQ(deppudestroy(h.context, u), 0u);
+}

@@ -51,6 +51,13 @@ const char *kCopy = "PROCEDURE main IS\n"
                     "  INSERT INTO dst VALUES (k, n * 2);\n"
                     "END;\n";
 
+// A package of two units and a third unit that uses it.
+const char *kCounterSpec = "PACKAGE counter IS\n total QRO_INTEGER := 10;\n PROCEDURE bump (n QRO_INTEGER);\nEND;\n";
+const char *kCounterBody = "PACKAGE BODY counter IS\n calls QRO_INTEGER := 0;\n"
+                           " PROCEDURE bump (n QRO_INTEGER) IS\n BEGIN\n  calls := calls + 1;\n"
+                           "  total := total + n * calls;\n END;\nEND;\n";
+const char *kCounterClient = "PROCEDURE main IS\nBEGIN\n counter.bump(5);\n INSERT INTO dst VALUES (1, counter.total);\nEND;\n";
+
 TEST_P(Hosting, UnitSelectsAndInsertsThroughTheSessionsConnection)
 {
     HostSession h(&db.lda);
@@ -189,25 +196,16 @@ TEST_P(Hosting, DisconnectInvalidatesUnitsWithDependencies)
             mode.mask1 = 1u << 11;
             ASSERT_EQ(depcxset(h.session, &mode), 0u);
         }
-        ca_list *dependencies = calpcreate(h.context, 0, nullptr);
-        calpinsert(h.context, dependencies, -2, 1);
-        deppu_request r{};
-        r.mask1 = 0x80000000u | 0x1;
-        r.mask2 = 0x10000;
-        r.main_text = const_cast<char *>(kCopy);
-        r.main_length = static_cast<uint32_t>(std::strlen(kCopy));
-        r.dependencies = dependencies;
-        dep_progunit *dependent = deppucreate(h.context, h.session, &r);
+        dep_progunit *spec = h.unit(kCounterSpec);
+        dep_progunit *dependent = h.unit(kCounterClient);
         dep_progunit *plain = h.unit(kCopy);
-        ASSERT_EQ(deppucompile(h.context, dependent), 0u) << h.messages(dependent);
-        ASSERT_EQ(deppucompile(h.context, plain), 0u) << h.messages(plain);
+        for (dep_progunit *u : {spec, dependent, plain})
+            ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
         depcx_request none{};
         none.mask0 = 1u << 10;
         ASSERT_EQ(depcxset(h.session, &none), 0u);
         EXPECT_EQ(deppuinvalidated(dependent), run_only ? 0 : 1);
         EXPECT_EQ(deppuinvalidated(plain), 0);
-        deppudestroy(h.context, dependent);
-        calpdestroy(h.context, dependencies);
     }
 }
 
@@ -1102,3 +1100,217 @@ TEST_P(Hosting, EvaluatedDefinitionsAndBlocksWriteThroughTheSessionsConnection)
     EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY id, amount"), "1|10\n1|105\n2|20\n");
     deppudestroy(h.context, fill);
 }
+
+namespace {
+// Program units of a session use one another's code: a package's specification and body
+// units keep their state for a third unit, in whichever order they were compiled, and
+// recompiling the specification leaves what used it without code.
+
+void run_unit(HostSession &h, dep_progunit *u)
+{
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u) << h.stack();
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    depxcdestroy(h.context, e);
+}
+
+TEST_P(Hosting, PackageUnitsKeepTheirStateForAThirdUnit)
+{
+    for (bool body_first : {false, true}) {
+        SCOPED_TRACE(body_first);
+        db.exec("DELETE FROM dst");
+        HostSession h(&db.lda);
+        dep_progunit *spec = h.unit(kCounterSpec);
+        dep_progunit *body = h.unit(kCounterBody);
+        dep_progunit *client = h.unit(kCounterClient);
+        for (dep_progunit *u : body_first ? std::vector{body, spec, client} : std::vector{spec, body, client})
+            ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+        run_unit(h, client);
+        run_unit(h, client);
+        ASSERT_EQ(upicom(&db.lda), 0);
+        EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY amount"), "1|15\n1|25\n");
+        // The client depends on the specification, the body on it too.
+        ca_list *users = deppurdon(h.context, h.session, spec, nullptr, 0);
+        ASSERT_NE(users, nullptr);
+        std::vector<dep_progunit *> found;
+        for (int32_t i = 0; i < calpnitems(h.context, users); ++i)
+            found.push_back(reinterpret_cast<dep_progunit *>(calpitem(h.context, users, i)));
+        calpdestroy(h.context, users);
+        EXPECT_NE(std::find(found.begin(), found.end(), client), found.end());
+        EXPECT_EQ(std::find(found.begin(), found.end(), spec), found.end());
+    }
+}
+
+TEST_P(Hosting, RecompilingASpecificationInvalidatesTheUnitsUsingIt)
+{
+    HostSession h(&db.lda);
+    dep_progunit *spec = h.unit(kCounterSpec);
+    dep_progunit *body = h.unit(kCounterBody);
+    dep_progunit *client = h.unit(kCounterClient);
+    for (dep_progunit *u : {spec, body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    ASSERT_EQ(deppucompile(h.context, spec), 0u) << h.messages(spec);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    for (dep_progunit *u : {client, body}) {
+        ASSERT_EQ(deppuget(h.context, u, &got), 0u);
+        EXPECT_EQ(got.compiled, nullptr);
+    }
+    // Compiled again, they run on the new specification's state.
+    for (dep_progunit *u : {body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "1|15\n");
+}
+
+// A unit naming a package no unit of the session holds does not compile.
+TEST(Hosting, UnitNamingAMissingPackageHasItsMessage)
+{
+    HostSession h(nullptr);
+    dep_progunit *client = h.unit("PROCEDURE main IS\nBEGIN\n nowhere.bump(5);\nEND;\n");
+    EXPECT_EQ(deppucompile(h.context, client), 1u);
+    EXPECT_NE(h.messages(client).find("303"), std::string::npos) << h.messages(client);
+}
+} // namespace
+
+namespace {
+// Discarding a unit's package state lets go of the statement cursors its SQL made in that
+// state first: running again and leaving the connection afterwards touch no freed cursor.
+TEST_P(Hosting, DiscardedPackageStateTakesItsStatementCursorsAlong)
+{
+    HostSession h(&db.lda);
+    depcx_request g{};
+    g.mask0 = 1u << 1;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    static system_operations_table host;
+    static decltype(host.open_cursor) open;
+    static decltype(host.close_cursor) close;
+    host = *g.sysops;
+    open = host.open_cursor;
+    close = host.close_cursor;
+    host.open_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t *cursor) {
+        int32_t status = open(s, p, connection, cursor);
+        if (status == 0)
+            opened.push_back(*cursor);
+        return status;
+    };
+    host.close_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t cursor) {
+        closed.push_back(cursor);
+        return close(s, p, connection, cursor);
+    };
+    depcx_request r{};
+    r.mask0 = 1u << 1;
+    r.sysops = &host;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    opened.clear();
+    closed.clear();
+    // The session's first unit is the engine's own, whose cursors leaving does not close.
+    dep_progunit *first = h.unit(kCounterSpec);
+    ASSERT_EQ(deppucompile(h.context, first), 0u) << h.messages(first);
+    dep_progunit *u = h.unit(kCopy);
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, u, &got), 0u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            EXPECT_EQ(deppudinstantiate(h.context, u), 0u);
+            EXPECT_EQ(deplunstantiated(h.session, got.compiled), 0);
+        }
+        ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+        ASSERT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+        ASSERT_EQ(deplunstantiated(h.session, got.compiled), 1);
+    }
+    ASSERT_EQ(upicom(&db.lda), 0);
+    // Leaving the connection closes what the last state's statements keep; the discarded
+    // states' cursors were closed as they went: every cursor is closed, once.
+    depcx_request none{};
+    none.mask0 = 1u << 10;
+    ASSERT_EQ(depcxset(h.session, &none), 0u);
+    depxcdestroy(h.context, e);
+    std::sort(opened.begin(), opened.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_FALSE(opened.empty());
+    EXPECT_EQ(closed, opened);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "2|8250\n2|8250\n2|8250\n");
+}
+
+// A package body compiled again keeps its users' code; the package starts afresh on the new
+// body (the specification's state goes with the old body's).
+TEST_P(Hosting, RecompiledPackageBodyKeepsItsUsersAndStartsAfresh)
+{
+    HostSession h(&db.lda);
+    dep_progunit *spec = h.unit(kCounterSpec);
+    dep_progunit *body = h.unit(kCounterBody);
+    dep_progunit *client = h.unit(kCounterClient);
+    for (dep_progunit *u : {spec, body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    const std::string doubled = "PACKAGE BODY counter IS\n PROCEDURE bump (n QRO_INTEGER) IS\n BEGIN\n"
+                                "  total := total + 2 * n;\n END;\nEND;\n";
+    deppu_request text{};
+    text.mask1 = 0x1;
+    text.main_text = const_cast<char *>(doubled.c_str());
+    text.main_length = static_cast<uint32_t>(doubled.size());
+    ASSERT_EQ(deppuset(h.context, body, &text), 0u);
+    ASSERT_EQ(deppucompile(h.context, body), 0u) << h.messages(body);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, client, &got), 0u);
+    EXPECT_NE(got.compiled, nullptr);
+    run_unit(h, client);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY amount"), "1|15\n1|20\n1|30\n");
+}
+} // namespace
+
+namespace {
+// A procedure unit calls the procedure and the function of two other units of the session.
+TEST_P(Hosting, ProcedureUnitCallsOtherUnitsSubprograms)
+{
+    HostSession h(&db.lda);
+    dep_progunit *twice = h.unit("FUNCTION twice (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * 2;\nEND;\n");
+    dep_progunit *keep = h.unit("PROCEDURE keep (k QRO_INTEGER, n QRO_INTEGER) IS\n v QRO_INTEGER := twice(n);\nBEGIN\n"
+                                " INSERT INTO dst VALUES (k, v);\nEND;\n");
+    dep_progunit *client = h.unit("PROCEDURE main IS\nBEGIN\n keep(1, 21);\n keep(2, twice(50));\nEND;\n");
+    for (dep_progunit *u : {twice, keep, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY id"), "1|42\n2|200\n");
+}
+} // namespace
+
+namespace {
+// Code installed from a request: the unit's users go stale, the unit takes the code as
+// compiled, and users compiled again run on it.
+TEST_P(Hosting, InstalledCodeInvalidatesUsersAndRunsForThemWhenCompiledAgain)
+{
+    HostSession h(&db.lda);
+    dep_progunit *spec = h.unit(kCounterSpec);
+    dep_progunit *body = h.unit(kCounterBody);
+    dep_progunit *client = h.unit(kCounterClient);
+    for (dep_progunit *u : {spec, body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, spec, &got), 0u);
+    library_unit *code = got.compiled;
+    deppu_request install{};
+    install.mask1 = 0x10;
+    install.compiled = code;
+    ASSERT_EQ(deppulset(h.context, h.session, spec, &install), 0u) << h.stack();
+    ASSERT_EQ(deppuget(h.context, spec, &got), 0u);
+    EXPECT_EQ(got.compiled, code);
+    ASSERT_EQ(deppuget(h.context, client, &got), 0u);
+    EXPECT_EQ(got.compiled, nullptr);
+    for (dep_progunit *u : {body, client})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    run_unit(h, client);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "1|15\n");
+}
+} // namespace
