@@ -1573,12 +1573,11 @@ int32_t defdb_delete_module_rows(run_context *rc, const char *owner, uint32_t mo
     for (int32_t code : {DEFDB_BODY_LOCATION, DEFDB_ACCESS, DEFDB_LISTS, DEFDB_LIBRARY})
         tables.push_back(defdb_table_descriptor(code)->sdnameP);
     tables.push_back("ROSSTRINGS");
-    // A module deleted for good takes its long values along; a module being rewritten keeps
-    // them, as its open definition may still read them while it is saved again.
-    if (delete_module_row) {
-        tables.push_back(kLongText);
-        tables.push_back(kLongBinary);
-    }
+    // The long values go with the rows that name them, also when the module is only cleared
+    // to be written again: that write gives every long value a fresh id, so the old values
+    // would be left behind with nothing naming them.
+    tables.push_back(kLongText);
+    tables.push_back(kLongBinary);
     bool ok = true;
     for (const char *table : tables) {
         // The module row stays unless asked: a module being rewritten keeps its id and owner.

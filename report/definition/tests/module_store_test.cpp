@@ -771,6 +771,60 @@ TEST_P(ModuleStore, OpenAndSaveMoveAModuleBetweenStores)
     defmod_free(run.rc, stored);
 }
 
+TEST_P(ModuleStore, SavingOverAStoredModuleLeavesNoRowsOfTheOldOneBehind)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    const uint32_t old_id = run.at<defobj_module>(run.module)->modid;
+    defdb_rollback_module(run.rc, run.module);
+    auto rows_of = [&](uint32_t id) {
+        const std::string m = std::to_string(id);
+        return tool("select (select count(*) from TOOL_LTEXT where modid = " + m +
+                    ") || ' ' || (select count(*) from TOOL_LRAW where modid = " + m +
+                    ") || ' ' || (select count(*) from TOOL_MODULE where MODID = " + m + ")")[0];
+    };
+    // Query text, comment and unit source; the unit image and the boilerplate's 31 points.
+    EXPECT_EQ(rows_of(old_id), "3 2 1");
+
+    // Saved over under the same name, as run control's save-as does: the old module's rows
+    // are cleared, then the module is written under a fresh id.
+    defhandle *stored = defmod_open(run.rc, DEFDB_DATABASE, "PAYROLL", old_id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    defdb_rollback_module(run.rc, stored);
+    ASSERT_EQ(defdb_delete_module_rows(run.rc, user().c_str(), old_id, 0), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    const uint32_t new_id = run.at<defobj_module>(stored)->modid;
+    EXPECT_NE(new_id, old_id);
+    EXPECT_EQ(rows_of(new_id), "3 2 1");
+    EXPECT_EQ(rows_of(old_id), "0 0 1");
+    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0] + " " + tool("select count(*) from TOOL_LRAW")[0], "3 2");
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
+
+    // Read back from its new rows, the module holds every long value again.
+    stored = defmod_open(run.rc, DEFDB_DATABASE, "PAYROLL", new_id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    expect_links(stored, true);
+    if (GetParam() == Kind::postgres) {
+        // Saved from the database into the database again (a SQLite row lock would hold the
+        // whole file), the module is listed once among the run's open database modules.
+        ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "PAYCOPY"), 1) << testing::PrintToString(run.messages());
+        int32_t listed = 0;
+        for (int32_t i = 0; i < calpnitems(run.rc->ca, run.rc->database_modules); ++i)
+            listed += calpitem(run.rc->ca, run.rc->database_modules, i) == (uintptr_t)stored;
+        EXPECT_EQ(listed, 1);
+    }
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
+    // Nothing freed is left in the list the next rollback walks.
+    EXPECT_EQ(defdb_rollback_module(run.rc, run.module), 1);
+}
+
 TEST_P(ModuleStore, StoreScriptRunsIntoANamedStore)
 {
     fill();
