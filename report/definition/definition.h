@@ -277,6 +277,9 @@ void defmod_free(run_context *rc, defhandle *module);
 std::string defmod_name_text(run_context *rc, defhandle *module);
 
 uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out);
+// A system parameter (kind 7, SOURCE 2) with the given item id below 100, named by its run
+// keyword's message, at the front of the module's column and object lists; null on failure.
+defhandle *defmod_new_system_parameter(run_context *rc, defhandle *module, uint32_t item_id);
 // Frees an object with its texts and lists; it must be in no list any more.
 void defobj_free(run_context *rc, defhandle *object);
 defhandle *defobj_find_by_id(run_context *rc, defhandle *module, uint32_t item_id);

@@ -426,6 +426,44 @@ void defobj_free(run_context *rc, defhandle *object)
     free_object(rc, object);
 }
 
+defhandle *defmod_new_system_parameter(run_context *rc, defhandle *module, uint32_t item_id)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return nullptr;
+    defhandle *object = defmem_alloc(rc, defkind_record_size(DEFK_COLUMN));
+    if (!object) {
+        defmem_unlock(rc, module);
+        return nullptr;
+    }
+    auto *c = lock<defobj_column>(rc, object);
+    c->h.kind = DEFK_COLUMN;
+    c->h.state = DEFS_CREATED;
+    c->h.item_id = item_id;
+    // Parameter 99 is named by message 10200, 89 by 10210: the texts of their run keywords.
+    c->h.name = defmem_strdup(rc, msg_text(rc, 10299 - (int32_t)item_id));
+    c->h.disp_order = (uint16_t)(99 - item_id);
+    c->group_id = 1;
+    c->source = 2;
+    c->width = 80;
+    c->flags = 128;
+    const bool named = c->h.name != nullptr;
+    defmem_unlock(rc, object);
+    if (!named) {
+        defmem_unlock(rc, module);
+        defobj_free(rc, object);
+        return nullptr;
+    }
+    // Their ids are below every other object's, so the lists stay in id order.
+    const auto front = reinterpret_cast<uintptr_t>(object);
+    bool ok = calpinsert(rc->ca, m->kind_lists[DEFK_COLUMN], 0, front) == 0 &&
+              calpinsert(rc->ca, m->all_objects, 0, front) == 0 && append(rc, m->column_index, object);
+    defmem_unlock(rc, module);
+    if (!ok)
+        list_failed(rc);
+    return ok ? object : nullptr;
+}
+
 uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out)
 {
     if (out)

@@ -313,6 +313,8 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
     expect_links(back, true);
+    // Stored at this system's table version, the module gains no system parameters.
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 2);
     defmod_free(run.rc, back);
 }
 
@@ -420,6 +422,11 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     sql("insert into GUQ2_COLUMN (ITEMID, NAME, SOURCE, DATA_TYPE, FLAGS, OPERATOR, INPUT_MASK, OWNER, MODID) values "
         "(200, 'OLDCOL', 1, 1, 264, 0, '99B.9S', '" + u + "', 7)");
     sql("insert into GUQ2_BUTTON (ITEMID, NAME, OWNER, MODID) values (201, 'NOT_YET', '" + u + "', 7)");
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, SOURCE, NULL_VALUE, OWNER, MODID) values "
+        "(91, 'BACKGROUND', 2, 'Yes', '" + u + "', 7)");
+    // The designer with a document window.
+    run.rc->program_type = 1;
+    run.rc->mode_value = 1;
     defdb_load_context in = context(7);
     defhandle *old = defdb_load_module(run.rc, &in, nullptr);
     ASSERT_NE(old, nullptr) << testing::PrintToString(run.messages());
@@ -436,6 +443,41 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     EXPECT_EQ(co->flags, 0x10);
     // Modules from before buttons have none, whatever the table holds.
     EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_BUTTON]), 0);
+    // The system parameters the old definition lacks are made; the one it has stays as stored.
+    struct Parameter {
+        uint32_t id;
+        const char *name, *initial;
+        uint16_t disp_order;
+        int32_t at;
+    } parameters[] = {{89, "PRINTJOB", "Yes", 0xFFF8, 8192},
+                      {90, "MODE", "Default", 0xFFF7, 6144},
+                      {91, "BACKGROUND", "Yes", 0, 0},
+                      {92, "ORIENTATION", "Default", 0xFFF5, 2048}};
+    ca_list *report_level = run.at<defobj_data_model>(m->data_model)->lists[3];
+    for (const Parameter &p : parameters) {
+        defhandle *h = defobj_find_by_id(run.rc, old, p.id);
+        ASSERT_NE(h, nullptr) << p.id;
+        auto *pc = run.at<defobj_column>(h);
+        EXPECT_EQ(text_of(run.rc, pc->h.name), p.name);
+        EXPECT_EQ(text_of(run.rc, pc->null_value), p.initial);
+        EXPECT_EQ(pc->source, 2);
+        EXPECT_EQ(pc->h.disp_order, p.disp_order);
+        EXPECT_EQ(pc->h.x, p.at);
+        EXPECT_EQ(pc->h.y, p.at);
+        if (p.at) {
+            EXPECT_EQ(pc->width, 80u);
+            EXPECT_EQ(pc->flags, 128);
+        }
+        EXPECT_GE(calpfind(run.rc->ca, report_level, (uintptr_t)h), 0) << p.id;
+    }
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 5);
+    defmod_free(run.rc, old);
+    // A designer run without a document window makes none.
+    run.rc->mode_value = 0;
+    in = context(7);
+    old = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(old, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(calpnitems(run.rc->ca, run.at<defobj_module>(old)->kind_lists[DEFK_COLUMN]), 2);
     defmod_free(run.rc, old);
 }
 

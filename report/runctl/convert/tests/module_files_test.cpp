@@ -177,7 +177,9 @@ TEST_P(ModuleFiles, DatabaseSaveAsAndDelete)
     EXPECT_EQ(long_rows_of(payroll_id), "0");
     EXPECT_EQ(tool("select count(*) from TOOL_LTEXT where modid = 900"), "1");
     ASSERT_EQ(calpnitems(run.rc->ca, run.rc->database_modules), keeps_other ? 1 : 0);
-    if (keeps_other) EXPECT_EQ(calpitem(run.rc->ca, run.rc->database_modules, 0), (uintptr_t)other);
+    if (keeps_other) {
+        EXPECT_EQ(calpitem(run.rc->ca, run.rc->database_modules, 0), (uintptr_t)other);
+    }
     calpclear(run.rc->ca, run.rc->database_modules);
     defmod_free(run.rc, open_copy);
     defmod_free(run.rc, other);
