@@ -218,7 +218,8 @@ struct defobj_layout {
     defhandle *title, *hint, *status;
     uint32_t uitag;
     defhandle *uitag_handle;
-    ca_list *lists[10];         // 0..5 layout objects, 6 name list 4
+    ca_list *lists[10];         // DEFLAYOUT_*: six lists of named layout objects, name list 4,
+                                // anchors, layout groups, all layout objects
     uint32_t nextlistid;        // the next list id of the module (NEXTLISTID)
 };
 struct defobj_data_model {
@@ -234,7 +235,30 @@ struct defobj_param_form {
     defhandle *dflt_title, *dflt_hint, *dflt_status;
     uint32_t uitag;
     defhandle *uitag_handle;
-    ca_list *lists[5];          // 0..1 form objects, 2 name list 5
+    ca_list *lists[5];          // DEFFORM_*: boilerplate, fields, name list 5, layout groups,
+                                // all form objects
+};
+// The lists of the layout record: one per named layout kind (the kinds with format code),
+// the name list, then the unnamed kinds and the list of all layout objects.
+enum {
+    DEFLAYOUT_BOILERPLATE = 0,
+    DEFLAYOUT_GRAPHICS = 1,
+    DEFLAYOUT_FRAMES = 2,
+    DEFLAYOUT_MATRICES = 3,
+    DEFLAYOUT_FIELDS = 4,
+    DEFLAYOUT_BUTTONS = 5,
+    DEFLAYOUT_NAMES = 6,
+    DEFLAYOUT_ANCHORS = 7,
+    DEFLAYOUT_LAYOUT_GROUPS = 8,
+    DEFLAYOUT_ALL = 9,
+};
+// The lists of the parameter-form record, laid out the same way for its three kinds.
+enum {
+    DEFFORM_BOILERPLATE = 0,
+    DEFFORM_FIELDS = 1,
+    DEFFORM_NAMES = 2,
+    DEFFORM_LAYOUT_GROUPS = 3,
+    DEFFORM_ALL = 4,
 };
 struct defobj_module {
     defobj_header h;

@@ -725,9 +725,9 @@ ca_list *defobj_get_child_list(run_context *rc, defhandle *module, int32_t numbe
         if (number <= 3)
             list = reinterpret_cast<defobj_data_model *>(o)->lists[number - 1];
         else if (number == 4)
-            list = reinterpret_cast<defobj_layout *>(o)->lists[6];
+            list = reinterpret_cast<defobj_layout *>(o)->lists[DEFLAYOUT_NAMES];
         else
-            list = reinterpret_cast<defobj_param_form *>(o)->lists[2];
+            list = reinterpret_cast<defobj_param_form *>(o)->lists[DEFFORM_NAMES];
         defmem_unlock(rc, owner);
     }
     if (!list) {
@@ -815,10 +815,10 @@ void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
         defhandle *owner = number == 4 ? m->layout : m->param_form;
         auto *o = lock<defobj_header>(rc, owner);
         if (number == 4)
-            for (int i = 0; i < 6; ++i)
+            for (int i = DEFLAYOUT_BOILERPLATE; i <= DEFLAYOUT_BUTTONS; ++i)
                 sources.push_back(reinterpret_cast<defobj_layout *>(o)->lists[i]);
         else
-            for (int i = 0; i < 2; ++i)
+            for (int i : {DEFFORM_BOILERPLATE, DEFFORM_FIELDS})
                 sources.push_back(reinterpret_cast<defobj_param_form *>(o)->lists[i]);
         defmem_unlock(rc, owner);
     }

@@ -203,6 +203,14 @@ std::vector<std::string> texts_of(run_context *rc, ca_list *list)
     return out;
 }
 
+std::vector<std::string> names_of_entries(run_context *rc, ca_list *list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        out.push_back(text_of(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)))));
+    return out;
+}
+
 }  // namespace
 
 void ModuleStore::expect_links(defhandle *back, bool with_image)
@@ -347,6 +355,60 @@ void log_writes(DefStoreTest &t, Kind kind, const std::string &pg)
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
     PQclear(r);
     PQfinish(c);
+}
+
+TEST_P(ModuleStore, LayoutAndFormObjectsAreListedOnLoad)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    // Two fields of the parameter form, and display orders that differ from the id order.
+    for (auto [name, order] : {std::pair{"F_FORM2", 3}, std::pair{"F_FORM1", 2}}) {
+        defhandle *h = object(DEFK_FIELD, name);
+        auto *o = run.at<defobj_header>(h);
+        o->format_flags = 0x10;
+        o->disp_order = (uint16_t)order;
+        defmem_unlock(run.rc, h);
+    }
+    run.at<defobj_header>(defobj_find_by_name(run.rc, run.module, DEFK_BUTTON, "U_1"))->disp_order = 9;
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    auto names = [&](ca_list *list) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; list && i < calpnitems(run.rc->ca, list); ++i) {
+            auto *o = run.at<defobj_header>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, list, i)));
+            out.push_back(o->name ? text_of(run.rc, o->name) : "-");
+        }
+        return out;
+    };
+    auto *m = run.at<defobj_module>(back);
+    auto *l = run.at<defobj_layout>(m->layout);
+    auto *f = run.at<defobj_param_form>(m->param_form);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_BOILERPLATE]), (V{"B_1", "B_TXT"}));
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_GRAPHICS]), V{"D_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_FRAMES]), V{"M_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_MATRICES]), V{"X_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_FIELDS]), V{"F_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_BUTTONS]), V{"U_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_ANCHORS]), V{"-"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_LAYOUT_GROUPS]), V{"-"});
+    // All layout objects in display order; the button comes last.
+    const V all = names(l->lists[DEFLAYOUT_ALL]);
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_EQ(all.back(), "U_1");
+    EXPECT_EQ(names(f->lists[DEFFORM_FIELDS]), (V{"F_FORM2", "F_FORM1"}));
+    EXPECT_EQ(names(f->lists[DEFFORM_ALL]), (V{"F_FORM1", "F_FORM2"}));
+    EXPECT_EQ(calpnitems(run.rc->ca, f->lists[DEFFORM_BOILERPLATE]), 0);
+    // The name lists of the layout and the form are filled from them, in name order.
+    EXPECT_EQ(names_of_entries(run.rc, defobj_get_child_list(run.rc, back, 4)),
+              (V{"B_1", "B_TXT", "D_1", "F_1", "M_1", "U_1", "X_1"}));
+    EXPECT_EQ(names_of_entries(run.rc, defobj_get_child_list(run.rc, back, 5)), (V{"F_FORM1", "F_FORM2"}));
+    EXPECT_TRUE(layout_has_objects(run.rc, back));
+    defmod_free(run.rc, back);
 }
 
 TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
