@@ -105,6 +105,7 @@ struct defobj_text {  // comment (2), program unit (3), text segment (10), colum
     uint8_t type;        // TYPE of a program unit: the owner's slot it binds to
     defhandle *image;    // encoded unit of a program unit (image_len bytes)
     uint32_t image_len;
+    uintptr_t live;      // the language environment's unit built from a program unit (0: none)
 };
 // Program-unit TYPE codes.
 enum { DEFPU_GROUP_FIRST = 1, DEFPU_GROUP_LAST = 3, DEFPU_COLUMN_FORMULA = 4, DEFPU_FORMAT_TRIGGER = 5,

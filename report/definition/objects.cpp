@@ -369,6 +369,12 @@ void free_object(run_context *rc, defhandle *object)
     for (ca_list **l : own_lists(o))
         if (*l)
             calpdestroy(rc->ca, *l);
+    if (o->kind == DEFK_PROGRAM_UNIT) {
+        auto *u = reinterpret_cast<defobj_text *>(o);
+        if (u->live && rc->libraries && rc->libraries->unit_destroy)
+            rc->libraries->unit_destroy(rc, u->live);
+        u->live = 0;
+    }
     // A comment is an object of its own, owned by the module's comment list.
     o->comment = nullptr;
     if (o->name_entry) {
@@ -925,11 +931,52 @@ void attach_column_maps(run_context *rc, defhandle *module, uint32_t column_id, 
 
 } // namespace
 
+namespace {
+
+// A program unit lives in the language environment while its object is attached: rebuilt
+// from the stored code on attach; on detach encoded back into the object first, so that
+// nothing written since the last save is lost, and destroyed only when that worked. False
+// when the environment failed (its code is the pending error; the object stays as it was).
+bool move_live_unit(run_context *rc, defhandle *module, defhandle *object, bool detach)
+{
+    const qrolib_environment *env = rc->libraries;
+    if (!env || !env->unit_from_object || !env->unit_to_object || !env->unit_destroy)
+        return true;
+    auto *u = lock<defobj_text>(rc, object);
+    const uintptr_t live = u->live;
+    defmem_unlock(rc, object);
+    if (detach == (live == 0))
+        return true;
+    if (detach) {
+        if (uint32_t code = env->unit_to_object(rc, object)) {
+            err_set_pending(rc, ERR_KIND_COMMON, code);
+            return false;
+        }
+        env->unit_destroy(rc, live);
+        lock<defobj_text>(rc, object)->live = 0;
+        defmem_unlock(rc, object);
+        return true;
+    }
+    if (uint32_t code = env->unit_from_object(rc, module, object)) {
+        err_set_pending(rc, ERR_KIND_COMMON, code);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void defobj_attach(run_context *rc, defhandle *module, defhandle *object, int32_t detach)
 {
     auto *o = lock<defobj_header>(rc, object);
     if (!o)
         return;
+    if (o->kind == DEFK_PROGRAM_UNIT) {
+        defmem_unlock(rc, object);
+        if (!move_live_unit(rc, module, object, detach != 0))
+            return;
+        o = lock<defobj_header>(rc, object);
+    }
     if (detach)
         o->state |= DEFS_DETACHED;
     else
