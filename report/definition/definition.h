@@ -105,6 +105,7 @@ struct defobj_text {  // comment (2), program unit (3), text segment (10), colum
     uint8_t type;        // TYPE of a program unit: the owner's slot it binds to
     defhandle *image;    // encoded unit of a program unit (image_len bytes)
     uint32_t image_len;
+    uintptr_t live;      // the language environment's unit built from a program unit (0: none)
 };
 // Program-unit TYPE codes.
 enum { DEFPU_GROUP_FIRST = 1, DEFPU_GROUP_LAST = 3, DEFPU_COLUMN_FORMULA = 4, DEFPU_FORMAT_TRIGGER = 5,
@@ -218,7 +219,8 @@ struct defobj_layout {
     defhandle *title, *hint, *status;
     uint32_t uitag;
     defhandle *uitag_handle;
-    ca_list *lists[10];         // 0..5 layout objects, 6 name list 4
+    ca_list *lists[10];         // DEFLAYOUT_*: six lists of named layout objects, name list 4,
+                                // anchors, layout groups, all layout objects
     uint32_t nextlistid;        // the next list id of the module (NEXTLISTID)
 };
 struct defobj_data_model {
@@ -234,7 +236,30 @@ struct defobj_param_form {
     defhandle *dflt_title, *dflt_hint, *dflt_status;
     uint32_t uitag;
     defhandle *uitag_handle;
-    ca_list *lists[5];          // 0..1 form objects, 2 name list 5
+    ca_list *lists[5];          // DEFFORM_*: boilerplate, fields, name list 5, layout groups,
+                                // all form objects
+};
+// The lists of the layout record: one per named layout kind (the kinds with format code),
+// the name list, then the unnamed kinds and the list of all layout objects.
+enum {
+    DEFLAYOUT_BOILERPLATE = 0,
+    DEFLAYOUT_GRAPHICS = 1,
+    DEFLAYOUT_FRAMES = 2,
+    DEFLAYOUT_MATRICES = 3,
+    DEFLAYOUT_FIELDS = 4,
+    DEFLAYOUT_BUTTONS = 5,
+    DEFLAYOUT_NAMES = 6,
+    DEFLAYOUT_ANCHORS = 7,
+    DEFLAYOUT_LAYOUT_GROUPS = 8,
+    DEFLAYOUT_ALL = 9,
+};
+// The lists of the parameter-form record, laid out the same way for its three kinds.
+enum {
+    DEFFORM_BOILERPLATE = 0,
+    DEFFORM_FIELDS = 1,
+    DEFFORM_NAMES = 2,
+    DEFFORM_LAYOUT_GROUPS = 3,
+    DEFFORM_ALL = 4,
 };
 struct defobj_module {
     defobj_header h;
@@ -277,6 +302,9 @@ void defmod_free(run_context *rc, defhandle *module);
 std::string defmod_name_text(run_context *rc, defhandle *module);
 
 uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out);
+// A system parameter (kind 7, SOURCE 2) with the given item id below 100, named by its run
+// keyword's message, at the front of the module's column and object lists; null on failure.
+defhandle *defmod_new_system_parameter(run_context *rc, defhandle *module, uint32_t item_id);
 // Frees an object with its texts and lists; it must be in no list any more.
 void defobj_free(run_context *rc, defhandle *object);
 defhandle *defobj_find_by_id(run_context *rc, defhandle *module, uint32_t item_id);

@@ -21,6 +21,12 @@ struct qrolib_environment {
     // Marks the program units that refer to a column's bind number for compiling again
     // (null: the run has no language session); 0 or the environment's code.
     uint32_t (*invalidate_bind)(run_context *rc, uint32_t bind_number);
+    // A program unit's live unit: built from the object's stored code when the object is
+    // attached (its handle kept in the object's `live`), encoded back into the object before
+    // it is detached, destroyed when it is detached or freed. 0 or the environment's code.
+    uint32_t (*unit_from_object)(run_context *rc, defhandle *module, defhandle *unit);
+    uint32_t (*unit_to_object)(run_context *rc, defhandle *unit);
+    void (*unit_destroy)(run_context *rc, uintptr_t live);
 };
 
 // One attached library (run memory): its listed name ("DB:" and the name for a library in

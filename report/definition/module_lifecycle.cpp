@@ -91,6 +91,9 @@ ros_store *open_file_store(run_context *rc, const std::string &path, bool create
 void add_database_module(run_context *rc, defhandle *module)
 {
     if (!rc->database_modules) rc->database_modules = calpcreate(rc->ca, 0, nullptr);
+    // A module saved from the database into the database is listed already; a second entry
+    // would outlive its removal and be relocked after the module is freed.
+    if (rc->database_modules && calpfind(rc->ca, rc->database_modules, (uintptr_t)module) >= 0) return;
     if (!rc->database_modules || calpinsert(rc->ca, rc->database_modules, -2, (uintptr_t)module) != 0)
         err_set_pending(rc, ERR_KIND_COMMON, 0);
 }

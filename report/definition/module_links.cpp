@@ -2,7 +2,8 @@
 // id, and these passes turn those ids into the object graph the rest of the report works
 // on (columns in their groups, groups in their queries as a parent chain, elements in their
 // queries, text segments in their boilerplate, column maps in their graphics documents,
-// program units in their owners' slots, comments on their objects).
+// layout objects in the lists of the layout or the parameter form, program units in their
+// owners' slots, comments on their objects).
 //
 // Entry point: defdb_link_module.
 //
@@ -242,6 +243,60 @@ struct Linker {
         }
     }
 
+    // The layout's lists: one per named layout kind, the anchors and layout groups, and the
+    // list of all layout objects in display order. Boilerplate, fields and layout groups
+    // with format flag 0x10 belong to the parameter form instead, in lists of the same
+    // shape; definitions of store table version 2 and below get the form's page count
+    // raised to the last page such an object is on.
+    void layout_and_form_lists()
+    {
+        auto *l = lock<defobj_layout>(rc, m->layout);
+        auto *f = lock<defobj_param_form>(rc, m->param_form);
+        struct Slot {
+            int32_t kind, layout, form;
+        };
+        static const Slot kSlots[] = {{DEFK_BOILERPLATE, DEFLAYOUT_BOILERPLATE, DEFFORM_BOILERPLATE},
+                                      {DEFK_GRAPHICS, DEFLAYOUT_GRAPHICS, -1},
+                                      {DEFK_FRAME, DEFLAYOUT_FRAMES, -1},
+                                      {DEFK_MATRIX, DEFLAYOUT_MATRICES, -1},
+                                      {DEFK_FIELD, DEFLAYOUT_FIELDS, DEFFORM_FIELDS},
+                                      {DEFK_BUTTON, DEFLAYOUT_BUTTONS, -1},
+                                      {DEFK_ANCHOR, DEFLAYOUT_ANCHORS, -1},
+                                      {DEFK_LAYOUT_GROUP, DEFLAYOUT_LAYOUT_GROUPS, DEFFORM_LAYOUT_GROUPS}};
+        auto make = [&](ca_list *&list) {
+            if (!list) list = calpcreate(rc->ca, 0, nullptr);
+            if (!list && ok) {
+                ok = false;
+                err_set_pending(rc, ERR_KIND_COMMON, 0);
+            }
+        };
+        if (l)
+            for (ca_list *&list : l->lists) make(list);
+        if (f)
+            for (ca_list *&list : f->lists) make(list);
+        for (const Slot &slot : kSlots) {
+            for (defhandle *h : items(rc, m->kind_lists[slot.kind])) {
+                if (!ok) break;
+                auto *o = lock<defobj_header>(rc, h);
+                const bool on_form = slot.form >= 0 && (o->format_flags & 0x10);
+                const uint16_t page = o->page;
+                defmem_unlock(rc, h);
+                if (on_form && f) {
+                    append(f->lists[slot.form], h);
+                    append(f->lists[DEFFORM_ALL], h);
+                    if (version < 3 && page + 1 > f->page_tot) f->page_tot = (uint16_t)(page + 1);
+                } else if (!on_form && l) {
+                    append(l->lists[slot.layout], h);
+                    append(l->lists[DEFLAYOUT_ALL], h);
+                }
+            }
+        }
+        if (l) sort(l->lists[DEFLAYOUT_ALL], [&](defhandle *h) { return disp_order(h); });
+        if (f) sort(f->lists[DEFFORM_ALL], [&](defhandle *h) { return disp_order(h); });
+        if (l) defmem_unlock(rc, m->layout);
+        if (f) defmem_unlock(rc, m->param_form);
+    }
+
     // The slot of an owner that a program unit of `type` binds to; null when the owner
     // has no such slot.
     defhandle **unit_slot(defhandle *owner, uint8_t type)
@@ -360,6 +415,7 @@ int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
     if (l.ok) l.groups_and_elements();
     if (l.ok) l.segments_and_maps();
     if (l.ok) l.matrices();
+    if (l.ok) l.layout_and_form_lists();
     if (l.ok && (l.m->module_type == 1 || l.m->module_type == 5) && l.m->library_names &&
         calpnitems(rc->ca, l.m->library_names) > 0) {
         // A library that cannot be attached is reported and the load goes on.

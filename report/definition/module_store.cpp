@@ -1392,6 +1392,57 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+
+// The four system parameters that definitions from older table versions may lack (92 to 89:
+// ORIENTATION, BACKGROUND, MODE, PRINTJOB) are made on load. A definition stored at this
+// system's own table version is taken as it is: its system parameters are the ones it was
+// saved with, so a load and save gives back the same definition.
+bool add_older_system_parameters(run_context *rc, defhandle *module, uint32_t version)
+{
+    struct Older {
+        uint32_t id;
+        uint16_t disp_order;
+        int32_t at;
+        int32_t initial;
+    };
+    static const Older kOlder[] = {
+        {92, 0xFFF5, 2048, 22043}, {91, 0xFFF6, 4096, 20133}, {90, 0xFFF7, 6144, 22043}, {89, 0xFFF8, 8192, 20132}};
+    auto *m = lock<defobj_module>(rc, module);
+    const bool wanted = version < kStoreTableVersion && m->data_model && !(rc->program_type == 1 && rc->mode_value == 0);
+    defmem_unlock(rc, module);
+    if (!wanted) return true;
+    // The list of all objects is not in id order yet: the column list is searched.
+    auto present = [&](uint32_t id) {
+        ca_list *columns = lock<defobj_module>(rc, module)->kind_lists[DEFK_COLUMN];
+        defmem_unlock(rc, module);
+        for (int32_t i = 0; i < calpnitems(rc->ca, columns); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i));
+            const bool same = lock<defobj_header>(rc, h)->item_id == id;
+            defmem_unlock(rc, h);
+            if (same) return true;
+        }
+        return false;
+    };
+    for (const Older &p : kOlder) {
+        if (present(p.id)) continue;
+        defhandle *h = defmod_new_system_parameter(rc, module, p.id);
+        if (!h) return false;
+        auto *c = lock<defobj_column>(rc, h);
+        c->h.disp_order = p.disp_order;
+        c->h.x = c->h.y = p.at;
+        c->h.wd = 10649;
+        c->h.ht = 3276;
+        c->null_value = defmem_strdup(rc, msg_text(rc, p.initial));
+        const bool ok = c->null_value != nullptr;
+        defmem_unlock(rc, h);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name)
 {
     Reader rd{rc, lc, lc->ctx, lc->st};
@@ -1536,6 +1587,10 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         return nullptr;
     }
     deftag_resolve_ids(rc, module);
+    if (!add_older_system_parameters(rc, module, lc->version)) {
+        defmod_free(rc, module);
+        return nullptr;
+    }
     if (!defdb_link_module(rc, module, lc->version)) {
         defmod_free(rc, module);
         return nullptr;
@@ -1573,12 +1628,11 @@ int32_t defdb_delete_module_rows(run_context *rc, const char *owner, uint32_t mo
     for (int32_t code : {DEFDB_BODY_LOCATION, DEFDB_ACCESS, DEFDB_LISTS, DEFDB_LIBRARY})
         tables.push_back(defdb_table_descriptor(code)->sdnameP);
     tables.push_back("ROSSTRINGS");
-    // A module deleted for good takes its long values along; a module being rewritten keeps
-    // them, as its open definition may still read them while it is saved again.
-    if (delete_module_row) {
-        tables.push_back(kLongText);
-        tables.push_back(kLongBinary);
-    }
+    // The long values go with the rows that name them, also when the module is only cleared
+    // to be written again: that write gives every long value a fresh id, so the old values
+    // would be left behind with nothing naming them.
+    tables.push_back(kLongText);
+    tables.push_back(kLongBinary);
     bool ok = true;
     for (const char *table : tables) {
         // The module row stays unless asked: a module being rewritten keeps its id and owner.

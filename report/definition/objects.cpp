@@ -369,6 +369,12 @@ void free_object(run_context *rc, defhandle *object)
     for (ca_list **l : own_lists(o))
         if (*l)
             calpdestroy(rc->ca, *l);
+    if (o->kind == DEFK_PROGRAM_UNIT) {
+        auto *u = reinterpret_cast<defobj_text *>(o);
+        if (u->live && rc->libraries && rc->libraries->unit_destroy)
+            rc->libraries->unit_destroy(rc, u->live);
+        u->live = 0;
+    }
     // A comment is an object of its own, owned by the module's comment list.
     o->comment = nullptr;
     if (o->name_entry) {
@@ -424,6 +430,44 @@ void defmod_free(run_context *rc, defhandle *module)
 void defobj_free(run_context *rc, defhandle *object)
 {
     free_object(rc, object);
+}
+
+defhandle *defmod_new_system_parameter(run_context *rc, defhandle *module, uint32_t item_id)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return nullptr;
+    defhandle *object = defmem_alloc(rc, defkind_record_size(DEFK_COLUMN));
+    if (!object) {
+        defmem_unlock(rc, module);
+        return nullptr;
+    }
+    auto *c = lock<defobj_column>(rc, object);
+    c->h.kind = DEFK_COLUMN;
+    c->h.state = DEFS_CREATED;
+    c->h.item_id = item_id;
+    // Parameter 99 is named by message 10200, 89 by 10210: the texts of their run keywords.
+    c->h.name = defmem_strdup(rc, msg_text(rc, 10299 - (int32_t)item_id));
+    c->h.disp_order = (uint16_t)(99 - item_id);
+    c->group_id = 1;
+    c->source = 2;
+    c->width = 80;
+    c->flags = 128;
+    const bool named = c->h.name != nullptr;
+    defmem_unlock(rc, object);
+    if (!named) {
+        defmem_unlock(rc, module);
+        defobj_free(rc, object);
+        return nullptr;
+    }
+    // Their ids are below every other object's, so the lists stay in id order.
+    const auto front = reinterpret_cast<uintptr_t>(object);
+    bool ok = calpinsert(rc->ca, m->kind_lists[DEFK_COLUMN], 0, front) == 0 &&
+              calpinsert(rc->ca, m->all_objects, 0, front) == 0 && append(rc, m->column_index, object);
+    defmem_unlock(rc, module);
+    if (!ok)
+        list_failed(rc);
+    return ok ? object : nullptr;
 }
 
 uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out)
@@ -687,9 +731,9 @@ ca_list *defobj_get_child_list(run_context *rc, defhandle *module, int32_t numbe
         if (number <= 3)
             list = reinterpret_cast<defobj_data_model *>(o)->lists[number - 1];
         else if (number == 4)
-            list = reinterpret_cast<defobj_layout *>(o)->lists[6];
+            list = reinterpret_cast<defobj_layout *>(o)->lists[DEFLAYOUT_NAMES];
         else
-            list = reinterpret_cast<defobj_param_form *>(o)->lists[2];
+            list = reinterpret_cast<defobj_param_form *>(o)->lists[DEFFORM_NAMES];
         defmem_unlock(rc, owner);
     }
     if (!list) {
@@ -777,10 +821,10 @@ void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
         defhandle *owner = number == 4 ? m->layout : m->param_form;
         auto *o = lock<defobj_header>(rc, owner);
         if (number == 4)
-            for (int i = 0; i < 6; ++i)
+            for (int i = DEFLAYOUT_BOILERPLATE; i <= DEFLAYOUT_BUTTONS; ++i)
                 sources.push_back(reinterpret_cast<defobj_layout *>(o)->lists[i]);
         else
-            for (int i = 0; i < 2; ++i)
+            for (int i : {DEFFORM_BOILERPLATE, DEFFORM_FIELDS})
                 sources.push_back(reinterpret_cast<defobj_param_form *>(o)->lists[i]);
         defmem_unlock(rc, owner);
     }
@@ -887,11 +931,52 @@ void attach_column_maps(run_context *rc, defhandle *module, uint32_t column_id, 
 
 } // namespace
 
+namespace {
+
+// A program unit lives in the language environment while its object is attached: rebuilt
+// from the stored code on attach; on detach encoded back into the object first, so that
+// nothing written since the last save is lost, and destroyed only when that worked. False
+// when the environment failed (its code is the pending error; the object stays as it was).
+bool move_live_unit(run_context *rc, defhandle *module, defhandle *object, bool detach)
+{
+    const qrolib_environment *env = rc->libraries;
+    if (!env || !env->unit_from_object || !env->unit_to_object || !env->unit_destroy)
+        return true;
+    auto *u = lock<defobj_text>(rc, object);
+    const uintptr_t live = u->live;
+    defmem_unlock(rc, object);
+    if (detach == (live == 0))
+        return true;
+    if (detach) {
+        if (uint32_t code = env->unit_to_object(rc, object)) {
+            err_set_pending(rc, ERR_KIND_COMMON, code);
+            return false;
+        }
+        env->unit_destroy(rc, live);
+        lock<defobj_text>(rc, object)->live = 0;
+        defmem_unlock(rc, object);
+        return true;
+    }
+    if (uint32_t code = env->unit_from_object(rc, module, object)) {
+        err_set_pending(rc, ERR_KIND_COMMON, code);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void defobj_attach(run_context *rc, defhandle *module, defhandle *object, int32_t detach)
 {
     auto *o = lock<defobj_header>(rc, object);
     if (!o)
         return;
+    if (o->kind == DEFK_PROGRAM_UNIT) {
+        defmem_unlock(rc, object);
+        if (!move_live_unit(rc, module, object, detach != 0))
+            return;
+        o = lock<defobj_header>(rc, object);
+    }
     if (detach)
         o->state |= DEFS_DETACHED;
     else

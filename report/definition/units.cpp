@@ -70,7 +70,7 @@ int32_t layout_has_objects(run_context *rc, defhandle *module)
     int32_t any = 0;
     if (m && m->layout) {
         auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
-        for (int i = 0; l && i < 6 && !any; ++i)
+        for (int i = DEFLAYOUT_BOILERPLATE; l && i <= DEFLAYOUT_BUTTONS && !any; ++i)
             any = l->lists[i] && calpnitems(rc->ca, l->lists[i]) > 0;
         defmem_unlock(rc, m->layout);
     }
@@ -138,30 +138,28 @@ void layout_set_panel_counts(run_context *rc, defobj_layout *layout, int32_t acr
 
 int32_t layout_check_page_fit(run_context *rc, defhandle *module, const defobj_layout *proposed)
 {
-    for (int i = 0; i < 6; ++i) {
-        ca_list *list = proposed->lists[i];
-        for (int32_t k = 0; list && k < calpnitems(rc->ca, list); ++k) {
-            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, k));
-            const uint32_t placement = defobj_get_flags_resolved(rc, module, h);
-            const area a = available(proposed, placement);
-            auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
-            bool fits = true;
-            if (!o || o->kind == DEFK_LAYOUT_GROUP) {
-            } else if (o->kind == DEFK_ANCHOR) {
-                auto *an = reinterpret_cast<defobj_anchor *>(o);
-                auto *pts = an->points ? static_cast<int32_t *>(defmem_lock(rc, an->points)) : nullptr;
-                for (int p = 0; pts && p < an->num_points && fits; ++p)
-                    fits = pts[2 * p] <= a.width && pts[2 * p + 1] <= a.height;
-                if (pts)
-                    defmem_unlock(rc, an->points);
-            } else {
-                fits = int64_t{o->x} + o->wd <= a.width && int64_t{o->y} + o->ht <= a.height;
-            }
-            defmem_unlock(rc, h);
-            if (!fits) {
-                err_report_message(rc, 801, nullptr);
-                return 0;
-            }
+    ca_list *list = proposed->lists[DEFLAYOUT_ALL];
+    for (int32_t k = 0; list && k < calpnitems(rc->ca, list); ++k) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, k));
+        const uint32_t placement = defobj_get_flags_resolved(rc, module, h);
+        const area a = available(proposed, placement);
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+        bool fits = true;
+        if (!o || o->kind == DEFK_LAYOUT_GROUP) {
+        } else if (o->kind == DEFK_ANCHOR) {
+            auto *an = reinterpret_cast<defobj_anchor *>(o);
+            auto *pts = an->points ? static_cast<int32_t *>(defmem_lock(rc, an->points)) : nullptr;
+            for (int p = 0; pts && p < an->num_points && fits; ++p)
+                fits = pts[2 * p] <= a.width && pts[2 * p + 1] <= a.height;
+            if (pts)
+                defmem_unlock(rc, an->points);
+        } else {
+            fits = int64_t{o->x} + o->wd <= a.width && int64_t{o->y} + o->ht <= a.height;
+        }
+        defmem_unlock(rc, h);
+        if (!fits) {
+            err_report_message(rc, 801, nullptr);
+            return 0;
         }
     }
     return 1;
@@ -169,19 +167,17 @@ int32_t layout_check_page_fit(run_context *rc, defhandle *module, const defobj_l
 
 int32_t paramform_check_objects_fit(run_context *rc, defhandle *, const defobj_param_form *proposed)
 {
-    for (int i = 0; i < 2; ++i) {
-        ca_list *list = proposed->lists[i];
-        for (int32_t k = 0; list && k < calpnitems(rc->ca, list); ++k) {
-            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, k));
-            auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
-            bool fits = !o || o->kind == DEFK_LAYOUT_GROUP ||
-                        (int64_t{o->x} + o->wd <= proposed->form_wid &&
-                         int64_t{o->y} + o->ht <= int64_t{proposed->page_tot} * proposed->form_hgt);
-            defmem_unlock(rc, h);
-            if (!fits) {
-                err_report_message(rc, 802, nullptr);
-                return 0;
-            }
+    ca_list *list = proposed->lists[DEFFORM_ALL];
+    for (int32_t k = 0; list && k < calpnitems(rc->ca, list); ++k) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, k));
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+        bool fits = !o || o->kind == DEFK_LAYOUT_GROUP ||
+                    (int64_t{o->x} + o->wd <= proposed->form_wid &&
+                     int64_t{o->y} + o->ht <= int64_t{proposed->page_tot} * proposed->form_hgt);
+        defmem_unlock(rc, h);
+        if (!fits) {
+            err_report_message(rc, 802, nullptr);
+            return 0;
         }
     }
     return 1;

@@ -186,7 +186,10 @@ int32_t fe_save_as_file(run_context *rc, int32_t store_kind, const char *name, r
             if (!defdb_lock_module_version(rc, modid, type, 1)) return 1;
             end_version_lock(rc);
             call(rc, before, 1);
-            int32_t deleted = defdb_delete_module_rows(rc, user.c_str(), modid, 0);
+            // The module row goes too: the save that follows writes the module under a fresh
+            // id, and a row kept under the old one would be a second module of that name with
+            // nothing in it.
+            int32_t deleted = defdb_delete_module_rows(rc, user.c_str(), modid, 1);
             call(rc, after, 0);
             if (!deleted) return 1;
         }

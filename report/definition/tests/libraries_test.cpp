@@ -37,7 +37,7 @@ struct FakeEnvironment {
     }
 };
 const qrolib_environment kEnvironment = {FakeEnvironment::attach, FakeEnvironment::holds, FakeEnvironment::detach,
-                                         nullptr};
+                                         nullptr, nullptr, nullptr, nullptr};
 
 int32_t database_has_paylib(run_context *, const char *name, uint32_t) { return std::strcmp(name, "PAYLIB") == 0; }
 

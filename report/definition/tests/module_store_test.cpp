@@ -203,6 +203,14 @@ std::vector<std::string> texts_of(run_context *rc, ca_list *list)
     return out;
 }
 
+std::vector<std::string> names_of_entries(run_context *rc, ca_list *list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        out.push_back(text_of(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)))));
+    return out;
+}
+
 }  // namespace
 
 void ModuleStore::expect_links(defhandle *back, bool with_image)
@@ -313,6 +321,8 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
     expect_links(back, true);
+    // Stored at this system's table version, the module gains no system parameters.
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 2);
     defmod_free(run.rc, back);
 }
 
@@ -345,6 +355,60 @@ void log_writes(DefStoreTest &t, Kind kind, const std::string &pg)
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
     PQclear(r);
     PQfinish(c);
+}
+
+TEST_P(ModuleStore, LayoutAndFormObjectsAreListedOnLoad)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    // Two fields of the parameter form, and display orders that differ from the id order.
+    for (auto [name, order] : {std::pair{"F_FORM2", 3}, std::pair{"F_FORM1", 2}}) {
+        defhandle *h = object(DEFK_FIELD, name);
+        auto *o = run.at<defobj_header>(h);
+        o->format_flags = 0x10;
+        o->disp_order = (uint16_t)order;
+        defmem_unlock(run.rc, h);
+    }
+    run.at<defobj_header>(defobj_find_by_name(run.rc, run.module, DEFK_BUTTON, "U_1"))->disp_order = 9;
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    auto names = [&](ca_list *list) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; list && i < calpnitems(run.rc->ca, list); ++i) {
+            auto *o = run.at<defobj_header>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, list, i)));
+            out.push_back(o->name ? text_of(run.rc, o->name) : "-");
+        }
+        return out;
+    };
+    auto *m = run.at<defobj_module>(back);
+    auto *l = run.at<defobj_layout>(m->layout);
+    auto *f = run.at<defobj_param_form>(m->param_form);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_BOILERPLATE]), (V{"B_1", "B_TXT"}));
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_GRAPHICS]), V{"D_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_FRAMES]), V{"M_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_MATRICES]), V{"X_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_FIELDS]), V{"F_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_BUTTONS]), V{"U_1"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_ANCHORS]), V{"-"});
+    EXPECT_EQ(names(l->lists[DEFLAYOUT_LAYOUT_GROUPS]), V{"-"});
+    // All layout objects in display order; the button comes last.
+    const V all = names(l->lists[DEFLAYOUT_ALL]);
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_EQ(all.back(), "U_1");
+    EXPECT_EQ(names(f->lists[DEFFORM_FIELDS]), (V{"F_FORM2", "F_FORM1"}));
+    EXPECT_EQ(names(f->lists[DEFFORM_ALL]), (V{"F_FORM1", "F_FORM2"}));
+    EXPECT_EQ(calpnitems(run.rc->ca, f->lists[DEFFORM_BOILERPLATE]), 0);
+    // The name lists of the layout and the form are filled from them, in name order.
+    EXPECT_EQ(names_of_entries(run.rc, defobj_get_child_list(run.rc, back, 4)),
+              (V{"B_1", "B_TXT", "D_1", "F_1", "M_1", "U_1", "X_1"}));
+    EXPECT_EQ(names_of_entries(run.rc, defobj_get_child_list(run.rc, back, 5)), (V{"F_FORM1", "F_FORM2"}));
+    EXPECT_TRUE(layout_has_objects(run.rc, back));
+    defmod_free(run.rc, back);
 }
 
 TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
@@ -420,6 +484,11 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     sql("insert into GUQ2_COLUMN (ITEMID, NAME, SOURCE, DATA_TYPE, FLAGS, OPERATOR, INPUT_MASK, OWNER, MODID) values "
         "(200, 'OLDCOL', 1, 1, 264, 0, '99B.9S', '" + u + "', 7)");
     sql("insert into GUQ2_BUTTON (ITEMID, NAME, OWNER, MODID) values (201, 'NOT_YET', '" + u + "', 7)");
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, SOURCE, NULL_VALUE, OWNER, MODID) values "
+        "(91, 'BACKGROUND', 2, 'Yes', '" + u + "', 7)");
+    // The designer with a document window.
+    run.rc->program_type = 1;
+    run.rc->mode_value = 1;
     defdb_load_context in = context(7);
     defhandle *old = defdb_load_module(run.rc, &in, nullptr);
     ASSERT_NE(old, nullptr) << testing::PrintToString(run.messages());
@@ -436,6 +505,41 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     EXPECT_EQ(co->flags, 0x10);
     // Modules from before buttons have none, whatever the table holds.
     EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_BUTTON]), 0);
+    // The system parameters the old definition lacks are made; the one it has stays as stored.
+    struct Parameter {
+        uint32_t id;
+        const char *name, *initial;
+        uint16_t disp_order;
+        int32_t at;
+    } parameters[] = {{89, "PRINTJOB", "Yes", 0xFFF8, 8192},
+                      {90, "MODE", "Default", 0xFFF7, 6144},
+                      {91, "BACKGROUND", "Yes", 0, 0},
+                      {92, "ORIENTATION", "Default", 0xFFF5, 2048}};
+    ca_list *report_level = run.at<defobj_data_model>(m->data_model)->lists[3];
+    for (const Parameter &p : parameters) {
+        defhandle *h = defobj_find_by_id(run.rc, old, p.id);
+        ASSERT_NE(h, nullptr) << p.id;
+        auto *pc = run.at<defobj_column>(h);
+        EXPECT_EQ(text_of(run.rc, pc->h.name), p.name);
+        EXPECT_EQ(text_of(run.rc, pc->null_value), p.initial);
+        EXPECT_EQ(pc->source, 2);
+        EXPECT_EQ(pc->h.disp_order, p.disp_order);
+        EXPECT_EQ(pc->h.x, p.at);
+        EXPECT_EQ(pc->h.y, p.at);
+        if (p.at) {
+            EXPECT_EQ(pc->width, 80u);
+            EXPECT_EQ(pc->flags, 128);
+        }
+        EXPECT_GE(calpfind(run.rc->ca, report_level, (uintptr_t)h), 0) << p.id;
+    }
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 5);
+    defmod_free(run.rc, old);
+    // A designer run without a document window makes none.
+    run.rc->mode_value = 0;
+    in = context(7);
+    old = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(old, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(calpnitems(run.rc->ca, run.at<defobj_module>(old)->kind_lists[DEFK_COLUMN]), 2);
     defmod_free(run.rc, old);
 }
 
@@ -769,6 +873,60 @@ TEST_P(ModuleStore, OpenAndSaveMoveAModuleBetweenStores)
     EXPECT_EQ(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)stored), 0);
     defdb_rollback_module(run.rc, stored);
     defmod_free(run.rc, stored);
+}
+
+TEST_P(ModuleStore, SavingOverAStoredModuleLeavesNoRowsOfTheOldOneBehind)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    const uint32_t old_id = run.at<defobj_module>(run.module)->modid;
+    defdb_rollback_module(run.rc, run.module);
+    auto rows_of = [&](uint32_t id) {
+        const std::string m = std::to_string(id);
+        return tool("select (select count(*) from TOOL_LTEXT where modid = " + m +
+                    ") || ' ' || (select count(*) from TOOL_LRAW where modid = " + m +
+                    ") || ' ' || (select count(*) from TOOL_MODULE where MODID = " + m + ")")[0];
+    };
+    // Query text, comment and unit source; the unit image and the boilerplate's 31 points.
+    EXPECT_EQ(rows_of(old_id), "3 2 1");
+
+    // Saved over under the same name, as run control's save-as does: the old module's rows
+    // are cleared, then the module is written under a fresh id.
+    defhandle *stored = defmod_open(run.rc, DEFDB_DATABASE, "PAYROLL", old_id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    defdb_rollback_module(run.rc, stored);
+    ASSERT_EQ(defdb_delete_module_rows(run.rc, user().c_str(), old_id, 0), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    const uint32_t new_id = run.at<defobj_module>(stored)->modid;
+    EXPECT_NE(new_id, old_id);
+    EXPECT_EQ(rows_of(new_id), "3 2 1");
+    EXPECT_EQ(rows_of(old_id), "0 0 1");
+    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0] + " " + tool("select count(*) from TOOL_LRAW")[0], "3 2");
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
+
+    // Read back from its new rows, the module holds every long value again.
+    stored = defmod_open(run.rc, DEFDB_DATABASE, "PAYROLL", new_id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    expect_links(stored, true);
+    if (GetParam() == Kind::postgres) {
+        // Saved from the database into the database again (a SQLite row lock would hold the
+        // whole file), the module is listed once among the run's open database modules.
+        ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "PAYCOPY"), 1) << testing::PrintToString(run.messages());
+        int32_t listed = 0;
+        for (int32_t i = 0; i < calpnitems(run.rc->ca, run.rc->database_modules); ++i)
+            listed += calpitem(run.rc->ca, run.rc->database_modules, i) == (uintptr_t)stored;
+        EXPECT_EQ(listed, 1);
+    }
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
+    // Nothing freed is left in the list the next rollback walks.
+    EXPECT_EQ(defdb_rollback_module(run.rc, run.module), 1);
 }
 
 TEST_P(ModuleStore, StoreScriptRunsIntoANamedStore)

@@ -125,7 +125,7 @@ uint32_t record_invalidation(run_context *, uint32_t number)
 TEST(DefObjects, DetachAndAttachCarryUnitsColumnMapsAndBindNumbers)
 {
     DefRun d;
-    const qrolib_environment environment = {nullptr, nullptr, nullptr, record_invalidation};
+    const qrolib_environment environment = {nullptr, nullptr, nullptr, record_invalidation, nullptr, nullptr, nullptr};
     d.rc->libraries = &environment;
     g_invalidated.clear();
     auto unit = [&] { return d.create(DEFK_PROGRAM_UNIT); };
@@ -172,6 +172,73 @@ TEST(DefObjects, DetachAndAttachCarryUnitsColumnMapsAndBindNumbers)
     EXPECT_EQ(calpnitems(d.rc->ca, g->maps), 2);
     EXPECT_TRUE(calpismember(d.rc->ca, g->maps, reinterpret_cast<uintptr_t>(mine)));
     EXPECT_EQ(g_invalidated, (std::vector<uint32_t>{5, 5}));
+    d.rc->libraries = nullptr;
+}
+
+// The language environment's side of program units: live units by number, the calls made.
+struct LiveUnits {
+    static inline uintptr_t next = 0;
+    static inline std::vector<std::string> calls;
+    static inline uint32_t encode_answer = 0;
+    static uint32_t from_object(run_context *rc, defhandle *, defhandle *unit)
+    {
+        auto *u = static_cast<defobj_text *>(defmem_lock(rc, unit));
+        u->live = ++next;
+        calls.push_back("build " + std::to_string(u->live));
+        defmem_unlock(rc, unit);
+        return 0;
+    }
+    static uint32_t to_object(run_context *rc, defhandle *unit)
+    {
+        auto *u = static_cast<defobj_text *>(defmem_lock(rc, unit));
+        calls.push_back("encode " + std::to_string(u->live));
+        defmem_unlock(rc, unit);
+        return encode_answer;
+    }
+    static void destroy(run_context *, uintptr_t live) { calls.push_back("destroy " + std::to_string(live)); }
+};
+
+// A program unit's live unit is encoded back and destroyed when its owner is detached, built
+// again when it is attached, and destroyed with the object; a unit that cannot be encoded
+// stays attached and alive, with the environment's code as the pending error.
+TEST(DefObjects, ProgramUnitsLiveInTheLanguageEnvironmentWhileAttached)
+{
+    DefRun d;
+    const qrolib_environment environment = {nullptr, nullptr, nullptr, nullptr,
+                                            LiveUnits::from_object, LiveUnits::to_object, LiveUnits::destroy};
+    d.rc->libraries = &environment;
+    LiveUnits::next = 0;
+    LiveUnits::calls.clear();
+    LiveUnits::encode_answer = 0;
+    defhandle *frame = d.create(DEFK_FRAME, "R_EMP");
+    defhandle *unit = d.create(DEFK_PROGRAM_UNIT, "R_EMP_FMT");
+    d.at<defobj_frame>(frame)->unit = unit;
+    d.at<defobj_text>(unit)->live = 7;
+    auto detached = [&](defhandle *h) { return (d.at<defobj_header>(h)->state & DEFS_DETACHED) != 0; };
+
+    defobj_attach(d.rc, d.module, frame, 1);
+    EXPECT_TRUE(detached(unit));
+    EXPECT_EQ(d.at<defobj_text>(unit)->live, 0u);
+    defobj_attach(d.rc, d.module, frame, 0);
+    EXPECT_FALSE(detached(unit));
+    EXPECT_EQ(d.at<defobj_text>(unit)->live, 1u);
+    EXPECT_EQ(LiveUnits::calls, (std::vector<std::string>{"encode 7", "destroy 7", "build 1"}));
+
+    LiveUnits::calls.clear();
+    LiveUnits::encode_answer = 0x191E0001u;
+    defobj_attach(d.rc, d.module, frame, 1);
+    EXPECT_FALSE(detached(unit));
+    EXPECT_EQ(d.at<defobj_text>(unit)->live, 1u);
+    EXPECT_EQ(LiveUnits::calls, std::vector<std::string>{"encode 1"});
+    EXPECT_TRUE(d.rc->pending_flags & ERR_PENDING_SET);
+    EXPECT_EQ(d.rc->pending_code, 0x191E0001u);
+    d.rc->pending_flags = 0;
+
+    // Freed with the module, the live unit goes too.
+    LiveUnits::calls.clear();
+    defmod_free(d.rc, d.module);
+    d.module = nullptr;
+    EXPECT_EQ(LiveUnits::calls, std::vector<std::string>{"destroy 1"});
     d.rc->libraries = nullptr;
 }
 

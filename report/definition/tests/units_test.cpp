@@ -84,19 +84,19 @@ TEST(DefUnits, FieldBeyondTheBodyFailsTheLayoutCheck)
     proposed.body_hgt = 1000;
     proposed.maxbody_acr = 1;
     proposed.maxbody_dwn = 1;
-    proposed.lists[0] = calpcreate(d.rc->ca, 0, nullptr);
+    proposed.lists[DEFLAYOUT_ALL] = calpcreate(d.rc->ca, 0, nullptr);
     defhandle *field = d.create(DEFK_FIELD);
     auto *f = d.at<defobj_header>(field);
     f->x = 500;
     f->wd = 500;
     f->ht = 10;
-    calpinsert(d.rc->ca, proposed.lists[0], -2, reinterpret_cast<uintptr_t>(field));
+    calpinsert(d.rc->ca, proposed.lists[DEFLAYOUT_ALL], -2, reinterpret_cast<uintptr_t>(field));
     EXPECT_EQ(layout_check_page_fit(d.rc, d.module, &proposed), 1);
     f->wd = 501;
     EXPECT_EQ(layout_check_page_fit(d.rc, d.module, &proposed), 0);
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.messages()[0], "KVX-0801: An object of the layout does not fit on the page.");
-    calpdestroy(d.rc->ca, proposed.lists[0]);
+    calpdestroy(d.rc->ca, proposed.lists[DEFLAYOUT_ALL]);
 }
 
 TEST(DefUnits, FormObjectsMustFitTheFormPages)
@@ -106,15 +106,15 @@ TEST(DefUnits, FormObjectsMustFitTheFormPages)
     form.form_wid = 100;
     form.form_hgt = 100;
     form.page_tot = 2;
-    form.lists[1] = calpcreate(d.rc->ca, 0, nullptr);
+    form.lists[DEFFORM_ALL] = calpcreate(d.rc->ca, 0, nullptr);
     defhandle *field = d.create(DEFK_FIELD);
     d.at<defobj_header>(field)->y = 150;
-    calpinsert(d.rc->ca, form.lists[1], -2, reinterpret_cast<uintptr_t>(field));
+    calpinsert(d.rc->ca, form.lists[DEFFORM_ALL], -2, reinterpret_cast<uintptr_t>(field));
     EXPECT_EQ(paramform_check_objects_fit(d.rc, d.module, &form), 1);
     form.page_tot = 1;
     EXPECT_EQ(paramform_check_objects_fit(d.rc, d.module, &form), 0);
     EXPECT_EQ(d.messages().back().substr(0, 10), "KVX-0802: ");
-    calpdestroy(d.rc->ca, form.lists[1]);
+    calpdestroy(d.rc->ca, form.lists[DEFFORM_ALL]);
     EXPECT_EQ(layout_has_objects(d.rc, d.module), 0);
 }
 

@@ -130,11 +130,22 @@ TEST_P(ModuleFiles, DatabaseSaveAsAndDelete)
     run_set_current_module_parts(run.rc, current);
     EXPECT_EQ(fe_save_as_file(run.rc, 1, "OTHER.PAY", nullptr, nullptr), 1);
     EXPECT_EQ(run.last(), "KVX-0521: The module cannot be saved under the name OTHER.PAY.");
-    // Over the user's own module: asked, and Yes clears its rows.
+    // Over the user's own module: asked, and Yes clears its rows, its long values (the query
+    // text) included; the save that follows writes the module under a fresh id.
+    const std::string old_id = tool("select MODID from TOOL_MODULE where MODNAME = 'PAYROLL'");
+    auto long_rows_of = [&](const std::string &id) {
+        return tool("select (select count(*) from TOOL_LTEXT where modid = " + id +
+                    ") + (select count(*) from TOOL_LRAW where modid = " + id + ")");
+    };
+    EXPECT_NE(long_rows_of(old_id), "0");
     Answers::next = {1};
     EXPECT_EQ(fe_save_as_file(run.rc, 1, "PAYROLL", nullptr, nullptr), 2) << testing::PrintToString(run.messages());
     EXPECT_EQ(tool("select count(*) from GUQ2_FIELD"), "0");
+    EXPECT_EQ(long_rows_of(old_id), "0");
+    ASSERT_EQ(defmod_save(run.rc, current, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    EXPECT_EQ(tool("select count(*) from TOOL_MODULE where MODNAME = 'PAYROLL'"), "1");
     run_set_current_module_parts(run.rc, nullptr);
+    defdb_rollback_module(run.rc, current);
     defmod_free(run.rc, current);
 
     int32_t type = 0;
@@ -144,9 +155,8 @@ TEST_P(ModuleFiles, DatabaseSaveAsAndDelete)
     EXPECT_EQ(tool("select count(*) from TOOL_MODULE where MODNAME = 'PAYROLL'"), "1");
     // The query text is a long value; the other user's module keeps its own.
     const std::string payroll_id = tool("select MODID from TOOL_MODULE where MODNAME = 'PAYROLL'");
-    const std::string long_rows = "select (select count(*) from TOOL_LTEXT where modid = " + payroll_id +
-                                  ") + (select count(*) from TOOL_LRAW where modid = " + payroll_id + ")";
-    EXPECT_NE(tool(long_rows), "0");
+    EXPECT_NE(payroll_id, old_id);
+    EXPECT_NE(long_rows_of(payroll_id), "0");
     // Open modules of that id leave the run's list of database modules; others stay (on
     // PostgreSQL: a SQLite lock on another module would hold the whole file).
     defhandle *open_copy = defmod_new(run.rc, "PAYROLL", 1), *other = defmod_new(run.rc, "PAY", 1);
@@ -164,10 +174,12 @@ TEST_P(ModuleFiles, DatabaseSaveAsAndDelete)
         << testing::PrintToString(run.messages());
     EXPECT_EQ(type, 1);
     EXPECT_EQ(tool("select count(*) from TOOL_MODULE where MODNAME = 'PAYROLL'"), "0");
-    EXPECT_EQ(tool(long_rows), "0");
+    EXPECT_EQ(long_rows_of(payroll_id), "0");
     EXPECT_EQ(tool("select count(*) from TOOL_LTEXT where modid = 900"), "1");
     ASSERT_EQ(calpnitems(run.rc->ca, run.rc->database_modules), keeps_other ? 1 : 0);
-    if (keeps_other) EXPECT_EQ(calpitem(run.rc->ca, run.rc->database_modules, 0), (uintptr_t)other);
+    if (keeps_other) {
+        EXPECT_EQ(calpitem(run.rc->ca, run.rc->database_modules, 0), (uintptr_t)other);
+    }
     calpclear(run.rc->ca, run.rc->database_modules);
     defmod_free(run.rc, open_copy);
     defmod_free(run.rc, other);
