@@ -550,6 +550,26 @@ TEST_F(DefaultLayout, MasterRowsAboveItsDetailTable)
     EXPECT_GT(total.y, sal.y);
 }
 
+TEST_F(DefaultLayout, MasterOverADetailWhoseRecordsGoAcross)
+{
+    load({{"G_DEPT", -1, 0x8001}, {"G_EMP", 0, 0x8004}},
+         {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}, {"SAL", "Salary", 1, 9, 90000, 1}});
+    ASSERT_EQ(generate(DFLT_MASTER_DETAIL), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    auto fields = objects(DEFK_FIELD);
+    auto labels = objects(DEFK_BOILERPLATE);
+    const defobj_header emp = head(frames["R_EMP"]), hdr = head(frames["M_EMP_HDR"]);
+    // The detail's labels one below the other, its records' frame beside them, all inside
+    // the master's frame.
+    EXPECT_EQ(head(labels["B_ENAME"]).x, head(labels["B_SAL"]).x);
+    EXPECT_GT(head(labels["B_SAL"]).y, head(labels["B_ENAME"]).y);
+    EXPECT_EQ(head(fields["F_SAL"]).y, head(labels["B_SAL"]).y);
+    EXPECT_GE(emp.x, hdr.x + hdr.wd);
+    const defobj_header dept = head(frames["R_DEPT"]);
+    EXPECT_LE(emp.x + emp.wd, dept.x + dept.wd);
+    EXPECT_LE(emp.y + emp.ht, dept.y + dept.ht);
+}
+
 TEST_F(DefaultLayout, AGroupWithoutSelectedColumnsIsRefused)
 {
     for (int32_t style : {DFLT_TABULAR, DFLT_MASTER_DETAIL, DFLT_FORM}) {
