@@ -460,6 +460,13 @@ std::string arg_text(sqlite3_value *v) {
 void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
     SqliteBackend *b = backend_of(ctx);
     std::string name = arg_text(argv[0]);
+    // A sequence is not part of the session's transaction: outside one, its increment is a
+    // commit of its own. That commit goes to the log without waiting for the disk. The log
+    // is appended in order, so the next commit that waits (the one storing what the value
+    // numbers) makes the increment durable with it, and a value is never handed out twice
+    // once anything that uses it is durable. Commits of the session keep waiting.
+    const bool own_commit = sqlite3_get_autocommit(b->db()) != 0;
+    if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(b->db(), "UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
                                 "RETURNING next_value - increment_by", -1, &s, nullptr);
@@ -476,6 +483,7 @@ void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
         sqlite3_result_error_code(ctx, sqlite3_extended_errcode(b->db()));
     }
     sqlite3_finalize(s);
+    if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
 }
 
 void fn_currval(sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -735,7 +743,8 @@ int SqliteBackend::setup(DbError &err) {
             return err.code;
         }
     }
-    if (int r = exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL", err)) return r;
+    // Every commit of the session waits until its log frames are on disk.
+    if (int r = exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", err)) return r;
     if (int r = exec("CREATE TABLE IF NOT EXISTS upi_sequences (name TEXT PRIMARY KEY, next_value INTEGER NOT NULL, "
                      "increment_by INTEGER NOT NULL)", err))
         return r;

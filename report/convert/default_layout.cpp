@@ -448,6 +448,7 @@ struct generator {
         return qa_lw() ? cell_h / 2 + line_width : line_width;
     }
     int32_t slot_width(column_record *r) { return std::max(r->label ? text_width(label_text(r->column)) : 0, field_width(r->column)); }
+    int32_t slot_height(column_record *r) { return std::max(r->label ? label_height() : 0, field_height(r->column)); }
 
     void set_failure(int32_t code, defhandle *named)
     {
@@ -929,6 +930,42 @@ struct generator {
             set_failure(1, r->column);
     }
 
+    // Across: labels one below the other at the left, each field in line with its label.
+    void place_across_label(plan_node *node, column_record *r)
+    {
+        r->row = 0;
+        const int32_t h = slot_height(r);
+        if (r->label) {
+            const int32_t lw = text_width(label_text(r->column)), lh = label_height();
+            place(rc, r->label, node->cx, node->cy);
+            resize(rc, r->label, lw, lh);
+            node->right = std::max(node->right, node->cx + lw);
+            if (node->cx + lw > limit_r)
+                set_failure(1, r->column);
+        }
+        node->bottom = std::max(node->bottom, node->cy + h);
+        if (node->cy + h > limit_b)
+            set_failure(1, r->column);
+        node->cy += h + spacing_y;
+    }
+
+    void place_across_field(plan_node *node, column_record *r)
+    {
+        r->row = 0;
+        const int32_t h = slot_height(r);
+        const int32_t fw = field_width(r->column), fh = field_height(r->column);
+        resize(rc, r->field, fw, fh);
+        if (is_number(rc, r->column))
+            set_stored(rc, r->field, "ALIGNMENT", 36);
+        const int32_t x = (max_depth - node->depth) * group_gap_x + node->cx;
+        place(rc, r->field, x, node->cy);
+        node->right = std::max(node->right, x + fw);
+        node->bottom = std::max(node->bottom, node->cy + h);
+        if (x + fw > limit_r || node->cy + h > limit_b)
+            set_failure(1, r->column);
+        node->cy += h + spacing_y;
+    }
+
     // ---- Group summaries ------------------------------------------------------------------
 
     defhandle *new_underline(defhandle *column, int32_t x, int32_t y, int32_t width)
@@ -1037,6 +1074,50 @@ struct generator {
         ey += gap_y;
         resize(rc, footer, node->right - a, ey - Y);
         node->bottom = std::max(node->bottom, ey);
+    }
+
+    // The summaries of an across node, beside their sources in a footer frame to its right,
+    // one column of each summary function after another; no underlines and no labels.
+    void place_summaries_beside(plan_node *node, int32_t b)
+    {
+        std::vector<column_record *> summaries = summaries_of(node);
+        if (summaries.empty())
+            return;
+        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        if (!footer)
+            return;
+        add_flags(rc, footer, 0x800);
+        node->footers.push_back(footer);
+        const int32_t X = node->right + group_gap_x, Y = b;
+        place(rc, footer, X, Y);
+        int32_t sx = X + gap_x, ex = X + gap_x;
+        for (uint32_t op = 0; op <= 12; ++op) {
+            std::vector<column_record *> bucket;
+            for (column_record *r : summaries)
+                if (stored_int(rc, r->column, "OPERATOR") == op && r->link)
+                    bucket.push_back(r);
+            if (bucket.empty())
+                continue;
+            for (column_record *r : bucket)
+                r->link->stack = 0;
+            int32_t rightmost = sx;
+            for (column_record *r : bucket) {
+                const int32_t fw = field_width(r->column), fh = field_height(r->column);
+                resize(rc, r->field, fw, fh);
+                if (is_number(rc, r->column))
+                    set_stored(rc, r->field, "ALIGNMENT", 36);
+                const int32_t x = sx + r->link->stack;
+                const int32_t y = geometry(rc, r->link->field).y;
+                place(rc, r->field, x, y);
+                r->link->stack += spacing_x + fw;
+                rightmost = std::max(rightmost, x + fw);
+                node->bottom = std::max(node->bottom, y + fh);
+            }
+            sx = ex = rightmost + group_gap_x;
+        }
+        ex += gap_x;
+        resize(rc, footer, ex - X, node->bottom - Y);
+        node->right = std::max(node->right, ex);
     }
 
     void row_label(plan_node *node, uint32_t op, column_record *single, int32_t x, int32_t top, int32_t leftmost,
@@ -1163,6 +1244,116 @@ struct generator {
             set_failure(2, node->group);
     }
 
+    // The mirror image of the down layout: labels down the left, the repeating frame with the
+    // fields to their right, nested groups below.
+    void tabular_across(plan_node *node, bool header)
+    {
+        int32_t a = header ? node->x0 : node->right;
+        int32_t b = node->y0;
+        int32_t R = node->right_limit, B = node->bottom_limit;
+        const int32_t own_r = R, own_b = B;
+        if (node->group_frame) {
+            add_flags(rc, node->group_frame, 0x10000000);
+            place(rc, node->group_frame, node->x0, node->y0);
+            if (node->x0 >= node->right)
+                a += group_gap_x;
+            R -= group_gap_x;
+            B -= group_gap_y;
+            b += group_gap_y;
+        }
+        defhandle *frame = header ? node->header_frame : node->repeating_frame;
+        if (frame) {
+            add_flags(rc, frame, header ? 0x400 : 0x10000000);
+            place(rc, frame, a, b);
+        }
+        start_x = node->cx = a + gap_x;
+        start_y = node->cy = b + gap_y;
+        limit_r = R - gap_x;
+        limit_b = B - gap_y;
+        node->right = a;
+        node->bottom = b;
+        node->rows = 0;
+        suppress_expansion = false;
+        elasticity = 0;
+        for_each_labelled(node, [&](column_record *r) {
+            if (header)
+                place_across_label(node, r);
+            else
+                place_across_field(node, r);
+        });
+        if (failure || failed(rc))
+            return;
+        node->right += gap_x;
+        node->bottom += gap_y;
+        frame_elasticity(node);
+        if (header && node->header_frame) {
+            const box h = geometry(rc, node->header_frame);
+            resize(rc, node->header_frame, node->right - h.x, node->bottom - h.y);
+            node->right += group_gap_x;
+        }
+        bool first = true;
+        for (plan_node *child : node->children) {
+            child->x0 = header ? node->x0 : a + group_gap_x;
+            if (!header)
+                child->right = child->x0;
+            child->y0 = node->bottom + (first ? group_gap_y : 0);
+            first = false;
+            child->right_limit = R;
+            child->bottom_limit = B;
+            tabular_across(child, header);
+            if (failure || failed(rc))
+                return;
+            if (child->group_frame || child->repeating_frame) {
+                node->bottom = std::max(node->bottom, child->bottom + group_gap_y);
+                node->right = std::max(node->right, header ? child->right : child->right + group_gap_x);
+            }
+            const uint32_t low = flags_of(rc, child->group_frame ? child->group_frame : child->repeating_frame) & 0xf;
+            add_flags(rc, node->repeating_frame, low);
+            add_flags(rc, node->group_frame, low);
+        }
+        if (!node->children.empty())
+            for (column_record *r : node->labelled) {
+                clear_flags(rc, r->field, 0x10000000);
+                add_flags(rc, r->field, 0x20000400);
+            }
+        if (!header) {
+            if (node->repeating_frame) {
+                const box f = geometry(rc, node->repeating_frame);
+                resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
+            }
+            place_summaries_beside(node, b);
+            if (node->group_frame) {
+                node->right += group_gap_x;
+                node->bottom += group_gap_y;
+                const box g = geometry(rc, node->group_frame);
+                resize(rc, node->group_frame, node->right - g.x, node->bottom - g.y);
+            }
+        } else if (node->group_frame) {
+            node->bottom += group_gap_y;
+        }
+        if (node->right > own_r || node->bottom > own_b)
+            set_failure(2, node->group);
+    }
+
+    // Both passes of a node by its direction: down from a bottom extent of 0, across from a
+    // right extent of 0.
+    void lay_out_tabular(plan_node *node)
+    {
+        const bool down = node->direction & 0x001;
+        if (down)
+            node->bottom = 0;
+        else
+            node->right = 0;
+        for (bool header : {true, false}) {
+            if (down)
+                tabular_down(node, header);
+            else
+                tabular_across(node, header);
+            if (failure || failed(rc))
+                return;
+        }
+    }
+
     int32_t layout_tabular()
     {
         if (tabular_check())
@@ -1183,15 +1374,7 @@ struct generator {
             top->y0 = y;
             top->right_limit = R;
             top->bottom_limit = B;
-            if (!(top->direction & 0x001)) {
-                // Groups whose records go across are not laid out yet.
-                fail_check(1101, top->group);
-                return message;
-            }
-            top->bottom = 0;
-            tabular_down(top, true);
-            if (!failure && !failed(rc))
-                tabular_down(top, false);
+            lay_out_tabular(top);
             if (failure || failed(rc))
                 return 0;
             y = top->bottom + gap_y;
@@ -1254,15 +1437,7 @@ struct generator {
         if (node->children.empty()) {
             node->depth = 0;
             max_depth = 0;
-            if (!(node->direction & 0x001)) {
-                // Groups whose records go across are not laid out yet.
-                set_failure(2, node->group);
-                return;
-            }
-            node->bottom = 0;
-            tabular_down(node, true);
-            if (!failure && !failed(rc))
-                tabular_down(node, false);
+            lay_out_tabular(node);
             return;
         }
         int32_t a = node->x0, b = node->y0, R = node->right_limit, B = node->bottom_limit;

@@ -1073,6 +1073,30 @@ TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {
     upilof(&s.lda);
 }
 
+// A sequence's increment outside a transaction is a commit of its own that does not wait
+// for the disk; the session's own commits still do, and the increment is seen by others.
+TEST(SqliteOnly, SequenceIncrementLeavesTheSessionsCommitsWaitingForTheDisk) {
+    TemporaryFolder folder{"upi_sync"};
+    const std::string connect = "scott/tiger@" + (folder.path() / "sync.db").string();
+    Session a, b;
+    ASSERT_EQ(a.logon(connect), 0) << a.error();
+    ASSERT_EQ(b.logon(connect), 0) << b.error();
+    a.exec("CREATE SEQUENCE ids");
+    a.exec("CREATE TABLE t (id NUMBER)");
+    ASSERT_EQ(upicom(&a.lda), 0);
+    const std::string full = "2";
+    EXPECT_EQ(a.one("PRAGMA synchronous"), full);
+    EXPECT_EQ(a.one("SELECT ids.NEXTVAL FROM dual"), "1");
+    EXPECT_EQ(a.one("PRAGMA synchronous"), full);
+    EXPECT_EQ(b.one("SELECT ids.NEXTVAL FROM dual"), "2");
+    // Inside a transaction the increment waits with the transaction's commit.
+    a.exec("INSERT INTO t VALUES (ids.NEXTVAL)");
+    EXPECT_EQ(a.one("PRAGMA synchronous"), full);
+    ASSERT_EQ(upicom(&a.lda), 0);
+    EXPECT_EQ(b.one("SELECT id FROM t"), "3");
+    EXPECT_EQ(a.one("PRAGMA synchronous"), full);
+}
+
 }  // namespace
 
 // What the object store's schema and dictionary calls need: a view of the database over the

@@ -433,6 +433,74 @@ TEST_F(DefaultLayout, GroupSummariesGoUnderTheirColumnInAFooterRowPerFunction)
     EXPECT_GT(emp.x, head(fields["F_DEPT"]).x + head(fields["F_DEPT"]).wd);
 }
 
+TEST_F(DefaultLayout, AcrossGroupPutsLabelsDownTheLeftAndFieldsBesideThem)
+{
+    load({{"G_SALES", -1, 0x8004}}, kSales);
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    EXPECT_EQ(names(frames), (std::vector<std::string>{"M_SALES_GRPFR", "M_SALES_HDR", "R_SALES"}));
+    auto fields = objects(DEFK_FIELD);
+    auto labels = objects(DEFK_BOILERPLATE);
+    const defobj_header hdr = head(frames["M_SALES_HDR"]), rep = head(frames["R_SALES"]), grp = head(frames["M_SALES_GRPFR"]);
+    // Each field in line with its label, labels in one column above one another, the
+    // records' frame to the right of the labels' frame, the group frame around both.
+    int32_t below = -1;
+    for (auto [label, field] : {std::pair{"B_ITEM", "F_ITEM"}, {"B_QTY", "F_QTY"}, {"B_TOTAL", "F_TOTAL"}}) {
+        const defobj_header l = head(labels[label]), f = head(fields[field]);
+        EXPECT_EQ(l.y, f.y) << label;
+        EXPECT_EQ(l.x, head(labels["B_ITEM"]).x) << label;
+        EXPECT_GE(l.y, below) << label;
+        below = l.y + l.ht;
+        EXPECT_GE(l.x, hdr.x);
+        EXPECT_LE(l.x + l.wd, hdr.x + hdr.wd) << label;
+        EXPECT_GE(f.x, rep.x);
+        EXPECT_LE(f.x + f.wd, rep.x + rep.wd) << field;
+        EXPECT_LE(f.y + f.ht, rep.y + rep.ht) << field;
+    }
+    EXPECT_GE(rep.x, hdr.x + hdr.wd);
+    EXPECT_EQ(rep.y, hdr.y);
+    EXPECT_LE(grp.x, hdr.x);
+    EXPECT_GE(grp.x + grp.wd, rep.x + rep.wd);
+    EXPECT_GE(grp.y + grp.ht, std::max(rep.y + rep.ht, hdr.y + hdr.ht));
+    auto *fr = static_cast<defobj_frame *>(defmem_lock(run.rc, frames["R_SALES"]));
+    EXPECT_EQ(fr->direction, 4);
+    defmem_unlock(run.rc, frames["R_SALES"]);
+    // The same group in a rectangle too narrow for label and field does not fit and adds
+    // nothing.
+    run.rc->current_module = nullptr;
+    defmod_free(run.rc, module);
+    load({{"G_SALES", -1, 0x8004}}, kSales);
+    EXPECT_EQ(generate(DFLT_TABULAR, {0, 0, 16, 40}), 2);
+    EXPECT_TRUE(objects(DEFK_FRAME).empty());
+}
+
+TEST_F(DefaultLayout, AcrossSummariesGoBesideTheirColumnInAFooter)
+{
+    load({{"G_DEPT", -1, 0x8004}, {"G_EMP", 0, 0x8004}},
+         {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}, {"SAL", "Salary", 1, 9, 90000, 1}},
+         false, {{"TOTAL_SAL", "Total", 0, 2, 1}, {"MAX_SAL", "", 0, 2, 5}});
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    EXPECT_EQ(run.all(), "");
+    auto frames = objects(DEFK_FRAME);
+    ASSERT_TRUE(frames.count("M_EMP_FTR")) << testing::PrintToString(names(frames));
+    const defobj_header footer = head(frames["M_EMP_FTR"]), emp = head(frames["R_EMP"]);
+    EXPECT_EQ(footer.format_flags & 0x800u, 0x800u);
+    EXPECT_GE(footer.x, emp.x + emp.wd);
+    auto fields = objects(DEFK_FIELD);
+    const defobj_header sal = head(fields["F_SAL"]), total = head(fields["F_TOTAL_SAL"]), most = head(fields["F_MAX_SAL"]);
+    // In the salary's line, the lower function first, inside the footer.
+    EXPECT_EQ(total.y, sal.y);
+    EXPECT_EQ(most.y, sal.y);
+    EXPECT_LE(total.x + total.wd, most.x);
+    EXPECT_GE(total.x, footer.x);
+    EXPECT_LE(most.x + most.wd, footer.x + footer.wd);
+    EXPECT_TRUE(objects(DEFK_BOILERPLATE).count("B_Total") == 0);
+    // The employees below the department's fields; the department's fields carry the flags
+    // of a group with nested groups.
+    EXPECT_GT(head(frames["M_EMP_GRPFR"]).y, head(fields["F_DEPT"]).y + head(fields["F_DEPT"]).ht - 1);
+    EXPECT_EQ(head(fields["F_DEPT"]).format_flags & 0x30000400u, 0x20000400u);
+}
+
 TEST_F(DefaultLayout, ASoundColumnReadFromAFileBecomesAPlayButton)
 {
     load({{"G_CLIPS", -1, 0x8001}}, {{"TITLE", "Title", 0, 10, 100000, 0}, {"CLIP", "Clip", 0, 10, 100000, 0}});
@@ -480,6 +548,26 @@ TEST_F(DefaultLayout, MasterRowsAboveItsDetailTable)
     const defobj_header sal = head(fields["F_SAL"]), total = head(fields["F_TOTAL_SAL"]);
     EXPECT_EQ(total.x + total.wd, sal.x + sal.wd);
     EXPECT_GT(total.y, sal.y);
+}
+
+TEST_F(DefaultLayout, MasterOverADetailWhoseRecordsGoAcross)
+{
+    load({{"G_DEPT", -1, 0x8001}, {"G_EMP", 0, 0x8004}},
+         {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}, {"SAL", "Salary", 1, 9, 90000, 1}});
+    ASSERT_EQ(generate(DFLT_MASTER_DETAIL), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    auto fields = objects(DEFK_FIELD);
+    auto labels = objects(DEFK_BOILERPLATE);
+    const defobj_header emp = head(frames["R_EMP"]), hdr = head(frames["M_EMP_HDR"]);
+    // The detail's labels one below the other, its records' frame beside them, all inside
+    // the master's frame.
+    EXPECT_EQ(head(labels["B_ENAME"]).x, head(labels["B_SAL"]).x);
+    EXPECT_GT(head(labels["B_SAL"]).y, head(labels["B_ENAME"]).y);
+    EXPECT_EQ(head(fields["F_SAL"]).y, head(labels["B_SAL"]).y);
+    EXPECT_GE(emp.x, hdr.x + hdr.wd);
+    const defobj_header dept = head(frames["R_DEPT"]);
+    EXPECT_LE(emp.x + emp.wd, dept.x + dept.wd);
+    EXPECT_LE(emp.y + emp.ht, dept.y + dept.ht);
 }
 
 TEST_F(DefaultLayout, AGroupWithoutSelectedColumnsIsRefused)
