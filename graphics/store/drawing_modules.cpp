@@ -24,9 +24,13 @@ vg_status open_pool(vg_context *ctx, vg_context *derived, vgu_pool *pool)
     return status;
 }
 
+}  // namespace
+
+extern "C" {
+
 // Commits a save or delete that went well, rolls back one that did not (a commit that fails
 // too), and closes the store.
-uint32_t finish(vg_context *ctx, vgit_location *location, uint32_t status)
+uint32_t vgit_finish(vg_context *ctx, vgit_location *location, uint32_t status)
 {
     ut_context *tk = ctx->util.toolkit;
     if (status == 0 && roscmt(tk, location->store) != 1)
@@ -38,10 +42,6 @@ uint32_t finish(vg_context *ctx, vgit_location *location, uint32_t status)
     location->store = nullptr;
     return status;
 }
-
-}  // namespace
-
-extern "C" {
 
 uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root)
 {
@@ -143,7 +143,7 @@ uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name
     const uint32_t found = vgitgid(&ctx->util, location, VGIT_SAVE, name->text, "vg ", "drawing", &modid, owner);
     if (found != 0)
         return found;
-    return finish(ctx, location, vgitst(ctx, location, owner, modid, 0, root));
+    return vgit_finish(ctx, location, vgitst(ctx, location, owner, modid, 0, root));
 }
 
 uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object **root)
@@ -169,7 +169,7 @@ uint32_t vgitdvg(vg_context *ctx, vgit_location *location, const vg_string *name
     const uint32_t found = vgitgid(&ctx->util, location, VGIT_DELETE, name->text, "vg ", "drawing", &modid, owner);
     if (found != 0)
         return found;
-    return finish(ctx, location, vgitdt(&ctx->util, location, owner, modid, 0));
+    return vgit_finish(ctx, location, vgitdt(&ctx->util, location, owner, modid, 0));
 }
 
 }  // extern "C"

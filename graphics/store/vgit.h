@@ -230,6 +230,34 @@ uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *o
                 int32_t itemid);
 // Frees a table read by vgitlf: the face names and the entries.
 void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts);
+// Ends a module operation: commits when the status is 0, else rolls back (also after a failed
+// commit), then closes the store.
+uint32_t vgit_finish(vg_context *ctx, vgit_location *location, uint32_t status);
+// A context's used images as VG_IMAGE rows, each image's TIFF bytes (with the compression code
+// when TIFF takes it) the long field the row names, written in pieces of at most 64,000 bytes; a
+// save into a database store first removes the item's earlier images. Loading puts each image
+// into the context's image table: the map gives the new table index of every stored image id
+// (ids without a row map to 0), the count the number of rows. An image module holds one image.
+uint32_t vgitsai(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint16_t compression);
+uint32_t vgitsi(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, uint16_t index, uint16_t uses, uint16_t compression);
+uint32_t vgitdai(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid);
+uint32_t vgitdi(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, int32_t imageid);
+uint32_t vgitiid(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t *imageid);
+uint32_t vgitilf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, int32_t imageid, int32_t *longid);
+uint32_t vgitli(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, int32_t imageid, uint16_t *index);
+uint32_t vgitlai(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint16_t **map, uint16_t *count);
+uint32_t vgitsim(vg_context *ctx, vgit_location *location, const vg_string *name, uint16_t index, uint16_t uses,
+                 uint16_t compression);
+uint32_t vgitlim(vg_context *ctx, vgit_location *location, const vg_string *name, uint16_t *index);
+uint32_t vgitdim(vg_context *ctx, vgit_location *location, const vg_string *name);
 // A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
 // replaces it), loaded, deleted with its header row, drawing row and long field. Save and delete
 // commit on success, else roll back; each closes the store, and a failed commit is rolled back
