@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "hasquel.h"
 #include "ros.h"
 
 #ifdef __cplusplus
@@ -230,6 +231,35 @@ uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *o
                 int32_t itemid);
 // Frees a table read by vgitlf: the face names and the entries.
 void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts);
+// A palette as the store keeps it: its name, a name and a toolkit colour per entry (at most
+// VGIT_PALETTE_MAX), and the display class and colour model that loaded colours take.
+typedef struct ui_colour ui_colour;
+enum { VGIT_PALETTE_MAX = 256 };
+typedef struct vgit_palette {
+    vg_string name;
+    vg_string *names;
+    ui_colour *values;
+    uint16_t count;
+    uint8_t display_class;
+    int32_t colour_model;
+} vgit_palette;
+// A palette as the module's VG_COLOR rows (CELLID = the colour's place), saved in place of the
+// item's earlier rows in a database store; a palette over VGIT_PALETTE_MAX colours is refused.
+// Loading reads the rows in CELLID order into new colours and names (converted into the
+// context's character set; NUL-terminated for modules of version 20007), in place of the
+// palette's own; no rows, or more than a palette can hold, give VGIT_STORE_FAILED. Palette
+// modules have type "color"; a loaded one takes the module's name.
+uint32_t vgitsc(vg_context *ctx, const vgit_location *location, const vgit_palette *palette, const uint8_t *owner,
+                int32_t modid, int32_t itemid);
+uint32_t vgitlc(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vgit_palette *palette);
+uint32_t vgitdc(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid);
+uint32_t vgitsco(vg_context *ctx, vgit_location *location, const vg_string *name, const vgit_palette *palette);
+uint32_t vgitlco(vg_context *ctx, vgit_location *location, const vg_string *name, vgit_palette *palette);
+uint32_t vgitdco(vg_context *ctx, vgit_location *location, const vg_string *name);
+// Frees what a load put into a palette: names, colours and the palette's name.
+void vgit_free_palette(vg_context *ctx, vgit_palette *palette);
 // Ends a module operation: commits when the status is 0, else rolls back (also after a failed
 // commit), then closes the store.
 uint32_t vgit_finish(vg_context *ctx, vgit_location *location, uint32_t status);

@@ -607,3 +607,94 @@ TEST_F(FileDrawingModule, ImagesOnAStoreFile)
     EXPECT_EQ(vgitli(&g.ctx, &l, owner, modid, 0, photo, &index), 0x9FFF03EAu);
     EXPECT_EQ(roscls(ctx, l.store), 1);
 }
+
+namespace {
+
+// A palette of the given names, colour i being (i, 2i, 3i) scaled to 16 bits.
+struct Palette {
+    explicit Palette(const std::vector<std::string> &texts) : names(texts.size()), values(texts.size())
+    {
+        keep = texts;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            names[i] = {keep[i].data(), int32_t(keep[i].size()), 0};
+            values[i].red = uint16_t(i * 257);
+            values[i].green = uint16_t(2 * i * 257);
+            values[i].blue = uint16_t(3 * i * 257 % 65536);
+        }
+        palette.names = names.data();
+        palette.values = values.data();
+        palette.count = uint16_t(texts.size());
+    }
+    std::vector<std::string> keep;
+    std::vector<vg_string> names;
+    std::vector<ui_colour> values;
+    vgit_palette palette{};
+};
+
+}  // namespace
+
+// A palette module: VG_COLOR rows in CELLID order with the names and colours, read back with
+// names in the context's character set, the colour model of the display (3 becomes 1 below
+// class 3) and the module's name; a delete removes the header and the rows.
+TEST_P(DatabaseDrawingModule, PaletteModules)
+{
+    Graphics g(ctx);
+    Palette saved({"red", "sea green", "white"});
+    vgit_location l = location();
+    const vg_string name = name_of("sales.corporate");
+    ASSERT_EQ(vgitsco(&g.ctx, &l, &name, &saved.palette), 0u);
+    ASSERT_EQ(vgitsco(&g.ctx, &l, &name, &saved.palette), 0u);
+    EXPECT_EQ(l.store, nullptr);
+    const std::string text = GetParam() == Kind::sqlite ? "cast(COLOR_NAME as text)" : "convert_from(COLOR_NAME, 'UTF8')";
+    EXPECT_EQ(tool("select CELLID || ' ' || " + text + " || ' ' || NAME_LENGTH || ' ' || RED || ' ' || GREEN || ' ' || "
+                   "BLUE from VG_COLOR where OWNER = 'SALES' order by CELLID"),
+              (std::vector<std::string>{"0 red 3 0 0 0", "1 sea green 9 257 514 771", "2 white 5 514 1028 1542"}));
+    EXPECT_EQ(tool("select MODTYPE from TOOL_MODULE"), (std::vector<std::string>{"color"}));
+
+    vgit_palette back{};
+    back.display_class = 2;
+    back.colour_model = 3;
+    ASSERT_EQ(vgitlco(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_EQ(back.count, 3);
+    EXPECT_EQ(std::string(back.name.text, size_t(back.name.length)), "sales.corporate");
+    EXPECT_EQ(std::string(back.names[1].text, size_t(back.names[1].length)), "sea green");
+    EXPECT_EQ(back.names[1].charset, g.ctx.util.charset);
+    EXPECT_EQ(back.values[2].red, 514);
+    EXPECT_EQ(back.values[2].blue, 1542);
+    EXPECT_EQ(back.values[2].mask, 7u);
+    EXPECT_EQ(back.values[2].kind, 1);
+    EXPECT_EQ(back.values[2].extra, 16383);
+    vgit_free_palette(&g.ctx, &back);
+
+    ASSERT_EQ(vgitdco(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_COLOR)"),
+              (std::vector<std::string>{"0 0"}));
+}
+
+// A palette holds 256 colours: 257 are refused at save, not cut on the way back, and rows past
+// 256 that something else wrote are not read as a cut palette either.
+TEST_P(DatabaseDrawingModule, PaletteOverTwoHundredFiftySixColoursIsRefused)
+{
+    Graphics g(ctx);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 257; ++i)
+        texts.push_back("c" + std::to_string(i));
+    Palette big(texts);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.big");
+    EXPECT_EQ(vgitsco(&g.ctx, &l, &name, &big.palette), failed);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_COLOR)"),
+              (std::vector<std::string>{"0 0"}));
+
+    big.palette.count = 256;
+    ASSERT_EQ(vgitsco(&g.ctx, &l, &name, &big.palette), 0u);
+    vgit_palette back{};
+    ASSERT_EQ(vgitlco(&g.ctx, &l, &name, &back), 0u);
+    EXPECT_EQ(back.count, 256);
+    vgit_free_palette(&g.ctx, &back);
+    tool("insert into VG_COLOR select OWNER, MODID, ITEMID, 256, NAME_SET, NAME_LENGTH, COLOR_NAME, RED, GREEN, BLUE "
+         "from VG_COLOR where CELLID = 0");
+    EXPECT_EQ(vgitlco(&g.ctx, &l, &name, &back), failed);
+    EXPECT_EQ(back.count, 0);
+    EXPECT_EQ(back.values, nullptr);
+}
