@@ -69,10 +69,10 @@ uint32_t vgitdc(vg_context *ctx, const vgit_location *location, const uint8_t *o
         long count;
         void *rec[1];
     } list{1, {&key}};
-    return vgitdel(tk(ctx), location, location->store, vgitcltb, reinterpret_cast<rosRArr *>(&list), vgitcbd,
-                   vgitcbf, &query, vgitidx) == 1
-               ? 0
-               : failed;
+    // A store file answers a delete that finds no rows with -101: nothing was left to remove.
+    const int32_t deleted = vgitdel(tk(ctx), location, location->store, vgitcltb, reinterpret_cast<rosRArr *>(&list),
+                                    vgitcbd, vgitcbf, &query, vgitidx);
+    return deleted == 1 || deleted == -101 ? 0 : failed;
 }
 
 uint32_t vgitsc(vg_context *ctx, const vgit_location *location, const vgit_palette *palette, const uint8_t *owner,

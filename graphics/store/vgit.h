@@ -288,6 +288,23 @@ uint32_t vgitsim(vg_context *ctx, vgit_location *location, const vg_string *name
                  uint16_t compression);
 uint32_t vgitlim(vg_context *ctx, vgit_location *location, const vg_string *name, uint16_t *index);
 uint32_t vgitdim(vg_context *ctx, vgit_location *location, const vg_string *name);
+// A drawing module's content by flags: the tree always, then its palette rows, fonts and images.
+// Saving writes the tree, the context's fonts and its used images; loading puts the stored
+// images into the context's image table, builds the tree with its image objects naming their
+// new indexes and counts their uses; deleting removes every kind of row the module has.
+enum {
+    VGIT_CONTENT_PALETTE = 1,
+    VGIT_CONTENT_FONTS = 2,
+    VGIT_CONTENT_IMAGES = 4,
+    VGIT_CONTENT_STRINGS = 8,
+    VGIT_CONTENT_ALL = 15
+};
+uint32_t vgitmst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, vg_object *root, uint8_t flags, uint16_t compression);
+uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint8_t flags, vg_object **root);
+uint32_t vgitmdt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint8_t flags);
 // A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
 // replaces it), loaded, deleted with its header row, drawing row and long field. Save and delete
 // commit on success, else roll back; each closes the store, and a failed commit is rolled back

@@ -698,3 +698,52 @@ TEST_P(DatabaseDrawingModule, PaletteOverTwoHundredFiftySixColoursIsRefused)
     EXPECT_EQ(back.count, 0);
     EXPECT_EQ(back.values, nullptr);
 }
+
+// A drawing with image objects takes its image along: saved as one VG_IMAGE row beside the tree,
+// loaded back into the image table with the objects naming the new entry and its uses counted
+// from them, deleted with the module.
+TEST_P(DatabaseDrawingModule, DrawingCarriesItsImages)
+{
+    Graphics g(ctx);
+    Images images(g);
+    TemporaryFolder files{"vgit-images"};
+    const uint16_t photo =
+        images.import(files.file("p.tif"), "convert -size 30x20 gradient:navy-orange -depth 8");
+    g.ctx.images->entries[photo]->references = 0;
+    vg_object *members[2];
+    for (vg_object *&m : members) {
+        auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+        r.mask = 0x1;
+        r.index = photo;
+        ASSERT_FALSE(vg_create(&g.ctx, &m, &r) & 0x80000000u);
+    }
+    auto group = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *root = nullptr;
+    ASSERT_FALSE(vg_create(&g.ctx, &root, &group) & 0x80000000u);
+    ASSERT_EQ(vgogsa(&g.ctx, root, members, 2, 0), 0u);
+    ASSERT_EQ(g.ctx.images->entries[photo]->references, 2);
+
+    vgit_location l = location();
+    const vg_string name = name_of("sales.pictures");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(tool("select IMAGEID || ' ' || COUNT from VG_IMAGE"),
+              (std::vector<std::string>{std::to_string(photo) + " 2"}));
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    const auto *loaded = reinterpret_cast<vg_group *>(back);
+    ASSERT_EQ(loaded->count, 2);
+    const uint16_t index = reinterpret_cast<vg_image_object *>(loaded->members[0])->index;
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(reinterpret_cast<vg_image_object *>(loaded->members[1])->index, index);
+    EXPECT_EQ(g.ctx.images->entries[index]->references, 2);
+    images.write(index, files.file("back.tif"));
+    EXPECT_EQ(differing_pixels(files.file("p.tif"), files.file("back.tif")), "0");
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_DRAWING) || ' ' || "
+                   "(select count(*) from VG_IMAGE) || ' ' || (select count(*) from ROSLFDESC)"),
+              (std::vector<std::string>{"0 0 0 0"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
