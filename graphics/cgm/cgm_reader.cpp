@@ -1,6 +1,6 @@
 // The CGM reader (vgbi): the element loop over a binary metafile, the precisions and picture
 // mapping of the descriptor and control elements, colours, clip groups, the attribute state,
-// and the line, polygon and rectangle objects built from the primitives. Each picture becomes
+// and the line, polygon, polygon-set, rectangle, circle and ellipse objects built from the primitives. Each picture becomes
 // one group named "CGM Layer".
 //
 // Invariants:
@@ -190,6 +190,54 @@ vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
     rec.count = static_cast<uint32_t>(points.size());
     rec.closed = closed;
     return build(r, &rec);
+}
+
+// A full turn of an ellipse or circle: a closed pie over the bounds, rotated by whole degrees.
+vg_status build_whole_arc(reader &r, const vg_rect &bounds, int16_t degrees) {
+    vgoa_record rec{};
+    attributes(r, &rec.header, 3, true);
+    rec.header.mask |= 0x2;
+    rec.header.angle = static_cast<int16_t>(degrees * 64);
+    rec.mask = 0x7;
+    rec.rect = bounds;
+    rec.start = rec.end = 0;
+    rec.closed = 1;
+    rec.fill_shape = 0;
+    return build(r, &rec);
+}
+
+// The axes of the ellipse whose conjugate diameters end at p1 and p2 around c, and its rotation
+// in whole degrees (16 bits). Half axes that the products cannot give stay 0.
+struct ellipse {
+    int32_t a = 0, b = 0;
+    int16_t degrees = 0;
+};
+ellipse ellipse_of(vg_point c, vg_point p1, vg_point p2) {
+    const double a = double(p1.x) - c.x, b = double(p1.y) - c.y, cc = double(p2.x) - c.x, d = double(p2.y) - c.y;
+    double theta = 0;
+    if (a * b + cc * d != 0) {
+        const double k = (a * a - b * b + cc * cc - d * d) / (a * b + cc * d);
+        theta = std::atan(-k / 2 + std::sqrt(k * k / 4 + 1));
+    }
+    // A product that is zero in exact arithmetic comes out of the sines and cosines as a trace:
+    // taken as it is, it would pick the wrong branch below and divide by it.
+    const double tiny = 1e-9 * (std::fabs(a) + std::fabs(b) + std::fabs(cc) + std::fabs(d));
+    auto exact = [tiny](double v) { return std::fabs(v) < tiny ? 0.0 : v; };
+    const double p = exact(a * std::cos(theta) + b * std::sin(theta)), q = exact(a * std::sin(theta) - b * std::cos(theta));
+    const double rr = exact(cc * std::cos(theta) + d * std::sin(theta)),
+                 ss = exact(cc * std::sin(theta) - d * std::cos(theta));
+    auto root = [](double v) { return to_drawing(std::sqrt(std::fabs(std::trunc(v)))); };
+    ellipse e;
+    if (ss != 0)
+        e.a = root((ss * p - rr * q) * p / ss);
+    else if (q != 0)
+        e.a = root((rr * q - ss * p) * rr / q);
+    if (rr != 0)
+        e.b = root((rr * q - ss * p) * q / rr);
+    else if (p != 0)
+        e.b = root((ss * p - rr * q) * ss / p);
+    e.degrees = static_cast<int16_t>(std::trunc(theta * 180 / 3.14159));
+    return e;
 }
 
 vg_status close_clip_group(reader &r) {
@@ -486,8 +534,43 @@ vg_status class4(reader &r, int id, int32_t length) {
                    to_drawing(std::fabs(double(b.y) - a.y))};
         return build(r, &rec);
     }
+    case 8: {
+        // POLYGON SET: an edge flag after every point; a closing flag (2 or 3) ends one polygon.
+        const uint32_t entries = size ? static_cast<uint32_t>(length) / (2 * size + 2) : 0;
+        std::vector<vg_point> points;
+        for (uint32_t i = 0; i < entries; ++i) {
+            vg_point p{};
+            int32_t flag = 0;
+            if ((s = read_point(r, &p)) != 0 || (s = read_enum(r, &flag)) != 0)
+                return s;
+            points.push_back(p);
+            if (flag == 2 || flag == 3) {
+                if (merge(s, build_polygon(r, points, true)))
+                    return s;
+                points.clear();
+            }
+        }
+        return s;
+    }
+    case 12: {
+        vg_point c{};
+        int32_t radius = 0;
+        if ((s = read_point(r, &c)) != 0 || (s = read_length(r, &radius)) != 0)
+            return s;
+        radius = std::abs(radius);
+        return build_whole_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius),
+                                   to_drawing(2.0 * radius), to_drawing(2.0 * radius)}, 0);
+    }
+    case 17: {
+        vg_point c{}, p1{}, p2{};
+        if ((s = read_point(r, &c)) != 0 || (s = read_point(r, &p1)) != 0 || (s = read_point(r, &p2)) != 0)
+            return s;
+        const ellipse e = ellipse_of(c, p1, p2);
+        return build_whole_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b),
+                                   to_drawing(2.0 * e.a), to_drawing(2.0 * e.b)}, e.degrees);
+    }
     default:
-        // Texts, markers, curves, polygon sets and the skipped primitives are not built yet.
+        // Texts, markers, arcs and the skipped primitives are not built yet.
         return skip(r, length);
     }
 }

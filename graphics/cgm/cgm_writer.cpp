@@ -219,6 +219,30 @@ vg_status points_element(writer &w, int id, const vg_point *points, uint32_t cou
     return put_element(w, 4, id, p);
 }
 
+// A full turn: CIRCLE over square bounds (its rotation changes nothing), else ELLIPSE through
+// the ends of two conjugate diameters, the points at 0 and 90 degrees turned by the rotation.
+vg_status full_turn(writer &w, const vg_arc_object &a) {
+    const vg_rect &b = a.rect;
+    const vg_point c{b.x + b.width / 2, b.y + b.height / 2};
+    if (b.width == b.height) {
+        params p;
+        vdc(w, vdc(w, p, c.x), c.y);
+        vdc(w, p, b.height / 2);
+        return put_element(w, 4, 12, p);
+    }
+    const vg_arc quarter{b, 0, 5760};
+    vg_point ends[2];
+    vg_status st = vgucep(&quarter, &ends[0], &ends[1]);
+    if (a.shape.angle)
+        for (vg_point &e : ends)
+            vgehfk(&st, vgucrp(&c, a.shape.angle, &e, &e));
+    if (vg_is_fatal(st))
+        return st;
+    const vg_point points[3] = {c, ends[0], ends[1]};
+    vgehfk(&st, points_element(w, 17, points, 3));
+    return st;
+}
+
 vg_status shape(writer &w, vg_object *o) {
     const auto &s = *reinterpret_cast<const vg_shape *>(o);
     const bool line = is(w, o, 5), polygon = is(w, o, 7);
@@ -236,6 +260,8 @@ vg_status shape(writer &w, vg_object *o) {
         vgehfk(&st, points_element(w, 7, points, p->count));
         if (open)
             vgehfk(&st, points_element(w, 1, points, p->count));
+    } else if (is(w, o, 3)) {
+        vgehfk(&st, full_turn(w, *reinterpret_cast<const vg_arc_object *>(o)));
     } else {
         const auto *r = reinterpret_cast<const vg_rectangle_object *>(o);
         if (s.angle) {
@@ -248,7 +274,14 @@ vg_status shape(writer &w, vg_object *o) {
     return st;
 }
 
-bool written_shape(writer &w, const vg_object *o) { return is(w, o, 5) || is(w, o, 7) || is(w, o, 8); }
+// Arcs are written when they make a full turn; partial arcs are not written yet.
+bool written_shape(writer &w, const vg_object *o) {
+    if (is(w, o, 3)) {
+        const auto *a = reinterpret_cast<const vg_arc_object *>(o);
+        return a->start == a->end;
+    }
+    return is(w, o, 5) || is(w, o, 7) || is(w, o, 8);
+}
 
 vg_status metafile_header(writer &w) {
     vg_status st = 0;

@@ -2,6 +2,7 @@
 //
 //   vgitst   flattens a tree into a pool and writes it as the long field of a VG_DRAWING row
 //   vgitlt   reads that long field back into a pool and builds the tree from it
+//   vgitmst, vgitmlt, vgitmdt   a module's content: tree, fonts and images
 //   vgitsvg, vgitlvg, vgitdvg   the module operations: lookup, content, commit, close
 #include <cstring>
 
@@ -24,9 +25,33 @@ vg_status open_pool(vg_context *ctx, vg_context *derived, vgu_pool *pool)
     return status;
 }
 
+// Each image object of a loaded tree counts one use of its entry in the image table.
+vg_status count_image_uses(vg_context *ctx, vg_object *root)
+{
+    vgu_selection_cell *list = nullptr;
+    vg_status status = vgutat(&ctx->util, root, &list, nullptr, nullptr, 0);
+    vg_image_table *table = ctx->images;
+    while (list) {
+        vgu_selection_cell *next = list->next;
+        const auto *o = static_cast<const vg_object *>(list->object);
+        if (o && o->cls == VG_CLASS_IMAGE && table) {
+            const uint16_t index = reinterpret_cast<const vg_image_object *>(o)->index;
+            if (index < table->count && table->entries[index])
+                ++table->entries[index]->references;
+        }
+        vg_free(ctx, list);
+        list = next;
+    }
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
 // Commits a save or delete that went well, rolls back one that did not (a commit that fails
 // too), and closes the store.
-uint32_t finish(vg_context *ctx, vgit_location *location, uint32_t status)
+uint32_t vgit_finish(vg_context *ctx, vgit_location *location, uint32_t status)
 {
     ut_context *tk = ctx->util.toolkit;
     if (status == 0 && roscmt(tk, location->store) != 1)
@@ -38,10 +63,6 @@ uint32_t finish(vg_context *ctx, vgit_location *location, uint32_t status)
     location->store = nullptr;
     return status;
 }
-
-}  // namespace
-
-extern "C" {
 
 uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root)
 {
@@ -136,6 +157,60 @@ uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *o
     return status;
 }
 
+uint32_t vgitmst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, vg_object *root, uint8_t flags, uint16_t compression)
+{
+    vg_status status = vgitst(ctx, location, owner, modid, itemid, root);
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_FONTS))
+        vgehfk(&status, vgitsf(ctx, location, owner, modid, itemid));
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_IMAGES))
+        vgehfk(&status, vgitsai(ctx, location, owner, modid, itemid, compression));
+    return status;
+}
+
+uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint8_t flags, vg_object **root)
+{
+    *root = nullptr;
+    uint16_t *map = nullptr;
+    uint16_t images = 0;
+    vg_status status = 0;
+    if (flags & VGIT_CONTENT_IMAGES)
+        status = vgitlai(ctx, location, owner, modid, itemid, &map, &images);
+    if (!vg_is_fatal(status))
+        vgehfk(&status, vgitlt(ctx, location, owner, modid, itemid, root));
+    // The tree names images by their stored ids: give it the indexes they have now, then count
+    // their uses anew.
+    if (!vg_is_fatal(status) && *root && images > 0) {
+        const vg_class *c = vg_class_of(ctx, *root);
+        if (c && c->mp)
+            vgehfk(&status, c->mp(ctx, *root, map, 3));
+    }
+    vg_free(ctx, map);
+    if (!vg_is_fatal(status) && *root && (flags & VGIT_CONTENT_IMAGES))
+        vgehfk(&status, count_image_uses(ctx, *root));
+    return status;
+}
+
+uint32_t vgitmdt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint8_t flags)
+{
+    ut_context *tk = ctx->util.toolkit;
+    vg_status status = vgitdt(&ctx->util, location, owner, modid, itemid);
+    // A store file makes a table with the first row of its kind: a module that never had
+    // fonts, a palette or images has no rows of them to remove.
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_FONTS) &&
+        vgittfd(tk, location, location->store, vgitfotb, vgitidx) >= 1)
+        vgehfk(&status, vgitdf(ctx, location, owner, modid, itemid));
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_PALETTE) &&
+        vgittfd(tk, location, location->store, vgitcltb, vgitidx) >= 1)
+        vgehfk(&status, vgitdc(ctx, location, owner, modid, itemid));
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_IMAGES) &&
+        vgittfd(tk, location, location->store, vgitimtb, vgitidx) >= 1)
+        vgehfk(&status, vgitdai(ctx, location, owner, modid, itemid));
+    return status;
+}
+
 uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object *root)
 {
     uint8_t owner[260];
@@ -143,7 +218,7 @@ uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name
     const uint32_t found = vgitgid(&ctx->util, location, VGIT_SAVE, name->text, "vg ", "drawing", &modid, owner);
     if (found != 0)
         return found;
-    return finish(ctx, location, vgitst(ctx, location, owner, modid, 0, root));
+    return vgit_finish(ctx, location, vgitmst(ctx, location, owner, modid, 0, root, VGIT_CONTENT_ALL, 0));
 }
 
 uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object **root)
@@ -155,7 +230,7 @@ uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name
     const uint32_t found = vgitgid(&ctx->util, location, VGIT_OPEN, name->text, "vg ", "drawing", &modid, owner);
     if (found != 0)
         return found;
-    uint32_t status = vgitlt(ctx, location, owner, modid, 0, root);
+    uint32_t status = vgitmlt(ctx, location, owner, modid, 0, VGIT_CONTENT_ALL, root);
     if (roscls(ctx->util.toolkit, location->store) != 1)
         vgehfk(&status, failed);
     location->store = nullptr;
@@ -169,7 +244,7 @@ uint32_t vgitdvg(vg_context *ctx, vgit_location *location, const vg_string *name
     const uint32_t found = vgitgid(&ctx->util, location, VGIT_DELETE, name->text, "vg ", "drawing", &modid, owner);
     if (found != 0)
         return found;
-    return finish(ctx, location, vgitdt(&ctx->util, location, owner, modid, 0));
+    return vgit_finish(ctx, location, vgitmdt(ctx, location, owner, modid, 0, VGIT_CONTENT_ALL));
 }
 
 }  // extern "C"

@@ -118,10 +118,10 @@ uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *o
     key.modid = modid;
     key.itemid = itemid;
     row_list list = list_of({&key});
-    if (!list ||
-        vgitdel(tk, location, location->store, vgitfotb, list.get(), vgitfbd, vgitfbf, &query, vgitidx) != 1)
-        return failed;
-    return 0;
+    // A store file answers a delete that finds no rows with -101: nothing was left to remove.
+    const int32_t deleted =
+        list ? vgitdel(tk, location, location->store, vgitfotb, list.get(), vgitfbd, vgitfbf, &query, vgitidx) : 0;
+    return deleted == 1 || deleted == -101 ? 0 : failed;
 }
 
 uint32_t vgitsf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,

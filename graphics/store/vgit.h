@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "hasquel.h"
 #include "ros.h"
 
 #ifdef __cplusplus
@@ -230,6 +231,80 @@ uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *o
                 int32_t itemid);
 // Frees a table read by vgitlf: the face names and the entries.
 void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts);
+// A palette as the store keeps it: its name, a name and a toolkit colour per entry (at most
+// VGIT_PALETTE_MAX), and the display class and colour model that loaded colours take.
+typedef struct ui_colour ui_colour;
+enum { VGIT_PALETTE_MAX = 256 };
+typedef struct vgit_palette {
+    vg_string name;
+    vg_string *names;
+    ui_colour *values;
+    uint16_t count;
+    uint8_t display_class;
+    int32_t colour_model;
+} vgit_palette;
+// A palette as the module's VG_COLOR rows (CELLID = the colour's place), saved in place of the
+// item's earlier rows in a database store; a palette over VGIT_PALETTE_MAX colours is refused.
+// Loading reads the rows in CELLID order into new colours and names (converted into the
+// context's character set; NUL-terminated for modules of version 20007), in place of the
+// palette's own; no rows, or more than a palette can hold, give VGIT_STORE_FAILED. Palette
+// modules have type "color"; a loaded one takes the module's name.
+uint32_t vgitsc(vg_context *ctx, const vgit_location *location, const vgit_palette *palette, const uint8_t *owner,
+                int32_t modid, int32_t itemid);
+uint32_t vgitlc(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vgit_palette *palette);
+uint32_t vgitdc(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid);
+uint32_t vgitsco(vg_context *ctx, vgit_location *location, const vg_string *name, const vgit_palette *palette);
+uint32_t vgitlco(vg_context *ctx, vgit_location *location, const vg_string *name, vgit_palette *palette);
+uint32_t vgitdco(vg_context *ctx, vgit_location *location, const vg_string *name);
+// Frees what a load put into a palette: names, colours and the palette's name.
+void vgit_free_palette(vg_context *ctx, vgit_palette *palette);
+// Ends a module operation: commits when the status is 0, else rolls back (also after a failed
+// commit), then closes the store.
+uint32_t vgit_finish(vg_context *ctx, vgit_location *location, uint32_t status);
+// A context's used images as VG_IMAGE rows, each image's TIFF bytes (with the compression code
+// when TIFF takes it) the long field the row names, written in pieces of at most 64,000 bytes; a
+// save into a database store first removes the item's earlier images. Loading puts each image
+// into the context's image table: the map gives the new table index of every stored image id
+// (ids without a row map to 0), the count the number of rows. An image module holds one image.
+uint32_t vgitsai(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint16_t compression);
+uint32_t vgitsi(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, uint16_t index, uint16_t uses, uint16_t compression);
+uint32_t vgitdai(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid);
+uint32_t vgitdi(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, int32_t imageid);
+uint32_t vgitiid(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t *imageid);
+uint32_t vgitilf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, int32_t imageid, int32_t *longid);
+uint32_t vgitli(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, int32_t imageid, uint16_t *index);
+uint32_t vgitlai(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint16_t **map, uint16_t *count);
+uint32_t vgitsim(vg_context *ctx, vgit_location *location, const vg_string *name, uint16_t index, uint16_t uses,
+                 uint16_t compression);
+uint32_t vgitlim(vg_context *ctx, vgit_location *location, const vg_string *name, uint16_t *index);
+uint32_t vgitdim(vg_context *ctx, vgit_location *location, const vg_string *name);
+// A drawing module's content by flags: the tree always, then its palette rows, fonts and images.
+// Saving writes the tree, the context's fonts and its used images; loading puts the stored
+// images into the context's image table, builds the tree with its image objects naming their
+// new indexes and counts their uses; deleting removes every kind of row the module has.
+enum {
+    VGIT_CONTENT_PALETTE = 1,
+    VGIT_CONTENT_FONTS = 2,
+    VGIT_CONTENT_IMAGES = 4,
+    VGIT_CONTENT_STRINGS = 8,
+    VGIT_CONTENT_ALL = 15
+};
+uint32_t vgitmst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, vg_object *root, uint8_t flags, uint16_t compression);
+uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint8_t flags, vg_object **root);
+uint32_t vgitmdt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                 int32_t itemid, uint8_t flags);
 // A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
 // replaces it), loaded, deleted with its header row, drawing row and long field. Save and delete
 // commit on success, else roll back; each closes the store, and a failed commit is rolled back

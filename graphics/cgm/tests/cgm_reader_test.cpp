@@ -250,3 +250,69 @@ TEST_F(CgmReader, PlotutilsTwoPicturesGiveTwoLayers) {
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(std::string(layers[i]->name->text, layers[i]->name->length), "CGM Layer");
 }
+
+namespace {
+
+const vg_arc_object *arc(const vg_object *o) {
+    EXPECT_EQ(o->cls, 3);
+    return reinterpret_cast<const vg_arc_object *>(o);
+}
+
+} // namespace
+
+// pic2plot of GNU plotutils writes a circle as CIRCLE and an ellipse as ELLIPSE: both come back
+// as closed full-turn arcs over their bounds, the circle square and the ellipse twice as wide as
+// high, unrotated.
+TEST_F(CgmReader, PlotutilsCircleAndEllipse) {
+    const std::string path = produce("printf '.PS\\ncircle radius 0.5\\nellipse wid 1 ht 0.5\\n.PE\\n' | CGM_MAX_VERSION=1 pic2plot -T cgm");
+    ASSERT_EQ(read(path), 0u);
+    ASSERT_EQ(layer_count, 1);
+    ASSERT_EQ(layer(0)->count, 2);
+    const vg_arc_object *circle = arc(layer(0)->members[0]), *ellipse = arc(layer(0)->members[1]);
+    for (const vg_arc_object *a : {circle, ellipse}) {
+        EXPECT_EQ(a->start, a->end);
+        EXPECT_EQ(a->closed, 1u);
+        EXPECT_EQ(a->fill_shape, 0u);
+        EXPECT_EQ(a->shape.angle, 0);
+    }
+    EXPECT_GT(circle->rect.width, 1000);
+    EXPECT_EQ(circle->rect.width, circle->rect.height);
+    EXPECT_NEAR(ellipse->rect.width, 2 * ellipse->rect.height, 2);
+    // The ellipse is as wide as the circle, and lies to its right at the same height.
+    EXPECT_NEAR(ellipse->rect.width, circle->rect.width, 2);
+    EXPECT_GT(ellipse->rect.x, circle->rect.x + circle->rect.width - 2);
+    EXPECT_NEAR(ellipse->rect.y + ellipse->rect.height / 2, circle->rect.y + circle->rect.height / 2, 2);
+}
+
+// Conjugate diameters as a table: axis-parallel pairs in either order give no rotation and the
+// half axes from their lengths; a pair along the diagonals gives a rotated ellipse. A polygon
+// set closes one polygon per closing flag and leaves points after the last one unused.
+TEST_F(CgmReader, EllipsesAndPolygonSets) {
+    struct Case {
+        std::initializer_list<int> params; // centre, first and second diameter ends
+        int32_t width, height;
+        int16_t angle;
+    };
+    const Case cases[] = {
+        {{1000, 1000, 1100, 1000, 1000, 1050}, 200, 100, 0},
+        {{1000, 1000, 1000, 1100, 950, 1000}, 100, 200, 0},
+        {{1000, 1000, 1100, 1100, 950, 1050}, 140, 282, 45 * 64},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(read(metafile{}.begin().element(4, 17, metafile::words(c.params))), 0u);
+        ASSERT_EQ(layer_count, 1);
+        const vg_arc_object *a = arc(layer(0)->members[0]);
+        EXPECT_EQ(a->rect.width, c.width);
+        EXPECT_EQ(a->rect.height, c.height);
+        EXPECT_EQ(a->shape.angle, c.angle);
+    }
+
+    // Flags: 1 visible edge, 3 close visible, 2 close invisible.
+    ASSERT_EQ(read(metafile{}.begin().element(
+                  4, 8, metafile::words({0, 0, 1, 100, 0, 1, 100, 100, 3, 200, 200, 1, 300, 200, 1, 300, 300, 2, 5, 5, 1}))),
+              0u);
+    ASSERT_EQ(layer(0)->count, 2);
+    EXPECT_EQ(polygon(0, 0)->count, 3u);
+    EXPECT_EQ(polygon(0, 0)->closed, 1u);
+    EXPECT_EQ(polygon(0, 1)->count, 3u);
+}

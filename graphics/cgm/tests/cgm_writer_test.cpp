@@ -299,3 +299,61 @@ TEST_F(CgmWriter, RoundTripThroughTheReader) {
     ctx.util.release(ctx.util.user_data, layers);
     ctx.util.release(ctx.util.user_data, table);
 }
+
+// Full turns: a square box writes CIRCLE (a 100-unit box at 32-bit VDC gives radius 50), any
+// other box ELLIPSE; read back, both are the same full-turn arcs within a VDC step, a rotated
+// ellipse with its rotation. Partial arcs are not written yet.
+TEST_F(CgmWriter, CirclesAndEllipsesRoundTrip) {
+    auto arc = [&](vg_rect box, int16_t angle, int16_t start, int16_t end) {
+        vgoa_record a{};
+        shape_defaults(a.header, 3);
+        a.header.mask |= 0x2;
+        a.header.angle = angle;
+        a.mask = 0x7;
+        a.rect = box;
+        a.start = start;
+        a.end = end;
+        a.closed = 1;
+        return make(&a);
+    };
+    const std::vector<element> small = write(group_of({arc({1000, 2000, 100, 100}, 0, 0, 0)}), {8, 11}, 0, 32);
+    const element *circle = find(small, 4, 12);
+    ASSERT_NE(circle, nullptr);
+    ASSERT_EQ(circle->params.size(), 12u);
+    EXPECT_EQ(circle->params[11], 50);
+    EXPECT_EQ(circle->params[8] | circle->params[9] | circle->params[10], 0);
+    EXPECT_EQ(find(small, 4, 17), nullptr);
+
+    vg_object *root = group_of({arc({8192, 8192, 16384, 16384}, 0, 0, 0), arc({16384, 32768, 32768, 16384}, 0, 0, 0),
+                                arc({16384, 32768, 32768, 16384}, 30 * 64, 0, 0), arc({0, 0, 8192, 8192}, 0, 0, 2880)});
+    const std::string path = folder.file("arcs.cgm");
+    const int32_t page[2] = {8, 11};
+    ASSERT_EQ(vgbxcx(&ctx, page, 0, path.c_str(), root, 16), 0u);
+    vg_object **layers = nullptr;
+    int32_t count = 0;
+    vgb_colour *table = nullptr;
+    uint16_t table_count = 0;
+    const int32_t extent[2] = {8 * 8192, 11 * 8192};
+    EXPECT_EQ(vgbi(&ctx, path.c_str(), extent, &layers, &count, &table, &table_count), 0u);
+    ASSERT_EQ(count, 1);
+    const auto *layer = reinterpret_cast<const vg_group *>(layers[0]);
+    ASSERT_EQ(layer->count, 3);
+    const struct {
+        vg_rect box;
+        int16_t angle;
+    } expected[3] = {{{8192, 8192, 16384, 16384}, 0}, {{16384, 32768, 32768, 16384}, 0}, {{16384, 32768, 32768, 16384}, 30 * 64}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(layer->members[i]->cls, 3);
+        const auto *a = reinterpret_cast<const vg_arc_object *>(layer->members[i]);
+        EXPECT_EQ(a->start, a->end);
+        EXPECT_NEAR(a->rect.x, expected[i].box.x, 32);
+        EXPECT_NEAR(a->rect.y, expected[i].box.y, 32);
+        EXPECT_NEAR(a->rect.width, expected[i].box.width, 32);
+        EXPECT_NEAR(a->rect.height, expected[i].box.height, 32);
+        EXPECT_NEAR(a->shape.angle, expected[i].angle, 64);
+    }
+    vg_destroy(&ctx, layers[0]);
+    ctx.util.release(ctx.util.user_data, layers);
+    ctx.util.release(ctx.util.user_data, table);
+}

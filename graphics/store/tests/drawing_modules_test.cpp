@@ -1,13 +1,18 @@
 // Saving, loading and deleting a drawing module on a store file and on the schema script's
 // tables in SQLite and PostgreSQL: a group of several kinds of object goes out as one long field,
 // comes back as a tree whose stored form is the same byte for byte, and a delete leaves no rows
-// (counted with the database's own tool).
+// (counted with the database's own tool). Images go out as TIFF long fields that tiffinfo and
+// ImageMagick read back with the pixels they came from.
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "../../objects/tests/object_fixture.h"
 #include "../../util/tests/counting_memory.h"
 #include "kolvane.h"
 #include "langsupport.h"
+#include "mm_image.h"
+#include "run_command.h"
 #include "store_fixture.h"
 #include "ut_context.h"
 #include "vgit.h"
@@ -385,4 +390,360 @@ TEST_P(DatabaseDrawingModule, FontTableRows)
     ASSERT_EQ(vgitlf(&g.ctx, &l, owner, modid, 0, &fonts), 0u);
     EXPECT_EQ(fonts.count, 0);
     EXPECT_EQ(roscls(ctx, l.store), 1);
+}
+
+namespace {
+
+// The image layer and the image-file library over the test's toolkit, and the context's image
+// table released before the context checks its memory.
+struct Images {
+    explicit Images(Graphics &g) : g(g)
+    {
+        ui_image_layer_start layer{};
+        EXPECT_EQ(uiimlst(g.tk, &layer), 0);
+        EXPECT_EQ(mmoist(g.tk, nullptr), 0);
+    }
+    ~Images()
+    {
+        vgagde(&g.ctx);
+        mmoisd(g.tk);
+        uiimlsh(g.tk);
+    }
+    // An image file made by ImageMagick, taken into the table with one use.
+    uint16_t import(const std::string &file, const std::string &make)
+    {
+        int status = 0;
+        const std::string out = run_command(make + " '" + file + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        mmoi_read_request r{};
+        r.mask = MMOI_RQ_VALID;
+        r.storage.kind = MMRP_FILE;
+        r.storage.u.path.text = const_cast<char *>(file.c_str());
+        r.storage.u.path.length = -1;
+        ui_image_source *image = mmoisc(g.tk, &r);
+        EXPECT_NE(image, nullptr);
+        uint16_t index = 999;
+        void *back = nullptr;
+        EXPECT_EQ(vgoicv(&g.ctx, image, &back, &index, 1), 0u);
+        g.ctx.images->entries[index]->references = 1;
+        return index;
+    }
+    // An entry's image packed again as TIFF into a file.
+    void write(uint16_t index, const std::string &file)
+    {
+        vg_image_piece *chain = nullptr;
+        uint32_t length = 0;
+        ASSERT_EQ(vgoipk(&g.ctx, index, &chain, &length, 0), 0u);
+        std::ofstream out(file, std::ios::binary);
+        for (vg_image_piece *p = chain; p && length; p = p->next) {
+            const uint32_t n = std::min<uint32_t>(length, VG_IMAGE_PIECE);
+            out.write(reinterpret_cast<const char *>(p->block), n);
+            length -= n;
+        }
+        vg_image_pieces_free(&g.ctx, chain);
+    }
+    Graphics &g;
+};
+
+std::string differing_pixels(const std::string &a, const std::string &b)
+{
+    const std::string out = run_command("compare -metric AE '" + a + "' '" + b + "' null: 2>&1");
+    return out.substr(0, out.find_first_not_of("0123456789.e+"));
+}
+
+void write_hex(const std::string &hex, const std::string &file)
+{
+    std::ofstream out(file, std::ios::binary);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.put(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+}
+
+}  // namespace
+
+// A drawing's used images as VG_IMAGE rows: a 250 x 200 colour image (150,000 bytes of pixels)
+// goes out as TIFF in pieces of 64,000 bytes (two whole and the rest), the stored field is a TIFF that tiffinfo accepts
+// with the source's pixels, an image without uses is left out, a load puts the image back into
+// the table with the same pixels, a second save replaces the rows and a removal leaves neither
+// rows nor long fields.
+TEST_P(DatabaseDrawingModule, ImagesAreStoredAsTiffLongFields)
+{
+    Graphics g(ctx);
+    Images images(g);
+    TemporaryFolder files{"vgit-images"};
+    const uint16_t photo = images.import(files.file("photo.tif"),
+                                         "convert -size 250x200 plasma:fractal -seed 3 -depth 8 -compress none");
+    const uint16_t unused = images.import(files.file("grey.tif"), "convert -size 8x8 gradient: -depth 8");
+    g.ctx.images->entries[unused]->references = 0;
+    g.ctx.images->entries[photo]->references = 2;
+
+    vgit_location l = location();
+    uint8_t owner[260];
+    int32_t modid = 0;
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_SAVE, "sales.emp", "vg ", "drawing", &modid, owner), 0u);
+    ASSERT_EQ(vgitsai(&g.ctx, &l, owner, modid, 0, 0), 0u);
+    ASSERT_EQ(vgitsai(&g.ctx, &l, owner, modid, 0, 0), 0u);
+    ASSERT_EQ(roscmt(ctx, l.store), 1);
+    EXPECT_EQ(tool("select OWNER || ' ' || ITEMID || ' ' || IMAGEID || ' ' || COUNT from VG_IMAGE"),
+              (std::vector<std::string>{"SALES 0 " + std::to_string(photo) + " 2"}));
+    // The field is written in three pieces; the store pages it as it will, its length the whole.
+    const std::vector<std::string> length =
+        tool("select lflen from ROSLFDESC where id = (select LONGID from VG_IMAGE) and lpageid = 0");
+    ASSERT_EQ(length.size(), 1u);
+    EXPECT_GT(std::stol(length[0]), 150000);
+    EXPECT_LT(std::stol(length[0]), 192000);
+    int32_t longid = 0;
+    ASSERT_EQ(vgitilf(&g.ctx, &l, owner, modid, 0, photo, &longid), 0u);
+    EXPECT_EQ(tool("select LONGID from VG_IMAGE"), (std::vector<std::string>{std::to_string(longid)}));
+
+    const std::string sql =
+        GetParam() == Kind::sqlite
+            ? "select group_concat(h, '') from (select hex(data) as h from ROSLFDESC where id = " +
+                  std::to_string(longid) + " order by lpageid)"
+            : "select string_agg(encode(data, 'hex'), '' order by lpageid) from ROSLFDESC where id = " +
+                  std::to_string(longid);
+    write_hex(tool(sql)[0], files.file("stored.tif"));
+    std::ifstream stored(files.file("stored.tif"), std::ios::binary | std::ios::ate);
+    EXPECT_EQ(long(stored.tellg()), std::stol(length[0]));
+    int status = 0;
+    const std::string info = run_command("tiffinfo '" + files.file("stored.tif") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Image Width: 250 Image Length: 200"), std::string::npos) << info;
+    EXPECT_EQ(differing_pixels(files.file("photo.tif"), files.file("stored.tif")), "0");
+
+    uint16_t *map = nullptr;
+    uint16_t count = 0;
+    ASSERT_EQ(vgitlai(&g.ctx, &l, owner, modid, 0, &map, &count), 0u);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(map, nullptr);
+    const uint16_t loaded = map[photo];
+    vg_free(&g.ctx, map);
+    EXPECT_EQ(loaded, 2);
+    images.write(loaded, files.file("loaded.tif"));
+    EXPECT_EQ(differing_pixels(files.file("photo.tif"), files.file("loaded.tif")), "0");
+
+    ASSERT_EQ(vgitdai(&g.ctx, &l, owner, modid, -1), 0u);
+    ASSERT_EQ(roscmt(ctx, l.store), 1);
+    EXPECT_EQ(tool("select (select count(*) from VG_IMAGE) || ' ' || (select count(*) from ROSLFDESC)"),
+              (std::vector<std::string>{"0 0"}));
+    ASSERT_EQ(vgitlai(&g.ctx, &l, owner, modid, 0, &map, &count), 0u);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+}
+
+// Stored image ids 0 and 5 give a map of six entries, the ids between mapped to 0; an image
+// module keeps one image under its own header row, loads it back and is deleted whole.
+TEST_P(DatabaseDrawingModule, ImageIdMapAndImageModules)
+{
+    Graphics g(ctx);
+    Images images(g);
+    TemporaryFolder files{"vgit-images"};
+    const uint16_t first = images.import(files.file("a.tif"), "convert -size 16x12 gradient:red-blue -depth 8");
+    const uint16_t second = images.import(files.file("b.tif"), "convert -size 9x7 gradient:black-white -depth 8");
+
+    vgit_location l = location();
+    uint8_t owner[260];
+    int32_t modid = 0;
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_SAVE, "sales.emp", "vg ", "drawing", &modid, owner), 0u);
+    ASSERT_EQ(vgitsai(&g.ctx, &l, owner, modid, 0, 0), 0u);
+    ASSERT_EQ(roscmt(ctx, l.store), 1);
+    tool("update VG_IMAGE set IMAGEID = 5 where IMAGEID = " + std::to_string(second));
+    uint16_t *map = nullptr;
+    uint16_t count = 0;
+    ASSERT_EQ(vgitlai(&g.ctx, &l, owner, modid, 0, &map, &count), 0u);
+    EXPECT_EQ(count, 2);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map[first], 2);
+    for (int id = 1; id < 5; ++id)
+        EXPECT_EQ(map[id], 0) << id;
+    EXPECT_EQ(map[5], 3);
+    vg_free(&g.ctx, map);
+    images.write(3, files.file("b_loaded.tif"));
+    EXPECT_EQ(differing_pixels(files.file("b.tif"), files.file("b_loaded.tif")), "0");
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+    l.store = nullptr;
+
+    const vg_string name = name_of("sales.logo");
+    ASSERT_EQ(vgitsim(&g.ctx, &l, &name, second, 1, 0), 0u);
+    EXPECT_EQ(l.store, nullptr);
+    EXPECT_EQ(tool("select MODTYPE from TOOL_MODULE where MODNAME = 'logo'"), (std::vector<std::string>{"image"}));
+    uint16_t index = 0;
+    ASSERT_EQ(vgitlim(&g.ctx, &l, &name, &index), 0u);
+    EXPECT_EQ(index, 4);
+    images.write(index, files.file("logo.tif"));
+    EXPECT_EQ(differing_pixels(files.file("b.tif"), files.file("logo.tif")), "0");
+    ASSERT_EQ(vgitdim(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE where MODNAME = 'logo') || ' ' || (select count(*) from "
+                   "VG_IMAGE where MODID <> " + std::to_string(modid) + ") || ' ' || (select count(*) from VG_IMAGE)"),
+              (std::vector<std::string>{"0 0 2"}));
+}
+
+// A store file keeps images too, and bytes in an image's field that are no image give the image
+// reader's error instead of an entry.
+TEST_F(FileDrawingModule, ImagesOnAStoreFile)
+{
+    Graphics g(ctx);
+    Images images(g);
+    const uint16_t photo =
+        images.import(folder.file("p.tif"), "convert -size 40x30 gradient:green-yellow -depth 8");
+    vgit_location l{};
+    l.kind = VGIT_FILE_STORE;
+    l.file_name = "drawing.vgs";
+    const vg_string name = name_of("logo");
+    ASSERT_EQ(vgitsim(&g.ctx, &l, &name, photo, 1, 0), 0u);
+    uint16_t index = 0;
+    ASSERT_EQ(vgitlim(&g.ctx, &l, &name, &index), 0u);
+    EXPECT_EQ(index, 1);
+    images.write(index, folder.file("back.tif"));
+    EXPECT_EQ(differing_pixels(folder.file("p.tif"), folder.file("back.tif")), "0");
+
+    uint8_t owner[260];
+    int32_t modid = 0;
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_OPEN, "logo", "vg ", "image", &modid, owner), 0u);
+    int32_t longid = 0;
+    ASSERT_EQ(vgitilf(&g.ctx, &l, owner, modid, 0, photo, &longid), 0u);
+    const uint8_t junk[100] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    ASSERT_EQ(roslwr(ctx, l.store, "ROSLFDESC", modid, longid, 0, sizeof junk, junk, nullptr), 1);
+    EXPECT_EQ(vgitli(&g.ctx, &l, owner, modid, 0, photo, &index), 0x9FFF03EAu);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+}
+
+namespace {
+
+// A palette of the given names, colour i being (i, 2i, 3i) scaled to 16 bits.
+struct Palette {
+    explicit Palette(const std::vector<std::string> &texts) : names(texts.size()), values(texts.size())
+    {
+        keep = texts;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            names[i] = {keep[i].data(), int32_t(keep[i].size()), 0};
+            values[i].red = uint16_t(i * 257);
+            values[i].green = uint16_t(2 * i * 257);
+            values[i].blue = uint16_t(3 * i * 257 % 65536);
+        }
+        palette.names = names.data();
+        palette.values = values.data();
+        palette.count = uint16_t(texts.size());
+    }
+    std::vector<std::string> keep;
+    std::vector<vg_string> names;
+    std::vector<ui_colour> values;
+    vgit_palette palette{};
+};
+
+}  // namespace
+
+// A palette module: VG_COLOR rows in CELLID order with the names and colours, read back with
+// names in the context's character set, the colour model of the display (3 becomes 1 below
+// class 3) and the module's name; a delete removes the header and the rows.
+TEST_P(DatabaseDrawingModule, PaletteModules)
+{
+    Graphics g(ctx);
+    Palette saved({"red", "sea green", "white"});
+    vgit_location l = location();
+    const vg_string name = name_of("sales.corporate");
+    ASSERT_EQ(vgitsco(&g.ctx, &l, &name, &saved.palette), 0u);
+    ASSERT_EQ(vgitsco(&g.ctx, &l, &name, &saved.palette), 0u);
+    EXPECT_EQ(l.store, nullptr);
+    const std::string text = GetParam() == Kind::sqlite ? "cast(COLOR_NAME as text)" : "convert_from(COLOR_NAME, 'UTF8')";
+    EXPECT_EQ(tool("select CELLID || ' ' || " + text + " || ' ' || NAME_LENGTH || ' ' || RED || ' ' || GREEN || ' ' || "
+                   "BLUE from VG_COLOR where OWNER = 'SALES' order by CELLID"),
+              (std::vector<std::string>{"0 red 3 0 0 0", "1 sea green 9 257 514 771", "2 white 5 514 1028 1542"}));
+    EXPECT_EQ(tool("select MODTYPE from TOOL_MODULE"), (std::vector<std::string>{"color"}));
+
+    vgit_palette back{};
+    back.display_class = 2;
+    back.colour_model = 3;
+    ASSERT_EQ(vgitlco(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_EQ(back.count, 3);
+    EXPECT_EQ(std::string(back.name.text, size_t(back.name.length)), "sales.corporate");
+    EXPECT_EQ(std::string(back.names[1].text, size_t(back.names[1].length)), "sea green");
+    EXPECT_EQ(back.names[1].charset, g.ctx.util.charset);
+    EXPECT_EQ(back.values[2].red, 514);
+    EXPECT_EQ(back.values[2].blue, 1542);
+    EXPECT_EQ(back.values[2].mask, 7u);
+    EXPECT_EQ(back.values[2].kind, 1);
+    EXPECT_EQ(back.values[2].extra, 16383);
+    vgit_free_palette(&g.ctx, &back);
+
+    ASSERT_EQ(vgitdco(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_COLOR)"),
+              (std::vector<std::string>{"0 0"}));
+}
+
+// A palette holds 256 colours: 257 are refused at save, not cut on the way back, and rows past
+// 256 that something else wrote are not read as a cut palette either.
+TEST_P(DatabaseDrawingModule, PaletteOverTwoHundredFiftySixColoursIsRefused)
+{
+    Graphics g(ctx);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 257; ++i)
+        texts.push_back("c" + std::to_string(i));
+    Palette big(texts);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.big");
+    EXPECT_EQ(vgitsco(&g.ctx, &l, &name, &big.palette), failed);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_COLOR)"),
+              (std::vector<std::string>{"0 0"}));
+
+    big.palette.count = 256;
+    ASSERT_EQ(vgitsco(&g.ctx, &l, &name, &big.palette), 0u);
+    vgit_palette back{};
+    ASSERT_EQ(vgitlco(&g.ctx, &l, &name, &back), 0u);
+    EXPECT_EQ(back.count, 256);
+    vgit_free_palette(&g.ctx, &back);
+    tool("insert into VG_COLOR select OWNER, MODID, ITEMID, 256, NAME_SET, NAME_LENGTH, COLOR_NAME, RED, GREEN, BLUE "
+         "from VG_COLOR where CELLID = 0");
+    EXPECT_EQ(vgitlco(&g.ctx, &l, &name, &back), failed);
+    EXPECT_EQ(back.count, 0);
+    EXPECT_EQ(back.values, nullptr);
+}
+
+// A drawing with image objects takes its image along: saved as one VG_IMAGE row beside the tree,
+// loaded back into the image table with the objects naming the new entry and its uses counted
+// from them, deleted with the module.
+TEST_P(DatabaseDrawingModule, DrawingCarriesItsImages)
+{
+    Graphics g(ctx);
+    Images images(g);
+    TemporaryFolder files{"vgit-images"};
+    const uint16_t photo =
+        images.import(files.file("p.tif"), "convert -size 30x20 gradient:navy-orange -depth 8");
+    g.ctx.images->entries[photo]->references = 0;
+    vg_object *members[2];
+    for (vg_object *&m : members) {
+        auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+        r.mask = 0x1;
+        r.index = photo;
+        ASSERT_FALSE(vg_create(&g.ctx, &m, &r) & 0x80000000u);
+    }
+    auto group = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *root = nullptr;
+    ASSERT_FALSE(vg_create(&g.ctx, &root, &group) & 0x80000000u);
+    ASSERT_EQ(vgogsa(&g.ctx, root, members, 2, 0), 0u);
+    ASSERT_EQ(g.ctx.images->entries[photo]->references, 2);
+
+    vgit_location l = location();
+    const vg_string name = name_of("sales.pictures");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(tool("select IMAGEID || ' ' || COUNT from VG_IMAGE"),
+              (std::vector<std::string>{std::to_string(photo) + " 2"}));
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    const auto *loaded = reinterpret_cast<vg_group *>(back);
+    ASSERT_EQ(loaded->count, 2);
+    const uint16_t index = reinterpret_cast<vg_image_object *>(loaded->members[0])->index;
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(reinterpret_cast<vg_image_object *>(loaded->members[1])->index, index);
+    EXPECT_EQ(g.ctx.images->entries[index]->references, 2);
+    images.write(index, files.file("back.tif"));
+    EXPECT_EQ(differing_pixels(files.file("p.tif"), files.file("back.tif")), "0");
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_DRAWING) || ' ' || "
+                   "(select count(*) from VG_IMAGE) || ' ' || (select count(*) from ROSLFDESC)"),
+              (std::vector<std::string>{"0 0 0 0"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
 }
