@@ -88,7 +88,7 @@ void qroenv_on_library_event(run_context *rc, defhandle *module, int32_t event, 
     defmem_unlock(rc, module);
 }
 
-uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, bool *newer)
+uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, bool *newer, uintptr_t *opened)
 {
     char found[1024];
     uint32_t size = sizeof found;
@@ -105,7 +105,8 @@ uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, 
     uint32_t r = rc->libraries && rc->libraries->attach && units
                      ? rc->libraries->attach(rc, found, in_database ? 1 : 0, &handle, units, date)
                      : 1;
-    if (r == 0) {
+    if (r == 0 && opened) *opened = handle;
+    if (r == 0 && module) {
         qroenv_on_library_event(rc, module, 4, handle, found, in_database ? QROLIB_DATABASE : QROLIB_FILE, units);
         auto *m = lock<defobj_module>(rc, module);
         if (std::memcmp(date, m->mod_date, 7) > 0) *newer = true;

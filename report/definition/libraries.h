@@ -45,7 +45,10 @@ struct qrolib_entry {
 // marks the module's program units stale. 0 when every library was attached.
 uint32_t qrolib_attach_list(run_context *rc, defhandle *module);
 // Finds and attaches one library: 0, or the message number (756 not found, 753 refused).
-uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, bool *newer);
+// Without a module the library is opened in the run's language context for its own sake
+// (a conversion exports it) and is listed with no module; `opened` gets its handle.
+uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, bool *newer,
+                          uintptr_t *opened = nullptr);
 // The environment's report of an attached (event 4) or detached (event 8) library: the
 // module's entry list follows it. unit_names are the library's program units.
 void qroenv_on_library_event(run_context *rc, defhandle *module, int32_t event, uintptr_t handle, const char *name,

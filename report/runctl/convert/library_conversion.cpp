@@ -10,6 +10,7 @@
 #include "conv.h"
 #include "conv_internal.h"
 #include "definition.h"
+#include "libraries.h"
 #include "sosd/sca_file.h"
 
 namespace {
@@ -144,18 +145,34 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
     }
 
     if (from_store && destination_kind == CONV_LIBRARY_TEXT) {
-        int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
-        if (answer != CONV_CONVERTED) return answer;
-        bool fits = database_kind(source_kind)
-                        ? conv_library_command(command, ".EXPORT LIBRARY /\"%s\" FILE %s", source_base.c_str(), *destination)
-                        : conv_library_command(command, ".EXPORT LIBRARY /%s FILE %s", conv_upper(rc, source_base.c_str()).c_str(),
-                                               *destination);
-        if (!fits || interpret(rc, command) != 0) {
-            caxerclear(rc->ca);
-            report_failed(rc, source, *destination);
+        // The library is opened along the search path first, so that one that cannot be had
+        // is said as such (756, 753) instead of as a failed export command.
+        const std::string reference = (database_kind(source_kind) ? "DB:" : "") + std::string(source);
+        bool newer = false;
+        uintptr_t opened = 0;
+        if (qrolib_open_file(rc, nullptr, reference.c_str(), &newer, &opened) != 0) {
+            if (rc->pending_kind == ERR_KIND_REPORT) {
+                rc->pending_kind = ERR_KIND_NONE;
+                rc->pending_flags = 0;
+                err_free_saved_stack(rc, &rc->saved_error);
+                caxerclear(rc->ca);
+            }
             return CONV_NOT_CONVERTED;
         }
-        return CONV_CONVERTED;
+        int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
+        if (answer == CONV_CONVERTED) {
+            bool fits = database_kind(source_kind)
+                            ? conv_library_command(command, ".EXPORT LIBRARY /\"%s\" FILE %s", source_base.c_str(), *destination)
+                            : conv_library_command(command, ".EXPORT LIBRARY /%s FILE %s",
+                                                   conv_upper(rc, source_base.c_str()).c_str(), *destination);
+            if (!fits || interpret(rc, command) != 0) {
+                caxerclear(rc->ca);
+                report_failed(rc, source, *destination);
+                answer = CONV_NOT_CONVERTED;
+            }
+        }
+        if (opened && rc->libraries && rc->libraries->detach) rc->libraries->detach(rc, opened);
+        return answer;
     }
 
     const std::string destination_base = database_kind(destination_kind) ? std::string(*destination) : base_name(*destination);

@@ -11,6 +11,7 @@
 #include "db.h"
 #include "definition.h"
 #include "definition_store.h"
+#include "page_setup.h"
 
 namespace {
 
@@ -68,6 +69,27 @@ bool set_sizes(run_context *rc, defobj_module *m, int32_t unit, int32_t page_wid
     if (layout) defmem_unlock(rc, m->layout);
     if (form) defmem_unlock(rc, m->param_form);
     return ok;
+}
+
+// A report kept in character cells takes the page setup of the new unit: the sizes given,
+// else those its character page has in that unit, and its body rescaled with the page. The
+// stored unit sizes follow, so that the saved report reads back the page it was given.
+bool leave_character_cells(run_context *rc, defobj_module *m, int32_t unit, int32_t page_wid, int32_t page_hgt,
+                           int32_t form_wid, int32_t form_hgt)
+{
+    auto *layout = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    auto *form = static_cast<defobj_param_form *>(defmem_lock(rc, m->param_form));
+    bool ok = layout && form;
+    if (ok) {
+        if (page_wid <= 0 || page_hgt <= 0)
+            layout_default_page_size(unit, layout->page_wid, layout->page_hgt, &page_wid, &page_hgt);
+        if (form_wid <= 0 || form_hgt <= 0) layout_default_form_size(unit, &form_wid, &form_hgt);
+        ok = layout_apply_page_setup(rc, layout, form, unit, layout->page_wid, layout->page_hgt, page_wid, page_hgt,
+                                     form_wid, form_hgt) == 0;
+    }
+    if (layout) defmem_unlock(rc, m->layout);
+    if (form) defmem_unlock(rc, m->param_form);
+    return ok && set_sizes(rc, m, unit, page_wid, page_hgt, form_wid, form_hgt);
 }
 
 }  // namespace
@@ -171,14 +193,12 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     const int32_t own_unit = layout ? layout->units : 0;
     if (layout) defmem_unlock(rc, m->layout);
     if (ok && unit != 0 && unit != own_unit) {
-        if (unit == DEFUNIT_CHAR || own_unit == DEFUNIT_CHAR) {
+        if (unit == DEFUNIT_CHAR) {
             // Character cells: the sizes are counts of characters, the page 80 x 66 and the
             // form 80 x 24 unless given.
-            ok = set_sizes(rc, m, unit == DEFUNIT_CHAR ? DEFUNIT_CHAR : unit,
-                           unit == DEFUNIT_CHAR ? (page_width > 0 ? page_width : 80) : defaults_of(unit).page_wid,
-                           unit == DEFUNIT_CHAR ? (page_height > 0 ? page_height : 66) : defaults_of(unit).page_hgt,
-                           unit == DEFUNIT_CHAR ? 80 : defaults_of(unit).form_wid,
-                           unit == DEFUNIT_CHAR ? 24 : defaults_of(unit).form_hgt);
+            ok = set_sizes(rc, m, DEFUNIT_CHAR, page_width > 0 ? page_width : 80, page_height > 0 ? page_height : 66, 80, 24);
+        } else if (own_unit == DEFUNIT_CHAR) {
+            ok = leave_character_cells(rc, m, unit, page_width, page_height, form_width, form_height);
         } else {
             unit_defaults d = defaults_of(unit);
             if (page_width <= 0 || page_height <= 0) {

@@ -128,6 +128,7 @@ protected:
     struct sizes {
         int32_t units, page_wid, page_hgt, form_wid, form_hgt;
         uint32_t units_wid, units_hgt, print_wid, form_units_wid;
+        int32_t body_wid, body_hgt;
     };
     sizes read_back(const std::string &path)
     {
@@ -138,7 +139,7 @@ protected:
         auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
         auto *l = static_cast<defobj_layout *>(defmem_lock(run.rc, m->layout));
         auto *f = static_cast<defobj_param_form *>(defmem_lock(run.rc, m->param_form));
-        s = {l->units, l->page_wid, l->page_hgt, f->form_wid, f->form_hgt, 0, 0, 0, 0};
+        s = {l->units, l->page_wid, l->page_hgt, f->form_wid, f->form_hgt, 0, 0, 0, 0, l->body_wid, l->body_hgt};
         defobj_stored_int_get(run.rc, &l->h, "UNITS_WID", &s.units_wid);
         defobj_stored_int_get(run.rc, &l->h, "UNITS_HGT", &s.units_hgt);
         defobj_stored_int_get(run.rc, &l->h, "PRINT_WID", &s.print_wid);
@@ -198,6 +199,53 @@ TEST_F(FileConversion, CharacterFormMustBeEightyByTwentyFour)
                       240000),
               CONV_CONVERTED)
         << testing::PrintToString(run.messages());
+}
+
+// A report kept in character cells: a page of 132 x 66 cells with a body of 120 x 60.
+TEST_F(FileConversion, CharacterReportTakesThePageItsCellsHaveInTheNewUnit)
+{
+    defhandle *module = sample_report(run.rc, "EMP");
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(run.rc, m->layout));
+    l->units = DEFUNIT_CHAR;
+    l->page_wid = 132;
+    l->page_hgt = 66;
+    l->body_wid = 120;
+    l->body_hgt = 60;
+    defmem_unlock(run.rc, m->layout);
+    defmem_unlock(run.rc, module);
+    const std::string source = dir() + "/cells.rex";
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, source.c_str()), 1) << testing::PrintToString(run.messages());
+    defmod_free(run.rc, module);
+
+    // No sizes: the inch page of 132 columns is 132 x 8.5 / 80 inches wide, the 66 lines 11
+    // inches high, and the body keeps its share of the page.
+    ASSERT_EQ(convert(run.rc, CONV_REPORT_TEXT, source, CONV_REPORT_TEXT, dir() + "/inch.rex", DEFUNIT_INCH), CONV_CONVERTED)
+        << testing::PrintToString(run.messages());
+    sizes s = read_back(dir() + "/inch.rex");
+    EXPECT_EQ(s.units, DEFUNIT_INCH);
+    EXPECT_EQ(s.units_wid, 140250u);
+    EXPECT_EQ(s.units_hgt, 110000u);
+    EXPECT_EQ(s.page_wid, 140250 * 8192 / 10000);
+    EXPECT_EQ(s.page_hgt, 11 * 8192);
+    EXPECT_EQ(s.print_wid, (uint32_t)s.page_wid);
+    EXPECT_EQ(s.body_wid, 120 * (140250 * 8192 / 10000) / 132);
+    EXPECT_EQ(s.body_hgt, 10 * 8192);
+    EXPECT_EQ(s.form_units_wid, 40000u);
+    EXPECT_EQ(s.form_wid, 4 * 8192);
+
+    // Sizes given are taken as they are, in the new unit.
+    ASSERT_EQ(convert(run.rc, CONV_REPORT_TEXT, source, CONV_REPORT_TEXT, dir() + "/cm.rex", DEFUNIT_CM, 297000, 210000,
+                      150000, 50000),
+              CONV_CONVERTED)
+        << testing::PrintToString(run.messages());
+    s = read_back(dir() + "/cm.rex");
+    EXPECT_EQ(s.units, DEFUNIT_CM);
+    EXPECT_EQ(s.units_wid, 297000u);
+    EXPECT_EQ(s.units_hgt, 210000u);
+    EXPECT_EQ(s.page_wid, defunit_to_internal(DEFUNIT_CM, 297000, 4));
+    EXPECT_EQ(s.form_units_wid, 150000u);
+    EXPECT_EQ(s.form_hgt, defunit_to_internal(DEFUNIT_CM, 50000, 4));
 }
 
 TEST_F(FileConversion, RunOnlySourceIsRefusedAndNothingWritten)

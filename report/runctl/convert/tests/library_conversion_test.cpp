@@ -2,12 +2,15 @@
 // names it refuses, and the text copy through a temporary file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "conv_fixture.h"
+#include "libraries.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -23,6 +26,28 @@ struct Recorder {
 };
 std::vector<std::string> Recorder::commands;
 int32_t Recorder::fail_at = -1;
+
+// A language environment that opens every library it is given and remembers what it holds.
+struct Environment {
+    static inline std::vector<std::string> opened;
+    static inline std::vector<uintptr_t> held;
+    static uint32_t attach(run_context *, const char *found, int32_t in_database, uintptr_t *handle, ca_list *, uint8_t[7])
+    {
+        opened.push_back((in_database ? "DB:" : "") + std::string(found));
+        *handle = 100 + opened.size();
+        held.push_back(*handle);
+        return 0;
+    }
+    static uint32_t detach(run_context *, uintptr_t h)
+    {
+        held.erase(std::find(held.begin(), held.end(), h));
+        return 0;
+    }
+};
+const qrolib_environment kEnvironment = {Environment::attach, nullptr, Environment::detach, nullptr};
+
+// The definition store holds one library, PAYLIB.
+int32_t store_has_paylib(run_context *, const char *name, uint32_t) { return strcasecmp(name, "paylib") == 0; }
 
 std::string read_all(const std::string &path)
 {
@@ -43,6 +68,10 @@ protected:
         Recorder::fail_at = -1;
         dialogs.interpret = Recorder::interpret;
         run.rc->dialogs = &dialogs;
+        Environment::opened.clear();
+        Environment::held.clear();
+        run.rc->libraries = &kEnvironment;
+        run.rc->store_lookup = store_has_paylib;
     }
     std::string dir() { return folder.str(); }
     int32_t convert(int32_t from, const std::string &source, int32_t to, const std::string &destination)
@@ -56,8 +85,9 @@ protected:
 
 TEST_F(LibraryConversion, CommandTextsOfEveryPair)
 {
-    const std::string text = dir() + "/pay.pld";
+    const std::string text = dir() + "/pay.pld", library = dir() + "/paylib.doz";
     { std::ofstream(text) << "procedure p is begin null; end;\n"; }
+    { std::ofstream(library) << "library"; }
     struct Case {
         int32_t from;
         std::string source;
@@ -67,7 +97,7 @@ TEST_F(LibraryConversion, CommandTextsOfEveryPair)
     } cases[] = {
         {CONV_LIBRARY_DB, "paylib", CONV_LIBRARY_TEXT, dir() + "/out.pld",
          {".EXPORT LIBRARY /\"paylib\" FILE " + dir() + "/out.pld"}},
-        {CONV_LIBRARY_FILE, "lib/paylib.doz", CONV_LIBRARY_TEXT, dir() + "/out.pld",
+        {CONV_LIBRARY_FILE, library, CONV_LIBRARY_TEXT, dir() + "/out.pld",
          {".EXPORT LIBRARY /PAYLIB FILE " + dir() + "/out.pld"}},
         {CONV_LIBRARY_TEXT, text, CONV_LIBRARY_DB, "paylib",
          {".CREATE LIBRARY \"paylib\" DB SOURCE " + text + " NOCOMPILE NOCONFIRM", ".COMPILE LIBRARY /\"paylib\"",
@@ -93,6 +123,33 @@ TEST_F(LibraryConversion, CommandTextsOfEveryPair)
     EXPECT_EQ(convert(CONV_LIBRARY_FILE, "a.doz", CONV_LIBRARY_FILE, "a.doz"), CONV_NOT_CONVERTED);
     EXPECT_TRUE(Recorder::commands.empty());
     EXPECT_EQ(run.messages().size(), said);
+}
+
+TEST_F(LibraryConversion, ExportOpensTheLibraryFirstAndReleasesIt)
+{
+    const std::string library = dir() + "/paylib.doz";
+    { std::ofstream(library) << "library"; }
+    EXPECT_EQ(convert(CONV_LIBRARY_DB, "paylib", CONV_LIBRARY_TEXT, dir() + "/a.pld"), CONV_CONVERTED);
+    EXPECT_EQ(convert(CONV_LIBRARY_FILE, library, CONV_LIBRARY_TEXT, dir() + "/b.pld"), CONV_CONVERTED);
+    EXPECT_EQ(Environment::opened, (std::vector<std::string>{"DB:paylib", library}));
+    EXPECT_TRUE(Environment::held.empty());
+    // A failed export command still releases the library.
+    Recorder::commands.clear();
+    Recorder::fail_at = 0;
+    EXPECT_EQ(convert(CONV_LIBRARY_DB, "paylib", CONV_LIBRARY_TEXT, dir() + "/c.pld"), CONV_NOT_CONVERTED);
+    EXPECT_TRUE(Environment::held.empty());
+    Recorder::fail_at = -1;
+
+    // A library the store or the search path does not have is said as such; no export
+    // command runs and the run is left without a pending error.
+    Recorder::commands.clear();
+    EXPECT_EQ(convert(CONV_LIBRARY_DB, "otherlib", CONV_LIBRARY_TEXT, dir() + "/d.pld"), CONV_NOT_CONVERTED);
+    EXPECT_EQ(run.last(), "KVX-0756: Library DB:otherlib is not found.");
+    EXPECT_EQ(convert(CONV_LIBRARY_FILE, dir() + "/none.doz", CONV_LIBRARY_TEXT, dir() + "/d.pld"), CONV_NOT_CONVERTED);
+    EXPECT_EQ(run.last(), "KVX-0756: Library " + dir() + "/none.doz is not found.");
+    EXPECT_TRUE(Recorder::commands.empty()) << testing::PrintToString(Recorder::commands);
+    EXPECT_EQ(run.rc->pending_flags, 0u);
+    EXPECT_NE(access((dir() + "/d.pld").c_str(), F_OK), 0);
 }
 
 TEST_F(LibraryConversion, NamesThatWouldChangeACommandAreRefused)
