@@ -416,6 +416,8 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
                bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
+// The colour fields (mask bits 0x4 to 0x20) of a device of the given depth in bits per pixel.
+void device_depth(ui_surface_info *info, int bits);
 
 // frames.cpp: a bevelled frame in the given style on a device context, lit from a face colour.
 void frame_rectangle(win_dc *dc, int x, int y, int width, int height, int line_width, int style,
