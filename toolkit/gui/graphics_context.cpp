@@ -382,6 +382,26 @@ void free_context(ut_context *context)
     app->gc = nullptr;
 }
 
+// Colour fields of a device of the display's depth (one plane): palette devices offer their
+// palette's cells, others 2 to the power of the depth, capped at 24 bits.
+void device_depth(ui_surface_info *info, int bits)
+{
+    bool palette = bits == 4 || bits == 8;
+    int64_t n = int64_t(1) << std::min(bits, 24);
+    if (info->mask & 0x4)
+        info->colour = n > 2 ? 1 : 0;
+    if (info->mask & 0x8)
+        info->colour_class = palette ? 2 : (n >= 4096 ? 3 : 2);
+    if (info->mask & 0x10)
+        info->colours = int32_t(palette ? (bits == 4 ? 16 : 256) : n);
+    if (info->mask & 0x20) {
+        if (n > 2)
+            info->red_bits = info->green_bits = info->blue_bits = (palette ? 6 * 3 : bits) / 3;
+        else
+            info->monochrome = 1;
+    }
+}
+
 }  // namespace gui
 
 extern "C" {
@@ -604,6 +624,8 @@ int uisfde(ut_context *context)
     if (surface->kind == 2) {
         if (int status = uiprzEndPrint(context); status != 0)
             return status;
+    } else if (surface->kind == 3) {
+        uisfzEndDraw(context);
     } else {
         gui::restore_dc(context, surface);
     }
@@ -622,41 +644,24 @@ int uisfdb(ut_context *context, ui_surface *surface)
     app->current_surface = surface;
     if (surface->kind == 2)
         return uiprzBeginPrint(context, surface);
-    if (surface->kind == 3 || surface->kind == 4) {
-        ui_palette *palette = surface->kind == 4 ? app->bitmap_palette : surface->palette;
+    if (surface->kind == 3)
+        return uisfzBeginDraw(context, surface);
+    if (surface->kind == 4) {
         int32_t first = -1, second = -1;
-        uicpzIndexRange(context, palette, &first, &second);
+        uicpzIndexRange(context, app->bitmap_palette, &first, &second);
         const int16_t no_clip[4] = {0, 0, -1, -1};
-        return gui::prepare_dc(context, surface, no_clip, palette, first, second, nullptr, nullptr,
+        return gui::prepare_dc(context, surface, no_clip, app->bitmap_palette, first, second, nullptr, nullptr,
                                nullptr, false, 0);
     }
     return 0;
 }
 
-// Colour fields of a device of the display's depth (one plane): palette devices offer their
-// palette's cells, others 2 to the power of the depth, capped at 24 bits.
-static void device_depth(ui_surface_info *info, int bits)
-{
-    bool palette = bits == 4 || bits == 8;
-    int64_t n = int64_t(1) << std::min(bits, 24);
-    if (info->mask & 0x4)
-        info->colour = n > 2 ? 1 : 0;
-    if (info->mask & 0x8)
-        info->colour_class = palette ? 2 : (n >= 4096 ? 3 : 2);
-    if (info->mask & 0x10)
-        info->colours = int32_t(palette ? (bits == 4 ? 16 : 256) : n);
-    if (info->mask & 0x20) {
-        if (n > 2)
-            info->red_bits = info->green_bits = info->blue_bits = (palette ? 6 * 3 : bits) / 3;
-        else
-            info->monochrome = 1;
-    }
-}
-
-int uisfg(ut_context *, ui_surface *surface, ui_surface_info *info)
+int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info)
 {
     if (!info)
         return 17;
+    if (surface && surface->kind == 3)
+        return uisfzDeviceInfo(context, surface, info);
     if (info->mask & 0x1)
         info->type = surface ? int32_t(surface->kind) : 1;
     if (info->mask & 0x2) {
@@ -671,7 +676,7 @@ int uisfg(ut_context *, ui_surface *surface, ui_surface_info *info)
         if (info->mask & 0x20) info->monochrome = 1;
         return 0;
     }
-    device_depth(info, surface && surface->kind == 2 ? 24 : win_display_depth());
+    gui::device_depth(info, surface && surface->kind == 2 ? 24 : win_display_depth());
     return 0;
 }
 

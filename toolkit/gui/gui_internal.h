@@ -418,6 +418,8 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
                const win_region *region, bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
+// The colour fields (mask bits 0x4 to 0x20) of a device of the given depth in bits per pixel.
+void device_depth(ui_surface_info *info, int bits);
 
 // view_drawing.cpp: whether a class counts as a container (flag 0x1 clear or 0x2 set); the
 // client areas of a view's shown children that have windows of their own, in the pixels of the

@@ -229,6 +229,13 @@ void uibmu(void);
 int32_t uibmddf(void);
 int32_t uiimddf(void);
 
+// ---- Memory surfaces (toolkit/controls, memory_surface.cpp) ----------------------------------
+// Called by uisfdb, uisfde and uisfg for a pixmap surface (kind 3): drawing begins with the
+// pixmap's own palette, and its information gives the resolution under mask bit 0x40 only.
+int uisfzBeginDraw(ut_context *context, ui_surface *surface);
+int uisfzEndDraw(ut_context *context);
+int uisfzDeviceInfo(ut_context *context, ui_surface *surface, ui_surface_info *info);
+
 // ---- Printer surfaces (toolkit/dialogs, printer_job.cpp) ------------------------------------
 // Called by uisfdb and uisfde for a printer surface (kind 2): the print job starts when the
 // surface becomes current and its drawing ends with uisfde.

@@ -3,6 +3,7 @@
 // state tables of each family, and what the controls paint, read back through ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -2002,6 +2003,101 @@ TEST_F(ScrollBoxes, PositionsAreResentToTheContent)
     attrs.mask |= 0x4;
     attrs.content = &sized;
     EXPECT_EQ(uisxc(context, panel, &view, &attrs), nullptr) << "a content size of its own with the box's";
+}
+
+// A pixmap of the given size over a palette of the given colours (0xRRGGBB, in order).
+ui_surface *memory_surface(ut_context *context, int16_t width, int16_t height, std::vector<uint32_t> rgbs,
+                           ui_palette **palette)
+{
+    std::vector<ui_colour> colours(rgbs.size());
+    std::vector<ui_colour *> list;
+    for (size_t i = 0; i < rgbs.size(); ++i) {
+        colours[i].mask = 0x2;
+        colours[i].red = uint16_t((rgbs[i] >> 16 & 0xFF) * 257);
+        colours[i].green = uint16_t((rgbs[i] >> 8 & 0xFF) * 257);
+        colours[i].blue = uint16_t((rgbs[i] & 0xFF) * 257);
+        list.push_back(&colours[i]);
+    }
+    ui_palette_request request{0x1, list.data(), int32_t(list.size())};
+    *palette = uicpc(context, &request);
+    if (!*palette)
+        return nullptr;
+    ui_pixmap_request pixmap{0x1 | 0x2, width, height, *palette, nullptr};
+    return uipmc(context, &pixmap);
+}
+
+TEST_F(Controls, MemorySurfaceInformationFillsOnlyTheBitsAsked)
+{
+    ui_palette *palette = nullptr;
+    ui_surface *pixmap = memory_surface(context, 40, 30, {0xFF0000, 0x0000FF}, &palette);
+    ASSERT_NE(pixmap, nullptr);
+    const int32_t untouched = -7;
+    struct {
+        uint32_t mask;
+        int32_t type, width, height, x_resolution, colours;
+    } cases[] = {
+        {0x03, 3, 40, 30, untouched, untouched},
+        {0x40, untouched, untouched, untouched, 96, untouched},
+        {0x12, untouched, 40, 30, untouched, int32_t(int64_t(1) << std::min(win_display_depth(), 24))},
+    };
+    for (const auto &c : cases) {
+        ui_surface_info info{c.mask, untouched, untouched, untouched, untouched, untouched, untouched,
+                             untouched, untouched, untouched, untouched, untouched, untouched};
+        ASSERT_EQ(uisfg(context, pixmap, &info), 0);
+        EXPECT_EQ(info.type, c.type) << std::hex << c.mask;
+        EXPECT_EQ(info.width, c.width) << std::hex << c.mask;
+        EXPECT_EQ(info.height, c.height) << std::hex << c.mask;
+        EXPECT_EQ(info.x_resolution, c.x_resolution) << std::hex << c.mask;
+        EXPECT_EQ(info.y_resolution, c.x_resolution) << std::hex << c.mask;
+        EXPECT_EQ(info.colours, c.colours) << std::hex << c.mask;
+        EXPECT_EQ(info.colour_class, untouched) << std::hex << c.mask;
+        EXPECT_EQ(info.red_bits, untouched) << std::hex << c.mask;
+    }
+    uipmd(context, pixmap);
+    uicpd(context, palette);
+}
+
+TEST_F(Controls, MemorySurfaceDrawsInItsOwnPalette)
+{
+    ui_palette *one = nullptr, *two = nullptr;
+    ui_surface *first = memory_surface(context, 12, 8, {0xFF0000, 0x0000FF}, &one);
+    ui_surface *second = memory_surface(context, 12, 8, {0x00FF00, 0xFFFFFF}, &two);
+    ASSERT_TRUE(first && second);
+
+    // drawing starts in the first colour on the second
+    ASSERT_EQ(uisfdb(context, first), 0);
+    EXPECT_EQ(uigrgsu(context), first);
+    int32_t foreground = uigrgf(context), background = uigrgb(context);
+    ui_rect left{0, 0, 6, 8};
+    uiofrt(context, &left);
+    uigrsf(context, background);
+    ui_rect right{6, 0, 6, 8};
+    uiofrt(context, &right);
+    uigrsf(context, foreground);
+    // beginning on another pixmap ends this one and takes up the other's palette
+    ASSERT_EQ(uisfdb(context, second), 0);
+    ui_rect all{0, 0, 12, 8};
+    uiofrt(context, &all);
+    ASSERT_EQ(uisfde(context), 0);
+    EXPECT_EQ(uigrgsu(context), nullptr);
+
+    TemporaryFolder folder("memory-surface");
+    std::string path = folder.str() + "/first.png";
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(first), path.c_str()), 0);
+    auto pixels = read_png(path);
+    ASSERT_EQ(pixels.size(), 96u);
+    for (const auto &[xy, rgb] : pixels)
+        EXPECT_EQ(rgb, xy.first < 6 ? 0xFF0000u : 0x0000FFu) << xy.first << "," << xy.second;
+    path = folder.str() + "/second.png";
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(second), path.c_str()), 0);
+    pixels = read_png(path);
+    ASSERT_EQ(pixels.size(), 96u);
+    for (const auto &[xy, rgb] : pixels)
+        EXPECT_EQ(rgb, 0x00FF00u) << xy.first << "," << xy.second;
+    uipmd(context, first);
+    uipmd(context, second);
+    uicpd(context, one);
+    uicpd(context, two);
 }
 
 }  // namespace
