@@ -1156,6 +1156,36 @@ struct generator {
         }
     }
 
+    // Places the header or repeating frame at (a, b) and starts its rows inside R × B.
+    void begin_section(plan_node *node, bool header, int32_t a, int32_t b, int32_t R, int32_t B)
+    {
+        defhandle *frame = header ? node->header_frame : node->repeating_frame;
+        if (frame) {
+            add_flags(rc, frame, header ? 0x400 : 0x10000000);
+            place(rc, frame, a, b);
+        }
+        start_x = node->cx = a + gap_x;
+        start_y = node->cy = b + gap_y;
+        limit_r = R - gap_x;
+        limit_b = B - gap_y;
+        node->right = a;
+        node->bottom = b;
+        node->rows = 0;
+        suppress_expansion = false;
+        elasticity = 0;
+    }
+
+    // Closes a section's rows with the frame's margins; false when placing them failed.
+    bool end_section(plan_node *node)
+    {
+        if (failure || failed(rc))
+            return false;
+        node->right += gap_x;
+        node->bottom += gap_y;
+        frame_elasticity(node);
+        return true;
+    }
+
     void tabular_down(plan_node *node, bool header)
     {
         int32_t a = node->x0;
@@ -1171,31 +1201,15 @@ struct generator {
             B -= group_gap_y;
             a += group_gap_x;
         }
-        defhandle *frame = header ? node->header_frame : node->repeating_frame;
-        if (frame) {
-            add_flags(rc, frame, header ? 0x400 : 0x10000000);
-            place(rc, frame, a, b);
-        }
-        start_x = node->cx = a + gap_x;
-        start_y = node->cy = b + gap_y;
-        limit_r = R - gap_x;
-        limit_b = B - gap_y;
-        node->right = a;
-        node->bottom = b;
-        node->rows = 0;
-        suppress_expansion = false;
-        elasticity = 0;
+        begin_section(node, header, a, b, R, B);
         for_each_labelled(node, [&](column_record *r) {
             if (header)
                 place_down_label(node, r);
             else
                 place_down_field(node, r);
         });
-        if (failure || failed(rc))
+        if (!end_section(node))
             return;
-        node->right += gap_x;
-        node->bottom += gap_y;
-        frame_elasticity(node);
         if (header && node->header_frame) {
             const box h = geometry(rc, node->header_frame);
             resize(rc, node->header_frame, node->right - h.x, node->bottom - h.y);
@@ -1261,31 +1275,15 @@ struct generator {
             B -= group_gap_y;
             b += group_gap_y;
         }
-        defhandle *frame = header ? node->header_frame : node->repeating_frame;
-        if (frame) {
-            add_flags(rc, frame, header ? 0x400 : 0x10000000);
-            place(rc, frame, a, b);
-        }
-        start_x = node->cx = a + gap_x;
-        start_y = node->cy = b + gap_y;
-        limit_r = R - gap_x;
-        limit_b = B - gap_y;
-        node->right = a;
-        node->bottom = b;
-        node->rows = 0;
-        suppress_expansion = false;
-        elasticity = 0;
+        begin_section(node, header, a, b, R, B);
         for_each_labelled(node, [&](column_record *r) {
             if (header)
                 place_across_label(node, r);
             else
                 place_across_field(node, r);
         });
-        if (failure || failed(rc))
+        if (!end_section(node))
             return;
-        node->right += gap_x;
-        node->bottom += gap_y;
-        frame_elasticity(node);
         if (header && node->header_frame) {
             const box h = geometry(rc, node->header_frame);
             resize(rc, node->header_frame, node->right - h.x, node->bottom - h.y);

@@ -242,9 +242,9 @@ int32_t rgacc_pack(const rge_accumulator &a, bytes *out)
     uint8_t null = 1;
     if (int32_t e = rgacc_result(a, &value, &null))
         return e;
-    // Part 1 holds what the accumulator cannot work out again from part 2: the extremes and
-    // ends as they are, a sum as its value; averages and spreads keep their running sum and
-    // sum of squared deviations in part 2.
+    // The first part holds what the accumulator cannot work out again from the second: the
+    // extremes and ends as they are, a sum as its value; averages and spreads keep their running
+    // sum and sum of squared deviations in the second part.
     switch (a.op) {
     case RGO_SUM:
         value = a.sum;
