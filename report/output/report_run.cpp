@@ -1,7 +1,7 @@
 // The report's own run behind run control's output seam. In order:
 //   1. the definition view is read back from the record store run control imported the
 //      report's text definition file into, or the file is run into a store in a private
-//      folder first (prt_read_definition);
+//      folder first (rtm_definition_read_text);
 //   2. the run-time model is built over the run's own logon, so that ONSUCCESS and ONFAILURE
 //      end the transaction the report's queries ran in;
 //   3. the engine's run-time report is made; formula columns run their units through the
@@ -13,7 +13,7 @@
 //      its recorded pages: in character mode through the printer definition, in bitmap mode
 //      into the PDF or HTML writer; the output takes DESNAME's place only on success.
 #include "report_run.h"
-#include "report_definition.h"
+#include "text_definition.h"
 
 #include <algorithm>
 #include <cctype>
@@ -627,7 +627,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     // again rather than the file imported a second time.
     if (int32_t e = request->definition_store
                         ? rtm_definition_read(rc, request->definition_context, request->definition_store, nullptr, 0, def)
-                        : prt_read_definition(rc, report_file(rc->options->report), folder.path, def))
+                        : rtm_definition_read_text(rc, report_file(rc->options->report), folder.path, def))
         return fail(rc, e);
     prepare_formulas(def);
 

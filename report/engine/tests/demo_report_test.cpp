@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "bridge.h"
-#include "demo_definition.h"
+#include "text_definition.h"
 #include "engine_db_fixture.h"
 #include "temporary_folder.h"
 
@@ -123,7 +123,7 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
     EngineRun run;
     TemporaryFolder folder("engine-demo");
     rtm_definition def;
-    ASSERT_EQ(demo_definition_read(run.rc, samples + "/demo.rex", folder.path().string(), def), 0) << run.shown();
+    ASSERT_EQ(rtm_definition_read_text(run.rc, samples + "/demo.rex", folder.path().string(), def), 0) << run.shown();
     // The formula's compiled code would report the columns it reads; the language bridge is
     // not in the engine yet, so the view says it here: salary and bonus by their bind numbers.
     rtm_defobj *unit = nullptr;

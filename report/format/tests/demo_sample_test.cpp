@@ -23,7 +23,7 @@
 #include "core.h"
 #include "db_fixture.h"
 #include "definition.h"
-#include "demo_sample_definition.h"
+#include "text_definition.h"
 #include "engine_records.h"
 #include "format_internal.h"
 #include "page.h"
@@ -384,7 +384,7 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
         run_context *rc = run.rc;
         TemporaryFolder folder("format-demo");
         rtm_definition def;
-        ASSERT_EQ(demo_sample_definition(rc, kSamples + "/demo.rex", folder.path().string(), def), 0);
+        ASSERT_EQ(rtm_definition_read_text(rc, kSamples + "/demo.rex", folder.path().string(), def), 0);
         // The formula's compiled code would name the columns it reads: salary and bonus.
         for (auto &[id, o] : def.objects)
             if (o.kind == DEFK_PROGRAM_UNIT && o.name == "CF_PAYFORMULA")

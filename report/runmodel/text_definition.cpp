@@ -1,13 +1,13 @@
 // A report's definition view from its text definition file: the file's script run into a
 // new record store, the module's rows read back as the run reads a stored report.
-#include "report_definition.h"
+#include "text_definition.h"
 
 #include "definition.h"
 #include "definition_store.h"
 #include "ut_context.h"
 
-int32_t prt_read_definition(run_context *rc, const std::string &text_file, const std::string &folder,
-                            rtm_definition &def)
+int32_t rtm_definition_read_text(run_context *rc, const std::string &text_file, const std::string &folder,
+                                 rtm_definition &def)
 {
     ut_context *ctx = utcnc();
     ros_options o{};

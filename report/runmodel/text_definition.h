@@ -10,5 +10,5 @@
 
 // Runs the text definition file into a new record store in `folder` and reads the module's
 // view from it; 0, or the store's message with the run's pending error set.
-int32_t prt_read_definition(run_context *rc, const std::string &text_file, const std::string &folder,
-                            rtm_definition &def);
+int32_t rtm_definition_read_text(run_context *rc, const std::string &text_file, const std::string &folder,
+                                 rtm_definition &def);
