@@ -18,6 +18,101 @@
 namespace {
 
 thread_local std::deque<std::string> t_texts;
+// The controls of the thread's last font chooser as it closed: id to 0x1 enabled, 0x2 shown.
+thread_local std::map<int, int> t_font_items;
+
+constexpr char kFontChooserClass[] = "win_font_chooser";
+constexpr char kDialogItemClass[] = "win_dialog_item";
+constexpr char kItemIdProperty[] = "win_dialog_item_id";
+// The headless screen's density and the headless printers' (their documents are in points).
+constexpr int kScreenResolution = 96, kPrinterResolution = 72;
+
+intptr_t plain_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    return win_default_proc(window, message, wparam, lparam);
+}
+
+// The chooser's dialog window with its labels, lists, check boxes and group, hidden: nobody
+// looks at it, but a hook greys and hides its controls as it would on a screen.
+win_window *make_font_chooser()
+{
+    if (!win_class_info(kFontChooserClass, nullptr))
+        win_register_class(kFontChooserClass, plain_proc);
+    if (!win_class_info(kDialogItemClass, nullptr))
+        win_register_class(kDialogItemClass, plain_proc);
+    win_window *dialog = win_create(kFontChooserClass, "Font", 0, 0, 0, 430, 320, nullptr);
+    if (!dialog)
+        return nullptr;
+    static const int ids[] = {
+        WIN_FONT_STRIKEOUT_BOX, WIN_FONT_UNDERLINE_BOX, WIN_FONT_EFFECTS_GROUP, WIN_FONT_FACE_LABEL,
+        WIN_FONT_STYLE_LABEL, WIN_FONT_SIZE_LABEL, WIN_FONT_COLOUR_LABEL, WIN_FONT_FACE_LIST,
+        WIN_FONT_STYLE_LIST, WIN_FONT_SIZE_LIST, WIN_FONT_COLOUR_LIST, 1, 2,
+    };
+    for (int id : ids) {
+        win_window *item = win_create(kDialogItemClass, "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 0, 0, 10, 10, dialog);
+        if (!item) {
+            win_destroy(dialog);
+            return nullptr;
+        }
+        win_set_prop(item, kItemIdProperty, reinterpret_cast<void *>(intptr_t(id)));
+    }
+    return dialog;
+}
+
+bool item_enabled(win_window *dialog, int id)
+{
+    win_window *item = win_dialog_item(dialog, id);
+    return item && win_is_enabled(item);
+}
+
+// The point size a logical font shows at a density: of its realised em, rounded.
+int points_of(const win_logfont &logfont, int resolution)
+{
+    win_font *font = win_font_create(&logfont, resolution);
+    if (!font)
+        return 12;
+    win_textmetric metrics{};
+    win_font_metrics(font, &metrics);
+    win_font_destroy(font);
+    return (resolution / 2 + (metrics.height - metrics.internal_leading) * 72) / resolution;
+}
+
+// Applies the user's scripted changes to the chosen font; false when the answer cannot stand
+// (a face that is not installed, a size below one point).
+bool apply_font_answer(win_window *dialog, const std::string &answer, uint32_t flags, win_logfont *logfont,
+                       int *points, bool *printer_font)
+{
+    std::string text = "[answer]\n";
+    for (char c : answer)
+        text += c == ';' ? '\n' : c;
+    for (const auto &item : win_internal::profile_section(text, "answer")) {
+        const std::string &key = item.first;
+        int number = std::atoi(item.second.c_str());
+        auto is = [&](const char *name) { return win_internal::same_name(key, name); };
+        if (is("face") && item_enabled(dialog, WIN_FONT_FACE_LIST)) {
+            int charset = 0;
+            if (item.second.size() >= sizeof logfont->face || !win_font_enumerate(item.second.c_str(), &charset))
+                return false;
+            std::snprintf(logfont->face, sizeof logfont->face, "%s", item.second.c_str());
+            logfont->charset = uint8_t(charset);
+        } else if (is("size") && item_enabled(dialog, WIN_FONT_SIZE_LIST)) {
+            if (number < 1)
+                return false;
+            *points = number;
+        } else if (is("bold") && item_enabled(dialog, WIN_FONT_STYLE_LIST)) {
+            logfont->weight = number ? 700 : 400;
+        } else if (is("italic") && item_enabled(dialog, WIN_FONT_STYLE_LIST)) {
+            logfont->italic = number ? 1 : 0;
+        } else if (is("underline") && (flags & WIN_CF_EFFECTS) && item_enabled(dialog, WIN_FONT_UNDERLINE_BOX)) {
+            logfont->underline = number ? 1 : 0;
+        } else if (is("strikeout") && (flags & WIN_CF_EFFECTS) && item_enabled(dialog, WIN_FONT_STRIKEOUT_BOX)) {
+            logfont->strike_out = number ? 1 : 0;
+        } else if (is("printer") && (flags & WIN_CF_PRINTERFONTS)) {
+            *printer_font = number != 0;
+        }
+    }
+    return true;
+}
 
 std::string registry_path()
 {
@@ -202,6 +297,61 @@ int win_print_dialog(win_print_request *request)
             request->flags = number ? request->flags | WIN_PD_PRINTTOFILE : request->flags & ~uint32_t(WIN_PD_PRINTTOFILE);
         }
     }
+    return 1;
+}
+
+win_window *win_dialog_item(win_window *dialog, int id)
+{
+    for (win_window *item = dialog ? win_first_child(dialog) : nullptr; item; item = win_next_sibling(item))
+        if (reinterpret_cast<intptr_t>(win_get_prop(item, kItemIdProperty)) == id)
+            return item;
+    return nullptr;
+}
+
+int win_font_chooser_item_state(int id)
+{
+    auto found = t_font_items.find(id);
+    return found == t_font_items.end() ? -1 : found->second;
+}
+
+int win_choose_font(win_choose_font_request *request)
+{
+    if (!request || !request->logfont)
+        return 0;
+    win_window *dialog = make_font_chooser();
+    if (!dialog)
+        return 0;
+    bool hooked = (request->flags & WIN_CF_ENABLEHOOK) && request->hook;
+    if (hooked)
+        request->hook(dialog, WIN_INITDIALOG, 0, reinterpret_cast<intptr_t>(request));
+
+    win_logfont chosen{};
+    if (request->flags & WIN_CF_INITTOLOGFONTSTRUCT)
+        chosen = *request->logfont;
+    else
+        win_system_font(WIN_FONT_ICON_TITLE, &chosen);
+    bool printer_font = false;
+    int points = points_of(chosen, kScreenResolution);
+    char typed[512];
+    bool ok = true;
+    if (win_take_dialog_text(typed, sizeof typed))
+        ok = typed[0] && apply_font_answer(dialog, typed, request->flags, &chosen, &points, &printer_font);
+    if (hooked)
+        request->hook(dialog, WIN_COMMAND, ok ? 1 : 2, 0);
+
+    t_font_items.clear();
+    for (win_window *item = win_first_child(dialog); item; item = win_next_sibling(item))
+        t_font_items[int(reinterpret_cast<intptr_t>(win_get_prop(item, kItemIdProperty)))] =
+            (win_is_enabled(item) ? 0x1 : 0) | (win_is_shown(item) ? 0x2 : 0);
+    win_destroy(dialog);
+    if (!ok)
+        return 0;
+    int resolution = printer_font ? kPrinterResolution : kScreenResolution;
+    chosen.height = -((resolution * points + 36) / 72);
+    chosen.width = 0;
+    *request->logfont = chosen;
+    request->point_size = points * 10;
+    request->font_type = printer_font ? WIN_PRINTER_FONTTYPE : WIN_SCREEN_FONTTYPE;
     return 1;
 }
 

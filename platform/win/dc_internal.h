@@ -28,6 +28,9 @@ struct win_dc {
     int pos_x = 0, pos_y = 0;
     // text justification: the share of each break character and the breaks still owed one more
     int justify_share = 0, justify_remainder = 0, justify_step = 0;
+    // measuring: the selected font and the text alignment (only its reading order is used)
+    struct win_font *font = nullptr;
+    uint32_t text_align = 0;
     // documents: the file's surface and the text of the page, drawn above its raster
     cairo_surface_t *document = nullptr;
     struct text_op {

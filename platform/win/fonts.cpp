@@ -229,6 +229,59 @@ int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count)
     return int32_t((sum + 0x8000) >> 16);
 }
 
+win_font *win_dc_select_font(win_dc *dc, win_font *font)
+{
+    if (!dc)
+        return nullptr;
+    win_font *before = dc->font;
+    dc->font = font;
+    return before;
+}
+
+uint32_t win_dc_set_text_align(win_dc *dc, uint32_t align)
+{
+    if (!dc)
+        return 0;
+    uint32_t before = dc->text_align;
+    dc->text_align = align;
+    return before;
+}
+
+uint32_t win_dc_text_align(const win_dc *dc) { return dc ? dc->text_align : 0; }
+
+int win_dc_text_extent_a(win_dc *dc, const char *text, size_t count, int *width, int *height)
+{
+    if (!dc || !dc->font)
+        return 1;
+    std::vector<uint32_t> codes(count);
+    for (size_t i = 0; i < count; ++i)
+        codes[i] = uint8_t(text[i]);
+    win_textmetric metrics{};
+    win_font_metrics(dc->font, &metrics);
+    *width = win_font_extent(dc->font, codes.data(), count);
+    *height = metrics.height;
+    return 0;
+}
+
+int win_dc_text_extent_w(win_dc *dc, const uint16_t *text, size_t count, int *width, int *height)
+{
+    if (!dc || !dc->font)
+        return 1;
+    std::vector<uint32_t> codes;
+    codes.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00);
+        codes.push_back(unit);
+    }
+    win_textmetric metrics{};
+    win_font_metrics(dc->font, &metrics);
+    *width = win_font_extent(dc->font, codes.data(), codes.size());
+    *height = metrics.height;
+    return 0;
+}
+
 int win_font_enumerate(const char *face, int *charset)
 {
     if (!face || !*face)

@@ -2,6 +2,9 @@
 // system. An icon keeps, per pixel, whether the raster shows through and the colour XORed in.
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,9 +116,211 @@ uint32_t ternary(unsigned code, uint32_t p, uint32_t s, uint32_t d)
     return result & 0xFFFFFF;
 }
 
+// ---- Icon files ------------------------------------------------------------------------
+// An icon file is a directory of images: a header (0, 1 for icons, the count) and one 16-byte
+// entry per image giving its place in the file. An image is either a PNG file or a device-
+// independent bitmap whose header gives twice the image's height: its colour rows (bottom
+// up, each padded to four bytes) followed by the rows of its one-bit AND mask. Every size
+// and offset is checked against the bytes there are before it is used.
+
+constexpr int kLargestIconImage = 256;
+
+uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+struct memory_reader {
+    const uint8_t *data;
+    size_t size, at;
+};
+
+cairo_status_t read_memory(void *closure, unsigned char *out, unsigned int length)
+{
+    auto *reader = static_cast<memory_reader *>(closure);
+    if (reader->size - reader->at < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, reader->data + reader->at, length);
+    reader->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A PNG image: pixels at least half opaque are drawn in their colour, the rest let the
+// raster show.
+win_icon *decode_png(const uint8_t *data, size_t size)
+{
+    // the image header gives the size before anything is decoded
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return nullptr;
+    uint32_t width = uint32_t(data[16]) << 24 | uint32_t(data[17]) << 16 | uint32_t(data[18]) << 8 | data[19];
+    uint32_t height = uint32_t(data[20]) << 24 | uint32_t(data[21]) << 16 | uint32_t(data[22]) << 8 | data[23];
+    if (width < 1 || height < 1 || width > kLargestIconImage || height > kLargestIconImage)
+        return nullptr;
+    memory_reader reader{data, size, 0};
+    cairo_surface_t *image = cairo_image_surface_create_from_png_stream(read_memory, &reader);
+    cairo_format_t format = cairo_image_surface_get_format(image);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    bool alpha = format == CAIRO_FORMAT_ARGB32;
+    win_icon *icon = new_icon(cairo_image_surface_get_width(image), cairo_image_surface_get_height(image));
+    if (icon) {
+        cairo_surface_flush(image);
+        const uint8_t *pixels = cairo_image_surface_get_data(image);
+        int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < icon->height; ++y)
+            for (int x = 0; x < icon->width; ++x) {
+                uint32_t argb;
+                std::memcpy(&argb, pixels + size_t(y) * stride + size_t(x) * 4, 4);
+                uint32_t a = alpha ? argb >> 24 : 255;
+                if (a < 128)
+                    continue;
+                // cairo keeps colours premultiplied by their opacity
+                auto channel = [&](int shift) { return (((argb >> shift) & 0xFF) * 255 + a / 2) / a; };
+                size_t at = size_t(y) * icon->width + x;
+                icon->keep[at] = 0;
+                icon->colour[at] = channel(16) | channel(8) << 8 | channel(0) << 16;
+            }
+    }
+    cairo_surface_destroy(image);
+    return icon;
+}
+
+// A device-independent bitmap of 1, 4, 8, 24 or 32 bits (uncompressed) with its AND mask. A
+// 32-bit image whose alpha bytes are all zero, or another depth, takes its transparency from
+// the mask as the platform draws it (the mask ANDed, the colour XORed); otherwise alpha
+// decides as for PNG images.
+win_icon *decode_dib(const uint8_t *data, size_t size)
+{
+    if (size < 40)
+        return nullptr;
+    uint32_t header = le32(data);
+    int32_t width = int32_t(le32(data + 4)), twice = int32_t(le32(data + 8));
+    int bits = le16(data + 14);
+    uint32_t compression = le32(data + 16), used = le32(data + 32);
+    if (header < 40 || header > size || compression != 0 || width < 1 || width > kLargestIconImage ||
+        twice < 2 || twice > 2 * kLargestIconImage || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return nullptr;
+    int height = twice / 2;
+    size_t colours = bits <= 8 ? (used ? used : 1u << bits) : 0;
+    if (bits <= 8 && colours > (1u << bits))
+        return nullptr;
+    size_t colour_stride = (size_t(width) * bits + 31) / 32 * 4, mask_stride = (size_t(width) + 31) / 32 * 4;
+    size_t palette = header, rows = palette + colours * 4, mask = rows + colour_stride * height;
+    if (mask > size)
+        return nullptr;
+    bool has_mask = mask + mask_stride * height <= size;
+    bool alpha = false;
+    if (bits == 32)
+        for (int y = 0; y < height && !alpha; ++y)
+            for (int x = 0; x < width && !alpha; ++x)
+                alpha = data[rows + colour_stride * y + size_t(x) * 4 + 3] != 0;
+    if (!has_mask && !alpha)
+        return nullptr;
+    win_icon *icon = new_icon(width, height);
+    if (!icon)
+        return nullptr;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *row = data + rows + colour_stride * size_t(height - 1 - y);
+        const uint8_t *mask_row = data + mask + mask_stride * size_t(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *bgr = nullptr;
+            if (bits <= 8) {
+                int per_byte = 8 / bits;
+                unsigned index = (row[x / per_byte] >> (8 - bits * (x % per_byte + 1))) & ((1u << bits) - 1);
+                if (index >= colours) {
+                    win_icon_destroy(icon);
+                    return nullptr;
+                }
+                bgr = data + palette + index * 4;
+            } else {
+                bgr = row + size_t(x) * (bits / 8);
+            }
+            uint32_t colour = uint32_t(bgr[2]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]) << 16;
+            size_t at = size_t(y) * width + x;
+            if (alpha) {
+                if (bgr[3] >= 128) {
+                    icon->keep[at] = 0;
+                    icon->colour[at] = colour;
+                }
+            } else {
+                icon->keep[at] = (mask_row[x / 8] >> (7 - x % 8)) & 1;
+                icon->colour[at] = colour;
+            }
+        }
+    }
+    return icon;
+}
+
+win_icon *decode_image(const uint8_t *data, size_t size)
+{
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 8 && std::memcmp(data, png, 8) == 0)
+        return decode_png(data, size);
+    return decode_dib(data, size);
+}
+
 }  // namespace
 
 extern "C" {
+
+win_icon *win_icon_from_ico(const void *bytes, size_t size, int width, int height)
+{
+    const auto *data = static_cast<const uint8_t *>(bytes);
+    if (!data || size < 6 || le16(data) != 0 || le16(data + 2) != 1)
+        return nullptr;
+    if (width <= 0 || height <= 0)
+        width = height = 32;
+    size_t count = le16(data + 4);
+    if (count == 0 || 6 + 16 * count > size)
+        return nullptr;
+    // the image nearest the size asked; of equally near ones the deepest
+    win_icon *best = nullptr;
+    int best_distance = 0, best_bits = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t *entry = data + 6 + 16 * i;
+        uint32_t length = le32(entry + 8), offset = le32(entry + 12);
+        if (offset > size || length > size - offset)
+            continue;
+        win_icon *image = decode_image(data + offset, length);
+        if (!image)
+            continue;
+        int distance = std::abs(image->width - width) + std::abs(image->height - height);
+        int bits = le16(entry + 6);
+        if (!best || distance < best_distance || (distance == best_distance && bits > best_bits)) {
+            win_icon_destroy(best);
+            best = image;
+            best_distance = distance;
+            best_bits = bits;
+        } else {
+            win_icon_destroy(image);
+        }
+    }
+    if (!best || (best->width == width && best->height == height))
+        return best;
+    win_icon *scaled = copy_icon(best, width, height);
+    win_icon_destroy(best);
+    return scaled;
+}
+
+win_icon *win_load_icon_file(const char *path, int width, int height)
+{
+    if (!path)
+        return nullptr;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return nullptr;
+    // an icon file of every size at full depth stays well below this
+    constexpr size_t kLargestFile = 16u << 20;
+    std::vector<uint8_t> bytes;
+    char chunk[65536];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+        if (bytes.size() > kLargestFile)
+            return nullptr;
+    }
+    return win_icon_from_ico(bytes.data(), bytes.size(), width, height);
+}
 
 win_icon *win_icon_create_mono(int width, int height, const uint8_t *mask, const uint8_t *colour)
 {

@@ -8,12 +8,17 @@
 // The registry keeps string values under keys in the file named by WIN_REGISTRY (else
 // ".quendal-registry" in the home folder), so that they last from one run to the next.
 //
+// The font chooser takes the next scripted text as the user's changes (below).
+//
 // Entry points: win_script_dialog_text, win_get_file_name, win_browse_folder,
-// win_print_dialog, win_choose_colour, win_registry_get, win_registry_set.
+// win_print_dialog, win_choose_colour, win_choose_font, win_registry_get, win_registry_set.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "win.h"
+#include "win_font.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -66,6 +71,45 @@ typedef struct win_print_request {
 } win_print_request;
 // 1 for OK, 0 for Cancel (also for a scripted printer that is not configured).
 int win_print_dialog(win_print_request *request);
+
+// The font chooser. The dialog's controls carry these ids; a hook sees WIN_INITDIALOG (lparam
+// the request) once they exist, then WIN_COMMAND from OK (1) or Cancel (2), and finds them with
+// win_dialog_item. Headless, the next scripted text holds the user's changes as "key=value"
+// items separated by ";": face (an installed family), size (points), bold, italic, underline,
+// strikeout (0 or 1) and printer=1 (a printer font, offered only with WIN_CF_PRINTERFONTS). A
+// change to a control that is disabled is not made. An empty text is Cancel, and so is a face
+// that is not installed or a size below 1; with no text queued the chooser answers OK with the
+// font it was opened with, as the Return key would.
+enum { WIN_INITDIALOG = 0x0110 };
+enum {
+    WIN_CF_SCREENFONTS = 0x1, WIN_CF_PRINTERFONTS = 0x2, WIN_CF_BOTH = 0x3, WIN_CF_ENABLEHOOK = 0x8,
+    WIN_CF_INITTOLOGFONTSTRUCT = 0x40, WIN_CF_EFFECTS = 0x100,
+};
+enum { WIN_SCREEN_FONTTYPE = 0x2000, WIN_PRINTER_FONTTYPE = 0x4000 };
+enum {
+    WIN_FONT_STRIKEOUT_BOX = 1040, WIN_FONT_UNDERLINE_BOX = 1041, WIN_FONT_EFFECTS_GROUP = 1072,
+    WIN_FONT_FACE_LABEL = 1088, WIN_FONT_STYLE_LABEL = 1089, WIN_FONT_SIZE_LABEL = 1090,
+    WIN_FONT_COLOUR_LABEL = 1091, WIN_FONT_FACE_LIST = 1136, WIN_FONT_STYLE_LIST = 1137,
+    WIN_FONT_SIZE_LIST = 1138, WIN_FONT_COLOUR_LIST = 1139,
+};
+typedef struct win_choose_font_request {
+    uint32_t size;               // 60, the structure's size on the platform
+    win_window *owner;
+    struct win_dc *printer;      // the printer whose fonts are offered beside the screen's
+    win_logfont *logfont;        // in: the font shown (WIN_CF_INITTOLOGFONTSTRUCT); out: the choice
+    int32_t point_size;          // out: tenths of a point
+    uint32_t flags;
+    intptr_t custom_data;
+    win_proc hook;               // with WIN_CF_ENABLEHOOK
+    uint16_t font_type;          // out: WIN_SCREEN_FONTTYPE or WIN_PRINTER_FONTTYPE
+} win_choose_font_request;
+// 1 for OK, 0 for Cancel.
+int win_choose_font(win_choose_font_request *request);
+// The control of a dialog with that id, or null.
+win_window *win_dialog_item(win_window *dialog, int id);
+// The state in which the last font chooser of the thread closed with its control of that id:
+// 0x1 enabled, 0x2 shown; -1 for an id it does not have.
+int win_font_chooser_item_state(int id);
 
 // String values of the registry: 1 and the value (cut to fit) when it exists, else 0; a set
 // makes the key when missing and answers 1, or 0 when the registry cannot be written.

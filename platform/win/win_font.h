@@ -67,6 +67,19 @@ int win_font_list(const char *face, int (*callback)(const win_font_desc *font, v
 // rtl is set. 0, or 1 when the text cannot be placed.
 int win_character_placement(const uint32_t *codes, size_t count, int rtl, uint32_t *order, uint8_t *classes);
 
+// The font a context measures with (none at first); the one selected before.
+win_font *win_dc_select_font(struct win_dc *dc, win_font *font);
+// A context's text alignment: of its flags only the right-to-left reading order is kept, and
+// no measurement or drawing depends on it here. The set answers the alignment before.
+enum { WIN_TA_RTLREADING = 256 };
+uint32_t win_dc_set_text_align(struct win_dc *dc, uint32_t align);
+uint32_t win_dc_text_align(const struct win_dc *dc);
+// The extent of a text in the context's selected font: the width (the rounded sum of the
+// advances) and the font's cell height. Bytes are characters 0 to 255 of the narrow form;
+// the wide form takes UTF-16 units. 0, or 1 when no font is selected.
+int win_dc_text_extent_a(struct win_dc *dc, const char *text, size_t count, int *width, int *height);
+int win_dc_text_extent_w(struct win_dc *dc, const uint16_t *text, size_t count, int *width, int *height);
+
 // Draws characters with their baseline origin at (x, y), rotated by angle tenths of a degree
 // counter-clockwise, in the context's text colour; with an opaque background mode the text's
 // cell is first filled with the background colour. Break characters (spaces) take their share

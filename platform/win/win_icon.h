@@ -26,6 +26,14 @@ enum {
 win_icon *win_icon_create_mono(int width, int height, const uint8_t *mask, const uint8_t *colour);
 // An icon from a raster: pixels of the colour `transparent` are left out.
 win_icon *win_icon_from_raster(const win_dc *raster, uint32_t transparent);
+// An icon from the bytes of an icon file (".ico"): of its images (uncompressed device-
+// independent bitmaps of 1, 4, 8, 24 or 32 bits with their mask, or PNG images, up to 256 by
+// 256) the one nearest the size asked, of equally near ones the deepest, scaled by nearest
+// pixels to exactly that size (0 by 0: 32 by 32). Null when no image can be read.
+win_icon *win_icon_from_ico(const void *data, size_t size, int width, int height);
+// The same read from a file: the platform's extraction of a file's icon (at 32 by 32) and its
+// loading of an icon image from a file at a given size.
+win_icon *win_load_icon_file(const char *path, int width, int height);
 // Shared icons are left alone.
 void win_icon_destroy(win_icon *icon);
 int win_icon_width(const win_icon *icon);

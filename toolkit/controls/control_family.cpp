@@ -11,6 +11,7 @@
 #include "controls_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ctl {
 
@@ -32,16 +33,21 @@ ui_font *font_of(ut_context *context, ui_view *view)
     return gui::default_font(context);
 }
 
+// Measured as the platform measures: the view's font selected into the screen's device
+// context for the measurement.
 void text_extent(ut_context *context, ui_view *view, const char *text, int *width, int *height)
 {
-    ui_extent extent{};
+    ui_application *app = gui::application(context);
     ui_font *font = font_of(context, view);
-    if (!font || uitxme(context, text ? text : "", -1, font, 0, direction_of(view), -1, &extent) != 0) {
-        *width = *height = 0;
+    *width = *height = 0;
+    if (!app || !font || !app->display_dc)
         return;
-    }
-    *width = extent.width;
-    *height = extent.height;
+    win_font *before = win_dc_select_font(app->display_dc, font->native);
+    ui_text_size size{};
+    uitxzTextExtent(app, app->display_dc, text, text ? int32_t(std::strlen(text)) : 0, &size, direction_of(view) == 2);
+    win_dc_select_font(app->display_dc, before);
+    *width = size.cx;
+    *height = size.cy;
 }
 
 void answer_size(ui_size_request *query, int natural_width, int natural_height)

@@ -295,6 +295,13 @@ ui_view *uisxgc(ut_context *context, ui_view *view);
 ui_view *uisxgv(ut_context *context, ui_view *view);
 ui_view *uisxgh(ut_context *context, ui_view *view);
 
+// The extent of a text of so many bytes in the font selected into the device context (its
+// width and cell height; 0 and 0 when none is selected); right_to_left measures in the right-
+// to-left reading order in an application that has it (text_extent.cpp).
+typedef struct ui_text_size { int32_t cx, cy; } ui_text_size;
+void uitxzTextExtent(ui_application *app, struct win_dc *dc, const char *text, int32_t length, ui_text_size *size,
+                     int32_t right_to_left);
+
 #ifdef __cplusplus
 }
 #endif

@@ -156,6 +156,39 @@ void uicdu(ut_context *context, ui_colour_attrs *attrs);
 int uicdru(ut_context *context, ui_colour_dialog *dialog, int32_t *cancelled);
 int uicdd(ut_context *context, ui_colour_dialog *dialog);
 
+// ---- Font selection records and the font chooser (font_chooser.cpp) ----------------------
+// The font a window or the application last had picked, the surface whose fonts are offered,
+// and a list of words and a yes/no value that are only kept for the caller.
+typedef struct ui_font_selection ui_font_selection;
+typedef struct ui_font_selection_attrs {
+    uint32_t mask;
+    ui_surface *surface;            // 0x1
+    ui_font_request *font;          // 0x2: set: the request to match; get: a new request record
+    int32_t yes_no;                 // 0x4
+    uint32_t *list; int32_t count;  // 0x8
+} ui_font_selection_attrs;
+
+// A record for the surface (null: the screen) with the system font; 0, 12 when memory runs
+// out, 1 when the font cannot be had (nothing is kept).
+int uifnzNewFontRecord(ut_context *context, ui_surface *surface, int32_t yes_no, const uint32_t *list,
+                       int32_t count, ui_font_selection **record);
+// Frees what the record owns, and the record itself when free_record is set.
+void uifnzFreeFontRecord(ut_context *context, ui_font_selection *record, int32_t free_record);
+// A window's record, made on first request for the current surface; null when it cannot be.
+ui_font_selection *uiwngf(ut_context *context, ui_window *window);
+// 1 for a record that is neither the application's nor a window's, 7 for a request naming
+// another surface, 8 when no font matches, 12 when memory runs out.
+int uifms(ut_context *context, ui_font_selection *record, const ui_font_selection_attrs *attrs);
+// The request record, its face and the list are handed out in the application's memory.
+int uifmg(ut_context *context, ui_font_selection *record, ui_font_selection_attrs *attrs);
+void uifmf(ut_context *context, ui_font_selection_attrs *attrs);
+// Runs the font chooser on the application's record (application non-zero) or the active
+// window's; *answer 1 when the user chose a font, else 0. 0, or 12 when memory runs out.
+int uifmzRunFontChooser(ut_context *context, int32_t application, int32_t *answer);
+intptr_t uifmzFontDlgHookProc(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Frees the application's record and its last chosen font at the application's end.
+void uifmzShutdown(ut_context *context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -134,6 +134,7 @@ void free_application(ut_context *context, ui_application *app)
         gui::queue_destroy(context, app->queue);
     while (app->aliases)
         uifnmzh_Shutdown(context);
+    uifmzShutdown(context);
     gui::free_fonts(context);
     gui::free_clipboard(context);
     gui::screen_surface_free(context);

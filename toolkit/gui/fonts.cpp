@@ -4,7 +4,7 @@
 // FreeType) and kept for the life of the application.
 //
 // Entry points: uifnlk (lookup), uifnmlk (lookup through the font alias file), uifnde, uifnre,
-// uifng, uifngm, uifngc, uifnf.
+// uifng, uifngm, uifngc, uifnf; uifnzBuildLogFont (a request from a chooser's logical font).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -206,6 +206,41 @@ ui_font *realise(ut_context *context, const win_logfont &lf, ui_surface *surface
     return font;
 }
 
+// The font chosen last in the font chooser, offered to the lookup that follows: it applies to
+// a request for its own face, its logical font adapted to what the request asks beyond the
+// choice. False when it does not apply.
+bool adapt_chosen(ut_context *context, const gui::chosen_font &chosen, const ui_font_request &request,
+                  int32_t resolution, win_logfont *logfont)
+{
+    const char *face = (request.mask & 0x2) ? uizutStringText(context, &request.face) : nullptr;
+    if (!face || core_text_compare_nocase(face, chosen.logfont.face) != 0)
+        return false;
+    win_logfont lf = chosen.logfont;
+    if ((request.mask & 0x4) && request.size != -1)
+        lf.height = logfont_height(resolution, request.size);
+    if ((request.mask & 0x8) && request.style != chosen.font.style) {
+        if (request.style & 1) lf.italic = 1;
+        if (request.style & 4) lf.underline = 1;
+        if (request.style & 64) lf.strike_out = 1;
+    }
+    if ((request.mask & 0x10) && request.weight != chosen.font.weight)
+        lf.weight = request.weight * 100;
+    if ((request.mask & 0x400) && request.charset != chosen.font.charset) {
+        int32_t set = symbol_face_set(lf.face);
+        if (set < 0)
+            set = windows_set_of(request.charset ? request.charset : application_set(context));
+        if (set == UNKNOWN_SET) {
+            int found = 0;
+            if (!win_font_enumerate(lf.face, &found))
+                return false;
+            set = found;
+        }
+        lf.charset = uint8_t(set);
+    }
+    *logfont = lf;
+    return true;
+}
+
 }  // namespace
 
 namespace gui {
@@ -307,6 +342,17 @@ ui_font *uifnlk(ut_context *context, const ui_font_request *request)
     int32_t synthesize = (request->mask & 0x200) ? request->synthesize : 1;
     const char *face = (request->mask & 0x2) ? uizutStringText(context, &request->face) : nullptr;
 
+    // the font chosen last is offered once, to this lookup, whether it applies or not
+    win_logfont lf{};
+    bool chosen = false;
+    if (app->chosen_font && app->chosen_font->kind != 0) {
+        chosen = adapt_chosen(context, *app->chosen_font, *request, resolution, &lf);
+        uizutStringFreeInternal(context, &app->chosen_font->font.face);
+        *app->chosen_font = gui::chosen_font{};
+        if (chosen)
+            synthesize = 1;
+    }
+
     // the cache, by actual or requested description
     int32_t hint = -1;
     for (ui_font *f = app->fonts; f; f = f->next) {
@@ -321,7 +367,7 @@ ui_font *uifnlk(ut_context *context, const ui_font_request *request)
     }
 
     // an exact request refuses what it cannot have
-    if (substitute == 0) {
+    if (substitute == 0 && !chosen) {
         if ((request->mask & 0x80) && request->unsupported_when_clear == 0)
             return nullptr;
         if (synthesize == 0 && (((request->mask & 0x40) && request->unsupported_when_set != 0) ||
@@ -329,55 +375,56 @@ ui_font *uifnlk(ut_context *context, const ui_font_request *request)
             return nullptr;
     }
 
-    // the logical font
-    win_logfont lf{};
-    int32_t set = 0;
-    const char *default_face = "Arial";  // the Liberation Sans of fontconfig's aliases
     const ls_handle *handle = app->language ? ls_handle_of_charset(application_set(context), app->language) : nullptr;
     bool plain_ascii = handle && ls_is_single_byte(handle, app->language) && ls_is_ascii_based(handle, app->language);
-    bool own_set = !(request->mask & 0x400) || request->charset == 0 ||
-                   request->charset == application_set(context);
-    if (!(own_set && plain_ascii))
-        default_face = "System";
-    bool fixed = false;
-    if (!face || !*face) {
-        std::snprintf(lf.face, sizeof lf.face, "%s", default_face);
-    } else {
-        if (hint >= 0) {
-            set = hint;
-            fixed = set == 2 || set == 255;
+    // the logical font, unless the chosen one applied
+    if (!chosen) {
+        int32_t set = 0;
+        const char *default_face = "Arial";  // the Liberation Sans of fontconfig's aliases
+        bool own_set = !(request->mask & 0x400) || request->charset == 0 ||
+                       request->charset == application_set(context);
+        if (!(own_set && plain_ascii))
+            default_face = "System";
+        bool fixed = false;
+        if (!face || !*face) {
+            std::snprintf(lf.face, sizeof lf.face, "%s", default_face);
         } else {
-            int found = 0;
-            if (win_font_enumerate(face, &found)) {
-                set = found;
-            } else if (substitute == 0) {
-                return nullptr;
-            } else if (int32_t s = symbol_face_set(face); s >= 0) {
-                set = s;
-                fixed = true;
+            if (hint >= 0) {
+                set = hint;
+                fixed = set == 2 || set == 255;
+            } else {
+                int found = 0;
+                if (win_font_enumerate(face, &found)) {
+                    set = found;
+                } else if (substitute == 0) {
+                    return nullptr;
+                } else if (int32_t s = symbol_face_set(face); s >= 0) {
+                    set = s;
+                    fixed = true;
+                }
+            }
+            std::snprintf(lf.face, sizeof lf.face, "%s", face);
+        }
+        if ((request->mask & 0x400) && !fixed) {
+            int32_t w = windows_set_of(request->charset ? request->charset : application_set(context));
+            if (w == UNKNOWN_SET) {
+                if (substitute == 0)
+                    return nullptr;
+            } else {
+                set = w;
             }
         }
-        std::snprintf(lf.face, sizeof lf.face, "%s", face);
-    }
-    if ((request->mask & 0x400) && !fixed) {
-        int32_t w = windows_set_of(request->charset ? request->charset : application_set(context));
-        if (w == UNKNOWN_SET) {
-            if (substitute == 0)
-                return nullptr;
-        } else {
-            set = w;
+        lf.charset = uint8_t(set);
+        if (synthesize == 0)
+            lf.quality = 2;
+        int32_t size = (request->mask & 0x4) && request->size != -1 ? request->size : 1200;
+        lf.height = logfont_height(resolution, size);
+        lf.weight = (request->mask & 0x10) ? request->weight * 100 : 500;
+        if (request->mask & 0x8) {
+            lf.italic = (request->style & 1) ? 1 : 0;
+            lf.underline = synthesize == 1 && (request->style & 4) ? 1 : 0;
+            lf.strike_out = synthesize == 1 && (request->style & 64) ? 1 : 0;
         }
-    }
-    lf.charset = uint8_t(set);
-    if (synthesize == 0)
-        lf.quality = 2;
-    int32_t size = (request->mask & 0x4) && request->size != -1 ? request->size : 1200;
-    lf.height = logfont_height(resolution, size);
-    lf.weight = (request->mask & 0x10) ? request->weight * 100 : 500;
-    if (request->mask & 0x8) {
-        lf.italic = (request->style & 1) ? 1 : 0;
-        lf.underline = synthesize == 1 && (request->style & 4) ? 1 : 0;
-        lf.strike_out = synthesize == 1 && (request->style & 64) ? 1 : 0;
     }
 
     ui_font *font = realise(context, lf, surface, resolution, plain_ascii);
@@ -502,6 +549,38 @@ void uifnzTextMetrics(ut_context *, ui_font *font, int16_t *height, int16_t *ext
     if (external_leading) *external_leading = int16_t(m.external_leading);
     if (maximum_width) *maximum_width = int16_t(m.max_char_width);
     if (average_width) *average_width = int16_t(m.ave_char_width);
+}
+
+int32_t uifnzBuildLogFont(ui_application *app, ui_surface *surface, int32_t size, win_logfont *logfont,
+                          ui_font_request *request)
+{
+    if (!app || !logfont || !request)
+        return 0;
+    ut_context *context = app->context;
+    if (size == 0) {
+        // measured on the device: the size of the realised font, and its normalised form
+        int32_t resolution = resolution_of(surface);
+        ui_font *font = realise(context, *logfont, surface, resolution, false);
+        if (!font)
+            return 0;
+        size = font->actual.size;
+        *logfont = font->logfont;
+        free_record(context, font);
+    }
+    *request = ui_font_request{};
+    request->mask = 0x7FF;
+    if (copy_face(context, &request->face, logfont->face) != 0)
+        return 0;
+    request->surface = surface ? surface : app->screen;
+    request->size = size;
+    request->style = (logfont->italic ? 1 : 0) | (logfont->underline ? 4 : 0) | (logfont->strike_out ? 64 : 0);
+    request->weight = weight_code(logfont->weight);
+    request->width = 5;
+    request->unsupported_when_clear = 1;
+    request->substitute = 1;
+    request->synthesize = 1;
+    request->charset = uifnzRuntimeCharset(context, logfont->charset);
+    return size;
 }
 
 const char *uifnzFontFile(ui_font *font) { return font ? win_font_file(font->native) : nullptr; }

@@ -667,8 +667,9 @@ int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info)
     if (info->mask & 0x2) {
         info->width = surface ? surface->width : int32_t(win_system_metric(WIN_METRIC_SCREEN_WIDTH));
         info->height = surface ? surface->height : int32_t(win_system_metric(WIN_METRIC_SCREEN_HEIGHT));
-        info->x_resolution = info->y_resolution = surface && surface->kind == 2 ? 72 : 96;
     }
+    if (info->mask & 0x40)
+        info->x_resolution = info->y_resolution = surface && surface->kind == 2 ? 72 : 96;
     if (surface && surface->kind == 4) {
         if (info->mask & 0x4) info->colour = 0;
         if (info->mask & 0x8) info->colour_class = 1;

@@ -121,6 +121,8 @@ struct ui_window {
     ui_view *default_button;
     ui_view *cancel_button;
     ui_view *selection_owner;  // the view holding the window's selection
+    ui_font_selection *font_selection;   // made on first request (uiwngf)
+    uint32_t font_items[4];    // its menu's font items (gui::FONT_ITEM_PRESENT)
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -272,6 +274,31 @@ struct graphics_context {
 };
 }  // namespace gui
 
+namespace gui {
+// The menu flags of a menu's four font items (ids 0x8007 to 0x800A, in that order) as the
+// font chooser reads them: 0x2 enabled, 0x10 hidden, and this bit where the menu has the item.
+constexpr uint32_t FONT_ITEM_PRESENT = 0x80000000;
+// The last font chosen in the font chooser, taken by the next font lookup: kind 1 a screen
+// font, 2 a printer font, 0 none pending.
+struct chosen_font {
+    ui_font_request font;
+    win_logfont logfont;
+    int16_t kind;
+};
+}  // namespace gui
+
+namespace gui {
+// The application's selection record: the pending selected-text request (uitxsrq) that
+// uitxsrp answers, the requester's buffer and result places.
+struct selection_record {
+    char *buffer;
+    int32_t *value;
+    int32_t maximum;
+    int32_t *length;
+    int32_t replied;
+};
+}  // namespace gui
+
 struct ui_application {
     uint32_t state;
     int32_t uses;
@@ -340,6 +367,9 @@ struct ui_application {
     int32_t white_index, black_index;
     ui_palette *bitmap_palette;    // the second black-and-white palette, for bitmap surfaces
     ui_font *default_font;
+    ui_font_selection *font_selection;   // the application's, made on first request
+    uint32_t font_items[4];        // the application menu's font items (gui::FONT_ITEM_PRESENT)
+    struct gui::chosen_font *chosen_font;   // the last font chosen in the font chooser
     // stock fonts made at start: the dialog font is the system font itself for multibyte sets
     ui_font *system_font, *fixed_font, *dialog_font, *message_font;
     uint8_t system_face_set;       // the Windows character set of the face "System"
@@ -356,12 +386,7 @@ struct ui_application {
     int next_control_brush;
     win_dc *display_dc;            // the screen's own device context
     win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
-    // the pending selected-text request (uitxsrq), answered by uitxsrp
-    char *request_buffer;
-    int32_t *request_value;
-    int32_t request_maximum;
-    int32_t *request_length;
-    int request_replied;
+    struct gui::selection_record *selection;   // while the window system runs (uisezInit)
 };
 
 namespace gui {

@@ -177,7 +177,7 @@ typedef struct ui_surface_info {
     uint32_t mask;
     int32_t type;                        // 0x1: surface kind
     int32_t width, height;               // 0x2: in device units
-    int32_t x_resolution, y_resolution;  // 0x2: pixels per inch
+    int32_t x_resolution, y_resolution;  // 0x40: pixels per inch
     int32_t colour;                      // 0x4: 1 shows colour
     int32_t colour_class;                // 0x8: 1 bilevel, 2 colour cells, 3 direct colour
     int32_t colours;                     // 0x10: number of colour cells
@@ -235,6 +235,10 @@ int32_t uiimddf(void);
 int uisfzBeginDraw(ut_context *context, ui_surface *surface);
 int uisfzEndDraw(ut_context *context);
 int uisfzDeviceInfo(ut_context *context, ui_surface *surface, ui_surface_info *info);
+// The application's selection record (toolkit/controls, selection_record.cpp): made when the
+// window system starts (0, or 12 when memory runs out) and freed when it shuts down.
+int uisezInit(ut_context *context);
+void uisezShutdown(ut_context *context);
 
 // ---- Printer surfaces (toolkit/dialogs, printer_job.cpp) ------------------------------------
 // Called by uisfdb and uisfde for a printer surface (kind 2): the print job starts when the
@@ -357,6 +361,12 @@ int32_t uifngc(ut_context *context, ui_font *font);
 void uifnf(ut_context *context, ui_font_request *request);
 void uifnzTextMetrics(ut_context *context, ui_font *font, int16_t *height, int16_t *external_leading,
                       int16_t *maximum_width, int16_t *average_width);
+// A request (mask 0x7FF, its face the toolkit's own copy) from a logical font that a chooser
+// gave, for the surface (null: the screen) at a size in hundredths of a point; with a size of
+// 0 the font is realised on the surface, measured, and the logical font replaced by its
+// realised form. The size, or 0 when the font cannot be had.
+int32_t uifnzBuildLogFont(ui_application *app, ui_surface *surface, int32_t size, struct win_logfont *logfont,
+                          ui_font_request *request);
 // The file the font was realised from and its em size in pixels (for checks against FreeType).
 const char *uifnzFontFile(ui_font *font);
 int32_t uifnzPixelSize(ui_font *font);

@@ -447,38 +447,33 @@ int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths
 int uitxsrq(ut_context *context, char *buffer, int32_t *value, int32_t maximum, int32_t *length)
 {
     ui_application *app = gui::application(context);
-    if (!app || !app->active || !app->active->selection_owner)
+    if (!app || !app->selection || !app->active || !app->active->selection_owner)
         return 1;
-    app->request_buffer = buffer;
-    app->request_value = value;
-    app->request_maximum = maximum;
-    app->request_length = length;
-    app->request_replied = 0;
+    gui::selection_record *request = app->selection;
+    *request = gui::selection_record{buffer, value, maximum, length, 0};
     ui_event event{};
     event.word[0] = UIEV_TEXT_REQUEST;
     event.word[1] = reinterpret_cast<uintptr_t>(app->active->selection_owner);
     uiedvw(context, app->active->selection_owner, &event);
-    int replied = app->request_replied;
-    app->request_buffer = nullptr;
-    app->request_value = nullptr;
-    app->request_length = nullptr;
-    app->request_replied = 0;
+    int replied = request->replied;
+    *request = gui::selection_record{};
     return replied ? 0 : 1;
 }
 
 int uitxsrp(ut_context *context, const char *text, int32_t value, int32_t length)
 {
     ui_application *app = gui::application(context);
-    if (!app)
+    if (!app || !app->selection)
         return 1;
-    app->request_replied = 1;
-    int32_t copied = std::max(0, std::min(length, app->request_maximum));
-    if (app->request_buffer && text)
-        std::memcpy(app->request_buffer, text, size_t(copied));
-    if (app->request_value)
-        *app->request_value = value;
-    if (app->request_length)
-        *app->request_length = copied;
+    gui::selection_record *request = app->selection;
+    request->replied = 1;
+    int32_t copied = std::max(0, std::min(length, request->maximum));
+    if (request->buffer && text)
+        std::memcpy(request->buffer, text, size_t(copied));
+    if (request->value)
+        *request->value = value;
+    if (request->length)
+        *request->length = copied;
     return 0;
 }
 

@@ -165,6 +165,7 @@ void window_free(ut_context *context, ui_window *window)
     if (window->top)
         view_free(context, window->top, 1);
     remove_window_events(context, window);
+    uifnzFreeFontRecord(context, window->font_selection, 1);
     win_destroy(window->system);
     release(context, window);
 }
@@ -375,8 +376,13 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
             return status;
         }
     }
+    if (int status = uisezInit(context); status != 0) {
+        free_window_system_texts(context, app);
+        return status;
+    }
     app->root = gui::window_create_root(context);
     if (!app->root) {
+        uisezShutdown(context);
         free_window_system_texts(context, app);
         return 1;
     }
@@ -408,6 +414,7 @@ int uiwssh(ut_context *context)
     }
     app->root = nullptr;
     uiclzFreeFormats(context);
+    uisezShutdown(context);
     free_window_system_texts(context, app);
     while (gui::message_hook *hook = app->hooks) {
         app->hooks = hook->next;

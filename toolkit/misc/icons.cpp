@@ -1,6 +1,6 @@
 // Named icons of an application: icons and monochrome bitmaps found by name among the
-// program module's icons, its "APIICON" resources (a width, a height and monochrome bits) and
-// the system's standard icons; loaded once into a cache that lives as long as the application,
+// program module's icons, its "APIICON" resources (a width, a height and monochrome bits), the
+// icon files (".ico") on the product's icon search path and the system's standard icons; loaded once into a cache that lives as long as the application,
 // and drawn into screen or printer surfaces.
 #include <cstddef>
 #include <cstring>
@@ -43,7 +43,7 @@ void printer_scale(ut_context *context, ui_surface *surface, int32_t *across, in
     if (!surface || surface->kind != 2)
         return;
     ui_surface_info device{}, screen{};
-    device.mask = screen.mask = 0x2;
+    device.mask = screen.mask = 0x40;
     if (uisfg(context, surface, &device) == 0 && uisfg(context, nullptr, &screen) == 0 &&
         screen.x_resolution > 0 && screen.y_resolution > 0) {
         *across = int32_t(uint32_t(device.x_resolution * 100) / uint32_t(screen.x_resolution));
@@ -163,6 +163,22 @@ int load(ut_context *context, const char *name, uint32_t wanted, loaded &out)
                 out.icon = icon_from_bits(width, height, data + 4);
             return out.bitmap || out.icon ? 0 : 4099;
         }
+    }
+    // an icon file of that name on the toolkit's icon search path (QDL_ZM23_ICON)
+    sl_result result{};
+    sl_search search{};
+    char path[1024];
+    int found = 0;
+    if (slfindinit(&result, &search) == 1) {
+        search.prefix = "QDL_";
+        search.product = "ZM23";
+        found = slfindfile(&result, &search, 9, name, 0, 0, path, sizeof path);
+        slfinddispose(&search);
+    }
+    if (found > 0 && (out.icon = win_load_icon_file(path, 0, 0))) {
+        if (core_platform_kind() == CORE_PLATFORM_CONSUMER)
+            out.small_icon = win_load_icon_file(path, 16, 16);
+        return 0;
     }
     if (int id = system_icon_id(name)) {
         out.icon = win_load_system_icon(id);

@@ -2100,4 +2100,42 @@ TEST_F(Controls, MemorySurfaceDrawsInItsOwnPalette)
     uicpd(context, two);
 }
 
+// A text measures as it draws: the advance that drawing it moves by and the font's cell
+// height, in the font selected into the device context; with none selected, nothing.
+TEST_F(Controls, TextExtentIsTheAdvanceOfTheDrawnText)
+{
+    ui_application *app = gui::application(context);
+    ui_font *font = gui::default_font(context);
+    ASSERT_NE(font, nullptr);
+    win_dc *dc = win_dc_create(300, 40);
+    ASSERT_NE(dc, nullptr);
+    ui_text_size size{-1, -1};
+    uitxzTextExtent(app, dc, "Label", 5, &size, 0);
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_EQ(size.cy, 0);
+
+    win_dc_select_font(dc, font->native);
+    for (const char *sample : {"Label", "W i d e  and narrow il1", ""}) {
+        size_t count = 0;
+        const uint32_t *codes = gui::decode_text(context, sample, -1, &count);
+        std::vector<uint32_t> copy(codes, codes + count);
+        int advance = win_dc_text_out(dc, font->native, 0, 30, copy.data(), copy.size(), 0);
+        uitxzTextExtent(app, dc, sample, int32_t(std::strlen(sample)), &size, 0);
+        EXPECT_EQ(size.cx, advance) << sample;
+        EXPECT_EQ(size.cy, font->metrics.height) << sample;
+    }
+
+    // The right-to-left reading order is asked for only around the measurement.
+    const uint8_t kept = app->rtl_flags;
+    for (uint8_t flags : {uint8_t(0), uint8_t(0x3)}) {
+        app->rtl_flags = flags;
+        win_dc_set_text_align(dc, 0x6);
+        uitxzTextExtent(app, dc, "Label", 5, &size, 1);
+        EXPECT_EQ(win_dc_text_align(dc), 0x6u) << int(flags);
+        EXPECT_GT(size.cx, 0);
+    }
+    app->rtl_flags = kept;
+    win_dc_destroy(dc);
+}
+
 }  // namespace

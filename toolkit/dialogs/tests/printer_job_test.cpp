@@ -419,3 +419,38 @@ TEST_F(Printing, FreeingTheCurrentSurfaceEndsItsDrawingFirst)
 }
 
 }  // namespace
+
+// Resolution has its own bit of the surface information: the size bit leaves it as the caller
+// had it, and the resolution bit fills nothing else, on the screen and on a printer alike.
+TEST_F(Printing, SurfaceInformationGivesResolutionOnlyUnderItsOwnBit)
+{
+    ui_surface *printer = uiprc(context, nullptr);
+    ASSERT_NE(printer, nullptr);
+    const int32_t untouched = -7;
+    struct {
+        ui_surface *surface;
+        uint32_t mask;
+        int32_t type;
+        bool sized;
+        int32_t resolution;
+    } cases[] = {
+        {nullptr, 0x03, 1, true, untouched},
+        {nullptr, 0x40, untouched, false, 96},
+        {printer, 0x03, 2, true, untouched},
+        {printer, 0x40, untouched, false, 72},
+    };
+    for (const auto &c : cases) {
+        ui_surface_info info{};
+        info.mask = c.mask;
+        info.type = info.width = info.height = info.x_resolution = info.y_resolution = untouched;
+        ASSERT_EQ(uisfg(context, c.surface, &info), 0);
+        EXPECT_EQ(info.type, c.type) << std::hex << c.mask;
+        if (c.sized)
+            EXPECT_GT(info.width, 0) << std::hex << c.mask;
+        else
+            EXPECT_EQ(info.width, untouched) << std::hex << c.mask;
+        EXPECT_EQ(info.x_resolution, c.resolution) << std::hex << c.mask;
+        EXPECT_EQ(info.y_resolution, c.resolution) << std::hex << c.mask;
+    }
+    uiprd(context, printer);
+}

@@ -1,4 +1,5 @@
-// Named icons: where a name is found (module icons, "APIICON" bits, the system's icons), the
+// Named icons: where a name is found (module icons, "APIICON" bits, icon files made by
+// ImageMagick on the icon search path, the system's icons), the
 // kinds one cache entry keeps, the icon cell made from bits, drawing through an icon or a
 // bitmap (read back through ImageMagick), and the release of everything but shared icons.
 #include "../../gui/tests/toolkit_fixture.h"
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "png_pixels.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 #include "win_dc.h"
 #include "win_icon.h"
@@ -161,6 +163,29 @@ TEST_F(Icons, StandardNamesGiveTheSharedSystemIconsThatOutliveTheCache)
     win_draw_icon(dc, 0, 0, caution);
     EXPECT_EQ(win_dc_get_pixel(dc, 16, 20), 0x00FFFFu);
     win_dc_destroy(dc);
+}
+
+// An icon file on the icon search path stands before the system's icon of the same name; its
+// 32 by 32 image is the icon, and on this platform the small icon is that icon too.
+TEST_F(Icons, IconFilesOnTheSearchPathComeBeforeTheSystemIcons)
+{
+    TemporaryFolder folder{"icon-files"};
+    int status = -1;
+    std::string made = run_command("convert +antialias \\( -size 16x16 xc:'#00ff00' \\) \\( -size 32x32 xc:none "
+                                   "-fill '#0000ff' -draw 'rectangle 4,4 27,27' \\) '" + folder.file("note.ico") + "' 2>&1",
+                                   &status);
+    ASSERT_EQ(status, 0) << made << " (ImageMagick comes from scripts/setup)";
+    ::setenv("QDL_ZM23_ICON", folder.str().c_str(), 1);
+    ui_icon_entry *entry = nullptr;
+    ASSERT_EQ(find("note", 0x3, &entry), 0);
+    ::unsetenv("QDL_ZM23_ICON");
+    EXPECT_EQ(entry->kinds, 0x1u);
+    EXPECT_NE(entry->icon, win_load_system_icon(WIN_IDI_ASTERISK));
+    EXPECT_EQ(win_icon_width(entry->icon), 32);
+    EXPECT_EQ(entry->small_icon, entry->icon);
+    auto pixels = drawn("note", 32, 32);
+    EXPECT_EQ((pixels[{0, 0}]), 0xFF0000u) << "the background shows where the file's image is transparent";
+    EXPECT_EQ((pixels[{16, 16}]), 0x0000FFu);
 }
 
 TEST_F(Icons, LookUpFailuresAndBitsAskedForAsEitherKind)
