@@ -577,7 +577,9 @@ int32_t uitxzWideToUtf8(const uint16_t *wide, int32_t count, char *out, int32_t 
     int32_t written = 0, i = 0;
     for (; i < count; ++i) {
         uint32_t c = wide[i];
-        int32_t need = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        // a surrogate pair is one character beyond the sixteen bits, four bytes long
+        bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < count && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000;
+        int32_t need = c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
         if (written + need > size)
             break;
         if (need == 1) {
@@ -585,8 +587,14 @@ int32_t uitxzWideToUtf8(const uint16_t *wide, int32_t count, char *out, int32_t 
         } else if (need == 2) {
             out[written++] = char(0xC0 | (c >> 6));
             out[written++] = char(0x80 | (c & 0x3F));
-        } else {
+        } else if (need == 3) {
             out[written++] = char(0xE0 | (c >> 12));
+            out[written++] = char(0x80 | ((c >> 6) & 0x3F));
+            out[written++] = char(0x80 | (c & 0x3F));
+        } else {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+            out[written++] = char(0xF0 | (c >> 18));
+            out[written++] = char(0x80 | ((c >> 12) & 0x3F));
             out[written++] = char(0x80 | ((c >> 6) & 0x3F));
             out[written++] = char(0x80 | (c & 0x3F));
         }
@@ -610,11 +618,24 @@ int32_t uitxzUtf8ToWide(const char *text, int32_t count, uint16_t *out, int32_t 
                 break;
             out[written++] = uint16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
             i += 2;
-        } else {
+        } else if (c < 0xF0) {
             if (i + 3 > count)
                 break;
             out[written++] = uint16_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
             i += 3;
+        } else {
+            // four bytes: a character beyond the sixteen bits, written as a surrogate pair
+            if (i + 4 > count || written + 2 > room)
+                break;
+            uint32_t code = uint32_t(c & 0x07) << 18 | uint32_t(s[i + 1] & 0x3F) << 12 | uint32_t(s[i + 2] & 0x3F) << 6 |
+                            uint32_t(s[i + 3] & 0x3F);
+            if (code < 0x10000 || code > 0x10FFFF) {
+                out[written++] = 0xFFFD;
+            } else {
+                out[written++] = uint16_t(0xD800 + ((code - 0x10000) >> 10));
+                out[written++] = uint16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+            }
+            i += 4;
         }
     }
     if (left)

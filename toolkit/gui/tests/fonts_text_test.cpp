@@ -241,7 +241,8 @@ TEST_F(Fonts, WideConversionsMatchIconv)
     EXPECT_EQ(left, 1);
 
     const std::string sample = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 5, \xCE\xB1\xCE\xB2\xCE\xB3, "
-                               "\xE6\x97\xA5\xE6\x9C\xAC, plain ASCII ~";
+                               "\xE6\x97\xA5\xE6\x9C\xAC, plain ASCII ~, beyond sixteen bits \xF0\x9F\x98\x80 "
+                               "\xF0\x9D\x84\x9E.";
     TemporaryFolder folder{"kolvane-wide"};
     std::string name = folder.file("sample.txt");
     std::ofstream(name, std::ios::binary) << sample;
@@ -255,6 +256,14 @@ TEST_F(Fonts, WideConversionsMatchIconv)
     std::vector<char> back(sample.size() + 4);
     int32_t bytes = uitxzWideToUtf8(wide.data(), n, back.data(), int32_t(back.size()), &left);
     EXPECT_EQ(std::string(back.data(), size_t(bytes)), sample);
+
+    // A pair of units is never split: with room for one, the character stays unconverted.
+    uint16_t one[1] = {0};
+    EXPECT_EQ(uitxzUtf8ToWide("\xF0\x9F\x98\x80", 4, one, 1, &left), 0);
+    EXPECT_EQ(left, 4);
+    const uint16_t pair[2] = {0xD83D, 0xDE00};
+    EXPECT_EQ(uitxzWideToUtf8(pair, 2, out, 3, &left), 0);
+    EXPECT_EQ(left, 2);
 }
 
 TEST_F(Fonts, QueryListsWeightsStylesAndStopsAtTheMaximum)
