@@ -177,6 +177,15 @@ int event_entry(ut_context *context, ui_view *view, void *, ui_event *event)
     }
     case UIEV_SCROLL:
         return scroll_event(context, view, data, event);
+    case UIEV_SIZE_QUERY:
+        // A drawn view prefers the size it has. The query reaches it less the border and the
+        // answers go back with the border added, so it answers its visible size: answered
+        // whole, the border would count twice and a layout that asks again would grow it.
+        if (auto *query = reinterpret_cast<ui_size_request *>(event->word[2])) {
+            query->answer[0] = query->answer[2] = int16_t(visible_width(view));
+            query->answer[1] = query->answer[3] = int16_t(visible_height(view));
+        }
+        return uiezCallVWInstance(context, event, view);
     default:
         return uiezCallVWInstance(context, event, view);
     }

@@ -2138,4 +2138,31 @@ TEST_F(Controls, TextExtentIsTheAdvanceOfTheDrawnText)
     win_dc_destroy(dc);
 }
 
+// A drawn view prefers the size it has, border and all, and sized to its own answer it gives
+// the same answer again.
+TEST_F(Controls, DrawnViewAnswersTheSizeItHas)
+{
+    for (int bordered : {0, 1}) {
+        ui_view_attrs attrs = shown_at(10, 10, 100, 50);
+        attrs.mask |= 0x40000;
+        attrs.bordered = bordered;
+        ui_view *view = uidnc(context, panel, &attrs, nullptr);
+        ASSERT_NE(view, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            ui_size_request query{40, 0, {}};
+            ASSERT_EQ(uivwgr(context, view, &query), 0);
+            for (int i : {0, 2})
+                EXPECT_EQ(query.answer[i], 100) << bordered << " " << round << " " << i;
+            for (int i : {1, 3})
+                EXPECT_EQ(query.answer[i], 50) << bordered << " " << round << " " << i;
+            ui_view_attrs size{};
+            size.mask = 0x10;
+            size.width = query.answer[2];
+            size.height = query.answer[3];
+            ASSERT_EQ(uivws(context, view, &size), 0);
+        }
+        EXPECT_EQ(uivwd(context, view), 0);
+    }
+}
+
 }  // namespace
