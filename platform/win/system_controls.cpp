@@ -41,6 +41,7 @@ struct control_state {
     size_t selection_start = 0, selection_end = 0;
     size_t limit = 0;
     bool modified = false;
+    win_word_break_proc word_break = nullptr;
     // combo boxes: the list open, the selection field's height, the edit child
     bool dropped = false, extended_ui = false;
     int field_height = 0;
@@ -752,12 +753,59 @@ intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, in
 
 // ---- Edit controls --------------------------------------------------------------------
 
-// The byte offsets at which the lines of a multi-line text start (CR LF ends a line).
-std::vector<size_t> line_starts(const std::string &text)
+// The byte offsets at which the lines of a multi-line text start: after each CR LF and, in a
+// control that wraps (multi-line without ES_AUTOHSCROLL), where a line reaches the control's
+// width less its margins. A wrapped line ends after the last space that fits (a space that
+// does not fit stays at the line's end), or, with a word-break procedure, after the last
+// character that it calls a delimiter; without either, after the last character that fits.
+std::vector<size_t> line_starts(win_window *window, control_state *state, const std::string &text)
 {
     std::vector<size_t> starts{0};
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
-        starts.push_back(at + 2);
+    uint32_t style = win_get_style(window);
+    int width = 0;
+    win_get_rect(window, nullptr, nullptr, &width, nullptr);
+    const int64_t room = int64_t(width - 4) * 65536;
+    bool wraps = (style & WIN_ES_MULTILINE) && !(style & WIN_ES_AUTOHSCROLL) && room > 0;
+    win_font *font = font_of(state);
+    size_t start = 0;
+    for (;;) {
+        size_t hard = text.find("\r\n", start);
+        size_t end = hard == std::string::npos ? text.size() : hard;
+        for (size_t line = start; wraps && font && line < end;) {
+            int64_t used = 0;
+            size_t fit = line;
+            while (fit < end) {
+                int64_t advance = win_font_advance(font, uint8_t(text[fit]));
+                if (used + advance > room)
+                    break;
+                used += advance;
+                ++fit;
+            }
+            if (fit >= end)
+                break;
+            // a character wider than the line has a line to itself
+            size_t next = fit > line ? fit : line + 1;
+            if (!state->word_break && text[fit] == ' ') {
+                next = fit + 1;
+            } else {
+                for (size_t p = fit; p > line; --p) {
+                    bool delimiter = state->word_break
+                                         ? state->word_break(text.data() + line, int(p - 1 - line), int(end - line), 2) != 0
+                                         : text[p - 1] == ' ';
+                    if (delimiter) {
+                        next = p;
+                        break;
+                    }
+                }
+            }
+            starts.push_back(next);
+            line = next;
+        }
+        if (hard == std::string::npos)
+            break;
+        starts.push_back(hard + 2);
+        start = hard + 2;
+    }
     return starts;
 }
 
@@ -766,9 +814,13 @@ size_t line_of(const std::vector<size_t> &starts, size_t offset)
     return size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
 }
 
+// A line ends before the CR LF that ends it, or where the next wrapped line starts.
 size_t line_end(const std::string &text, const std::vector<size_t> &starts, size_t line)
 {
-    return line + 1 < starts.size() ? starts[line + 1] - 2 : text.size();
+    if (line + 1 >= starts.size())
+        return text.size();
+    size_t next = starts[line + 1];
+    return next >= 2 && text.compare(next - 2, 2, "\r\n") == 0 ? next - 2 : next;
 }
 
 int visible_lines(win_window *window, control_state *state)
@@ -781,7 +833,7 @@ int visible_lines(win_window *window, control_state *state)
 void paint_lines(win_window *window, control_state *state, win_dc *dc)
 {
     std::string text = win_get_text(window);
-    std::vector<size_t> starts = line_starts(text);
+    std::vector<size_t> starts = line_starts(window, state, text);
     int row = item_height(state);
     for (size_t line = size_t(state->top); line < starts.size(); ++line) {
         int top = 2 + int(line - size_t(state->top)) * row;
@@ -805,7 +857,7 @@ void paint_edit(win_window *window, control_state *state)
     win_dc_set_pen(dc, (style & WIN_STYLE_BORDER) ? WIN_PS_SOLID : WIN_PS_NULL, 1, WIN_COLOUR_TEXT);
     win_dc_set_brush_solid(dc, win_is_enabled(window) ? WIN_COLOUR_WINDOW : WIN_COLOUR_FACE);
     win_dc_rectangle(dc, 0, 0, width + ((style & WIN_STYLE_BORDER) ? 0 : 1), height + ((style & WIN_STYLE_BORDER) ? 0 : 1));
-    if (style & WIN_ES_MULTILINE && std::strstr(win_get_text(window), "\r\n")) {
+    if ((style & WIN_ES_MULTILINE) && line_starts(window, state, win_get_text(window)).size() > 1) {
         paint_lines(window, state, dc);
         win_release_dc(window, dc);
         return;
@@ -941,7 +993,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         case 0x23: caret = length; break;                           // end
         case 0x26: case 0x28: {                                     // up, down
             std::string text = win_get_text(window);
-            std::vector<size_t> starts = line_starts(text);
+            std::vector<size_t> starts = line_starts(window, state, text);
             size_t line = line_of(starts, caret), column = caret - starts[line];
             if ((wparam == 0x26 && line == 0) || (wparam == 0x28 && line + 1 >= starts.size()))
                 return 0;
@@ -981,7 +1033,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         win_invalidate(window);
         return 0;
     case WIN_EM_SCROLLCARET: {
-        std::vector<size_t> starts = line_starts(win_get_text(window));
+        std::vector<size_t> starts = line_starts(window, state, win_get_text(window));
         int line = int(line_of(starts, std::min(state->selection_end, length)));
         int rows = visible_lines(window, state);
         if (line < state->top)
@@ -992,7 +1044,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         return 1;
     }
     case WIN_EM_LINESCROLL: {
-        int lines = int(line_starts(win_get_text(window)).size());
+        int lines = int(line_starts(window, state, win_get_text(window)).size());
         state->top = std::clamp(state->top + int(lparam), 0, lines - 1);
         win_invalidate(window);
         return 1;
@@ -1000,24 +1052,24 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     case WIN_EM_GETFIRSTVISIBLELINE:
         return state->top;
     case WIN_EM_GETLINECOUNT:
-        return intptr_t(line_starts(win_get_text(window)).size());
+        return intptr_t(line_starts(window, state, win_get_text(window)).size());
     case WIN_EM_LINEINDEX: {
-        std::vector<size_t> starts = line_starts(win_get_text(window));
+        std::vector<size_t> starts = line_starts(window, state, win_get_text(window));
         size_t line = intptr_t(wparam) < 0 ? line_of(starts, std::min(state->selection_end, length)) : size_t(wparam);
         return line < starts.size() ? intptr_t(starts[line]) : -1;
     }
     case WIN_EM_LINEFROMCHAR:
-        return intptr_t(line_of(line_starts(win_get_text(window)),
+        return intptr_t(line_of(line_starts(window, state, win_get_text(window)),
                                 intptr_t(wparam) < 0 ? std::min(state->selection_end, length) : std::min(size_t(wparam), length)));
     case WIN_EM_LINELENGTH: {
         std::string text = win_get_text(window);
-        std::vector<size_t> starts = line_starts(text);
+        std::vector<size_t> starts = line_starts(window, state, text);
         size_t line = line_of(starts, std::min(size_t(wparam), length));
         return intptr_t(line_end(text, starts, line) - starts[line]);
     }
     case WIN_EM_GETLINE: {
         std::string text = win_get_text(window);
-        std::vector<size_t> starts = line_starts(text);
+        std::vector<size_t> starts = line_starts(window, state, text);
         if (wparam >= starts.size() || !lparam)
             return 0;
         auto *buffer = reinterpret_cast<char *>(lparam);
@@ -1027,6 +1079,10 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         std::memcpy(buffer, text.data() + starts[wparam], count);
         return intptr_t(count);
     }
+    case WIN_EM_SETWORDBREAKPROC:
+        state->word_break = reinterpret_cast<win_word_break_proc>(lparam);
+        win_invalidate(window);
+        return 0;
     case WIN_EM_GETMODIFY:
         return state->modified ? 1 : 0;
     case WIN_EM_SETMODIFY:

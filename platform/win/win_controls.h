@@ -78,7 +78,10 @@ enum {
     WIN_ES_CENTER = 0x1, WIN_ES_RIGHT = 0x2, WIN_ES_MULTILINE = 0x4, WIN_ES_UPPERCASE = 0x8,
     WIN_ES_LOWERCASE = 0x10, WIN_ES_PASSWORD = 0x20, WIN_ES_AUTOHSCROLL = 0x80, WIN_ES_READONLY = 0x800,
 };
-// With ES_MULTILINE lines end with CR LF (Return types one), Up and Down move between lines,
+// With ES_MULTILINE lines end with CR LF (Return types one); without ES_AUTOHSCROLL a line that
+// reaches the control's width also wraps, after its last space that fits, or, with a word-break
+// procedure (EM_SETWORDBREAKPROC, lparam), after the last character that fits and that the
+// procedure calls a delimiter (action 2: text of the line, index, length). Up and Down move between lines,
 // and the control shows its lines from the first visible one on: EM_LINESCROLL moves that by
 // lparam lines, EM_SCROLLCARET brings the caret's line into view. EM_GETLINE copies a line into
 // a buffer whose first 16-bit word gives its size.
@@ -87,8 +90,9 @@ enum {
     WIN_EM_GETMODIFY = 0x00B8, WIN_EM_SETMODIFY = 0x00B9, WIN_EM_GETLINECOUNT = 0x00BA, WIN_EM_LINEINDEX = 0x00BB,
     WIN_EM_LINELENGTH = 0x00C1, WIN_EM_REPLACESEL = 0x00C2, WIN_EM_GETLINE = 0x00C4, WIN_EM_LIMITTEXT = 0x00C5,
     WIN_EM_LINEFROMCHAR = 0x00C9, WIN_EM_GETFIRSTVISIBLELINE = 0x00CE, WIN_EM_SETREADONLY = 0x00CF,
-    WIN_EM_GETLIMITTEXT = 0x00D5,
+    WIN_EM_SETWORDBREAKPROC = 0x00D0, WIN_EM_GETLIMITTEXT = 0x00D5,
 };
+typedef intptr_t (*win_word_break_proc)(const char *text, int current, int length, int action);
 enum { WIN_CUT = 0x0300, WIN_COPY = 0x0301, WIN_PASTE = 0x0302, WIN_CLEAR = 0x0303 };
 enum { WIN_EN_CHANGE = 0x0300 };
 

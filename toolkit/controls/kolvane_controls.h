@@ -295,6 +295,9 @@ ui_view *uisxgc(ut_context *context, ui_view *view);
 ui_view *uisxgv(ut_context *context, ui_view *view);
 ui_view *uisxgh(ut_context *context, ui_view *view);
 
+// The word-break procedure of text edits that wrap at any character (wrap style 2).
+intptr_t uitezCharWrapProc(const char *text, int current, int length, int action);
+
 // The extent of a text of so many bytes in the font selected into the device context (its
 // width and cell height; 0 and 0 when none is selected); right_to_left measures in the right-
 // to-left reading order in an application that has it (text_extent.cpp).

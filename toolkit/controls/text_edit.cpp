@@ -5,10 +5,12 @@
 // enforces the maximum length itself (the control has no limit); only the user's changes queue
 // event 0x106A.
 //
-// Not built: the wrapping styles 2 and 3 break no lines (the stand-in's control shows each line
-// whole), so nothing is reported to a horizontal bar beyond its attachment.
+// Lines wrap at words (wrap style 3, the control's own way), at any character (style 2, through
+// the word-break procedure uitezCharWrapProc) or not at all (style 1: the control scrolls
+// sideways). Not built: what is reported to a horizontal bar beyond its attachment.
 //
-// Entry points: uitec, uites, uiteg, uitef, uiteu, uitere, uiteno, uitevc, uitezMswWndProc.
+// Entry points: uitec, uites, uiteg, uitef, uiteu, uitere, uiteno, uitevc, uitezMswWndProc,
+// uitezCharWrapProc.
 #include "controls_internal.h"
 
 #include <algorithm>
@@ -403,8 +405,10 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         return nullptr;
     }
     view->instance = data;
-    if (!ctl::create_window(context, view, "edit", control_style(view, data), uitezMswWndProc) ||
-        uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true) != 0 ||
+    bool made = ctl::create_window(context, view, "edit", control_style(view, data), uitezMswWndProc);
+    if (made && data->wrapstyle == 2)
+        view->saved_proc(view->system, WIN_EM_SETWORDBREAKPROC, 0, reinterpret_cast<intptr_t>(uitezCharWrapProc));
+    if (!made || uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true) != 0 ||
         ((role == 4 || (role >= 8 && role <= 10)) && ctl::size_if_unset(context, view, &copy, 0x10) != 0)) {
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
@@ -415,6 +419,17 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
 }  // namespace
 
 extern "C" {
+
+// Every character is a place to break a line: a line ends at the last character that fits.
+intptr_t uitezCharWrapProc(const char *, int, int length, int action)
+{
+    switch (action) {
+    case 0: return 0;        // the word to the left starts at the line's start
+    case 1: return length;   // the word to the right ends at the text's end
+    case 2: return 1;        // every character is a delimiter
+    default: return action;
+    }
+}
 
 intptr_t uitezMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {

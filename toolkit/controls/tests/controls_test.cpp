@@ -1595,6 +1595,34 @@ protected:
     }
 };
 
+// A line too long for the edit wraps after its last word that fits (style 3), after its last
+// character that fits (style 2), or not at all (style 1); the wrapping is the control's way of
+// showing the text and never part of its value.
+TEST_F(TextEdits, WrapStylesBreakLongLinesTheirOwnWay)
+{
+    const std::string word = "Supercalifragilisticexpialidociouslyextraordinarily";
+    const std::string sample = "a " + word + "\nshort";
+    struct shown {
+        intptr_t lines, second_line;
+    };
+    auto wrapped = [&](int32_t style) {
+        ui_tedit_attrs more{};
+        more.wrapstyle = style;
+        ui_view *made = edit(sample.c_str(), 60, 0x200, more);
+        EXPECT_EQ(value_of(made), sample) << style;
+        shown s{win_send(made->system, WIN_EM_GETLINECOUNT, 0, 0), win_send(made->system, WIN_EM_LINEINDEX, 1, 0)};
+        EXPECT_EQ(uivwd(context, made), 0);
+        return s;
+    };
+    shown none = wrapped(1), any = wrapped(2), words = wrapped(3);
+    EXPECT_EQ(none.lines, 2);
+    EXPECT_EQ(none.second_line, intptr_t(2 + word.size() + 2)) << "the second line is the one after the break";
+    EXPECT_EQ(words.second_line, 2) << "the long word starts a line of its own";
+    EXPECT_GT(words.lines, 3) << "and, wider than the edit, is broken where it stops fitting";
+    EXPECT_GT(any.second_line, 2) << "any character may end a line";
+    EXPECT_LE(any.lines, words.lines);
+}
+
 TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
 {
     ui_view *made = edit("first\nsecond");
