@@ -1623,6 +1623,48 @@ TEST_F(TextEdits, WrapStylesBreakLongLinesTheirOwnWay)
     EXPECT_LE(any.lines, words.lines);
 }
 
+// A paste that would overfill an edit with a maximum length puts in what fits, as the user's
+// change; one that fits, or an edit without a maximum, pastes it all.
+TEST_F(TextEdits, PasteStopsAtTheMaximumLength)
+{
+    const struct {
+        const char *value, *clipboard;
+        int32_t maximum, from, to;
+        const char *after;
+        size_t changes;
+    } cases[] = {
+        {"abcdef", "0123456789", 10, 2, 3, "ab01234def", 1},
+        {"abcdef", "0123456789", 0, 2, 3, "ab0123456789def", 1},
+        {"abcdef", "0123", 10, 6, 6, "abcdef0123", 1},
+        {"abcdef", "0123", 6, 6, 6, "abcdef", 0},
+        {"abc", "x\r\ny\r\nz", 6, 3, 3, "abcx\ny", 1},
+    };
+    for (const auto &c : cases) {
+        ui_tedit_attrs more{};
+        more.maxlen = c.maximum;
+        ui_view *made = edit(c.value, 60, 0x10, more);
+        ui_tedit_attrs range{};
+        range.mask = 0x40;
+        range.fselect = c.from;
+        range.lselect = c.to;
+        ASSERT_EQ(uites(context, made, &range), 0);
+        ASSERT_TRUE(win_clipboard_open());
+        win_clipboard_empty();
+        win_clipboard_set(WIN_CF_TEXT, c.clipboard, std::strlen(c.clipboard) + 1);
+        win_clipboard_close();
+        drain();
+        events.clear();
+        ui_event paste{};
+        paste.word[0] = UIEV_EDIT_PASTE;
+        paste.word[1] = reinterpret_cast<uintptr_t>(made);
+        uiedvw(context, made, &paste);
+        drain();
+        EXPECT_EQ(value_of(made), c.after) << c.clipboard << " into " << c.maximum;
+        EXPECT_EQ(heard_of(UIEV_TEDIT_CHANGED).size(), c.changes) << c.clipboard << " into " << c.maximum;
+        EXPECT_EQ(uivwd(context, made), 0);
+    }
+}
+
 TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
 {
     ui_view *made = edit("first\nsecond");
