@@ -180,6 +180,14 @@ int queue_view_event(ut_context *context, ui_view *view, uint32_t code, uintptr_
 int32_t char_count(ut_context *context, const std::string &text);
 size_t byte_of(ut_context *context, const std::string &text, int32_t position);
 int32_t char_of(ut_context *context, const std::string &text, size_t offset);
+// A paste within a maximum length in characters (0: none), over the selection start..end of the
+// current text (line breaks one character): 1 when the control may paste as it does, 0 when
+// the paste was cut to what fits and put in through the family's replace call and announced
+// through its notify call (or nothing fits), -1 when the clipboard holds no text or the
+// replace fails.
+int commit_paste(ut_context *context, ui_view *view, int32_t maximum, const std::string &current, int32_t start,
+                 int32_t end, int (*replace)(ut_context *, ui_view *, int32_t, int32_t, const ui_string *),
+                 int (*notify)(ut_context *, ui_view *));
 // Selects characters start to end (-1: to the end) of an edit control, which counts bytes and
 // keeps CR LF for one line break, and scrolls the caret into view; false when the positions
 // cannot be converted.

@@ -267,38 +267,6 @@ bool room_for_one(ut_context *context, ui_view *view, edit_data *data)
     return ctl::char_count(context, without_cr(control_text(view))) - (end - start) + 1 <= data->maximum;
 }
 
-// A paste that would take the text beyond its maximum length puts in only what fits, cut after
-// a whole character, as a change of the user's: 1 when the control may paste as it does, 0 when
-// the toolkit pasted (or nothing fits), -1 when the clipboard holds no text or the replace fails.
-int commit_paste(ut_context *context, ui_view *view, edit_data *data)
-{
-    if (data->maximum == 0)
-        return 1;
-    int32_t start = 0, end = 0;
-    read_selection(context, view, &start, &end);
-    int32_t room = data->maximum - ctl::char_count(context, without_cr(control_text(view))) + (end - start);
-    if (room <= 0)
-        return 0;
-    if (!win_clipboard_open())
-        return -1;
-    size_t size = 0;
-    const auto *held = static_cast<const char *>(win_clipboard_get(WIN_CF_TEXT, &size));
-    // a line break of the clipboard's text is one character, as in the edit
-    std::string pasted = held ? without_cr(std::string(held, strnlen(held, size))) : std::string();
-    win_clipboard_close();
-    if (pasted.empty())
-        return -1;
-    if (ctl::char_count(context, pasted) <= room)
-        return 1;
-    pasted.resize(ctl::byte_of(context, pasted, room));
-    ui_string text{pasted.data(), int32_t(pasted.size()), gui::application(context)->charset};
-    if (uitere(context, view, start, end, &text) != 0)
-        return -1;
-    data->length = data->maximum;
-    uiteno(context, view);
-    return 0;
-}
-
 int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *event)
 {
     uint32_t key = uint32_t(event->word[3]), character = uint32_t(event->word[4]);
@@ -356,10 +324,13 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         if (data->flags & TE_EDITABLE)
             view->saved_proc(view->system, WIN_CUT, 0, 0);
         return 0;
-    case UIEV_EDIT_PASTE:
-        if (commit_paste(context, view, data) == 1)
+    case UIEV_EDIT_PASTE: {
+        int32_t start = 0, end = 0;
+        read_selection(context, view, &start, &end);
+        if (ctl::commit_paste(context, view, data->maximum, without_cr(control_text(view)), start, end, uitere, uiteno) == 1)
             view->saved_proc(view->system, WIN_PASTE, 0, 0);
         return 0;
+    }
     case UIEV_EDIT_COPY: case UIEV_EDIT_CLEAR:
         view->saved_proc(view->system, code == UIEV_EDIT_COPY ? WIN_COPY : WIN_CLEAR, 0, 0);
         return 0;

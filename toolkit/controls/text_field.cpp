@@ -327,9 +327,13 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_EDIT_COPY:
         win_send(view->system, WIN_COPY, 0, 0);
         return 0;
-    case UIEV_EDIT_PASTE:
-        win_send(view->system, WIN_PASTE, 0, 0);
+    case UIEV_EDIT_PASTE: {
+        int32_t start = 0, end = 0;
+        read_selection(context, view, &start, &end);
+        if (ctl::commit_paste(context, view, data->maximum, control_text(view), start, end, uifire, uifino) == 1)
+            win_send(view->system, WIN_PASTE, 0, 0);
         return 0;
+    }
     case UIEV_EDIT_CLEAR:
         if (data->flags & FI_EDITABLE)
             win_send(view->system, WIN_CLEAR, 0, 0);

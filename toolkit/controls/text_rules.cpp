@@ -1,9 +1,10 @@
 // Rules the text controls share: positions and lengths the caller sees are characters of the
 // session character set, while the system's edit controls count bytes; these cross between
-// the two.
+// the two. A paste is held to the control's maximum length in characters.
 #include "controls_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "langsupport.h"
 
@@ -51,6 +52,37 @@ bool select_in_control(ut_context *context, ui_view *view, int32_t start, int32_
     view->saved_proc(view->system, WIN_EM_SETSEL, from, to == 0xFFFF ? -1 : intptr_t(to));
     view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
     return true;
+}
+
+int commit_paste(ut_context *context, ui_view *view, int32_t maximum, const std::string &current, int32_t start,
+                 int32_t end, int (*replace)(ut_context *, ui_view *, int32_t, int32_t, const ui_string *),
+                 int (*notify)(ut_context *, ui_view *))
+{
+    if (maximum == 0)
+        return 1;
+    int32_t room = maximum - char_count(context, current) + (end - start);
+    if (room <= 0)
+        return 0;
+    if (!win_clipboard_open())
+        return -1;
+    size_t size = 0;
+    const auto *held = static_cast<const char *>(win_clipboard_get(WIN_CF_TEXT, &size));
+    std::string pasted;
+    // a line break of the clipboard's text (CR LF) is one character, as in the controls
+    for (size_t i = 0; held && i < size && held[i]; ++i)
+        if (held[i] != '\r')
+            pasted += held[i];
+    win_clipboard_close();
+    if (pasted.empty())
+        return -1;
+    if (char_count(context, pasted) <= room)
+        return 1;
+    pasted.resize(byte_of(context, pasted, room));
+    ui_string text{pasted.data(), int32_t(pasted.size()), gui::application(context)->charset};
+    if (replace(context, view, start, end, &text) != 0)
+        return -1;
+    notify(context, view);
+    return 0;
 }
 
 }  // namespace ctl

@@ -1265,6 +1265,35 @@ TEST_F(Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
     EXPECT_EQ(to, 4);
 }
 
+// A paste into a field is held to its maximum in characters: in UTF-8 the control's byte limit
+// would let two-byte letters past it.
+TEST_F(Fields, PasteStopsAtTheMaximumInCharacters)
+{
+    gui::application(context)->charset = gui::application(context)->toolkit_charset = 871;
+    ui_field_attrs limited{};
+    limited.maxlen = 3;
+    ui_view *made = field("a", 0x10, limited);
+    ASSERT_NE(made, nullptr);
+    ui_field_attrs caret{};
+    caret.mask = 0x40;
+    caret.fselect = caret.lselect = 1;
+    ASSERT_EQ(uifis(context, made, &caret), 0);
+    const char *letters = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F";
+    ASSERT_TRUE(win_clipboard_open());
+    win_clipboard_empty();
+    win_clipboard_set(WIN_CF_TEXT, letters, std::strlen(letters) + 1);
+    win_clipboard_close();
+    drain();
+    events.clear();
+    ui_event paste{};
+    paste.word[0] = UIEV_EDIT_PASTE;
+    paste.word[1] = reinterpret_cast<uintptr_t>(made);
+    uiedvw(context, made, &paste);
+    drain();
+    EXPECT_EQ(value_of(made), "a\xC3\xA4\xC3\xB6");
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 1u);
+}
+
 // A field as the screen shows it: dark text on white, asterisks for a secure one.
 TEST_F(Fields, FieldsPaintTheirText)
 {
