@@ -7,7 +7,7 @@
 //
 // Lines wrap at words (wrap style 3, the control's own way), at any character (style 2, through
 // the word-break procedure uitezCharWrapProc) or not at all (style 1: the control scrolls
-// sideways). Not built: what is reported to a horizontal bar beyond its attachment.
+// sideways). An attached horizontal bar follows the caret's column over the longest line.
 //
 // Entry points: uitec, uites, uiteg, uitef, uiteu, uitere, uiteno, uitevc, uitezMswWndProc,
 // uitezCharWrapProc.
@@ -27,6 +27,7 @@ struct edit_data {
     ui_view *vertical_bar;
     int16_t line_count, first_line;
     ui_view *horizontal_bar;
+    int16_t longest_line, first_column;   // as last told to the horizontal bar
     int32_t length;           // characters, a line break counting one
 };
 
@@ -118,6 +119,64 @@ int tell_vertical(ut_context *context, ui_view *view, edit_data *data, bool rang
     // the bar's answer is not looked at: it takes what it can of the request
     if (request.mask)
         uivwsrs(context, data->vertical_bar, &request);
+    return 0;
+}
+
+// The characters of the control's longest line, and the column of the selection's start in
+// its line.
+int longest_line(ut_context *context, ui_view *view)
+{
+    std::string text = control_text(view);
+    int count = int(view->saved_proc(view->system, WIN_EM_GETLINECOUNT, 0, 0)), longest = 0;
+    for (int line = 0; line < count; ++line) {
+        intptr_t start = view->saved_proc(view->system, WIN_EM_LINEINDEX, uintptr_t(line), 0);
+        intptr_t length = view->saved_proc(view->system, WIN_EM_LINELENGTH, uintptr_t(start), 0);
+        if (start >= 0 && size_t(start) <= text.size())
+            longest = std::max(longest, int(ctl::char_count(context, text.substr(size_t(start), size_t(length)))));
+    }
+    return longest;
+}
+
+int caret_column(ut_context *context, ui_view *view)
+{
+    int32_t from = 0, to = 0;
+    view->saved_proc(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+    intptr_t line = view->saved_proc(view->system, WIN_EM_LINEFROMCHAR, uintptr_t(from), 0);
+    intptr_t start = view->saved_proc(view->system, WIN_EM_LINEINDEX, uintptr_t(line), 0);
+    std::string text = control_text(view);
+    if (start < 0 || start > from || size_t(from) > text.size())
+        return 0;
+    return int(ctl::char_count(context, text.substr(size_t(start), size_t(from - start))));
+}
+
+// Sends the horizontal bar what the edit shows: the caret's column, the width in characters,
+// the longest line as the range, one column and a page of the width less one as the steps. A
+// bar takes only a thumb that lies inside its range, so the width is at most the longest line
+// and the column stops where the thumb meets the range's end.
+int tell_horizontal(ut_context *context, ui_view *view, edit_data *data, bool range)
+{
+    if (!data->horizontal_bar)
+        return 0;
+    ui_scroll_range request{};
+    int longest = longest_line(context, view);
+    int visible = std::min(std::max(data->width, 0), longest);
+    if (range || longest != data->longest_line) {
+        request.mask |= 0x2 | 0x4 | 0x8 | 0x10;
+        request.thumbsize = int16_t(visible);
+        request.minimum = 0;
+        request.maximum = int16_t(longest);
+        request.line = 1;
+        request.page = int16_t(std::max(data->width - 1, 0));
+        data->longest_line = int16_t(longest);
+    }
+    int column = std::min(caret_column(context, view), longest - visible);
+    if (range || (request.mask & 0x4) || column != data->first_column) {
+        request.mask |= 0x1;
+        request.value = int16_t(column);
+        data->first_column = int16_t(column);
+    }
+    if (request.mask)
+        uivwsrs(context, data->horizontal_bar, &request);
     return 0;
 }
 
@@ -239,6 +298,8 @@ int set_attrs(ut_context *context, ui_view *view, edit_data *data, const ui_tedi
     }
     if ((mask & 0x40) && attrs->lselect >= attrs->fselect)
         select_chars(context, view, attrs->fselect, attrs->lselect);
+    if (mask & (0x20 | 0x40))
+        tell_horizontal(context, view, data, false);
     return 0;
 }
 
@@ -250,6 +311,7 @@ intptr_t command(ui_view *view, win_window *, uint32_t message, uintptr_t wparam
     if (message != WIN_COMMAND || (wparam >> 16) != WIN_EN_CHANGE || !data)
         return 0;
     tell_vertical(view->context, view, data, false);
+    tell_horizontal(view->context, view, data, false);
     if (!(data->flags & TE_TOOLKIT_CHANGE)) {
         data->length = ctl::char_count(view->context, without_cr(control_text(view)));
         ctl::queue_view_event(view->context, view, UIEV_TEDIT_CHANGED, 0);
@@ -291,6 +353,7 @@ int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *eve
         if (consumed) {
             view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
             tell_vertical(context, view, data, false);
+            tell_horizontal(context, view, data, false);
         }
     }
     if (consumed)
@@ -342,6 +405,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             uifnzTextMetrics(context, font, &height, &leading, &widest, &average);
         data->width = widest > 0 ? (view->width - 2 * view->border_width) / widest : 0;
         data->height = std::max(0, (view->height - 2 * view->border_width - 6) / std::max(1, height + leading));
+        tell_horizontal(context, view, data, true);
         return tell_vertical(context, view, data, true);
     }
     case UIEV_SIZE_QUERY: {
@@ -356,18 +420,22 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             return 0;
         if (event->word[2]) {
             data->horizontal_bar = bar;
-            return 0;
+            return tell_horizontal(context, view, data, true);
         }
         data->vertical_bar = bar;
         return tell_vertical(context, view, data, true);
     }
-    case UIEV_SCROLL:
+    case UIEV_SCROLL: {
+        int requested = int(int16_t(event->word[5]));
         if (event->word[2] == 0) {
-            int requested = int(int16_t(event->word[5]));
             view->saved_proc(view->system, WIN_EM_LINESCROLL, 0, requested - data->first_line);
             data->first_line = int16_t(view->saved_proc(view->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0));
+        } else {
+            view->saved_proc(view->system, WIN_EM_LINESCROLL, uintptr_t(requested - data->first_column), 0);
+            data->first_column = int16_t(requested);
         }
         return 0;
+    }
     case UIEV_TEDIT_CHANGED:
         return uiezCallVWInstance(context, event, view);
     default:

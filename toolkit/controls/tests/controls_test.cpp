@@ -1694,6 +1694,57 @@ TEST_F(TextEdits, PasteStopsAtTheMaximumLength)
     }
 }
 
+// An edit that scrolls sideways tells its horizontal bar the longest line as the range, its
+// width in characters as the thumb, and the caret's column as the value.
+TEST_F(TextEdits, AHorizontalBarFollowsTheLongestLineAndTheCaret)
+{
+    ui_tedit_attrs more{};
+    more.wrapstyle = 1;
+    ui_view *made = edit("short\nrather a much longer line", 60, 0x200, more);
+    ui_scrollbar_attrs attrs{};
+    attrs.mask = 0x8 | 0x80;
+    attrs.horizontal = 1;
+    attrs.scrollee = made;
+    ui_view_attrs view = shown_at(10, 70, 160, 16);
+    ui_view *bar = uisbc(context, panel, &view, &attrs);
+    ASSERT_NE(bar, nullptr);
+    drain();
+    ui_tedit_attrs size{};
+    size.mask = 0x2;
+    ASSERT_EQ(uiteg(context, made, &size), 0);
+    ASSERT_GT(size.cwidth, 0);
+    ASSERT_LT(size.cwidth, 25) << "the long line is wider than the edit";
+    ui_scrollbar_attrs got = bar_state(bar);
+    EXPECT_EQ(got.maximum, 25);
+    EXPECT_EQ(got.thumbsize, size.cwidth);
+
+    // the column of the caret in its line, until the thumb reaches the range's end
+    const struct {
+        int32_t at, column;
+    } carets[] = {{0, 0}, {4, 4}, {6, 0}, {9, 3}, {31, 25}};
+    for (const auto &c : carets) {
+        ui_tedit_attrs caret{};
+        caret.mask = 0x40;
+        caret.fselect = caret.lselect = c.at;
+        ASSERT_EQ(uites(context, made, &caret), 0);
+        EXPECT_EQ(bar_state(bar).thumbvalue, std::min(c.column, 25 - size.cwidth)) << c.at;
+    }
+
+    ui_tedit_attrs value{};
+    value.mask = 0x20;
+    value.value = text("one\ntwo\nthree");
+    ASSERT_EQ(uites(context, made, &value), 0);
+    got = bar_state(bar);
+    EXPECT_EQ(got.maximum, 5);
+    EXPECT_EQ(got.thumbsize, std::min(size.cwidth, 5));
+    EXPECT_EQ(uivwd(context, made), 0);
+    drain();
+    ui_scrollbar_attrs scrollee{};
+    scrollee.mask = 0x80;
+    ASSERT_EQ(uisbg(context, bar, &scrollee), 0);
+    EXPECT_EQ(scrollee.scrollee, nullptr);
+}
+
 TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
 {
     ui_view *made = edit("first\nsecond");
