@@ -173,12 +173,23 @@ struct qro_bridge {
     const qro_binding *bind_handles_of = nullptr;
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
+    // Parameters' validation triggers by their program-unit object, compiled once per run
+    // (a null unit: it did not compile), and the binding of the module's parameters that
+    // they compile and run against.
+    struct named_unit {
+        dep_progunit *unit;
+        std::string name;
+    };
+    std::map<defhandle *, named_unit> validation_units;
+    qro_binding parameter_binding{};
 };
 
 // Makes the bridge state of a run (once); null when memory fails.
 qro_bridge *qro_bridge_of(run_context *rc);
 void qro_bridge_destroy(run_context *rc);
 
+// The run's session context with the built-in packages and GUQ, made once per run: a second
+// call keeps the session and clears its binding.
 uint32_t qroenv_init_runtime(run_context *rc);
 uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out);
 uint32_t qroenv_create_namespace(run_context *rc, int32_t module_type, dep_namespace **out, defhandle *module);
@@ -321,6 +332,15 @@ int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int3
 // compiled only when forced; the units that failed in `failed`. 0, or the environment's error,
 // which stops the compiling.
 uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_progunit *> *failed);
+
+// A user parameter's validation trigger (run_context::validate_parameter): 1 valid (no
+// trigger, TRUE, or a given value the trigger cannot judge because it names other objects
+// too), 0 rejected (546 after FALSE, or the failing unit's message), -1 not run (no session).
+// A given value becomes the parameter's run value before the trigger runs.
+int32_t qroenv_validate_parameter(run_context *rc, defhandle *parameter, const char *value);
+// The current module's parameters as bind variables: NUMBER parameters as numbers, the others
+// as their run values' text.
+qro_binding qroenv_parameter_binding(run_context *rc);
 
 // ---- Formula columns of the engine -----------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // The built-in packages' compiled images and the interface-call tables of the packages the
 // language environment does not register itself. Until their sources are written, each image
 // is a small tagged block naming its package and part (the program model keeps an image
-// without reading it) and each of these registrations registers nothing.
+// without reading it) and each of these registrations registers nothing. GUQ has its source
+// (guq.qro, guq_body.qro): its registrations name that text, which the session compiles.
 #include "builtin_images.h"
 
 #define QRO_IMAGE(symbol, tag) const uint8_t symbol[] = tag;
@@ -27,8 +28,6 @@ QRO_IMAGE(sdebffs, "ZQN_FFI specification")
 QRO_IMAGE(sdebffb, "ZQN_FFI body")
 QRO_IMAGE(sdebdds, "DDE specification")
 QRO_IMAGE(sdebols, "OLE2 specification")
-QRO_IMAGE(guq_specification_image, "GUQ specification")
-QRO_IMAGE(guq_body_image, "GUQ body")
 
 #define QRO_ICDS(name) \
     int32_t name(dep_session *) { return 0; }

@@ -7,7 +7,9 @@
 
 extern const uint8_t sdebsds[], sdebsdb[], sdebdbs[], sdeblis[], sdebsts[], sdebstb[], sdebtes[], sdebtrs[],
     sdebtrb[], sdebens[], sdebios[], sdebiob[], sdebtns[], sdebops[], sdebopb[], sdebdes[], sdebdeb[],
-    sdebffs[], sdebffb[], sdebdds[], sdebols[], guq_specification_image[], guq_body_image[];
+    sdebffs[], sdebffb[], sdebdds[], sdebols[];
+// The report package's Quarro specification and body (guq_package.cpp, made from the sources).
+extern const char guq_specification_text[], guq_body_text[];
 
 // TEXT_IO, LIST, TOOL_ERR, TOOL_ENV and ZQN_NLS register through the language environment (dep.h).
 int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *), dedtrregistericds(dep_session *),

@@ -5,7 +5,8 @@
 // Every interface function finds the run through the session's host record, reads its
 // arguments in order, and raises a package exception through the call (depcrraise), keeping
 // the procedure's code in the run for the message. The argument bridge passes no records:
-// SET_ATTR and the trace procedures read their first plain argument.
+// the package body (guq_body.qro) hands SET_ATTR's object id and the trace procedures'
+// option masks on as plain arguments.
 #include "bridge.h"
 
 #include "numdate.h"
@@ -274,17 +275,17 @@ void get_page_num(void *call, uint32_t arguments)
     depnuset(c.ca, c.words, 0, DEP_MODE_IN_OUT, &r);
 }
 
-// TRACE_START(TRCFILE, TRCMODE, TRCOPTS): the trace is closed and opened again with the new
-// file and mode; the options record is not read yet, so the options stay as they were.
+// TRACE_START(TRCFILE, TRCMODE, TRCOPTS), TRCOPTS's MASK handed on by the package body: the
+// trace is closed and opened again with the new file, mode and options.
 void trace_start(void *call, uint32_t arguments)
 {
     Call c(call, arguments);
-    if (!c.rc || !c.load({kText, kNumber}))
+    if (!c.rc || !c.load({kText, kNumber, kNumber}))
         return;
     std::string file;
     const bool named = c.text(0, &file);
-    int32_t mode = 0;
-    if (c.integer(1, &mode) == 2 || mode < 0 || mode > 255) {
+    int32_t mode = 0, mask = 0;
+    if (c.integer(1, &mode) == 2 || mode < 0 || mode > 255 || c.integer(2, &mask) == 2) {
         c.raise(15, GUQ_INTEGER_ERROR);
         return;
     }
@@ -293,9 +294,12 @@ void trace_start(void *call, uint32_t arguments)
     rmem_free(c.rc, t.file_name);
     t.file_name = named ? rmem_strdup(c.rc, file.c_str()) : nullptr;
     t.mode = static_cast<uint8_t>(mode);
+    t.options = static_cast<uint8_t>((t.options & TRC_OPT_KEEP) | (mask & TRC_OPT_ALL));
     t.first_write = 1;
     t.depth = 0;
     t.active = t.file_name != nullptr;
+    if (t.active && (t.options & TRC_OPT_PRF))
+        trc_start_timing(c.rc);
 }
 
 void trace_end(void *call, uint32_t arguments)
@@ -305,12 +309,36 @@ void trace_end(void *call, uint32_t arguments)
         trc_close(c.rc);
 }
 
-void trace_option(void *call, uint32_t arguments)
+// TRACE_ADD_OPTION and TRACE_REM_OPTION (the options record's MASK): only while tracing;
+// profiling starts and stops the timing statistics with its option.
+void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
 {
     Call c(call, arguments);
-    if (c.rc && !c.rc->trace.active)
+    if (!c.rc || !c.load({kNumber}))
+        return;
+    trc_settings &t = c.rc->trace;
+    if (!t.active) {
         err_report_message(c.rc, 717, nullptr);
+        return;
+    }
+    int32_t mask = 0;
+    if (c.integer(0, &mask) == 2) {
+        c.raise(code, GUQ_INTEGER_ERROR);
+        return;
+    }
+    const auto bits = static_cast<uint8_t>(mask & TRC_OPT_ALL);
+    if (add) {
+        t.options |= bits;
+        if ((bits & TRC_OPT_PRF) && !c.rc->timing.on)
+            trc_start_timing(c.rc);
+    } else {
+        if ((bits & TRC_OPT_PRF) && c.rc->timing.on)
+            trc_stop_timing(c.rc);
+        t.options &= static_cast<uint8_t>(~bits);
+    }
 }
+void trace_add_option(void *call, uint32_t arguments) { trace_option(call, arguments, 17, true); }
+void trace_rem_option(void *call, uint32_t arguments) { trace_option(call, arguments, 18, false); }
 
 } // namespace
 
@@ -318,7 +346,7 @@ const depcd_row guq_interface_table[GUQ_INTERFACE_COUNT] = {
     {set_attr, 0},     {reference, 0},     {reference, 0},      {reference, 0},      {do_sql, 0},
     {user_exit4, 0},   {run_report, 0},    {message, 0},        {break_here, 0},     {set_maxrow, 0},
     {geterr_run, 0},   {set_field_num, 0}, {set_field_char, 0}, {set_field_date, 0}, {get_page_num, 0},
-    {user_exit14, 0},  {trace_start, 0},   {trace_end, 0},      {trace_option, 0},   {trace_option, 0},
+    {user_exit14, 0},  {trace_start, 0},   {trace_end, 0},      {trace_add_option, 0}, {trace_rem_option, 0},
 };
 
 void guq_set_query_access(run_context *rc, const guq_query_access *access)

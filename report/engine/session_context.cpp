@@ -74,8 +74,8 @@ const registration kRegistrations[] = {
     {"ZQN_DE", DEP_KIND_PACKAGE_SPEC, sdebdes},     {"ZQN_DE", DEP_KIND_PACKAGE_BODY, sdebdeb},
     {"ZQN_FFI", DEP_KIND_PACKAGE_SPEC, sdebffs},    {"ZQN_FFI", DEP_KIND_PACKAGE_BODY, sdebffb},
     {"DDE", DEP_KIND_PACKAGE_SPEC, sdebdds},        {"OLE2", DEP_KIND_PACKAGE_SPEC, sdebols},
-    {"GUQ", DEP_KIND_PACKAGE_SPEC, guq_specification_image},
-    {"GUQ", DEP_KIND_PACKAGE_BODY, guq_body_image},
+    {"GUQ", DEP_KIND_PACKAGE_SPEC, reinterpret_cast<const uint8_t *>(guq_specification_text)},
+    {"GUQ", DEP_KIND_PACKAGE_BODY, reinterpret_cast<const uint8_t *>(guq_body_text)},
 };
 
 depbu_descriptor descriptor(const char *name, uint32_t kind, const uint8_t *image)
@@ -325,12 +325,21 @@ uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out)
             return fail(top_or(rc, kNoMemory));
     if (uint32_t e = depcxregistericds(session, GUQ_INTERFACE_GROUP, guq_interface_table, GUQ_INTERFACE_COUNT))
         return fail(e);
+    // GUQ is compiled from its source into the session, so that the report's units compile
+    // against it and the runtime finds its code.
+    if (depcxpackage(session, "GUQ", guq_specification_text, guq_body_text))
+        return fail(top_or(rc, kNoMemory));
     *out = session;
     return 0;
 }
 
 uint32_t qroenv_init_runtime(run_context *rc)
 {
+    // A parameter's validation trigger may have started the run's session already.
+    if (rc->bridge && rc->bridge->session) {
+        qroenv_clear_runtime_binding(rc, rc->bridge->session);
+        return 0;
+    }
     dep_session *session;
     if (uint32_t e = qroenv_register_builtin_packages(rc, &session))
         return e;
@@ -475,6 +484,8 @@ uint32_t qroenv_destroy_context(run_context *rc)
     b->session = nullptr;
     b->namespaces.clear();
     b->current_namespace = b->default_namespace = nullptr;
+    // The validation triggers' units went with the session.
+    b->validation_units.clear();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // output seam.
 #include <cstdlib>
 
+#include "bridge.h"
 #include "report_run.h"
 #include "runctl.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
     run_set_output_runner(prt_report_run);
+    run_set_parameter_validation(qroenv_validate_parameter);
     return brisolt_main(argc, argv);
 }

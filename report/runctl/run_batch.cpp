@@ -19,6 +19,7 @@
 namespace {
 
 run_output_runner g_runner = nullptr;
+run_validate_fn g_validate = nullptr;
 
 const char *parameter_or_option(run_context *rc, defhandle *module, int32_t keyword, const char *option)
 {
@@ -170,6 +171,11 @@ void run_set_output_runner(run_output_runner runner)
     g_runner = runner;
 }
 
+void run_set_parameter_validation(run_validate_fn validate)
+{
+    g_validate = validate;
+}
+
 int32_t run_report(run_context *rc)
 {
     run_options *o = rc->options;
@@ -187,6 +193,8 @@ int32_t run_report(run_context *rc)
         return 110;
     }
     run_set_current_module_parts(rc, module);
+    if (!rc->validate_parameter)
+        rc->validate_parameter = g_validate;
     int32_t result = 0;
     run_param_build_list(rc, module);
     run_param_apply_system_params(rc, module);

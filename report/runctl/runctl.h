@@ -11,7 +11,8 @@
 //   keywords.cpp         cmdl_parse and the keyword tables of every program type
 //   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
 //   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
-//   run_batch.cpp        run_batch, run_report and the output seam run_set_output_runner
+//   run_batch.cpp        run_batch, run_report, the output seam run_set_output_runner and the
+//                        parameter-validation seam run_set_parameter_validation
 //   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form)
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
 //   preferences.cpp      fe_add_unique_name, pref_* (runtime preferences)
@@ -143,6 +144,9 @@ struct run_output_request {
 // writes the output to `desname`. Run control calls it through this one seam.
 typedef int32_t (*run_output_runner)(run_context *rc, const run_output_request *request);
 void run_set_output_runner(run_output_runner runner);
+// The run of a user parameter's validation trigger (the language bridge's), which run control
+// gives every report run's context; without one, parameters have no validation trigger.
+void run_set_parameter_validation(run_validate_fn validate);
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);
 

@@ -3,6 +3,7 @@
 // control's run path with the report's own run behind its output seam.
 #include <cstdlib>
 
+#include "bridge.h"
 #include "report_run.h"
 #include "runctl.h"
 #include "server_runner.h"
@@ -12,5 +13,6 @@ int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
     run_set_output_runner(prt_report_run);
+    run_set_parameter_validation(qroenv_validate_parameter);
     return srv_service_dispatch(argc, argv, &srv_use_run_control);
 }

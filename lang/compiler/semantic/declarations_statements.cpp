@@ -1001,7 +1001,7 @@ void Pass::statement(uint32_t st)
         if (value) {
             if (!in_function)
                 report_at(372, 3, st);
-            expression(value, return_type, true);
+            expression(value, return_type, true, st, A_EXP_VOID);
         }
         return;
     }

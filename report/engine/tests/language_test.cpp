@@ -18,6 +18,7 @@
 #include "db.h"
 #include "engine.h"
 #include "db_fixture.h"
+#include "definition.h"
 #include "numdate.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -1060,19 +1061,200 @@ TEST(ReportPackage, TraceStartOpensTheNamedTraceAndTraceEndClosesIt)
     LanguageRun r;
     TemporaryFolder dir;
     std::string file = (dir.path() / "unit.trc").string();
-    const std::string declare =
-        " PROCEDURE trace_start(f VARCHAR2, m NUMBER); PRAGMA INTERFACE (C, trace_start, 2065);\n"
-        " PROCEDURE trace_end; PRAGMA INTERFACE (C, trace_end, 2066);\n"
-        " PROCEDURE trace_add(m NUMBER); PRAGMA INTERFACE (C, trace_add, 2067);\n";
-    r.rc->trace.options = TRC_OPT_ERR;
-    EXPECT_EQ(r.run("trace_start('" + file + "', 2); message(3, 'traced'); trace_end;", nullptr, declare), "MSG-00003: traced\n");
+    EXPECT_EQ(r.run("guq.traceopts.mask := guq.trace_err; guq.trace_start('" + file +
+                        "', guq.trace_replace, guq.traceopts); guq.message(3, 'traced'); guq.trace_end;"),
+              "MSG-00003: traced\n");
     EXPECT_FALSE(r.rc->trace.active);
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("MSG-00003: traced"), std::string::npos) << "[" << text.str() << "]";
-    EXPECT_NE(r.run("trace_add(1);", nullptr, declare).find("KVX-0717"), std::string::npos);
-    EXPECT_NE(r.run("trace_start('x', 2.5);", nullptr, declare).find("KVX-1417"), std::string::npos);
+    EXPECT_NE(r.run("guq.trace_add_option(guq.traceopts);").find("KVX-0717"), std::string::npos);
+    EXPECT_NE(r.run("guq.trace_start('x', 2.5, guq.traceopts);").find("KVX-1417"), std::string::npos);
+}
+
+// The options record's mask reaches the trace: TRACE_START takes it as the options, the add
+// and remove procedures change it bit by bit, and profiling starts and stops the timing.
+TEST(ReportPackage, TraceOptionsComeFromTheOptionsRecord)
+{
+    LanguageRun r;
+    TemporaryFolder dir;
+    std::string file = (dir.path() / "options.trc").string();
+    r.run("guq.traceopts.mask := guq.trace_sql + guq.trace_brk; guq.trace_start('" + file +
+          "', guq.trace_append, guq.traceopts);");
+    EXPECT_TRUE(r.rc->trace.active);
+    EXPECT_EQ(r.rc->trace.options & TRC_OPT_ALL, TRC_OPT_SQL | TRC_OPT_BRK);
+    EXPECT_EQ(r.rc->trace.mode, TRC_MODE_APPEND);
+    EXPECT_EQ(r.rc->timing.on, 0);
+    r.run("guq.traceopts.mask := guq.trace_prf + guq.trace_err; guq.trace_add_option(guq.traceopts);");
+    EXPECT_EQ(r.rc->trace.options & TRC_OPT_ALL, TRC_OPT_SQL | TRC_OPT_BRK | TRC_OPT_PRF | TRC_OPT_ERR);
+    EXPECT_EQ(r.rc->timing.on, 1);
+    r.run("guq.traceopts.mask := guq.trace_prf + guq.trace_sql; guq.trace_rem_option(guq.traceopts);");
+    EXPECT_EQ(r.rc->trace.options & TRC_OPT_ALL, TRC_OPT_BRK | TRC_OPT_ERR);
+    EXPECT_EQ(r.rc->timing.on, 0);
+    r.run("guq.trace_end;");
+    EXPECT_FALSE(r.rc->trace.active);
+}
+
+// GUQ is compiled Quarro in every run's session: report code names its procedures, constants,
+// records and exceptions, and the exceptions its interface functions raise are caught by name.
+TEST(ReportPackage, ReportCodeReachesThePackageByItsNames)
+{
+    LanguageRun r;
+    uint8_t result = 9;
+    EXPECT_EQ(r.run("guq.message(7, 'x'); Guq.Message(guq.trace_all, 'all');", &result),
+              "MSG-00007: x\nMSG-00127: all\n");
+    EXPECT_EQ(result, 1);
+    // Constants as declared: masks are powers of two, the escape masks start again at 1.
+    EXPECT_EQ(r.run("guq.message(guq.hyperlink_attr, 'h'); guq.message(guq.aftpage_escape_attr, 'p');"
+                    "guq.message(guq.report_id + guq.blink_style + guq.extrabold_weight, 's');"),
+              "MSG-2097152: h\nMSG-00032: p\nMSG-00016: s\n");
+
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_FORM;
+    EXPECT_EQ(r.run("BEGIN guq.set_maxrow('Q_1', 10); EXCEPTION WHEN guq.context_failure THEN "
+                    "guq.message(1, 'caught'); END;",
+                    &result),
+              "MSG-00001: caught\n");
+    EXPECT_EQ(result, 1);
+    // Uncaught, the exception is the unit's failure message naming the procedure.
+    std::string shown = r.run("guq.break;", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(shown.find("KVX-1426"), std::string::npos) << shown;
+
+    // SET_ATTR takes the package's attribute record; outside a format trigger only the report
+    // level may be named.
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_REPORT;
+    EXPECT_EQ(r.run("guq.attr.mask := guq.borderwidth_attr; guq.attr.borderwidth := 2;"
+                    "guq.set_attr(guq.report_id, guq.attr);",
+                    &result),
+              "");
+    EXPECT_EQ(result, 1);
+    shown = r.run("guq.set_attr(guq.current_obj_id, guq.attr);", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(shown.find("KVX-1426"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("SET_ATTR"), std::string::npos) << shown;
+    // A null argument is NULL_ARGUMENTS, caught by its name as well.
+    EXPECT_EQ(r.run("BEGIN guq.user_exit(NULL); EXCEPTION WHEN guq.null_arguments THEN guq.message(2, 'null'); END;"),
+              "MSG-00002: null\n");
+}
+
+} // namespace
+
+namespace {
+
+// A module's user parameters with validation triggers (program units of TYPE 12 in the
+// parameter's formula slot), checked as run control checks a given value.
+struct Parameters {
+    LanguageRun r;
+    defhandle *module = defmod_new(r.rc, "EMP", 1);
+    Parameters()
+    {
+        r.options.copies = -1;
+        r.rc->current_module = module;
+        r.rc->validate_parameter = qroenv_validate_parameter;
+    }
+    ~Parameters()
+    {
+        r.rc->current_module = nullptr;
+        run_param_free_lists(r.rc);
+        defmod_free(r.rc, module);
+    }
+    defhandle *add(const char *name, uint32_t id, uint8_t type, const char *trigger)
+    {
+        defhandle *h = nullptr, *unit = nullptr;
+        defobj_create(r.rc, module, DEFK_COLUMN, &h);
+        if (trigger) {
+            defobj_create(r.rc, module, DEFK_PROGRAM_UNIT, &unit);
+            auto *u = static_cast<defobj_text *>(defmem_lock(r.rc, unit));
+            u->h.name = defmem_strdup(r.rc, (std::string(name) + "_VALID").c_str());
+            u->text = defmem_strdup(r.rc, trigger);
+            u->type = DEFPU_COLUMN_CODE;
+            u->object_id = id;
+            defmem_unlock(r.rc, unit);
+        }
+        auto *c = static_cast<defobj_column *>(defmem_lock(r.rc, h));
+        c->h.name = defmem_strdup(r.rc, name);
+        c->h.item_id = id;
+        c->source = 3;
+        c->data_type = type;
+        c->width = 20;
+        c->formula = unit;
+        defmem_unlock(r.rc, h);
+        return h;
+    }
+    std::string messages()
+    {
+        std::string out;
+        while (calpnitems(r.rc->ca, r.rc->message_list) > 0) {
+            auto *text = reinterpret_cast<char *>(calpitem(r.rc->ca, r.rc->message_list, 0));
+            out += text + std::string("\n");
+            calpdelete(r.rc->ca, r.rc->message_list, 0);
+            rmem_free(r.rc, text);
+        }
+        return out;
+    }
+};
+
+TEST(ParameterValidation, TriggersJudgeTheirOwnValueAndLetOthersThroughUntilAllAreKnown)
+{
+    Parameters p;
+    defhandle *minimum = p.add("P_MIN", 100, 2, "return (:p_min >= 0);");
+    defhandle *maximum = p.add("P_MAX", 101, 2, "return (:p_max > :p_min);");
+    defhandle *name = p.add("P_NAME", 102, 1, "if :p_name = 'x' then return (false); end if;");
+    defhandle *plain = p.add("P_PLAIN", 103, 1, nullptr);
+    defhandle *broken = p.add("P_BROKEN", 104, 2, "return (:nothing > 0);");
+    defhandle *raising = p.add("P_RAISE", 105, 2, "return (:p_raise / 0 > 1);");
+    run_param_build_list(p.r.rc, p.module);
+    struct Case {
+        defhandle *parameter;
+        const char *value;
+        int32_t result;
+        const char *message;  // the start of the one message shown, "" none
+    } cases[] = {
+        {minimum, "5", 1, ""},
+        {minimum, "-1", 0, "KVX-0546"},
+        // Naming another parameter, the trigger cannot judge a value given on its own.
+        {maximum, "-100", 1, ""},
+        {name, "y", 1, ""},
+        {name, "x", 0, "KVX-0546"},
+        {plain, "anything", 1, ""},
+        {broken, "1", 0, "KVX-0733"},
+        // Compiled once: the second value is refused without compiling it again.
+        {broken, "2", 0, ""},
+        {raising, "1", 0, "KVX-"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(rtparam_validate_value(p.r.rc, c.parameter, c.value), c.result) << c.value;
+        std::string shown = p.messages();
+        if (*c.message)
+            EXPECT_EQ(shown.rfind(c.message, 0), 0u) << c.value << ": " << shown;
+        else
+            EXPECT_EQ(shown, "") << c.value;
+    }
+    // A value given becomes the run value the trigger read; without a value the trigger
+    // runs on the values as they stand, the other parameters' included.
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_NAME"), "x");
+    run_param_set(p.r.rc, p.module, "P_MIN", "5");
+    run_param_set(p.r.rc, p.module, "P_MAX", "3");
+    EXPECT_EQ(rtparam_validate_value(p.r.rc, maximum, nullptr), 0);
+    EXPECT_EQ(p.messages().rfind("KVX-0546", 0), 0u);
+    run_param_set(p.r.rc, p.module, "P_MAX", "30");
+    EXPECT_EQ(rtparam_validate_value(p.r.rc, maximum, nullptr), 1);
+}
+
+// The run's own start of its language environment keeps the session the validation made.
+TEST(ParameterValidation, TheRunKeepsTheSessionItsTriggersStarted)
+{
+    Parameters p;
+    defhandle *minimum = p.add("P_MIN", 100, 2, "return (:p_min >= 0);");
+    run_param_build_list(p.r.rc, p.module);
+    qroenv_destroy_context(p.r.rc);
+    EXPECT_EQ(qroenv_validate_parameter(p.r.rc, minimum, "1"), 1);
+    dep_session *session = p.r.session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(qroenv_init_runtime(p.r.rc), 0u);
+    EXPECT_EQ(p.r.session(), session);
+    EXPECT_EQ(qroenv_validate_parameter(p.r.rc, minimum, "-1"), 0);
 }
 
 } // namespace

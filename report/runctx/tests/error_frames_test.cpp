@@ -91,8 +91,9 @@ TEST(ErrorFrames, ValueTypesOutsideTheTableGive12150)
     Frame f;
     errfr_set_arg_typed(f.run.rc, f.frame, 0, 14);
     errfr_set_arg_typed(f.run.rc, f.frame, 1, 15);
-    EXPECT_STREQ(f.frame->texts[0], "file");
-    EXPECT_STREQ(f.frame->texts[1], "unknown type");
+    // The texts name the report package's procedures by their codes.
+    EXPECT_STREQ(f.frame->texts[0], "USER_EXIT20");
+    EXPECT_STREQ(f.frame->texts[1], "a report package procedure");
 }
 
 TEST(ErrorFrames, KindWordsOfFormatterObjects)

@@ -572,6 +572,10 @@ const NumberProgram kNumberPrograms[] = {
     {"integer_to_number", "n NUMBER; k QRO_INTEGER := 7;\n",
      "n := k;\nputn(n / 2);\nFOR i IN 1 .. 3 LOOP\n n := n * i;\nEND LOOP;\nputn(n);\n"},
     {"number_to_integer", "n NUMBER := 41; k QRO_INTEGER;\n", "k := n;\nput(k + 1);\n"},
+    // Integer expressions where numbers are wanted: each is converted as a whole.
+    {"integer_expressions_as_numbers", "n NUMBER; i QRO_INTEGER; j QRO_INTEGER := 4; a NUMBER := 2.5;\n",
+     "n := nvl(i, j) * 100;\nputn(n);\nputn(nvl(i, j) * a);\nputn(a * nvl(i, j));\n"
+     "n := j + 1;\nputn(n + nvl(i, 2) * j);\nIF nvl(i, j) * 2 > a THEN putn(abs(nvl(i, j) - 10) * 1.5); END IF;\n"},
     {"number_precision_and_scale", "a NUMBER(6,2) := 3.14159; b NUMBER(8,3);\n",
      "putn(a);\nb := a * 2.0005;\nputn(b);\na := 1234.565;\nputn(a);\n"},
     {"number_builtins", "a NUMBER := 12.345; b NUMBER := -7.5; c NUMBER := 2.25; e NUMBER;\n",
@@ -620,8 +624,10 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     for (const NumberProgram &p : kNumberPrograms) {
         SCOPED_TRACE(p.name);
         std::string declarations = replace_all(to_plpgsql(p.declarations), "NUMBER", "numeric");
-        std::string body = replace_all(replace_all(replace_all(to_plpgsql(p.body), "putn(", "put("), "NUMBER", "numeric"),
-                                       " ** ", " ^ ");
+        std::string body = replace_all(replace_all(replace_all(replace_all(to_plpgsql(p.body), "putn(", "put("), "NUMBER",
+                                                               "numeric"),
+                                                   " ** ", " ^ "),
+                                       "nvl(", "coalesce(");
         body = to_plpgsql(body);
         std::string function = std::string("cg_") + p.name;
         EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF numeric AS $body$ DECLARE\n" + declarations +
@@ -636,6 +642,45 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     EXPECT_EQ(run(procedure("total NUMBER := 0;\nPROCEDURE add (amount NUMBER) IS\nBEGIN\n total := total + amount;\nEND;\n",
                             "add(1.5);\nadd(2.25);\nadd(total);\nputn(total);\n")),
               "7.5");
+}
+
+// RETURN fits its value to the function's type as an assignment does: an integer expression
+// returned from a NUMBER function is converted as a whole, and so the other way round. Each
+// function is run as its PL/pgSQL twin is.
+TEST_F(Programs, ReturnConvertsItsValueToTheFunctionsType)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string schema = "codegen_returns_" + std::to_string(getpid());
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, plain_number); };
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    struct Case {
+        const char *returns, *body;
+    } cases[] = {
+        {"NUMBER", "RETURN j;"},
+        {"NUMBER", "RETURN nvl(i, j) * 100;"},
+        {"NUMBER", "RETURN i * 2.5;"},
+        {"NUMBER", "RETURN -j;"},
+        {"NUMBER", "RETURN (j + 1) * 3;"},
+        {"QRO_INTEGER", "RETURN 2.5 * 2;"},
+        {"QRO_INTEGER", "RETURN j;"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string name = "f" + std::to_string(++n);
+        std::string pg_type = std::string(c.returns) == "NUMBER" ? "numeric" : "integer";
+        std::string pg_body = replace_all(c.body, "nvl(", "coalesce(");
+        EXPECT_EQ(exec("CREATE FUNCTION " + name + "(i integer, j integer) RETURNS " + pg_type +
+                       " AS $body$ BEGIN " + pg_body + " END $body$ LANGUAGE plpgsql"),
+                  "");
+        std::string expected = exec("SELECT " + name + "(NULL, 4)");
+        std::string function = "FUNCTION f (i QRO_INTEGER, j QRO_INTEGER) RETURN " + std::string(c.returns) +
+                               " IS\nBEGIN\n " + c.body + "\nEND;\n";
+        std::string shown = std::string(c.returns) == "NUMBER" ? "putn(f(NULL, 4));\n" : "put(f(NULL, 4));\n";
+        EXPECT_EQ(run(procedure(function, shown)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
 }
 
 // The storage of number and character temporaries goes back when their expression is done: a

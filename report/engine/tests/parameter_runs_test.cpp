@@ -1,0 +1,78 @@
+// A user parameter's validation trigger in a real run: the sample report with a parameter
+// whose trigger refuses negative values, run by brisolt on the demo database.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+const std::string kSource = QUENDAL_SOURCE_DIR;
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void replace_once(std::string &text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The sample with P_MIN (a NUMBER parameter) and its validation trigger.
+std::string sample_with_validated_parameter()
+{
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    // Every column the store describes, as the sample's own columns give them.
+    const std::string column =
+        "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 148\n   NAME             = <<\"P_MIN\">>\n"
+        "   TAG              = 0\n   DISP_ORDER       = 148\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
+        "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
+        "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 2\n"
+        "   FILE_TYPE        = 1\n   WIDTH            = 10\n   FLAGS            = 0\n   PRECISION        = 0\n"
+        "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
+        "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
+        "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
+        "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
+        "END\n\n";
+    const std::string unit = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n   NAME             = <<\"P_MINVALIDTRIGGER\">>\n"
+                             "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 148\n   TYPE             = 12\n"
+                             "   QROLFID_ST       = (TLONG)\n<<\"return (:p_min >= 0);\">>\nEND\n\n";
+    replace_once(text, "   NEXT_ITEMID      = 148", "   NEXT_ITEMID      = 150");
+    replace_once(text, "DEFINE  GUQ2_LINK", column + "DEFINE  GUQ2_LINK");
+    replace_once(text, "DEFINE  GUQ2_QUERY", unit + "DEFINE  GUQ2_QUERY");
+    return text;
+}
+
+TEST(ParameterRuns, TheTriggerRefusesAValueBeforeTheReportRuns)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::ofstream(folder + "/validated.rex") << sample_with_validated_parameter();
+    auto run = [&](const std::string &value, const std::string &desname, int *status) {
+        return run_command("cd '" + folder + "' && '" BRISOLT "' report=validated.rex userid=scott@demo.db "
+                           "destype=file desformat=PDF desname=" + desname + " paramform=no batch=yes p_min=" + value +
+                               " 2>&1",
+                           status);
+    };
+    int status = -1;
+    std::string shown = run("-5", "refused.pdf", &status);
+    EXPECT_NE(status, 0) << shown;
+    EXPECT_NE(shown.find("KVX-0546"), std::string::npos) << shown;
+    EXPECT_FALSE(std::ifstream(folder + "/refused.pdf").good());
+    shown = run("5", "accepted.pdf", &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_TRUE(std::ifstream(folder + "/accepted.pdf").good());
+}
+
+} // namespace
