@@ -12,6 +12,7 @@
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
 //   copy_objects.cpp       dflt_copy_definition_object
+//   group_lists.cpp        dflt_group_list, dflt_matrix_group_list
 //   default_layout.cpp     dflt_generate, dflt_generate_for_display, dflt_unit_mode
 #pragma once
 
@@ -114,6 +115,19 @@ defhandle *dflt_parameter_value(run_context *rc, defhandle *module, const char *
 // with the copy in *out, or 0 with the pending error set and nothing of the copy left.
 uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t list_kind, defhandle *source,
                                      defhandle **out);
+
+// ---- Group lists (group_lists.cpp) -----------------------------------------------------------
+
+// The groups a column of group `group_id` may be reset or computed at, in the order of the
+// report's group hierarchy, each once (a new list of group handles): for id 1 (the report)
+// every group, cross-product groups with their members; otherwise the group, its ancestors
+// up to the top, then every group below it. Null with the pending error set, and the data
+// model's fault reported, when the hierarchy cannot be built.
+ca_list *dflt_group_list(run_context *rc, defhandle *module, uint32_t group_id);
+// The groups a matrix group may be built across: walking up from the group, every group of
+// each cross product it lies in (with their groups below) and each other group itself. Empty
+// for id 1.
+ca_list *dflt_matrix_group_list(run_context *rc, defhandle *module, uint32_t group_id);
 
 // ---- Default layouts (default_layout.cpp) ---------------------------------------------------
 

@@ -364,6 +364,13 @@ int32_t deftag_resort(run_context *rc, defhandle *module);
 enum { DEFUNIT_INCH = 1, DEFUNIT_CM = 2, DEFUNIT_CHAR = 3, DEFUNIT_POINT = 4 };
 int32_t defunit_to_internal(int32_t unit, uint32_t value, int32_t decimals);
 int32_t defunit_from_internal(int32_t unit, int32_t internal, int32_t decimals);
+// `value` x now / before, rounded to the nearest unit; a length of an empty extent stays.
+int32_t layout_scale_length(int32_t value, int32_t now, int32_t before);
+// Moves a list of layout or form objects from an old page extent to a new one: positions and
+// sizes, the points of boilerplate and anchors, and a frame's space between records, which
+// the new page keeps in ten-thousandths of `unit`. The objects are marked changed.
+void layout_convert_object_units(run_context *rc, ca_list *objects, int32_t unit, int32_t new_width,
+                                 int32_t old_width, int32_t new_height, int32_t old_height);
 int32_t layout_has_objects(run_context *rc, defhandle *module);
 void layout_shift_body_origin(run_context *rc, defobj_layout *layout, int32_t width, int32_t height,
                               int32_t margin);

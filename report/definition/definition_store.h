@@ -214,6 +214,10 @@ std::string defdb_upgrade_number_mask(const char *mask);
 // (defmod_read_text_file).
 defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type,
                        deftemp_store *text_store = nullptr);
+// The module as it stands in memory written into a new temporary record store (in
+// TARVEX25_TMP, else /tmp) through a text definition file, for a reader of the definition
+// tables after the module was changed for a run. 1 done, 0 failed (reported).
+int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_store *out);
 // Saves a module to a store under a name; non-zero on success. A failed save leaves the
 // module where it was (name, id, owner, store and row lock). A library writes nothing and
 // gives its former module id.

@@ -3,7 +3,7 @@
 // page-file record store written beside the target and renamed over it) or a text
 // definition file, and a query module's plain SQL file.
 //
-// Entry points: defmod_open, defmod_save, defmod_write_store, defdb_rollback_module,
+// Entry points: defmod_open, defmod_write_temp_store, defmod_save, defmod_write_store, defdb_rollback_module,
 // defdb_relock_modules, defdb_prune_save_list, defmod_open_query_file, defmod_write_query_file.
 //
 // States of a module: new (store kind 0) -> open or saved in a store (1 to 3). defmod_save
@@ -202,6 +202,29 @@ int32_t defmod_write_query_file(run_context *rc, defhandle *module)
     std::remove(partial.c_str());
     if (!ok) report(rc, 102, path.c_str());
     return ok ? 1 : 0;
+}
+
+int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_store *out)
+{
+    std::string text = std::string(temp_dir()) + "/defXXXXXX";
+    const int fd = mkstemp(text.data());
+    if (fd < 0) {
+        report(rc, 1051, text.c_str());
+        return 0;
+    }
+    close(fd);
+    int32_t ok = defmod_write_text_file(rc, store_ctx(rc), module, text.c_str(), temp_dir());
+    if (ok) {
+        out->make(store_ctx(rc), temp_dir());
+        if (!out->st) {
+            err_set_pending(rc, ERR_KIND_STORE, static_cast<uint32_t>(out->status));
+            ok = 0;
+        } else {
+            ok = deffile_run_store_script(rc, text.c_str(), nullptr, out->st);
+        }
+    }
+    unlink(text.c_str());
+    return ok;
 }
 
 defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "definition.h"
@@ -61,6 +62,61 @@ int32_t defunit_from_internal(int32_t unit, int32_t internal, int32_t decimals)
     case DEFUNIT_CM: return truncated(p * v * 254 * (1.0 / 8192) * 0.01);
     case DEFUNIT_POINT: return truncated(v * 72 * p * (1.0 / 8192));
     default: return internal;
+    }
+}
+
+int32_t layout_scale_length(int32_t value, int32_t now, int32_t before)
+{
+    if (before <= 0)
+        return value;
+    const int64_t product = int64_t{value} * now;
+    return static_cast<int32_t>((product >= 0 ? product + before / 2 : product - before / 2) / before);
+}
+
+void layout_convert_object_units(run_context *rc, ca_list *objects, int32_t unit, int32_t new_width,
+                                 int32_t old_width, int32_t new_height, int32_t old_height)
+{
+    auto across = [&](int32_t v) { return layout_scale_length(v, new_width, old_width); };
+    auto down = [&](int32_t v) { return layout_scale_length(v, new_height, old_height); };
+    auto points = [&](defhandle *h, uint32_t count) {
+        auto *p = h ? static_cast<int32_t *>(defmem_lock(rc, h)) : nullptr;
+        for (uint32_t i = 0; p && i < count; ++i) {
+            p[2 * i] = across(p[2 * i]);
+            p[2 * i + 1] = down(p[2 * i + 1]);
+        }
+        if (p)
+            defmem_unlock(rc, h);
+    };
+    for (int32_t i = 0; objects && i < calpnitems(rc->ca, objects); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i));
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+        if (!o)
+            continue;
+        // The right and bottom edges are scaled as the left and top are, so that objects
+        // that meet keep meeting.
+        const int32_t x = across(o->x), y = down(o->y);
+        o->wd = across(o->x + o->wd) - x;
+        o->ht = down(o->y + o->ht) - y;
+        o->x = x;
+        o->y = y;
+        o->state |= DEFS_CHANGED;
+        if (o->kind == DEFK_BOILERPLATE) {
+            auto *b = reinterpret_cast<defobj_boilerplate *>(o);
+            points(b->points, b->num_points);
+        } else if (o->kind == DEFK_ANCHOR) {
+            auto *a = reinterpret_cast<defobj_anchor *>(o);
+            points(a->points, a->num_points);
+        } else if (o->kind == DEFK_FRAME) {
+            // The space between records is kept in ten-thousandths of the layout's unit.
+            for (auto [column, horizontal] : {std::pair{"BETWEEN_X", true}, std::pair{"BETWEEN_Y", false}}) {
+                uint32_t v = 0;
+                if (defobj_stored_int_get(rc, o, column, &v) && v) {
+                    const int32_t internal = horizontal ? across(static_cast<int32_t>(v)) : down(static_cast<int32_t>(v));
+                    defobj_stored_int_set(rc, o, column, static_cast<uint32_t>(defunit_from_internal(unit, internal, 4)));
+                }
+            }
+        }
+        defmem_unlock(rc, h);
     }
 }
 

@@ -13,9 +13,10 @@ void layout_default_form_size(int32_t unit, int32_t *width, int32_t *height);
 // screen (destination 22051) and programs that do not print pick none.
 int layout_destination_printer(int32_t program_type, int32_t destination_type, const char *name,
                                std::string *printer);
-// Sets the layout's unit and page size (defaults for sizes of 0 or less), rescales its body
-// with the page, gives the four page settings that are 0 the value 10, and sets the
-// parameter form's unit and size.
+// Sets the layout's unit and page size (defaults for sizes of 0 or less), rescales its body,
+// panels and objects with the page (the objects of the layout's lists, as loaded), gives the
+// four page settings that are 0 the value 10, and sets the parameter form's unit and size,
+// its objects rescaled with it.
 uint32_t layout_apply_page_setup(run_context *rc, defobj_layout *layout, defobj_param_form *form, int32_t unit,
                                  int32_t columns, int32_t lines, int32_t page_width, int32_t page_height,
                                  int32_t form_width, int32_t form_height);

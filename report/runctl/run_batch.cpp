@@ -14,6 +14,7 @@
 
 #include "definition.h"
 #include "definition_store.h"
+#include "page_setup.h"
 #include "runctl.h"
 
 namespace {
@@ -157,6 +158,49 @@ int32_t run_output(run_context *rc, run_output_request &request)
     return result;
 }
 
+// The unit of the module's layout (0 without one).
+int32_t layout_unit(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *layout = m && m->layout ? static_cast<defobj_layout *>(defmem_lock(rc, m->layout)) : nullptr;
+    const int32_t unit = layout ? layout->units : 0;
+    if (layout)
+        defmem_unlock(rc, m->layout);
+    if (m)
+        defmem_unlock(rc, module);
+    return unit;
+}
+
+// A report kept in character cells runs on a bitmap device on a page in inches: its layout
+// and parameter form are converted with every object, and the module so converted is written
+// into a store of its own, from which the output run reads its definition tables. 0, or the
+// message that ends the run (reported).
+int32_t leave_character_cells(run_context *rc, defhandle *module, deftemp_store &converted)
+{
+    if (rc->options->rundebug) {
+        err_set_message_arg(rc, 0, rc->options->report, 1);
+        err_report_message(rc, 20121, nullptr);
+    }
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *layout = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    auto *form = m->param_form ? static_cast<defobj_param_form *>(defmem_lock(rc, m->param_form)) : nullptr;
+    // A character page of no size is the default grid of 80 columns by 66 lines.
+    const bool sized = layout->page_wid > 0 && layout->page_hgt > 0;
+    layout_apply_page_setup(rc, layout, form, 0, sized ? layout->page_wid : 80, sized ? layout->page_hgt : 66, 0, 0,
+                            0, 0);
+    if (form)
+        defmem_unlock(rc, m->param_form);
+    defmem_unlock(rc, m->layout);
+    defmem_unlock(rc, module);
+    if (defmod_write_temp_store(rc, module, &converted))
+        return 0;
+    // The definition model has reported its own failures; a store's is shown here.
+    if (rc->pending_kind == ERR_KIND_REPORT && rc->pending_code)
+        return static_cast<int32_t>(rc->pending_code);
+    err_report_pending(rc);
+    return 1051;
+}
+
 // A report named with the text definition file's extension is read from that text.
 bool text_definition(const char *name)
 {
@@ -196,6 +240,13 @@ int32_t run_report(run_context *rc)
     if (!rc->validate_parameter)
         rc->validate_parameter = g_validate;
     int32_t result = 0;
+    const bool cells = layout_unit(rc, module) == DEFUNIT_CHAR;
+    deftemp_store converted;
+    if (cells && rc->mode_value == 1 && (result = leave_character_cells(rc, module, converted)) != 0) {
+        run_set_current_module_parts(rc, nullptr);
+        defmod_free(rc, module);
+        return result;
+    }
     run_param_build_list(rc, module);
     run_param_apply_system_params(rc, module);
     if (unknown_keywords(rc, module))
@@ -204,8 +255,8 @@ int32_t run_report(run_context *rc)
         result = 546;
     run_output_request request{};
     request.module = module;
-    request.definition_context = text_store.ctx;
-    request.definition_store = text_store.st;
+    request.definition_context = converted.st ? converted.ctx : text_store.ctx;
+    request.definition_store = converted.st ? converted.st : text_store.st;
     if (!result) {
         static const int32_t destypes[] = {22052, 22053, 22054, 22055, 22051, 22056};
         static const int32_t orientations[] = {22043, 22057, 22058};
@@ -222,9 +273,13 @@ int32_t run_report(run_context *rc)
             int32_t number = 0;
             request.copies = util_parse_number_text(rc, text.data(), &number, 0) == 0 ? number : 1;
         }
+        // Without the bitmap runtime nothing converted a character layout for a bitmap run.
+        const bool unconverted = cells && rc->mode_value == 0 && request.mode == 22041;
         if (request.mode == 22043)
             request.mode = rc->mode_value == 1 ? 22041 : 22042;
-        if (request.destype < 22051 || request.destype > 22056)
+        if (unconverted)
+            result = 194;
+        else if (request.destype < 22051 || request.destype > 22056)
             result = 549;
         else if (request.destype == 22051 || request.destype == 22056) {
             if (o->webscreen && *o->webscreen) {

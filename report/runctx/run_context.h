@@ -273,6 +273,7 @@ struct run_context {
     int32_t formatter_mode_word;
     run_busy_fn busy;
     run_cancel_fn cancel_check;
+    void *cancel_data;         // what the cancel check of the run's host needs (its host's state)
     run_progress_fn progress;  // null: nobody follows the output run
     void *client;  // the report client services' context of RUN_REPORT's server runs, or null
     run_finish_fn finish;

@@ -1,6 +1,6 @@
 // The data model of a loaded module seen as a definition view, so that the designer's uses of
 // the group hierarchy (the data model diagram's placement) walk the same hierarchy the run
-// builds. Entry points: dm_collect_by_kind, dm_collect_queries.
+// builds. Entry points: dm_module_group_tree, dm_collect_by_kind, dm_collect_queries.
 #include <algorithm>
 #include <map>
 
@@ -91,15 +91,21 @@ void data_model_view(run_context *rc, defobj_module *m, rtm_definition &def, std
 
 }  // namespace
 
-ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start, int32_t kind)
+int32_t dm_module_group_tree(run_context *rc, defhandle *module, rtm_definition &def,
+                             std::map<uint32_t, defhandle *> &handles)
 {
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
     if (!m)
-        return nullptr;
-    rtm_definition def;
-    std::map<uint32_t, defhandle *> handles;
+        return -1;  // the lock's failure is the pending error
     data_model_view(rc, m, def, handles);
     defmem_unlock(rc, module);
+    return dm_build_group_hierarchy(rc, def, 0);
+}
+
+ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start, int32_t kind)
+{
+    rtm_definition def;
+    std::map<uint32_t, defhandle *> handles;
     uint32_t first = 0;
     if (start) {
         if (auto *o = static_cast<defobj_header *>(defmem_lock(rc, start))) {
@@ -108,7 +114,7 @@ ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start
         }
     }
     // A fault of the data model is the pending error already (rtm_fail).
-    if (dm_build_group_hierarchy(rc, def, 0))
+    if (dm_module_group_tree(rc, module, def, handles))
         return nullptr;
     std::vector<uint32_t> ids;
     auto add = [&](uint32_t id) {

@@ -7,7 +7,8 @@
 //   definition_view.cpp     rtm_definition, dm_find_live_object, defid_parse_list, defid_format_list
 //   layout_check.cpp        laycheck_validate_layout, rtm_check_page_geometry
 //   data_model_check.cpp    dmcheck_validate_data_model, dm_build_group_hierarchy, dm_walk_group_tree
-//   module_view.cpp         dm_collect_by_kind, dm_collect_queries (over a loaded module)
+//   module_view.cpp         dm_module_group_tree, dm_collect_by_kind, dm_collect_queries (over a
+//                           loaded module)
 //   run_model.cpp           rtm_build_runtime_model and its steps, rtm_order_insert_index
 //   query_statements.cpp    rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by
 //   run_services.cpp        dbx_set_read_only_transaction
@@ -49,6 +50,11 @@ std::vector<uint32_t> dm_walk_group_tree(const rtm_definition &def, uint32_t sta
 // columns that are not parameters, then every group's columns. A new list, or null with the
 // pending error set when the hierarchy cannot be built.
 ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start, int32_t kind);
+// The data model of a loaded module as a view with its group hierarchy built; `handles` maps
+// each item id of the view to its object. 0, or non-zero with the pending error set (the data
+// model's fault: its message number).
+int32_t dm_module_group_tree(run_context *rc, defhandle *module, rtm_definition &def,
+                             std::map<uint32_t, defhandle *> &handles);
 // The queries in hierarchy order: the order the data model diagram places them in
 // (dmdiag_place_objects).
 ca_list *dm_collect_queries(run_context *rc, defhandle *module);

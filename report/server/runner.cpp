@@ -15,12 +15,10 @@
 
 namespace {
 
-// The server has one thread and one running job: the pump finds the state here.
-server_state *g_running = nullptr;
-
-int32_t job_pump(run_context *)
+// The running job's cancel check: the pump of the server whose job it is.
+int32_t job_pump(run_context *rc)
 {
-    return g_running ? srv_pump(g_running) : 0;
+    return rc->cancel_data ? srv_pump(static_cast<server_state *>(rc->cancel_data)) : 0;
 }
 
 // The run's messages go into the server's log between the job's start and end lines.
@@ -84,9 +82,8 @@ int32_t run(server_state *state, const server_job &job, void *handle)
         result = SRV_MSG_NO_REPORT;
     } else {
         rc->cancel_check = job_pump;
-        g_running = state;
+        rc->cancel_data = state;
         result = run_report(rc);
-        g_running = nullptr;
         if (result == 0)
             srv_job_output_end(state);
     }

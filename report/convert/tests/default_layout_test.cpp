@@ -613,38 +613,46 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
     db.exec("insert into sales values ('plums', 30, 42.25)");
     db.exec("commit");
 
-    TemporaryFolder folder("default-layout-run");
-    const std::string dir = folder.path().string();
-    write_report(run.rc, dir + "/in.rex", {{"G_SALES", -1, 0x8001}}, kSales, true);
-    defhandle *module = defmod_read_text_file(run.rc, run.ctx, (dir + "/in.rex").c_str(), dir.c_str());
-    ASSERT_NE(module, nullptr);
-    run.rc->current_module = module;
-    // A character layout has no fonts to print in: the PDF comes from an inch layout, laid
-    // out as a run with a display does it, in cells of a tenth by a sixth of an inch.
-    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
-    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365), 1) << run.all();
-    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/sales.rex").c_str()), 1) << run.all();
-    run.rc->current_module = nullptr;
-    defmod_free(run.rc, module);
+    // A layout in inches, laid out as a run with a display does it in cells of a tenth by a
+    // sixth of an inch; and one in character cells, which the bitmap run converts to a page
+    // in inches before it formats.
+    for (bool cells : {false, true}) {
+        SCOPED_TRACE(cells ? "character cells" : "inches");
+        TemporaryFolder folder("default-layout-run");
+        const std::string dir = folder.path().string();
+        write_report(run.rc, dir + "/in.rex", {{"G_SALES", -1, 0x8001}}, kSales, !cells);
+        defhandle *module = defmod_read_text_file(run.rc, run.ctx, (dir + "/in.rex").c_str(), dir.c_str());
+        ASSERT_NE(module, nullptr);
+        run.rc->current_module = module;
+        dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+        if (cells) {
+            ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, nullptr, 1, 1), 1) << run.all();
+        } else {
+            defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+            ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365), 1) << run.all();
+        }
+        ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/sales.rex").c_str()), 1) << run.all();
+        run.rc->current_module = nullptr;
+        defmod_free(run.rc, module);
 
-    int status = -1;
-    const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=sales.rex 'userid=" + connect() +
-                                            "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
-                                        &status);
-    ASSERT_EQ(status, 0) << log;
-    const std::string text = run_command("pdftotext -layout '" + dir + "/out.pdf' - 2>&1", &status);
-    ASSERT_EQ(status, 0) << text;
-    // One line of the three labels, then each row's values in the database's order.
-    const size_t labels = text.find("Item");
-    ASSERT_NE(labels, std::string::npos) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex("Item\\s+Quantity\\s+Total"))) << text;
-    size_t at = labels;
-    for (auto &row : db.rows("select item, qty from sales order by item")) {
-        std::smatch m;
-        const std::string rest = text.substr(at);
-        ASSERT_TRUE(std::regex_search(rest, m, std::regex(row[0] + "\\s+" + row[1]))) << text;
-        at += static_cast<size_t>(m.position(0));
+        int status = -1;
+        const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=sales.rex 'userid=" +
+                                                connect() + "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
+                                            &status);
+        ASSERT_EQ(status, 0) << log;
+        const std::string text = run_command("pdftotext -layout '" + dir + "/out.pdf' - 2>&1", &status);
+        ASSERT_EQ(status, 0) << text;
+        // One line of the three labels, then each row's values in the database's order.
+        const size_t labels = text.find("Item");
+        ASSERT_NE(labels, std::string::npos) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("Item\\s+Quantity\\s+Total"))) << text;
+        size_t at = labels;
+        for (auto &row : db.rows("select item, qty from sales order by item")) {
+            std::smatch m;
+            const std::string rest = text.substr(at);
+            ASSERT_TRUE(std::regex_search(rest, m, std::regex(row[0] + "\\s+" + row[1]))) << text;
+            at += static_cast<size_t>(m.position(0));
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include "run_context.h"
 #include "ut_context.h"
 
-bool make_test_report(const std::string &path)
+bool make_test_report(const std::string &path, bool cells)
 {
     run_context *rc = run_context_create(2);
     if (!rc)
@@ -29,6 +29,24 @@ bool make_test_report(const std::string &path)
         c->data_type = 1;
         c->width = 10;
         defmem_unlock(rc, parameter);
+        if (cells) {
+            auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+            auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+            l->units = DEFUNIT_CHAR;
+            l->page_wid = l->body_wid = 80;
+            l->page_hgt = l->body_hgt = 66;
+            defmem_unlock(rc, m->layout);
+            defmem_unlock(rc, module);
+            defhandle *title = nullptr;
+            defobj_create(rc, module, DEFK_BOILERPLATE, &title);
+            auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, title));
+            b->h.name = defmem_strdup(rc, "B_TITLE");
+            b->h.x = 10;
+            b->h.y = 2;
+            b->h.wd = 20;
+            b->h.ht = 1;
+            defmem_unlock(rc, title);
+        }
         saved = defmod_save(rc, module, 2, path.c_str()) != 0;
         defmod_free(rc, module);
         rostrm(toolkit);

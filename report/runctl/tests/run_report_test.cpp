@@ -1,0 +1,83 @@
+// run_report of a report laid out in character cells: a bitmap run converts its layout to a
+// page in inches, objects and all, and hands the output run the converted definition in a
+// store of its own; without the bitmap runtime a bitmap run stops with 194, and a character
+// run keeps the cells.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "definition.h"
+#include "run_fixture.h"
+#include "temporary_folder.h"
+#include "test_report.h"
+
+namespace {
+
+// What the output run was handed.
+struct Handed {
+    bool called = false, store = false;
+    int32_t units = 0, page_wid = 0, x = 0, wd = 0;
+};
+Handed g_handed;
+
+int32_t look(run_context *rc, const run_output_request *request)
+{
+    g_handed.called = true;
+    g_handed.store = request->definition_store != nullptr;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, request->module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    g_handed.units = l->units;
+    g_handed.page_wid = l->page_wid;
+    ca_list *objects = l->lists[DEFLAYOUT_ALL];
+    if (objects && calpnitems(rc->ca, objects) == 1) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, 0));
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+        g_handed.x = o->x;
+        g_handed.wd = o->wd;
+        defmem_unlock(rc, h);
+    }
+    defmem_unlock(rc, m->layout);
+    defmem_unlock(rc, request->module);
+    return 0;
+}
+
+TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
+{
+    TemporaryFolder dir("cells-run");
+    ASSERT_TRUE(make_test_report(dir.file("cells"), true));
+    // 80 columns on 8.5 inches of 8192 units: column 10 at 8704, 20 columns 17408 wide.
+    struct {
+        int32_t bitmap_value;
+        const char *mode;
+        int32_t result, units, x, wd;
+        bool store;
+        const char *message;
+    } cases[] = {
+        {1, "default", 0, DEFUNIT_INCH, 8704, 17408, true, "KVX-20121"},
+        {0, "bitmap", 194, 0, 0, 0, false, "KVX-0194"},
+        {0, "character", 0, DEFUNIT_CHAR, 10, 20, false, nullptr},
+    };
+    run_set_output_runner(look);
+    for (const auto &c : cases) {
+        InitRun run({"report=" + dir.file("cells"), "batch=yes", "destype=file", "desname=" + dir.file("out"),
+                     std::string("mode=") + c.mode, "rundebug=yes"});
+        ASSERT_EQ(run.ready, 1) << run.joined();
+        run.rc->mode_value = c.bitmap_value;
+        g_handed = {};
+        EXPECT_EQ(run_report(run.rc), c.result) << c.mode << "\n" << run.joined();
+        EXPECT_EQ(g_handed.called, c.result == 0) << c.mode;
+        EXPECT_EQ(g_handed.units, c.units) << c.mode;
+        EXPECT_EQ(g_handed.x, c.x) << c.mode;
+        EXPECT_EQ(g_handed.wd, c.wd) << c.mode;
+        EXPECT_EQ(g_handed.store, c.store) << c.mode;
+        if (c.units == DEFUNIT_INCH) {
+            EXPECT_EQ(g_handed.page_wid, 8192 * 17 / 2);
+        }
+        if (c.message) {
+            EXPECT_NE(run.joined().find(c.message), std::string::npos) << c.mode << "\n" << run.joined();
+        }
+    }
+    run_set_output_runner(nullptr);
+}
+
+}  // namespace
