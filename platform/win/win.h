@@ -59,6 +59,9 @@ enum {
     WIN_HSCROLL = 0x0114,
     WIN_VSCROLL = 0x0115,
     WIN_CANCELMODE = 0x001F,
+    // The context menu is asked for: wparam the window, lparam the screen point (x in the low,
+    // y in the high 16 bits), or -1 when it was asked for from the keyboard.
+    WIN_CONTEXTMENU = 0x007B,
     // Asked of a control's parent before the control paints: wparam the control's device
     // context (text and background colours are set on it), lparam the control; the answer is
     // the win_brush to fill with, 0 for the control's own colours.
@@ -116,7 +119,10 @@ win_window *win_next_sibling(win_window *window);
 // Moves the window to the top (last) of its siblings, or to the bottom with bottom set.
 void win_set_z_order(win_window *window, int bottom);
 
-// The system's default procedure: answers 0 to every message.
+// The system's default procedure: a right-button release, the Applications key and Shift+F10
+// (without Alt) ask the window for its context menu (WIN_CONTEXTMENU), which goes on to the
+// parent when the window leaves it to this procedure; every other message is answered 0.
+enum { WIN_VK_F10 = 0x79, WIN_VK_APPS = 0x5D };
 intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // Procedure of the window; a new one may be put in its place (subclassing); the old one
@@ -198,9 +204,21 @@ void win_post_quit(int code);
 uint32_t win_message_time(void);
 
 // ---- Painting -------------------------------------------------------------------------
-// Marks the window for painting: WIN_PAINT comes when nothing else is queued.
+// Each window keeps an update region: the part of its client area that needs painting.
+// WIN_PAINT comes, when nothing else is queued, for a visible window whose update region is
+// not empty, and keeps coming until the region is emptied. Showing or enabling a window
+// invalidates all of it. (Areas as rectangles [left, right) x [top, bottom) in client
+// coordinates; regions, paints and scrolling in win_region.h and win_dc.h.)
+enum { WIN_INVALIDATE_ERASE = 0x1, WIN_INVALIDATE_CHILDREN = 0x2 };
+// The whole client area, to be erased when painted.
 void win_invalidate(win_window *window);
+// The area joins the update region; with WIN_INVALIDATE_ERASE the background is erased when
+// the paint begins; with WIN_INVALIDATE_CHILDREN the area is invalidated in every descendant
+// window too.
+void win_invalidate_rect(win_window *window, int left, int top, int right, int bottom, int flags);
+// Empties the update region, or takes an area out of it.
 void win_validate(win_window *window);
+void win_validate_rect(win_window *window, int left, int top, int right, int bottom);
 int win_needs_paint(win_window *window);
 
 // ---- Timers ---------------------------------------------------------------------------

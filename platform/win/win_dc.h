@@ -109,6 +109,22 @@ win_dc *win_get_dc(win_window *window);
 void win_release_dc(win_window *window, win_dc *dc);
 win_dc *win_window_raster(win_window *window);
 
+// A paint: the window's context clipped to its update region, which is emptied. When the
+// region was to be erased the window is sent WIN_ERASEBKGND with the context first; erase
+// stays 1 when that left the background unpainted (answer 0). The rectangle bounds what was
+// invalid. Null for no window. End the paint to put the context's drawing on the screen.
+typedef struct win_paint {
+    win_dc *dc;
+    int erase;
+    int left, top, right, bottom;
+} win_paint;
+win_dc *win_begin_paint(win_window *window, win_paint *paint);
+void win_end_paint(win_window *window, const win_paint *paint);
+// Scrolls the pixels of the client area, or of the rectangle {left, top, right, bottom}, by
+// (dx, dy) inside that same area; what was invalid there moves with them, and what the move
+// uncovers is invalidated, to be erased. Answers the kind of the uncovered area.
+int win_scroll(win_window *window, int dx, int dy, const int *area);
+
 // A new context holding a copy of the raster (the bitmap copy); null when none can be made.
 win_dc *win_dc_copy(const win_dc *dc);
 // Bitmaps on the clipboard (CF_BITMAP): the clipboard keeps a copy of the raster; the read

@@ -41,6 +41,13 @@ int win_dc_select_clip_region(win_dc *dc, const win_region *region);
 // The clip of a device context, in device pixels, copied into the region.
 int win_dc_get_clip_region(const win_dc *dc, win_region *region);
 
+// Update regions of windows (win.h): a region (null: the whole client area) joins the update
+// region, with the flags of win_invalidate_rect; the update region copied into a region, with
+// its kind as the answer (WIN_NULLREGION when nothing is invalid).
+typedef struct win_window win_window;
+void win_invalidate_region(win_window *window, const win_region *region, int flags);
+int win_get_update_region(win_window *window, win_region *region);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,8 +7,12 @@
 //  1. A window handle is live exactly while it is in the registry (g_windows).
 //  2. A destroyed window leaves no message, timer, focus, capture or activation behind.
 //  3. WIN_PAINT and WIN_TIMER are made when fetched, never queued, as the platform does.
+//  4. A window's update region lies inside its client area; WIN_PAINT comes for it exactly
+//     while the region is not empty and the window is visible.
 #include "win.h"
 #include "win_dc.h"
+#include "win_menu.h"
+#include "region_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -50,9 +54,12 @@ struct win_window {
     uint32_t style;
     int x, y, width, height;
     bool shown;
-    bool needs_paint = false;
+    std::vector<win_region::rect> update;   // what needs painting, client coordinates, banded
+    bool erase = false;                     // the background is erased when the paint begins
     bool destroying = false;
     win_dc *raster = nullptr;           // top-level windows: what the screen shows of them
+    win_menu *menu = nullptr;           // top-level windows: the bar (not owned)
+    int menu_draws = 0;
 };
 
 namespace {
@@ -244,6 +251,35 @@ std::vector<uint32_t> &installed_layouts()
 
 }  // namespace
 
+namespace {
+
+using rect = win_region::rect;
+
+// The area joins the window's update region, limited to the client area; with the children
+// flag every descendant has the same area (in its own coordinates) joined too.
+void invalidate(win_window *window, std::vector<rect> area, int flags)
+{
+    const std::vector<rect> client{rect{0, 0, window->width, window->height}};
+    if (window->width <= 0 || window->height <= 0)
+        return;
+    std::vector<rect> inside = win_internal::combine_rects(area, client, WIN_RGN_AND);
+    if (inside.empty())
+        return;
+    window->update = win_internal::combine_rects(window->update, inside, WIN_RGN_OR);
+    if (flags & WIN_INVALIDATE_ERASE)
+        window->erase = true;
+    if (!(flags & WIN_INVALIDATE_CHILDREN))
+        return;
+    for (win_window *child : window->children) {
+        std::vector<rect> moved = inside;
+        for (rect &r : moved)
+            r = rect{r.left - child->x, r.top - child->y, r.right - child->x, r.bottom - child->y};
+        invalidate(child, std::move(moved), flags);
+    }
+}
+
+}  // namespace
+
 extern "C" {
 
 int win_register_class(const char *name, win_proc procedure)
@@ -374,9 +410,32 @@ void win_set_z_order(win_window *window, int bottom)
         siblings.push_back(window);
 }
 
-intptr_t win_default_proc(win_window *, uint32_t, uintptr_t, intptr_t)
+intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
-    return 0;
+    if (!live(window))
+        return 0;
+    switch (message) {
+    case WIN_RBUTTONUP: {
+        // A right click asks for the context menu at its place on the screen.
+        int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
+        win_client_to_screen(window, &x, &y);
+        return win_send(window, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(window),
+                        intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
+    }
+    case WIN_KEYDOWN: case WIN_SYSKEYDOWN: {
+        // The Applications key, or Shift+F10, asks for it from the keyboard: no position.
+        bool shift = win_key_state(16) & 0x8000, alt = win_key_state(18) & 0x8000;
+        if (!alt && ((message == WIN_KEYDOWN && wparam == WIN_VK_APPS) ||
+                     (message == WIN_SYSKEYDOWN && wparam == WIN_VK_F10 && shift)))
+            return win_send(window, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(window), -1);
+        return 0;
+    }
+    case WIN_CONTEXTMENU:
+        // Unanswered, it goes up to the parent.
+        return window->parent ? win_send(window->parent, WIN_CONTEXTMENU, wparam, lparam) : 0;
+    default:
+        return 0;
+    }
 }
 
 win_proc win_get_proc(win_window *window)
@@ -398,10 +457,19 @@ void win_move(win_window *window, int x, int y, int width, int height)
     if (!live(window))
         return;
     bool resized = width != window->width || height != window->height;
+    int old_width = window->width, old_height = window->height;
     window->x = x;
     window->y = y;
     window->width = width;
     window->height = height;
+    // What a resize uncovers needs painting, to be erased; what was invalid stays so, as far
+    // as it is still inside the window.
+    if (resized) {
+        window->update = win_internal::combine_rects(window->update, {rect{0, 0, width, height}}, WIN_RGN_AND);
+        invalidate(window, win_internal::combine_rects({rect{0, 0, width, height}},
+                                                       {rect{0, 0, old_width, old_height}}, WIN_RGN_DIFF),
+                   WIN_INVALIDATE_ERASE);
+    }
     if (resized)
         window->procedure(window, WIN_SIZE, 0,
                           intptr_t((uint32_t(height & 0xFFFF) << 16) | uint32_t(width & 0xFFFF)));
@@ -447,7 +515,7 @@ void win_show(win_window *window, int show)
     window->shown = show != 0;
     window->procedure(window, WIN_SHOWWINDOW, show != 0, 0);
     if (show)
-        window->needs_paint = true;
+        win_invalidate(window);
 }
 
 int win_is_shown(win_window *window)
@@ -482,7 +550,7 @@ void win_enable(win_window *window, int enable)
         return;
     window->style = enable ? window->style & ~uint32_t(WIN_STYLE_DISABLED) : window->style | WIN_STYLE_DISABLED;
     window->procedure(window, WIN_ENABLE, enable != 0, 0);
-    window->needs_paint = true;
+    win_invalidate(window);
 }
 
 int win_is_enabled(win_window *window)
@@ -649,7 +717,7 @@ int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
     }
     if (in_range(WIN_PAINT, first, last)) {
         for (win_window *window : queue->windows) {
-            if (!window->needs_paint || !win_is_visible(window))
+            if (window->update.empty() || !win_is_visible(window))
                 continue;
             if (msg)
                 *msg = win_msg{window, WIN_PAINT, 0, 0, time};
@@ -704,18 +772,117 @@ uint32_t win_message_time(void)
 void win_invalidate(win_window *window)
 {
     if (live(window))
-        window->needs_paint = true;
+        invalidate(window, {rect{0, 0, window->width, window->height}}, WIN_INVALIDATE_ERASE);
+}
+
+void win_invalidate_rect(win_window *window, int left, int top, int right, int bottom, int flags)
+{
+    if (!live(window) || right <= left || bottom <= top)
+        return;
+    invalidate(window, {rect{left, top, right, bottom}}, flags);
+}
+
+void win_invalidate_region(win_window *window, const win_region *region, int flags)
+{
+    if (!live(window))
+        return;
+    if (!region)
+        invalidate(window, {rect{0, 0, window->width, window->height}}, flags);
+    else
+        invalidate(window, region->rects, flags);
 }
 
 void win_validate(win_window *window)
 {
-    if (live(window))
-        window->needs_paint = false;
+    if (!live(window))
+        return;
+    window->update.clear();
+    window->erase = false;
+}
+
+void win_validate_rect(win_window *window, int left, int top, int right, int bottom)
+{
+    if (!live(window) || right <= left || bottom <= top)
+        return;
+    window->update = win_internal::combine_rects(window->update, {rect{left, top, right, bottom}}, WIN_RGN_DIFF);
+    if (window->update.empty())
+        window->erase = false;
 }
 
 int win_needs_paint(win_window *window)
 {
-    return live(window) && window->needs_paint ? 1 : 0;
+    return live(window) && !window->update.empty() ? 1 : 0;
+}
+
+int win_get_update_region(win_window *window, win_region *region)
+{
+    if (!live(window) || !region)
+        return WIN_REGION_ERROR;
+    region->rects = window->update;
+    return region->rects.empty() ? WIN_NULLREGION
+                                 : region->rects.size() == 1 ? WIN_SIMPLEREGION : WIN_COMPLEXREGION;
+}
+
+win_dc *win_begin_paint(win_window *window, win_paint *paint)
+{
+    if (!paint)
+        return nullptr;
+    *paint = win_paint{};
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return nullptr;
+    // The context draws only where the window was invalid; the window is valid from now on.
+    win_region update;
+    update.rects = std::exchange(window->update, {});
+    bool erase = std::exchange(window->erase, false);
+    win_dc_select_clip_region(dc, &update);
+    win_region_box(&update, &paint->left, &paint->top, &paint->right, &paint->bottom);
+    paint->dc = dc;
+    if (erase)
+        paint->erase = win_send(window, WIN_ERASEBKGND, reinterpret_cast<uintptr_t>(dc), 0) == 0;
+    return dc;
+}
+
+void win_end_paint(win_window *window, const win_paint *paint)
+{
+    if (paint && paint->dc)
+        win_release_dc(window, paint->dc);
+}
+
+int win_scroll(win_window *window, int dx, int dy, const int *area)
+{
+    if (!live(window))
+        return WIN_REGION_ERROR;
+    rect scrolled = area ? rect{area[0], area[1], area[2], area[3]} : rect{0, 0, window->width, window->height};
+    scrolled = rect{std::max(scrolled.left, 0), std::max(scrolled.top, 0), std::min(scrolled.right, window->width),
+                    std::min(scrolled.bottom, window->height)};
+    if (scrolled.right <= scrolled.left || scrolled.bottom <= scrolled.top || (dx == 0 && dy == 0))
+        return WIN_NULLREGION;
+    int width = scrolled.right - scrolled.left, height = scrolled.bottom - scrolled.top;
+    if (win_dc *dc = win_get_dc(window)) {
+        if (win_dc *before = win_dc_copy(dc)) {
+            win_dc_set_clip(dc, scrolled.left, scrolled.top, scrolled.right, scrolled.bottom);
+            win_dc_blt(dc, scrolled.left + dx, scrolled.top + dy, width, height, before, scrolled.left,
+                       scrolled.top, 13);
+            win_dc_clear_clip(dc);
+            win_dc_destroy(before);
+        }
+        win_release_dc(window, dc);
+    }
+    // What was invalid inside the area moves with its pixels; what the move uncovered is
+    // invalid now, to be erased.
+    const std::vector<rect> in{scrolled};
+    const std::vector<rect> moved{rect{scrolled.left + dx, scrolled.top + dy, scrolled.right + dx,
+                                       scrolled.bottom + dy}};
+    std::vector<rect> carried = win_internal::combine_rects(window->update, in, WIN_RGN_AND);
+    for (rect &r : carried)
+        r = rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    carried = win_internal::combine_rects(carried, in, WIN_RGN_AND);
+    std::vector<rect> uncovered = win_internal::combine_rects(in, moved, WIN_RGN_DIFF);
+    window->update = win_internal::combine_rects(
+        win_internal::combine_rects(window->update, in, WIN_RGN_DIFF), carried, WIN_RGN_OR);
+    invalidate(window, uncovered, WIN_INVALIDATE_ERASE);
+    return uncovered.empty() ? WIN_NULLREGION : uncovered.size() == 1 ? WIN_SIMPLEREGION : WIN_COMPLEXREGION;
 }
 
 int win_set_timer(win_window *window, uintptr_t id, uint32_t milliseconds)
@@ -1310,6 +1477,56 @@ void win_release_dc(win_window *window, win_dc *dc)
         win_dc_blt(raster, x, y, win_dc_width(dc), win_dc_height(dc), dc, 0, 0, 13);
     }
     win_dc_destroy(dc);
+}
+
+// ---- Menu bars ---------------------------------------------------------------------------
+
+int win_set_menu(win_window *window, win_menu *menu, win_menu **old)
+{
+    if (!live(window) || window->parent)
+        return 1;
+    win_menu *before = std::exchange(window->menu, menu);
+    if (old)
+        *old = before;
+    return 0;
+}
+
+win_menu *win_get_menu(win_window *window)
+{
+    return live(window) ? window->menu : nullptr;
+}
+
+int win_draw_menu_bar(win_window *window)
+{
+    if (!live(window) || !window->menu)
+        return 0;
+    ++window->menu_draws;
+    return 1;
+}
+
+int win_menu_bar_draws(win_window *window)
+{
+    return live(window) ? window->menu_draws : 0;
+}
+
+static bool holds_enabled_command(const win_menu *menu, uint32_t id)
+{
+    uint32_t flags = 0, entry_id = 0;
+    win_menu *popup = nullptr;
+    for (int i = 0; win_menu_entry(menu, i, &flags, &entry_id, &popup, nullptr); ++i) {
+        if (flags & WIN_MF_GRAYED)
+            continue;
+        if (popup ? holds_enabled_command(popup, id) : !(flags & WIN_MF_SEPARATOR) && entry_id == id)
+            return true;
+    }
+    return false;
+}
+
+int win_menu_choose(win_window *window, uint32_t id)
+{
+    if (!live(window) || !window->menu || !holds_enabled_command(window->menu, id))
+        return 0;
+    return win_post(window, WIN_COMMAND, id & 0xFFFF, 0) == 0 ? 1 : 0;
 }
 
 }  // extern "C"

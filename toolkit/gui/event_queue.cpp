@@ -58,7 +58,12 @@ inline queue_node *take_node(ut_context *context, event_queue *queue)
         node->separate = nullptr;
         return node;
     }
-    return static_cast<queue_node *>(gui::allocate(context, sizeof(queue_node)));
+    node = static_cast<queue_node *>(gui::allocate(context, sizeof(queue_node)));
+    if (node) {
+        node->separate = nullptr;
+        node->region = nullptr;
+    }
+    return node;
 }
 
 inline void return_node(ut_context *context, event_queue *queue, queue_node *node)
@@ -66,6 +71,8 @@ inline void return_node(ut_context *context, event_queue *queue, queue_node *nod
     if (node->separate)
         gui::release(context, node->separate);
     node->separate = nullptr;
+    win_region_delete(node->region);
+    node->region = nullptr;
     node->next = queue->free_list;
     queue->free_list = node;
 }
@@ -271,6 +278,7 @@ void queue_destroy(ut_context *context, event_queue *queue)
         while (queue_node *node = list.first) {
             unlink(list, node);
             gui::release(context, node->separate);
+            win_region_delete(node->region);
             gui::release(context, node);
         }
     }
@@ -328,7 +336,10 @@ int queue_input(ut_context *context, const ui_event *event)
 
 int queue_exposure(ut_context *context, const ui_event *event)
 {
-    return enqueue_copy(context, UIEQ_EXPOSURE, NODE_VIEW, event);
+    int status = enqueue_copy(context, UIEQ_EXPOSURE, NODE_VIEW, event);
+    if (status == 0)
+        queue_of(context)->lists[UIEQ_EXPOSURE].last->region = reinterpret_cast<win_region *>(event->word[4]);
+    return status;
 }
 
 int queue_destroy_event(ut_context *context, const ui_event *event)
@@ -415,7 +426,9 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         if (!(view->flags & VW_WINDOWLESS)) {
             ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
                          int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
-            const win_region *update = code == UIEV_DAMAGE && app->damage_view == view ? app->damage_drawn : nullptr;
+            const win_region *update = code == UIEV_DAMAGE && app->damage_view == view ? app->damage_drawn
+                                       : code == UIEV_EXPOSE ? reinterpret_cast<const win_region *>(event->word[4])
+                                                             : nullptr;
             drawing = uivwzBeginExpose(context, view, &area, update, int32_t(code)) == 0;
             // A paint leaves the children's windows to their own paints; a container whose
             // children cover all that was exposed has nothing to draw.
@@ -541,8 +554,15 @@ void process_raw_message(ut_context *context)
     if (view) {
         // A class that takes its events directly replays the message to its key handler.
         ui_view_class *view_class = view->view_class;
+        // The context-menu keys go on to the system, which asks the window for its menu.
+        bool alt = raw->modifiers & UIKY_ALT;
+        bool menu_key = !alt && ((raw->message == WIN_KEYDOWN && raw->wparam == WIN_VK_APPS) ||
+                                 (raw->message == WIN_SYSKEYDOWN && raw->wparam == WIN_VK_F10 &&
+                                  (raw->modifiers & UIKY_SHIFT)));
         if (view_class && (view_class->flags & VC_BUILT_IN) && view_class->key_handler)
             view_class->key_handler(context, focus, raw->message, raw->wparam, raw->lparam);
+        else if (menu_key)
+            win_default_proc(focus, raw->message, raw->wparam, raw->lparam);
         else
             queue_key_event(context, view, raw->message, raw->wparam, raw->lparam);
     }

@@ -17,6 +17,8 @@ struct ls_msgfile;
 
 namespace gui {
 
+struct menu_system;
+
 // Application state flags.
 enum : uint32_t {
     AP_QUIT = 0x1,
@@ -53,6 +55,7 @@ struct queue_node {
     ui_event *data;      // the event: &copy, or the separate block
     ui_event copy;
     void *separate;      // client copy, null when the event is in the node
+    win_region *region;  // a queued exposure's update region, owned by the node (or null)
 };
 
 struct node_list {
@@ -339,6 +342,7 @@ struct ui_application {
     int32_t charset;
     int32_t ws_charset;
     ls_msgfile *messages;
+    gui::menu_system *menus;       // the menu-bar record (menus.cpp)
     int32_t keyboard_type;
     int32_t function_keys;
     int32_t window_word;           // attribute 0x4000
@@ -550,3 +554,23 @@ void messages_open(ui_application *app);
 void messages_close(ui_application *app);
 
 }  // namespace gui
+
+// Menus (menus.cpp). Items and levels are the menu code's own records, handed around here
+// as opaque pointers.
+struct ui_menu;
+extern "C" {
+int uimnzInitSystem(ui_application *application);
+void uimnzFreeSystem(ui_application *application);
+int uimnzNewMenuRecord(ut_context *context, const ui_menu_description *description, ui_window *window,
+                       ui_menu **result, int application, int no_auto_mnemonic);
+int uimnzDestroyMenuTree(ut_context *context, ui_menu *menu);
+int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *menu, int redraw);
+// Shows the application's menu on the bars that carry it.
+int uimnzInstallMenuBars(ut_context *context);
+int uimnzCreateItem(ut_context *context, const void *item, ui_menu_item_record **result, uint32_t mask);
+int uimnzCreateItemList(ut_context *context, const void *level, ui_menu_description *description);
+void uimnzCopyAttrSet(ut_context *context, ui_menu_item_record *destination, const ui_menu_item_record *source);
+int uimnzFindItemById(const void *level, uint16_t id, void **result);
+int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu_item_record *record);
+int uimnzHandleCommand(ut_context *context, uint32_t command);
+}

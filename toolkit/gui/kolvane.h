@@ -145,6 +145,14 @@ enum { UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_DESTROY, UIEQ_INPUT, UIEQ_TIMER, UIEQ_EX
 // Dispatches the first event of a list: 1 when there was one, else 0.
 int uiezDispatchFirst(ut_context *context, int list);
 
+// A menu as it enters and leaves the toolkit: a count (low 16 bits used) and an array of
+// pointers to item records (menus.cpp).
+typedef struct ui_menu_item_record ui_menu_item_record;
+typedef struct ui_menu_description {
+    int32_t nitems;
+    ui_menu_item_record **items;
+} ui_menu_description;
+
 // ---- Window system (window_system.cpp) -----------------------------------------------
 typedef int (*ui_hook_fn)(ut_context *context, const void *message, void *user_data);
 
@@ -152,7 +160,7 @@ typedef struct ui_ws_attrs {
     uint32_t mask;
     ui_event_callback callback; void *user_data;   // 0x1
     ui_string cursor;                              // 0x2
-    int32_t menu_count; void *menu_items;          // 0x4
+    ui_menu_description menu;                      // 0x4
     void *root_attrs;                              // 0x8
     int32_t single_document;                       // 0x10
     int32_t second_mode;                           // 0x20
@@ -355,6 +363,9 @@ int uivwgr(ut_context *context, ui_view *view, ui_size_request *request);
 void uivwshc(ut_context *context, ui_view *view, int dx, int dy, int mode);
 // Marks an area of the view (view coordinates; null for all of it) for repainting.
 void uivwad(ut_context *context, ui_view *view, const ui_rect *area);
+// Scrolls the pixels of an area of the view (null: all of it) by (dx, dy) inside that area;
+// what the move uncovers is painted again. Damage still queued is painted first.
+void uivwsh(ut_context *context, ui_view *view, const ui_rect *area, int dx, int dy);
 // Synthetic events sent directly: the answer word, which starts as 4144.
 intptr_t uivwsrs(ut_context *context, ui_view *view, void *data);
 intptr_t uivwsrg(ut_context *context, ui_view *view, void *data);
@@ -400,6 +411,41 @@ int uikymfn(ut_context *context, const ui_string *text, uint32_t *bits);
 int uikytn(ut_context *context, const ui_key *key, ui_string *out);
 int uikyfn(ut_context *context, const ui_string *text, ui_key *key);
 int uikynml(ut_context *context, const ui_key *key, ui_key *out);
+
+// ---- Menus (menus.cpp) ---------------------------------------------------------------
+// A menu item, masked: the bit before each field says it is valid.
+typedef struct ui_font_request ui_font_request;
+struct ui_menu_item_record {
+    uint32_t mask;
+    int32_t type;                   // 0x1: 0 command, 1 check item, 2 radio item, 3 separator
+    uint16_t id;                    // 0x2: the application's number, or a standard kind 0x8001..0x8010
+    ui_font_request *font;          // 0x4
+    ui_string label;                // 0x8
+    ui_string icon;                 // 0x10
+    int32_t mnemonic;               // 0x20
+    ui_key accelerator;             // 0x40
+    int32_t hidden;                 // 0x80
+    int32_t enabled;                // 0x100: 0 disabled; absent means enabled
+    int32_t state;                  // 0x200: 1 checked
+    int32_t startgroup;             // 0x400
+    int32_t tearoff;                // 0x800: accepted, never reported back
+    ui_menu_description submenu;    // 0x1000
+    int32_t oleclientgroup;         // 0x2000
+    ui_string help;                 // 0x4000
+};
+// Frees a description the toolkit handed out (its records and their strings), and what one
+// record owns; uimniu clears the one field menus do not support.
+void uimnf(ut_context *context, ui_menu_description *description);
+void uimnif(ut_context *context, ui_menu_item_record *record);
+void uimniu(ut_context *context, ui_menu_item_record *record);
+// The application's menu bar: its description (empty when there is none), replaced whole; an
+// item read or changed by its id (1 when there is no menu or no such item); an item's command
+// run (17 no menu or item, 18 disabled or hidden, 0 carried out, 1 not).
+int uiwsgm(ut_context *context, ui_menu_description *description);
+int uiwssm(ut_context *context, const ui_menu_description *description);
+int uiwsgi(ut_context *context, uint16_t id, ui_menu_item_record *record);
+int uiwssi(ut_context *context, uint16_t id, const ui_menu_item_record *record);
+int uiwsmno(ut_context *context, uint16_t id);
 
 // ---- Rectangles (rectangles.cpp) -------------------------------------------------------
 typedef struct ui_rect { int16_t x, y, width, height; } ui_rect;

@@ -7,6 +7,7 @@
 // 4098 posted children first) -> destroyed event delivered (0x10000) -> freed.
 #include "gui_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -132,6 +133,50 @@ uint32_t modifier_bits()
     return bits;
 }
 
+// The context menu asked for: from the keyboard (lparam -1) at the view's centre, or at the
+// origin of a container; from the mouse at the pointer, where a container hands it to the
+// shown and enabled child under the pointer. A pointer grab ends first; the view gets the
+// context-menu click with the state of the modifier keys. 0 when it cannot be posted.
+intptr_t context_menu(ut_context *context, ui_view *view, intptr_t lparam)
+{
+    bool container = gui::is_container(view->view_class);
+    ui_view *target = view;
+    int x = 0, y = 0;
+    if (lparam == -1) {
+        if (!container) {
+            x = view->width / 2;
+            y = view->height / 2;
+        }
+    } else {
+        x = int16_t(lparam & 0xFFFF);
+        y = int16_t((lparam >> 16) & 0xFFFF);
+        win_screen_to_client(view->system, &x, &y);
+        x -= view->origin_x;
+        y -= view->origin_y;
+        for (ui_view *child = container ? view->first_child : nullptr; child; child = child->next_sibling) {
+            if ((child->flags & (VW_SHOWN | VW_ENABLED)) != (VW_SHOWN | VW_ENABLED) || x < child->x ||
+                y < child->y || x >= child->x + child->width || y >= child->y + child->height)
+                continue;
+            target = child;
+            x -= child->x + child->origin_x;
+            y -= child->y + child->origin_y;
+            break;
+        }
+    }
+    if (win_get_capture())
+        win_release_capture();
+    gui::application(context)->buttons_held = 0;
+    ui_event event{};
+    event.word[0] = UIEV_CONTEXT_CLICK;
+    event.word[1] = reinterpret_cast<uintptr_t>(target);
+    event.word[2] = uint16_t(x);
+    event.word[3] = uint16_t(y);
+    event.word[4] = 4;
+    event.word[5] = 1;
+    event.word[6] = modifier_bits() | ((win_key_state(20) & 0x1) ? UIKY_CAPS : 0);
+    return gui::queue_input(context, &event) == 0 ? 1 : 0;
+}
+
 // Mouse messages of a view's system window become button and motion events on the input
 // list. The toolkit focus moves to the view first; presses capture the pointer for the
 // view's window and releases give it back when no button is left held.
@@ -223,7 +268,7 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         intptr_t result = control ? uivwzDefWndProc(context, control, system, message, wparam, lparam, &withdrawn) : 0;
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
     }
-    case WIN_CANCELMODE: case WIN_SETCURSOR: {
+    case WIN_CANCELMODE: case WIN_SETCURSOR: case WIN_CONTEXTMENU: {
         int withdrawn = 0;
         intptr_t result = uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
@@ -231,24 +276,41 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
     case WIN_ERASEBKGND:
         return uivwzEraseBackground(context, view, reinterpret_cast<win_dc *>(wparam), nullptr, 1);
     case WIN_PAINT: {
-        win_validate(system);
-        // The background goes first, through the platform's erase request, as a paint begins.
-        if (win_dc *dc = win_get_dc(system)) {
-            win_send(system, WIN_ERASEBKGND, reinterpret_cast<uintptr_t>(dc), 0);
-            win_release_dc(system, dc);
+        // The exposure covers what the window had invalid: its bounding rectangle, and the
+        // region itself when it is more than that rectangle. The paint validates the window
+        // and erases the background first, through the platform's erase request.
+        win_region *update = win_region_create(0, 0, 0, 0);
+        int kind = update ? win_get_update_region(system, update) : WIN_REGION_ERROR;
+        win_paint paint;
+        if (win_begin_paint(system, &paint))
+            win_end_paint(system, &paint);
+        if (kind != WIN_SIMPLEREGION && kind != WIN_COMPLEXREGION) {
+            win_region_delete(update);
+            return 0;
+        }
+        win_region_offset(update, -view->origin_x, -view->origin_y);
+        int left, top, right, bottom;
+        win_region_box(update, &left, &top, &right, &bottom);
+        if (kind == WIN_SIMPLEREGION) {
+            win_region_delete(update);
+            update = nullptr;
         }
         ui_event expose{};
         expose.word[0] = UIEV_EXPOSE;
         expose.word[1] = reinterpret_cast<uintptr_t>(view);
-        expose.word[2] = (uint32_t(uint16_t(-view->origin_y)) << 16) | uint16_t(-view->origin_x);
-        expose.word[3] = (uint32_t(uint16_t(view->height)) << 16) | uint16_t(view->width);
-        // In the middle of another exposure the paint waits on the exposure list.
+        expose.word[2] = (uint32_t(uint16_t(top)) << 16) | uint16_t(left);
+        expose.word[3] = (uint32_t(uint16_t(bottom - top)) << 16) | uint16_t(right - left);
+        expose.word[4] = reinterpret_cast<uintptr_t>(update);
+        // In the middle of another exposure the paint waits on the exposure list, which then
+        // owns the region.
         ui_application *app = gui::application(context);
         if ((app->state & gui::AP_EXPOSING) &&
-            !(app->state & (gui::AP_DAMAGE_LIST_MODE | gui::AP_UPDATING)))
-            gui::queue_exposure(context, &expose);
+            !(app->state & (gui::AP_DAMAGE_LIST_MODE | gui::AP_UPDATING)) &&
+            gui::queue_exposure(context, &expose) == 0)
+            update = nullptr;
         else
             gui::dispatch_view_event(context, view, &expose);
+        win_region_delete(update);
         gui::paint_view_border(context, view);
         return 0;
     }
@@ -283,7 +345,8 @@ void unmap_tree(ut_context *context, ui_view *view, bool asked)
 constexpr uint32_t kScrollPending = 0x4;   // state word bit 2
 
 // Scrolls the view's contents by a distance. Only a view whose window is visible moves
-// its origin now; any other keeps the pending bit and scrolls when it is shown.
+// its origin now; any other keeps the pending bit and scrolls when it is shown. The pixels
+// move with the contents, so only what the move uncovers is painted again.
 void scroll_by(ui_view *view, int dx, int dy)
 {
     if (dx == 0 && dy == 0)
@@ -292,7 +355,7 @@ void scroll_by(ui_view *view, int dx, int dy)
         view->origin_x = view->target_x;
         view->origin_y = view->target_y;
         view->state &= ~kScrollPending;
-        win_invalidate(view->system);
+        win_scroll(view->system, dx, dy, nullptr);
     }
 }
 
@@ -1383,6 +1446,37 @@ int uivwgr(ut_context *context, ui_view *view, ui_size_request *request)
     return status;
 }
 
+// An area of a view (view coordinates; null for all of it) in the pixels of the window it is
+// drawn in, as {left, top, right, bottom}: its own window's, or for a windowless view its
+// parent's, where it is kept inside the view's bounds. Null when there is no such window.
+static win_window *window_area(ui_view *view, const ui_rect *area, int box[4])
+{
+    bool windowless = (view->flags & VW_WINDOWLESS) || !view->system;
+    win_window *system = windowless ? (view->parent ? view->parent->system : nullptr) : view->system;
+    if (!system)
+        return nullptr;
+    int base_x = 0, base_y = 0;
+    box[0] = box[1] = 0;
+    if (windowless) {
+        base_x = view->parent->origin_x + view->x;
+        base_y = view->parent->origin_y + view->y;
+        box[0] = base_x;
+        box[1] = base_y;
+        box[2] = base_x + view->width;
+        box[3] = base_y + view->height;
+    } else {
+        win_get_rect(system, nullptr, nullptr, &box[2], &box[3]);
+    }
+    if (area) {
+        int x = base_x + area->x + view->origin_x, y = base_y + area->y + view->origin_y;
+        box[0] = std::max(box[0], x);
+        box[1] = std::max(box[1], y);
+        box[2] = std::min(box[2], x + area->width);
+        box[3] = std::min(box[3], y + area->height);
+    }
+    return system;
+}
+
 void uivwad(ut_context *context, ui_view *view, const ui_rect *area)
 {
     ui_application *app = gui::application(context);
@@ -1391,9 +1485,30 @@ void uivwad(ut_context *context, ui_view *view, const ui_rect *area)
     if (!area && (!view->view_class || !(view->view_class->flags & VC_BUILT_IN) ||
                   (view->view_class->flags & VC_CONTAINER)))
         view->flags |= VW_INVALID;
-    win_window *system = view->system ? view->system : (view->parent ? view->parent->system : nullptr);
-    if (system)
-        win_invalidate(system);
+    // A view's own window is erased before it is painted; a dimmed view's child windows are
+    // painted again with it.
+    int box[4];
+    win_window *system = window_area(view, area, box);
+    if (!system)
+        return;
+    int flags = (system == view->system ? WIN_INVALIDATE_ERASE : 0) | ((view->state & 0x1) ? WIN_INVALIDATE_CHILDREN : 0);
+    win_invalidate_rect(system, box[0], box[1], box[2], box[3], flags);
+}
+
+void uivwsh(ut_context *context, ui_view *view, const ui_rect *area, int dx, int dy)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return;
+    // Damage still waiting is painted before the pixels move, or it would land where they were.
+    uint32_t updating = app->state & gui::AP_UPDATING;
+    app->state |= gui::AP_UPDATING;
+    while (uiezDispatchFirst(context, UIEQ_DAMAGE))
+        ;
+    app->state = (app->state & ~gui::AP_UPDATING) | updating;
+    int box[4];
+    if (win_window *system = window_area(view, area, box))
+        win_scroll(system, dx, dy, box);
 }
 
 static intptr_t send_synthetic(ut_context *context, ui_view *view, uint32_t code, void *data)
@@ -1589,6 +1704,10 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
             *withdrawn = 1;
         }
         return 0;
+    case WIN_CONTEXTMENU: {
+        *withdrawn = 1;
+        return context_menu(context, view, lparam);
+    }
     case WIN_SETCURSOR: {
         // The application's own cursor (busy, help, the window's) wins; else a display-only
         // view shows the arrow whatever its control would show.

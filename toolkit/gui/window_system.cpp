@@ -29,6 +29,11 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     // the controls placed straight in it tell their parent.
     if (message == WIN_PAINT)
         win_validate(window);
+    // A command without a control comes from the menu bar.
+    if (message == WIN_COMMAND && lparam == 0) {
+        ui_window *root = uizutGetParamProp(window);
+        return root ? uimnzHandleCommand(root->context, uint32_t(wparam & 0xFFFF)) : 0;
+    }
     if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
         return gui::control_notification(window, message, wparam, lparam);
     return 0;
@@ -343,8 +348,8 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         return 3;
     if ((mask & 0x80) && attrs->flag80 != 0 && attrs->flag80 != 1)
         return 8;
-    if (mask & 0x4)
-        return 14;   // menu bars come with the controls family
+    if (int status = uimnzInitSystem(app); status != 0)
+        return status;
     if (int status = uiclzRegisterFormats(context); status != 0)
         return status;
     app->ws_callback = nullptr;
@@ -389,6 +394,7 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
     ui_event started{};
     started.word[0] = UIEV_WS_STARTED;
     uiedws(context, &started);
+    uimnzInstallMenuBars(context);
     win_show(app->root->system, 1);
     app->root->flags |= WN_SHOWN;
     app->root->top->flags |= VW_SHOWN;
@@ -403,6 +409,7 @@ int uiwssh(ut_context *context)
     if (!app || !(app->state & AP_WS_STARTED) || (app->state & AP_LOOP_ACTIVE))
         return 9;
     app->state &= ~AP_WS_STARTED;
+    uimnzFreeSystem(app);
     while (app->windows) {
         ui_window *window = app->windows;
         window->flags |= WN_DESTROYING | WN_DESTROYED;
@@ -435,8 +442,11 @@ int uiwss(ut_context *context, const ui_ws_attrs *attrs)
         return 4;
     if ((mask & 0x80) && attrs->flag80 != 0 && attrs->flag80 != 1)
         return 8;
+    if ((mask & 0x4) && !app->menus)
+        return 9;
     if (mask & 0x4)
-        return 14;   // menu bars come with the controls family
+        if (int status = uiwssm(context, &attrs->menu); status != 0)
+            return status;
     if (mask & 0x2) {
         ui_string copy{};
         if (uizutStringImport(context, &copy, &attrs->cursor) != 0)
@@ -480,10 +490,9 @@ int uiwsg(ut_context *context, ui_ws_attrs *attrs)
         attrs->callback = app->ws_callback;
         attrs->user_data = app->ws_user_data;
     }
-    if (mask & 0x4) {
-        attrs->menu_count = 0;
-        attrs->menu_items = nullptr;
-    }
+    if (mask & 0x4)
+        if (int status = uiwsgm(context, &attrs->menu); status != 0)
+            return status;
     if (mask & 0x10)
         attrs->single_document = (app->state & gui::AP_SINGLE_DOCUMENT) ? 1 : 0;
     if (mask & 0x20)
@@ -526,6 +535,8 @@ void uiwsf(ut_context *context, ui_ws_attrs *attrs)
         return;
     if (attrs->mask & 0x2)
         uizutStringFreeClient(context, &attrs->cursor);
+    if (attrs->mask & 0x4)
+        uimnf(context, &attrs->menu);
     if (attrs->mask & 0x800)
         uizutStringFreeClient(context, &attrs->ws_name);
     if (attrs->mask & 0x1000)

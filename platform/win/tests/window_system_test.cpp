@@ -2,6 +2,7 @@
 // posting, timers on a stopped clock, focus and capture bookkeeping, synthetic input.
 #include "win.h"
 #include "win_dc.h"
+#include "win_region.h"
 
 #include <gtest/gtest.h>
 
@@ -358,4 +359,195 @@ TEST(WindowDeviceContexts, ChildDrawingLandsAtItsPlaceInTheTopLevelRaster)
     EXPECT_EQ(win_get_dc(nullptr), nullptr);
     win_destroy(empty);
     win_destroy(top);
+}
+
+// ---- Update regions and paints ------------------------------------------------------------
+
+namespace {
+
+int g_erase_requests = 0;
+intptr_t g_erase_answer = 0;
+
+intptr_t erase_counting_proc(win_window *, uint32_t message, uintptr_t, intptr_t)
+{
+    if (message == WIN_ERASEBKGND) {
+        ++g_erase_requests;
+        return g_erase_answer;
+    }
+    return 0;
+}
+
+struct area {
+    int left, top, right, bottom;
+};
+
+// A shown top-level window of 40 x 30 with nothing invalid and a white raster.
+win_window *painted_window()
+{
+    win_register_class("paint-test", erase_counting_proc);
+    win_window *window = win_create("paint-test", "", WIN_STYLE_VISIBLE, 0, 0, 40, 30, nullptr);
+    win_validate(window);
+    g_erase_requests = 0;
+    return window;
+}
+
+}  // namespace
+
+// What is invalidated gathers in the window's update region, inside the client area; a paint
+// draws only there, empties it and bounds it by its rectangle; validating takes areas out.
+TEST_F(WindowSystem, TheUpdateRegionHoldsWhatIsInvalidAndBoundsThePaint)
+{
+    struct step {
+        std::vector<area> invalid;
+        std::vector<area> valid;
+        int kind;
+        area bounds;
+    } steps[] = {
+        {{}, {}, WIN_NULLREGION, {0, 0, 0, 0}},
+        {{{2, 2, 6, 6}}, {}, WIN_SIMPLEREGION, {2, 2, 6, 6}},
+        {{{2, 2, 6, 6}, {20, 10, 30, 20}}, {}, WIN_COMPLEXREGION, {2, 2, 30, 20}},
+        {{{2, 2, 6, 6}, {4, 4, 8, 8}}, {}, WIN_COMPLEXREGION, {2, 2, 8, 8}},
+        {{{-5, -5, 3, 3}, {35, 25, 60, 60}}, {}, WIN_COMPLEXREGION, {0, 0, 40, 30}},
+        {{{50, 50, 60, 60}, {10, 10, 10, 20}}, {}, WIN_NULLREGION, {0, 0, 0, 0}},
+        {{{0, 0, 40, 30}}, {{0, 0, 40, 10}}, WIN_SIMPLEREGION, {0, 10, 40, 30}},
+        {{{0, 0, 10, 10}}, {{0, 0, 10, 10}}, WIN_NULLREGION, {0, 0, 0, 0}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const step &s = steps[i];
+        win_window *window = painted_window();
+        ASSERT_NE(window, nullptr);
+        for (const area &a : s.invalid)
+            win_invalidate_rect(window, a.left, a.top, a.right, a.bottom, 0);
+        for (const area &a : s.valid)
+            win_validate_rect(window, a.left, a.top, a.right, a.bottom);
+        win_region *update = win_region_create(0, 0, 0, 0);
+        EXPECT_EQ(win_get_update_region(window, update), s.kind) << i;
+        win_msg msg{};
+        EXPECT_EQ(win_peek(&msg, WIN_PAINT, WIN_PAINT, 0), s.kind == WIN_NULLREGION ? 0 : 1) << i;
+
+        win_paint paint;
+        win_dc *dc = win_begin_paint(window, &paint);
+        ASSERT_NE(dc, nullptr) << i;
+        EXPECT_EQ(paint.left, s.bounds.left) << i;
+        EXPECT_EQ(paint.top, s.bounds.top) << i;
+        EXPECT_EQ(paint.right, s.bounds.right) << i;
+        EXPECT_EQ(paint.bottom, s.bounds.bottom) << i;
+        EXPECT_EQ(win_needs_paint(window), 0) << i << ": the paint validates";
+        win_dc_set_pen(dc, WIN_PS_NULL, 1, 0);
+        win_dc_set_brush_solid(dc, 0x000000);
+        win_dc_rectangle(dc, 0, 0, 41, 31);
+        win_end_paint(window, &paint);
+        win_dc *raster = win_window_raster(window);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(win_dc_get_pixel(raster, x, y), win_region_contains(update, x, y) ? 0x000000u : 0xFFFFFFu)
+                    << i << ": " << x << "," << y;
+        EXPECT_EQ(g_erase_requests, 0) << i << ": nothing asked for erasing";
+        win_region_delete(update);
+        win_destroy(window);
+    }
+}
+
+// An area invalidated for erasing has the window asked to erase once, at the start of its
+// paint, on the paint's own context; the paint remembers when the window left it unerased.
+TEST_F(WindowSystem, ThePaintAsksForTheEraseOnce)
+{
+    for (intptr_t answer : {0, 1}) {
+        g_erase_answer = answer;
+        win_window *window = painted_window();
+        win_invalidate_rect(window, 1, 1, 5, 5, 0);
+        win_invalidate_rect(window, 10, 10, 12, 12, WIN_INVALIDATE_ERASE);
+        win_paint paint;
+        ASSERT_NE(win_begin_paint(window, &paint), nullptr);
+        EXPECT_EQ(g_erase_requests, 1);
+        EXPECT_EQ(paint.erase, answer ? 0 : 1);
+        win_end_paint(window, &paint);
+        ASSERT_NE(win_begin_paint(window, &paint), nullptr);
+        EXPECT_EQ(g_erase_requests, 1) << "the erase went with the area it was asked for";
+        win_end_paint(window, &paint);
+        win_invalidate(window);
+        ASSERT_NE(win_begin_paint(window, &paint), nullptr);
+        EXPECT_EQ(g_erase_requests, 2) << "a whole invalidation erases";
+        win_end_paint(window, &paint);
+        win_destroy(window);
+    }
+    g_erase_answer = 0;
+}
+
+// With the children flag an area reaches every descendant in its own coordinates; without
+// it the children stay valid.
+TEST_F(WindowSystem, InvalidatingWithChildrenReachesThemAtTheirPlaces)
+{
+    win_window *top = painted_window();
+    win_window *child = win_create("paint-test", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 10, 5, 20, 20, top);
+    win_window *grandchild = win_create("paint-test", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 2, 2, 5, 5, child);
+    win_validate(child);
+    win_validate(grandchild);
+    win_invalidate_rect(top, 0, 0, 14, 9, 0);
+    EXPECT_EQ(win_needs_paint(child), 0);
+    win_invalidate_rect(top, 0, 0, 14, 9, WIN_INVALIDATE_CHILDREN);
+    win_region *update = win_region_create(0, 0, 0, 0);
+    win_region *expected = win_region_create(0, 0, 4, 4);
+    ASSERT_EQ(win_get_update_region(child, update), WIN_SIMPLEREGION);
+    EXPECT_EQ(win_region_equal(update, expected), 1);
+    win_region_set_rect(expected, 0, 0, 2, 2);
+    ASSERT_EQ(win_get_update_region(grandchild, update), WIN_SIMPLEREGION);
+    EXPECT_EQ(win_region_equal(update, expected), 1);
+    win_region_delete(update);
+    win_region_delete(expected);
+    win_destroy(top);
+}
+
+// Scrolling moves the pixels inside the area, carries what was invalid there along, and leaves
+// what the move uncovered invalid, to be erased; nothing outside the area changes.
+TEST_F(WindowSystem, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
+{
+    struct scroll_case {
+        int dx, dy;
+        const int *clip;
+        area uncovered;
+    };
+    static const int band[4] = {0, 10, 40, 20};
+    const scroll_case cases[] = {
+        {5, 0, nullptr, {0, 0, 5, 30}},
+        {0, -4, nullptr, {0, 26, 40, 30}},
+        {-3, 0, band, {37, 10, 40, 20}},
+    };
+    for (const scroll_case &c : cases) {
+        win_window *window = painted_window();
+        win_dc *raster = win_window_raster(window);
+        // a column of marks: x = 20 in every row; and one invalid pixel at (21, 15)
+        for (int y = 0; y < 30; ++y)
+            win_dc_set_pixel(raster, 20, y, 0x0000FF);
+        win_invalidate_rect(window, 21, 15, 22, 16, 0);
+        int kind = win_scroll(window, c.dx, c.dy, c.clip);
+        EXPECT_EQ(kind, WIN_SIMPLEREGION);
+        // Inside the area a pixel comes from (x - dx, y - dy) when that lies inside it too;
+        // everywhere else, the uncovered part included until it is erased, pixels stay.
+        int top = c.clip ? c.clip[1] : 0, bottom = c.clip ? c.clip[3] : 30;
+        auto before = [](int x) { return x == 20 ? 0x0000FFu : 0xFFFFFFu; };
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                int sx = x - c.dx, sy = y - c.dy;
+                bool moved = y >= top && y < bottom && sy >= top && sy < bottom && sx >= 0 && sx < 40;
+                ASSERT_EQ(win_dc_get_pixel(raster, x, y), moved ? before(sx) : before(x))
+                    << c.dx << "," << c.dy << " at " << x << "," << y;
+            }
+        }
+        win_region *update = win_region_create(0, 0, 0, 0);
+        win_region *expected = win_region_create(c.uncovered.left, c.uncovered.top, c.uncovered.right,
+                                                 c.uncovered.bottom);
+        win_region *carried = win_region_create(21 + c.dx, 15 + c.dy, 22 + c.dx, 16 + c.dy);
+        win_region_combine(expected, expected, carried, WIN_RGN_OR);
+        win_get_update_region(window, update);
+        EXPECT_EQ(win_region_equal(update, expected), 1) << c.dx << "," << c.dy;
+        win_paint paint;
+        win_begin_paint(window, &paint);
+        EXPECT_EQ(g_erase_requests, 1) << "the uncovered area is erased";
+        win_end_paint(window, &paint);
+        win_region_delete(update);
+        win_region_delete(expected);
+        win_region_delete(carried);
+        win_destroy(window);
+    }
 }

@@ -3,6 +3,7 @@
 // read back through ImageMagick.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "png_pixels.h"
 #include "temporary_folder.h"
@@ -410,6 +411,191 @@ TEST_F(ViewDrawing, DamageIsDrawnInsideTheDamagedAreasOnly)
         auto [x, y] = xy;
         bool damaged = inside(first, x, y) || inside(second, x, y);
         ASSERT_EQ(rgb != 0xFFFFFFu, damaged) << x << "," << y;
+    }
+    uivwd(context, view);
+    drain();
+}
+
+// The platform's paint reports what was really invalid: two areas far apart come as one
+// exposure bounded by both, drawn only inside them, their background erased there first; the
+// ground between them keeps its pixels. The areas are in view coordinates, at the scroll origin.
+struct exposure_log {
+    int calls = 0;
+    uint32_t word2 = 0, word3 = 0;
+    int32_t colour = 0;
+};
+
+int fill_on_expose(ut_context *context, ui_event *event, void *data)
+{
+    auto *log = static_cast<exposure_log *>(data);
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    ++log->calls;
+    log->word2 = uint32_t(event->word[2]);
+    log->word3 = uint32_t(event->word[3]);
+    uigrsf(context, log->colour);
+    const ui_rect all{-100, -100, 300, 300};
+    uiofrt(context, &all);
+    return 1;
+}
+
+TEST_F(ViewDrawing, APaintExposesOnlyWhatWasInvalidated)
+{
+    exposure_log log;
+    log.colour = red;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x4000 | 0x8000;
+    attrs.callback = fill_on_expose;
+    attrs.user_data = &log;
+    attrs.flag_a = 1;
+    attrs.width = 30;
+    attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmt(context, view);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    EXPECT_EQ(log.word3, 20u << 16 | 30u) << "the first paint covers the view";
+    log.calls = 0;
+    // Black everywhere, so that what is erased (white) or drawn (red) shows.
+    ASSERT_EQ(uivwzBeginWholeView(context, view), 0);
+    uigrsf(context, black);
+    const ui_rect all{0, 0, 29, 19};
+    uiofrt(context, &all);
+    ASSERT_EQ(uivwde(context), 0);
+
+    const ui_rect first{2, 3, 4, 2}, second{20, 12, 5, 6};
+    uivwad(context, view, &first);
+    uivwad(context, view, &second);
+    log.colour = white;   // the handler draws nothing visible: what is white was erased
+    drain();
+    EXPECT_EQ(log.calls, 1) << "one exposure for both areas";
+    EXPECT_EQ(log.word2, 3u << 16 | 2u);
+    EXPECT_EQ(log.word3, 15u << 16 | 23u) << "bounded by both areas";
+    auto inside = [](const ui_rect &r, int x, int y) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    auto pixels = screen(view, "30x20+0+0");
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        bool exposed = inside(first, x, y) || inside(second, x, y);
+        ASSERT_EQ(rgb, exposed ? 0xFFFFFFu : 0x000000u) << x << "," << y;
+    }
+    uivwd(context, view);
+    drain();
+}
+
+// A paint that comes while another view's exposure is being handled waits on the exposure
+// list with its update region, and is drawn from there inside that region only.
+struct nested_painter {
+    ui_view *other = nullptr;
+    exposure_log *log = nullptr;
+};
+
+int paint_other_on_expose(ut_context *context, ui_event *event, void *data)
+{
+    auto *nested = static_cast<nested_painter *>(data);
+    if (event->word[0] != UIEV_EXPOSE || !nested->other)
+        return 0;
+    ui_view *other = std::exchange(nested->other, nullptr);
+    const ui_rect first{1, 1, 3, 3}, second{12, 8, 4, 2};
+    uivwad(context, other, &first);
+    uivwad(context, other, &second);
+    win_send(static_cast<win_window *>(ui0mgvh(context, other)), WIN_PAINT, 0, 0);
+    EXPECT_EQ(nested->log->calls, 0) << "it waits until this exposure is done";
+    return 1;
+}
+
+TEST_F(ViewDrawing, APaintDuringAnExposureWaitsWithItsRegion)
+{
+    exposure_log log;
+    log.colour = red;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x4000 | 0x8000;
+    attrs.callback = fill_on_expose;
+    attrs.user_data = &log;
+    attrs.x = 40;
+    attrs.width = 20;
+    attrs.height = 12;
+    attrs.foreground = black;
+    attrs.background = white;
+    ui_view *other = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    nested_painter nested{nullptr, &log};
+    attrs.callback = paint_other_on_expose;
+    attrs.user_data = &nested;
+    attrs.x = 0;
+    ui_view *first = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_TRUE(other && first);
+    uivwmt(context, other);
+    uivwmt(context, first);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    ASSERT_EQ(uivwzBeginWholeView(context, other), 0);
+    uigrsf(context, black);
+    const ui_rect all{0, 0, 19, 11};
+    uiofrt(context, &all);
+    ASSERT_EQ(uivwde(context), 0);
+
+    log.calls = 0;
+    nested.other = other;
+    uivwad(context, first, nullptr);
+    drain();
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.word3, 9u << 16 | 15u) << "bounded by both areas";
+    auto pixels = screen(other, "20x12+40+0 +repage");
+    ASSERT_EQ(pixels.size(), 20u * 12u);
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        bool exposed = (x >= 1 && x < 4 && y >= 1 && y < 4) || (x >= 12 && x < 16 && y >= 8 && y < 10);
+        ASSERT_EQ(rgb, exposed ? 0xFF0000u : 0x000000u) << x << "," << y;
+    }
+    uivwd(context, first);
+    uivwd(context, other);
+    drain();
+}
+
+// Scrolling a view's pixels moves what it shows and exposes only the strip the move
+// uncovered; a scroll of the contents does the same with the view's origin.
+TEST_F(ViewDrawing, ScrollingExposesOnlyTheUncoveredStrip)
+{
+    exposure_log log;
+    log.colour = red;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x4000 | 0x8000;
+    attrs.callback = fill_on_expose;
+    attrs.user_data = &log;
+    attrs.width = 30;
+    attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmt(context, view);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    // a black mark at (10..12, 5..7) on red
+    ASSERT_EQ(uivwzBeginWholeView(context, view), 0);
+    uigrsf(context, black);
+    const ui_rect mark{10, 5, 2, 2};
+    uiofrt(context, &mark);
+    ASSERT_EQ(uivwde(context), 0);
+
+    log.calls = 0;
+    log.colour = white;
+    uivwsh(context, view, nullptr, 0, 6);
+    drain();
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.word2, 0u) << "the strip starts at the top";
+    EXPECT_EQ(log.word3, 6u << 16 | 30u) << "six rows, the view's width";
+    auto pixels = screen(view, "30x20+0+0");
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        uint32_t expected = y < 6 ? 0xFFFFFFu : (x >= 10 && x <= 12 && y >= 11 && y <= 13) ? 0x000000u : 0xFF0000u;
+        ASSERT_EQ(rgb, expected) << x << "," << y;
     }
     uivwd(context, view);
     drain();

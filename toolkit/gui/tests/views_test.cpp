@@ -505,3 +505,85 @@ TEST_F(Views, CancelModeReleasesTheViewsCapture)
 }
 
 }  // namespace
+
+namespace {
+
+struct context_click {
+    ui_view *view;
+    uint32_t x, y, modifiers;
+};
+std::vector<context_click> g_clicks;
+
+int log_context_clicks(ut_context *, ui_event *event, void *)
+{
+    if (event->word[0] == UIEV_CONTEXT_CLICK)
+        g_clicks.push_back({reinterpret_cast<ui_view *>(event->word[1]), uint32_t(event->word[2]),
+                            uint32_t(event->word[3]), uint32_t(event->word[6])});
+    return 0;
+}
+
+// The context menu is asked for by a right click, the Applications key or Shift+F10: a
+// container gets it at its origin from the keyboard, and hands a click over one of its shown
+// children to that child, in the child's coordinates; with Alt the keys ask for nothing.
+TEST_F(Views, TheContextMenuGoesToTheViewUnderThePointerOrTheFocus)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10;
+    attrs.callback = log_context_clicks;
+    attrs.width = 40;
+    attrs.height = 10;
+    ui_view *parent = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    attrs.x = 20;
+    attrs.y = 2;
+    attrs.width = 10;
+    attrs.height = 5;
+    ui_view *child = uivwc(context, uidnvc(), parent, &attrs, nullptr);
+    ASSERT_TRUE(parent && child);
+    uivwmt(context, parent);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    auto *system = static_cast<win_window *>(ui0mgvh(context, parent));
+    win_set_focus(system);
+    drain();
+
+    struct click_case {
+        const char *what;
+        std::vector<std::pair<uint32_t, uint32_t>> keys;   // message, key
+        int x, y;                                          // a right click there when keys is empty
+        ui_view *view;
+        uint32_t vx, vy, modifiers;
+        bool asked;
+    } cases[] = {
+        {"Applications key", {{WIN_KEYDOWN, WIN_VK_APPS}, {WIN_KEYUP, WIN_VK_APPS}}, 0, 0, parent, 0, 0, 0, true},
+        {"Shift+F10", {{WIN_KEYDOWN, 16}, {WIN_SYSKEYDOWN, WIN_VK_F10}, {WIN_SYSKEYUP, WIN_VK_F10}, {WIN_KEYUP, 16}},
+         0, 0, parent, 0, 0, UIKY_SHIFT, true},
+        {"F10 alone", {{WIN_SYSKEYDOWN, WIN_VK_F10}, {WIN_SYSKEYUP, WIN_VK_F10}}, 0, 0, nullptr, 0, 0, 0, false},
+        {"Alt with the Applications key",
+         {{WIN_SYSKEYDOWN, 18}, {WIN_KEYDOWN, WIN_VK_APPS}, {WIN_KEYUP, WIN_VK_APPS}, {WIN_SYSKEYUP, 18}},
+         0, 0, nullptr, 0, 0, 0, false},
+        {"right click over the child", {}, 23, 4, child, 3, 2, 0, true},
+        {"right click beside the child", {}, 5, 6, parent, 5, 6, 0, true},
+    };
+    for (const click_case &c : cases) {
+        g_clicks.clear();
+        if (c.keys.empty()) {
+            win_default_proc(system, WIN_RBUTTONUP, 0, intptr_t((uint32_t(c.y) << 16) | uint32_t(c.x)));
+        } else {
+            // One key at a time: the key state is the platform's at the time each is read.
+            for (const auto &[message, key] : c.keys) {
+                win_key_input(message, key, 0);
+                drain();
+            }
+        }
+        drain();
+        ASSERT_EQ(g_clicks.size(), c.asked ? 1u : 0u) << c.what;
+        if (!c.asked)
+            continue;
+        EXPECT_EQ(g_clicks[0].view, c.view) << c.what;
+        EXPECT_EQ(g_clicks[0].x, c.vx) << c.what;
+        EXPECT_EQ(g_clicks[0].y, c.vy) << c.what;
+        EXPECT_EQ(g_clicks[0].modifiers, c.modifiers) << c.what;
+    }
+}
+
+}  // namespace

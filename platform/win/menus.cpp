@@ -1,0 +1,127 @@
+// Menus of the headless window system: entries in order, pull-downs owning their menus. The
+// bars of windows and the choosing of commands are in window_system.cpp, beside the windows.
+#include "win_menu.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct entry {
+    uint32_t flags;
+    uint32_t id;
+    win_menu *popup;
+    std::string text;
+};
+
+std::atomic<size_t> g_menus{0};
+
+}  // namespace
+
+struct win_menu {
+    std::vector<entry> entries;
+};
+
+extern "C" {
+
+win_menu *win_menu_create(void)
+{
+    ++g_menus;
+    return new win_menu;
+}
+
+int win_menu_destroy(win_menu *menu)
+{
+    if (!menu)
+        return 1;
+    for (entry &e : menu->entries)
+        win_menu_destroy(e.popup);
+    delete menu;
+    --g_menus;
+    return 0;
+}
+
+int win_menu_insert(win_menu *menu, int position, uint32_t flags, uint32_t id, win_menu *popup,
+                    const char *text)
+{
+    if (!menu || ((flags & WIN_MF_POPUP) && !popup))
+        return 1;
+    entry e{flags, (flags & (WIN_MF_POPUP | WIN_MF_SEPARATOR)) ? 0 : id,
+            (flags & WIN_MF_POPUP) ? popup : nullptr, text && !(flags & WIN_MF_SEPARATOR) ? text : ""};
+    if (position < 0 || size_t(position) >= menu->entries.size())
+        menu->entries.push_back(std::move(e));
+    else
+        menu->entries.insert(menu->entries.begin() + position, std::move(e));
+    return 0;
+}
+
+int win_menu_remove(win_menu *menu, int position)
+{
+    if (!menu || position < 0 || size_t(position) >= menu->entries.size())
+        return 1;
+    menu->entries.erase(menu->entries.begin() + position);
+    return 0;
+}
+
+int win_menu_delete(win_menu *menu, int position)
+{
+    if (!menu || position < 0 || size_t(position) >= menu->entries.size())
+        return 1;
+    win_menu_destroy(menu->entries[size_t(position)].popup);
+    return win_menu_remove(menu, position);
+}
+
+int win_menu_count(const win_menu *menu)
+{
+    return menu ? int(menu->entries.size()) : 0;
+}
+
+int win_menu_entry(const win_menu *menu, int position, uint32_t *flags, uint32_t *id, win_menu **popup,
+                   const char **text)
+{
+    if (!menu || position < 0 || size_t(position) >= menu->entries.size())
+        return 0;
+    const entry &e = menu->entries[size_t(position)];
+    if (flags)
+        *flags = e.flags;
+    if (id)
+        *id = e.id;
+    if (popup)
+        *popup = e.popup;
+    if (text)
+        *text = e.text.c_str();
+    return 1;
+}
+
+int win_menu_enable(win_menu *menu, int position, int enable)
+{
+    if (!menu || position < 0 || size_t(position) >= menu->entries.size())
+        return 1;
+    uint32_t &flags = menu->entries[size_t(position)].flags;
+    flags = enable ? flags & ~uint32_t(WIN_MF_GRAYED) : flags | WIN_MF_GRAYED;
+    return 0;
+}
+
+int win_menu_check(win_menu *menu, uint32_t id, int check)
+{
+    if (!menu)
+        return 1;
+    for (entry &e : menu->entries) {
+        if (e.popup) {
+            if (win_menu_check(e.popup, id, check) == 0)
+                return 0;
+        } else if (!(e.flags & WIN_MF_SEPARATOR) && e.id == id) {
+            e.flags = check ? e.flags | WIN_MF_CHECKED : e.flags & ~uint32_t(WIN_MF_CHECKED);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+size_t win_menu_live(void)
+{
+    return g_menus;
+}
+
+}  // extern "C"

@@ -1,0 +1,63 @@
+// Menus of the headless window system: a menu is a list of entries (commands with an id,
+// pull-downs holding a menu of their own, separators), each with a text and state bits; a
+// top-level window shows one menu as its bar. Nothing is drawn: a test chooses a command
+// with win_menu_choose, which posts WIN_COMMAND as the platform does when the user picks it.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct win_window win_window;
+typedef struct win_menu win_menu;
+
+// Entry state bits, the platform's own values.
+enum {
+    WIN_MF_GRAYED = 0x1,
+    WIN_MF_CHECKED = 0x8,
+    WIN_MF_POPUP = 0x10,
+    WIN_MF_USECHECKBITMAPS = 0x200,
+    WIN_MF_SEPARATOR = 0x800,
+};
+
+win_menu *win_menu_create(void);
+// Destroys the menu and every pull-down it holds. 0, or 1 for no menu.
+int win_menu_destroy(win_menu *menu);
+// Puts an entry at a place (-1 or past the end: at the end): a pull-down with WIN_MF_POPUP and
+// its menu (which the entry then holds), a separator with WIN_MF_SEPARATOR, else a command
+// with its id. The text is copied. 0, or 1 for no menu or a pull-down without a menu.
+int win_menu_insert(win_menu *menu, int position, uint32_t flags, uint32_t id, win_menu *popup,
+                    const char *text);
+// Takes an entry off; a pull-down's menu survives (remove) or is destroyed with it (delete).
+// 0, or 1 when there is no such place.
+int win_menu_remove(win_menu *menu, int position);
+int win_menu_delete(win_menu *menu, int position);
+int win_menu_count(const win_menu *menu);
+// What an entry holds: 1, or 0 when there is no such place (outputs may be null).
+int win_menu_entry(const win_menu *menu, int position, uint32_t *flags, uint32_t *id,
+                   win_menu **popup, const char **text);
+// Sets or clears WIN_MF_GRAYED of an entry by place; sets or clears WIN_MF_CHECKED of the first
+// command with the id, pull-downs searched too. 0, or 1 when there is none.
+int win_menu_enable(win_menu *menu, int position, int enable);
+int win_menu_check(win_menu *menu, uint32_t id, int check);
+// Menus alive in the process, so that tests can see none is lost.
+size_t win_menu_live(void);
+
+// The window's bar (null: none); the old one is given back, not destroyed. Setting a bar on
+// a window that is not a live top-level window fails with 1.
+int win_set_menu(win_window *window, win_menu *menu, win_menu **old);
+win_menu *win_get_menu(win_window *window);
+// Redraws the bar: headless, it only counts, so that tests can see a change was shown.
+int win_draw_menu_bar(win_window *window);
+int win_menu_bar_draws(win_window *window);
+// The user chooses the command with the id from the window's bar: WIN_COMMAND (id in the low
+// 16 bits of wparam, lparam 0) is posted to the window. 1, or 0 when the bar holds no enabled
+// command with that id under enabled pull-downs.
+int win_menu_choose(win_window *window, uint32_t id);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,1343 @@
+// Menus: descriptions (trees of masked item records) built into menus of levels and items,
+// command ids through the application's id table, stock texts, mnemonics and accelerators of
+// the standard kinds, the labels the platform shows, the pull-downs' platform menus, the
+// application's menu bar on the root window (with the standard File, Window and Help
+// pull-downs), exported item records, item changes and the commands menus carry out.
+//
+// Entry points: uimnf, uimnif, uimniu; uiwsgm, uiwssm, uiwsgi, uiwssi, uiwsmno; internal
+// uimnzInitSystem, uimnzFreeSystem, uimnzNewMenuRecord, uimnzDestroyMenuTree,
+// uimnzAttachMenuBar, uimnzCreateItem, uimnzCreateItemList, uimnzCopyAttrSet,
+// uimnzFindItemById, uimnzSyncMenu, uimnzHandleCommand.
+//
+// Invariants:
+//  1. Every command item (not a pull-down) holds one slot of the application's id table while
+//     it lives; its command id names that slot, so a command finds its item in one step.
+//  2. A pull-down's platform menu belongs to its item; a bar holds pull-downs without owning
+//     them, except the standard Window and Help pull-downs and a "&File" pull-down made for
+//     it, which go with the bar.
+//  3. The bar shows what the menu says: every change of a shown menu builds its platform
+//     menus and its bar again.
+#include "gui_internal.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "win_menu.h"
+
+namespace {
+
+// State flags of an item.
+enum : uint32_t {
+    MI_ENABLED = 0x2, MI_OWN_FONT = 0x8, MI_HIDDEN = 0x10, MI_MADE = 0x20, MI_OWNER_DRAWN = 0x80,
+    MI_GROUP_START = 0x100, MI_CHECKED = 0x200, MI_PULL_DOWN = 0x400, MI_TEAROFF = 0x800,
+    MI_CHECK_BITMAPS = 0x1000, MI_TOP_LEVEL = 0x2000,
+};
+
+enum : uint16_t {
+    KIND_HELP = 0x8001, KIND_ABOUT = 0x8002, KIND_CUT = 0x8003, KIND_COPY = 0x8004, KIND_PASTE = 0x8005,
+    KIND_CLEAR = 0x8006, KIND_FONT_FIRST = 0x8007, KIND_FONT_LAST = 0x800A, KIND_EXIT = 0x800B,
+    KIND_PRINT_SETUP = 0x800C, KIND_PAGE_SETUP = 0x800D, KIND_WINDOW = 0x800F, KIND_LAST = 0x8010,
+};
+
+enum { TYPE_COMMAND = 0, TYPE_CHECK = 1, TYPE_RADIO = 2, TYPE_SEPARATOR = 3 };
+
+// The standard kinds: stock text number, mnemonic, accelerator (key code, character,
+// modifiers) and command group.
+struct stock_row {
+    uint32_t text;
+    char mnemonic;
+    uint32_t code, character, modifiers;
+    uint16_t group;
+};
+constexpr stock_row kStock[16] = {
+    {7, 'H', 0, 0, 0, 3},   {8, 'A', 0, 0, 0, 0},    {9, 't', 0, 'X', 0x4, 1}, {10, 'C', 0, 'C', 0x4, 1},
+    {11, 'P', 0, 'V', 0x4, 5}, {12, 'e', 0x2E, 0, 0, 1}, {21, 'F', 0, 0, 0, 2}, {21, 'F', 0, 0, 0, 2},
+    {21, 'F', 0, 0, 0, 2},  {21, 'F', 0, 0, 0, 2},   {13, 'x', 0, 0, 0, 6},    {14, 'r', 0, 0, 0, 3},
+    {15, 't', 0, 0, 0, 3},  {16, 'P', 0, 0, 0, 3},   {17, 'W', 0, 0, 0, 7},    {18, 'U', 0, 'Z', 0x4, 3},
+};
+
+bool is_kind(uint16_t id) { return id >= KIND_HELP && id <= KIND_LAST; }
+bool is_font_kind(uint16_t id) { return id >= KIND_FONT_FIRST && id <= KIND_FONT_LAST; }
+
+uint16_t group_of(uint16_t id)
+{
+    return is_kind(id) ? kStock[id - KIND_HELP].group : 3;
+}
+
+struct menu_level;
+
+struct menu_item {
+    uint32_t mask;
+    int32_t type;
+    uint16_t id;
+    ui_font_request *font;
+    ui_string accelerator_text;
+    ui_string shown;
+    ui_string label;
+    int32_t mnemonic_position;
+    ui_string icon;
+    uint32_t mnemonic;
+    ui_key accelerator;
+    ui_string help;
+    menu_level *level;
+    int32_t shown_flag;
+    int32_t ole_group;
+    uint32_t state;
+    menu_level *submenu;
+    uint16_t command;
+    win_menu *system;   // a pull-down's platform menu
+    menu_item *next;
+};
+
+struct menu_level {
+    int32_t count;
+    int32_t position;
+    menu_item **items;
+    menu_item *owner;
+    ui_window *window;
+    int32_t check_column;
+};
+
+}  // namespace
+
+// A built menu (`ui menu`).
+struct ui_menu {
+    menu_item *standard[8];   // 0x8007, 0x8008, 0x800A, 0x8009, 0x8002, 0x8001, 0x800B, 0x800F
+    int32_t application;
+    int32_t no_auto_mnemonic;
+    menu_item *first, *last;
+    menu_level *top;
+    int32_t file_borrows;
+};
+
+namespace gui {
+
+// The application's menu system: the id table, the application menu, its replacement state,
+// and the bar on display with what was made for it.
+struct menu_system {
+    menu_item **id_items;
+    int16_t *id_next;
+    int32_t id_free;
+    int32_t id_capacity;
+    int32_t id_used;
+    ui_menu *application;
+    int32_t replacing;
+    ui_menu *previous;
+    win_menu *bar;             // the bar on the root window, or null
+    win_menu *window_pull_down;
+    win_menu *help_pull_down;
+    win_menu *file_pull_down;  // a "&File" pull-down made for the Exit item
+    ui_menu *exit_borrower;    // the menu whose first pull-down took the Exit item
+    win_menu *exit_pull_down;  // and that pull-down
+};
+
+}  // namespace gui
+
+namespace {
+
+using gui::menu_system;
+
+menu_system *system_of(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->menus : nullptr;
+}
+
+int standard_slot(uint16_t id)
+{
+    switch (id) {
+    case 0x8007: return 0;
+    case 0x8008: return 1;
+    case 0x800A: return 2;
+    case 0x8009: return 3;
+    case KIND_ABOUT: return 4;
+    case KIND_HELP: return 5;
+    case KIND_EXIT: return 6;
+    case KIND_WINDOW: return 7;
+    default: return -1;
+    }
+}
+
+// ---- The id table ------------------------------------------------------------------------
+
+int alloc_command_id(ut_context *context, menu_system *menus, menu_item *item, int application)
+{
+    if (menus->id_free < 0) {
+        if (menus->id_capacity & 0x8000)
+            return 1;
+        int32_t capacity = menus->id_capacity + 128;
+        auto *items = static_cast<menu_item **>(gui::allocate(context, sizeof(menu_item *) * size_t(capacity)));
+        auto *next = static_cast<int16_t *>(gui::allocate(context, sizeof(int16_t) * size_t(capacity)));
+        if (!items || !next) {
+            gui::release(context, items);
+            gui::release(context, next);
+            return 12;
+        }
+        for (int32_t i = 0; i < capacity; ++i) {
+            items[i] = i < menus->id_capacity ? menus->id_items[i] : nullptr;
+            next[i] = i < menus->id_capacity ? menus->id_next[i] : int16_t(i + 1 < capacity ? i + 1 : -1);
+        }
+        gui::release(context, menus->id_items);
+        gui::release(context, menus->id_next);
+        menus->id_items = items;
+        menus->id_next = next;
+        menus->id_free = menus->id_capacity;
+        menus->id_capacity = capacity;
+    }
+    int32_t slot = menus->id_free;
+    menus->id_free = menus->id_next[slot];
+    menus->id_items[slot] = item;
+    ++menus->id_used;
+    item->command = uint16_t((slot & 0xFFF) | (group_of(item->id) << 12) | (application ? 0x8000 : 0));
+    return 0;
+}
+
+void free_command_id(menu_system *menus, menu_item *item)
+{
+    int32_t slot = item->command & 0xFFF;
+    if (!menus || slot >= menus->id_capacity || menus->id_items[slot] != item)
+        return;
+    menus->id_items[slot] = nullptr;
+    menus->id_next[slot] = int16_t(menus->id_free);
+    menus->id_free = slot;
+    --menus->id_used;
+}
+
+// ---- Labels --------------------------------------------------------------------------------
+
+uint32_t other_case(uint32_t c)
+{
+    if (c < 0x80 && std::isupper(int(c)))
+        return uint32_t(std::tolower(int(c)));
+    if (c < 0x80 && std::islower(int(c)))
+        return uint32_t(std::toupper(int(c)));
+    return c;
+}
+
+// The place of the first character of the text equal to c, exactly, else in the other case;
+// -1 when none.
+int find_mnemonic(const std::string &text, uint32_t c)
+{
+    size_t at = text.find(char(c));
+    if (at == std::string::npos && other_case(c) != c)
+        at = text.find(char(other_case(c)));
+    return at == std::string::npos ? -1 : int(at);
+}
+
+std::string text_of(const ui_string &s)
+{
+    if (!s.text)
+        return {};
+    return s.length < 0 ? std::string(s.text) : std::string(s.text, size_t(s.length));
+}
+
+int set_text(ut_context *context, ui_string *slot, const std::string &text)
+{
+    ui_string source{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    ui_string copy{};
+    if (uizutStringImport(context, &copy, &source) != 0)
+        return 12;
+    uizutStringFreeInternal(context, slot);
+    *slot = copy;
+    return 0;
+}
+
+// The label the platform shows: "&" doubled, an "&" before the mnemonic, the accelerator's
+// name after a tab; an empty label shows as a blank.
+int compose_shown(ut_context *context, menu_item *item, int automatic)
+{
+    std::string label = text_of(item->label);
+    std::string shown;
+    item->mnemonic_position = 0;
+    int at = item->mnemonic ? find_mnemonic(label, item->mnemonic) : (automatic && !label.empty() ? 0 : -1);
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (int(i) == at) {
+            shown += '&';
+            item->mnemonic_position = int32_t(i);
+        }
+        shown += label[i];
+        if (label[i] == '&')
+            shown += '&';
+    }
+    if (item->label.text && label.empty())
+        shown = " ";
+    std::string accelerator = text_of(item->accelerator_text);
+    if (!accelerator.empty())
+        shown = item->label.text ? shown + "\t" + accelerator : accelerator;
+    return set_text(context, &item->shown, shown);
+}
+
+// Label, mnemonic and accelerator: the record's, else the stock ones of a standard kind.
+int resolve_label(ut_context *context, ui_menu *menu, menu_item *item, const ui_menu_item_record *record)
+{
+    ui_application *app = gui::application(context);
+    uint32_t mnemonic = 0;
+    ui_key accelerator{};
+    std::string label;
+    bool has_label = false;
+    if (is_kind(item->id)) {
+        const stock_row &row = kStock[item->id - KIND_HELP];
+        const char *stock = uizlmgt(app, row.text);
+        if (stock) {
+            // The About text names the application where it says "%s"; the text is read from a
+            // message file, so it is not used as a format.
+            label = stock;
+            if (size_t at = label.find("%s"); row.text == 8 && at != std::string::npos)
+                label.replace(at, 2, text_of(app->name));
+            has_label = true;
+        }
+        mnemonic = uint8_t(row.mnemonic);
+        accelerator = ui_key{row.code, row.character, row.modifiers, 0};
+    }
+    if (record->mask & 0x8) {
+        label = text_of(record->label);
+        has_label = record->label.text != nullptr;
+    }
+    if (record->mask & 0x20)
+        mnemonic = uint32_t(record->mnemonic);
+    if (record->mask & 0x40)
+        accelerator = record->accelerator;
+    if (has_label && set_text(context, &item->label, label) != 0)
+        return 12;
+    if (mnemonic && !menu->no_auto_mnemonic) {
+        int at = find_mnemonic(label, mnemonic);
+        item->mnemonic = at >= 0 ? uint8_t(label[size_t(at)]) : (label.empty() ? 0 : uint8_t(label[0]));
+    }
+    if (accelerator.character < 0x80)
+        accelerator.character = uint32_t(std::toupper(int(accelerator.character)));
+    if (accelerator.modifiers & 0x10)
+        accelerator.modifiers = (accelerator.modifiers & ~uint32_t(0x14)) | 0x4;
+    item->accelerator = accelerator;
+    if (accelerator.code || accelerator.character) {
+        ui_string name{};
+        if (uikytn(context, &accelerator, &name) == 0) {
+            int status = set_text(context, &item->accelerator_text, text_of(name));
+            uizutStringFreeClient(context, &name);
+            if (status != 0)
+                return status;
+        }
+    }
+    return compose_shown(context, item, !menu->no_auto_mnemonic);
+}
+
+// ---- Building and freeing ----------------------------------------------------------------------
+
+void free_level(ut_context *context, menu_level *level);
+
+void free_item(ut_context *context, menu_item *item)
+{
+    win_menu_destroy(item->system);
+    gui::release(context, item->font);
+    uizutStringFreeInternal(context, &item->accelerator_text);
+    uizutStringFreeInternal(context, &item->shown);
+    uizutStringFreeInternal(context, &item->label);
+    uizutStringFreeInternal(context, &item->icon);
+    uizutStringFreeInternal(context, &item->help);
+    if (item->state & MI_PULL_DOWN)
+        free_level(context, item->submenu);
+    else
+        free_command_id(system_of(context), item);
+    gui::release(context, item);
+}
+
+void free_level(ut_context *context, menu_level *level)
+{
+    if (!level)
+        return;
+    for (int32_t i = 0; i < level->count; ++i)
+        if (level->items[i])
+            free_item(context, level->items[i]);
+    gui::release(context, level->items);
+    gui::release(context, level);
+}
+
+menu_level *build_level(ut_context *context, ui_menu *menu, const ui_menu_description *description,
+                        ui_window *window, menu_item *owner, int *status);
+
+menu_item *build_item(ut_context *context, ui_menu *menu, const ui_menu_item_record *record, int *status)
+{
+    auto *item = static_cast<menu_item *>(gui::allocate(context, sizeof(menu_item)));
+    if (!item) {
+        *status = 12;
+        return nullptr;
+    }
+    std::memset(item, 0, sizeof *item);
+    item->mask = record->mask;
+    item->type = (record->mask & 0x1) ? record->type : TYPE_COMMAND;
+    item->id = (record->mask & 0x2) ? record->id : 0;
+    item->shown_flag = 1;
+    if ((record->mask & 0x1000) && record->submenu.nitems > 0 && record->submenu.items) {
+        item->submenu = build_level(context, menu, &record->submenu, nullptr, item, status);
+        if (!item->submenu) {
+            gui::release(context, item);
+            return nullptr;
+        }
+        item->state |= MI_PULL_DOWN;
+    } else if ((*status = alloc_command_id(context, system_of(context), item, menu->application)) != 0) {
+        gui::release(context, item);
+        return nullptr;
+    }
+    if ((record->mask & 0x4) && record->font) {
+        item->font = static_cast<ui_font_request *>(gui::allocate(context, sizeof(ui_font_request)));
+        if (!item->font) {
+            free_item(context, item);
+            *status = 12;
+            return nullptr;
+        }
+        *item->font = *record->font;
+        item->state |= MI_OWN_FONT | MI_OWNER_DRAWN;
+    }
+    if ((*status = resolve_label(context, menu, item, record)) != 0 ||
+        ((record->mask & 0x10) && (*status = uizutStringImport(context, &item->icon, &record->icon)) != 0) ||
+        ((record->mask & 0x4000) && (*status = uizutStringImport(context, &item->help, &record->help)) != 0)) {
+        free_item(context, item);
+        return nullptr;
+    }
+    if (record->mask & 0x10)
+        item->state |= MI_OWNER_DRAWN;
+    int slot = standard_slot(item->id);
+    if (slot >= 0 && !menu->standard[slot])
+        menu->standard[slot] = item;
+    if ((record->mask & 0x80) && record->hidden == 1)
+        item->state |= MI_HIDDEN;
+    if (!(record->mask & 0x100) || record->enabled != 0)
+        item->state |= MI_ENABLED;
+    if ((record->mask & 0x200) && record->state == 1)
+        item->state |= MI_CHECKED;
+    if ((record->mask & 0x400) && record->startgroup == 1)
+        item->state |= MI_GROUP_START;
+    if ((record->mask & 0x800) && record->tearoff == 1)
+        item->state |= MI_TEAROFF;
+    if (record->mask & 0x2000)
+        item->ole_group = record->oleclientgroup;
+    if (menu->last)
+        menu->last->next = item;
+    else
+        menu->first = item;
+    menu->last = item;
+    *status = 0;
+    return item;
+}
+
+menu_level *build_level(ut_context *context, ui_menu *menu, const ui_menu_description *description,
+                        ui_window *window, menu_item *owner, int *status)
+{
+    auto *level = static_cast<menu_level *>(gui::allocate(context, sizeof(menu_level)));
+    int32_t count = description->nitems & 0xFFFF;
+    auto *items = static_cast<menu_item **>(gui::allocate(context, sizeof(menu_item *) * size_t(count ? count : 1)));
+    if (!level || !items) {
+        gui::release(context, level);
+        gui::release(context, items);
+        *status = 12;
+        return nullptr;
+    }
+    std::memset(level, 0, sizeof *level);
+    std::memset(items, 0, sizeof(menu_item *) * size_t(count ? count : 1));
+    level->items = items;
+    level->window = window;
+    level->owner = owner;
+    for (int32_t i = 0; i < count; ++i) {
+        const ui_menu_item_record *record = description->items[i];
+        menu_item *item = record ? build_item(context, menu, record, status) : nullptr;
+        if (!item) {
+            if (!record)
+                *status = 17;
+            free_level(context, level);
+            return nullptr;
+        }
+        item->level = level;
+        if (item->type == TYPE_CHECK || item->type == TYPE_RADIO)
+            level->check_column = 1;
+        items[i] = item;
+        level->count = i + 1;
+    }
+    *status = 0;
+    return level;
+}
+
+// The menu's order of items is rebuilt from its levels after a level was replaced.
+void chain_items(ui_menu *menu, menu_level *level)
+{
+    for (int32_t i = 0; i < level->count; ++i) {
+        menu_item *item = level->items[i];
+        item->next = nullptr;
+        if (menu->last)
+            menu->last->next = item;
+        else
+            menu->first = item;
+        menu->last = item;
+        if (item->state & MI_PULL_DOWN)
+            chain_items(menu, item->submenu);
+    }
+}
+
+void note_standard(ui_menu *menu, menu_level *level)
+{
+    for (int32_t i = 0; i < level->count; ++i) {
+        menu_item *item = level->items[i];
+        int slot = standard_slot(item->id);
+        if (slot >= 0 && !menu->standard[slot])
+            menu->standard[slot] = item;
+        if (item->state & MI_PULL_DOWN)
+            note_standard(menu, item->submenu);
+    }
+}
+
+// ---- Platform menus ------------------------------------------------------------------------
+
+uint32_t entry_flags(const menu_item *item)
+{
+    uint32_t flags = 0;
+    if (!(item->state & MI_ENABLED))
+        flags |= WIN_MF_GRAYED;
+    if ((item->type == TYPE_CHECK || item->type == TYPE_RADIO) && (item->state & MI_CHECKED))
+        flags |= WIN_MF_CHECKED;
+    if (item->type == TYPE_RADIO)
+        flags |= WIN_MF_USECHECKBITMAPS;
+    return flags;
+}
+
+bool font_shown_before(const ui_menu *menu, uint16_t id)
+{
+    for (uint16_t k = KIND_FONT_FIRST; k < id; ++k)
+        for (const menu_item *item = menu->first; item; item = item->next)
+            if (item->id == k && item->shown_flag && !(item->state & MI_HIDDEN))
+                return true;
+    return false;
+}
+
+bool any_font_enabled(const ui_menu *menu)
+{
+    for (const menu_item *item = menu->first; item; item = item->next)
+        if (is_font_kind(item->id) && (item->state & MI_ENABLED))
+            return true;
+    return false;
+}
+
+// Fills a pull-down's platform menu from its level, by the entry rules: hidden items and the
+// kinds that live in the standard pull-downs get none, separators never double or end a
+// level, one font kind per menu, Exit only as the first pull-down's last item, the print or
+// page set-up item by the platform's version; a pull-down without entries is left out.
+int fill_level(ut_context *context, ui_menu *menu, menu_level *level, win_menu *into, bool first_pull_down)
+{
+    int entries = 0;
+    bool last_separator = false;
+    int version = win_system_metric(WIN_METRIC_VERSION);
+    for (int32_t i = 0; i < level->count; ++i) {
+        menu_item *item = level->items[i];
+        item->shown_flag = 0;
+        if (item->state & MI_HIDDEN)
+            continue;
+        if (item->id == KIND_HELP || item->id == KIND_ABOUT || item->id == KIND_WINDOW)
+            continue;
+        if (is_font_kind(item->id) && font_shown_before(menu, item->id))
+            continue;
+        if (item->id == KIND_EXIT && !(first_pull_down && i == level->count - 1))
+            continue;
+        if ((item->id == KIND_PRINT_SETUP && version > 818) || (item->id == KIND_PAGE_SETUP && version <= 818))
+            continue;
+        if (item->type == TYPE_SEPARATOR) {
+            if (entries == 0 || last_separator)
+                continue;
+            win_menu_insert(into, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
+            item->shown_flag = 1;
+            last_separator = true;
+            ++entries;
+            continue;
+        }
+        uint32_t flags = entry_flags(item);
+        if (is_font_kind(item->id))
+            flags = any_font_enabled(menu) ? flags & ~uint32_t(WIN_MF_GRAYED) : flags | WIN_MF_GRAYED;
+        if (item->state & MI_PULL_DOWN) {
+            win_menu *sub = win_menu_create();
+            if (!sub)
+                return 1;
+            if (int status = fill_level(context, menu, item->submenu, sub, false); status != 0) {
+                win_menu_destroy(sub);
+                return status;
+            }
+            if (win_menu_count(sub) == 0) {
+                win_menu_destroy(sub);
+                continue;
+            }
+            item->submenu->position = win_menu_count(into);
+            win_menu_insert(into, -1, flags | WIN_MF_POPUP, 0, sub, uizutStringText(context, &item->shown));
+        } else {
+            if (item->type == TYPE_RADIO)
+                item->state |= MI_CHECK_BITMAPS;
+            win_menu_insert(into, -1, flags, item->command, nullptr, uizutStringText(context, &item->shown));
+        }
+        item->shown_flag = 1;
+        last_separator = false;
+        ++entries;
+    }
+    if (last_separator) {
+        int last = win_menu_count(into) - 1;
+        win_menu_remove(into, last);
+        for (int32_t i = level->count - 1; i >= 0; --i)
+            if (level->items[i]->type == TYPE_SEPARATOR && level->items[i]->shown_flag) {
+                level->items[i]->shown_flag = 0;
+                break;
+            }
+    }
+    return 0;
+}
+
+// Makes the platform menus of the top level's pull-downs (their old ones destroyed).
+int make_system_menus(ut_context *context, ui_menu *menu)
+{
+    bool first = true;
+    for (int32_t i = 0; i < menu->top->count; ++i) {
+        menu_item *item = menu->top->items[i];
+        item->state |= MI_TOP_LEVEL;
+        if (item->id == KIND_HELP || item->id == KIND_ABOUT || item->id == KIND_EXIT || item->id == KIND_WINDOW) {
+            if (item->id == KIND_EXIT)
+                item->shown_flag = 0;
+            continue;
+        }
+        item->state |= MI_MADE;
+        if (!(item->state & MI_PULL_DOWN))
+            continue;
+        win_menu_destroy(std::exchange(item->system, nullptr));
+        item->system = win_menu_create();
+        if (!item->system)
+            return 1;
+        if (int status = fill_level(context, menu, item->submenu, item->system, first); status != 0)
+            return status;
+        first = false;
+    }
+    return 0;
+}
+
+// A top-level pull-down whose items are all Help, About or Window items is the source of a
+// standard pull-down, not a place of its own.
+bool standard_only(const menu_item *item)
+{
+    if (!(item->state & MI_PULL_DOWN))
+        return false;
+    for (int32_t i = 0; i < item->submenu->count; ++i) {
+        uint16_t id = item->submenu->items[i]->id;
+        if (id != KIND_HELP && id != KIND_ABOUT && id != KIND_WINDOW)
+            return false;
+    }
+    return true;
+}
+
+bool in_bar(const menu_item *item)
+{
+    return !(item->state & MI_HIDDEN) && item->id != KIND_HELP && item->id != KIND_ABOUT &&
+           item->id != KIND_EXIT && item->id != KIND_WINDOW && !standard_only(item);
+}
+
+std::string bar_text(ut_context *context, const menu_item *item)
+{
+    std::string text = uizutStringText(context, &item->shown);
+    size_t tab = text.find('\t');
+    if (tab != std::string::npos)
+        text[tab] = ' ';
+    return text;
+}
+
+// A standard pull-down's title: the item's shown label, else the stock text with "&" before
+// its mnemonic.
+std::string standard_title(ut_context *context, const menu_item *item, uint16_t kind)
+{
+    if (item)
+        return bar_text(context, item);
+    const stock_row &row = kStock[kind - KIND_HELP];
+    const char *stock = uizlmgt(gui::application(context), row.text);
+    std::string text = stock ? stock : "";
+    int at = find_mnemonic(text, uint8_t(row.mnemonic));
+    if (at >= 0)
+        text.insert(size_t(at), "&");
+    return text;
+}
+
+bool exit_in_pull_down(const ui_menu *menu)
+{
+    const menu_item *exit = menu->standard[6];
+    return exit && exit->level != menu->top && exit->shown_flag;
+}
+
+void release_bar(menu_system *menus)
+{
+    win_menu *bar = std::exchange(menus->bar, nullptr);
+    if (!bar)
+        return;
+    if (ui_menu *borrower = std::exchange(menus->exit_borrower, nullptr)) {
+        if (--borrower->file_borrows == 0) {
+            int count = win_menu_count(menus->exit_pull_down);
+            win_menu_remove(menus->exit_pull_down, count - 1);
+            win_menu_remove(menus->exit_pull_down, count - 2);
+        }
+    }
+    menus->exit_pull_down = nullptr;
+    // The pull-downs of items stay with their items; the standard ones go with the bar.
+    while (win_menu_count(bar) > 0) {
+        win_menu *popup = nullptr;
+        win_menu_entry(bar, 0, nullptr, nullptr, &popup, nullptr);
+        if (popup && (popup == menus->window_pull_down || popup == menus->help_pull_down ||
+                      popup == menus->file_pull_down))
+            win_menu_delete(bar, 0);
+        else
+            win_menu_remove(bar, 0);
+    }
+    menus->window_pull_down = menus->help_pull_down = menus->file_pull_down = nullptr;
+    win_menu_destroy(bar);
+}
+
+void append_level_entries(ut_context *context, ui_menu *menu, const menu_item *source, win_menu *into)
+{
+    if (!source || !(source->state & MI_PULL_DOWN))
+        return;
+    fill_level(context, menu, source->submenu, into, false);
+}
+
+// Composes the application's bar (multiple-document mode): its shown top-level items, the
+// Window pull-down, the Help pull-down, the Exit item in the first pull-down or a File one.
+int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
+{
+    ui_application *app = gui::application(context);
+    win_menu *bar = win_menu_create();
+    if (!bar)
+        return 1;
+    menus->bar = bar;
+    bool any_top = false;
+    for (int32_t i = 0; i < menu->top->count; ++i) {
+        menu_item *item = menu->top->items[i];
+        if (!(item->state & MI_MADE) || !in_bar(item))
+            continue;
+        any_top = true;
+        uint32_t flags = (item->state & MI_ENABLED) ? 0 : WIN_MF_GRAYED;
+        if (item->state & MI_PULL_DOWN)
+            win_menu_insert(bar, -1, flags | WIN_MF_POPUP, 0, item->system, bar_text(context, item).c_str());
+        else
+            win_menu_insert(bar, -1, flags, item->command, nullptr, bar_text(context, item).c_str());
+    }
+    menu_item *window_item = menu->standard[7];
+    bool mdi = !(app->state & gui::AP_SINGLE_DOCUMENT);
+    if ((window_item || (mdi && any_top)) && !(window_item && (window_item->state & MI_HIDDEN))) {
+        win_menu *pull_down = win_menu_create();
+        if (!pull_down)
+            return 1;
+        append_level_entries(context, menu, window_item, pull_down);
+        if (win_menu_count(pull_down) > 0)
+            win_menu_insert(pull_down, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
+        if (mdi) {
+            win_menu_insert(pull_down, -1, 0, 0x7001, nullptr, uizlmgt(app, 4));
+            win_menu_insert(pull_down, -1, 0, 0x7002, nullptr, uizlmgt(app, 5));
+            win_menu_insert(pull_down, -1, 0, 0x7000, nullptr, uizlmgt(app, 6));
+        }
+        menus->window_pull_down = pull_down;
+        win_menu_insert(bar, -1, WIN_MF_POPUP, 0, pull_down, standard_title(context, window_item, KIND_WINDOW).c_str());
+    }
+    menu_item *help = menu->standard[5], *about = menu->standard[4];
+    if (help || about) {
+        win_menu *pull_down = win_menu_create();
+        if (!pull_down)
+            return 1;
+        append_level_entries(context, menu, help, pull_down);
+        if (about && !(about->state & MI_HIDDEN)) {
+            if (win_menu_count(pull_down) > 0)
+                win_menu_insert(pull_down, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
+            win_menu_insert(pull_down, -1, entry_flags(about), about->command, nullptr,
+                            uizutStringText(context, &about->shown));
+        }
+        if (help && (help->state & MI_HIDDEN)) {
+            win_menu_destroy(pull_down);
+        } else {
+            menus->help_pull_down = pull_down;
+            win_menu_insert(bar, -1, WIN_MF_POPUP, 0, pull_down, standard_title(context, help, KIND_HELP).c_str());
+        }
+    }
+    menu_item *exit = menu->standard[6];
+    if (exit && !(exit->state & MI_HIDDEN) && !exit_in_pull_down(menu)) {
+        win_menu *first = nullptr;
+        uint32_t flags = 0;
+        win_menu_entry(bar, 0, &flags, nullptr, &first, nullptr);
+        bool borrowed = first && first != menus->window_pull_down && first != menus->help_pull_down;
+        if (borrowed) {
+            if (menu->file_borrows++ == 0) {
+                win_menu_insert(first, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
+                win_menu_insert(first, -1, entry_flags(exit), exit->command, nullptr,
+                                uizutStringText(context, &exit->shown));
+            }
+            menus->exit_borrower = menu;
+            menus->exit_pull_down = first;
+        } else {
+            win_menu *file = win_menu_create();
+            if (!file)
+                return 1;
+            win_menu_insert(file, -1, entry_flags(exit), exit->command, nullptr, uizutStringText(context, &exit->shown));
+            menus->file_pull_down = file;
+            win_menu_insert(bar, 0, WIN_MF_POPUP, 0, file, uizlmgt(app, 22));
+        }
+        exit->shown_flag = 1;
+    }
+    return 0;
+}
+
+menu_item *find_item(menu_level *level, uint16_t id)
+{
+    if (!level)
+        return nullptr;
+    for (int32_t i = 0; i < level->count; ++i) {
+        menu_item *item = level->items[i];
+        if (item->id == id)
+            return item;
+        if (item->state & MI_PULL_DOWN)
+            if (menu_item *inner = find_item(item->submenu, id))
+                return inner;
+    }
+    return nullptr;
+}
+
+ui_event menu_event(uint32_t code, void *target)
+{
+    ui_event event{};
+    event.word[0] = code;
+    event.word[1] = reinterpret_cast<uintptr_t>(target);
+    return event;
+}
+
+// Delivers a menu command's event by its code's range.
+void deliver(ut_context *context, ui_event *event)
+{
+    switch (event->word[0] & 0x7F00) {
+    case 0x1000:
+        if (auto *view = reinterpret_cast<ui_view *>(event->word[1]))
+            gui::dispatch_view_event(context, view, event);
+        break;
+    case 0x2000:
+        if (auto *window = reinterpret_cast<ui_window *>(event->word[1]))
+            gui::dispatch_window_event(context, window, event);
+        break;
+    default:
+        uiedws(context, event);
+        break;
+    }
+}
+
+// A radio item's group in its level: back over hidden and radio items to one that starts a
+// group (which belongs to it) or past a shown item that is no radio item (which does not);
+// forward over hidden items and radio items that start no group.
+void check_radio(menu_item *chosen)
+{
+    menu_level *level = chosen->level;
+    int32_t at = 0;
+    while (level->items[at] != chosen)
+        ++at;
+    int32_t first = at;
+    while (first > 0 && !(level->items[first]->state & MI_GROUP_START)) {
+        menu_item *previous = level->items[first - 1];
+        if (!(previous->state & MI_HIDDEN) && previous->type != TYPE_RADIO)
+            break;
+        --first;
+    }
+    int32_t last = at;
+    while (last + 1 < level->count) {
+        menu_item *next = level->items[last + 1];
+        if (!((next->state & MI_HIDDEN) || (next->type == TYPE_RADIO && !(next->state & MI_GROUP_START))))
+            break;
+        ++last;
+    }
+    for (int32_t i = first; i <= last; ++i)
+        if (level->items[i]->type == TYPE_RADIO)
+            level->items[i]->state &= ~MI_CHECKED;
+    chosen->state |= MI_CHECKED;
+}
+
+}  // namespace
+
+extern "C" {
+
+void uimnif(ut_context *context, ui_menu_item_record *record)
+{
+    if (!record)
+        return;
+    if (record->mask & 0x1000)
+        uimnf(context, &record->submenu);
+    if (record->mask & 0x8)
+        uizutStringFreeClient(context, &record->label);
+    if (record->mask & 0x10)
+        uizutStringFreeClient(context, &record->icon);
+    if (record->mask & 0x4) {
+        uiapcfr(context, record->font);
+        record->font = nullptr;
+    }
+    if (record->mask & 0x4000)
+        uizutStringFreeClient(context, &record->help);
+}
+
+void uimnf(ut_context *context, ui_menu_description *description)
+{
+    if (!description)
+        return;
+    for (int32_t i = 0; description->items && i < (description->nitems & 0xFFFF); ++i) {
+        uimnif(context, description->items[i]);
+        uiapcfr(context, description->items[i]);
+    }
+    uiapcfr(context, description->items);
+    description->nitems = 0;
+    description->items = nullptr;
+}
+
+void uimniu(ut_context *, ui_menu_item_record *record)
+{
+    if (record)
+        record->mask &= ~uint32_t(0x800);
+}
+
+int uimnzInitSystem(ui_application *application)
+{
+    uimnzFreeSystem(application);   // what a failed start left
+    auto *menus = static_cast<menu_system *>(gui::allocate(application->context, sizeof(menu_system)));
+    if (!menus)
+        return 12;
+    std::memset(menus, 0, sizeof *menus);
+    menus->id_free = -1;
+    application->menus = menus;
+    return 0;
+}
+
+void uimnzFreeSystem(ui_application *application)
+{
+    menu_system *menus = application->menus;
+    if (!menus)
+        return;
+    ut_context *context = application->context;
+    if (application->root)
+        win_set_menu(application->root->system, nullptr, nullptr);
+    release_bar(menus);
+    uimnzDestroyMenuTree(context, menus->application);
+    gui::release(context, menus->id_items);
+    gui::release(context, menus->id_next);
+    gui::release(context, menus);
+    application->menus = nullptr;
+}
+
+int uimnzNewMenuRecord(ut_context *context, const ui_menu_description *description, ui_window *window,
+                       ui_menu **result, int application, int no_auto_mnemonic)
+{
+    if (!result)
+        return 17;
+    *result = nullptr;
+    if (!system_of(context))
+        return 9;
+    if (!description || (description->nitems & 0xFFFF) == 0)
+        return 0;
+    // Separators, check and radio items and font items cannot stand in a bar.
+    for (int32_t i = 0; i < (description->nitems & 0xFFFF); ++i) {
+        const ui_menu_item_record *record = description->items ? description->items[i] : nullptr;
+        if (!record)
+            return 17;
+        if (((record->mask & 0x1) && record->type != 0) ||
+            ((record->mask & 0x2) && is_font_kind(record->id)))
+            return 4118;
+    }
+    auto *menu = static_cast<ui_menu *>(gui::allocate(context, sizeof(ui_menu)));
+    if (!menu)
+        return 12;
+    std::memset(menu, 0, sizeof *menu);
+    menu->application = application;
+    menu->no_auto_mnemonic = no_auto_mnemonic;
+    int status = 0;
+    menu->top = build_level(context, menu, description, window, nullptr, &status);
+    if (!menu->top || (status = make_system_menus(context, menu)) != 0) {
+        uimnzDestroyMenuTree(context, menu);
+        return status ? status : 12;
+    }
+    *result = menu;
+    return 0;
+}
+
+int uimnzDestroyMenuTree(ut_context *context, ui_menu *menu)
+{
+    if (!menu)
+        return 0;
+    free_level(context, menu->top);
+    gui::release(context, menu);
+    return 0;
+}
+
+int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *menu, int redraw)
+{
+    ui_application *app = gui::application(context);
+    menu_system *menus = system_of(context);
+    if (!app || !menus)
+        return 9;
+    // Only the frame of a multiple-document application shows the application's bar here; in
+    // single-document mode bars belong to document windows.
+    ui_window *frame = window ? window : app->root;
+    if (!frame || !frame->system || (app->state & gui::AP_SINGLE_DOCUMENT))
+        return 0;
+    // The bar on display goes only once the new one is up; a first pull-down that carries
+    // the Exit item keeps it while either bar borrows it.
+    menu_system previous = *menus;
+    menus->bar = menus->window_pull_down = menus->help_pull_down = menus->file_pull_down = nullptr;
+    menus->exit_borrower = nullptr;
+    menus->exit_pull_down = nullptr;
+    int status = menu ? build_bar(context, menus, menu) : 0;
+    if (status == 0 && win_set_menu(frame->system, menus->bar, nullptr) != 0)
+        status = 1;
+    if (status != 0) {
+        release_bar(menus);
+        *menus = previous;
+        return status;
+    }
+    if (redraw)
+        win_draw_menu_bar(frame->system);
+    release_bar(&previous);
+    return 0;
+}
+
+int uimnzCreateItem(ut_context *context, const void *item_in, ui_menu_item_record **result, uint32_t mask)
+{
+    auto *item = static_cast<const menu_item *>(item_in);
+    if (!result || !item)
+        return 17;
+    auto *record = static_cast<ui_menu_item_record *>(uiapcal(context, sizeof(ui_menu_item_record)));
+    if (!record)
+        return 13;
+    std::memset(record, 0, sizeof *record);
+    record->mask = mask & ~uint32_t(0x800);
+    if (!(item->state & MI_PULL_DOWN))
+        record->mask &= ~uint32_t(0x1000);
+    if (!item->font)
+        record->mask &= ~uint32_t(0x4);
+    // Fields the item does not have are not reported.
+    if (!item->accelerator.code && !item->accelerator.character)
+        record->mask &= ~uint32_t(0x40);
+    if (!item->label.text)
+        record->mask &= ~uint32_t(0x8);
+    if (!item->icon.text)
+        record->mask &= ~uint32_t(0x10);
+    if (!item->help.text)
+        record->mask &= ~uint32_t(0x4000);
+    if (!item->mnemonic)
+        record->mask &= ~uint32_t(0x20);
+    if (!(item->mask & 0x2000))
+        record->mask &= ~uint32_t(0x2000);
+    int status = 0;
+    if ((record->mask & 0x1000) && (status = uimnzCreateItemList(context, item->submenu, &record->submenu)) != 0)
+        record->mask &= ~uint32_t(0x1000);
+    if (status == 0 && (record->mask & 0x4)) {
+        record->font = static_cast<ui_font_request *>(uiapcal(context, sizeof(ui_font_request)));
+        if (record->font)
+            *record->font = *item->font;
+        else
+            record->mask &= ~uint32_t(0x4), status = 13;
+    }
+    auto export_string = [&](uint32_t bit, ui_string *out, const ui_string &in) {
+        if (status == 0 && (record->mask & bit) && (status = uizutStringExport(context, out, &in)) != 0) {
+            record->mask &= ~bit;
+            status = 13;
+        }
+    };
+    export_string(0x8, &record->label, item->label);
+    export_string(0x10, &record->icon, item->icon);
+    export_string(0x4000, &record->help, item->help);
+    if (status != 0) {
+        uimnif(context, record);
+        uiapcfr(context, record);
+        return 13;
+    }
+    record->type = item->type;
+    record->id = item->id;
+    record->mnemonic = int32_t(item->mnemonic);
+    record->accelerator = item->accelerator;
+    record->hidden = (item->state & MI_HIDDEN) ? 1 : 0;
+    record->enabled = (item->state & MI_ENABLED) ? 1 : 0;
+    record->state = (item->state & MI_CHECKED) ? 1 : 0;
+    record->startgroup = (item->state & MI_GROUP_START) ? 1 : 0;
+    record->oleclientgroup = item->ole_group;
+    *result = record;
+    return 0;
+}
+
+int uimnzCreateItemList(ut_context *context, const void *level_in, ui_menu_description *description)
+{
+    auto *level = static_cast<const menu_level *>(level_in);
+    if (!description)
+        return 17;
+    description->nitems = 0;
+    description->items = nullptr;
+    if (!level || level->count == 0)
+        return 0;
+    auto *items = static_cast<ui_menu_item_record **>(uiapcal(context, sizeof(void *) * size_t(level->count)));
+    if (!items)
+        return 13;
+    description->items = items;
+    for (int32_t i = 0; i < level->count; ++i) {
+        if (int status = uimnzCreateItem(context, level->items[i], &items[i], 0x7FFF); status != 0) {
+            uimnf(context, description);
+            return status;
+        }
+        description->nitems = i + 1;
+    }
+    return 0;
+}
+
+void uimnzCopyAttrSet(ut_context *, ui_menu_item_record *destination, const ui_menu_item_record *source)
+{
+    uint32_t mask = destination->mask;
+    if (mask & 0x1) destination->type = source->type;
+    if (mask & 0x2) destination->id = source->id;
+    if (mask & 0x4) destination->font = source->font;
+    if (mask & 0x8) destination->label = source->label;
+    if (mask & 0x10) destination->icon = source->icon;
+    if (mask & 0x20) destination->mnemonic = source->mnemonic;
+    if (mask & 0x40) destination->accelerator = source->accelerator;
+    if (mask & 0x80) destination->hidden = source->hidden;
+    if (mask & 0x100) destination->enabled = source->enabled;
+    if (mask & 0x200) destination->state = source->state;
+    if (mask & 0x400) destination->startgroup = source->startgroup;
+    if (mask & 0x1000) destination->submenu = source->submenu;
+    if (mask & 0x2000) destination->oleclientgroup = source->oleclientgroup;
+    if (mask & 0x4000) destination->help = source->help;
+}
+
+int uimnzFindItemById(const void *level, uint16_t id, void **result)
+{
+    menu_item *item = find_item(static_cast<menu_level *>(const_cast<void *>(level)), id);
+    if (result)
+        *result = item;
+    return item ? 0 : 1;
+}
+
+int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu_item_record *record)
+{
+    menu_system *menus = system_of(context);
+    if (!menu || !record || !menus)
+        return 1;
+    menu_item *item = find_item(menu->top, id);
+    if (!item)
+        return 1;
+    uint32_t mask = record->mask;
+    if (mask & 0x1000) {
+        if (record->submenu.nitems > 0 && record->submenu.items) {
+            int status = 0;
+            menu_level *level = build_level(context, menu, &record->submenu, item->level->window, item, &status);
+            if (!level)
+                return status;
+            if (item->state & MI_PULL_DOWN)
+                free_level(context, item->submenu);
+            else
+                free_command_id(menus, item);
+            item->submenu = level;
+            item->state |= MI_PULL_DOWN;
+        } else if (item->state & MI_PULL_DOWN) {
+            if (int status = alloc_command_id(context, menus, item, menu->application); status != 0)
+                return status;
+            free_level(context, item->submenu);
+            item->submenu = nullptr;
+            item->state &= ~MI_PULL_DOWN;
+            win_menu_destroy(std::exchange(item->system, nullptr));
+        }
+        menu->first = menu->last = nullptr;
+        chain_items(menu, menu->top);
+        for (menu_item *&slot : menu->standard)
+            slot = nullptr;
+        note_standard(menu, menu->top);
+    }
+    if ((mask & 0x8) && set_text(context, &item->label, text_of(record->label)) != 0)
+        return 12;
+    if ((mask & 0x10) && set_text(context, &item->icon, text_of(record->icon)) != 0)
+        return 12;
+    if ((mask & 0x4000) && set_text(context, &item->help, text_of(record->help)) != 0)
+        return 12;
+    if (mask & 0x20) {
+        std::string label = text_of(item->label);
+        int at = find_mnemonic(label, uint32_t(record->mnemonic));
+        item->mnemonic = at >= 0 ? uint8_t(label[size_t(at)]) : (label.empty() ? 0 : uint8_t(label[0]));
+    }
+    if ((mask & (0x8 | 0x20)) && compose_shown(context, item, !menu->no_auto_mnemonic) != 0)
+        return 12;
+    auto set_flag = [&](uint32_t bit, uint32_t flag, int32_t value) {
+        if (mask & bit)
+            item->state = value ? item->state | flag : item->state & ~flag;
+    };
+    set_flag(0x100, MI_ENABLED, record->enabled);
+    set_flag(0x200, MI_CHECKED, record->state);
+    set_flag(0x80, MI_HIDDEN, record->hidden == 1);
+    if (mask & 0x2000)
+        item->ole_group = record->oleclientgroup;
+    item->mask |= mask & 0x7FFF & ~uint32_t(0x800);
+    // The menu's platform menus are made again from the changed model, and the bar with them
+    // when this menu is the one on display.
+    if (menu == menus->application && menus->bar) {
+        ui_application *app = gui::application(context);
+        win_set_menu(app->root->system, nullptr, nullptr);
+        release_bar(menus);
+        if (int status = make_system_menus(context, menu); status != 0)
+            return status;
+        return uimnzAttachMenuBar(context, nullptr, menu, 1);
+    }
+    return make_system_menus(context, menu);
+}
+
+int uimnzHandleCommand(ut_context *context, uint32_t command)
+{
+    ui_application *app = gui::application(context);
+    menu_system *menus = system_of(context);
+    if (!app || !menus || command >= 0xF000)
+        return 0;
+    uint32_t group = (command >> 12) & 7;
+    if (group == 7) {
+        // The arrangement commands need document windows; the window list is empty.
+        if (command >= 0x7005 && command <= 0x700D)
+            return 0;
+        return 1;
+    }
+    uint32_t slot = command & 0xFFF;
+    menu_item *item = slot < uint32_t(menus->id_capacity) ? menus->id_items[slot] : nullptr;
+    if (!item)
+        return 0;
+    ui_event event{};
+    ui_window *active = app->active;
+    switch (group) {
+    case 0:
+        event = menu_event(3, nullptr);
+        break;
+    case 1: {
+        if (!active || !active->focus)
+            return 1;
+        uint32_t code = item->id == KIND_CUT ? 0x100F : item->id == KIND_COPY ? 0x1010 : 0x1012;
+        event = menu_event(code, active->focus);
+        break;
+    }
+    case 5:
+        return 1;   // no view of the active window takes pastes from the menu yet
+    case 2:
+        return 1;   // the font chooser is not here: no font was chosen
+    case 6:
+        event = menu_event(5, nullptr);
+        break;
+    case 4:
+        return 1;
+    default:
+        if (item->id < 0x8000) {
+            if (item->type == TYPE_CHECK) {
+                item->state ^= MI_CHECKED;
+            } else if (item->type == TYPE_RADIO) {
+                if (item->state & MI_CHECKED)
+                    return 1;
+                check_radio(item);
+            }
+            if (item->type == TYPE_CHECK || item->type == TYPE_RADIO) {
+                for (int32_t i = 0; i < item->level->count; ++i) {
+                    menu_item *each = item->level->items[i];
+                    if (each->shown_flag && !(each->state & MI_PULL_DOWN))
+                        win_menu_check(menus->bar, each->command, (each->state & MI_CHECKED) ? 1 : 0);
+                }
+            }
+        }
+        if (item->level->window) {
+            event = menu_event(0x200D, item->level->window);
+        } else {
+            event = menu_event(7, nullptr);
+        }
+        event.word[2] = item->id;
+        event.word[3] = (item->state & MI_CHECKED) ? 1 : 0;
+        break;
+    }
+    deliver(context, &event);
+    return 1;
+}
+
+// ---- The application menu bar of the window system ---------------------------------------------
+
+int uimnzInstallMenuBars(ut_context *context)
+{
+    menu_system *menus = system_of(context);
+    if (!menus || !menus->application)
+        return 0;
+    return uimnzAttachMenuBar(context, nullptr, menus->application, 1);
+}
+
+int uiwsgm(ut_context *context, ui_menu_description *description)
+{
+    menu_system *menus = system_of(context);
+    if (!description)
+        return 17;
+    if (!menus || !menus->application) {
+        description->nitems = 0;
+        description->items = nullptr;
+        return 0;
+    }
+    return uimnzCreateItemList(context, menus->application->top, description);
+}
+
+int uiwssm(ut_context *context, const ui_menu_description *description)
+{
+    menu_system *menus = system_of(context);
+    if (!menus)
+        return 9;
+    ui_menu *fresh = nullptr;
+    menus->previous = menus->application;
+    menus->replacing = 1;
+    int status = uimnzNewMenuRecord(context, description, nullptr, &fresh, 1, 0);
+    if (status == 0) {
+        menus->application = fresh;
+        status = uimnzAttachMenuBar(context, nullptr, fresh, 1);
+    }
+    if (status == 0) {
+        uimnzDestroyMenuTree(context, menus->previous);
+    } else {
+        menus->application = menus->previous;
+        uimnzDestroyMenuTree(context, fresh);
+    }
+    menus->previous = nullptr;
+    menus->replacing = 0;
+    return status;
+}
+
+int uiwsgi(ut_context *context, uint16_t id, ui_menu_item_record *record)
+{
+    menu_system *menus = system_of(context);
+    if (!record)
+        return 17;
+    if (!menus || !menus->application)
+        return 1;
+    void *item = nullptr;
+    if (uimnzFindItemById(menus->application->top, id, &item) != 0)
+        return 1;
+    ui_menu_item_record *made = nullptr;
+    if (int status = uimnzCreateItem(context, item, &made, record->mask); status != 0)
+        return status;
+    // The label comes back as it reads, its "&&" as the one "&" it shows.
+    if ((made->mask & 0x8) && made->label.text)
+        uizutUndoubleAmpersands(context, &made->label, &made->label);
+    // The caller's mask comes back saying which of the asked fields the item has.
+    record->mask = made->mask;
+    uimnzCopyAttrSet(context, record, made);
+    uiapcfr(context, made);
+    return 0;
+}
+
+int uiwssi(ut_context *context, uint16_t id, const ui_menu_item_record *record)
+{
+    menu_system *menus = system_of(context);
+    if (!menus || !menus->application)
+        return 1;
+    return uimnzSyncMenu(context, menus->application, id, record);
+}
+
+int uiwsmno(ut_context *context, uint16_t id)
+{
+    menu_system *menus = system_of(context);
+    if (!menus || !menus->application)
+        return 17;
+    menu_item *item = find_item(menus->application->top, id);
+    if (!item)
+        return 17;
+    if (!(item->state & MI_ENABLED) || (item->state & MI_HIDDEN))
+        return 18;
+    if (item->state & MI_PULL_DOWN)
+        return 1;
+    return uimnzHandleCommand(context, item->command) ? 0 : 1;
+}
+
+}  // extern "C"

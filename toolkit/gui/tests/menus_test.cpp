@@ -1,0 +1,294 @@
+// The application's menu bar: a description built into the platform menus of the root window
+// (labels with their mnemonics and accelerators, the standard File, Window and Help
+// pull-downs), commands chosen from the bar reaching the application as events, items read,
+// changed and run by their ids, and descriptions handed out that build the same bar again.
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "toolkit_fixture.h"
+#include "win_menu.h"
+
+namespace {
+
+// Items of a description under construction; the records live as long as the builder.
+struct item_spec {
+    uint32_t mask;
+    uint16_t id;
+    const char *label;
+    int32_t type = 0;
+    int32_t mnemonic = 0;
+    int32_t hidden = 0;
+    int32_t startgroup = 0;
+    std::vector<item_spec> submenu = {};
+};
+
+class MenuBuilder {
+public:
+    ui_menu_description build(const std::vector<item_spec> &items)
+    {
+        auto &pointers = arrays_.emplace_back();
+        for (const item_spec &spec : items) {
+            ui_menu_item_record &record = records_.emplace_back();
+            std::memset(&record, 0, sizeof record);
+            record.mask = spec.mask;
+            record.id = spec.id;
+            record.type = spec.type;
+            record.mnemonic = spec.mnemonic;
+            record.hidden = spec.hidden;
+            record.startgroup = spec.startgroup;
+            if (spec.label)
+                record.label = ui_string{const_cast<char *>(spec.label), int32_t(std::strlen(spec.label)), 0};
+            if (!spec.submenu.empty())
+                record.submenu = build(spec.submenu);
+            pointers.push_back(&record);
+        }
+        return ui_menu_description{int32_t(pointers.size()), pointers.data()};
+    }
+
+private:
+    std::deque<ui_menu_item_record> records_;
+    std::deque<std::vector<ui_menu_item_record *>> arrays_;
+};
+
+constexpr uint32_t L = 0x8, I = 0x2, T = 0x1, M = 0x20, H = 0x80, G = 0x400, S = 0x1000;
+
+std::vector<item_spec> sample_menu()
+{
+    return {
+        {L | S, 0, "File", 0, 'F', 0, 0, {{L | I, 1, "Open"}, {L | I | M, 2, "Save", 0, 'v'}, {I, 0x800B, nullptr}}},
+        {L | S, 0, "Edit", 0, 0, 0, 0,
+         {{I, 0x8003, nullptr}, {I, 0x8004, nullptr}, {T, 0, nullptr, 3}, {T, 0, nullptr, 3},
+          {I, 0x8006, nullptr}, {I, 0x8007, nullptr}, {I, 0x8008, nullptr}, {T, 0, nullptr, 3}}},
+        {L | S, 0, "View", 0, 0, 0, 0,
+         {{L | I | T, 11, "Ruler", 1}, {L | I | T | G, 12, "Small", 2, 0, 0, 1}, {L | I | T, 13, "Large", 2},
+          {L | I | T | G, 14, "Huge", 2, 0, 0, 1}}},
+        {L | I | M, 5, "Tools & Dyes", 0, 'o'},
+        {L | I | H, 6, "Secret", 0, 0, 1},
+        {I | S, 0x8001, nullptr, 0, 0, 0, 0, {{L | I, 9, "Contents"}, {I, 0x8002, nullptr}}},
+    };
+}
+
+// The bar as text: entries joined by "|", a pull-down's entries in braces after its title,
+// separators as "-", greyed entries marked "~", checked ones "*".
+std::string menu_text(const win_menu *menu)
+{
+    std::string out;
+    uint32_t flags = 0;
+    win_menu *popup = nullptr;
+    const char *text = nullptr;
+    for (int i = 0; win_menu_entry(menu, i, &flags, nullptr, &popup, &text); ++i) {
+        out += i ? "|" : "";
+        if (flags & WIN_MF_SEPARATOR) {
+            out += "-";
+            continue;
+        }
+        out += std::string(flags & WIN_MF_GRAYED ? "~" : "") + (flags & WIN_MF_CHECKED ? "*" : "") + text;
+        if (popup)
+            out += "{" + menu_text(popup) + "}";
+    }
+    return out;
+}
+
+// The command id of the entry with the text, pull-downs searched; 0 when there is none.
+uint32_t command_of(const win_menu *menu, const std::string &wanted)
+{
+    uint32_t flags = 0, id = 0;
+    win_menu *popup = nullptr;
+    const char *text = nullptr;
+    for (int i = 0; win_menu_entry(menu, i, &flags, &id, &popup, &text); ++i) {
+        if (popup) {
+            if (uint32_t found = command_of(popup, wanted))
+                return found;
+        } else if (text == wanted) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+class Menus : public Toolkit {
+protected:
+    win_window *frame() { return static_cast<win_window *>(ui0mgwh(context, root)); }
+    win_menu *bar() { return win_get_menu(frame()); }
+
+    // Chooses an entry of the bar by its text and runs the loop; the events the application
+    // got from it.
+    std::vector<recorded_event> choose(const std::string &text)
+    {
+        uint32_t id = command_of(bar(), text);
+        EXPECT_NE(id, 0u) << text;
+        ws_events.clear();
+        EXPECT_EQ(win_menu_choose(frame(), id), 1) << text;
+        drain();
+        std::vector<recorded_event> menu_events;
+        for (const recorded_event &e : ws_events)
+            if (e.code == 3 || e.code == 5 || e.code == 7)
+                menu_events.push_back(e);
+        return menu_events;
+    }
+};
+
+const char kSampleBar[] =
+    "&File{&Open|Sa&ve|E&xit}|"
+    "&Edit{Cu&t\tControl+X|&Copy\tControl+C|-|Cl&ear\tDelete|&Font...}|"
+    "&View{&Ruler|&Small|&Large|&Huge}|"
+    "T&ools && Dyes|"
+    "&Window{&Cascade|&Tile|&Arrange Icons}|"
+    "&Help{&Contents|-|&About ";
+
+TEST_F(Menus, TheApplicationMenuBecomesTheFramesBar)
+{
+    size_t menus_before = win_menu_live();
+    MenuBuilder builder;
+    ui_menu_description description = builder.build(sample_menu());
+    ASSERT_EQ(uiwssm(context, &description), 0);
+    ASSERT_NE(bar(), nullptr);
+    std::string shown = menu_text(bar());
+    EXPECT_EQ(shown.substr(0, std::strlen(kSampleBar)), kSampleBar) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "...}") << "About names the application";
+    EXPECT_GE(win_menu_bar_draws(frame()), 1);
+
+    // An empty description takes the bar down and leaves no platform menu behind.
+    ui_menu_description none{0, nullptr};
+    ASSERT_EQ(uiwssm(context, &none), 0);
+    EXPECT_EQ(bar(), nullptr);
+    EXPECT_EQ(win_menu_live(), menus_before);
+    ui_menu_description got{};
+    ASSERT_EQ(uiwsgm(context, &got), 0);
+    EXPECT_EQ(got.nitems, 0);
+}
+
+// Where the first pull-down does not end with Exit, a File pull-down is made for it; without
+// top-level items there is no Window pull-down.
+TEST_F(Menus, StandardPullDownsFollowTheMenusItems)
+{
+    struct bar_case {
+        std::vector<item_spec> items;
+        const char *bar;
+    } cases[] = {
+        {{{I, 0x800B, nullptr}}, "&File{E&xit}"},
+        {{{L | S, 0, "Go", 0, 0, 0, 0, {{L | I, 1, "Home"}}}, {I, 0x800B, nullptr}},
+         "&Go{&Home|-|E&xit}|&Window{&Cascade|&Tile|&Arrange Icons}"},
+        {{{I | L, 0x8001, "Assistance"}}, "&Assistance{}"},
+        {{{I | L, 0x800F, "Panes"}, {I | L, 7, "Run"}}, "&Run|&Panes{&Cascade|&Tile|&Arrange Icons}"},
+    };
+    for (const bar_case &c : cases) {
+        MenuBuilder builder;
+        ui_menu_description description = builder.build(c.items);
+        ASSERT_EQ(uiwssm(context, &description), 0);
+        EXPECT_EQ(menu_text(bar()), c.bar);
+    }
+}
+
+TEST_F(Menus, ChosenCommandsReachTheApplication)
+{
+    MenuBuilder builder;
+    ui_menu_description description = builder.build(sample_menu());
+    ASSERT_EQ(uiwssm(context, &description), 0);
+
+    auto events = choose("T&ools && Dyes");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, 7u);
+    EXPECT_EQ(events[0].word2, 5u) << "the item's own id";
+    EXPECT_EQ(events[0].word3, 0u);
+    events = choose("E&xit");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, 5u);
+
+    // A check item's mark turns before the event carries it.
+    for (uintptr_t checked : {1u, 0u}) {
+        events = choose("&Ruler");
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].word2, 11u);
+        EXPECT_EQ(events[0].word3, checked);
+    }
+    EXPECT_NE(menu_text(bar()).find("&View{&Ruler|"), std::string::npos);
+
+    // Radio items: choosing one unchecks its group, which ends where the next group starts;
+    // choosing the checked one again sends nothing.
+    choose("&Huge");
+    events = choose("&Large");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].word3, 1u);
+    EXPECT_NE(menu_text(bar()).find("&View{&Ruler|&Small|*&Large|*&Huge}"), std::string::npos) << menu_text(bar());
+    choose("&Small");
+    EXPECT_NE(menu_text(bar()).find("&View{&Ruler|*&Small|&Large|*&Huge}"), std::string::npos) << menu_text(bar());
+    EXPECT_TRUE(choose("&Small").empty());
+}
+
+TEST_F(Menus, ItemsAreReadChangedAndRunByTheirIds)
+{
+    MenuBuilder builder;
+    ui_menu_description description = builder.build(sample_menu());
+    ASSERT_EQ(uiwssm(context, &description), 0);
+
+    ui_menu_item_record record{};
+    record.mask = 0x8 | 0x20 | 0x40 | 0x100 | 0x800 | 0x1000;
+    ASSERT_EQ(uiwsgi(context, 2, &record), 0);
+    EXPECT_EQ(record.mask, 0x8u | 0x20 | 0x100) << "no accelerator, no sub-menu, never tear-off";
+    EXPECT_STREQ(uizutStringText(context, &record.label), "Save");
+    EXPECT_EQ(record.mnemonic, 'v');
+    EXPECT_EQ(record.enabled, 1);
+    uimnif(context, &record);
+    record.mask = 0x8;
+    ASSERT_EQ(uiwsgi(context, 5, &record), 0);
+    EXPECT_STREQ(uizutStringText(context, &record.label), "Tools & Dyes");
+    uimnif(context, &record);
+    EXPECT_EQ(uiwsgi(context, 99, &record), 1);
+
+    // Disabling greys the entry and refuses its command; hiding takes it off the bar; a new
+    // label and mnemonic show at once.
+    ui_menu_item_record change{};
+    change.mask = 0x100;
+    change.enabled = 0;
+    ASSERT_EQ(uiwssi(context, 2, &change), 0);
+    EXPECT_NE(menu_text(bar()).find("~Sa&ve"), std::string::npos) << menu_text(bar());
+    EXPECT_EQ(win_menu_choose(frame(), command_of(bar(), "Sa&ve")), 0);
+    struct run_case { uint16_t id; int status; } runs[] = {{2, 18}, {99, 17}, {1, 0}, {6, 18}};
+    for (const run_case &r : runs)
+        EXPECT_EQ(uiwsmno(context, r.id), r.status) << r.id;
+    change.mask = 0x8 | 0x20;
+    change.label = ui_string{const_cast<char *>("Gadgets"), 7, 0};
+    change.mnemonic = 'd';
+    ASSERT_EQ(uiwssi(context, 5, &change), 0);
+    EXPECT_NE(menu_text(bar()).find("|Ga&dgets|"), std::string::npos) << menu_text(bar());
+    change.mask = 0x80;
+    change.hidden = 1;
+    ASSERT_EQ(uiwssi(context, 5, &change), 0);
+    EXPECT_EQ(menu_text(bar()).find("Gadgets"), std::string::npos);
+    EXPECT_EQ(uiwssi(context, 99, &change), 1);
+}
+
+// A description handed out builds the same bar again; a bar item that cannot stand in a bar
+// is refused and the old bar stays.
+TEST_F(Menus, AHandedOutDescriptionBuildsTheSameBar)
+{
+    MenuBuilder builder;
+    ui_menu_description description = builder.build(sample_menu());
+    ASSERT_EQ(uiwssm(context, &description), 0);
+    std::string first = menu_text(bar());
+
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x4;
+    ASSERT_EQ(uiwsg(context, &attrs), 0);
+    ASSERT_EQ(attrs.menu.nitems, 6);
+    EXPECT_EQ(attrs.menu.items[0]->submenu.nitems, 3);
+    EXPECT_EQ(attrs.menu.items[1]->submenu.items[0]->accelerator.character, uint32_t('X'));
+    for (int i = 0; i < attrs.menu.nitems; ++i)
+        EXPECT_FALSE(attrs.menu.items[i]->mask & 0x800);
+    ASSERT_EQ(uiwss(context, &attrs), 0);
+    EXPECT_EQ(menu_text(bar()), first);
+    uiwsf(context, &attrs);
+    EXPECT_EQ(attrs.menu.nitems, 0);
+
+    for (uint32_t bad_mask : {T, I}) {
+        item_spec bad{bad_mask | L, 0x8007, "x", 3};
+        ui_menu_description refused = builder.build({bad});
+        EXPECT_EQ(uiwssm(context, &refused), 4118);
+        EXPECT_EQ(menu_text(bar()), first);
+    }
+}
+
+}  // namespace
