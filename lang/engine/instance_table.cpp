@@ -92,6 +92,25 @@ void pcm_free_instances(runtime_session *s)
     g->instance_count = g->instance_capacity = 0;
 }
 
+package_instance *pcm_module(runtime_session *s, library_unit *u)
+{
+    package_instance *p = pcmgmo(s, u->slot);
+    if (p)
+        return p;
+    if (u->kind == UNIT_SPEC && u->body_slot == 0 && u->name) {
+        name_record r{u->name->name, u->name->database, u->name->owner, 0, 3, 0};
+        u->body_slot = plpglu(s, &r, 13, u->parent);
+    }
+    p = pcmamo(s, u->slot);
+    if (u->body_slot) {
+        package_instance *body = pcmgmo(s, u->body_slot);
+        if (!body)
+            body = pcmamo(s, u->body_slot);
+        p->slots[0] = body;
+    }
+    return p;
+}
+
 package_instance *pcm_referenced(runtime_session *s, int32_t *pending, package_instance *caller, int32_t k)
 {
     if (s->failure)
@@ -115,20 +134,7 @@ package_instance *pcm_referenced(runtime_session *s, int32_t *pending, package_i
         slot = found;
         u = qro_unit(s, slot);
     }
-    package_instance *p = pcmgmo(s, slot);
-    if (!p) {
-        if (u->kind == UNIT_SPEC && u->body_slot == 0 && u->name) {
-            name_record r{u->name->name, u->name->database, u->name->owner, 0, 3, 0};
-            u->body_slot = plpglu(s, &r, 13, u->parent);
-        }
-        p = pcmamo(s, slot);
-        if (u->body_slot) {
-            package_instance *body = pcmgmo(s, u->body_slot);
-            if (!body)
-                body = pcmamo(s, u->body_slot);
-            p->slots[0] = body;
-        }
-    }
+    package_instance *p = pcm_module(s, u);
     if (s->globals->ops->unit_value && u->name && u->name->name)
         u->host_value = s->globals->ops->unit_value(s, u->name->name);
     return p;

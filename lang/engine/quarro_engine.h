@@ -764,6 +764,9 @@ void qropci(runtime_session *);
 package_instance *pcmamo(runtime_session *, int32_t slot);
 package_instance *pcmgmo(runtime_session *, int32_t slot);
 void pcmfme(runtime_session *, int32_t slot);
+// The module of a unit, made on first use; a package specification's module points at its
+// body's (word 0 of its slots), the body found by name when the specification knows none yet.
+package_instance *pcm_module(runtime_session *, library_unit *);
 void pcm_free_instances(runtime_session *);
 package_instance *pcm_referenced(runtime_session *, int32_t *pending_status, package_instance *caller,
                                  int32_t position);

@@ -416,8 +416,6 @@ qrt_next machine::end_elaboration()
     b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
     sp = i;
     i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
-    if (!ip)
-        return qrt_next::host;
     library_unit *u = elaborated ? elaborated->unit : nullptr;
     if (u && u->body_slot && u->body_slot != u->slot) {
         package_instance *body = pcmgmo(s, u->body_slot);
@@ -428,6 +426,12 @@ qrt_next machine::end_elaboration()
             return qrt_next::dispatch;
         }
     }
+    if (!ip)
+        return qrt_next::host;
+    // An elaboration the host asked for before its entry has no caller frame: the entry runs
+    // in the instance its record was prepared on.
+    if (!b)
+        m = er->instance;
     reload_from_frame();
     return qrt_next::dispatch;
 }
@@ -1569,6 +1573,19 @@ int32_t machine::run(qaddr return_address)
     er->state = PEI_FINISHED;
     qrt_next next = qrt_next::poll;
     const bool fast = !qrt_state(s)->general_path_only;
+    // A module the host wants instantiated first is elaborated before the entry's first
+    // instruction; a run that is only that elaboration returns to the host at its end.
+    if (package_instance *first = er->elaborate_first; first && !first->data) {
+        er->elaborate_first = nullptr;
+        try {
+            elaborate(first, ip);
+        } catch (const qrt_raise &r) {
+            next = raise_now(r.number);
+        }
+    }
+    er->elaborate_first = nullptr;
+    if (!ip && !e && next == qrt_next::poll)
+        next = qrt_next::host;
     for (;;) {
         try {
             if (next == qrt_next::poll && *interrupt && ops->interrupt)

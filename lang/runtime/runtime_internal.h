@@ -105,6 +105,7 @@ struct execution_record {
     uint32_t parses, executions, takeovers, fetches;
     qaddr scratch;                   // the interpreter's own words (small literals)
     qaddr call_vector;               // argument vector of the host's interface call under way, or 0
+    package_instance *elaborate_first;  // a module the host's run elaborates before anything else
 };
 
 // Layout of frame and block records in machine memory (words).

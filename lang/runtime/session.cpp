@@ -264,7 +264,9 @@ static void first_use(runtime_session *s, execution_record *er)
     er->scratch = qrm_map(s, scratch, SCRATCH_SIZE, er, true);
 }
 
-int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+// A record made ready for a new run: empty of frames, handlers and marks (checked), or set up
+// on its first use.
+static void prepare_record(runtime_session *s, execution_record *er, library_unit *u)
 {
     if (!u || u->state != UNIT_LOADED)
         pppjmp(s, 54901);
@@ -290,10 +292,16 @@ int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_
         er->exit_target = er->exit_address = 0;
         er->exit_count = 0;
         er->condition = 0;
+        er->elaborate_first = nullptr;
     } else {
         first_use(s, er);
     }
     s->failure = s->status = s->check = 0;
+}
+
+int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+{
+    prepare_record(s, er, u);
     if (u->body_slot)
         u = qro_unit(s, u->body_slot);
     if (!u)
@@ -318,6 +326,31 @@ int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_
 int32_t peiics(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
 {
     return qro_guarded(s, int32_t{1}, [&] { return pepics(s, er, u, entry); });
+}
+
+int32_t peiicp(runtime_session *s, execution_record *er, library_unit *u)
+{
+    return qro_guarded(s, int32_t{1}, [&] {
+        prepare_record(s, er, u);
+        // A body's state goes with its specification's: the specification is elaborated first.
+        library_unit *package = u;
+        if (u->kind == UNIT_BODY && u->spec_slot && u->spec_slot != u->slot)
+            if (library_unit *spec = qro_unit(s, u->spec_slot))
+                package = spec;
+        package_instance *p = pcm_module(s, package);
+        er->instance = p;
+        er->ip = 0;
+        er->elaborate_first = p->data ? nullptr : p;
+        return 0;
+    });
+}
+
+int32_t peiimo(execution_record *er, package_instance *module)
+{
+    if (!er || !er->frames || !module)
+        return 1;
+    er->elaborate_first = module->data ? nullptr : module;
+    return 0;
 }
 
 int32_t pepicl(runtime_session *s, execution_record *er, library_unit *u) { return pepics(s, er, u, 1); }
@@ -497,6 +530,32 @@ int32_t peicfr(void *, execution_record *er)
 }
 
 runtime_session *peigpc(execution_record *er) { return er->session; }
+
+uint32_t peicfm(execution_record *er, int32_t *line)
+{
+    *line = er && er->report ? er->report->call_line : 0;
+    return er && er->frames ? er->frame : 0;
+}
+
+int32_t peifrm(execution_record *er, uint32_t frame, pei_frame *out)
+{
+    *out = pei_frame{};
+    if (!er || !er->frames || !frame)
+        return 1;
+    runtime_session *s = er->session;
+    return qro_guarded(s, int32_t{1}, [&] {
+        int32_t words[FRAME_SIZE / 4];
+        std::memcpy(words, qrm_read(er, frame, FRAME_SIZE), FRAME_SIZE);
+        out->caller = static_cast<uint32_t>(words[FRAME_CALLER / 4]);
+        out->caller_line = words[FRAME_LINE / 4];
+        out->arguments = static_cast<uint32_t>(words[FRAME_ARGS / 4]);
+        const auto handle = static_cast<uint32_t>(words[FRAME_INSTANCE / 4]);
+        session_globals *g = s->globals;
+        if (handle > 0 && handle <= static_cast<uint32_t>(g->instance_count) && g->instances[handle - 1])
+            out->unit = g->instances[handle - 1]->unit;
+        return 0;
+    });
+}
 
 // Walks the run's frames from the current one to the first: 1 when one of them (or the
 // instance the run is in) runs the unit's code.

@@ -59,6 +59,14 @@ int32_t peiicl(runtime_session *, execution_record *, library_unit *);
 int32_t pepicl(runtime_session *, execution_record *, library_unit *);
 int32_t peiics(runtime_session *, execution_record *, library_unit *, int32_t entry);
 int32_t pepics(runtime_session *, execution_record *, library_unit *, int32_t entry);
+// Prepares the record to instantiate a package unit's state as the whole of its run: the
+// specification's elaboration, then its body's (a body given is taken with its
+// specification). A run of a package already instantiated ends at once. 0, or 1 when the
+// runtime failed.
+int32_t peiicp(runtime_session *, execution_record *, library_unit *);
+// Hands a module to a record prepared on an entry (peiics), to be elaborated before the entry
+// runs unless it is instantiated already. 0, or 1 for a record not prepared.
+int32_t peiimo(execution_record *, package_instance *module);
 int32_t peirrc(runtime_session *, execution_record *);
 int32_t peprrc(runtime_session *, execution_record *);
 int32_t peisef(runtime_session *, execution_record *);
@@ -86,6 +94,20 @@ runtime_session *peigpc(execution_record *);
 // 1 when a frame of the run (or the instance it is in) runs the unit's code, else 0.
 int32_t peiref(runtime_session *, execution_record *, library_unit *);
 int32_t pepcbr(execution_record *, uint8_t *state, int32_t *exception);
+
+// ---- Frames of a run, for a host's debugger (frames are machine addresses)
+// A frame as read: its caller's frame (0 for the outermost), the line its caller stood at
+// when the call was made, the unit whose code it runs (null when none) and its argument vector.
+struct pei_frame {
+    uint32_t caller;
+    int32_t caller_line;
+    library_unit *unit;
+    uint32_t arguments;
+};
+// The run's current frame (0 when it has none) and, in *line, its current line.
+uint32_t peicfm(execution_record *, int32_t *line);
+// Reads a frame of the run: 0, or 1 when it is not one of the run's memory.
+int32_t peifrm(execution_record *, uint32_t frame, pei_frame *);
 
 // ---- Argument vectors of the host's interface calls, in the run's memory
 // `count` cells from machine address `address`, read or written: 0, or 1 when they leave

@@ -135,6 +135,9 @@ enum : uint32_t {
     DEPPU_ASK_CLASH_OUTER = 0x191EFA07u, // confirmation: a unit of this name in an outer namespace
     DEPPU_ERR_KIND = 0x191EFA11u,        // kind outside the allowed kinds (kind name)
     DEPPU_ERR_MASK = 0x191EFA12u,        // mask bit 3 asked
+    DEPPU_TEXT_DESCRIPTION = 0x191EFA12u,  // message: a unit's description (mark, name, note, kind)
+    DEPPU_TEXT_NO_CODE_MARK = 0x191EFA13u, // message: marks a unit without code
+    DEPPU_TEXT_NO_CODE_NOTE = 0x191EFA14u, // message: notes a unit without code
     DEPPU_ERR_PROTECTED = 0x191EFA10u,   // new text for a protected unit without owner library (name)
     DEPPU_ERR_BASE_ONLY = 0x191EFA05u,   // a field of the base unit asked of an open copy
     DEPPU_ERR_HAS_COPY = 0x191EFA06u,    // the unit has an open copy of its own
@@ -216,6 +219,15 @@ typedef uint32_t (*depcx_confirm_fn)(ca_context *, dep_session *, uintptr_t data
 typedef uint32_t (*depcx_perrors_fn)(ca_context *, dep_session *, uintptr_t data, int clear);
 typedef uint32_t (*depcx_message_fn)(ca_context *, dep_session *, uintptr_t data, const char *text);
 typedef void (*depcx_linehook_fn)(ca_context *, dep_session *, dep_progunit *, int32_t line);
+
+// A timer of the session's timer list (depcx_request properties, keyed by the timer's name;
+// property_word counts the running timers): runs of the session's execution contexts add
+// their milliseconds to it while the count is not 0.
+enum : uint32_t { DEPCX_TIMER_RUNNING = 0, DEPCX_TIMER_STOPPED = 1, DEPCX_TIMER_IDLE = 2 };
+typedef struct depcx_timer {
+    uint32_t state;    // running, stopped and not yet accounted, idle
+    uint32_t elapsed;  // milliseconds
+} depcx_timer;
 
 typedef struct depcx_request {
     uint32_t mask0, mask1;
@@ -319,7 +331,11 @@ typedef struct depxc_request {
 
 dep_execution *depxccreate(ca_context *context, dep_session *session, depxc_request *request);
 uint32_t depxcget(ca_context *context, dep_execution *exec, depxc_request *request);
+// Prepares a run of the unit's main entry (a package's: the instantiation of its state).
 uint32_t depxcinit(ca_context *context, dep_execution *exec, dep_progunit *unit);
+// Prepares a run of an entry of the unit (deppuentryfind; 0 of a package: its instantiation)
+// with the unit's modules made; a package not yet instantiated is elaborated before the entry.
+uint32_t depxcentryinit(ca_context *context, dep_execution *exec, dep_progunit *unit, int32_t entry);
 // 0 completed, 1 suspended, 2 failed (the error on the context's stack).
 uint32_t depxcrun(ca_context *context, dep_execution *exec);
 uint32_t depxcdestroy(ca_context *context, dep_execution *exec);
@@ -335,6 +351,17 @@ enum : uint32_t {
     DEPXC_EVENT_START = 1, DEPXC_EVENT_STOPPED = 2, DEPXC_EVENT_ENDED = 4, DEPXC_EVENT_RESUME = 8,
     DEPXC_EVENT_SUSPENDED = 16, DEPXC_EVENT_DESTROYED = 32,
 };
+// A frame of a run (depxcget 0x40, 0x80, 0x100) as a debugger reads it.
+typedef struct depfr_request {
+    uint32_t mask;
+    void *caller;          // 0x01 the calling frame (null for the outermost)
+    dep_progunit *unit;    // 0x02 the program unit whose code the frame runs, or null
+    int32_t line;          // 0x04 the line the frame stands at (0 for a unit without code)
+    int32_t depth;         // 0x08 caller links to the outermost frame
+    uint32_t value;        // 0x10 the frame's argument vector (machine address)
+    void *callee;          // 0x20 the frame it called (null for the top frame)
+} depfr_request;
+uint32_t depfrget(ca_context *context, dep_execution *exec, void *frame, depfr_request *request);
 // An observer handling DEPXC_EVENT_SUSPENDED sets this to have the run go on at once.
 uint32_t depxccontinue(dep_execution *exec);
 
@@ -395,6 +422,12 @@ uint32_t depdrget(ca_context *context, dep_session *session, library_unit *libra
 
 // ---- Program units (the fields the program model's own Parts use)
 
+// A host's entry that derives a unit's prefix and suffix texts from its new source text: 0
+// with *prefix and *suffix set (texts from the context's allocator, which the unit takes;
+// null for none), or non-zero to refuse the text.
+typedef uint32_t (*deppu_wrapper_fn)(ca_context *, dep_progunit *, const char *source, char **prefix,
+                                     char **suffix);
+
 typedef struct deppu_request {
     uint32_t mask1, mask2;
     char *main_text; uint32_t main_length;         // mask1 0x1
@@ -430,6 +463,8 @@ typedef struct deppu_request {
     int32_t copy_count;                            // mask1 0x4 (get: the open copies behind the unit)
     dep_progunit *original;                        // mask1 0x2000000 (create: open a copy of it)
     dep_progunit *open_copy;                       // mask1 0x4000000 (get)
+    deppu_wrapper_fn wrapper_hook;                 // mask2 0x100 (the base unit's)
+    char *description; uint32_t description_length;  // mask2 0x200000 (0x400000 caller buffer; alone: length)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);

@@ -1,7 +1,7 @@
 // Execution contexts: one run of a program unit's compiled code by the runtime (sulvane),
 // with its state, observers and properties. While a context initialises or runs, the session
 // records the unit and the context as current so that the runtime's calls back find them.
-// Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcrun, depxcsuspend, depxcreset,
+// Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcentryinit, depxcrun, depxcsuspend, depxcreset,
 // depxcpureferenced, depxcdestroy.
 //
 // States: 0 created (depxccreate), 1 initialised (depxcinit), 2 running and then 5 completed,
@@ -11,6 +11,7 @@
 #include "db.h"
 #include "sulvane.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -91,6 +92,25 @@ uint32_t on_session_event(ca_context *c, uintptr_t key, uint32_t events, uintptr
     return 0;
 }
 
+// Adds a slice of running to the session's timers: running ones and stopped ones not yet
+// accounted (these then become idle); idle ones stay as they are.
+void account_slice(ca_context *c, ca_property_list *timers, std::chrono::steady_clock::time_point started)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                started);
+    caupliterate(
+        c, timers,
+        [](ca_context *, const char *, uintptr_t value, uintptr_t milliseconds) {
+            auto *timer = reinterpret_cast<depcx_timer *>(value);
+            if (!timer || timer->state == DEPCX_TIMER_IDLE)
+                return;
+            timer->elapsed += static_cast<uint32_t>(milliseconds);
+            if (timer->state == DEPCX_TIMER_STOPPED)
+                timer->state = DEPCX_TIMER_IDLE;
+        },
+        static_cast<uintptr_t>(elapsed.count()));
+}
+
 } // namespace
 
 dep_execution *depxccreate(ca_context *c, dep_session *session, depxc_request *r)
@@ -130,12 +150,62 @@ dep_execution *depxccreate(ca_context *c, dep_session *session, depxc_request *r
     return e;
 }
 
+namespace {
+
+void *frame_handle(uint32_t frame) { return reinterpret_cast<void *>(static_cast<uintptr_t>(frame)); }
+uint32_t frame_address(const void *frame) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frame)); }
+
+// The number of caller links from a frame to the run's outermost frame.
+int32_t depth_of(execution_record *er, uint32_t frame)
+{
+    int32_t depth = 0;
+    pei_frame f{};
+    for (uint32_t at = frame; at && peifrm(er, at, &f) == 0 && f.caller; at = f.caller)
+        ++depth;
+    return depth;
+}
+
+// The top frame a debugger may look at: the run's current frame while it is stopped with a
+// valid stack or while the session's line hook is installed; 0 otherwise.
+uint32_t top_frame(dep_execution *e)
+{
+    if (!e->runtime_state || (!(e->flags & 0x40) && !dep_cx(e->session)->line_hook))
+        return 0;
+    int32_t line = 0;
+    return peicfm(e->runtime_state, &line);
+}
+
+} // namespace
+
 uint32_t depxcget(ca_context *c, dep_execution *e, depxc_request *r)
 {
     const uint32_t m = r->mask;
     if (e->state == DEPXC_NOT_RUNNABLE && (m & (0x02 | 0x04 | 0x08 | 0x10 | 0x40 | 0x80 | 0x100))) {
         caxer0push(c, DEPXC_ERR_NOT_RUNNABLE);
         return DEPXC_ERR_NOT_RUNNABLE;
+    }
+    if (m & (0x040 | 0x080 | 0x100)) {
+        const uint32_t top = top_frame(e);
+        const int32_t depth = top ? depth_of(e->runtime_state, top) : 0;
+        if (m & 0x100) {
+            if (!top) {
+                caxer0push(c, DEPXC_ERR_NO_STACK);
+                return DEPXC_ERR_NO_STACK;
+            }
+            if (r->frame_level < 0 || r->frame_level > depth) {
+                caxer0push(c, DEPXC_ERR_LEVEL);
+                return DEPXC_ERR_LEVEL;
+            }
+            uint32_t frame = top;
+            pei_frame f{};
+            for (int32_t steps = depth - r->frame_level; steps > 0 && peifrm(e->runtime_state, frame, &f) == 0;
+                 --steps)
+                frame = f.caller;
+            r->frame = frame_handle(frame);
+        } else {
+            r->frame = frame_handle(top);
+            r->frame_level = depth;
+        }
     }
     if (m & 0x001)
         r->session = e->session;
@@ -160,9 +230,15 @@ uint32_t depxcget(ca_context *c, dep_execution *e, depxc_request *r)
     return 0;
 }
 
-uint32_t depxcinit(ca_context *c, dep_execution *e, dep_progunit *u)
+namespace {
+
+// Prepares the context's run of an entry of the unit's code (a package's entry 0 and main
+// entry: the instantiation of its state); with module set-up the unit's modules are made and
+// a package not yet instantiated is elaborated before the entry runs.
+uint32_t initialise(ca_context *c, dep_execution *e, dep_progunit *u, int32_t entry, bool modules)
 {
     dep_session_context *cx = dep_cx(e->session);
+    runtime_session *s = cx->handle;
     library_unit *code = u->fields.compiled;
     if (!code) {
         caxer0push(c, DEPXC_ERR_NO_CODE);
@@ -172,12 +248,36 @@ uint32_t depxcinit(ca_context *c, dep_execution *e, dep_progunit *u)
     e->exception = 0;
     CurrentRun current(cx, u, e);
     uint32_t status = 0;
-    if (peiics(cx->handle, e->runtime_state, code, 1) != 0) {
+    const bool package = (dep_unit_kind(u) & (DEP_KIND_PACKAGE_SPEC | DEP_KIND_PACKAGE_BODY)) != 0;
+    if (modules) {
+        plibfs(s, code, 1);
+        status = depluallocmodules(c, e->session, code);
+    }
+    const int32_t prepared =
+        package && entry == 0 ? peiicp(s, e->runtime_state, code) : peiics(s, e->runtime_state, code, entry);
+    if (prepared != 0) {
         caxer0push(c, DEPXC_ERR_INIT);
         status = DEPXC_ERR_INIT;
+    } else if (modules && package) {
+        peiimo(e->runtime_state, pcmgmo(s, code->slot));
     }
     e->state = DEPXC_INITIALISED;
     return status;
+}
+
+} // namespace
+
+// A package has no entry of its own beyond its subprograms': its main entry is the
+// instantiation of its state.
+uint32_t depxcinit(ca_context *c, dep_execution *e, dep_progunit *u)
+{
+    const bool package = (dep_unit_kind(u) & (DEP_KIND_PACKAGE_SPEC | DEP_KIND_PACKAGE_BODY)) != 0;
+    return initialise(c, e, u, package ? 0 : 1, false);
+}
+
+uint32_t depxcentryinit(ca_context *c, dep_execution *e, dep_progunit *u, int32_t entry)
+{
+    return initialise(c, e, u, entry, true);
 }
 
 uint32_t depxcrun(ca_context *c, dep_execution *e)
@@ -218,7 +318,11 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
             e->flags &= ~(0x04 | 0x40);
             e->state = DEPXC_RUNNING;
             e->flags |= 0x20;
+            const bool timing = cx->property_word != 0 && cx->properties;
+            const auto started = std::chrono::steady_clock::now();
             int32_t result = peirrc(cx->handle, e->runtime_state);
+            if (timing)
+                account_slice(c, cx->properties, started);
             if (e->state == DEPXC_NOT_RUNNABLE) {
                 // The unit went while the run was under way (an interface call destroyed it).
                 caxer0push(c, DEPXC_ERR_NOT_RUNNABLE);
@@ -355,6 +459,43 @@ uint32_t depxcpureferenced(ca_context *c, dep_execution *e, dep_progunit *u, int
         ((code && peiref(cx->handle, e->runtime_state, code)) ||
          (other_code && peiref(cx->handle, e->runtime_state, other_code))))
         *referenced = 1;
+    return 0;
+}
+
+uint32_t depfrget(ca_context *c, dep_execution *e, void *frame, depfr_request *r)
+{
+    const uint32_t at = frame_address(frame);
+    execution_record *er = e->runtime_state;
+    pei_frame f{};
+    if (!er || peifrm(er, at, &f) != 0) {
+        caxer0push(c, DEPXC_ERR_NO_STACK);
+        return DEPXC_ERR_NO_STACK;
+    }
+    int32_t current_line = 0;
+    const uint32_t top = peicfm(er, &current_line);
+    // The frame the given one called, found from the top: it holds the line the given one
+    // stands at.
+    uint32_t callee = 0;
+    pei_frame below{};
+    if (at != top)
+        for (uint32_t k = top; k && peifrm(er, k, &below) == 0; k = below.caller)
+            if (below.caller == at) {
+                callee = k;
+                break;
+            }
+    dep_progunit *unit = f.unit ? depluid2progunit(c, f.unit->slot, e->session) : nullptr;
+    if (r->mask & 0x01)
+        r->caller = frame_handle(f.caller);
+    if (r->mask & 0x02)
+        r->unit = unit;
+    if (r->mask & 0x04)
+        r->line = !unit || !unit->fields.compiled ? 0 : at == top ? current_line : callee ? below.caller_line : 0;
+    if (r->mask & 0x08)
+        r->depth = depth_of(er, at);
+    if (r->mask & 0x10)
+        r->value = f.arguments;
+    if (r->mask & 0x20)
+        r->callee = frame_handle(callee);
     return 0;
 }
 

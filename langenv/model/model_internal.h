@@ -235,6 +235,9 @@ int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
 const char *dep_text(dep_session_context *cx, uint32_t code);
 // The question a confirmation of that code asks (the module's file of questions); null for none.
 const char *dep_prompt(dep_session_context *cx, uint32_t code);
+// The text of a plain message: from the module's file of messages whose numbers also name
+// errors, else from its message file.
+const char *dep_plain_message(dep_session_context *cx, uint32_t code);
 // A text of the environment's string resources (headers and other fixed texts), by the
 // full identifier; null when there is none.
 const char *dep_resource(dep_session_context *cx, uint32_t code);

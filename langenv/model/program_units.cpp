@@ -32,6 +32,22 @@ bool take_text(ca_context *c, char *&field, uint32_t &field_length, const char *
     return field != nullptr;
 }
 
+// The base unit's wrapper hook asked for the prefix and suffix of a new source text: 1 with
+// them in head and tail, 0 when the unit has no hook, -1 when the hook refused the text.
+int wrap(ca_context *c, dep_progunit *u, const char *source, std::string &head, std::string &tail)
+{
+    deppu_wrapper_fn hook = dep_base(u)->fields.wrapper_hook;
+    if (!hook)
+        return 0;
+    char *texts[2] = {nullptr, nullptr};
+    const uint32_t status = hook(c, u, source ? source : "", &texts[0], &texts[1]);
+    head = texts[0] ? texts[0] : "";
+    tail = texts[1] ? texts[1] : "";
+    dep_free(c, texts[0]);
+    dep_free(c, texts[1]);
+    return status == 0 ? 1 : -1;
+}
+
 // Hands one text out: into the caller's buffer (cut to its capacity) or as a new copy.
 bool give_text(ca_context *c, const char *field, uint32_t field_length, char *&text, uint32_t &length,
                bool caller_buffer)
@@ -91,6 +107,17 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
         ok &= take_text(c, f.name, f.name_length, r->name, r->name_length, (m1 & 0x8000) != 0);
     if (m2 & 0x20)
         ok &= take_text(c, f.default_name, f.default_name_length, r->default_name, r->default_name_length, true);
+    if (m2 & 0x100)
+        f.wrapper_hook = r->wrapper_hook;
+    if (std::string head, tail; ok && (m1 & 0x1)) {
+        const int wrapped = wrap(c, u, f.main_text, head, tail);
+        ok &= wrapped >= 0;
+        if (wrapped > 0) {
+            ok &= take_text(c, f.head_text, f.head_length, head.c_str(), static_cast<uint32_t>(head.size()), true);
+            ok &= take_text(c, f.tail_text, f.tail_length, tail.c_str(), static_cast<uint32_t>(tail.size()), true);
+            m1 |= 0x100 | 0x400;
+        }
+    }
     if (m1 & 0x10) {
         f.compiled = r->compiled;
         u->compiled_mark = r->compiled != nullptr;
@@ -168,9 +195,12 @@ uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_r
             return std::string();
         return length_given ? std::string(text, length) : std::string(text);
     };
-    const std::string head = pick(m1 & 0x100, r->head_text, r->head_length, m1 & 0x200, f.head_text, f.head_length);
+    std::string head = pick(m1 & 0x100, r->head_text, r->head_length, m1 & 0x200, f.head_text, f.head_length);
     const std::string main = pick(m1 & 0x1, r->main_text, r->main_length, m1 & 0x2, f.main_text, f.main_length);
-    const std::string tail = pick(m1 & 0x400, r->tail_text, r->tail_length, m1 & 0x800, f.tail_text, f.tail_length);
+    std::string tail = pick(m1 & 0x400, r->tail_text, r->tail_length, m1 & 0x800, f.tail_text, f.tail_length);
+    const int wrapped = (m1 & 0x1) ? wrap(c, u, main.c_str(), head, tail) : 0;
+    if (wrapped < 0)
+        return 2;
     const std::string full = head + main + tail;
     const uint32_t kind = full.empty() ? DEP_KIND_UNKNOWN : depsptype(c, full.c_str());
     std::string name;
@@ -209,6 +239,11 @@ uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_r
         ok &= take_text(c, f.tail_text, f.tail_length, r->tail_text, r->tail_length, (m1 & 0x800) != 0);
     if (m1 & 0x1)
         ok &= take_text(c, f.main_text, f.main_length, r->main_text, r->main_length, (m1 & 0x2) != 0);
+    if (wrapped > 0) {
+        ok &= take_text(c, f.head_text, f.head_length, head.c_str(), static_cast<uint32_t>(head.size()), true);
+        ok &= take_text(c, f.tail_text, f.tail_length, tail.c_str(), static_cast<uint32_t>(tail.size()), true);
+        f.mask1 |= 0x100 | 0x400;
+    }
     if (!ok)
         return 2;
     f.mask1 |= m1 & (0x1 | 0x100 | 0x400);
@@ -262,6 +297,8 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
     }
     SuppressedForCall suppressed(u, r);
     uint32_t result = 0;
+    if (m2 & 0x100)
+        dep_base(u)->fields.wrapper_hook = r->wrapper_hook;
     if (m2 & 0x100000)
         u->allowed_kinds = r->allowed_kinds ? r->allowed_kinds : DEP_KIND_ANY;
     if (m1 & 0x100000)
@@ -368,6 +405,35 @@ bool line_of(const char *text, uint32_t length, int32_t number, const char *&lin
 }
 
 
+// Whether the unit has code: a base unit its compiled unit, a modified open copy its encoded
+// code, an unmodified one what its original has.
+bool has_code(const dep_progunit *u)
+{
+    if (!u->original)
+        return u->fields.compiled != nullptr;
+    return u->modified ? u->encoded != nullptr : has_code(u->original);
+}
+
+// The unit's one-line description: its name and kind, marked when it has no code, through the
+// format message so that a translation may reorder the parts.
+std::string description(ca_context *c, dep_progunit *u)
+{
+    dep_session_context *cx = dep_cx(u->session);
+    auto text = [&](uint32_t code) {
+        const char *t = dep_plain_message(cx, code);
+        return t ? t : "";
+    };
+    const bool code = has_code(u);
+    const char *name = dep_unit_name(c, u);
+    const char *parts[5] = {code ? "" : text(DEPPU_TEXT_NO_CODE_MARK), name ? name : "",
+                            code ? "" : text(DEPPU_TEXT_NO_CODE_NOTE),
+                            depputname(c, u->session, dep_unit_kind(u)), ""};
+    char out[256];
+    if (dexstprintf(c, out, sizeof out, text(DEPPU_TEXT_DESCRIPTION), parts, 5, nullptr, 0) != 0)
+        caxerpop(c);  // a description cut to its room is still the description
+    return out;
+}
+
 } // namespace
 
 uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
@@ -447,6 +513,8 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
             return caxercode(c);
         r->properties = f.properties;
     }
+    if (m2 & 0x100)
+        r->wrapper_hook = dep_base(u)->fields.wrapper_hook;
     if (m2 & 0x800000)
         r->target_namespace = u->ns;
     if (m2 & 0x2000000)
@@ -459,6 +527,14 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         r->kind_name = depputname(c, u->session, dep_unit_kind(u));
     if (m2 & 0x4000)
         r->counterpart = dep_counterpart(c, u);
+    if (m2 & (0x200000 | 0x400000)) {
+        const std::string text = description(c, u);
+        if (m2 & 0x200000)
+            ok &= give_text(c, text.c_str(), static_cast<uint32_t>(text.size()), r->description,
+                            r->description_length, (m2 & 0x400000) != 0);
+        else
+            r->description_length = static_cast<uint32_t>(text.size());
+    }
     if (m2 & 0x18000000) {
         // The namespace's path, a slash and the name in double quotes.
         const char *own = dep_unit_name(c, u);

@@ -24,9 +24,9 @@ uint32_t depstfind(ca_context *c, dep_session *session, uint32_t kind, uint32_t 
     static const char letters[] = {'s', 'h', 'c'};
     const char letter = kind < sizeof letters ? letters[kind] : '?';
     const std::string name = std::string(module) + letter + std::to_string(number);
-    // Plain messages come from the module's message file, confirmation prompts from its file
+    // Plain messages come from the module's message files, confirmation prompts from its file
     // of questions; help texts and other kinds have none.
-    const char *found = kind == 0   ? dep_text(dep_cx(session), code)
+    const char *found = kind == 0   ? dep_plain_message(dep_cx(session), code)
                         : kind == 2 ? dep_prompt(dep_cx(session), code)
                                     : nullptr;
     if (!found) {

@@ -132,6 +132,16 @@ const char *dep_text(dep_session_context *cx, uint32_t code)
     return text_in(cx, module, number);
 }
 
+const char *dep_plain_message(dep_session_context *cx, uint32_t code)
+{
+    // Messages whose numbers also name errors have a file of their own beside the errors.
+    char module[6];
+    uint32_t number = 0;
+    dep_message_key(code, module, &number);
+    const char *text = text_in(cx, std::string(module) + "s", number);
+    return text ? text : text_in(cx, module, number);
+}
+
 const char *dep_prompt(dep_session_context *cx, uint32_t code)
 {
     // A code may name an error and a question at once (a unit that is running, and a unit of

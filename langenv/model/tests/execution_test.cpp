@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -227,3 +230,157 @@ TEST(Execution, PackageStateIsDiscardedOnRequestAndWithItsCode)
     depxcdestroy(h.context, ready);
     EXPECT_EQ(deppudestroy(h.context, u), 0u);
 }
+
+namespace {
+
+// A package without a body runs on its own as its elaboration: it completes with its state
+// made, or fails with the exception its elaboration raised.
+TEST(Execution, PackageWithoutABodyRunsAsItsElaboration)
+{
+    struct Case {
+        const char *source;
+        uint32_t run, state;
+        const char *number;
+    } cases[] = {
+        {"PACKAGE limits IS\n top QRO_INTEGER := 6 * 7;\nEND;\n", 0, DEPXC_COMPLETED, ""},
+        {"PACKAGE limits IS\n zero QRO_INTEGER := 0;\n top QRO_INTEGER := 1 / zero;\nEND;\n", 2, DEPXC_FAILED, "1476"},
+    };
+    for (const Case &k : cases) {
+        Runs h;
+        dep_progunit *u = h.unit(k.source);
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+        dep_execution *e = depxccreate(h.context, h.session, nullptr);
+        ASSERT_EQ(depxcinit(h.context, e, u), 0u) << h.stack();
+        EXPECT_EQ(depxcrun(h.context, e), k.run) << k.source << h.stack();
+        EXPECT_EQ(h.state(e), k.state);
+        if (*k.number) {
+            EXPECT_EQ(caxercode(h.context), DEPXC_ERR_UNHANDLED);
+            EXPECT_EQ(h.top_parameter(), k.number);
+        }
+        depxcdestroy(h.context, e);
+    }
+}
+
+// The frames of a suspended run by level: the unit's own frame at level 0, each call one
+// level further, each frame at the line it stands at.
+TEST(Execution, SuspendedRunShowsItsFramesByLevel)
+{
+    Runs h;
+    dep_progunit *u = h.unit("PROCEDURE main IS\n"             // 1
+                             " PROCEDURE pause; PRAGMA INTERFACE (C, pause, 2049);\n"
+                             " PROCEDURE inner IS\n"            // 3
+                             " BEGIN\n"
+                             "  pause;\n"                       // 5
+                             " END;\n"
+                             " PROCEDURE outer IS\n"            // 7
+                             " BEGIN\n"
+                             "  inner;\n"                       // 9
+                             " END;\n"
+                             "BEGIN\n"                          // 11
+                             " outer;\n"                        // 12
+                             "END;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = h.started(u);
+    depxc_request r{};
+    r.mask = 0x100;
+    r.frame_level = 0;
+    // Not run yet: no stack to look at.
+    EXPECT_EQ(depxcget(h.context, e, &r), DEPXC_ERR_NO_STACK);
+    ASSERT_EQ(depxcrun(h.context, e), 1u) << h.stack();
+
+    r.mask = 0x40 | 0x80;
+    ASSERT_EQ(depxcget(h.context, e, &r), 0u);
+    ASSERT_NE(r.frame, nullptr);
+    EXPECT_EQ(r.frame_level, 2);
+    void *top = r.frame;
+    struct Level {
+        int32_t level;
+        int32_t line;
+    } levels[] = {{0, 12}, {1, 9}, {2, 5}};
+    std::vector<void *> frames;
+    for (const Level &k : levels) {
+        depxc_request at{};
+        at.mask = 0x100;
+        at.frame_level = k.level;
+        ASSERT_EQ(depxcget(h.context, e, &at), 0u) << k.level;
+        depfr_request f{};
+        f.mask = 0x02 | 0x04 | 0x08;
+        ASSERT_EQ(depfrget(h.context, e, at.frame, &f), 0u);
+        EXPECT_EQ(f.unit, u) << k.level;
+        EXPECT_EQ(f.line, k.line) << k.level;
+        EXPECT_EQ(f.depth, k.level);
+        frames.push_back(at.frame);
+    }
+    EXPECT_EQ(frames.back(), top);
+    // Callers and callees link the levels both ways; the ends have none.
+    for (size_t i = 0; i < frames.size(); ++i) {
+        depfr_request f{};
+        f.mask = 0x01 | 0x20;
+        ASSERT_EQ(depfrget(h.context, e, frames[i], &f), 0u);
+        EXPECT_EQ(f.caller, i == 0 ? nullptr : frames[i - 1]) << i;
+        EXPECT_EQ(f.callee, i + 1 == frames.size() ? nullptr : frames[i + 1]) << i;
+    }
+    for (int32_t level : {-1, 3}) {
+        depxc_request at{};
+        at.mask = 0x100;
+        at.frame_level = level;
+        EXPECT_EQ(depxcget(h.context, e, &at), DEPXC_ERR_LEVEL) << level;
+    }
+
+    // Completed, the run has no stack any more.
+    ASSERT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    r.mask = 0x40 | 0x80;
+    r.frame = top;
+    ASSERT_EQ(depxcget(h.context, e, &r), 0u);
+    EXPECT_EQ(r.frame, nullptr);
+    r.mask = 0x100;
+    EXPECT_EQ(depxcget(h.context, e, &r), DEPXC_ERR_NO_STACK);
+    depxcdestroy(h.context, e);
+}
+
+// The interface procedure nap sleeps a little: the run's slice lasts at least that long.
+constexpr uint32_t kNapMilliseconds = 30;
+void nap(void *, uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(kNapMilliseconds)); }
+const depcd_row kNap[1] = {{nap, 0}};
+
+// While the session counts running timers, each slice of a run is added to its running
+// timers and to its stopped ones not yet accounted (which become idle); idle ones stay.
+TEST(Execution, RunsAccountTheirTimeToTheSessionsTimers)
+{
+    Runs h;
+    ASSERT_EQ(depcxregistericds(h.session, 5, kNap, 1), 0u);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n PROCEDURE nap; PRAGMA INTERFACE (C, nap, 2561);\nBEGIN\n nap;\nEND;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    depcx_request g{};
+    g.mask0 = DEPCX_MASK1_PRESENT;
+    g.mask1 = 1u;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    ASSERT_NE(g.properties, nullptr);
+    depcx_timer running{DEPCX_TIMER_RUNNING, 5}, stopped{DEPCX_TIMER_STOPPED, 0}, idle{DEPCX_TIMER_IDLE, 7};
+    const std::pair<const char *, depcx_timer *> timers[] = {
+        {"RUNNING", &running}, {"STOPPED", &stopped}, {"IDLE", &idle}};
+    for (auto [name, timer] : timers)
+        ASSERT_EQ(cauplsput(h.context, g.properties, nullptr, 0, name, reinterpret_cast<uintptr_t>(timer)), 0u);
+    auto run_with_count = [&](uintptr_t count) {
+        depcx_request s = g;
+        s.property_word = count;
+        ASSERT_EQ(depcxset(h.session, &s), 0u);
+        dep_execution *e = h.started(u);
+        EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+        depxcdestroy(h.context, e);
+    };
+    run_with_count(1);
+    EXPECT_GE(running.elapsed, 5 + kNapMilliseconds);
+    EXPECT_EQ(running.state, DEPCX_TIMER_RUNNING);
+    EXPECT_GE(stopped.elapsed, kNapMilliseconds);
+    EXPECT_EQ(stopped.state, DEPCX_TIMER_IDLE);
+    EXPECT_EQ(idle.elapsed, 7u);
+    // With no timer counted as running, runs are not timed.
+    const uint32_t before = running.elapsed;
+    run_with_count(0);
+    EXPECT_EQ(running.elapsed, before);
+    for (const char *name : {"RUNNING", "STOPPED", "IDLE"})
+        cauplsremove(h.context, g.properties, name);
+}
+
+} // namespace

@@ -1314,3 +1314,53 @@ TEST_P(Hosting, InstalledCodeInvalidatesUsersAndRunsForThemWhenCompiledAgain)
     EXPECT_EQ(tool("SELECT id, amount FROM dst"), "1|15\n");
 }
 } // namespace
+
+namespace {
+// A package run on its own: its main entry instantiates its state (the specification's
+// elaboration, then the body's with its opening statements) and nothing else; an entry run
+// with module set-up finds the package instantiated first.
+TEST_P(Hosting, PackageRunOnItsOwnInstantiatesItsState)
+{
+    HostSession h(&db.lda);
+    dep_progunit *spec = h.unit("PACKAGE tally IS\n total QRO_INTEGER := 10;\n PROCEDURE keep;\nEND;\n");
+    dep_progunit *body = h.unit("PACKAGE BODY tally IS\n PROCEDURE keep IS\n BEGIN\n  total := total + 1;\n"
+                                "  INSERT INTO dst VALUES (2, total);\n END;\n"
+                                "BEGIN\n total := total + 5;\n INSERT INTO dst VALUES (1, total);\nEND;\n");
+    for (dep_progunit *u : {spec, body})
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request got{};
+    got.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, spec, &got), 0u);
+    library_unit *code = got.compiled;
+    int32_t keep = 0;
+    ASSERT_EQ(deppuentryfind(h.context, spec, "KEEP", &keep), 0u);
+    auto run = [&](dep_progunit *u, int32_t entry) {
+        dep_execution *e = depxccreate(h.context, h.session, nullptr);
+        EXPECT_EQ(entry < 0 ? depxcinit(h.context, e, u) : depxcentryinit(h.context, e, u, entry), 0u) << h.stack();
+        EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+        depxcdestroy(h.context, e);
+    };
+    struct Step {
+        dep_progunit *unit;
+        int32_t entry;  // -1: the main entry
+        bool discard_first;
+    } steps[] = {
+        {spec, -1, false},     // instantiated: 1|15
+        {spec, -1, false},     // already instantiated: nothing runs
+        {spec, keep, false},   // the entry on the state there: 2|16
+        {spec, keep, true},    // afresh: instantiated before the entry, 1|15 then 2|16
+        {body, -1, true},      // the body's main entry takes its specification along: 1|15
+        {spec, 0, true},       // entry 0 is the instantiation too: 1|15
+    };
+    for (const Step &k : steps) {
+        if (k.discard_first) {
+            ASSERT_EQ(deppudinstantiate(h.context, spec), 0u) << h.stack();
+        }
+        run(k.unit, k.entry);
+        EXPECT_EQ(deplunstantiated(h.session, code), 1);
+    }
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount, count(*) FROM dst GROUP BY id, amount ORDER BY id, amount"),
+              "1|15|4\n2|16|2\n");
+}
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -443,3 +444,134 @@ TEST(UnitChecks, AProtectedUnitTakesNewTextOnlyFromItsOwnerLibrary)
     EXPECT_EQ(value, 33u);
     EXPECT_EQ(deppudestroy(h.context, u), 0u);
 }
+
+namespace {
+
+// A host that keeps trigger bodies as bare statements: its wrapper hook makes each a
+// procedure named after the unit's client value; a text holding "forbidden" is refused.
+uint32_t wrap_trigger(ca_context *c, dep_progunit *, const char *source, char **prefix, char **suffix)
+{
+    if (std::string(source).find("forbidden") != std::string::npos)
+        return 1;
+    const std::string head = "PROCEDURE trig IS\nBEGIN\n";
+    const std::string tail = "END;\n";
+    *prefix = static_cast<char *>(c->allocate(c, head.size() + 1));
+    *suffix = static_cast<char *>(c->allocate(c, tail.size() + 1));
+    std::memcpy(*prefix, head.c_str(), head.size() + 1);
+    std::memcpy(*suffix, tail.c_str(), tail.size() + 1);
+    return 0;
+}
+
+// The base unit's wrapper hook puts every new source text into its prefix and suffix: on
+// create and set, for an open copy too; the unit is classified and compiled whole.
+TEST(UnitChecks, WrapperHookWrapsEveryNewSourceText)
+{
+    HostSession h(nullptr);
+    deppu_request r{};
+    r.mask1 = 0x1 | DEPCX_MASK1_PRESENT;
+    r.mask2 = 0x100;
+    r.main_text = const_cast<char *>(" NULL;\n");
+    r.main_length = 7;
+    r.wrapper_hook = wrap_trigger;
+    dep_progunit *u = deppucreate(h.context, h.session, &r);
+    ASSERT_NE(u, nullptr) << h.stack();
+    auto texts = [&](dep_progunit *unit) {
+        deppu_request g{};
+        g.mask1 = 0x1 | 0x100 | 0x400 | 0x10000 | DEPCX_MASK1_PRESENT;
+        g.mask2 = 0x100;
+        EXPECT_EQ(deppuget(h.context, unit, &g), 0u);
+        char *name = nullptr;
+        deppugname(h.context, h.session, unit, &name);
+        std::string all = std::string(g.head_text ? g.head_text : "") + "|" + (g.main_text ? g.main_text : "") + "|" +
+                          (g.tail_text ? g.tail_text : "") + "|" + (name ? name : "") + "|" + std::to_string(g.kind);
+        EXPECT_EQ(g.wrapper_hook, wrap_trigger);
+        for (char *t : {g.head_text, g.main_text, g.tail_text, name})
+            if (t)
+                h.context->free(h.context, t);
+        return all;
+    };
+    EXPECT_EQ(texts(u), "PROCEDURE trig IS\nBEGIN\n| NULL;\n|END;\n|TRIG|128");
+    EXPECT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+
+    struct Case {
+        const char *source;
+        uint32_t result;
+        const char *main;  // the source the unit keeps
+    } cases[] = {{" DBMS_NOTHING := 1;\n", 0, " DBMS_NOTHING := 1;\n"}, {" forbidden;\n", 2, " DBMS_NOTHING := 1;\n"}};
+    for (const Case &k : cases) {
+        deppu_request s{};
+        s.mask1 = 0x1;
+        s.main_text = const_cast<char *>(k.source);
+        EXPECT_EQ(deppuset(h.context, u, &s), k.result) << k.source;
+        EXPECT_EQ(texts(u), std::string("PROCEDURE trig IS\nBEGIN\n|") + k.main + "|END;\n|TRIG|128");
+    }
+
+    // An open copy is wrapped by its base unit's hook.
+    dep_progunit *copy = deppuopen(h.context, u);
+    ASSERT_NE(copy, nullptr) << h.stack();
+    deppu_request s{};
+    s.mask1 = 0x1;
+    s.main_text = const_cast<char *>(" RETURN;\n");
+    ASSERT_EQ(deppuset(h.context, copy, &s), 0u) << h.stack();
+    EXPECT_EQ(texts(copy), "PROCEDURE trig IS\nBEGIN\n| RETURN;\n|END;\n|TRIG|128");
+    EXPECT_EQ(deppucancel(h.context, copy), 0u);
+
+    // Without the hook a new text stands as given, between the prefix and suffix it has.
+    deppu_request off{};
+    off.mask1 = 0x1 | DEPCX_MASK1_PRESENT;
+    off.mask2 = 0x100;
+    off.main_text = const_cast<char *>(" NULL;\n");
+    ASSERT_EQ(deppuset(h.context, u, &off), 0u);
+    deppu_request g{};
+    g.mask1 = DEPCX_MASK1_PRESENT;
+    g.mask2 = 0x100;
+    ASSERT_EQ(deppuget(h.context, u, &g), 0u);
+    EXPECT_EQ(g.wrapper_hook, nullptr);
+    deppudestroy(h.context, u);
+}
+
+} // namespace
+
+namespace {
+
+// A unit's one-line description names it and its kind, marked while it has no code; it
+// comes whole, into a caller's buffer cut to its room, or as its length alone.
+TEST(UnitChecks, DescriptionNamesTheUnitAndItsKindAndMarksOneWithoutCode)
+{
+    HostSession h(nullptr);
+    dep_progunit *u = h.unit("PROCEDURE p IS\nBEGIN\n NULL;\nEND;\n");
+    auto described = [&](uint32_t mask2, uint32_t capacity) {
+        char buffer[64] = {};
+        deppu_request g{};
+        g.mask1 = DEPCX_MASK1_PRESENT;
+        g.mask2 = mask2;
+        if (mask2 & 0x400000) {
+            g.description = buffer;
+            g.description_length = capacity;
+        }
+        EXPECT_EQ(deppuget(h.context, u, &g), 0u) << h.stack();
+        std::string text = g.description ? g.description : "";
+        if (g.description && g.description != buffer)
+            h.context->free(h.context, g.description);
+        return text + "|" + std::to_string(g.description_length);
+    };
+    struct Case {
+        bool compiled;
+        uint32_t mask2, capacity;
+        const char *expected;
+    } cases[] = {
+        {false, 0x200000, 0, "*P (not compiled), Procedure Body|33"},
+        {false, 0x200000 | 0x400000, 4, "*P (|4"},
+        {false, 0x400000, 0, "|33"},
+        {true, 0x200000, 0, "P, Procedure Body|17"},
+    };
+    for (const Case &k : cases) {
+        if (k.compiled) {
+            ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+        }
+        EXPECT_EQ(described(k.mask2, k.capacity), k.expected);
+    }
+    deppudestroy(h.context, u);
+}
+
+} // namespace
