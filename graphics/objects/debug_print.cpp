@@ -4,6 +4,7 @@
 //
 //   vgpob base block      vgpoh graphic attributes     vgpoa/vgpoi/vgpol/vgpoo/vgpop/vgpor/vgpot/vgpos
 //   vgpog/vgpogr/vgpomg/vgpobg  a group's members, each by its class's printer
+//   vgpofn a font's lines, as a text's runs print them
 #include <cstring>
 
 #include "kolvane.h"
@@ -51,29 +52,6 @@ vg_status class_block(vg_context *ctx, vg_object *o, FILE *f, bool with_header, 
     return acc;
 }
 
-// One run's font through the toolkit's font attributes; a toolkit failure joins the status.
-vg_status print_font(vg_context *ctx, void *font, FILE *f) {
-    ui_font_request r{};
-    r.mask = 0x4FE;
-    ut_context *tk = ctx->util.toolkit;
-    if (uifng(tk, static_cast<ui_font *>(font), &r) != 0) {
-        vg_status s = 0;
-        vgetk(tk, &s);
-        return s;
-    }
-    const int32_t n = r.face.text ? (r.face.length < 0 ? int32_t(std::strlen(r.face.text)) : r.face.length) : 0;
-    svgprf(f, "  ff- %.*s\n", int(n), r.face.text ? r.face.text : "");
-    svgprf(f, "  fc- %d\n", int(r.charset));
-    svgprf(f, "  fit- %d\n", int(r.unsupported_when_set));
-    svgprf(f, "  fk- %d\n", int(r.unsupported_when_clear));
-    svgprf(f, "  fs- %ld\n", L(r.size));
-    svgprf(f, "  fs- %d\n", int(r.style));
-    svgprf(f, "  fw- %d\n", int(r.weight));
-    svgprf(f, "  fw- %d\n", int(r.width));
-    uifnf(tk, &r);
-    return 0;
-}
-
 // Member array, member count and the third attribute.
 vgog_record record_for_group() {
     vgog_record r{};
@@ -104,6 +82,28 @@ vg_status print_range(vg_context *ctx, vg_object *group, FILE *f, bool skip_last
 }
 
 } // namespace
+
+vg_status vgpofn(vg_context *ctx, void *font, FILE *f) {
+    ui_font_request r{};
+    r.mask = 0x4FE;
+    ut_context *tk = ctx->util.toolkit;
+    if (uifng(tk, static_cast<ui_font *>(font), &r) != 0) {
+        vg_status s = 0;
+        vgetk(tk, &s);
+        return s;
+    }
+    const int32_t n = r.face.text ? (r.face.length < 0 ? int32_t(std::strlen(r.face.text)) : r.face.length) : 0;
+    svgprf(f, "  ff- %.*s\n", int(n), r.face.text ? r.face.text : "");
+    svgprf(f, "  fc- %d\n", int(r.charset));
+    svgprf(f, "  fit- %d\n", int(r.unsupported_when_set));
+    svgprf(f, "  fk- %d\n", int(r.unsupported_when_clear));
+    svgprf(f, "  fs- %ld\n", L(r.size));
+    svgprf(f, "  fs- %d\n", int(r.style));
+    svgprf(f, "  fw- %d\n", int(r.weight));
+    svgprf(f, "  fw- %d\n", int(r.width));
+    uifnf(tk, &r);
+    return 0;
+}
 
 vg_status vgpob(vg_context *ctx, vg_object *o, FILE *f) {
     if (!o)
@@ -264,7 +264,7 @@ vg_status vgpot(vg_context *ctx, vg_object *o, FILE *f) {
                     vg_free(ctx, copy);
                     svgprf(f, " t %lu's c - %d\n", static_cast<unsigned long>(j), int(run.colour));
                     svgprf(f, " t %lu's f\n", static_cast<unsigned long>(j));
-                    if (merge(acc, print_font(ctx, run.font, f)))
+                    if (merge(acc, vgpofn(ctx, run.font, f)))
                         break;
                 }
             }

@@ -533,6 +533,9 @@ vg_status vgpog(vg_context *ctx, vg_object *group, FILE *stream);
 vg_status vgpogr(vg_context *ctx, vg_object *group, int32_t a, int32_t b, FILE *stream);
 vg_status vgpomg(vg_context *ctx, vg_object *group, FILE *stream);
 vg_status vgpobg(vg_context *ctx, vg_object *group, FILE *stream);
+// A toolkit font's lines (face, character set, size, style, weight, width) as a text's runs
+// print them; a toolkit failure gives its status.
+vg_status vgpofn(vg_context *ctx, void *font, FILE *stream);
 
 // ---- Printing over several pages ---------------------------------------------------------------
 // A list of objects to print, in drawing order.

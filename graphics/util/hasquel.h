@@ -416,6 +416,9 @@ int svgbfg(char *buffer, int size, FILE *stream);
 int svgbfp(const char *text, FILE *stream); // the stream's error flag
 // Trace printf: writes at most 999 characters and returns how many it formatted (as cut).
 int svgprf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The library's own name in angle brackets, "<hasquel>": the toolkit's form for an icon kept in
+// this library, put in front of a symbol's icon name by programs that draw symbols themselves.
+extern const char svgicdll[];
 // Draws the icon named prefix + *name at (x, y) through the toolkit's named icons.
 void svgicdr(graphics_context *ctx, const char *const *name, const char *prefix, int16_t x, int16_t y);
 

@@ -147,6 +147,8 @@ int svgecu(vgu_file_name *name) {
     return 0;
 }
 
+const char svgicdll[] = "<hasquel>";
+
 void svgicdr(graphics_context *ctx, const char *const *name, const char *prefix, int16_t x, int16_t y) {
     // The prefix "<hasquel>" makes the toolkit take the icon from this library's icon set.
     char full[512];

@@ -32,7 +32,10 @@ const char kBuiltInProfile[] =
     "device=PDF Printer,PDF,SPOOL:\n"
     "[devices]\n"
     "PDF Printer=PDF,SPOOL:,FILE:\n"
-    "PostScript Printer=PS,SPOOL:,FILE:\n";
+    "PostScript Printer=PS,SPOOL:,FILE:\n"
+    "[PrinterPorts]\n"
+    "PDF Printer=PDF,SPOOL:,15,45\n"
+    "PostScript Printer=PS,SPOOL:,15,45\n";
 
 constexpr int kLetterWidth = 612, kLetterHeight = 792;
 
@@ -71,6 +74,17 @@ std::string spool_path()
 struct win_printer {
     std::string device, driver;
     win_devmode settings;
+    // A raw job: its file while the document is open, and whether a page is.
+    std::FILE *raw = nullptr;
+    std::string raw_path;
+    bool raw_page = false;
+    ~win_printer()
+    {
+        if (raw) {
+            std::fclose(raw);
+            std::remove(raw_path.c_str());
+        }
+    }
 };
 
 extern "C" {
@@ -210,6 +224,72 @@ int win_end_doc(win_dc *dc)
     cairo_surface_destroy(dc->document);
     dc->document = nullptr;
     return good ? 1 : -1;
+}
+
+int win_start_doc_printer(win_printer *printer, const char *, const char *output, const char *datatype)
+{
+    if (!printer || printer->raw)
+        return -1;
+    if (datatype && !win_internal::same_name(datatype, "RAW"))
+        return -1;
+    if (output && std::strcmp(output, "FILE:") == 0)
+        return -1;
+    const bool spool = !output || !*output || std::strcmp(output, "SPOOL:") == 0;
+    printer->raw_path = spool ? spool_path() + ".prn" : output;
+    printer->raw = std::fopen(printer->raw_path.c_str(), "wb");
+    printer->raw_page = false;
+    return printer->raw ? ++g_jobs : -1;
+}
+
+int win_start_page_printer(win_printer *printer)
+{
+    if (!printer || !printer->raw || printer->raw_page)
+        return -1;
+    printer->raw_page = true;
+    return 1;
+}
+
+int win_write_printer(win_printer *printer, const void *bytes, size_t length, size_t *written)
+{
+    if (written)
+        *written = 0;
+    if (!printer || !printer->raw || (length && !bytes))
+        return -1;
+    const size_t done = length ? std::fwrite(bytes, 1, length, printer->raw) : 0;
+    if (written)
+        *written = done;
+    return done == length ? 1 : -1;
+}
+
+int win_end_page_printer(win_printer *printer)
+{
+    if (!printer || !printer->raw || !printer->raw_page)
+        return -1;
+    printer->raw_page = false;
+    return 1;
+}
+
+int win_end_doc_printer(win_printer *printer)
+{
+    if (!printer || !printer->raw)
+        return -1;
+    const bool good = std::fclose(printer->raw) == 0;
+    printer->raw = nullptr;
+    printer->raw_page = false;
+    if (!good)
+        std::remove(printer->raw_path.c_str());
+    return good ? 1 : -1;
+}
+
+int win_abort_printer(win_printer *printer)
+{
+    if (!printer || !printer->raw)
+        return -1;
+    std::fclose(printer->raw);
+    printer->raw = nullptr;
+    printer->raw_page = false;
+    std::remove(printer->raw_path.c_str());
+    return 1;
 }
 
 int win_abort_doc(win_dc *dc)

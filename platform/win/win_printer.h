@@ -8,9 +8,14 @@
 // (WIN_SPOOL_DIR, else TMPDIR, else /tmp); the output name "FILE:" would make the spooler ask
 // the user for a file, which headless it cannot, so that start fails.
 //
+// Section "PrinterPorts" lists each printer's driver and ports for programs that send a file
+// to a printer's port ("device=driver,port,timeout,timeout"). Such a raw job writes its bytes
+// unchanged, to the output file it names or to the spool folder.
+//
 // Entry points: win_profile_string, win_open_printer, win_document_properties,
 // win_create_printer_dc, win_start_doc, win_start_page, win_end_page, win_end_doc,
-// win_abort_doc.
+// win_abort_doc; raw jobs: win_start_doc_printer, win_start_page_printer, win_write_printer,
+// win_end_page_printer, win_end_doc_printer, win_abort_printer.
 #pragma once
 
 #include <stddef.h>
@@ -63,6 +68,19 @@ int win_start_page(win_dc *dc);
 int win_end_page(win_dc *dc);
 int win_end_doc(win_dc *dc);
 int win_abort_doc(win_dc *dc);
+
+// A raw job on an opened printer: the bytes written go to the output file, or to a new file
+// of the spool folder when there is none or it names the spooler ("SPOOL:"); "FILE:" fails as
+// for win_start_doc. The print processor passes bytes on only: data type "RAW" or none; any
+// other (such as "TEXT") is refused. Pages only mark the bytes written between their start and
+// end; the end of the document completes the file, an abort removes it. Positive on success
+// (the start gives a job number), a negative value on failure, as is a call out of turn.
+int win_start_doc_printer(win_printer *printer, const char *document_name, const char *output, const char *datatype);
+int win_start_page_printer(win_printer *printer);
+int win_write_printer(win_printer *printer, const void *bytes, size_t length, size_t *written);
+int win_end_page_printer(win_printer *printer);
+int win_end_doc_printer(win_printer *printer);
+int win_abort_printer(win_printer *printer);
 
 #ifdef __cplusplus
 }

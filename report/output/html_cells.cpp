@@ -424,6 +424,7 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
         return status;
     switch (kind) {
     case HTML_IMAGE:
+    case HTML_SYMBOL:
         status = write_picture(w, o.picture);
         break;
     case HTML_LINE: {

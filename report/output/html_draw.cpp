@@ -134,6 +134,26 @@ vg_status collect_field_line(void *user, const fvt_drawn_line &line)
     return 0;
 }
 
+// A picture of the named icon at the icon's size in the shape's look, shared with the document's
+// other pictures of that icon and look; an icon the toolkit does not know gives no picture
+// (the index stays as it was). Non-zero when the picture list cannot grow.
+uint32_t add_icon(html_writer *w, vg_context *ctx, const std::string &name, const vg_shape &shape, int32_t *index)
+{
+    auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
+    const ui_string text{const_cast<char *>(name.c_str()), -1, 0};
+    int16_t width = 0, height = 0;
+    if (name.empty() || uiicgs(tk, nullptr, &text, &width, &height) != 0 || width <= 0 || height <= 0)
+        return 0;
+    html_picture icon;
+    icon.icon = name;
+    icon.look = out_icon_look_of(ctx, shape);
+    icon.name = out_icon_key(name, icon.look);
+    icon.width = icon.shown_width = width;
+    icon.height = icon.shown_height = height;
+    w->toolkit = tk;
+    return html_find_or_add_picture(w, icon, false, index);
+}
+
 } // namespace
 
 vg_status html_draw_object(html_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
@@ -316,6 +336,28 @@ vg_status html_draw_field_text(html_writer *w, vg_context *ctx, vg_object *o, co
     return html_add_cell(w, grid, record, HTML_FIELD) ? kNoRoom : status;
 }
 
+vg_status html_draw_symbol(html_writer *w, vg_context *ctx, vg_object *o, const html_links *links)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    if (o->flags & VG_FLAG_EXCLUDED)
+        return 0;
+    if (o->flags & VG_FLAG_GEOMETRY_STALE) {
+        const vg_status status = vg_boxes(ctx, o, 3);
+        if (vg_is_fatal(status))
+            return status;
+    }
+    const auto *s = reinterpret_cast<const vg_symbol_object *>(o);
+    html_object *record = new_object(w, o->geometric, links);
+    if (!record)
+        return 0xDFFF06A5u;
+    if (add_icon(w, ctx, out_symbol_icon(ctx, *s), s->shape, &record->picture))
+        return 0xDFFF06A5u;
+    html_box box{o->geometric.x, o->geometric.y, o->geometric.width, o->geometric.height}, grid;
+    html_map_rect(w, &box, &grid);
+    return html_add_cell(w, grid, record, HTML_SYMBOL) ? kNoRoom : 0;
+}
+
 vg_status html_draw_button(html_writer *w, vg_context *ctx, vg_object *o, const html_links *links)
 {
     if (o->flags & VG_FLAG_HIDDEN)
@@ -328,23 +370,14 @@ vg_status html_draw_button(html_writer *w, vg_context *ctx, vg_object *o, const 
     // An iconic button shows the icon its label names, as a picture of the icon's size; an
     // icon the toolkit does not know leaves the button empty.
     if (reinterpret_cast<const ymbly_object *>(o)->flag) {
-        html_picture icon;
-        icon.icon = true;
+        std::string name;
         for (uint32_t i = 0; i < t->line_count; ++i)
             for (uint32_t k = 0; k < t->lines[i].count; ++k)
                 if (t->lines[i].runs[k].text)
-                    icon.name.append(t->lines[i].runs[k].text, t->lines[i].runs[k].length);
-        auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
-        const ui_string name{const_cast<char *>(icon.name.c_str()), -1, 0};
-        int16_t width = 0, height = 0;
+                    name.append(t->lines[i].runs[k].text, t->lines[i].runs[k].length);
         record->picture = -2;
-        if (!icon.name.empty() && uiicgs(tk, nullptr, &name, &width, &height) == 0 && width > 0 && height > 0) {
-            icon.width = icon.shown_width = width;
-            icon.height = icon.shown_height = height;
-            w->toolkit = tk;
-            if (html_find_or_add_picture(w, icon, false, &record->picture))
-                return 0xDFFF06A5u;
-        }
+        if (add_icon(w, ctx, name, t->shape, &record->picture))
+            return 0xDFFF06A5u;
     }
     html_box box{o->drawn.x, o->drawn.y, o->drawn.width, o->drawn.height}, grid;
     html_map_rect(w, &box, &grid);

@@ -24,5 +24,8 @@ vg_status html_draw_image(html_writer *writer, vg_context *ctx, vg_object *o, co
 // rotated field is not written.
 vg_status html_draw_field_text(html_writer *writer, vg_context *ctx, vg_object *o, const vg_view_transform *view,
                                const html_links *links);
+// A symbol: its bounds become a symbol cell showing its icon ("<hasquel>" with the symbol's
+// name and size letter) in the symbol's fill colours and fill style.
+vg_status html_draw_symbol(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
 // A button: its bounds become a button cell showing its label.
 vg_status html_draw_button(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);

@@ -31,33 +31,6 @@ uint32_t html_find_or_add_picture(html_writer *w, const html_picture &picture, b
     return 0;
 }
 
-namespace {
-
-// A pixmap of an icon picture's size filled with the surface's background, the named icon
-// drawn at its corner; none when the toolkit cannot make or draw on one.
-ui_surface *draw_icon(ut_context *tk, const html_picture &p)
-{
-    ui_pixmap_request request{0x1, int16_t(p.width), int16_t(p.height), nullptr, nullptr};
-    ui_surface *pixmap = uipmc(tk, &request);
-    if (!pixmap)
-        return nullptr;
-    if (uisfdb(tk, pixmap) != 0) {
-        uipmd(tk, pixmap);
-        return nullptr;
-    }
-    const int32_t ink = uigrgf(tk);
-    uigrsf(tk, uigrgb(tk));
-    const ui_rect all{0, 0, int16_t(p.width), int16_t(p.height)};
-    uiofrt(tk, &all);
-    uigrsf(tk, ink);
-    const ui_string name{const_cast<char *>(p.name.c_str()), -1, 0};
-    uioic(tk, &name, 0, 0);
-    uisfde(tk);
-    return pixmap;
-}
-
-} // namespace
-
 uint32_t html_write_pictures(html_writer *w)
 {
     if (w->first_unwritten_picture >= w->pictures.size())
@@ -87,7 +60,8 @@ uint32_t html_write_pictures(html_writer *w)
         }
         ui_image_rect from{int16_t(p.x), int16_t(p.y), int16_t(p.width), int16_t(p.height)};
         ui_image_rect to{0, 0, int16_t(p.shown_width), int16_t(p.shown_height)};
-        ui_surface *pixmap = p.icon ? draw_icon(tk, p) : nullptr;
+        ui_surface *pixmap =
+            p.icon.empty() ? nullptr : out_draw_icon(tk, p.icon, int16_t(p.width), int16_t(p.height), p.look);
         auto *source = static_cast<ui_image_source *>(pixmap ? uiimpsc(tk, pixmap) : p.source);
         int copied = source ? uiimcp(tk, sink, source, nullptr, &from, &to) : 1;
         if (pixmap) {

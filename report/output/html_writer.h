@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ca_context.h"
+#include "icon_pictures.h"
 #include "sosd/sca_file.h"
 
 struct run_context;
@@ -70,8 +71,9 @@ struct html_form_input {
 // of the image layer, scaled to the size the page shows it at.
 struct html_picture {
     void *source = nullptr;       // ui_image_source of the image
-    std::string name;             // the image's id text or the icon's name; pictures with one share a file
-    bool icon = false;            // the toolkit icon the name names, drawn over the background
+    std::string name;             // the image's id text or the icon's key; pictures with one share a file
+    std::string icon;             // the toolkit icon drawn over the look's background, or none
+    out_icon_look look;
     int32_t x = 0, y = 0, width = 0, height = 0;  // source rectangle, image pixels
     int32_t shown_width = 0, shown_height = 0;    // pixels in the document
 };

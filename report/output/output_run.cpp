@@ -147,9 +147,11 @@ struct BitmapRun {
     ui_surface *printer = nullptr;  // the printer description of printer output
     bool drawing = false;           // a printer page is being drawn
     bool job = false;               // the print job has started
+    FILE *dump = nullptr;           // the object dump (HFKNAME), while the first copy prints
 
     ~BitmapRun()
     {
+        close_dump();
         // A writer that still exists here belongs to a failed run: it goes unfinished.
         if (pdf)
             pdf_writer_destroy(pdf);
@@ -170,6 +172,44 @@ struct BitmapRun {
     }
 
     ut_context *toolkit() const { return f->page->graphics.util.toolkit; }
+
+    // The object dump of a file destination: the file HFKNAME names, opened before formatting.
+    int32_t open_dump()
+    {
+        const char *name = rc->options ? rc->options->hfkname : nullptr;
+        if (!name || !*name || request->destination != OUT_DEST_FILE)
+            return 0;
+        dump = std::fopen(name, "w");
+        return dump ? 0 : raise(rc, MSG_GRAPHICS);
+    }
+
+    void close_dump()
+    {
+        if (dump)
+            std::fclose(dump);
+        dump = nullptr;
+    }
+
+    // The panel's objects by the page's kind: a body page's margin objects are the panel
+    // group's members before its last, the body's those of the last member.
+    int32_t dump_panel(vg_object *group, const page_record &page, int32_t number)
+    {
+        vg_context *ctx = &f->page->graphics;
+        vg_status s = 0;
+        if (page.kind == 2) {
+            svgprf(dump, "******** Printing margin objects of page %d ********\n", int(number));
+            s = prt_dump_group_but_last(ctx, group, dump);
+            if (!vg_is_fatal(s)) {
+                svgprf(dump, "******** Printing body objects of page %d ********\n", int(number));
+                s = prt_dump_last_member(ctx, group, dump);
+            }
+        } else {
+            svgprf(dump, "******** Printing %s objects of page %d ********\n", page.kind == 1 ? "header" : "trailer",
+                   int(number));
+            s = prt_dump_group(ctx, group, dump);
+        }
+        return vg_is_fatal(s) ? raise(rc, MSG_GRAPHICS) : 0;
+    }
 
     int end_drawing()
     {
@@ -304,6 +344,9 @@ struct BitmapRun {
                 for (uint16_t row = 0; row < page->down; ++row)
                     for (uint16_t column = 0; column < page->across; ++column) {
                         vg_object *group = page->groups.panels[row * page->across + column];
+                        if (dump && copy == 0)
+                            if (int32_t e = dump_panel(group, *page, p))
+                                return e;
                         const vg_point to_origin{-int32_t(column * page->panel_width),
                                                  -int32_t(row * page->panel_height)};
                         if (vg_is_fatal(vg_move(ctx, group, &to_origin)) || vg_is_fatal(vg_boxes(ctx, group, 3)))
@@ -327,6 +370,7 @@ struct BitmapRun {
                 if (copies == 1 && f->flush_pages)
                     f->flush_pages(rc, f->user, p);
             }
+            close_dump();
             if (!printed)
                 return raise(rc, MSG_NO_PAGE);
         }
@@ -559,6 +603,8 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         }
     }
     run.name = output;
+    if (int32_t e = run.open_dump())
+        return finish(rc, request, e);
 
     int32_t result = 0;
     if (uint32_t e = f->start(rc, f->user))

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "graphics_classes.h"
 #include "page.h"
@@ -63,3 +64,18 @@ struct out_formatter {
 
 int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
 int32_t chr_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
+
+// The object dump (run option HFKNAME, file destinations): a page's objects as text through
+// the graphics system's debug prints. prt_dump_members writes members first to end - 1 of a
+// group, each by its class (a member group with all of its own); prt_dump_group from the first
+// member that is not the group's clip background, prt_dump_group_but_last without the last
+// member, prt_dump_last_member the group that is the last member. The report's classes: a
+// button with a tenant (ymbll) or an icon (ymbly) as its attribute part, a field text (ymfvt)
+// with its rectangles, texts, lines, runs and fonts.
+vg_status prt_dump_members(vg_context *ctx, vg_object *group, int32_t first, int32_t end, FILE *stream);
+vg_status prt_dump_group(vg_context *ctx, vg_object *group, FILE *stream);
+vg_status prt_dump_group_but_last(vg_context *ctx, vg_object *group, FILE *stream);
+vg_status prt_dump_last_member(vg_context *ctx, vg_object *group, FILE *stream);
+vg_status prt_dump_ymbll(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status prt_dump_ymbly(vg_context *ctx, vg_object *o, FILE *stream);
+vg_status prt_dump_ymfvt(vg_context *ctx, vg_object *o, FILE *stream);

@@ -9,6 +9,7 @@
 
 #include "field_text.h"
 #include "graphics_classes.h"
+#include "icon_pictures.h"
 
 #include "kolvane.h"
 #include "ui_image.h"
@@ -495,42 +496,45 @@ const pdf_image_pixels *load_image(pdf_writer *w, ut_context *tk, ui_image_sourc
     return &w->loaded_images.back()->pixels;
 }
 
-// A named icon's pixels: the icon drawn at the corner of a pixmap of its size filled with the
-// surface's background, read back through the image layer. Kept under the icon's name for the
-// run, since the pixmap and its image go at once.
-const pdf_image_pixels *load_icon(pdf_writer *w, ut_context *tk, const std::string &name, int16_t width,
-                                  int16_t height)
+// A named icon's pixels: the icon drawn at the corner of a pixmap of the given size filled
+// with the look's background, read back through the image layer. Kept under the picture's key
+// (the icon's name with its look) for the run, since the pixmap and its image go at once.
+const pdf_image_pixels *load_icon(pdf_writer *w, ut_context *tk, const std::string &key, const std::string &icon,
+                                  int16_t width, int16_t height, const out_icon_look &look)
 {
     for (const auto &l : w->loaded_images)
-        if (!l->source && l->icon == name)
+        if (!l->source && l->icon == key)
             return &l->pixels;
-    ui_pixmap_request request{0x1, width, height, nullptr, nullptr};
-    ui_surface *pixmap = uipmc(tk, &request);
+    ui_surface *pixmap = out_draw_icon(tk, icon, width, height, look);
     if (!pixmap)
         return nullptr;
     std::unique_ptr<pdf_loaded_image> l;
-    if (uisfdb(tk, pixmap) == 0) {
-        const int32_t ink = uigrgf(tk);
-        uigrsf(tk, uigrgb(tk));
-        const ui_rect all{0, 0, width, height};
-        uiofrt(tk, &all);
-        uigrsf(tk, ink);
-        const ui_string icon{const_cast<char *>(name.c_str()), -1, 0};
-        uioic(tk, &icon, 0, 0);
-        uisfde(tk);
-        if (ui_image_source *source = uiimpsc(tk, pixmap)) {
-            l = std::make_unique<pdf_loaded_image>();
-            l->icon = name;
-            if (!read_pixels(tk, source, l.get()))
-                l.reset();
-            uiimsd(tk, source);
-        }
+    if (ui_image_source *source = uiimpsc(tk, pixmap)) {
+        l = std::make_unique<pdf_loaded_image>();
+        l->icon = key;
+        if (!read_pixels(tk, source, l.get()))
+            l.reset();
+        uiimsd(tk, source);
     }
     uipmd(tk, pixmap);
     if (!l)
         return nullptr;
     w->loaded_images.push_back(std::move(l));
     return &w->loaded_images.back()->pixels;
+}
+
+// Registers an icon's pixels as an image of the document under the picture's key and places
+// it in the rectangle (writer units, y its top).
+vg_status place_icon(pdf_writer *w, const pdf_image_pixels *pixels, const std::string &key, const pdf_box &at)
+{
+    pdf_image_desc d;
+    d.image = pixels;
+    d.name = key;
+    d.colour_kind = pixels->type == 2 ? 8 : pixels->type == 4 ? 16 : 4;
+    d.source = {0, 0, int32_t(pixels->width), int32_t(pixels->height)};
+    if (pdf_register_image(w, &d, 0))
+        return 0xDFFF06A5u;
+    return result(pdf_place_image(w, &at, &d));
 }
 
 } // namespace
@@ -692,17 +696,56 @@ vg_status pdf_draw_button(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
     int16_t iw = 0, ih = 0;
     if (name.empty() || uiicgs(tk, nullptr, &icon, &iw, &ih) != 0 || iw <= 0 || ih <= 0)
         return status;
-    const pdf_image_pixels *pixels = load_icon(w, tk, name, iw, ih);
+    const out_icon_look look = out_icon_look_of(ctx, t->shape);
+    const std::string key = out_icon_key(name, look);
+    const pdf_image_pixels *pixels = load_icon(w, tk, key, name, iw, ih, look);
     if (!pixels)
         return status;
-    pdf_image_desc d;
-    d.image = pixels;
-    d.name = name;
-    d.colour_kind = pixels->type == 2 ? 8 : pixels->type == 4 ? 16 : 4;
-    d.source = {0, 0, int32_t(pixels->width), int32_t(pixels->height)};
-    if (pdf_register_image(w, &d, 0))
-        return 0xDFFF06A5u;
     const int32_t dx = (box.width - 25 * iw) / 2, dy = (box.height - 25 * ih) / 2;
     const pdf_box at{box.x + dx, box.y - dy, box.width - 2 * dx, box.height - 2 * dy};
-    return result(pdf_place_image(w, &at, &d)) ?: status;
+    return place_icon(w, pixels, key, at) ?: status;
+}
+
+vg_status pdf_draw_symbol(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *,
+                          const vg_view_transform *view)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    if (o->flags & VG_FLAG_EXCLUDED)
+        return 0;
+    vg_status status = 0;
+    if (o->flags & VG_FLAG_GEOMETRY_STALE) {
+        status = vg_boxes(ctx, o, 3);
+        if (vg_is_fatal(status))
+            return status;
+    }
+    const auto *s = reinterpret_cast<const vg_symbol_object *>(o);
+    int paint = 0;
+    if (apply_paint(w, ctx, &s->shape, &paint))
+        return kWriteFailed;
+    const std::string name = out_symbol_icon(ctx, *s);
+    auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
+    const ui_string icon{const_cast<char *>(name.c_str()), -1, 0};
+    int16_t iw = 0, ih = 0;
+    if (name.empty() || uiicgs(tk, nullptr, &icon, &iw, &ih) != 0 || iw <= 0 || ih <= 0)
+        return status;
+    // The icon's pixels at its size code's scale: the source is the icon's size divided by
+    // it, rounded to the nearest pixel.
+    const int32_t scale = out_symbol_scale(s->size_code);
+    const auto scaled = [scale](int16_t v) { return int16_t((int32_t(v) * 10 + scale / 2) / scale); };
+    const int16_t sw = scaled(iw), sh = scaled(ih);
+    if (sw <= 0 || sh <= 0)
+        return status;
+    const out_icon_look look = out_icon_look_of(ctx, s->shape);
+    const std::string key = out_icon_key(name, look) + (scale == 10 ? "" : "@" + std::to_string(scale));
+    const pdf_image_pixels *pixels = load_icon(w, tk, key, name, sw, sh, look);
+    if (!pixels)
+        return status;
+    // The symbol's box taken at 96 pixels an inch, one point in from its corner.
+    const int32_t width = int32_t(int64_t(o->geometric.width) * view->x_numerator / 96);
+    const int32_t height = int32_t(int64_t(o->geometric.height) * view->y_numerator / 96);
+    const vg_rect box{s->anchor.x - width / 2 + 113, s->anchor.y - height / 2 + 113, width - 113, height - 113};
+    if (box.width <= 0 || box.height <= 0)
+        return status;
+    return place_icon(w, pixels, key, mapped_rect(w, box)) ?: status;
 }

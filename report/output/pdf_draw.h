@@ -35,3 +35,8 @@ vg_status pdf_draw_field_text(pdf_writer *writer, vg_context *ctx, vg_object *o,
 // A button: its label as a text object, then a raised border inside its rectangle.
 vg_status pdf_draw_button(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
                           const vg_view_transform *view);
+// A symbol: its icon ("<hasquel>" with the symbol's name and size letter) in the symbol's fill
+// colours and fill style, as an image of the icon's size at its size code's scale, placed in the
+// symbol's box taken at 96 pixels an inch.
+vg_status pdf_draw_symbol(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
+                          const vg_view_transform *view);

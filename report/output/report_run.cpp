@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "kolvane.h"
 #include "output_run.h"
 #include "page.h"
+#include "page_cache.h"
 #include "query_session.h"
 #include "run_model.h"
 #include "runctl.h"
@@ -375,7 +377,8 @@ struct Layout {
 // The formatter records each page's texts at their cells; the output runs take pages in the
 // run's form. In character mode a page is a page buffer with the texts in its cells; in
 // bitmap mode a page record whose one panel holds a text object per recorded text, drawn in
-// Courier at the cells' places.
+// Courier at the cells' places: the margin's texts in the panel group, the body's in a group
+// of their own that is the panel's last member.
 struct Pages {
     run_context *rc;
     const fmt_report *report;
@@ -387,12 +390,19 @@ struct Pages {
     ut_context *toolkit = nullptr;
     fmt_page_context page{};
     ui_font *font = nullptr;
-    page_record *current = nullptr;
+    // Bitmap mode: the page records made so far, by page number, kept in the run's page cache
+    // (the pages beyond its resident ones stored in virtual memory) until the output run gives
+    // them up; several copies draw the same records again.
+    page_cache *cache = nullptr;
+    std::vector<page_record *> records;
+    std::set<const char *> margin;  // the names of the margin's objects, as the recorder keeps them
 
     ~Pages()
     {
-        if (current)
-            page_free_objects(rc, &page.graphics, nullptr, current);
+        for (page_record *record : records)
+            if (record)
+                page_free_objects(rc, &page.graphics, cache, record);
+        page_cache_destroy(cache);
         if (toolkit) {
             vgfnde(&page.graphics);
             uiapsh(toolkit);
@@ -475,35 +485,70 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
-        if (self->current) {
-            page_free_objects(rc, &self->page.graphics, nullptr, self->current);
-            self->current = nullptr;
-        }
-        if (n > self->last)
+        if (n < 1 || n > self->last)
             return 0;
+        if (size_t(n) < self->records.size() && self->records[size_t(n)]) {
+            *out = self->records[size_t(n)];
+            return 0;
+        }
+        if (self->records.size() <= size_t(n))
+            self->records.resize(size_t(n) + 1, nullptr);
         vg_context *ctx = &self->page.graphics;
         const uint32_t width = uint32_t(self->width * kUnitsPerInch / kCellsAcross);
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
-        if (uint32_t e = page_record_create(rc, ctx, nullptr, 2, 1, 1, width, height, &self->current))
+        page_record *&record = self->records[size_t(n)];
+        if (uint32_t e = page_record_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
             return e;
         uint32_t result = 0;
         for (int32_t which = 0; which < 2 && !result; ++which) {
             const char *text = nullptr;
             uint8_t type = 0;
             if (fmt_page_escape(rc, n, which, &text, &type))
-                result = page_record_set_escape(rc, self->current, which, text, type);
+                result = page_record_set_escape(rc, record, which, text, type);
+        }
+        vg_object *panel = record->groups.panels[0];
+        self->texts_of(n, [&](const fmt_placed &p) {
+            if (!result && self->margin.count(p.object))
+                result = self->add_text(p, panel);
+        });
+        vgog_record g{};
+        g.base.mask = 0x80 | 0x800 | 0x1000;
+        g.base.cls = VG_CLASS_GROUP;
+        g.base.flag[3] = g.base.flag[4] = 1;
+        vg_object *body = nullptr;
+        if (!result && (vg_is_fatal(vg_create(ctx, &body, &g)) || !body))
+            result = 1800;
+        if (!result && vg_is_fatal(vgogsa(ctx, panel, &body, 1, 0))) {
+            vg_destroy(ctx, body);
+            result = 1800;
         }
         self->texts_of(n, [&](const fmt_placed &p) {
-            if (!result)
-                result = self->add_text(p);
+            if (!result && !self->margin.count(p.object))
+                result = self->add_text(p, body);
         });
         if (!result)
-            result = page_walk_graphics_objects(rc, ctx, self->current);
-        *out = result ? nullptr : self->current;
-        return result;
+            result = page_walk_graphics_objects(rc, ctx, record);
+        if (result) {
+            page_free_objects(rc, ctx, self->cache, record);
+            record = nullptr;
+            return result;
+        }
+        *out = record;
+        return 0;
     }
 
-    uint32_t add_text(const fmt_placed &p)
+    // Gives up the page records up to n.
+    static void flush_pages(run_context *rc, void *user, int32_t n)
+    {
+        auto *self = static_cast<Pages *>(user);
+        for (size_t i = 0; i < self->records.size() && int32_t(i) <= n; ++i)
+            if (self->records[i]) {
+                page_free_objects(rc, &self->page.graphics, self->cache, self->records[i]);
+                self->records[i] = nullptr;
+            }
+    }
+
+    uint32_t add_text(const fmt_placed &p, vg_object *group)
     {
         vg_context *ctx = &page.graphics;
         vgot_attribute_line *lines = nullptr;
@@ -528,13 +573,22 @@ struct Pages {
         vgotcf(ctx, &r);
         if (vg_is_fatal(status) || !o)
             return 1800;
-        if (vg_is_fatal(vgogsa(ctx, current->groups.panels[0], &o, 1, 0))) {
+        if (vg_is_fatal(vgogsa(ctx, group, &o, 1, 0))) {
             vg_destroy(ctx, o);
             return 1800;
         }
         return 0;
     }
 };
+
+void collect_names(const fmt_lobj &o, std::set<const char *> &names)
+{
+    if (o.name)
+        names.insert(o.name);
+    for (uint16_t i = 0; i < o.child_count; ++i)
+        if (o.children[i])
+            collect_names(*o.children[i], names);
+}
 
 // The output run of the request's mode: character mode writes the pages through the printer
 // definition DESFORMAT names, bitmap mode draws them into the PDF or HTML writer DESFORMAT
@@ -546,6 +600,8 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
     // on the way (a number conversion's code) would stop the output run's file searches.
     caxerclear(rc->ca);
     Pages pages{rc, fr};
+    if (fr->margin)
+        collect_names(*fr->margin, pages.margin);
     pages.width = width;
     pages.height = height;
     pages.settings.report_direction = 1;
@@ -583,7 +639,12 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
         err_report_message(rc, 3000, nullptr);
         return 3000;
     }
+    const int32_t buffers = rc->options && rc->options->buffers > 0 ? rc->options->buffers : 640;
+    if (uint32_t e = page_cache_create(rc, &pages.page.graphics, buffers, &pages.cache))
+        return int32_t(e);
     f.page = &pages.page;
+    f.cache = pages.cache;
+    f.flush_pages = Pages::flush_pages;
     f.view = vg_view_transform{72, int32_t(kUnitsPerInch), 72, int32_t(kUnitsPerInch), 0, 0, 0};
     return prt_output_run(rc, &out, &f);
 }

@@ -1,7 +1,6 @@
 // The draw entries of the formatter's output object classes for the writers: each finds the
 // run's PDF or HTML writer in the page context it is drawing in and hands the object to the
-// writer's draw method of its class. Symbols are drawn as icons, which the writers do not
-// make yet: their entries write nothing.
+// writer's draw method of its class.
 #include "graphics_classes.h"
 #include "html_draw.h"
 #include "pdf_draw.h"
@@ -42,6 +41,7 @@ PDF_ENTRY(pdf_draw_text, pdf_draw_text(w, ctx, o, area, view))
 PDF_ENTRY(pdf_draw_ymbll, pdf_draw_rect(w, ctx, o, area, view))
 PDF_ENTRY(pdf_draw_ymbly, pdf_draw_button(w, ctx, o, area, view))
 PDF_ENTRY(pdf_draw_ymfvt, pdf_draw_field_text(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_vgos, pdf_draw_symbol(w, ctx, o, area, view))
 #undef PDF_ENTRY
 
 #define HTML_ENTRY(name, call)                                                                             \
@@ -62,14 +62,5 @@ HTML_ENTRY(html_draw_rect, html_draw_shape(w, ctx, o, nullptr))
 HTML_ENTRY(html_draw_text, html_draw_text(w, ctx, o, nullptr))
 HTML_ENTRY(html_draw_ymbly, html_draw_button(w, ctx, o, nullptr))
 HTML_ENTRY(html_draw_ymfvt, html_draw_field_text(w, ctx, o, view, nullptr))
+HTML_ENTRY(html_draw_vgos, html_draw_symbol(w, ctx, o, nullptr))
 #undef HTML_ENTRY
-
-vg_status pdf_draw_vgos(vg_context *, vg_object *o, const vg_rect *, const vg_view_transform *)
-{
-    return (o->flags & VG_FLAG_HIDDEN) ? vg_status(VG_HIDDEN) : vg_status(0);
-}
-
-vg_status html_draw_vgos(vg_context *, vg_object *o, const vg_rect *, const vg_view_transform *)
-{
-    return (o->flags & VG_FLAG_HIDDEN) ? vg_status(VG_HIDDEN) : vg_status(0);
-}

@@ -15,7 +15,8 @@
 //   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
 //   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes
 //   picture_fit.cpp       pic_fit_rule
-//   run_services.cpp      rsvc_print_file (run control's, kept to what the output file needs)
+//   run_services.cpp      rsvc_print_file (run control's, kept to what the output file needs):
+//                         the file sent to the printer's port by the output drivers
 #pragma once
 
 #include <stddef.h>
@@ -205,12 +206,11 @@ uint32_t chr_close_output(run_context *rc, chr_output *output);
 // nothing is copied, printed or mailed, and a temporary file of ours is deleted.
 void chr_discard_output(run_context *rc, chr_output *output);
 
-// Printing a file (run control's; mailing is run control's mail output).
+// Printing a file on a printer (run control's; mailing is run control's mail output): the
+// file goes to the printer's port (prt_send_file_to_port); 0 or the message pushed (1848,
+// 1849). With delete_file the file is deleted afterwards in every case.
 uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *caller_data,
                          int32_t copies, int32_t delete_file);
-// What the last print call was given: "print PRINTER COPIES", a line feed, then the file's
-// bytes.
-const char *run_service_last_call(void);
 
 // ---- Bidirectional text --------------------------------------------------------------
 

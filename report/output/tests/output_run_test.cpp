@@ -9,6 +9,8 @@
 #include "counted_toolkit.h"
 #include "mm_image.h"
 #include "ui_image.h"
+#include "win_dc.h"
+#include "win_icon.h"
 #include "datacache/ca_vm.h"
 #include "temporary_folder.h"
 
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -430,6 +433,14 @@ TEST_F(OutputRun, PrinterOutputIsDrawnOntoTheToolkitsPrinter)
     for (size_t at = document.find("\n%%Page: "); at != std::string::npos; at = document.find("\n%%Page: ", at + 1))
         ++sheets;
     EXPECT_EQ(sheets, 4);
+
+    // DESFORMAT's default value names no printer: the default printer draws the pages.
+    const std::string dflt = folder.file("default.pdf");
+    request.desname = dflt.c_str();
+    request.desformat = "dflt";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    run("qpdf --check '" + dflt + "'");
+    EXPECT_NE(pdf_text(dflt, 1).find("left of page one"), std::string::npos);
 }
 
 // The printer destination without DESNAME prints on the default printer, whose job goes to
@@ -453,7 +464,8 @@ TEST_F(OutputRun, ThePrinterDestinationWithoutANameUsesTheDefaultPrinter)
     EXPECT_NE(pdf_text(jobs[0], 1).find("spooled page"), std::string::npos);
 }
 
-// Character mode prints on the toolkit's default printer when DESNAME names none.
+// Character mode prints on the toolkit's default printer when DESNAME names none: the page's
+// bytes go unchanged to the printer's port, here its spool.
 TEST_F(OutputRun, CharacterPagesWithoutAPrinterNameGoToTheDefaultPrinter)
 {
     character_layout(1, 40, 5);
@@ -462,14 +474,54 @@ TEST_F(OutputRun, CharacterPagesWithoutAPrinterNameGoToTheDefaultPrinter)
     request.desname = "";
     const std::string dflt = std::string(QUENDAL_TEST_DIR) + "/printers/dflt";
     request.desformat = dflt.c_str();
-    ASSERT_EQ(chr_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
-    const std::string call = run_service_last_call();
-    EXPECT_EQ(call.substr(0, call.find('\n')), "print PDF Printer 1");
-    EXPECT_NE(call.find("printed page"), std::string::npos) << call;
+    TemporaryFolder spool{"quendal-output-spool"};
+    setenv("WIN_SPOOL_DIR", spool.str().c_str(), 1);
+    const int32_t result = chr_output_run(rc, &request, &f);
+    unsetenv("WIN_SPOOL_DIR");
+    ASSERT_EQ(result, 0) << caxercode(rc->ca);
+    std::vector<std::string> jobs;
+    for (const auto &entry : std::filesystem::directory_iterator(spool.str()))
+        jobs.push_back(entry.path().string());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(slurp(jobs[0]).find("printed page"), std::string::npos) << slurp(jobs[0]);
+    // The run's temporary file went with the printing.
+    for (const auto &entry : std::filesystem::directory_iterator(work.str()))
+        EXPECT_NE(entry.path().filename().string().substr(0, 3), "guq") << entry.path();
 
     // Without a toolkit there is no printer to ask.
     f.page = nullptr;
     EXPECT_EQ(chr_output_run(rc, &request, &f), 3002);
+}
+
+// PostScript pages printed on the PostScript printer: two copies of the job, which
+// Ghostscript reads back as four sheets with the pages' texts.
+TEST_F(OutputRun, PostScriptPagesPrintedOnAPrinterAreReadBackByGhostscript)
+{
+    character_layout(1, 40, 5);
+    pages = {{{0, 0, "first sheet"}}, {{0, 1, "second sheet"}}};
+    TemporaryFolder printers("quendal-ps-printers");
+    std::ofstream(printers.file("ps.prt")) << "printer \"ps\" postscript\n";
+    setenv("TARVEX25_PATH", printers.str().c_str(), 1);
+    setenv("YM25", QUENDAL_TEST_DIR, 1);  // the prologue in its printers folder
+    ASSERT_EQ(path_init_search_paths(rc), 0u);
+    request.destination = OUT_DEST_PRINTER;
+    request.desname = "PostScript Printer";
+    request.desformat = "ps";
+    request.copies = 2;
+    TemporaryFolder spool{"quendal-output-spool"};
+    setenv("WIN_SPOOL_DIR", spool.str().c_str(), 1);
+    const int32_t result = chr_output_run(rc, &request, &f);
+    unsetenv("WIN_SPOOL_DIR");
+    ASSERT_EQ(result, 0) << caxercode(rc->ca);
+    std::vector<std::string> jobs;
+    for (const auto &entry : std::filesystem::directory_iterator(spool.str()))
+        jobs.push_back(entry.path().string());
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string text = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- '" + jobs[0] + "'");
+    const size_t first = text.find("first sheet"), second = text.find("second sheet", first);
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find("first sheet", second), std::string::npos) << text;  // the second copy
 }
 
 TEST_F(OutputRun, AFailedRunLeavesTheEarlierOutputAndNoPartialFile)
@@ -734,6 +786,108 @@ TEST_F(OutputRun, AnIconicButtonShowsItsIconAsOneSharedImage)
     EXPECT_EQ(run("compare -metric AE '" + reference + "' '" + folder.file("shown-000.png") + "' null: 2>&1 || true"), "0");
 }
 
+// Symbols show the library's icons ("<hasquel>" with the symbol's name and size letter): in PDF
+// one image object per icon however often it is placed, a size code 2 icon of 32 pixels as 20
+// by 20, drawn over the symbol's fill background; in HTML a GIF of the icon's size.
+TEST_F(OutputRun, SymbolsShowTheLibrarysIconsInTheirFillColours)
+{
+    // The library's icons: a square with a transparent edge of one pixel.
+    win_dc *raster = win_dc_create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            win_dc_set_pixel(raster, x, y, x && y && x < 31 && y < 31 ? 0xFF0000 : 0xFFFFFF);
+    win_icon *square = win_icon_from_raster(raster, 0xFFFFFF);
+    win_dc_destroy(raster);
+    const char *names[] = {"<hasquel>hfk03m", "<hasquel>hfk05l"};
+    for (const char *name : names)
+        ASSERT_EQ(win_add_icon_resource(7, name, square), 1);
+    win_icon_destroy(square);
+
+    vg_context *ctx = &page.graphics;
+    int32_t colours[] = {uiwsfc(toolkit, 0xFFFF, 0xFFFF, 0xFFFF), uiwsfc(toolkit, 0, 0, 0),
+                         uiwsfc(toolkit, 0, 0xFFFF, 0), uiwsfc(toolkit, 0, 0, 0xFFFF)};
+    ctx->util.colour_values = colours;
+    ctx->util.colour_count = 4;
+    extra = [&](page_record *record) {
+        // The third shows the first one's icon over white: a picture of its own.
+        const struct { int32_t x; uint8_t index, size, background; } symbols[] = {
+            {2 * kInch, 3, 2, 2}, {4 * kInch, 5, 1, 2}, {6 * kInch, 3, 2, 0}};
+        for (const auto &c : symbols) {
+            vgos_record r{};
+            r.header.base.mask = 0x80;
+            r.header.base.cls = VG_CLASS_SYMBOL;
+            r.header.mask = 0x20 | 0x40 | 0x80;
+            r.header.fill_colour = 3;
+            r.header.fill_background = c.background;  // behind the icon's transparent edge
+            r.header.fill_pattern = 1;
+            r.mask = 0x1 | 0x2 | 0x4;
+            r.anchor = {c.x, 2 * kInch};
+            r.index = c.index;
+            r.size_code = c.size;
+            vg_object *o = nullptr;
+            EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+            EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &o, 1, 0) & 0xC0000000u, 0u);
+        }
+    };
+    pages = {{}, {}};
+    const std::string pdf = folder.file("symbols.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    run("qpdf --check '" + pdf + "'");
+
+    // Two placements of each icon and look, one object each: hfk03m at 20 x 20 over green and
+    // over white, hfk05l at 32 x 32.
+    const std::string list = run("pdfimages -list '" + pdf + "'");
+    const std::regex row("\\n +([0-9]+) +[0-9]+ +image +([0-9]+) +([0-9]+) .*? ([0-9]+) +0 +[0-9]+ +[0-9]+ +[0-9]+B");
+    std::map<std::string, std::set<std::string>> sizes;  // object -> sizes
+    int placed = 0;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), row); it != std::sregex_iterator(); ++it, ++placed)
+        sizes[(*it)[4]].insert((*it)[2].str() + "x" + (*it)[3].str());
+    EXPECT_EQ(placed, 6) << list;
+    std::multiset<std::string> all;
+    for (const auto &entry : sizes) {
+        EXPECT_EQ(entry.second.size(), 1u) << list;
+        all.insert(entry.second.begin(), entry.second.end());
+    }
+    EXPECT_EQ(all, (std::multiset<std::string>{"20x20", "20x20", "32x32"})) << list;
+
+    // The icon's edge shows the fill background, its inside the toolkit's drawing of it.
+    run("pdfimages -png -f 1 -l 1 '" + pdf + "' '" + folder.file("shown") + "'");
+    const std::string reference = icon_reference("<hasquel>hfk05l", 32);
+    const auto pixel = [&](const std::string &file, int x, int y) {
+        const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+        return run("convert '" + file + "' -format '%[fx:int(255*" + p + ".r+.5)],%[fx:int(255*" + p +
+                   ".g+.5)],%[fx:int(255*" + p + ".b+.5)]' info:");
+    };
+    EXPECT_EQ(pixel(folder.file("shown-002.png"), 0, 0), "255,255,255");
+    for (const char *shown : {"shown-000.png", "shown-001.png"}) {
+        const std::string file = folder.file(shown);
+        EXPECT_EQ(pixel(file, 0, 0), "0,255,0") << shown;
+        EXPECT_EQ(pixel(file, 5, 5), pixel(reference, 5, 5)) << shown;
+        EXPECT_NE(pixel(file, 5, 5), "0,255,0") << shown;
+    }
+
+    const std::string html = folder.file("symbols.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    const std::string text = slurp(html);
+    for (int i = 0; i < 3; ++i) {
+        const std::string gif = "symbols" + std::to_string(i) + ".gif";
+        EXPECT_NE(text.find("<img src=" + gif + " width=32 height=32 border=0>"), std::string::npos) << text;
+        EXPECT_EQ(run("identify -format '%w %h' '" + folder.file(gif) + "'"), "32 32");
+        EXPECT_EQ(pixel(folder.file(gif), 0, 0), i < 2 ? "0,255,0" : "255,255,255") << gif;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("symbols3.gif")));  // each icon and look once
+    run("xmllint --html --noout '" + html + "'");
+
+    ctx->util.colour_values = nullptr;
+    ctx->util.colour_count = 0;
+    for (const char *name : names)
+        win_add_icon_resource(7, name, nullptr);
+}
+
 // In HTML the icon is a GIF beside the document, one file for every button that names it,
 // inside the button's table; an icon the toolkit does not know leaves the button empty.
 TEST_F(OutputRun, AnIconicButtonShowsItsIconAsAGifInHtml)
@@ -810,6 +964,118 @@ TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
     vgagde(ctx);
     mmoisd(toolkit);
     uiimlsh(toolkit);
+}
+
+// The object dump: a body page's margin objects (the panel group's members before its last)
+// and body objects (those of the last member, a group), with field texts, a button and a
+// nested group written by their classes, for every page of a file destination.
+TEST_F(OutputRun, TheObjectDumpWritesEachPagesMarginAndBodyObjects)
+{
+    vg_context *ctx = &page.graphics;
+    uint16_t font_index = 0;
+    ASSERT_EQ(vgfnae(ctx, font, nullptr, &font_index) & 0xC0000000u, 0u);
+    extra = [&](page_record *record) {
+        auto field = [&](const vg_rect &box, uint8_t alignment) {
+            vgoh_record r{};
+            r.base.mask = 0x80;
+            r.base.cls = FMT_CLASS_YMFVT;
+            vg_object *o = nullptr;
+            EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+            auto *t = reinterpret_cast<ymfvt_object *>(o);
+            t->shape.fill_pattern = t->shape.edge_pattern = 255;
+            t->text_rect = t->text_bounds = box;
+            t->alignment = alignment;
+            return t;
+        };
+        ymfvt_object *simple = field({kInch, kInch, 3 * kInch, kInch / 4}, 4);
+        EXPECT_EQ(ymfvt_set_simple_text(ctx, simple, "1,234.50", font_index, 1000, 5461), 0u);
+        ymfvt_object *lines = field({kInch, 2 * kInch, 4 * kInch, kInch / 2}, 1);
+        static const char text[] = "First line of <two>Second line";
+        fvt_run runs[] = {{font_index, 6}, {font_index, 24}};
+        fvt_segment segment{const_cast<char *>(text), sizeof text, runs, 2};
+        fvt_line two[] = {{0, 19, 0, 0, 6, 1000, 700, nullptr}, {0, 11, 19, 1, 11, 2400, 500, nullptr}};
+        EXPECT_EQ(ymfvt_set_lines(ctx, lines, &segment, 1, two, 2), 0u);
+        vgor_record box{};
+        box.header.base.mask = 0x80;
+        box.header.base.cls = VG_CLASS_RECTANGLE;
+        box.mask = 0x1;
+        box.box = {kInch, 5 * kInch, kInch, kInch};
+        vg_object *rectangle = nullptr, *inner = nullptr, *body = nullptr;
+        EXPECT_EQ(vg_create(ctx, &rectangle, &box) & 0xC0000000u, 0u);
+        vgog_record g{};
+        g.base.mask = 0x80;
+        g.base.cls = VG_CLASS_GROUP;
+        EXPECT_EQ(vg_create(ctx, &inner, &g) & 0xC0000000u, 0u);
+        EXPECT_EQ(vgogsa(ctx, inner, &rectangle, 1, 0) & 0xC0000000u, 0u);
+        EXPECT_EQ(vg_create(ctx, &body, &g) & 0xC0000000u, 0u);
+        vg_object *members[] = {&simple->shape.base, &lines->shape.base, inner};
+        EXPECT_EQ(vgogsa(ctx, body, members, 3, 0) & 0xC0000000u, 0u);
+        EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &body, 1, 0) & 0xC0000000u, 0u);
+    };
+    pages = {{{kInch, kInch / 2, "Heading"}}, {{kInch, kInch / 2, "Second heading"}}};
+    const std::string dump = folder.file("objects.txt"), pdf = folder.file("dumped.pdf");
+    run_options options{};
+    options.hfkname = dump.c_str();
+    rc->options = &options;
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    run("qpdf --check '" + pdf + "'");
+    const std::string text = slurp(dump);
+
+    for (int p = 1; p <= 2; ++p) {
+        const std::string n = std::to_string(p);
+        const size_t margin = text.find("******** Printing margin objects of page " + n + " ********\n");
+        const size_t body = text.find("******** Printing body objects of page " + n + " ********\n");
+        ASSERT_NE(margin, std::string::npos) << text;
+        ASSERT_NE(body, std::string::npos) << text;
+        ASSERT_LT(margin, body);
+        // The margin: the panel's background rectangle and the heading, not the body group.
+        const std::string margin_part = text.substr(margin, body - margin);
+        EXPECT_NE(margin_part.find("** P a g o **\ncr?- 0\nc- 2\n{\n"), std::string::npos) << margin_part;
+        EXPECT_NE(margin_part.find(p == 1 ? " t 0 - \"Heading\"\n" : " t 0 - \"Second heading\"\n"), std::string::npos);
+        EXPECT_EQ(margin_part.find("st- "), std::string::npos);
+        const size_t next = text.find("******** Printing margin objects of page", body);
+        const std::string body_part = text.substr(body, next == std::string::npos ? std::string::npos : next - body);
+        EXPECT_NE(body_part.find("** P a g o **\ncr?- 0\nc- 3\n{\n"), std::string::npos) << body_part;
+        EXPECT_EQ(body_part.find("Heading"), std::string::npos);
+        // The simple field text, then its font.
+        EXPECT_NE(body_part.find("ps- (8192, 8192, 24576, 2048)\nbx- (8192, 8192, 24576, 2048)\n"
+                                 "st- \"1,234.50\"\nbl- 1000\ndw- 5461\n  ff- "),
+                  std::string::npos)
+            << body_part;
+        EXPECT_NE(body_part.find("co- 0\njm- 4\ncl- 0\n}\n"), std::string::npos);
+        // The two lines, each with the runs that make it: the first six characters in the
+        // first run and thirteen of the second, then eleven of the second.
+        const std::regex lines("to- 1\\nnr- 2\\nr0 - \"First line of <two>\"\\nbl- 1000\\ndw- 700\\nat - \\(6\\)\\n"
+                               "(  [a-z]+- [^\\n]*\\n)+at - \\(13\\)\\n(  [a-z]+- [^\\n]*\\n)+"
+                               "r1 - \"Second line\"\\nbl- 2400\\ndw- 500\\nat - \\(11\\)\\n(  [a-z]+- [^\\n]*\\n)+"
+                               "co- 0\\njm- 1\\ncl- 0\\n\\}\\n");
+        EXPECT_TRUE(std::regex_search(body_part, lines)) << body_part;
+        // The nested group with its rectangle.
+        const size_t inner = body_part.find("** P a g o **\ncr?- 0\nc- 1\n{\n{\n");
+        ASSERT_NE(inner, std::string::npos) << body_part;
+        EXPECT_NE(body_part.find("\nr- (8192, 40960, 8192, 8192)\n", inner), std::string::npos) << body_part;
+    }
+
+    // A dump file that cannot be made stops the run before anything is formatted or written.
+    const std::string unwritable = folder.file("missing/objects.txt"), second = folder.file("second.pdf");
+    options.hfkname = unwritable.c_str();
+    request.desname = second.c_str();
+    starts = 0;
+    EXPECT_EQ(prt_output_run(rc, &request, &f), 1800);
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(std::filesystem::exists(second));
+
+    // Only a file destination dumps its objects.
+    const std::string local = folder.file("local.pdf"), unused = folder.file("unused.txt");
+    options.hfkname = unused.c_str();
+    request.destination = OUT_DEST_ENGINE_FILE;
+    request.local_file = local.c_str();
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    EXPECT_TRUE(std::filesystem::exists(local));
+    EXPECT_FALSE(std::filesystem::exists(unused));
+    rc->options = nullptr;
 }
 
 }  // namespace

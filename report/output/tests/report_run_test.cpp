@@ -186,6 +186,35 @@ TEST_P(SampleReport, RunsToHtml)
     EXPECT_EQ(status, 0) << lint;
 }
 
+// HFKNAME names a file that gets every page's objects: the margin's "page n of m" apart from
+// the body's rows, each page once.
+TEST_P(SampleReport, DumpsEachPagesMarginAndBodyObjects)
+{
+    ASSERT_EQ(run("out.pdf", connect(), "destype=file desformat=PDF hfkname=objects.txt"), 0)
+        << slurp(folder + "/tarvex.log");
+    const int pages = std::stoi(run_command("pdfinfo '" + folder + "/out.pdf' | sed -n 's/^Pages: *//p'"));
+    const std::string dump = slurp(folder + "/objects.txt");
+    std::string margins, bodies;
+    for (int p = 1; p <= pages; ++p) {
+        const std::string n = std::to_string(p);
+        const size_t margin = dump.find("******** Printing margin objects of page " + n + " ********\n");
+        const size_t body = dump.find("******** Printing body objects of page " + n + " ********\n");
+        ASSERT_NE(margin, std::string::npos) << "page " << p;
+        ASSERT_LT(margin, body) << "page " << p;
+        const size_t next = dump.find("******** Printing", body + 1);
+        const std::string margin_part = dump.substr(margin, body - margin);
+        EXPECT_NE(margin_part.find(" - \"page\"\n"), std::string::npos) << margin_part;
+        EXPECT_NE(margin_part.find(" - \"" + n + "\"\n"), std::string::npos) << margin_part;
+        margins += margin_part;
+        bodies += dump.substr(body, next == std::string::npos ? std::string::npos : next - body);
+    }
+    EXPECT_EQ(dump.find("objects of page " + std::to_string(pages + 1) + " "), std::string::npos);
+    for (auto &e : db.rows("select name from emp")) {
+        EXPECT_NE(bodies.find(" - \"" + e[0]), std::string::npos) << e[0];
+        EXPECT_EQ(margins.find(" - \"" + e[0]), std::string::npos) << e[0];
+    }
+}
+
 TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
 {
     {
@@ -226,6 +255,37 @@ TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
     EXPECT_EQ(run("other.out", connect(), "destype=printer desformat=PDF"), 1);
     EXPECT_FALSE(std::ifstream(folder + "/other.out").good());
     EXPECT_NE(slurp(folder + "/tarvex.log").find("other.out"), std::string::npos);
+}
+
+// Two copies keep every page record in the run's page cache; the test build keeps one page in
+// memory, so each page is stored as the next one is made and the second copy draws pages read
+// back. Every sheet shows the pixels of a run that never swaps (one copy, each page given up
+// once it is printed).
+TEST_P(SampleReport, PagesReadBackFromTheCachePrintAsARunThatNeverSwaps)
+{
+    ASSERT_EQ(run("once.pdf", connect(), "destype=file 'desformat=PDF Printer'"), 0) << slurp(folder + "/tarvex.log");
+    ASSERT_EQ(run("twice.pdf", connect(), "destype=file 'desformat=PDF Printer' copies=2"), 0)
+        << slurp(folder + "/tarvex.log");
+    const auto pages_of = [&](const std::string &pdf) {
+        return std::stoi(run_command("pdfinfo '" + folder + "/" + pdf + "' | sed -n 's/^Pages: *//p'"));
+    };
+    const int pages = pages_of("once.pdf");
+    ASSERT_GE(pages, 2);
+    ASSERT_EQ(pages_of("twice.pdf"), 2 * pages);
+    const auto render = [&](const std::string &pdf, int page, const std::string &png) {
+        int status = -1;
+        run_command("pdftoppm -r 50 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile -png '" +
+                        folder + "/" + pdf + "' '" + folder + "/" + png + "'",
+                    &status);
+        EXPECT_EQ(status, 0);
+        return folder + "/" + png + ".png";
+    };
+    for (int p = 1; p <= pages; ++p) {
+        const std::string once = render("once.pdf", p, "once"), first = render("twice.pdf", p, "first"),
+                          second = render("twice.pdf", p + pages, "second");
+        EXPECT_EQ(run_command("compare -metric AE '" + once + "' '" + second + "' null: 2>&1 || true"), "0") << p;
+        EXPECT_EQ(run_command("compare -metric AE '" + once + "' '" + first + "' null: 2>&1 || true"), "0") << p;
+    }
 }
 
 // On a terminal the run keeps one "page N" line on standard error while its pages are

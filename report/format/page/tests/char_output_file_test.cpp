@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,10 @@ TEST(CharOutput, AnUnwritableNameGives1803WithTheName)
 TEST(CharOutput, APrinterGetsATemporaryFileThatIsGoneAfterPrinting)
 {
     PageRun run;
+    // The printer lp7 writes what it is sent to a file as its port.
+    const std::string port = run.folder.file("lp7.out"), profile = run.folder.file("printers.ini");
+    std::ofstream(profile) << "[devices]\nlp7=PS,SPOOL:\n[PrinterPorts]\nlp7=PS," << port << ",15,45\n";
+    setenv("WIN_PRINTERS", profile.c_str(), 1);
     chr_output *out = nullptr;
     ASSERT_EQ(chr_open_output(run.rc, nullptr, CHR_DEST_PRINTER, "lp7", 2, nullptr, &out), 0u);
     ASSERT_NE(out->file_name, nullptr);
@@ -85,8 +90,10 @@ TEST(CharOutput, APrinterGetsATemporaryFileThatIsGoneAfterPrinting)
     EXPECT_EQ(std::filesystem::path(written).filename().string().substr(0, 3), "guq");
     ASSERT_EQ(chr_open_output_file(run.rc, out), 0u);
     ASSERT_EQ(chr_write_bytes(run.rc, out, "page one\f", 9), 0u);
-    ASSERT_EQ(chr_close_output(run.rc, out), 0u);
-    EXPECT_EQ(std::string(run_service_last_call()), "print lp7 2\npage one\f");
+    const uint32_t closed = chr_close_output(run.rc, out);
+    unsetenv("WIN_PRINTERS");
+    ASSERT_EQ(closed, 0u);
+    EXPECT_EQ(read_file(port), "page one\fpage one\f");  // two copies
     EXPECT_FALSE(std::filesystem::exists(written));
 }
 
