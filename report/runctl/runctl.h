@@ -12,7 +12,8 @@
 //   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
 //   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
 //   run_batch.cpp        run_batch, run_report and the output seam run_set_output_runner
-//   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form)
+//   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
+//                        fe_alert, fe_alert_toolkit
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
 //   preferences.cpp      fe_add_unique_name, pref_* (runtime preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
@@ -159,6 +160,15 @@ int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *ou
 int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
                              int32_t type_code);
 void run_log_message_line(run_context *rc, const char *text);
+// An alert showing message `message` formatted with the arguments (or `text` when 0) with up
+// to three buttons (message numbers, 0 absent): the button chosen, 1, 2 or 4. The run's
+// dialogs answer when it has them, else the toolkit's alert (the default button when the
+// toolkit has no application running).
+int32_t fe_alert(run_context *rc, int32_t kind, int32_t message, const char *text, int32_t button1,
+                 int32_t button2, int32_t button3, int32_t default_button, int32_t count,
+                 const char *const *arguments);
+int32_t fe_alert_toolkit(run_context *rc, int32_t kind, const char *text, int32_t button1, int32_t button2,
+                         int32_t button3, int32_t default_button);
 
 // ---- Lists of values (value_lists.cpp) ------------------------------------------------
 
