@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "definition.h"
+#include "dialog_internal.h"
 #include "dialog_items.h"
 #include "esv.h"
 #include "kolvane.h"
@@ -16,63 +17,6 @@
 namespace {
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
-
-enum { ITEM_OTHER, ITEM_FIELD, ITEM_TEXT_EDIT };
-
-int item_kind(run_context *rc, ui_view *item)
-{
-    ui_view_class *c = uivwgc(toolkit(rc), item);
-    if (!c) return ITEM_OTHER;
-    if (c == uifivc(toolkit(rc))) return ITEM_FIELD;
-    if (c == uitevc(toolkit(rc))) return ITEM_TEXT_EDIT;
-    return ITEM_OTHER;
-}
-
-// What a field or a text edit holds: its text, selection, insertion point and maximum.
-struct item_text {
-    std::string text;
-    int32_t first = 0, last = 0, caret = 0, maximum = 0;
-};
-
-bool read_item(run_context *rc, ui_view *item, int kind, item_text *out)
-{
-    ut_context *tk = toolkit(rc);
-    auto take = [&](const ui_string &s) { out->text.assign(s.text ? s.text : "", s.text ? (s.length < 0 ? std::strlen(s.text) : size_t(s.length)) : 0); };
-    if (kind == ITEM_FIELD) {
-        ui_field_attrs a{};
-        a.mask = 0x4 | 0x10 | 0x20 | 0x40;
-        if (uifig(tk, item, &a) != 0) return false;
-        take(a.value);
-        out->first = a.fselect, out->last = a.lselect, out->caret = a.cursorpos, out->maximum = a.maxlen;
-        uifif(tk, &a);
-    } else {
-        ui_tedit_attrs a{};
-        a.mask = 0x4 | 0x10 | 0x20 | 0x40;
-        if (uiteg(tk, item, &a) != 0) return false;
-        take(a.value);
-        out->first = a.fselect, out->last = a.lselect, out->caret = a.cursorpos, out->maximum = a.maxlen;
-        uitef(tk, &a);
-    }
-    const int32_t n = int32_t(out->text.size());
-    if (out->last < 0 || out->last > n) out->last = n;
-    if (out->first < 0 || out->first > out->last) out->first = out->last;
-    return true;
-}
-
-void select_range(run_context *rc, ui_view *item, int kind, int32_t first, int32_t last)
-{
-    if (kind == ITEM_FIELD) {
-        ui_field_attrs a{};
-        a.mask = 0x40;
-        a.fselect = first, a.lselect = last;
-        uifis(toolkit(rc), item, &a);
-    } else {
-        ui_tedit_attrs a{};
-        a.mask = 0x40;
-        a.fselect = first, a.lselect = last;
-        uites(toolkit(rc), item, &a);
-    }
-}
 
 // Codes a file call left on the common-area error stack are the caller's to drop: the
 // message it reports says what went wrong.
@@ -119,21 +63,70 @@ int32_t code_message(int32_t code)
 
 }  // namespace
 
+int item_text_kind(run_context *rc, ui_view *item)
+{
+    ui_view_class *c = uivwgc(toolkit(rc), item);
+    if (!c) return ITEM_OTHER;
+    if (c == uifivc(toolkit(rc))) return ITEM_FIELD;
+    if (c == uitevc(toolkit(rc))) return ITEM_TEXT_EDIT;
+    return ITEM_OTHER;
+}
+
+bool item_read_text(run_context *rc, ui_view *item, int kind, item_text *out)
+{
+    ut_context *tk = toolkit(rc);
+    auto take = [&](const ui_string &s) { out->text.assign(s.text ? s.text : "", s.text ? (s.length < 0 ? std::strlen(s.text) : size_t(s.length)) : 0); };
+    if (kind == ITEM_FIELD) {
+        ui_field_attrs a{};
+        a.mask = 0x4 | 0x10 | 0x20 | 0x40;
+        if (uifig(tk, item, &a) != 0) return false;
+        take(a.value);
+        out->first = a.fselect, out->last = a.lselect, out->caret = a.cursorpos, out->maximum = a.maxlen;
+        uifif(tk, &a);
+    } else {
+        ui_tedit_attrs a{};
+        a.mask = 0x4 | 0x10 | 0x20 | 0x40;
+        if (uiteg(tk, item, &a) != 0) return false;
+        take(a.value);
+        out->first = a.fselect, out->last = a.lselect, out->caret = a.cursorpos, out->maximum = a.maxlen;
+        uitef(tk, &a);
+    }
+    const int32_t n = int32_t(out->text.size());
+    if (out->last < 0 || out->last > n) out->last = n;
+    if (out->first < 0 || out->first > out->last) out->first = out->last;
+    return true;
+}
+
+void item_select_range(run_context *rc, ui_view *item, int kind, int32_t first, int32_t last)
+{
+    if (kind == ITEM_FIELD) {
+        ui_field_attrs a{};
+        a.mask = 0x40;
+        a.fselect = first, a.lselect = last;
+        uifis(toolkit(rc), item, &a);
+    } else {
+        ui_tedit_attrs a{};
+        a.mask = 0x40;
+        a.fselect = first, a.lselect = last;
+        uites(toolkit(rc), item, &a);
+    }
+}
+
 void item_select_all_text(run_context *rc, ui_window *window)
 {
     ui_view *item = uifso(toolkit(rc), window);
-    int kind = item ? item_kind(rc, item) : ITEM_OTHER;
+    int kind = item ? item_text_kind(rc, item) : ITEM_OTHER;
     item_text t;
-    if (kind == ITEM_OTHER || !read_item(rc, item, kind, &t)) {
+    if (kind == ITEM_OTHER || !item_read_text(rc, item, kind, &t)) {
         err_report_message(rc, 800, nullptr);
         return;
     }
-    select_range(rc, item, kind, 0, int32_t(t.text.size()));
+    item_select_range(rc, item, kind, 0, int32_t(t.text.size()));
 }
 
 int32_t item_insert_file_text(run_context *rc, const char *file_name, ui_view *item)
 {
-    int kind = item_kind(rc, item);
+    int kind = item_text_kind(rc, item);
     int32_t before = caxernerrors(rc->ca);
     ca_buffered_file *file = scabopen(rc->ca, file_name, "r");
     if (!file) {
@@ -142,7 +135,7 @@ int32_t item_insert_file_text(run_context *rc, const char *file_name, ui_view *i
         return 0;
     }
     item_text t;
-    if (kind == ITEM_OTHER || !read_item(rc, item, kind, &t)) {
+    if (kind == ITEM_OTHER || !item_read_text(rc, item, kind, &t)) {
         scabclose(rc->ca, file);
         pop_new_errors(rc, before);
         return 0;
@@ -174,7 +167,7 @@ int32_t item_insert_file_text(run_context *rc, const char *file_name, ui_view *i
     ut_context *tk = toolkit(rc);
     int status = kind == ITEM_FIELD ? uifire(tk, item, start, end, &text) : uitere(tk, item, start, end, &text);
     if (status == 0) {
-        select_range(rc, item, kind, start, start + used);
+        item_select_range(rc, item, kind, start, start + used);
         if (kind == ITEM_FIELD) uifino(tk, item);
         else uiteno(tk, item);
     }
@@ -185,9 +178,9 @@ int32_t item_insert_file_text(run_context *rc, const char *file_name, ui_view *i
 
 int32_t item_write_text_to_file(run_context *rc, const char *file_name, ui_view *item)
 {
-    int kind = item_kind(rc, item);
+    int kind = item_text_kind(rc, item);
     item_text t;
-    if (kind != ITEM_OTHER) read_item(rc, item, kind, &t);
+    if (kind != ITEM_OTHER) item_read_text(rc, item, kind, &t);
     std::string text = t.last > t.first ? t.text.substr(size_t(t.first), size_t(t.last - t.first)) : t.text;
     int32_t before = caxernerrors(rc->ca);
     ca_buffered_file *file = scabopen(rc->ca, file_name, "w");
@@ -217,10 +210,10 @@ ui_view_class *item_has_value(run_context *rc, ui_view *item)
 {
     if (!item) return nullptr;
     ui_view_class *c = uivwgc(toolkit(rc), item);
-    int kind = item_kind(rc, item);
+    int kind = item_text_kind(rc, item);
     if (kind != ITEM_OTHER) {
         item_text t;
-        return read_item(rc, item, kind, &t) && !t.text.empty() ? c : nullptr;
+        return item_read_text(rc, item, kind, &t) && !t.text.empty() ? c : nullptr;
     }
     if (c == uicbvc(toolkit(rc))) {
         ui_checkbox_attrs a{};

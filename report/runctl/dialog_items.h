@@ -18,6 +18,8 @@
 //                      fe_db_client_version,
 //                      fe_find_help_file, fe_find_file_by_search
 //   file_dialog.cpp    dlg_file_dialog, dlg_file_filter, dlg_file_filter_by_extension
+//   find_replace.cpp   find_search_* (the search record and its engines), dlg_find_state_*,
+//                      dlg_find_next
 //
 // Every call takes the run context first: its toolkit (run_context::store_context, whose
 // application the caller has started) and its run memory. Texts handed back are run-memory
@@ -179,3 +181,68 @@ struct dlg_filter_record {
 int32_t dlg_file_filter(const dlg_filter_record *filter, const char *name, const char *type, const char *creator);
 int32_t dlg_file_filter_by_extension(const dlg_filter_record *filter, const char *name, const char *type,
                                      const char *creator);
+
+// ---- Find and replace (find_replace.cpp) ----------------------------------------------
+
+// One step's outcome: a match handled, the end of the text reached, the filter stopped it.
+enum { FIND_MATCHED = 0, FIND_END = 1, FIND_FILTERED = 2 };
+// Search flags; the dialog's commands are 4 find next, 8 replace the selected match and
+// select the replacement, 16 replace all, 32 find, replace and select.
+enum : uint16_t {
+    FIND_SELECT = 0x4, FIND_REPLACE_FIRST = 0x8, FIND_REPLACE_EACH = 0x10, FIND_REPLACE_SELECT = 0x20,
+};
+enum : uint32_t { FIND_OPT_REGEX = 0x1, FIND_OPT_CASE = 0x2 };
+// Masks of a request: what it sets or reads.
+enum : uint32_t {
+    FIND_REQ_TEXT = 0x1, FIND_REQ_LENGTH = 0x2, FIND_REQ_FLAGS = 0x4, FIND_REQ_SELECT = 0x8,
+    FIND_REQ_REPLACE_SELECT = 0x10, FIND_REQ_REPLACE = 0x20, FIND_REQ_FILTER = 0x40, FIND_REQ_DATA = 0x80,
+    FIND_REQ_MATCH = 0x100, FIND_REQ_PATTERN = 0x200, FIND_REQ_PATTERN_LENGTH = 0x400,
+    FIND_REQ_POSITION = 0x1000, FIND_REQ_NEXT = 0x2000, FIND_REQ_OPTIONS = 0x4000,
+};
+// Callbacks over a match [start, end) of the text (character offsets). A replacement
+// answers the item's new text in run memory (the search takes it), or null.
+typedef int32_t (*find_select_fn)(void *data, const char *text, int32_t length, int32_t start, int32_t end);
+typedef char *(*find_replace_fn)(void *data, const char *text, int32_t length, int32_t start, int32_t end);
+// 0 stops the search at this match.
+typedef int32_t (*find_filter_fn)(void *data, int32_t start, int32_t end);
+struct find_request {
+    uint32_t mask;
+    const char *text;
+    int32_t length;
+    uint16_t flags;
+    find_select_fn select;
+    find_replace_fn replace_select, replace;
+    find_filter_fn filter;
+    void *data;
+    int32_t match_start, match_end;
+    const char *pattern;
+    int32_t pattern_length;
+    int32_t position;    // sets the stop position, the next start and the match; reads the stop
+    int32_t next_start;  // sets the next start alone
+    uint32_t options;
+};
+struct find_search;
+find_search *find_search_create(run_context *rc, const find_request *request);
+int32_t find_search_set(run_context *rc, find_search *search, const find_request *request);
+int32_t find_search_get(run_context *rc, find_search *search, find_request *request);
+void find_search_destroy(run_context *rc, find_search *search);
+// One step: FIND_MATCHED, FIND_END or FIND_FILTERED.
+int32_t find_search_run(run_context *rc, find_search *search);
+
+// The find dialog's state: the item searched, the replacement text and the search; flags
+// 0x10 wrapped, 0x20 something found or replaced in this pass, 0x40 a selection is kept.
+struct find_state {
+    run_context *rc;
+    ui_view *item;
+    char *replacement;
+    find_search *search;
+    int32_t active;
+    int32_t text_edit;
+    uint32_t flags;
+};
+// Makes the state on first use and binds the search to the window's focused item: 1, or 0.
+int32_t dlg_find_state_create(run_context *rc, ui_window *window, find_state **state);
+void dlg_find_state_free(run_context *rc, find_state **state);
+// Runs a command on the window's focused item (the state's item without a window): 1 when
+// it finished, 0 when it failed or the user ended it.
+int32_t dlg_find_next(run_context *rc, ui_window *window, find_state *state, int32_t command);

@@ -403,6 +403,8 @@ struct find_plain_pattern;
 // A compiled pattern (length characters) over a reader; exact 0 compares without case.
 find_plain_pattern *find_plain_create(const uint32_t *pattern, uint32_t length, find_read_fn read, void *reader_data,
                                       int32_t exact);
+// Letters then compare without case by the language's rules (else the C library's).
+void find_plain_set_language(find_plain_pattern *pattern, const struct esv_lang *lang, const struct esv_global *global);
 void find_plain_destroy(find_plain_pattern *pattern);
 // Runs the search to the end of the text or until the callback ends it; the number of
 // matches handled. Matches do not overlap.

@@ -12,7 +12,9 @@
 
 #include "definition.h"
 #include "dialog_items.h"
+#include "esv.h"
 #include "kolvane.h"
+#include "run_command.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
 #include "ut_context.h"
@@ -693,6 +695,220 @@ TEST_F(DialogItems, FileFiltersByCodesOrByExtension)
         EXPECT_EQ(dlg_file_filter_by_extension(&filter, c.name, c.type, c.creator), c.by_extension)
             << c.name << " " << c.kinds;
     }
+}
+
+// ---- Find and replace ----------------------------------------------------------------
+
+// The matches a search selects one step after another, to the end of the text.
+std::vector<std::pair<int32_t, int32_t>> all_matches(run_context *rc, const std::string &text, const char *pattern,
+                                                     uint32_t options)
+{
+    std::vector<std::pair<int32_t, int32_t>> found;
+    find_request r{};
+    r.mask = FIND_REQ_TEXT | FIND_REQ_PATTERN | FIND_REQ_OPTIONS | FIND_REQ_SELECT | FIND_REQ_DATA | FIND_REQ_FLAGS |
+             FIND_REQ_POSITION;
+    r.text = text.c_str();
+    r.pattern = pattern;
+    r.options = options;
+    r.flags = FIND_SELECT;
+    r.select = [](void *data, const char *, int32_t, int32_t start, int32_t end) -> int32_t {
+        static_cast<std::vector<std::pair<int32_t, int32_t>> *>(data)->push_back({start, end});
+        return 0;
+    };
+    r.data = &found;
+    find_search *search = find_search_create(rc, &r);
+    EXPECT_NE(search, nullptr);
+    while (find_search_run(rc, search) == FIND_MATCHED && found.size() < 100) {
+    }
+    find_search_destroy(rc, search);
+    return found;
+}
+
+std::string shown(const std::vector<std::pair<int32_t, int32_t>> &matches, const std::string &text)
+{
+    std::string out;
+    for (const auto &m : matches)
+        out += std::to_string(m.first) + ":" + text.substr(size_t(m.first), size_t(m.second - m.first)) + "\n";
+    return out;
+}
+
+TEST_F(DialogItems, RegularExpressionHitsAreGrepsByteOffsets)
+{
+    TemporaryFolder folder{"find-replace"};
+    const std::string text = "emp 10 sal 2000, emp2 x12y; Emp SAL xy salary";
+    std::ofstream(folder.file("text.txt"), std::ios::binary) << text;
+    struct {
+        const char *pattern;
+        bool match_case;
+    } cases[] = {{"[0-9]+", true}, {"sal|emp", true}, {"e[a-z]p", true}, {"x[0-9]*y", true},
+                 {"s.l", true},    {"sal|emp", false}, {"zzz", true}};
+    for (const auto &c : cases) {
+        const std::string grep = run_command(std::string("grep -b -o -E ") + (c.match_case ? "" : "-i ") + "'" +
+                                             c.pattern + "' " + folder.file("text.txt"));
+        const uint32_t options = FIND_OPT_REGEX | (c.match_case ? uint32_t(FIND_OPT_CASE) : 0u);
+        EXPECT_EQ(shown(all_matches(rc, text, c.pattern, options), text), grep) << c.pattern;
+    }
+}
+
+TEST_F(DialogItems, PlainSearchesFindEveryMatchWithoutOverlap)
+{
+    struct {
+        std::string text;
+        const char *pattern;
+        uint32_t options;
+        const char *expected;
+    } cases[] = {
+        {"aaaa", "aa", FIND_OPT_CASE, "0:aa\n2:aa\n"},
+        {"aaaa", "aa", FIND_OPT_REGEX | FIND_OPT_CASE, "0:aa\n2:aa\n"},
+        {"Sal sal SAL", "sal", 0, "0:Sal\n4:sal\n8:SAL\n"},
+        {"Sal sal SAL", "sal", FIND_OPT_CASE, "4:sal\n"},
+        {"ab", "abc", 0, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shown(all_matches(rc, c.text, c.pattern, c.options), c.text), c.expected) << c.text << " " << c.pattern;
+
+    // A multibyte character set: offsets count characters, and letters of either case match.
+    ASSERT_NE(esv_lang_set(rc->ca->langp, ESV_CHARSET_UTF8, 79, 0, &rc->ca->global), 0);
+    const std::string text = "\xC3\x84rger \xC3\xA4rger \xC3\x84RGER";
+    auto found = all_matches(rc, text, "\xC3\xA4rger", 0);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[1], (std::pair<int32_t, int32_t>{6, 11}));
+    EXPECT_EQ(found[2], (std::pair<int32_t, int32_t>{12, 17}));
+    EXPECT_EQ(all_matches(rc, text, "\xC3\xA4rger", FIND_OPT_CASE).size(), 1u);
+    EXPECT_EQ(all_matches(rc, text, "[\xC3\xA4\xC3\x84]r", FIND_OPT_REGEX | FIND_OPT_CASE).size(), 2u);
+    EXPECT_EQ(all_matches(rc, text, "\xC3\xA4R", FIND_OPT_REGEX).size(), 3u);
+}
+
+// The alerts of a run answered from a script, with the texts they showed.
+struct alerts {
+    std::vector<int32_t> answers;
+    std::vector<std::string> shown;
+    static int32_t answer(run_context *rc, int32_t, const char *text, const int32_t[3], int32_t default_button)
+    {
+        auto *a = static_cast<alerts *>(rc->dialogs->data);
+        a->shown.push_back(text);
+        if (a->answers.empty())
+            return default_button;
+        int32_t first = a->answers.front();
+        a->answers.erase(a->answers.begin());
+        return first;
+    }
+};
+
+class FindReplace : public DialogItems {
+protected:
+    alerts script;
+    run_dialog_services services{};
+    find_state *state = nullptr;
+    ui_view *edit = nullptr;
+
+    void SetUp() override
+    {
+        DialogItems::SetUp();
+        services.alert = alerts::answer;
+        services.data = &script;
+        rc->dialogs = &services;
+        edit = text_edit();
+        ASSERT_EQ(uifst(tk, edit), 0);
+    }
+    void TearDown() override
+    {
+        dlg_find_state_free(rc, &state);
+        EXPECT_EQ(state, nullptr);
+        rc->dialogs = nullptr;
+        DialogItems::TearDown();
+    }
+    void start(const char *text, int32_t caret, const char *pattern, const char *replacement = "")
+    {
+        item_text_set(rc, edit, text);
+        ui_tedit_attrs at{};
+        at.mask = 0x40;
+        at.fselect = at.lselect = caret;
+        ASSERT_EQ(uites(tk, edit, &at), 0);
+        ASSERT_EQ(dlg_find_state_create(rc, dialog, &state), 1);
+        find_request r{};
+        r.mask = FIND_REQ_PATTERN | FIND_REQ_OPTIONS;
+        r.pattern = pattern;
+        r.options = FIND_OPT_CASE;
+        ASSERT_EQ(find_search_set(rc, state->search, &r), 0);
+        ASSERT_EQ(fe_replace_string(rc, &state->replacement, replacement), 1);
+    }
+    std::string selected() { return take(item_text_get_selection(rc, edit)); }
+    int32_t selection_start()
+    {
+        ui_tedit_attrs got{};
+        got.mask = 0x40;
+        EXPECT_EQ(uiteg(tk, edit, &got), 0);
+        return got.fselect;
+    }
+};
+
+TEST_F(FindReplace, WrapAroundAsksFirstAndStopsWhereTheSearchBegan)
+{
+    start("ab ab ab", 4, "ab");
+    script.answers = {1};
+    std::vector<int32_t> starts;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 1);
+        EXPECT_EQ(selected(), "ab");
+        starts.push_back(selection_start());
+    }
+    EXPECT_EQ(starts, (std::vector<int32_t>{6, 0, 3})) << "after the question the matches before the start";
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0], "The end of the text was reached. Go on from the beginning?");
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 1);
+    ASSERT_EQ(script.shown.size(), 2u);
+    EXPECT_EQ(script.shown[1], "The search has reached the point where it began.");
+
+    start("ab ab ab", 4, "ab");
+    script.shown.clear();
+    script.answers = {2};
+    ASSERT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 1);
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 0) << "No ends the command";
+    EXPECT_EQ(script.shown.size(), 1u);
+
+    start("ab ab ab", 0, "zz");
+    script.shown.clear();
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 1);
+    ASSERT_EQ(script.shown.size(), 1u) << "from the start there is nothing to wrap to";
+    EXPECT_EQ(script.shown[0], "The text was not found.");
+}
+
+TEST_F(FindReplace, ReplaceAllReplaceSelectedAndFindAndReplace)
+{
+    start("aaaa", 0, "aa", "b");
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_REPLACE_EACH), 1);
+    EXPECT_EQ(take(item_text_get(rc, edit)), "bb");
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0], "The search has reached the point where it began.");
+
+    // A match of one character is a selected match like any other.
+    start("x-y-z", 0, "-", "+");
+    ASSERT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 1);
+    EXPECT_EQ(selection_start(), 1);
+    ASSERT_EQ(dlg_find_next(rc, dialog, state, FIND_REPLACE_FIRST), 1);
+    EXPECT_EQ(take(item_text_get(rc, edit)), "x+y-z");
+    EXPECT_EQ(selected(), "+");
+    ASSERT_EQ(dlg_find_next(rc, dialog, state, FIND_REPLACE_SELECT), 1);
+    EXPECT_EQ(take(item_text_get(rc, edit)), "x+y+z");
+    EXPECT_EQ(selection_start(), 3);
+
+    start("one two", 0, "o", "0");
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_REPLACE_EACH), 1);
+    EXPECT_EQ(take(item_text_get(rc, edit)), "0ne tw0");
+}
+
+TEST_F(FindReplace, OnlyTextItemsAndReplacingNeedsText)
+{
+    start("", 0, "a", "b");
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_REPLACE_EACH), 0);
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 1) << "finding in an empty text ends at once";
+    ui_view_attrs v = place(120);
+    ui_view *box = uicbc(tk, content, &v, nullptr);
+    ASSERT_EQ(uifst(tk, box), 0);
+    EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 0);
+    EXPECT_EQ(run.joined(), "KVX-0616: There is no text to replace in.\n"
+                            "KVX-0615: The item that has the focus holds no text to search.\n");
 }
 
 }  // namespace
