@@ -31,3 +31,8 @@ extern "C" int core_platform_kind(void)
 {
     return CORE_PLATFORM_NT;
 }
+
+extern "C" size_t core_version_text(char *buffer, size_t size)
+{
+    return core_copy_text(buffer, size, "Core Library Release 3.5.2.0.0 - Production");
+}

@@ -29,6 +29,8 @@ int core_config_get(int *status, const char *name, size_t name_length, char *buf
 enum { CORE_PLATFORM_CONSUMER = 1, CORE_PLATFORM_NT = 2 };
 // The platform family: this system behaves as the NT family (2).
 int core_platform_kind(void);
+// The library's version line, cut to fit the buffer (always NUL-ended); its length.
+size_t core_version_text(char *buffer, size_t size);
 
 // ---- Texts ----------------------------------------------------------------------------
 

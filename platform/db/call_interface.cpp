@@ -1,7 +1,7 @@
 // The call interface itself (db.h): logon areas, cursors, binds, defines, describe, execute
 // and fetch over the back ends of backend.h, and the error area with its texts.
 //
-// Entry points: upilon upilof upicof upilgn upicst upitla upiera upivsn upigem upicom upirol
+// Entry points: upilon upilof upicof upilgn upicst upitla upiera upivsn upicvr upigem upicom upirol
 // upiopn upicls upiosq upipse upibrv upibnd upibna upiab1 upiad1 upidfn upidsc upidsa
 // upidfa upisct upibvn upiexe upiexn upifch upifcn upiflg upinbs upinbc upibrk upirst upidss.
 // Read beside: backend.h (what a database must do), sql_rewrite.h, value_convert.h.
@@ -447,6 +447,11 @@ int upivsn(upi_logon_area *lda, char *banner, int size) {
     copy_text(text, banner, size);
     finish(lda, kVersion, 0);
     return (kMajor << 24) | (kMinor << 20);
+}
+
+uint32_t upicvr(uint16_t *status) {
+    if (status) *status = 5;
+    return (uint32_t(kMajor) << 24) | (uint32_t(kMinor) << 20);
 }
 
 int upigem(upi_logon_area *lda, char *buffer, int size) {

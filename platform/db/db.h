@@ -86,6 +86,9 @@ upi_logon_area *upiera(upi_logon_area *lda);
 // Writes the server banner (NUL-terminated, cut to size - 1) and answers the version number
 // packed as 8.4.8.4.8 bits (major version in bits 24 to 31); 0 when not logged on.
 int upivsn(upi_logon_area *lda, char *banner, int size);
+// The client library's own version word, packed as upivsn's, and its release status
+// (5 production); no logon needed.
+uint32_t upicvr(uint16_t *status);
 // The text of the error in the error area: "ZQN-nnnnn: " and the database's own message;
 // for a code without a database message, the interface's own text for that code. Answers
 // the text's length (0 when the area holds no error).

@@ -2,11 +2,13 @@
 // comes in as character codes from a reader, a window of the pattern's length moves over it
 // as a ring, and matches do not overlap.
 //
-// Entry points: find_plain_create, find_plain_destroy, find_plain_search.
+// Entry points: find_plain_create, find_plain_set_language, find_plain_destroy,
+// find_plain_search.
 #include <cwctype>
 #include <new>
 #include <vector>
 
+#include "esv.h"
 #include "runctl.h"
 
 struct find_plain_pattern {
@@ -14,6 +16,8 @@ struct find_plain_pattern {
     find_read_fn read;
     void *reader_data;
     int32_t exact;
+    const esv_lang *lang = nullptr;   // the run's language: its case rules compare letters
+    const esv_global *global = nullptr;
 };
 
 find_plain_pattern *find_plain_create(const uint32_t *pattern, uint32_t length, find_read_fn read, void *reader_data,
@@ -29,6 +33,13 @@ find_plain_pattern *find_plain_create(const uint32_t *pattern, uint32_t length, 
     return p;
 }
 
+void find_plain_set_language(find_plain_pattern *pattern, const esv_lang *lang, const esv_global *global)
+{
+    if (!pattern) return;
+    pattern->lang = lang;
+    pattern->global = global;
+}
+
 void find_plain_destroy(find_plain_pattern *pattern) { delete pattern; }
 
 int32_t find_plain_search(find_plain_pattern *pattern, find_match_fn match, void *data)
@@ -38,6 +49,7 @@ int32_t find_plain_search(find_plain_pattern *pattern, find_match_fn match, void
     std::vector<uint32_t> ring(c);
     auto same = [&](uint32_t a, uint32_t b) {
         if (pattern->exact) return a == b;
+        if (pattern->lang) return esv_char_compare_nocase(a, b, pattern->lang, pattern->global) == 0;
         return a == b || std::towlower((wint_t)a) == std::towlower((wint_t)b);
     };
     // Fill the window; a text shorter than the pattern has no match.

@@ -45,17 +45,6 @@ uint32_t lookup_mask(int32_t module_type)
     }
 }
 
-// The alert of the run's dialogs; without any, the default button answers.
-int32_t ask(run_context *rc, int32_t message, const char *name, const int32_t buttons[3], int32_t default_button)
-{
-    err_set_message_arg(rc, 0, name, 1);
-    char text[512];
-    int32_t size = sizeof text;
-    err_format_message(rc, message, nullptr, 0, text, &size);
-    if (!rc->dialogs || !rc->dialogs->alert) return default_button;
-    return rc->dialogs->alert(rc, 2, text, buttons, default_button);
-}
-
 void report_name(run_context *rc, int32_t message, const char *name)
 {
     err_set_message_arg(rc, 0, name, 1);
@@ -95,8 +84,7 @@ int32_t fe_module_type_of_file(run_context *rc, const char *name)
 
 int32_t fe_confirm_overwrite(run_context *rc, const char *name)
 {
-    static const int32_t kButtons[3] = {20100, 20101, 10307};
-    return ask(rc, 20109, name, kButtons, 2);
+    return fe_alert(rc, 2, 20109, nullptr, 20100, 20101, 10307, 2, 1, &name);
 }
 
 int32_t fe_open_module(run_context *rc, int32_t store_kind, const char *name, defhandle **out, int32_t *module_type)
@@ -278,8 +266,7 @@ int32_t fe_delete_module_from_db(run_context *rc, const char *name, int32_t *mod
         return 0;
     }
     if (!defdb_lock_module_version(rc, *modid, *module_type, 1)) return 0;
-    static const int32_t kButtons[3] = {20100, 0, 10307};
-    if (ask(rc, 20105, name, kButtons, 4) != 1) return 0;
+    if (fe_alert(rc, 2, 20105, nullptr, 20100, 0, 10307, 4, 1, &name) != 1) return 0;
     // The module leaves the open modules before their locks are taken again: its own lock
     // would hold up the deletion of its row for good.
     if (*module_type != 4) defdb_prune_save_list(rc, *modid, rc->database_modules);

@@ -13,7 +13,8 @@
 //   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
 //   run_batch.cpp        run_batch, run_report, the output seam run_set_output_runner and the
 //                        parameter-validation seam run_set_parameter_validation
-//   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form)
+//   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
+//                        fe_alert, fe_alert_toolkit
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
 //   preferences.cpp      fe_add_unique_name, pref_* (runtime preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
@@ -163,6 +164,15 @@ int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *ou
 int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
                              int32_t type_code);
 void run_log_message_line(run_context *rc, const char *text);
+// An alert showing message `message` formatted with the arguments (or `text` when 0) with up
+// to three buttons (message numbers, 0 absent): the button chosen, 1, 2 or 4. The run's
+// dialogs answer when it has them, else the toolkit's alert (the default button when the
+// toolkit has no application running).
+int32_t fe_alert(run_context *rc, int32_t kind, int32_t message, const char *text, int32_t button1,
+                 int32_t button2, int32_t button3, int32_t default_button, int32_t count,
+                 const char *const *arguments);
+int32_t fe_alert_toolkit(run_context *rc, int32_t kind, const char *text, int32_t button1, int32_t button2,
+                         int32_t button3, int32_t default_button);
 
 // ---- Lists of values (value_lists.cpp) ------------------------------------------------
 
@@ -397,6 +407,8 @@ struct find_plain_pattern;
 // A compiled pattern (length characters) over a reader; exact 0 compares without case.
 find_plain_pattern *find_plain_create(const uint32_t *pattern, uint32_t length, find_read_fn read, void *reader_data,
                                       int32_t exact);
+// Letters then compare without case by the language's rules (else the C library's).
+void find_plain_set_language(find_plain_pattern *pattern, const struct esv_lang *lang, const struct esv_global *global);
 void find_plain_destroy(find_plain_pattern *pattern);
 // Runs the search to the end of the text or until the callback ends it; the number of
 // matches handled. Matches do not overlap.

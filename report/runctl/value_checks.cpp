@@ -1,12 +1,14 @@
 // Checks of the texts that users type or pass: required values, choices among message
 // words, whole numbers, measures and typed values, each reporting its own message; and the
-// message line a run shows and appends to its log file.
+// message line a run shows and appends to its log file; the run's alerts.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "esv.h"
+#include "kolvane.h"
 #include "runctl.h"
 
 namespace {
@@ -142,4 +144,59 @@ int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask
 void run_log_message_line(run_context *rc, const char *text)
 {
     run_append_log_file(rc, text);
+}
+
+int32_t fe_alert_toolkit(run_context *rc, int32_t kind, const char *text, int32_t button1, int32_t button2,
+                         int32_t button3, int32_t default_button)
+{
+    auto *tk = static_cast<ut_context *>(rc->store_context);
+    const int32_t numbers[3] = {button1, button2, button3};
+    std::string labels[3];
+    ui_alert_attrs a{};
+    a.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+    a.icon = kind >= 1 && kind <= 3 ? kind : 3;
+    for (int i = 0; i < 3; ++i)
+        if (numbers[i]) {
+            a.buttons |= 1 << i;
+            labels[i] = std::string(msg_text(rc, numbers[i])).substr(0, 32);
+        }
+    ui_string *slots[3] = {&a.yes_label, &a.no_label, &a.cancel_label};
+    for (int i = 0; i < 3; ++i) *slots[i] = ui_string{labels[i].data(), -1, 0};
+    a.default_button = default_button;
+    std::string title = msg_text(rc, 10000), message = text ? text : "";
+    a.message = ui_string{message.data(), -1, 0};
+    a.title = ui_string{title.data(), -1, 0};
+    ui_alert *alert = tk ? uialc(tk, &a) : nullptr;
+    if (!alert) return default_button;
+    int32_t answer = default_button;
+    if (uialru(tk, alert, &answer) != 0) answer = default_button;
+    uiald(tk, alert);
+    return answer;
+}
+
+int32_t fe_alert(run_context *rc, int32_t kind, int32_t message, const char *text, int32_t button1,
+                 int32_t button2, int32_t button3, int32_t default_button, int32_t count,
+                 const char *const *arguments)
+{
+    std::string shown = text ? text : "";
+    if (message) {
+        for (int32_t i = 0; i < count && i < 10; ++i) err_set_message_arg(rc, i, arguments[i], 1);
+        char formatted[513];
+        int32_t size = sizeof formatted;
+        err_format_message(rc, message, nullptr, 0, formatted, &size);
+        shown = formatted;
+    }
+    if (kind != 1) {
+        const int32_t type = rc->program_type;
+        const bool traced = type == 1 || type == 2 || type == 5 || type == 6 || type == 7;
+        if (traced && rc->options && (rc->trace.options & TRC_OPT_ERR)) trc_write_message(rc, 32012, shown.c_str());
+        caxerclear(rc->ca);
+    }
+    // The runtime's windows (or a test's script) answer when the run has them; the help
+    // window of the runtime is theirs too.
+    if (rc->dialogs && rc->dialogs->alert) {
+        const int32_t buttons[3] = {button1, button2, button3};
+        return rc->dialogs->alert(rc, kind, shown.c_str(), buttons, default_button);
+    }
+    return fe_alert_toolkit(rc, kind, shown.c_str(), button1, button2, button3, default_button);
 }

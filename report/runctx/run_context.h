@@ -315,6 +315,12 @@ struct run_context {
     int32_t conv_mirror;
     run_dialog_services *dialogs;
     run_variable_access *variables;   // null: no report variables to read or write
+    // The program as its About box names it: "Tarvex", its packed version word (8.4.8.4.8
+    // bits, major at the top) and release status (5 production ... 0 and 1 development).
+    const char *product_name;
+    uint32_t product_version;
+    uint16_t version_status;
+    void *addon;   // the add-on's handle once its start hook answered; null before
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------

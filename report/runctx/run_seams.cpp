@@ -231,6 +231,8 @@ run_context *run_context_create(int32_t program_type)
     std::memset(rc, 0, sizeof *rc);
     rc->ca = ca;
     rc->program_type = program_type;
+    rc->product_name = "Tarvex";
+    rc->product_version = 0x02507301;
     rc->saved_error.marker = ERR_SAVED_EMPTY;
     ca_context_attributes a{};
     a.mask = CAX_ATTR_FORMAT;

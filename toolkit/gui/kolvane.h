@@ -330,6 +330,12 @@ int uivwd(ut_context *context, ui_view *view);
 void *uivrgi(ui_view *view);
 ui_window *uivwzWindow(ui_view *view);
 ui_view *uivwzParent(ui_view *view);
+// A view's class, parent, first child, next sibling (null after the last) and window.
+ui_view_class *uivwgc(ut_context *context, ui_view *view);
+ui_view *uivwgp(ut_context *context, ui_view *view);
+ui_view *uivwgz(ut_context *context, ui_view *view);
+ui_view *uivwga(ut_context *context, ui_view *view);
+ui_window *uivwgw(ut_context *context, ui_view *view);
 
 // Normalises a creation request through the class's entry, else uivru.
 uint32_t uivwu(ut_context *context, ui_view_class *view_class, ui_view_attrs *attrs);

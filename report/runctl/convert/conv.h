@@ -9,6 +9,9 @@
 //   report_conversion.cpp  conv_convert_report
 //   mirroring.cpp          conv_mirror_layout
 //   library_conversion.cpp conv_convert_library, conv_copy_text_file, conv_library_command
+//   addon_hooks.cpp        addon_hook_ready, addon_hook_shutdown, addon_menu_command,
+//                          addon_export_callback, addon_import_callback, addon_file_kind,
+//                          addon_file_name_for_kind, addon_convert
 #pragma once
 
 #include <stddef.h>
@@ -64,3 +67,25 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
                              char **destination, int32_t overwrite, conv_question_fn question);
 // Copies a text file in blocks; null, or the common-area error entry that stopped it.
 ca_error_entry *conv_copy_text_file(run_context *rc, const char *source, const char *destination);
+
+// ---- Add-on hooks and text forms (addon_hooks.cpp) ------------------------------------
+// The add-on's file callback: the file name (a buffer of CONV_NAME_MAX bytes) is replaced by
+// the converted file's name and the result word set to 0, or the result word set to 1.
+typedef void (*addon_file_callback)(void *, run_context *rc, char *file_name, void *, void *, void *,
+                                    int32_t *result);
+// Starts the add-on when it has no handle yet; nonzero when it has one.
+int32_t addon_hook_ready(run_context *rc);
+int32_t addon_hook_shutdown(run_context *rc);
+// Menu commands 120 (export), 121 (import), 122: 0, or 121 when the add-on cannot start.
+int32_t addon_menu_command(run_context *rc, int32_t command);
+void addon_export_callback(void *, run_context *rc, char *file_name, void *, void *, void *, int32_t *result);
+// A result word of 2 on entry means there is nothing to do.
+void addon_import_callback(void *, run_context *rc, char *file_name, void *, void *, void *, int32_t *result);
+// File kinds by extension: rdf 2, rex 3, rep 4, doz 6, pld 7, prt 8, sql 9, ogd 10, cgm 11,
+// odf 12, rdv 13, rpv 15, plv 16, else 0. 0, or 122 when the name cannot be split.
+int32_t addon_file_kind(run_context *rc, const char *file_name, int32_t *kind);
+// The name with the extension of a kind (rdf, rex, doz, pld, rdv, rpv, plv; other kinds keep
+// the name's own): 0, or 122.
+int32_t addon_file_name_for_kind(run_context *rc, const char *file_name, int32_t kind, char *out, size_t size);
+// Converts between a binary form and the add-on's text form: 0, or 123.
+int32_t addon_convert(run_context *rc, int32_t from, const char *file_name, int32_t to, const char *target);
