@@ -76,6 +76,8 @@ enum {
     VGB_NOT_A_NUMBER = 0x9FFF02C6u,     // a floating-point real is not a number
     VGB_NOT_A_METAFILE = 0x9FFF02BDu,   // the first element is not BEGIN METAFILE or another class 0
     VGB_UNKNOWN_ELEMENT = 0x9FFF02BEu,  // skipped
+    VGB_BAD_TEXT_ALIGNMENT = 0x9FFF02CDu,  // TEXT ALIGNMENT out of range
+    VGB_BAD_CHARACTER_HEIGHT = 0x9FFF02CEu, // CHARACTER HEIGHT not positive
     VGB_EMPTY_VDC_EXTENT = 0x9FFF02CFu, // a VDC EXTENT without width or height, refused
 };
 
