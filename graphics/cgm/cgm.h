@@ -136,7 +136,9 @@ vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_ob
 // ---- The writer ----------------------------------------------------------------------------
 enum {
     VGBX_UNKNOWN_COLOUR = 0xDFFF070Bu,   // a colour index that the picture's colour table does not hold
+    VGBX_UNKNOWN_FACE = 0xDFFF0714u,     // a run's face that the picture's font list does not hold
     VGBX_TOO_MANY_COLOURS = 0xDFFF0715u, // the drawing uses more than the 255 colours a picture holds
+    VGBX_TOO_MANY_FACES = 0xDFFF0716u,   // the drawing uses more than the 255 faces a picture holds
 };
 
 // Writes the drawing under `root` as a metafile of one picture on a page of page[0] by page[1]
