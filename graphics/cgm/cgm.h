@@ -76,6 +76,8 @@ enum {
     VGB_NOT_A_NUMBER = 0x9FFF02C6u,     // a floating-point real is not a number
     VGB_NOT_A_METAFILE = 0x9FFF02BDu,   // the first element is not BEGIN METAFILE or another class 0
     VGB_UNKNOWN_ELEMENT = 0x9FFF02BEu,  // skipped
+    VGB_BAD_TEXT_ALIGNMENT = 0x9FFF02CDu,  // TEXT ALIGNMENT out of range
+    VGB_BAD_CHARACTER_HEIGHT = 0x9FFF02CEu, // CHARACTER HEIGHT not positive
     VGB_EMPTY_VDC_EXTENT = 0x9FFF02CFu, // a VDC EXTENT without width or height, refused
 };
 
@@ -134,7 +136,9 @@ vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_ob
 // ---- The writer ----------------------------------------------------------------------------
 enum {
     VGBX_UNKNOWN_COLOUR = 0xDFFF070Bu,   // a colour index that the picture's colour table does not hold
+    VGBX_UNKNOWN_FACE = 0xDFFF0714u,     // a run's face that the picture's font list does not hold
     VGBX_TOO_MANY_COLOURS = 0xDFFF0715u, // the drawing uses more than the 255 colours a picture holds
+    VGBX_TOO_MANY_FACES = 0xDFFF0716u,   // the drawing uses more than the 255 faces a picture holds
 };
 
 // Writes the drawing under `root` as a metafile of one picture on a page of page[0] by page[1]

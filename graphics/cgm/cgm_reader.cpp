@@ -1,7 +1,8 @@
 // The CGM reader (vgbi): the element loop over a binary metafile, the precisions and picture
-// mapping of the descriptor and control elements, colours, clip groups, the attribute state,
-// and the line, polygon, polygon-set, rectangle, circle and ellipse objects built from the primitives. Each picture becomes
-// one group named "CGM Layer".
+// mapping of the descriptor and control elements, colours, fonts, clip groups, the attribute
+// state, and the objects built from the primitives: lines, polygons, rectangles, circles,
+// ellipses and arcs, symbols of polymarkers and texts assembled from their runs. Each picture
+// becomes one group named "CGM Layer".
 //
 // Invariants:
 //   1. After every element the stream stands at an even offset. An element whose handler
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cgm.h"
@@ -25,6 +27,14 @@ namespace {
 constexpr uint16_t top_colour_index = 215;
 constexpr char own_metafile_name[] = "Halmor Figure Kit CGM";
 constexpr char layer_name[] = "CGM Layer";
+
+// One run of the text being assembled; its text belongs to the reader until the text is built.
+struct text_run {
+    char *text;
+    uint32_t length;
+    ui_font *font;
+    uint8_t colour;
+};
 
 struct reader {
     vg_context *ctx;
@@ -44,6 +54,18 @@ struct reader {
     int32_t picture_height = 0;
     int32_t origin_x = 0, origin_y = 0;
     uint16_t own_metafile = 0;
+    uint8_t marker_size_mode = 1, marker_bundle = 0, text_bundle = 0;
+    uint8_t marker_symbol = 3, marker_size = 0, marker_colour = 0;
+    vg_point text_position{};
+    uint8_t text_direction = 1; // 1 left to right, 2 right to left
+    bool restricted_pending = false;
+    int32_t restricted_width = 0, restricted_height = 0;
+    uint8_t text_colour = 0, halign = 0, valign = 0;
+    int16_t orientation = 0;
+    uint8_t character_height = 12;
+    int32_t font_index = 0;
+    std::vector<std::string> fonts;
+    std::vector<text_run> pending;
     std::vector<vg_object *> picture, layers;
     vgb_colour *colours = nullptr;
     uint16_t colour_count = 0, highest_colour = 0;
@@ -192,18 +214,36 @@ vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
     return build(r, &rec);
 }
 
+// An arc object over the bounds of its full ellipse, angles and rotation in 1/64 degree.
+vg_status build_arc(reader &r, vg_rect bounds, int16_t start, int16_t end, int16_t rotation, bool closed, bool chord) {
+    vgoa_record rec{};
+    attributes(r, &rec.header, 3, closed);
+    rec.header.mask |= 0x2;
+    rec.header.angle = rotation;
+    rec.mask = 0x7;
+    // A corner a few units off the page comes from rounding a shape drawn against its edge.
+    if (bounds.x >= -40 && bounds.x < 0)
+        bounds.x = 0;
+    if (bounds.y >= -40 && bounds.y < 0)
+        bounds.y = 0;
+    rec.rect = bounds;
+    rec.start = start;
+    rec.end = end;
+    vgoaad(&rec.start, &rec.end);
+    rec.closed = closed;
+    rec.fill_shape = chord;
+    return build(r, &rec);
+}
+
 // A full turn of an ellipse or circle: a closed pie over the bounds, rotated by whole degrees.
 vg_status build_whole_arc(reader &r, const vg_rect &bounds, int16_t degrees) {
-    vgoa_record rec{};
-    attributes(r, &rec.header, 3, true);
-    rec.header.mask |= 0x2;
-    rec.header.angle = static_cast<int16_t>(degrees * 64);
-    rec.mask = 0x7;
-    rec.rect = bounds;
-    rec.start = rec.end = 0;
-    rec.closed = 1;
-    rec.fill_shape = 0;
-    return build(r, &rec);
+    return build_arc(r, bounds, 0, 0, static_cast<int16_t>(degrees * 64), true, false);
+}
+
+int16_t direction(int32_t dx, int32_t dy) {
+    int16_t a = 0;
+    vgucat(dy, &a, dx);
+    return a;
 }
 
 // The axes of the ellipse whose conjugate diameters end at p1 and p2 around c, and its rotation
@@ -238,6 +278,228 @@ ellipse ellipse_of(vg_point c, vg_point p1, vg_point p2) {
         e.b = root((ss * p - rr * q) * ss / p);
     e.degrees = static_cast<int16_t>(std::trunc(theta * 180 / 3.14159));
     return e;
+}
+
+vg_status read_close_type(reader &r, bool *chord) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    *chord = v != 0;
+    return s;
+}
+
+// CIRCULAR ARC 3 POINT (CLOSE): the circle through the three points; the middle point only
+// decides the centre, which is (0, 0) for points on one line.
+vg_status three_point_arc(reader &r, bool close) {
+    vg_point p[3]{};
+    vg_status s = 0;
+    for (vg_point &q : p)
+        if ((s = read_point(r, &q)) != 0)
+            return s;
+    const double x1 = p[0].x, y1 = p[0].y, x2 = p[1].x, y2 = p[1].y, x3 = p[2].x, y3 = p[2].y;
+    const double d = 2 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+    vg_point c{0, 0};
+    if (d != 0) {
+        const double s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2, s3 = x3 * x3 + y3 * y3;
+        c.x = to_drawing((s1 * (y2 - y3) + s2 * (y3 - y1) + s3 * (y1 - y2)) / d);
+        c.y = to_drawing((s1 * (x3 - x2) + s2 * (x1 - x3) + s3 * (x2 - x1)) / d);
+    }
+    const int32_t radius = to_drawing(std::sqrt((x1 - c.x) * (x1 - c.x) + (y1 - c.y) * (y1 - c.y)));
+    bool chord = false;
+    if (close && (s = read_close_type(r, &chord)) != 0)
+        return s;
+    return build_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
+                         to_drawing(2.0 * radius)},
+                     direction(p[0].x - c.x, p[0].y - c.y), direction(p[2].x - c.x, p[2].y - c.y), 0, close, chord);
+}
+
+// CIRCULAR ARC CENTRE (CLOSE): a centre, two direction vectors and a radius.
+vg_status centre_arc(reader &r, bool close, int32_t length) {
+    vg_point c{};
+    int32_t v[5] = {};
+    vg_status s = read_point(r, &c);
+    for (int32_t &x : v)
+        if (s == 0)
+            s = read_length(r, &x);
+    if (s != 0)
+        return s;
+    if (r.y_up) {
+        v[1] = -v[1];
+        v[3] = -v[3];
+    }
+    int16_t start = direction(v[0], v[1]), end = direction(v[2], v[3]);
+    if (r.y_up)
+        std::swap(start, end);
+    bool chord = false;
+    if (close && (s = read_close_type(r, &chord)) != 0)
+        return s;
+    const int32_t radius = std::abs(v[4]);
+    if ((s = build_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
+                           to_drawing(2.0 * radius)},
+                       start, end, 0, close, chord)) != 0 && vg_is_fatal(s))
+        return s;
+    vgehfk(&s, skip(r, length - static_cast<int32_t>(7 * vdc_size(r)) - (close ? 2 : 0)));
+    return s;
+}
+
+// ELLIPTICAL ARC (CLOSE): the ellipse of the conjugate diameters and two direction vectors,
+// each turned into the angle of the ellipse's point in that direction.
+vg_status elliptical_arc(reader &r, bool close, int32_t length) {
+    vg_point c{}, p1{}, p2{};
+    vg_status s = 0;
+    if ((s = read_point(r, &c)) != 0 || (s = read_point(r, &p1)) != 0 || (s = read_point(r, &p2)) != 0)
+        return s;
+    double v[4] = {};
+    for (double &x : v)
+        if ((s = vgbgvdc(r.stream, &r.e, 0, &x)) != 0)
+            return s;
+    if (r.y_up) {
+        v[1] = -v[1];
+        v[3] = -v[3];
+    }
+    const ellipse e = ellipse_of(c, p1, p2);
+    const int16_t alpha = direction(to_drawing(v[0]), to_drawing(v[1])), beta = direction(to_drawing(v[2]), to_drawing(v[3]));
+    const int16_t rho = static_cast<int16_t>(e.degrees * 64);
+    int16_t angles[2] = {static_cast<int16_t>((r.y_up ? beta : alpha) - rho),
+                         static_cast<int16_t>((r.y_up ? alpha : beta) - rho)};
+    vgoaad(&angles[0], &angles[1]);
+    const int32_t h = (2 * e.a) / 2, k = (2 * e.b) / 2;
+    for (int16_t &g : angles) {
+        int32_t x = 0, y = 0;
+        vgehfk(&s, vguctc(k, g, &x));
+        vgehfk(&s, vgucts(h, g, &y));
+        if (vg_is_fatal(s))
+            return s;
+        g = direction(x, y);
+    }
+    bool chord = false;
+    if (close && (s = read_close_type(r, &chord)) != 0)
+        return s;
+    vg_status built = build_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b), to_drawing(2.0 * e.a),
+                                    to_drawing(2.0 * e.b)},
+                                angles[0], angles[1], rho, close, chord);
+    vgehfk(&s, built);
+    if (vg_is_fatal(built))
+        return s;
+    vgehfk(&s, skip(r, length - static_cast<int32_t>(10 * vdc_size(r)) - (close ? 2 : 0)));
+    return s;
+}
+
+vg_status polymarker(reader &r, int32_t length) {
+    const uint32_t size = vdc_size(r);
+    const uint32_t count = size ? static_cast<uint32_t>(length) / (2 * size) : 0;
+    vg_status s = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        vgos_record rec{};
+        rec.header.base.mask = 0x80;
+        rec.header.base.cls = 10;
+        rec.header.mask = 0x60;
+        rec.header.fill_colour = r.marker_colour;
+        rec.header.fill_background = r.auxiliary_colour;
+        rec.mask = 7;
+        rec.index = r.marker_symbol;
+        rec.size_code = r.marker_size;
+        if ((s = read_point(r, &rec.anchor)) != 0)
+            return s;
+        if (merge(s, build(r, &rec)))
+            return s;
+    }
+    return s;
+}
+
+void drop_pending(reader &r) {
+    for (text_run &run : r.pending)
+        if (run.text)
+            r.ctx->util.release(r.ctx->util.user_data, run.text);
+    r.pending.clear();
+}
+
+// The font of a run: the face at the text font index (or "times") at the character height; a
+// face the toolkit cannot give falls back to the surface's font.
+ui_font *run_font(reader &r, bool append) {
+    ut_context *tk = r.ctx->util.toolkit;
+    auto *surface = static_cast<ui_surface *>(r.ctx->current_surface);
+    const bool listed = r.font_index >= 0 && static_cast<size_t>(r.font_index) < r.fonts.size();
+    const std::string &face = listed ? r.fonts[static_cast<size_t>(r.font_index)] : std::string("times");
+    ui_font_request q{};
+    q.surface = surface;
+    q.face.text = const_cast<char *>(face.c_str());
+    q.face.length = static_cast<int32_t>(face.size());
+    q.size = r.character_height * 100;
+    if (append) {
+        q.mask = 6;
+        ui_font *f = uifnmlk(tk, &q, nullptr);
+        if (!f) {
+            q.mask = 0;
+            f = uifnmlk(tk, &q, nullptr);
+        }
+        return f;
+    }
+    q.mask = 831;
+    q.weight = q.width = 5;
+    q.substitute = q.synthesize = 1;
+    ui_font *f = uifnmlk(tk, &q, nullptr);
+    return f ? f : uisfga(tk, surface, 0);
+}
+
+// The text object of the pending runs: one line, placed at the text position.
+vg_status build_text(reader &r, uint32_t mask) {
+    std::vector<vgot_attribute_run> runs;
+    for (const text_run &run : r.pending)
+        runs.push_back({run.text, run.font, run.length, run.colour, nullptr});
+    vgot_attribute_line line{runs.data(), static_cast<uint32_t>(runs.size())};
+    vgot_record rec{};
+    attributes(r, &rec.header, 9, false);
+    rec.header.mask |= 0x2;
+    rec.header.angle = r.orientation;
+    rec.header.edge_pattern = 255;
+    rec.mask = mask;
+    rec.lines = &line;
+    rec.line_count = 1;
+    rec.colour = -1;
+    rec.anchor = r.text_position;
+    rec.halign = r.halign;
+    rec.valign = r.valign;
+    rec.justification = r.halign == 0 ? 0 : r.halign == 1 ? 16 : 32;
+    rec.placement = r.valign == 0 ? 128 : r.valign == 4 ? 64 : 0;
+    rec.wrap = (mask & 0x200) ? 1 : 0;
+    rec.wrap_width = r.restricted_width;
+    rec.wrap_height = r.restricted_height;
+    vg_status s = build(r, &rec);
+    drop_pending(r);
+    return s;
+}
+
+// TEXT (4), RESTRICTED TEXT (5) and APPEND TEXT (6): a run joins the pending text; the final
+// flag builds the text object.
+vg_status text_element(reader &r, int id) {
+    vg_status s = 0;
+    if (id == 5) {
+        if ((s = read_length(r, &r.restricted_width)) != 0 || (s = read_length(r, &r.restricted_height)) != 0)
+            return s;
+    }
+    vg_point at{};
+    if (id != 6 && (s = read_point(r, &at)) != 0)
+        return s;
+    int32_t final_flag = 0;
+    char *text = nullptr;
+    uint32_t length = 0;
+    if ((s = read_enum(r, &final_flag)) != 0 || (s = vgbgstr(r.stream, &text, &length)) != 0)
+        return s;
+    const bool bundle = r.aspect[6] && r.aspect[7] && r.aspect[8] && r.aspect[9] && r.aspect[10];
+    r.pending.push_back({text, length, run_font(r, id == 6), id != 6 && bundle ? r.text_bundle : r.text_colour});
+    uint32_t mask = 0x41FB;
+    if (id != 6) {
+        r.text_position = at;
+        r.restricted_pending = id == 5;
+        if (id == 5)
+            mask = 0x43FB;
+    } else {
+        mask = r.restricted_pending ? 0x43FB : 0x40FB;
+    }
+    if (!final_flag)
+        return 0;
+    r.restricted_pending = false;
+    return build_text(r, mask);
 }
 
 vg_status close_clip_group(reader &r) {
@@ -361,6 +623,23 @@ vg_status class1(reader &r, int id, int32_t length) {
     }
     case 12:
         return 0; // the defaults it holds are read as ordinary elements
+    case 13: {
+        r.fonts.clear();
+        const int32_t end = r.stream->position + length;
+        while (r.stream->position < end) {
+            char *name = nullptr;
+            uint32_t n = 0;
+            if ((s = vgbgstr(r.stream, &name, &n)) != 0)
+                return s;
+            // A name may carry its terminating zero inside the count.
+            std::string face(name ? name : "", n);
+            if (name)
+                r.ctx->util.release(r.ctx->util.user_data, name);
+            face.resize(std::strlen(face.c_str()));
+            r.fonts.push_back(std::move(face));
+        }
+        return 0;
+    }
     default:
         return skip(r, length);
     }
@@ -423,6 +702,10 @@ vg_status class2(reader &r, int id, int32_t length) {
             return id == 2 ? 0x9FFF02C8u : id == 3 ? 0x9FFF02C7u : 0x9FFF02CCu;
         (id == 2 ? r.colour_selection : id == 3 ? r.line_width_mode : r.edge_width_mode) = static_cast<uint8_t>(v);
         return 0;
+    case 4:
+        if ((s = read_enum(r, &v)) == 0)
+            r.marker_size_mode = v == 0 ? 0 : 1;
+        return s;
     case 6:
         return vdc_extent(r);
     case 7: {
@@ -569,8 +852,23 @@ vg_status class4(reader &r, int id, int32_t length) {
         return build_whole_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b),
                                    to_drawing(2.0 * e.a), to_drawing(2.0 * e.b)}, e.degrees);
     }
+    case 3:
+        return polymarker(r, length);
+    case 4:
+    case 5:
+    case 6:
+        return text_element(r, id);
+    case 13:
+    case 14:
+        return three_point_arc(r, id == 14);
+    case 15:
+    case 16:
+        return centre_arc(r, id == 16, length);
+    case 18:
+    case 19:
+        return elliptical_arc(r, id == 19, length);
     default:
-        // Texts, markers, arcs and the skipped primitives are not built yet.
+        // Cell arrays and generalized drawing primitives: images do not survive reading.
         return skip(r, length);
     }
 }
@@ -614,6 +912,80 @@ vg_status class5(reader &r, int id, int32_t length) {
     }
     case 4:
         return read_colour(r, &r.line_colour);
+    case 5:
+    case 9:
+        if ((s = vgbgu(r.stream, r.e.index_precision, &u)) == 0)
+            (id == 5 ? r.marker_bundle : r.text_bundle) = static_cast<uint8_t>(u);
+        return s;
+    case 6:
+        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) != 0)
+            return s;
+        r.marker_symbol = static_cast<uint8_t>(v >= 1 && v <= 5 ? v - 1 : v < 0 ? 4 - int64_t{v} : 3);
+        return 0;
+    case 7: {
+        if (r.marker_size_mode == 0) {
+            r.marker_size = 2;
+            return skip(r, length);
+        }
+        double f = 0;
+        if ((s = read_real(r, &f)) != 0)
+            return s;
+        r.marker_size = static_cast<uint8_t>(f >= 1.0 && f <= 3.0 ? std::trunc(f) : 2);
+        return 0;
+    }
+    case 8:
+        return read_colour(r, &r.marker_colour);
+    case 10:
+        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) == 0)
+            r.font_index = v - 1;
+        return s;
+    case 14:
+        return read_colour(r, &r.text_colour);
+    case 15: {
+        int32_t h = 0;
+        if ((s = read_length(r, &h)) != 0)
+            return s;
+        if (h <= 0)
+            return VGB_BAD_CHARACTER_HEIGHT;
+        int32_t points = 0;
+        s = vgunsc(h, 72, static_cast<int32_t>(resolution_y(r)), 0, &points);
+        r.character_height = static_cast<uint8_t>(std::clamp(points, 0, 255));
+        return s;
+    }
+    case 16: {
+        int32_t up_x = 0, up_y = 0, base_x = 0, base_y = 0;
+        for (int32_t *x : {&up_x, &up_y, &base_x, &base_y})
+            if ((s = read_length(r, x)) != 0)
+                return s;
+        if (r.y_up)
+            base_y = -base_y;
+        r.orientation = direction(base_x, base_y);
+        return 0;
+    }
+    case 17:
+        if ((s = read_enum(r, &v)) == 0)
+            r.text_direction = v == 1 ? 2 : 1;
+        return s;
+    case 18: {
+        int32_t h = 0, vv = 0;
+        double ch = 0, cv = 0;
+        if ((s = read_enum(r, &h)) != 0 || (s = read_enum(r, &vv)) != 0 || (s = read_real(r, &ch)) != 0 ||
+            (s = read_real(r, &cv)) != 0)
+            return s;
+        if (h < 0 || h > 4 || vv < 0 || vv > 6)
+            return VGB_BAD_TEXT_ALIGNMENT;
+        static const uint8_t horizontal[4] = {0, 0, 1, 2};
+        if (h == 4)
+            r.text_position.x = to_drawing(double(r.text_position.x) + std::trunc(ch));
+        else
+            r.halign = h == 0 && r.text_direction == 2 ? 2 : horizontal[h];
+        static const uint8_t vertical[6] = {0, 8, 8, 4, 0, 0};
+        if (vv == 6)
+            r.text_position.y = to_drawing(double(r.text_position.y) + std::trunc(cv));
+        else
+            r.valign = vertical[vv];
+        return 0;
+    }
     case 22:
         if ((s = read_enum(r, &v)) == 0)
             r.interior = static_cast<uint8_t>(v >= 0 && v <= 4 ? v : 0);
@@ -823,6 +1195,7 @@ vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_ob
     acc = element_loop(r);
     if (!vg_is_fatal(acc))
         merge(acc, close_picture(r));
+    drop_pending(r); // runs of a text never finished are not used
     vgubcl(stream);
     if (vg_is_fatal(acc)) {
         free_objects(r);

@@ -1,16 +1,19 @@
 // The CGM writer (vgbxcx): a drawing as a metafile of one picture with integer VDC, metric
-// scaling and indexed colour, the colour table holding exactly the colours the drawing uses.
-// Lines, rectangles and polygons are written; every element goes out through `put_element`,
+// scaling and indexed colour, the colour table holding exactly the colours the drawing uses and
+// the font list exactly its faces. Lines, rectangles, ovals, polygons, arcs, symbols and texts
+// are written (image objects write nothing); every element goes out through `put_element`,
 // which chooses the short, long or partitioned form by the parameter length.
 //
 // Invariants:
 //   1. The destination is replaced only when the whole metafile was written: a fatal status
 //      discards the write stream and leaves the old file as it was.
-//   2. A picture holds at most 255 colours; a drawing that uses more is refused, never cut.
+//   2. A picture holds at most 255 colours and 255 faces; a drawing that uses more is refused,
+//      never cut.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "cgm.h"
@@ -34,6 +37,7 @@ struct writer {
     uint16_t shift = 0;
     int32_t vdc_width = 0, vdc_height = 0;
     std::vector<collected_colour> colours;
+    std::vector<std::string> faces;
 };
 
 // Parameters of one element, gathered before its header is written.
@@ -219,50 +223,112 @@ vg_status points_element(writer &w, int id, const vg_point *points, uint32_t cou
     return put_element(w, 4, id, p);
 }
 
-// A full turn: CIRCLE over square bounds (its rotation changes nothing), else ELLIPSE through
-// the ends of two conjugate diameters, the points at 0 and 90 degrees turned by the rotation.
-vg_status full_turn(writer &w, const vg_arc_object &a) {
-    const vg_rect &b = a.rect;
-    const vg_point c{b.x + b.width / 2, b.y + b.height / 2};
-    if (b.width == b.height) {
-        params p;
-        vdc(w, vdc(w, p, c.x), c.y);
-        vdc(w, p, b.height / 2);
-        return put_element(w, 4, 12, p);
-    }
-    const vg_arc quarter{b, 0, 5760};
-    vg_point ends[2];
-    vg_status st = vgucep(&quarter, &ends[0], &ends[1]);
-    if (a.shape.angle)
-        for (vg_point &e : ends)
-            vgehfk(&st, vgucrp(&c, a.shape.angle, &e, &e));
-    if (vg_is_fatal(st))
-        return st;
-    const vg_point points[3] = {c, ends[0], ends[1]};
-    vgehfk(&st, points_element(w, 17, points, 3));
+vg_status rotate(vg_status &st, const vg_point &centre, int16_t angle, vg_point &p) {
+    if (angle)
+        vgehfk(&st, vgucrp(&centre, angle, &p, &p));
     return st;
 }
 
-vg_status shape(writer &w, vg_object *o) {
+// An arc: a full turn is CIRCLE over square bounds (its rotation changes nothing), else ELLIPSE
+// through the ends of two conjugate diameters, the points at 0 and 90 degrees turned by the
+// rotation. Part of a turn is ELLIPTICAL ARC CLOSE over the same diameters, then ELLIPTICAL ARC
+// again when the arc is open.
+vg_status arc(writer &w, const vg_arc_object &a) {
+    const vg_rect &b = a.rect;
+    const int16_t rho = a.shape.angle;
+    const vg_point c{b.x + b.width / 2, b.y + b.height / 2};
+    vg_status st = 0;
+    if (a.start == a.end) {
+        if (b.width == b.height) {
+            params p;
+            vdc(w, vdc(w, p, c.x), c.y);
+            vdc(w, p, b.height / 2);
+            return put_element(w, 4, 12, p);
+        }
+        const vg_arc quarter{b, 0, 5760};
+        vg_point ends[2];
+        vgehfk(&st, vgucep(&quarter, &ends[0], &ends[1]));
+        for (vg_point &e : ends)
+            rotate(st, c, rho, e);
+        if (vg_is_fatal(st))
+            return st;
+        const vg_point points[3] = {c, ends[0], ends[1]};
+        vgehfk(&st, points_element(w, 17, points, 3));
+        return st;
+    }
+    vg_point p1{b.x + 2 * (b.width / 2), c.y}, p2{c.x, c.y + b.height / 2}, start{}, end{};
+    const vg_arc whole{b, a.start, a.end};
+    vgehfk(&st, vgucep(&whole, &start, &end));
+    for (vg_point *p : {&p1, &p2, &start, &end})
+        rotate(st, c, rho, *p);
+    if (vg_is_fatal(st))
+        return st;
+    params p;
+    for (const vg_point &q : {c, p1, p2, vg_point{start.x - c.x, start.y - c.y}, vg_point{end.x - c.x, end.y - c.y}})
+        vdc(w, vdc(w, p, q.x), q.y);
+    params closing = p;
+    closing.u16(a.fill_shape == 1 ? 1 : 0);
+    vgehfk(&st, put_element(w, 4, 19, closing));
+    if (!a.closed)
+        vgehfk(&st, put_element(w, 4, 18, p));
+    return st;
+}
+
+// The classes the writer knows, tested in this order on the class and those derived from it.
+enum class kind { none, line, rectangle, oval, polygon, arc, image, text, symbol };
+
+kind kind_of(writer &w, const vg_object *o) {
+    static const struct { int cls; kind k; } order[] = {{5, kind::line},    {8, kind::rectangle}, {6, kind::oval},
+                                                       {7, kind::polygon}, {3, kind::arc},       {4, kind::image},
+                                                       {9, kind::text},    {10, kind::symbol}};
+    for (auto e : order)
+        if (is(w, o, e.cls))
+            return e.k;
+    return kind::none;
+}
+
+vg_status shape(writer &w, vg_object *o, kind k) {
     const auto &s = *reinterpret_cast<const vg_shape *>(o);
-    const bool line = is(w, o, 5), polygon = is(w, o, 7);
-    const bool open = line || (polygon && !reinterpret_cast<const vg_polygon_object *>(o)->closed);
+    const bool open = k == kind::line || (k == kind::polygon && !reinterpret_cast<const vg_polygon_object *>(o)->closed) ||
+                      (k == kind::arc && !reinterpret_cast<const vg_arc_object *>(o)->closed);
     vg_status st = 0;
     if (merge_fatal(st, interior(w, s)) || merge_fatal(st, edge(w, s, open)))
         return st;
-    if (line) {
+    switch (k) {
+    case kind::line: {
         const auto *l = reinterpret_cast<const vg_line_object *>(o);
-        const vg_point ends[2] = {l->p1, l->p2};
+        const vg_point ends[2] = {s.angle ? l->r1 : l->p1, s.angle ? l->r2 : l->p2};
         vgehfk(&st, points_element(w, 2, ends, 2));
-    } else if (polygon) {
+        break;
+    }
+    case kind::polygon: {
         const auto *p = reinterpret_cast<const vg_polygon_object *>(o);
         const vg_point *points = s.angle && p->rotated ? p->rotated : p->points;
         vgehfk(&st, points_element(w, 7, points, p->count));
         if (open)
             vgehfk(&st, points_element(w, 1, points, p->count));
-    } else if (is(w, o, 3)) {
-        vgehfk(&st, full_turn(w, *reinterpret_cast<const vg_arc_object *>(o)));
-    } else {
+        break;
+    }
+    case kind::oval: {
+        const auto *v = reinterpret_cast<const vg_oval_object *>(o);
+        if (s.angle && v->outline) {
+            vgehfk(&st, points_element(w, 7, v->outline, static_cast<uint32_t>(v->outline_count)));
+            break;
+        }
+        vg_point *outline = nullptr;
+        int32_t count = 0;
+        const vg_point radii{v->rx, v->ry};
+        if (merge_fatal(st, vgup2o(&w.ctx->util, &v->box, &radii, &outline, &count)))
+            return st;
+        vgehfk(&st, points_element(w, 7, outline, static_cast<uint32_t>(count)));
+        if (outline)
+            w.ctx->util.release(w.ctx->util.user_data, outline);
+        break;
+    }
+    case kind::arc:
+        vgehfk(&st, arc(w, *reinterpret_cast<const vg_arc_object *>(o)));
+        break;
+    default: {
         const auto *r = reinterpret_cast<const vg_rectangle_object *>(o);
         if (s.angle) {
             vgehfk(&st, points_element(w, 7, r->corners, 4));
@@ -271,16 +337,218 @@ vg_status shape(writer &w, vg_object *o) {
             vgehfk(&st, points_element(w, 11, corners, 2));
         }
     }
+    }
     return st;
 }
 
-// Arcs are written when they make a full turn; partial arcs are not written yet.
-bool written_shape(writer &w, const vg_object *o) {
-    if (is(w, o, 3)) {
-        const auto *a = reinterpret_cast<const vg_arc_object *>(o);
-        return a->start == a->end;
+// A symbol: its marker type, size and colours, then POLYMARKER at its position.
+vg_status symbol(writer &w, const vg_symbol_object &y) {
+    vg_status st = 0;
+    const int32_t type = y.index <= 4 ? y.index + 1 : 4 - int32_t{y.index};
+    vgehfk(&st, put_element(w, 5, 6, params{}.u16(static_cast<uint32_t>(type))));
+    // A size code outside 1 to 3 is written as the middle size, which the reader also falls back to.
+    const double size = y.size_code >= 1 && y.size_code <= 3 ? y.size_code : 2;
+    vgehfk(&st, put_element(w, 5, 7, params{}.fixed(size)));
+    if (merge_fatal(st, put_colour(w, 5, 8, y.shape.fill_colour)) ||
+        merge_fatal(st, put_colour(w, 3, 3, y.shape.fill_background)))
+        return st;
+    vgehfk(&st, points_element(w, 3, &y.anchor, 1));
+    return st;
+}
+
+bool right_to_left(const vg_context *ctx) {
+    return ctx->direction && (ctx->direction->flags & 1) && (ctx->direction->flags & 0x10);
+}
+
+// The face, size (1/100 point) of a toolkit font; the request's face is freed here.
+vg_status font_face(writer &w, uint16_t font, std::string *face, int32_t *size) {
+    ut_context *tk = w.ctx->util.toolkit;
+    auto *f = static_cast<ui_font *>(vgfngf(w.ctx, font));
+    ui_font_request q{};
+    q.mask = 0x406;
+    if (!f)
+        return VG_NO_FONT;
+    if (uifng(tk, f, &q) != 0) {
+        vg_status s = 0;
+        vgetk(tk, &s);
+        return s ? s : VG_NO_FONT;
     }
-    return is(w, o, 5) || is(w, o, 7) || is(w, o, 8);
+    face->assign(q.face.text ? q.face.text : "", q.face.text ? (q.face.length >= 0 ? q.face.length : std::strlen(q.face.text)) : 0);
+    if (size)
+        *size = q.size;
+    uifnf(tk, &q);
+    return 0;
+}
+
+vg_status collect_face(writer &w, uint16_t font) {
+    std::string face;
+    vg_status s = font_face(w, font, &face, nullptr);
+    if (s != 0)
+        return s;
+    for (const std::string &f : w.faces)
+        if (f == face)
+            return 0;
+    if (w.faces.size() == 255)
+        return VGBX_TOO_MANY_FACES;
+    w.faces.push_back(std::move(face));
+    return 0;
+}
+
+// The text's box at rotation 0: its natural box (wrap off), or its wrap box.
+vg_status text_box(writer &w, vg_object *o, bool wrap, vg_rect *box) {
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    const int16_t angle = t->shape.angle;
+    const uint8_t flags = t->flags;
+    t->shape.angle = 0;
+    t->flags = wrap ? uint8_t(flags | VG_TEXT_WRAP) : uint8_t(flags & ~VG_TEXT_WRAP);
+    vg_status st = vgotbb(w.ctx, o, 1);
+    *box = t->box;
+    t->shape.angle = angle;
+    t->flags = flags;
+    vgehfk(&st, vgotbb(w.ctx, o, 1));
+    return st;
+}
+
+// A text: its box as a closed shape, then (unless the body is hidden) one TEXT or RESTRICTED
+// TEXT per line and one APPEND TEXT per further run, each run after its font, colour, height
+// and orientation. Lines come out top-aligned where the graphics system draws them.
+vg_status text(writer &w, vg_object *o) {
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    const graphics_context &u = w.ctx->util;
+    ut_context *tk = u.toolkit;
+    const int16_t rho = t->shape.angle;
+    const bool wrapped = (t->flags & VG_TEXT_WRAP) != 0;
+    vg_rect b1{}, b2{};
+    vg_status st = text_box(w, o, false, &b1);
+    if (vg_is_fatal(st))
+        return st;
+    b2 = b1;
+    if (wrapped && merge_fatal(st, text_box(w, o, true, &b2)))
+        return st;
+    if (merge_fatal(st, edge(w, t->shape, false)) || merge_fatal(st, interior(w, t->shape)))
+        return st;
+    const vg_point centre{b2.x + b2.width / 2, b2.y + b2.height / 2};
+    if (rho) {
+        vg_point corners[4];
+        if (merge_fatal(st, vgucrr(&centre, rho, &b2, corners)))
+            return st;
+        vgehfk(&st, points_element(w, 7, corners, 4));
+    } else {
+        const vg_point corners[2] = {{b2.x, b2.y}, {b2.x + b2.width, b2.y + b2.height}};
+        vgehfk(&st, points_element(w, 11, corners, 2));
+    }
+    if (t->flags & VG_TEXT_HIDDEN)
+        return st;
+
+    uint8_t justification = 0;
+    vgbdshj(w.ctx, &justification, t->style);
+    const int32_t horizontal = justification == 16 ? 2 : justification == 32 ? 3 : 1;
+    vgehfk(&st, put_element(w, 5, 18, params{}.u16(static_cast<uint32_t>(horizontal)).u16(1).fixed(0).fixed(0)));
+    const uint8_t vertical = t->alignment & 0xC0;
+    const int32_t gap = std::abs(b1.height - b2.height);
+    const int32_t v = vertical == 0 ? 0 : vertical == 64 ? gap / 2 : gap;
+    const int32_t x0 = justification == 16 ? b2.x + b2.width / 2 : justification == 32 ? b2.x + b2.width : b2.x;
+    int32_t y = b2.y + v, used = 0;
+    // The offset that puts a point rotated with the box where the unrotated one was meant to be.
+    const auto turned = [&](vg_point a) {
+        vg_point moved = a;
+        rotate(st, centre, rho, moved);
+        return vg_point{moved.x - a.x, moved.y - a.y};
+    };
+    for (uint32_t i = 0; i < t->line_count; ++i) {
+        const vg_text_line &line = t->lines[i];
+        vgehfk(&st, put_enum(w, 5, 17, right_to_left(w.ctx) ? 1 : 0));
+        int32_t height = 0;
+        for (uint32_t k = 0; k < line.count; ++k) {
+            const vg_text_run &run = line.runs[k];
+            std::string face;
+            int32_t size = 0;
+            if (merge_fatal(st, font_face(w, run.font, &face, &size)))
+                return st;
+            size_t index = 0;
+            while (index < w.faces.size() && w.faces[index] != face)
+                ++index;
+            if (index == w.faces.size())
+                return VGBX_UNKNOWN_FACE;
+            vgehfk(&st, put_element(w, 5, 10, params{}.u16(static_cast<uint32_t>(index + 1))));
+            if (merge_fatal(st, put_colour(w, 5, 14, run.colour)))
+                return st;
+            int32_t h = 0;
+            if (merge_fatal(st, vgunsc(size, u.units_per_inch_y, 7200, 0, &h)))
+                return st;
+            params ch;
+            vgehfk(&st, put_element(w, 5, 15, vdc(w, ch, h)));
+            vg_point up{0, h}, base{h, 0};
+            const vg_point origin{0, 0};
+            rotate(st, origin, rho, up);
+            rotate(st, origin, rho, base);
+            params orientation;
+            for (int32_t value : {up.x, up.y, base.x, base.y})
+                vdc(w, orientation, value);
+            vgehfk(&st, put_element(w, 5, 16, orientation));
+            const bool last = k + 1 == line.count;
+            if (k > 0) {
+                vgehfk(&st, put_element(w, 4, 6, params{}.u16(last ? 1 : 0).text(run.text, run.length)));
+                continue;
+            }
+            for (uint32_t r = 0; r < line.count; ++r) {
+                auto *f = static_cast<ui_font *>(vgfngf(w.ctx, line.runs[r].font));
+                ui_font_metrics m{};
+                m.mask = 0x40;
+                if (f && uifngm(tk, f, &m) == 0)
+                    height = std::max<int32_t>(height, m.line_spacing);
+            }
+            int32_t L = 0;
+            if (merge_fatal(st, vgunsc(height, u.units_per_inch_y, w.ctx->dpi_y, 0, &L)))
+                return st;
+            vg_point p{x0, y};
+            if (wrapped) {
+                int32_t J = L;
+                if (used + L > b2.height)
+                    J = used > b2.height ? 0 : b2.height - used;
+                if (rho) {
+                    const vg_point d = turned({b2.x + b2.width / 2, y + J / 2});
+                    p = {p.x + d.x, p.y + d.y};
+                }
+                params e;
+                vdc(w, vdc(w, e, b2.width), J);
+                vdc(w, vdc(w, e, p.x), p.y);
+                vgehfk(&st, put_element(w, 4, 5, e.u16(last ? 1 : 0).text(run.text, run.length)));
+                used += L;
+            } else {
+                if (rho) {
+                    int16_t metrics[4] = {};
+                    char **texts = nullptr;
+                    int32_t *lengths = nullptr, *colours = nullptr;
+                    void **fonts = nullptr;
+                    uint32_t count = 0;
+                    int16_t ascent = 0;
+                    if (merge_fatal(st, vgotgb(w.ctx, &line, 0, metrics, &texts, &lengths, &fonts, &colours, &count, &ascent)))
+                        return st;
+                    vgotcl(w.ctx, texts, lengths, fonts, colours, count);
+                    int32_t width = 0;
+                    if (merge_fatal(st, vgunsc(metrics[2], u.units_per_inch_x, w.ctx->dpi_x, 0, &width)))
+                        return st;
+                    vg_point a{b2.x + width / 2, y + L / 2};
+                    if (justification == 16)
+                        a.x += (b2.width - width) / 2;
+                    else if (justification == 32)
+                        a.x += b2.width - width;
+                    const vg_point d = turned(a);
+                    p = {p.x + d.x, p.y + d.y};
+                }
+                params e;
+                vdc(w, vdc(w, e, p.x), p.y);
+                vgehfk(&st, put_element(w, 4, 4, e.u16(last ? 1 : 0).text(run.text, run.length)));
+            }
+            const int32_t extra = (t->style & 3) == 1 ? L / 2 : (t->style & 3) == 2 ? L : (t->style & 3) == 3 ? t->custom_spacing : 0;
+            y += L + extra;
+            used += extra;
+            if (vg_is_fatal(st))
+                return st;
+        }
+    }
+    return st;
 }
 
 vg_status metafile_header(writer &w) {
@@ -358,13 +626,41 @@ vg_status picture_body(writer &w, vg_object *root) {
     }
     if (vg_is_fatal(st))
         return st;
+    // Colours in the order met (a text's own, then its runs'), then the texts' faces.
     for (vg_object *o : objects) {
-        if (!written_shape(w, o))
+        const kind k = kind_of(w, o);
+        if (k == kind::none || k == kind::image)
             continue;
         const auto &s = *reinterpret_cast<const vg_shape *>(o);
-        for (uint8_t index : {s.edge_colour, s.edge_background, s.fill_background, s.fill_colour})
+        std::vector<uint8_t> used;
+        if (k == kind::text) {
+            used = {s.fill_background, s.fill_colour, s.edge_colour, s.edge_background};
+            const auto *t = reinterpret_cast<const vg_text_object *>(o);
+            for (uint32_t i = 0; i < t->line_count; ++i)
+                for (uint32_t r = 0; r < t->lines[i].count; ++r)
+                    used.push_back(t->lines[i].runs[r].colour);
+        } else {
+            used = {s.edge_colour, s.edge_background, s.fill_background, s.fill_colour};
+        }
+        for (uint8_t index : used)
             if (merge_fatal(st, collect(w, index)))
                 return st;
+        if (k != kind::text)
+            continue;
+        const auto *t = reinterpret_cast<const vg_text_object *>(o);
+        for (uint32_t i = 0; i < t->line_count; ++i)
+            for (uint32_t r = 0; r < t->lines[i].count; ++r)
+                if (merge_fatal(st, collect_face(w, t->lines[i].runs[r].font)))
+                    return st;
+    }
+    if (!w.faces.empty()) {
+        // Each name is counted with its terminating zero.
+        params list;
+        for (const std::string &f : w.faces) {
+            const std::string named = f + '\0';
+            list.text(named.data(), named.size());
+        }
+        vgehfk(&st, put_element(w, 1, 13, list));
     }
     vgehfk(&st, put_element(w, 0, 4, params{}));
     vgehfk(&st, put_enum(w, 3, 4, 1));
@@ -378,9 +674,18 @@ vg_status picture_body(writer &w, vg_object *root) {
             table.u16(c.red).u16(c.green).u16(c.blue);
         vgehfk(&st, put_element(w, 5, 34, table));
     }
-    for (vg_object *o : objects)
-        if (written_shape(w, o) && merge_fatal(st, shape(w, o)))
+    for (vg_object *o : objects) {
+        const kind k = kind_of(w, o);
+        vg_status s = 0;
+        if (k == kind::text)
+            s = text(w, o);
+        else if (k == kind::symbol)
+            s = symbol(w, *reinterpret_cast<const vg_symbol_object *>(o));
+        else if (k != kind::none && k != kind::image)
+            s = shape(w, o, k);
+        if (merge_fatal(st, s))
             return st;
+    }
     return st;
 }
 

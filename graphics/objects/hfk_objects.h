@@ -474,6 +474,14 @@ vg_status vgotim(vg_context *ctx, vg_object *o, void *window);
 vg_status vgotex(vg_context *ctx, vg_object *o, void *window);
 // The stock re-wrap hook: lays a wrapped text out again into its wrap box.
 vg_status vgotwr(vg_context *ctx, vg_object *o);
+// The text's boxes recomputed from its settings (kind 1 the geometric box, 2 the drawn box).
+vg_status vgotbb(vg_context *ctx, vg_object *o, int32_t kind);
+// One line measured for a host that lays text out itself: metrics {x, y, width, height} in
+// device units, copies of the visible texts with their lengths, toolkit fonts and toolkit
+// colours (null without a colour table), the largest ascent. vgotcl frees what it returned.
+vg_status vgotgb(vg_context *ctx, const vg_text_line *line, int16_t angle, int16_t metrics[4], char ***texts,
+                 int32_t **lengths, void ***fonts, int32_t **colours, uint32_t *count, int16_t *ascent);
+vg_status vgotcl(vg_context *ctx, char **texts, int32_t *lengths, void **fonts, int32_t *colours, uint32_t count);
 
 // ---- Symbol (class 10) ----------------------------------------------------------------------------
 typedef struct vg_symbol_object {

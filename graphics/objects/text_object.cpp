@@ -5,7 +5,7 @@
 //
 //   vgotcr/vgotst/vgotgt/vgotcf/vgotde  data and records     vgotcn  stored form and copies
 //   vgotbb  measuring through the toolkit and boxes            vgotdr  drawing
-//   vgottc/vgotet  plain text to lines and back
+//   vgottc/vgotet  plain text to lines and back                vgotgb/vgotcl  one line measured for hosts
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -63,7 +63,7 @@ struct line_measure {
     int32_t width = 0, height = 0, ascent = 0; // device units
 };
 
-vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *m) {
+vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *m, int16_t angle = 0) {
     ut_context *tk = ctx->util.toolkit;
     const bool measure = !(ctx->text_options & 1);
     for (uint32_t k = 0; k < line.count; ++k) {
@@ -89,8 +89,8 @@ vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *
     if (measure && !m->texts.empty()) {
         const int32_t direction = bidi_on(ctx) ? uigrge(tk) : 1;
         ui_extent e{};
-        if (uitxmf(tk, m->texts.data(), m->lengths.data(), m->fonts.data(), int32_t(m->texts.size()), 0, direction, -1,
-                   &e) != 0) {
+        if (uitxmf(tk, m->texts.data(), m->lengths.data(), m->fonts.data(), int32_t(m->texts.size()), angle, direction,
+                   -1, &e) != 0) {
             vg_status s = 0;
             vgetk(tk, &s);
             return s;
@@ -1182,4 +1182,70 @@ vg_status vgotet(vg_context *ctx, vg_object *o, char **text, int32_t *length, ui
     *length = int32_t(std::strlen(out));
     *charset = ctx->charset;
     return acc;
+}
+
+// One line measured for a host that lays text out itself: its box in device units and copies of
+// its visible texts with their lengths, fonts and toolkit colours, freed with vgotcl.
+vg_status vgotgb(vg_context *ctx, const vg_text_line *line, int16_t angle, int16_t metrics[4], char ***texts,
+                 int32_t **lengths, void ***fonts, int32_t **colours, uint32_t *count, int16_t *ascent) {
+    metrics[0] = metrics[1] = metrics[2] = metrics[3] = 0;
+    *texts = nullptr;
+    *lengths = nullptr;
+    *fonts = nullptr;
+    *colours = nullptr;
+    *count = 0;
+    *ascent = 0;
+    line_measure m;
+    vg_status acc = measure_line(ctx, *line, &m, angle);
+    if (vg_is_fatal(acc) || acc == VG_NO_FONT)
+        return acc;
+    const size_t n = m.texts.size();
+    if (n) {
+        const bool coloured = ctx->util.colour_values && ctx->util.colour_count;
+        void *t = nullptr, *l = nullptr, *f = nullptr, *c = nullptr;
+        const auto release = [&](size_t copied) {
+            for (size_t k = 0; k < copied; ++k)
+                vg_free(ctx, static_cast<char **>(t)[k]);
+            vg_free(ctx, t);
+            vg_free(ctx, l);
+            vg_free(ctx, f);
+            vg_free(ctx, c);
+            return acc;
+        };
+        if (merge(acc, vg_alloc(ctx, &t, sizeof(char *) * n)) || merge(acc, vg_alloc(ctx, &l, sizeof(int32_t) * n)) ||
+            merge(acc, vg_alloc(ctx, &f, sizeof(void *) * n)) ||
+            (coloured && merge(acc, vg_alloc(ctx, &c, sizeof(int32_t) * n))))
+            return release(0);
+        auto **tt = static_cast<char **>(t);
+        std::memset(tt, 0, sizeof(char *) * n);
+        for (size_t i = 0; i < n; ++i) {
+            if (merge(acc, copy_text(ctx, m.texts[i], uint32_t(m.lengths[i]), &tt[i])))
+                return release(i);
+            static_cast<int32_t *>(l)[i] = m.lengths[i];
+            static_cast<void **>(f)[i] = m.fonts[i];
+            if (c)
+                static_cast<int32_t *>(c)[i] =
+                    m.colours[i] < ctx->util.colour_count ? ctx->util.colour_values[m.colours[i]] : 0;
+        }
+        *texts = tt;
+        *lengths = static_cast<int32_t *>(l);
+        *fonts = static_cast<void **>(f);
+        *colours = static_cast<int32_t *>(c);
+        *count = uint32_t(n);
+    }
+    metrics[2] = int16_t(std::clamp<int32_t>(m.width, INT16_MIN, INT16_MAX));
+    metrics[3] = int16_t(std::clamp<int32_t>(m.height, INT16_MIN, INT16_MAX));
+    *ascent = int16_t(std::clamp<int32_t>(m.ascent, INT16_MIN, INT16_MAX));
+    return acc;
+}
+
+vg_status vgotcl(vg_context *ctx, char **texts, int32_t *lengths, void **fonts, int32_t *colours, uint32_t count) {
+    if (texts)
+        for (uint32_t i = 0; i < count; ++i)
+            vg_free(ctx, texts[i]);
+    vg_free(ctx, texts);
+    vg_free(ctx, lengths);
+    vg_free(ctx, fonts);
+    vg_free(ctx, colours);
+    return 0;
 }

@@ -316,3 +316,200 @@ TEST_F(CgmReader, EllipsesAndPolygonSets) {
     EXPECT_EQ(polygon(0, 0)->closed, 1u);
     EXPECT_EQ(polygon(0, 1)->count, 3u);
 }
+
+namespace {
+
+std::vector<uint8_t> text_params(std::initializer_list<int> leading, const std::string &text) {
+    std::vector<uint8_t> p = metafile::words(leading);
+    p.push_back(static_cast<uint8_t>(text.size()));
+    p.insert(p.end(), text.begin(), text.end());
+    return p;
+}
+
+const vg_text_object *text_object(const vg_object *o) {
+    EXPECT_EQ(o->cls, 9);
+    return reinterpret_cast<const vg_text_object *>(o);
+}
+
+std::string run_text(const vg_text_run &run) { return std::string(run.text ? run.text : "", run.length); }
+
+} // namespace
+
+// graph of GNU plotutils writes its title and tick labels as RESTRICTED TEXT in the font it
+// lists, and its data points as POLYMARKER in absolute marker size: every label becomes a text
+// object in a box, every point a symbol where the point was drawn.
+TEST_F(CgmReader, PlotutilsLabelsAndMarkers) {
+    const std::string path =
+        produce("printf '0 0\\n1 1\\n2 0\\n' | CGM_MAX_VERSION=1 graph -T cgm -L Hello -S 3 -m 0");
+    ASSERT_EQ(read(path), 0u);
+    ASSERT_EQ(layer_count, 1);
+    std::vector<const vg_text_object *> texts;
+    std::vector<const vg_symbol_object *> symbols;
+    for (int32_t i = 0; i < layer(0)->count; ++i) {
+        const vg_object *o = layer(0)->members[i];
+        if (o->cls == 9)
+            texts.push_back(reinterpret_cast<const vg_text_object *>(o));
+        if (o->cls == 10)
+            symbols.push_back(reinterpret_cast<const vg_symbol_object *>(o));
+    }
+    ASSERT_EQ(symbols.size(), 3u);
+    for (const vg_symbol_object *s : symbols)
+        EXPECT_EQ(s->size_code, 2u);
+    // (0, 0), (1, 1), (2, 0): evenly apart across, the middle one higher on the page.
+    EXPECT_NEAR(symbols[1]->anchor.x - symbols[0]->anchor.x, symbols[2]->anchor.x - symbols[1]->anchor.x, 2);
+    EXPECT_EQ(symbols[0]->anchor.y, symbols[2]->anchor.y);
+    EXPECT_LT(symbols[1]->anchor.y, symbols[0]->anchor.y - 1000);
+
+    ASSERT_EQ(texts.size(), 12u);
+    int titles = 0;
+    for (const vg_text_object *t : texts) {
+        ASSERT_EQ(t->line_count, 1u);
+        ASSERT_EQ(t->lines[0].count, 1u);
+        EXPECT_TRUE(t->flags & VG_TEXT_WRAP) << "restricted text keeps its box";
+        const vg_font_description *d = vgfnga(&ctx, t->lines[0].runs[0].font);
+        ASSERT_NE(d, nullptr);
+        EXPECT_GT(d->size, 0);
+        if (run_text(t->lines[0].runs[0]) == "Hello") {
+            ++titles;
+            // The title stands above the plotted points, centred over the middle one.
+            EXPECT_LT(t->anchor.y, symbols[1]->anchor.y);
+            EXPECT_NEAR(t->anchor.x, symbols[1]->anchor.x, 2);
+        }
+    }
+    EXPECT_EQ(titles, 1);
+    // The x axis labels 0.0 to 2.0 stand in one row, the outer ones under the outer points.
+    std::vector<const vg_text_object *> row;
+    for (const vg_text_object *t : texts)
+        if (t->anchor.y == texts[1]->anchor.y)
+            row.push_back(t);
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(run_text(row[0]->lines[0].runs[0]), "0.0");
+    EXPECT_EQ(run_text(row[4]->lines[0].runs[0]), "2.0");
+    EXPECT_NEAR(row[0]->anchor.x, symbols[0]->anchor.x, 2);
+    EXPECT_NEAR(row[4]->anchor.x, symbols[2]->anchor.x, 2);
+    EXPECT_GT(row[0]->anchor.y, symbols[0]->anchor.y);
+}
+
+// A text assembled from runs: TEXT without the final flag, then APPEND TEXT with it, makes one
+// text object of one line with both runs; a face index past the font list asks for "times";
+// the alignment and height checks refuse what is out of range.
+TEST_F(CgmReader, TextRunsAlignmentAndHeight) {
+    metafile m;
+    m.begin()
+        .element(1, 13, {8, 'C', 'o', 'u', 'r', 'i', 'e', 'r', 0})
+        .element(5, 10, metafile::words({7}))
+        .element(5, 15, metafile::words({400}))
+        .element(5, 18, metafile::words({2, 1, 0, 0, 0, 0}))
+        .element(4, 4, text_params({1000, 2000, 0}, "ab"))
+        .element(4, 6, text_params({1}, "cd"));
+    ASSERT_EQ(read(m), 0u);
+    ASSERT_EQ(layer_count, 1);
+    ASSERT_EQ(layer(0)->count, 1);
+    const vg_text_object *t = text_object(layer(0)->members[0]);
+    ASSERT_EQ(t->line_count, 1u);
+    ASSERT_EQ(t->lines[0].count, 2u);
+    EXPECT_EQ(run_text(t->lines[0].runs[0]), "ab");
+    EXPECT_EQ(run_text(t->lines[0].runs[1]), "cd");
+    EXPECT_EQ(t->anchor.x, 1000);
+    EXPECT_EQ(t->anchor.y, 32767 - 2000);
+    EXPECT_EQ(t->alignment & 3, 1) << "centred";
+    EXPECT_EQ(t->alignment & 0xC, 8) << "top";
+    EXPECT_EQ(t->style & 0x70, 16);
+    EXPECT_FALSE(t->flags & VG_TEXT_WRAP);
+
+    // Drawing units and points agree at 72 per inch here, so a height of 400 asks for 400 * 72 /
+    // the vertical resolution points.
+    const vg_font_description *d = vgfnga(&ctx, t->lines[0].runs[0].font);
+    ASSERT_NE(d, nullptr);
+    int32_t points = 0;
+    vgunsc(400, 72, ctx.util.units_per_inch_y, 0, &points);
+    EXPECT_NEAR(d->size, points * 100, 100);
+
+    struct Case {
+        int cls, id;
+        std::initializer_list<int> params;
+        vg_status status;
+    };
+    const Case refused[] = {
+        {5, 18, {5, 1, 0, 0, 0, 0}, VGB_BAD_TEXT_ALIGNMENT},
+        {5, 18, {1, 7, 0, 0, 0, 0}, VGB_BAD_TEXT_ALIGNMENT},
+        {5, 15, {0}, VGB_BAD_CHARACTER_HEIGHT},
+    };
+    for (const Case &c : refused)
+        EXPECT_EQ(read(metafile{}.begin().element(c.cls, c.id, metafile::words(c.params))) & 0xDFFFFFFFu, c.status);
+}
+
+// Arcs as a table, VDC y up (drawing y = 32767 - VDC y): the three-point arc lies on the circle
+// through its points and runs from the first to the last; three points on one line put the
+// centre at the origin; a centre arc from east to north is the upper right quarter; an
+// elliptical arc's directions become angles of the ellipse's points.
+TEST_F(CgmReader, ArcsFromThreePointsCentresAndEllipses) {
+    struct Case {
+        int id;
+        std::initializer_list<int> params;
+        vg_rect rect;
+        int16_t start, end;
+        uint8_t closed, chord;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {13, {1100, 1000, 1000, 1100, 900, 1000}, {900, 31667, 200, 200}, 0, 11520, 0, 0, 0},
+        {14, {1100, 1000, 1000, 1100, 900, 1000, 1}, {900, 31667, 200, 200}, 0, 11520, 1, 1, 0},
+        {14, {1100, 1000, 1000, 900, 900, 1000, 0}, {900, 31667, 200, 200}, 0, 11520, 1, 0, 0},
+        {15, {1000, 1000, 100, 0, 0, 100, 100}, {900, 31667, 200, 200}, 17280, 0, 0, 0, 0},
+        {18, {1000, 1000, 1100, 1000, 1000, 1050, 1, 0, 0, 1}, {900, 31717, 200, 100}, 17280, 0, 0, 0, 0},
+        // 315 degrees on the page is 296.57 degrees on an ellipse twice as wide as high; the
+        // direction is taken of whole-unit products of the half axes, (35, -71), so 296.25.
+        {19, {1000, 1000, 1100, 1000, 1000, 1050, 1, 1, 1, 0, 1}, {900, 31717, 200, 100}, 0, 18960, 1, 1, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(read(metafile{}.begin().element(4, c.id, metafile::words(c.params))), 0u);
+        ASSERT_EQ(layer_count, 1);
+        const vg_arc_object *a = arc(layer(0)->members[0]);
+        EXPECT_EQ(a->rect.x, c.rect.x);
+        EXPECT_EQ(a->rect.y, c.rect.y);
+        EXPECT_EQ(a->rect.width, c.rect.width);
+        EXPECT_EQ(a->rect.height, c.rect.height);
+        EXPECT_NEAR(a->start, c.start, c.tolerance);
+        EXPECT_NEAR(a->end, c.end, c.tolerance);
+        EXPECT_EQ(a->closed, c.closed);
+        EXPECT_EQ(a->fill_shape, c.chord);
+    }
+
+    ASSERT_EQ(read(metafile{}.begin().element(4, 13, metafile::words({0, 32767, 1, 32766, 2, 32765}))), 0u);
+    const vg_arc_object *a = arc(layer(0)->members[0]);
+    EXPECT_EQ(a->rect.x + a->rect.width / 2, 0);
+    EXPECT_EQ(a->rect.y + a->rect.height / 2, 0);
+}
+
+// Marker types and sizes by the mapping: types 1 to 5 count from symbol 0, negative types
+// continue past 4, anything else is symbol 3; sizes from 1.0 to 3.0 are truncated, others are 2.
+TEST_F(CgmReader, PolymarkerSymbolsAndSizes) {
+    struct Case {
+        int type;
+        int whole, fraction; // the scaled size as fixed 16.16
+        uint8_t symbol, size;
+    };
+    const Case cases[] = {
+        {2, 2, 0x8000, 1, 2}, {5, 3, 0, 4, 3}, {-2, 1, 0, 6, 1}, {0, 0, 0x8000, 3, 2}, {9, 4, 0, 3, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        metafile m;
+        m.begin()
+            .element(5, 6, metafile::words({c.type}))
+            .element(5, 7, metafile::words({c.whole, c.fraction}))
+            .element(5, 8, {4})
+            .element(4, 3, metafile::words({100, 200, 300, 400}));
+        ASSERT_EQ(read(m), 0u);
+        ASSERT_EQ(layer(0)->count, 2);
+        const auto *s = reinterpret_cast<const vg_symbol_object *>(layer(0)->members[1]);
+        ASSERT_EQ(s->shape.base.cls, 10);
+        EXPECT_EQ(s->index, c.symbol);
+        EXPECT_EQ(s->size_code, c.size);
+        EXPECT_EQ(s->shape.fill_colour, 4u);
+        EXPECT_EQ(s->anchor.x, 300);
+        EXPECT_EQ(s->anchor.y, 32767 - 400);
+    }
+}

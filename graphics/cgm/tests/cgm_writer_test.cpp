@@ -1,5 +1,6 @@
 // The CGM writer held to the encoding's byte vectors (page mapping, scaling factor, the
 // attribute sequence of shapes) and read back through the reader within VDC rounding.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -302,7 +303,7 @@ TEST_F(CgmWriter, RoundTripThroughTheReader) {
 
 // Full turns: a square box writes CIRCLE (a 100-unit box at 32-bit VDC gives radius 50), any
 // other box ELLIPSE; read back, both are the same full-turn arcs within a VDC step, a rotated
-// ellipse with its rotation. Partial arcs are not written yet.
+// ellipse with its rotation, and a closed part of a turn with its angles.
 TEST_F(CgmWriter, CirclesAndEllipsesRoundTrip) {
     auto arc = [&](vg_rect box, int16_t angle, int16_t start, int16_t end) {
         vgoa_record a{};
@@ -337,22 +338,238 @@ TEST_F(CgmWriter, CirclesAndEllipsesRoundTrip) {
     EXPECT_EQ(vgbi(&ctx, path.c_str(), extent, &layers, &count, &table, &table_count), 0u);
     ASSERT_EQ(count, 1);
     const auto *layer = reinterpret_cast<const vg_group *>(layers[0]);
-    ASSERT_EQ(layer->count, 3);
+    ASSERT_EQ(layer->count, 4);
     const struct {
         vg_rect box;
-        int16_t angle;
-    } expected[3] = {{{8192, 8192, 16384, 16384}, 0}, {{16384, 32768, 32768, 16384}, 0}, {{16384, 32768, 32768, 16384}, 30 * 64}};
-    for (int i = 0; i < 3; ++i) {
+        int16_t angle, start, end;
+    } expected[4] = {{{8192, 8192, 16384, 16384}, 0, 0, 0},
+                     {{16384, 32768, 32768, 16384}, 0, 0, 0},
+                     {{16384, 32768, 32768, 16384}, 30 * 64, 0, 0},
+                     {{0, 0, 8192, 8192}, 0, 0, 2880}};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(layer->members[i]->cls, 3);
         const auto *a = reinterpret_cast<const vg_arc_object *>(layer->members[i]);
-        EXPECT_EQ(a->start, a->end);
+        EXPECT_NEAR(a->start, expected[i].start, 16);
+        EXPECT_NEAR(a->end, expected[i].end, 16);
+        EXPECT_EQ(a->closed, 1u);
         EXPECT_NEAR(a->rect.x, expected[i].box.x, 32);
         EXPECT_NEAR(a->rect.y, expected[i].box.y, 32);
         EXPECT_NEAR(a->rect.width, expected[i].box.width, 32);
         EXPECT_NEAR(a->rect.height, expected[i].box.height, 32);
         EXPECT_NEAR(a->shape.angle, expected[i].angle, 64);
     }
+    vg_destroy(&ctx, layers[0]);
+    ctx.util.release(ctx.util.user_data, layers);
+    ctx.util.release(ctx.util.user_data, table);
+}
+
+// A text of one line of three runs: its box as RECTANGLE, then TEXT ALIGNMENT (1, 1, 0.0, 0.0),
+// TEXT PATH, and per run its face's index in the FONT LIST, colour, height (12 points at 8192
+// units per inch: 1365) and orientation, the first run as TEXT at the box's corner, the others
+// as APPEND TEXT with the final flag on the last. Read back it is the same three runs at the
+// same place; a hidden body writes only the box.
+TEST_F(CgmWriter, TextsWriteTheirRunsAndReadBack) {
+    ui_font_request q{};
+    q.mask = 0x6;
+    q.face.text = const_cast<char *>("Arial");
+    q.face.length = 5;
+    q.size = 1200;
+    ui_font *font = uifnmlk(toolkit, &q, nullptr);
+    ASSERT_NE(font, nullptr);
+    const auto text_of = [&](bool hidden) {
+        vgot_attribute_run runs[3] = {{const_cast<char *>("ab"), font, 2, 3, nullptr},
+                                      {const_cast<char *>("cd"), font, 2, 3, nullptr},
+                                      {const_cast<char *>("ef"), font, 2, 4, nullptr}};
+        vgot_attribute_line line{runs, 3};
+        vgot_record t{};
+        shape_defaults(t.header, 9);
+        t.header.edge_pattern = 255;
+        t.mask = 0x1 | 0x2 | 0x8 | 0x20 | 0x4000;
+        t.lines = &line;
+        t.line_count = 1;
+        t.colour = -1;
+        t.anchor = {8192, 16384};
+        t.valign = 8;
+        t.text_hidden = hidden;
+        return make(&t);
+    };
+    vg_object *text = text_of(false);
+    const std::vector<element> e = write(group_of({text}), {8, 11}, 0, 32);
+    ASSERT_EQ(vgotbb(&ctx, text, 1), 0u);
+    const vg_rect box = reinterpret_cast<const vg_text_object *>(text)->box;
+
+    const element *fonts = find(e, 1, 13);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_GT(fonts->params.size(), 2u);
+    EXPECT_EQ(fonts->params[0], fonts->params.size() - 1) << "one face, counted with its zero";
+    EXPECT_EQ(fonts->params.back(), 0);
+    const element *rectangle = find(e, 4, 11);
+    ASSERT_NE(rectangle, nullptr);
+    EXPECT_EQ(rectangle->params, std::vector<uint8_t>({0, 0, 0x20, 0, 0, 0, 0x40, 0,
+                                                       uint8_t((box.x + box.width) >> 24), uint8_t((box.x + box.width) >> 16),
+                                                       uint8_t((box.x + box.width) >> 8), uint8_t(box.x + box.width),
+                                                       uint8_t((box.y + box.height) >> 24), uint8_t((box.y + box.height) >> 16),
+                                                       uint8_t((box.y + box.height) >> 8), uint8_t(box.y + box.height)}));
+    ASSERT_NE(find(e, 5, 18), nullptr);
+    EXPECT_EQ(find(e, 5, 18)->params, std::vector<uint8_t>({0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_NE(find(e, 5, 15), nullptr);
+    EXPECT_EQ(find(e, 5, 15)->params, std::vector<uint8_t>({0, 0, 0x05, 0x55}));
+    EXPECT_EQ(find(e, 5, 10)->params, words({1}));
+    const element *first = find(e, 4, 4);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->params, std::vector<uint8_t>({0, 0, 0x20, 0, 0, 0, 0x40, 0, 0, 0, 2, 'a', 'b'}));
+    ASSERT_NE(find(e, 4, 6, 1), nullptr);
+    EXPECT_EQ(find(e, 4, 6, 0)->params, std::vector<uint8_t>({0, 0, 2, 'c', 'd'}));
+    EXPECT_EQ(find(e, 4, 6, 1)->params, std::vector<uint8_t>({0, 1, 2, 'e', 'f'}));
+    // The two colours of the runs are two entries of the colour table.
+    EXPECT_NE(find(e, 5, 14, 0)->params, find(e, 5, 14, 2)->params);
+
+    const std::string path = folder.file("out.cgm");
+    vg_object **layers = nullptr;
+    int32_t count = 0;
+    vgb_colour *table = nullptr;
+    uint16_t table_count = 0;
+    const int32_t extent[2] = {8 * 8192, 11 * 8192};
+    EXPECT_EQ(vgbi(&ctx, path.c_str(), extent, &layers, &count, &table, &table_count), 0u);
+    ASSERT_EQ(count, 1);
+    const auto *layer = reinterpret_cast<const vg_group *>(layers[0]);
+    ASSERT_EQ(layer->count, 2) << "the box and the text";
+    ASSERT_EQ(layer->members[1]->cls, 9);
+    const auto *back = reinterpret_cast<const vg_text_object *>(layer->members[1]);
+    ASSERT_EQ(back->line_count, 1u);
+    ASSERT_EQ(back->lines[0].count, 3u);
+    EXPECT_EQ(std::string(back->lines[0].runs[2].text, back->lines[0].runs[2].length), "ef");
+    EXPECT_NEAR(back->anchor.x, box.x, 2);
+    EXPECT_NEAR(back->anchor.y, box.y, 2);
+    vg_destroy(&ctx, layers[0]);
+    ctx.util.release(ctx.util.user_data, layers);
+    ctx.util.release(ctx.util.user_data, table);
+
+    const std::vector<element> hidden = write(group_of({text_of(true)}), {8, 11}, 0, 32);
+    EXPECT_NE(find(hidden, 4, 11), nullptr);
+    EXPECT_EQ(find(hidden, 4, 4), nullptr);
+    EXPECT_EQ(find(hidden, 5, 18), nullptr);
+}
+
+// A symbol writes its marker type (symbol 2 is type 3), size 3.0, colours and POLYMARKER; an
+// oval its outline as POLYGON; an open part of a turn ELLIPTICAL ARC CLOSE with the pie close
+// type and then ELLIPTICAL ARC. Read back they are a symbol, a closed polygon and an open arc.
+TEST_F(CgmWriter, SymbolsOvalsAndOpenArcs) {
+    vgos_record y{};
+    shape_defaults(y.header, 10);
+    y.header.fill_colour = 4;
+    y.mask = 7;
+    y.anchor = {8192, 8192};
+    y.index = 2;
+    y.size_code = 3;
+    vgoo_record v{};
+    shape_defaults(v.header, 6);
+    v.mask = 3;
+    v.box = {16384, 16384, 8192, 4096};
+    v.rx = v.ry = 1024;
+    vgoa_record a{};
+    shape_defaults(a.header, 3);
+    a.mask = 7;
+    a.rect = {32768, 32768, 200, 100};
+    a.start = 0;
+    a.end = 5760;
+    a.closed = 0;
+    const std::vector<element> e = write(group_of({make(&y), make(&v), make(&a)}), {8, 11}, 0, 32);
+    ASSERT_NE(find(e, 5, 6), nullptr);
+    EXPECT_EQ(find(e, 5, 6)->params, words({3}));
+    EXPECT_EQ(find(e, 5, 7)->params, std::vector<uint8_t>({0, 3, 0, 0}));
+    ASSERT_NE(find(e, 4, 3), nullptr);
+    EXPECT_EQ(find(e, 4, 3)->params, std::vector<uint8_t>({0, 0, 0x20, 0, 0, 0, 0x20, 0}));
+    const element *outline = find(e, 4, 7);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_GT(outline->params.size(), 8u * 8);
+    const element *closing = find(e, 4, 19), *open = find(e, 4, 18);
+    ASSERT_NE(closing, nullptr);
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(closing->params.size(), 42u);
+    EXPECT_EQ(closing->params[40] << 8 | closing->params[41], 0) << "pie";
+    EXPECT_EQ(open->params, std::vector<uint8_t>(closing->params.begin(), closing->params.begin() + 40));
+
+    const std::string path = folder.file("out.cgm");
+    vg_object **layers = nullptr;
+    int32_t count = 0;
+    vgb_colour *table = nullptr;
+    uint16_t table_count = 0;
+    const int32_t extent[2] = {8 * 8192, 11 * 8192};
+    EXPECT_EQ(vgbi(&ctx, path.c_str(), extent, &layers, &count, &table, &table_count), 0u);
+    ASSERT_EQ(count, 1);
+    const auto *layer = reinterpret_cast<const vg_group *>(layers[0]);
+    ASSERT_EQ(layer->count, 4) << "symbol, oval, arc written twice";
+    ASSERT_EQ(layer->members[0]->cls, 10);
+    const auto *symbol = reinterpret_cast<const vg_symbol_object *>(layer->members[0]);
+    EXPECT_EQ(symbol->index, 2u);
+    EXPECT_EQ(symbol->size_code, 3u);
+    EXPECT_NEAR(symbol->anchor.x, 8192, 2);
+    ASSERT_EQ(layer->members[1]->cls, 7);
+    const auto *oval = reinterpret_cast<const vg_polygon_object *>(layer->members[1]);
+    EXPECT_EQ(oval->closed, 1u);
+    int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (uint32_t i = 0; i < oval->count; ++i) {
+        left = std::min(left, oval->points[i].x);
+        right = std::max(right, oval->points[i].x);
+        top = std::min(top, oval->points[i].y);
+        bottom = std::max(bottom, oval->points[i].y);
+    }
+    EXPECT_NEAR(left, 16384, 8);
+    EXPECT_NEAR(right - left, 8192, 16);
+    EXPECT_NEAR(bottom - top, 4096, 16);
+    for (int i : {2, 3}) {
+        ASSERT_EQ(layer->members[i]->cls, 3);
+        const auto *arc = reinterpret_cast<const vg_arc_object *>(layer->members[i]);
+        EXPECT_EQ(arc->closed, i == 2 ? 1u : 0u);
+        EXPECT_NEAR(arc->rect.width, 200, 2);
+        EXPECT_NEAR(arc->rect.height, 100, 2);
+        EXPECT_NEAR(arc->end - arc->start, 5760, 16);
+    }
+    vg_destroy(&ctx, layers[0]);
+    ctx.util.release(ctx.util.user_data, layers);
+    ctx.util.release(ctx.util.user_data, table);
+}
+
+// A run of 255 characters or more goes out in the long string form (255, then a 16-bit count)
+// and reads back whole.
+TEST_F(CgmWriter, LongRunsTakeTheLongStringForm) {
+    ui_font_request q{};
+    q.mask = 0x6;
+    q.face.text = const_cast<char *>("Arial");
+    q.face.length = 5;
+    q.size = 1000;
+    ui_font *font = uifnmlk(toolkit, &q, nullptr);
+    ASSERT_NE(font, nullptr);
+    std::string long_text(300, 'x');
+    vgot_attribute_run run{long_text.data(), font, 300, 1, nullptr};
+    vgot_attribute_line line{&run, 1};
+    vgot_record t{};
+    shape_defaults(t.header, 9);
+    t.mask = 0x1 | 0x2 | 0x8;
+    t.lines = &line;
+    t.line_count = 1;
+    t.colour = -1;
+    t.anchor = {8192, 16384};
+    const std::vector<element> e = write(group_of({make(&t)}), {8, 11}, 0, 32);
+    const element *first = find(e, 4, 4);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->params.size(), 8u + 2 + 3 + 300);
+    EXPECT_EQ(first->params[10], 255);
+    EXPECT_EQ(first->params[11] << 8 | first->params[12], 300);
+
+    vg_object **layers = nullptr;
+    int32_t count = 0;
+    vgb_colour *table = nullptr;
+    uint16_t table_count = 0;
+    const int32_t extent[2] = {8 * 8192, 11 * 8192};
+    EXPECT_EQ(vgbi(&ctx, folder.file("out.cgm").c_str(), extent, &layers, &count, &table, &table_count), 0u);
+    ASSERT_EQ(count, 1);
+    const auto *layer = reinterpret_cast<const vg_group *>(layers[0]);
+    ASSERT_EQ(layer->members[layer->count - 1]->cls, 9);
+    const auto *back = reinterpret_cast<const vg_text_object *>(layer->members[layer->count - 1]);
+    EXPECT_EQ(back->lines[0].runs[0].length, 300u);
     vg_destroy(&ctx, layers[0]);
     ctx.util.release(ctx.util.user_data, layers);
     ctx.util.release(ctx.util.user_data, table);
