@@ -277,6 +277,17 @@ int focus_out(ut_context *context, ui_view *view, field_data *data, ui_event *ev
 // What the user types reaches the control through the field's key event: characters (in a
 // multi-byte set the bytes of one arrive packed in one word), Backspace, Delete and the caret
 // keys. A view in event mode 1 only shows its text: its control gets no key.
+// Whether a character typed over the selection keeps the field within its maximum length in
+// characters; the control's own limit counts bytes, which a multi-byte set may leave room in.
+bool room_for_one(ut_context *context, ui_view *view, const field_data *data)
+{
+    if (!data || data->maximum == 0)
+        return true;
+    int32_t start = 0, end = 0;
+    read_selection(context, view, &start, &end);
+    return char_count(context, control_text(view)) - (end - start) + 1 <= data->maximum;
+}
+
 int key_event(ut_context *context, ui_view *view, ui_event *event)
 {
     uint32_t key = uint32_t(event->word[3]), character = uint32_t(event->word[4]);
@@ -284,7 +295,9 @@ int key_event(ut_context *context, ui_view *view, ui_event *event)
     bool plain = !(modifiers & (UIKY_CONTROL | UIKY_ALT));
     int consumed = 0;
     if (view->mode != 1 && view->saved_proc && plain) {
-        if (key == 0 && character > 0xFF) {
+        if (key == 0 && character != 0 && !room_for_one(context, view, static_cast<field_data *>(view->instance))) {
+            consumed = 1;
+        } else if (key == 0 && character > 0xFF) {
             char bytes[5] = {};
             int n = 0;
             for (int shift = 24; shift >= 0; shift -= 8)

@@ -1294,6 +1294,28 @@ TEST_F(Fields, PasteStopsAtTheMaximumInCharacters)
     EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 1u);
 }
 
+// Typing into a full field of a multi-byte set adds nothing: the control's byte limit leaves
+// room that the field's length in characters does not have.
+TEST_F(Fields, TypingStopsAtTheMaximumInCharacters)
+{
+    gui::application(context)->charset = gui::application(context)->toolkit_charset = 871;
+    ui_field_attrs limited{};
+    limited.maxlen = 3;
+    ui_view *made = field("a\xC3\xA4", 0x10, limited);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    press_key(0x23);   // end
+    press_key('B', 'b');
+    EXPECT_EQ(value_of(made), "a\xC3\xA4" "b");
+    press_key('C', 'c');
+    press_key(0, 0xF6);
+    EXPECT_EQ(value_of(made), "a\xC3\xA4" "b");
+    press_key(8, 8);
+    press_key(0, 0xF6);
+    EXPECT_EQ(value_of(made), "a\xC3\xA4\xC3\xB6") << "a letter of two bytes goes in where there is room for it";
+}
+
 // A field as the screen shows it: dark text on white, asterisks for a secure one.
 TEST_F(Fields, FieldsPaintTheirText)
 {
