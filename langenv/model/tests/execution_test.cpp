@@ -384,3 +384,21 @@ TEST(Execution, RunsAccountTheirTimeToTheSessionsTimers)
 }
 
 } // namespace
+
+namespace {
+
+// A private context (a debug trigger's run) is not suspended: its stop requests are refused
+// and the run goes to its end.
+TEST(Execution, PrivateRunRefusesToBeSuspended)
+{
+    Runs h;
+    dep_execution *e = h.started(h.compiled(" pause;\n n := 1;\n pause;\n"));
+    ASSERT_EQ(depxcprivate(e), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    EXPECT_EQ(h.state(e), DEPXC_COMPLETED);
+    EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_ENDED}));
+    EXPECT_EQ(caxercode(h.context), DEPXC_ERR_PRIVATE);
+    depxcdestroy(h.context, e);
+}
+
+} // namespace
