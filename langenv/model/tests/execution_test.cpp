@@ -320,6 +320,12 @@ TEST(Execution, SuspendedRunShowsItsFramesByLevel)
         EXPECT_EQ(f.caller, i == 0 ? nullptr : frames[i - 1]) << i;
         EXPECT_EQ(f.callee, i + 1 == frames.size() ? nullptr : frames[i + 1]) << i;
     }
+    // A handle that is none of the run's frames is refused without being read.
+    caxerclear(h.context);
+    depfr_request bogus{};
+    bogus.mask = 0x02 | 0x04;
+    EXPECT_EQ(depfrget(h.context, e, reinterpret_cast<void *>(uintptr_t{0x12345678}), &bogus), DEPXC_ERR_NO_STACK);
+    EXPECT_EQ(caxernerrors(h.context), 1);
     for (int32_t level : {-1, 3}) {
         depxc_request at{};
         at.mask = 0x100;
