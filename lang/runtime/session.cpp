@@ -544,6 +544,13 @@ int32_t peifrm(execution_record *er, uint32_t frame, pei_frame *out)
         return 1;
     runtime_session *s = er->session;
     return qro_guarded(s, int32_t{1}, [&] {
+        // Only the frames of the run's own chain are read: any other address is refused
+        // before it is touched.
+        qaddr at = er->frame;
+        for (uint32_t guard = 0; at && at != frame && guard < 1u << 20; ++guard)
+            at = static_cast<qaddr>(qrm_get32(er, at + FRAME_CALLER));
+        if (at != frame)
+            return 1;
         int32_t words[FRAME_SIZE / 4];
         std::memcpy(words, qrm_read(er, frame, FRAME_SIZE), FRAME_SIZE);
         out->caller = static_cast<uint32_t>(words[FRAME_CALLER / 4]);

@@ -106,7 +106,7 @@ struct pei_frame {
 };
 // The run's current frame (0 when it has none) and, in *line, its current line.
 uint32_t peicfm(execution_record *, int32_t *line);
-// Reads a frame of the run: 0, or 1 when it is not one of the run's memory.
+// Reads a frame of the run: 0, or 1 when it is not one of the frames of the run's chain.
 int32_t peifrm(execution_record *, uint32_t frame, pei_frame *);
 
 // ---- Argument vectors of the host's interface calls, in the run's memory

@@ -364,6 +364,9 @@ typedef struct depfr_request {
 uint32_t depfrget(ca_context *context, dep_execution *exec, void *frame, depfr_request *request);
 // An observer handling DEPXC_EVENT_SUSPENDED sets this to have the run go on at once.
 uint32_t depxccontinue(dep_execution *exec);
+// Makes the context private, as a debug trigger's run is: not among the session's running
+// contexts and not to be suspended (depxcsuspend refuses with DEPXC_ERR_PRIVATE).
+uint32_t depxcprivate(dep_execution *exec);
 
 // ---- Namespaces
 

@@ -1,8 +1,8 @@
 // Execution contexts: one run of a program unit's compiled code by the runtime (sulvane),
 // with its state, observers and properties. While a context initialises or runs, the session
 // records the unit and the context as current so that the runtime's calls back find them.
-// Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcentryinit, depxcrun, depxcsuspend, depxcreset,
-// depxcpureferenced, depxcdestroy.
+// Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcentryinit, depxcrun,
+// depxcprivate, depxcsuspend, depxcreset, depxcpureferenced, depxcdestroy, depfrget.
 //
 // States: 0 created (depxccreate), 1 initialised (depxcinit), 2 running and then 5 completed,
 // 3 suspended or 4 failed (depxcrun); a refused run makes 4.
@@ -424,6 +424,12 @@ uint32_t depxcsuspend(ca_context *c, dep_execution *e, uint32_t value)
 uint32_t depxccontinue(dep_execution *e)
 {
     e->flags |= 0x04;
+    return 0;
+}
+
+uint32_t depxcprivate(dep_execution *e)
+{
+    e->flags |= 0x01;
     return 0;
 }
 

@@ -442,6 +442,10 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
     const uint32_t m1 = r->mask1;
     const uint32_t m2 = (m1 & 0x80000000u) ? r->mask2 : 0;
     SuppressedForCall suppressed(u, r);
+    // Observers holding the texts elsewhere (an open editor) write them back first.
+    const bool wrapped_texts = (m1 & 0xF00) && dep_base(u)->fields.wrapper_hook;
+    if ((m1 & (0x3 | 0xC000 | 0x10000 | 0x20000 | 0x300000 | 0x1000000)) || (m2 & 0x10) || wrapped_texts)
+        deppunotify(c, u, 1, 0);
     bool ok = true;
     if (m1 & 0x60000) {
         const char *line = nullptr;

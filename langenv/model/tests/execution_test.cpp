@@ -320,6 +320,12 @@ TEST(Execution, SuspendedRunShowsItsFramesByLevel)
         EXPECT_EQ(f.caller, i == 0 ? nullptr : frames[i - 1]) << i;
         EXPECT_EQ(f.callee, i + 1 == frames.size() ? nullptr : frames[i + 1]) << i;
     }
+    // A handle that is none of the run's frames is refused without being read.
+    caxerclear(h.context);
+    depfr_request bogus{};
+    bogus.mask = 0x02 | 0x04;
+    EXPECT_EQ(depfrget(h.context, e, reinterpret_cast<void *>(uintptr_t{0x12345678}), &bogus), DEPXC_ERR_NO_STACK);
+    EXPECT_EQ(caxernerrors(h.context), 1);
     for (int32_t level : {-1, 3}) {
         depxc_request at{};
         at.mask = 0x100;
@@ -381,6 +387,72 @@ TEST(Execution, RunsAccountTheirTimeToTheSessionsTimers)
     EXPECT_EQ(running.elapsed, before);
     for (const char *name : {"RUNNING", "STOPPED", "IDLE"})
         cauplsremove(h.context, g.properties, name);
+}
+
+} // namespace
+
+namespace {
+
+// A private context (a debug trigger's run) is not suspended: its stop requests are refused
+// and the run goes to its end.
+TEST(Execution, PrivateRunRefusesToBeSuspended)
+{
+    Runs h;
+    dep_execution *e = h.started(h.compiled(" pause;\n n := 1;\n pause;\n"));
+    ASSERT_EQ(depxcprivate(e), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    EXPECT_EQ(h.state(e), DEPXC_COMPLETED);
+    EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_ENDED}));
+    EXPECT_EQ(caxercode(h.context), DEPXC_ERR_PRIVATE);
+    depxcdestroy(h.context, e);
+}
+
+} // namespace
+
+namespace {
+
+// What the line hook saw of the running context's stack: each line with its top frame's level.
+std::vector<std::pair<int32_t, int32_t>> seen;
+ca_context *hook_context = nullptr;
+void see_frames(ca_context *, dep_session *session, dep_progunit *, int32_t line)
+{
+    depcx_request g{};
+    g.mask0 = 1u << 7;
+    depcxget(session, &g);
+    depxc_request r{};
+    r.mask = 0x40 | 0x80;
+    if (g.current_execution &&
+        depxcget(hook_context, static_cast<dep_execution *>(g.current_execution), &r) == 0 && r.frame)
+        seen.emplace_back(line, r.frame_level);
+}
+
+// While the session's line hook is installed, a running context shows its frames too.
+TEST(Execution, RunningContextShowsItsFramesToTheLineHook)
+{
+    Runs h;
+    hook_context = h.context;
+    seen.clear();
+    depcx_request hook{};
+    hook.mask0 = 1u << 22;
+    hook.line_hook = see_frames;
+    ASSERT_EQ(depcxset(h.session, &hook), 0u);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n"  // 1
+                             " n QRO_INTEGER := 0;\n"  // 2
+                             " PROCEDURE inner IS\n"  // 3
+                             " BEGIN\n"
+                             "  n := n + 1;\n"  // 5
+                             " END;\n"
+                             "BEGIN\n"  // 7
+                             " inner;\n"  // 8
+                             " n := n * 2;\n"  // 9
+                             "END;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = h.started(u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}, {8, 0}, {5, 1}, {9, 0}}));
+    hook.line_hook = nullptr;
+    ASSERT_EQ(depcxset(h.session, &hook), 0u);
+    depxcdestroy(h.context, e);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -318,7 +319,8 @@ TEST(UnitChecks, NewTextReclassifiesAndInvalidatesTheUnit)
     deppuget(h.context, u, &after);
     EXPECT_EQ(after.compiled, nullptr);
     EXPECT_EQ(after.modified, 1);
-    EXPECT_EQ(unit_events, (std::vector<uint32_t>{1024, 4, 65536, 2, 32768}));
+    // The set's events, then event 1 of each get that read the kind and the modified flag.
+    EXPECT_EQ(unit_events, (std::vector<uint32_t>{1024, 4, 65536, 2, 32768, 1, 1}));
 
     // A text of a kind the unit may not hold is refused and leaves the unit as it was.
     deppu_request k{};
@@ -571,6 +573,63 @@ TEST(UnitChecks, DescriptionNamesTheUnitAndItsKindAndMarksOneWithoutCode)
         }
         EXPECT_EQ(described(k.mask2, k.capacity), k.expected);
     }
+    deppudestroy(h.context, u);
+}
+
+} // namespace
+
+namespace {
+
+// An editor holding a unit's text apart writes it back when it hears event 1.
+std::string edited;
+int32_t write_backs = 0;
+uint32_t write_back(ca_context *c, uintptr_t key, uint32_t event, uintptr_t unit, uintptr_t)
+{
+    if (event != 1 || edited.empty())
+        return 0;
+    ++write_backs;
+    const std::string text = std::move(edited);
+    edited.clear();
+    deppu_request s{};
+    s.mask1 = 0x1 | 0x8000000;
+    s.main_text = const_cast<char *>(text.c_str());
+    s.suppressed_events = 1;  // its own write is no reason to be asked again
+    return key && deppuset(c, reinterpret_cast<dep_progunit *>(unit), &s) == 0 ? 0 : 1;
+}
+
+// A get that reads the unit's text, name or kind lets an open editor write its text back
+// first; a get of other fields does not ask it.
+TEST(UnitChecks, GetLetsAnEditorWriteItsTextBackFirst)
+{
+    HostSession h(nullptr);
+    dep_progunit *u = h.unit("PROCEDURE p IS\nBEGIN\n NULL;\nEND;\n");
+    deppu_request g{};
+    g.mask1 = 0x80000;
+    ASSERT_EQ(deppuget(h.context, u, &g), 0u);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = 1;
+    watch.callback = write_back;
+    watch.key = 1;
+    ASSERT_EQ(caobappend(h.context, g.observers, &watch), 0u);
+    struct Case {
+        uint32_t mask1;
+        int32_t write_backs;
+    } cases[] = {{0x40, 0}, {0x80, 0}, {0x10000, 1}, {0x2, 1}};
+    for (const Case &k : cases) {
+        edited = "PROCEDURE q IS\nBEGIN\n NULL;\nEND;\n";
+        write_backs = 0;
+        deppu_request r{};
+        r.mask1 = k.mask1;
+        ASSERT_EQ(deppuget(h.context, u, &r), 0u) << k.mask1;
+        EXPECT_EQ(write_backs, k.write_backs) << k.mask1;
+    }
+    char *name = nullptr;
+    deppugname(h.context, h.session, u, &name);
+    EXPECT_STREQ(name, "Q");
+    h.context->free(h.context, name);
+    edited.clear();
+    caobremove(h.context, g.observers, 1);
     deppudestroy(h.context, u);
 }
 
