@@ -41,7 +41,6 @@
 #include "kolvane.h"
 #include "output_run.h"
 #include "page.h"
-#include "page_cache.h"
 #include "query_session.h"
 #include "run_model.h"
 #include "runctl.h"
@@ -390,19 +389,13 @@ struct Pages {
     ut_context *toolkit = nullptr;
     fmt_page_context page{};
     ui_font *font = nullptr;
-    // Bitmap mode: the page records made so far, by page number, kept in the run's page cache
-    // (the pages beyond its resident ones stored in virtual memory) until the output run gives
-    // them up; several copies draw the same records again.
-    page_cache *cache = nullptr;
-    std::vector<page_record *> records;
-    std::set<const char *> margin;  // the names of the margin's objects, as the recorder keeps them
+    page_record *current = nullptr;
+    std::set<const char *> margin{};  // the names of the margin's objects, as the recorder keeps them
 
     ~Pages()
     {
-        for (page_record *record : records)
-            if (record)
-                page_free_objects(rc, &page.graphics, cache, record);
-        page_cache_destroy(cache);
+        if (current)
+            page_free_objects(rc, &page.graphics, nullptr, current);
         if (toolkit) {
             vgfnde(&page.graphics);
             uiapsh(toolkit);
@@ -485,19 +478,17 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
-        if (n < 1 || n > self->last)
-            return 0;
-        if (size_t(n) < self->records.size() && self->records[size_t(n)]) {
-            *out = self->records[size_t(n)];
-            return 0;
+        if (self->current) {
+            page_free_objects(rc, &self->page.graphics, nullptr, self->current);
+            self->current = nullptr;
         }
-        if (self->records.size() <= size_t(n))
-            self->records.resize(size_t(n) + 1, nullptr);
+        if (n > self->last)
+            return 0;
         vg_context *ctx = &self->page.graphics;
         const uint32_t width = uint32_t(self->width * kUnitsPerInch / kCellsAcross);
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
-        page_record *&record = self->records[size_t(n)];
-        if (uint32_t e = page_record_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
+        page_record *&record = self->current;
+        if (uint32_t e = page_record_create(rc, ctx, nullptr, 2, 1, 1, width, height, &record))
             return e;
         uint32_t result = 0;
         for (int32_t which = 0; which < 2 && !result; ++which) {
@@ -528,24 +519,8 @@ struct Pages {
         });
         if (!result)
             result = page_walk_graphics_objects(rc, ctx, record);
-        if (result) {
-            page_free_objects(rc, ctx, self->cache, record);
-            record = nullptr;
-            return result;
-        }
-        *out = record;
-        return 0;
-    }
-
-    // Gives up the page records up to n.
-    static void flush_pages(run_context *rc, void *user, int32_t n)
-    {
-        auto *self = static_cast<Pages *>(user);
-        for (size_t i = 0; i < self->records.size() && int32_t(i) <= n; ++i)
-            if (self->records[i]) {
-                page_free_objects(rc, &self->page.graphics, self->cache, self->records[i]);
-                self->records[i] = nullptr;
-            }
+        *out = result ? nullptr : record;
+        return result;
     }
 
     uint32_t add_text(const fmt_placed &p, vg_object *group)
@@ -639,12 +614,7 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
         err_report_message(rc, 3000, nullptr);
         return 3000;
     }
-    const int32_t buffers = rc->options && rc->options->buffers > 0 ? rc->options->buffers : 640;
-    if (uint32_t e = page_cache_create(rc, &pages.page.graphics, buffers, &pages.cache))
-        return int32_t(e);
     f.page = &pages.page;
-    f.cache = pages.cache;
-    f.flush_pages = Pages::flush_pages;
     f.view = vg_view_transform{72, int32_t(kUnitsPerInch), 72, int32_t(kUnitsPerInch), 0, 0, 0};
     return prt_output_run(rc, &out, &f);
 }

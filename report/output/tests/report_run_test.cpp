@@ -257,37 +257,6 @@ TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
     EXPECT_NE(slurp(folder + "/tarvex.log").find("other.out"), std::string::npos);
 }
 
-// Two copies keep every page record in the run's page cache; the test build keeps one page in
-// memory, so each page is stored as the next one is made and the second copy draws pages read
-// back. Every sheet shows the pixels of a run that never swaps (one copy, each page given up
-// once it is printed).
-TEST_P(SampleReport, PagesReadBackFromTheCachePrintAsARunThatNeverSwaps)
-{
-    ASSERT_EQ(run("once.pdf", connect(), "destype=file 'desformat=PDF Printer'"), 0) << slurp(folder + "/tarvex.log");
-    ASSERT_EQ(run("twice.pdf", connect(), "destype=file 'desformat=PDF Printer' copies=2"), 0)
-        << slurp(folder + "/tarvex.log");
-    const auto pages_of = [&](const std::string &pdf) {
-        return std::stoi(run_command("pdfinfo '" + folder + "/" + pdf + "' | sed -n 's/^Pages: *//p'"));
-    };
-    const int pages = pages_of("once.pdf");
-    ASSERT_GE(pages, 2);
-    ASSERT_EQ(pages_of("twice.pdf"), 2 * pages);
-    const auto render = [&](const std::string &pdf, int page, const std::string &png) {
-        int status = -1;
-        run_command("pdftoppm -r 50 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile -png '" +
-                        folder + "/" + pdf + "' '" + folder + "/" + png + "'",
-                    &status);
-        EXPECT_EQ(status, 0);
-        return folder + "/" + png + ".png";
-    };
-    for (int p = 1; p <= pages; ++p) {
-        const std::string once = render("once.pdf", p, "once"), first = render("twice.pdf", p, "first"),
-                          second = render("twice.pdf", p + pages, "second");
-        EXPECT_EQ(run_command("compare -metric AE '" + once + "' '" + second + "' null: 2>&1 || true"), "0") << p;
-        EXPECT_EQ(run_command("compare -metric AE '" + once + "' '" + first + "' null: 2>&1 || true"), "0") << p;
-    }
-}
-
 // On a terminal the run keeps one "page N" line on standard error while its pages are
 // formatted, and ends it; through a pipe (the other tests) it writes no such line.
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
