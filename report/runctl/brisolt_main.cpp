@@ -11,6 +11,6 @@ int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
     run_set_output_runner(prt_report_run);
-    run_set_parameter_validation(qroenv_validate_parameter);
+    run_set_parameter_validation(qroenv_validate_parameter, qro_bridge_destroy);
     return brisolt_main(argc, argv);
 }

@@ -21,6 +21,7 @@ namespace {
 
 run_output_runner g_runner = nullptr;
 run_validate_fn g_validate = nullptr;
+run_release_fn g_release = nullptr;
 
 const char *parameter_or_option(run_context *rc, defhandle *module, int32_t keyword, const char *option)
 {
@@ -215,9 +216,10 @@ void run_set_output_runner(run_output_runner runner)
     g_runner = runner;
 }
 
-void run_set_parameter_validation(run_validate_fn validate)
+void run_set_parameter_validation(run_validate_fn validate, run_release_fn release)
 {
     g_validate = validate;
+    g_release = release;
 }
 
 int32_t run_report(run_context *rc)
@@ -307,6 +309,10 @@ int32_t run_report(run_context *rc)
         else
             run_apply_onsuccess(rc);
     }
+    // A validation trigger may have started the run's language session without the report's
+    // run ever ending it.
+    if (g_release)
+        g_release(rc);
     run_set_current_module_parts(rc, nullptr);
     defmod_free(rc, module);
     return result;

@@ -146,8 +146,11 @@ struct run_output_request {
 typedef int32_t (*run_output_runner)(run_context *rc, const run_output_request *request);
 void run_set_output_runner(run_output_runner runner);
 // The run of a user parameter's validation trigger (the language bridge's), which run control
-// gives every report run's context; without one, parameters have no validation trigger.
-void run_set_parameter_validation(run_validate_fn validate);
+// gives every report run's context, and the release of what it made for the run (its language
+// session), called when the report's run is over, whether it ran or a value was refused;
+// without them, parameters have no validation trigger.
+typedef void (*run_release_fn)(run_context *rc);
+void run_set_parameter_validation(run_validate_fn validate, run_release_fn release);
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);
 

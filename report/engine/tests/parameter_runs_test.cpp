@@ -66,9 +66,11 @@ TEST(ParameterRuns, TheTriggerRefusesAValueBeforeTheReportRuns)
                            status);
     };
     int status = -1;
+    // Refused, the run ends with exit 1 and its message, and leaves nothing of the session its
+    // trigger started (the sanitizer build would report it and change the exit status).
     std::string shown = run("-5", "refused.pdf", &status);
-    EXPECT_NE(status, 0) << shown;
-    EXPECT_NE(shown.find("KVX-0546"), std::string::npos) << shown;
+    EXPECT_EQ(status, 1) << shown;
+    EXPECT_EQ(shown.rfind("KVX-0546", 0), 0u) << shown;
     EXPECT_FALSE(std::ifstream(folder + "/refused.pdf").good());
     shown = run("5", "accepted.pdf", &status);
     EXPECT_EQ(status, 0) << shown;
