@@ -181,6 +181,23 @@ uint32_t vgitgid(graphics_context *ctx, vgit_location *location, uint8_t mode, c
                   const char *product, const char *modtype, int32_t *modid, uint8_t *owner);
 void vgitfi(graphics_context *ctx, vgit_module_row *copy);
 
+// The modules of a product and type in a store opened here in open mode (left open for the
+// caller, who frees the list with vgitfe and vgitm0db): of one owner (put in upper case in
+// place) or of all, sorted by owner, then name, in the runtime's collating order. A store
+// without the module table gives 0 and no list.
+uint32_t vgitgl(graphics_context *ctx, ros_options *request, vgit_location *location, rosRArr **list,
+                const char *const *table_names, const uint8_t *product, const uint8_t *modtype, uint8_t *owner,
+                int all_owners);
+// Renames a database module found by product, type, name and owner (as given): committed and
+// the store closed; a module not found or a failed update shows the store's text and gives
+// VGIT_STORE_FAILED.
+uint32_t vgitupn(vg_context *ctx, vgit_location *location, const uint8_t *product, const uint8_t *modtype,
+                 const uint8_t *modname, const uint8_t *owner, const uint8_t *new_name);
+// Shows the store's last error text in an alert when its status is not success.
+void vgitsre(vg_context *ctx, ros_store *store);
+// The destination's text replaced by a copy of the counted text.
+vg_status vgitv2u(graphics_context *ctx, const uint8_t *counted, vg_string *destination);
+
 typedef struct vgu_block_node vgu_block_node;
 // A drawing's long field: the pool's blocks from the first, each written whole but the last,
 // which is written up to last_length; and read back, block by block, into the pool behind a

@@ -6,6 +6,7 @@
 #include "../../util/tests/counting_memory.h"
 #include "core.h"
 #include "hasquel.h"
+#include "hfk_objects.h"
 #include "langsupport.h"
 #include "store_fixture.h"
 #include "vgit.h"
@@ -187,6 +188,61 @@ TEST_P(DatabaseModuleLookup, AStoreThatCannotBeReachedIsReported)
     EXPECT_EQ(l.store, nullptr);
 }
 
+// The module list is sorted by owner, then name, as the database itself orders them; one owner's
+// list holds only that owner's modules whatever the case it is asked in. A rename changes the
+// name the database keeps; a module that is not there is refused and its text shown.
+TEST_P(DatabaseModuleLookup, ModuleListAndRename)
+{
+    Graphics g(ctx);
+    vgit_location l = location();
+    uint8_t owner[260];
+    int32_t modid = 0;
+    for (const char *name : {"sales.emp", "acct.ledger", "sales.dept", "acct.budget", "zed.alpha"}) {
+        ASSERT_EQ(vgitgid(&g.ctx, &l, VGIT_SAVE, name, "vg ", "drawing", &modid, owner), 0u) << name;
+        close(l, true);
+    }
+    ASSERT_EQ(vgitgid(&g.ctx, &l, VGIT_SAVE, "sales.colours", "vg ", "color", &modid, owner), 0u);
+    close(l, true);
+
+    const auto list = [&](const char *who, int all) {
+        std::vector<uint8_t> product = counted("vg "), type = counted("drawing"), asked = counted(who);
+        ros_options request{};
+        rosRArr *rows = nullptr;
+        EXPECT_EQ(vgitgl(&g.ctx, &request, &l, &rows, vgittmtb, product.data(), type.data(), asked.data(), all), 0u);
+        std::vector<std::string> names;
+        for (long i = 0; rows && i < rows->count; ++i) {
+            const auto *row = static_cast<const vgit_module_row *>(rows->recP[i]);
+            names.push_back(text_of(row->owner) + "." + text_of(row->modname));
+        }
+        if (rows)
+            vgitfe(ctx, l.store, rows, &vgitm0db);
+        close(l, false);
+        return names;
+    };
+    EXPECT_EQ(list("", 1), tool("select OWNER || '.' || MODNAME from TOOL_MODULE where MODTYPE = 'drawing' "
+                                "order by OWNER, MODNAME"));
+    EXPECT_EQ(list("", 1).size(), 5u);
+    EXPECT_EQ(list("Sales", 0), (std::vector<std::string>{"SALES.dept", "SALES.emp"}));
+
+    vg_context vctx{};
+    vctx.util = g.ctx;
+    static std::vector<std::string> shown;
+    shown.clear();
+    vctx.editor.alert_text = [](vg_context *, const char *text) -> vg_status {
+        shown.push_back(text);
+        return 0;
+    };
+    const std::vector<uint8_t> product = counted("vg "), type = counted("drawing"), emp = counted("emp"),
+                               sales = counted("SALES"), staff = counted("staff");
+    EXPECT_EQ(vgitupn(&vctx, &l, product.data(), type.data(), emp.data(), sales.data(), staff.data()), 0u);
+    EXPECT_EQ(l.store, nullptr);
+    EXPECT_EQ(tool("select MODNAME from TOOL_MODULE where OWNER = 'SALES' and MODTYPE = 'drawing' order by MODNAME"),
+              (std::vector<std::string>{"dept", "staff"}));
+    EXPECT_EQ(vgitupn(&vctx, &l, product.data(), type.data(), emp.data(), sales.data(), staff.data()), failed);
+    EXPECT_EQ(l.store, nullptr);
+    EXPECT_EQ(tool("select count(*) from TOOL_MODULE"), (std::vector<std::string>{"6"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseModuleLookup, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 class FileModuleLookup : public FileStoreTest {};
@@ -250,6 +306,33 @@ TEST_F(FileModuleLookup, ASecondSaveLeavesOneHeaderRow)
     EXPECT_EQ(rows->count, 1);
     vgitfr(ctx, &l, l.store, rows, vgitmbd, vgitmbf, vgitidx);
     EXPECT_EQ(roscls(ctx, l.store), 1);
+}
+
+// A store file made by another program, without the module table, lists no modules.
+TEST_F(FileModuleLookup, AStoreWithoutModulesListsNone)
+{
+    Graphics g(ctx);
+    vgit_location l{};
+    l.kind = VGIT_FILE_STORE;
+    l.file_name = "empty.vgs";
+    ros_options request{};
+    ASSERT_EQ(vgitcs(&g.ctx, &l, &request), 0u);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+    const std::vector<uint8_t> product = counted("vg "), type = counted("drawing");
+    std::vector<uint8_t> owner = counted("");
+    rosRArr *rows = reinterpret_cast<rosRArr *>(&l);
+    EXPECT_EQ(vgitgl(&g.ctx, &request, &l, &rows, vgittmtb, product.data(), type.data(), owner.data(), 1), 0u);
+    EXPECT_EQ(rows, nullptr);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+
+    vg_string copy{nullptr, 0, 0};
+    const std::vector<uint8_t> name = counted("emp");
+    ASSERT_EQ(vgitv2u(&g.ctx, name.data(), &copy), 0u);
+    EXPECT_STREQ(copy.text, "emp");
+    EXPECT_EQ(copy.length, 3);
+    ASSERT_EQ(vgitv2u(&g.ctx, owner.data(), &copy), 0u);
+    EXPECT_STREQ(copy.text, "");
+    g.ctx.release(g.ctx.user_data, copy.text);
 }
 
 TEST(ModuleLookup, AnUnknownKindOfLocationIsRefused)
