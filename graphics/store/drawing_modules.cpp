@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hfk_objects.h"
+#include "kolvane.h"
 #include "vgit.h"
 
 namespace {
@@ -175,10 +176,38 @@ uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *
     uint16_t *map = nullptr;
     uint16_t images = 0;
     vg_status status = 0;
-    if (flags & VGIT_CONTENT_IMAGES)
-        status = vgitlai(ctx, location, owner, modid, itemid, &map, &images);
+    // The tree's runs name the fonts by their places in the module's own table: it is read into
+    // a table of its own, stands in for the context's while the tree is built, and is merged
+    // into the context's afterwards, the runs renumbered.
+    vg_font_table fonts{nullptr, 0};
+    if (flags & VGIT_CONTENT_FONTS)
+        status = vgitlf(ctx, location, owner, modid, itemid, &fonts);
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_IMAGES))
+        vgehfk(&status, vgitlai(ctx, location, owner, modid, itemid, &map, &images));
+    vg_font_table *const own = ctx->fonts;
+    if (fonts.count)
+        ctx->fonts = &fonts;
     if (!vg_is_fatal(status))
         vgehfk(&status, vgitlt(ctx, location, owner, modid, itemid, root));
+    if (!vg_is_fatal(status) && *root && fonts.count) {
+        const vg_class *c = vg_class_of(ctx, *root);
+        if (c && c->ce)
+            vgehfk(&status, c->ce(ctx, *root));
+        for (uint16_t i = 0; i < fonts.count && !vg_is_fatal(status); ++i) {
+            vg_font_entry &e = fonts.entries[i];
+            ui_font_request q{};
+            q.mask = 0x400;
+            if (e.font && uifng(ctx->util.toolkit, static_cast<ui_font *>(e.font), &q) == 0)
+                e.description.charset = q.charset;
+        }
+    }
+    ctx->fonts = own;
+    if (!vg_is_fatal(status) && *root && fonts.count) {
+        uint16_t *font_map = nullptr;
+        vgehfk(&status, vgfnmp(ctx, &fonts, *root, &font_map));
+        vg_free(ctx, font_map);
+    }
+    vgit_free_fonts(ctx, &fonts);
     // The tree names images by their stored ids: give it the indexes they have now, then count
     // their uses anew.
     if (!vg_is_fatal(status) && *root && images > 0) {

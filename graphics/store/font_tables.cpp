@@ -48,6 +48,8 @@ void *find_font(ut_context *tk, const vg_font_description &d)
 vg_status fill_entry(vg_context *ctx, const vgit_font_row &row, vg_font_entry *e)
 {
     std::memset(e, 0, sizeof *e);
+    // The entry is used as often as when it was saved, so that a merge counts those uses.
+    e->uses = int32_t(row.count);
     vg_font_description &d = e->description;
     d.mask = 0x7ff;
     d.size = row.font_size;

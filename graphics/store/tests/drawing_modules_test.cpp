@@ -747,3 +747,58 @@ TEST_P(DatabaseDrawingModule, DrawingCarriesItsImages)
               (std::vector<std::string>{"0 0 0 0"}));
     EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
 }
+
+// A drawing's runs name their fonts by the places the fonts had in the saving context's table.
+// Loaded into a context whose table holds other fonts, each run still shows its own face and
+// size: the module's fonts join the context's table and the runs are renumbered to them.
+TEST_P(DatabaseDrawingModule, LoadedRunsKeepTheirFontsInAnotherContext)
+{
+    Graphics g(ctx);
+    uint16_t arial = 0, times = 0;
+    const vg_font_description a = described("Arial", 1200, 0), t = described("Times New Roman", 1000, 3);
+    ASSERT_EQ(vgfngh(&g.ctx, nullptr, &arial, &a), 0u);
+    ASSERT_EQ(vgfngh(&g.ctx, nullptr, &times, &t), 0u);
+    char first[] = "Sales", second[] = "by region";
+    vgot_attribute_run runs[2] = {{first, vgfngf(&g.ctx, times), 5, 1, nullptr},
+                                  {second, vgfngf(&g.ctx, arial), 9, 1, nullptr}};
+    vgot_attribute_line line{runs, 2};
+    auto text = record_of<vgot_record>(VG_CLASS_TEXT);
+    text.mask = 0x1 | 0x2 | 0x8;
+    text.lines = &line;
+    text.line_count = 1;
+    vg_object *root = nullptr;
+    ASSERT_FALSE(vg_create(&g.ctx, &root, &text) & 0x80000000u);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.title");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    std::vector<std::string> saved;
+    for (uint32_t k = 0; k < 2; ++k) {
+        const vg_font_description *d = vgfnga(&g.ctx, reinterpret_cast<const vg_text_object *>(root)->lines[0].runs[k].font);
+        ASSERT_NE(d, nullptr);
+        saved.push_back(std::string(d->face.text, size_t(d->face.length)) + " " + std::to_string(d->size));
+    }
+    EXPECT_NE(saved[0], saved[1]);
+    const uint16_t saved_fonts = g.ctx.fonts->count;
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+
+    Graphics other(ctx);
+    uint16_t courier = 0;
+    const vg_font_description c = described("Courier New", 800, 5);
+    ASSERT_EQ(vgfngh(&other.ctx, nullptr, &courier, &c), 0u);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&other.ctx, &l, &name, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    const auto *loaded = reinterpret_cast<const vg_text_object *>(back);
+    ASSERT_EQ(loaded->line_count, 1u);
+    ASSERT_EQ(loaded->lines[0].count, 2u);
+    const auto face = [&](int k) {
+        const vg_font_description *d = vgfnga(&other.ctx, loaded->lines[0].runs[k].font);
+        EXPECT_NE(d, nullptr);
+        return d ? std::string(d->face.text, size_t(d->face.length)) + " " + std::to_string(d->size) : "";
+    };
+    EXPECT_EQ(face(0), saved[0]);
+    EXPECT_EQ(face(1), saved[1]);
+    EXPECT_EQ(other.ctx.fonts->count, 1 + saved_fonts);
+    EXPECT_EQ(vg_destroy(&other.ctx, back), 0u);
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+}
