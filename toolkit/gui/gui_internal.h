@@ -573,4 +573,7 @@ void uimnzCopyAttrSet(ut_context *context, ui_menu_item_record *destination, con
 int uimnzFindItemById(const void *level, uint16_t id, void **result);
 int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu_item_record *record);
 int uimnzHandleCommand(ut_context *context, uint32_t command);
+// The system keys and accelerators of the menus, for the key translation: 1 consumed, 2 not
+// a menu key, 3 carried out, 4 left to the platform.
+int uimnzKeyCommand(ut_context *context, const ui_key *key);
 }

@@ -169,8 +169,11 @@ void switch_layout(ut_context *context, int32_t direction)
     }
 }
 
-int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
-                  ui_key *key)
+namespace {
+
+// Steps 1 to 5 of the translation: the key record of a message and what to do with it.
+int translate_record(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
+                     ui_key *key)
 {
     ui_application *app = application(context);
     uint32_t &last_down = app->last_key_down;
@@ -231,10 +234,6 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
         if (in_table(virtual_key)) {
             key->code = virtual_key;
             last_down = 0xFFFF0000u | scan;
-            if (virtual_key == 112 && !(key->modifiers & (UIKY_SHIFT | UIKY_CONTROL | UIKY_ALT))) {
-                app->help_key = !app->help_key;
-                return 3;
-            }
             return 2;
         }
         last_down = (virtual_key << 16) | scan;
@@ -255,6 +254,27 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
     }
     default:
         return 4;
+    }
+}
+
+}  // namespace
+
+int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
+                  ui_key *key)
+{
+    int answer = translate_record(context, message, virtual_key, lparam, key);
+    if (answer != 2 && answer != 5)
+        return answer;
+    // The menus' system keys and accelerators see what would be delivered.
+    switch (uimnzKeyCommand(context, key)) {
+    case 1:
+        return message == WIN_SYSKEYDOWN && !(key->modifiers & UIKY_ALT) ? 4 : 1;
+    case 3:
+        return 3;
+    case 4:
+        return 4;
+    default:
+        return answer;
     }
 }
 

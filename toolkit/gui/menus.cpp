@@ -7,7 +7,7 @@
 // Entry points: uimnf, uimnif, uimniu; uiwsgm, uiwssm, uiwsgi, uiwssi, uiwsmno; internal
 // uimnzInitSystem, uimnzFreeSystem, uimnzNewMenuRecord, uimnzDestroyMenuTree,
 // uimnzAttachMenuBar, uimnzCreateItem, uimnzCreateItemList, uimnzCopyAttrSet,
-// uimnzFindItemById, uimnzSyncMenu, uimnzHandleCommand.
+// uimnzFindItemById, uimnzSyncMenu, uimnzHandleCommand, uimnzKeyCommand.
 //
 // Invariants:
 //  1. Every command item (not a pull-down) holds one slot of the application's id table while
@@ -1245,6 +1245,47 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
     }
     deliver(context, &event);
     return 1;
+}
+
+int uimnzKeyCommand(ut_context *context, const ui_key *key)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !key)
+        return 2;
+    bool shift = key->modifiers & UIKY_SHIFT, control = key->modifiers & UIKY_CONTROL,
+         alt = key->modifiers & UIKY_ALT;
+    bool mdi = !(app->state & gui::AP_SINGLE_DOCUMENT);
+    // The platform's own Alt keys: the system menu, task switching, typed character codes.
+    if (alt && !control &&
+        (key->character == ' ' || key->code == 27 || key->code == 9 || (key->code >= 0x60 && key->code <= 0x69) ||
+         (mdi && key->character == '-')))
+        return 4;
+    if (key->code == 112 && !shift && !control && !alt) {
+        app->help_key = !app->help_key;
+        return 3;
+    }
+    // Accelerators of the application menu: a pull-down's is swallowed, so is a disabled or
+    // hidden item's, except that Delete then reaches the focus view.
+    menu_system *menus = system_of(context);
+    if (!menus || !menus->application)
+        return 2;
+    uint32_t wanted = key->character < 0x80 ? uint32_t(std::toupper(int(key->character))) : key->character;
+    menu_item *found = nullptr;
+    for (menu_item *item = menus->application->first; item && !found; item = item->next) {
+        const ui_key &a = item->accelerator;
+        if ((a.code || a.character) && a.code == key->code && a.character == wanted &&
+            (a.modifiers & ~uint32_t(UIKY_CAPS)) == (key->modifiers & ~uint32_t(UIKY_CAPS)))
+            found = item;
+    }
+    if (!found)
+        return 2;
+    if (found->state & MI_PULL_DOWN)
+        return 1;
+    for (const menu_item *item = found; item; item = item->level->owner)
+        if (!(item->state & MI_ENABLED) || (item->state & MI_HIDDEN))
+            return key->code == 0x2E ? 2 : 1;
+    uimnzHandleCommand(context, found->command);
+    return 3;
 }
 
 // ---- The application menu bar of the window system ---------------------------------------------

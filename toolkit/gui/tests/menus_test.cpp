@@ -13,7 +13,7 @@
 namespace {
 
 // Items of a description under construction; the records live as long as the builder.
-struct item_spec {
+struct item_def {
     uint32_t mask;
     uint16_t id;
     const char *label;
@@ -21,27 +21,29 @@ struct item_spec {
     int32_t mnemonic = 0;
     int32_t hidden = 0;
     int32_t startgroup = 0;
-    std::vector<item_spec> submenu = {};
+    std::vector<item_def> submenu = {};
+    ui_key accelerator = {};
 };
 
 class MenuBuilder {
 public:
-    ui_menu_description build(const std::vector<item_spec> &items)
+    ui_menu_description build(const std::vector<item_def> &items)
     {
         auto &pointers = arrays_.emplace_back();
-        for (const item_spec &spec : items) {
+        for (const item_def &def : items) {
             ui_menu_item_record &record = records_.emplace_back();
             std::memset(&record, 0, sizeof record);
-            record.mask = spec.mask;
-            record.id = spec.id;
-            record.type = spec.type;
-            record.mnemonic = spec.mnemonic;
-            record.hidden = spec.hidden;
-            record.startgroup = spec.startgroup;
-            if (spec.label)
-                record.label = ui_string{const_cast<char *>(spec.label), int32_t(std::strlen(spec.label)), 0};
-            if (!spec.submenu.empty())
-                record.submenu = build(spec.submenu);
+            record.mask = def.mask;
+            record.id = def.id;
+            record.type = def.type;
+            record.mnemonic = def.mnemonic;
+            record.hidden = def.hidden;
+            record.startgroup = def.startgroup;
+            record.accelerator = def.accelerator;
+            if (def.label)
+                record.label = ui_string{const_cast<char *>(def.label), int32_t(std::strlen(def.label)), 0};
+            if (!def.submenu.empty())
+                record.submenu = build(def.submenu);
             pointers.push_back(&record);
         }
         return ui_menu_description{int32_t(pointers.size()), pointers.data()};
@@ -54,7 +56,7 @@ private:
 
 constexpr uint32_t L = 0x8, I = 0x2, T = 0x1, M = 0x20, H = 0x80, G = 0x400, S = 0x1000;
 
-std::vector<item_spec> sample_menu()
+std::vector<item_def> sample_menu()
 {
     return {
         {L | S, 0, "File", 0, 'F', 0, 0, {{L | I, 1, "Open"}, {L | I | M, 2, "Save", 0, 'v'}, {I, 0x800B, nullptr}}},
@@ -165,7 +167,7 @@ TEST_F(Menus, TheApplicationMenuBecomesTheFramesBar)
 TEST_F(Menus, StandardPullDownsFollowTheMenusItems)
 {
     struct bar_case {
-        std::vector<item_spec> items;
+        std::vector<item_def> items;
         const char *bar;
     } cases[] = {
         {{{I, 0x800B, nullptr}}, "&File{E&xit}"},
@@ -284,11 +286,77 @@ TEST_F(Menus, AHandedOutDescriptionBuildsTheSameBar)
     EXPECT_EQ(attrs.menu.nitems, 0);
 
     for (uint32_t bad_mask : {T, I}) {
-        item_spec bad{bad_mask | L, 0x8007, "x", 3};
+        item_def bad{bad_mask | L, 0x8007, "x", 3};
         ui_menu_description refused = builder.build({bad});
         EXPECT_EQ(uiwssm(context, &refused), 4118);
         EXPECT_EQ(menu_text(bar()), first);
     }
+}
+
+std::vector<uint32_t> g_view_keys;
+
+int log_view_keys(ut_context *, ui_event *event, void *)
+{
+    if (event->word[0] == UIEV_KEY)
+        g_view_keys.push_back(uint32_t(event->word[3] ? event->word[3] : event->word[4]));
+    return 0;
+}
+
+// An accelerator of the application menu carries out its item's command and the view never
+// sees the key; a disabled item's accelerator swallows the key, except Delete, which then
+// reaches the view.
+TEST_F(Menus, AcceleratorsRunTheirCommandsOrSwallowTheKey)
+{
+    MenuBuilder builder;
+    item_def go{L | I | 0x40, 5, "Go"};
+    go.accelerator = ui_key{0, 'G', UIKY_CONTROL, 0};
+    ui_menu_description description = builder.build({{L | S, 0, "Edit", 0, 0, 0, 0, {{I, 0x8006, nullptr}, go}}});
+    ASSERT_EQ(uiwssm(context, &description), 0);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x10;
+    attrs.callback = log_view_keys;
+    attrs.width = 20;
+    attrs.height = 10;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmt(context, view);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    win_set_focus(static_cast<win_window *>(ui0mgvh(context, view)));
+    drain();
+
+    auto type = [&](std::vector<std::pair<uint32_t, uint32_t>> keys, uint32_t character) {
+        ws_events.clear();
+        g_view_keys.clear();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            win_key_input(keys[i].first, keys[i].second, keys[i].first == WIN_KEYDOWN ? character : 0);
+            drain();
+        }
+        for (const recorded_event &e : ws_events)
+            if (e.code == 7)
+                return int(e.word2);
+        return 0;
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> control_g = {
+        {WIN_KEYDOWN, 17}, {WIN_KEYDOWN, 'G'}, {WIN_KEYUP, 'G'}, {WIN_KEYUP, 17}};
+    const std::vector<std::pair<uint32_t, uint32_t>> del = {{WIN_KEYDOWN, 46}, {WIN_KEYUP, 46}};
+
+    EXPECT_EQ(type(control_g, 7), 5) << "the command's event names the item";
+    EXPECT_TRUE(g_view_keys.empty());
+    EXPECT_EQ(type(del, 0), 0);
+    EXPECT_TRUE(g_view_keys.empty()) << "Clear took the Delete key";
+
+    ui_menu_item_record off{};
+    off.mask = 0x100;
+    off.enabled = 0;
+    ASSERT_EQ(uiwssi(context, 5, &off), 0);
+    ASSERT_EQ(uiwssi(context, 0x8006, &off), 0);
+    EXPECT_EQ(type(control_g, 7), 0);
+    EXPECT_TRUE(g_view_keys.empty()) << "a disabled item's accelerator is swallowed";
+    type(del, 0);
+    EXPECT_EQ(g_view_keys, std::vector<uint32_t>{46}) << "Delete reaches the view";
+    uivwd(context, view);
+    drain();
 }
 
 }  // namespace
