@@ -12,6 +12,7 @@
 #include "help.h"
 #include "jorvane.h"
 #include "kolvane.h"
+#include "langsupport.h"
 #include "quarro_engine.h"
 #include "ros.h"
 
@@ -31,7 +32,8 @@ std::string five(const char *format, const char *name, const unsigned v[5])
 
 bool pending(run_context *rc) { return (rc->pending_flags & ERR_PENDING_SET) != 0; }
 
-char *search(char *buffer, size_t size, int kind, const char *name, int language)
+// The product's file search; with a language, names carrying its abbreviation come first.
+char *search(char *buffer, size_t size, int kind, const char *name, const ls_handle *language)
 {
     sl_result result{};
     sl_search s{};
@@ -39,7 +41,8 @@ char *search(char *buffer, size_t size, int kind, const char *name, int language
     s.prefix = "QDL_";
     s.product = "ym";
     s.suffix = "25";
-    int found = slfindfile(&result, &s, kind, name, language, 0, buffer, size);
+    s.language = language;
+    int found = slfindfile(&result, &s, kind, name, language ? 1 : 0, 0, buffer, size);
     slfinddispose(&s);
     return found > 0 ? buffer : nullptr;
 }
@@ -154,14 +157,14 @@ int32_t fe_about_versions(run_context *rc, char **text)
     return 1;
 }
 
-char *fe_find_help_file(run_context *, char *buffer, size_t size, int32_t cue_cards, int32_t runner,
+char *fe_find_help_file(run_context *rc, char *buffer, size_t size, int32_t cue_cards, int32_t runner,
                         int32_t message_help)
 {
     const char *name = cue_cards ? (runner ? "tvoch" : "tvrch") : message_help ? "tvmsg" : (runner ? "tvom" : "tvrm");
-    return search(buffer, size, 12, name, 1);
+    return search(buffer, size, 12, name, &rc->ca->langp->handle);
 }
 
 char *fe_find_file_by_search(char *buffer, const char *name)
 {
-    return search(buffer, 512, 19, name, 0);
+    return search(buffer, 512, 19, name, nullptr);
 }

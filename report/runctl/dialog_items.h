@@ -150,7 +150,7 @@ const char *fe_version_status_text(run_context *rc, int32_t status);
 void fe_unpack_version(uint32_t word, int32_t decimal, uint16_t out[5]);
 void fe_db_client_version(uint16_t *major, uint16_t *minor, uint16_t *release, uint16_t *patch, uint16_t *port,
                           uint16_t *status);
-// The full name of a help file found for the run, or null.
+// The full name of a help file found for the run (names in the run's language first), or null.
 char *fe_find_help_file(run_context *rc, char *buffer, size_t size, int32_t cue_cards, int32_t runner,
                         int32_t message_help);
 // The full name of one of the product's files (a 512-byte buffer), or null.

@@ -18,6 +18,7 @@
 #include "run_fixture.h"
 #include "temporary_folder.h"
 #include "ut_context.h"
+#include "win.h"
 #include "win_dialogs.h"
 
 namespace {
@@ -695,6 +696,18 @@ TEST_F(DialogItems, FileFiltersByCodesOrByExtension)
         EXPECT_EQ(dlg_file_filter_by_extension(&filter, c.name, c.type, c.creator), c.by_extension)
             << c.name << " " << c.kinds;
     }
+}
+
+TEST_F(DialogItems, AlertsWithoutTheRunsDialogsAskTheToolkit)
+{
+    const char *name = "emp.rdf";
+    win_script_dialog_answer(2);
+    EXPECT_EQ(fe_alert(rc, 2, 20109, nullptr, 20100, 20101, 0, 1, 1, &name), 2) << "the button pressed";
+    EXPECT_EQ(fe_alert(rc, 2, 20109, nullptr, 20100, 20101, 10307, 2, 1, &name), 2)
+        << "nobody there: the Return key presses the default button";
+    EXPECT_EQ(fe_alert(rc, 3, 0, "plain text", 10306, 0, 0, 1, 0, nullptr), 1);
+    int32_t left = 0;
+    EXPECT_FALSE(win_take_dialog_answer(&left));
 }
 
 // ---- Find and replace ----------------------------------------------------------------

@@ -93,7 +93,7 @@ TEST_F(AddonHooks, ReportGoesToTheTextFormAndBack)
     addon_export_callback(nullptr, run.rc, name, nullptr, nullptr, nullptr, &result);
     ASSERT_EQ(result, 0) << run.last();
     EXPECT_EQ(std::string(name), folder.file("emp.rdv"));
-    EXPECT_EQ(run_command("diff " + text + " " + name), "") << "the text form is the report's text file";
+    EXPECT_EQ(run_command("diff -I MOD_DATE " + text + " " + name), "") << "the text form is the report's text file, saved anew";
 
     ASSERT_EQ(unlink(folder.file("emp.rdf").c_str()), 0);
     result = 0;
