@@ -119,7 +119,7 @@ TEST_F(ColumnValues, TextEntriesWriteValuesOrRefuseThem)
 // (empty for none) and kept as it comes back; a refusal there is 2007 with the old value kept.
 TEST_F(ColumnValues, NumbersSetFromTextTakeTheFormOfTheirMask)
 {
-    column("P_PAY", 3, 1, 10, "9,999.99");
+    column("P_PAY", 3, 1, 20, "9,999.99");
     run_param_build_list(run.rc, run.module);
     run_param_set(run.rc, run.module, "P_PAY", "5");
     // Stands for the formatter: "[mask|number]", and no number above 9999.
