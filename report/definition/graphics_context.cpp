@@ -158,7 +158,7 @@ struct PaletteStore {
     vgit_location location{};
     uint8_t owner[260] = {};
     bool ready = false;
-    bool failed = false;  // the context could not be made: the failure is pending
+    bool failed = false;  // the context or the owner text could not be made: the failure is pending
 
     PaletteStore(run_context *r, const defdb_load_context *lc) : rc(r)
     {
