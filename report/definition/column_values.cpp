@@ -188,6 +188,14 @@ int32_t rtcol_set_value_text(run_context *rc, const char *name, const char *text
         } else if (type == 1) {
             if (!is_whole_number(given)) return frame_failure(rc, name, 2007);
             value = given;
+            // The value is kept as the parameter's mask (or the default format) shows it,
+            // like a value typed in; a mask the number does not go through refuses it.
+            if (rc->format_number_mask) {
+                char formatted[256];
+                if (rc->format_number_mask(rc, mask.c_str(), given.c_str(), formatted, sizeof formatted) != 0)
+                    return frame_failure(rc, name, 2007);
+                value = formatted;
+            }
         } else if (type == 2) {
             uint8_t date[7];
             if (!to_date(given, kDateText, date) || !from_date(date, mask.c_str(), value))

@@ -22,7 +22,9 @@ uint32_t defobj_bind_info(run_context *rc, defhandle *module, uint32_t number, i
 // the run's. 0, or 1 with the run's error frame naming the column (2001, 728, 2006).
 int32_t rtcol_get_value_text(run_context *rc, const char *name, char **text, uint32_t *length, int16_t *indicator);
 // Sets a parameter of the run's current module from text (indicator -1 or length 0: empty);
-// a date comes in the form "SYYYYMMDDHH24MISS" and is stored under the column's input mask.
+// a number is stored as its input mask (or the default format) shows it, through the run's
+// number formatting when it has one; a date comes in the form "SYYYYMMDDHH24MISS" and is
+// stored under the column's input mask.
 // 0, or 1 with the error frame set (2002, 728, 2007, 2005 longer than the width, old value
 // kept).
 int32_t rtcol_set_value_text(run_context *rc, const char *name, const char *text, uint32_t length, int16_t indicator);

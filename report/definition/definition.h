@@ -163,7 +163,11 @@ struct defobj_boilerplate {
     defobj_header h;
     defhandle *points, *linkedfile;
     uint32_t num_points;
-    uint32_t pointslfid, graph_lfid;
+    uint32_t pointslfid, graph_lfid, ole_lfid;
+    // The boilerplate's drawing (GRAPH_LFID) and embedded object (OLE_LFID) as the bytes
+    // stored for them, with their lengths; none when it has neither.
+    defhandle *drawing, *embedded;
+    uint32_t drawing_len, embedded_len;
     uint16_t min_widows, min_orphan;
     int32_t max_lines;
     uint8_t text_wrap, alignment;
@@ -261,6 +265,7 @@ enum {
     DEFFORM_LAYOUT_GROUPS = 3,
     DEFFORM_ALL = 4,
 };
+struct disp_surface;
 struct defobj_module {
     defobj_header h;
     uint32_t next_itemid;
@@ -282,6 +287,7 @@ struct defobj_module {
     ca_list *library_names; // text handles of TOOL_LIBRARY
     ca_list *libraries;     // qrolib_entry * of the attached libraries
     uint8_t stale_state;    // 0x02: compiled program units may be out of date
+    disp_surface *palette;  // the module's colour palette (graphics_context.h), or none
 };
 
 // A name-list entry: the object it stands for and its own text, if any.

@@ -190,6 +190,7 @@ void defmod_reset_long_ids(run_context *rc, defhandle *module)
             } else if (kind == DEFK_BOILERPLATE) {
                 static_cast<defobj_boilerplate *>(o)->pointslfid = 0;
                 static_cast<defobj_boilerplate *>(o)->graph_lfid = 0;
+                static_cast<defobj_boilerplate *>(o)->ole_lfid = 0;
             } else {
                 static_cast<defobj_text *>(o)->lfid = 0;
                 static_cast<defobj_text *>(o)->lfid_ep = 0;

@@ -5,10 +5,11 @@
 
 #include <stdint.h>
 
-#include "definition.h"
+#include "definition_store.h"
 #include "hfk_objects.h"
 
 typedef struct ui_palette ui_palette;
+typedef struct ui_colour ui_colour;
 
 // Where the graphics tables are: the user of the run's connection and the run's connected flag.
 struct disp_location {
@@ -32,16 +33,20 @@ struct disp_context {
     uint8_t version;
 };
 
-// A module's drawing surface: the toolkit colour list, the loaded palette entries (six words
-// each) with their colour context, the device's colour class and the colour mode.
+// A module's drawing surface: the toolkit colour list, the loaded palette entries with their
+// colour context, the device's colour class and the colour mode. An entry is the toolkit's
+// six-word colour record (mask, kind, red and green, blue and extra, index, tag); each keeps
+// the name it was stored under, so that a save writes the palette back as it was read. The
+// surface keeps the toolkit it was made with, which frees it again.
 struct disp_surface {
     ui_palette *colour_list;
-    int32_t *entries;
+    ui_colour *entries;
     int32_t count;
-    void *colour_context;
-    int32_t (*array)[6];
+    ui_palette *colour_context;
+    vg_string *names;
     int32_t device_class;
     int32_t colour_mode;
+    ut_context *toolkit;
 };
 
 enum { DISP_CONTEXT_VERSION = 3 };
@@ -58,5 +63,19 @@ int32_t disp_create_surface(run_context *rc, disp_context *context, disp_surface
 // The colour mode of a surface from the run's flags: 3 with bit 0x20000, else 2 with bit
 // 0x80000, else 1.
 int32_t disp_colour_mode(run_context *rc);
-// Frees a palette (none is fine): its colour list and entries and the record itself; 1.
+// Frees a palette (none is fine): its colour list, colour context, entries and names and the
+// record itself; 1.
 int32_t dmpal_release(run_context *rc, disp_surface *palette);
+
+// A report's colour palette in the graphics system's colour table (VG_COLOR), stored with the
+// module (the store's owner and module id, item 0) in the store the load or save works on: a
+// database, or a binary definition file. A text definition file carries no palette.
+// Loading: 1 and the palette attached to the module (module_palette), or 0 when the store has
+// no colour table or the module no palette rows (nothing pending), or a failure (pending).
+int32_t dmpal_load(run_context *rc, const defdb_load_context *lc, defhandle *module);
+// Saving: 1 when written, or when the module has no palette (the colour table not touched); 0
+// with a graphics status above 0xBFFFFFFF pending (kind 8).
+int32_t dmpal_save(run_context *rc, const defdb_load_context *lc, defhandle *module);
+// Makes the colour table of a store that has none yet (a binary definition file), for a module
+// that has a palette; 1 when the table is there or not needed, 0 as for saving.
+int32_t dmpal_create_tables(run_context *rc, const defdb_load_context *lc, defhandle *module);

@@ -12,6 +12,7 @@
 // reference objects: every object stays owned by its module's kind list.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "definition_store.h"
@@ -243,6 +244,32 @@ struct Linker {
         }
     }
 
+    // A field of a definition older than store table version 4 that shows a number column
+    // has its mask in the old number notation, as the column's input mask had: the same
+    // upgrade applies.
+    void upgrade_field_mask(defhandle *field)
+    {
+        auto *fl = lock<defobj_field>(rc, field);
+        uint32_t source = 0;
+        defhandle *column = fl->mask && defobj_stored_int_get(rc, &fl->h, "SOURCE_ID", &source) ? find(source, DEFK_COLUMN)
+                                                                                              : nullptr;
+        const bool number = column && lock<defobj_column>(rc, column)->data_type == 1;
+        if (column) defmem_unlock(rc, column);
+        if (number) {
+            std::string upgraded = defdb_upgrade_number_mask(static_cast<const char *>(defmem_lock(rc, fl->mask)));
+            defmem_unlock(rc, fl->mask);
+            defhandle *text = defmem_strdup(rc, upgraded.c_str());
+            if (text) {
+                defmem_free_clear(rc, &fl->mask);
+                fl->mask = text;
+            } else if (ok) {
+                ok = false;
+                err_set_pending(rc, ERR_KIND_COMMON, 0);
+            }
+        }
+        defmem_unlock(rc, field);
+    }
+
     // The layout's lists: one per named layout kind, the anchors and layout groups, and the
     // list of all layout objects in display order. Boilerplate, fields and layout groups
     // with format flag 0x10 belong to the parameter form instead, in lists of the same
@@ -288,6 +315,7 @@ struct Linker {
                 } else if (!on_form && l) {
                     append(l->lists[slot.layout], h);
                     append(l->lists[DEFLAYOUT_ALL], h);
+                    if (slot.kind == DEFK_FIELD && version < 4) upgrade_field_mask(h);
                 }
             }
         }

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "db.h"
 #include "definition_store.h"
+#include "graphics_context.h"
 
 namespace {
 
@@ -31,9 +33,11 @@ constexpr uint32_t kTcsVersion = 0x1000001;
 constexpr const char *kProduct = "Dolbrin";
 constexpr const char *kLongText = "TOOL_LTEXT";
 constexpr const char *kLongBinary = "TOOL_LRAW";
+constexpr const char *kColourTable = "VG_COLOR";
 // More points than this go to a long binary value instead of the row's POINTS column.
 constexpr uint32_t kPointsInRow = 30;
 constexpr uint32_t kRunOnlyIdShift = 729;
+constexpr size_t kLongPiece = 64000;
 
 enum How { INT, TEXT, POINTS, TLONG, BLONG };
 
@@ -45,13 +49,19 @@ struct ColumnMap {
     size_t aux;     // POINTS: offset of the point count; TLONG, BLONG: offset of the 32-bit id
     size_t aux_size;
     size_t length;  // BLONG: offset of the 32-bit byte count
+    // BLONG: the row's column that holds the byte count, when the table has one. A text
+    // definition file keeps long binary values in whole words of four bytes, so a value
+    // read back from one is as long as this column says, not as long as its words.
+    const char *length_column;
 };
 
-#define M_INT(T, col, field) {col, INT, offsetof(T, field), sizeof(T::field), 0, 0, 0}
-#define M_TEXT(T, col, field) {col, TEXT, offsetof(T, field), 0, 0, 0, 0}
-#define M_POINTS(T, field, count) {"POINTS", POINTS, offsetof(T, field), 0, offsetof(T, count), sizeof(T::count), 0}
-#define M_TLONG(T, col, field, id) {col, TLONG, offsetof(T, field), 0, offsetof(T, id), 4, 0}
-#define M_BLONG(T, col, field, len, id) {col, BLONG, offsetof(T, field), 0, offsetof(T, id), 4, offsetof(T, len)}
+#define M_INT(T, col, field) {col, INT, offsetof(T, field), sizeof(T::field), 0, 0, 0, nullptr}
+#define M_TEXT(T, col, field) {col, TEXT, offsetof(T, field), 0, 0, 0, 0, nullptr}
+#define M_POINTS(T, field, count) \
+    {"POINTS", POINTS, offsetof(T, field), 0, offsetof(T, count), sizeof(T::count), 0, nullptr}
+#define M_TLONG(T, col, field, id) {col, TLONG, offsetof(T, field), 0, offsetof(T, id), 4, 0, nullptr}
+#define M_BLONG(T, col, field, len, id, len_col) \
+    {col, BLONG, offsetof(T, field), 0, offsetof(T, id), 4, offsetof(T, len), len_col}
 
 const std::vector<ColumnMap> kHeader = {
     M_INT(defobj_header, "ITEMID", item_id),      M_TEXT(defobj_header, "NAME", name),
@@ -72,7 +82,7 @@ std::vector<ColumnMap> display_tag_map()
     // The twenty look attributes are the table's columns 7 to 26, in order.
     const rosStrcD *bd = defdb_table_descriptor(DEFK_DISPLAY_TAG);
     for (size_t i = 0; i < 20; ++i)
-        m.push_back({bd->sdfldsP[6 + i].fdnameP, INT, offsetof(defobj_display_tag, attributes) + 2 * i, 2, 0, 0, 0});
+        m.push_back({bd->sdfldsP[6 + i].fdnameP, INT, offsetof(defobj_display_tag, attributes) + 2 * i, 2, 0, 0, 0, nullptr});
     return m;
 }
 
@@ -82,7 +92,7 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
         {},
         display_tag_map(),
         {M_TLONG(defobj_text, "CMTLFID_T", text, lfid), M_INT(defobj_text, "OBJECT_ID", object_id)},
-        {M_BLONG(defobj_text, "QROLFID_EP", image, image_len, lfid_ep), M_INT(defobj_text, "OBJECT_ID", object_id),
+        {M_BLONG(defobj_text, "QROLFID_EP", image, image_len, lfid_ep, nullptr), M_INT(defobj_text, "OBJECT_ID", object_id),
          M_INT(defobj_text, "TYPE", type), M_TLONG(defobj_text, "QROLFID_ST", text, lfid)},
         {M_TEXT(defobj_element, "ALIAS", alias), M_TEXT(defobj_element, "EXPR", expr),
          M_TEXT(defobj_element, "DESC_EXPR", desc_expr), M_INT(defobj_element, "SEL_ORDER", sel_order),
@@ -101,7 +111,9 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
          M_INT(defobj_column, "PLOV_RTYPE", plov_rtype)},
         {M_POINTS(defobj_link, points, num_points)},
         {M_POINTS(defobj_boilerplate, points, num_points), M_TEXT(defobj_boilerplate, "LINKEDFILE", linkedfile),
-         M_INT(defobj_boilerplate, "GRAPH_LFID", graph_lfid), M_INT(defobj_boilerplate, "MIN_WIDOWS", min_widows),
+         M_BLONG(defobj_boilerplate, "GRAPH_LFID", drawing, drawing_len, graph_lfid, "GRAPH_LEN"),
+         M_BLONG(defobj_boilerplate, "OLE_LFID", embedded, embedded_len, ole_lfid, "OLE_LEN"),
+         M_INT(defobj_boilerplate, "MIN_WIDOWS", min_widows),
          M_INT(defobj_boilerplate, "MIN_ORPHAN", min_orphan), M_INT(defobj_boilerplate, "MAX_LINES", max_lines),
          M_INT(defobj_boilerplate, "TEXT_WRAP", text_wrap), M_INT(defobj_boilerplate, "ALIGNMENT", alignment),
          M_INT(defobj_boilerplate, "TYPE", type)},
@@ -213,7 +225,8 @@ bool held_column(int32_t kind, const char *column)
     for (const ColumnMap &m : kHeader)
         if (std::strcmp(m.column, column) == 0) return true;
     for (const ColumnMap &m : kind_map(kind))
-        if (std::strcmp(m.column, column) == 0) return true;
+        if (std::strcmp(m.column, column) == 0 || (m.length_column && std::strcmp(m.length_column, column) == 0))
+            return true;
     return false;
 }
 
@@ -295,7 +308,9 @@ struct Writer {
 
     // Writes a long value under the object's id (a fresh id when it has none); an empty
     // value deletes the old one and clears the id. False when the store refused.
-    bool write_long(const char *table, const void *bytes, size_t n, uint32_t *id)
+    // `pieces`: a large value (a drawing, an embedded object) goes to the store in pieces of
+    // kLongPiece bytes at their offsets, the last holding the rest.
+    bool write_long(const char *table, const void *bytes, size_t n, uint32_t *id, bool pieces = false)
     {
         // An old value that is not there any more is no failure: it is written anew. Ids
         // that are replaced by fresh ones belong to another store, and deleting them here
@@ -310,7 +325,14 @@ struct Writer {
             if (got <= 0) return false;
             *id = (uint32_t)got;
         }
-        return roslwr(ctx, st, table, (int)lc->modid, (int32_t)*id, 0, (long)n, bytes, nullptr) == 1;
+        const size_t step = pieces ? kLongPiece : n;
+        for (size_t at = 0; at < n; at += step) {
+            const size_t piece = std::min(step, n - at);
+            if (roslwr(ctx, st, table, (int)lc->modid, (int32_t)*id, (long)at, (long)piece,
+                       static_cast<const uint8_t *>(bytes) + at, nullptr) != 1)
+                return false;
+        }
+        return true;
     }
 
     // The columns kept from the object's stored row, as they were read. A long-value id
@@ -373,13 +395,16 @@ struct Writer {
                 break;
             }
             case BLONG: {
-                // A text definition file carries the unit's source only; the image is made
+                // A text definition file carries a unit's source only; the image is made
                 // again from it when the file is opened.
-                if (lc->store_kind == DEFDB_TEXT_FILE) break;
+                if (lc->store_kind == DEFDB_TEXT_FILE && kind == DEFK_PROGRAM_UNIT) break;
                 uint32_t id = get_int(o + m.aux, 4);
-                ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, h ? get_int(o + m.length, 4) : 0, &id);
+                const uint32_t length = h ? get_int(o + m.length, 4) : 0;
+                ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, length, &id, kind == DEFK_BOILERPLATE);
                 put_int(o + m.aux, 4, id);
                 defrow_set(bd, row, m.column, id);
+                if (m.length_column && defdb_column_index(bd, m.length_column) >= 0)
+                    defrow_set(bd, row, m.length_column, id ? length : 0);
                 break;
             }
             case POINTS: {
@@ -498,9 +523,9 @@ struct Writer {
             auto *o = static_cast<uint8_t *>(defmem_lock(rc, h));
             ids.push_back(stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
             for (const ColumnMap &m : kind_map(kind)) {
-                if (m.how != TLONG) continue;
+                if (m.how != TLONG && m.how != BLONG) continue;
                 uint32_t id = get_int(o + m.aux, 4);
-                if (id) roslds(ctx, st, kLongText, (int)lc->modid, (int32_t)id);
+                if (id) roslds(ctx, st, m.how == TLONG ? kLongText : kLongBinary, (int)lc->modid, (int32_t)id);
             }
             if (kind == DEFK_BOILERPLATE) {
                 auto *b = reinterpret_cast<defobj_boilerplate *>(o);
@@ -532,7 +557,8 @@ struct Writer {
 
     // Deletes rows of a table by owner, module id and, when `key` is given, one more key
     // column per value (database only).
-    bool delete_keyed(const char *table, const char *key, const std::vector<uint32_t> &values)
+    // `optional`: a table the installation may lack, whose absence leaves nothing to delete.
+    bool delete_keyed(const char *table, const char *key, const std::vector<uint32_t> &values, bool optional = false)
     {
         struct Key {
             const char *owner;
@@ -560,6 +586,9 @@ struct Writer {
         rosqds(ctx, &sel, 2, "MODID", 1, nullptr, rosTYPE_UB4, key ? 9 : 0);
         if (key) rosqds(ctx, &sel, 3, key, 1, nullptr, rosTYPE_UB4, 0);
         int32_t r = rosdel(ctx, st, table, arr, &kd, &sel);
+        int32_t status = 0, detail = 0;
+        if (r != 1 && optional && roserr(ctx, st, &status, &detail, nullptr, 0) == 1 && detail == UPI_NO_SUCH_TABLE)
+            return true;
         if (r != 1) fail(1052);
         return r == 1;
     }
@@ -1074,6 +1103,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     if (lc->store_kind == DEFDB_BINARY_FILE) {
         for (const rosStrcD *bd : file_tables) ok = ok && rostcr(lc->ctx, lc->st, bd->sdnameP, "", bd) > 0;
         if (!ok) w.fail(1051);
+        if (ok && (m->module_type == 1 || m->module_type == 5)) ok = dmpal_create_tables(rc, lc, module) != 0;
         // The page file's pack mode starts once the tables are registered: registering
         // commits, and a commit inside pack mode fails.
         rospks(lc->ctx, lc->st);
@@ -1099,6 +1129,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     ok = ok && w.write_texts(DEFDB_LIBRARY, m->library_names);
     ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
          w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
+    if (ok && (m->module_type == 1 || m->module_type == 5)) ok = dmpal_save(rc, lc, module) != 0;
     for (int32_t kind : kListKinds) {
         if (!ok) break;
         ok = w.write_kind(kind, kind_objects(rc, m, kind));
@@ -1171,17 +1202,25 @@ struct Reader {
                 break;
             }
             case BLONG: {
-                uint32_t id = lc->store_kind == DEFDB_TEXT_FILE ? 0 : defrow_get(bd, row, m.column);
+                const bool image = kind == DEFK_PROGRAM_UNIT;
+                uint32_t id = lc->store_kind == DEFDB_TEXT_FILE && image ? 0 : defrow_get(bd, row, m.column);
                 put_int(o + m.aux, 4, id);
                 if (!id) break;
                 std::vector<uint8_t> bytes;
                 if (!read_long(kLongBinary, id, bytes)) { ok = false; break; }
-                defhandle *h = defmem_alloc(rc, bytes.size());
+                uint32_t length = (uint32_t)(bytes.size() - 1);
+                if (m.length_column && defdb_column_index(bd, m.length_column) >= 0) {
+                    const uint32_t stated = defrow_get(bd, row, m.length_column);
+                    if (stated > 0 && stated < length) length = stated;
+                }
+                defhandle *h = defmem_alloc(rc, (size_t)length + 1);
                 if (!h) { ok = false; break; }
-                std::memcpy(defmem_lock(rc, h), bytes.data(), bytes.size());
+                auto *kept = static_cast<uint8_t *>(defmem_lock(rc, h));
+                std::memcpy(kept, bytes.data(), length);
+                kept[length] = 0;
                 defmem_unlock(rc, h);
                 handle_at(o, m.offset) = h;
-                put_int(o + m.length, 4, (uint32_t)(bytes.size() - 1));
+                put_int(o + m.length, 4, length);
                 break;
             }
             case POINTS: {
@@ -1595,6 +1634,8 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         defmod_free(rc, module);
         return nullptr;
     }
+    // A module without palette rows simply has none.
+    if (module_type == 1 || module_type == 5) dmpal_load(rc, lc, module);
     return module;
 }
 
@@ -1633,11 +1674,14 @@ int32_t defdb_delete_module_rows(run_context *rc, const char *owner, uint32_t mo
     // would be left behind with nothing naming them.
     tables.push_back(kLongText);
     tables.push_back(kLongBinary);
+    // The module's colour palette lives in the graphics system's colour table, which a
+    // database without drawings may not have: then there is no palette row to remove.
+    tables.push_back(kColourTable);
     bool ok = true;
     for (const char *table : tables) {
         // The module row stays unless asked: a module being rewritten keeps its id and owner.
         if (!delete_module_row && std::strcmp(table, "TOOL_MODULE") == 0) continue;
-        if (!w.delete_keyed(table, nullptr, {})) {
+        if (!w.delete_keyed(table, nullptr, {}, table == kColourTable)) {
             ok = false;
             break;
         }

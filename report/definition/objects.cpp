@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "definition.h"
+#include "graphics_context.h"
 #include "libraries.h"
 #include "esv.h"
 
@@ -136,7 +137,7 @@ std::vector<defhandle **> own_parts(void *record)
     case DEFK_LINK: return {&static_cast<defobj_link *>(record)->points};
     case DEFK_BOILERPLATE: {
         auto *b = static_cast<defobj_boilerplate *>(record);
-        return {&b->points, &b->linkedfile};
+        return {&b->points, &b->linkedfile, &b->drawing, &b->embedded};
     }
     case DEFK_GRAPHICS: {
         auto *g = static_cast<defobj_graphics *>(record);
@@ -424,6 +425,8 @@ void defmod_free(run_context *rc, defhandle *module)
         defmem_free_clear(rc, text);
     defmod_free_store_descriptor(rc, m->store_descriptor);
     m->store_descriptor = nullptr;
+    dmpal_release(rc, m->palette);
+    m->palette = nullptr;
     defmem_free(rc, module);
 }
 

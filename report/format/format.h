@@ -111,6 +111,10 @@ uint32_t fmask_check_compiled(run_context *rc, fmask_compiled *mask);
 // gives no elements. The release call frees what the parse made.
 uint32_t fmask_parse_number_callback(run_context *rc, const char *mask, util_number_mask *out);
 void fmask_release_number_callback(run_context *rc, util_number_mask *mask);
+// The run's number formatting (run_context::format_number_mask): the decimal text under the
+// mask (empty: the default format); FMT_ERR_BAD_NUMBER for text that is no number, a mask that
+// does not compile, a number too large for the mask or a result longer than out holds.
+uint32_t fmask_format_number_callback(run_context *rc, const char *mask, const char *number, char *out, size_t size);
 
 // ---- Number formatting ---------------------------------------------------------------------
 enum : uint16_t {

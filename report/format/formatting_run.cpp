@@ -1538,6 +1538,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     // Values typed against number masks are read back with the formatter's own mask parser.
     rc->parse_number_mask = fmask_parse_number_callback;
     rc->release_number_mask = fmask_release_number_callback;
+    rc->format_number_mask = fmask_format_number_callback;
     uint32_t status = 0;
     auto failed = [&](uint32_t code) {
         fmt_report_error_stack(rc, 0);

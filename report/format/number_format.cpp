@@ -526,3 +526,37 @@ uint32_t fmask_format_date(run_context *rc, const uint8_t date[7], const char *m
     *done = 1;
     return 0;
 }
+
+uint32_t fmask_format_number_callback(run_context *rc, const char *mask, const char *number, char *out, size_t size)
+{
+    if (size)
+        out[0] = '\0';
+    uint8_t value[32];
+    size_t length = 0, consumed = 0;
+    const size_t given = number ? std::strlen(number) : 0;
+    if (!given || core_text_to_number(number, given, value, &length, &consumed) != 0 || consumed != given)
+        return FMT_ERR_BAD_NUMBER;
+    fmask_compiled compiled{};
+    int32_t valid = 0;
+    uint32_t status = fmask_compile(rc, mask ? mask : "", &compiled, &valid);
+    if (status == 0 && !valid)
+        status = FMT_ERR_BAD_NUMBER;
+    char *buffer = nullptr;
+    uint32_t capacity = 0;
+    // The default format is given room for every digit a number has, so that what comes out
+    // is the whole number and the caller decides whether it fits.
+    constexpr uint16_t kWidest = 64;
+    if (status == 0)
+        status = fmask_format_value(rc, value, static_cast<uint16_t>(length), kWidest, kWidest, &compiled, &capacity,
+                                    &buffer);
+    const size_t written = buffer ? std::strlen(buffer) : 0;
+    // A number too large for its mask comes out as asterisks: that is not the number.
+    const bool overflow = written > 0 && std::strspn(buffer, "*") == written && !compiled.no_mask;
+    if (status == 0 && (written >= size || overflow))
+        status = FMT_ERR_BAD_NUMBER;
+    if (status == 0)
+        std::memcpy(out, buffer ? buffer : "", written + 1);
+    fmt_free(rc, buffer);
+    fmask_free_compiled(rc, &compiled);
+    return status;
+}

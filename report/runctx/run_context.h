@@ -187,6 +187,10 @@ struct util_number_mask;
 // out->made and is released by the paired call); 0 on success.
 typedef uint32_t (*run_mask_parse_fn)(run_context *rc, const char *mask, util_number_mask *out);
 typedef void (*run_mask_release_fn)(run_context *rc, util_number_mask *mask);
+// The formatter's number formatting: the decimal number text under a mask (empty: the default
+// format) into out (size bytes, NUL-terminated); 0 on success.
+typedef uint32_t (*run_mask_format_fn)(run_context *rc, const char *mask, const char *number, char *out,
+                                       size_t size);
 // The runtime's interactive main window: runs it until the user leaves it.
 typedef void (*run_shell_fn)(run_context *rc);
 // Answers whether the store holds a module of that name for a type mask.
@@ -283,6 +287,9 @@ struct run_context {
     // stands above this library; null: masked values cannot be read.
     run_mask_parse_fn parse_number_mask;
     run_mask_release_fn release_number_mask;
+    // The formatter's number formatting under a mask, installed with the parser; null: a
+    // number is kept as it was given.
+    run_mask_format_fn format_number_mask;
     // The runtime user interface's main window (shell_main), installed by that interface;
     // null: a headless run has none.
     run_shell_fn shell_main;

@@ -2,6 +2,8 @@
 // text entries with their conversions and refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -111,6 +113,37 @@ TEST_F(ColumnValues, TextEntriesWriteValuesOrRefuseThem)
     EXPECT_STREQ(run_param_get(run.rc, run.module, "P_SAL"), "");
     EXPECT_EQ(rtcol_set_value_text(run.rc, "NOBODY", "1", 1, 0), 1);
     EXPECT_EQ(frame_code(), 2002);
+}
+
+// A number set from text is handed to the run's number formatting with the parameter's mask
+// (empty for none) and kept as it comes back; a refusal there is 2007 with the old value kept.
+TEST_F(ColumnValues, NumbersSetFromTextTakeTheFormOfTheirMask)
+{
+    column("P_PAY", 3, 1, 20, "9,999.99");
+    run_param_build_list(run.rc, run.module);
+    run_param_set(run.rc, run.module, "P_PAY", "5");
+    // Stands for the formatter: "[mask|number]", and no number above 9999.
+    run.rc->format_number_mask = [](run_context *, const char *mask, const char *number, char *out,
+                                    size_t size) -> uint32_t {
+        if (std::strtod(number, nullptr) > 9999) return 1815;
+        std::snprintf(out, size, "[%s|%s]", mask, number);
+        return 0;
+    };
+    const struct {
+        const char *name, *given, *kept;
+    } rows[] = {{"P_PAY", "1234.5", "[9,999.99|1234.5]"}, {"P_SAL", "12", "[|12]"}};
+    for (const auto &r : rows) {
+        EXPECT_EQ(rtcol_set_value_text(run.rc, r.name, r.given, (uint32_t)std::strlen(r.given), 0), 0) << r.name;
+        EXPECT_STREQ(run_param_get(run.rc, run.module, r.name), r.kept) << r.name;
+    }
+    EXPECT_EQ(rtcol_set_value_text(run.rc, "P_PAY", "12345", 5, 0), 1);
+    EXPECT_EQ(frame_code(), 2007);
+    EXPECT_STREQ(run_param_get(run.rc, run.module, "P_PAY"), "[9,999.99|1234.5]");
+    // What the formatting makes must still fit the parameter.
+    EXPECT_EQ(rtcol_set_value_text(run.rc, "P_SAL", "12.34567", 8, 0), 1);
+    EXPECT_EQ(frame_code(), 2005);
+    EXPECT_STREQ(run_param_get(run.rc, run.module, "P_SAL"), "[|12]");
+    run.rc->format_number_mask = nullptr;
 }
 
 // A number typed against its input mask reaches the precompiler as the plain number; a value

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "graphics_context.h"
+#include "kolvane.h"
 #include "store_fixture.h"
 
 namespace {
@@ -451,6 +454,41 @@ TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
     defmem_unlock(run.rc, run.module);
 }
 
+// A detached object's row goes with every long value it names: texts and binary values alike
+// (a program unit's image, a boilerplate's points and drawing).
+TEST_P(ModuleStore, DetachedObjectsTakeTheirLongValuesAlong)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defhandle *b = defobj_find_by_name(run.rc, run.module, DEFK_BOILERPLATE, "B_1");
+    auto *bp = run.at<defobj_boilerplate>(b);
+    const uint8_t drawing[] = {1, 2, 3, 4, 5};
+    bp->drawing = defmem_alloc(run.rc, sizeof drawing);
+    std::memcpy(defmem_lock(run.rc, bp->drawing), drawing, sizeof drawing);
+    defmem_unlock(run.rc, bp->drawing);
+    bp->drawing_len = sizeof drawing;
+    defmem_unlock(run.rc, b);
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_reset_marks(run.rc, run.module, 0);
+    auto long_values = [&] {
+        return tool("select count(distinct ID) from TOOL_LTEXT")[0] + " " + tool("select count(distinct ID) from TOOL_LRAW")[0];
+    };
+    // Query text, comment and unit source; unit image, points and drawing.
+    EXPECT_EQ(long_values(), "3 3");
+    EXPECT_EQ(tool("select GRAPH_LEN from GUQ2_BOILERPLATE where NAME = 'B_1'"), std::vector<std::string>{"5"});
+
+    for (defhandle *h : {defobj_find_by_name(run.rc, run.module, DEFK_PROGRAM_UNIT, "G_EMP_FILTER"), b}) {
+        ASSERT_NE(h, nullptr);
+        run.at<defobj_header>(h)->state |= DEFS_DETACHED;
+        defmem_unlock(run.rc, h);
+    }
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(long_values(), "2 0");
+}
+
 TEST_P(ModuleStore, RefusedTableLockFailsTheSave)
 {
     install_tables(*this, ctx, st);
@@ -486,6 +524,11 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     sql("insert into GUQ2_BUTTON (ITEMID, NAME, OWNER, MODID) values (201, 'NOT_YET', '" + u + "', 7)");
     sql("insert into GUQ2_COLUMN (ITEMID, NAME, SOURCE, NULL_VALUE, OWNER, MODID) values "
         "(91, 'BACKGROUND', 2, 'Yes', '" + u + "', 7)");
+    // Fields showing the number column, a character column and nothing, each with a mask in
+    // the old number notation.
+    for (const char *field : {"(202, 'F_NUM', 200", "(203, 'F_CHAR', 91", "(204, 'F_NONE', 0"})
+        sql(std::string("insert into GUQ2_FIELD (ITEMID, NAME, SOURCE_ID, MASK, OWNER, MODID) values ") + field +
+            ", '99B.9S', '" + u + "', 7)");
     // The designer with a document window.
     run.rc->program_type = 1;
     run.rc->mode_value = 1;
@@ -500,6 +543,13 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     ASSERT_NE(c, nullptr);
     auto *co = run.at<defobj_column>(c);
     EXPECT_EQ(text_of(run.rc, co->input_mask), "NNK.N9Y");
+    // Only the field that shows a number takes the new notation.
+    for (auto [field, mask] : {std::pair<const char *, const char *>{"F_NUM", "NNK.N9Y"}, {"F_CHAR", "99B.9S"},
+                               {"F_NONE", "99B.9S"}}) {
+        defhandle *f = defobj_find_by_name(run.rc, old, DEFK_FIELD, field);
+        ASSERT_NE(f, nullptr) << field;
+        EXPECT_EQ(text_of(run.rc, run.at<defobj_field>(f)->mask), mask) << field;
+    }
     // A database column without an operator computes nothing: bit 0x10 set, 0x08 and the
     // reference bit 0x100 cleared.
     EXPECT_EQ(co->flags, 0x10);
@@ -927,6 +977,198 @@ TEST_P(ModuleStore, SavingOverAStoredModuleLeavesNoRowsOfTheOldOneBehind)
     defmod_free(run.rc, stored);
     // Nothing freed is left in the list the next rollback walks.
     EXPECT_EQ(defdb_rollback_module(run.rc, run.module), 1);
+}
+
+// The module's colour palette as "name red green blue" per entry, in entry order.
+std::vector<std::string> palette_of(run_context *rc, defhandle *module)
+{
+    std::vector<std::string> out;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    for (int32_t i = 0; m->palette && i < m->palette->count; ++i) {
+        const vg_string &n = m->palette->names[i];
+        const ui_colour &c = m->palette->entries[i];
+        const std::string name = !n.text ? "" : n.length < 0 ? n.text : std::string(n.text, size_t(n.length));
+        out.push_back(name + " " +
+                      std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue));
+    }
+    defmem_unlock(rc, module);
+    return out;
+}
+
+// A report's palette lives in the graphics system's colour table beside its definition: rows
+// written there by the database's own tool are read with the module, written again with a
+// copy saved under another name and removed with its rows; a binary definition file carries
+// it too. A module that never had a palette leaves the table alone.
+TEST_P(ModuleStore, ColourPaletteTravelsWithTheModule)
+{
+    install_tables(*this, ctx, st);
+    sql("create table VG_COLOR (OWNER varchar2(30) not null, MODID number(10) not null, ITEMID number(10) not null, "
+        "CELLID number(10) not null, NAME_SET number(5), NAME_LENGTH number(5), COLOR_NAME raw(256), RED number(5), "
+        "GREEN number(5), BLUE number(5))");
+    fill();
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    const uint32_t id = run.at<defobj_module>(run.module)->modid;
+    defmem_unlock(run.rc, run.module);
+    defdb_rollback_module(run.rc, run.module);
+    EXPECT_EQ(tool("select count(*) from VG_COLOR")[0], "0");
+
+    const bool lite = GetParam() == Kind::sqlite;
+    auto bytes = [&](const char *hex) { return lite ? std::string("X'") + hex + "'" : std::string("decode('") + hex + "', 'hex')"; };
+    const struct {
+        int cell;
+        const char *hex;
+        int length, red, green, blue;
+    } rows[] = {{1, "536B79", 3, 34952, 52428, 65535}, {0, "4E617679426C7565", 8, 0, 0, 32896}, {2, "", 0, 65535, 0, 0}};
+    for (const auto &r : rows)
+        sql("insert into VG_COLOR values ('" + user() + "', " + std::to_string(id) + ", 0, " + std::to_string(r.cell) +
+            ", 0, " + std::to_string(r.length) + ", " + bytes(r.hex) + ", " + std::to_string(r.red) + ", " +
+            std::to_string(r.green) + ", " + std::to_string(r.blue) + ")");
+    const std::vector<std::string> palette{"NavyBlue 0 0 32896", "Sky 34952 52428 65535", " 65535 0 0"};
+
+    defhandle *stored = defmod_open(run.rc, DEFDB_DATABASE, "PAYROLL", id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(palette_of(run.rc, stored), palette);
+    disp_surface *s = run.at<defobj_module>(stored)->palette;
+    defmem_unlock(run.rc, stored);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->colour_context, nullptr);
+    for (int32_t i = 0; i < s->count; ++i) {
+        EXPECT_EQ(s->entries[i].mask & 0x15u, 0x15u);
+        EXPECT_EQ(s->entries[i].kind, s->colour_mode);
+        EXPECT_EQ(s->entries[i].extra, 0xFFFF);
+        EXPECT_EQ(s->entries[i].tag, 1);
+    }
+    defdb_rollback_module(run.rc, stored);
+
+    ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "PAYCOPY"), 1) << testing::PrintToString(run.messages());
+    const uint32_t copy = run.at<defobj_module>(stored)->modid;
+    defmem_unlock(run.rc, stored);
+    defdb_rollback_module(run.rc, stored);
+    const std::string hex = lite ? "hex(COLOR_NAME)" : "upper(encode(COLOR_NAME, 'hex'))";
+    EXPECT_EQ(tool("select ITEMID, CELLID, NAME_LENGTH, " + hex + ", RED, GREEN, BLUE from VG_COLOR where MODID = " +
+                   std::to_string(copy) + " order by CELLID"),
+              (std::vector<std::string>{"0|0|8|4E617679426C7565|0|0|32896", "0|1|3|536B79|34952|52428|65535",
+                                        "0|2|0||65535|0|0"}));
+
+    // In a binary definition file the colour table is made beside the definition tables.
+    TemporaryFolder folder{"palette-file"};
+    std::string file = folder.str() + "/emp.rdf";
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+    o.flags = rosBE_FILE;
+    o.filename = file.c_str();
+    ASSERT_EQ(roscre(ctx, &o), 1);
+    ros_store *fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context out;
+    out.ctx = ctx;
+    out.st = fs;
+    out.store_kind = DEFDB_BINARY_FILE;
+    ASSERT_EQ(defdb_save_module(run.rc, &out, stored), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, fs), 1);
+    ASSERT_EQ(roscls(ctx, fs), 1);
+    fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context in;
+    in.ctx = ctx;
+    in.st = fs;
+    in.store_kind = DEFDB_BINARY_FILE;
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(palette_of(run.rc, back), palette);
+    defmod_free(run.rc, back);
+    EXPECT_EQ(roscls(ctx, fs), 1);
+
+    // The copy's rows go with it; the first module keeps its own.
+    ASSERT_EQ(defdb_delete_module_rows(run.rc, user().c_str(), copy, 1), 1) << testing::PrintToString(run.messages());
+    EXPECT_EQ(tool("select MODID, count(*) from VG_COLOR group by MODID"),
+              std::vector<std::string>{std::to_string(id) + "|3"});
+    defmod_free(run.rc, stored);
+}
+
+// A boilerplate's drawing and embedded object are the bytes stored for them: written with the
+// module (the drawing, larger than one piece, in pieces), read back whole, and carried into a
+// binary and a text definition file and back into the database under a fresh module id.
+TEST_P(ModuleStore, DrawingAndEmbeddedObjectTravelWithTheirBoilerplate)
+{
+    install_tables(*this, ctx, st);
+    std::vector<uint8_t> drawing(150001), embedded(300);
+    for (size_t i = 0; i < drawing.size(); ++i) drawing[i] = uint8_t(i * 7 % 251);
+    for (size_t i = 0; i < embedded.size(); ++i) embedded[i] = uint8_t(255 - i % 256);
+    defhandle *b = object(DEFK_BOILERPLATE, "B_DRAW");
+    auto *bp = run.at<defobj_boilerplate>(b);
+    bp->type = 4;
+    for (auto [slot, length, bytes] : {std::tuple<defhandle **, uint32_t *, const std::vector<uint8_t> *>{
+                                           &bp->drawing, &bp->drawing_len, &drawing},
+                                       {&bp->embedded, &bp->embedded_len, &embedded}}) {
+        *slot = defmem_alloc(run.rc, bytes->size());
+        std::memcpy(defmem_lock(run.rc, *slot), bytes->data(), bytes->size());
+        defmem_unlock(run.rc, *slot);
+        *length = uint32_t(bytes->size());
+    }
+    defmem_unlock(run.rc, b);
+    auto same = [&](defhandle *module, const char *where) {
+        defhandle *h = defobj_find_by_name(run.rc, module, DEFK_BOILERPLATE, "B_DRAW");
+        ASSERT_NE(h, nullptr) << where;
+        auto *o = run.at<defobj_boilerplate>(h);
+        ASSERT_EQ(o->drawing_len, drawing.size()) << where;
+        ASSERT_EQ(o->embedded_len, embedded.size()) << where;
+        EXPECT_EQ(std::memcmp(defmem_lock(run.rc, o->drawing), drawing.data(), drawing.size()), 0) << where;
+        EXPECT_EQ(std::memcmp(defmem_lock(run.rc, o->embedded), embedded.data(), embedded.size()), 0) << where;
+        defmem_unlock(run.rc, o->drawing);
+        defmem_unlock(run.rc, o->embedded);
+        defmem_unlock(run.rc, h);
+    };
+
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "DRAWN"), 1) << testing::PrintToString(run.messages());
+    const uint32_t id = run.at<defobj_module>(run.module)->modid;
+    defmem_unlock(run.rc, run.module);
+    defdb_rollback_module(run.rc, run.module);
+    // The database's long-value table holds every byte under the ids the row names.
+    for (const char *column : {"GRAPH_LFID", "OLE_LFID"})
+        EXPECT_EQ(tool(std::string("select sum(DATALEN) from TOOL_LRAW where ID = (select ") + column +
+                       " from GUQ2_BOILERPLATE where NAME = 'B_DRAW')")[0],
+                  std::to_string(std::string(column) == "GRAPH_LFID" ? drawing.size() : embedded.size()))
+            << column;
+
+    defhandle *stored = defmod_open(run.rc, DEFDB_DATABASE, "DRAWN", id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    same(stored, "database");
+    defdb_rollback_module(run.rc, stored);
+
+    TemporaryFolder folder{"drawing-files"};
+    const std::string binary = folder.str() + "/drawn.rdf", text = folder.str() + "/drawn.rex";
+    ASSERT_NE(defmod_save(run.rc, stored, DEFDB_BINARY_FILE, binary.c_str()), 0) << testing::PrintToString(run.messages());
+    defmod_free(run.rc, stored);
+    stored = defmod_open(run.rc, DEFDB_BINARY_FILE, binary.c_str(), 0, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    same(stored, "binary file");
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, stored, text.c_str(), folder.str().c_str()), 1)
+        << testing::PrintToString(run.messages());
+    defmod_free(run.rc, stored);
+    stored = defmod_read_text_file(run.rc, ctx, text.c_str(), folder.str().c_str());
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    same(stored, "text file");
+
+    ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "REDRAWN"), 1) << testing::PrintToString(run.messages());
+    const uint32_t again = run.at<defobj_module>(stored)->modid;
+    defmem_unlock(run.rc, stored);
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
+    EXPECT_NE(again, id);
+    stored = defmod_open(run.rc, DEFDB_DATABASE, "REDRAWN", again, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    same(stored, "database again");
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
 }
 
 TEST_P(ModuleStore, StoreScriptRunsIntoANamedStore)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ca_context.h"
+#include "column_values.h"
 #include "format.h"
 #include "numdate.h"
 #include "postgres_connection.h"
@@ -241,6 +242,57 @@ TEST(FormatMask, MaskedTextsReadBackToTheirNumbers)
         EXPECT_EQ(valid, 0) << text << " " << mask;
         EXPECT_STREQ(out, "") << text << " " << mask;
     }
+}
+
+// A number parameter set from text through the precompiler's entry is kept as its input mask
+// (or the default format) shows it, formatted by the hook the formatter hands the run, and
+// reads back through the formatter's parser as the number it was; a number its mask cannot
+// show is refused with 2007 and the old value stays.
+TEST(FormatMask, ParameterSetFromTextTakesItsMaskedForm)
+{
+    TestRun t;
+    t.rc->parse_number_mask = fmask_parse_number_callback;
+    t.rc->release_number_mask = fmask_release_number_callback;
+    t.rc->format_number_mask = fmask_format_number_callback;
+    defhandle *module = defmod_new(t.rc, "EMP", 1);
+    t.rc->current_module = module;
+    const struct {
+        const char *name, *mask, *given, *kept, *read;
+    } rows[] = {
+        {"P_SAL", "9,999.99", "1234.5", " 1,234.50", "1234.50"},
+        {"P_NO", "\"No.\"99", "7", " No. 7", "7"},
+        {"P_NEG", "999MI", "-12", " 12-", "-12"},
+        {"P_PLAIN", "", "0012.50", "12.5", "12.5"},
+    };
+    for (const auto &r : rows) {
+        defhandle *h = nullptr;
+        defobj_create(t.rc, module, DEFK_COLUMN, &h);
+        ASSERT_NE(h, nullptr);
+        auto *c = static_cast<defobj_column *>(defmem_lock(t.rc, h));
+        c->h.name = defmem_strdup(t.rc, r.name);
+        c->source = 3;
+        c->data_type = 1;
+        c->width = 20;
+        if (*r.mask) c->input_mask = defmem_strdup(t.rc, r.mask);
+        defmem_unlock(t.rc, h);
+    }
+    run_param_build_list(t.rc, module);
+    for (const auto &r : rows) {
+        EXPECT_EQ(rtcol_set_value_text(t.rc, r.name, r.given, uint32_t(std::strlen(r.given)), 0), 0) << r.name;
+        EXPECT_STREQ(run_param_get(t.rc, module, r.name), r.kept) << r.name;
+        char *text = nullptr;
+        uint32_t length = 0;
+        int16_t indicator = -1;
+        EXPECT_EQ(rtcol_get_value_text(t.rc, r.name, &text, &length, &indicator), 0) << r.name;
+        EXPECT_EQ(text ? std::string(text, length) : "<null>", r.read) << r.name;
+    }
+    EXPECT_EQ(rtcol_set_value_text(t.rc, "P_SAL", "12345", 5, 0), 1);
+    int32_t code = 0;
+    errfr_get_code(t.rc, t.rc->error_frame, &code);
+    EXPECT_EQ(code, 2007);
+    EXPECT_STREQ(run_param_get(t.rc, module, "P_SAL"), " 1,234.50");
+    t.rc->current_module = nullptr;
+    defmod_free(t.rc, module);
 }
 
 TEST(FormatNumber, ExponentsPastTwoDigitsShowAsterisks)
