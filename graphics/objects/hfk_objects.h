@@ -110,8 +110,6 @@ typedef struct vg_editor_calls {
     vg_status (*read_text_file)(vg_context *ctx, void *window, char **text, int32_t *length);
     vg_status (*write_text_file)(vg_context *ctx, void *window, const char *text, int32_t length);
     vg_status (*alert)(vg_context *ctx, const char *message_name);
-    // An alert with an "ok" button showing a text as it is (a store's error text).
-    vg_status (*alert_text)(vg_context *ctx, const char *text);
     vg_status (*create_object)(vg_context *ctx, vg_object *parent, void *record, void *window);
     vg_status (*view_size)(vg_context *ctx, void *window, int32_t *width, int32_t *height, int16_t *shift);
     vg_status (*lay_out)(vg_context *ctx, vg_object *text, int32_t width, int32_t height, int right_to_left,
@@ -126,6 +124,8 @@ typedef struct vg_editor_calls {
     // What the editor keeps in a context and gives back when the host is done with it: its
     // text-tool entries, its colour table's contents and its command manager's observers.
     void (*release)(vg_context *ctx);
+    // An alert with an "ok" button showing a text as it is (a store's error text).
+    vg_status (*alert_text)(vg_context *ctx, const char *text);
 } vg_editor_calls;
 
 struct vg_context {
