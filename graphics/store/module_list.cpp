@@ -6,7 +6,6 @@
 //   vgitsre  shows the store's last error text through the editor
 //   vgitv2u  a string record from a counted text
 #include <cstring>
-#include <string>
 
 #include "core.h"
 #include "hfk_objects.h"
@@ -50,23 +49,6 @@ int by_owner_and_name(void *context, const void *a, const void *b)
     return order;
 }
 
-// The owner in upper case, in place, as the module lookup compares owners.
-vg_status upper_owner(graphics_context *ctx, uint8_t *owner)
-{
-    const uint16_t n = length_of(owner);
-    if (n == 0)
-        return 0;
-    vg_string upper{nullptr, 0, 0};
-    vg_status status = vgust2u(ctx, std::string(reinterpret_cast<char *>(owner) + 2, n).c_str(), &upper);
-    if (status == 0)
-        status = vgus2up(ctx, &upper);
-    if (status == 0 && upper.text && std::strlen(upper.text) == n)
-        std::memcpy(owner + 2, upper.text, n);
-    if (upper.text)
-        ctx->release(ctx->user_data, upper.text);
-    return status;
-}
-
 }  // namespace
 
 extern "C" {
@@ -86,8 +68,8 @@ uint32_t vgitgl(graphics_context *ctx, ros_options *request, vgit_location *loca
     if (vgittfd(tk, location, location->store, table_names, vgitidx) < 1)
         return 0;
     rosQPred preds[3];
-    rosQDesc query{all_owners ? 2 : 3, 0, preds};
-    if (!all_owners && upper_owner(ctx, owner) != 0)
+    rosQDesc query{static_cast<uint8_t>(all_owners ? 2 : 3), 0, preds};
+    if (!all_owners && vgit_upper_owner(ctx, owner) != 0)
         return failed;
     if (rosqds(tk, &query, 1, "PRODUCT", 1, product, rosTYPE_VARCHARP, AND) != 1 ||
         rosqds(tk, &query, 2, "MODTYPE", 1, modtype, rosTYPE_VARCHARP, all_owners ? LAST : AND) != 1 ||

@@ -62,22 +62,6 @@ bool current_date(uint8_t date[7])
     return core_date_is_valid(date) == 0;
 }
 
-// The owner in upper case, in place: the store compares owners as the database keeps them.
-vg_status upper_owner(graphics_context *ctx, uint8_t *owner)
-{
-    const uint16_t n = length_of(owner);
-    if (n == 0)
-        return 0;
-    vg_string upper{nullptr, 0, 0};
-    vg_status status = vgust2u(ctx, std::string(reinterpret_cast<char *>(owner) + 2, n).c_str(), &upper);
-    if (status == 0)
-        status = vgus2up(ctx, &upper);
-    if (status == 0 && upper.text && std::strlen(upper.text) == n)
-        std::memcpy(owner + 2, upper.text, n);
-    release(ctx, upper.text);
-    return status;
-}
-
 void set_stored_versions(vgit_location *location, uint32_t creation, uint32_t graphics, uint32_t de)
 {
     location->stored_creation_version = (int32_t)creation;
@@ -95,6 +79,22 @@ rosRArr *as_list(one_row &list) { return reinterpret_cast<rosRArr *>(&list); }
 }  // namespace
 
 extern "C" {
+
+// The owner in upper case, in place: the store compares owners as the database keeps them.
+vg_status vgit_upper_owner(graphics_context *ctx, uint8_t *owner)
+{
+    const uint16_t n = length_of(owner);
+    if (n == 0)
+        return 0;
+    vg_string upper{nullptr, 0, 0};
+    vg_status status = vgust2u(ctx, std::string(reinterpret_cast<char *>(owner) + 2, n).c_str(), &upper);
+    if (status == 0)
+        status = vgus2up(ctx, &upper);
+    if (status == 0 && upper.text && std::strlen(upper.text) == n)
+        std::memcpy(owner + 2, upper.text, n);
+    release(ctx, upper.text);
+    return status;
+}
 
 vg_status vgitop(graphics_context *ctx, vgit_location *location, ros_options *request)
 {
@@ -129,7 +129,7 @@ vg_status vgitcs(graphics_context *ctx, vgit_location *location, ros_options *re
     request->nodup = 1;
     if (roscre(ctx->toolkit, request) == 1)
         location->store = rosopn(ctx->toolkit, request);
-    return location->store ? 0 : VG_STORE_NOT_OPENED_1;
+    return location->store ? 0 : (vg_status)VG_STORE_NOT_OPENED_1;
 }
 
 void vgitfi(graphics_context *ctx, vgit_module_row *copy)
@@ -169,7 +169,7 @@ vg_status vgitgm(graphics_context *ctx, vgit_location *location, ros_options *re
     rosQPred preds[4];
     rosQDesc query{0, 0, preds};
     if (database) {
-        if (upper_owner(ctx, owner) != 0)
+        if (vgit_upper_owner(ctx, owner) != 0)
             return failed;
         ros_options name{};
         name.mask = rosOPT_NAME;

@@ -180,6 +180,8 @@ uint32_t vgitgm(graphics_context *ctx, vgit_location *location, ros_options *req
 uint32_t vgitgid(graphics_context *ctx, vgit_location *location, uint8_t mode, const char *qualified,
                   const char *product, const char *modtype, int32_t *modid, uint8_t *owner);
 void vgitfi(graphics_context *ctx, vgit_module_row *copy);
+// A counted owner text put in upper case in place, as the store compares owners.
+vg_status vgit_upper_owner(graphics_context *ctx, uint8_t *owner);
 
 // The modules of a product and type in a store opened here in open mode (left open for the
 // caller, who frees the list with vgitfe and vgitm0db): of one owner (put in upper case in
