@@ -66,15 +66,6 @@ int32_t util_next_prime(run_context *rc, int32_t n, int32_t *prime);
 int32_t file_replace_by_rename(ca_context *context, const char *source, const char *target);
 void file_delete(const char *path);
 
-// Printing: a device text is "printer[,port]". The port is a file path, "FILE:" (which takes
-// the output file from the run's print-to-file answer), or "lp:" (the spooler, run with an
-// argument vector: lp -d printer -n copies -t name file).
-const char *prt_printer_port(const char *device, char *buffer, size_t size);
-int32_t prt_send_file_to_port(run_context *rc, const char *file, const char *device, const char *document,
-                              int32_t copies, int32_t delete_after);
-int32_t prt_print_file(run_context *rc, const char *port, int file, const char *device, const char *document,
-                       int32_t copies);
-
 // ---- Logons ------------------------------------------------------------------------------
 
 uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code, upi_logon_area **logon);
