@@ -15,19 +15,11 @@ namespace {
 
 enum { AND = 9, LAST = 0 };
 
-uint16_t length_of(const uint8_t *counted)
-{
-    uint16_t n = 0;
-    if (counted)
-        std::memcpy(&n, counted, 2);
-    return n;
-}
-
 // A counted text as a string record that points into it (no copy).
 vg_string view(const uint8_t *counted)
 {
     return vg_string{counted ? const_cast<char *>(reinterpret_cast<const char *>(counted) + 2) : nullptr,
-                     static_cast<int32_t>(length_of(counted)), 0};
+                     static_cast<int32_t>(vgit_counted_length(counted)), 0};
 }
 
 struct sort_context {
@@ -161,7 +153,7 @@ vg_status vgitv2u(graphics_context *ctx, const uint8_t *counted, vg_string *dest
     if (destination->text)
         ctx->release(ctx->user_data, destination->text);
     *destination = vg_string{nullptr, 0, 0};
-    const uint16_t n = length_of(counted);
+    const uint16_t n = vgit_counted_length(counted);
     void *block = nullptr;
     vg_status status = ctx->allocate(ctx->user_data, &block, size_t(n) + 1);
     if (status != 0 || !block)

@@ -21,14 +21,6 @@ constexpr uint32_t tcs_version = 0x1000000, ros_version = 0x2005000;
 
 const char copyright_notice[] = "Drawing of the graphics library";
 
-uint16_t length_of(const uint8_t *counted)
-{
-    uint16_t n = 0;
-    if (counted)
-        std::memcpy(&n, counted, 2);
-    return n;
-}
-
 // A counted text of its own (258 bytes), at most 255 characters of the source; null gives an
 // empty text.
 uint8_t *copy_text(graphics_context *ctx, const uint8_t *source)
@@ -37,7 +29,7 @@ uint8_t *copy_text(graphics_context *ctx, const uint8_t *source)
     if (ctx->allocate(ctx->user_data, &block, 258) != 0 || !block)
         return nullptr;
     auto *p = static_cast<uint8_t *>(block);
-    uint16_t n = length_of(source);
+    uint16_t n = vgit_counted_length(source);
     if (n > 255)
         n = 255;
     std::memcpy(p, &n, 2);
@@ -80,10 +72,18 @@ rosRArr *as_list(one_row &list) { return reinterpret_cast<rosRArr *>(&list); }
 
 extern "C" {
 
+uint16_t vgit_counted_length(const uint8_t *counted)
+{
+    uint16_t n = 0;
+    if (counted)
+        std::memcpy(&n, counted, 2);
+    return n;
+}
+
 // The owner in upper case, in place: the store compares owners as the database keeps them.
 vg_status vgit_upper_owner(graphics_context *ctx, uint8_t *owner)
 {
-    const uint16_t n = length_of(owner);
+    const uint16_t n = vgit_counted_length(owner);
     if (n == 0)
         return 0;
     vg_string upper{nullptr, 0, 0};
@@ -173,7 +173,7 @@ vg_status vgitgm(graphics_context *ctx, vgit_location *location, ros_options *re
             return failed;
         ros_options name{};
         name.mask = rosOPT_NAME;
-        std::string owner_name(reinterpret_cast<char *>(owner) + 2, length_of(owner));
+        std::string owner_name(reinterpret_cast<char *>(owner) + 2, vgit_counted_length(owner));
         name.name = owner_name.data();
         rossta(tk, location->store, &name);
     }

@@ -180,6 +180,8 @@ uint32_t vgitgm(graphics_context *ctx, vgit_location *location, ros_options *req
 uint32_t vgitgid(graphics_context *ctx, vgit_location *location, uint8_t mode, const char *qualified,
                   const char *product, const char *modtype, int32_t *modid, uint8_t *owner);
 void vgitfi(graphics_context *ctx, vgit_module_row *copy);
+// The length of a counted text (0 for none).
+uint16_t vgit_counted_length(const uint8_t *counted);
 // A counted owner text put in upper case in place, as the store compares owners.
 vg_status vgit_upper_owner(graphics_context *ctx, uint8_t *owner);
 
