@@ -500,8 +500,13 @@ editor_double *editor_double::of;
 TEST_F(TextObjects, EditorCommandsAndTheRewrapHook) {
     editor_double editor;
     editor_double::of = &editor;
-    ctx.editor = {editor_double::read, editor_double::write, editor_double::alert, editor_double::create,
-                  editor_double::size, editor_double::lay_out};
+    ctx.editor = {};
+    ctx.editor.read_text_file = editor_double::read;
+    ctx.editor.write_text_file = editor_double::write;
+    ctx.editor.alert = editor_double::alert;
+    ctx.editor.create_object = editor_double::create;
+    ctx.editor.view_size = editor_double::size;
+    ctx.editor.lay_out = editor_double::lay_out;
     ctx.default_font = font("Arial", 1200);
 
     // A record built from a buffer: the wrap box is the text's measured box.

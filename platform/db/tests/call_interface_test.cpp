@@ -722,9 +722,10 @@ TEST_P(DbTest, DiscardingTheSessionDropsWhatTheLastUserLeftInIt) {
     ASSERT_EQ(upidss(&s.lda), 0) << s.error();
     EXPECT_NE(s.run("SELECT n FROM left_rows"), 0);
     EXPECT_EQ(s.rows("SELECT count(*) FROM discard_kept_rows"), (std::vector<std::vector<std::string>>{{"0"}}));
-    if (GetParam() == Kind::postgres)
+    if (GetParam() == Kind::postgres) {
         EXPECT_EQ(s.rows("SELECT coalesce(current_setting('cardovix.seen', true), '') || 'end' FROM dual"),
                   (std::vector<std::vector<std::string>>{{"end"}}));
+    }
     s.exec("DROP TABLE discard_kept_rows");
 }
 
