@@ -267,7 +267,12 @@ qaddr qrm_take(execution_record *er, machine_heap *h, uint32_t n)
     }
     qaddr a = h->free;
     h->free += rounded;
-    std::memset(qrm_at(er, a, rounded), 0, rounded);
+    // The bytes lie in the newest block, a writable region of its own: its real bytes are
+    // found from the block rather than by looking the region up (which checks them if not).
+    const machine_heap::block &b = h->blocks.back();
+    const uint32_t offset = a - b.address;
+    uint8_t *bytes = offset <= b.size && b.size - offset >= rounded ? b.base + offset : qrm_at(er, a, rounded);
+    std::memset(bytes, 0, rounded);
     return a;
 }
 
