@@ -331,8 +331,22 @@ void machine::enter_at(qaddr target, qaddr return_address, qaddr static_link, qa
     ip = target;
     if (code8() != QOP_ENTER)
         raise(QRO_PROGRAM_ERROR);
-    uint32_t locals = code32(), stack = code32();
-    code16();
+    // The sizes and the halfword after them read at once when the code window holds all ten
+    // bytes (each read would find them there too); otherwise one by one, checked as they go.
+    uint32_t locals, stack;
+    const uint32_t offset = ip - code_start;
+    if (uint64_t{offset} + 10 <= code_length && *generation == code_generation) {
+        const uint8_t *q = code_real + offset;
+        locals = static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
+                 static_cast<uint32_t>(q[2]) << 8 | q[3];
+        stack = static_cast<uint32_t>(q[4]) << 24 | static_cast<uint32_t>(q[5]) << 16 |
+                static_cast<uint32_t>(q[6]) << 8 | q[7];
+        ip += 10;
+    } else {
+        locals = code32();
+        stack = code32();
+        code16();
+    }
     enter(locals, stack, return_address, static_link, args);
 }
 
@@ -391,11 +405,22 @@ bool machine::elaborate(package_instance *pi, qaddr return_address)
 qrt_next machine::do_return(uint32_t argument_bytes, bool to_host)
 {
     qaddr frame = b;
-    p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
-    k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
-    ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
-    line = ld32(frame + FRAME_LINE);
-    b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+    if (fits(windows[0], frame, FRAME_SIZE, false, *generation)) {
+        // The whole frame record in the first window, where each word's read would find it.
+        int32_t words[FRAME_SIZE / 4];
+        std::memcpy(words, windows[0].real + (frame - windows[0].start), FRAME_SIZE);
+        p = static_cast<qaddr>(words[FRAME_DATA / 4]);
+        k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
+        ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
+        line = words[FRAME_LINE / 4];
+        b = static_cast<qaddr>(words[FRAME_CALLER / 4]);
+    } else {
+        p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
+        k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
+        ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
+        line = ld32(frame + FRAME_LINE);
+        b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+    }
     sp = i + argument_bytes;
     i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
     qrm_release(er, er->frames, 0);

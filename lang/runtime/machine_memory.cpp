@@ -294,7 +294,7 @@ void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
         pppjmp(er->session, QRT_CHECK_BAD_HANDLE);
     size_t at = mark ? mark - 1 : h->marks.size() - 1;
     qaddr position = h->marks[at];
-    h->marks.resize(keep ? at + 1 : at);
+    h->marks.erase(h->marks.begin() + static_cast<std::ptrdiff_t>(keep ? at + 1 : at), h->marks.end());
     if (h == er->values) {
         // Temporaries taken since the mark are dead now.
         qrt_session_state *state = qrt_state(er->session);
