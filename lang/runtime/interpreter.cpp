@@ -1412,21 +1412,32 @@ frame_reload:
         return true;
     };
     // A number (real bytes, length byte first) or NULL stored into a slot as the runtime's
-    // evnsto stores it. False, with nothing written, leaves the store to the general path: a
-    // slot that gets its storage at this store, an error pending on the record under a
-    // constraint, a value its constraint refuses, a slot or storage not wholly inside the
-    // windows.
-    const auto store_number = [&](qaddr slot, const uint8_t *value, bool null) -> bool {
+    // evnsto stores it, by the instruction at q (`bytes` long, leaving the stack at
+    // `top_after`). A slot that gets its storage at this store (a value temporary) is stored
+    // by the runtime's evnsto itself, from the registers the general path holds there, and
+    // what it reports is raised as there. False, with nothing written, leaves the store to
+    // the general path: an error pending on the record under a constraint, a value its
+    // constraint refuses, a slot or storage not wholly inside the windows.
+    const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
+                                  uint32_t top_after) -> bool {
         const uint8_t *const words = mem(slot, 8, false);
         if (!words)
             return false;
         const int32_t constraint = get32(words);
+        if (constraint == -1) {
+            start_ip = code_start + static_cast<uint32_t>(q - code_at);
+            ip = start_ip + bytes;
+            sp = stack_start + top_after;
+            c = cond;
+            raise_status(::evnsto(er, value, slot, null, 1));
+            return true;
+        }
         qaddr storage = static_cast<qaddr>(get32(words + SLOT_STORAGE));
         if (!storage)
             storage = slot + SLOT_OWN;
         // The indicator, the length byte and the longest value.
         uint8_t *const to = mem(storage, 3 + 21, true);
-        if (!to || constraint == -1 || (!null && er->pending && constraint != 0))
+        if (!to || (!null && er->pending && constraint != 0))
             return false;
         if (null) {
             to[0] = to[1] = 0xFF;
@@ -1687,7 +1698,7 @@ num_arith: {
     if (!left || !right)
         goto out;
     const bool null = (left[0] | left[1] | right[0] | right[1]) != 0;
-    uint8_t result[numdate::EVN_VALUE_SIZE];
+    uint8_t result[numdate::EVN_VALUE_SIZE] = {1, 0x80};
     if (!null) {
         // The arithmetic reads a value's bytes only up to its length; a length byte past 21
         // is taken as 21, as the general path's copy of the value has it.
@@ -1710,20 +1721,28 @@ num_arith: {
         else
             numdate::evnmul(a, b, result);
     }
-    if (!store_number(stack_start + top + 8, result, null))
+    if (!store_number(stack_start + top + 8, result, null, 1, top + 8))
         goto out;
     top += 8;
-    QRT_FAST_NEXT(1);
+    q += 1;
+    // Storage made for a temporary leaves every region in place; were one gone, the windows
+    // would be found again.
+    if (*generation != gen)
+        goto out;
+    QRT_FAST_DISPATCH();
 }
 store_num: {
     qaddr slot = 0;
     if (pending || uint64_t{top} + 4 > stack_length || !operand_address(slot))
         goto out;
     const uint8_t *const value = number_at(static_cast<qaddr>(get32(stack + top)));
-    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0))
+    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0, length, top + 4))
         goto out;
     top += 4;
-    QRT_FAST_NEXT(length);
+    q += length;
+    if (*generation != gen)
+        goto out;
+    QRT_FAST_DISPATCH();
 }
 tail:
     // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done

@@ -3,10 +3,10 @@
 // inside and outside the frame and the constant area, small literals, NULLs, values at the
 // edges of 32-bit overflow, statement lines, forward jumps and calls of a procedure, each run
 // twice, once with the fast path and once on the general path alone; and random programs of
-// NUMBER slots, references, arithmetic and stores, with constrained slots, slots that get
-// their storage at their first store, NULLs, damaged values and wild references. Completion
-// state, exception, internal check, registers, the host's messages, the bytes of the frame
-// and its stack and the numbers stored must all agree.
+// NUMBER slots, references, arithmetic and stores, with constrained slots, slots and value
+// temporaries that get their storage at their first store, NULLs, damaged values and wild
+// references. Completion state, exception, internal check, registers, the host's messages,
+// the bytes of the frame and its stack and the numbers stored must all agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
@@ -266,9 +266,19 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
     };
     static const uint8_t kArithmetic[] = {QOP_NUM_ADD, QOP_NUM_SUB, QOP_NUM_MUL, QOP_NUM_ADD,
                                           QOP_NUM_SUB, QOP_NUM_MUL, QOP_NUM_ADD, QOP_NUM_DIV};
-    const int count = 2 + static_cast<int>(rng() % 16);
+    const int count = 2 + static_cast<int>(rng() % 10);
     for (int n = 0; n < count; ++n) {
-        if (rng() % 2) {
+        const uint32_t kind = rng() % 8;
+        if (kind < 2) {
+            // Into a value temporary, as compiled expressions do: storage at its first store,
+            // given back when the value heap is released.
+            a.op(QOP_VALUE_MARK);
+            reference(2);
+            reference(3);
+            a.op(kArithmetic[rng() % sizeof kArithmetic]);
+            a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(slot());
+            a.op(QOP_DROP).op(QOP_DROP).op(QOP_VALUE_RELEASE);
+        } else if (kind < 5) {
             reference(0);
             reference(1);
             a.op(kArithmetic[rng() % sizeof kArithmetic]);
