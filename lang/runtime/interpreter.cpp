@@ -331,8 +331,22 @@ void machine::enter_at(qaddr target, qaddr return_address, qaddr static_link, qa
     ip = target;
     if (code8() != QOP_ENTER)
         raise(QRO_PROGRAM_ERROR);
-    uint32_t locals = code32(), stack = code32();
-    code16();
+    // The sizes and the halfword after them read at once when the code window holds all ten
+    // bytes (each read would find them there too); otherwise one by one, checked as they go.
+    uint32_t locals, stack;
+    const uint32_t offset = ip - code_start;
+    if (uint64_t{offset} + 10 <= code_length && *generation == code_generation) {
+        const uint8_t *q = code_real + offset;
+        locals = static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
+                 static_cast<uint32_t>(q[2]) << 8 | q[3];
+        stack = static_cast<uint32_t>(q[4]) << 24 | static_cast<uint32_t>(q[5]) << 16 |
+                static_cast<uint32_t>(q[6]) << 8 | q[7];
+        ip += 10;
+    } else {
+        locals = code32();
+        stack = code32();
+        code16();
+    }
     enter(locals, stack, return_address, static_link, args);
 }
 
@@ -391,11 +405,22 @@ bool machine::elaborate(package_instance *pi, qaddr return_address)
 qrt_next machine::do_return(uint32_t argument_bytes, bool to_host)
 {
     qaddr frame = b;
-    p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
-    k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
-    ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
-    line = ld32(frame + FRAME_LINE);
-    b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+    if (fits(windows[0], frame, FRAME_SIZE, false, *generation)) {
+        // The whole frame record in the first window, where each word's read would find it.
+        int32_t words[FRAME_SIZE / 4];
+        std::memcpy(words, windows[0].real + (frame - windows[0].start), FRAME_SIZE);
+        p = static_cast<qaddr>(words[FRAME_DATA / 4]);
+        k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
+        ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
+        line = words[FRAME_LINE / 4];
+        b = static_cast<qaddr>(words[FRAME_CALLER / 4]);
+    } else {
+        p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
+        k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
+        ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
+        line = ld32(frame + FRAME_LINE);
+        b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+    }
     sp = i + argument_bytes;
     i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
     qrm_release(er, er->frames, 0);
@@ -1146,9 +1171,12 @@ qrt_next machine::core(uint8_t op)
 // frame, argument, static-link, constant and small-literal operands, word and long memory
 // addition, subtraction and compares, increments, stack integer arithmetic and compares,
 // zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
-// local calls and returns. ip, sp, the condition, the code window and the memory windows
-// are held in locals, so that stores into machine memory do not make the compiler load them
-// again, and each instruction jumps straight to the next one's handler (threaded dispatch).
+// local calls and returns; for NUMBER loops, addresses, slot storage, NUMBER add, subtract
+// and multiply and NUMBER stores, through numdate's own arithmetic and store, with a value's
+// bytes read and its storage written only inside the windows. ip, sp, the condition, the
+// code window and the memory windows are held in locals, so that stores into machine memory
+// do not make the compiler load them again, and each instruction jumps straight to the next
+// one's handler (threaded dispatch).
 //
 // Every code read and every access is still checked, but the checks are hoisted where the
 // cached windows allow it:
@@ -1167,8 +1195,8 @@ qrt_next machine::core(uint8_t op)
 // instruction undone, with nothing changed, to the general path, which does it with every
 // check, exception and message as before. Calls and returns are done by the general
 // path's own functions from the registers it would hold, so what they raise or check is
-// the same; the path then finds its windows again for the new frame. Returns dispatch when the general path is to run
-// the instruction at ip, poll when a jump, call or return found an interrupt or a pending
+// the same; the path then finds the new frame's bases again, and its windows too once a
+// region has gone away. Returns dispatch when the general path is to run the instruction at ip, poll when a jump, call or return found an interrupt or a pending
 // exception to look at first, host when a return went back to the host.
 
 namespace {
@@ -1177,6 +1205,7 @@ namespace {
 enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
+    FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1214,6 +1243,14 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_CALL_LOCAL;
     if (op == QOP_RETURN)
         return FAST_RETURN;
+    if (op == QOP_ADDRESS)
+        return FAST_ADDRESS;
+    if (op == QOP_STORAGE_NUMBER || op == QOP_STORAGE_TEXT)
+        return FAST_SLOT_STORAGE;
+    if (op == QOP_NUM_ADD || op == QOP_NUM_SUB || op == QOP_NUM_MUL)
+        return FAST_NUM_ARITH;
+    if (op == QOP_STORE_NUMBER)
+        return FAST_STORE_NUMBER;
     return FAST_NONE;
 }
 
@@ -1253,8 +1290,6 @@ qrt_next machine::fast_path()
 {
 reload:
     const uint32_t gen = *generation;
-    if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
-        return qrt_next::dispatch;
     // The two memory windows, each with the length open to reads and the length open to
     // writes (0 for a stale window, or for writes to a read-only one).
     uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
@@ -1270,6 +1305,13 @@ reload:
             return real1 + offset1;
         return nullptr;
     };
+    // The scratch words as the general path last found them (see other_operand).
+    uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
+frame_reload:
+    // A call or a return leaves the windows as they were while no region has gone away; the
+    // code position, the stack and the frame's bases are found again here.
+    if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
+        return qrt_next::dispatch;
     // The stack window (note 1).
     uint8_t *stack;
     qaddr stack_start;
@@ -1299,8 +1341,6 @@ reload:
     int32_t cond = c;
     qrt_next next = qrt_next::dispatch;
     uint32_t length = 0;
-    // The scratch words as the general path last found them (see other_operand).
-    uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
 
     // The operand of the instruction at q for an access of the given bytes, and the
     // instruction's length; nullptr leaves the instruction to the general path.
@@ -1335,13 +1375,99 @@ reload:
         return nullptr;
     };
 
+    // The machine address of the operand of the instruction at q for the modes found
+    // without reading memory (frame, arguments, the stack with an 8-bit offset, the constant
+    // area), and the instruction's length; false leaves the instruction to the general path.
+    const auto operand_address = [&](qaddr &address) -> bool {
+        const uint8_t mode = q[1];
+        length = 3;
+        if (mode == 106) {
+            address = frame + q[2];
+            return true;
+        }
+        if (mode == 105) {
+            address = args + q[2];
+            return true;
+        }
+        if (mode == (0x60 | 0x08 | 0)) {
+            address = stack_start + top + q[2];
+            return true;
+        }
+        length = 4;
+        if (mode == (0x60 | 0x10 | 6) && constants_known) {
+            address = constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]);
+            return true;
+        }
+        return false;
+    };
+    // A slot's storage as qrm_slot_storage finds it: its storage word, or its own area when
+    // that word is 0.
+    const auto slot_storage = [&](qaddr slot, qaddr &storage) -> bool {
+        const uint8_t *word = mem(slot + SLOT_STORAGE, 4, false);
+        if (!word)
+            return false;
+        storage = static_cast<qaddr>(get32(word));
+        if (!storage)
+            storage = slot + SLOT_OWN;
+        return true;
+    };
+    // A number (real bytes, length byte first) or NULL stored into a slot as the runtime's
+    // evnsto stores it, by the instruction at q (`bytes` long, leaving the stack at
+    // `top_after`). A slot that gets its storage at this store (a value temporary) is stored
+    // by the runtime's evnsto itself, from the registers the general path holds there, and
+    // what it reports is raised as there. False, with nothing written, leaves the store to
+    // the general path: an error pending on the record under a constraint, a value its
+    // constraint refuses, a slot or storage not wholly inside the windows.
+    const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
+                                  uint32_t top_after) -> bool {
+        const uint8_t *const words = mem(slot, 8, false);
+        if (!words)
+            return false;
+        const int32_t constraint = get32(words);
+        if (constraint == -1) {
+            start_ip = code_start + static_cast<uint32_t>(q - code_at);
+            ip = start_ip + bytes;
+            sp = stack_start + top_after;
+            c = cond;
+            raise_status(::evnsto(er, value, slot, null, 1));
+            return true;
+        }
+        qaddr storage = static_cast<qaddr>(get32(words + SLOT_STORAGE));
+        if (!storage)
+            storage = slot + SLOT_OWN;
+        // The indicator, the length byte and the longest value.
+        uint8_t *const to = mem(storage, 3 + 21, true);
+        if (!to || (!null && er->pending && constraint != 0))
+            return false;
+        if (null) {
+            to[0] = to[1] = 0xFF;
+            return true;
+        }
+        if (value == to + 2)
+            return true;
+        numdate::evn_storage result;
+        if (numdate::evnsto(value, constraint, &result, false, true))
+            return false;
+        std::memcpy(to, &result.indicator, 2);
+        std::memcpy(to + 2, result.value, 1u + result.value[0]);
+        return true;
+    };
+    // A number by reference as the general path reads it: the indicator, the length byte
+    // (at most 21 taken) and the bytes after it; nullptr when they lie outside the windows.
+    const auto number_at = [&](qaddr ref) -> const uint8_t * {
+        if (const uint8_t *longest = mem(ref, 3 + 21, false))
+            return longest;
+        const uint8_t *head = mem(ref, 3, false);
+        return head ? mem(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) : nullptr;
+    };
+
     // One handler address per opcode, made from the handler table above.
     static const void *const kinds[] = {
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
-        &&load_shalf, &&jump8, &&line_number,
+        &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LINE + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_STORE_NUMBER + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1529,6 +1655,8 @@ call_local: {
     enter_at(target, back, link, sp);
     if (*interrupt || pending)
         return qrt_next::poll;
+    if (*generation == gen)
+        goto frame_reload;
     goto reload;
 }
 ret: {
@@ -1539,7 +1667,82 @@ ret: {
     const qrt_next after = do_return(q[1], false);
     if (after != qrt_next::poll || *interrupt || pending)
         return after;
+    if (*generation == gen)
+        goto frame_reload;
     goto reload;
+}
+address: {
+    qaddr a = 0;
+    if (top < 4 || !operand_address(a))
+        goto out;
+    top -= 4;
+    put32(stack + top, static_cast<int32_t>(a));
+    QRT_FAST_NEXT(length);
+}
+storage_of: {
+    qaddr slot = 0, storage = 0;
+    if (top < 4 || !operand_address(slot) || !slot_storage(slot, storage))
+        goto out;
+    top -= 4;
+    put32(stack + top, static_cast<int32_t>(storage));
+    QRT_FAST_NEXT(length);
+}
+num_arith: {
+    // Two numbers by reference on top (the one on top is the left operand), the result into
+    // the slot below them; a pending exception is raised after the instruction, which the
+    // general path does.
+    if (pending || uint64_t{top} + 8 > stack_length)
+        goto out;
+    const uint8_t *const left = number_at(static_cast<qaddr>(get32(stack + top)));
+    const uint8_t *const right = number_at(static_cast<qaddr>(get32(stack + top + 4)));
+    if (!left || !right)
+        goto out;
+    const bool null = (left[0] | left[1] | right[0] | right[1]) != 0;
+    uint8_t result[numdate::EVN_VALUE_SIZE] = {1, 0x80};
+    if (!null) {
+        // The arithmetic reads a value's bytes only up to its length; a length byte past 21
+        // is taken as 21, as the general path's copy of the value has it.
+        uint8_t x[numdate::EVN_VALUE_SIZE], y[numdate::EVN_VALUE_SIZE];
+        const uint8_t *a = left + 2, *b = right + 2;
+        if (left[2] > 21) {
+            std::memcpy(x, a, numdate::EVN_VALUE_SIZE);
+            x[0] = 21;
+            a = x;
+        }
+        if (right[2] > 21) {
+            std::memcpy(y, b, numdate::EVN_VALUE_SIZE);
+            y[0] = 21;
+            b = y;
+        }
+        if (q[0] == QOP_NUM_ADD)
+            numdate::evnadd(a, b, result);
+        else if (q[0] == QOP_NUM_SUB)
+            numdate::evnsub(a, b, result);
+        else
+            numdate::evnmul(a, b, result);
+    }
+    if (!store_number(stack_start + top + 8, result, null, 1, top + 8))
+        goto out;
+    top += 8;
+    q += 1;
+    // Storage made for a temporary leaves every region in place; were one gone, the windows
+    // would be found again.
+    if (*generation != gen)
+        goto out;
+    QRT_FAST_DISPATCH();
+}
+store_num: {
+    qaddr slot = 0;
+    if (pending || uint64_t{top} + 4 > stack_length || !operand_address(slot))
+        goto out;
+    const uint8_t *const value = number_at(static_cast<qaddr>(get32(stack + top)));
+    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0, length, top + 4))
+        goto out;
+    top += 4;
+    q += length;
+    if (*generation != gen)
+        goto out;
+    QRT_FAST_DISPATCH();
 }
 tail:
     // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done

@@ -267,7 +267,12 @@ qaddr qrm_take(execution_record *er, machine_heap *h, uint32_t n)
     }
     qaddr a = h->free;
     h->free += rounded;
-    std::memset(qrm_at(er, a, rounded), 0, rounded);
+    // The bytes lie in the newest block, a writable region of its own: its real bytes are
+    // found from the block rather than by looking the region up (which checks them if not).
+    const machine_heap::block &b = h->blocks.back();
+    const uint32_t offset = a - b.address;
+    uint8_t *bytes = offset <= b.size && b.size - offset >= rounded ? b.base + offset : qrm_at(er, a, rounded);
+    std::memset(bytes, 0, rounded);
     return a;
 }
 
@@ -289,7 +294,7 @@ void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
         pppjmp(er->session, QRT_CHECK_BAD_HANDLE);
     size_t at = mark ? mark - 1 : h->marks.size() - 1;
     qaddr position = h->marks[at];
-    h->marks.resize(keep ? at + 1 : at);
+    h->marks.erase(h->marks.begin() + static_cast<std::ptrdiff_t>(keep ? at + 1 : at), h->marks.end());
     if (h == er->values) {
         // Temporaries taken since the mark are dead now.
         qrt_session_state *state = qrt_state(er->session);

@@ -65,19 +65,19 @@ void evn_set_infinity(uint8_t *out, bool negative)
 
 bool packed_form(const uint8_t *v)
 {
-    const int len = v[0];
-    if (len < 2 || len > static_cast<int>(EVN_VALUE_SIZE) - 1)
+    const unsigned len = v[0];
+    if (len - 2 > 19)
         return false;
-    const bool negative = !(v[1] & 0x80);
-    const int n = len - 1 - (negative ? 1 : 0);
-    if (n < 1 || n > EVN_MAX_DIGITS || (negative && v[len] != kTerminator))
+    const unsigned negative = !(v[1] & 0x80);
+    const unsigned n = len - 1 - negative;
+    // A digit byte is d + 1, or 101 - d for a negative value: 1 to 100, or 2 to 101.
+    const uint8_t low = static_cast<uint8_t>(1 + negative), zero = negative ? 101 : 1;
+    if (n - 1 > EVN_MAX_DIGITS - 1 || (negative && v[len] != kTerminator) || v[2] == zero || v[1 + n] == zero)
         return false;
-    for (int i = 2; i < 2 + n; ++i) {
-        const int d = negative ? 101 - v[i] : v[i] - 1;
-        if (d < 0 || d > 99)
+    for (unsigned i = 2; i < 2 + n; ++i)
+        if (static_cast<uint8_t>(v[i] - low) > 99)
             return false;
-    }
-    return v[2] != (negative ? 101 : 1) && v[1 + n] != (negative ? 101 : 1);
+    return true;
 }
 
 void unpack(const uint8_t *v, Work &w)
@@ -372,6 +372,13 @@ int evnsto(const uint8_t *value, int32_t constraint, evn_storage *storage, bool 
     }
     if (value == storage->value)
         return EVN_OK;
+    // Unconstrained, a value already in packed form (every result of the arithmetic) keeps
+    // all its bytes and rounds nothing: the steps below would copy it unchanged.
+    if (constraint == 0 && packed_form(value)) {
+        storage->indicator = 0;
+        std::memcpy(storage->value, value, static_cast<size_t>(value[0]) + 1);
+        return EVN_OK;
+    }
     // A stored form with more than 19 digits (only from outside) is cut to the digits
     // that take part in arithmetic, so that the kept bytes and the terminator fit.
     uint8_t normal[EVN_VALUE_SIZE];

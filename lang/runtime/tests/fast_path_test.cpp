@@ -2,13 +2,16 @@
 // instructions the fast path does (and some it leaves to the general path), with operands
 // inside and outside the frame and the constant area, small literals, NULLs, values at the
 // edges of 32-bit overflow, statement lines, forward jumps and calls of a procedure, each run
-// twice, once with the fast path and once on the general path alone. Completion state,
-// exception, internal check, registers, the host's messages and the frame's bytes must all
-// agree.
+// twice, once with the fast path and once on the general path alone; and random programs of
+// NUMBER slots, references, arithmetic and stores, with constrained slots, slots and value
+// temporaries that get their storage at their first store, NULLs, damaged values and wild
+// references. Completion state, exception, internal check, registers, the host's messages,
+// the bytes of the frame and its stack and the numbers stored must all agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -135,7 +138,9 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     return a.finish();
 }
 
-Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only)
+// `number_slots`: frame offsets of NUMBER slots whose stored bytes the outcome holds.
+Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
+            const std::vector<uint32_t> &number_slots = {})
 {
     // The host zero-fills what it allocates: code may read the uncleared rest of a machine
     // heap block (past its frame, its package data or its arguments), and both runs must
@@ -161,15 +166,155 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         o.messages.push_back(std::to_string(m.number) + " " + m.text);
     if (o.state == PEI_FINISHED && o.check == 0)
         qro_guarded(rs.s, 0, [&] {
-            const uint8_t *p = qrm_read(er, er->frame, kLocals);
-            o.frame_bytes.assign(p, p + kLocals);
+            const uint8_t *p = qrm_read(er, er->frame - kStack, kStack + kLocals);
+            o.frame_bytes.assign(p, p + kStack + kLocals);
+            for (uint32_t slot : number_slots) {
+                const uint8_t *value = qrm_read(er, qrm_slot_storage(er, er->frame + slot), 24);
+                o.frame_bytes.insert(o.frame_bytes.end(), value, value + 24);
+            }
             return 0;
         });
     peidcs(rs.s, er);
     return o;
 }
 
+// A NUMBER by reference as a constant: indicator, length byte, stored bytes. Money, counts,
+// long values, negatives, zero, infinity, NULL and now and then damaged bytes.
+std::vector<uint8_t> random_number(std::mt19937 &rng)
+{
+    std::vector<uint8_t> v(3 + 21, 0);
+    const uint32_t kind = rng() % 16;
+    if (kind == 0) {
+        v[0] = v[1] = 0xFF;  // NULL
+        v[2] = 1;
+        v[3] = 0x80;
+    } else if (kind == 1) {
+        // Damaged: any length byte (past 21 too) and any bytes.
+        for (uint8_t &byte : v)
+            byte = static_cast<uint8_t>(rng());
+        v[0] = v[1] = 0;
+        v[2] = static_cast<uint8_t>(rng() % 26);
+    } else if (kind == 2) {
+        static const std::vector<uint8_t> kForms[] = {{1, 0x80}, {2, 0xFF, 0x65}, {1, 0x00}, {2, 0xC1, 100}};
+        const std::vector<uint8_t> &f = kForms[rng() % 4];
+        std::copy(f.begin(), f.end(), v.begin() + 2);
+    } else {
+        char text[64];
+        if (kind < 10)
+            std::snprintf(text, sizeof text, "%s%u.%02u", rng() % 4 ? "" : "-", static_cast<unsigned>(rng() % 100000),
+                          static_cast<unsigned>(rng() % 100));
+        else if (kind < 13)
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(rng() % 2000) - 1000);
+        else
+            std::snprintf(text, sizeof text, "%s%u%u%u.%u", rng() % 2 ? "-" : "", static_cast<unsigned>(rng()),
+                          static_cast<unsigned>(rng()), static_cast<unsigned>(rng()), static_cast<unsigned>(rng()));
+        numdate::evnchn(text, v.data() + 2, 22);
+    }
+    v.resize(3u + (v[2] > 21 ? 21 : v[2]));
+    return v;
+}
+
+// A random NUMBER program: two slots of the frame (B+32, B+64) and one on the stack, each
+// under a random constraint (unconstrained, NUMBER(6,2), NUMBER(3), or -1: storage at its
+// first store), given first values; then references to slots, constants or wild places,
+// arithmetic into the stack slot and stores into slots or wild places.
+std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_t> *constants)
+{
+    Assembler a;
+    std::vector<uint32_t> values;
+    for (int k = 0; k < 8; ++k)
+        values.push_back(a.constant_bytes(random_number(rng)));
+    const auto constraint = [&rng]() -> int32_t {
+        static const int32_t kConstraints[] = {0, 0, 0, 0, numdate::evn_constraint(6, 2),
+                                               numdate::evn_constraint(12, 2), numdate::evn_constraint(3, 0), -1};
+        return kConstraints[rng() % 8];
+    };
+    const auto value = [&]() { return values[rng() % values.size()]; };
+    a.enter(kLocals, kStack);
+    for (uint32_t slot : {32u, 64u}) {
+        a.push_word(constraint()).op(QOP_INIT_NUMBER).u8(106).u8(slot);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(value()).op(QOP_STORE_NUMBER).u8(106).u8(slot);
+    }
+    a.push_word(32).op(QOP_RESERVE).push_word(constraint()).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+    const auto slot = [&rng]() -> uint8_t {
+        const uint32_t r = rng() % 64;
+        return r < 62 ? (r % 2 ? 32 : 64) : static_cast<uint8_t>(rng());
+    };
+    // A reference pushed; `above` words already lie over the stack slot.
+    const auto reference = [&](uint32_t above) {
+        const uint32_t r = rng() % 32;
+        if (r < 12) {
+            a.op(QOP_STORAGE_NUMBER).u8(106).u8(slot());
+            return;
+        }
+        if (r < 24) {
+            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(value());
+            return;
+        }
+        switch (r % 4) {
+        case 0:
+        case 1:
+            a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(4 * above);
+            break;
+        case 2:
+            a.op(QOP_ADDRESS).u8(rng() % 2 ? 106 : 105).u8(rng());
+            break;
+        default:
+            a.op(rng() % 2 ? QOP_STORAGE_TEXT : QOP_STORAGE_NUMBER).u8(rng() % 2 ? 105 : rng() % 64).u8(rng() % 16);
+            break;
+        }
+    };
+    static const uint8_t kArithmetic[] = {QOP_NUM_ADD, QOP_NUM_SUB, QOP_NUM_MUL, QOP_NUM_ADD,
+                                          QOP_NUM_SUB, QOP_NUM_MUL, QOP_NUM_ADD, QOP_NUM_DIV};
+    const int count = 2 + static_cast<int>(rng() % 10);
+    for (int n = 0; n < count; ++n) {
+        const uint32_t kind = rng() % 8;
+        if (kind < 2) {
+            // Into a value temporary, as compiled expressions do: storage at its first store,
+            // given back when the value heap is released.
+            a.op(QOP_VALUE_MARK);
+            reference(2);
+            reference(3);
+            a.op(kArithmetic[rng() % sizeof kArithmetic]);
+            a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(slot());
+            a.op(QOP_DROP).op(QOP_DROP).op(QOP_VALUE_RELEASE);
+        } else if (kind < 5) {
+            reference(0);
+            reference(1);
+            a.op(kArithmetic[rng() % sizeof kArithmetic]);
+            if (rng() % 2)
+                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(slot());
+        } else {
+            reference(0);
+            if (rng() % 8)
+                a.op(QOP_STORE_NUMBER).u8(106).u8(slot());
+            else
+                a.op(QOP_STORE_NUMBER).u8(0x68).u8(4);
+        }
+    }
+    a.op(QOP_TO_HOST);
+    *constants = a.constants;
+    return a.finish();
+}
+
 } // namespace
+
+TEST(FastPath, AgreesWithTheGeneralPathOnNumberPrograms)
+{
+    std::mt19937 rng(20261218);
+    int finished = 0, raised = 0;
+    for (int n = 0; n < kPrograms; ++n) {
+        std::vector<uint8_t> constants;
+        const std::vector<uint8_t> code = random_number_program(rng, &constants);
+        const Outcome fast = run(code, constants, false, {32, 64}), general = run(code, constants, true, {32, 64});
+        ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", check "
+                                     << fast.check << "/" << general.check;
+        (fast.state == PEI_FINISHED && fast.check == 0 ? finished : raised)++;
+    }
+    EXPECT_GT(finished, kPrograms / 10);
+    EXPECT_GT(raised, kPrograms / 10);
+}
 
 TEST(FastPath, AgreesWithTheGeneralPathOnRandomPrograms)
 {

@@ -68,7 +68,45 @@ int general_store(const uint8_t *v, uint8_t *out)
     return EVN_OK;
 }
 
+// The packed form as it is defined, byte by byte: 1 to 19 digits in range, the first and
+// the last not 0, a negative value ended by its terminator.
+bool packed_by_definition(const uint8_t *v)
+{
+    const int len = v[0];
+    if (len < 2 || len > 21)
+        return false;
+    const bool negative = !(v[1] & 0x80);
+    const int n = len - 1 - (negative ? 1 : 0);
+    if (n < 1 || n > EVN_MAX_DIGITS || (negative && v[len] != 102))
+        return false;
+    for (int i = 2; i < 2 + n; ++i) {
+        const int d = negative ? 101 - v[i] : v[i] - 1;
+        if (d < 0 || d > 99)
+            return false;
+    }
+    return v[2] != (negative ? 101 : 1) && v[1 + n] != (negative ? 101 : 1);
+}
+
 } // namespace
+
+TEST(NumberStore, PackedFormFollowsItsDefinition)
+{
+    std::mt19937_64 rng(20261218);
+    int packed = 0;
+    for (int c = 0; c < kCases; ++c) {
+        uint8_t v[EVN_VALUE_SIZE] = {};
+        random_form(rng, v);
+        if (c % 2) {
+            // One byte anywhere changed, the length byte included (up to past 21).
+            const size_t at = rng() % EVN_VALUE_SIZE;
+            v[at] = static_cast<uint8_t>(at == 0 ? rng() % 24 : rng());
+        }
+        const bool want = packed_by_definition(v);
+        packed += want;
+        ASSERT_EQ(packed_form(v), want) << "case " << c << ", length " << int(v[0]);
+    }
+    EXPECT_GT(packed, kCases / 8);
+}
 
 TEST(NumberStore, PackedFormsStoreAsTheGeneralPathStoresThem)
 {
