@@ -114,6 +114,8 @@ struct Gen {
     void null_date(cog_block &bc);
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
+    bool standard_greatest_least(uint32_t d);
+    void greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void store_integer(cog_block &bc, const cog_var &v, bool check);
     void store_number(cog_block &bc, const cog_var &var, uint32_t v);
@@ -1292,6 +1294,65 @@ void Gen::membership(cog_block &bc, uint32_t m)
     cog_adjust(st, bc, -2 * static_cast<int32_t>(pushed.size()), 30286);
 }
 
+// STANDARD's GREATEST and LEAST, whose signature follows from their actuals; a unit's own
+// subprogram of that name is called as any other.
+bool Gen::standard_greatest_least(uint32_t d)
+{
+    if (sym(d) != "GREATEST" && sym(d) != "LEAST")
+        return false;
+    // STANDARD's tree hangs from the session's first unit.
+    library_unit *standard = plproo(s);
+    return standard && standard->root && (d >> 16) == (standard->root >> 16);
+}
+
+// GREATEST and LEAST: the actuals from the last to the first, each a value of the class of
+// their common type (the semantic pass converted every actual to it), then the list operation,
+// which leaves its result in the room the caller made below them. All NULL compares integers.
+void Gen::greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals)
+{
+    uint8_t cls = CLS_INTEGER;
+    for (uint32_t a : actuals)
+        if (kind(a) != D_NULL_ACCESS) {
+            uint32_t type = cogtyp(s, tree_type_of(s, a), nullptr);
+            cls = cogcls(s, type);
+            break;
+        }
+    uint8_t type_code;
+    int32_t words;
+    switch (cls) {
+    case CLS_INTEGER:
+        type_code = 0, words = 2;
+        break;
+    case CLS_DATE:
+        type_code = 1, words = 3;
+        break;
+    case CLS_NUMBER:
+        type_code = 2, words = 1;
+        break;
+    case CLS_NULL:
+        type_code = 3, words = 1;
+        break;
+    default:
+        pppjmp(s, 30207);
+    }
+    for (size_t i = actuals.size(); i-- > 0;) {
+        uint32_t a = actuals[i];
+        if (cls == CLS_INTEGER)
+            value(bc, a, true);
+        else if (cls == CLS_DATE)
+            date_value(bc, a);
+        else if (cls == CLS_NUMBER)
+            number_value(bc, a);
+        else
+            text_value(bc, a);
+    }
+    cogins(st, bc, 91);
+    cog_put8(st, sym(d) == "GREATEST" ? 1 : 0);
+    cog_put8(st, type_code);
+    cog_put16(st, static_cast<uint32_t>(actuals.size()));
+    cog_adjust(st, bc, -words * static_cast<int32_t>(actuals.size()), 30286);
+}
+
 int32_t Gen::call(cog_block &bc, uint32_t c)
 {
     uint32_t pending = bc.pending_temps;
@@ -1322,6 +1383,11 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
     }
     std::vector<uint32_t> formals = formals_of(h);
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    if (standard_greatest_least(d)) {
+        greatest_least(bc, d, actuals);
+        cog_release_to(st, bc, pending);
+        return 240;
+    }
     if (code == 240) {
         push_actuals(bc, formals, actuals);
         call_instruction(bc, d, builtin, c);

@@ -599,6 +599,10 @@ const NumberProgram kNumberPrograms[] = {
      "putn(n ** 3);\nputn(2.5 ** 2);\nputn(r ** 4);\nputn(n ** (-2));\nputn(e ** 2);\nputn(10.0 ** 20);\n"},
     {"signed_number_literals", "a NUMBER := -2.5; b NUMBER(6,2) := -0.125; c NUMBER;\n",
      "putn(a);\nputn(b);\nc := -1000000.75;\nputn(c);\nc := +4.5;\nputn(c);\nputn(-a);\n"},
+    // GREATEST and LEAST of NUMBERs and integers mixed are NUMBERs, and so is what they take part in.
+    {"greatest_of_numbers_and_integers", "n NUMBER := 2.5; j QRO_INTEGER := 4; i QRO_INTEGER;\n",
+     "putn(greatest(j, 2) * 2.5);\nputn(greatest(n, j));\nputn(least(n, j));\nputn(greatest(j, n, 7) + 1);\n"
+     "putn(least(1.5, j) * j);\nn := greatest(j, 3);\nputn(n);\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -642,6 +646,17 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     EXPECT_EQ(run(procedure("total NUMBER := 0;\nPROCEDURE add (amount NUMBER) IS\nBEGIN\n total := total + amount;\nEND;\n",
                             "add(1.5);\nadd(2.25);\nadd(total);\nputn(total);\n")),
               "7.5");
+}
+
+// A NULL among the actuals of GREATEST or LEAST makes the result NULL, whatever its class
+// (where PostgreSQL's functions of those names pass over it).
+TEST_F(Programs, GreatestAndLeastOfANullAreNull)
+{
+    EXPECT_EQ(run(procedure("i QRO_INTEGER; j QRO_INTEGER := 4; n NUMBER := 2.5; s VARCHAR(5); d DATE;\n",
+                            "put(GREATEST(i, j));\nput(LEAST(j, NULL, 1));\nputn(GREATEST(i, n));\nputn(LEAST(n, NULL));\n"
+                            "puts(GREATEST('a', s));\nIF GREATEST(d, SYSDATE) IS NULL THEN put(1); END IF;\n"
+                            "put(GREATEST(j, 9));\n")),
+              "null null null null null 1 9");
 }
 
 // RETURN fits its value to the function's type as an assignment does: an integer expression
@@ -801,6 +816,20 @@ const TextProgram kTextPrograms[] = {
      "puts(TO_CHAR(next_day_of(TO_DATE('2020-02-28', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
      "",
      "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
+    // GREATEST and LEAST of each class, in the common type of their actuals.
+    {"greatest_and_least_of_every_class",
+     "s VARCHAR(10) := 'pear'; d DATE := TO_DATE('2024-03-01', 'YYYY-MM-DD'); k QRO_INTEGER := 7;\n",
+     "puts(GREATEST(s, 'apple', 'plum'));\nputs(LEAST(s, 'apple') || '!');\n"
+     "puts(TO_CHAR(GREATEST(d, d - 40, d + 3), 'YYYY-MM-DD'));\n"
+     "puts(TO_CHAR(LEAST(d, TO_DATE('2024-02-29', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n"
+     "put(GREATEST(k, 3, -2) + LEAST(k, 3));\nIF LEAST(k, 10) = k THEN put(1); END IF;\n"
+     "putn(GREATEST(GREATEST(k, 2.5), LEAST(k, 1.5)));\n",
+     "s varchar(10) := 'pear'; d date := to_date('2024-03-01', 'YYYY-MM-DD'); k integer := 7;\n",
+     "RETURN NEXT greatest(s, 'apple', 'plum');\nRETURN NEXT least(s, 'apple') || '!';\n"
+     "RETURN NEXT to_char(greatest(d, d - 40, d + 3), 'YYYY-MM-DD');\n"
+     "RETURN NEXT to_char(least(d, to_date('2024-02-29', 'YYYY-MM-DD')), 'YYYY-MM-DD');\n"
+     "RETURN NEXT greatest(k, 3, -2) + least(k, 3);\nIF least(k, 10) = k THEN RETURN NEXT 1; END IF;\n"
+     "RETURN NEXT greatest(greatest(k, 2.5), least(k, 1.5));\n"},
     // A record's components are objects of their own types inside it; assigning the record
     // copies every component, a record argument passes as a copy (IN OUT stored back) and a
     // record result comes back in the room its caller made.
