@@ -603,6 +603,7 @@ const NumberProgram kNumberPrograms[] = {
     {"greatest_of_numbers_and_integers", "n NUMBER := 2.5; j QRO_INTEGER := 4; i QRO_INTEGER;\n",
      "putn(greatest(j, 2) * 2.5);\nputn(greatest(n, j));\nputn(least(n, j));\nputn(greatest(j, n, 7) + 1);\n"
      "putn(least(1.5, j) * j);\nn := greatest(j, 3);\nputn(n);\n"},
+    {"number_identity", "n NUMBER := 2.5; m NUMBER;\n", "putn(+n);\nputn(+n * 2);\nputn(+m);\nm := +(n - 4);\nputn(m);\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -782,6 +783,12 @@ const TextProgram kTextPrograms[] = {
      "puts(TO_CHAR(e));\n",
      "a numeric := 12.5; b numeric := -0.25; c numeric := 1000; z numeric := 0; e numeric;\n",
      "RETURN NEXT '=' || a::text;\nRETURN NEXT '=' || b::text;\nRETURN NEXT '=' || c::text;\nRETURN NEXT '=' || z::text;\n"
+     "RETURN NEXT e::text;\n"},
+    // TO_CHAR of a QRO_INTEGER without a mask.
+    {"integer_text", "k QRO_INTEGER := -42; z QRO_INTEGER := 0; e QRO_INTEGER;\n",
+     "puts('=' || TO_CHAR(k));\nputs(TO_CHAR(z) || TO_CHAR(k * k));\nputs('=' || TO_CHAR(2147483647));\nputs(TO_CHAR(e));\n",
+     "k integer := -42; z integer := 0; e integer;\n",
+     "RETURN NEXT '=' || k::text;\nRETURN NEXT z::text || (k * k)::text;\nRETURN NEXT '=' || 2147483647::text;\n"
      "RETURN NEXT e::text;\n"},
     {"length_limit", "s VARCHAR(3);\n",
      "BEGIN\n s := 'abcd';\n puts(s);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\ns := 'abc';\nputs(s);\n",
