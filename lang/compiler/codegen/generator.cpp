@@ -28,6 +28,10 @@
 
 namespace {
 
+// A character slot without a declared length (a cursor's parameter, a field of a cursor
+// loop's record) holds up to 255 characters.
+constexpr uint32_t kOpenTextSlot = (8 + 255 + 4 + 3) & ~3u;
+
 struct Gen;
 
 // A scope the walk has open inside one body: a block or a loop.
@@ -48,6 +52,7 @@ struct Gen {
     // The cursor of one SQL statement: its static slot and the items the SQL text rebuilder
     // collected, in the rebuilder's list order (the last placeholder first).
     struct SqlCursor {
+        int32_t unit = 0;   // the unit whose static area holds the cursor's number; 0 this one
         uint32_t slot = 0;
         std::vector<uint32_t> binds;
         std::vector<uint32_t> intos;
@@ -79,13 +84,14 @@ struct Gen {
     bool coded_number(uint32_t exception, int32_t *number);
     uint32_t pragma_code(uint32_t exception);
     void lay_out_exceptions(uint32_t body);
-    void prepare_cursors(uint32_t body);
+    uint32_t prepare_cursors(uint32_t body, int32_t foreign = 0);
 
     // ---- SQL
     void cursor_number(cog_block &bc, const SqlCursor &c);
     void item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
     void sql_statement(cog_block &bc, uint32_t wrapper);
     void cursor_prefix(cog_block &bc, uint32_t attribute);
+    uint32_t cursor_definition(uint32_t name);
     const SqlCursor &named_cursor(uint32_t name);
     const SqlCursor &named_cursor_of(uint32_t cursor_body);
 
@@ -352,10 +358,13 @@ void Gen::lay_out_exceptions(uint32_t root_body)
 // Every SQL statement of the unit gets a cursor when the unit is elaborated: its text, rebuilt
 // from the tree with a placeholder for every program variable, goes to the constant pool, and
 // the cursor's number to a word of the unit's static area. Nothing of the statement runs here.
-void Gen::prepare_cursors(uint32_t root_body)
+// For a package specification of another unit (`foreign`, its slot) the same walk finds the
+// words its own elaboration gave its cursors, and the binds and INTO items of their
+// statements, and writes no code. Returns the static offset after the cursors' words.
+uint32_t Gen::prepare_cursors(uint32_t root_body, int32_t foreign)
 {
     cog_block bc;
-    bc.frame_offset = bc.max_frame = st.frame_size;
+    bc.frame_offset = bc.max_frame = foreign ? 32 : st.frame_size;
     bc.max_depth = st.max_depth;
     library_unit *u = qro_unit(s, st.unit_slot);
     lis_pool cells{};
@@ -393,10 +402,17 @@ void Gen::prepare_cursors(uint32_t root_body)
         sql_builder_reset(&b);
         sql_rebuild(s, &b, stm);
         SqlCursor c;
+        c.unit = foreign;
         for (lis_cell *cell = b.binds; cell; cell = cell->next)
             c.binds.push_back(static_cast<uint32_t>(cell->element));
         for (lis_cell *cell = b.intos; cell; cell = cell->next)
             c.intos.push_back(static_cast<uint32_t>(cell->element));
+        c.slot = bc.frame_offset;
+        bc.frame_offset += 4;
+        bc.max_frame = bc.frame_offset;
+        cursors[wrapper] = c;
+        if (foreign)
+            return;
         bool select = kind(stm) == Q_SELECT_STM;
         bool into = select && !items(stm, AS_INTO).empty();
         // The text: a 2-byte length in the machine's order, then the bytes.
@@ -405,9 +421,6 @@ void Gen::prepare_cursors(uint32_t root_body)
         auto length = static_cast<uint16_t>(b.length);
         std::memcpy(text, &length, 2);
         std::memcpy(st.pool.data() + text_at + 2, b.text, b.length);
-        c.slot = bc.frame_offset;
-        bc.frame_offset += 4;
-        bc.max_frame = bc.frame_offset;
         cogins(st, bc, 46);
         cogopd(st, text_at, AREA_POOL);
         cogint(st, bc, static_cast<int64_t>(c.binds.size()));
@@ -416,16 +429,30 @@ void Gen::prepare_cursors(uint32_t root_body)
         cogins(st, bc, select && !into ? 151 : 150);
         cogins(st, bc, 9);
         cogopd(st, c.slot, AREA_LOCAL);
-        cursors[wrapper] = c;
     });
-    st.frame_size = bc.max_frame;
-    st.max_depth = bc.max_depth;
+    if (!foreign) {
+        st.frame_size = bc.max_frame;
+        st.max_depth = bc.max_depth;
+    }
+    return bc.frame_offset;
 }
 
 // ---- SQL statements
 
 void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 {
+    if (c.unit && c.unit != st.unit_slot) {
+        // A cursor of a package specification of another unit: a word of that package.
+        cog_var v;
+        v.unit = c.unit;
+        v.level = 1;
+        v.offset = c.slot;
+        v.area = AREA_STATIC;
+        v.cls = CLS_INTEGER;
+        v.no_indicator = v.not_null = true;
+        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+        return;
+    }
     cogins(st, bc, 3);
     cogopd(st, c.slot, AREA_STATIC);
 }
@@ -513,7 +540,7 @@ void Gen::declare_cursor_params(cog_block &bc, uint32_t cursor_body)
             if (!constraint && class_of(id) == 8) {
                 st.offsets[id] = bc.frame_offset;
                 st.levels[id] = bc.level;
-                bc.frame_offset += cog_rounded(8 + 255 + 4);
+                bc.frame_offset += kOpenTextSlot;
                 bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
                 cog_var v = describe(bc, id);
                 cogint(st, bc, 255);
@@ -583,7 +610,7 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         return;
     }
     case Q_OPEN: {
-        bind_cursor_params(bc, node(node(stm, A_NAME), S_DEFN), items(stm, AS_PARAM_ASSOC), wrapper);
+        bind_cursor_params(bc, cursor_definition(node(stm, A_NAME)), items(stm, AS_PARAM_ASSOC), wrapper);
         const SqlCursor &c = named_cursor(node(stm, A_NAME));
         host_slots_in(bc, c.binds, true);
         if (!c.binds.empty())
@@ -617,9 +644,21 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
     }
 }
 
+// The cursor identifier a name (the cursor's own or selected from its package) stands for; a
+// cursor of another unit's package specification is laid out with that specification.
+uint32_t Gen::cursor_definition(uint32_t name)
+{
+    if (kind(name) == D_SELECTED)
+        name = node(name, A_DESIGNATOR_CHAR);
+    uint32_t d = node(name, S_DEFN);
+    if (d && static_cast<int32_t>(d >> 16) != st.unit_slot)
+        foreign_spec(static_cast<int32_t>(d >> 16));
+    return d;
+}
+
 const Gen::SqlCursor &Gen::named_cursor(uint32_t name)
 {
-    auto query = cursor_query.find(node(name, S_DEFN));
+    auto query = cursor_query.find(cursor_definition(name));
     if (query == cursor_query.end())
         pppjmp(s, 30807);
     auto found = cursors.find(query->second);
@@ -710,7 +749,9 @@ cog_var Gen::describe(cog_block &bc, uint32_t n)
     v.offset = at->second;
     v.node = n;
     if (loop_fields.count(id)) {
-        // A field of a cursor loop's record: a slot of the frame.
+        // A field of a cursor loop's record: a slot of the loop's frame, even where the
+        // cursor's query is another unit's.
+        v.unit = st.unit_slot;
         v.area = AREA_LOCAL;
         v.cls = loop_fields[id];
         return v;
@@ -2273,15 +2314,16 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
             pppjmp(s, 30832);
         c = &found->second;
         query = node(range, A_STM);
-    } else if (kind(range) == DI_USED_NAME) {
+    } else if (kind(range) == DI_USED_NAME || kind(range) == D_SELECTED) {
         c = &named_cursor(range);
-        query = node(cursor_query[node(range, S_DEFN)], A_STM);
-    } else if (uint32_t name = node(range, A_NAME); kind(name) == DI_USED_NAME && cursor_query.count(node(name, S_DEFN))) {
+        query = node(cursor_query[cursor_definition(range)], A_STM);
+    } else if (uint32_t name = node(range, A_NAME);
+               (kind(name) == DI_USED_NAME || kind(name) == D_SELECTED) && cursor_query.count(cursor_definition(name))) {
         // A cursor with its arguments.
         c = &named_cursor(name);
-        query = node(cursor_query[node(name, S_DEFN)], A_STM);
+        query = node(cursor_query[cursor_definition(name)], A_STM);
         cursor_arguments = items(range, AS_APPLY);
-        cursor_with_arguments = node(name, S_DEFN);
+        cursor_with_arguments = cursor_definition(name);
     } else {
         cogbad(st, "statement", range);
     }
@@ -2293,7 +2335,7 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
         loop_fields[f] = cls;
         st.offsets[f] = bc.frame_offset;
         st.levels[f] = bc.level;
-        bc.frame_offset += cls == CLS_DATE ? 12 : cog_rounded(cls == 8 ? 8 + 255 + 4 : 8 + 25);
+        bc.frame_offset += cls == CLS_DATE ? 12 : cls == 8 ? kOpenTextSlot : cog_rounded(8 + 25);
         if (bc.frame_offset > bc.max_frame)
             bc.max_frame = bc.frame_offset;
         cog_var v = describe(bc, f);
@@ -2622,10 +2664,11 @@ void Gen::body(uint32_t b, uint8_t level)
 // gave them, which the same walk reproduces.
 void Gen::package_spec(uint32_t decl, cog_block *bc)
 {
-    uint32_t offset = 32;
     int32_t entry = 0;
-    // Laid out again for another unit: the specification's exceptions hold the first words of
-    // its static area, as its own elaboration numbered them, and its objects follow.
+    // Laid out again for another unit: the specification's cursors hold the first words of its
+    // static area, its exceptions the next ones, as its own elaboration numbered them, and its
+    // objects follow, a cursor's parameters among them.
+    uint32_t offset = bc ? 32 : prepare_cursors(decl, static_cast<int32_t>(decl >> 16));
     if (!bc)
         for (uint32_t it : items(node(decl, A_PACKAGE_DEF), AS_DECL1))
             if (kind(it) == D_EXCEPTION)
@@ -2656,6 +2699,19 @@ void Gen::package_spec(uint32_t decl, cog_block *bc)
                 st.offsets[id] = offset;
                 st.levels[id] = 1;
                 offset += size;
+            }
+        } else if (k == D_CURSOR_BODY) {
+            for (uint32_t param : items(node(it, A_HEADER), AS_PARAM)) {
+                uint32_t spec = node(param, A_TYPE_SPEC);
+                uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+                for (uint32_t id : items(param, AS_ID)) {
+                    int64_t length, packed;
+                    cursor_params[id] = true;
+                    defaults[id] = node(param, A_EXP_VOID);
+                    st.offsets[id] = offset;
+                    st.levels[id] = 1;
+                    offset += !constraint && class_of(id) == 8 ? kOpenTextSlot : slot_size(id, constraint, &length, &packed);
+                }
             }
         }
     }

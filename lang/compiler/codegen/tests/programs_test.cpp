@@ -62,6 +62,39 @@ void put(execution_record *er, qaddr args)
 
 const qro_builtin_handler put_row = put;
 
+// The source of a library unit the host keeps, by its name.
+const char *library_unit_source(runtime_session *s, const char *name)
+{
+    auto *h = static_cast<const Host *>(static_cast<const pci_host_record *>(s->host_record));
+    auto at = h->units.find(name);
+    return at == h->units.end() ? nullptr : at->second.c_str();
+}
+
+// Compiles a package's specification and body and keeps them in the session's library under
+// the package's name, as a host that stores units does; the host gives the specification's
+// text by that name when a unit depends on it.
+bool library_package(runtime_session *s, Host &host, const char *name, const char *spec_source,
+                     const char *body_source)
+{
+    host.units[name] = spec_source;
+    int32_t type = 1;
+    for (const char *source : {spec_source, body_source}) {
+        host.text = source;
+        host.at = 0;
+        library_unit *u = pcicmp(s, nullptr, 0);
+        if (!u)
+            return false;
+        auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(std::strlen(name) + 1)));
+        std::memcpy(text, name, std::strlen(name) + 1);
+        u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+        *u->name = name_record{text, nullptr, nullptr, 0, static_cast<uint8_t>(type), 0};
+        if (!u->parent)
+            plpaia(s, plproo(s), u);
+        type = 3;
+    }
+    return true;
+}
+
 // PUTN (interface routine 2) reports a NUMBER in plain decimal: its argument is the address of
 // the value (indicator word, length byte, internal form).
 void put_number(execution_record *er, qaddr args)
@@ -136,11 +169,7 @@ struct Programs : ::testing::Test {
                 return const_cast<qro_builtin_handler *>(&put_text_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
-        host.unit_source = [](runtime_session *s, const char *name) -> const char * {
-            auto *h = static_cast<const Host *>(static_cast<const pci_host_record *>(s->host_record));
-            auto at = h->units.find(name);
-            return at == h->units.end() ? nullptr : at->second.c_str();
-        };
+        host.unit_source = library_unit_source;
         s->host_record = static_cast<pci_host_record *>(&host);
         // Subprogram bodies as units.
         rs.host.options = "[";
@@ -164,24 +193,9 @@ struct Programs : ::testing::Test {
         return pcicmp(s, nullptr, 0);
     }
 
-    // Compiles a package's specification and body and keeps them in the session's library
-    // under the package's name, as a host that stores units does.
     bool library_package(const char *name, const char *spec_source, const char *body_source)
     {
-        int32_t type = 1;
-        for (const char *source : {spec_source, body_source}) {
-            library_unit *u = compile(source);
-            if (!u)
-                return false;
-            auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(std::strlen(name) + 1)));
-            std::memcpy(text, name, std::strlen(name) + 1);
-            u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
-            *u->name = name_record{text, nullptr, nullptr, 0, static_cast<uint8_t>(type), 0};
-            if (!u->parent)
-                plpaia(s, plproo(s), u);
-            type = 3;
-        }
-        return true;
+        return ::library_package(s, host, name, spec_source, body_source);
     }
 
     // Compiles and runs the procedure of `source`; the reports, then "unhandled N" when the
@@ -1328,6 +1342,7 @@ struct DatabaseRun {
                                  int32_t capacity) -> int32_t {
             return describe_table_columns(&active_database->db.lda, schema, table, columns, capacity);
         };
+        host.unit_source = library_unit_source;
         s->host_record = static_cast<pci_host_record *>(&host);
         rs.host.options = "[";
         active_database = this;
@@ -1365,7 +1380,8 @@ struct DatabaseRun {
         for (const std::string &x : out)
             text += (text.empty() ? "" : " ") + x;
         if (r.state != PEI_FINISHED)
-            text += " state " + std::to_string(r.state) + " exception " + std::to_string(r.exception);
+            text += " state " + std::to_string(r.state) + " exception " + std::to_string(r.exception) + " check " +
+                    std::to_string(s->check);
         return text;
     }
 
@@ -1419,6 +1435,68 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
             EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
         }
     }
+}
+
+// Cursors declared in a package specification, with and without parameters, between two of
+// the package's variables: the package body and a client open, fetch, close and loop over
+// them, and the variables keep their places. Compared with the PL/pgSQL twin over PostgreSQL,
+// and run over SQLite as well.
+TEST(SqlPrograms, CursorsOfAPackageSpecificationServeItsBodyAndClients)
+{
+    const char *spec = "PACKAGE books IS\n low QRO_INTEGER := 50;\n"
+                       " CURSOR rich IS SELECT id, balance FROM cg_accounts WHERE balance > low ORDER BY id;\n"
+                       " CURSOR of_owner (k QRO_INTEGER) IS SELECT balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\n"
+                       " total QRO_INTEGER := 0;\n FUNCTION richest RETURN QRO_INTEGER;\nEND books;\n";
+    const char *body = "PACKAGE BODY books IS\n FUNCTION richest RETURN QRO_INTEGER IS\n  best QRO_INTEGER := 0;\n BEGIN\n"
+                       "  FOR r IN rich LOOP\n   IF r.balance > best THEN best := r.balance; END IF;\n  END LOOP;\n"
+                       "  RETURN best;\n END;\nEND books;\n";
+    const char *client =
+        "put(books.richest);\nOPEN books.rich;\nLOOP\n FETCH books.rich INTO i, b;\n EXIT WHEN books.rich%NOTFOUND;\n"
+        " put(i);\nEND LOOP;\nCLOSE books.rich;\nbooks.low := 90;\nFOR r IN books.rich LOOP\n putn(r.id);\nEND LOOP;\n"
+        "FOR r IN books.of_owner(1) LOOP\n books.total := books.total + r.balance;\nEND LOOP;\nput(books.total);\n"
+        "OPEN books.of_owner(2);\nFETCH books.of_owner INTO b;\nCLOSE books.of_owner;\nput(b);\n";
+    const char *twin =
+        "DECLARE\n low integer := 50; total integer := 0; best integer := 0; i integer; b integer; r record;\n"
+        " rich CURSOR FOR SELECT id, balance FROM cg_accounts WHERE balance > low ORDER BY id;\n"
+        " of_owner CURSOR (k integer) FOR SELECT balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\nBEGIN\n"
+        "FOR r IN rich LOOP\n IF r.balance > best THEN best := r.balance; END IF;\nEND LOOP;\nRETURN NEXT best;\n"
+        "OPEN rich;\nLOOP\n FETCH rich INTO i, b;\n EXIT WHEN NOT FOUND;\n RETURN NEXT i;\nEND LOOP;\nCLOSE rich;\n"
+        "low := 90;\nFOR r IN rich LOOP\n RETURN NEXT r.id;\nEND LOOP;\n"
+        "FOR r IN of_owner(1) LOOP\n total := total + r.balance;\nEND LOOP;\nRETURN NEXT total;\n"
+        "OPEN of_owner(2);\nFETCH of_owner INTO b;\nCLOSE of_owner;\nRETURN NEXT b;\nRETURN;\nEND";
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    std::string schema = "codegen_package_cursors_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema +
+                   "; CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)"),
+              "");
+    for (const char *sql : kAccounts)
+        exec(sql);
+    ASSERT_EQ(exec(std::string("CREATE FUNCTION cg_books() RETURNS SETOF integer AS $body$ ") + twin +
+                   " $body$ LANGUAGE plpgsql"),
+              "");
+    std::string expected = exec("SELECT * FROM cg_books()");
+    ASSERT_EQ(expected.find("error"), std::string::npos) << expected;
+    auto check = [&](DatabaseRun &run) {
+        run.fill();
+        bool compiled = library_package(run.s, run.host, "BOOKS", spec, body);
+        std::string messages;
+        for (const HostMessage &m : run.rs.host.messages)
+            messages += std::to_string(m.number) + ": " + m.text + "\n";
+        ASSERT_TRUE(compiled) << messages;
+        EXPECT_EQ(run.run(procedure("i QRO_INTEGER; b QRO_INTEGER;\n", client)), expected);
+    };
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        check(run);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("codegen-package-cursors");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    check(run);
 }
 
 // SQL programs whose bind and INTO items are NUMBER, character and DATE variables, on a table
