@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -181,6 +182,7 @@ struct Gen {
     void foreign_spec(int32_t slot);
     int32_t spec_entry(uint32_t spec_decl, uint32_t body_id);
     uint32_t package_decl_of(const std::string &name);
+    void tree_dependencies();
     std::map<int32_t, bool> foreign_done;  // units whose specification is laid out here
 };
 
@@ -2790,6 +2792,43 @@ int32_t Gen::spec_entry(uint32_t spec_decl, uint32_t body_id)
     return 0;
 }
 
+// The unit's syntax tree refers to nodes of other units: STANDARD's declarations and those of
+// the library units its analysis read. An image of the unit with its tree writes each such
+// reference through a dependency, so each of those units becomes one: STANDARD's tree, which
+// hangs from the session's first unit, through that unit, and a library unit the analysis
+// read from its source under the name the generator gives it.
+void Gen::tree_dependencies()
+{
+    library_unit *u = qro_unit(s, st.unit_slot);
+    library_unit *standard = plproo(s);
+    const int32_t standard_tree = standard && standard->root ? static_cast<int32_t>(standard->root >> 16) : -1;
+    std::set<int32_t> slots;
+    const paged_part *refs = &u->tree[TREE_REFS];
+    for (uint32_t i = 1; i < refs->length / 4; ++i)
+        if (uint32_t v = bpa_get32(refs, i); (v >> 16) != 0xFFFF)
+            slots.insert(static_cast<int32_t>(v >> 16));
+    const paged_part *lists = &u->tree[TREE_LISTS];
+    for (uint32_t i = 1; i < bpa_count(lists); ++i)
+        for (auto *c = static_cast<const lis_cell *>(bpa_get_ptr(lists, i)); c; c = c->next)
+            slots.insert(static_cast<int32_t>(static_cast<uint32_t>(c->element) >> 16));
+    const int32_t before = u->dep_count;
+    for (int32_t slot : slots) {
+        if (slot == st.unit_slot || slot <= 0)
+            continue;
+        int32_t dependency = slot == standard_tree ? standard->slot : slot;
+        if (dependency != standard->slot)
+            foreign_spec(dependency);
+        library_unit *d = qro_unit(s, dependency);
+        if (d && d->name && d->name->name)
+            scmado(s, st.unit_slot, dependency);
+    }
+    // The slot-to-position map, when one was made, knows only the dependencies before.
+    if (u->dep_count != before) {
+        u->slot_map = nullptr;
+        u->slot_map_length = 0;
+    }
+}
+
 // Moves the code and constants into the unit's heap and sets the entries' addresses.
 void coghnd(cog_state &st)
 {
@@ -2881,6 +2920,7 @@ void cogunt(cog_state &st, uint32_t root)
         cogins(st, bc, 143);
         cog_patch32(st, 1, st.frame_size);
         cog_patch32(st, 5, st.max_depth * 4 + 4);
+        g.tree_dependencies();
         coghnd(st);
         return;
     }
@@ -2907,6 +2947,7 @@ void cogunt(cog_state &st, uint32_t root)
         cog_patch32(st, start + 5, bc.max_depth * 4 + 4);
         scmaep(st.s, st.unit_slot, start);
     }
+    g.tree_dependencies();
     coghnd(st);
 }
 
