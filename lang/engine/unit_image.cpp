@@ -12,8 +12,10 @@
 // plp_resolve, ptg_ot.
 #include "engine_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -227,8 +229,16 @@ void read_tree(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t
         part_read_paged(s, r, &u->tree[part], h, in_place);
         expect_size(&u->tree[part], 2);
     }
-    int32_t own[1] = {u->slot};
-    plp_read_lists(s, r, u, u->dep_count ? u->deps : own, u->dep_count ? u->dep_count : 1);
+    // A dependency whose syntax tree hangs from another unit (STANDARD's, from the session's
+    // first unit) leads the node references to that unit.
+    std::vector<int32_t> tree_slots(u->deps, u->deps + u->dep_count);
+    if (tree_slots.empty())
+        tree_slots.push_back(u->slot);
+    for (size_t k = 1; k < tree_slots.size(); ++k)
+        if (library_unit *d = tree_slots[k] > 0 ? qro_unit(s, tree_slots[k]) : nullptr; d && d->root)
+            tree_slots[k] = static_cast<int32_t>(d->root >> 16);
+    const auto tree_count = static_cast<int32_t>(tree_slots.size());
+    plp_read_lists(s, r, u, tree_slots.data(), tree_count);
     read_texts(s, r, u, &u->tree[TREE_TEXTS]);
     plp_read_numbers(s, r, u, &u->numbers);
     part_read_paged(s, r, &u->tree[TREE_VALUES], h, in_place);
@@ -236,7 +246,7 @@ void read_tree(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t
     part_read_paged(s, r, &u->tree[TREE_REFS], h, false);
     expect_size(&u->tree[TREE_REFS], 4);
     u->tree[TREE_REFS].flags &= static_cast<uint8_t>(~PART_IN_PLACE);
-    plpxbm(s, &u->tree[TREE_REFS], u->dep_count ? u->deps : own, u->dep_count ? u->dep_count : 1);
+    plpxbm(s, &u->tree[TREE_REFS], tree_slots.data(), tree_count);
     part_read_paged(s, r, &u->tree[TREE_LARGE], h, in_place);
     expect_size(&u->tree[TREE_LARGE], 4);
     library_unit *owner = qro_unit(s, static_cast<int32_t>(u->root >> 16));
@@ -323,16 +333,24 @@ void plpxbm(runtime_session *s, paged_part *a, const int32_t *map, int32_t map_l
 
 library_unit *plpido(runtime_session *s, library_unit *u)
 {
+    // The unit of a dependency whose syntax tree hangs from another unit (STANDARD's, from
+    // the session's first unit): node references into that tree leave as the dependency.
+    auto tree_slot = [s](int32_t slot) {
+        library_unit *d = slot > 0 ? qro_unit(s, slot) : nullptr;
+        return d && d->root ? static_cast<int32_t>(d->root >> 16) : slot;
+    };
     int32_t largest = u->slot;
     for (int32_t k = 0; k < u->dep_count; ++k)
-        if (u->deps[k] > largest)
-            largest = u->deps[k];
+        largest = std::max({largest, u->deps[k], tree_slot(u->deps[k])});
     u->slot_map = static_cast<int32_t *>(hepnew(s, &u->heap, static_cast<uint32_t>(largest + 1) * 4, 1));
     u->slot_map_length = largest + 1;
     for (int32_t i = 0; i <= largest; ++i)
         u->slot_map[i] = 255;
     for (int32_t k = 0; k < u->dep_count; ++k)
         u->slot_map[u->deps[k]] = k;
+    for (int32_t k = 1; k < u->dep_count; ++k)
+        if (int32_t t = tree_slot(u->deps[k]); u->slot_map[t] == 255)
+            u->slot_map[t] = k;
     if (u->dep_count == 0)
         u->slot_map[u->slot] = 0;
     return u;

@@ -167,11 +167,11 @@ qaddr qrm_temporary_allocate(execution_record *, qaddr slot, uint32_t n);
 uint32_t qrt_cursor_handle(execution_record *, statement_cursor *);
 statement_cursor *qrt_cursor_of(execution_record *, uint32_t handle);  // null for 0
 
-// ---- Built-in interface table (entries 1 to 85; entry 0 unused)
+// ---- Built-in interface table (entries 1 to 92; entry 0 unused)
 // A handler reads its argument cells at `args` (machine address) and writes its result
 // cells there; it reports failure through the execution record's pending word.
 typedef void (*qro_builtin_handler)(execution_record *, qaddr args);
-enum : int32_t { QRO_BUILTIN_COUNT = 90 };
+enum : int32_t { QRO_BUILTIN_COUNT = 92 };
 extern const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1];
 
 // ---- Cursor layer

@@ -772,6 +772,8 @@ dep_progunit *decode(ca_context *c, dep_session *session, dep_namespace *target,
         q.mask2 &= options2;
     }
     q.mask1 |= 0x80000000u;
+    // The image gives every text with its length.
+    q.mask1 |= (q.mask1 & (0x1u | 0x100u | 0x400u | 0x1000u)) << 1;
     q.mask2 |= 0x800000;
     q.target_namespace = target;
     q.mask1 &= ~0x4000u;  // names come from the default name

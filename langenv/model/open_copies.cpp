@@ -68,15 +68,16 @@ void drop_encoded(dep_progunit *u)
 
 uint32_t deppuncode(ca_context *c, dep_session *session, dep_progunit *u, library_unit *compiled)
 {
-    // The code part only: the engine does not load back the syntax tree of a compiled unit's
-    // image, and running the code needs none.
+    // The code part, and the syntax tree with it when the code has one.
+    const bool tree = compiled->root != 0;
     uint8_t *image = nullptr;
     uint32_t length = 0;
-    if (uint32_t status = depluencode(c, session, compiled, 0x20000000u, &image, &length))
+    if (uint32_t status = depluencode(c, session, compiled, tree ? 0x30000000u : 0x20000000u, &image, &length))
         return status;
     drop_encoded(u);
     u->encoded = image;
     u->encoded_length = length;
+    u->encoded_tree = tree;
     return 0;
 }
 

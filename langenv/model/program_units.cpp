@@ -95,18 +95,21 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
         m1 &= ~0x2000000u;
     }
     bool ok = true;
+    // Each text's second bit says its length field is valid; without it the text is read to
+    // its end.
     if (m1 & 0x1)
-        ok &= take_text(c, f.main_text, f.main_length, r->main_text, r->main_length, true);
+        ok &= take_text(c, f.main_text, f.main_length, r->main_text, r->main_length, (m1 & 0x2) != 0);
     if (m1 & 0x100)
-        ok &= take_text(c, f.head_text, f.head_length, r->head_text, r->head_length, true);
+        ok &= take_text(c, f.head_text, f.head_length, r->head_text, r->head_length, (m1 & 0x200) != 0);
     if (m1 & 0x400)
-        ok &= take_text(c, f.tail_text, f.tail_length, r->tail_text, r->tail_length, true);
+        ok &= take_text(c, f.tail_text, f.tail_length, r->tail_text, r->tail_length, (m1 & 0x800) != 0);
     if (m1 & 0x1000)
-        ok &= take_text(c, f.chain_text, f.chain_length, r->chain_text, r->chain_length, true);
+        ok &= take_text(c, f.chain_text, f.chain_length, r->chain_text, r->chain_length, (m1 & 0x2000) != 0);
     if (m1 & 0x4000)
         ok &= take_text(c, f.name, f.name_length, r->name, r->name_length, (m1 & 0x8000) != 0);
     if (m2 & 0x20)
-        ok &= take_text(c, f.default_name, f.default_name_length, r->default_name, r->default_name_length, true);
+        ok &= take_text(c, f.default_name, f.default_name_length, r->default_name, r->default_name_length,
+                        (m2 & 0x40) != 0);
     if (m2 & 0x100)
         f.wrapper_hook = r->wrapper_hook;
     if (std::string head, tail; ok && (m1 & 0x1)) {
@@ -467,8 +470,15 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         ok &= give_text(c, f.tail_text, f.tail_length, r->tail_text, r->tail_length, false);
     if (m1 & 0x1000)
         ok &= give_text(c, f.chain_text, f.chain_length, r->chain_text, r->chain_length, false);
-    if (m1 & 0x4000)
-        ok &= give_text(c, f.name, f.name_length, r->name, r->name_length, (m1 & 0x8000) != 0);
+    if (m1 & 0xC000) {
+        // The unit's name as it is derived: given, from its source, assigned, or generated.
+        const char *name = dep_unit_name(c, u);
+        const auto length = static_cast<uint32_t>(std::strlen(name));
+        if (m1 & 0x4000)
+            ok &= give_text(c, name, length, r->name, r->name_length, (m1 & 0x8000) != 0);
+        else
+            r->name_length = length;
+    }
     if (u->original && (m1 & 0x10)) {
         caxer0push(c, DEPPU_ERR_BASE_ONLY);
         return DEPPU_ERR_BASE_ONLY;

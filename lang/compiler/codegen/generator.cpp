@@ -25,8 +25,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 
 namespace {
+
+// A character slot without a declared length (a cursor's parameter, a field of a cursor
+// loop's record) holds up to 255 characters.
+constexpr uint32_t kOpenTextSlot = (8 + 255 + 4 + 3) & ~3u;
 
 struct Gen;
 
@@ -48,6 +53,7 @@ struct Gen {
     // The cursor of one SQL statement: its static slot and the items the SQL text rebuilder
     // collected, in the rebuilder's list order (the last placeholder first).
     struct SqlCursor {
+        int32_t unit = 0;   // the unit whose static area holds the cursor's number; 0 this one
         uint32_t slot = 0;
         std::vector<uint32_t> binds;
         std::vector<uint32_t> intos;
@@ -79,13 +85,14 @@ struct Gen {
     bool coded_number(uint32_t exception, int32_t *number);
     uint32_t pragma_code(uint32_t exception);
     void lay_out_exceptions(uint32_t body);
-    void prepare_cursors(uint32_t body);
+    uint32_t prepare_cursors(uint32_t body, int32_t foreign = 0);
 
     // ---- SQL
     void cursor_number(cog_block &bc, const SqlCursor &c);
     void item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
     void sql_statement(cog_block &bc, uint32_t wrapper);
     void cursor_prefix(cog_block &bc, uint32_t attribute);
+    uint32_t cursor_definition(uint32_t name);
     const SqlCursor &named_cursor(uint32_t name);
     const SqlCursor &named_cursor_of(uint32_t cursor_body);
 
@@ -114,6 +121,8 @@ struct Gen {
     void null_date(cog_block &bc);
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
+    bool standard_greatest_least(uint32_t d);
+    void greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void store_integer(cog_block &bc, const cog_var &v, bool check);
     void store_number(cog_block &bc, const cog_var &var, uint32_t v);
@@ -173,6 +182,7 @@ struct Gen {
     void foreign_spec(int32_t slot);
     int32_t spec_entry(uint32_t spec_decl, uint32_t body_id);
     uint32_t package_decl_of(const std::string &name);
+    void tree_dependencies();
     std::map<int32_t, bool> foreign_done;  // units whose specification is laid out here
 };
 
@@ -350,10 +360,13 @@ void Gen::lay_out_exceptions(uint32_t root_body)
 // Every SQL statement of the unit gets a cursor when the unit is elaborated: its text, rebuilt
 // from the tree with a placeholder for every program variable, goes to the constant pool, and
 // the cursor's number to a word of the unit's static area. Nothing of the statement runs here.
-void Gen::prepare_cursors(uint32_t root_body)
+// For a package specification of another unit (`foreign`, its slot) the same walk finds the
+// words its own elaboration gave its cursors, and the binds and INTO items of their
+// statements, and writes no code. Returns the static offset after the cursors' words.
+uint32_t Gen::prepare_cursors(uint32_t root_body, int32_t foreign)
 {
     cog_block bc;
-    bc.frame_offset = bc.max_frame = st.frame_size;
+    bc.frame_offset = bc.max_frame = foreign ? 32 : st.frame_size;
     bc.max_depth = st.max_depth;
     library_unit *u = qro_unit(s, st.unit_slot);
     lis_pool cells{};
@@ -391,10 +404,17 @@ void Gen::prepare_cursors(uint32_t root_body)
         sql_builder_reset(&b);
         sql_rebuild(s, &b, stm);
         SqlCursor c;
+        c.unit = foreign;
         for (lis_cell *cell = b.binds; cell; cell = cell->next)
             c.binds.push_back(static_cast<uint32_t>(cell->element));
         for (lis_cell *cell = b.intos; cell; cell = cell->next)
             c.intos.push_back(static_cast<uint32_t>(cell->element));
+        c.slot = bc.frame_offset;
+        bc.frame_offset += 4;
+        bc.max_frame = bc.frame_offset;
+        cursors[wrapper] = c;
+        if (foreign)
+            return;
         bool select = kind(stm) == Q_SELECT_STM;
         bool into = select && !items(stm, AS_INTO).empty();
         // The text: a 2-byte length in the machine's order, then the bytes.
@@ -403,9 +423,6 @@ void Gen::prepare_cursors(uint32_t root_body)
         auto length = static_cast<uint16_t>(b.length);
         std::memcpy(text, &length, 2);
         std::memcpy(st.pool.data() + text_at + 2, b.text, b.length);
-        c.slot = bc.frame_offset;
-        bc.frame_offset += 4;
-        bc.max_frame = bc.frame_offset;
         cogins(st, bc, 46);
         cogopd(st, text_at, AREA_POOL);
         cogint(st, bc, static_cast<int64_t>(c.binds.size()));
@@ -414,16 +431,30 @@ void Gen::prepare_cursors(uint32_t root_body)
         cogins(st, bc, select && !into ? 151 : 150);
         cogins(st, bc, 9);
         cogopd(st, c.slot, AREA_LOCAL);
-        cursors[wrapper] = c;
     });
-    st.frame_size = bc.max_frame;
-    st.max_depth = bc.max_depth;
+    if (!foreign) {
+        st.frame_size = bc.max_frame;
+        st.max_depth = bc.max_depth;
+    }
+    return bc.frame_offset;
 }
 
 // ---- SQL statements
 
 void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 {
+    if (c.unit && c.unit != st.unit_slot) {
+        // A cursor of a package specification of another unit: a word of that package.
+        cog_var v;
+        v.unit = c.unit;
+        v.level = 1;
+        v.offset = c.slot;
+        v.area = AREA_STATIC;
+        v.cls = CLS_INTEGER;
+        v.no_indicator = v.not_null = true;
+        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+        return;
+    }
     cogins(st, bc, 3);
     cogopd(st, c.slot, AREA_STATIC);
 }
@@ -511,7 +542,7 @@ void Gen::declare_cursor_params(cog_block &bc, uint32_t cursor_body)
             if (!constraint && class_of(id) == 8) {
                 st.offsets[id] = bc.frame_offset;
                 st.levels[id] = bc.level;
-                bc.frame_offset += cog_rounded(8 + 255 + 4);
+                bc.frame_offset += kOpenTextSlot;
                 bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
                 cog_var v = describe(bc, id);
                 cogint(st, bc, 255);
@@ -581,7 +612,7 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         return;
     }
     case Q_OPEN: {
-        bind_cursor_params(bc, node(node(stm, A_NAME), S_DEFN), items(stm, AS_PARAM_ASSOC), wrapper);
+        bind_cursor_params(bc, cursor_definition(node(stm, A_NAME)), items(stm, AS_PARAM_ASSOC), wrapper);
         const SqlCursor &c = named_cursor(node(stm, A_NAME));
         host_slots_in(bc, c.binds, true);
         if (!c.binds.empty())
@@ -615,9 +646,21 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
     }
 }
 
+// The cursor identifier a name (the cursor's own or selected from its package) stands for; a
+// cursor of another unit's package specification is laid out with that specification.
+uint32_t Gen::cursor_definition(uint32_t name)
+{
+    if (kind(name) == D_SELECTED)
+        name = node(name, A_DESIGNATOR_CHAR);
+    uint32_t d = node(name, S_DEFN);
+    if (d && static_cast<int32_t>(d >> 16) != st.unit_slot)
+        foreign_spec(static_cast<int32_t>(d >> 16));
+    return d;
+}
+
 const Gen::SqlCursor &Gen::named_cursor(uint32_t name)
 {
-    auto query = cursor_query.find(node(name, S_DEFN));
+    auto query = cursor_query.find(cursor_definition(name));
     if (query == cursor_query.end())
         pppjmp(s, 30807);
     auto found = cursors.find(query->second);
@@ -708,7 +751,9 @@ cog_var Gen::describe(cog_block &bc, uint32_t n)
     v.offset = at->second;
     v.node = n;
     if (loop_fields.count(id)) {
-        // A field of a cursor loop's record: a slot of the frame.
+        // A field of a cursor loop's record: a slot of the loop's frame, even where the
+        // cursor's query is another unit's.
+        v.unit = st.unit_slot;
         v.area = AREA_LOCAL;
         v.cls = loop_fields[id];
         return v;
@@ -1292,6 +1337,65 @@ void Gen::membership(cog_block &bc, uint32_t m)
     cog_adjust(st, bc, -2 * static_cast<int32_t>(pushed.size()), 30286);
 }
 
+// STANDARD's GREATEST and LEAST, whose signature follows from their actuals; a unit's own
+// subprogram of that name is called as any other.
+bool Gen::standard_greatest_least(uint32_t d)
+{
+    if (sym(d) != "GREATEST" && sym(d) != "LEAST")
+        return false;
+    // STANDARD's tree hangs from the session's first unit.
+    library_unit *standard = plproo(s);
+    return standard && standard->root && (d >> 16) == (standard->root >> 16);
+}
+
+// GREATEST and LEAST: the actuals from the last to the first, each a value of the class of
+// their common type (the semantic pass converted every actual to it), then the list operation,
+// which leaves its result in the room the caller made below them. All NULL compares integers.
+void Gen::greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals)
+{
+    uint8_t cls = CLS_INTEGER;
+    for (uint32_t a : actuals)
+        if (kind(a) != D_NULL_ACCESS) {
+            uint32_t type = cogtyp(s, tree_type_of(s, a), nullptr);
+            cls = cogcls(s, type);
+            break;
+        }
+    uint8_t type_code;
+    int32_t words;
+    switch (cls) {
+    case CLS_INTEGER:
+        type_code = 0, words = 2;
+        break;
+    case CLS_DATE:
+        type_code = 1, words = 3;
+        break;
+    case CLS_NUMBER:
+        type_code = 2, words = 1;
+        break;
+    case CLS_NULL:
+        type_code = 3, words = 1;
+        break;
+    default:
+        pppjmp(s, 30207);
+    }
+    for (size_t i = actuals.size(); i-- > 0;) {
+        uint32_t a = actuals[i];
+        if (cls == CLS_INTEGER)
+            value(bc, a, true);
+        else if (cls == CLS_DATE)
+            date_value(bc, a);
+        else if (cls == CLS_NUMBER)
+            number_value(bc, a);
+        else
+            text_value(bc, a);
+    }
+    cogins(st, bc, 91);
+    cog_put8(st, sym(d) == "GREATEST" ? 1 : 0);
+    cog_put8(st, type_code);
+    cog_put16(st, static_cast<uint32_t>(actuals.size()));
+    cog_adjust(st, bc, -words * static_cast<int32_t>(actuals.size()), 30286);
+}
+
 int32_t Gen::call(cog_block &bc, uint32_t c)
 {
     uint32_t pending = bc.pending_temps;
@@ -1322,6 +1426,11 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
     }
     std::vector<uint32_t> formals = formals_of(h);
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    if (standard_greatest_least(d)) {
+        greatest_least(bc, d, actuals);
+        cog_release_to(st, bc, pending);
+        return 240;
+    }
     if (code == 240) {
         push_actuals(bc, formals, actuals);
         call_instruction(bc, d, builtin, c);
@@ -2207,15 +2316,16 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
             pppjmp(s, 30832);
         c = &found->second;
         query = node(range, A_STM);
-    } else if (kind(range) == DI_USED_NAME) {
+    } else if (kind(range) == DI_USED_NAME || kind(range) == D_SELECTED) {
         c = &named_cursor(range);
-        query = node(cursor_query[node(range, S_DEFN)], A_STM);
-    } else if (uint32_t name = node(range, A_NAME); kind(name) == DI_USED_NAME && cursor_query.count(node(name, S_DEFN))) {
+        query = node(cursor_query[cursor_definition(range)], A_STM);
+    } else if (uint32_t name = node(range, A_NAME);
+               (kind(name) == DI_USED_NAME || kind(name) == D_SELECTED) && cursor_query.count(cursor_definition(name))) {
         // A cursor with its arguments.
         c = &named_cursor(name);
-        query = node(cursor_query[node(name, S_DEFN)], A_STM);
+        query = node(cursor_query[cursor_definition(name)], A_STM);
         cursor_arguments = items(range, AS_APPLY);
-        cursor_with_arguments = node(name, S_DEFN);
+        cursor_with_arguments = cursor_definition(name);
     } else {
         cogbad(st, "statement", range);
     }
@@ -2227,7 +2337,7 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
         loop_fields[f] = cls;
         st.offsets[f] = bc.frame_offset;
         st.levels[f] = bc.level;
-        bc.frame_offset += cls == CLS_DATE ? 12 : cog_rounded(cls == 8 ? 8 + 255 + 4 : 8 + 25);
+        bc.frame_offset += cls == CLS_DATE ? 12 : cls == 8 ? kOpenTextSlot : cog_rounded(8 + 25);
         if (bc.frame_offset > bc.max_frame)
             bc.max_frame = bc.frame_offset;
         cog_var v = describe(bc, f);
@@ -2556,10 +2666,11 @@ void Gen::body(uint32_t b, uint8_t level)
 // gave them, which the same walk reproduces.
 void Gen::package_spec(uint32_t decl, cog_block *bc)
 {
-    uint32_t offset = 32;
     int32_t entry = 0;
-    // Laid out again for another unit: the specification's exceptions hold the first words of
-    // its static area, as its own elaboration numbered them, and its objects follow.
+    // Laid out again for another unit: the specification's cursors hold the first words of its
+    // static area, its exceptions the next ones, as its own elaboration numbered them, and its
+    // objects follow, a cursor's parameters among them.
+    uint32_t offset = bc ? 32 : prepare_cursors(decl, static_cast<int32_t>(decl >> 16));
     if (!bc)
         for (uint32_t it : items(node(decl, A_PACKAGE_DEF), AS_DECL1))
             if (kind(it) == D_EXCEPTION)
@@ -2590,6 +2701,19 @@ void Gen::package_spec(uint32_t decl, cog_block *bc)
                 st.offsets[id] = offset;
                 st.levels[id] = 1;
                 offset += size;
+            }
+        } else if (k == D_CURSOR_BODY) {
+            for (uint32_t param : items(node(it, A_HEADER), AS_PARAM)) {
+                uint32_t spec = node(param, A_TYPE_SPEC);
+                uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+                for (uint32_t id : items(param, AS_ID)) {
+                    int64_t length, packed;
+                    cursor_params[id] = true;
+                    defaults[id] = node(param, A_EXP_VOID);
+                    st.offsets[id] = offset;
+                    st.levels[id] = 1;
+                    offset += !constraint && class_of(id) == 8 ? kOpenTextSlot : slot_size(id, constraint, &length, &packed);
+                }
             }
         }
     }
@@ -2666,6 +2790,43 @@ int32_t Gen::spec_entry(uint32_t spec_decl, uint32_t body_id)
             return entry;
     }
     return 0;
+}
+
+// The unit's syntax tree refers to nodes of other units: STANDARD's declarations and those of
+// the library units its analysis read. An image of the unit with its tree writes each such
+// reference through a dependency, so each of those units becomes one: STANDARD's tree, which
+// hangs from the session's first unit, through that unit, and a library unit the analysis
+// read from its source under the name the generator gives it.
+void Gen::tree_dependencies()
+{
+    library_unit *u = qro_unit(s, st.unit_slot);
+    library_unit *standard = plproo(s);
+    const int32_t standard_tree = standard && standard->root ? static_cast<int32_t>(standard->root >> 16) : -1;
+    std::set<int32_t> slots;
+    const paged_part *refs = &u->tree[TREE_REFS];
+    for (uint32_t i = 1; i < refs->length / 4; ++i)
+        if (uint32_t v = bpa_get32(refs, i); (v >> 16) != 0xFFFF)
+            slots.insert(static_cast<int32_t>(v >> 16));
+    const paged_part *lists = &u->tree[TREE_LISTS];
+    for (uint32_t i = 1; i < bpa_count(lists); ++i)
+        for (auto *c = static_cast<const lis_cell *>(bpa_get_ptr(lists, i)); c; c = c->next)
+            slots.insert(static_cast<int32_t>(static_cast<uint32_t>(c->element) >> 16));
+    const int32_t before = u->dep_count;
+    for (int32_t slot : slots) {
+        if (slot == st.unit_slot || slot <= 0)
+            continue;
+        int32_t dependency = slot == standard_tree ? standard->slot : slot;
+        if (dependency != standard->slot)
+            foreign_spec(dependency);
+        library_unit *d = qro_unit(s, dependency);
+        if (d && d->name && d->name->name)
+            scmado(s, st.unit_slot, dependency);
+    }
+    // The slot-to-position map, when one was made, knows only the dependencies before.
+    if (u->dep_count != before) {
+        u->slot_map = nullptr;
+        u->slot_map_length = 0;
+    }
 }
 
 // Moves the code and constants into the unit's heap and sets the entries' addresses.
@@ -2759,6 +2920,7 @@ void cogunt(cog_state &st, uint32_t root)
         cogins(st, bc, 143);
         cog_patch32(st, 1, st.frame_size);
         cog_patch32(st, 5, st.max_depth * 4 + 4);
+        g.tree_dependencies();
         coghnd(st);
         return;
     }
@@ -2785,6 +2947,7 @@ void cogunt(cog_state &st, uint32_t root)
         cog_patch32(st, start + 5, bc.max_depth * 4 + 4);
         scmaep(st.s, st.unit_slot, start);
     }
+    g.tree_dependencies();
     coghnd(st);
 }
 

@@ -967,6 +967,11 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                 }
             }
             level = 0;
+            // GREATEST and LEAST compare their actuals in the common type, so each one that is
+            // not of it is converted to it where it stands.
+            if (magic && is_magic(d) && d->name != "DECODE")
+                for (Actual &a : actuals)
+                    fit_to_common(a, magic, 0, 0);
             // Inside SQL a magic or quantified function binds its actuals without formals and
             // gets no normalised list; elsewhere a magic one takes them as they come.
             bool magic_d = is_magic(d) || is_quantified(d->name);
@@ -1183,6 +1188,31 @@ void Pass::cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor)
     define(name, cursor);
 }
 
+// Outside SQL an element of a membership test, GREATEST or LEAST that is not of the common
+// type exactly gets the conversion to it, in its place (a list cell, or the holder's slot for
+// the tested expression and the bounds); inside SQL the database converts.
+void Pass::fit_to_common(Actual &a, Type *t, uint32_t holder, int32_t held_by)
+{
+    level = 0;
+    if (sql || !t || t->kind == TK::Null || compatible(a.type, t, false, false))
+        return;
+    // A numeric literal takes the other numeric class as it stands.
+    if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number)) {
+        literal_types(a.node, t);
+        return;
+    }
+    const Decl *conversion = conversion_for(base_type(a.type), t, true);
+    if (!conversion)
+        return;
+    conversion_note(a.node, conversion);
+    if (a.cell) {
+        wrap_conversion(a, conversion);
+    } else if (uint32_t call = holder ? conversion_call(a.node, conversion) : 0) {
+        tre_set_node(s, holder, call, ptaa2b(held_by), held_by);
+        a.node = call;
+    }
+}
+
 Type *Pass::membership(uint32_t m)
 {
     uint32_t e = node(m, A_EXP);
@@ -1201,29 +1231,6 @@ Type *Pass::membership(uint32_t m)
     } else {
         add(e);
     }
-    // Outside SQL a member that is not of the common type exactly gets the conversion to it,
-    // in its place (the tested expression, a bound or a list element); inside SQL the database
-    // converts.
-    auto fit = [&](Actual &a, Type *t, uint32_t holder, int32_t held_by) {
-        level = 0;
-        if (sql || !t || t->kind == TK::Null || compatible(a.type, t, false, false))
-            return;
-        // A numeric literal takes the other numeric class as it stands.
-        if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number)) {
-            literal_types(a.node, t);
-            return;
-        }
-        const Decl *conversion = conversion_for(base_type(a.type), t, true);
-        if (!conversion)
-            return;
-        conversion_note(a.node, conversion);
-        if (a.cell) {
-            wrap_conversion(a, conversion);
-        } else if (uint32_t call = holder ? conversion_call(a.node, conversion) : 0) {
-            tre_set_node(s, holder, call, ptaa2b(held_by), held_by);
-            a.node = call;
-        }
-    };
     if (kind(r) == D_RANGE) {
         add(node(r, A_EXP1));
         add(node(r, A_EXP2));
@@ -1233,9 +1240,9 @@ Type *Pass::membership(uint32_t m)
         if (!t)
             report_at(392, 3, m);
         if (all.size() == 3)
-            fit(all[0], t, m, A_EXP);
-        fit(all[all.size() - 2], t, r, A_EXP1);
-        fit(all[all.size() - 1], t, r, A_EXP2);
+            fit_to_common(all[0], t, m, A_EXP);
+        fit_to_common(all[all.size() - 2], t, r, A_EXP1);
+        fit_to_common(all[all.size() - 1], t, r, A_EXP2);
         level = 0;
     } else if (kind(r) == D_AGGREGATE) {
         std::vector<Actual> elements = actuals_of(r);
@@ -1246,9 +1253,9 @@ Type *Pass::membership(uint32_t m)
         if (!t)
             report_at(397, 3, m);
         if (kind(e) != D_AGGREGATE)
-            fit(all[0], t, m, A_EXP);
+            fit_to_common(all[0], t, m, A_EXP);
         for (size_t i = all.size() - elements.size(); i < all.size(); ++i)
-            fit(all[i], t, 0, 0);
+            fit_to_common(all[i], t, 0, 0);
         level = 0;
     } else if (r) {
         // IN a subquery: its items must fit the tested expression, or each element of a

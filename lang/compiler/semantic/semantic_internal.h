@@ -246,6 +246,7 @@ struct Pass {
     Type *common_type(const std::vector<Actual> &actuals);
     Type *attribute(uint32_t attr);
     Type *membership(uint32_t m);
+    void fit_to_common(Actual &actual, Type *t, uint32_t holder, int32_t held_by);
     bool is_bind(uint32_t n) const;
     Type *bind_type(uint32_t bind);
     uint32_t bind_number(uint32_t bind) const;

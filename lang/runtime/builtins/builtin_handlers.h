@@ -73,6 +73,8 @@ void blt_nvl_text(execution_record *, qaddr);
 void blt_nvl_date(execution_record *, qaddr);
 void blt_nvl_integer(execution_record *, qaddr);
 void blt_nvl_boolean(execution_record *, qaddr);
+void blt_integer_text(execution_record *, qaddr);
+void blt_number_identity(execution_record *, qaddr);
 void blt_to_date(execution_record *, qaddr);
 void blt_to_number(execution_record *, qaddr);
 void blt_date_to_char(execution_record *, qaddr);

@@ -114,4 +114,5 @@ const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1] = {
     blt_abs, blt_ceil, blt_floor, blt_mod, blt_power, blt_sysdate,         // 79-84
     blt_number_text,                                                       // 85
     blt_nvl_number, blt_nvl_text, blt_nvl_date, blt_nvl_integer, blt_nvl_boolean,  // 86-90
+    blt_integer_text, blt_number_identity,                                 // 91-92
 };

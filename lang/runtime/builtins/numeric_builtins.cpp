@@ -307,6 +307,21 @@ void blt_number_text(execution_record *er, qaddr p)
     store_text(a, 1, text((negative && count ? "-" : "") + out));
 }
 
+// TO_CHAR of a QRO_INTEGER: its decimal text, a minus sign before a negative one.
+void blt_integer_text(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    integer v = a.integer_at(0);
+    store_text(a, 2, v ? text(std::to_string(*v)) : std::nullopt);
+}
+
+// The identity "+" of a number: its operand's value, a NULL one included.
+void blt_number_identity(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    store_number(a, 1, a.number(0));
+}
+
 void blt_sysdate(execution_record *er, qaddr p)
 {
     cells a(er, p);

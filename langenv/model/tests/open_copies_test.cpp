@@ -1,6 +1,7 @@
 // Open copies: edited and compiled apart from the unit that runs, following it until edited,
 // applied, accepted, cancelled and reverted, and chains of copies of copies.
 #include "host_session.h"
+#include "quarro_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,41 @@ TEST(OpenCopies, ACopyIsEditedAndCompiledApartUntilApplied)
     EXPECT_EQ(h.links(base).copy_count, 0);
     EXPECT_EQ(h.source(base), kThird);
     EXPECT_EQ(h.code(base), nullptr);  // the copy was not compiled after its last edit
+    EXPECT_EQ(deppudestroy(h.context, base), 0u);
+}
+
+// A copy's code is kept encoded with its syntax tree and comes back with it when the copy is
+// applied: every node reference of the tree, those into STANDARD's declarations among them,
+// leads to a node of a unit whose tree is loaded.
+TEST(OpenCopies, AnAppliedCopysCodeKeepsItsSyntaxTree)
+{
+    Copies h;
+    dep_progunit *base = h.unit(kFirst);
+    ASSERT_EQ(deppucompile(h.context, base), 0u) << h.messages(base);
+    dep_progunit *copy = deppuopen(h.context, base);
+    ASSERT_NE(copy, nullptr) << h.stack();
+    ASSERT_EQ(h.set_source(copy, "PROCEDURE p IS\n x NUMBER := 1;\n s VARCHAR(5);\nBEGIN\n x := x + 1;\n"
+                                 " s := TO_CHAR(x);\n IF s IS NULL THEN RAISE VALUE_ERROR; END IF;\nEND;"),
+              0u);
+    ASSERT_EQ(deppucompile(h.context, copy), 0u) << h.messages(copy);
+    ASSERT_EQ(deppuapply(h.context, copy), 0u) << h.stack();
+    library_unit *code = h.code(base);
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(code->root, 0u);
+    const paged_part *refs = &code->tree[TREE_REFS];
+    int elsewhere = 0;
+    for (uint32_t i = 1; i < refs->length / 4; ++i) {
+        const uint32_t v = bpa_get32(refs, i);
+        if ((v >> 16) == 0xFFFF)
+            continue;
+        library_unit *target = qro_unit(h.session, static_cast<int32_t>(v >> 16));
+        ASSERT_NE(target, nullptr) << std::hex << v;
+        EXPECT_NE(target->root, 0u) << std::hex << v;
+        EXPECT_LT(v & 0xFFFF, bpa_count(&target->tree[TREE_KINDS])) << std::hex << v;
+        elsewhere += static_cast<int32_t>(v >> 16) != code->slot;
+    }
+    EXPECT_GT(elsewhere, 0);
+    EXPECT_EQ(h.run(base), DEPXC_COMPLETED);
     EXPECT_EQ(deppudestroy(h.context, base), 0u);
 }
 

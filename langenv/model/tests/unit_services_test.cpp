@@ -45,6 +45,70 @@ TEST(UnitServices, MatchAndFindByNameAndKind)
         deppudestroy(m.context, u);
 }
 
+// A text given at creation is taken to its end unless its second mask bit says that its length
+// field holds the length.
+TEST(UnitServices, CreationTakesATextsLengthOnlyWhenItsBitSaysSo)
+{
+    ModelSession m;
+    const std::string text = "procedure p is begin null; end;--tail";
+    struct Case {
+        uint32_t mask1;
+        uint32_t length;
+        std::string source;
+    } cases[] = {
+        {0x1, 0, text},
+        {0x1, 5, text},
+        {0x1 | 0x2, static_cast<uint32_t>(text.size() - 6), text.substr(0, text.size() - 6)},
+        {0x1 | 0x2, 0, ""},
+    };
+    for (const Case &k : cases) {
+        deppu_request r{};
+        r.mask1 = k.mask1;
+        r.main_text = const_cast<char *>(text.c_str());
+        r.main_length = k.length;
+        dep_progunit *u = deppucreate(m.context, m.session, &r);
+        ASSERT_NE(u, nullptr);
+        deppu_request g{};
+        g.mask1 = 0x1;
+        ASSERT_EQ(deppuget(m.context, u, &g), 0u);
+        EXPECT_EQ(std::string(g.main_text ? g.main_text : ""), k.source) << k.mask1 << " " << k.length;
+        EXPECT_EQ(g.main_length, k.source.size());
+        deppufreerequest(m.context, &g);
+        deppudestroy(m.context, u);
+    }
+}
+
+// The name a unit is asked for is the one it goes by: given at creation, else read from its
+// source, else made up once for it; the length alone comes with the second bit alone.
+TEST(UnitServices, TheNameAskedForIsTheDerivedOne)
+{
+    ModelSession m;
+    dep_progunit *named = unit(m, "procedure inner is begin null; end;", "GIVEN");
+    dep_progunit *parsed = unit(m, "procedure from_source is begin null; end;");
+    dep_progunit *empty = unit(m, "");
+    auto name_of = [&](dep_progunit *u) {
+        deppu_request g{};
+        g.mask1 = 0x4000;
+        EXPECT_EQ(deppuget(m.context, u, &g), 0u);
+        std::string name = g.name ? g.name : "";
+        EXPECT_EQ(g.name_length, name.size());
+        deppufreerequest(m.context, &g);
+        deppu_request length_only{};
+        length_only.mask1 = 0x8000;
+        EXPECT_EQ(deppuget(m.context, u, &length_only), 0u);
+        EXPECT_EQ(length_only.name, nullptr);
+        EXPECT_EQ(length_only.name_length, name.size());
+        return name;
+    };
+    EXPECT_EQ(name_of(named), "GIVEN");
+    EXPECT_EQ(name_of(parsed), "FROM_SOURCE");
+    std::string made = name_of(empty);
+    EXPECT_EQ(made.rfind("PU_", 0), 0u) << made;
+    EXPECT_EQ(name_of(empty), made);
+    for (dep_progunit *u : {named, parsed, empty})
+        deppudestroy(m.context, u);
+}
+
 TEST(UnitServices, LinesAreCheckedAgainstTheCompiledCode)
 {
     ModelSession m(nullptr, true);

@@ -62,6 +62,39 @@ void put(execution_record *er, qaddr args)
 
 const qro_builtin_handler put_row = put;
 
+// The source of a library unit the host keeps, by its name.
+const char *library_unit_source(runtime_session *s, const char *name)
+{
+    auto *h = static_cast<const Host *>(static_cast<const pci_host_record *>(s->host_record));
+    auto at = h->units.find(name);
+    return at == h->units.end() ? nullptr : at->second.c_str();
+}
+
+// Compiles a package's specification and body and keeps them in the session's library under
+// the package's name, as a host that stores units does; the host gives the specification's
+// text by that name when a unit depends on it.
+bool library_package(runtime_session *s, Host &host, const char *name, const char *spec_source,
+                     const char *body_source)
+{
+    host.units[name] = spec_source;
+    int32_t type = 1;
+    for (const char *source : {spec_source, body_source}) {
+        host.text = source;
+        host.at = 0;
+        library_unit *u = pcicmp(s, nullptr, 0);
+        if (!u)
+            return false;
+        auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(std::strlen(name) + 1)));
+        std::memcpy(text, name, std::strlen(name) + 1);
+        u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+        *u->name = name_record{text, nullptr, nullptr, 0, static_cast<uint8_t>(type), 0};
+        if (!u->parent)
+            plpaia(s, plproo(s), u);
+        type = 3;
+    }
+    return true;
+}
+
 // PUTN (interface routine 2) reports a NUMBER in plain decimal: its argument is the address of
 // the value (indicator word, length byte, internal form).
 void put_number(execution_record *er, qaddr args)
@@ -136,11 +169,7 @@ struct Programs : ::testing::Test {
                 return const_cast<qro_builtin_handler *>(&put_text_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
-        host.unit_source = [](runtime_session *s, const char *name) -> const char * {
-            auto *h = static_cast<const Host *>(static_cast<const pci_host_record *>(s->host_record));
-            auto at = h->units.find(name);
-            return at == h->units.end() ? nullptr : at->second.c_str();
-        };
+        host.unit_source = library_unit_source;
         s->host_record = static_cast<pci_host_record *>(&host);
         // Subprogram bodies as units.
         rs.host.options = "[";
@@ -164,24 +193,9 @@ struct Programs : ::testing::Test {
         return pcicmp(s, nullptr, 0);
     }
 
-    // Compiles a package's specification and body and keeps them in the session's library
-    // under the package's name, as a host that stores units does.
     bool library_package(const char *name, const char *spec_source, const char *body_source)
     {
-        int32_t type = 1;
-        for (const char *source : {spec_source, body_source}) {
-            library_unit *u = compile(source);
-            if (!u)
-                return false;
-            auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(std::strlen(name) + 1)));
-            std::memcpy(text, name, std::strlen(name) + 1);
-            u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
-            *u->name = name_record{text, nullptr, nullptr, 0, static_cast<uint8_t>(type), 0};
-            if (!u->parent)
-                plpaia(s, plproo(s), u);
-            type = 3;
-        }
-        return true;
+        return ::library_package(s, host, name, spec_source, body_source);
     }
 
     // Compiles and runs the procedure of `source`; the reports, then "unhandled N" when the
@@ -599,6 +613,11 @@ const NumberProgram kNumberPrograms[] = {
      "putn(n ** 3);\nputn(2.5 ** 2);\nputn(r ** 4);\nputn(n ** (-2));\nputn(e ** 2);\nputn(10.0 ** 20);\n"},
     {"signed_number_literals", "a NUMBER := -2.5; b NUMBER(6,2) := -0.125; c NUMBER;\n",
      "putn(a);\nputn(b);\nc := -1000000.75;\nputn(c);\nc := +4.5;\nputn(c);\nputn(-a);\n"},
+    // GREATEST and LEAST of NUMBERs and integers mixed are NUMBERs, and so is what they take part in.
+    {"greatest_of_numbers_and_integers", "n NUMBER := 2.5; j QRO_INTEGER := 4; i QRO_INTEGER;\n",
+     "putn(greatest(j, 2) * 2.5);\nputn(greatest(n, j));\nputn(least(n, j));\nputn(greatest(j, n, 7) + 1);\n"
+     "putn(least(1.5, j) * j);\nn := greatest(j, 3);\nputn(n);\n"},
+    {"number_identity", "n NUMBER := 2.5; m NUMBER;\n", "putn(+n);\nputn(+n * 2);\nputn(+m);\nm := +(n - 4);\nputn(m);\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -642,6 +661,17 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     EXPECT_EQ(run(procedure("total NUMBER := 0;\nPROCEDURE add (amount NUMBER) IS\nBEGIN\n total := total + amount;\nEND;\n",
                             "add(1.5);\nadd(2.25);\nadd(total);\nputn(total);\n")),
               "7.5");
+}
+
+// A NULL among the actuals of GREATEST or LEAST makes the result NULL, whatever its class
+// (where PostgreSQL's functions of those names pass over it).
+TEST_F(Programs, GreatestAndLeastOfANullAreNull)
+{
+    EXPECT_EQ(run(procedure("i QRO_INTEGER; j QRO_INTEGER := 4; n NUMBER := 2.5; s VARCHAR(5); d DATE;\n",
+                            "put(GREATEST(i, j));\nput(LEAST(j, NULL, 1));\nputn(GREATEST(i, n));\nputn(LEAST(n, NULL));\n"
+                            "puts(GREATEST('a', s));\nIF GREATEST(d, SYSDATE) IS NULL THEN put(1); END IF;\n"
+                            "put(GREATEST(j, 9));\n")),
+              "null null null null null 1 9");
 }
 
 // RETURN fits its value to the function's type as an assignment does: an integer expression
@@ -768,6 +798,12 @@ const TextProgram kTextPrograms[] = {
      "a numeric := 12.5; b numeric := -0.25; c numeric := 1000; z numeric := 0; e numeric;\n",
      "RETURN NEXT '=' || a::text;\nRETURN NEXT '=' || b::text;\nRETURN NEXT '=' || c::text;\nRETURN NEXT '=' || z::text;\n"
      "RETURN NEXT e::text;\n"},
+    // TO_CHAR of a QRO_INTEGER without a mask.
+    {"integer_text", "k QRO_INTEGER := -42; z QRO_INTEGER := 0; e QRO_INTEGER;\n",
+     "puts('=' || TO_CHAR(k));\nputs(TO_CHAR(z) || TO_CHAR(k * k));\nputs('=' || TO_CHAR(2147483647));\nputs(TO_CHAR(e));\n",
+     "k integer := -42; z integer := 0; e integer;\n",
+     "RETURN NEXT '=' || k::text;\nRETURN NEXT z::text || (k * k)::text;\nRETURN NEXT '=' || 2147483647::text;\n"
+     "RETURN NEXT e::text;\n"},
     {"length_limit", "s VARCHAR(3);\n",
      "BEGIN\n s := 'abcd';\n puts(s);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\ns := 'abc';\nputs(s);\n",
      "s varchar(3);\n",
@@ -801,6 +837,20 @@ const TextProgram kTextPrograms[] = {
      "puts(TO_CHAR(next_day_of(TO_DATE('2020-02-28', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
      "",
      "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
+    // GREATEST and LEAST of each class, in the common type of their actuals.
+    {"greatest_and_least_of_every_class",
+     "s VARCHAR(10) := 'pear'; d DATE := TO_DATE('2024-03-01', 'YYYY-MM-DD'); k QRO_INTEGER := 7;\n",
+     "puts(GREATEST(s, 'apple', 'plum'));\nputs(LEAST(s, 'apple') || '!');\n"
+     "puts(TO_CHAR(GREATEST(d, d - 40, d + 3), 'YYYY-MM-DD'));\n"
+     "puts(TO_CHAR(LEAST(d, TO_DATE('2024-02-29', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n"
+     "put(GREATEST(k, 3, -2) + LEAST(k, 3));\nIF LEAST(k, 10) = k THEN put(1); END IF;\n"
+     "putn(GREATEST(GREATEST(k, 2.5), LEAST(k, 1.5)));\n",
+     "s varchar(10) := 'pear'; d date := to_date('2024-03-01', 'YYYY-MM-DD'); k integer := 7;\n",
+     "RETURN NEXT greatest(s, 'apple', 'plum');\nRETURN NEXT least(s, 'apple') || '!';\n"
+     "RETURN NEXT to_char(greatest(d, d - 40, d + 3), 'YYYY-MM-DD');\n"
+     "RETURN NEXT to_char(least(d, to_date('2024-02-29', 'YYYY-MM-DD')), 'YYYY-MM-DD');\n"
+     "RETURN NEXT greatest(k, 3, -2) + least(k, 3);\nIF least(k, 10) = k THEN RETURN NEXT 1; END IF;\n"
+     "RETURN NEXT greatest(greatest(k, 2.5), least(k, 1.5));\n"},
     // A record's components are objects of their own types inside it; assigning the record
     // copies every component, a record argument passes as a copy (IN OUT stored back) and a
     // record result comes back in the room its caller made.
@@ -1292,6 +1342,7 @@ struct DatabaseRun {
                                  int32_t capacity) -> int32_t {
             return describe_table_columns(&active_database->db.lda, schema, table, columns, capacity);
         };
+        host.unit_source = library_unit_source;
         s->host_record = static_cast<pci_host_record *>(&host);
         rs.host.options = "[";
         active_database = this;
@@ -1329,7 +1380,8 @@ struct DatabaseRun {
         for (const std::string &x : out)
             text += (text.empty() ? "" : " ") + x;
         if (r.state != PEI_FINISHED)
-            text += " state " + std::to_string(r.state) + " exception " + std::to_string(r.exception);
+            text += " state " + std::to_string(r.state) + " exception " + std::to_string(r.exception) + " check " +
+                    std::to_string(s->check);
         return text;
     }
 
@@ -1383,6 +1435,68 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
             EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
         }
     }
+}
+
+// Cursors declared in a package specification, with and without parameters, between two of
+// the package's variables: the package body and a client open, fetch, close and loop over
+// them, and the variables keep their places. Compared with the PL/pgSQL twin over PostgreSQL,
+// and run over SQLite as well.
+TEST(SqlPrograms, CursorsOfAPackageSpecificationServeItsBodyAndClients)
+{
+    const char *spec = "PACKAGE books IS\n low QRO_INTEGER := 50;\n"
+                       " CURSOR rich IS SELECT id, balance FROM cg_accounts WHERE balance > low ORDER BY id;\n"
+                       " CURSOR of_owner (k QRO_INTEGER) IS SELECT balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\n"
+                       " total QRO_INTEGER := 0;\n FUNCTION richest RETURN QRO_INTEGER;\nEND books;\n";
+    const char *body = "PACKAGE BODY books IS\n FUNCTION richest RETURN QRO_INTEGER IS\n  best QRO_INTEGER := 0;\n BEGIN\n"
+                       "  FOR r IN rich LOOP\n   IF r.balance > best THEN best := r.balance; END IF;\n  END LOOP;\n"
+                       "  RETURN best;\n END;\nEND books;\n";
+    const char *client =
+        "put(books.richest);\nOPEN books.rich;\nLOOP\n FETCH books.rich INTO i, b;\n EXIT WHEN books.rich%NOTFOUND;\n"
+        " put(i);\nEND LOOP;\nCLOSE books.rich;\nbooks.low := 90;\nFOR r IN books.rich LOOP\n putn(r.id);\nEND LOOP;\n"
+        "FOR r IN books.of_owner(1) LOOP\n books.total := books.total + r.balance;\nEND LOOP;\nput(books.total);\n"
+        "OPEN books.of_owner(2);\nFETCH books.of_owner INTO b;\nCLOSE books.of_owner;\nput(b);\n";
+    const char *twin =
+        "DECLARE\n low integer := 50; total integer := 0; best integer := 0; i integer; b integer; r record;\n"
+        " rich CURSOR FOR SELECT id, balance FROM cg_accounts WHERE balance > low ORDER BY id;\n"
+        " of_owner CURSOR (k integer) FOR SELECT balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\nBEGIN\n"
+        "FOR r IN rich LOOP\n IF r.balance > best THEN best := r.balance; END IF;\nEND LOOP;\nRETURN NEXT best;\n"
+        "OPEN rich;\nLOOP\n FETCH rich INTO i, b;\n EXIT WHEN NOT FOUND;\n RETURN NEXT i;\nEND LOOP;\nCLOSE rich;\n"
+        "low := 90;\nFOR r IN rich LOOP\n RETURN NEXT r.id;\nEND LOOP;\n"
+        "FOR r IN of_owner(1) LOOP\n total := total + r.balance;\nEND LOOP;\nRETURN NEXT total;\n"
+        "OPEN of_owner(2);\nFETCH of_owner INTO b;\nCLOSE of_owner;\nRETURN NEXT b;\nRETURN;\nEND";
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    std::string schema = "codegen_package_cursors_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema +
+                   "; CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)"),
+              "");
+    for (const char *sql : kAccounts)
+        exec(sql);
+    ASSERT_EQ(exec(std::string("CREATE FUNCTION cg_books() RETURNS SETOF integer AS $body$ ") + twin +
+                   " $body$ LANGUAGE plpgsql"),
+              "");
+    std::string expected = exec("SELECT * FROM cg_books()");
+    ASSERT_EQ(expected.find("error"), std::string::npos) << expected;
+    auto check = [&](DatabaseRun &run) {
+        run.fill();
+        bool compiled = library_package(run.s, run.host, "BOOKS", spec, body);
+        std::string messages;
+        for (const HostMessage &m : run.rs.host.messages)
+            messages += std::to_string(m.number) + ": " + m.text + "\n";
+        ASSERT_TRUE(compiled) << messages;
+        EXPECT_EQ(run.run(procedure("i QRO_INTEGER; b QRO_INTEGER;\n", client)), expected);
+    };
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        check(run);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("codegen-package-cursors");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    check(run);
 }
 
 // SQL programs whose bind and INTO items are NUMBER, character and DATE variables, on a table
