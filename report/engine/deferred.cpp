@@ -159,6 +159,33 @@ int32_t replay_snapshot(run_context *rc, rge_report *r, rge_cache_field *s,
     return replay_percentage(rc, values, nulls, value, null);
 }
 
+// Carries a page's completed result to the summaries computed over it (the largest page
+// total, a count of pages): each completed page adds its result once. The walk never adds it:
+// the result belongs to no group that moves.
+int32_t propagate_dependents(run_context *rc, rge_report *r, rge_cache_field *s)
+{
+    std::vector<rge_cache_field *> dependents;
+    for (auto &f : r->fields)
+        if (f.get() != s && rge_is_summary(f->column) && f->source == s->column && f->op != RGO_PERCENT &&
+            !rge_is_cross_summary(f.get()))
+            dependents.push_back(f.get());
+    if (dependents.empty())
+        return 0;
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    if (int32_t e = rgcol_get_value(rc, r, s, nullptr, &value, &null))
+        return e;
+    for (rge_cache_field *d : dependents) {
+        if (int32_t e = rgacc_add(d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
+                                  null != 0)) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+        d->accumulated_up_to++;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t rge_defer_field_per_record(rge_report *r, rge_cache_field *field, rge_instance *instance)
@@ -274,6 +301,8 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
                 err = rgsum_store_result(rc, r, t.instance, t.field, e.value, e.record_number, &stored);
             else
                 err = rgsum_store_result(rc, r, nullptr, t.field, t.key_type == 2 ? e.value : 0, 0, &stored);
+            if (!err && stored && level == RGL_PAGE && t.key_type == 2)
+                err = propagate_dependents(rc, r, r->fields[t.field].get());
             if (err)
                 return err;
             t.pending.erase(t.pending.begin());

@@ -146,6 +146,13 @@ struct Report {
         const uint32_t unit = d.unit("CF_RESTFORMULA", {13, 14}).item_id;
         d.formula(*d.def.find(emp_id), "CF_REST", unit, 15);
     }
+    // Report totals over the page totals: the largest, how many pages, their average.
+    void add_summaries_of_page_totals()
+    {
+        d.summary(nullptr, "CS_MAX_PAGE", page_pay_id, 5, 1);
+        d.summary(nullptr, "CS_PAGES", page_pay_id, 6, 1);
+        d.summary(nullptr, "CS_AVG_PAGE", page_pay_id, 2, 1);
+    }
 };
 
 // CF_REST as the language environment would run it, :cs_page_pay - :cf_pay; CF_PAY as
@@ -829,6 +836,7 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     ASSERT_TRUE(qm.logon(connect()));
     Report report(dept, emp);
     report.add_rest_formula();
+    report.add_summaries_of_page_totals();
     rtm_build_settings settings = qm.build_settings();
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
@@ -949,6 +957,19 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
         }
     }
     EXPECT_EQ(percents.size(), pages.size() - 1);
+    // Each completed page carried its total once into the totals over pages.
+    std::string page_sums;
+    for (const std::vector<std::string> &page_keys : pages) {
+        std::string keys;
+        for (const std::string &k : page_keys)
+            keys += (keys.empty() ? "" : ", ") + k;
+        page_sums += std::string(page_sums.empty() ? "" : " union all ") + "select (select sum(sal + coalesce(bonus, 0)) from " +
+                     emp + " where (deptno, ename) in (values " + keys + ")) as t";
+    }
+    EXPECT_EQ(text(r.get(), "CS_MAX_PAGE", nullptr), canonical(db.one("select " + money("max(t)") + " from (" + page_sums + ") p")));
+    EXPECT_EQ(text(r.get(), "CS_PAGES", nullptr), std::to_string(pages.size()));
+    EXPECT_EQ(significant(text(r.get(), "CS_AVG_PAGE", nullptr), 12),
+              significant(db.one("select avg(t) from (" + page_sums + ") p"), 12));
     // Every employee's percentage of its own page's total, replayed from the visit.
     ASSERT_EQ(records.size(), 30u);
     for (const placed &p : records) {
