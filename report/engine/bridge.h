@@ -319,6 +319,31 @@ int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_s
 // boolean.
 int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
                                        std::string *message, int quiet);
+// Stored compiled code. A module's version word is old when it comes from a release before
+// this system's own (major version below 3) and, by the older releases' rule, none of its
+// bits 0xF00000 is set and its bits 12 to 19 are not above 3; every module this system writes
+// (DEFDB_PROGRAM_VERSION) is current.
+bool qrounit_version_is_old(uint32_t version_word);
+// Stored code is compiled again from its text when its encoding version is not this
+// language engine's, its module's version word is old, or its definition version is 6 or less.
+bool qrounit_code_needs_rebuild(uint32_t code_version, uint32_t version_word, uint32_t definition_version);
+// The module a stored unit comes from: its version word, definition version and type (type 5
+// cannot be rebuilt from old code).
+struct qrounit_code_origin {
+    uint32_t version_word = 0;
+    uint32_t definition_version = 0;
+    int32_t module_type = 0;
+};
+// A unit's stored code, as a save keeps it in its program-unit object: texts, compiled code
+// and bind references (package bodies without their specification's part); 0 or the
+// environment's error.
+uint32_t qrounit_encode_unit(run_context *rc, dep_progunit *unit, int32_t module_type, std::vector<uint8_t> *code);
+// A unit from stored code, decoded into the current module's namespace: as it was compiled
+// when the code is current, else from its texts only (*rebuilt set: the unit must be compiled
+// again). Code whose header does not read is passed over (*out none, 0: build the unit from
+// its source); old code of a module of type 5 is refused with 1439 as the pending error.
+uint32_t qrounit_unit_from_code(run_context *rc, const uint8_t *code, size_t length, const qrounit_code_origin &origin,
+                                dep_progunit **out, bool *rebuilt);
 // Compiles the units of the current module's namespace, specifications first, those already
 // compiled only when forced; the units that failed in `failed`. 0, or the environment's error,
 // which stops the compiling.

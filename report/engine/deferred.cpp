@@ -1,6 +1,7 @@
 // Deferred summaries: a field placed before its level is complete (a department total shown
 // above its employees, a page total in the margin) has its computation noted at the visit and
 // its value stored under a key when the level completes; the formatter reads it back later.
+#include <algorithm>
 #include <cstring>
 
 #include "core.h"
@@ -26,30 +27,118 @@ int32_t copy_item(run_context *rc, rge_report *r, rge_cache_field *f, rge_instan
     return rgcol_get_value(rc, r, f, i, &item->value, &item->null);
 }
 
-// A percentage's sources as the visit sees them: the part's value, and the page total as a
+// The columns a replayed field is computed from: a percentage's part and total, a formula's
+// columns as its unit reads them.
+std::vector<rtm_column *> replay_sources(rge_report *r, const rge_cache_field *s)
+{
+    if (s->op == RGO_PERCENT)
+        return {s->source, s->total};
+    if (s->op == RGO_FORMULA && s->column->computation >= 0)
+        return r->model->computations[static_cast<size_t>(s->column->computation)].dependencies;
+    return {};
+}
+
+// Whether the field's result is stored page by page, under the page's number alone.
+bool stored_per_page(rge_report *r, const rge_cache_field *f)
+{
+    return f->reset_kind == RGL_PAGE && f->pending_index < r->page_resets.size() &&
+           r->page_resets[f->pending_index].key_type == 2;
+}
+
+// The sources as the visit sees them: a copy of each value, except that a page total is a
 // reference to its result for the page being visited (the total itself is known only when
 // that page completes).
 int32_t snapshot_sources(run_context *rc, rge_report *r, rge_cache_field *s, rge_instance *i, uint16_t value,
                          std::vector<rge_snapshot_item> *out)
 {
-    rge_cache_field *part = rge_field_of_column(r, s->source), *total = rge_field_of_column(r, s->total);
-    if (!part || !total)
-        return -1;
-    out->resize(2);
-    if (int32_t e = copy_item(rc, r, part, i, &(*out)[0]))
-        return e;
-    rge_snapshot_item &t = (*out)[1];
-    if (total->column->kind != RTM_COL_PAGE)
-        return copy_item(rc, r, total, i, &t);
-    t.kind = 2;
-    t.field = rge_field_index(r, total);
-    t.value_key = value;
+    const std::vector<rtm_column *> sources = replay_sources(r, s);
+    out->resize(sources.size());
+    for (size_t k = 0; k < sources.size(); ++k) {
+        rge_cache_field *f = sources[k] ? rge_field_of_column(r, sources[k]) : nullptr;
+        if (!f)
+            return -1;
+        rge_snapshot_item &item = (*out)[k];
+        if (stored_per_page(r, f)) {
+            item.kind = 2;
+            item.field = rge_field_index(r, f);
+            item.value_key = value;
+        } else if (int32_t e = copy_item(rc, r, f, i, &item)) {
+            return e;
+        }
+    }
     return 0;
 }
 
-// Replays a snapshot: 100 times the part over the total, null when either is.
-int32_t replay_snapshot(run_context *rc, rge_report *r, const std::vector<rge_snapshot_item> &snapshot,
-                        std::vector<uint8_t> *value, uint8_t *null)
+// A percentage replayed: 100 times the part over the total, null when either is.
+int32_t replay_percentage(run_context *rc, const std::vector<std::vector<uint8_t>> &values,
+                          const std::vector<uint8_t> &nulls, std::vector<uint8_t> *value, uint8_t *null)
+{
+    if (values.size() != 2 || nulls[0] || nulls[1])
+        return 0;
+    std::vector<uint8_t> scaled;
+    int32_t e = rge_number_apply(core_number_multiply, rge_number_from_int(100), values[0], &scaled);
+    if (!e)
+        e = rge_number_apply(core_number_divide, scaled, values[1], value);
+    if (e) {
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+        return e;
+    }
+    *null = 0;
+    return 0;
+}
+
+// A field's value as the cache holds it, to put back after a replay.
+struct held_value {
+    rge_cache_field *field;
+    std::vector<uint8_t> buffer;
+    uint32_t length;
+    int16_t indicator;
+};
+held_value hold(rge_cache_field *f) { return {f, f->buffer, f->binding.value_length, f->binding.indicator}; }
+void put_back(const held_value &h)
+{
+    std::copy(h.buffer.begin(), h.buffer.end(), h.field->buffer.begin());
+    h.field->binding.value_length = h.length;
+    h.field->binding.indicator = h.indicator;
+}
+void put_value(rge_cache_field *f, const std::vector<uint8_t> &value, uint8_t null)
+{
+    const size_t n = null ? 0 : std::min(value.size(), f->buffer.size());
+    std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(n), f->buffer.begin());
+    f->binding.value_length = static_cast<uint32_t>(n);
+    f->binding.indicator = null ? -1 : 0;
+}
+
+// A formula replayed: its unit runs over the values the visit saw, put into its source
+// columns for the run; the sources and the formula's own column get their values back after.
+int32_t replay_formula(run_context *rc, rge_report *r, rge_cache_field *s,
+                       const std::vector<std::vector<uint8_t>> &values, const std::vector<uint8_t> &nulls,
+                       std::vector<uint8_t> *value, uint8_t *null)
+{
+    const std::vector<rtm_column *> sources = replay_sources(r, s);
+    if (sources.size() != values.size())
+        return -1;
+    std::vector<held_value> held{hold(s)};
+    for (rtm_column *c : sources)
+        held.push_back(hold(rge_field_of_column(r, c)));
+    for (size_t k = 0; k < sources.size(); ++k)
+        put_value(held[k + 1].field, values[k], nulls[k]);
+    s->binding.value_length = 0;
+    s->binding.indicator = -1;
+    int32_t e = r->formula ? r->formula(rc, r, s, r->formula_data) : 0;
+    if (!e && s->binding.indicator == 0) {
+        value->assign(s->buffer.begin(), s->buffer.begin() + s->binding.value_length);
+        *null = 0;
+    }
+    for (const held_value &h : held)
+        put_back(h);
+    return e;
+}
+
+// Replays a snapshot: each source's value as the visit saw it (a page total read from its
+// stored result), the field computed from them.
+int32_t replay_snapshot(run_context *rc, rge_report *r, rge_cache_field *s,
+                        const std::vector<rge_snapshot_item> &snapshot, std::vector<uint8_t> *value, uint8_t *null)
 {
     std::vector<std::vector<uint8_t>> values(snapshot.size());
     std::vector<uint8_t> nulls(snapshot.size(), 1);
@@ -65,17 +154,35 @@ int32_t replay_snapshot(run_context *rc, rge_report *r, const std::vector<rge_sn
     }
     value->clear();
     *null = 1;
-    if (snapshot.size() != 2 || nulls[0] || nulls[1])
+    if (s->op == RGO_FORMULA)
+        return replay_formula(rc, r, s, values, nulls, value, null);
+    return replay_percentage(rc, values, nulls, value, null);
+}
+
+// Carries a page's completed result to the summaries computed over it (the largest page
+// total, a count of pages): each completed page adds its result once. The walk never adds it:
+// the result belongs to no group that moves.
+int32_t propagate_dependents(run_context *rc, rge_report *r, rge_cache_field *s)
+{
+    std::vector<rge_cache_field *> dependents;
+    for (auto &f : r->fields)
+        if (f.get() != s && rge_is_summary(f->column) && f->source == s->column && f->op != RGO_PERCENT &&
+            !rge_is_cross_summary(f.get()))
+            dependents.push_back(f.get());
+    if (dependents.empty())
         return 0;
-    std::vector<uint8_t> scaled;
-    int32_t e = rge_number_apply(core_number_multiply, rge_number_from_int(100), values[0], &scaled);
-    if (!e)
-        e = rge_number_apply(core_number_divide, scaled, values[1], value);
-    if (e) {
-        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    if (int32_t e = rgcol_get_value(rc, r, s, nullptr, &value, &null))
         return e;
+    for (rge_cache_field *d : dependents) {
+        if (int32_t e = rgacc_add(d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
+                                  null != 0)) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+        d->accumulated_up_to++;
     }
-    *null = 0;
     return 0;
 }
 
@@ -84,9 +191,16 @@ int32_t replay_snapshot(run_context *rc, rge_report *r, const std::vector<rge_sn
 int32_t rge_defer_field_per_record(rge_report *r, rge_cache_field *field, rge_instance *instance)
 {
     const uint16_t index = rge_field_index(r, field);
-    if (index == UINT16_MAX || !instance || field->op != RGO_PERCENT || !field->total ||
-        field->total->kind != RTM_COL_PAGE || field->reset_kind)
+    if (index == UINT16_MAX || !instance || field->reset_kind)
         return -1;
+    // A percentage of a page total, or a formula: what a visit's snapshot can be replayed into.
+    const bool percentage = field->op == RGO_PERCENT && field->total && field->total->kind == RTM_COL_PAGE;
+    const bool formula = field->op == RGO_FORMULA && !replay_sources(r, field).empty();
+    if (!percentage && !formula)
+        return -1;
+    for (rtm_column *c : replay_sources(r, field))
+        if (!c || !rge_field_of_column(r, c))
+            return -1;
     rge_reset_record t;
     t.field = index;
     t.compute_kind = 1;
@@ -180,13 +294,15 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
                 uint8_t null = 1;
                 const uint32_t key[4] = {e.value, static_cast<uint32_t>(t.instance ? t.instance->group->id : 1),
                                          static_cast<uint32_t>(t.instance ? e.record_number : 0), t.field};
-                err = replay_snapshot(rc, r, e.snapshot, &v, &null);
+                err = replay_snapshot(rc, r, r->fields[t.field].get(), e.snapshot, &v, &null);
                 if (!err)
                     err = rge_blob_put(rc, r, &r->results, key, rge_pack_value(v, null));
             } else if (t.key_type == 3)
                 err = rgsum_store_result(rc, r, t.instance, t.field, e.value, e.record_number, &stored);
             else
                 err = rgsum_store_result(rc, r, nullptr, t.field, t.key_type == 2 ? e.value : 0, 0, &stored);
+            if (!err && stored && level == RGL_PAGE && t.key_type == 2)
+                err = propagate_dependents(rc, r, r->fields[t.field].get());
             if (err)
                 return err;
             t.pending.erase(t.pending.begin());

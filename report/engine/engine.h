@@ -465,10 +465,11 @@ int32_t rgfdbk1(run_context *rc, rge_group *group, uint16_t *verdict);
 // pending computation that completing the level stores under its key. A page-level summary
 // restarts once its page's result is stored.
 int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t level, rge_instance *instance);
-// Makes a percentage of a page total deferred per record of the instance's group: each visit of
-// the group notes the record with the page it is placed on (the visit's value) and the part's
-// value then; completing the page works each percentage out from the part and the page's
-// stored total and stores it under {page, group id, the instance's total record number, field}.
+// Makes a percentage of a page total, or a formula, deferred per record of the instance's
+// group: each visit of the group notes the record with the page it is placed on (the visit's
+// value) and the values of the field's sources then (a page total as a reference to its
+// page's result); completing the page works the value out from them (a formula by running its
+// unit over them) and stores it under {page, group id, the instance's total record number, field}.
 int32_t rge_defer_field_per_record(rge_report *report, rge_cache_field *field, rge_instance *instance);
 int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level,
                                   uint16_t value);

@@ -269,3 +269,58 @@ uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_proguni
     }
     return 0;
 }
+
+bool qrounit_version_is_old(uint32_t version_word)
+{
+    // The older releases' rule reads their own version words; a word of major version 3 or
+    // more is this system's, whose minor and release numbers start again from 0.
+    return (version_word >> 24) < 3 && (version_word & 0xF00000) == 0 && ((version_word >> 12) & 0xFF) <= 3;
+}
+
+bool qrounit_code_needs_rebuild(uint32_t code_version, uint32_t version_word, uint32_t definition_version)
+{
+    return code_version != DEPEP_CODE_VERSION || qrounit_version_is_old(version_word) || definition_version <= 6;
+}
+
+uint32_t qrounit_encode_unit(run_context *rc, dep_progunit *unit, int32_t module_type, std::vector<uint8_t> *code)
+{
+    code->clear();
+    deppu_request r{};
+    r.mask1 = 0x10000;
+    if (deppuget(rc->ca, unit, &r) != 0)
+        return caxercode(rc->ca);
+    const uint32_t options = r.kind == DEP_KIND_PACKAGE_BODY ? 0xE0000000u : 0xF0000000u;
+    const uint32_t options2 = module_type == 5 ? 0x20400u : 0x400u;
+    uint32_t size = 0;
+    uint8_t *bytes = depepencode(rc->ca, unit, nullptr, &size, options, options2);
+    if (!bytes)
+        return caxercode(rc->ca);
+    code->assign(bytes, bytes + size);
+    depcxtfree(rc->ca, 0, bytes);
+    return 0;
+}
+
+uint32_t qrounit_unit_from_code(run_context *rc, const uint8_t *code, size_t length, const qrounit_code_origin &origin,
+                                dep_progunit **out, bool *rebuilt)
+{
+    *out = nullptr;
+    *rebuilt = false;
+    qro_bridge *b = rc->bridge;
+    if (!b || !b->session)
+        return 1;
+    depep_header header{};
+    header.mask = 0x1;
+    if (!code || depepnget(rc->ca, code, length, &header) != 0) {
+        caxerclear(rc->ca);
+        return 0;
+    }
+    *rebuilt = qrounit_code_needs_rebuild(header.code_version, origin.version_word, origin.definition_version);
+    if (*rebuilt && origin.module_type == 5) {
+        err_set_pending(rc, ERR_KIND_REPORT, 1439);
+        return 1439;
+    }
+    // Code to rebuild keeps only its texts and flags; current code comes back compiled.
+    dep_namespace *ns = b->current_namespace ? b->current_namespace : b->default_namespace;
+    *out = depepn00decode(rc->ca, b->session, ns, code, length, *rebuilt ? 0x80001501u : 0xF0000000u, 0x400, nullptr);
+    return *out ? 0 : caxercode(rc->ca);
+}

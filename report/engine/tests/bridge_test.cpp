@@ -7,11 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bridge.h"
+#include "definition_store.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -24,14 +23,6 @@ struct BridgeRun {
         run_context_destroy(rc);
     }
 };
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(KeywordTable, PopsValuesLastFirstAndRefusesAThirdPop)
 {
@@ -187,3 +178,30 @@ TEST(UserExits, CommandTextCollapsesBlanksOutsideQuotes)
 }
 
 } // namespace
+
+// Stored code. The version rule on words as the definition store packs them: this system's
+// words are current whatever their minor and release numbers; an older release's word is old
+// when its minor number is 0 and its release number is 3 or less.
+TEST(ProgramUnits, VersionWordsOfOlderReleasesAreOld)
+{
+    struct {
+        uint32_t word;
+        bool old;
+    } words[] = {
+        {DEFDB_PROGRAM_VERSION, false},
+        {defdb_pack_version(3, 0, 0, 0, 0), false},
+        {defdb_pack_version(3, 1, 2, 0, 0), false},
+        {defdb_pack_version(4, 0, 0, 0, 0), false},
+        {defdb_pack_version(2, 0, 3, 0, 0), true},
+        {defdb_pack_version(2, 0, 3, 15, 255), true},
+        {defdb_pack_version(2, 0, 4, 0, 0), false},
+        {defdb_pack_version(2, 5, 0, 0, 0), false},
+        {defdb_pack_version(1, 0, 0, 0, 0), true},
+        {0, true},
+    };
+    for (const auto &w : words)
+        EXPECT_EQ(qrounit_version_is_old(w.word), w.old) << std::hex << w.word;
+    EXPECT_FALSE(qrounit_code_needs_rebuild(DEPEP_CODE_VERSION, DEFDB_PROGRAM_VERSION, 7));
+    EXPECT_TRUE(qrounit_code_needs_rebuild(DEPEP_CODE_VERSION - 1, DEFDB_PROGRAM_VERSION, 7));
+    EXPECT_TRUE(qrounit_code_needs_rebuild(DEPEP_CODE_VERSION, DEFDB_PROGRAM_VERSION, 6));
+}

@@ -777,6 +777,77 @@ TEST(ProgramUnits, CompileAllCompilesTheModuleAndListsFailures)
     EXPECT_TRUE(compiled(user));
 }
 
+// A formula's stored code comes back compiled as it was saved (no compile, its text kept) for
+// a module this system wrote; for an older release's module or an old definition only its
+// text comes back, and once compiled again it gives the formula's value. Old code of a module
+// of type 5 is refused with 1439; code whose header does not read is passed over.
+TEST(ProgramUnits, StoredCodeComesBackCompiledOrIsRebuiltByItsVersion)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.values["SALARY"] = number_value("1250.5");
+    r.objects.values["BONUS"] = number_value("-50.25");
+    const std::string body = ":salary + nvl(:bonus, 0)";
+    qrounit_wrapper w;
+    ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF_PAY", "number", body.c_str(), &w), 0u);
+    dep_progunit *saved = r.compile(w.header + body + w.tail);
+    std::vector<uint8_t> code;
+    ASSERT_EQ(qrounit_encode_unit(r.rc, saved, 1, &code), 0u) << std::hex << caxercode(r.rc->ca);
+    ASSERT_FALSE(code.empty());
+    deppudestroy(r.rc->ca, saved);
+
+    // Version words as the definition store writes them: 3.0.0.0.0 is this system's, 2.0.3.0.0
+    // and 2.0.0.0.0 an older release's.
+    const uint32_t ours = 0x03000000, older = 0x02003000, oldest = 0x02000000;
+    struct {
+        const char *what;
+        qrounit_code_origin origin;
+        bool rebuilt;
+    } cases[] = {
+        {"written by this system", {ours, 7, 1}, false},
+        {"written by this system, type 5", {ours, 7, 5}, false},
+        {"an older release's module", {older, 7, 1}, true},
+        {"definition version 6", {ours, 6, 1}, true},
+    };
+    for (const auto &c : cases) {
+        dep_progunit *u = nullptr;
+        bool rebuilt = false;
+        ASSERT_EQ(qrounit_unit_from_code(r.rc, code.data(), code.size(), c.origin, &u, &rebuilt), 0u)
+            << c.what << " " << std::hex << caxercode(r.rc->ca);
+        ASSERT_NE(u, nullptr) << c.what;
+        EXPECT_EQ(rebuilt, c.rebuilt) << c.what;
+        deppu_request q{};
+        q.mask1 = 0x1 | 0x10;
+        ASSERT_EQ(deppuget(r.rc->ca, u, &q), 0u);
+        EXPECT_EQ(q.compiled != nullptr, !c.rebuilt) << c.what;
+        ASSERT_NE(q.main_text, nullptr) << c.what;
+        EXPECT_NE(std::string(q.main_text, q.main_length).find(body), std::string::npos) << c.what;
+        depcxtfree(r.rc->ca, 0, q.main_text);
+        if (rebuilt) {
+            ASSERT_EQ(deppucompile(r.rc->ca, u), 0u) << c.what << r.compile_messages(u);
+            qro_value out;
+            ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF_PAY", 2, 100, &out), 0u) << c.what << r.run("NULL;");
+            EXPECT_EQ(number_text(out), "1200.25") << c.what;
+        }
+        EXPECT_EQ(deppucompilecount(u), c.rebuilt ? 1 : 0) << c.what;
+        deppudestroy(r.rc->ca, u);
+    }
+
+    dep_progunit *u = nullptr;
+    bool rebuilt = false;
+    EXPECT_EQ(qrounit_unit_from_code(r.rc, code.data(), code.size(), {oldest, 7, 5}, &u,
+                                     &rebuilt),
+              1439u);
+    EXPECT_EQ(u, nullptr);
+    EXPECT_EQ(r.rc->pending_code, 1439u);
+    r.rc->pending_flags = 0;
+    for (size_t cut : {size_t{0}, size_t{10}}) {
+        EXPECT_EQ(qrounit_unit_from_code(r.rc, code.data(), cut, {ours, 7, 1}, &u, &rebuilt), 0u);
+        EXPECT_EQ(u, nullptr) << cut;
+    }
+}
+
 // The report's objects as bind variables inside a unit's own SQL statements: bound as values
 // (a name holding a quote finds its row), fetched INTO, and written by UPDATE.
 class UnitSql : public DbTest {

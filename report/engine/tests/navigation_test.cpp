@@ -94,7 +94,7 @@ protected:
 
 struct Report {
     Definition d;
-    uint32_t sal_id = 0, bonus_id = 0;
+    uint32_t sal_id = 0, bonus_id = 0, emp_id = 0, page_pay_id = 0;
     Report(const std::string &dept, const std::string &emp)
     {
         rtm_defobj &qd = d.query("Q_DEPT", "select deptno, dname from " + dept + " order by deptno", {"deptno", "dname"});
@@ -131,13 +131,47 @@ struct Report {
         d.summary(gdp, "CS_DEPT_STD", sal_id, 11, gdp->item_id);
         d.summary(gdp, "CS_DEPT_PAY", pay, 1, gdp->item_id);
         d.summary(nullptr, "CS_TOTAL", sal_id, 1, 1);
-        d.summary(nullptr, "CS_PAGE_PAY", pay, 1, 1);
+        page_pay_id = d.summary(nullptr, "CS_PAGE_PAY", pay, 1, 1).item_id;
+        emp_id = ge.item_id;
         // Each employee's pay as a percentage of the total pay on its page.
         rtm_defobj *gep = d.def.find(ge.item_id);
         d.summary(gep, "CP_PAGE_PAY", pay, 9, gep->item_id).num["COMPUTE_ID"] = 2;
         d.summary(gep, "CP_PAGE_PAY_AT", pay, 9, gep->item_id).num["COMPUTE_ID"] = 2;
     }
+    // CF_REST: what the rest of an employee's page pays, the page's total pay less the
+    // employee's own: a formula over a page total (run by rest_formula below).
+    void add_rest_formula()
+    {
+        d.def.find(page_pay_id)->num["DEREF_ID"] = 14;
+        const uint32_t unit = d.unit("CF_RESTFORMULA", {13, 14}).item_id;
+        d.formula(*d.def.find(emp_id), "CF_REST", unit, 15);
+    }
+    // Report totals over the page totals: the largest, how many pages, their average.
+    void add_summaries_of_page_totals()
+    {
+        d.summary(nullptr, "CS_MAX_PAGE", page_pay_id, 5, 1);
+        d.summary(nullptr, "CS_PAGES", page_pay_id, 6, 1);
+        d.summary(nullptr, "CS_AVG_PAGE", page_pay_id, 2, 1);
+    }
 };
+
+// CF_REST as the language environment would run it, :cs_page_pay - :cf_pay; CF_PAY as
+// pay_formula runs it.
+int32_t rest_formula(run_context *rc, rge_report *r, rge_cache_field *field, void *data)
+{
+    if (field->column->name != "CF_REST")
+        return pay_formula(rc, r, field, data);
+    rge_cache_field *page = rge_find_field(r, "CS_PAGE_PAY"), *pay = rge_find_field(r, "CF_PAY");
+    if (page->binding.indicator != 0 || pay->binding.indicator != 0)
+        return 0;
+    size_t n = 0;
+    if (int e = core_number_subtract(page->buffer.data(), page->binding.value_length, pay->buffer.data(),
+                                     pay->binding.value_length, field->buffer.data(), &n))
+        return e;
+    field->binding.value_length = static_cast<uint32_t>(n);
+    field->binding.indicator = 0;
+    return 0;
+}
 
 struct Walk {
     std::vector<std::string> records, jobs, depts, spreads;
@@ -801,6 +835,8 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     QueryManager qm;
     ASSERT_TRUE(qm.logon(connect()));
     Report report(dept, emp);
+    report.add_rest_formula();
+    report.add_summaries_of_page_totals();
     rtm_build_settings settings = qm.build_settings();
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
@@ -808,7 +844,7 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     TemporaryFolder folder("engine-pages");
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
-    r->formula = pay_formula;
+    r->formula = rest_formula;
     PayFormula pay{"sal", "bonus"};
     r->formula_data = &pay;
     run_context *rc = run.rc;
@@ -831,6 +867,11 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     ASSERT_NE(deferred_percent, nullptr);
     ASSERT_EQ(rge_defer_field_per_record(r.get(), deferred_percent, emp_i), 0);
     EXPECT_NE(rge_defer_field_per_record(r.get(), page_pay, emp_i), 0);
+    // A formula over the page total deferred the same way: completing the page runs its unit
+    // again over the pay the visit saw and the page's stored total.
+    rge_cache_field *rest = rge_find_field(r.get(), "CF_REST");
+    ASSERT_NE(rest, nullptr);
+    ASSERT_EQ(rge_defer_field_per_record(r.get(), rest, emp_i), 0) << run.shown();
     struct placed {
         size_t page;
         int32_t record;
@@ -878,6 +919,10 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
                 }
                 ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_PAGE), 0);
                 percents.push_back({pages.back().back(), text(r.get(), "CP_PAGE_PAY", emp_i)});
+                // The replays ran on copies: the formula's source holds the walk's record again.
+                EXPECT_EQ(text(r.get(), "CF_PAY", emp_i),
+                          canonical(db.one("select " + money("sal + coalesce(bonus, 0)") + " from " + emp +
+                                           " where (deptno, ename) = " + pages.back().back())));
                 if (page == 3) {
                     EXPECT_NE(rgcol_compute_value(rc, r.get(), page_pay, nullptr, 4, 0, &v, &null), 0);
                     EXPECT_NE(run.shown().find("1510"), std::string::npos) << run.shown();
@@ -912,6 +957,19 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
         }
     }
     EXPECT_EQ(percents.size(), pages.size() - 1);
+    // Each completed page carried its total once into the totals over pages.
+    std::string page_sums;
+    for (const std::vector<std::string> &page_keys : pages) {
+        std::string keys;
+        for (const std::string &k : page_keys)
+            keys += (keys.empty() ? "" : ", ") + k;
+        page_sums += std::string(page_sums.empty() ? "" : " union all ") + "select (select sum(sal + coalesce(bonus, 0)) from " +
+                     emp + " where (deptno, ename) in (values " + keys + ")) as t";
+    }
+    EXPECT_EQ(text(r.get(), "CS_MAX_PAGE", nullptr), canonical(db.one("select " + money("max(t)") + " from (" + page_sums + ") p")));
+    EXPECT_EQ(text(r.get(), "CS_PAGES", nullptr), std::to_string(pages.size()));
+    EXPECT_EQ(significant(text(r.get(), "CS_AVG_PAGE", nullptr), 12),
+              significant(db.one("select avg(t) from (" + page_sums + ") p"), 12));
     // Every employee's percentage of its own page's total, replayed from the visit.
     ASSERT_EQ(records.size(), 30u);
     for (const placed &p : records) {
@@ -926,6 +984,14 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
             db.one("select 100 * (sal + coalesce(bonus, 0)) / (select sum(sal + coalesce(bonus, 0)) from " + emp +
                    " where (deptno, ename) in (values " + keys + ")) from " + emp + " where (deptno, ename) = " + p.key);
         EXPECT_EQ(significant(rge_value_text(deferred_percent, v, null), 12), significant(theirs, 12))
+            << "page " << p.page << " " << p.key;
+        ASSERT_EQ(rgcol_compute_value(rc, r.get(), rest, emp_i, static_cast<uint16_t>(p.page), p.record, &v, &null), 0)
+            << run.shown();
+        EXPECT_EQ(rge_value_text(rest, v, null),
+                  canonical(db.one("select " + money("(select sum(sal + coalesce(bonus, 0)) from " + emp +
+                                                     " where (deptno, ename) in (values " + keys +
+                                                     ")) - (sal + coalesce(bonus, 0))") +
+                                   " from " + emp + " where (deptno, ename) = " + p.key)))
             << "page " << p.page << " " << p.key;
     }
 }
