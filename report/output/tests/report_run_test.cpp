@@ -229,6 +229,29 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
 }
 
+// A file destination given an empty DESNAME on the command line: the output run's own
+// message for a file it cannot name, and nothing written.
+TEST_P(SampleReport, AnEmptyFileNameGivesTheOutputRunsMessage)
+{
+    const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
+    const struct {
+        const char *destination;
+        const char *message;
+    } cases[] = {
+        {"destype=file desformat=PDF", "KVX-0110: "},
+        {"destype=file desformat=HTML", "KVX-0110: "},
+        {"destype=file mode=character", "KVX-1803: "},
+    };
+    for (const auto &c : cases) {
+        std::remove((folder + "/tarvex.log").c_str());
+        EXPECT_EQ(run("", connect(), c.destination, printers), 1) << c.destination;
+        const std::string log = slurp(folder + "/tarvex.log");
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.destination << "\n" << log;
+        EXPECT_EQ(log.find("KVX-4232"), std::string::npos) << c.destination << "\n" << log;
+        EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c -e quendal-out -e '\\.pdf$' -e '\\.htm' -e '\\.lis$'"), "0\n") << c.destination;
+    }
+}
+
 // Printed in bitmap mode: the graphics system draws the pages onto the toolkit's printer, here
 // its PDF printer writing DESNAME, then the default printer spooling the job. A DESNAME that
 // names no printer prints nothing.
