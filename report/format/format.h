@@ -276,6 +276,8 @@ struct fmt_lobj {
     uint16_t horizontal, vertical;
     int32_t width, height;          // design size (layout units; columns in character mode)
     int16_t angle;                  // text rotation in 1/64 degree (0: not rotated)
+    int32_t unrotated_width;        // a turned text's own text box, before it is turned
+    int32_t unrotated_height;
     uint16_t alignment;
     ui_font *font;
     rtm_group *group;               // the group whose records the object shows (enclosing)
@@ -457,6 +459,10 @@ struct fmt_placed {
     const char *object;
     int32_t x, y;
     char *text;
+    // A turned text: its angle (1/64 degree) and the centre of its text rectangle, about
+    // which the line at (x, y) is turned.
+    int16_t angle;
+    int32_t centre_x, centre_y;
 };
 // Phases of a run.
 enum : uint16_t {
