@@ -353,6 +353,9 @@ struct fmt_lobj {
     // the design size; 2 likewise, but ended records are left out. Records with repeating
     // frames inside them go on as with 0.
     uint16_t continuation;
+    // A record is measured whole before it is placed (a frame whose height is not fixed): one
+    // that does not end in the room left is not split but starts on the next page.
+    int32_t measure_first;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;

@@ -1002,6 +1002,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return placed;
     };
     const uint16_t mode = has_repeating_frame(object) ? 0 : object->continuation;
+    const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
     auto next_cell = [&]() {
         const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
         return across ? extent{primary + gap, area.x1, line_start, area.y1}
@@ -1114,6 +1115,12 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             rep = place_record(cell, inst.record_serial, !inst.continuing, inst.record_next_child, inst.record_waiting);
         } else {
             fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+        }
+        if (measured && !inst.continuing && rep.placed && !rep.complete) {
+            // Measured, the record is taller than the room left: it places nothing here and is
+            // given back whole, to start on the next page.
+            fmt_note_unfit_object(rc, object->name, MISFIT_DOWN);
+            rep = place_result{};
         }
         if (!rep.complete && mode && rep.placed) {
             // The rest of the record comes with the page's other records on the next page;

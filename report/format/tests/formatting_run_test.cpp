@@ -1180,6 +1180,42 @@ TEST(FormattingRun, AnObjectKeptWithItsFrameTakesTheFrameToTheNextPage)
     }
 }
 
+// Records of 10, 60 and 4 lines on bodies of 66 lines. Split, the second record fills page 1
+// and ends on page 2; measured first, it is not split but starts page 2. A record taller than
+// any page can never be placed whole: the run stops naming the frame.
+TEST(FormattingRun, AMeasuredRecordTallerThanTheRoomLeftStartsOnTheNextPage)
+{
+    const struct {
+        int32_t measure_first;
+        std::vector<int> records;
+        std::string page_one_last;  // empty: the run stops on an unfit object
+        std::string page_two_first;
+    } cases[] = {
+        {0, {10, 60, 4}, "F_NAME@0,65=line 56", "F_NAME@0,0=line 57"},
+        {1, {10, 60, 4}, "F_NAME@0,9=line 10", "F_NAME@0,0=line 1"},
+        {1, {10, 70}, "", ""},
+    };
+    for (const auto &c : cases) {
+        Report r(0);
+        for (int lines : c.records)
+            r.rows.values.push_back(numbered_lines(lines));
+        r.repeating.measure_first = c.measure_first;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        fmt_format_next_page(r.rc, -1, &got);
+        if (c.page_one_last.empty()) {
+            EXPECT_EQ(fmt_phase(r.rc), FMT_STOPPED_UNFIT);
+            EXPECT_TRUE(shown("R_ROWS"));
+            continue;
+        }
+        ASSERT_EQ(fmt_phase(r.rc), FMT_COMPLETE) << c.measure_first;
+        EXPECT_EQ(r.page(1).back(), c.page_one_last) << c.measure_first;
+        EXPECT_EQ(r.page(2).front(), c.page_two_first) << c.measure_first;
+        EXPECT_EQ(r.page(2).back(), "F_NAME@0," + std::to_string(c.measure_first ? 63 : 7) + "=line 4");
+        EXPECT_EQ(r.page(1).size() + r.page(2).size(), 74u) << c.measure_first;
+    }
+}
+
 TEST(FormattingRun, PageNumbersResetByAFrameCountTheRecordsPages)
 {
     // Records of 100, 10 and 200 lines on bodies of 64 lines: the first ends on page 2, the
