@@ -276,6 +276,8 @@ struct fmt_lobj {
     uint16_t horizontal, vertical;
     int32_t width, height;          // design size (layout units; columns in character mode)
     int16_t angle;                  // text rotation in 1/64 degree (0: not rotated)
+    int32_t unrotated_width;        // a turned text's own text box, before it is turned
+    int32_t unrotated_height;
     uint16_t alignment;
     ui_font *font;
     rtm_group *group;               // the group whose records the object shows (enclosing)
@@ -351,6 +353,9 @@ struct fmt_lobj {
     // the design size; 2 likewise, but ended records are left out. Records with repeating
     // frames inside them go on as with 0.
     uint16_t continuation;
+    // A record is measured whole before it is placed (a frame whose height is not fixed): one
+    // that does not end in the room left is not split but starts on the next page.
+    int32_t measure_first;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;
@@ -457,6 +462,10 @@ struct fmt_placed {
     const char *object;
     int32_t x, y;
     char *text;
+    // A turned text: its angle (1/64 degree) and the centre of its text rectangle, about
+    // which the line at (x, y) is turned.
+    int16_t angle;
+    int32_t centre_x, centre_y;
 };
 // Phases of a run.
 enum : uint16_t {

@@ -93,6 +93,8 @@ struct pending_text {
     // (its serial) is complete.
     fmt_lobj *group_total = nullptr;
     uint64_t record_serial = 0;
+    int16_t angle = 0;
+    int32_t centre_x = 0, centre_y = 0;
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -369,8 +371,15 @@ bool format_trigger_prints(run_context *rc, fmt_run_data *run, const fmt_lobj *o
 
 place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
 
+fmt_extent to_fmt(const extent &e)
+{
+    return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
+}
+
+// The fitted lines of a text at the place of its text rectangle; a turned text's lines keep
+// the angle and the rectangle's centre they are turned about.
 void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
-                  bool character_mode)
+                  bool character_mode, int16_t angle = 0)
 {
     for (uint16_t i = 0; i < inst.out.line_count; ++i) {
         const txt_line &line = inst.out.lines[i];
@@ -378,8 +387,22 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
-        run->page.push_back(pending_text{object->name, at.x0, y, text, false, 0});
+        pending_text placed{object->name, at.x0, y, text, false, 0};
+        if (angle) {
+            placed.angle = angle;
+            placed.centre_x = at.x0 + at.width() / 2;
+            placed.centre_y = at.y0 + at.height() / 2;
+        }
+        run->page.push_back(placed);
     }
+}
+
+// A whole turn in 1/64 degree; a turned text is one whose angle is not a multiple of it.
+constexpr int32_t kTurn = 23040;
+
+int16_t turned_angle(const fmt_lobj *object)
+{
+    return static_cast<int16_t>(((object->angle % kTurn) + kTurn) % kTurn);
 }
 
 constexpr uint16_t PAGE_SOURCES = 4 | 8 | 16 | 32 | 128 | 256;
@@ -435,11 +458,25 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     const bool character_mode = state && state->character_mode;
     const bool fixed_across = object->horizontal == SIZE_FIXED || object->horizontal == SIZE_CONTRACT;
     const bool fixed_down = object->vertical == SIZE_FIXED;
-    const int32_t w = fixed_across ? object->width : area.width();
-    const bool no_height = area.height() < 1 || (fixed_down && object->height > area.height());
-    if (w > area.width() || w < 1 || no_height) {
-        fmt_note_unfit_object(rc, object->name, (w > area.width() || w < 1 ? 1 : 0) | (no_height ? 2 : 0));
-        return r;
+    const int16_t angle = turned_angle(object);
+    int32_t w = fixed_across ? object->width : area.width();
+    int32_t turned_height = 0;
+    if (angle) {
+        // A turned text has the room of its turned rectangle at its anchor point.
+        const fmt_extent a = to_fmt(area);
+        uint8_t misfit = 0;
+        obj_fit_rotated(rc, object, object->unrotated_width, object->unrotated_height, &a, area.x0, area.y0, &misfit,
+                        &w, &turned_height);
+        if (misfit || w < 1 || turned_height < 1) {
+            fmt_note_unfit_object(rc, object->name, misfit ? misfit : (w < 1 ? 1 : 0) | (turned_height < 1 ? 2 : 0));
+            return r;
+        }
+    } else {
+        const bool no_height = area.height() < 1 || (fixed_down && object->height > area.height());
+        if (w > area.width() || w < 1 || no_height) {
+            fmt_note_unfit_object(rc, object->name, (w > area.width() || w < 1 ? 1 : 0) | (no_height ? 2 : 0));
+            return r;
+        }
     }
     if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && object->group &&
         run->enclosing_record && !run->filling_page_end) {
@@ -491,7 +528,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
         return r;
     }
-    const int32_t h = fixed_down ? std::min(object->height, area.height()) : area.height();
+    const int32_t h = angle ? turned_height : fixed_down ? std::min(object->height, area.height()) : area.height();
     txt_object t{};
     t.name = object->name;
     t.horizontal = object->horizontal;
@@ -516,6 +553,17 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     r.placed = placed != 0;
     r.complete = complete != 0;
     inst.done = r.complete;
+    if (angle) {
+        // The object takes the bounding box of its turned text, whose rectangle is centred in it.
+        int32_t text_w = 0, text_h = 0, box_w = 0, box_h = 0;
+        obj_rotated_size(rc, object, object->unrotated_width, object->unrotated_height, used_w, used_h, &text_w, &text_h,
+                         &box_w, &box_h);
+        r.used = extent{area.x0, area.x0 + box_w, area.y0, area.y0 + box_h};
+        const int32_t x = area.x0 + (box_w - text_w) / 2, y = area.y0 + (box_h - text_h) / 2;
+        if (r.placed)
+            record_lines(run, object, inst, extent{x, x + text_w, y, y + text_h}, character_mode, angle);
+        return r;
+    }
     r.used = extent{area.x0, area.x0 + used_w, area.y0,
                     area.y0 + (fixed_down ? object->height : used_h)};
     if (r.placed)
@@ -566,11 +614,6 @@ void hold_records(run_context *rc, fmt_run_data *run, const fmt_lobj *object,
     }
     for (uint16_t i = 0; i < object->child_count; ++i)
         hold_records(rc, run, object->children[i], held);
-}
-
-fmt_extent to_fmt(const extent &e)
-{
-    return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
 }
 
 // The room of an object anchored to an earlier object of the same enclosing object: its anchor
@@ -959,6 +1002,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return placed;
     };
     const uint16_t mode = has_repeating_frame(object) ? 0 : object->continuation;
+    const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
     auto next_cell = [&]() {
         const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
         return across ? extent{primary + gap, area.x1, line_start, area.y1}
@@ -1071,6 +1115,12 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             rep = place_record(cell, inst.record_serial, !inst.continuing, inst.record_next_child, inst.record_waiting);
         } else {
             fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+        }
+        if (measured && !inst.continuing && rep.placed && !rep.complete) {
+            // Measured, the record is taller than the room left: it places nothing here and is
+            // given back whole, to start on the next page.
+            fmt_note_unfit_object(rc, object->name, MISFIT_DOWN);
+            rep = place_result{};
         }
         if (!rep.complete && mode && rep.placed) {
             // The rest of the record comes with the page's other records on the next page;
@@ -1404,7 +1454,8 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             run->group_deferred.push_back({run->placed.size(), p.group_total, p.record_serial});
             waits = true;
         }
-        run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str())});
+        run->placed.push_back(
+            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y});
     }
     run->page.clear();
     if (waits || !run->held.empty())

@@ -31,7 +31,7 @@
 namespace {
 
 enum {
-    MSG_GRAPHICS = 1800, MSG_CANNOT_OPEN = 1803, MSG_NO_PROLOGUE = 1804, MSG_NO_OUTPUT = 1809,
+    MSG_NO_OUTPUT_NAME = 110, MSG_GRAPHICS = 1800, MSG_CANNOT_OPEN = 1803, MSG_NO_PROLOGUE = 1804, MSG_NO_OUTPUT = 1809,
     MSG_COPIES = 1816, MSG_PAGES = 1817, MSG_DESTINATION = 1893, MSG_NOT_STARTED = 3000, MSG_PRINTER = 3002,
     MSG_NO_PAGE = 594, MSG_PDF_FORMAT = 26012, MSG_HTML_FORMAT = 26013, MSG_PRINTER_FORMAT = 26010,
     MSG_NO_DESNAME_PRINTER = 713, MSG_NO_DESFORMAT_PRINTER = 826, MSG_PRINTER_SETTINGS = 1847,
@@ -572,8 +572,9 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         }
     } else if (request->destination == OUT_DEST_FILE || request->destination == OUT_DEST_ENGINE_FILE) {
         const char *target = has_local ? request->local_file : desname;
+        // Without a name a printer's file cannot be set up, and a writer has no name to write.
         if (!*target)
-            return finish(rc, request, raise(rc, run.kind == KIND_PRINTER ? MSG_CANNOT_OPEN : MSG_DESTINATION, target));
+            return finish(rc, request, raise(rc, run.kind == KIND_PRINTER ? MSG_CANNOT_OPEN : MSG_NO_OUTPUT_NAME, target));
         if (!private_output.make(target))
             return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
         output = private_output.file;

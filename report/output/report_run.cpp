@@ -377,7 +377,8 @@ struct Layout {
 // run's form. In character mode a page is a page buffer with the texts in its cells; in
 // bitmap mode a page record whose one panel holds a text object per recorded text, drawn in
 // Courier at the cells' places: the margin's texts in the panel group, the body's in a group
-// of their own that is the panel's last member.
+// of their own that is the panel's last member. Bitmap pages are kept in the run's page cache
+// until the output run gives them up, so further copies draw the same pages again.
 struct Pages {
     run_context *rc;
     const fmt_report *report;
@@ -389,13 +390,16 @@ struct Pages {
     ut_context *toolkit = nullptr;
     fmt_page_context page{};
     ui_font *font = nullptr;
-    page_record *current = nullptr;
+    page_cache *cache = nullptr;
+    std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
     std::set<const char *> margin{};  // the names of the margin's objects, as the recorder keeps them
 
     ~Pages()
     {
-        if (current)
-            page_free_objects(rc, &page.graphics, nullptr, current);
+        for (page_record *record : made)
+            if (record)
+                page_free_objects(rc, &page.graphics, cache, record);
+        page_cache_destroy(cache);
         if (toolkit) {
             vgfnde(&page.graphics);
             uiapsh(toolkit);
@@ -417,6 +421,12 @@ struct Pages {
         request.size = 1000;
         font = uifnlk(toolkit, &request);
         return font != nullptr;
+    }
+
+    // The page cache of bitmap pages: 0 or its message (reported).
+    uint32_t start_cache()
+    {
+        return page_cache_create(rc, &page.graphics, rc->options ? rc->options->buffers : 0, &cache);
     }
 
     static uint32_t start(run_context *rc, void *user)
@@ -478,17 +488,18 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
-        if (self->current) {
-            page_free_objects(rc, &self->page.graphics, nullptr, self->current);
-            self->current = nullptr;
-        }
-        if (n > self->last)
+        if (n < 1 || n > self->last)
             return 0;
+        if (size_t(n) <= self->made.size()) {
+            *out = self->made[size_t(n - 1)];
+            return 0;
+        }
         vg_context *ctx = &self->page.graphics;
         const uint32_t width = uint32_t(self->width * kUnitsPerInch / kCellsAcross);
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
-        page_record *&record = self->current;
-        if (uint32_t e = page_record_create(rc, ctx, nullptr, 2, 1, 1, width, height, &record))
+        self->made.resize(size_t(n), nullptr);
+        page_record *&record = self->made[size_t(n - 1)];
+        if (uint32_t e = page_record_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
             return e;
         uint32_t result = 0;
         for (int32_t which = 0; which < 2 && !result; ++which) {
@@ -521,6 +532,17 @@ struct Pages {
             result = page_walk_graphics_objects(rc, ctx, record);
         *out = result ? nullptr : record;
         return result;
+    }
+
+    // With one copy, a page drawn is not needed again.
+    static void flush_pages(run_context *rc, void *user, int32_t n)
+    {
+        auto *self = static_cast<Pages *>(user);
+        for (size_t i = 0; i < self->made.size() && i < size_t(n); ++i)
+            if (self->made[i]) {
+                page_free_objects(rc, &self->page.graphics, self->cache, self->made[i]);
+                self->made[i] = nullptr;
+            }
     }
 
     uint32_t add_text(const fmt_placed &p, vg_object *group)
@@ -614,7 +636,11 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
         err_report_message(rc, 3000, nullptr);
         return 3000;
     }
+    if (uint32_t e = pages.start_cache())
+        return int32_t(e);
     f.page = &pages.page;
+    f.cache = pages.cache;
+    f.flush_pages = Pages::flush_pages;
     f.view = vg_view_transform{72, int32_t(kUnitsPerInch), 72, int32_t(kUnitsPerInch), 0, 0, 0};
     return prt_output_run(rc, &out, &f);
 }
@@ -644,11 +670,6 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     if (request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW) {
         err_report_message(rc, 549, nullptr);
         return 549;
-    }
-    // Without DESNAME the printer destination prints on the default printer.
-    if ((!request->desname || !*request->desname) && request->destype != DEST_PRINTER) {
-        err_report_message(rc, 4232, nullptr);
-        return 4232;
     }
     WorkFolder folder;
     if (folder.path.empty())

@@ -62,6 +62,55 @@ vg_status count_image(graphics_context *ctx, void *object, void *, void *, int *
     return 0;
 }
 
+// The fonts of a page's text runs, each taking one more use, noted on the page.
+struct font_holding {
+    page_cache *cache;
+    fmt_page *page;
+    uint32_t capacity;
+};
+
+vg_status hold_fonts(graphics_context *ctx, void *object, void *data, void *, int *stop)
+{
+    auto *o = static_cast<vg_object *>(object);
+    auto *vg = vgu_object_context(ctx);
+    if (o->cls >= vg->class_count || !vglsup(vg, VG_CLASS_TEXT, o->cls) || !vg->fonts)
+        return 0;
+    auto *holding = static_cast<font_holding *>(data);
+    fmt_page *page = holding->page;
+    const auto *t = reinterpret_cast<const vg_text_object *>(o);
+    for (uint32_t l = 0; l < t->line_count; ++l)
+        for (uint32_t r = 0; r < t->lines[l].count; ++r) {
+            const uint16_t font = t->lines[l].runs[r].font;
+            if (font < 1 || font > vg->fonts->count || vg->fonts->entries[font - 1].uses <= 0)
+                continue;
+            if (page->held_font_count == holding->capacity) {
+                const uint32_t room = holding->capacity ? holding->capacity * 2 : 16;
+                auto *grown = static_cast<uint16_t *>(rmem_alloc(holding->cache->rc, room * sizeof(uint16_t)));
+                if (!grown) {
+                    *stop = 1;
+                    return VG_POOL_NO_MEMORY;
+                }
+                if (page->held_font_count)
+                    std::memcpy(grown, page->held_fonts, page->held_font_count * sizeof(uint16_t));
+                rmem_free(holding->cache->rc, page->held_fonts);
+                page->held_fonts = grown;
+                holding->capacity = room;
+            }
+            ++vg->fonts->entries[font - 1].uses;
+            page->held_fonts[page->held_font_count++] = font;
+        }
+    return 0;
+}
+
+void release_fonts(page_cache *cache, fmt_page *page)
+{
+    for (uint32_t i = 0; i < page->held_font_count; ++i)
+        vgfndf(cache->graphics, page->held_fonts[i]);
+    rmem_free(cache->rc, page->held_fonts);
+    page->held_fonts = nullptr;
+    page->held_font_count = 0;
+}
+
 vg_status accept_all(graphics_context *, void *, void *, int *accept)
 {
     *accept = 1;
@@ -163,6 +212,8 @@ uint32_t page_load_objects(page_cache *cache, fmt_page *page)
     for (int32_t i = 0; i < count; ++i)
         page->panels[i] = members[i];
     page->loaded = 1;
+    // The texts read back took uses of their own.
+    release_fonts(cache, page);
     vgogcd(ctx, copied, members, count, 0);
     rmem_free(cache->rc, members);
     vg_destroy(ctx, copied);
@@ -182,6 +233,14 @@ uint32_t push_out(page_cache *cache, fmt_page *page)
             return status;
         page->dirty = 0;
     }
+    // Destroying the texts gives their font uses back; the stored texts keep theirs.
+    font_holding holding{cache, page, 0};
+    for (int32_t i = 0; i < page->panel_count; ++i)
+        if (page->panels[i] && failed(vgutef(&ctx->util, page->panels[i], accept_all, hold_fonts, nullptr, &holding,
+                                             nullptr, 0))) {
+            release_fonts(cache, page);
+            return graphics_failure(cache, VG_POOL_NO_MEMORY);
+        }
     for (int32_t i = 0; i < page->panel_count; ++i) {
         if (page->panels[i])
             vg_destroy(ctx, page->panels[i]);
@@ -282,6 +341,7 @@ uint32_t page_flush_pages(page_cache *cache, fmt_page **pages, int32_t page_coun
         if (!page)
             continue;
         page_free_storage(cache, page, free_blocks != 0);
+        release_fonts(cache, page);
         for (int32_t p = 0; p < page->panel_count; ++p) {
             if (page->panels[p])
                 vg_destroy(cache->graphics, page->panels[p]);

@@ -26,6 +26,10 @@ struct fmt_page {
     uint32_t block_count;
     uint32_t root;       // handle of the stored root group in the stored blocks
     int32_t dirty, loaded;
+    // One use of the context's font table for each text run of the page while it is pushed
+    // out, so the fonts its stored texts name are still there when it is read back.
+    uint16_t *held_fonts;
+    uint32_t held_font_count;
 };
 
 struct page_cache {

@@ -397,6 +397,67 @@ TEST(FormattingRun, WidowLinesStayTogether)
     fmt_finish_run(r.rc, 1);
 }
 
+// A turned text takes the room of its turned text box and the page the box's bounding box:
+// the object after it starts below that box, and its line keeps the angle and the centre of
+// its text rectangle, which is centred in the box. A box that can never fit stops the run.
+TEST(FormattingRun, ATurnedTextTakesItsBoundingBoxAndKeepsItsAngle)
+{
+    const struct {
+        int16_t angle;
+        int32_t width, height;  // the box on the page; the text box is 8 by 1
+        std::string after;      // where the object after it goes
+        int16_t recorded;
+        int32_t centre_x, centre_y;
+    } cases[] = {
+        {5760, 1, 8, "F_AFTER@0,8=x", 5760, 1, 3},     // a quarter turn: the box stands upright
+        {-5760, 1, 8, "F_AFTER@0,8=x", 17280, 1, 3},   // the same turn the other way
+        {11520, 8, 1, "F_AFTER@0,1=x", 11520, 4, 0},   // a half turn keeps the text box's shape
+        {5760, 1, 80, "", 0, 0, 0},                    // taller than any page: never fits
+    };
+    for (const auto &c : cases) {
+        Report r(0);
+        fmt_lobj turned{}, after{};
+        turned.kind = LOBJ_TEXT;
+        turned.name = "B_TURN";
+        turned.horizontal = turned.vertical = SIZE_FIXED;
+        turned.angle = c.angle;
+        turned.width = c.width;
+        turned.height = c.height;
+        turned.unrotated_width = 8;
+        turned.unrotated_height = 1;
+        turned.segments = static_cast<txt_segment *>(r.rc->ca->allocate(r.rc->ca, sizeof(txt_segment)));
+        turned.segment_count = 1;
+        txt_segment_make(r.rc, &turned.segments[0], "turn me", 7, nullptr);
+        Report::text_field(after, "F_AFTER", &r.filler_column, 4);
+        r.filler_column.value_type = 1;
+        r.filler_column.value = {'x', 0};
+        r.filler_column.value_length = 2;
+        r.filler_column.null_indicator = 0;
+        r.body_children.insert(r.body_children.begin(), {&turned, &after});
+        r.body.children = r.body_children.data();
+        r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        fmt_format_next_page(r.rc, -1, &got);
+        if (c.after.empty()) {
+            EXPECT_EQ(fmt_phase(r.rc), FMT_STOPPED_UNFIT) << c.angle;
+            EXPECT_TRUE(shown("B_TURN")) << c.angle;
+        } else {
+            ASSERT_EQ(fmt_phase(r.rc), FMT_COMPLETE) << c.angle;
+            const texts page = r.page(1);
+            ASSERT_EQ(page.size(), 2u) << c.angle;
+            EXPECT_EQ(page[1], c.after) << c.angle;
+            const fmt_placed *line = fmt_placed_at(r.rc, 0);
+            EXPECT_STREQ(line->text, "turn me");
+            EXPECT_EQ(line->angle, c.recorded);
+            EXPECT_EQ(line->centre_x, c.centre_x) << c.angle;
+            EXPECT_EQ(line->centre_y, c.centre_y) << c.angle;
+        }
+        fmt_finish_run(r.rc, 1);
+        text_free_segments(r.rc, turned.segments, 1);
+    }
+}
+
 // The report's number-format characters replace the defaults for the run; unset ones stay.
 TEST(FormattingRun, ReportNumberCharactersReplaceTheDefaults)
 {
@@ -1116,6 +1177,42 @@ TEST(FormattingRun, AnObjectKeptWithItsFrameTakesTheFrameToTheNextPage)
             EXPECT_EQ(r.page(1).back(), "F_NAME@0,65=row 5");
             EXPECT_EQ(r.page(2), texts{"F_SUM@0,0=total"});
         }
+    }
+}
+
+// Records of 10, 60 and 4 lines on bodies of 66 lines. Split, the second record fills page 1
+// and ends on page 2; measured first, it is not split but starts page 2. A record taller than
+// any page can never be placed whole: the run stops naming the frame.
+TEST(FormattingRun, AMeasuredRecordTallerThanTheRoomLeftStartsOnTheNextPage)
+{
+    const struct {
+        int32_t measure_first;
+        std::vector<int> records;
+        std::string page_one_last;  // empty: the run stops on an unfit object
+        std::string page_two_first;
+    } cases[] = {
+        {0, {10, 60, 4}, "F_NAME@0,65=line 56", "F_NAME@0,0=line 57"},
+        {1, {10, 60, 4}, "F_NAME@0,9=line 10", "F_NAME@0,0=line 1"},
+        {1, {10, 70}, "", ""},
+    };
+    for (const auto &c : cases) {
+        Report r(0);
+        for (int lines : c.records)
+            r.rows.values.push_back(numbered_lines(lines));
+        r.repeating.measure_first = c.measure_first;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        fmt_format_next_page(r.rc, -1, &got);
+        if (c.page_one_last.empty()) {
+            EXPECT_EQ(fmt_phase(r.rc), FMT_STOPPED_UNFIT);
+            EXPECT_TRUE(shown("R_ROWS"));
+            continue;
+        }
+        ASSERT_EQ(fmt_phase(r.rc), FMT_COMPLETE) << c.measure_first;
+        EXPECT_EQ(r.page(1).back(), c.page_one_last) << c.measure_first;
+        EXPECT_EQ(r.page(2).front(), c.page_two_first) << c.measure_first;
+        EXPECT_EQ(r.page(2).back(), "F_NAME@0," + std::to_string(c.measure_first ? 63 : 7) + "=line 4");
+        EXPECT_EQ(r.page(1).size() + r.page(2).size(), 74u) << c.measure_first;
     }
 }
 

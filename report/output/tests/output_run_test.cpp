@@ -133,24 +133,7 @@ protected:
                                      &self->current),
                   0u);
         for (const Placed &p : self->pages[size_t(n - 1)]) {
-            vgot_attribute_line *lines = nullptr;
-            uint32_t count = 0;
-            EXPECT_EQ(vgottc(ctx, p.text.c_str(), self->font, nullptr, 1, &lines, &count), 0u);
-            vgot_record r{};
-            r.header.base.mask = 0x80;
-            r.header.base.cls = VG_CLASS_TEXT;
-            r.header.mask = 0x10 | 0x80;
-            r.header.edge_pattern = 255;
-            r.header.fill_pattern = 255;
-            r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
-            r.lines = lines;
-            r.line_count = count;
-            r.colour = -1;
-            r.anchor = {p.x, p.y};
-            r.valign = 8;
-            vg_object *o = nullptr;
-            EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
-            vgotcf(ctx, &r);
+            vg_object *o = self->text_object(p);
             const int32_t column = p.x / int32_t(self->panel_width), row = p.y / int32_t(self->panel_height);
             EXPECT_EQ(vgogsa(ctx, self->current->groups.panels[row * self->across + column], &o, 1, 0) & 0xC0000000u, 0u);
         }
@@ -160,6 +143,39 @@ protected:
         self->image_ids += self->current->image_count;
         *out = self->current;
         return 0;
+    }
+
+    // Page n of the pages a test keeps itself.
+    static uint32_t kept_page(run_context *, void *user, int32_t n, page_record **out)
+    {
+        const std::vector<page_record *> &kept = static_cast<OutputRun *>(user)->kept;
+        *out = n <= int32_t(kept.size()) ? kept[size_t(n - 1)] : nullptr;
+        return 0;
+    }
+
+    // A text object of the page's font at its place.
+    vg_object *text_object(const Placed &p)
+    {
+        vg_context *ctx = &page.graphics;
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 0;
+        EXPECT_EQ(vgottc(ctx, p.text.c_str(), font, nullptr, 1, &lines, &count), 0u);
+        vgot_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_TEXT;
+        r.header.mask = 0x10 | 0x80;
+        r.header.edge_pattern = 255;
+        r.header.fill_pattern = 255;
+        r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        r.anchor = {p.x, p.y};
+        r.valign = 8;
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+        vgotcf(ctx, &r);
+        return o;
     }
 
     static uint32_t character_page(run_context *rc, void *user, int32_t n, page_buffer **out)
@@ -281,6 +297,7 @@ protected:
     int starts = 0, finishes = 0;
     std::function<void(page_record *)> extra;  // objects a test adds to every bitmap page
     uint32_t image_ids = 0;                    // of the pages made
+    std::vector<page_record *> kept;           // pages a test keeps in its own page cache
 };
 
 TEST_F(OutputRun, PagesBecomeAPdfOfLetterSizedPages)
@@ -343,6 +360,64 @@ TEST_F(OutputRun, CopiesRepeatThePageRange)
     for (int p = 1; p <= 4; ++p)
         EXPECT_NE(pdf_text(pdf, p).find(expected[p - 1]), std::string::npos) << p;
     EXPECT_TRUE(std::regex_search(run("pdfinfo '" + pdf + "'"), std::regex("Pages: +4\\n")));
+}
+
+// Pages kept in the page cache between copies, built as the report run builds a body page: a
+// margin text in the panel group and the body texts in a group of their own, the panel's last
+// member. The test build keeps one page resident, so every page of every copy is read back
+// from the page file.
+TEST_F(OutputRun, PagesReadBackFromThePageCacheDrawTheirNestedGroupsInEveryCopy)
+{
+    vg_context *ctx = &page.graphics;
+    page_cache *cache = nullptr;
+    ASSERT_EQ(page_cache_create(rc, ctx, 640, &cache), 0u);
+    // Uses of the context's fonts: pages stored away hold theirs and give them back when freed.
+    const auto font_uses = [ctx] {
+        int32_t uses = 0;
+        for (uint16_t i = 0; ctx->fonts && i < ctx->fonts->count; ++i)
+            uses += ctx->fonts->entries[i].uses;
+        return uses;
+    };
+    const int32_t uses_before = font_uses();
+    for (int n = 1; n <= 3; ++n) {
+        page_record *record = nullptr;
+        ASSERT_EQ(page_record_create(rc, ctx, cache, 2, 1, 1, panel_width, panel_height, &record), 0u);
+        kept.push_back(record);
+        vg_object *panel = record->groups.panels[0];
+        vg_object *margin = text_object({kInch, kInch / 2, "margin" + std::to_string(n)});
+        ASSERT_EQ(vgogsa(ctx, panel, &margin, 1, 0) & 0xC0000000u, 0u);
+        vgog_record g{};
+        g.base.mask = 0x80 | 0x800 | 0x1000;
+        g.base.cls = VG_CLASS_GROUP;
+        g.base.flag[3] = g.base.flag[4] = 1;
+        vg_object *body = nullptr;
+        ASSERT_EQ(vg_create(ctx, &body, &g) & 0xC0000000u, 0u);
+        ASSERT_EQ(vgogsa(ctx, panel, &body, 1, 0) & 0xC0000000u, 0u);
+        for (int line = 0; line < 2; ++line) {
+            vg_object *text = text_object({kInch, (2 + line) * kInch, "body" + std::to_string(n) + "line" + std::to_string(line)});
+            ASSERT_EQ(vgogsa(ctx, body, &text, 1, 0) & 0xC0000000u, 0u);
+        }
+        ASSERT_EQ(page_walk_graphics_objects(rc, ctx, record), 0u);
+    }
+    f.cache = cache;
+    f.bitmap_page = kept_page;
+    const std::string pdf = folder.file("cached.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    request.copies = 2;
+    const int32_t status = prt_output_run(rc, &request, &f);
+    for (page_record *record : kept)
+        page_free_objects(rc, ctx, cache, record);
+    page_cache_destroy(cache);
+    EXPECT_EQ(font_uses(), uses_before);
+    ASSERT_EQ(status, 0);
+    run("qpdf --check '" + pdf + "'");
+    for (int p = 1; p <= 6; ++p) {
+        const std::string n = std::to_string((p - 1) % 3 + 1);
+        const std::string text = pdf_text(pdf, p);
+        for (const std::string &word : {"margin" + n, "body" + n + "line0", "body" + n + "line1"})
+            EXPECT_NE(text.find(word), std::string::npos) << "page " << p << " lacks " << word << ":\n" << text;
+    }
 }
 
 TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)

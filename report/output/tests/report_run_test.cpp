@@ -229,6 +229,59 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
 }
 
+// Two copies: the test build keeps one page resident, so the second copy reads every page back
+// from the page file, and pdftoppm shows each of its pages with the same pixels as the first
+// copy's, which were drawn as they were made.
+TEST_P(SampleReport, PagesReadBackFromThePageFileLookTheSameAsWhenMade)
+{
+    ASSERT_EQ(run("copies.pdf", connect(), "destype=file desformat=PDF copies=2"), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/copies.pdf";
+    const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
+    ASSERT_EQ(pages % 2, 0);
+    ASSERT_GE(pages, 4);
+    int status = -1;
+    run_command("pdftoppm -r 40 '" + pdf + "' '" + folder + "/copy'", &status);
+    ASSERT_EQ(status, 0);
+    const int width = pages >= 10 ? 2 : 1;
+    const auto picture = [&](int n) {
+        std::string number = std::to_string(n);
+        return folder + "/copy-" + std::string(size_t(width) - std::min(number.size(), size_t(width)), '0') + number + ".ppm";
+    };
+    for (int p = 1; p <= pages / 2; ++p) {
+        const std::string made = picture(p), read_back = picture(p + pages / 2);
+        const std::string differ = run_command("compare -metric AE '" + made + "' '" + read_back + "' null: 2>&1");
+        EXPECT_EQ(differ, "0") << "page " << p;
+        // The body's texts are there: the page is more than its margin.
+        EXPECT_NE(run_command("pdftotext -f " + std::to_string(p + pages / 2) + " -l " + std::to_string(p + pages / 2) +
+                              " -layout '" + pdf + "' - | grep -c -E '[0-9],?[0-9]*\\.[0-9]{2}'"),
+                  "0\n")
+            << "page " << p + pages / 2;
+    }
+}
+
+// A file destination given an empty DESNAME on the command line: the output run's own
+// message for a file it cannot name, and nothing written.
+TEST_P(SampleReport, AnEmptyFileNameGivesTheOutputRunsMessage)
+{
+    const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
+    const struct {
+        const char *destination;
+        const char *message;
+    } cases[] = {
+        {"destype=file desformat=PDF", "KVX-0110: "},
+        {"destype=file desformat=HTML", "KVX-0110: "},
+        {"destype=file mode=character", "KVX-1803: "},
+    };
+    for (const auto &c : cases) {
+        std::remove((folder + "/tarvex.log").c_str());
+        EXPECT_EQ(run("", connect(), c.destination, printers), 1) << c.destination;
+        const std::string log = slurp(folder + "/tarvex.log");
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.destination << "\n" << log;
+        EXPECT_EQ(log.find("KVX-4232"), std::string::npos) << c.destination << "\n" << log;
+        EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c -e quendal-out -e '\\.pdf$' -e '\\.htm' -e '\\.lis$'"), "0\n") << c.destination;
+    }
+}
+
 // Printed in bitmap mode: the graphics system draws the pages onto the toolkit's printer, here
 // its PDF printer writing DESNAME, then the default printer spooling the job. A DESNAME that
 // names no printer prints nothing.

@@ -86,27 +86,34 @@ protected:
         return page;
     }
 
-    // What a page shows: every object's class and place, and the texts.
+    // What a page shows: every object's class and place, and the texts; a group nested in a
+    // panel shows its members in braces.
     std::string picture(fmt_page *page)
     {
         std::string out;
-        for (int p = 0; p < page->panel_count; ++p) {
-            vg_object **members = nullptr;
-            int32_t count = 0;
-            EXPECT_LT(gob_get_group_children(run->rc, ctx, page->panels[p], &members, &count), 0xC0000000u);
-            for (int32_t i = 0; i < count; ++i) {
-                vg_object *o = members[i];
-                if (o->cls == VG_CLASS_RECTANGLE) {
-                    const vg_rect &b = reinterpret_cast<vg_rectangle_object *>(o)->box;
-                    out += "rect " + std::to_string(b.x) + "," + std::to_string(b.y) + " w" +
-                           std::to_string(reinterpret_cast<vg_shape *>(o)->line_width) + ";";
-                } else if (o->cls == FMT_CLASS_YMFVT) {
-                    out += std::string("text ") + reinterpret_cast<ymfvt_object *>(o)->simple_text + ";";
-                }
+        for (int p = 0; p < page->panel_count; ++p)
+            out += members_of(page->panels[p]) + "|";
+        return out;
+    }
+    std::string members_of(vg_object *group)
+    {
+        std::string out;
+        vg_object **members = nullptr;
+        int32_t count = 0;
+        EXPECT_LT(gob_get_group_children(run->rc, ctx, group, &members, &count), 0xC0000000u);
+        for (int32_t i = 0; i < count; ++i) {
+            vg_object *o = members[i];
+            if (o->cls == VG_CLASS_RECTANGLE) {
+                const vg_rect &b = reinterpret_cast<vg_rectangle_object *>(o)->box;
+                out += "rect " + std::to_string(b.x) + "," + std::to_string(b.y) + " w" +
+                       std::to_string(reinterpret_cast<vg_shape *>(o)->line_width) + ";";
+            } else if (o->cls == FMT_CLASS_YMFVT) {
+                out += std::string("text ") + reinterpret_cast<ymfvt_object *>(o)->simple_text + ";";
+            } else if (o->cls == VG_CLASS_GROUP) {
+                out += "{" + members_of(o) + "}";
             }
-            rmem_free(run->rc, members);
-            out += "|";
         }
+        rmem_free(run->rc, members);
         return out;
     }
 };
@@ -192,4 +199,46 @@ TEST_F(PageCache, FiveHundredPagesKeepTheObjectMemoryFlat)
     ASSERT_EQ(page_touch_cached(cache, 0, pages[137]), 0u);
     EXPECT_EQ(picture(pages[137]).substr(0, 19), "rect 138000,0 w138;");
     EXPECT_EQ(counter.live, live_at_ten);
+}
+
+// A body page keeps its body objects in a group of their own inside the panel group, as the
+// report run builds it. Drawing moves each panel to the origin and back without marking the
+// page changed; the nested group must come back whole on every load, not only the first.
+TEST_F(PageCache, GroupsNestedInAPanelComeBackOnEveryLoad)
+{
+    std::vector<std::string> shown;
+    for (int n = 1; n <= 3; ++n) {
+        fmt_page *page = make_page(n, 1);
+        for (int p = 0; p < page->panel_count; ++p) {
+            vgog_record g{};
+            g.base.mask = 0x80 | 0x800 | 0x1000;
+            g.base.cls = VG_CLASS_GROUP;
+            g.base.flag[3] = g.base.flag[4] = 1;
+            vg_object *body = nullptr;
+            ASSERT_EQ(vg_create(ctx, &body, &g) & 0xC0000000u, 0u);
+            ASSERT_EQ(vgogsa(ctx, page->panels[p], &body, 1, 0) & 0xC0000000u, 0u);
+            vgoh_record t{};
+            t.base.mask = 0x80;
+            t.base.cls = FMT_CLASS_YMFVT;
+            vg_object *text = nullptr;
+            ASSERT_EQ(vg_create(ctx, &text, &t) & 0xC0000000u, 0u);
+            const std::string value = "Body " + std::to_string(n);
+            ymfvt_set_simple_text(ctx, reinterpret_cast<ymfvt_object *>(text), value.c_str(), 1, -100, 900);
+            ASSERT_EQ(vgogsa(ctx, body, &text, 1, 0) & 0xC0000000u, 0u);
+        }
+        shown.push_back(picture(page));
+    }
+    EXPECT_EQ(shown[1], "rect 2000,0 w2;text Page 2 panel 0;{text Body 2;}|"
+                        "rect 2000,500 w2;text Page 2 panel 1;{text Body 2;}|");
+    for (int copy = 0; copy < 3; ++copy)
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(page_touch_cached(cache, 0, pages[n]), 0u);
+            EXPECT_EQ(picture(pages[n]), shown[n]) << "copy " << copy << " page " << n;
+            for (int p = 0; p < pages[n]->panel_count; ++p) {
+                const vg_point there{-1000, -500}, back{1000, 500};
+                ASSERT_EQ(vg_move(ctx, pages[n]->panels[p], &there) & 0xC0000000u, 0u);
+                ASSERT_EQ(vg_boxes(ctx, pages[n]->panels[p], 3) & 0xC0000000u, 0u);
+                ASSERT_EQ(vg_move(ctx, pages[n]->panels[p], &back) & 0xC0000000u, 0u);
+            }
+        }
 }
