@@ -11,7 +11,8 @@
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
 //   text_files.cpp         deffile_read_text
 //   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
-//   module_catalogue.cpp   defmod_list_by_owner, defdb_lookup_module, defmod_list_find_name
+//   module_catalogue.cpp   defmod_list_by_owner, defdb_lookup_module, defmod_list_find_name,
+//                          defdb_close_cursors
 #pragma once
 
 #include <stdint.h>
@@ -180,6 +181,9 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
 std::vector<void *> defmod_list_by_owner(run_context *rc, ut_context *ctx, ros_store *st, uint32_t type_mask,
                                          int32_t own_only);
 void defdb_free_module_list(run_context *rc, ut_context *ctx, ros_store *st, std::vector<void *> &list);
+// Returns each cursor record of the list to the run's store session, the last first, and
+// destroys the list: none, which the caller stores back.
+ca_list *defdb_close_cursors(run_context *rc, ca_list *cursors);
 // A key field that is null or 0 is not compared; the first entry matching any given field.
 struct defmod_search_key {
     const char *name;

@@ -2,7 +2,7 @@
 // the open dialogs, and the lookup of one module by name and type.
 //
 // Entry points: defmod_list_by_owner, defdb_free_module_list, defdb_lookup_module,
-// defmod_list_find_name, defdb_find_own_module_id.
+// defmod_list_find_name, defdb_find_own_module_id, defdb_close_cursors.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -174,4 +174,16 @@ int32_t defdb_lookup_module(run_context *rc, ut_context *ctx, ros_store *st, std
     }
     if (arr) rosmaf(ctx, st, arr, bd);
     return 1;
+}
+
+ca_list *defdb_close_cursors(run_context *rc, ca_list *cursors)
+{
+    if (!cursors)
+        return nullptr;
+    auto *ctx = static_cast<ut_context *>(rc->store_context);
+    auto *st = static_cast<ros_store *>(rc->store);
+    for (int32_t i = calpnitems(rc->ca, cursors); i-- > 0;)
+        rosmfr(ctx, st, reinterpret_cast<void *>(calpitem(rc->ca, cursors, i)));
+    calpdestroy(rc->ca, cursors);
+    return nullptr;
 }

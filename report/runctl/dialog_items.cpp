@@ -57,8 +57,19 @@ int32_t code_message(int32_t code)
     case 1: return 22181;
     case 2: return 10381;
     case 3: return 22171;
+    case 16: return 10500;
     default: return code >= 10 && code <= 15 ? 22172 + (code - 10) : 0;
     }
+}
+
+// A pop list shows the texts; `selected` is -1 for none. No text at all empties it.
+int32_t show_pick_list(run_context *rc, ui_view *item, const std::vector<std::string> &texts, int32_t selected)
+{
+    std::vector<const char *> pointers;
+    for (const std::string &t : texts) pointers.push_back(t.c_str());
+    item_poplist_set_list(rc, item, pointers.data(), int32_t(pointers.size()));
+    item_poplist_set_index(rc, item, texts.empty() ? -1 : selected);
+    return texts.empty() ? -1 : selected;
 }
 
 }  // namespace
@@ -258,6 +269,41 @@ void item_fill_list_from_messages(run_context *rc, ui_view *item, const int32_t 
     std::vector<const char *> pointers;
     for (const std::string &t : texts) pointers.push_back(t.c_str());
     item_textlist_set_items(rc, item, pointers.data(), int32_t(pointers.size()), selected);
+}
+
+int32_t rtm_fill_poplist(run_context *rc, ui_view *item, const int32_t *codes, int32_t count, ca_list *objects,
+                         int32_t current)
+{
+    std::vector<std::string> texts;
+    int32_t selected = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t number = code_message(codes[i]);
+        texts.push_back(number ? msg_text(rc, number) : "");
+        if (selected < 0 && codes[i] == current) selected = i;
+    }
+    const int32_t n = objects ? calpnitems(rc->ca, objects) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto *object = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i));
+        std::string name;
+        texts.push_back(object_name(rc, object, name));
+        if (selected < 0 && object_item_id(rc, object) == current) selected = int32_t(texts.size()) - 1;
+    }
+    return show_pick_list(rc, item, texts, selected);
+}
+
+int32_t rtm_fill_poplist_texts(run_context *rc, ui_view *item, const char *const *texts, int32_t count,
+                               ca_list *handles, int32_t offset)
+{
+    std::vector<std::string> all;
+    for (int32_t i = 0; i < count; ++i) all.push_back(texts[i] ? texts[i] : "");
+    const int32_t n = handles ? calpnitems(rc->ca, handles) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, handles, i));
+        const char *t = h ? static_cast<const char *>(defmem_lock(rc, h)) : nullptr;
+        all.push_back(t ? t : "");
+        if (t) defmem_unlock(rc, h);
+    }
+    return show_pick_list(rc, item, all, count + offset);
 }
 
 void dlg_get_access_prefs(const run_preferences *prefs, int32_t *database, uint32_t *kinds)

@@ -12,7 +12,8 @@
 //                      fe_decorate_text, fe_kind_flag, fe_dm_*
 //   dialog_items.cpp   item_select_all_text, item_insert_file_text, item_write_text_to_file,
 //                      item_has_value, item_field_get_text_cached, item_poplist_swap_index,
-//                      item_fill_list_from_messages, dlg_get_access_prefs,
+//                      item_fill_list_from_messages, rtm_fill_poplist,
+//                      rtm_fill_poplist_texts, dlg_get_access_prefs,
 //                      fe_label_from_name, fe_append_text, conv_report_error_stack_text
 //   about.cpp          fe_about_versions, fe_version_status_text, fe_unpack_version,
 //                      fe_db_client_version,
@@ -129,6 +130,16 @@ int32_t item_poplist_swap_index(run_context *rc, ui_view *item, int32_t index);
 // selects the first entry whose value (an object's item id, a code) equals `value`.
 void item_fill_list_from_messages(run_context *rc, ui_view *item, const int32_t *codes, int32_t count,
                                   ca_list *objects, int32_t value);
+// Pick lists: a pop list of one message text per code (1 the report, 2 the page, 3 the
+// current date, 10-15 the page numbers and totals, 16 a summary) followed by the objects'
+// names; the first entry whose code or item id equals `current` is selected and its index
+// answered, -1 when none matches or there is no entry (the list is then emptied).
+int32_t rtm_fill_poplist(run_context *rc, ui_view *item, const int32_t *codes, int32_t count, ca_list *objects,
+                         int32_t current);
+// The same with given texts followed by the texts of the handles; entry count + offset is
+// selected and answered, -1 when there is no entry.
+int32_t rtm_fill_poplist_texts(run_context *rc, ui_view *item, const char *const *texts, int32_t count,
+                               ca_list *handles, int32_t offset);
 // The database flag and the file dialog's kind flags of the run's preference flags.
 void dlg_get_access_prefs(const run_preferences *prefs, int32_t *database, uint32_t *kinds);
 // "EMP_NAME" gives "Emp Name": words of letters and digits, capitalised, one blank apart.

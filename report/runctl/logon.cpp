@@ -101,6 +101,9 @@ int32_t fe_logon(run_context *rc, const char *connect)
 
 int32_t fe_logoff(run_context *rc)
 {
+    if (rc->store)
+        for (ca_list *&cursors : rc->store_cursors)
+            cursors = defdb_close_cursors(rc, cursors);
     if (rc->own_logon && rc->database) {
         auto *lda = static_cast<upi_logon_area *>(rc->database);
         upilof(lda);

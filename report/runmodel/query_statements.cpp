@@ -3,8 +3,11 @@
 // text or as sort keys by which the data cache matches parent and child records, the ORDER
 // BY text made from the query's sort keys, and the array size.
 //
-// Entry points: rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by,
-// rtq_link_operator_code.
+// A query whose rows the calling product passes as a data parameter gets a data cursor of
+// the tools integration instead, with descriptors for its select positions.
+//
+// Entry points: rtq_open_statement, rtq_close_data_cursor, rtq_add_break_sort_key,
+// rtq_build_order_by, rtq_link_operator_code.
 #include <stdio.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 
 #include "ca_sqltok.h"
 #include "definition.h"
+#include "jorvane.h"
 #include "query_files.h"
 #include "run_model.h"
 
@@ -84,7 +88,42 @@ void free_conditions(ca_context *context, ros_condition *conditions, size_t coun
     std::free(conditions);
 }
 
+// The descriptors the data cursor fills: one per select position, named by the column's
+// select expression, text (long text for a long column) of the column's width.
+void make_data_columns(rtm_query &query, std::vector<nndt_column *> &by_position)
+{
+    uint16_t count = 0;
+    for (rtm_column *c : query.keys.columns)
+        if (c->kind == RTM_COL_DATABASE)
+            count = std::max(count, c->select_position);
+    by_position.assign(count, nullptr);
+    for (rtm_column *c : query.keys.columns) {
+        if (c->kind != RTM_COL_DATABASE || !c->select_position || by_position[c->select_position - 1])
+            continue;
+        auto *d = new nndt_column;
+        d->type = c->value_type == 8 ? 8 : 1;
+        d->name = strdup(c->name.c_str());
+        d->max_size = c->width;
+        d->value = static_cast<uint8_t *>(calloc(size_t(c->width) + 1, 1));
+        by_position[c->select_position - 1] = d;
+        query.data_columns.push_back(d);
+    }
+}
+
 }  // namespace
+
+void rtq_close_data_cursor(rtm_model &, rtm_query &query)
+{
+    if (query.data_cursor)
+        nndtfre(query.data_cursor, 0);
+    query.data_cursor = nullptr;
+    for (nndt_column *d : query.data_columns) {
+        std::free(d->name);
+        std::free(d->value);
+        delete d;
+    }
+    query.data_columns.clear();
+}
 
 uint16_t rtq_link_operator_code(uint8_t op)
 {
@@ -170,12 +209,55 @@ std::string rtq_build_order_by(const rtm_model &, const rtm_key_set &keys, uint1
     return text;
 }
 
-int32_t rtq_open_statement(rtm_model &model, rtm_query &query)
+namespace {
+
+// The query's rows come from the calling product: no text and no connection are looked for,
+// links need the select items' branch names, which a data parameter does not give.
+int32_t open_data_cursor(rtm_model &model, rtm_query &query, const char *data_parameter)
+{
+    run_context *rc = model.rc;
+    const char *name = query.definition->name.c_str();
+    query.fed_by_data = 1;
+    if (query.first_group)
+        query.first_group->fed_by_data = 1;
+    uint32_t width = 0;
+    for (rtm_column *c : query.keys.columns)
+        width += c->width;
+    query.array_size = width ? std::max<uint32_t>(std::min<uint32_t>(model.array_option * 1024, 65535) / width, 1) : 1;
+    query.array_size = std::min<uint32_t>(query.array_size, 128);
+    if (query.link_child)
+        return rtm_fail(rc, 1257, name);
+    model.statement_texts[query.name].array_size = query.array_size;
+    std::vector<nndt_column *> by_position;
+    make_data_columns(query, by_position);
+    if (rc->busy)
+        rc->busy(rc, 0, 1);
+    const uint32_t r = nndtnew(model.context, model.context, data_parameter, model.data_caller, model.data_source,
+                               static_cast<uint16_t>(query.array_size), static_cast<uint16_t>(by_position.size()),
+                               by_position.empty() ? nullptr : by_position.data(), &query.data_cursor);
+    if (rc->busy)
+        rc->busy(rc, 0, 0);
+    if (r == NNDT_COLUMN_COUNT || r == NNDT_NO_MATCH)
+        return rtm_fail(rc, 1340, name);
+    if (r == NNDT_NO_MEMORY)
+        return rtm_fail(rc, 77, name);
+    if (r) {
+        err_set_pending(rc, ERR_KIND_COMMON, r);
+        return static_cast<int32_t>(r);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_parameter)
 {
     run_context *rc = model.rc;
     const rtm_defobj *d = query.definition;
     if (!d)
         return -1;
+    if (data_parameter)
+        return open_data_cursor(model, query, data_parameter);
     std::string text;
     if (const char *ext = d->t("EXT_QUERY"); ext && *ext) {
         if (int32_t r = rtm_read_external_query(rc, ext, text))

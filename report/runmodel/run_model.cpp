@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 
+#include "ca_cmdline.h"
 #include "definition.h"
 #include "run_model.h"
 
@@ -1153,15 +1154,24 @@ int32_t build_data_cache(Build &b)
             g->cross_keys = sets.back();
             g->key_set_number = n++;
         }
+        // The calling product's data parameters: pairs of query name and parameter name.
+        ca_list *pairs = b.rc->keywords ? caclgv(b.rc->ca, b.rc->keywords, msg_text(b.rc, 10237)) : nullptr;
+        const int32_t pair_items = pairs ? calpnitems(b.rc->ca, pairs) : 0;
         for (uint32_t qid : b.def.queries) {
             auto found = b.m.query_by_id.find(static_cast<int32_t>(qid));
             if (found == b.m.query_by_id.end())
                 return -1;
             rtm_query &q = *found->second;
-            if (int32_t r = rtq_open_statement(b.m, q))
+            const char *data_parameter = nullptr;
+            for (int32_t i = 0; i + 1 < pair_items && !data_parameter; i += 2)
+                if (defobj_compare_texts(b.rc, reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i)),
+                                         q.name.c_str()) == 0)
+                    data_parameter = reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i + 1));
+            if (int32_t r = rtq_open_statement(b.m, q, data_parameter))
                 return r;
-            if (int32_t r = rtq_collect_read_columns(b.m, q))
-                return r;
+            if (!data_parameter)
+                if (int32_t r = rtq_collect_read_columns(b.m, q))
+                    return r;
             sets.push_back(q.keys);
             q.key_set_number = n++;
         }
@@ -1391,9 +1401,11 @@ void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record
 
 rtm_model::~rtm_model()
 {
-    for (auto &q : queries)
+    for (auto &q : queries) {
         if (q->statement)
             rofree(session, q->statement, 1, nullptr);
+        rtq_close_data_cursor(*this, *q);
+    }
 }
 
 int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
@@ -1413,6 +1425,8 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
     m->array_option = settings.array_option;
     m->parameters = settings.parameters;
     m->server_kind = settings.server_kind;
+    m->data_source = settings.data_source;
+    m->data_caller = settings.data_caller;
     m->bitmap = settings.bitmap;
     m->run_flags = settings.run_flags;
     Build b{rc, *m, def};

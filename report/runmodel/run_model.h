@@ -63,6 +63,9 @@ ca_list *dm_collect_queries(run_context *rc, defhandle *module);
 
 struct rtm_group;
 struct rtm_query;
+struct nndt_cursor;
+struct nndt_column;
+struct nnip_provider;
 
 // Column kinds.
 enum {
@@ -178,6 +181,12 @@ struct rtm_query {
     uint32_t array_size = 0;
     std::vector<std::string> bind_names;  // of the statement: the text's and the link conditions'
     std::string text;                     // the query text as the statement takes it
+    // A query whose rows a calling product passes as a data parameter reads them through a
+    // data cursor of the tools integration instead of a statement; the cursor fills the
+    // descriptors of the query's select positions.
+    uint8_t fed_by_data = 0;
+    nndt_cursor *data_cursor = nullptr;
+    std::vector<nndt_column *> data_columns;
 };
 
 // One dimension group's place in a cross-product summary's dimension map.
@@ -197,6 +206,7 @@ struct rtm_group {
     std::vector<uint16_t> level_indexes;
     uint8_t lowest = 0;
     uint8_t break_source = 0;
+    uint8_t fed_by_data = 0;  // the first group of a query fed by a data parameter
     rtm_group *parent = nullptr;
     rtm_group *cross = nullptr;                // the cross-product group it is a dimension of
     std::vector<rtm_group *> dimensions;      // of a cross-product group
@@ -317,6 +327,10 @@ struct rtm_model {
     uint32_t long_chunk = 10 * 1024;
     ca_property_list *parameters = nullptr;
     int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
+    // The calling product's side of the run's tools-integration session: the source of the
+    // queries' data parameters (none when the run was not called with any).
+    const nnip_provider *data_source = nullptr;
+    uintptr_t data_caller = 0;
     // The statements' options as composed, kept for the trace: ORDER BY text and conditions.
     struct statement_text {
         std::string order_by;
@@ -342,6 +356,8 @@ struct rtm_build_settings {
     uint32_t array_option = 10;
     ca_property_list *parameters = nullptr;  // the run's parameter values by name
     int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
+    const nnip_provider *data_source = nullptr;
+    uintptr_t data_caller = 0;
 };
 
 int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
@@ -399,4 +415,7 @@ int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query);
 rtm_column *rtm_add_constant_column(rtm_model &model);
 // Builds the statement options of a query (text, link conditions, sort keys, ORDER BY) and,
 // with a session, opens it; 0 or a message number with the pending error set.
-int32_t rtq_open_statement(rtm_model &model, rtm_query &query);
+// `data_parameter`: the name under which the calling product passes the query's rows, or null.
+int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_parameter);
+// Frees a query's data cursor and the descriptors it filled.
+void rtq_close_data_cursor(rtm_model &model, rtm_query &query);

@@ -90,6 +90,41 @@ TEST_P(Catalogue, WithoutTheTableNothingIsFound)
     EXPECT_TRUE(none.empty());
 }
 
+// The store's memory calls with every freed block noted.
+struct FreeLog {
+    ut_context *ctx;
+    std::vector<void *> freed;
+};
+void *log_alloc(void *u, size_t n) { return srosmal(static_cast<FreeLog *>(u)->ctx, n); }
+void *log_realloc(void *u, void *b, size_t n) { return srosmra(static_cast<FreeLog *>(u)->ctx, b, n); }
+void log_free(void *u, void *b)
+{
+    static_cast<FreeLog *>(u)->freed.push_back(b);
+    srosmfr(static_cast<FreeLog *>(u)->ctx, b);
+}
+void log_lock(void *u) { srosmlk(static_cast<FreeLog *>(u)->ctx); }
+void log_unlock(void *u) { srosmul(static_cast<FreeLog *>(u)->ctx); }
+
+TEST_P(Catalogue, CursorListsGoBackToTheStoreLastFirst)
+{
+    FreeLog log{ctx, {}};
+    ASSERT_EQ(rosmst(ctx, st, &log, log_alloc, log_realloc, log_free, log_lock, log_unlock), 1);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    ca_list *cursors = calpcreate(run.rc->ca, 0, nullptr);
+    std::vector<void *> made;
+    for (int i = 0; i < 3; ++i) {
+        made.push_back(rosmal(ctx, st, 48));
+        calpinsert(run.rc->ca, cursors, -2, reinterpret_cast<uintptr_t>(made.back()));
+    }
+    EXPECT_EQ(defdb_close_cursors(run.rc, cursors), nullptr);
+    EXPECT_EQ(log.freed, (std::vector<void *>{made[2], made[1], made[0]}));
+    EXPECT_EQ(defdb_close_cursors(run.rc, nullptr), nullptr) << "no list: nothing to close";
+    EXPECT_EQ(log.freed.size(), 3u);
+    ASSERT_EQ(rosmst(ctx, st, ctx, srosmal, srosmra, srosmfr, srosmlk, srosmul), 1);
+    run.rc->store = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Catalogue, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace

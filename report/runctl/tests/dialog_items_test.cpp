@@ -464,6 +464,73 @@ TEST_F(DialogItems, ListsFilledFromTypeCodesWithTheValuePreselected)
     EXPECT_EQ(item_textlist_get_index(rc, list), -1);
 }
 
+// A pick list: code texts, then the objects' names; the entry of the current code or item id.
+TEST_F(DialogItems, PickListsShowCodesAndObjectsWithTheCurrentOneSelected)
+{
+    defhandle *module = defmod_new(rc, "pick", 1);
+    ASSERT_NE(module, nullptr);
+    ca_list *objects = calpcreate(rc->ca, 0, nullptr);
+    uint32_t ids[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        defhandle *q = nullptr;
+        defobj_create(rc, module, DEFK_QUERY, &q);
+        ASSERT_NE(q, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, q));
+        h->name = defmem_strdup(rc, i ? "Q_DEPT" : "Q_EMP");
+        ids[i] = h->item_id;
+        defmem_unlock(rc, q);
+        calpinsert(rc->ca, objects, -2, reinterpret_cast<uintptr_t>(q));
+    }
+    auto entries = [&](ui_view *p) {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_poplist_get_list(rc, p, &texts, &count);
+        std::string all;
+        for (int32_t i = 0; i < count; ++i) {
+            all += std::string(texts[i]) + ";";
+            fe_free_string(rc, &texts[i]);
+        }
+        rmem_free(rc, texts);
+        return all;
+    };
+    ui_view *drop = pop_list(0);
+    ui_view *edit = pop_list(1, 40);
+    const int32_t codes[] = {1, 2, 3, 16};
+    struct {
+        int32_t current;
+        int32_t selected;
+    } cases[] = {{2, 1}, {16, 3}, {int32_t(ids[1]), 5}, {int32_t(ids[0]), 4}, {77, -1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(rtm_fill_poplist(rc, edit, codes, 4, objects, c.current), c.selected) << c.current;
+        EXPECT_EQ(item_poplist_get_index(rc, edit), c.selected) << c.current;
+    }
+    EXPECT_EQ(entries(edit), "Report;USER;Current Date;Summary;Q_EMP;Q_DEPT;");
+    EXPECT_EQ(rtm_fill_poplist(rc, drop, codes + 1, 1, objects, int32_t(ids[0])), 1);
+    EXPECT_EQ(item_poplist_get_index(rc, drop), 1);
+    EXPECT_EQ(entries(drop), "USER;Q_EMP;Q_DEPT;");
+
+    EXPECT_EQ(rtm_fill_poplist(rc, edit, codes, 0, nullptr, 1), -1);
+    EXPECT_EQ(entries(edit), "") << "no code and no object empty the list";
+    EXPECT_EQ(item_poplist_get_index(rc, edit), -1);
+
+    // Given texts, then the texts of handles: entry count + offset is selected.
+    ca_list *handles = calpcreate(rc->ca, 0, nullptr);
+    for (const char *t : {"second", "third"})
+        calpinsert(rc->ca, handles, -2, reinterpret_cast<uintptr_t>(defmem_strdup(rc, t)));
+    const char *const given[] = {"first"};
+    EXPECT_EQ(rtm_fill_poplist_texts(rc, drop, given, 1, handles, 1), 2);
+    EXPECT_EQ(entries(drop), "first;second;third;");
+    EXPECT_EQ(item_poplist_get_index(rc, drop), 2);
+    EXPECT_EQ(rtm_fill_poplist_texts(rc, drop, nullptr, 0, nullptr, 0), -1);
+    EXPECT_EQ(entries(drop), "");
+    for (int32_t i = 0; i < calpnitems(rc->ca, handles); ++i)
+        defmem_free(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, handles, i)));
+    calpdestroy(rc->ca, handles);
+    calpdestroy(rc->ca, objects);
+    defmod_free(rc, module);
+    EXPECT_EQ(ca_errors(), 0);
+}
+
 TEST_F(DialogItems, AccessPreferencesGiveTheDatabaseFlagAndFileKinds)
 {
     struct {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ca_cmdline.h"
+#include "jorvane.h"
 #include "query_session.h"
 #include "runmodel_fixture.h"
 
@@ -383,6 +385,134 @@ TEST(RunStatements, ArraySizeFollowsTheWidthOfTheQueryRecord)
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(build(run, d, model), 0) << run.shown();
     EXPECT_EQ(model->statement_texts.at("Q").array_size, 320u);
+}
+
+// The calling product's side of a data parameter: its columns described, its rows fetched
+// in batches into the buffers the data cursor hands over.
+struct DataSource {
+    std::vector<std::pair<std::string, uint32_t>> columns;  // text columns: name, size
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> asked;  // the parameter names asked for
+    nnip_provider provider;
+    DataSource()
+    {
+        provider.user = this;
+        provider.describe = [](void *u, const char *query, uint16_t from, uint16_t *count, uint32_t *sizes,
+                               uint8_t *types, char **names, uint32_t *name_lengths, uint8_t *, uint8_t *) -> int32_t {
+            auto *self = static_cast<DataSource *>(u);
+            self->asked.push_back(query);
+            if (from > self->columns.size())
+                return int32_t(NNIP_NO_MORE_COLUMNS);
+            uint16_t n = 0;
+            for (size_t i = from - 1; i < self->columns.size() && n < *count; ++i, ++n) {
+                sizes[n] = self->columns[i].second;
+                types[n] = 1;
+                std::strcpy(names[n], self->columns[i].first.c_str());
+                name_lengths[n] = uint32_t(self->columns[i].first.size());
+            }
+            *count = n;
+            return 0;
+        };
+        provider.fetch_rows = [](void *u, const char *, uint32_t first, uint16_t columns, uint16_t *count,
+                                 const uint32_t *, const uint8_t *, void **buffers, uint32_t *lengths,
+                                 int8_t *indicators) -> int32_t {
+            auto *self = static_cast<DataSource *>(u);
+            uint16_t n = 0;
+            for (size_t r = first - 1; r < self->rows.size() && n < *count; ++r, ++n)
+                for (uint16_t c = 0; c < columns; ++c) {
+                    const std::string &v = self->rows[r][c];
+                    std::memcpy(buffers[n * columns + c], v.data(), v.size());
+                    lengths[n * columns + c] = uint32_t(v.size());
+                    indicators[n * columns + c] = 0;
+                }
+            *count = n;
+            return n ? 0 : int32_t(NNIP_NO_MORE_ROWS);
+        };
+    }
+};
+
+// The run's QUERIES keyword pairing query names with the data parameters that feed them.
+struct QueriesKeyword {
+    run_context *rc;
+    ca_option option{};
+    QueriesKeyword(run_context *run, std::vector<const char *> pairs) : rc(run)
+    {
+        option.name = const_cast<char *>("QUERIES");
+        option.values = calpcreate(rc->ca, 0, nullptr);
+        for (const char *p : pairs)
+            calpinsert(rc->ca, option.values, -2, reinterpret_cast<uintptr_t>(p));
+        rc->keywords = calpcreate(rc->ca, 0, nullptr);
+        calpinsert(rc->ca, rc->keywords, -2, reinterpret_cast<uintptr_t>(&option));
+    }
+    ~QueriesKeyword()
+    {
+        calpdestroy(rc->ca, option.values);
+        calpdestroy(rc->ca, rc->keywords);
+        rc->keywords = nullptr;
+    }
+};
+
+TEST(RunStatements, DataParameterFeedsTheQueryThroughTheCallersRows)
+{
+    ModelRun run;
+    QueriesKeyword queries(run.rc, {"Q_DEPT", "DP_OTHER", "Q", "DP_EMP"});
+    DataSource source;
+    source.columns = {{"a", 10}, {"b", 20}, {"c", 2}};
+    source.rows = {{"SMITH", "CLERK", "10"}, {"ALLEN", "SALESMAN", "30"}};
+    DefBuilder d;
+    rtm_defobj &q = d.query("Q", "select a, b, c from t", {"a", "b", "c"});
+    rtm_defobj &g = d.group(q, "G");
+    d.db_column(g, "a", 0, 10);
+    d.db_column(g, "b", 0, 20);
+    d.db_column(g, "c", 0, 2);
+    rtm_build_settings s;
+    s.data_source = &source.provider;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model, s), 0) << run.shown();
+    rtm_query &rq = *model->query_by_id.at(int32_t(q.item_id));
+    EXPECT_EQ(rq.array_size, 128u) << "65535 / 32 bytes, then at most 128 rows";
+    EXPECT_EQ(rq.fed_by_data, 1);
+    EXPECT_EQ(rq.first_group->fed_by_data, 1);
+    EXPECT_EQ(rq.statement, nullptr);
+    EXPECT_EQ(source.asked, (std::vector<std::string>{"DP_EMP"}));
+    ASSERT_NE(rq.data_cursor, nullptr);
+    ASSERT_EQ(rq.data_columns.size(), 3u);
+    std::vector<std::string> seen;
+    int32_t row = 0;
+    while (nndtnxt(rq.data_cursor, &row) == 0 && row > 0)
+        for (nndt_column *c : rq.data_columns)
+            seen.push_back(std::string(reinterpret_cast<const char *>(c->value), c->length - 1));
+    EXPECT_EQ(seen, (std::vector<std::string>{"SMITH", "CLERK", "10", "ALLEN", "SALESMAN", "30"}));
+}
+
+TEST(RunStatements, DataParameterRefusals)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, uint32_t>> columns;
+        bool linked;
+        int32_t status;
+        std::string shown;
+    } cases[] = {
+        {"one column too many", {{"deptno", 2}, {"dname", 14}, {"loc", 13}}, false, 1340,
+         "KVX-1340: The data parameter passed for query Q_DEPT does not match its columns."},
+        {"a column of another name", {{"deptno", 2}, {"name", 14}}, false, 1340,
+         "KVX-1340: The data parameter passed for query Q_DEPT does not match its columns."},
+        {"the child of a link", {{"deptno", 2}, {"job", 9}, {"ename", 10}}, true, 1257,
+         "KVX-1257: Query Q_EMP takes its rows from a data parameter and cannot be linked to another query."},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        QueriesKeyword queries(run.rc, {c.linked ? "Q_EMP" : "Q_DEPT", "DP"});
+        DataSource source;
+        source.columns = c.columns;
+        LinkedReport r;
+        rtm_build_settings s;
+        s.data_source = &source.provider;
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(build(run, r.d, model, s), c.status) << c.what;
+        EXPECT_EQ(run.shown(), c.shown) << c.what;
+    }
 }
 
 TEST(RunStatements, StartWithLinkNeedsAServerThatHasIt)
