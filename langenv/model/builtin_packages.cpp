@@ -140,17 +140,40 @@ uint32_t encoded(const std::string &prefix, int32_t offset)
 } // namespace
 
 // ---- A host's own packages
+//
+// The list holds three words a package: its name, its specification (kept for the compiles of
+// units that use it) and, while the package waits for a compile that names it, its body (an
+// empty text for a package without one); that word is 0 once the package is compiled.
 
-// The specification a host gave for a package of its own, or null.
-const char *dep_host_package_source(dep_session_context *cx, const char *name)
+namespace {
+
+constexpr int32_t kHostWords = 3;
+
+char *host_word(dep_session_context *cx, int32_t at)
 {
-    for (int32_t i = 0; cx->host_packages && i < calpnitems(cx->context, cx->host_packages); i += 2)
-        if (std::strcmp(reinterpret_cast<const char *>(calpitem(cx->context, cx->host_packages, i)), name) == 0)
-            return reinterpret_cast<const char *>(calpitem(cx->context, cx->host_packages, i + 1));
-    return nullptr;
+    return reinterpret_cast<char *>(calpitem(cx->context, cx->host_packages, at));
 }
 
-int32_t depcxpackage(dep_session *session, const char *name, const char *specification, const char *body)
+// Compiles the waiting host package whose entry starts at `at`: 0 or the error code, the
+// package waiting again after a failure.
+uint32_t compile_waiting(dep_session *session, int32_t at)
+{
+    dep_session_context *cx = dep_cx(session);
+    char *body = host_word(cx, at + 2);
+    // Cleared first: the package's own source names it again.
+    calpreplace(cx->context, cx->host_packages, at + 2, 0);
+    --cx->waiting_host_packages;
+    if (uint32_t status = compile_package(session, host_word(cx, at), host_word(cx, at + 1), *body ? body : nullptr)) {
+        calpreplace(cx->context, cx->host_packages, at + 2, reinterpret_cast<uintptr_t>(body));
+        ++cx->waiting_host_packages;
+        return status;
+    }
+    dep_free(cx->context, body);
+    return 0;
+}
+
+int32_t keep_host_package(dep_session *session, const char *name, const char *specification, const char *body,
+                          bool waits)
 {
     dep_session_context *cx = dep_cx(session);
     ca_context *c = cx->context;
@@ -158,23 +181,48 @@ int32_t depcxpackage(dep_session *session, const char *name, const char *specifi
         caxer1push(c, DEP_ERR_PACKAGE_SOURCE, name ? name : "");
         return static_cast<int32_t>(DEP_ERR_PACKAGE_SOURCE);
     }
-    // The specification is kept for the compiles of units that use the package.
-    char *kept_name = dep_strdup(c, name), *kept = dep_strdup(c, specification);
+    char *words[kHostWords] = {dep_strdup(c, name), dep_strdup(c, specification),
+                               waits ? dep_strdup(c, body ? body : "") : nullptr};
     if (!cx->host_packages)
         cx->host_packages = calpcreate(c, 0, nullptr);
-    if (!kept_name || !kept || !cx->host_packages ||
-        calpinsert(c, cx->host_packages, -2, reinterpret_cast<uintptr_t>(kept_name))) {
-        dep_free(c, kept_name);
-        dep_free(c, kept);
+    int32_t inserted = 0;
+    bool ok = words[0] && words[1] && (!waits || words[2]) && cx->host_packages;
+    while (ok && inserted < kHostWords)
+        if ((ok = calpinsert(c, cx->host_packages, -2, reinterpret_cast<uintptr_t>(words[inserted])) == 0))
+            ++inserted;
+    if (!ok) {
+        for (; inserted > 0; --inserted)
+            calpdelete(c, cx->host_packages, calpnitems(c, cx->host_packages) - 1);
+        for (char *word : words)
+            dep_free(c, word);
         return static_cast<int32_t>(caxercode(c));
     }
-    if (calpinsert(c, cx->host_packages, -2, reinterpret_cast<uintptr_t>(kept))) {
-        dep_free(c, kept);
-        calpdelete(c, cx->host_packages, calpnitems(c, cx->host_packages) - 1);
-        dep_free(c, kept_name);
-        return static_cast<int32_t>(caxercode(c));
+    if (waits) {
+        ++cx->waiting_host_packages;
+        return 0;
     }
-    return static_cast<int32_t>(compile_package(session, name, kept, body));
+    return static_cast<int32_t>(compile_package(session, name, words[1], body));
+}
+
+} // namespace
+
+// The specification a host gave for a package of its own, or null.
+const char *dep_host_package_source(dep_session_context *cx, const char *name)
+{
+    for (int32_t i = 0; cx->host_packages && i < calpnitems(cx->context, cx->host_packages); i += kHostWords)
+        if (std::strcmp(host_word(cx, i), name) == 0)
+            return host_word(cx, i + 1);
+    return nullptr;
+}
+
+int32_t depcxpackage(dep_session *session, const char *name, const char *specification, const char *body)
+{
+    return keep_host_package(session, name, specification, body, false);
+}
+
+int32_t depcxpackagewhennamed(dep_session *session, const char *name, const char *specification, const char *body)
+{
+    return keep_host_package(session, name, specification, body, true);
 }
 
 void dep_host_packages_free(dep_session_context *cx)
@@ -182,9 +230,10 @@ void dep_host_packages_free(dep_session_context *cx)
     if (!cx->host_packages)
         return;
     for (int32_t i = 0; i < calpnitems(cx->context, cx->host_packages); ++i)
-        dep_free(cx->context, reinterpret_cast<void *>(calpitem(cx->context, cx->host_packages, i)));
+        dep_free(cx->context, host_word(cx, i));
     calpdestroy(cx->context, cx->host_packages);
     cx->host_packages = nullptr;
+    cx->waiting_host_packages = 0;
 }
 
 // ---- TOOL_ENV
@@ -851,8 +900,9 @@ bool names_package(const std::string &source, const char *name)
 {
     auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
     const size_t n = std::strlen(name);
+    const int first = std::tolower(static_cast<unsigned char>(name[0]));
     for (size_t at = 0; at + n <= source.size(); ++at) {
-        if (strncasecmp(source.c_str() + at, name, n) != 0)
+        if (std::tolower(static_cast<unsigned char>(source[at])) != first || strncasecmp(source.c_str() + at, name, n) != 0)
             continue;
         if ((at == 0 || !word_char(source[at - 1])) && (at + n == source.size() || !word_char(source[at + n])))
             return true;
@@ -862,11 +912,11 @@ bool names_package(const std::string &source, const char *name)
 
 } // namespace
 
-uint32_t dep_compile_named_packages(dep_session *session, const std::string &source)
+uint32_t dep_compile_named_packages(dep_session *session, const std::string *source)
 {
     dep_session_context *cx = dep_cx(session);
     for (const package_name &p : kPackages) {
-        if (!(cx->waiting_packages & p.bit) || !names_package(source, p.name))
+        if (!(cx->waiting_packages & p.bit) || !source || !names_package(*source, p.name))
             continue;
         // Cleared first: the package's own source names it again.
         cx->waiting_packages &= ~p.bit;
@@ -875,6 +925,13 @@ uint32_t dep_compile_named_packages(dep_session *session, const std::string &sou
             return status;
         }
     }
+    // A host's waiting packages: those the source names, or all of them for a compile whose
+    // source the session does not hold.
+    for (int32_t at = 0; cx->waiting_host_packages > 0 && at < calpnitems(cx->context, cx->host_packages);
+         at += kHostWords)
+        if (host_word(cx, at + 2) && (!source || names_package(*source, host_word(cx, at))))
+            if (uint32_t status = compile_waiting(session, at))
+                return status;
     return 0;
 }
 

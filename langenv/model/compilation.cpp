@@ -73,7 +73,8 @@ library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime
     runtime_session *s = cx->handle;
     // The built-in packages the unit names join the session's library before it is compiled,
     // so that it is compiled and run against the same units.
-    if (cx->waiting_packages && cx->compile_source && dep_compile_named_packages(s, *cx->compile_source))
+    if ((cx->waiting_host_packages || (cx->waiting_packages && cx->compile_source)) &&
+        dep_compile_named_packages(s, cx->compile_source))
         return nullptr;
     compile_host host{};
     host.source_position = cx->compile_source ? cx->compile_source->c_str() : "";

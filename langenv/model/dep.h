@@ -1053,6 +1053,9 @@ typedef struct depcd_row {
 // it; its interface table the host registers itself (depcxregistericds). 0, or the common
 // area's error code (0x191F2182 for a name taken or missing).
 int32_t depcxpackage(dep_session *, const char *name, const char *specification, const char *body);
+// The same package kept uncompiled until a compile first names it (or a compile whose source
+// the session does not hold): a session whose units never use it never compiles it.
+int32_t depcxpackagewhennamed(dep_session *, const char *name, const char *specification, const char *body);
 int32_t dedenregistericds(dep_session *);
 int32_t dedteregistericds(dep_session *);
 void dedenget(void *call, uint32_t arguments);

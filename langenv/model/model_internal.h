@@ -80,7 +80,8 @@ struct dep_session_context {
     // first names it, so that a session whose code uses none of them never compiles them.
     uint32_t waiting_packages;
     ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
-    ca_list *host_packages;  // the host's own packages: name, then specification source
+    ca_list *host_packages;  // the host's own packages: name, specification, waiting body
+    int32_t waiting_host_packages;  // those of them not yet compiled
 };
 
 enum : uint8_t {
@@ -190,9 +191,10 @@ library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const s
 library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags);
 // The Quarro source of a built-in package's specification or body; null for none.
 const char *dep_package_source(const char *name, bool body);
-// Compiles into the session each waiting built-in package that the source names, so that a
-// unit is compiled against the packages the runtime will run: 0 or the error code.
-uint32_t dep_compile_named_packages(dep_session *session, const std::string &source);
+// Compiles into the session each waiting built-in or host package that the source names (for a
+// compile without a source, every waiting host package), so that a unit is compiled against
+// the packages the runtime will run: 0 or the error code.
+uint32_t dep_compile_named_packages(dep_session *session, const std::string *source);
 // Closes the files and frees the lists that the built-in packages left in the session.
 void dep_host_objects_free(dep_session_context *cx);
 // The specification source of a package the host compiled into the session, or null; and the

@@ -13,6 +13,7 @@
 // never change afterwards.
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -326,8 +327,13 @@ const rosStrcD *defdb_catalogue_descriptor()
 
 int32_t defdb_column_index(const rosStrcD *bd, const char *column)
 {
+    // Every row read or written looks its columns up here: the first letters are compared
+    // before the whole names.
+    const int first = std::toupper(static_cast<unsigned char>(column[0]));
     for (int32_t i = 0; i < bd->sdnflds; ++i)
-        if (strcasecmp(bd->sdfldsP[i].fdnameP, column) == 0) return i;
+        if (std::toupper(static_cast<unsigned char>(bd->sdfldsP[i].fdnameP[0])) == first &&
+            strcasecmp(bd->sdfldsP[i].fdnameP, column) == 0)
+            return i;
     return -1;
 }
 

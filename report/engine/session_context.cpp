@@ -325,9 +325,10 @@ uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out)
             return fail(top_or(rc, kNoMemory));
     if (uint32_t e = depcxregistericds(session, GUQ_INTERFACE_GROUP, guq_interface_table, GUQ_INTERFACE_COUNT))
         return fail(e);
-    // GUQ is compiled from its source into the session, so that the report's units compile
-    // against it and the runtime finds its code.
-    if (depcxpackage(session, "GUQ", guq_specification_text, guq_body_text))
+    // GUQ is compiled from its source into the session when a unit first names it, so that the
+    // report's units compile against it and the runtime finds its code; a run whose units never
+    // name it does not compile it.
+    if (depcxpackagewhennamed(session, "GUQ", guq_specification_text, guq_body_text))
         return fail(top_or(rc, kNoMemory));
     *out = session;
     return 0;

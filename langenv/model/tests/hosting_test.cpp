@@ -937,6 +937,38 @@ TEST(BuiltinPackages, HostPackagesCompileIntoTheSession)
     EXPECT_EQ(depcxpackage(h.session, "TEXT_IO", spec, body), 0x191F2182);
 }
 
+// A host package that waits for a unit naming it: kept uncompiled (a body that cannot compile
+// does not stop the units that never name it), compiled by the first unit that names it in any
+// case, and then used with its state like one compiled at once; a longer name holding its
+// name, or a package of the same name given again, does not count.
+TEST(BuiltinPackages, HostPackageWaitsForAUnitNamingIt)
+{
+    const char *spec = "PACKAGE GUQ_LATE IS\n counter QRO_INTEGER := 0;\n FUNCTION greet (who VARCHAR2) RETURN VARCHAR2;\nEND;\n";
+    const char *body = "PACKAGE BODY GUQ_LATE IS\n FUNCTION greet (who VARCHAR2) RETURN VARCHAR2 IS\n BEGIN\n"
+                       "  counter := counter + 1;\n  RETURN 'hi ' || who;\n END;\nEND;\n";
+    const char *broken = "PACKAGE BODY GUQ_LATE IS\n FUNCTION greet (who VARCHAR2) RETURN VARCHAR2 IS\n BEGIN\n"
+                         "  RETURN nowhere;\n END;\nEND;\n";
+    struct Case {
+        const char *body, *declarations, *statements, *noted;
+    } const cases[] = {
+        {broken, " guq_later QRO_INTEGER := 3;\n", " notei(guq_later);\n", "3"},
+        {body, "", " note(guq_late.greet('ann'));\n note(Guq_Late.greet('bo'));\n notei(GUQ_LATE.counter);\n",
+         "hi ann hi bo 2"},
+    };
+    for (const Case &c : cases) {
+        HostSession h(nullptr);
+        ASSERT_EQ(depcxpackagewhennamed(h.session, "GUQ_LATE", spec, c.body), 0) << h.stack();
+        EXPECT_EQ(noted_run(h, c.declarations, c.statements), c.noted) << c.statements;
+        EXPECT_EQ(depcxpackagewhennamed(h.session, "GUQ_LATE", spec, body), 0x191F2182);
+    }
+    // The unit naming a package that cannot compile fails, and so does the next one naming it.
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxpackagewhennamed(h.session, "GUQ_LATE", spec, broken), 0) << h.stack();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(deppucompile(h.context, h.unit("PROCEDURE p IS\n s VARCHAR2(9);\nBEGIN\n s := GUQ_LATE.greet('x');\nEND;\n")),
+                  0u);
+}
+
 } // namespace
 
 // A host's own operations table given to a running session replaces the session's: the runtime
