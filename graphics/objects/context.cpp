@@ -220,6 +220,7 @@ vg_status base_rotate(vg_context *ctx, vg_object *o, const vg_point *c, int32_t 
 
 vg_status vgulvg(vg_context *ctx) {
     vgfnde(ctx);
+    vgtxde(ctx);
     if (ctx->editor.release)
         ctx->editor.release(ctx);
     vgagde(ctx);

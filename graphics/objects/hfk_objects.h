@@ -93,6 +93,39 @@ typedef struct vg_text_pool {
     void *host;
 } vg_text_pool;
 
+// A row of the context's string table, laid out as the store's string record: three words the
+// store fills from the module's own columns, the group, the string id (the row's place + 1),
+// the long-field id (0), the text (a copy, none when empty), its byte length and its
+// character set.
+typedef struct vg_string_row {
+    uint32_t reserved[3];
+    uint32_t group;
+    uint32_t number;
+    uint32_t long_id;
+    char *text;
+    uint16_t length;
+    uint16_t charset;
+} vg_string_row;
+
+// The texts of a drawing's runs kept apart from its stored records while a module is saved or
+// loaded: row pointers, grown 32 at a time, and their count.
+typedef struct vg_string_table {
+    vg_string_row **rows;
+    uint32_t count;
+} vg_string_table;
+
+typedef struct ui_colour ui_colour;
+// A palette with names: its name, a name and a toolkit colour per entry, and the display class
+// and colour model that loaded colours take.
+typedef struct vg_named_palette {
+    vg_string name;
+    vg_string *names;
+    ui_colour *values;
+    uint16_t count;
+    uint8_t display_class;
+    int32_t colour_model;
+} vg_named_palette;
+
 // The context's palette record: the toolkit colour map given to pixmaps, and the colour
 // indexes whose second is the background of exported images.
 typedef struct vg_palette {
@@ -122,10 +155,15 @@ typedef struct vg_editor_calls {
     // and the window zoomed and drawn again.
     vg_status (*switch_views)(vg_context *ctx, void *window, int32_t direction);
     // What the editor keeps in a context and gives back when the host is done with it: its
-    // text-tool entries, its colour table's contents and its command manager's observers.
+    // colour table's contents and its command manager's observers.
     void (*release)(vg_context *ctx);
     // An alert with an "ok" button showing a text as it is (a store's error text).
     vg_status (*alert_text)(vg_context *ctx, const char *text);
+    // A loaded palette's colours: with install set they become the context's palette (the
+    // context takes them over) and `b` is remapped to it; with install clear the context keeps
+    // its palette and `a` is remapped into it.
+    vg_status (*map_colours)(vg_context *ctx, ui_colour *values, uint16_t count, vg_object *a, vg_object *b,
+                             int install);
 } vg_editor_calls;
 
 struct vg_context {
@@ -177,6 +215,13 @@ struct vg_context {
     void *message_host;
     vg_text_pool text_pool;
     vg_editor_calls editor;
+    // Storage: the run texts of a module being saved or loaded; the palette a drawing module
+    // keeps with its tree (null when the host keeps none); hooks called after a tree is
+    // flattened into the pool behind `derived` and after one is built from the record there.
+    vg_string_table strings;
+    vg_named_palette *named_palette;
+    vg_status (*save_hook)(vg_context *ctx, vg_object *root, vg_context *derived, uint8_t *record);
+    vg_status (*load_hook)(vg_context *derived, const uint8_t *record, vg_context *ctx, vg_object *root);
     // Bytes a load from the stored form may still read and build: bounds the work that shared
     // or cyclic references in an outside record can cause.
     uint32_t stored_budget;
@@ -520,9 +565,25 @@ vg_status vgutium(vg_context *ctx, vgu_pool **pool, const void *colours, uint16_
 void vguclim(vg_context *ctx, vg_object *const *objects, const vg_rect *rects, int32_t count, void *view,
              const vg_rect *limits, const char *message_name, void *argument, int32_t *answer);
 
-// The last call a host makes on a context: its font table, the editor's state and the table of
-// images and their renderings are released; the record itself stays with the host.
+// The last call a host makes on a context: its font table, its string table, the editor's
+// state and the table of images and their renderings are released; the record itself stays with
+// the host.
 vg_status vgulvg(vg_context *ctx);
+
+// ---- String table --------------------------------------------------------------------------------
+// vgtxgh appends a copy of a text (length -1: NUL-terminated) with its character set and gives
+// its 0-based place; a text longer than a row's 16-bit length is refused (VG_STORE_FAILED).
+// vgtxgt gives a new copy of a row's text (none when empty) and its length, vgtxgcs its character
+// set; a place outside the table is refused (VG_BAD_STORED_RECORD), as the places come from
+// stored records. vgtxde frees every row and the table. A failed allocation frees the whole
+// table.
+enum { VG_STORE_FAILED = 0xDFFF06A8u }; // fatal 1704
+vg_status vgtxgh(vg_context *ctx, const char *text, int32_t length, uint32_t charset, int32_t *index);
+vg_status vgtxgt(vg_context *ctx, int32_t index, char **text, int32_t *length);
+vg_status vgtxgcs(vg_context *ctx, int32_t index, uint32_t *charset);
+vg_status vgtxde(vg_context *ctx);
+// The context's string table as the text pool of stored records of kinds 1 and 2.
+vg_text_pool vg_string_table_pool(vg_context *ctx);
 
 // ---- Debug printing ----------------------------------------------------------------------------
 // Each class's attributes as labelled lines on the stream; a missing object prints nothing and

@@ -2,7 +2,7 @@
 //
 //   vgitst   flattens a tree into a pool and writes it as the long field of a VG_DRAWING row
 //   vgitlt   reads that long field back into a pool and builds the tree from it
-//   vgitmst, vgitmlt, vgitmdt   a module's content: tree, fonts and images
+//   vgitmst, vgitmlt, vgitmdt   a module's content: tree, palette, fonts, images and strings
 //   vgitsvg, vgitlvg, vgitdvg   the module operations: lookup, content, commit, close
 #include <cstring>
 
@@ -23,6 +23,53 @@ vg_status open_pool(vg_context *ctx, vg_context *derived, vgu_pool *pool)
     void *pad = nullptr;
     if (status == 0)
         status = vg_alloc(derived, &pad, 4);
+    return status;
+}
+
+// The runs' texts of a tree being flattened or built go through the context's string table,
+// whatever text pool the host keeps, for as long as this lives.
+class string_table_in_use {
+public:
+    explicit string_table_in_use(vg_context *ctx) : ctx(ctx), saved(ctx->text_pool)
+    {
+        ctx->text_pool = vg_string_table_pool(ctx);
+    }
+    ~string_table_in_use() { ctx->text_pool = saved; }
+    string_table_in_use(const string_table_in_use &) = delete;
+    string_table_in_use &operator=(const string_table_in_use &) = delete;
+
+private:
+    vg_context *ctx;
+    vg_text_pool saved;
+};
+
+// A loaded palette: with install set it becomes the context's named palette (names, the module's
+// name and colours) and the document is remapped to it; with install clear the context keeps
+// its palette, the tree is remapped into it, and the loaded names and colours are dropped.
+vg_status install_palette(vg_context *ctx, vgit_palette &loaded, int install, const vg_string *module_name,
+                          vg_object *root, vg_object *document)
+{
+    vg_status status = 0;
+    vg_named_palette *own = ctx->named_palette;
+    if (install && own) {
+        vg_string name{};
+        if (module_name)
+            vgehfk(&status, vgusu2u(&ctx->util, module_name, &name));
+        vgit_free_palette(ctx, own);
+        own->names = loaded.names;
+        own->values = loaded.values;
+        own->count = loaded.count;
+        own->name = name;
+        loaded.names = nullptr;
+        loaded.values = nullptr;
+        if (ctx->editor.map_colours)
+            vgehfk(&status, ctx->editor.map_colours(ctx, own->values, own->count, root, document, 1));
+        return status;
+    }
+    if (ctx->editor.map_colours)
+        vgehfk(&status, ctx->editor.map_colours(ctx, loaded.values, loaded.count, root, document, 0));
+    loaded.name = {nullptr, 0, 0};
+    vgit_free_palette(ctx, &loaded);
     return status;
 }
 
@@ -78,7 +125,8 @@ uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t len
     const uint32_t in_last = length - (length - 1) / pool->block_size * pool->block_size;
     pool->bytes_left = pool->block_size - in_last;
     std::memset(pool->current->data + in_last, 0, pool->bytes_left);
-    return vg_load(derived, pool->first->data + 8, ctx, root, 5);
+    string_table_in_use strings(ctx);
+    return vg_load(derived, pool->first->data + 8, ctx, root, 2);
 }
 
 uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
@@ -98,8 +146,12 @@ uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *o
     vgu_pool pool{};
     vgehfk(&status, open_pool(ctx, &derived, &pool));
     uint8_t *stored = nullptr;
-    if (!vg_is_fatal(status))
-        vgehfk(&status, vg_store(ctx, root, &derived, &stored, 4));
+    if (!vg_is_fatal(status)) {
+        string_table_in_use strings(ctx);
+        vgehfk(&status, vg_store(ctx, root, &derived, &stored, 1));
+    }
+    if (!vg_is_fatal(status) && ctx->save_hook)
+        vgehfk(&status, ctx->save_hook(ctx, root, &derived, stored));
     // The loader finds the root at byte 8: a tree whose root record went elsewhere cannot be
     // read back, so it is not written.
     if (!vg_is_fatal(status) && (!stored || stored != pool.first->data + 8))
@@ -154,34 +206,45 @@ uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *o
     }
     if (!vg_is_fatal(status))
         vgehfk(&status, vgit_tree_from_field(ctx, &derived, length, root));
+    if (!vg_is_fatal(status) && *root && ctx->load_hook)
+        vgehfk(&status, ctx->load_hook(&derived, pool.first->data + 8, ctx, *root));
     vg_pool_release(&derived);
     return status;
 }
 
 uint32_t vgitmst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
-                 int32_t itemid, vg_object *root, uint8_t flags, uint16_t compression)
+                 int32_t itemid, vg_object *root, uint8_t flags, int delete_strings_first, uint16_t compression)
 {
     vg_status status = vgitst(ctx, location, owner, modid, itemid, root);
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_PALETTE) && ctx->named_palette)
+        vgehfk(&status, vgitsc(ctx, location, ctx->named_palette, owner, modid, itemid));
     if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_FONTS))
         vgehfk(&status, vgitsf(ctx, location, owner, modid, itemid));
     if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_IMAGES))
         vgehfk(&status, vgitsai(ctx, location, owner, modid, itemid, compression));
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_STRINGS))
+        vgehfk(&status, vgitse(ctx, location, owner, modid, itemid, delete_strings_first));
+    // The texts flattening collected live only until they are written.
+    vgtxde(ctx);
     return status;
 }
 
 uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
-                 int32_t itemid, uint8_t flags, vg_object **root)
+                 int32_t itemid, int install_palette_flag, vg_object **root, vg_object *document, uint8_t flags,
+                 const vg_string *module_name)
 {
     *root = nullptr;
     uint16_t *map = nullptr;
     uint16_t images = 0;
     vg_status status = 0;
+    if (flags & VGIT_CONTENT_STRINGS)
+        status = vgitle(ctx, location, owner, modid, itemid);
     // The tree's runs name the fonts by their places in the module's own table: it is read into
     // a table of its own, stands in for the context's while the tree is built, and is merged
     // into the context's afterwards, the runs renumbered.
     vg_font_table fonts{nullptr, 0};
-    if (flags & VGIT_CONTENT_FONTS)
-        status = vgitlf(ctx, location, owner, modid, itemid, &fonts);
+    if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_FONTS))
+        vgehfk(&status, vgitlf(ctx, location, owner, modid, itemid, &fonts));
     if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_IMAGES))
         vgehfk(&status, vgitlai(ctx, location, owner, modid, itemid, &map, &images));
     vg_font_table *const own = ctx->fonts;
@@ -208,6 +271,21 @@ uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *
         vg_free(ctx, font_map);
     }
     vgit_free_fonts(ctx, &fonts);
+    // The strings live only while the tree is built.
+    vgtxde(ctx);
+    if (!vg_is_fatal(status) && *root && (flags & VGIT_CONTENT_PALETTE)) {
+        vgit_palette loaded{};
+        int none = 0;
+        const uint32_t read = vgit_palette_rows(ctx, location, owner, modid, itemid, &loaded, &none);
+        // A drawing saved from a context that kept no palette has no palette rows.
+        if (!none) {
+            vgehfk(&status, read);
+            if (!vg_is_fatal(status))
+                vgehfk(&status, install_palette(ctx, loaded, install_palette_flag, module_name, *root, document));
+            else
+                vgit_free_palette(ctx, &loaded);
+        }
+    }
     // The tree names images by their stored ids: give it the indexes they have now, then count
     // their uses anew.
     if (!vg_is_fatal(status) && *root && images > 0) {
@@ -225,7 +303,11 @@ uint32_t vgitmdt(vg_context *ctx, const vgit_location *location, const uint8_t *
                  int32_t itemid, uint8_t flags)
 {
     ut_context *tk = ctx->util.toolkit;
-    vg_status status = vgitdt(&ctx->util, location, owner, modid, itemid);
+    vg_status status = 0;
+    if (flags & VGIT_CONTENT_STRINGS)
+        status = vgitde(ctx, location, owner, modid, itemid);
+    if (!vg_is_fatal(status))
+        vgehfk(&status, vgitdt(&ctx->util, location, owner, modid, itemid));
     // A store file makes a table with the first row of its kind: a module that never had
     // fonts, a palette or images has no rows of them to remove.
     if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_FONTS) &&
@@ -247,10 +329,11 @@ uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name
     const uint32_t found = vgitgid(&ctx->util, location, VGIT_SAVE, name->text, "vg ", "drawing", &modid, owner);
     if (found != 0)
         return found;
-    return vgit_finish(ctx, location, vgitmst(ctx, location, owner, modid, 0, root, VGIT_CONTENT_ALL, 0));
+    return vgit_finish(ctx, location, vgitmst(ctx, location, owner, modid, 0, root, VGIT_CONTENT_ALL, 1, 0));
 }
 
-uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object **root)
+uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, int install_palette,
+                 vg_object *document, vg_object **root)
 {
     *root = nullptr;
     uint8_t owner[260];
@@ -259,7 +342,8 @@ uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name
     const uint32_t found = vgitgid(&ctx->util, location, VGIT_OPEN, name->text, "vg ", "drawing", &modid, owner);
     if (found != 0)
         return found;
-    uint32_t status = vgitmlt(ctx, location, owner, modid, 0, VGIT_CONTENT_ALL, root);
+    uint32_t status =
+        vgitmlt(ctx, location, owner, modid, 0, install_palette, root, document, VGIT_CONTENT_ALL, name);
     if (roscls(ctx->util.toolkit, location->store) != 1)
         vgehfk(&status, failed);
     location->store = nullptr;

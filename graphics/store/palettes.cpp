@@ -119,11 +119,22 @@ uint32_t vgitsc(vg_context *ctx, const vgit_location *location, const vgit_palet
 uint32_t vgitlc(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid, vgit_palette *palette)
 {
+    int none = 0;
+    const uint32_t status = vgit_palette_rows(ctx, location, owner, modid, itemid, palette, &none);
+    return none ? failed : status;
+}
+
+uint32_t vgit_palette_rows(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                           int32_t itemid, vgit_palette *palette, int *none)
+{
     palette->values = nullptr;
     palette->names = nullptr;
     palette->count = 0;
-    if (!has_table(ctx, location))
+    *none = 0;
+    if (!has_table(ctx, location)) {
+        *none = location->kind != VGIT_DATABASE_STORE;
         return failed;
+    }
     rosQPred preds[3];
     rosQDesc query{0, 0, preds};
     if (vgit_item_query(tk(ctx), location, &query, owner, &modid, &itemid) != 0)
@@ -135,6 +146,7 @@ uint32_t vgitlc(vg_context *ctx, const vgit_location *location, const uint8_t *o
     const int32_t found =
         vgitfet(tk(ctx), location, location->store, vgitcltb, &rows, vgitcbd, vgitcbf, &query, vgitidx);
     const long count = found == 1 && rows ? rows->count : 0;
+    *none = found == -101 || (found == 1 && count == 0);
     // Saves refuse a palette over 256 colours, so more rows are not a palette this store wrote.
     if (count < 1 || count > VGIT_PALETTE_MAX) {
         if (rows)

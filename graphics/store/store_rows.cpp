@@ -168,6 +168,10 @@ int32_t vgittcr(ut_context *ctx, const vgit_location *location, ros_store *store
                 const char *table, const rosStrcD *const *dbset, const rosStrcD *const *fileset)
 {
     (void)names;
+    // A script that makes the store describes the table first, in the file layout.
+    if (vgit_scripting(location) &&
+        rosgds(ctx, static_cast<ros_script *>(location->script_output), table, fileset[0], nullptr) != 1)
+        return VGIT_STORE_FAILED;
     return rostcr(ctx, store, table, table, set_of(location, dbset, fileset, 0)) == 1 ? 0 : VGIT_STORE_FAILED;
 }
 
@@ -190,6 +194,14 @@ int32_t vgitdel(ut_context *ctx, const vgit_location *location, ros_store *store
 int32_t vgitins(ut_context *ctx, const vgit_location *location, ros_store *store, const char *const *names,
                 rosRArr *records, const rosStrcD *const *dbset, const rosStrcD *const *fileset)
 {
+    if (vgit_scripting(location)) {
+        // One definition block per record in place of the insert; none written is no failure.
+        int32_t written = 1;
+        for (long i = 0; i < records->count; ++i)
+            written = rosgdf(ctx, static_cast<ros_script *>(location->script_output), records->recP[i], fileset[0],
+                             names[0]);
+        return written == 1 ? 0 : VGIT_STORE_FAILED;
+    }
     return rosins(ctx, store, names[0], records, set_of(location, dbset, fileset, 0)) == 1 ? 0 : VGIT_STORE_FAILED;
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "hasquel.h"
+#include "hfk_objects.h"
 #include "ros.h"
 
 #ifdef __cplusplus
@@ -29,6 +30,12 @@ typedef struct vgit_location {
     uint8_t script_flag;
     void *script_output;
 } vgit_location;
+
+// Script mode: definition blocks written to the script output in place of inserts.
+static inline int vgit_scripting(const vgit_location *location)
+{
+    return location->script_flag && location->script_output;
+}
 
 // The graphics versions that pick the table layouts: 20008, 20006, 20007, 20008.
 extern const int32_t vgitvers[4];
@@ -228,15 +235,18 @@ int32_t vgit_fetch_drawings(ut_context *ctx, const vgit_location *location, cons
 typedef struct vg_context vg_context;
 typedef struct vg_object vg_object;
 // A drawing's object tree, flattened into a block pool whose blocks make the long field of the
-// module's VG_DRAWING row (byte 8 starts the root's record), and built back from it. A save into
-// a database store first removes the item's earlier rows and long fields; a load needs exactly
-// one row.
+// module's VG_DRAWING row (byte 8 starts the root's record), and built back from it; the runs'
+// texts go into the context's string table and are taken from it by place. A save into a
+// database store first removes the item's earlier rows and long fields; a load needs exactly
+// one row. The context's save hook is called after the tree is flattened, its load hook after
+// the tree is built.
 uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid, vg_object *root);
 uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid, vg_object **root);
 // Builds the tree from a long field read into the pool behind `derived` (length bytes from the
-// start of its first block): the root's record at byte 8; a shorter field holds no tree.
+// start of its first block): the root's record at byte 8, its runs' texts taken from the
+// context's string table; a shorter field holds no tree.
 uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root);
 typedef struct vg_font_table vg_font_table;
 // A context's font table as the module's VG_FONT rows (FONTID = the entry's place, COUNT its
@@ -252,18 +262,10 @@ uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *o
                 int32_t itemid);
 // Frees a table read by vgitlf: the face names and the entries.
 void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts);
-// A palette as the store keeps it: its name, a name and a toolkit colour per entry (at most
-// VGIT_PALETTE_MAX), and the display class and colour model that loaded colours take.
-typedef struct ui_colour ui_colour;
+// A palette as the store keeps it: the object model's palette with names (at most
+// VGIT_PALETTE_MAX colours).
 enum { VGIT_PALETTE_MAX = 256 };
-typedef struct vgit_palette {
-    vg_string name;
-    vg_string *names;
-    ui_colour *values;
-    uint16_t count;
-    uint8_t display_class;
-    int32_t colour_model;
-} vgit_palette;
+typedef vg_named_palette vgit_palette;
 // A palette as the module's VG_COLOR rows (CELLID = the colour's place), saved in place of the
 // item's earlier rows in a database store; a palette over VGIT_PALETTE_MAX colours is refused.
 // Loading reads the rows in CELLID order into new colours and names (converted into the
@@ -276,6 +278,9 @@ uint32_t vgitlc(vg_context *ctx, const vgit_location *location, const uint8_t *o
                 int32_t itemid, vgit_palette *palette);
 uint32_t vgitdc(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid);
+// vgitlc that tells a module without palette rows (none set, VGIT_STORE_FAILED) from a failure.
+uint32_t vgit_palette_rows(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                           int32_t itemid, vgit_palette *palette, int *none);
 uint32_t vgitsco(vg_context *ctx, vgit_location *location, const vg_string *name, const vgit_palette *palette);
 uint32_t vgitlco(vg_context *ctx, vgit_location *location, const vg_string *name, vgit_palette *palette);
 uint32_t vgitdco(vg_context *ctx, vgit_location *location, const vg_string *name);
@@ -309,10 +314,28 @@ uint32_t vgitsim(vg_context *ctx, vgit_location *location, const vg_string *name
                  uint16_t compression);
 uint32_t vgitlim(vg_context *ctx, vgit_location *location, const vg_string *name, uint16_t *index);
 uint32_t vgitdim(vg_context *ctx, vgit_location *location, const vg_string *name);
-// A drawing module's content by flags: the tree always, then its palette rows, fonts and images.
-// Saving writes the tree, the context's fonts and its used images; loading puts the stored
-// images into the context's image table, builds the tree with its image objects naming their
-// new indexes and counts their uses; deleting removes every kind of row the module has.
+// A drawing module's strings: the context's string table (the texts flattening collected) as
+// rows of the store's string table under the module and group, the module's earlier strings of
+// every group removed first in a database store when asked; in script mode one definition block
+// per row. Loading reads a group's rows in string-id order into the context's string table,
+// from "ROSSTRINGS_" and the runtime's language abbreviation when that table has them, else
+// from ROSSTRINGS; a module without strings leaves the table as it is. Removing takes a group's
+// rows (every group's for -1).
+uint32_t vgitse(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid, int32_t group,
+                int delete_first);
+uint32_t vgitle(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t group);
+uint32_t vgitde(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t group);
+// A drawing module's content by flags: the tree always, then its palette rows (the context's
+// named palette, when it has one), fonts, images and strings. Saving flattens the tree with its
+// run texts in the context's string table and writes them as the module's strings; loading
+// reads the strings before the tree, the fonts into a table of their own merged afterwards, puts
+// the stored images into the context's image table, builds the tree with its image objects
+// naming their new indexes and counts their uses. A loaded palette with install set becomes the
+// context's (names, name and colours) and `document` is remapped to it through the editor;
+// with install clear the tree is remapped into the context's palette and the loaded colours are
+// dropped. Deleting removes every kind of row the module has.
 enum {
     VGIT_CONTENT_PALETTE = 1,
     VGIT_CONTENT_FONTS = 2,
@@ -321,9 +344,10 @@ enum {
     VGIT_CONTENT_ALL = 15
 };
 uint32_t vgitmst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
-                 int32_t itemid, vg_object *root, uint8_t flags, uint16_t compression);
+                 int32_t itemid, vg_object *root, uint8_t flags, int delete_strings_first, uint16_t compression);
 uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
-                 int32_t itemid, uint8_t flags, vg_object **root);
+                 int32_t itemid, int install_palette, vg_object **root, vg_object *document, uint8_t flags,
+                 const vg_string *module_name);
 uint32_t vgitmdt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                  int32_t itemid, uint8_t flags);
 // A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
@@ -331,7 +355,8 @@ uint32_t vgitmdt(vg_context *ctx, const vgit_location *location, const uint8_t *
 // commit on success, else roll back; each closes the store, and a failed commit is rolled back
 // before the close so that the store is never left with a half-written module.
 uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object *root);
-uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object **root);
+uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, int install_palette,
+                 vg_object *document, vg_object **root);
 uint32_t vgitdvg(vg_context *ctx, vgit_location *location, const vg_string *name);
 
 #ifdef __cplusplus

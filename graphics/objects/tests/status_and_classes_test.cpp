@@ -42,6 +42,10 @@ TEST(StatusWords, MessageNamesDependOnSeverity) {
         {0x9FFF044Du, "vgegtlkt"}, {0x9FFF03EBu, "vgeirdc"},  {0x5FFF03EBu, nullptr},
         {0x9FFF02BDu, "vgeicgmi"}, {0x9FFF0321u, "vgeifile"}, {0xDFFF06A6u, "vgeimem"},
         {0x9FFF0762u, "vgeicgme"}, {0x5FFF0065u, nullptr},    {0x9FFF00CDu, nullptr},
+        // The metafile reader's and writer's own: bad alignment, height and extent; a face the
+        // font list lacks, too many colours or faces for a picture.
+        {0x9FFF02CDu, "vgeicgmi"}, {0x9FFF02CEu, "vgeicgmi"}, {0x9FFF02CFu, "vgeicgmi"},
+        {0xDFFF0714u, "vgeicgme"}, {0xDFFF0715u, "vgeicgme"}, {0xDFFF0716u, "vgeicgme"},
     };
     for (const auto &c : cases) {
         const char *name = vge_message_name(c.status);

@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (laid)
             std::memcpy(p, data + at, n);
     }
+    // The runs' texts come from the module's strings by place: a few are there, and places past
+    // them must be refused.
+    int32_t index = 0;
+    for (const char *text : {"first", "", "third run"})
+        vgtxgh(&ctx, text, -1, 0, &index);
     vg_object *root = nullptr;
     if (laid && vgit_tree_from_field(&ctx, &derived, uint32_t(size), &root) == 0 && root) {
         vgu_pool again_pool{};
@@ -62,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (root)
         vg_destroy(&ctx, root);
     vg_pool_release(&derived);
+    vgtxde(&ctx);
     vgfnde(&ctx);
     return 0;
 }

@@ -94,8 +94,10 @@ vg_object *drawing(vg_context *ctx)
     return root;
 }
 
-// The stored form of a tree as the long field holds it: the pool's blocks, whole but the last.
-std::vector<uint8_t> stored_form(vg_context *ctx, vg_object *root)
+// The stored form of a tree: the pool's blocks, whole but the last. Kind 4 keeps the runs'
+// texts in the blocks, so two trees with the same form are equal texts included; kind 1, as the
+// long field holds it, keeps them in the context's string table (emptied here).
+std::vector<uint8_t> stored_form(vg_context *ctx, vg_object *root, int32_t kind = 4)
 {
     vg_context derived{};
     vgu_pool pool{};
@@ -103,7 +105,11 @@ std::vector<uint8_t> stored_form(vg_context *ctx, vg_object *root)
     void *pad = nullptr;
     EXPECT_EQ(vg_alloc(&derived, &pad, 4), 0u);
     uint8_t *stored = nullptr;
-    EXPECT_EQ(vg_store(ctx, root, &derived, &stored, 4), 0u);
+    const vg_text_pool saved = ctx->text_pool;
+    ctx->text_pool = vg_string_table_pool(ctx);
+    EXPECT_EQ(vg_store(ctx, root, &derived, &stored, kind), 0u);
+    ctx->text_pool = saved;
+    vgtxde(ctx);
     std::vector<uint8_t> out;
     for (const vgu_block_node *n = pool.first; n; n = n->next)
         out.insert(out.end(), n->data, n->data + (n->next ? 64000 : 64000 - pool.bytes_left));
@@ -145,7 +151,7 @@ TEST_F(FileDrawingModule, SavedDrawingLoadsBackWithTheSameStoredForm)
     EXPECT_EQ(l.store, nullptr);
 
     vg_object *back = nullptr;
-    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(reinterpret_cast<vg_group *>(back)->count, 5);
     EXPECT_EQ(stored_form(&g.ctx, back), before);
@@ -155,12 +161,12 @@ TEST_F(FileDrawingModule, SavedDrawingLoadsBackWithTheSameStoredForm)
     // A delete removes the drawing row and its field: the module has no tree to load.
     ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
     EXPECT_EQ(l.store, nullptr);
-    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), failed);
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), failed);
     EXPECT_EQ(back, nullptr);
 
     // A missing file says so before any content is read.
     l.file_name = "none.vgs";
-    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0x5FFF01F6u);
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0x5FFF01F6u);
     EXPECT_EQ(back, nullptr);
     if (l.store)
         EXPECT_EQ(roscls(ctx, l.store), 1);
@@ -210,10 +216,10 @@ TEST_P(DatabaseDrawingModule, SaveLoadResaveAndDelete)
               (std::vector<std::string>{"SALES emp drawing"}));
     EXPECT_EQ(tool("select count(*) from VG_DRAWING where OWNER = 'SALES' and ITEMID = 0"),
               (std::vector<std::string>{"1"}));
-    // The field is the flattened tree itself, root record at byte 8.
+    // The field is the flattened tree itself, root record at byte 8, its texts kept apart.
     const std::string saved = long_field_hex("emp");
     std::string expected;
-    for (uint8_t b : before) {
+    for (uint8_t b : stored_form(&g.ctx, root, 1)) {
         static const char digits[] = "0123456789ABCDEF";
         expected += digits[b >> 4];
         expected += digits[b & 15];
@@ -223,7 +229,7 @@ TEST_P(DatabaseDrawingModule, SaveLoadResaveAndDelete)
     EXPECT_EQ(before[8], VG_CLASS_GROUP);
 
     vg_object *back = nullptr;
-    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(stored_form(&g.ctx, back), before);
 
@@ -236,7 +242,7 @@ TEST_P(DatabaseDrawingModule, SaveLoadResaveAndDelete)
 
     ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
     EXPECT_EQ(counts(), (std::vector<std::string>{"0 0 0"}));
-    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0x5FFF01FCu);
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0x5FFF01FCu);
     EXPECT_EQ(roscls(ctx, l.store), 1);
     EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
 }
@@ -271,7 +277,7 @@ TEST_P(DatabaseDrawingModule, DrawingOverSeveralBlocks)
     EXPECT_EQ(tool("select lflen from ROSLFDESC where lpageid = 0"),
               (std::vector<std::string>{std::to_string(before.size())}));
     vg_object *back = nullptr;
-    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(stored_form(&g.ctx, back), before);
     EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
@@ -288,7 +294,7 @@ TEST_P(DatabaseDrawingModule, LoadNeedsExactlyOneDrawingRow)
     tool("delete from VG_DRAWING");
     ASSERT_EQ(tool("select count(*) from VG_DRAWING"), (std::vector<std::string>{"0"}));
     vg_object *back = nullptr;
-    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), failed);
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), failed);
     EXPECT_EQ(back, nullptr);
     EXPECT_EQ(l.store, nullptr);
     EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
@@ -302,20 +308,25 @@ TEST_F(FileDrawingModule, FieldCutShortIsRefused)
 {
     Graphics g(ctx);
     vg_object *root = drawing(&g.ctx);
-    const std::vector<uint8_t> field = stored_form(&g.ctx, root);
+    const std::vector<uint8_t> field = stored_form(&g.ctx, root, 1);
     for (uint32_t length : {uint32_t(field.size()), uint32_t(field.size() / 2), 8u}) {
         SCOPED_TRACE(length);
         vg_context derived{};
         vgu_pool pool{};
         ASSERT_EQ(vg_pool_context(&g.ctx, &derived, &pool, 64000), 0u);
         std::memcpy(pool.first->data, field.data(), field.size());
+        // The module's strings, as a load reads them before the tree.
+        int32_t index = 0;
+        ASSERT_EQ(vgtxgh(&g.ctx, "Quarterly sales", -1, 0, &index), 0u);
         vg_object *back = nullptr;
         const uint32_t status = vgit_tree_from_field(&g.ctx, &derived, length, &back);
+        vgtxde(&g.ctx);
         if (length == field.size()) {
             EXPECT_EQ(status, 0u);
-            EXPECT_EQ(stored_form(&g.ctx, back), field);
+            EXPECT_EQ(stored_form(&g.ctx, back, 1), field);
+            expect_text(back, "Quarterly sales");
         } else if (back) {
-            EXPECT_NE(stored_form(&g.ctx, back), field);
+            EXPECT_NE(stored_form(&g.ctx, back, 1), field);
         } else {
             EXPECT_TRUE(status & 0x80000000u);
         }
@@ -729,7 +740,7 @@ TEST_P(DatabaseDrawingModule, DrawingCarriesItsImages)
     EXPECT_EQ(tool("select IMAGEID || ' ' || COUNT from VG_IMAGE"),
               (std::vector<std::string>{std::to_string(photo) + " 2"}));
     vg_object *back = nullptr;
-    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
     ASSERT_NE(back, nullptr);
     const auto *loaded = reinterpret_cast<vg_group *>(back);
     ASSERT_EQ(loaded->count, 2);
@@ -786,7 +797,7 @@ TEST_P(DatabaseDrawingModule, LoadedRunsKeepTheirFontsInAnotherContext)
     const vg_font_description c = described("Courier New", 800, 5);
     ASSERT_EQ(vgfngh(&other.ctx, nullptr, &courier, &c), 0u);
     vg_object *back = nullptr;
-    ASSERT_EQ(vgitlvg(&other.ctx, &l, &name, &back), 0u);
+    ASSERT_EQ(vgitlvg(&other.ctx, &l, &name, 0, nullptr, &back), 0u);
     ASSERT_NE(back, nullptr);
     const auto *loaded = reinterpret_cast<const vg_text_object *>(back);
     ASSERT_EQ(loaded->line_count, 1u);
@@ -801,4 +812,330 @@ TEST_P(DatabaseDrawingModule, LoadedRunsKeepTheirFontsInAnotherContext)
     EXPECT_EQ(other.ctx.fonts->count, 1 + saved_fonts);
     EXPECT_EQ(vg_destroy(&other.ctx, back), 0u);
     ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+}
+
+namespace {
+
+// A text of two runs, "Sales" and "by region", as a drawing of its own.
+vg_object *title(vg_context *ctx)
+{
+    char first[] = "Sales", second[] = "by region";
+    vgot_attribute_run runs[2] = {{first, nullptr, 5, 1, nullptr}, {second, nullptr, 9, 1, nullptr}};
+    vgot_attribute_line line{runs, 2};
+    auto text = record_of<vgot_record>(VG_CLASS_TEXT);
+    text.mask = 0x1 | 0x2 | 0x8;
+    text.lines = &line;
+    text.line_count = 1;
+    vg_object *root = nullptr;
+    EXPECT_FALSE(vg_create(ctx, &root, &text) & 0x80000000u);
+    return root;
+}
+
+std::vector<std::string> runs_of(vg_object *root)
+{
+    std::vector<std::string> out;
+    const auto *t = reinterpret_cast<const vg_text_object *>(root);
+    for (uint32_t i = 0; i < t->line_count; ++i)
+        for (uint32_t k = 0; k < t->lines[i].count; ++k)
+            out.emplace_back(t->lines[i].runs[k].text, t->lines[i].runs[k].length);
+    return out;
+}
+
+}  // namespace
+
+// The runs' texts are rows of the store's string table, one per run in string-id order, and not
+// part of the tree's long field; a second save replaces them, a delete removes them. A table of
+// the runtime's language ("ROSSTRINGS_US") with the module's rows gives the texts in that
+// language; without rows of the module the base table's texts come back.
+TEST_P(DatabaseDrawingModule, RunTextsAreTheModulesStrings)
+{
+    Graphics g(ctx);
+    vg_object *root = title(&g.ctx);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.title");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(g.ctx.strings.count, 0u);
+    const std::string text = GetParam() == Kind::sqlite ? "cast(str as text)" : "convert_from(str, 'UTF8')";
+    const std::string rows = "select owner || ' ' || groupid || ' ' || stringid || ' ' || lfid || ' ' || len || ' ' || " +
+                             text + " from ROSSTRINGS where modid = (select MODID from TOOL_MODULE) order by stringid";
+    EXPECT_EQ(tool(rows), (std::vector<std::string>{"SALES 0 1 0 5 Sales", "SALES 0 2 0 9 by region"}));
+    // The field names the texts by place only.
+    EXPECT_EQ(long_field_hex("title").find("627920726567696F6E"), std::string::npos);
+
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(runs_of(back), (std::vector<std::string>{"Sales", "by region"}));
+    EXPECT_EQ(g.ctx.strings.count, 0u);
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+
+    tool("create table ROSSTRINGS_US as select * from ROSSTRINGS where 1 = 0");
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
+    EXPECT_EQ(runs_of(back), (std::vector<std::string>{"Sales", "by region"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+    const std::string bytes = GetParam() == Kind::sqlite ? "cast('%s' as blob)" : "convert_to('%s', 'UTF8')";
+    for (const auto &[id, translated] : {std::pair{1, "Ventes"}, std::pair{2, "par zone"}}) {
+        char value[64];
+        std::snprintf(value, sizeof value, bytes.c_str(), translated);
+        tool("insert into ROSSTRINGS_US select owner, modid, groupid, stringid, lfid, " +
+             std::to_string(std::strlen(translated)) + ", cs, " + value + " from ROSSTRINGS where stringid = " +
+             std::to_string(id));
+    }
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
+    EXPECT_EQ(runs_of(back), (std::vector<std::string>{"Ventes", "par zone"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+    tool("drop table ROSSTRINGS_US");
+
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool("select count(*) from ROSSTRINGS"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+namespace {
+
+// What the context's save and load hooks and the editor's colour mapping were called with.
+struct Calls {
+    int saves = 0, loads = 0;
+    vg_object *saved_root = nullptr, *loaded_root = nullptr;
+    uint8_t saved_class = 0xFF, loaded_class = 0xFF;
+    bool record_at_byte_8 = false;
+    vg_status answer = 0;
+    int maps = 0, install = -1;
+    vg_object *a = nullptr, *b = nullptr;
+    std::vector<uint16_t> reds;
+} calls;
+
+vg_status save_hook(vg_context *, vg_object *root, vg_context *derived, uint8_t *record)
+{
+    ++calls.saves;
+    calls.saved_root = root;
+    calls.saved_class = record ? record[0] : 0xFF;
+    calls.record_at_byte_8 = record && record == derived->pool->first->data + 8;
+    return calls.answer;
+}
+
+vg_status load_hook(vg_context *, const uint8_t *record, vg_context *, vg_object *root)
+{
+    ++calls.loads;
+    calls.loaded_root = root;
+    calls.loaded_class = record ? record[0] : 0xFF;
+    return 0;
+}
+
+vg_status map_colours(vg_context *, ui_colour *values, uint16_t count, vg_object *a, vg_object *b, int install)
+{
+    ++calls.maps;
+    calls.install = install;
+    calls.a = a;
+    calls.b = b;
+    calls.reds.clear();
+    for (uint16_t i = 0; i < count; ++i)
+        calls.reds.push_back(values[i].red);
+    return 0;
+}
+
+}  // namespace
+
+// The save hook sees the flattened root's record at byte 8 of the pool, the load hook the record
+// it was built from and the new root; a save hook that fails the save leaves no module behind.
+TEST_P(DatabaseDrawingModule, SaveAndLoadHooks)
+{
+    Graphics g(ctx);
+    calls = {};
+    g.ctx.save_hook = save_hook;
+    g.ctx.load_hook = load_hook;
+    vg_object *root = drawing(&g.ctx);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.emp");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(calls.saves, 1);
+    EXPECT_EQ(calls.saved_root, root);
+    EXPECT_EQ(calls.saved_class, VG_CLASS_GROUP);
+    EXPECT_TRUE(calls.record_at_byte_8);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
+    EXPECT_EQ(calls.loads, 1);
+    EXPECT_EQ(calls.loaded_root, back);
+    EXPECT_EQ(calls.loaded_class, VG_CLASS_GROUP);
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+
+    calls.answer = VG_STORE_FAILED;
+    EXPECT_EQ(vgitsvg(&g.ctx, &l, &name, root), uint32_t(VG_STORE_FAILED));
+    EXPECT_EQ(g.ctx.strings.count, 0u);
+    EXPECT_EQ(tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_DRAWING) || ' ' || "
+                   "(select count(*) from ROSSTRINGS)"),
+              (std::vector<std::string>{"0 0 0"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+// A drawing keeps the context's named palette. Loaded with install set, the palette becomes the
+// loading context's (names, colours and the module's name) and the document is remapped to it;
+// with install clear the context keeps its own and the tree is remapped into it.
+TEST_P(DatabaseDrawingModule, LoadedPaletteIsInstalledOrMappedIn)
+{
+    Graphics g(ctx);
+    calls = {};
+    Palette saved({"red", "sea green", "white"});
+    g.ctx.named_palette = &saved.palette;
+    vg_object *root = title(&g.ctx);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.colours");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(tool("select count(*) from VG_COLOR where OWNER = 'SALES'"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+
+    Graphics other(ctx);
+    other.ctx.editor.map_colours = map_colours;
+    vgit_palette own{};
+    void *names = nullptr, *values = nullptr;
+    ASSERT_EQ(vg_alloc(&other.ctx, &names, sizeof(vg_string)), 0u);
+    ASSERT_EQ(vg_alloc(&other.ctx, &values, sizeof(ui_colour)), 0u);
+    own.names = static_cast<vg_string *>(names);
+    own.values = static_cast<ui_colour *>(values);
+    own.names[0] = {nullptr, 0, 0};
+    ASSERT_EQ(vgusu2u(&other.ctx.util, &name, &own.names[0]), 0u);
+    own.values[0] = ui_colour{};
+    own.values[0].red = 7;
+    own.count = 1;
+    other.ctx.named_palette = &own;
+    vg_object *document = title(&other.ctx);
+
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&other.ctx, &l, &name, 0, document, &back), 0u);
+    EXPECT_EQ(calls.maps, 1);
+    EXPECT_EQ(calls.install, 0);
+    EXPECT_EQ(calls.a, back);
+    EXPECT_EQ(calls.reds, (std::vector<uint16_t>{0, 257, 514}));
+    EXPECT_EQ(own.count, 1);
+    EXPECT_EQ(own.values[0].red, 7);
+    EXPECT_EQ(vg_destroy(&other.ctx, back), 0u);
+
+    ASSERT_EQ(vgitlvg(&other.ctx, &l, &name, 1, document, &back), 0u);
+    EXPECT_EQ(calls.maps, 2);
+    EXPECT_EQ(calls.install, 1);
+    EXPECT_EQ(calls.b, document);
+    ASSERT_EQ(own.count, 3);
+    EXPECT_EQ(std::string(own.names[1].text, size_t(own.names[1].length)), "sea green");
+    EXPECT_EQ(own.values[2].red, 514);
+    EXPECT_EQ(std::string(own.name.text, size_t(own.name.length)), "sales.colours");
+    EXPECT_EQ(vg_destroy(&other.ctx, back), 0u);
+    EXPECT_EQ(vg_destroy(&other.ctx, document), 0u);
+    vgit_free_palette(&other.ctx, &own);
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool("select count(*) from VG_COLOR"), (std::vector<std::string>{"0"}));
+}
+
+// A module whose strings were stored in the ungrouped format (group in the upper half of the
+// string id) gives back only its group's rows, their ids without the group.
+TEST_P(DatabaseDrawingModule, UngroupedStringFormatKeepsTheGroupsRows)
+{
+    Graphics g(ctx);
+    vg_object *root = title(&g.ctx);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.title");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+    // Group 1's first string beside group 0's two.
+    tool("update TOOL_MODULE set ROS_VER = 33570816");
+    tool("insert into ROSSTRINGS select owner, modid, 0, 65537, lfid, 5, cs, str from ROSSTRINGS where stringid = 1");
+    uint8_t owner[260];
+    int32_t modid = 0;
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_OPEN, "sales.title", "vg ", "drawing", &modid, owner), 0u);
+    ASSERT_EQ(vgitle(&g.ctx, &l, owner, modid, 0), 0u);
+    ASSERT_EQ(g.ctx.strings.count, 2u);
+    EXPECT_EQ(std::string(g.ctx.strings.rows[1]->text, g.ctx.strings.rows[1]->length), "by region");
+    EXPECT_EQ(g.ctx.strings.rows[1]->number, 2u);
+    ASSERT_EQ(vgitle(&g.ctx, &l, owner, modid, 1), 0u);
+    ASSERT_EQ(g.ctx.strings.count, 1u);
+    EXPECT_EQ(std::string(g.ctx.strings.rows[0]->text, g.ctx.strings.rows[0]->length), "Sales");
+    EXPECT_EQ(g.ctx.strings.rows[0]->number, 1u);
+    vgtxde(&g.ctx);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+}
+
+// In script mode the rows become definition blocks of the store's script (the table described
+// first) instead of inserts; the palette's blocks read back into a new store file give its rows.
+// A script flag without a script output inserts as usual.
+TEST_F(FileDrawingModule, ScriptModeWritesDefinitionBlocks)
+{
+    Graphics g(ctx);
+    Palette colours({"red", "sea green", "white"});
+    // Scripts name their keywords in the store: a store file opened with names.
+    const auto named = [&](const char *file) -> ros_store * {
+        ros_store *made = make(file);
+        if (!made || roscls(ctx, made) != 1)
+            return nullptr;
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_OPENMODE | rosOPT_STORAGEKIND;
+        o.flags = rosBE_FILE | rosBE_NAMED;
+        o.filename = file;
+        o.openmode = "w";
+        o.storagekind = "TS";
+        return rosopn(ctx, &o);
+    };
+    ros_store *store = named("script.vgs");
+    ASSERT_NE(store, nullptr);
+    vgit_location l{};
+    l.kind = VGIT_FILE_STORE;
+    l.store = store;
+    l.string_table = rosbdg(ctx, store, "ROSSTRINGS", 0x2005000);
+    ros_script *script = rosgin(ctx, store, -4, 1);
+    ASSERT_NE(script, nullptr);
+    const std::string path = folder.file("palette.txt");
+    ASSERT_EQ(rosgfoh(ctx, script, path.c_str(), "w", "a palette"), 1);
+    l.script_flag = 1;
+    l.script_output = script;
+    const uint8_t owner[] = {0, 0, 0};
+    ASSERT_EQ(vgitsc(&g.ctx, &l, &colours.palette, owner, 1, 0), 0u);
+    int32_t index = 0;
+    ASSERT_EQ(vgtxgh(&g.ctx, "Sales", -1, 0, &index), 0u);
+    ASSERT_EQ(vgtxgh(&g.ctx, "by region", -1, 0, &index), 0u);
+    ASSERT_EQ(vgitse(&g.ctx, &l, owner, 1, 0, 1), 0u);
+    EXPECT_EQ(g.ctx.strings.count, 0u);
+    EXPECT_EQ(rosgfcl(ctx, script), 1);
+    rosgtm(ctx, script);
+    rosRArr *rows = nullptr;
+    rosQDesc none{0, 0, nullptr};
+    EXPECT_EQ(rosfet(ctx, store, "VG_COLOR", &rows, &vgitcfbn, &none), -101) << "nothing was inserted";
+
+    const std::string text = run_command("cat '" + path + "'");
+    const auto count = [&](const std::string &what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("DESCRIBE  VG_COLOR"), 1u);
+    EXPECT_EQ(count("DEFINE  VG_COLOR"), 3u);
+    EXPECT_EQ(count("DEFINE  ROSSTRINGS"), 2u);
+
+    // The palette's part of the script made into a store of its own holds its rows.
+    const std::string palette_part = folder.file("palette_part.txt");
+    std::ofstream(palette_part) << text.substr(0, text.find("DEFINE  ROSSTRINGS"));
+    ros_store *copy = named("copy.vgs");
+    ASSERT_NE(copy, nullptr);
+    ros_script *reader = rosgin(ctx, copy, -4, 1);
+    ASSERT_EQ(rosgfop(ctx, reader, palette_part.c_str(), "r"), 1);
+    EXPECT_EQ(rosgpr(ctx, reader, -4, nullptr), 1) << text;
+    EXPECT_EQ(rosgfcl(ctx, reader), 1);
+    rosgtm(ctx, reader);
+    vgit_location read{};
+    read.kind = VGIT_FILE_STORE;
+    read.store = copy;
+    vgit_palette back{};
+    ASSERT_EQ(vgitlc(&g.ctx, &read, owner, 1, 0, &back), 0u);
+    ASSERT_EQ(back.count, 3);
+    EXPECT_EQ(std::string(back.names[1].text, size_t(back.names[1].length)), "sea green");
+    EXPECT_EQ(back.values[2].blue, 1542);
+    vgit_free_palette(&g.ctx, &back);
+    EXPECT_EQ(roscls(ctx, copy), 1);
+
+    l.script_output = nullptr;
+    ASSERT_EQ(vgitsc(&g.ctx, &l, &colours.palette, owner, 1, 0), 0u);
+    ASSERT_EQ(rosfet(ctx, store, "VG_COLOR", &rows, &vgitcfbn, &none), 1);
+    EXPECT_EQ(rows->count, 3);
+    vgitfe(ctx, store, rows, &vgitcfbn);
+    EXPECT_EQ(roscls(ctx, store), 1);
 }

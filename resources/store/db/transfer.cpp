@@ -399,7 +399,18 @@ int32_t column_transfer(ut_context *ctx, ros_store *st, const void *src, int nfi
         if (is_integer(t)) data = s + scratch_at(bd, i);
         if (is_pointer_type(t)) {
             data = static_cast<const uint8_t *>(get_ptr(s, f.fdoffs));
-            if (is_long(t)) length = rorbfl(ctx, bd, src, i);
+            // A long value's length is the field its maxl names; an integer field was fetched
+            // into its scratch slot, not into the record's place.
+            if (is_long(t)) {
+                const uint32_t at = f.fdmaxl;
+                if (at < (uint32_t)bd->sdnflds && is_integer(type_of(bd->sdfldsP[at]))) {
+                    int64_t fetched = 0;
+                    std::memcpy(&fetched, s + scratch_at(bd, (int)at), sizeof fetched);
+                    length = (long)fetched;
+                } else {
+                    length = rorbfl(ctx, bd, src, i);
+                }
+            }
             width = 65535;
         }
         if (!take_value(ctx, st, f, data, ind[n], length, width, static_cast<uint8_t *>(dst))) return rosNOMEM;
