@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 
 #include "win_module.h"
 
@@ -19,6 +22,22 @@ std::string library_file(const char *name)
     }
     for (char &c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return "lib" + base + ".so";
+}
+
+std::string folded(const char *text)
+{
+    std::string out = text ? text : "";
+    for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The text resources of module instances, by instance, type and name.
+using text_key = std::tuple<uint32_t, std::string, std::string>;
+std::mutex g_texts_lock;
+std::map<text_key, std::string> &texts()
+{
+    static std::map<text_key, std::string> table;
+    return table;
 }
 
 }  // namespace
@@ -46,4 +65,23 @@ void *win_module_entry(win_module *module, const char *entry)
 void win_module_free(win_module *module)
 {
     if (module) dlclose(module);
+}
+
+void win_module_add_text(uint32_t instance, const char *type, const char *name, const char *text)
+{
+    std::lock_guard<std::mutex> hold(g_texts_lock);
+    texts()[text_key{instance, folded(type), folded(name)}] = text ? text : "";
+}
+
+const char *win_module_text(uint32_t instance, const char *type, const char *name)
+{
+    std::lock_guard<std::mutex> hold(g_texts_lock);
+    auto found = texts().find(text_key{instance, folded(type), folded(name)});
+    return found == texts().end() ? nullptr : found->second.c_str();
+}
+
+void win_module_clear_texts(uint32_t instance)
+{
+    std::lock_guard<std::mutex> hold(g_texts_lock);
+    std::erase_if(texts(), [instance](const auto &entry) { return std::get<0>(entry.first) == instance; });
 }

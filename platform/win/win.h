@@ -261,7 +261,12 @@ win_window *win_get_active(void);
 void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character);
 // Queues a mouse message for the capture window, else the given window: x in the low and
 // y in the high 16 bits of lparam, wparam the buttons held.
+// The pointer moves to the point (on the screen: the point of the given window).
 void win_mouse_input(win_window *window, uint32_t message, int x, int y);
+// Where the pointer is on the screen, and the shown window that lies there uppermost (null
+// when none does).
+void win_get_cursor_pos(int *x, int *y);
+win_window *win_window_from_point(int x, int y);
 // The keyboard layout (United States): the character a key gives with only Shift taken into
 // account (0 when it gives none), and the key that types a character with the Shift state
 // needed in bit 0x100 (-1 when no key types it).

@@ -30,8 +30,9 @@ typedef struct win_textmetric {
 } win_textmetric;
 
 // The logical fonts of the system's settings: 1 the icon-title font, 2 the message font of
-// the window-frame metrics, 3 the fixed-pitch stock font. 0, or 1 for another kind.
-enum { WIN_FONT_ICON_TITLE = 1, WIN_FONT_MESSAGE = 2, WIN_FONT_FIXED = 3 };
+// the window-frame metrics, 3 the fixed-pitch stock font, 4 the status-bar font of the
+// window-frame metrics. 0, or 1 for another kind.
+enum { WIN_FONT_ICON_TITLE = 1, WIN_FONT_MESSAGE = 2, WIN_FONT_FIXED = 3, WIN_FONT_STATUS = 4 };
 int win_system_font(int which, win_logfont *logfont);
 
 // Realises a font at the given vertical resolution (pixels per inch); null when no font file

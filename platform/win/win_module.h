@@ -3,6 +3,8 @@
 // dynamic loader finds libraries.
 #pragma once
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -17,6 +19,13 @@ win_module *win_module_load(const char *name);
 void *win_module_entry(win_module *module, const char *entry);
 // Gives back one reference.
 void win_module_free(win_module *module);
+
+// Text resources of a module instance by type and name (names compare without regard to
+// case): a program's start code adds them, as a linker would bind them into its image; the
+// text, or null when the module has no such resource.
+void win_module_add_text(uint32_t instance, const char *type, const char *name, const char *text);
+const char *win_module_text(uint32_t instance, const char *type, const char *name);
+void win_module_clear_texts(uint32_t instance);
 
 #ifdef __cplusplus
 }

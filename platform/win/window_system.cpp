@@ -89,6 +89,7 @@ struct thread_queue {
     uint8_t keys[256] = {};
     uint32_t dead_accent = 0;   // a dead key pressed, waiting for the character it composes with
     win_cursor *cursor = nullptr;
+    int cursor_x = 0, cursor_y = 0;   // where the pointer is on the screen
     std::deque<int32_t> dialog_answers;
 };
 
@@ -1160,7 +1161,50 @@ void win_mouse_input(win_window *window, uint32_t message, int x, int y)
     if (queue->keys[2] & 0x80)
         buttons |= 0x2;
     intptr_t lparam = intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF));
+    queue->cursor_x = x;
+    queue->cursor_y = y;
+    win_client_to_screen(window, &queue->cursor_x, &queue->cursor_y);
     push(queue, win_msg{target, message, buttons, lparam, now(queue)});
+}
+
+void win_get_cursor_pos(int *x, int *y)
+{
+    thread_queue *queue = current_queue();
+    if (x)
+        *x = queue->cursor_x;
+    if (y)
+        *y = queue->cursor_y;
+}
+
+win_window *win_window_from_point(int x, int y)
+{
+    // Top-level windows made later lie above those made earlier; children above their
+    // parent, the last of them on top.
+    auto holds = [](win_window *w, int px, int py) {
+        return w->shown && px >= w->x && py >= w->y && px < w->x + w->width && py < w->y + w->height;
+    };
+    std::vector<win_window *> windows = current_queue()->windows;
+    win_window *found = nullptr;
+    for (auto it = windows.rbegin(); it != windows.rend() && !found; ++it)
+        if (!(*it)->parent && holds(*it, x, y))
+            found = *it;
+    if (!found)
+        return nullptr;
+    x -= found->x;
+    y -= found->y;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
+            if (holds(*it, x, y)) {
+                found = *it;
+                x -= found->x;
+                y -= found->y;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 int16_t win_key_state(uint32_t virtual_key)

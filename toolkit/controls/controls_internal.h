@@ -188,6 +188,13 @@ int32_t char_of(ut_context *context, const std::string &text, size_t offset);
 int commit_paste(ut_context *context, ui_view *view, int32_t maximum, const std::string &current, int32_t start,
                  int32_t end, int (*replace)(ut_context *, ui_view *, int32_t, int32_t, const ui_string *),
                  int (*notify)(ut_context *, ui_view *));
+// The menus' edit items follow a text control's selection: with none, Paste as the clipboard
+// allows for an editable view (all four off for another); with one, all on (Paste as the
+// clipboard allows) for an editable view, only Copy for another.
+void edit_command_states(ut_context *context, ui_view *view, bool editable);
+// After a cut, paste or clear the selection is gone: Cut, Copy and Clear off.
+void selection_gone(ut_context *context, ui_view *view);
+
 // Selects characters start to end (-1: to the end) of an edit control, which counts bytes and
 // keeps CR LF for one line break, and scrolls the caret into view; false when the positions
 // cannot be converted.

@@ -295,6 +295,45 @@ ui_view *uisxgc(ut_context *context, ui_view *view);
 ui_view *uisxgv(ut_context *context, ui_view *view);
 ui_view *uisxgh(ut_context *context, ui_view *view);
 
+// ---- Toolbar (toolbar.cpp, toolbar_tips.cpp) ----------------------------------------------
+// A row or column of icon buttons described by menu item records: a button whose id is an item
+// of the window's or the application's menu runs that command; any other notifies with a
+// toolbar command event. Resting on a button sends its status help and shows its tool tip.
+typedef struct ui_toolbar_attrs {
+    uint32_t mask;
+    ui_menu_description menu;   // 0x1: the buttons, in order
+    int32_t iconsize;           // 0x2: 1 medium (0 taken as 1), 2 large
+    int32_t showlabels;         // 0x4: 0 no labels, 1 tool tips, 2 labels under or beside the buttons
+    int16_t bevelwd;            // 0x8: the buttons' bevel width, at least 0
+} ui_toolbar_attrs;
+
+// The toolbar's notifications, sent at once to the application's callback or the window's
+// (then with the window in word 1): word 2 the button's id, word 3 its checked flag; the
+// status help also a reserved word 4, the help text (a ui_string) in word 5 and 1 in word 6.
+enum {
+    UIEV_TOOLBAR_COMMAND = 0x0007, UIEV_STATUS_HELP = 0x0011, UIEV_STATUS_HELP_CLEAR = 0x0012,
+    UIEV_WIN_TOOLBAR_COMMAND = 0x200D, UIEV_WIN_STATUS_HELP = 0x2011, UIEV_WIN_STATUS_HELP_CLEAR = 0x2012,
+};
+
+ui_view_class *uitbvc(ut_context *context);
+ui_view *uitbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_toolbar_attrs *attrs);
+int uitbs(ut_context *context, ui_view *view, const ui_toolbar_attrs *attrs);
+int uitbg(ut_context *context, ui_view *view, ui_toolbar_attrs *attrs);
+void uitbu(ut_context *context, ui_toolbar_attrs *attrs);
+void uitbf(ut_context *context, ui_toolbar_attrs *attrs);
+// One button by its id (the first with it): 17 for an unknown id; a change of its type, id,
+// accelerator or tear-off gives 4.
+int uitbsi(ut_context *context, ui_view *view, uint16_t id, const ui_menu_item_record *record);
+int uitbgi(ut_context *context, ui_view *view, uint16_t id, ui_menu_item_record *record);
+void uitbif(ut_context *context, ui_menu_item_record *record);
+void uitbmniu(ut_context *context, ui_menu_item_record *record);
+// The shared tool tip: hidden when it belongs to the toolbar (the toolbar's view; null: any),
+// as a system dialog opens or the application is deactivated; refreshed after the system's
+// colours or settings changed.
+void uitbzHideTip(ut_context *context, ui_view *toolbar);
+void uitbzTipColorsChanged(ut_context *context);
+void uitbzTipSettingsChanged(ut_context *context);
+
 // The word-break procedure of text edits that wrap at any character (wrap style 2).
 intptr_t uitezCharWrapProc(const char *text, int current, int length, int action);
 

@@ -374,6 +374,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_FOCUS_PATH_IN:
         uiseta(context, view);
+        ctl::edit_command_states(context, view, data->flags & TE_EDITABLE);
         return uiezCallVWInstance(context, event, view);
     case UIEV_FOCUS_PATH_OUT:
         if (data->flags & TE_ALWAYS_HOME) {
@@ -384,18 +385,23 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         uiserl(context, view);
         return uiezCallVWInstance(context, event, view);
     case UIEV_EDIT_CUT:
-        if (data->flags & TE_EDITABLE)
+        if (data->flags & TE_EDITABLE) {
             view->saved_proc(view->system, WIN_CUT, 0, 0);
+            ctl::selection_gone(context, view);
+        }
         return 0;
     case UIEV_EDIT_PASTE: {
         int32_t start = 0, end = 0;
         read_selection(context, view, &start, &end);
         if (ctl::commit_paste(context, view, data->maximum, without_cr(control_text(view)), start, end, uitere, uiteno) == 1)
             view->saved_proc(view->system, WIN_PASTE, 0, 0);
+        ctl::selection_gone(context, view);
         return 0;
     }
     case UIEV_EDIT_COPY: case UIEV_EDIT_CLEAR:
         view->saved_proc(view->system, code == UIEV_EDIT_COPY ? WIN_COPY : WIN_CLEAR, 0, 0);
+        if (code == UIEV_EDIT_CLEAR)
+            ctl::selection_gone(context, view);
         return 0;
     case UIEV_KEY:
         return key_event(context, view, data, event);
@@ -451,9 +457,20 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role);
 
+// A key released may have moved the selection: the menus' edit items follow it (not in event
+// mode 1, where the control only shows its text).
+int key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    int result = ctl::plain_key_handler(context, window, message, wparam, lparam);
+    ui_view *view = ctl::view_of(window);
+    if (message == WIN_KEYUP && view && view->instance && view->mode != 1)
+        ctl::edit_command_states(context, view, static_cast<edit_data *>(view->instance)->flags & TE_EDITABLE);
+    return result;
+}
+
 ui_view_class g_class = {
     {const_cast<char *>("tedit"), 5, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x36D, ctl::plain_key_handler, command,
+    event_entry, 0, 8, 0, 0x36D, key_handler, command,
 };
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
@@ -508,7 +525,13 @@ intptr_t uitezCharWrapProc(const char *, int, int length, int action)
 intptr_t uitezMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     static const ctl::family family{"edit", false};
-    return ctl::window_proc(family, window, message, wparam, lparam);
+    intptr_t result = ctl::window_proc(family, window, message, wparam, lparam);
+    // a click may have moved the selection: the menus' edit items follow it
+    if (message == WIN_LBUTTONUP)
+        if (ui_view *view = ctl::view_of(window); view && view->instance && view->mode != 1)
+            ctl::edit_command_states(view->context, view,
+                                     static_cast<edit_data *>(view->instance)->flags & TE_EDITABLE);
+    return result;
 }
 
 ui_view *uitec(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_tedit_attrs *attrs)

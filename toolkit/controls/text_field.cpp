@@ -224,6 +224,7 @@ int set_attrs(ut_context *context, ui_view *view, field_data *data, const ui_fie
             data->selection_end = attrs->lselect;
         } else {
             select_chars(context, view, attrs->fselect, attrs->lselect);
+            ctl::edit_command_states(context, view, data->flags & FI_EDITABLE);
         }
     } else if (creating && !(mask & 0x4)) {
         data->selection_start = 0;
@@ -256,6 +257,7 @@ int focus_in(ut_context *context, ui_view *view, field_data *data, ui_event *eve
     }
     data->flags &= ~FI_MOUSE_ACTIVATED;
     uiseta(context, view);
+    ctl::edit_command_states(context, view, data->flags & FI_EDITABLE);
     return uiezCallVWInstance(context, event, view);
 }
 
@@ -334,8 +336,10 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_FOCUS_PATH_OUT:
         return focus_out(context, view, data, event);
     case UIEV_EDIT_CUT:
-        if (data->flags & FI_EDITABLE)
+        if (data->flags & FI_EDITABLE) {
             win_send(view->system, WIN_CUT, 0, 0);
+            ctl::selection_gone(context, view);
+        }
         return 0;
     case UIEV_EDIT_COPY:
         win_send(view->system, WIN_COPY, 0, 0);
@@ -345,11 +349,14 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         read_selection(context, view, &start, &end);
         if (ctl::commit_paste(context, view, data->maximum, control_text(view), start, end, uifire, uifino) == 1)
             win_send(view->system, WIN_PASTE, 0, 0);
+        ctl::selection_gone(context, view);
         return 0;
     }
     case UIEV_EDIT_CLEAR:
-        if (data->flags & FI_EDITABLE)
+        if (data->flags & FI_EDITABLE) {
             win_send(view->system, WIN_CLEAR, 0, 0);
+            ctl::selection_gone(context, view);
+        }
         return 0;
     case UIEV_KEY:
         return key_event(context, view, event);
@@ -377,9 +384,20 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role);
 
+// A key released may have moved the selection: the menus' edit items follow it (not in event
+// mode 1, where the control only shows its text).
+int key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    int result = ctl::plain_key_handler(context, window, message, wparam, lparam);
+    ui_view *view = ctl::view_of(window);
+    if (message == WIN_KEYUP && view && view->instance && view->mode != 1)
+        ctl::edit_command_states(context, view, static_cast<field_data *>(view->instance)->flags & FI_EDITABLE);
+    return result;
+}
+
 ui_view_class g_class = {
     {const_cast<char *>("field"), 5, 0x1F}, nullptr, create_entry, set_entry,
-    ctl::get_entry, mask_entry, event_entry, 0, 8, 0, 0x361, ctl::plain_key_handler, command,
+    ctl::get_entry, mask_entry, event_entry, 0, 8, 0, 0x361, key_handler, command,
 };
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
@@ -425,7 +443,13 @@ intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
     if (message == WIN_LBUTTONDOWN)
         if (ui_view *view = ctl::view_of(window); view && view->instance)
             static_cast<field_data *>(view->instance)->flags |= FI_MOUSE_ACTIVATED;
-    return ctl::window_proc(family, window, message, wparam, lparam);
+    intptr_t result = ctl::window_proc(family, window, message, wparam, lparam);
+    // a click may have moved the selection: the menus' edit items follow it
+    if (message == WIN_LBUTTONUP)
+        if (ui_view *view = ctl::view_of(window); view && view->instance && view->mode != 1)
+            ctl::edit_command_states(view->context, view,
+                                     static_cast<field_data *>(view->instance)->flags & FI_EDITABLE);
+    return result;
 }
 
 ui_view *uific(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_field_attrs *attrs)

@@ -85,4 +85,28 @@ int commit_paste(ut_context *context, ui_view *view, int32_t maximum, const std:
     return 0;
 }
 
+void edit_command_states(ut_context *context, ui_view *view, bool editable)
+{
+    int32_t start = 0, end = 0;
+    win_send(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
+    ui_window *window = view->window;
+    if (start == end) {
+        uimnzClipboardState(context, window, editable ? 0xC8 : 0xC0);
+    } else if (editable) {
+        uimnzClipboardState(context, window, 0xCC);
+    } else {
+        ui_application *app = gui::application(context);
+        if (!app || gui::active_window(app) != window)
+            return;
+        gui::enable_edit_item(context, 0x8004, true);
+        for (uint16_t kind : {uint16_t(0x8003), uint16_t(0x8006), uint16_t(0x8005)})
+            gui::enable_edit_item(context, kind, false);
+    }
+}
+
+void selection_gone(ut_context *context, ui_view *view)
+{
+    uimnzClipboardState(context, view->window, 0x40);
+}
+
 }  // namespace ctl

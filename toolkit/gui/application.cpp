@@ -18,6 +18,7 @@
 #include "langsupport.h"
 #include "ui_image.h"
 #include "ut_memory.h"
+#include "win_module.h"
 
 namespace {
 
@@ -70,6 +71,17 @@ void release_instance(instance_block *block)
             slot = instance_slot{};
         }
     }
+}
+
+// How toolbars show a disabled button, named by a text resource of the program's module.
+int32_t toolbar_disable_style(uint32_t instance)
+{
+    const char *style = win_module_text(instance, "TEXT", "uiToolbarDisableStyle");
+    if (style && std::strcmp(style, "uiTOOLBARDISABLESTYLE_PLAIN") == 0)
+        return 0;
+    if (style && std::strcmp(style, "uiTOOLBARDISABLESTYLE_BEEP") == 0)
+        return 1;
+    return 2;
 }
 
 // ---- Default allocator: the memory manager, with the context as user data ------------------
@@ -396,6 +408,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         app->function_keys = 12;
     app->window_word = 1;
     app->reading_order = (app->rtl_flags & 0x1) ? 2 : 1;
+    app->toolbar_disable_style = toolbar_disable_style(app->instance);
 
     gui::messages_open(app);
 

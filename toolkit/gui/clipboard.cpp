@@ -185,6 +185,25 @@ bool clipboard_is_open(ut_context *context)
     return s && s->state == 1;
 }
 
+bool clipboard_holds_data(ut_context *context)
+{
+    // The formats looked for are the system's own that the toolkit reads and every format
+    // registered with the toolkit; the platform offers no list of what the clipboard holds.
+    bool opened = !clipboard_is_open(context);
+    if (opened && !win_clipboard_open())
+        return true;   // held open by someone else: pasting counts as possible
+    bool found = false;
+    for (uint32_t format : {uint32_t(WIN_CF_TEXT), uint32_t(WIN_CF_UNICODETEXT), uint32_t(WIN_CF_DIB),
+                            uint32_t(WIN_CF_BITMAP)})
+        found = found || win_clipboard_get(format, nullptr) != nullptr;
+    clipboard_state *s = state_of(context);
+    for (clipboard_format *f = s ? s->formats : nullptr; f && !found; f = f->next)
+        found = win_clipboard_get(f->id, nullptr) != nullptr;
+    if (opened)
+        win_clipboard_close();
+    return found;
+}
+
 uint32_t clipboard_format_id(ut_context *context, const char *name)
 {
     clipboard_state *s = state_of(context);

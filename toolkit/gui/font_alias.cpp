@@ -254,7 +254,9 @@ void parser::error(const std::string &message, const token &at)
     caret += "^\n";
     suifnmg_Message(context_, caret.c_str());
     char formatted[1200];
-    std::snprintf(formatted, sizeof formatted, text_of(context_, 67), text_of(context_, 63), at.line, message.c_str());
+    // Texts of the built-in table share one buffer: the word is copied before the format is read.
+    const std::string word = text_of(context_, 63);
+    std::snprintf(formatted, sizeof formatted, text_of(context_, 67), word.c_str(), at.line, message.c_str());
     std::string full = std::string(formatted) + "\n";
     suifnmg_Message(context_, full.c_str());
 }

@@ -3,6 +3,7 @@
 // outside toolkit/gui.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "kolvane.h"
@@ -302,6 +303,10 @@ struct selection_record {
 };
 }  // namespace gui
 
+namespace tb {
+struct tips;
+}
+
 struct ui_application {
     uint32_t state;
     int32_t uses;
@@ -391,6 +396,9 @@ struct ui_application {
     win_dc *display_dc;            // the screen's own device context
     win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
     struct gui::selection_record *selection;   // while the window system runs (uisezInit)
+    tb::tips *toolbar_tips;              // the toolbars' shared tool tip (toolkit/controls)
+    int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed
+    win_window *toolbar_window;          // the window of the toolbar pressed last
 };
 
 namespace gui {
@@ -408,6 +416,9 @@ void release(ut_context *context, void *block);
 void free_clipboard(ut_context *context);
 // Open, with no read or write of the toolkit's under way.
 bool clipboard_is_open(ut_context *context);
+// Whether the clipboard holds data in any format the toolkit knows (true when another holder
+// keeps it open, so that it cannot be looked at).
+bool clipboard_holds_data(ut_context *context);
 // The platform id of one of the toolkit's registered formats by name; 0 when not registered.
 uint32_t clipboard_format_id(ut_context *context, const char *name);
 
@@ -509,6 +520,9 @@ int view_handler(ut_context *context, ui_view *view, ui_event *event);
 int focus_move(ut_context *context, ui_view *view, ui_window *window);
 void focus_next(ut_context *context, ui_window *window, int forward);
 int register_view_core_class();
+// The view core's system window of a view made by a class's own create entry, under its
+// parent's window: mouse, keys and paints reach the view as toolkit events. Null on failure.
+win_window *create_core_window(ut_context *context, ui_view *view);
 // A control told its parent window what the user did (WIN_COMMAND, WIN_HSCROLL or
 // WIN_VSCROLL with the control in lparam): its family's command callback answers.
 intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam);
@@ -549,6 +563,20 @@ ui_image_sink *row_sink_new(ut_context *context, void *client, decltype(ui_image
 // The step of an image source or sink that has nothing to do.
 int no_image_step(void *client);
 
+// The window the user works in: the active one, the root window while no other is.
+inline ui_window *active_window(ui_application *app)
+{
+    return app->active ? app->active : app->root;
+}
+
+// menus.cpp
+// Enables or disables a standard edit item (a kind, 0x8003 to 0x8006) in the application's
+// menu and the root window's role-9 toolbar.
+void enable_edit_item(ut_context *context, uint16_t kind, bool enabled);
+// The stock text of a standard item kind (0x8001 to 0x8010), the About text naming the
+// application; false for another id or when the text cannot be had.
+bool stock_text(ut_context *context, uint16_t kind, std::string *text);
+
 // toolkit_strings.cpp
 void messages_open(ui_application *app);
 void messages_close(ui_application *app);
@@ -573,6 +601,12 @@ void uimnzCopyAttrSet(ut_context *context, ui_menu_item_record *destination, con
 int uimnzFindItemById(const void *level, uint16_t id, void **result);
 int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu_item_record *record);
 int uimnzHandleCommand(ut_context *context, uint32_t command);
+// The standard edit items (Cut, Copy, Paste, Clear) of the application's menu and of the
+// root window's role-9 toolbar follow the active window's editing: flags 0x80 update Paste,
+// enabled when 0x08 (the focus takes pastes) is set and the clipboard holds data; 0x40 update
+// Cut, Copy and Clear, enabled when 0x04 (a selection that may change) is set. Nothing for a
+// window that is not the active one.
+void uimnzClipboardState(ut_context *context, ui_window *window, uint32_t flags);
 // The system keys and accelerators of the menus, for the key translation: 1 consumed, 2 not
 // a menu key, 3 carried out, 4 left to the platform.
 int uimnzKeyCommand(ut_context *context, const ui_key *key);

@@ -234,6 +234,9 @@ void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_
 // runs modally: 0 once uiwnzEndModal ended it, 9 when the loop went idle with the window
 // still modal (headless, nobody is there to answer).
 ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, int height);
+// A top-level window of a kind with the same view tree, left hidden and inactive (the
+// toolbars' tip window, kind 6).
+ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, int width, int height);
 void uiwnzCloseWindow(ut_context *context, ui_window *window);
 int uiwnru(ut_context *context, ui_window *window);
 void uiwnzEndModal(ut_context *context, ui_window *window);

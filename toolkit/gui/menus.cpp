@@ -272,22 +272,13 @@ int compose_shown(ut_context *context, menu_item *item, int automatic)
 // Label, mnemonic and accelerator: the record's, else the stock ones of a standard kind.
 int resolve_label(ut_context *context, ui_menu *menu, menu_item *item, const ui_menu_item_record *record)
 {
-    ui_application *app = gui::application(context);
     uint32_t mnemonic = 0;
     ui_key accelerator{};
     std::string label;
     bool has_label = false;
     if (is_kind(item->id)) {
         const stock_row &row = kStock[item->id - KIND_HELP];
-        const char *stock = uizlmgt(app, row.text);
-        if (stock) {
-            // The About text names the application where it says "%s"; the text is read from a
-            // message file, so it is not used as a format.
-            label = stock;
-            if (size_t at = label.find("%s"); row.text == 8 && at != std::string::npos)
-                label.replace(at, 2, text_of(app->name));
-            has_label = true;
-        }
+        has_label = gui::stock_text(context, item->id, &label);
         mnemonic = uint8_t(row.mnemonic);
         accelerator = ui_key{row.code, row.character, row.modifiers, 0};
     }
@@ -779,6 +770,31 @@ int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
     return 0;
 }
 
+}  // namespace
+
+namespace gui {
+
+bool stock_text(ut_context *context, uint16_t kind, std::string *text)
+{
+    if (!is_kind(kind))
+        return false;
+    uint32_t number = kStock[kind - KIND_HELP].text;
+    ui_application *app = application(context);
+    const char *stock = uizlmgt(app, number);
+    if (!stock)
+        return false;
+    // The About text names the application where it says "%s"; the text is read from a
+    // message file, so it is not used as a format.
+    *text = stock;
+    if (size_t at = text->find("%s"); number == 8 && at != std::string::npos)
+        text->replace(at, 2, text_of(app->name));
+    return true;
+}
+
+}  // namespace gui
+
+namespace {
+
 menu_item *find_item(menu_level *level, uint16_t id)
 {
     if (!level)
@@ -1245,6 +1261,54 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
     }
     deliver(context, &event);
     return 1;
+}
+
+}  // extern "C"
+
+namespace {
+
+// The root window's bar view of role 9 when it is a toolbar.
+ui_view *root_toolbar(ui_view *view, ui_view_class *toolbar_class)
+{
+    for (ui_view *child = view ? view->first_child : nullptr; child; child = child->next_sibling) {
+        if (child->role == 9 && child->view_class == toolbar_class)
+            return child;
+        if (ui_view *inner = root_toolbar(child, toolbar_class))
+            return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace gui {
+
+void enable_edit_item(ut_context *context, uint16_t kind, bool enabled)
+{
+    ui_application *app = application(context);
+    ui_menu_item_record record{};
+    record.mask = 0x100;
+    record.enabled = enabled ? 1 : 0;
+    uiwssi(context, kind, &record);
+    if (app->root && app->toolbar_tips)
+        if (ui_view *toolbar = root_toolbar(app->root->top, uitbvc(context)))
+            uitbsi(context, toolbar, kind, &record);
+}
+
+}  // namespace gui
+
+extern "C" {
+
+void uimnzClipboardState(ut_context *context, ui_window *window, uint32_t flags)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !window || gui::active_window(app) != window)
+        return;
+    if (flags & 0x80)
+        gui::enable_edit_item(context, KIND_PASTE, (flags & 0x08) && gui::clipboard_holds_data(context));
+    if (flags & 0x40)
+        for (uint16_t kind : {KIND_CUT, KIND_COPY, KIND_CLEAR})
+            gui::enable_edit_item(context, kind, flags & 0x04);
 }
 
 int uimnzKeyCommand(ut_context *context, const ui_key *key)

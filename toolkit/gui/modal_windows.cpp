@@ -7,7 +7,7 @@
 // do and the window is still modal, the run returns 9 and leaves the flag set, so that the
 // caller may answer as the user would (a scripted answer, the Return key) and run again.
 //
-// Entry points: uiwnzCreateDialog, uiwnzCloseWindow, uiwnru, uiwnzEndModal, uiwnzContentView.
+// Entry points: uiwnzCreateDialog, uiwnzCreatePopup, uiwnzCloseWindow, uiwnru, uiwnzEndModal, uiwnzContentView.
 #include "gui_internal.h"
 
 namespace {
@@ -41,6 +41,20 @@ extern "C" {
 
 ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, int height)
 {
+    ui_window *window = uiwnzCreatePopup(context, 2, title, width, height);
+    if (!window)
+        return nullptr;
+    ui_application *app = gui::application(context);
+    window->flags |= WN_FOCUS_TRAVERSAL | WN_KEYBOARD_ACTIVE;
+    win_show(window->system, 1);
+    window->flags |= WN_SHOWN;
+    win_activate(window->system);
+    app->active = window;
+    return window;
+}
+
+ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, int width, int height)
+{
     ui_application *app = gui::application(context);
     if (!app || !(app->state & gui::AP_WS_STARTED))
         return nullptr;
@@ -50,9 +64,9 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
     if (!window)
         return nullptr;
     *window = ui_window{};
-    window->kind = 2;
+    window->kind = kind;
     window->context = context;
-    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_KEYBOARD_ACTIVE;
+    window->flags = WN_TAKES_EVENTS;
     window->system = win_create(kDialogClass, title ? title : "", 0, 0, 0, width, height, nullptr);
     if (!window->system) {
         gui::release(context, window);
@@ -80,10 +94,6 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
     window->content->flags |= VW_SHOWN;
     window->next = app->windows;
     app->windows = window;
-    win_show(window->system, 1);
-    window->flags |= WN_SHOWN;
-    win_activate(window->system);
-    app->active = window;
     return window;
 }
 

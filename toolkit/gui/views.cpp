@@ -471,6 +471,18 @@ int register_view_core_class()
     return uizdlRegisterClass(nullptr, kViewCoreClass, library_slot(6), view_core_proc, nullptr);
 }
 
+win_window *create_core_window(ut_context *, ui_view *view)
+{
+    if (register_view_core_class() != 0)
+        return nullptr;
+    ui_view *parent = view->parent;
+    win_window *parent_system = parent && parent->system ? parent->system : view->window->system;
+    view->system = win_create(kViewCoreClass, "", WIN_STYLE_CHILD, 0, 0, 0, 0, parent_system);
+    if (view->system)
+        uizutvs_ViewSetProp(view->system, view);
+    return view->system;
+}
+
 void classes_clear(ui_application *app)
 {
     app->view_classes = nullptr;
@@ -831,19 +843,14 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
         return nullptr;   // the parent is an argument, never a creation attribute
     request.mask &= 0xFB57FFFFu;
     request.mask2 &= 0xFF3u;
-    if (gui::register_view_core_class() != 0)
-        return nullptr;
     ui_view *view = gui::view_new(ctx, parent->window, parent, &request, view_class);
     if (!view)
         return nullptr;
     view->flags |= VW_ROLE_AWARE;
-    win_window *parent_system = parent->system ? parent->system : parent->window->system;
-    view->system = win_create(kViewCoreClass, "", WIN_STYLE_CHILD, 0, 0, 0, 0, parent_system);
-    if (!view->system) {
+    if (!gui::create_core_window(ctx, view)) {
         gui::view_free(ctx, view, 1);
         return nullptr;
     }
-    uizutvs_ViewSetProp(view->system, view);
     if (!(request.mask & (0x8 | 0x10))) {
         request.mask |= 0x10;
         request.width = parent->width;

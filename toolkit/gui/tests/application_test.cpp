@@ -23,6 +23,12 @@ protected:
     {
         while (context->slot[UT_SLOT_APPLICATION])
             ASSERT_EQ(uiapsh(context), 0);
+        // The instance table is the process's: a slot is emptied only when the last
+        // application of its block ends, so the blocks a test wrote are started and ended
+        // here, leaving the table empty for the tests that run after it in this process.
+        while (uiapst(context, nullptr) == 0)
+            ASSERT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(ssuiaphi(), 0u);
         EXPECT_EQ(utcnd(context), 0);
     }
 };

@@ -414,7 +414,15 @@ namespace {
 
 // With dead keys: under Control or Alt a dead key is no key at all, a key that is dead only
 // with Shift gives nothing under Control and Shift, and a composed character arrives whole.
-TEST(KeyboardLayouts, DeadKeysUnderControlTypeNothingAndComposedCharactersArriveWhole)
+// A thread reads its keyboard layouts once, at its first key, so each test types on a thread
+// of its own with the layouts it names.
+void on_own_thread(void (*typing)())
+{
+    std::thread typist(typing);
+    typist.join();
+}
+
+void type_dead_keys()
 {
     setenv("WIN_KEYBOARD_LAYOUTS", "00020409", 1);
     win_use_manual_clock();
@@ -478,7 +486,12 @@ TEST(KeyboardLayouts, DeadKeysUnderControlTypeNothingAndComposedCharactersArrive
     unsetenv("WIN_KEYBOARD_LAYOUTS");
 }
 
-TEST(KeyboardLayouts, AViewTakingTheFocusBringsTheLayoutOfItsDirection)
+TEST(KeyboardLayouts, DeadKeysUnderControlTypeNothingAndComposedCharactersArriveWhole)
+{
+    on_own_thread(type_dead_keys);
+}
+
+void focus_brings_layouts()
 {
     setenv("WIN_USER_LANGUAGE", "13", 1);
     setenv("WIN_KEYBOARD_LAYOUTS", "0409,040D", 1);
@@ -516,6 +529,11 @@ TEST(KeyboardLayouts, AViewTakingTheFocusBringsTheLayoutOfItsDirection)
     EXPECT_EQ(utcnd(context), 0);
     unsetenv("WIN_USER_LANGUAGE");
     unsetenv("WIN_KEYBOARD_LAYOUTS");
+}
+
+TEST(KeyboardLayouts, AViewTakingTheFocusBringsTheLayoutOfItsDirection)
+{
+    on_own_thread(focus_brings_layouts);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "kolvane.h"
@@ -28,6 +29,8 @@ protected:
     {
         fs::create_directories(root / "one");
         fs::create_directories(root / "two" / "cue");
+        if (const char *language = std::getenv("NLS_LANG"))
+            saved_language = language;
         setenv("NLS_LANG", "AMERICAN_AMERICA.US7ASCII", 1);
         ASSERT_EQ(slfindinit(&result, &search), 1);
         search.prefix = "QDL_";
@@ -41,7 +44,13 @@ protected:
         slfinddispose(&search);
         unsetenv("QDL_REPO");
         unsetenv("QDL_RE");
+        // Applications started later in this process read their language from it.
+        if (saved_language)
+            setenv("NLS_LANG", saved_language->c_str(), 1);
+        else
+            unsetenv("NLS_LANG");
     }
+    std::optional<std::string> saved_language;
     void touch(const fs::path &p) { std::ofstream(p) << "x"; }
     std::string find(int kind, const char *base, int language, int suffix = 0)
     {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui_internal.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -447,6 +448,17 @@ TEST_F(FontAlias, EachErrorIsShownWithItsLineAndTheFileIsNotUsed)
     // one error a line, every line reported
     parse("[Display]\n= a = b\n= c\n");
     EXPECT_EQ(boxes().size(), 6u);
+}
+
+// Without the toolkit's message file (a language it has none for) the texts come from the
+// library's own table, and the error line still reads whole.
+TEST_F(FontAlias, AnErrorReadsWholeWithoutTheMessageFile)
+{
+    gui::messages_close(gui::application(context));
+    EXPECT_EQ(parse("[]\n"), 1);
+    auto shown = boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], "Error at line 1: String or Identifier expected \n\n");
 }
 
 TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
