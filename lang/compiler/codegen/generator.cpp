@@ -2801,6 +2801,7 @@ void Gen::tree_dependencies()
 {
     library_unit *u = qro_unit(s, st.unit_slot);
     library_unit *standard = plproo(s);
+    const int32_t standard_slot = standard ? standard->slot : -1;
     const int32_t standard_tree = standard && standard->root ? static_cast<int32_t>(standard->root >> 16) : -1;
     std::set<int32_t> slots;
     const paged_part *refs = &u->tree[TREE_REFS];
@@ -2815,11 +2816,13 @@ void Gen::tree_dependencies()
     for (int32_t slot : slots) {
         if (slot == st.unit_slot || slot <= 0)
             continue;
-        int32_t dependency = slot == standard_tree ? standard->slot : slot;
-        if (dependency != standard->slot)
+        const int32_t dependency = slot == standard_tree ? standard_slot : slot;
+        if (!qro_unit(s, dependency))
+            continue;
+        if (dependency != standard_slot)
             foreign_spec(dependency);
         library_unit *d = qro_unit(s, dependency);
-        if (d && d->name && d->name->name)
+        if (d->name && d->name->name)
             scmado(s, st.unit_slot, dependency);
     }
     // The slot-to-position map, when one was made, knows only the dependencies before.
