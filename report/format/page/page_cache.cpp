@@ -6,6 +6,7 @@
 //
 // States of a page: created (resident, dirty) -> touched (moved to the front) -> pushed out
 // (stored if dirty, objects destroyed) -> touched again (loaded, resident) -> flushed.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -83,8 +84,9 @@ vg_status hold_fonts(graphics_context *ctx, void *object, void *data, void *, in
             const uint16_t font = t->lines[l].runs[r].font;
             if (font < 1 || font > vg->fonts->count || vg->fonts->entries[font - 1].uses <= 0)
                 continue;
-            if (page->held_font_count == holding->capacity) {
-                const uint32_t room = holding->capacity ? holding->capacity * 2 : 16;
+            // The list may already hold uses from a read that failed; it grows past them.
+            if (page->held_font_count >= holding->capacity) {
+                const uint32_t room = std::max<uint32_t>(16, page->held_font_count * 2);
                 auto *grown = static_cast<uint16_t *>(rmem_alloc(holding->cache->rc, room * sizeof(uint16_t)));
                 if (!grown) {
                     *stop = 1;
