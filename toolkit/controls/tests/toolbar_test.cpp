@@ -279,6 +279,10 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
     ui_toolbar_attrs wide{};
     wide.mask = 0x10;
     EXPECT_EQ(uitbg(context, bar, &wide), 6);
+    ui_toolbar_attrs plain{};
+    plain.mask = 0x4;
+    EXPECT_EQ(uitbs(context, panel, &plain), 17) << "a view of another class is no toolbar";
+    EXPECT_EQ(uitbg(context, panel, &plain), 17);
     ui_menu_item_record change = button(0, 2, nullptr);
     EXPECT_EQ(uitbsi(context, bar, 1, &change), 4) << "type and id are fixed";
     change.mask = 0x40;
