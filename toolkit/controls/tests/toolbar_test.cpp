@@ -548,6 +548,19 @@ TEST_F(Toolbar, TipsShowAfterTheDelayThenAtOnce)
     EXPECT_TRUE(tip_shown()) << "tip mode: the next tip without the delay";
     EXPECT_EQ(tips()->current, &layout_of(bar)->entries[1]);
 
+    // A system dialog takes the tip down before it opens.
+    ui_colour_attrs colour{};
+    colour.mask = 0x1;
+    ui_colour_dialog *dialog = uicdc(context, &colour);
+    ASSERT_NE(dialog, nullptr);
+    int32_t cancelled = 0;
+    ASSERT_EQ(uicdru(context, dialog, &cancelled), 0);
+    EXPECT_FALSE(tip_shown());
+    EXPECT_EQ(tips()->current, nullptr);
+    EXPECT_EQ(uicdd(context, dialog), 0);
+    hover(bar, 1);
+    EXPECT_TRUE(tip_shown()) << "tip mode lasts";
+
     // The pointer leaves for the panel: the poll notices, the tip goes and tip mode ends.
     win_mouse_input(panel->system, WIN_MOUSEMOVE, 600, 600);
     advance(500);
