@@ -12,6 +12,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_menu.h"
+#include "win_session.h"
 #include "region_internal.h"
 
 #include <algorithm>
@@ -1571,6 +1572,54 @@ int win_menu_choose(win_window *window, uint32_t id)
     if (!live(window) || !window->menu || !holds_enabled_command(window->menu, id))
         return 0;
     return win_post(window, WIN_COMMAND, id & 0xFFFF, 0) == 0 ? 1 : 0;
+}
+
+}  // extern "C"
+
+// ---- Session end ------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_session_lock;
+int g_exit_requests = 0;
+uint32_t g_exit_flags = 0;
+int g_privileges = 0;
+
+}  // namespace
+
+extern "C" {
+
+int win_exit_windows(uint32_t flags)
+{
+    std::lock_guard<std::mutex> hold(g_session_lock);
+    ++g_exit_requests;
+    g_exit_flags = flags;
+    return 1;
+}
+
+int win_enable_shutdown_privilege(void)
+{
+    std::lock_guard<std::mutex> hold(g_session_lock);
+    ++g_privileges;
+    return 1;
+}
+
+int win_exit_windows_count(uint32_t *last_flags, int *privileges)
+{
+    std::lock_guard<std::mutex> hold(g_session_lock);
+    if (last_flags)
+        *last_flags = g_exit_flags;
+    if (privileges)
+        *privileges = g_privileges;
+    return g_exit_requests;
+}
+
+void win_exit_windows_reset(void)
+{
+    std::lock_guard<std::mutex> hold(g_session_lock);
+    g_exit_requests = 0;
+    g_exit_flags = 0;
+    g_privileges = 0;
 }
 
 }  // extern "C"

@@ -1015,6 +1015,12 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     return view;
 }
 
+// The toolbar data of a view of this class; null for any other view.
+toolbar *own(ui_view *view)
+{
+    return view && view->view_class == &g_class ? data_of(view) : nullptr;
+}
+
 }  // namespace
 
 namespace tb {
@@ -1091,7 +1097,7 @@ ui_view *uitbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
 
 int uitbs(ut_context *context, ui_view *view, const ui_toolbar_attrs *attrs)
 {
-    toolbar *bar = data_of(view);
+    toolbar *bar = own(view);
     if (!bar || !attrs)
         return 17;
     return set_toolbar(context, bar, attrs, false);
@@ -1099,7 +1105,7 @@ int uitbs(ut_context *context, ui_view *view, const ui_toolbar_attrs *attrs)
 
 int uitbg(ut_context *context, ui_view *view, ui_toolbar_attrs *attrs)
 {
-    toolbar *bar = data_of(view);
+    toolbar *bar = own(view);
     if (!bar || !attrs)
         return 17;
     if (attrs->mask & ~0xFu)
@@ -1151,7 +1157,7 @@ void uitbf(ut_context *context, ui_toolbar_attrs *attrs)
 
 int uitbsi(ut_context *context, ui_view *view, uint16_t id, const ui_menu_item_record *record)
 {
-    toolbar *bar = data_of(view);
+    toolbar *bar = own(view);
     if (!bar || !record)
         return 17;
     item *button = find_button(bar, id);
@@ -1197,7 +1203,7 @@ int uitbsi(ut_context *context, ui_view *view, uint16_t id, const ui_menu_item_r
 
 int uitbgi(ut_context *context, ui_view *view, uint16_t id, ui_menu_item_record *record)
 {
-    toolbar *bar = data_of(view);
+    toolbar *bar = own(view);
     if (!bar || !record)
         return 17;
     item *button = find_button(bar, id);

@@ -302,8 +302,8 @@ void uitbzHideTip(ut_context *context, ui_view *toolbar)
     if (!tip)
         return;
     ui_view *view = toolbar ? toolbar : tip->toolbar;
-    if (tb::toolbar *bar = data_of(view))
-        hide_tip(context, bar);
+    if (view && view->view_class == uitbvc(context))
+        hide_tip(context, data_of(view));
 }
 
 void uitbzTipColorsChanged(ut_context *context)

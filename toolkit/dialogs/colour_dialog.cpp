@@ -130,6 +130,7 @@ int uicdru(ut_context *context, ui_colour_dialog *dialog, int32_t *cancelled)
     }
     // The chooser works in bytes: the high byte of each 16-bit component.
     uint32_t colour = uint32_t(dialog->red >> 8) | uint32_t(dialog->green >> 8) << 8 | uint32_t(dialog->blue >> 8) << 16;
+    uitbzHideTip(context, nullptr);   // no tool tip stays up over a system dialog
     uint32_t before = app->state & gui::AP_UPDATING;
     app->state |= gui::AP_UPDATING;
     int chosen = win_choose_colour(&colour, g_custom);

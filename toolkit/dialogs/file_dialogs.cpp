@@ -451,6 +451,7 @@ int uifdru(ut_context *context, ui_file_dialog *dialog, int32_t *cancelled)
         return 1;
     if (!dialog->previous_directory.empty() && ::chdir(dialog->previous_directory.c_str()) != 0)
         dialog->previous_directory.clear();
+    uitbzHideTip(context, nullptr);   // no tool tip stays up over a system dialog
     uint32_t before = app->state & gui::AP_UPDATING;
     app->state |= gui::AP_UPDATING;
     int32_t was_cancelled = 1;

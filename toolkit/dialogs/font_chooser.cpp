@@ -303,6 +303,7 @@ int uifmzRunFontChooser(ut_context *context, int32_t application, int32_t *answe
     request.custom_data = reinterpret_cast<intptr_t>(&mask);
     request.hook = uifmzFontDlgHookProc;
 
+    uitbzHideTip(context, nullptr);   // no tool tip stays up over a system dialog
     uint32_t before = app->state & gui::AP_UPDATING;
     app->state |= gui::AP_UPDATING;
     // The hook's word is the answer; a chooser that never reached the hook leaves the disable

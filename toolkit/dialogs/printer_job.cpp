@@ -798,6 +798,7 @@ static int run_printer_dialog(ut_context *context, ui_printer *printer, uint32_t
         if (same_name(printer->port, "FILE:"))
             request.flags |= WIN_PD_DISABLEPRINTTOFILE;
     }
+    uitbzHideTip(context, nullptr);   // no tool tip stays up over a system dialog
     uint32_t before = app->state & gui::AP_UPDATING;
     app->state |= gui::AP_UPDATING;
     int chosen = win_print_dialog(&request);

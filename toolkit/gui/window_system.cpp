@@ -12,6 +12,9 @@
 
 #include <cstring>
 
+#include "core.h"
+#include "win_session.h"
+
 namespace {
 
 using gui::AP_LOOP_ACTIVE;
@@ -23,8 +26,39 @@ constexpr uint32_t kSetMask = 0x687;
 
 const char kRootClass[] = "ui23MDIroot_W32";
 
+// The system asks whether the session may end. The application hears "quit requested"
+// (event 5); when it quits, the session may end. An application that asks to end the session
+// itself at the window system's shut-down (ssuiapds, during the event) keeps the marks of how
+// it should end and refuses for now.
+intptr_t query_end_session(ut_context *context, intptr_t lparam)
+{
+    ui_application *app = gui::application(context);
+    if ((app->state & (AP_QUIT | gui::AP_POWER_OFF)) || (app->platform_flags & gui::PF_LOG_OFF))
+        return 1;
+    if (lparam != 0 || core_platform_kind() != CORE_PLATFORM_CONSUMER)
+        app->platform_flags |= gui::PF_LOG_OFF;
+    else
+        app->state |= gui::AP_POWER_OFF;
+    app->platform_flags &= ~uint32_t(gui::PF_END_SESSION);
+    ui_event quit{};
+    quit.word[0] = UIEV_WS_QUIT;
+    uiedws(context, &quit);
+    bool ends_itself = app->platform_flags & gui::PF_END_SESSION;
+    if ((app->state & AP_QUIT) && !ends_itself)
+        return 1;
+    if (!ends_itself) {
+        app->platform_flags &= ~uint32_t(gui::PF_LOG_OFF);
+        app->state &= ~uint32_t(gui::AP_POWER_OFF);
+    }
+    return 0;
+}
+
 intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+    if (message == WIN_QUERYENDSESSION) {
+        ui_window *root = uizutGetParamProp(window);
+        return root ? query_end_session(root->context, lparam) : 1;
+    }
     // The root window's own area is covered by its views; it only takes its paint and what
     // the controls placed straight in it tell their parent.
     if (message == WIN_PAINT)
@@ -426,6 +460,16 @@ int uiwssh(ut_context *context)
     while (gui::message_hook *hook = app->hooks) {
         app->hooks = hook->next;
         gui::release(context, hook);
+    }
+    // The session ends here when the application asked for it (ssuiapds).
+    if (app->platform_flags & gui::PF_END_SESSION) {
+        if (app->state & gui::AP_POWER_OFF) {
+            if (core_platform_kind() != CORE_PLATFORM_CONSUMER)
+                win_enable_shutdown_privilege();
+            win_exit_windows(WIN_EWX_SHUTDOWN);
+        } else if (app->platform_flags & gui::PF_LOG_OFF) {
+            win_exit_windows(WIN_EWX_LOGOFF);
+        }
     }
     return 0;
 }

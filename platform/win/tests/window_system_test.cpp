@@ -1,6 +1,7 @@
 // The window-system stand-in: window tree and classes, messages in order, cross-thread
 // posting, timers on a stopped clock, focus and capture bookkeeping, synthetic input.
 #include "win.h"
+#include "win_module.h"
 #include "win_dc.h"
 #include "win_region.h"
 
@@ -291,6 +292,45 @@ TEST_F(WindowSystem, MouseGoesToTheCaptureWindow)
     win_release_capture();
     win_destroy(a);
     win_destroy(b);
+}
+
+// The pointer goes where the mouse input put it, and the window found there is the uppermost
+// shown one: a child over its parent, a later top-level window over an earlier one.
+TEST_F(WindowSystem, ThePointerFindsTheUppermostShownWindow)
+{
+    win_window *back = win_create("test_logging", "back", 0, 0, 0, 100, 100, nullptr);
+    win_window *front = win_create("test_logging", "front", 0, 50, 50, 100, 100, nullptr);
+    win_window *child = win_create("test_logging", "child", WIN_STYLE_CHILD, 10, 10, 20, 20, back);
+    win_window *hidden = win_create("test_logging", "hidden", WIN_STYLE_CHILD, 60, 10, 20, 20, back);
+    for (win_window *w : {back, front, child})
+        win_show(w, 1);
+    win_mouse_input(child, WIN_MOUSEMOVE, 5, 6);
+    int x = -1, y = -1;
+    win_get_cursor_pos(&x, &y);
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(y, 16);
+    const struct {
+        int x, y;
+        win_window *expected;
+    } points[] = {
+        {15, 16, child}, {5, 5, back}, {65, 15, back}, {60, 60, front}, {120, 120, front}, {200, 5, nullptr},
+        {29, 29, child}, {30, 30, back},
+    };
+    for (const auto &p : points)
+        EXPECT_EQ(win_window_from_point(p.x, p.y), p.expected) << p.x << "," << p.y;
+    for (win_window *w : {hidden, child, front, back})
+        win_destroy(w);
+}
+
+// Text resources belong to a module instance; names and types compare without regard to case.
+TEST(ModuleTexts, AreFoundByInstanceTypeAndName)
+{
+    win_module_add_text(0x1000, "TEXT", "uiToolbarDisableStyle", "plain");
+    EXPECT_STREQ(win_module_text(0x1000, "text", "UITOOLBARDISABLESTYLE"), "plain");
+    EXPECT_EQ(win_module_text(0x2000, "TEXT", "uiToolbarDisableStyle"), nullptr);
+    EXPECT_EQ(win_module_text(0x1000, "ICON", "uiToolbarDisableStyle"), nullptr);
+    win_module_clear_texts(0x1000);
+    EXPECT_EQ(win_module_text(0x1000, "TEXT", "uiToolbarDisableStyle"), nullptr);
 }
 
 TEST_F(WindowSystem, ProfileValuesComeFromTheEnvironmentWithDefaults)

@@ -279,6 +279,10 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
     ui_toolbar_attrs wide{};
     wide.mask = 0x10;
     EXPECT_EQ(uitbg(context, bar, &wide), 6);
+    ui_toolbar_attrs plain{};
+    plain.mask = 0x4;
+    EXPECT_EQ(uitbs(context, panel, &plain), 17) << "a view of another class is no toolbar";
+    EXPECT_EQ(uitbg(context, panel, &plain), 17);
     ui_menu_item_record change = button(0, 2, nullptr);
     EXPECT_EQ(uitbsi(context, bar, 1, &change), 4) << "type and id are fixed";
     change.mask = 0x40;
@@ -543,6 +547,19 @@ TEST_F(Toolbar, TipsShowAfterTheDelayThenAtOnce)
     hover(bar, 1);
     EXPECT_TRUE(tip_shown()) << "tip mode: the next tip without the delay";
     EXPECT_EQ(tips()->current, &layout_of(bar)->entries[1]);
+
+    // A system dialog takes the tip down before it opens.
+    ui_colour_attrs colour{};
+    colour.mask = 0x1;
+    ui_colour_dialog *dialog = uicdc(context, &colour);
+    ASSERT_NE(dialog, nullptr);
+    int32_t cancelled = 0;
+    ASSERT_EQ(uicdru(context, dialog, &cancelled), 0);
+    EXPECT_FALSE(tip_shown());
+    EXPECT_EQ(tips()->current, nullptr);
+    EXPECT_EQ(uicdd(context, dialog), 0);
+    hover(bar, 1);
+    EXPECT_TRUE(tip_shown()) << "tip mode lasts";
 
     // The pointer leaves for the panel: the poll notices, the tip goes and tip mode ends.
     win_mouse_input(panel->system, WIN_MOUSEMOVE, 600, 600);

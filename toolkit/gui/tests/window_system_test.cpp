@@ -1,6 +1,7 @@
 // Window-system states and the masked attribute calls: refused calls by state, the
 // errors of unsupported mask bits and bad values, quit, hooks and the single-document root.
 #include "toolkit_fixture.h"
+#include "win_session.h"
 
 namespace {
 
@@ -161,6 +162,81 @@ TEST_F(Toolkit, AHookThatConsumesATimerKeepsItFromItsWindow)
     EXPECT_EQ(ui0mcbu(context, hook), 0);
     EXPECT_EQ(ui0mcbu(context, hook), 1);
     win_destroy(window);
+}
+
+// The system asks whether the session may end; the application hears "quit requested".
+struct session_probe {
+    win_window *root;
+    int answer_by;   // 0 goes on, 1 quits, 2 ends the session itself at shut-down
+    intptr_t answer;
+    int heard;
+};
+
+int hear_quit(ut_context *context, ui_event *event, void *user)
+{
+    auto *probe = static_cast<session_probe *>(user);
+    if (event->word[0] != UIEV_WS_QUIT)
+        return 0;
+    ++probe->heard;
+    if (probe->answer_by == 1)
+        uiwsqu(context);
+    else if (probe->answer_by == 2)
+        ssuiapds(context);
+    return 0;
+}
+
+// Asks from inside the run loop, as the system would.
+int ask_end_session(ut_context *, ui_event *, void *user)
+{
+    auto *probe = static_cast<session_probe *>(user);
+    probe->answer = win_send(probe->root, WIN_QUERYENDSESSION, 0, 0);
+    return 0;
+}
+
+TEST_F(Toolkit, TheSessionEndsWhenTheApplicationQuitsOrEndsItItself)
+{
+    const struct {
+        const char *what;
+        int answer_by;
+        intptr_t answer;
+        int exits;   // session ends asked of the system at the window system's shut-down
+    } cases[] = {
+        {"the application goes on", 0, 0, 0},
+        {"the application quits", 1, 1, 0},
+        {"the application ends the session itself: a log-off at shut-down", 2, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        win_exit_windows_reset();
+        session_probe probe{static_cast<win_window *>(ui0mgwh(context, root)), c.answer_by, -1, 0};
+        ui_ws_attrs attrs{};
+        attrs.mask = 0x1;
+        attrs.callback = hear_quit;
+        attrs.user_data = &probe;
+        ASSERT_EQ(uiwss(context, &attrs), 0);
+        ui_timer_attrs asking{0x1, ask_end_session, &probe};
+        ui_timer *timer = uitmc(context, &asking);
+        ASSERT_NE(timer, nullptr);
+        ASSERT_EQ(uitmsc(context, timer, 0), 0);
+        drain();
+        EXPECT_EQ(probe.answer, c.answer);
+        EXPECT_EQ(probe.heard, 1);
+        if (c.answer_by == 1) {
+            EXPECT_EQ(win_send(probe.root, WIN_QUERYENDSESSION, 0, 0), 1) << "quitting already: yes at once";
+            EXPECT_EQ(probe.heard, 1);
+        }
+        EXPECT_EQ(uitmd(context, timer), 0);
+        ASSERT_EQ(uiwssh(context), 0);
+        uint32_t flags = 0xFF;
+        EXPECT_EQ(win_exit_windows_count(&flags, nullptr), c.exits);
+        if (c.exits) {
+            EXPECT_EQ(flags, uint32_t(WIN_EWX_LOGOFF)) << "this system is of the NT family: a log-off";
+        }
+        ssuiapas(context);
+        ASSERT_EQ(uiwsst(context, nullptr), 0);
+        ASSERT_EQ(uiwsgr(context, &root), 0);
+    }
+    win_exit_windows_reset();
 }
 
 }  // namespace
