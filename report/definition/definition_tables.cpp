@@ -13,7 +13,6 @@
 // never change afterwards.
 #include <strings.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -328,11 +327,11 @@ const rosStrcD *defdb_catalogue_descriptor()
 int32_t defdb_column_index(const rosStrcD *bd, const char *column)
 {
     // Every row read or written looks its columns up here: the first letters are compared
-    // before the whole names.
-    const int first = std::toupper(static_cast<unsigned char>(column[0]));
+    // (folded as strcasecmp folds them in the C locale) before the whole names.
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const char first = fold(column[0]);
     for (int32_t i = 0; i < bd->sdnflds; ++i)
-        if (std::toupper(static_cast<unsigned char>(bd->sdfldsP[i].fdnameP[0])) == first &&
-            strcasecmp(bd->sdfldsP[i].fdnameP, column) == 0)
+        if (fold(bd->sdfldsP[i].fdnameP[0]) == first && strcasecmp(bd->sdfldsP[i].fdnameP, column) == 0)
             return i;
     return -1;
 }

@@ -82,8 +82,10 @@ TEST(DefinitionTables, RowFieldsAreReachedByColumnName)
     EXPECT_EQ(defrow_get(bd, row.data(), "WIDTH"), 70000u);
     EXPECT_EQ(defrow_get(bd, row.data(), "DATA_TYPE"), 2u);
     EXPECT_EQ(defrow_get_pointer(bd, row.data(), "NAME"), name);
-    EXPECT_EQ(defdb_column_index(bd, "refdtype"), 33);
-    EXPECT_EQ(defdb_column_index(bd, "NOSUCH"), -1);
+    for (const char *spelling : {"REFDTYPE", "refdtype", "RefDType"})
+        EXPECT_EQ(defdb_column_index(bd, spelling), 33) << spelling;
+    for (const char *absent : {"NOSUCH", "", "REFDTYP", "REFDTYPES"})
+        EXPECT_EQ(defdb_column_index(bd, absent), -1) << absent;
 }
 
 TEST(DefinitionTables, PointsAreStoredEightBytesEachMostSignificantFirst)
