@@ -158,11 +158,28 @@ TEST_F(FileDrawingModule, SavedDrawingLoadsBackWithTheSameStoredForm)
     expect_text(back, "Quarterly sales");
     EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
 
-    // A delete removes the drawing row and its field: the module has no tree to load.
+    // A delete removes the drawing row, its field and its strings: the module has no tree to load.
     ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
     EXPECT_EQ(l.store, nullptr);
     EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), failed);
     EXPECT_EQ(back, nullptr);
+    {
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_OPENMODE | rosOPT_STORAGEKIND;
+        o.flags = rosBE_FILE;
+        o.filename = "drawing.vgs";
+        o.openmode = "r";
+        o.storagekind = "TS";
+        ros_store *store = rosopn(ctx, &o);
+        ASSERT_NE(store, nullptr);
+        rosRArr *rows = nullptr;
+        rosQDesc all{0, 0, nullptr};
+        EXPECT_EQ(rosfet(ctx, store, "ROSSTRINGS", &rows, &rosuisBind, &all), -101);
+        if (rows) {
+            vgitfe(ctx, store, rows, &rosuisBind);
+        }
+        EXPECT_EQ(roscls(ctx, store), 1);
+    }
 
     // A missing file says so before any content is read.
     l.file_name = "none.vgs";
