@@ -72,20 +72,27 @@ uint32_t vgitde(vg_context *ctx, const vgit_location *location, const uint8_t *o
     rosQDesc query{0, 0, preds};
     if (!group_query(ctx, location, &query, owner, &modid, &group, rosTYPE_UB4))
         return failed;
-    vg_string_row row{};
-    row.reserved[2] = uint32_t(modid);
-    row.group = uint32_t(group);
+    if (location->kind != VGIT_DATABASE_STORE) {
+        // A store file deletes the records it is given, key by key: the group's own rows, none
+        // (-101) for a module without texts.
+        rosRArr *rows = nullptr;
+        const int32_t found =
+            rosfet(tk(ctx), location->store, base_table(location), &rows, location->string_table, &query);
+        int32_t deleted = found;
+        if (found == 1 && rows)
+            deleted = rosdel(tk(ctx), location->store, base_table(location), rows, location->string_table, &query);
+        if (rows)
+            vgitfe(tk(ctx), location->store, rows, location->string_table);
+        return deleted == 1 || deleted == -101 ? 0 : failed;
+    }
     string_key key{owner, modid, uint32_t(group)};
-    const bool database = location->kind == VGIT_DATABASE_STORE;
     struct {
         long count;
         void *rec[1];
-    } list{1, {database ? static_cast<void *>(&key) : &row}};
-    const int32_t deleted =
-        rosdel(tk(ctx), location->store, base_table(location), reinterpret_cast<rosRArr *>(&list),
-               database ? &string_key_descriptor : location->string_table, &query);
-    // A store file answers a delete that finds no rows with -101: a module without texts.
-    return deleted == 1 || deleted == -101 ? 0 : failed;
+    } list{1, {&key}};
+    const int32_t deleted = rosdel(tk(ctx), location->store, base_table(location), reinterpret_cast<rosRArr *>(&list),
+                                   &string_key_descriptor, &query);
+    return deleted == 1 ? 0 : failed;
 }
 
 uint32_t vgitse(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid, int32_t group,

@@ -91,6 +91,27 @@ int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text)
     return 0;
 }
 
+int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *mask, const char *type,
+                           int32_t default_list)
+{
+    const int32_t chosen = !type ? default_list
+                           : std::strcmp(type, msg_text(rc, 10404)) == 0 ? 2
+                           : std::strcmp(type, msg_text(rc, 10402)) == 0 ? 1
+                                                                       : 0;
+    ca_list **list = chosen == 1 ? &lists->number_masks : chosen == 2 ? &lists->date_masks : nullptr;
+    if (!list || !mask || !*mask)
+        return 0;
+    if (!*list && !(*list = calpcreate(rc->ca, 0, nullptr)))
+        return 200;
+    return fe_add_unique_name(rc, *list, mask);
+}
+
+void fe_free_mask_lists(run_context *rc, run_mask_lists *lists)
+{
+    free_list(rc, &lists->number_masks);
+    free_list(rc, &lists->date_masks);
+}
+
 int32_t pref_write_all(run_context *rc, run_preferences *p)
 {
     if (!p->file)

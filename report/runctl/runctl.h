@@ -16,7 +16,8 @@
 //   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
 //                        fe_alert, fe_alert_toolkit
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
-//   preferences.cpp      fe_add_unique_name, pref_* (runtime preferences)
+//   preferences.cpp      fe_add_unique_name, fe_add_format_mask, fe_free_mask_lists, pref_* (runtime
+//                        preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
@@ -209,6 +210,18 @@ struct run_preferences {
     ca_list *number_masks, *date_masks, *third_list;
 };
 int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text);
+// The format masks the current document's fields and parameters use: list 1 the number masks,
+// list 2 the date masks, each sorted and each mask once; made when the first mask comes.
+struct run_mask_lists {
+    ca_list *number_masks, *date_masks;
+};
+// Adds a mask to the list its type text names (the texts of messages 10402 and 10404); without a
+// type text `default_list` (1 or 2) decides, and another type adds it nowhere. 0, or 200 when
+// memory ran out.
+int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *mask, const char *type,
+                           int32_t default_list);
+// Frees both lists and their texts.
+void fe_free_mask_lists(run_context *rc, run_mask_lists *lists);
 // Writes every preference into the file in key order, then the file; 0, or 7 when the file
 // could not be written.
 int32_t pref_write_all(run_context *rc, run_preferences *prefs);

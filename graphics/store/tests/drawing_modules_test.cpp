@@ -158,18 +158,36 @@ TEST_F(FileDrawingModule, SavedDrawingLoadsBackWithTheSameStoredForm)
     expect_text(back, "Quarterly sales");
     EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
 
-    // A delete removes the drawing row and its field: the module has no tree to load.
+    // A delete removes the drawing row, its field and its strings: the module has no tree to load.
     ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
     EXPECT_EQ(l.store, nullptr);
     EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), failed);
     EXPECT_EQ(back, nullptr);
+    {
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_OPENMODE | rosOPT_STORAGEKIND;
+        o.flags = rosBE_FILE;
+        o.filename = "drawing.vgs";
+        o.openmode = "r";
+        o.storagekind = "TS";
+        ros_store *store = rosopn(ctx, &o);
+        ASSERT_NE(store, nullptr);
+        rosRArr *rows = nullptr;
+        rosQDesc all{0, 0, nullptr};
+        EXPECT_EQ(rosfet(ctx, store, "ROSSTRINGS", &rows, &rosuisBind, &all), -101);
+        if (rows) {
+            vgitfe(ctx, store, rows, &rosuisBind);
+        }
+        EXPECT_EQ(roscls(ctx, store), 1);
+    }
 
     // A missing file says so before any content is read.
     l.file_name = "none.vgs";
     EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0x5FFF01F6u);
     EXPECT_EQ(back, nullptr);
-    if (l.store)
+    if (l.store) {
         EXPECT_EQ(roscls(ctx, l.store), 1);
+    }
     EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
 }
 
@@ -1138,4 +1156,91 @@ TEST_F(FileDrawingModule, ScriptModeWritesDefinitionBlocks)
     EXPECT_EQ(rows->count, 3);
     vgitfe(ctx, store, rows, &vgitcfbn);
     EXPECT_EQ(roscls(ctx, store), 1);
+}
+
+// A whole drawing module: a tree with a text in a stored font and an image object, saved with the
+// context's palette, fonts, the 150,000-byte image and the texts; the header row carries the
+// library's stamps, a load brings back the texts in their face, the image with its pixels and
+// the palette, and a delete leaves no row of any kind and no long field.
+TEST_P(DatabaseDrawingModule, WholeModuleWithPaletteFontsImageAndTexts)
+{
+    Graphics g(ctx);
+    Images images(g);
+    TemporaryFolder files{"vgit-whole"};
+    const uint16_t photo = images.import(files.file("photo.tif"),
+                                         "convert -size 250x200 plasma:fractal -seed 3 -depth 8 -compress none");
+    g.ctx.images->entries[photo]->references = 0;
+    Palette colours({"red", "sea green", "white"});
+    g.ctx.named_palette = &colours.palette;
+    uint16_t face = 0;
+    const vg_font_description arial = described("Arial", 1200, 0);
+    ASSERT_EQ(vgfngh(&g.ctx, nullptr, &face, &arial), 0u);
+    char words[] = "Quarterly sales";
+    vgot_attribute_run run{words, vgfngf(&g.ctx, face), 15, 2, nullptr};
+    vgot_attribute_line line{&run, 1};
+    auto text = record_of<vgot_record>(VG_CLASS_TEXT);
+    text.mask = 0x1 | 0x2 | 0x8;
+    text.lines = &line;
+    text.line_count = 1;
+    auto picture = record_of<vgoi_record>(VG_CLASS_IMAGE);
+    picture.mask = 0x1;
+    picture.index = photo;
+    vg_object *members[2] = {nullptr, nullptr};
+    ASSERT_FALSE(vg_create(&g.ctx, &members[0], &text) & 0x80000000u);
+    ASSERT_FALSE(vg_create(&g.ctx, &members[1], &picture) & 0x80000000u);
+    auto group = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *root = nullptr;
+    ASSERT_FALSE(vg_create(&g.ctx, &root, &group) & 0x80000000u);
+    ASSERT_EQ(vgogsa(&g.ctx, root, members, 2, 0), 0u);
+
+    vgit_location l = location();
+    const vg_string name = name_of("sales.emp");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(tool("select '[' || PRODUCT || ']' || MODTYPE || ' ' || OWNER || ' ' || MODNAME || ' ' || HFK_VER || ' ' || "
+                   "ROS_VER from TOOL_MODULE"),
+              (std::vector<std::string>{"[vg ]drawing SALES emp 20112 33574912"}));
+    const std::string counts = "select (select count(*) from VG_DRAWING) || ' ' || (select count(*) from VG_COLOR) || "
+                               "' ' || (select count(*) from VG_FONT) || ' ' || (select count(*) from VG_IMAGE) || ' ' "
+                               "|| (select count(*) from ROSSTRINGS)";
+    EXPECT_EQ(tool(counts), (std::vector<std::string>{"1 3 " + std::to_string(g.ctx.fonts->count) + " 1 1"}));
+    const vg_font_description *saved =
+        vgfnga(&g.ctx, reinterpret_cast<const vg_text_object *>(members[0])->lines[0].runs[0].font);
+    ASSERT_NE(saved, nullptr);
+    const std::string saved_face = std::string(saved->face.text, size_t(saved->face.length)) + " 1200";
+    EXPECT_GT(std::stol(tool("select lflen from ROSLFDESC where id = (select LONGID from VG_IMAGE) and lpageid = 0")[0]),
+              150000);
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+
+    Graphics other(ctx);
+    Images more(other);
+    vgit_palette own{};
+    other.ctx.named_palette = &own;
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&other.ctx, &l, &name, 1, nullptr, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    const auto *loaded = reinterpret_cast<vg_group *>(back);
+    ASSERT_EQ(loaded->count, 2);
+    ASSERT_EQ(loaded->members[0]->cls, VG_CLASS_TEXT);
+    const auto *t = reinterpret_cast<const vg_text_object *>(loaded->members[0]);
+    ASSERT_EQ(t->line_count, 1u);
+    ASSERT_EQ(t->lines[0].count, 1u);
+    EXPECT_EQ(std::string(t->lines[0].runs[0].text, t->lines[0].runs[0].length), "Quarterly sales");
+    EXPECT_EQ(t->lines[0].runs[0].colour, 2);
+    const vg_font_description *d = vgfnga(&other.ctx, t->lines[0].runs[0].font);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::string(d->face.text, size_t(d->face.length)) + " " + std::to_string(d->size), saved_face);
+    ASSERT_EQ(loaded->members[1]->cls, VG_CLASS_IMAGE);
+    const uint16_t index = reinterpret_cast<vg_image_object *>(loaded->members[1])->index;
+    EXPECT_EQ(other.ctx.images->entries[index]->references, 1);
+    more.write(index, files.file("back.tif"));
+    EXPECT_EQ(differing_pixels(files.file("photo.tif"), files.file("back.tif")), "0");
+    ASSERT_EQ(own.count, 3);
+    EXPECT_EQ(std::string(own.names[2].text, size_t(own.names[2].length)), "white");
+    EXPECT_EQ(std::string(own.name.text, size_t(own.name.length)), "sales.emp");
+    vgit_free_palette(&other.ctx, &own);
+    EXPECT_EQ(vg_destroy(&other.ctx, back), 0u);
+
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(tool(counts + " || ' ' || (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from ROSLFDESC)"),
+              (std::vector<std::string>{"0 0 0 0 0 0 0"}));
 }

@@ -133,8 +133,9 @@ namespace {
 // field; the ids of the long fields in that order.
 std::vector<int32_t> add_drawings(ut_context *tk, vgit_location &location, uint8_t *owner)
 {
-    if (location.kind == VGIT_FILE_STORE)
+    if (location.kind == VGIT_FILE_STORE) {
         EXPECT_EQ(vgittcr(tk, &location, location.store, vgitvgtb, vgitvgtb[0], vgitvbd, vgitvbf), 0);
+    }
     std::vector<int32_t> ids;
     const uint8_t bytes[5] = {1, 2, 3, 4, 5};
     for (auto [modid, itemid] : {std::pair{7, 0}, {7, 1}, {8, 0}}) {

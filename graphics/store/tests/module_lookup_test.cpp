@@ -83,8 +83,9 @@ protected:
     }
     void close(vgit_location &l, bool commit)
     {
-        if (commit)
+        if (commit) {
             EXPECT_EQ(roscmt(ctx, l.store), 1);
+        }
         EXPECT_EQ(roscls(ctx, l.store), 1);
         l.store = nullptr;
     }

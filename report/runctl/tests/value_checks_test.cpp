@@ -178,6 +178,30 @@ TEST(Preferences, WrittenOnlyWhenChanged)
     unsetenv("CA_UPREFS");
 }
 
+// A field's or parameter's mask goes to the list its type names (or the default's without a type),
+// each mask once and in order; another type adds it nowhere.
+TEST(Preferences, FormatMasksByType)
+{
+    InitRun run({"report=a"});
+    run_context *rc = run.rc;
+    run_mask_lists lists{};
+    const struct {
+        const char *mask, *type;
+        int32_t default_list;
+    } adds[] = {
+        {"999.99", "NUMBER", 0}, {"DD-MON-YY", "DATE", 1}, {"0999", nullptr, 1},   {"999.99", "NUMBER", 2},
+        {"YYYY", nullptr, 2},    {"AAA", "CHARACTER", 1},  {"BBB", nullptr, 0},    {"", "NUMBER", 0},
+        {"$9", "number", 0},
+    };
+    for (const auto &a : adds)
+        EXPECT_EQ(fe_add_format_mask(rc, &lists, a.mask, a.type, a.default_list), 0) << a.mask;
+    EXPECT_EQ(texts(rc, lists.number_masks), (std::vector<std::string>{"0999", "999.99"}));
+    EXPECT_EQ(texts(rc, lists.date_masks), (std::vector<std::string>{"DD-MON-YY", "YYYY"}));
+    fe_free_mask_lists(rc, &lists);
+    EXPECT_EQ(lists.number_masks, nullptr);
+    EXPECT_EQ(lists.date_masks, nullptr);
+}
+
 TEST(HostServices, RepliesAndArguments)
 {
     InitRun run({"report=a"});
