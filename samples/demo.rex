@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 148
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.17 23:08:10">>
+   CREATE_DATE      = <<"2026.12.18 10:11:36">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.17 23:08:10">>
+   MOD_DATE         = <<"2026.12.18 10:11:36">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -540,20 +540,20 @@ END
 DEFINE  GUQ2_LAYOUT
 BEGIN
    ITEMID           = 101
-   SETTINGS         = 0
+   SETTINGS         = 129681
    ZOOMPOWER        = 0
    UNITS            = 1
-   ORIENT           = 0
-   UNITS_WID        = 0
-   UNITS_HGT        = 0
-   CHAR_WID         = 0
-   CHAR_HGT         = 0
+   ORIENT           = 5
+   UNITS_WID        = 85000
+   UNITS_HGT        = 110000
+   CHAR_WID         = 80
+   CHAR_HGT         = 66
    BODY_WID         = 61440
    BODY_HGT         = 81920
    PAGE_WID         = 69632
    PAGE_HGT         = 90112
-   PRINT_WID        = 0
-   PRINT_HGT        = 0
+   PRINT_WID        = 69632
+   PRINT_HGT        = 90112
    X_PANELS         = 1
    Y_PANELS         = 1
    HEADERS          = 0
@@ -566,14 +566,14 @@ BEGIN
    TITLE            = NULLP
    HINT             = NULLP
    STATUS           = NULLP
-   MAXHEADERS       = 0
-   MAXTRAILERS      = 0
-   MAXBODY_ACR      = 1
-   MAXBODY_DWN      = 1
+   MAXHEADERS       = 10
+   MAXTRAILERS      = 10
+   MAXBODY_ACR      = 10
+   MAXBODY_DWN      = 10
    INTERN_VER       = 115
    INTERN_VER2      = 0
    APPLSTATE        = 0
-   UIFLAGS          = 0
+   UIFLAGS          = 1
    GRIDINTC         = 0
    GRIDSNPC         = 0
    HALIGN           = 0
@@ -584,8 +584,8 @@ BEGIN
    JUSTIFIC         = 0
    ARROWSTYLE       = 0
    UITAG            = 0
-   NEXTLISTID       = 0
-   IDROLESLIST      = 0
+   NEXTLISTID       = 2
+   IDROLESLIST      = 1
    BIDI_DIR         = 0
 END
 
@@ -605,8 +605,8 @@ BEGIN
    WINDOW_Y         = 0
    WINDOW_WD        = 0
    WINDOW_HT        = 0
-   DFLT_TYPE        = 0
-   UIFLAGS          = 0
+   DFLT_TYPE        = 32773
+   UIFLAGS          = 1
    GRIDINTC         = 0
    GRIDSNPC         = 0
    HALIGN           = 0
@@ -617,20 +617,20 @@ END
 DEFINE  GUQ2_PARAM_FORM
 BEGIN
    ITEMID           = 102
-   SETTINGS         = 0
+   SETTINGS         = 129681
    ZOOMPOWER        = 0
-   UNITS            = 0
-   UNITS_WID        = 0
-   UNITS_HGT        = 0
-   FORM_WID         = 0
-   FORM_HGT         = 0
-   CHAR_WID         = 0
-   CHAR_HGT         = 0
+   UNITS            = 1
+   UNITS_WID        = 40000
+   UNITS_HGT        = 40000
+   FORM_WID         = 32768
+   FORM_HGT         = 32768
+   CHAR_WID         = 80
+   CHAR_HGT         = 24
    WINDOW_X         = 0
    WINDOW_Y         = 0
    WINDOW_WD        = 0
    WINDOW_HT        = 0
-   UIFLAGS          = 0
+   UIFLAGS          = 1
    GRIDINTC         = 0
    GRIDSNPC         = 0
    HALIGN           = 0
@@ -641,9 +641,9 @@ BEGIN
    JUSTIFIC         = 0
    ARROWSTYLE       = 0
    UITAG            = 0
-   PAGE_TOT         = 0
-   DFLT_TITLE       = NULLP
-   DFLT_HINT        = NULLP
+   PAGE_TOT         = 1
+   DFLT_TITLE       = <<"Report Parameters">>
+   DFLT_HINT        = <<"Enter the values of the report's parameters.">>
    DFLT_STATUS      = NULLP
 END
 
@@ -904,6 +904,272 @@ BEGIN
    WD               = 0
    HT               = 0
    DFLT_DIR         = 32769
+END
+
+DEFINE  GUQ2_COLUMN
+BEGIN
+   ITEMID           = 93
+   NAME             = <<"DECIMAL">>
+   TAG              = 0
+   DISP_ORDER       = 6
+   GROUP_ID         = 1
+   SOURCE           = 2
+   SOURCE_ID        = 0
+   COMPUTE_ID       = 0
+   PROD_ORDER       = NULLP
+   RESET_ID         = 0
+   NULL_VALUE       = NULLP
+   INPUT_MASK       = NULLP
+   OPERATOR         = 0
+   DATA_TYPE        = 0
+   FILE_TYPE        = 0
+   WIDTH            = 1
+   FLAGS            = 128
+   PRECISION        = 0
+   SCALE            = 0
+   X                = 0
+   Y                = 0
+   WD               = 0
+   HT               = 0
+   DFLT_LBL         = NULLP
+   DFLT_WID         = 0
+   DEREF_ID         = 0
+   ODATA_TYPE       = 0
+   DFLT_HGT         = 0
+   PARA_TYPE        = 0
+   PLOV_RTYPE       = 0
+   PLOV_SLISTID     = 0
+   PLOV_SELECT      = NULLP
+   PLOV_COL         = NULLP
+   REFDTYPE         = 0
+END
+
+DEFINE  GUQ2_COLUMN
+BEGIN
+   ITEMID           = 94
+   NAME             = <<"THOUSANDS">>
+   TAG              = 0
+   DISP_ORDER       = 5
+   GROUP_ID         = 1
+   SOURCE           = 2
+   SOURCE_ID        = 0
+   COMPUTE_ID       = 0
+   PROD_ORDER       = NULLP
+   RESET_ID         = 0
+   NULL_VALUE       = NULLP
+   INPUT_MASK       = NULLP
+   OPERATOR         = 0
+   DATA_TYPE        = 0
+   FILE_TYPE        = 0
+   WIDTH            = 1
+   FLAGS            = 128
+   PRECISION        = 0
+   SCALE            = 0
+   X                = 0
+   Y                = 0
+   WD               = 0
+   HT               = 0
+   DFLT_LBL         = NULLP
+   DFLT_WID         = 0
+   DEREF_ID         = 0
+   ODATA_TYPE       = 0
+   DFLT_HGT         = 0
+   PARA_TYPE        = 0
+   PLOV_RTYPE       = 0
+   PLOV_SLISTID     = 0
+   PLOV_SELECT      = NULLP
+   PLOV_COL         = NULLP
+   REFDTYPE         = 0
+END
+
+DEFINE  GUQ2_COLUMN
+BEGIN
+   ITEMID           = 95
+   NAME             = <<"CURRENCY">>
+   TAG              = 0
+   DISP_ORDER       = 4
+   GROUP_ID         = 1
+   SOURCE           = 2
+   SOURCE_ID        = 0
+   COMPUTE_ID       = 0
+   PROD_ORDER       = NULLP
+   RESET_ID         = 0
+   NULL_VALUE       = NULLP
+   INPUT_MASK       = NULLP
+   OPERATOR         = 0
+   DATA_TYPE        = 0
+   FILE_TYPE        = 0
+   WIDTH            = 1024
+   FLAGS            = 128
+   PRECISION        = 0
+   SCALE            = 0
+   X                = 0
+   Y                = 0
+   WD               = 0
+   HT               = 0
+   DFLT_LBL         = NULLP
+   DFLT_WID         = 0
+   DEREF_ID         = 0
+   ODATA_TYPE       = 0
+   DFLT_HGT         = 0
+   PARA_TYPE        = 0
+   PLOV_RTYPE       = 0
+   PLOV_SLISTID     = 0
+   PLOV_SELECT      = NULLP
+   PLOV_COL         = NULLP
+   REFDTYPE         = 0
+END
+
+DEFINE  GUQ2_COLUMN
+BEGIN
+   ITEMID           = 96
+   NAME             = <<"COPIES">>
+   TAG              = 0
+   DISP_ORDER       = 3
+   GROUP_ID         = 1
+   SOURCE           = 2
+   SOURCE_ID        = 0
+   COMPUTE_ID       = 0
+   PROD_ORDER       = NULLP
+   RESET_ID         = 0
+   NULL_VALUE       = <<"1">>
+   INPUT_MASK       = NULLP
+   OPERATOR         = 0
+   DATA_TYPE        = 1
+   FILE_TYPE        = 0
+   WIDTH            = 4
+   FLAGS            = 128
+   PRECISION        = 4
+   SCALE            = 0
+   X                = 0
+   Y                = 0
+   WD               = 0
+   HT               = 0
+   DFLT_LBL         = NULLP
+   DFLT_WID         = 0
+   DEREF_ID         = 0
+   ODATA_TYPE       = 0
+   DFLT_HGT         = 0
+   PARA_TYPE        = 0
+   PLOV_RTYPE       = 0
+   PLOV_SLISTID     = 0
+   PLOV_SELECT      = NULLP
+   PLOV_COL         = NULLP
+   REFDTYPE         = 0
+END
+
+DEFINE  GUQ2_COLUMN
+BEGIN
+   ITEMID           = 97
+   NAME             = <<"DESFORMAT">>
+   TAG              = 0
+   DISP_ORDER       = 2
+   GROUP_ID         = 1
+   SOURCE           = 2
+   SOURCE_ID        = 0
+   COMPUTE_ID       = 0
+   PROD_ORDER       = NULLP
+   RESET_ID         = 0
+   NULL_VALUE       = <<"dflt">>
+   INPUT_MASK       = NULLP
+   OPERATOR         = 0
+   DATA_TYPE        = 0
+   FILE_TYPE        = 0
+   WIDTH            = 1024
+   FLAGS            = 128
+   PRECISION        = 0
+   SCALE            = 0
+   X                = 0
+   Y                = 0
+   WD               = 0
+   HT               = 0
+   DFLT_LBL         = NULLP
+   DFLT_WID         = 0
+   DEREF_ID         = 0
+   ODATA_TYPE       = 0
+   DFLT_HGT         = 0
+   PARA_TYPE        = 0
+   PLOV_RTYPE       = 0
+   PLOV_SLISTID     = 0
+   PLOV_SELECT      = NULLP
+   PLOV_COL         = NULLP
+   REFDTYPE         = 0
+END
+
+DEFINE  GUQ2_COLUMN
+BEGIN
+   ITEMID           = 98
+   NAME             = <<"DESNAME">>
+   TAG              = 0
+   DISP_ORDER       = 1
+   GROUP_ID         = 1
+   SOURCE           = 2
+   SOURCE_ID        = 0
+   COMPUTE_ID       = 0
+   PROD_ORDER       = NULLP
+   RESET_ID         = 0
+   NULL_VALUE       = NULLP
+   INPUT_MASK       = NULLP
+   OPERATOR         = 0
+   DATA_TYPE        = 0
+   FILE_TYPE        = 0
+   WIDTH            = 1024
+   FLAGS            = 0
+   PRECISION        = 0
+   SCALE            = 0
+   X                = 0
+   Y                = 0
+   WD               = 0
+   HT               = 0
+   DFLT_LBL         = NULLP
+   DFLT_WID         = 0
+   DEREF_ID         = 0
+   ODATA_TYPE       = 0
+   DFLT_HGT         = 0
+   PARA_TYPE        = 0
+   PLOV_RTYPE       = 0
+   PLOV_SLISTID     = 0
+   PLOV_SELECT      = NULLP
+   PLOV_COL         = NULLP
+   REFDTYPE         = 0
+END
+
+DEFINE  GUQ2_COLUMN
+BEGIN
+   ITEMID           = 99
+   NAME             = <<"DESTYPE">>
+   TAG              = 0
+   DISP_ORDER       = 0
+   GROUP_ID         = 1
+   SOURCE           = 2
+   SOURCE_ID        = 0
+   COMPUTE_ID       = 0
+   PROD_ORDER       = NULLP
+   RESET_ID         = 0
+   NULL_VALUE       = <<"Screen">>
+   INPUT_MASK       = NULLP
+   OPERATOR         = 0
+   DATA_TYPE        = 0
+   FILE_TYPE        = 0
+   WIDTH            = 80
+   FLAGS            = 0
+   PRECISION        = 0
+   SCALE            = 0
+   X                = 0
+   Y                = 0
+   WD               = 0
+   HT               = 0
+   DFLT_LBL         = NULLP
+   DFLT_WID         = 0
+   DEREF_ID         = 0
+   ODATA_TYPE       = 0
+   DFLT_HGT         = 0
+   PARA_TYPE        = 0
+   PLOV_RTYPE       = 0
+   PLOV_SLISTID     = 0
+   PLOV_SELECT      = NULLP
+   PLOV_COL         = NULLP
+   REFDTYPE         = 0
 END
 
 DEFINE  GUQ2_COLUMN

@@ -301,9 +301,12 @@ int defkind_has_format_code(uint32_t kind);
 int defkind_is_model_or_layout(uint32_t kind);
 size_t defkind_record_size(uint32_t kind);
 
-// The least of module creation that the object model needs: a module with its data
-// model, layout and parameter form, and its release with every object it owns.
-defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type);
+// A new module with its data model, layout and parameter form; a report or run-only report
+// (types 1 and 5) also gets its page sizes in the layout unit (1 inch, 2 centimetre,
+// 3 character, 4 point) and its system parameters (item ids 89 to 99). Null on failure.
+defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type, int32_t units = 1);
+// The bare record the store's loader fills: the parts, no settings, no system parameters.
+defhandle *defmod_new_record(run_context *rc, const char *name, int32_t module_type);
 void defmod_free(run_context *rc, defhandle *module);
 std::string defmod_name_text(run_context *rc, defhandle *module);
 

@@ -1530,7 +1530,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
     }
     lc->module_type = module_type;
     std::string modname = rd.varchar_text(mbd, mrow, "MODNAME");
-    defhandle *module = defmod_new(rc, modname.c_str(), module_type);
+    defhandle *module = defmod_new_record(rc, modname.c_str(), module_type);
     if (!module) {
         rosmaf(lc->ctx, lc->st, arr, mbd);
         return nullptr;
@@ -1566,7 +1566,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         lc->charset = lc->version >= 11 && !lrow.empty() ? (uint16_t)defrow_get(bd, lrow[0], "INTERN_VER2") : 0;
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
-    // The three parts the module always has: their rows fill the objects defmod_new made.
+    // The three parts the module always has: their rows fill the objects defmod_new_record made.
     for (auto [kind, part] : {std::pair<int32_t, defhandle *>{DEFK_LAYOUT, m->layout}, {DEFK_DATA_MODEL, m->data_model},
                               {DEFK_PARAM_FORM, m->param_form}}) {
         if (!ok) break;

@@ -308,7 +308,7 @@ std::string defmod_name_text(run_context *rc, defhandle *module)
     return name;
 }
 
-defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type)
+defhandle *defmod_new_record(run_context *rc, const char *name, int32_t module_type)
 {
     defhandle *module = defmem_alloc(rc, sizeof(defobj_module));
     if (!module)
@@ -349,6 +349,148 @@ defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type)
     }
     defmem_unlock(rc, module);
     return pending(rc) ? nullptr : module;
+}
+
+namespace {
+
+// Sizes of a new report's pages by layout unit, in the unit with four decimals: body, page
+// and parameter form, each wide and high.
+struct page_sizes {
+    int32_t body_wid, body_hgt, page_wid, page_hgt, form_wid, form_hgt;
+};
+page_sizes new_page_sizes(int32_t units)
+{
+    switch (units) {
+    case DEFUNIT_CM: return {210000, 257000, 210000, 297000, 100000, 100000};
+    case DEFUNIT_POINT: return {5200000, 5720000, 5200000, 6720000, 3000000, 3000000};
+    case DEFUNIT_CHAR: return {80, 62, 80, 66, 80, 24};
+    default: return {85000, 100000, 85000, 110000, 40000, 40000};
+    }
+}
+
+// Character layouts take the cell counts as they are; the other units become internal units.
+int32_t internal(int32_t units, int32_t value)
+{
+    return units == DEFUNIT_CHAR ? value : defunit_to_internal(units, uint32_t(value), 4);
+}
+
+bool set_ints(run_context *rc, defobj_header *o, std::initializer_list<std::pair<const char *, uint32_t>> columns)
+{
+    for (const auto &[column, value] : columns)
+        if (!defobj_stored_int_set(rc, o, column, value))
+            return false;
+    return true;
+}
+
+// The layout, parameter form and data model settings of a new report.
+bool set_up_parts(run_context *rc, defhandle *module, int32_t units)
+{
+    const page_sizes p = new_page_sizes(units);
+    const uint32_t roles = defmod_next_list_id(rc, module);
+    auto *m = lock<defobj_module>(rc, module);
+    bool ok = true;
+    if (auto *l = lock<defobj_layout>(rc, m->layout)) {
+        l->units = uint8_t(units);
+        l->body_wid = internal(units, p.body_wid);
+        l->body_hgt = internal(units, p.body_hgt);
+        l->page_wid = internal(units, p.page_wid);
+        l->page_hgt = internal(units, p.page_hgt);
+        l->maxheaders = l->maxtrailers = l->maxbody_acr = l->maxbody_dwn = 10;
+        // The one panel centres the body on the page.
+        if (auto *origin = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins))) {
+            origin[0] = (l->page_wid - l->body_wid) / 2;
+            origin[1] = (l->page_hgt - l->body_hgt) / 2;
+            defmem_unlock(rc, l->panel_origins);
+        }
+        ok = set_ints(rc, &l->h, {{"ORIENT", 5}, {"CHAR_WID", 80}, {"CHAR_HGT", 66}, {"UIFLAGS", 1},
+                                  {"SETTINGS", 0x1FA91}, {"PRINT_WID", uint32_t(l->page_wid)},
+                                  {"PRINT_HGT", uint32_t(l->page_hgt)}, {"UNITS_WID", uint32_t(p.page_wid)},
+                                  {"UNITS_HGT", uint32_t(p.page_hgt)}, {"IDROLESLIST", roles}, {"BIDI_DIR", 0}});
+        defmem_unlock(rc, m->layout);
+    }
+    if (auto *f = lock<defobj_param_form>(rc, m->param_form)) {
+        f->units = uint8_t(units);
+        f->form_wid = internal(units, p.form_wid);
+        f->form_hgt = internal(units, p.form_hgt);
+        f->page_tot = 1;
+        f->dflt_title = defmem_strdup(rc, msg_text(rc, 12002));
+        f->dflt_hint = defmem_strdup(rc, msg_text(rc, 12003));
+        ok = ok && f->dflt_title && f->dflt_hint &&
+             set_ints(rc, &f->h, {{"UIFLAGS", 1}, {"CHAR_WID", 80}, {"CHAR_HGT", 24}, {"SETTINGS", 0x1FA91},
+                                  {"UNITS_WID", uint32_t(p.form_wid)}, {"UNITS_HGT", uint32_t(p.form_hgt)}});
+        defmem_unlock(rc, m->param_form);
+    }
+    if (auto *dm = lock<defobj_data_model>(rc, m->data_model)) {
+        ok = ok && set_ints(rc, &dm->h, {{"UIFLAGS", 1}, {"DFLT_TYPE", 0x8005}});
+        defmem_unlock(rc, m->data_model);
+    }
+    defmem_unlock(rc, module);
+    return ok;
+}
+
+// The system parameters 99 down to 89 (to 93 for a runtime without a document window), each
+// with its initial value and settings, in the data model's report-level list.
+bool add_system_parameters(run_context *rc, defhandle *module, int32_t units)
+{
+    const bool cells = units == DEFUNIT_CHAR;
+    const uint32_t last = rc->program_type == 1 && rc->mode_value == 0 ? 93 : 89;
+    auto *m = lock<defobj_module>(rc, module);
+    ca_list *report_level = m ? lock<defobj_data_model>(rc, m->data_model)->lists[3] : nullptr;
+    if (m) {
+        defmem_unlock(rc, m->data_model);
+        defmem_unlock(rc, module);
+    }
+    for (uint32_t id = 99; report_level && id >= last; --id) {
+        defhandle *h = defmod_new_system_parameter(rc, module, id);
+        if (!h)
+            return false;
+        auto *c = lock<defobj_column>(rc, h);
+        int32_t initial = 0;
+        switch (id) {
+        case 99: initial = 22051, c->flags = 0; break;
+        case 98: c->width = 1024, c->flags = 0; break;
+        case 97:
+            initial = 26010, c->width = 1024;
+            if (cells) c->flags = 0;
+            break;
+        case 96:
+            c->data_type = 1, c->width = 4;
+            if (cells) c->flags = 0;
+            break;
+        case 95: c->width = 1024; break;
+        case 94:
+        case 93: c->width = 1; break;
+        case 92:
+        case 90: initial = 22043; break;
+        case 91: initial = 20133; break;
+        default: initial = 20132; break;
+        }
+        c->null_value = id == 96 ? defmem_strdup(rc, "1") : initial ? defmem_strdup(rc, msg_text(rc, initial)) : nullptr;
+        bool ok = (c->null_value || (id != 96 && !initial)) && (id != 96 || set_ints(rc, &c->h, {{"PRECISION", 4}}));
+        c->h.name_entry = ok ? deflist_new_entry(rc, h, nullptr) : nullptr;
+        ok = ok && c->h.name_entry && calpinsert(rc->ca, report_level, -2, reinterpret_cast<uintptr_t>(h)) == 0;
+        defmem_unlock(rc, h);
+        if (!ok)
+            return false;
+    }
+    return report_level != nullptr;
+}
+
+}  // namespace
+
+defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type, int32_t units)
+{
+    defhandle *module = defmod_new_record(rc, name, module_type);
+    if (!module || (module_type != 1 && module_type != 5))
+        return module;
+    if (!set_up_parts(rc, module, units) || !add_system_parameters(rc, module, units) || pending(rc)) {
+        if (!pending(rc))
+            err_set_pending(rc, ERR_KIND_COMMON, 271504897);
+        defmod_free(rc, module);
+        return nullptr;
+    }
+    defobj_sort_child_lists(rc, module, 0);
+    return module;
 }
 
 namespace {

@@ -268,6 +268,11 @@ struct Builder {
         layout->page_hgt = at(1100);
         layout->body_wid = at(750);
         layout->body_hgt = at(1000);
+        // The body at the page's top left corner, where the report's objects were placed
+        // (a new report centres its default body).
+        auto *origin = lock<int32_t>(layout->panel_origins);
+        origin[0] = origin[1] = 0;
+        unlock(layout->panel_origins);
         unlock(layout_handle);
     }
 };

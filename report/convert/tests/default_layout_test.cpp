@@ -42,7 +42,7 @@ struct Summary {
 void write_report(run_context *rc, const std::string &path, const std::vector<std::tuple<const char *, int, uint16_t>> &groups,
                   const std::vector<Column> &columns, bool inches = false, const std::vector<Summary> &summaries = {})
 {
-    defhandle *module = defmod_new(rc, "SALES", 1);
+    defhandle *module = defmod_new(rc, "SALES", 1, inches ? DEFUNIT_INCH : DEFUNIT_CHAR);
     auto make = [&](int32_t kind, const char *name) {
         defhandle *h = nullptr;
         defobj_create(rc, module, kind, &h);

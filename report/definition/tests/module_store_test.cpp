@@ -244,12 +244,13 @@ void ModuleStore::expect_links(defhandle *back, bool with_image)
         EXPECT_EQ(u->image, nullptr);
     }
     auto *pd = run.at<defobj_column>(defobj_find_by_name(rc, back, DEFK_COLUMN, "P_DEPT"));
-    EXPECT_EQ(pd->plov_slistid, 1u);
+    // List id 1 is the new report's roles list (IDROLESLIST).
+    EXPECT_EQ(pd->plov_slistid, 2u);
     EXPECT_EQ(texts_of(rc, pd->values), (std::vector<std::string>{"30", "10", "20"}));
     auto *el = run.at<defobj_element>(reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_ELEMENT], 0)));
-    EXPECT_EQ(el->reloplst, 2u);
+    EXPECT_EQ(el->reloplst, 3u);
     EXPECT_EQ(texts_of(rc, el->values), std::vector<std::string>{"<>"});
-    EXPECT_EQ(run.at<defobj_layout>(m->layout)->nextlistid, 3u);
+    EXPECT_EQ(run.at<defobj_layout>(m->layout)->nextlistid, 4u);
     ca_list *segs = run.at<defobj_boilerplate>(t)->segments;
     std::vector<std::string> words;
     for (int32_t i = 0; i < calpnitems(rc->ca, segs); ++i)
@@ -284,7 +285,7 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE where NAME = 'B_1'"),
               std::vector<std::string>{GetParam() == Kind::sqlite ? "0|1|logo.png" : "0|t|logo.png"});
     EXPECT_EQ(tool("select LISTID, POSITION, CTYPE from GUQ2_LISTS where MODID = 41 order by LISTID, POSITION"),
-              (std::vector<std::string>{"1|0|30", "1|1|10", "1|2|20", "2|0|<>"}));
+              (std::vector<std::string>{"2|0|30", "2|1|10", "2|2|20", "3|0|<>"}));
     // The long values: the points and the unit's image; the query text, the comment and
     // the unit's source.
     EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "2");
@@ -324,8 +325,9 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
     expect_links(back, true);
-    // Stored at this system's table version, the module gains no system parameters.
-    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 2);
+    // Stored at this system's table version, the module gains no system parameters beyond
+    // the seven a new report has.
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 9);
     defmod_free(run.rc, back);
 }
 
@@ -358,6 +360,41 @@ void log_writes(DefStoreTest &t, Kind kind, const std::string &pg)
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
     PQclear(r);
     PQfinish(c);
+}
+
+// A new report as the databases hold it: its system parameters with their initial values
+// and its page, body, panel and parameter form, read back by sqlite3 and psql.
+TEST_P(ModuleStore, NewReportIsStoredWithItsSystemParametersAndPage)
+{
+    install_tables(*this, ctx, st);
+    auto *m = run.at<defobj_module>(run.module);
+    m->modid = 42;
+    m->owner = defmem_strdup(run.rc, user().c_str());
+    defmem_unlock(run.rc, run.module);
+    defdb_load_context lc = context(42);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select ITEMID, NAME, DISP_ORDER, SOURCE, GROUP_ID, coalesce(NULL_VALUE, '-'), DATA_TYPE, WIDTH, "
+                   "FLAGS, PRECISION from GUQ2_COLUMN where MODID = 42 order by ITEMID"),
+              (std::vector<std::string>{"93|DECIMAL|6|2|1|-|0|1|128|0", "94|THOUSANDS|5|2|1|-|0|1|128|0",
+                                        "95|CURRENCY|4|2|1|-|0|1024|128|0", "96|COPIES|3|2|1|1|1|4|128|4",
+                                        "97|DESFORMAT|2|2|1|dflt|0|1024|128|0", "98|DESNAME|1|2|1|-|0|1024|0|0",
+                                        "99|DESTYPE|0|2|1|Screen|0|80|0|0"}));
+    EXPECT_EQ(tool("select UNITS, ORIENT, BODY_WID, BODY_HGT, PAGE_WID, PAGE_HGT, PRINT_WID, PRINT_HGT, UNITS_WID, "
+                   "UNITS_HGT, CHAR_WID, CHAR_HGT, MAXBODY_ACR, SETTINGS from GUQ2_LAYOUT where MODID = 42"),
+              std::vector<std::string>{"1|5|69632|81920|69632|90112|69632|90112|85000|110000|80|66|10|129681"});
+    EXPECT_EQ(tool("select START_X, START_Y from GUQ2_BODY_LOCATION where MODID = 42"),
+              std::vector<std::string>{"0|4096"});
+    EXPECT_EQ(tool("select UNITS, FORM_WID, FORM_HGT, PAGE_TOT, DFLT_TITLE from GUQ2_PARAM_FORM where MODID = 42"),
+              std::vector<std::string>{"1|32768|32768|1|Report Parameters"});
+    EXPECT_EQ(tool("select DFLT_TYPE from GUQ2_DATA_MODEL where MODID = 42"), std::vector<std::string>{"32773"});
+
+    // Loaded back, the parameters are the stored ones: none is made a second time.
+    defdb_load_context in = context(42);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(calpnitems(run.rc->ca, run.at<defobj_module>(back)->kind_lists[DEFK_COLUMN]), 7);
+    defmod_free(run.rc, back);
 }
 
 TEST_P(ModuleStore, LayoutAndFormObjectsAreListedOnLoad)
@@ -1309,7 +1346,7 @@ TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
     for (int32_t kind : {DEFK_ELEMENT, DEFK_LINK, DEFK_GRAPHICS, DEFK_FRAME, DEFK_MATRIX, DEFK_FIELD, DEFK_ANCHOR,
                          DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT, DEFK_QUERY})
         EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[kind]), 1) << kind;
-    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 2);
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 9) << "two columns, seven system parameters";
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
     expect_links(back, true);

@@ -73,9 +73,94 @@ TEST(DefObjects, NewObjectsTakeTheirKindsDefaults)
     auto *column = d.at<defobj_column>(d.create(DEFK_COLUMN));
     EXPECT_EQ(column->group_id, 1u);
     EXPECT_EQ(column->flags & 0x20, 0x20);
-    EXPECT_EQ(calpnitems(d.rc->ca, d.at<defobj_module>(d.module)->column_index), 1);
+    EXPECT_EQ(calpnitems(d.rc->ca, d.at<defobj_module>(d.module)->column_index), 8)
+        << "the new column after the report's seven system parameters";
     EXPECT_EQ(d.at<defobj_button>(d.create(DEFK_BUTTON))->type, 1);
     EXPECT_EQ(d.at<defobj_module>(d.module)->h.flags & DEFF_CHANGED, DEFF_CHANGED);
+}
+
+// A new report's page in its layout unit: the body centred on the page, the parameter form.
+TEST(DefModules, NewReportsTakeThePageSizesOfTheirUnit)
+{
+    auto cm = [](double v) { return defunit_to_internal(DEFUNIT_CM, uint32_t(v * 10000 + 0.5), 4); };
+    auto pt = [](double v) { return defunit_to_internal(DEFUNIT_POINT, uint32_t(v * 10000 + 0.5), 4); };
+    struct Case {
+        int32_t units;
+        int32_t body_wid, body_hgt, page_wid, page_hgt, x, y, form_wid, form_hgt;
+    } cases[] = {
+        {DEFUNIT_INCH, 69632, 81920, 69632, 90112, 0, 4096, 32768, 32768},
+        {DEFUNIT_CHAR, 80, 62, 80, 66, 0, 2, 80, 24},
+        // Centimetres and points through the unit conversion, four decimals.
+        {DEFUNIT_CM, cm(21), cm(25.7), cm(21), cm(29.7), 0, (cm(29.7) - cm(25.7)) / 2, cm(10), cm(10)},
+        {DEFUNIT_POINT, pt(520), pt(572), pt(520), pt(672), 0, (pt(672) - pt(572)) / 2, pt(300), pt(300)},
+    };
+    for (const Case &c : cases) {
+        DefRun d;
+        defhandle *module = defmod_new(d.rc, "NEW", 1, c.units);
+        ASSERT_NE(module, nullptr);
+        auto *m = d.at<defobj_module>(module);
+        auto *l = d.at<defobj_layout>(m->layout);
+        EXPECT_EQ(l->units, c.units);
+        EXPECT_EQ(l->body_wid, c.body_wid) << c.units;
+        EXPECT_EQ(l->body_hgt, c.body_hgt) << c.units;
+        EXPECT_EQ(l->page_wid, c.page_wid) << c.units;
+        EXPECT_EQ(l->page_hgt, c.page_hgt) << c.units;
+        auto *origin = static_cast<int32_t *>(defmem_lock(d.rc, l->panel_origins));
+        EXPECT_EQ(origin[0], c.x) << c.units;
+        EXPECT_EQ(origin[1], c.y) << c.units;
+        defmem_unlock(d.rc, l->panel_origins);
+        uint32_t print_hgt = 0, char_hgt = 0;
+        EXPECT_EQ(defobj_stored_int_get(d.rc, &l->h, "PRINT_HGT", &print_hgt), 1);
+        EXPECT_EQ(int32_t(print_hgt), c.page_hgt);
+        EXPECT_EQ(defobj_stored_int_get(d.rc, &l->h, "CHAR_HGT", &char_hgt), 1);
+        EXPECT_EQ(char_hgt, 66u);
+        auto *f = d.at<defobj_param_form>(m->param_form);
+        EXPECT_EQ(f->form_wid, c.form_wid) << c.units;
+        EXPECT_EQ(f->form_hgt, c.form_hgt) << c.units;
+        EXPECT_EQ(f->units, c.units);
+        defmod_free(d.rc, module);
+    }
+}
+
+// The system parameters: 99 down to 89, or to 93 for a runtime started without a document
+// window; named by their run keywords, displayed in that order, with their initial values.
+TEST(DefModules, NewReportsHoldTheirSystemParameters)
+{
+    struct Case {
+        int32_t program_type, mode;
+        uint32_t last;
+    } cases[] = {{1, 0, 93}, {1, 1, 89}, {2, 0, 89}};
+    for (const Case &c : cases) {
+        DefRun d;
+        d.rc->program_type = c.program_type;
+        d.rc->mode_value = c.mode;
+        defhandle *module = defmod_new(d.rc, "NEW", 1, DEFUNIT_CHAR);
+        ASSERT_NE(module, nullptr);
+        auto *m = d.at<defobj_module>(module);
+        std::vector<std::string> seen;
+        for (int32_t i = 0; i < calpnitems(d.rc->ca, m->kind_lists[DEFK_COLUMN]); ++i) {
+            auto *p = d.at<defobj_column>(reinterpret_cast<defhandle *>(calpitem(d.rc->ca, m->kind_lists[DEFK_COLUMN], i)));
+            const char *initial = p->null_value ? static_cast<const char *>(defmem_lock(d.rc, p->null_value)) : "-";
+            const char *name = static_cast<const char *>(defmem_lock(d.rc, p->h.name));
+            seen.push_back(std::to_string(p->h.item_id) + " " + name + " " +
+                           std::to_string(p->h.disp_order) + " " + initial + " " + std::to_string(p->width) + " " +
+                           std::to_string(p->flags) + " " + std::to_string(p->source));
+            EXPECT_NE(p->h.name_entry, nullptr);
+        }
+        std::vector<std::string> all = {"89 PRINTJOB 10 Yes 80 128 2",    "90 MODE 9 Default 80 128 2",
+                                        "91 BACKGROUND 8 No 80 128 2",    "92 ORIENTATION 7 Default 80 128 2",
+                                        "93 DECIMAL 6 - 1 128 2",        "94 THOUSANDS 5 - 1 128 2",
+                                        "95 CURRENCY 4 - 1024 128 2",    "96 COPIES 3 1 4 0 2",
+                                        "97 DESFORMAT 2 dflt 1024 0 2",  "98 DESNAME 1 - 1024 0 2",
+                                        "99 DESTYPE 0 Screen 80 0 2"};
+        std::vector<std::string> wanted(all.begin() + (c.last - 89), all.end());
+        EXPECT_EQ(seen, wanted) << c.program_type << " " << c.mode;
+        ca_list *report_level = d.at<defobj_data_model>(m->data_model)->lists[3];
+        EXPECT_EQ(calpnitems(d.rc->ca, report_level), int32_t(wanted.size()));
+        defhandle *q = nullptr;
+        EXPECT_EQ(defobj_create(d.rc, module, DEFK_QUERY, &q), 103u) << "user objects keep their ids";
+        defmod_free(d.rc, module);
+    }
 }
 
 TEST(DefObjects, FindByNameIgnoresCaseAndDetachedObjects)

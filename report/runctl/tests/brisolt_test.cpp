@@ -221,10 +221,10 @@ TEST(Brisolt, SuccessCommitsAndFailureRollsBackOnPostgres)
     const std::string user = std::string(" userid=\"quendal/tiger@pg:") + pg + "\"";
     const std::string sql = "PROBE_SQL='INSERT INTO brisolt_audit VALUES (1)'";
     std::string err;
-    r.run("report=" + r.report + user + " batch=yes desname=a.pdf onsuccess=commit", &status, &err, sql);
+    r.run("report=" + r.report + user + " batch=yes destype=file desname=a.pdf onsuccess=commit", &status, &err, sql);
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(run_command(psql + "'SELECT count(*) FROM brisolt_audit'"), "1\n");
-    r.run("report=" + r.report + user + " batch=yes desname=b.pdf onfailure=rollback", &status, &err,
+    r.run("report=" + r.report + user + " batch=yes destype=file desname=b.pdf onfailure=rollback", &status, &err,
           sql + " PROBE_FAIL=1");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(run_command(psql + "'SELECT count(*) FROM brisolt_audit'"), "1\n");

@@ -28,7 +28,8 @@ struct Params {
     {
         options.copies = -1;
         run.rc->options = &options;
-        module = defmod_new(run.rc, "EMP", 1);
+        // The bare record: each test makes the parameters it looks at.
+        module = defmod_new_record(run.rc, "EMP", 1);
     }
     ~Params()
     {
