@@ -136,7 +136,7 @@ namespace {
 // decimal; true when the user agreed (or the question failed: `status` then says so).
 bool agreed(ca_context *c, dep_progunit *u, uint32_t message, size_t amount, uint32_t limit, uint32_t &status)
 {
-    char texts[2][16];
+    char texts[2][24];
     std::snprintf(texts[0], sizeof texts[0], "%zu", amount);
     std::snprintf(texts[1], sizeof texts[1], "%u", limit);
     const char *arguments[3] = {dep_unit_name(c, u), texts[0], texts[1]};

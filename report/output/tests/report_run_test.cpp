@@ -259,26 +259,29 @@ TEST_P(SampleReport, PagesReadBackFromThePageFileLookTheSameAsWhenMade)
     }
 }
 
-// A file destination given an empty DESNAME on the command line: the output run's own
-// message for a file it cannot name, and nothing written.
-TEST_P(SampleReport, AnEmptyFileNameGivesTheOutputRunsMessage)
+// A file destination given an empty DESNAME on the command line: the run names its output
+// after the module, with the extension its format calls for, and never asks for a mail address.
+TEST_P(SampleReport, AnEmptyFileNameNamesTheOutputAfterTheModule)
 {
     const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
     const struct {
         const char *destination;
-        const char *message;
+        const char *file;
+        const char *check;
     } cases[] = {
-        {"destype=file desformat=PDF", "KVX-0110: "},
-        {"destype=file desformat=HTML", "KVX-0110: "},
-        {"destype=file mode=character", "KVX-1803: "},
+        {"destype=file desformat=PDF", "demo.pdf", "pdfinfo"},
+        {"destype=file desformat=HTML", "demo.htm", "xmllint --html --noout"},
+        {"destype=file mode=character", "demo.lis", "test -s"},
     };
     for (const auto &c : cases) {
         std::remove((folder + "/tarvex.log").c_str());
-        EXPECT_EQ(run("", connect(), c.destination, printers), 1) << c.destination;
-        const std::string log = slurp(folder + "/tarvex.log");
-        EXPECT_NE(log.find(c.message), std::string::npos) << c.destination << "\n" << log;
-        EXPECT_EQ(log.find("KVX-4232"), std::string::npos) << c.destination << "\n" << log;
-        EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c -e quendal-out -e '\\.pdf$' -e '\\.htm' -e '\\.lis$'"), "0\n") << c.destination;
+        EXPECT_EQ(run("", connect(), c.destination, printers), 0) << c.destination << "\n" << slurp(folder + "/tarvex.log");
+        EXPECT_EQ(slurp(folder + "/tarvex.log").find("KVX-4232"), std::string::npos) << c.destination;
+        const std::string file = folder + "/" + c.file;
+        int status = -1;
+        run_command(std::string(c.check) + " '" + file + "' >/dev/null 2>&1", &status);
+        EXPECT_EQ(status, 0) << c.destination << ": " << file;
+        std::remove(file.c_str());
     }
 }
 
