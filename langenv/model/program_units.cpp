@@ -366,8 +366,9 @@ uint32_t deppuvalid(ca_context *, dep_progunit *u, deppu_request *request, uint3
         m1 |= 0x1000;
     if (f.name)
         m1 |= 0x4000;
+    // Compiled code is written as its code part, with the syntax tree part when it has a tree.
     if (f.compiled)
-        m1 |= 0x10;
+        m1 |= 0x10 | 0x20000000u | (f.compiled->root ? 0x10000000u : 0u);
     if (f.bind_refs && f.bind_refs->count)
         m2 |= 0x2;
     if (f.placement)

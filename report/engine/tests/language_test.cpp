@@ -778,9 +778,11 @@ TEST(ProgramUnits, CompileAllCompilesTheModuleAndListsFailures)
 }
 
 // A formula's stored code comes back compiled as it was saved (no compile, its text kept) for
-// a module this system wrote; for an older release's module or an old definition only its
-// text comes back, and once compiled again it gives the formula's value. Old code of a module
-// of type 5 is refused with 1439; code whose header does not read is passed over.
+// a module this system wrote and runs to the value the freshly compiled formula gave, as a
+// boolean trigger read back gives its answer; for an older release's module or an old
+// definition only its text comes back, and once compiled again it gives the formula's value.
+// Old code of a module of type 5 is refused with 1439; code whose header does not read is
+// passed over.
 TEST(ProgramUnits, StoredCodeComesBackCompiledOrIsRebuiltByItsVersion)
 {
     LanguageRun r;
@@ -792,6 +794,9 @@ TEST(ProgramUnits, StoredCodeComesBackCompiledOrIsRebuiltByItsVersion)
     qrounit_wrapper w;
     ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF_PAY", "number", body.c_str(), &w), 0u);
     dep_progunit *saved = r.compile(w.header + body + w.tail);
+    qro_value fresh;
+    ASSERT_EQ(qroenv_run_formula(r.rc, saved, "CF_PAY", 2, 100, &fresh), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(fresh), "1200.25");
     std::vector<uint8_t> code;
     ASSERT_EQ(qrounit_encode_unit(r.rc, saved, 1, &code), 0u) << std::hex << caxercode(r.rc->ca);
     ASSERT_FALSE(code.empty());
@@ -826,13 +831,36 @@ TEST(ProgramUnits, StoredCodeComesBackCompiledOrIsRebuiltByItsVersion)
         depcxtfree(r.rc->ca, 0, q.main_text);
         if (rebuilt) {
             ASSERT_EQ(deppucompile(r.rc->ca, u), 0u) << c.what << r.compile_messages(u);
-            qro_value out;
-            ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF_PAY", 2, 100, &out), 0u) << c.what << r.run("NULL;");
-            EXPECT_EQ(number_text(out), "1200.25") << c.what;
         }
+        qro_value out;
+        ASSERT_EQ(qroenv_run_formula(r.rc, u, "CF_PAY", 2, 100, &out), 0u) << c.what << r.run("NULL;");
+        EXPECT_EQ(number_text(out), "1200.25") << c.what;
         EXPECT_EQ(deppucompilecount(u), c.rebuilt ? 1 : 0) << c.what;
         deppudestroy(r.rc->ca, u);
     }
+
+    // A boolean trigger read back compiled answers as it did when freshly compiled, both ways.
+    for (const char *salary : {"1250.5", "999"}) {
+        r.objects.values["SALARY"] = number_value(salary);
+        dep_progunit *trigger = r.compile("function bt return boolean is begin return (:salary > 1000); end;");
+        uint8_t expected = 9, answer = 9;
+        ASSERT_EQ(qroenv_run_trigger(r.rc, trigger, "BT", &expected), 0u) << r.run("NULL;");
+        std::vector<uint8_t> trigger_code;
+        ASSERT_EQ(qrounit_encode_unit(r.rc, trigger, 1, &trigger_code), 0u);
+        deppudestroy(r.rc->ca, trigger);
+        dep_progunit *back = nullptr;
+        bool again = true;
+        ASSERT_EQ(qrounit_unit_from_code(r.rc, trigger_code.data(), trigger_code.size(), {ours, 7, 1}, &back, &again),
+                  0u);
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(again);
+        EXPECT_EQ(qroenv_run_trigger(r.rc, back, "BT", &answer), 0u) << salary << r.run("NULL;");
+        EXPECT_EQ(answer, std::string(salary) == "999" ? 0 : 1) << salary;
+        EXPECT_EQ(answer, expected) << salary;
+        EXPECT_EQ(deppucompilecount(back), 0) << salary;
+        deppudestroy(r.rc->ca, back);
+    }
+    r.objects.values["SALARY"] = number_value("1250.5");
 
     dep_progunit *u = nullptr;
     bool rebuilt = false;
