@@ -331,6 +331,13 @@ struct Layout {
             o->segments = segments;
             o->segment_count = count;
             o->height = std::max<int32_t>(count, 1);
+            if (i.rotation) {
+                // A turned text takes the cells of its turned box; its lines fill its own box.
+                o->angle = static_cast<int16_t>(i.rotation);
+                o->unrotated_width = std::max(1, cells_x(i.unrotated_width));
+                o->unrotated_height = std::max(1, cells_y(i.unrotated_height));
+                o->height = std::max(1, cells_y(i.height));
+            }
             texts.emplace_back(segments, count);
             break;
         }
@@ -570,7 +577,10 @@ struct Pages {
         vgotcf(ctx, &r);
         if (vg_is_fatal(status) || !o)
             return 1800;
-        if (vg_is_fatal(vgogsa(ctx, group, &o, 1, 0))) {
+        // A turned line turns with its whole text about the centre of the text's box.
+        const vg_point centre{int32_t(p.centre_x * kUnitsPerInch / kCellsAcross),
+                              int32_t(p.centre_y * kUnitsPerInch / kCellsDown)};
+        if ((p.angle && vg_is_fatal(vg_rotate(ctx, o, &centre, p.angle))) || vg_is_fatal(vgogsa(ctx, group, &o, 1, 0))) {
             vg_destroy(ctx, o);
             return 1800;
         }

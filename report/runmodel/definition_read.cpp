@@ -68,6 +68,7 @@ struct Reader {
         for (long i = 0; arr && i < arr->count && !result; ++i) {
             std::map<std::string, int64_t> num;
             std::map<std::string, std::string> text;
+            std::vector<int32_t> points;
             const void *row = arr->recP[i];
             for (uint16_t f = 0; f < bd->sdnflds; ++f) {
                 const rosFldD &fd = bd->sdfldsP[f];
@@ -85,6 +86,12 @@ struct Reader {
                         text[fd.fdnameP] = t;
                     break;
                 }
+                case rosTYPE_BINARYP:
+                    // The row's point block: its length column holds the bytes the words fill.
+                    if (!std::strcmp(fd.fdnameP, "POINTS"))
+                        if (auto *p = static_cast<const uint8_t *>(defrow_get_pointer(bd, row, fd.fdnameP)))
+                            points = defdb_points_from_store(p, defrow_get(bd, row, "NUM_POINTS"));
+                    break;
                 case rosTYPE_SB2:
                     num[fd.fdnameP] = static_cast<int16_t>(defrow_get(bd, row, fd.fdnameP));
                     break;
@@ -101,7 +108,7 @@ struct Reader {
                 }
             }
             if (!result)
-                take(num, text);
+                take(num, text, points);
         }
         if (arr)
             rosmaf(ctx, st, arr, bd);
@@ -131,11 +138,12 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         {DEFK_PROGRAM_UNIT, nullptr},
     };
     for (const KindList &k : kinds) {
-        int32_t result = r.rows(defdb_table_descriptor(k.kind), [&](auto &num, auto &text) {
+        int32_t result = r.rows(defdb_table_descriptor(k.kind), [&](auto &num, auto &text, auto &points) {
             const uint32_t id = static_cast<uint32_t>(num["ITEMID"]);
             rtm_defobj &o = def.add(k.kind, id, text.count("NAME") ? text["NAME"].c_str() : "");
             o.num = num;
             o.text = text;
+            o.points = points;
             if (k.kind == DEFK_QUERY && text.count("QUERYLFID"))
                 o.text["QUERY_TEXT"] = text["QUERYLFID"];
         });
@@ -146,7 +154,7 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
     uint32_t next = def.objects.empty() ? 1 : def.objects.rbegin()->first + 1;
     const uint32_t first_part = next;
     for (int32_t kind : {DEFK_TEXT_SEGMENT, DEFK_COLUMN_MAP}) {
-        int32_t result = r.rows(defdb_table_descriptor(kind), [&](auto &num, auto &text) {
+        int32_t result = r.rows(defdb_table_descriptor(kind), [&](auto &num, auto &text, auto &) {
             rtm_defobj &o = def.add(kind, next++);
             o.num = num;
             o.text = text;
@@ -154,7 +162,7 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         if (result)
             return result;
     }
-    int32_t result = r.rows(defdb_table_descriptor(DEFK_LAYOUT), [&](auto &num, auto &) {
+    int32_t result = r.rows(defdb_table_descriptor(DEFK_LAYOUT), [&](auto &num, auto &, auto &) {
         rtm_layout_view &l = def.layout;
         l.units = static_cast<int32_t>(num["UNITS"]);
         l.page_wid = static_cast<int32_t>(num["PAGE_WID"]);
@@ -172,12 +180,12 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         l.orient = static_cast<int32_t>(num["ORIENT"]);
     });
     if (!result)
-        result = r.rows(defdb_table_descriptor(DEFK_DATA_MODEL), [&](auto &num, auto &) {
+        result = r.rows(defdb_table_descriptor(DEFK_DATA_MODEL), [&](auto &num, auto &, auto &) {
             def.decurref_id = static_cast<uint32_t>(num["DECURREF_ID"]);
         });
     std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> origins;
     if (!result)
-        result = r.rows(defdb_table_descriptor(DEFDB_BODY_LOCATION), [&](auto &num, auto &) {
+        result = r.rows(defdb_table_descriptor(DEFDB_BODY_LOCATION), [&](auto &num, auto &, auto &) {
             origins.push_back({num["LOC_ORDER"], {static_cast<int32_t>(num["START_X"]), static_cast<int32_t>(num["START_Y"])}});
         });
     if (result)

@@ -32,6 +32,7 @@ struct rtm_defobj {
     std::string name;
     std::map<std::string, int64_t> num;       // integer columns by column name
     std::map<std::string, std::string> text;  // text columns by column name (absent: null)
+    std::vector<int32_t> points;              // the row's point block (POINTS) as words
     // The object's own list: a query's elements, a group's columns, a boilerplate's text
     // segments, a graphics document's column maps.
     std::vector<uint32_t> parts;

@@ -145,6 +145,13 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
             while (angle >= 23040)
                 angle -= 23040;
             i.rotation = static_cast<int32_t>(angle);
+            if (i.type == RTI_TEXT) {
+                // A text's point block holds its unrotated box: origin, then width and height;
+                // without one its stored bounds are that box.
+                const bool boxed_points = o.points.size() >= 4;
+                i.unrotated_width = boxed_points ? o.points[2] : i.width;
+                i.unrotated_height = boxed_points ? o.points[3] : i.height;
+            }
         }
         break;
     }

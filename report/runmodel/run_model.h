@@ -262,6 +262,7 @@ struct rti_instance {
     uint16_t source_flags = 0;
     uint8_t file_source = 0;
     int32_t rotation = 0;
+    int64_t unrotated_width = 0, unrotated_height = 0;  // a text's own box, before it is turned
     int32_t max_lines = 0;
     uint8_t widow = 0, unlimited = 0;
     std::vector<rti_line> lines;

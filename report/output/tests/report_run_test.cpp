@@ -70,10 +70,10 @@ protected:
 
     // Runs the sample report to `desname` in the folder; the exit status.
     int run(const std::string &desname, const std::string &userid, const std::string &destination = "destype=file desformat=PDF",
-            const std::string &environment = "")
+            const std::string &environment = "", const std::string &report = kSource + "/samples/demo.rex")
     {
         int status = -1;
-        run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" + userid +
+        run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + report + "' 'userid=" + userid +
                         "' " + destination + " desname=" + desname + " paramform=no batch=yes 2>&1",
                     &status);
         return status;
@@ -315,6 +315,51 @@ TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
 
 // On a terminal the run keeps one "page N" line on standard error while its pages are
 // formatted, and ends it; through a pipe (the other tests) it writes no such line.
+// The sample with its "page" text moved into the right margin and turned by its angle: its
+// point block holds the text's own box (10 by 5 cells), its stored bounds the turned box. The
+// word poppler reads back stands upright, taller than wide, where the sample's own lies flat.
+TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const size_t at = definition.find("NAME             = <<\"B_PAGE\">>");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = definition.find("END", at);
+    struct Case {
+        const char *angle;
+        bool upright;
+    };
+    for (const Case &c : {Case{"0", false}, Case{"5760", true}, Case{"17280", true}}) {
+        std::string text = definition.substr(at, end - at);
+        for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"X                = 49152", "X                = 65536"},
+                 {"Y                = 86835", "Y                = 16384"},
+                 {"WD               = 3276", "WD               = 1638"},
+                 {"HT               = 1638", "HT               = 8192"},
+                 {"NUM_POINTS       = 0\n   POINTS           = (BINARY) NULLP",
+                  "NUM_POINTS       = 16\n   POINTS           = (BINARY) <<\"\n00010000 00004000 00002000 00001aab\n\">>"},
+                 {"ROTANGLE         = 0", std::string("ROTANGLE         = ") + c.angle}}) {
+            if (!c.upright)
+                break;
+            const size_t i = text.find(from);
+            ASSERT_NE(i, std::string::npos) << from;
+            text.replace(i, from.size(), to);
+        }
+        const std::string report = folder + "/turned.rex";
+        std::ofstream(report) << definition.substr(0, at) << text << definition.substr(end);
+        ASSERT_EQ(run("turned.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+        const std::string words = run_command("pdftotext -f 1 -l 1 -bbox '" + folder + "/turned.pdf' -");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(words, m, std::regex("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                                           "yMax=\"([0-9.]+)\">page<")))
+            << c.angle << "\n" << words;
+        const double wide = std::stod(m[3]) - std::stod(m[1]), tall = std::stod(m[4]) - std::stod(m[2]);
+        EXPECT_EQ(tall > wide, c.upright) << c.angle << ": " << wide << " by " << tall;
+        if (c.upright) {
+            EXPECT_GT(std::stod(m[1]), 540.0) << c.angle;  // in the right margin, past the body's amounts
+        }
+    }
+}
+
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
 {
     const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
