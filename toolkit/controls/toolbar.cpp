@@ -69,27 +69,6 @@ bool is_standard(uint16_t id)
 
 // ---- Item texts --------------------------------------------------------------------------
 
-int set_text(ut_context *context, ui_string *slot, const std::string &text)
-{
-    ui_string source{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
-    ui_string copy{};
-    if (int status = uizutStringImport(context, &copy, &source); status != 0)
-        return status;
-    uizutStringFreeInternal(context, slot);
-    *slot = copy;
-    return 0;
-}
-
-int set_text(ut_context *context, ui_string *slot, const ui_string *source)
-{
-    ui_string copy{};
-    if (int status = uizutStringImport(context, &copy, source); status != 0)
-        return status;
-    uizutStringFreeInternal(context, slot);
-    *slot = copy;
-    return 0;
-}
-
 std::string text_of(ut_context *context, const ui_string &string)
 {
     const char *text = string.text ? uizutStringText(context, &string) : nullptr;
@@ -368,7 +347,7 @@ int fresh_item(ut_context *context, toolbar *bar, item *button)
     *button = item{};
     button->font = static_cast<ui_font *>(bar->view->font);
     button->flags = IT_ENABLED | IT_DEFAULT_FONT;
-    return set_text(context, &button->icon, std::string(1, 'M'));
+    return gui::replace_string(context, &button->icon, std::string(1, 'M'));
 }
 
 // Applies a record to a button; level is the repaint a change of an existing button needs
@@ -387,13 +366,13 @@ int apply_record(ut_context *context, toolbar *bar, item *button, const ui_menu_
         if (fresh && is_standard(record->id)) {
             std::string stock;
             if (gui::stock_text(context, record->id, &stock)) {
-                if (int status = set_text(context, &button->label, stock); status != 0)
+                if (int status = gui::replace_string(context, &button->label, stock); status != 0)
                     return status;
-                if (int status = set_text(context, &button->help, stock); status != 0)
+                if (int status = gui::replace_string(context, &button->help, stock); status != 0)
                     return status;
             }
             standard_button standard = standard_of(record->id);
-            if (int status = set_text(context, &button->icon, std::string(standard.icon) + bar->letter); status != 0)
+            if (int status = gui::replace_string(context, &button->icon, std::string(standard.icon) + bar->letter); status != 0)
                 return status;
             standard_hidden = standard.hidden;
             if (standard_hidden)
@@ -431,7 +410,7 @@ int apply_record(ut_context *context, toolbar *bar, item *button, const ui_menu_
     }
     bool labels_shown = bar->label_mode == 2;
     if (mask & 0x8) {
-        if (int status = set_text(context, &button->label, &record->label); status != 0)
+        if (int status = gui::replace_string(context, &button->label, &record->label); status != 0)
             return status;
         if (bar->placed)
             bar->placed->measured = 0;
@@ -448,11 +427,11 @@ int apply_record(ut_context *context, toolbar *bar, item *button, const ui_menu_
     if (mask & 0x4)
         button->flags &= ~IT_DEFAULT_FONT;
     if (mask & 0x4000) {
-        if (int status = set_text(context, &button->help, &record->help); status != 0)
+        if (int status = gui::replace_string(context, &button->help, &record->help); status != 0)
             return status;
     }
     if (mask & 0x10) {
-        if (int status = set_text(context, &button->icon, text_of(context, record->icon) + bar->letter); status != 0)
+        if (int status = gui::replace_string(context, &button->icon, text_of(context, record->icon) + bar->letter); status != 0)
             return status;
         *new_icon = true;
     }

@@ -74,17 +74,6 @@ std::string text_of(ut_context *context, const ui_string &string)
     return text ? text : std::string();
 }
 
-int set_text(ut_context *context, ui_string *slot, const std::string &text)
-{
-    ui_string source{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
-    ui_string copy{};
-    if (int status = uizutStringImport(context, &copy, &source); status != 0)
-        return status;
-    uizutStringFreeInternal(context, slot);
-    *slot = copy;
-    return 0;
-}
-
 void free_strings(ut_context *context, ui_file_dialog *dialog)
 {
     for (ui_string *s : {&dialog->title, &dialog->message, &dialog->file_name, &dialog->directory, &dialog->path,
@@ -150,11 +139,11 @@ int set_attrs(ut_context *context, ui_file_dialog *dialog, const ui_file_dialog_
     take(&copy.filetype, dialog->filetype, 0x0080, &attrs->filetype);
     take(&copy.creator, dialog->creator, 0x0100, &attrs->creator);
     if (status == 0)
-        status = set_text(context, &copy.directory, new_directory);
+        status = gui::replace_string(context, &copy.directory, new_directory);
     if (status == 0)
-        status = set_text(context, &copy.file_name, new_name);
+        status = gui::replace_string(context, &copy.file_name, new_name);
     if (status == 0)
-        status = set_text(context, &copy.path, new_path);
+        status = gui::replace_string(context, &copy.path, new_path);
     if (status != 0) {
         free_strings(context, &copy);
         return status;
@@ -275,9 +264,9 @@ int check_directory(void *user, const char *path, const char *)
 
 void clear_answer(ut_context *context, ui_file_dialog *dialog)
 {
-    set_text(context, &dialog->file_name, "");
-    set_text(context, &dialog->directory, "");
-    set_text(context, &dialog->path, "");
+    gui::replace_string(context, &dialog->file_name, "");
+    gui::replace_string(context, &dialog->directory, "");
+    gui::replace_string(context, &dialog->path, "");
 }
 
 // Runs the system dialog: 0 with the answer taken (or cleared on Cancel through
@@ -326,17 +315,17 @@ int run_dialog(ut_context *context, ui_file_dialog *dialog, int32_t *cancelled)
     std::string answer_directory = answer.substr(0, file_part_at(answer));
     int status = 0;
     if (dialog->select_dir == 1) {
-        status = set_text(context, &dialog->directory, answer_directory);
+        status = gui::replace_string(context, &dialog->directory, answer_directory);
         if (status == 0)
-            status = set_text(context, &dialog->path, answer_directory);
+            status = gui::replace_string(context, &dialog->path, answer_directory);
         if (status == 0)
-            status = set_text(context, &dialog->file_name, "");
+            status = gui::replace_string(context, &dialog->file_name, "");
     } else {
-        status = set_text(context, &dialog->directory, answer_directory);
+        status = gui::replace_string(context, &dialog->directory, answer_directory);
         if (status == 0)
-            status = set_text(context, &dialog->file_name, state.accepted);
+            status = gui::replace_string(context, &dialog->file_name, state.accepted);
         if (status == 0)
-            status = set_text(context, &dialog->path, answer_directory + state.accepted);
+            status = gui::replace_string(context, &dialog->path, answer_directory + state.accepted);
     }
     return status == 0 ? 0 : 1;
 }
@@ -357,11 +346,11 @@ ui_file_dialog *uifdc(ut_context *context, const ui_file_dialog_attrs *attrs)
     dialog->context = context;
     dialog->type = 1;
     dialog->select_file = 1;
-    int status = set_text(context, &dialog->filetype, uizlmgt(app, 26));
+    int status = gui::replace_string(context, &dialog->filetype, uizlmgt(app, 26));
     for (ui_string *s : {&dialog->title, &dialog->message, &dialog->file_name, &dialog->directory, &dialog->path,
                          &dialog->creator})
         if (status == 0)
-            status = set_text(context, s, "");
+            status = gui::replace_string(context, s, "");
     if (status == 0 && attrs)
         status = set_attrs(context, dialog, attrs, true);
     if (status != 0) {

@@ -97,6 +97,24 @@ struct raw_message {
     uint32_t modifiers;
 };
 
+// Replaces a toolkit string with a copy of `source`; the old text is freed only once the copy
+// is made, so a failed copy leaves the slot as it was. 0 or the import's status.
+inline int replace_string(ut_context *context, ui_string *slot, const ui_string *source)
+{
+    ui_string copy{};
+    if (int status = uizutStringImport(context, &copy, source); status != 0)
+        return status;
+    uizutStringFreeInternal(context, slot);
+    *slot = copy;
+    return 0;
+}
+
+inline int replace_string(ut_context *context, ui_string *slot, const std::string &text)
+{
+    ui_string source{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    return replace_string(context, slot, &source);
+}
+
 }  // namespace gui
 
 // Window flags used by the core.
