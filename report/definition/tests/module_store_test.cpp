@@ -1093,32 +1093,12 @@ TEST_P(ModuleStore, ColourPaletteTravelsWithTheModule)
 
     // In a binary definition file the colour table is made beside the definition tables.
     TemporaryFolder folder{"palette-file"};
-    std::string file = folder.str() + "/emp.rdf";
-    ros_options o{};
-    o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
-    o.flags = rosBE_FILE;
-    o.filename = file.c_str();
-    ASSERT_EQ(roscre(ctx, &o), 1);
-    ros_store *fs = rosopn(ctx, &o);
-    ASSERT_NE(fs, nullptr);
-    defdb_load_context out;
-    out.ctx = ctx;
-    out.st = fs;
-    out.store_kind = DEFDB_BINARY_FILE;
-    ASSERT_EQ(defdb_save_module(run.rc, &out, stored), 1) << testing::PrintToString(run.messages());
-    ASSERT_EQ(roscmt(ctx, fs), 1);
-    ASSERT_EQ(roscls(ctx, fs), 1);
-    fs = rosopn(ctx, &o);
-    ASSERT_NE(fs, nullptr);
-    defdb_load_context in;
-    in.ctx = ctx;
-    in.st = fs;
-    in.store_kind = DEFDB_BINARY_FILE;
-    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    const std::string file = folder.str() + "/emp.rdf";
+    ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_BINARY_FILE, file.c_str()), 1) << testing::PrintToString(run.messages());
+    defhandle *back = defmod_open(run.rc, DEFDB_BINARY_FILE, file.c_str(), 0, 1);
     ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
     EXPECT_EQ(palette_of(run.rc, back), palette);
     defmod_free(run.rc, back);
-    EXPECT_EQ(roscls(ctx, fs), 1);
 
     // The copy's rows go with it; the first module keeps its own.
     ASSERT_EQ(defdb_delete_module_rows(run.rc, user().c_str(), copy, 1), 1) << testing::PrintToString(run.messages());
