@@ -835,10 +835,10 @@ TEST_P(DatabaseDrawingModule, LoadedRunsKeepTheirFontsInAnotherContext)
 namespace {
 
 // A text of two runs, "Sales" and "by region", as a drawing of its own.
-vg_object *title(vg_context *ctx)
+vg_object *title(vg_context *ctx, std::string first = "Sales", std::string second = "by region")
 {
-    char first[] = "Sales", second[] = "by region";
-    vgot_attribute_run runs[2] = {{first, nullptr, 5, 1, nullptr}, {second, nullptr, 9, 1, nullptr}};
+    vgot_attribute_run runs[2] = {{first.data(), nullptr, (uint32_t)first.size(), 1, nullptr},
+                                  {second.data(), nullptr, (uint32_t)second.size(), 1, nullptr}};
     vgot_attribute_line line{runs, 2};
     auto text = record_of<vgot_record>(VG_CLASS_TEXT);
     text.mask = 0x1 | 0x2 | 0x8;
@@ -907,6 +907,27 @@ TEST_P(DatabaseDrawingModule, RunTextsAreTheModulesStrings)
 
     ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
     EXPECT_EQ(tool("select count(*) from ROSSTRINGS"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+// A run text longer than the store's fetch buffer for long values comes back whole.
+TEST_P(DatabaseDrawingModule, LongRunTextsComeBackWhole)
+{
+    Graphics g(ctx);
+    std::string long_text;
+    for (int i = 0; long_text.size() < 40000; ++i)
+        long_text += std::to_string(i) + ' ';
+    vg_object *root = title(&g.ctx, long_text, "x");
+    vgit_location l = location();
+    const vg_string name = name_of("sales.long");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    const std::string len = "select len from ROSSTRINGS where stringid = 1";
+    EXPECT_EQ(tool(len), (std::vector<std::string>{std::to_string(long_text.size())}));
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, 0, nullptr, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(runs_of(back), (std::vector<std::string>{long_text, "x"}));
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
     EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
 }
 

@@ -68,9 +68,10 @@ void release(ut_context *ctx, ros_store *st);
 bool open(ut_context *ctx, ros_store *st, ros_options *opt);
 
 // Column transfer of a fetched row: from the value buffers of a fetch buffer (see robdfn) into
-// a new in-memory record, making new blocks for the pointer fields.
+// a new in-memory record, making new blocks for the pointer fields. A long value longer than
+// its buffer is read whole from the cursor's current row; without a cursor (0) it is a failure.
 int32_t column_transfer(ut_context *ctx, ros_store *st, const void *src, int nfields, const rosStrcD *bd, void *dst,
-                        int16_t *ind);
+                        int16_t *ind, int cursor = 0);
 
 // One parameter of a stored procedure as its source declares it: name, mode ("in", "out",
 // "in out" or empty), type word and the type selector of the word (0 for other words).

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "db_backend.h"
 
@@ -72,6 +73,9 @@ int fetch_type(uint32_t t) { return is_integer(t) ? UPI_INTEGER : db::external_t
 size_t scratch_at(const rosStrcD *bd, int i) { return ((bd->sdnbytes + 7) & ~7u) + 8 * (size_t)i; }
 size_t fetch_buffer_size(const rosStrcD *bd) { return scratch_at(bd, bd->sdnflds); }
 
+// A long value is fetched this many bytes at a time.
+constexpr int long_piece = 16384;
+
 // Width of a field's value buffer (single defines) or column element (array forms); the
 // server's description of the column narrows text and raw widths.
 int field_width(ut_context *ctx, ros_store *st, const rosStrcD *bd, const rosFldD &f, int cursor, int position,
@@ -98,7 +102,7 @@ int field_width(ut_context *ctx, ros_store *st, const rosStrcD *bd, const rosFld
         if (array && w >= 256) w = 252;
         return w + 2;
     }
-    case rosTYPE_LTEXTP: case rosTYPE_LBINARYP: return 16384;
+    case rosTYPE_LTEXTP: case rosTYPE_LBINARYP: return long_piece;
     case rosTYPE_OBJARRP: case rosTYPE_OBJP: return 0;
     default: return is_integer(t) && cursor ? 8 : rorsizemap[type_index(t)];
     }
@@ -112,6 +116,28 @@ void *block_of(ut_context *ctx, ros_store *st, const void *src, size_t n)
     std::memcpy(b, src, n);
     b[n] = 0;
     return b;
+}
+
+// A long value that did not fit its fetch buffer, read whole from the cursor's current row
+// piece by piece (its length field may be missing or wrong, so the pieces decide).
+void *whole_long_value(ut_context *ctx, ros_store *st, int cursor, int position, uint32_t t)
+{
+    std::vector<uint8_t> value;
+    for (;;) {
+        const size_t at = value.size();
+        value.resize(at + long_piece);
+        int got = 0;
+        int r = upiflg(db::area(st), cursor, position, value.data() + at, long_piece, db::external_type(t), &got,
+                       (int)at);
+        if (r == UPI_NO_DATA) got = 0;
+        else if (r) {
+            roberr(ctx, st, "upiflg", "(hostP,cursor)", r);
+            return nullptr;
+        }
+        value.resize(at + (size_t)got);
+        if (got < long_piece) break;
+    }
+    return block_of(ctx, st, value.data(), value.size());
 }
 
 void clear_inline(uint8_t *p, uint32_t t, long width)
@@ -148,7 +174,7 @@ bool take_value(ut_context *ctx, ros_store *st, const rosFldD &f, const uint8_t 
         break;
     case rosTYPE_LTEXTP: case rosTYPE_LBINARYP:
         if (ind == -1 || length <= 0) return true;
-        block = block_of(ctx, st, data, (size_t)length);
+        block = block_of(ctx, st, data, (size_t)(length < width ? length : width));
         break;
     case rosTYPE_OBJARRP: case rosTYPE_OBJP: return true;
     default:
@@ -385,7 +411,7 @@ int bound_predicates(const rosQDesc *qd)
 namespace ros::db {
 
 int32_t column_transfer(ut_context *ctx, ros_store *st, const void *src, int nfields, const rosStrcD *bd, void *dst,
-                        int16_t *ind)
+                        int16_t *ind, int cursor)
 {
     const uint8_t *s = static_cast<const uint8_t *>(src);
     int n = 0;
@@ -411,7 +437,19 @@ int32_t column_transfer(ut_context *ctx, ros_store *st, const void *src, int nfi
                     length = rorbfl(ctx, bd, src, i);
                 }
             }
-            width = 65535;
+            width = is_long(t) ? long_piece : 65535;
+        }
+        // The server cut a long value to its buffer (its indicator holds the whole length).
+        if (is_long(t) && ind[n] != -1 && (ind[n] > 0 || length > long_piece)) {
+            if (!cursor) {
+                roberr(ctx, st, "upifch", "(hostP,cursor)", UPI_TRUNCATED);
+                return 0;
+            }
+            void *whole = whole_long_value(ctx, st, cursor, n + 1, t);
+            if (!whole) return 0;
+            set_ptr(static_cast<uint8_t *>(dst), f.fdoffs, whole);
+            n++;
+            continue;
         }
         if (!take_value(ctx, st, f, data, ind[n], length, width, static_cast<uint8_t *>(dst))) return rosNOMEM;
         n++;
@@ -464,7 +502,7 @@ static int32_t robfch(ut_context *ctx, ros_store *st, int cursor, void **slot, c
         if (!*slot) return rosNOMEM;
         std::memset(*slot, 0, bd->sdnbytes);
     }
-    return db::column_transfer(ctx, st, buf, bd->sdnflds, bd, *slot, ind);
+    return db::column_transfer(ctx, st, buf, bd->sdnflds, bd, *slot, ind, cursor);
 }
 
 int32_t robfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd, const rosQDesc *qd)
@@ -566,12 +604,20 @@ int32_t robaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
                 const upi_column_descriptor &c = e->cols[k];
                 const rosFldD &f = bd->sdfldsP[e->index[k]];
                 const uint8_t *data = static_cast<const uint8_t *>(c.data) + (size_t)r * c.element_width;
+                // Only the last row of a round trip can be read again piece by piece, so a cut
+                // long value here fails the fetch rather than coming back short.
+                if (is_long(db::type_of(f)) && c.indicators[r] > 0) {
+                    roberr(ctx, st, "upifcn", "(hostP,cursor)", UPI_TRUNCATED);
+                    result = 0;
+                    break;
+                }
                 if (!take_value(ctx, st, f, data, c.indicators[r], c.lengths[r], c.element_width,
                                 static_cast<uint8_t *>(rec))) {
                     result = rosNOMEM;
                     break;
                 }
             }
+            if (result != 1) break;
         }
         list->count += got;
         if (result != 1 || number == UPI_NO_DATA) break;

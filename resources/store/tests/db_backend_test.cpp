@@ -217,6 +217,55 @@ TEST_P(DbBackend, ArrayStatementsMoveRowsInBatchesOfTheArraySize)
     roscls(ctx, st);
 }
 
+// A long value past the fetch buffer's width comes back whole from a single fetch; an array
+// fetch, which cannot read a row of its batch again, fails rather than cut it.
+TEST_P(DbBackend, LongValuesPastTheFetchBufferComeBackWholeOrFail)
+{
+    struct Note {
+        int32_t id;
+        uint32_t len;
+        char *text;
+    };
+    rosFldD fields[] = {
+        {"id", offsetof(Note, id), rosTYPE_SB4, 0, 4, 0, 0},
+        {"len", offsetof(Note, len), rosTYPE_UB4, 0, 4, 0, 0},
+        {"text", offsetof(Note, text), rosTYPE_LTEXTP, 0, 1, 0, 0},
+    };
+    rosStrcD bind = {"NOTES", 3, sizeof(Note), fields};
+    ASSERT_EQ(create(), 1);
+    ros_store *st = open(3);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(rostcr(ctx, st, "NOTES", "", &bind), 1) << st->text;
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i) text += std::to_string(i) + ' ';
+    Note n{1, (uint32_t)text.size(), text.data()};
+    List l{1, {&n}};
+    ASSERT_EQ(rosins(ctx, st, "NOTES", reinterpret_cast<rosRArr *>(&l), &bind), 1) << st->text;
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select length(text) from NOTES"), (std::vector<std::string>{std::to_string(text.size())}));
+
+    rosQPred p[1];
+    rosQDesc qd{1, 0, p};
+    int32_t key = 1;
+    rosqds(ctx, &qd, 1, "id", 1, &key, rosTYPE_SB4, 0);
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "NOTES", &arr, &bind, &qd), 1) << st->text;
+    const Note *back = static_cast<const Note *>(arr->recP[0]);
+    EXPECT_EQ(back->len, text.size());
+    ASSERT_NE(back->text, nullptr);
+    EXPECT_EQ(std::string(back->text), text);
+    rosmaf(ctx, st, arr, &bind);
+
+    arr = nullptr;
+    EXPECT_EQ(rosaft(ctx, st, "NOTES", &arr, &bind, &qd, 1, nullptr), 0);
+    EXPECT_EQ(arr, nullptr);
+    int32_t status = 0, detail = 0;
+    roserr(ctx, st, &status, &detail, nullptr, 0);
+    EXPECT_EQ(status, rosUPI);
+    EXPECT_EQ(detail, 1406);
+    roscls(ctx, st);
+}
+
 TEST_P(DbBackend, PredicatesInInsertsUpdatesAndArrayDeletes)
 {
     ASSERT_EQ(create(), 1);
