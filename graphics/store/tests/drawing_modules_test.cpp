@@ -1150,13 +1150,15 @@ TEST_F(FileDrawingModule, ScriptModeWritesDefinitionBlocks)
     EXPECT_EQ(count("DEFINE  VG_COLOR"), 3u);
     EXPECT_EQ(count("DEFINE  ROSSTRINGS"), 2u);
 
-    // The palette's part of the script made into a store of its own holds its rows.
-    const std::string palette_part = folder.file("palette_part.txt");
-    std::ofstream(palette_part) << text.substr(0, text.find("DEFINE  ROSSTRINGS"));
+    // The script made into a store of its own holds the palette's rows and the texts. The
+    // string table is the store's own, described by no dictionary rows: the reader is given
+    // the store's descriptor of it by name.
     ros_store *copy = named("copy.vgs");
     ASSERT_NE(copy, nullptr);
     ros_script *reader = rosgin(ctx, copy, -4, 1);
-    ASSERT_EQ(rosgfop(ctx, reader, palette_part.c_str(), "r"), 1);
+    const rosStrcD *strings = rosbdg(ctx, copy, "ROSSTRINGS", 0x2005000);
+    ASSERT_EQ(roshin(ctx, copy, 9001, "ROSSTRINGS", 0, const_cast<rosStrcD *>(strings)), 1);
+    ASSERT_EQ(rosgfop(ctx, reader, path.c_str(), "r"), 1);
     EXPECT_EQ(rosgpr(ctx, reader, -4, nullptr), 1) << text;
     EXPECT_EQ(rosgfcl(ctx, reader), 1);
     rosgtm(ctx, reader);
@@ -1169,6 +1171,13 @@ TEST_F(FileDrawingModule, ScriptModeWritesDefinitionBlocks)
     EXPECT_EQ(std::string(back.names[1].text, size_t(back.names[1].length)), "sea green");
     EXPECT_EQ(back.values[2].blue, 1542);
     vgit_free_palette(&g.ctx, &back);
+    read.string_table = strings;
+    ASSERT_EQ(vgitle(&g.ctx, &read, owner, 1, 0), 0u);
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < g.ctx.strings.count; ++i)
+        texts.emplace_back(g.ctx.strings.rows[i]->text, g.ctx.strings.rows[i]->length);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Sales", "by region"}));
+    vgtxde(&g.ctx);
     EXPECT_EQ(roscls(ctx, copy), 1);
 
     l.script_output = nullptr;

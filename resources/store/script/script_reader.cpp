@@ -287,7 +287,7 @@ private:
     void map_usage();
     void instance(bool store_it);
     bool assignment(const rosStrcD *bd, const std::string &cls, void *rec, std::vector<bool> &done, bool &ok);
-    bool block(const rosFldD &f, int cast_tok, void *rec, bool &ok);
+    bool block(const rosFldD &f, int cast_tok, void *rec, bool &ok, bool in_record = false);
     bool keep_bytes(const rosFldD &f, void *rec, const void *data, size_t n, size_t prefix);
     bool long_value(const rosFldD &f, void *rec, const std::vector<uint8_t> &bytes, bool &ok);
     std::map<int32_t, size_t> binary_sizes_;  // offset of a binary field -> bytes its block held
@@ -745,7 +745,7 @@ bool Reader::keep_bytes(const rosFldD &f, void *rec, const void *data, size_t n,
 }
 
 // The value of a BINARY, BLONG or TLONG cast: NULLP or a block between the quote delimiters.
-bool Reader::block(const rosFldD &f, int cast_tok, void *rec, bool &ok)
+bool Reader::block(const rosFldD &f, int cast_tok, void *rec, bool &ok, bool in_record)
 {
     uint8_t *p = static_cast<uint8_t *>(rec) + f.fdoffs;
     if (!skip_blanks()) {
@@ -754,7 +754,7 @@ bool Reader::block(const rosFldD &f, int cast_tok, void *rec, bool &ok)
     }
     if (!at(sc_->begq)) {
         if (next() == KW_NULLP) {
-            if (cast_tok == TT_BINARY) set_ptr(rec, f.fdoffs, nullptr);
+            if (cast_tok == TT_BINARY || in_record) set_ptr(rec, f.fdoffs, nullptr);
             else std::memset(p, 0, 4);
             return true;
         }
@@ -771,13 +771,17 @@ bool Reader::block(const rosFldD &f, int cast_tok, void *rec, bool &ok)
             roslur(ctx_, sc_->store, text.c_str(), &n, &buf, nullptr);
             text.assign(frag.data(), (size_t)std::max(0L, n));
         }
+        if (in_record) {
+            binary_sizes_[f.fdoffs] = text.size();
+            return keep_bytes(f, rec, text.data(), text.size(), 0);
+        }
         std::vector<uint8_t> bytes(text.begin(), text.end());
         return long_value(f, rec, bytes, ok);
     }
     sc_->pos += sc_->begq.size();
     std::vector<uint8_t> bytes;
     if (!hex_block(bytes, cast_tok == TT_BINARY ? 500 : SIZE_MAX, cast_tok == TT_BINARY ? -35 : -33)) return ok = false;
-    if (cast_tok == TT_BLONG) return long_value(f, rec, bytes, ok);
+    if (cast_tok == TT_BLONG && !in_record) return long_value(f, rec, bytes, ok);
     binary_sizes_[f.fdoffs] = bytes.size();
     return keep_bytes(f, rec, bytes.data(), bytes.size(), 0);
 }
@@ -830,6 +834,14 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
         if (next() != TK_RPAREN) {
             ok = false;
             return fail(-21);
+        }
+        // The writer gives a long value kept in the record (lbinP, ltextP) the long-field casts;
+        // its block is then the field's own bytes, not a new long value of the store.
+        const bool in_record = (type == rosTYPE_LBINARYP && cast_tok == TT_BLONG) ||
+                               (type == rosTYPE_LTEXTP && cast_tok == TT_TLONG);
+        if (in_record) {
+            done[idx] = true;
+            return block(f, cast_tok, rec, ok, true);
         }
         if (cast && cast != type) {
             if (!cast_is_benign(type, cast)) {
@@ -1002,10 +1014,12 @@ void Reader::instance(bool store_it)
         }
         if (!ended && !stop_) fail(-11);
         if (ended && ok && std::find(done.begin(), done.end(), false) != done.end()) ok = fail(-28) && false;
-        // A binary field's length must not promise more bytes than its block held.
+        // A binary or long field's length must not promise more bytes than its block held.
         for (int i = 0; ended && ok && i < bd->sdnflds; i++) {
             const rosFldD &f = bd->sdfldsP[i];
-            if ((f.fdtype & 0xF800) != rosTYPE_BINARYP || !get_ptr(rec, f.fdoffs)) continue;
+            const uint32_t ft = f.fdtype & 0xF800;
+            if ((ft != rosTYPE_BINARYP && ft != rosTYPE_LBINARYP && ft != rosTYPE_LTEXTP) || !get_ptr(rec, f.fdoffs))
+                continue;
             long len = rorbfl(ctx_, bd, rec, i);
             if (len < 0 || (size_t)len > binary_sizes_[f.fdoffs]) ok = fail(-37) && false;
         }

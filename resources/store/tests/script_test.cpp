@@ -259,6 +259,52 @@ TEST_F(ScriptTest, ReportsErrorsWithTheirLines)
     }
 }
 
+// A long value kept in the record is written with the long-field casts; read back, the block
+// is the field's own bytes, and its length field may not promise more than the block held.
+TEST_F(ScriptTest, LongValuesInTheRecordReadBackFromTheirBlocks)
+{
+    struct Row {
+        uint32_t id;
+        uint16_t len;
+        uint8_t *bytes;
+        char *text;
+    };
+    rosFldD fields[] = {
+        {"id", offsetof(Row, id), rosTYPE_UB4, 0, 4, 0, 0},
+        {"len", offsetof(Row, len), rosTYPE_UB2, 0, 2, 0, 0},
+        {"bytes", offsetof(Row, bytes), rosTYPE_LBINARYP, 0, 1, 0, 0},
+        {"words", offsetof(Row, text), rosTYPE_LTEXTP, 0, 1, 0, 0},
+    };
+    rosStrcD bd = {"LONGS", 4, sizeof(Row), fields};
+    const auto read = [&](ros_store *s, const std::string &text) {
+        write("l.txt", text);
+        ros_script *sc = rosgin(ctx, s, -4, 1);
+        EXPECT_EQ(rosgfop(ctx, sc, path("l.txt").c_str(), "r"), 1);
+        int32_t r = rosgpr(ctx, sc, -4, &bd);
+        rosgfcl(ctx, sc);
+        rosgtm(ctx, sc);
+        return r;
+    };
+    ASSERT_EQ(rostcr(ctx, st, "LONGS", "", &bd), 1);
+    // Without a version line a script's hexadecimal words are in machine order.
+    ASSERT_EQ(read(st, "DEFINE LONGS { id = 1 len = 3 bytes = (BLONG) <<\"\n00636261 \n\">> "
+                       "words = (TLONG) <<\"abc\">> }\n"), 1) << error_text(st);
+    rosRArr *arr = nullptr;
+    rosQDesc none{0, 0, nullptr};
+    ASSERT_EQ(rosfet(ctx, st, "LONGS", &arr, &bd, &none), 1);
+    const Row *row = static_cast<const Row *>(arr->recP[0]);
+    ASSERT_NE(row->bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(row->bytes), row->len), "abc");
+    ASSERT_NE(row->text, nullptr);
+    EXPECT_EQ(std::string(row->text, 3), "abc");
+    rosmaf(ctx, st, arr, &bd);
+
+    ros_store *b = fresh("longs.ros");
+    ASSERT_EQ(rostcr(ctx, b, "LONGS", "", &bd), 1);
+    EXPECT_EQ(read(b, "DEFINE LONGS { id = 1 len = 9 bytes = (BLONG) <<\"\n616263\n\">> words = (TLONG) NULLP }\n"),
+              -37);
+}
+
 TEST_F(ScriptTest, BenignCastStoresTheRecord)
 {
     ASSERT_EQ(load(st, "DESCRIBE K { UB1 b }\nDEFINE K { b = (UB4) 7 }\n", -4), 1);
