@@ -131,7 +131,7 @@ bool hash_key(ut_context *ctx, utt_termdef *d, const char *name, uint32_t code)
     auto *c = static_cast<utt_key_cell *>(remcal(ctx, sizeof(utt_key_cell)));
     if (!c) return false;
     std::memset(c, 0, sizeof *c);
-    std::strncpy(c->name, name, 31);
+    std::memcpy(c->name, name, strnlen(name, sizeof c->name - 1));
     c->code = code;
     utt_key_cell *&b = d->key_hash[remhsh(c->name) % 16];
     c->next = b;
