@@ -7,7 +7,9 @@
 #include "win_printer.h"
 #include "win.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -18,6 +20,7 @@
 namespace {
 
 thread_local std::deque<std::string> t_texts;
+thread_local std::string t_last_list;   // the last list dialog's caption and lines
 // The controls of the thread's last font chooser as it closed: id to 0x1 enabled, 0x2 shown.
 thread_local std::map<int, int> t_font_items;
 
@@ -229,6 +232,32 @@ int win_browse_folder(const char *, const char *initial_dir, char *path, size_t 
         return 1;
     }
     return 0;
+}
+
+int win_list_dialog(win_window *, const char *caption, const char *const *lines, int count, int selected)
+{
+    std::string shown = caption ? caption : "";
+    for (int i = 0; i < count; ++i)
+        shown += std::string("\n") + lines[i];
+    t_last_list = shown;
+    char typed[32];
+    if (!win_take_dialog_text(typed, sizeof typed))
+        return selected >= 0 && selected < count ? selected : -1;
+    char *end = nullptr;
+    long line = std::strtol(typed, &end, 10);
+    if (!typed[0] || *end || line < 1 || line > count)
+        return -1;
+    return int(line - 1);
+}
+
+size_t win_last_list_dialog(char *buffer, size_t size)
+{
+    if (buffer && size > 0) {
+        size_t length = std::min(t_last_list.size(), size - 1);
+        std::memcpy(buffer, t_last_list.data(), length);
+        buffer[length] = '\0';
+    }
+    return t_last_list.size();
 }
 
 int win_choose_colour(uint32_t *colour, uint32_t *)

@@ -44,6 +44,10 @@ enum {
     WIN_ENABLE = 0x000A,
     WIN_SHOWWINDOW = 0x0018,
     WIN_SETCURSOR = 0x0020,
+    // A button is pressed in a window whose top-level window is not the active one: wparam the
+    // top-level window, lparam the hit code (1, the client area) in the low and the button
+    // message in the high 16 bits. The answer says what the press does (WIN_MA_*).
+    WIN_MOUSEACTIVATE = 0x0021,
     WIN_SETFONT = 0x0030,
     WIN_GETFONT = 0x0031,
     WIN_KEYDOWN = 0x0100,
@@ -78,6 +82,10 @@ enum {
     WIN_CAPTURECHANGED = 0x0215,
     WIN_USER = 0x0400,
 };
+
+// Answers to WIN_MOUSEACTIVATE: activate (also 0, the default procedure's answer), activate
+// and drop the press, leave the activation, leave it and drop the press.
+enum { WIN_MA_ACTIVATE = 1, WIN_MA_ACTIVATEANDEAT = 2, WIN_MA_NOACTIVATE = 3, WIN_MA_NOACTIVATEANDEAT = 4 };
 
 // Window styles the toolkit asks for.
 enum {
@@ -260,7 +268,10 @@ win_window *win_get_active(void);
 // comes after the accent itself, and a space gives only the accent).
 void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character);
 // Queues a mouse message for the capture window, else the given window: x in the low and
-// y in the high 16 bits of lparam, wparam the buttons held.
+// y in the high 16 bits of lparam, wparam the buttons held. A button press without capture in
+// a window whose top-level window is not the active one first asks the window
+// (WIN_MOUSEACTIVATE) and, unless it answers WIN_MA_NOACTIVATE or WIN_MA_NOACTIVATEANDEAT,
+// activates the top-level window; the press itself is dropped for the two "eat" answers.
 // The pointer moves to the point (on the screen: the point of the given window).
 void win_mouse_input(win_window *window, uint32_t message, int x, int y);
 // Where the pointer is on the screen, and the shown window that lies there uppermost (null

@@ -48,6 +48,15 @@ int win_get_file_name(win_file_request *request);
 int win_browse_folder(const char *title, const char *initial_dir, char *path, size_t size,
                       int (*ok_hook)(void *user, const char *path, const char *unused), void *user);
 
+// A dialog that offers a list of lines (one may be selected) with OK and Cancel, owned by a
+// window. Headless, the next scripted text is the line the user picks ("3": the third) before
+// pressing OK; an empty text, or one that names no line, is Cancel; with no text queued the
+// dialog answers OK with the selected line, as the Return key would. The line chosen (from 0),
+// or -1 for Cancel or for OK without a selected line.
+int win_list_dialog(win_window *owner, const char *caption, const char *const *lines, int count, int selected);
+// The last list dialog's caption and lines, each line after a line feed (cut to fit, NUL-
+// terminated); the full length.
+size_t win_last_list_dialog(char *buffer, size_t size);
 // The colour chooser: 1 with the colour chosen, 0 for Cancel; the sixteen custom colours may
 // be changed by the user either way.
 int win_choose_colour(uint32_t *colour, uint32_t custom[16]);

@@ -58,6 +58,16 @@ int win_menu_bar_draws(win_window *window);
 // command with that id under enabled pull-downs.
 int win_menu_choose(win_window *window, uint32_t id);
 
+// A free-standing menu shown at a screen point for its owner window, until the user picks or
+// dismisses it. Headless, the pick is scripted: the command set by win_menu_script_popup
+// (once; 0 dismisses) is posted to the owner as WIN_COMMAND when the menu holds it enabled.
+// 1, or 0 (refused) for no menu, an empty one or an owner that is no window.
+enum { WIN_TPM_LEFTBUTTON = 0x0, WIN_TPM_RIGHTBUTTON = 0x2 };
+int win_menu_track_popup(win_menu *menu, uint32_t flags, int x, int y, win_window *owner);
+void win_menu_script_popup(uint32_t id);
+// The menu, flags, screen point and owner of the last pop-up tracked; the number tracked so far.
+int win_menu_last_popup(win_menu **menu, uint32_t *flags, int *x, int *y, win_window **owner);
+
 #ifdef __cplusplus
 }
 #endif

@@ -11,6 +11,7 @@
 //     while the region is not empty and the window is visible.
 #include "win.h"
 #include "win_dc.h"
+#include "win_mdi.h"
 #include "win_menu.h"
 #include "win_session.h"
 #include "region_internal.h"
@@ -1165,6 +1166,28 @@ void win_mouse_input(win_window *window, uint32_t message, int x, int y)
     queue->cursor_x = x;
     queue->cursor_y = y;
     win_client_to_screen(window, &queue->cursor_x, &queue->cursor_y);
+    bool press = message == WIN_LBUTTONDOWN || message == WIN_RBUTTONDOWN || message == WIN_MBUTTONDOWN;
+    if (press && !queue->capture && live(window)) {
+        // The top-level window, and the document of a multiple-document client on the way.
+        win_window *top = window, *document = nullptr;
+        for (; top->parent; top = top->parent)
+            if (!document && top->parent->class_name == "mdiclient")
+                document = top;
+        bool inactive_document = document && win_send(document->parent, WIN_MDIGETACTIVE, 0, 0) !=
+                                                 intptr_t(document);
+        if (top != queue->active || inactive_document) {
+            intptr_t answer = window->procedure(window, WIN_MOUSEACTIVATE, uintptr_t(top),
+                                                intptr_t((message << 16) | 1));
+            if (answer != WIN_MA_NOACTIVATE && answer != WIN_MA_NOACTIVATEANDEAT) {
+                if (live(top))
+                    win_activate(top);
+                if (inactive_document && live(document))
+                    win_send(document->parent, WIN_MDIACTIVATE, uintptr_t(document), 0);
+            }
+            if (answer == WIN_MA_ACTIVATEANDEAT || answer == WIN_MA_NOACTIVATEANDEAT)
+                return;
+        }
+    }
     push(queue, win_msg{target, message, buttons, lparam, now(queue)});
 }
 
@@ -1554,6 +1577,22 @@ int win_menu_bar_draws(win_window *window)
     return live(window) ? window->menu_draws : 0;
 }
 
+namespace {
+
+// The last pop-up menu tracked, and the command the next one is to report.
+struct popup_track {
+    win_menu *menu;
+    uint32_t flags;
+    int x, y;
+    win_window *owner;
+    int count;
+};
+std::mutex g_popup_lock;
+popup_track g_popup_track{};
+uint32_t g_popup_choice = 0;
+
+}  // namespace
+
 static bool holds_enabled_command(const win_menu *menu, uint32_t id)
 {
     uint32_t flags = 0, entry_id = 0;
@@ -1572,6 +1611,44 @@ int win_menu_choose(win_window *window, uint32_t id)
     if (!live(window) || !window->menu || !holds_enabled_command(window->menu, id))
         return 0;
     return win_post(window, WIN_COMMAND, id & 0xFFFF, 0) == 0 ? 1 : 0;
+}
+
+int win_menu_track_popup(win_menu *menu, uint32_t flags, int x, int y, win_window *owner)
+{
+    if (!menu || win_menu_count(menu) == 0 || !live(owner))
+        return 0;
+    uint32_t chosen = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_popup_lock);
+        g_popup_track = {menu, flags, x, y, owner, g_popup_track.count + 1};
+        chosen = g_popup_choice;
+        g_popup_choice = 0;
+    }
+    if (chosen && holds_enabled_command(menu, chosen))
+        win_post(owner, WIN_COMMAND, chosen & 0xFFFF, 0);
+    return 1;
+}
+
+void win_menu_script_popup(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(g_popup_lock);
+    g_popup_choice = id;
+}
+
+int win_menu_last_popup(win_menu **menu, uint32_t *flags, int *x, int *y, win_window **owner)
+{
+    std::lock_guard<std::mutex> hold(g_popup_lock);
+    if (menu)
+        *menu = g_popup_track.menu;
+    if (flags)
+        *flags = g_popup_track.flags;
+    if (x)
+        *x = g_popup_track.x;
+    if (y)
+        *y = g_popup_track.y;
+    if (owner)
+        *owner = g_popup_track.owner;
+    return g_popup_track.count;
 }
 
 }  // extern "C"

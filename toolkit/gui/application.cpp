@@ -84,6 +84,18 @@ int32_t toolbar_disable_style(uint32_t instance)
     return 2;
 }
 
+// How the Window pull-down offers tiling (0 horizontal only, 1 vertical only, 2 both), named by
+// a text resource of the program's module.
+int16_t tile_style(uint32_t instance)
+{
+    const char *style = win_module_text(instance, "TEXT", "uiTileStyle");
+    if (style && std::strcmp(style, "uiTILESTYLE_VERTONLY") == 0)
+        return 1;
+    if (style && std::strcmp(style, "uiTILESTYLE_BOTH") == 0)
+        return 2;
+    return 0;
+}
+
 // ---- Default allocator: the memory manager, with the context as user data ------------------
 
 void *mm_alloc(void *user, size_t size)
@@ -409,6 +421,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     app->window_word = 1;
     app->reading_order = (app->rtl_flags & 0x1) ? 2 : 1;
     app->toolbar_disable_style = toolbar_disable_style(app->instance);
+    app->tile_style = tile_style(app->instance);
 
     gui::messages_open(app);
 

@@ -15,6 +15,8 @@
 
 struct ls_env;
 struct ls_msgfile;
+struct ui_menu;
+struct win_menu;
 
 namespace gui {
 
@@ -125,8 +127,12 @@ enum : uint32_t {
     WN_KEYBOARD_ACTIVE = 0x1000,
     WN_SHOWN = 0x800,
     WN_FOCUS_TRAVERSAL = 0x2,
+    WN_CLOSABLE = 0x4,
     WN_MODAL = 0x8000,
 };
+
+// Window kinds.
+enum { WK_ROOT = 1, WK_DOCUMENT = 2, WK_DIALOG = 3, WK_QUIET = 6, WK_TOOL = 7 };
 
 // A toolkit window, as far as the core needs it: the view tree's owner, its focus
 // bookkeeping and its event callback. The window family fills in the rest.
@@ -143,6 +149,7 @@ struct ui_window {
     ui_view *default_button;
     ui_view *cancel_button;
     ui_view *selection_owner;  // the view holding the window's selection
+    ui_view *paste_target;     // the view that takes the Paste command
     ui_font_selection *font_selection;   // made on first request (uiwngf)
     uint32_t font_items[4];    // its menu's font items (gui::FONT_ITEM_PRESENT)
     ui_window *next;           // application's window list
@@ -201,7 +208,7 @@ struct ui_view {
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,
-                  VC_SYNTH_ZERO = 0x8, VC_NO_RESIZE = 0x10, VC_MADE = 0x80 };
+                  VC_SYNTH_ZERO = 0x8, VC_NO_RESIZE = 0x10, VC_ACTIVATION = 0x40, VC_MADE = 0x80 };
 
 struct ui_view_class {
     ui_string name;
@@ -348,6 +355,11 @@ struct ui_application {
     ui_window *windows;
     ui_window *active;
     ui_window *root;
+    win_window *last_active;       // the system window of the last window that lost activation
+    win_window *mdi_client;        // the root frame's document client (multiple-document mode)
+    ui_popup *current_popup;       // the pop-up menu showing, whose items' commands reach its view
+    int32_t popup_tracking;        // set while the platform shows a pop-up menu
+    int32_t popup_dismissed_by_click;
     void *view_classes;            // registered class list (views.cpp)
     uint32_t instance;
     uint32_t previous_instance;
@@ -416,6 +428,7 @@ struct ui_application {
     struct gui::selection_record *selection;   // while the window system runs (uisezInit)
     tb::tips *toolbar_tips;              // the toolbars' shared tool tip (toolkit/controls)
     int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed
+    int16_t tile_style;                  // the Window pull-down's tiling: 0 horizontal, 1 vertical, 2 both
     win_window *toolbar_window;          // the window of the toolbar pressed last
 };
 
@@ -517,6 +530,23 @@ int run_pending_update(ut_context *context);
 void unlink_update(ui_application *app, ui_view *view);
 void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
+// Activation and the system's close request, for every toolkit window's procedure.
+void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// A document window in multiple-document mode: a child of the root frame's client.
+inline bool mdi_document(const ui_application *app, const ui_window *window)
+{
+    return window->kind == WK_DOCUMENT && !(app->state & AP_SINGLE_DOCUMENT) && app->mdi_client;
+}
+// The application's bar is made again, so that its window list follows the documents.
+void refresh_window_list(ut_context *context);
+// The More Windows dialog: the document chosen is brought to the top.
+void more_windows(ut_context *context);
+// A menu's first top-level pull-down: its platform menu (null when there is none) and, when
+// asked, the level of its items.
+win_menu *menu_first_pull_down(ui_menu *menu, const void **level);
+// The view a pop-up menu shows for, and the value it was shown with.
+ui_view *popup_view(const ui_popup *popup);
+int32_t popup_value(const ui_popup *popup);
 void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
                      intptr_t lparam);
 int event_group(uint32_t code);

@@ -37,7 +37,8 @@ typedef struct ui_event {
 enum {
     UIEV_RUN_START = 1, UIEV_RUN_END = 2, UIEV_WS_HELP = 4, UIEV_WS_QUIT = 5, UIEV_WS_KEY = 8,
     UIEV_WS_STARTED = 16, UIEV_WS_TOGGLE = 19,
-    UIEV_CREATED = 4097, UIEV_DESTROY = 4098, UIEV_SHOWN = 4101, UIEV_HIDDEN = 4102, UIEV_SELECTION_LOST = 4103,
+    UIEV_CREATED = 4097, UIEV_DESTROY = 4098, UIEV_VIEW_ACTIVATED = 4099, UIEV_VIEW_DEACTIVATED = 4100,
+    UIEV_SHOWN = 4101, UIEV_HIDDEN = 4102, UIEV_SELECTION_LOST = 4103,
     UIEV_FOCUS_PATH_IN = 4104, UIEV_FOCUS_PATH_OUT = 4105, UIEV_ENABLED = 4106,
     UIEV_DISABLED = 4107, UIEV_FOCUS_IN = 4108, UIEV_FOCUS_OUT = 4109, UIEV_UPDATE = 4110,
     UIEV_HELP = 4115, UIEV_KEY = 4116, UIEV_RESIZE = 4120, UIEV_SIZE_QUERY = 4121,
@@ -46,7 +47,8 @@ enum {
     UIEV_CONTEXT_CLICK = 4138, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
     UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
     UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_ACTIVATED = 8197,
-    UIEV_WIN_DEACTIVATED = 8198, UIEV_WIN_HELP = 8202, UIEV_WIN_KEY = 8203,
+    UIEV_WIN_DEACTIVATED = 8198, UIEV_WIN_CLOSED = 8199, UIEV_WIN_SHOWN = 8200, UIEV_WIN_HIDDEN = 8201,
+    UIEV_WIN_HELP = 8202, UIEV_WIN_KEY = 8203,
     UIEV_TIMER = 12289,
 };
 
@@ -241,6 +243,26 @@ void uiwnzCloseWindow(ut_context *context, ui_window *window);
 int uiwnru(ut_context *context, ui_window *window);
 void uiwnzEndModal(ut_context *context, ui_window *window);
 ui_view *uiwnzContentView(ui_window *window);
+// Activation, as the platform reports it: 0, or 9 when the window is already in that state.
+// A window other than the root becomes the application's active window; 8197 or 8198 is
+// queued for the window and 4099 or 4100 for its part views and their descendants.
+int uiwnzActivate(ut_context *context, ui_window *window, int activate);
+// Queues the event for the view and its descendants, first child first (a built-in class
+// without activation events is skipped with its subtree): 0 or the first error.
+int uiwnzQueueViewTree(ut_context *context, ui_view *view, uint32_t code);
+// Ends a mouse capture held by a view of the window.
+void uiwnzReleaseCapture(ut_context *context, ui_window *window);
+// Showing, hiding and raising: uiwnsh shows and activates the window (a document through the
+// frame's client; kind 6 without activation) and queues 8200, 0 at once for a shown window;
+// uiwnhi hides it, ends its modal run, hands a document's activation to the next document and
+// queues 8201, 0 at once for a hidden window; uiwnra raises a shown window and activates it.
+int uiwnsh(ut_context *context, ui_window *window);
+int uiwnhi(ut_context *context, ui_window *window);
+int uiwnra(ut_context *context, ui_window *window);
+// The document of that system window goes behind the next shown one, which takes the top
+// and the activation (Control+F6).
+typedef struct win_window win_window;
+void uiwnzCycleWindow(ut_context *context, win_window *system);
 
 // ---- View classes and views (views.cpp) ----------------------------------------------
 typedef ui_view *(*ui_class_create_fn)(ut_context *, ui_view_class *, ui_view *parent,
@@ -455,6 +477,39 @@ int uiwssm(ut_context *context, const ui_menu_description *description);
 int uiwsgi(ut_context *context, uint16_t id, ui_menu_item_record *record);
 int uiwssi(ut_context *context, uint16_t id, const ui_menu_item_record *record);
 int uiwsmno(ut_context *context, uint16_t id);
+
+// ---- Pop-up menus (popup_menus.cpp) ----------------------------------------------------
+// A free-standing menu shown at a point of a view; the item chosen reaches the view as event
+// 0x1029 (words: the item's id, its checked state after the choice, the value given to
+// uipupop). Its items use only the fields of mask 0x578B (no font, icon, mnemonic,
+// accelerator, tear-off or group); they show without mnemonics.
+typedef struct ui_popup ui_popup;
+typedef struct ui_popup_record {
+    uint32_t mask;
+    ui_menu_description menu;       // 0x1: the items, in order
+    int32_t button;                 // 0x2: 1 the left button picks, any other the right one
+} ui_popup_record;
+enum { UIEV_POPUP_CHOSEN = 0x1029 };
+// Null when it cannot be made or the record cannot be applied.
+ui_popup *uipuc(ut_context *context, const ui_popup_record *record);
+void uipud(ut_context *context, ui_popup *popup);
+// Applies the record: new items replace the old ones only when they could be built (the
+// building status otherwise, the old items kept); 4 for a mask bit it does not know.
+int uipus(ut_context *context, ui_popup *popup, const ui_popup_record *record);
+// The button and a description of the items (count 0 without items), freed with uipuf; 13
+// when memory runs out.
+int uipug(ut_context *context, ui_popup *popup, ui_popup_record *record);
+void uipuf(ut_context *context, ui_popup_record *record);
+// One item read or changed by its id: 1 when there is no such item.
+int uipugi(ut_context *context, ui_popup *popup, uint16_t id, ui_menu_item_record *record);
+int uipusi(ut_context *context, ui_popup *popup, uint16_t id, const ui_menu_item_record *record);
+void uipuif(ut_context *context, ui_menu_item_record *record);
+void uipumniu(ut_context *context, uint32_t *mask);
+void uipuu(void);
+// Shows the pop-up at (x, y) of the view and returns once it is closed, the chosen item's
+// command carried out; Cut, Copy, Clear and Paste follow the active window's focus and paste
+// views. 0, or 4099 when it cannot be shown (no items).
+int uipupop(ut_context *context, ui_popup *popup, ui_view *view, int32_t x, int32_t y, int32_t value);
 
 // ---- Rectangles (rectangles.cpp) -------------------------------------------------------
 typedef struct ui_rect { int16_t x, y, width, height; } ui_rect;

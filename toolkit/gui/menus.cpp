@@ -19,11 +19,17 @@
 //     menus and its bar again.
 #include "gui_internal.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "win_dialogs.h"
+#include "win_mdi.h"
 #include "win_menu.h"
 
 namespace {
@@ -131,6 +137,7 @@ struct menu_system {
     win_menu *file_pull_down;  // a "&File" pull-down made for the Exit item
     ui_menu *exit_borrower;    // the menu whose first pull-down took the Exit item
     win_menu *exit_pull_down;  // and that pull-down
+    ui_window *listed[9];      // the documents of the bar's window list, in its order
 };
 
 }  // namespace gui
@@ -686,6 +693,32 @@ void append_level_entries(ut_context *context, ui_menu *menu, const menu_item *s
     fill_level(context, menu, source->submenu, into, false);
 }
 
+// The window list: a separator, then the first nine shown documents in the window list's
+// order, numbered, the active one checked, and More Windows when there are more.
+void append_window_list(ut_context *context, menu_system *menus, win_menu *pull_down)
+{
+    ui_application *app = gui::application(context);
+    std::fill(std::begin(menus->listed), std::end(menus->listed), nullptr);
+    int separator = win_menu_count(pull_down);
+    win_menu_insert(pull_down, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
+    int n = 0;
+    for (ui_window *window = app->windows; window; window = window->next) {
+        if (window->kind != WK_DOCUMENT || !(window->flags & WN_SHOWN) || (window->flags & WN_DESTROYING))
+            continue;
+        if (n == 9) {
+            win_menu_insert(pull_down, -1, 0, 0x700E, nullptr, uizlmgt(app, 20));
+            break;
+        }
+        char text[80];
+        std::snprintf(text, sizeof text, "&%d. %.63s", n + 1, win_get_text(window->system));
+        win_menu_insert(pull_down, -1, window == app->active ? WIN_MF_CHECKED : 0, uint32_t(0x7005 + n), nullptr,
+                        text);
+        menus->listed[n++] = window;
+    }
+    if (n == 0)
+        win_menu_remove(pull_down, separator);
+}
+
 // Composes the application's bar (multiple-document mode): its shown top-level items, the
 // Window pull-down, the Help pull-down, the Exit item in the first pull-down or a File one.
 int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
@@ -718,9 +751,15 @@ int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
             win_menu_insert(pull_down, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
         if (mdi) {
             win_menu_insert(pull_down, -1, 0, 0x7001, nullptr, uizlmgt(app, 4));
-            win_menu_insert(pull_down, -1, 0, 0x7002, nullptr, uizlmgt(app, 5));
+            if (app->tile_style == 2) {
+                win_menu_insert(pull_down, -1, 0, 0x7003, nullptr, uizlmgt(app, 45));
+                win_menu_insert(pull_down, -1, 0, 0x7004, nullptr, uizlmgt(app, 46));
+            } else {
+                win_menu_insert(pull_down, -1, 0, 0x7002, nullptr, uizlmgt(app, 5));
+            }
             win_menu_insert(pull_down, -1, 0, 0x7000, nullptr, uizlmgt(app, 6));
         }
+        append_window_list(context, menus, pull_down);
         menus->window_pull_down = pull_down;
         win_menu_insert(bar, -1, WIN_MF_POPUP, 0, pull_down, standard_title(context, window_item, KIND_WINDOW).c_str());
     }
@@ -1194,6 +1233,55 @@ int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu
     return make_system_menus(context, menu);
 }
 
+}  // extern "C"
+
+namespace {
+
+// The Window pull-down's fixed commands: arrangement by the frame's client, a document of the
+// window list brought to the top, the More Windows dialog.
+int window_command(ut_context *context, ui_application *app, uint32_t command)
+{
+    win_window *client = app->mdi_client;
+    switch (command) {
+    case 0x7000:
+        win_send(client, WIN_MDIICONARRANGE, 0, 0);
+        return 1;
+    case 0x7001:
+        win_send(client, WIN_MDICASCADE, 0, 0);
+        return 1;
+    case 0x7002:
+        win_send(client, WIN_MDITILE, app->tile_style == 0 ? WIN_MDITILE_HORIZONTAL : WIN_MDITILE_VERTICAL, 0);
+        return 1;
+    case 0x7003:
+        win_send(client, WIN_MDITILE, WIN_MDITILE_HORIZONTAL, 0);
+        return 1;
+    case 0x7004:
+        win_send(client, WIN_MDITILE, WIN_MDITILE_VERTICAL, 0);
+        return 1;
+    case 0x700E:
+        gui::more_windows(context);
+        return 1;
+    default:
+        break;
+    }
+    if (command < 0x7005 || command > 0x700D)
+        return 1;
+    uint32_t wanted = command - 0x7005, n = 0;
+    for (ui_window *window = app->windows; window; window = window->next) {
+        if (window->kind != WK_DOCUMENT || !(window->flags & WN_SHOWN) || (window->flags & WN_DESTROYING))
+            continue;
+        if (n++ == wanted) {
+            uiwnra(context, window);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
 int uimnzHandleCommand(ut_context *context, uint32_t command)
 {
     ui_application *app = gui::application(context);
@@ -1201,12 +1289,8 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
     if (!app || !menus || command >= 0xF000)
         return 0;
     uint32_t group = (command >> 12) & 7;
-    if (group == 7) {
-        // The arrangement commands need document windows; the window list is empty.
-        if (command >= 0x7005 && command <= 0x700D)
-            return 0;
-        return 1;
-    }
+    if (group == 7)
+        return window_command(context, app, command);
     uint32_t slot = command & 0xFFF;
     menu_item *item = slot < uint32_t(menus->id_capacity) ? menus->id_items[slot] : nullptr;
     if (!item)
@@ -1243,17 +1327,25 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
                 check_radio(item);
             }
             if (item->type == TYPE_CHECK || item->type == TYPE_RADIO) {
+                // The marks change in the level's own platform menu (a bar's top level: the bar).
+                win_menu *shown = item->level->owner ? item->level->owner->system : menus->bar;
                 for (int32_t i = 0; i < item->level->count; ++i) {
                     menu_item *each = item->level->items[i];
                     if (each->shown_flag && !(each->state & MI_PULL_DOWN))
-                        win_menu_check(menus->bar, each->command, (each->state & MI_CHECKED) ? 1 : 0);
+                        win_menu_check(shown, each->command, (each->state & MI_CHECKED) ? 1 : 0);
                 }
             }
         }
-        if (item->level->window) {
+        if (command & 0x8000) {
+            event = menu_event(7, nullptr);
+        } else if (item->level->window) {
             event = menu_event(0x200D, item->level->window);
         } else {
-            event = menu_event(7, nullptr);
+            // An item of a pop-up menu: to the view it is showing for, with its value.
+            if (!app->current_popup)
+                return 1;
+            event = menu_event(UIEV_POPUP_CHOSEN, gui::popup_view(app->current_popup));
+            event.word[4] = uintptr_t(intptr_t(gui::popup_value(app->current_popup)));
         }
         event.word[2] = item->id;
         event.word[3] = (item->state & MI_CHECKED) ? 1 : 0;
@@ -1324,8 +1416,44 @@ int uimnzKeyCommand(ut_context *context, const ui_key *key)
         (key->character == ' ' || key->code == 27 || key->code == 9 || (key->code >= 0x60 && key->code <= 0x69) ||
          (mdi && key->character == '-')))
         return 4;
+    // Closing and stepping through windows: F4 and Control+F6.
+    ui_window *active = app->active;
+    if (key->code == 0x73 && active) {
+        bool closes = (active->flags & WN_CLOSABLE) != 0;
+        if (active->kind == WK_DOCUMENT && mdi) {
+            if (control && !alt) {
+                if (closes)
+                    win_post(active->system, WIN_CLOSE, 0, 0);
+                return 1;
+            }
+            if (alt && !control) {
+                if (app->root && (app->root->flags & WN_CLOSABLE))
+                    win_post(app->root->system, WIN_CLOSE, 0, 0);
+                return 1;
+            }
+        } else if ((active->kind == WK_DOCUMENT || active->kind == WK_DIALOG ||
+                    active->kind == WK_TOOL) && alt && !control) {
+            if (closes)
+                win_post(active->system, WIN_CLOSE, 0, 0);
+            return 1;
+        }
+    }
+    if (key->code == 0x75 && mdi && control && !alt && active && active->kind == WK_DOCUMENT) {
+        if (!(active->flags & WN_MODAL))
+            uiwnzCycleWindow(context, active->system);
+        return 1;
+    }
     if (key->code == 112 && !shift && !control && !alt) {
         app->help_key = !app->help_key;
+        return 3;
+    }
+    // Insert switches the typing mode between inserting and overwriting.
+    if (key->code == 0x2D && !shift && !control && !alt) {
+        app->state ^= gui::AP_FLAG_20000;
+        ui_event toggled{};
+        toggled.word[0] = UIEV_WS_TOGGLE;
+        toggled.word[2] = app->state & gui::AP_FLAG_20000;
+        uiezEnqueueDerived(context, &toggled);
         return 3;
     }
     // Accelerators of the application menu: a pull-down's is swallowed, so is a disabled or
@@ -1353,6 +1481,65 @@ int uimnzKeyCommand(ut_context *context, const ui_key *key)
 }
 
 // ---- The application menu bar of the window system ---------------------------------------------
+
+}  // extern "C"
+
+namespace gui {
+
+// The More Windows dialog: every shown document as its title and, out of sight after a tab,
+// its identity (the system window's handle); the active one selected. The identity of the line
+// chosen is looked up among the documents, never taken for a window as it stands.
+void more_windows(ut_context *context)
+{
+    ui_application *app = application(context);
+    std::vector<std::string> lines;
+    int selected = -1;
+    for (ui_window *window = app->windows; window; window = window->next) {
+        if (window->kind != WK_DOCUMENT || !(window->flags & WN_SHOWN) || (window->flags & WN_DESTROYING))
+            continue;
+        char line[100];
+        std::snprintf(line, sizeof line, "%.63s\t%ld", win_get_text(window->system),
+                      long(reinterpret_cast<intptr_t>(window->system)));
+        if (window == app->active)
+            selected = int(lines.size());
+        lines.emplace_back(line);
+    }
+    std::vector<const char *> texts;
+    for (const std::string &line : lines)
+        texts.push_back(line.c_str());
+    win_window *owner = (app->state & AP_SINGLE_DOCUMENT) ? win_get_active() : app->root ? app->root->system : nullptr;
+    std::string caption = uizlmgt(app, 43) ? uizlmgt(app, 43) : "";
+    int chosen = win_list_dialog(owner, caption.c_str(), texts.data(), int(texts.size()), selected);
+    if (chosen < 0)
+        return;
+    const std::string &line = lines[size_t(chosen)];
+    long identity = std::strtol(line.c_str() + line.rfind('\t') + 1, nullptr, 10);
+    for (ui_window *window = app->windows; window; window = window->next)
+        if (window->kind == WK_DOCUMENT && long(reinterpret_cast<intptr_t>(window->system)) == identity) {
+            uiwnra(context, window);
+            return;
+        }
+}
+
+win_menu *menu_first_pull_down(ui_menu *menu, const void **level)
+{
+    menu_item *first = menu && menu->top && menu->top->count > 0 ? menu->top->items[0] : nullptr;
+    bool pull_down = first && (first->state & MI_PULL_DOWN);
+    if (level)
+        *level = pull_down ? first->submenu : nullptr;
+    return pull_down ? first->system : nullptr;
+}
+
+void refresh_window_list(ut_context *context)
+{
+    menu_system *menus = system_of(context);
+    if (menus && menus->application && menus->bar && !menus->replacing)
+        uimnzAttachMenuBar(context, nullptr, menus->application, 1);
+}
+
+}  // namespace gui
+
+extern "C" {
 
 int uimnzInstallMenuBars(ut_context *context)
 {

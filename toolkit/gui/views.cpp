@@ -260,6 +260,9 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
             gui::focus_move(context, view, view->window);
         return 0;
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
+        // A command without a control comes from a menu the view's window owns (a pop-up).
+        if (message == WIN_COMMAND && lparam == 0)
+            return uimnzHandleCommand(context, uint32_t(wparam & 0xFFFF));
         return gui::control_notification(system, message, wparam, lparam);
     case WIN_CTLCOLOR: {
         // A control of this view's window asks for its colours: they are its own view's.
@@ -268,7 +271,7 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         intptr_t result = control ? uivwzDefWndProc(context, control, system, message, wparam, lparam, &withdrawn) : 0;
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
     }
-    case WIN_CANCELMODE: case WIN_SETCURSOR: case WIN_CONTEXTMENU: {
+    case WIN_CANCELMODE: case WIN_SETCURSOR: case WIN_CONTEXTMENU: case WIN_MOUSEACTIVATE: {
         int withdrawn = 0;
         intptr_t result = uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
@@ -1698,6 +1701,21 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         if (view->window && view->window->focus != view)
             gui::focus_move(context, view, view->window);
         return 0;
+    case WIN_MOUSEACTIVATE: {
+        // A click about to activate the window may take the focus from a view whose
+        // contents do not validate: then a click in the active window is dropped.
+        *withdrawn = 1;
+        ui_window *window = view->window;
+        if (!window || !window->focus || window->focus == view)
+            return WIN_MA_ACTIVATE;
+        ui_event validate{};
+        validate.word[0] = UIEV_VALIDATE;
+        validate.word[1] = reinterpret_cast<uintptr_t>(window->focus);
+        validate.word[3] = reinterpret_cast<uintptr_t>(view);   // the view clicked
+        gui::dispatch_view_event(context, window->focus, &validate);
+        ui_application *app = gui::application(context);
+        return validate.word[2] && app && app->active == window ? WIN_MA_NOACTIVATEANDEAT : WIN_MA_ACTIVATE;
+    }
     case WIN_CTLCOLOR:
         if (intptr_t brush = uivwzControlColors(context, view, reinterpret_cast<win_dc *>(wparam))) {
             *withdrawn = 1;

@@ -9,6 +9,7 @@
 // destroy lists, leave test, input list, raw messages, one platform input message, one
 // platform timer message, timer list, then paints, damage, pending updates or a wait.
 #include "gui_internal.h"
+#include "win_mdi.h"
 
 #include <cstring>
 
@@ -70,6 +71,10 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
     if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
         return gui::control_notification(window, message, wparam, lparam);
+    if (message == WIN_ACTIVATE || message == WIN_CLOSE) {
+        if (ui_window *root = uizutGetParamProp(window))
+            gui::window_message(root, message, wparam);
+    }
     return 0;
 }
 
@@ -152,15 +157,27 @@ ui_window *window_create_root(ut_context *context)
         return nullptr;
     window->kind = 1;
     window->context = context;
-    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_KEYBOARD_ACTIVE;
+    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_CLOSABLE;
     window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
     if (!window->system) {
         release(context, window);
         return nullptr;
     }
     uizutSetParamProp(window->system, window);
+    // In multiple-document mode the documents live in the frame's client window.
+    if (!(app->state & AP_SINGLE_DOCUMENT)) {
+        win_register_mdi_client();
+        app->mdi_client = win_create("mdiclient", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_STYLE_CLIPSIBLINGS |
+                                                          WIN_STYLE_CLIPCHILDREN, 0, 0, 640, 480, window->system);
+        if (!app->mdi_client) {
+            win_destroy(window->system);
+            release(context, window);
+            return nullptr;
+        }
+    }
     window->top = view_new(context, window, nullptr, nullptr, uidnvc());
     if (!window->top) {
+        app->mdi_client = nullptr;
         win_destroy(window->system);
         release(context, window);
         return nullptr;
@@ -176,6 +193,7 @@ ui_window *window_create_root(ut_context *context)
     window->content = view_new(context, window, window->top, &content, uidnvc());
     if (!window->content) {
         view_free(context, window->top, 1);
+        app->mdi_client = nullptr;
         win_destroy(window->system);
         release(context, window);
         return nullptr;
@@ -191,6 +209,7 @@ ui_window *window_create_root(ut_context *context)
 void window_free(ut_context *context, ui_window *window)
 {
     ui_application *app = application(context);
+    window->flags |= WN_DESTROYING;   // its procedure no longer turns messages into events
     for (ui_window **link = &app->windows; *link; link = &(*link)->next) {
         if (*link == window) {
             *link = window->next;
@@ -199,8 +218,10 @@ void window_free(ut_context *context, ui_window *window)
     }
     if (app->active == window)
         app->active = nullptr;
-    if (app->root == window)
+    if (app->root == window) {
         app->root = nullptr;
+        app->mdi_client = nullptr;   // destroyed with the frame
+    }
     if (window->top)
         view_free(context, window->top, 1);
     remove_window_events(context, window);
@@ -434,6 +455,8 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
     app->root->top->flags |= VW_SHOWN;
     uivwmp(context, app->root->content);
     app->state |= AP_WS_STARTED;
+    // Showing the frame activates it, as the platform's show of a top-level window does.
+    win_activate(app->root->system);
     return 0;
 }
 
@@ -754,7 +777,7 @@ int ui0mgns(ut_context *context, void *out[3])
     if (!app || !out)
         return 0;
     out[0] = reinterpret_cast<void *>(uintptr_t(app->instance));
-    out[1] = nullptr;
+    out[1] = app->mdi_client;
     out[2] = app->root ? app->root->system : nullptr;
     return 0;
 }

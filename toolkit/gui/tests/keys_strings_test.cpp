@@ -146,7 +146,7 @@ TEST_F(Toolkit, MessageTextsComeFromTheFileElseTheTableCutTo79)
     EXPECT_STREQ(name.text, "Quendal GUI toolkit");
     uizutStringFreeClient(context, &name);
     ui_application *app = static_cast<ui_application *>(context->slot[UT_SLOT_APPLICATION]);
-    const char *long_text = uizlmgt(app, 45);
+    const char *long_text = uizlmgt(app, 40);
     ASSERT_NE(long_text, nullptr) << "the string table answers what the file lacks";
     EXPECT_EQ(std::strlen(long_text), 79u);
     EXPECT_EQ(uizlmgt(app, 99999), nullptr);

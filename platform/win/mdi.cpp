@@ -1,0 +1,135 @@
+// The multiple-document client window: activation among its documents, stepping through
+// them and arranging them (win_mdi.h).
+#include "win_mdi.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr char kActive[] = "mdi.active";
+
+win_window *active_of(win_window *client)
+{
+    auto *active = static_cast<win_window *>(win_get_prop(client, kActive));
+    return active && win_is_window(active) && win_parent(active) == client ? active : nullptr;
+}
+
+// The shown documents, bottom of the stacking order first.
+std::vector<win_window *> shown_documents(win_window *client)
+{
+    std::vector<win_window *> documents;
+    for (win_window *child = win_first_child(client); child; child = win_next_sibling(child))
+        if (win_is_shown(child))
+            documents.push_back(child);
+    return documents;
+}
+
+void activate(win_window *client, win_window *document)
+{
+    win_window *old = active_of(client);
+    if (document)
+        win_set_z_order(document, 0);
+    if (old == document && (!document || win_is_shown(document)))
+        return;
+    win_set_prop(client, kActive, document);
+    if (old && old != document) {
+        win_send(old, WIN_NCACTIVATE, 0, 0);
+        win_send(old, WIN_MDIACTIVATE, uintptr_t(old), intptr_t(document));
+    }
+    if (document) {
+        win_send(document, WIN_NCACTIVATE, 1, 0);
+        win_send(document, WIN_MDIACTIVATE, uintptr_t(old), intptr_t(document));
+    }
+}
+
+void step(win_window *client, win_window *from, bool to_bottom_one)
+{
+    std::vector<win_window *> documents = shown_documents(client);
+    if (!from)
+        from = active_of(client);
+    auto at = std::find(documents.begin(), documents.end(), from);
+    if (documents.size() < 2 || at == documents.end())
+        return;
+    win_window *next = nullptr;
+    if (to_bottom_one) {
+        next = documents.front();
+    } else {
+        next = at == documents.begin() ? documents.back() : *(at - 1);
+        win_set_z_order(from, 1);
+    }
+    activate(client, next);
+}
+
+void arrange(win_window *client, uint32_t message, uintptr_t how)
+{
+    std::vector<win_window *> documents = shown_documents(client);
+    int n = int(documents.size());
+    if (n == 0)
+        return;
+    int x, y, width, height;
+    win_get_rect(client, &x, &y, &width, &height);
+    if (message == WIN_MDICASCADE) {
+        int step = WIN_MDI_CASCADE_STEP;
+        int w = std::max(width - step * (n - 1), width / 2);
+        int h = std::max(height - step * (n - 1), height / 2);
+        for (int k = 0; k < n; ++k)
+            win_move(documents[size_t(k)], k * step, k * step, w, h);
+        return;
+    }
+    // Tiles in stacking order from the top.
+    std::reverse(documents.begin(), documents.end());
+    bool rows = how & WIN_MDITILE_HORIZONTAL;
+    int total = rows ? height : width;
+    int strip = total / n;
+    for (int k = 0; k < n; ++k) {
+        int size = k == n - 1 ? total - strip * (n - 1) : strip;
+        if (rows)
+            win_move(documents[size_t(k)], 0, k * strip, width, size);
+        else
+            win_move(documents[size_t(k)], k * strip, 0, size, height);
+    }
+}
+
+intptr_t client_proc(win_window *client, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    auto *document = reinterpret_cast<win_window *>(wparam);
+    switch (message) {
+    case WIN_MDIACTIVATE:
+        if (!document || (win_is_window(document) && win_parent(document) == client))
+            activate(client, document);
+        return 0;
+    case WIN_MDIGETACTIVE:
+        return intptr_t(active_of(client));
+    case WIN_MDINEXT:
+        step(client, document, lparam != 0);
+        return 0;
+    case WIN_MDIDESTROY:
+        if (!win_is_window(document) || win_parent(document) != client)
+            return 0;
+        if (active_of(client) == document) {
+            step(client, document, false);
+            if (active_of(client) == document)
+                win_set_prop(client, kActive, nullptr);
+        }
+        win_destroy(document);
+        return 0;
+    case WIN_MDICASCADE: case WIN_MDITILE:
+        arrange(client, message, wparam);
+        return 1;
+    case WIN_MDIICONARRANGE:
+        return 0;
+    default:
+        return win_default_proc(client, message, wparam, lparam);
+    }
+}
+
+}  // namespace
+
+extern "C" int win_register_mdi_client(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { win_register_class("mdiclient", client_proc); });
+    return 0;
+}

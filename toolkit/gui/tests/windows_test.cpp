@@ -1,0 +1,360 @@
+// Windows of the application: activation following the platform (a click activates the window
+// it lands in, after the focus view was asked to validate), document windows in the frame's
+// client with the Window pull-down's list, its arrangement commands and More Windows, and the
+// keys that close windows, step through documents and switch the typing mode.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gui_internal.h"
+#include "menu_builder.h"
+#include "toolkit_fixture.h"
+#include "win_dialogs.h"
+#include "win_mdi.h"
+#include "win_menu.h"
+
+namespace {
+
+struct window_event {
+    uint32_t code;
+    ui_window *window;
+};
+
+struct view_event {
+    uint32_t code;
+    ui_view *view;
+    uintptr_t word3;
+};
+
+class Windows : public Toolkit {
+protected:
+    std::vector<window_event> window_events;
+    std::vector<view_event> view_events;
+    bool refuse_validation = false;
+
+    static int record_window(ut_context *, ui_event *event, void *user)
+    {
+        auto *self = static_cast<Windows *>(user);
+        self->window_events.push_back({uint32_t(event->word[0]), reinterpret_cast<ui_window *>(event->word[1])});
+        return 0;
+    }
+
+    static int record_view(ut_context *, ui_event *event, void *user)
+    {
+        auto *self = static_cast<Windows *>(user);
+        uint32_t code = uint32_t(event->word[0]);
+        if (code == UIEV_VALIDATE && self->refuse_validation)
+            event->word[2] = 1;
+        self->view_events.push_back({code, reinterpret_cast<ui_view *>(event->word[1]), event->word[3]});
+        return 0;
+    }
+
+    win_window *frame() { return static_cast<win_window *>(ui0mgwh(context, root)); }
+    win_menu *bar() { return win_get_menu(frame()); }
+    win_window *system_of(ui_window *window) { return static_cast<win_window *>(ui0mgwh(context, window)); }
+    win_window *system_of(ui_view *view) { return static_cast<win_window *>(ui0mgvh(context, view)); }
+    win_window *client()
+    {
+        void *out[3] = {};
+        ui0mgns(context, out);
+        return static_cast<win_window *>(out[1]);
+    }
+
+    ui_view *add_view(ui_window *window, int x)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1 | 0x4 | 0x10 | 0x200;
+        attrs.focusable = 1;
+        attrs.callback = record_view;
+        attrs.user_data = this;
+        attrs.x = int16_t(x);
+        attrs.width = 20;
+        attrs.height = 10;
+        ui_view *view = uivwc(context, uidnvc(), uiwnzContentView(window), &attrs, nullptr);
+        EXPECT_NE(view, nullptr);
+        uivwmt(context, view);
+        return view;
+    }
+
+    ui_window *document(const char *title)
+    {
+        ui_window *window = uiwnzCreatePopup(context, 2, title, 200, 100);
+        EXPECT_NE(window, nullptr);
+        uiwnzSetCallback(window, record_window, this);
+        EXPECT_EQ(uiwnsh(context, window), 0);
+        drain();
+        return window;
+    }
+
+    void click(win_window *window)
+    {
+        win_mouse_input(window, WIN_LBUTTONDOWN, 2, 2);
+        win_mouse_input(window, WIN_LBUTTONUP, 2, 2);
+        drain();
+    }
+
+    void choose(const std::string &text)
+    {
+        uint32_t id = command_of(bar(), text);
+        ASSERT_NE(id, 0u) << text;
+        ASSERT_EQ(win_menu_choose(frame(), id), 1) << text;
+        drain();
+    }
+
+    bool window_saw(ui_window *window, uint32_t code) const
+    {
+        for (const window_event &e : window_events)
+            if (e.window == window && e.code == code)
+                return true;
+        return false;
+    }
+
+    bool view_saw(ui_view *view, uint32_t code) const
+    {
+        for (const view_event &e : view_events)
+            if (e.view == view && e.code == code)
+                return true;
+        return false;
+    }
+
+    // The Window pull-down of the bar, as text.
+    std::string window_menu()
+    {
+        std::string shown = menu_text(bar());
+        size_t at = shown.find("&Window{");
+        return at == std::string::npos ? "" : shown.substr(at, shown.find('}', at) - at + 1);
+    }
+
+    void install_menu()
+    {
+        ui_menu_description description = builder_.build(
+            {{L | S, 0, "Edit", 0, 0, 0, 0, {{I, 0x8003, nullptr}, {I, 0x8004, nullptr}}}});
+        ASSERT_EQ(uiwssm(context, &description), 0);
+    }
+
+    MenuBuilder builder_;
+};
+
+// The root is active after the start; a dialog shown takes the activation, a click on the
+// frame gives it back, a click in the dialog takes it again. Only a window other than the root
+// is the application's active window, whose focus view the menu's Cut reaches; activating it
+// brings the menu's edit items up to date with its selection.
+TEST_F(Windows, AClickActivatesItsWindowAndMenuEditsFollow)
+{
+    install_menu();
+    uint32_t cut = command_of(bar(), "Cu&t\tControl+X");
+    ASSERT_NE(cut, 0u);
+    ui_window *dialog = uiwnzCreateDialog(context, "Notes", 200, 100);
+    ASSERT_NE(dialog, nullptr);
+    uiwnzSetCallback(dialog, record_window, this);
+    ui_view *notes = add_view(dialog, 0);
+    ui_view *other = add_view(dialog, 40);
+    uivwmp(context, uiwnzContentView(dialog));
+    win_set_focus(system_of(notes));
+    drain();
+    EXPECT_EQ(win_get_active(), system_of(dialog));
+    EXPECT_EQ(menu_text(bar()).find("~Cu&t"), 0u + menu_text(bar()).find("&Edit{") + 6)
+        << "no selection in the window activated: Cut is greyed";
+
+    auto cut_reaches = [&](ui_view *view) {
+        view_events.clear();
+        EXPECT_EQ(uimnzHandleCommand(context, cut), 1);
+        drain();
+        return view_saw(view, 0x100F);
+    };
+    EXPECT_TRUE(cut_reaches(notes));
+    ASSERT_EQ(uiseta(context, notes), 0);
+
+    window_events.clear();
+    view_events.clear();
+    click(frame());
+    EXPECT_EQ(win_get_active(), frame());
+    EXPECT_TRUE(window_saw(dialog, UIEV_WIN_DEACTIVATED));
+    EXPECT_TRUE(view_saw(notes, UIEV_VIEW_DEACTIVATED)) << "every view of the window's parts hears it";
+    EXPECT_FALSE(cut_reaches(notes)) << "the root is never the application's active window";
+
+    // The focus view is asked first; its refusal does not keep an inactive window inactive.
+    refuse_validation = true;
+    window_events.clear();
+    view_events.clear();
+    click(system_of(other));
+    EXPECT_EQ(win_get_active(), system_of(dialog));
+    EXPECT_TRUE(window_saw(dialog, UIEV_WIN_ACTIVATED));
+    EXPECT_TRUE(view_saw(other, UIEV_VIEW_ACTIVATED));
+    bool asked = false;
+    for (const view_event &e : view_events)
+        asked |= e.code == UIEV_VALIDATE && e.view == notes && e.word3 == reinterpret_cast<uintptr_t>(other);
+    EXPECT_TRUE(asked) << "the focus view validates before the click moves on";
+    EXPECT_TRUE(view_saw(other, UIEV_BUTTON_DOWN));
+    refuse_validation = false;
+    EXPECT_EQ(menu_text(bar()).find("~Cu&t"), std::string::npos) << "the window's selection enables Cut";
+    ASSERT_NE(dialog->focus, nullptr);
+    EXPECT_TRUE(cut_reaches(dialog->focus));
+
+    // Activating an active window again changes nothing.
+    EXPECT_EQ(uiwnzActivate(context, dialog, 1), 9);
+    uiwnzCloseWindow(context, dialog);
+    drain();
+}
+
+// Documents live in the frame's client; the Window pull-down lists the shown ones in the order
+// of the window list, checks the active one, and brings the one chosen to the top.
+TEST_F(Windows, TheWindowListFollowsTheDocuments)
+{
+    install_menu();
+    EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons}");
+    ui_window *alpha = document("Alpha");
+    ui_window *beta = document("Beta");
+    ui_window *gamma = document("Gamma");
+    EXPECT_EQ(win_parent(system_of(alpha)), client());
+    EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons|-|&1. Alpha|&2. Beta|*&3. Gamma}");
+
+    window_events.clear();
+    choose("&1. Alpha");
+    EXPECT_TRUE(window_saw(alpha, UIEV_WIN_ACTIVATED));
+    EXPECT_TRUE(window_saw(gamma, UIEV_WIN_DEACTIVATED));
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(alpha)));
+    EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons|-|*&1. Alpha|&2. Beta|&3. Gamma}");
+
+    // A click in a document activates it within the client.
+    click(system_of(beta));
+    EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons|-|&1. Alpha|*&2. Beta|&3. Gamma}");
+
+    // Hiding the active document hands the activation on and takes it off the list.
+    window_events.clear();
+    ASSERT_EQ(uiwnhi(context, beta), 0);
+    drain();
+    EXPECT_TRUE(window_saw(beta, UIEV_WIN_HIDDEN));
+    EXPECT_TRUE(window_saw(beta, UIEV_WIN_DEACTIVATED));
+    EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons|-|*&1. Alpha|&2. Gamma}");
+    EXPECT_EQ(uiwnhi(context, beta), 0) << "hidden already";
+    EXPECT_EQ(uimnzHandleCommand(context, 0x7005 + 2), 0) << "no third shown document";
+
+    for (ui_window *window : {alpha, beta, gamma})
+        uiwnzCloseWindow(context, window);
+    drain();
+    EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons}");
+}
+
+// Cascading and tiling by the frame's client, by the headless rules of its arrangement.
+TEST_F(Windows, ArrangementCommandsPlaceTheDocuments)
+{
+    install_menu();
+    ui_window *a = document("A");
+    ui_window *b = document("B");
+    ui_window *c = document("C");
+    struct rect { int x, y, w, h; };
+    auto rect_of = [&](ui_window *window) {
+        rect r{};
+        win_get_rect(system_of(window), &r.x, &r.y, &r.w, &r.h);
+        return r;
+    };
+    struct arrangement {
+        const char *entry;
+        uint32_t command;
+        rect a, b, c;
+    } cases[] = {
+        // shown A, B, C: C is on top, A at the bottom
+        {"&Cascade", 0, {0, 0, 592, 432}, {24, 24, 592, 432}, {48, 48, 592, 432}},
+        {"&Tile", 0, {0, 320, 640, 160}, {0, 160, 640, 160}, {0, 0, 640, 160}},
+        {nullptr, 0x7004, {426, 0, 214, 480}, {213, 0, 213, 480}, {0, 0, 213, 480}},
+        {nullptr, 0x7003, {0, 320, 640, 160}, {0, 160, 640, 160}, {0, 0, 640, 160}},
+    };
+    for (const arrangement &arranged : cases) {
+        if (arranged.entry)
+            choose(arranged.entry);
+        else
+            EXPECT_EQ(uimnzHandleCommand(context, arranged.command), 1);
+        for (auto [window, want] : {std::pair{a, arranged.a}, std::pair{b, arranged.b}, std::pair{c, arranged.c}}) {
+            rect got = rect_of(window);
+            EXPECT_EQ(got.x, want.x) << (arranged.entry ? arranged.entry : "tile");
+            EXPECT_EQ(got.y, want.y);
+            EXPECT_EQ(got.w, want.w);
+            EXPECT_EQ(got.h, want.h);
+        }
+    }
+    EXPECT_EQ(uimnzHandleCommand(context, 0x7000), 1) << "no icons to arrange headless";
+    for (ui_window *window : {a, b, c})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
+// With ten documents the list holds nine and More Windows, whose dialog lists them all and
+// brings the one picked to the top; Cancel changes nothing.
+TEST_F(Windows, MoreWindowsBringsThePickedDocumentUp)
+{
+    install_menu();
+    std::vector<ui_window *> documents;
+    for (int i = 1; i <= 10; ++i)
+        documents.push_back(document(("Doc " + std::to_string(i)).c_str()));
+    std::string listed = window_menu();
+    EXPECT_NE(listed.find("|&9. Doc 9|&More Windows...}"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("Doc 10"), std::string::npos);
+
+    win_script_dialog_text("3");
+    choose("&More Windows...");
+    char shown[2048];
+    win_last_list_dialog(shown, sizeof shown);
+    std::string expected = "Select Window";
+    for (int i = 0; i < 10; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "\nDoc %d\t%ld", i + 1,
+                      long(reinterpret_cast<intptr_t>(system_of(documents[size_t(i)]))));
+        expected += line;
+    }
+    EXPECT_EQ(std::string(shown), expected);
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(documents[2])));
+
+    win_script_dialog_text("");
+    choose("&More Windows...");
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(documents[2]))) << "Cancel";
+    for (ui_window *window : documents)
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
+// The menus' system keys: F4 closes by the kind of the active window, Control+F6 steps to the
+// next document, Insert switches the typing mode, Alt with the platform's own keys passes on.
+TEST_F(Windows, WindowKeysCloseStepAndToggle)
+{
+    install_menu();
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    auto key = [&](uint32_t code, uint32_t modifiers, uint32_t character = 0) {
+        ui_key k{code, character, modifiers, 0};
+        window_events.clear();
+        ws_events.clear();
+        int result = uimnzKeyCommand(context, &k);
+        drain();
+        return result;
+    };
+    EXPECT_EQ(key(0x75, UIKY_CONTROL), 1);
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(first))) << "Control+F6";
+    EXPECT_EQ(key(0x73, UIKY_CONTROL), 1);
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_CLOSED)) << "Control+F4 closes the document";
+    EXPECT_EQ(key(0x73, UIKY_ALT), 1);
+    EXPECT_TRUE(ws_saw(UIEV_WS_QUIT)) << "Alt+F4 closes the frame";
+    EXPECT_FALSE(window_saw(first, UIEV_WIN_CLOSED));
+    EXPECT_EQ(key(0x73, 0), 2) << "F4 alone is no menu key";
+    EXPECT_EQ(key(' ', UIKY_ALT, ' '), 4);
+    EXPECT_EQ(key(9, UIKY_ALT), 4);
+
+    EXPECT_EQ(key(0x2D, 0), 3);
+    ASSERT_TRUE(ws_saw(UIEV_WS_TOGGLE));
+    EXPECT_EQ(ws_events.back().word2, 0x20000u) << "typing mode overwrite";
+    EXPECT_EQ(key(0x2D, 0), 3);
+    EXPECT_EQ(ws_events.back().word2, 0u);
+
+    ui_window *dialog = uiwnzCreateDialog(context, "Ask", 100, 50);
+    uiwnzSetCallback(dialog, record_window, this);
+    drain();
+    EXPECT_EQ(key(0x73, UIKY_CONTROL), 2) << "a dialog closes only with Alt";
+    EXPECT_EQ(key(0x73, UIKY_ALT), 1);
+    EXPECT_TRUE(window_saw(dialog, UIEV_WIN_CLOSED));
+    EXPECT_FALSE(ws_saw(UIEV_WS_QUIT));
+    for (ui_window *window : {dialog, first, second})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
+}  // namespace
