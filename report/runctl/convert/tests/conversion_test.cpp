@@ -286,6 +286,10 @@ TEST_F(FileConversion, ObjectsMoveOntoTheCellsOfACharacterPage)
         defhandle *prompt = add(DEFK_BOILERPLATE, "B_PROMPT", form_wid / 2, form_hgt + form_hgt / 4, DEF_IN_PARAM_FORM);
         static_cast<defobj_header *>(defmem_lock(run.rc, prompt))->page = 2;
         defmem_unlock(run.rc, prompt);
+        // a form object without a page stays where it is rather than wrapping round
+        defhandle *note = add(DEFK_BOILERPLATE, "B_NOTE", 0, form_hgt / 2, DEF_IN_PARAM_FORM);
+        static_cast<defobj_header *>(defmem_lock(run.rc, note))->page = 0;
+        defmem_unlock(run.rc, note);
         const std::string source = dir() + "/inch.rex", cells = dir() + "/cells.rex";
         ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, source.c_str()), 1) << testing::PrintToString(run.messages());
         defmod_free(run.rc, module);
@@ -318,6 +322,7 @@ TEST_F(FileConversion, ObjectsMoveOntoTheCellsOfACharacterPage)
             {DEFK_BOILERPLATE, "D_CHART", 40, 12, 10, 3, 3},
             // a quarter of the form down on its second page: a quarter of 24 lines on the first
             {DEFK_BOILERPLATE, "B_PROMPT", 40, 6, 20, 3, 0},
+            {DEFK_BOILERPLATE, "B_NOTE", 0, 12, 20, 3, 0},
         };
         for (const box &b : expected) {
             SCOPED_TRACE(b.name);
@@ -337,6 +342,8 @@ TEST_F(FileConversion, ObjectsMoveOntoTheCellsOfACharacterPage)
                 EXPECT_EQ(reinterpret_cast<defobj_boilerplate *>(o)->type, b.type);
             if (std::string(b.name) == "B_PROMPT")
                 EXPECT_EQ(o->page, 1);
+            if (std::string(b.name) == "B_NOTE")
+                EXPECT_EQ(o->page, 0);
             defmem_unlock(run.rc, h);
         }
         EXPECT_EQ(defobj_find_by_name(run.rc, module, DEFK_GRAPHICS, "D_CHART"), nullptr)
