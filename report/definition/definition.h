@@ -381,6 +381,21 @@ int32_t layout_scale_length(int32_t value, int32_t now, int32_t before);
 void layout_convert_object_units(run_context *rc, ca_list *objects, int32_t unit, int32_t new_width,
                                  int32_t old_width, int32_t new_height, int32_t old_height);
 int32_t layout_has_objects(run_context *rc, defhandle *module);
+// Character mode (character_cells): the report converted to a page of page_wid x page_hgt
+// cells and a form of form_wid x form_hgt (0 or less: the layout's and form's CHAR_WID and
+// CHAR_HGT, 80 x 66 and 80 x 24 when those are 0): every object rescaled from the old page,
+// graphics other than text, lines and boxes turned into boxes when RUN_FLAGS has 0x0200 and
+// dropped otherwise, anchors recomputed, form objects moved onto one form page and the
+// display tags given character-mode texts. Failures leave the pending error set.
+void conv_rescale_report(run_context *rc, defhandle *module, int32_t page_wid, int32_t page_hgt, int32_t form_wid,
+                         int32_t form_hgt);
+// X, Y, WD and HT moved from an old extent to a new one (a size never below 1).
+void conv_rescale_box(run_context *rc, defhandle *module, defhandle *object, int32_t old_w, int32_t old_h,
+                      int32_t new_w, int32_t new_h);
+void conv_rescale_param_form(run_context *rc, defhandle *module, int32_t form_wid, int32_t form_hgt);
+void conv_set_tag_texts(run_context *rc, defhandle *module);
+// An anchor's two points set from the edges and percentages (millionths) of its ends.
+void layout_compute_anchor_points(run_context *rc, defhandle *module, defhandle *anchor);
 void layout_shift_body_origin(run_context *rc, defobj_layout *layout, int32_t width, int32_t height,
                               int32_t margin);
 void layout_set_panel_counts(run_context *rc, defobj_layout *layout, int32_t across, int32_t down);

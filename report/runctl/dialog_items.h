@@ -6,7 +6,7 @@
 // Entry points by file:
 //   item_wrappers.cpp  item_textlist_*, item_poplist_*, item_field_*, pform_field_get_text,
 //                      item_text_*, item_checkbox_*, item_radio_*, item_label_*,
-//                      item_show_version, item_pushbutton_set, item_view_set_callback,
+//                      item_show_version, item_pushbutton_set, item_tab_*, item_view_set_callback,
 //                      fe_sprint_*, fe_strdup_array, fe_tkstring_array, fe_replace_string,
 //                      fe_free_string, fe_parse_module_kind, fe_copy_entry_text,
 //                      fe_decorate_text, fe_kind_flag, fe_dm_*
@@ -60,6 +60,9 @@ void item_label_set(run_context *rc, ui_view *view, const char *text);
 // The label "a.b.c.d.e" of a packed version word: bits 31-24, 23-20, 19-12, 11-8, 7-0.
 void item_show_version(run_context *rc, ui_view *view, uint32_t version);
 void item_pushbutton_set(run_context *rc, ui_view *view, const char *text);
+// A tab control's labels and the names of its pages.
+void item_tab_set_lists(run_context *rc, ui_view *view, const char *const *items, int32_t item_count,
+                        const char *const *pages, int32_t page_count);
 
 // Copies of every entry's text and their count (null and 0 for none).
 void item_textlist_get_items(run_context *rc, ui_view *view, char ***texts, int32_t *count);
@@ -69,6 +72,9 @@ int32_t item_textlist_get_index(run_context *rc, ui_view *view);
 int32_t item_textlist_get_count(run_context *rc, ui_view *view);
 void item_poplist_get_list(run_context *rc, ui_view *view, char ***texts, int32_t *count);
 int32_t item_poplist_get_index(run_context *rc, ui_view *view);
+// Copies of a tab control's labels and page names with their counts (null and 0 for none).
+void item_tab_get_lists(run_context *rc, ui_view *view, char ***items, int32_t *item_count, char ***pages,
+                        int32_t *page_count);
 // The typed text, else the selected entry's text (empty for none), trimmed.
 char *item_poplist_get_text(run_context *rc, ui_view *view);
 char *item_field_get_text(run_context *rc, ui_view *view);   // trimmed

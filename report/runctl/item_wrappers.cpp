@@ -8,6 +8,7 @@
 
 #include "definition.h"
 #include "dialog_items.h"
+#include "dostrim.h"
 #include "esv.h"
 #include "kolvane.h"
 
@@ -139,6 +140,20 @@ void item_poplist_set_index(run_context *rc, ui_view *view, int32_t index)
     uipls(toolkit(rc), view, &a);
 }
 
+void item_tab_set_lists(run_context *rc, ui_view *view, const char *const *items, int32_t item_count,
+                        const char *const *pages, int32_t page_count)
+{
+    uc_tab_attrs a{};
+    a.mask = 0x1 | 0x4;
+    a.item_count = uint16_t(item_count > 0 ? item_count : 0);
+    a.items = fe_tkstring_array(rc, items, item_count);
+    a.page_count = uint16_t(page_count > 0 ? page_count : 0);
+    a.pages = fe_tkstring_array(rc, pages, page_count);
+    uctcs(toolkit(rc), view, &a);
+    rmem_free(rc, a.items);
+    rmem_free(rc, a.pages);
+}
+
 void item_field_set_text(run_context *rc, ui_view *view, const char *text)
 {
     ui_field_attrs a{};
@@ -267,6 +282,19 @@ void item_poplist_get_list(run_context *rc, ui_view *view, char ***texts, int32_
     if (uiplg(toolkit(rc), view, &a) != 0) return;
     copy_list(rc, a.items, a.itemcnt, texts, count);
     uiplf(toolkit(rc), &a);
+}
+
+void item_tab_get_lists(run_context *rc, ui_view *view, char ***items, int32_t *item_count, char ***pages,
+                        int32_t *page_count)
+{
+    *items = *pages = nullptr;
+    *item_count = *page_count = 0;
+    uc_tab_attrs a{};
+    a.mask = 0x1 | 0x4;
+    if (uctcg(toolkit(rc), view, &a) != 0) return;
+    copy_list(rc, a.items, a.item_count, items, item_count);
+    copy_list(rc, a.pages, a.page_count, pages, page_count);
+    uctcf(toolkit(rc), &a);
 }
 
 int32_t item_poplist_get_index(run_context *rc, ui_view *view)

@@ -199,6 +199,7 @@ typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32
 struct run_hash_table;
 struct run_class_table;
 struct qrolib_environment;
+struct runtime_session;   // a language context (the language environment's dep_session)
 
 // A report handler of the current formatting run: an event id and its callback, which gets
 // a private copy of the event record and the record's first 16 bits.
@@ -222,8 +223,9 @@ struct run_dialog_services {
                            size_t size);
     // Compiles the module's program units: the number of units with errors.
     int32_t (*compile_units)(run_context *rc, defhandle *module);
-    // Runs one interpreter command with echo: 0 done, nonzero failed.
-    int32_t (*interpret)(run_context *rc, const char *command);
+    // Runs one interpreter command with echo in the interpreter of a language context (the
+    // run's own, or one a conversion made for itself): 0 done, nonzero failed.
+    int32_t (*interpret)(run_context *rc, runtime_session *context, const char *command);
     void *data;
 };
 

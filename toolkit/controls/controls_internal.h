@@ -190,8 +190,9 @@ int commit_paste(ut_context *context, ui_view *view, int32_t maximum, const std:
                  int (*notify)(ut_context *, ui_view *));
 // The menus' edit items follow a text control's selection: with none, Paste as the clipboard
 // allows for an editable view (all four off for another); with one, all on (Paste as the
-// clipboard allows) for an editable view, only Copy for another.
-void edit_command_states(ut_context *context, ui_view *view, bool editable);
+// clipboard allows) for an editable view, only Copy for another. The selection is read from
+// the control window given, else from the view's own.
+void edit_command_states(ut_context *context, ui_view *view, bool editable, win_window *control = nullptr);
 // After a cut, paste or clear the selection is gone: Cut, Copy and Clear off.
 void selection_gone(ut_context *context, ui_view *view);
 

@@ -46,6 +46,20 @@ intptr_t send(ui_view *view, uint32_t message, uintptr_t wparam = 0, intptr_t lp
                             : win_send(view->system, message, wparam, lparam);
 }
 
+// An edit-style pop list keeps the menus' edit items in step with its field's selection.
+void edit_states(ut_context *context, ui_view *view, const poplist_data *data)
+{
+    if (data->style == 1 && data->edit)
+        ctl::edit_command_states(context, view, data->flags & PL_EDITABLE, data->edit);
+}
+
+// Whether the view has the focus of the active window.
+bool focused_in_active_window(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    return app && gui::active_window(app) == view->window && view->window && view->window->focus == view;
+}
+
 std::string shown_text(const poplist_data *data)
 {
     return data->edit ? std::string(win_get_text(data->edit)) : std::string();
@@ -136,7 +150,7 @@ void announce(ut_context *context, ui_view *view, poplist_data *data, int32_t va
 
 // ---- Set --------------------------------------------------------------------------------
 
-int set_attrs(ut_context *, ui_view *view, poplist_data *data, const ui_poplist_attrs *attrs, bool creating)
+int set_attrs(ut_context *context, ui_view *view, poplist_data *data, const ui_poplist_attrs *attrs, bool creating)
 {
     uint32_t mask = attrs ? attrs->mask : 0;
     int32_t value = 0;
@@ -176,6 +190,8 @@ int set_attrs(ut_context *, ui_view *view, poplist_data *data, const ui_poplist_
     }
     if (data->edit && ((mask & 0x8) || creating))
         win_send(data->edit, WIN_EM_SETREADONLY, view->mode == 1 || !(data->flags & PL_EDITABLE), 0);
+    if ((mask & 0x8) && !creating && focused_in_active_window(context, view))
+        edit_states(context, view, data);
     if (mask & 0x10) {
         std::string text = attrs->useritem.text ? (attrs->useritem.length < 0 ? std::string(attrs->useritem.text)
                                                                               : std::string(attrs->useritem.text,
@@ -421,15 +437,24 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         data->flags &= ~PL_CLICKED;
         if (data->style == 1)
             uiseta(context, view);
+        edit_states(context, view, data);
         return uiezCallVWInstance(context, event, view);
     case UIEV_FOCUS_PATH_OUT:
         uiserl(context, view);
         return uiezCallVWInstance(context, event, view);
-    case UIEV_KEY:
-        return key_event(context, view, data, event);
+    case UIEV_KEY: {
+        // a key typed into the field may have moved its selection (not in event mode 1,
+        // where the field only shows its text)
+        int result = key_event(context, view, data, event);
+        if (view->mode != 1)
+            edit_states(context, view, data);
+        return result;
+    }
     case UIEV_EDIT_CUT: case UIEV_EDIT_CLEAR:
-        if ((data->flags & PL_EDITABLE) && data->edit)
+        if ((data->flags & PL_EDITABLE) && data->edit) {
             win_send(data->edit, code == UIEV_EDIT_CUT ? WIN_CUT : WIN_CLEAR, 0, 0);
+            edit_states(context, view, data);
+        }
         return 0;
     case UIEV_EDIT_COPY: case UIEV_EDIT_PASTE:
         if (data->edit)

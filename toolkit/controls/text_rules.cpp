@@ -85,10 +85,10 @@ int commit_paste(ut_context *context, ui_view *view, int32_t maximum, const std:
     return 0;
 }
 
-void edit_command_states(ut_context *context, ui_view *view, bool editable)
+void edit_command_states(ut_context *context, ui_view *view, bool editable, win_window *control)
 {
     int32_t start = 0, end = 0;
-    win_send(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
+    win_send(control ? control : view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
     ui_window *window = view->window;
     if (start == end) {
         uimnzClipboardState(context, window, editable ? 0xC8 : 0xC0);

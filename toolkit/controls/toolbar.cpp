@@ -17,8 +17,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "win_controls.h"
+#include "win_icon.h"
 
 namespace tb {
 
@@ -269,6 +272,47 @@ ui_rect frame_rect(const entry *e)
 
 // ---- Drawing -----------------------------------------------------------------------------
 
+// The pixels a named icon covers: drawn once on white and once on black, the pixels its mask
+// keeps are left or inverted and so differ, the covered ones come out alike.
+std::vector<std::pair<int, int>> icon_shape(ut_context *context, const ui_string *name)
+{
+    std::vector<std::pair<int, int>> covered;
+    int16_t width = 0, height = 0;
+    if (uiicgs(context, gui::application(context)->current_surface, name, &width, &height) != 0 || width <= 0 ||
+        height <= 0)
+        return covered;
+    win_dc *on_white = win_dc_create(width, height), *on_black = win_dc_create(width, height);
+    if (on_white && on_black) {
+        win_dc_set_pen(on_white, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(on_white, 0xFFFFFF);
+        win_dc_rectangle(on_white, 0, 0, width + 1, height + 1);
+        win_dc_set_pen(on_black, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(on_black, 0x000000);
+        win_dc_rectangle(on_black, 0, 0, width + 1, height + 1);
+        if (uiiczDrawNamed(context, on_white, name, 0, 0) == 0 && uiiczDrawNamed(context, on_black, name, 0, 0) == 0)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (win_dc_get_pixel(on_white, x, y) == win_dc_get_pixel(on_black, x, y))
+                        covered.emplace_back(x, y);
+    }
+    win_dc_destroy(on_white);
+    win_dc_destroy(on_black);
+    return covered;
+}
+
+// A disabled button's icon in the embossed style: its shape in white, and in mid grey one
+// unit up and left over it.
+void draw_embossed(ut_context *context, const ui_string *icon, int16_t x, int16_t y)
+{
+    ui_surface *surface = gui::application(context)->current_surface;
+    if (!surface || !surface->dc)
+        return;
+    const auto covered = icon_shape(context, icon);
+    for (auto [colour, shift] : {std::pair{0xFFFFFFu, 0}, std::pair{0x7F7F7Fu, -1}})
+        for (auto [px, py] : covered)
+            win_dc_set_pixel(surface->dc, x + px + shift, y + py + shift, colour);
+}
+
 void draw_entry(ut_context *context, toolbar *bar, const entry *e, bool sunken, const int16_t *exposed)
 {
     const item *button = e->button;
@@ -288,7 +332,10 @@ void draw_entry(ut_context *context, toolbar *bar, const entry *e, bool sunken, 
     int shift = sunken ? 1 : 0;
     const int16_t clip[4] = {int16_t(inside.x + shift), int16_t(inside.y + shift), inside.width, inside.height};
     uigrsc(context, clip);
-    uioic(context, &button->icon, clip[0], clip[1]);
+    if ((button->flags & IT_ENABLED) || gui::application(context)->toolbar_disable_style != 2)
+        uioic(context, &button->icon, clip[0], clip[1]);
+    else
+        draw_embossed(context, &button->icon, clip[0], clip[1]);
     uigrsc(context, exposed);
     if (bar->label_mode == 2 && button->label.text && button->label.length != 0) {
         ui_font *font = (button->flags & IT_DEFAULT_FONT) && version_4() ? static_cast<ui_font *>(bar->view->font)

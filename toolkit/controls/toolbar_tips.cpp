@@ -75,8 +75,14 @@ int paint_tip(ut_context *context, ui_event *event, void *user)
     toolbar *bar = data_of(tip->toolbar);
     if (!bar || !button->label.text)
         return 0;
+    // the text in the colour record's first colour, drawn plainly
+    const int32_t foreground = uigrgf(context), mode = uigrgt(context);
+    uigrsf(context, 0);
+    uigrst(context, 1);
     uiotx(context, button->label.text, button->label.length, label_font(context, bar, button),
           int16_t(1 - e->box_x), int16_t(1 - e->box_y), 0);
+    uigrsf(context, foreground);
+    uigrst(context, mode);
     return 0;
 }
 
@@ -86,6 +92,7 @@ int make_window(ut_context *context, tips *tip)
     if (!window)
         return 1;
     uiwnzSetCallback(window, paint_tip, tip);
+    window->palette = tip->colours;
     ui_view_attrs content{};
     content.mask = 0x1 | 0x10 | 0x4000 | 0x8000 | 0x40000 | 0x80000 | 0x100000;
     content.callback = paint_tip;

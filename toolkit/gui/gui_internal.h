@@ -152,6 +152,7 @@ struct ui_window {
     ui_view *paste_target;     // the view that takes the Paste command
     ui_font_selection *font_selection;   // made on first request (uiwngf)
     uint32_t font_items[4];    // its menu's font items (gui::FONT_ITEM_PRESENT)
+    ui_palette *palette;       // the colour record its views' colour indexes name (null: the default)
     ui_window *next;           // application's window list
     ut_context *context;
 };

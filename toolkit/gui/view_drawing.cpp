@@ -13,6 +13,12 @@
 
 namespace {
 
+// The colour record a view's colour indexes name: its window's own, else the application's.
+ui_palette *palette_of(ui_application *app, const ui_view *view)
+{
+    return view->window && view->window->palette ? view->window->palette : app->default_palette;
+}
+
 // The drawing-active flag of the application: set while a view is drawn through uivwdb.
 constexpr uint32_t kDrawingActive = 0x10000000;
 // The application defers the erasing of views that are not of kind A.
@@ -53,7 +59,7 @@ int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], con
     screen->view = view;
     screen->dc = dc;
     screen->window = view->system;
-    screen->palette = app->default_palette;   // windows have no palettes of their own yet
+    screen->palette = palette_of(app, view);
     app->current_surface = screen;
     gui::prepare_dc(context, screen, clip, screen->palette, view->foreground, view->background,
                     static_cast<ui_font *>(view->font), &view->pattern, region, keep, include_children);
@@ -217,7 +223,7 @@ intptr_t uivwzControlColors(ut_context *context, ui_view *view, win_dc *dc)
     ui_application *app = gui::application(context);
     if (!app || !view || !dc)
         return 0;
-    ui_palette *palette = app->default_palette;
+    ui_palette *palette = palette_of(app, view);
     uint32_t text = uicpzColorRef(context, palette, view->foreground);
     uint32_t back = uicpzColorRef(context, palette, view->background);
     // A disabled list greys its items as the system greys a disabled control's text.
@@ -293,7 +299,7 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     }
     if (!(view->flags & VW_FLAG_A) && (!message || (app->state & kDeferErase)))
         return 0;
-    ui_palette *palette = app->default_palette;
+    ui_palette *palette = palette_of(app, view);
     uint32_t back = uicpzColorRef(context, palette, view->background);
     uint32_t fore = uicpzColorRef(context, palette, view->foreground);
     uint8_t rows[8];
@@ -330,7 +336,7 @@ void paint_view_border(ut_context *context, ui_view *view)
     if (!dc)
         return;
     int32_t back = view->parent ? view->parent->background : view->background;
-    uint32_t face = uicpzColorRef(context, app->default_palette, back);
+    uint32_t face = uicpzColorRef(context, palette_of(app, view), back);
     frame_rectangle(dc, 0, 0, view->width, view->height, std::max<int>(view->border_width, 1),
                     view->border_style == 1 ? 3 : 4, face);
     win_release_dc(view->system, dc);

@@ -558,6 +558,15 @@ void view_free(ut_context *context, ui_view *view, int free_record)
         view_class->event(context, view, view->instance, &destroyed);
         return;
     }
+    // A made class with data of its own hears of the end too, and the view goes on here.
+    if (free_record && view->instance && view_class && !(view_class->flags & VC_BUILT_IN) && view_class->event &&
+        !(view->flags & VW_DELIVERED)) {
+        view->flags |= VW_DELIVERED;
+        ui_event destroyed{};
+        destroyed.word[0] = UIEV_DESTROY;
+        destroyed.word[1] = reinterpret_cast<uintptr_t>(view);
+        view_class->event(context, view, view->instance, &destroyed);
+    }
     ui_application *app = application(context);
     while (view->first_child)
         view_free(context, view->first_child, 1);
@@ -849,6 +858,9 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
     ui_view *view = gui::view_new(ctx, parent->window, parent, &request, view_class);
     if (!view)
         return nullptr;
+    // A class without a create entry of its own takes the creation data as its class data,
+    // which its set, get and event entries receive from the first attributes on.
+    view->instance = creation_data;
     view->flags |= VW_ROLE_AWARE;
     if (!gui::create_core_window(ctx, view)) {
         gui::view_free(ctx, view, 1);

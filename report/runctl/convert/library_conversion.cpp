@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "bridge.h"
 #include "conv.h"
 #include "conv_internal.h"
 #include "definition.h"
+#include "dep.h"
 #include "libraries.h"
 #include "sosd/sca_file.h"
 
@@ -49,10 +51,10 @@ void report_failed(run_context *rc, const char *source, const char *destination)
     err_report_message(rc, 25206, nullptr);
 }
 
-int32_t interpret(run_context *rc, const char *command)
+int32_t interpret(run_context *rc, dep_session *context, const char *command)
 {
     if (!rc->dialogs || !rc->dialogs->interpret) return 1;
-    return rc->dialogs->interpret(rc, command);
+    return rc->dialogs->interpret(rc, context, command);
 }
 
 // The entry on top of the common-area error stack; a failure that left none gets one, so
@@ -61,6 +63,69 @@ ca_error_entry *top_error(ca_context *ca)
 {
     if (caxernerrors(ca) == 0) caxer0push(ca, SCAB_ERR_COPY);
     return caxerget(ca, -1);
+}
+
+// The run's language context and namespaces, put back after a conversion that worked in a
+// context of its own (creating the context with the built-in packages makes its root the
+// run's default namespace). A run without a language environment gets none made for it.
+struct language_state {
+    bool had_bridge = false;
+    dep_session *session = nullptr;
+    dep_namespace *default_namespace = nullptr, *current_namespace = nullptr;
+    dep_namespace *namespace_in_use = nullptr;   // the run's context's current namespace
+};
+
+// Saves the run's context and namespaces and asks the context for its current namespace;
+// false, with the error recorded as already reported, when it cannot answer.
+bool save_language_state(run_context *rc, language_state *saved)
+{
+    qro_bridge *b = rc->bridge;
+    saved->had_bridge = b != nullptr;
+    if (!b) return true;
+    saved->session = b->session;
+    saved->default_namespace = b->default_namespace;
+    saved->current_namespace = b->current_namespace;
+    if (!b->session) return true;
+    depcx_request query{};
+    query.mask0 = DEPCX_MASK1_PRESENT;
+    query.mask1 = 0x1;
+    if (depcxget(b->session, &query) != 0) {
+        err_pending_from_common_area(rc);
+        rc->pending_flags |= ERR_PENDING_SHOWN;
+        return false;
+    }
+    saved->namespace_in_use = query.current_namespace;
+    return true;
+}
+
+// The fresh context goes; the run's context and namespaces come back.
+void restore_language_state(run_context *rc, dep_session *fresh, const language_state &saved)
+{
+    if (fresh) depcxdestroy(fresh);
+    if (!saved.had_bridge) {
+        qro_bridge_destroy(rc);
+        return;
+    }
+    qro_bridge *b = rc->bridge;
+    b->session = saved.session;
+    b->default_namespace = saved.default_namespace;
+    b->current_namespace = saved.current_namespace;
+    if (saved.namespace_in_use) depnscurrent(rc->ca, saved.namespace_in_use);
+}
+
+// A fresh language context with the built-in packages, the run's namespace current in it;
+// null after message 1408 when it cannot be made.
+dep_session *fresh_language_context(run_context *rc, const language_state &saved)
+{
+    dep_session *fresh = nullptr;
+    if (qroenv_register_builtin_packages(rc, &fresh) != 0 || !fresh) {
+        restore_language_state(rc, nullptr, saved);
+        err_report_message(rc, 1408, nullptr);
+        rc->pending_flags |= ERR_PENDING_SHOWN;
+        return nullptr;
+    }
+    if (saved.namespace_in_use) depnscurrent(rc->ca, saved.namespace_in_use);
+    return fresh;
 }
 
 }  // namespace
@@ -165,7 +230,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
                             ? conv_library_command(command, ".EXPORT LIBRARY /\"%s\" FILE %s", source_base.c_str(), *destination)
                             : conv_library_command(command, ".EXPORT LIBRARY /%s FILE %s",
                                                    conv_upper(rc, source_base.c_str()).c_str(), *destination);
-            if (!fits || interpret(rc, command) != 0) {
+            if (!fits || interpret(rc, rc->bridge ? rc->bridge->session : nullptr, command) != 0) {
                 caxerclear(rc->ca);
                 report_failed(rc, source, *destination);
                 answer = CONV_NOT_CONVERTED;
@@ -182,6 +247,8 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
         return CONV_NOT_CONVERTED;
     }
     if (source_kind == CONV_LIBRARY_TEXT) {
+        language_state saved;
+        if (!save_language_state(rc, &saved)) return CONV_NOT_CONVERTED;
         if (!conv_file_exists(rc, source)) {
             err_set_message_arg(rc, 0, source, 1);
             err_report_message(rc, 756, nullptr);
@@ -189,6 +256,8 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
         }
         int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
         if (answer != CONV_CONVERTED) return answer;
+        dep_session *fresh = fresh_language_context(rc, saved);
+        if (!fresh) return CONV_NOT_CONVERTED;
         const std::string name = database_kind(destination_kind) ? "\"" + destination_base + "\""
                                                                  : conv_upper(rc, destination_base.c_str());
         bool fits = database_kind(destination_kind)
@@ -196,32 +265,41 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
                                                destination_base.c_str(), source)
                         : conv_library_command(command, ".CREATE LIBRARY %s FILESYSTEM SOURCE %s NOCONFIRM NOCOMPILE",
                                                name.c_str(), source);
-        if (!fits || interpret(rc, command) != 0) {
-            caxerclear(rc->ca);
+        if (!fits || interpret(rc, fresh, command) != 0) {
             report_failed(rc, source, *destination);
+            caxerclear(rc->ca);
+            restore_language_state(rc, fresh, saved);
             return CONV_NOT_CONVERTED;
         }
         int32_t result = CONV_CONVERTED;
         if (database_kind(destination_kind) && conv_library_command(command, ".COMPILE LIBRARY /%s", name.c_str(), nullptr)) {
-            interpret(rc, command);
+            interpret(rc, fresh, command);
             caxerclear(rc->ca);
         }
-        if (!conv_library_command(command, ".SAVE LIBRARY %s", name.c_str(), nullptr) || interpret(rc, command) != 0) {
+        if (!conv_library_command(command, ".SAVE LIBRARY %s", name.c_str(), nullptr) || interpret(rc, fresh, command) != 0) {
             report_failed(rc, source, *destination);
             result = CONV_NOT_CONVERTED;
         }
-        if (conv_library_command(command, ".CLOSE LIBRARY %s DISCARD", name.c_str(), nullptr)) interpret(rc, command);
+        if (conv_library_command(command, ".CLOSE LIBRARY %s DISCARD", name.c_str(), nullptr)) interpret(rc, fresh, command);
+        restore_language_state(rc, fresh, saved);
         return result;
     }
 
     // Open and save as, between the database and library files.
     const std::string quoted_source = "\"" + source_base + "\"", quoted_destination = "\"" + destination_base + "\"";
+    language_state saved;
+    if (!save_language_state(rc, &saved)) return CONV_NOT_CONVERTED;
     const int32_t design = rc->design_flag;
     rc->design_flag = 0;
+    dep_session *fresh = fresh_language_context(rc, saved);
+    if (!fresh) {
+        rc->design_flag = rc->program_type == 1 ? 1 : design;
+        return CONV_NOT_CONVERTED;
+    }
     bool fits = database_kind(source_kind) ? conv_library_command(command, ".OPEN LIBRARY \"%s\" DB NAMESPACE /", source, nullptr)
                                            : conv_library_command(command, ".OPEN LIBRARY \"%s\" FILESYSTEM NAMESPACE /", source, nullptr);
     int32_t result = CONV_NOT_CONVERTED;
-    if (!fits || interpret(rc, command) != 0) {
+    if (!fits || interpret(rc, fresh, command) != 0) {
         report_failed(rc, source, *destination);
     } else {
         result = conv_check_destination(rc, destination, destination_kind, overwrite, question);
@@ -230,15 +308,17 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
                        ? conv_library_command(command, ".SAVE LIBRARY %s AS \"%s\" DB NOCONFIRM", quoted_source.c_str(), *destination)
                        : conv_library_command(command, ".SAVE LIBRARY %s AS \"%s\" FILESYSTEM NOCONFIRM", quoted_source.c_str(),
                                               *destination);
-            if (!fits || interpret(rc, command) != 0) {
+            if (!fits || interpret(rc, fresh, command) != 0) {
                 report_failed(rc, source, *destination);
                 result = CONV_NOT_CONVERTED;
             } else {
                 caxerclear(rc->ca);
             }
         }
-        if (conv_library_command(command, ".CLOSE LIBRARY %s DISCARD", quoted_destination.c_str(), nullptr)) interpret(rc, command);
+        if (conv_library_command(command, ".CLOSE LIBRARY %s DISCARD", quoted_destination.c_str(), nullptr))
+            interpret(rc, fresh, command);
     }
+    restore_language_state(rc, fresh, saved);
     rc->design_flag = rc->program_type == 1 ? 1 : design;
     return result;
 }

@@ -194,9 +194,21 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     if (layout) defmem_unlock(rc, m->layout);
     if (ok && unit != 0 && unit != own_unit) {
         if (unit == DEFUNIT_CHAR) {
-            // Character cells: the sizes are counts of characters, the page 80 x 66 and the
-            // form 80 x 24 unless given.
-            ok = set_sizes(rc, m, DEFUNIT_CHAR, page_width > 0 ? page_width : 80, page_height > 0 ? page_height : 66, 80, 24);
+            // Character cells: the sizes are counts of characters (the layout's and form's own
+            // unless given); every object moves onto the page of cells, and the stored unit
+            // sizes follow the page and form it got.
+            defmem_unlock(rc, module);
+            conv_rescale_report(rc, module, page_width, page_height, form_width, form_height);
+            m = static_cast<defobj_module *>(defmem_lock(rc, module));
+            ok = !(rc->pending_flags & ERR_PENDING_SET);
+            if (ok) {
+                auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+                auto *f = static_cast<defobj_param_form *>(defmem_lock(rc, m->param_form));
+                const int32_t sizes[4] = {l->page_wid, l->page_hgt, f->form_wid, f->form_hgt};
+                defmem_unlock(rc, m->layout);
+                defmem_unlock(rc, m->param_form);
+                ok = set_sizes(rc, m, DEFUNIT_CHAR, sizes[0], sizes[1], sizes[2], sizes[3]);
+            }
         } else if (own_unit == DEFUNIT_CHAR) {
             ok = leave_character_cells(rc, m, unit, page_width, page_height, form_width, form_height);
         } else {

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "definition.h"
 #include "dialog_items.h"
+#include "dostrim.h"
 #include "esv.h"
 #include "kolvane.h"
 #include "run_command.h"
@@ -261,6 +263,39 @@ TEST_F(DialogItems, PopListTextFallsBackToTheSelectedEntry)
     rmem_free(rc, texts);
     EXPECT_EQ(item_poplist_swap_index(rc, drop, 0), 2);
     EXPECT_EQ(item_poplist_get_index(rc, drop), 0);
+}
+
+// A tab control's labels and page names go in as run-memory texts and come back as copies.
+TEST_F(DialogItems, TabControlLabelsAndPageNames)
+{
+    ui_view_attrs v = place(0);
+    ui_view *tabs = uctcc(tk, content, &v, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    const char *const labels[] = {"Destination", "Format", "Mail"};
+    const char *const pages[] = {"DEST_PAGE", "FORMAT_PAGE"};
+    item_tab_set_lists(rc, tabs, labels, 3, pages, 2);
+    char **got_labels = nullptr, **got_pages = nullptr;
+    int32_t label_count = 0, page_count = 0;
+    item_tab_get_lists(rc, tabs, &got_labels, &label_count, &got_pages, &page_count);
+    ASSERT_EQ(label_count, 3);
+    ASSERT_EQ(page_count, 2);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_STREQ(got_labels[i], labels[i]);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_STREQ(got_pages[i], pages[i]);
+    for (auto [list, count] : {std::pair{got_labels, label_count}, std::pair{got_pages, page_count}}) {
+        for (int32_t i = 0; i < count; ++i)
+            fe_free_string(rc, &list[i]);
+        rmem_free(rc, list);
+    }
+    item_tab_set_lists(rc, tabs, nullptr, 0, nullptr, 0);
+    item_tab_get_lists(rc, tabs, &got_labels, &label_count, &got_pages, &page_count);
+    EXPECT_EQ(label_count, 0);
+    EXPECT_EQ(got_labels, nullptr);
+    EXPECT_EQ(page_count, 0);
+    item_tab_get_lists(rc, content, &got_labels, &label_count, &got_pages, &page_count);
+    EXPECT_EQ(label_count, 0) << "a view that is no tab control has none";
+    EXPECT_EQ(uivwd(tk, tabs), 0);
 }
 
 int32_t heard(ut_context *, ui_event *, void *) { return 0; }

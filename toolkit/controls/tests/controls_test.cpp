@@ -674,6 +674,55 @@ TEST_F(Controls, LabelWidthInCharactersAndNoTabStop)
     EXPECT_EQ(got.cwidth, 0u);
 }
 
+// A code with bit 0x8000 is the application's own: every family hands it to the application
+// unchanged, value words and all, whatever event classes the view asked for.
+TEST_F(Controls, CodesOfTheApplicationsOwnReachItUnchanged)
+{
+    ui_label_attrs label{};
+    ui_scrollbar_attrs bar{};
+    ui_tlist_attrs list{};
+    ui_field_attrs field{};
+    ui_poplist_attrs pop{};
+    ui_tedit_attrs edit{};
+    auto view_at = [&](int y) {
+        ui_view_attrs attrs = shown_at(150, y, 100, 20);
+        attrs.event_mask = 0;
+        return attrs;
+    };
+    ui_view_attrs a[6] = {view_at(0), view_at(25), view_at(50), view_at(75), view_at(100), view_at(125)};
+    const struct {
+        const char *family;
+        ui_view *view;
+    } views[] = {
+        {"check box", check_box(-1, 0)},
+        {"radio button", radio("One", true, 25)},
+        {"push button", push_button("Go", 0, 0, 50)},
+        {"label", uilbc(context, panel, &a[0], &label)},
+        {"scroll bar", uisbc(context, panel, &a[1], &bar)},
+        {"T-list", uitlc(context, panel, &a[2], &list)},
+        {"text field", uific(context, panel, &a[3], &field)},
+        {"pop list", uiplc(context, panel, &a[4], &pop)},
+        {"text edit", uitec(context, panel, &a[5], &edit)},
+    };
+    drain();
+    for (const auto &v : views) {
+        SCOPED_TRACE(v.family);
+        ASSERT_NE(v.view, nullptr);
+        events.clear();
+        ui_event own{};
+        own.word[0] = 0x8123;
+        own.word[1] = reinterpret_cast<uintptr_t>(v.view);
+        own.word[2] = 77;
+        own.word[3] = 0xBEEF;
+        uiedvw(context, v.view, &own);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].code, 0x8123u);
+        EXPECT_EQ(events[0].view, v.view);
+        EXPECT_EQ(events[0].words[0], 77u);
+        EXPECT_EQ(events[0].words[1], 0xBEEFu);
+    }
+}
+
 TEST(ControlsShutDown, ControlsLeftInAWindowAreFreedWithIt)
 {
     win_use_manual_clock();

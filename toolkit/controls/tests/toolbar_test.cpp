@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "toolbar_internal.h"
 #include "ut_context.h"
 #include "win.h"
+#include "win_controls.h"
 #include "win_dc.h"
 #include "win_module.h"
 
@@ -42,6 +44,8 @@ protected:
         std::string script;
         for (const char *name : {"OPENM", "SAVEM", "FINDM", "OPENL", "SAVEL", "FINDL", "CUTM", "CUTL", "PRINTM"})
             script += "convert -size 16x16 xc:'#ff0000' '" + icons->file(std::string(name) + ".ico") + "' && ";
+        script += "convert -size 16x16 xc:none -fill '#ff0000' -draw 'rectangle 2,2 7,7' '" + icons->file("HOLEM.ico") +
+                  "' && ";
         script += "convert -size 32x32 xc:'#0000ff' '" + icons->file("WIDEM.ico") + "' 2>&1";
         int status = -1;
         std::string made = run_command(script, &status);
@@ -641,6 +645,108 @@ TEST_F(Toolbar, ButtonsAreDrawnRaisedAndSunken)
     EXPECT_EQ(at(sunken.x - 1, sunken.y + 5), 0x000000u);
 }
 
+// A disabled button as each disable style draws it, read back by ImageMagick and compared
+// with an enabled button of the same icon (a small red square in a transparent corner): the
+// embossed style (the default) draws the icon's shape in white and, one unit up and left over
+// it, in mid grey, so grey stands where the shape does moved up and left, white shows along
+// its lower and right edges and the icon's own red nowhere; the plain and beeping styles draw
+// the icon as it is.
+TEST_F(Toolbar, DisabledButtonsAreEmbossedOnlyInTheEmbossedStyle)
+{
+    const struct {
+        const char *style;   // the resource's text, null for none
+        bool embossed;
+    } cases[] = {
+        {nullptr, true},
+        {"uiTOOLBARDISABLESTYLE_EMBOSS", true},
+        {"uiTOOLBARDISABLESTYLE_PLAIN", false},
+        {"uiTOOLBARDISABLESTYLE_BEEP", false},
+    };
+    TemporaryFolder folder("toolbar-embossed");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.style ? c.style : "no resource");
+        restart([&] {
+            if (c.style)
+                win_module_add_text(0x400000, "TEXT", "uiToolbarDisableStyle", c.style);
+        });
+        win_module_clear_texts(0x400000);
+        ui_menu_item_record disabled = button(0, 1, "HOLE");
+        disabled.mask |= 0x100;
+        disabled.enabled = 0;
+        ui_view *bar = toolbar({disabled, button(0, 2, "HOLE")}, 10, 10);
+        ASSERT_NE(bar, nullptr);
+        const std::string png = folder.file("screen.png");
+        win_window *top = bar->system;
+        while (win_parent(top))
+            top = win_parent(top);
+        ASSERT_EQ(win_dc_write_png(win_window_raster(top), png.c_str()), 0);
+        auto pixels = read_png(png, "100x60+0+0");
+        int ox = 0, oy = 0, tx = 0, ty = 0;
+        win_client_to_screen(bar->system, &ox, &oy);
+        win_client_to_screen(top, &tx, &ty);
+        auto at = [&](int x, int y) { return pixels[{ox - tx + x, oy - ty + y}]; };
+        const tb::entry &off = layout_of(bar)->entries[0];
+        const tb::entry &on = layout_of(bar)->entries[1];
+        ASSERT_EQ(off.width, on.width);
+        // the inside of a button, one unit in from its edges
+        const int inside = off.width - 2;
+        auto covered = [&](int dx, int dy) {
+            return dx >= 0 && dy >= 0 && dx < inside && dy < inside && at(on.x + 1 + dx, on.y + 1 + dy) == 0xFF0000u;
+        };
+        int reds = 0, greys = 0, whites = 0;
+        for (int dy = 0; dy < inside; ++dy)
+            for (int dx = 0; dx < inside; ++dx) {
+                const uint32_t got = at(off.x + 1 + dx, off.y + 1 + dy);
+                reds += covered(dx, dy);
+                if (!c.embossed) {
+                    EXPECT_EQ(got, at(on.x + 1 + dx, on.y + 1 + dy)) << dx << "," << dy;
+                    continue;
+                }
+                const uint32_t expected = covered(dx + 1, dy + 1) ? 0x7F7F7Fu
+                                          : covered(dx, dy)       ? 0xFFFFFFu
+                                                                  : at(on.x + 1 + dx, on.y + 1 + dy);
+                EXPECT_EQ(got, expected) << dx << "," << dy;
+                greys += got == 0x7F7F7Fu;
+                whites += got == 0xFFFFFFu && covered(dx, dy);
+            }
+        EXPECT_GT(reds, 16) << "the enabled button shows the icon's square";
+        if (c.embossed) {
+            EXPECT_GT(greys, 16);
+            EXPECT_GT(whites, 4);
+        }
+        uivwd(context, bar);
+        drain();
+    }
+}
+
+// The tip window draws with its own colour record: its background the system's info-background
+// colour, its text the info-text colour, whatever the application's colours are.
+TEST_F(Toolbar, TheTipDrawsInItsOwnColours)
+{
+    ui_view *bar = toolbar({button(0, 1, "OPEN", "Open the file")}, 100, 50);
+    ASSERT_NE(bar, nullptr);
+    hover(bar, 0);
+    advance(500);
+    ASSERT_TRUE(tip_shown());
+    win_window *system = tips()->window->system;
+    int x = 0, y = 0, w = 0, h = 0;
+    win_get_rect(system, &x, &y, &w, &h);
+    TemporaryFolder folder("toolbar-tip");
+    const std::string png = folder.file("tip.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), png.c_str()), 0);
+    auto pixels = read_png(png);
+    const uint32_t back = ((WIN_COLOUR_INFO_BACK & 0xFF) << 16) | (WIN_COLOUR_INFO_BACK & 0xFF00) |
+                          ((WIN_COLOUR_INFO_BACK >> 16) & 0xFF);
+    ASSERT_NE(back, 0xFFFFFFu) << "the info background must differ from the default white";
+    std::map<uint32_t, int> counts;
+    for (int py = 1; py < h - 1; ++py)
+        for (int px = 1; px < w - 1; ++px)
+            ++counts[pixels[{px, py}]];
+    EXPECT_GT(counts[back], (w - 2) * (h - 2) / 2) << "the background in the info-background colour";
+    EXPECT_GT(counts[WIN_COLOUR_INFO_TEXT & 0xFFFFFF], 10) << "the text in the info-text colour";
+    EXPECT_EQ(counts[0xFFFFFFu], 0) << "no colour of the application's default record";
+}
+
 // The standard edit items of the application's menu and of the root window's role-9 toolbar
 // follow the focused text field: its selection, whether it is editable, and the clipboard.
 TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
@@ -745,6 +851,109 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
     cut.word[0] = UIEV_EDIT_CUT;
     cut.word[1] = reinterpret_cast<uintptr_t>(field);
     ASSERT_EQ(uiezEnqueueDerived(context, &cut), 0);
+    drain();
+    EXPECT_EQ(states(), (std::vector<int>{0, 0, 1, 0, 0, 0, 1}));
+    ASSERT_TRUE(win_clipboard_open());
+    win_clipboard_empty();
+    win_clipboard_close();
+}
+
+// An edit-style pop list keeps the same edit items in step with its field: on focus, after
+// keys and when it is made editable or read-only while it has the focus.
+TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
+{
+    ui_menu_item_record kinds[4];
+    ui_menu_item_record *items[4];
+    for (int i = 0; i < 4; ++i) {
+        kinds[i] = ui_menu_item_record{};
+        kinds[i].mask = 0x2;
+        kinds[i].id = uint16_t(0x8003 + i);
+        items[i] = &kinds[i];
+    }
+    ui_menu_item_record edit{};
+    edit.mask = 0x8 | 0x1000;
+    edit.label = text("&Edit");
+    edit.submenu = ui_menu_description{4, items};
+    ui_menu_item_record *bar_items[] = {&edit};
+    ui_menu_description menu{1, bar_items};
+    ASSERT_EQ(uiwssm(context, &menu), 0);
+    ui_view *bar = toolbar({button(0, 0x8003, nullptr), button(0, 0x8004, nullptr), button(0, 0x8005, nullptr)},
+                           0, 0, 1, 9);
+    ASSERT_NE(bar, nullptr);
+
+    ui_poplist_attrs attrs{};
+    attrs.mask = 0x4 | 0x10;
+    attrs.style = 1;
+    attrs.useritem = text("hello");
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10 | 0x80000000u;
+    place.y = 40;
+    place.width = 150;
+    place.height = 24;
+    place.mask2 = 0x1;
+    place.mapped = 1;
+    ui_view *pop = uiplc(context, panel, &place, &attrs);
+    ASSERT_NE(pop, nullptr);
+    place.y = 80;
+    ui_field_attrs value{};
+    ui_view *other = uific(context, panel, &place, &value);
+    ASSERT_NE(other, nullptr);
+    win_window *field = win_first_child(pop->system);
+    ASSERT_NE(field, nullptr) << "the edit style's field";
+    ASSERT_TRUE(win_clipboard_open());
+    win_clipboard_empty();
+    win_clipboard_set(WIN_CF_TEXT, "x", 2);
+    win_clipboard_close();
+
+    auto states = [&] {
+        std::vector<int> got;
+        for (uint16_t kind = 0x8003; kind <= 0x8006; ++kind) {
+            ui_menu_item_record r{};
+            r.mask = 0x100;
+            EXPECT_EQ(uiwsgi(context, kind, &r), 0);
+            got.push_back(r.enabled);
+        }
+        for (uint16_t kind = 0x8003; kind <= 0x8005; ++kind)
+            got.push_back(read(bar, kind, 0x100).enabled);
+        return got;
+    };
+    auto set_editable = [&](bool editable) {
+        ui_poplist_attrs change{};
+        change.mask = 0x8;
+        change.editable = editable ? 1 : 0;
+        ASSERT_EQ(uipls(context, pop, &change), 0);
+    };
+    auto focus_with = [&](int32_t first, int32_t last) {
+        ASSERT_EQ(uifst(context, other), 0);
+        drain();
+        win_send(field, WIN_EM_SETSEL, uintptr_t(first), last);
+        ASSERT_EQ(uifst(context, pop), 0);
+        drain();
+    };
+    const struct {
+        const char *what;
+        bool editable;
+        int32_t first, last;
+        std::vector<int> expected;
+    } cases[] = {
+        {"no selection", true, 2, 2, {0, 0, 1, 0, 0, 0, 1}},
+        {"a selection", true, 0, 3, {1, 1, 1, 1, 1, 1, 1}},
+        {"a selection of a read-only field", false, 0, 3, {0, 1, 0, 0, 0, 1, 0}},
+        {"no selection, read-only", false, 1, 1, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_editable(c.editable);
+        focus_with(c.first, c.last);
+        EXPECT_EQ(states(), c.expected);
+    }
+    // Made editable while it has the focus, with text selected: all on.
+    focus_with(0, 3);
+    set_editable(true);
+    EXPECT_EQ(states(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1}));
+    // End moves the caret to the end of the text: nothing selected any more.
+    win_key_input(WIN_KEYDOWN, 35, 0);
+    win_key_input(WIN_KEYUP, 35, 0);
     drain();
     EXPECT_EQ(states(), (std::vector<int>{0, 0, 1, 0, 0, 0, 1}));
     ASSERT_TRUE(win_clipboard_open());

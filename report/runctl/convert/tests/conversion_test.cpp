@@ -248,6 +248,110 @@ TEST_F(FileConversion, CharacterReportTakesThePageItsCellsHaveInTheNewUnit)
     EXPECT_EQ(s.form_hgt, defunit_to_internal(DEFUNIT_CM, 50000, 4));
 }
 
+// An inch report converted to character cells: every object moves from the 8 x 11 inch
+// page onto the page of 80 x 66 cells; an image becomes a box, and a graphics document a box
+// boilerplate of its name, when the layout allows boxes, else both are dropped; a form object
+// on the form's second page comes to its first, one form height up.
+TEST_F(FileConversion, ObjectsMoveOntoTheCellsOfACharacterPage)
+{
+    for (bool boxes : {true, false}) {
+        SCOPED_TRACE(boxes ? "boxes allowed" : "no boxes");
+        defhandle *module = sample_report(run.rc, "EMP");
+        auto add = [&](int32_t kind, const char *name, int32_t x, int32_t y, uint32_t format_flags = 0) {
+            defhandle *h = nullptr;
+            defobj_create(run.rc, module, kind, &h);
+            auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+            o->name = defmem_strdup(run.rc, name);
+            o->x = x;
+            o->y = y;
+            o->wd = 8192;
+            o->ht = 4096;
+            o->page = 1;
+            o->format_flags |= format_flags;
+            defmem_unlock(run.rc, h);
+            return h;
+        };
+        defhandle *image = add(DEFK_BOILERPLATE, "B_LOGO", 3 * 8192, 8192);
+        static_cast<defobj_boilerplate *>(defmem_lock(run.rc, image))->type = 6;
+        defmem_unlock(run.rc, image);
+        add(DEFK_GRAPHICS, "D_CHART", 4 * 8192, 2 * 8192);
+        auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+        auto *l = static_cast<defobj_layout *>(defmem_lock(run.rc, m->layout));
+        ASSERT_TRUE(defobj_stored_int_set(run.rc, &l->h, "RUN_FLAGS", boxes ? 0x200 : 0));
+        auto *f = static_cast<defobj_param_form *>(defmem_lock(run.rc, m->param_form));
+        const int32_t form_hgt = f->form_hgt, form_wid = f->form_wid;
+        defmem_unlock(run.rc, m->param_form);
+        defmem_unlock(run.rc, m->layout);
+        defmem_unlock(run.rc, module);
+        defhandle *prompt = add(DEFK_BOILERPLATE, "B_PROMPT", form_wid / 2, form_hgt + form_hgt / 4, DEF_IN_PARAM_FORM);
+        static_cast<defobj_header *>(defmem_lock(run.rc, prompt))->page = 2;
+        defmem_unlock(run.rc, prompt);
+        // a form object without a page stays where it is rather than wrapping round
+        defhandle *note = add(DEFK_BOILERPLATE, "B_NOTE", 0, form_hgt / 2, DEF_IN_PARAM_FORM);
+        static_cast<defobj_header *>(defmem_lock(run.rc, note))->page = 0;
+        defmem_unlock(run.rc, note);
+        const std::string source = dir() + "/inch.rex", cells = dir() + "/cells.rex";
+        ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, source.c_str()), 1) << testing::PrintToString(run.messages());
+        defmod_free(run.rc, module);
+
+        ASSERT_EQ(convert(run.rc, CONV_REPORT_TEXT, source, CONV_REPORT_TEXT, cells, DEFUNIT_CHAR, 800000, 660000),
+                  CONV_CONVERTED)
+            << testing::PrintToString(run.messages());
+        sizes s = read_back(cells);
+        EXPECT_EQ(s.units, DEFUNIT_CHAR);
+        EXPECT_EQ(s.page_wid, 80);
+        EXPECT_EQ(s.page_hgt, 66);
+        EXPECT_EQ(s.form_wid, 80);
+        EXPECT_EQ(s.form_hgt, 24);
+
+        module = defmod_open(run.rc, DEFDB_TEXT_FILE, cells.c_str(), 0, 1);
+        ASSERT_NE(module, nullptr) << testing::PrintToString(run.messages());
+        struct box {
+            int32_t kind;
+            const char *name;
+            int32_t x, y, wd, ht, type;   // type -1: not a boilerplate
+        } expected[] = {
+            // 8192 of 65536 units across are 10 of 80 cells; 4096 more make 5; a height of one
+            // unit keeps one cell.
+            {DEFK_FIELD, "F_ENAME", 10, 0, 5, 1, -1},
+            {DEFK_FRAME, "M_EMP", 10, 0, 5, 1, -1},
+            {DEFK_BOILERPLATE, "B_TITLE", 10, 0, 5, 1, 0},
+            // 3 inches of 8 across, 1 inch of 11 down (6 cells), one inch wide (10 cells), half
+            // an inch high (3 cells).
+            {DEFK_BOILERPLATE, "B_LOGO", 30, 6, 10, 3, 3},
+            {DEFK_BOILERPLATE, "D_CHART", 40, 12, 10, 3, 3},
+            // a quarter of the form down on its second page: a quarter of 24 lines on the first
+            {DEFK_BOILERPLATE, "B_PROMPT", 40, 6, 20, 3, 0},
+            {DEFK_BOILERPLATE, "B_NOTE", 0, 12, 20, 3, 0},
+        };
+        for (const box &b : expected) {
+            SCOPED_TRACE(b.name);
+            defhandle *h = defobj_find_by_name(run.rc, module, b.kind, b.name);
+            const bool dropped = !boxes && (std::string(b.name) == "B_LOGO" || std::string(b.name) == "D_CHART");
+            if (dropped) {
+                EXPECT_EQ(h, nullptr);
+                continue;
+            }
+            ASSERT_NE(h, nullptr);
+            auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+            EXPECT_EQ(o->x, b.x);
+            EXPECT_EQ(o->y, b.y);
+            EXPECT_EQ(o->wd, b.wd);
+            EXPECT_EQ(o->ht, b.ht);
+            if (b.type >= 0)
+                EXPECT_EQ(reinterpret_cast<defobj_boilerplate *>(o)->type, b.type);
+            if (std::string(b.name) == "B_PROMPT")
+                EXPECT_EQ(o->page, 1);
+            if (std::string(b.name) == "B_NOTE")
+                EXPECT_EQ(o->page, 0);
+            defmem_unlock(run.rc, h);
+        }
+        EXPECT_EQ(defobj_find_by_name(run.rc, module, DEFK_GRAPHICS, "D_CHART"), nullptr)
+            << "the document itself is gone";
+        defmod_free(run.rc, module);
+    }
+}
+
 TEST_F(FileConversion, RunOnlySourceIsRefusedAndNothingWritten)
 {
     std::string source = sample();
@@ -293,6 +397,23 @@ TEST_F(FileConversion, OverwriteAnswersDecideAboutAnExistingDestination)
     EXPECT_EQ(access(chosen.c_str(), F_OK), 0);
     run.rc->dialogs = nullptr;
     rmem_free(run.rc, d);
+}
+
+// A conversion that fails after the overwrite was granted leaves the old destination as it
+// was: a run-only file whose program units do not compile is not written (1430).
+TEST_F(FileConversion, AFailedConversionLeavesTheDestinationAsItWas)
+{
+    std::string source = sample();
+    const std::string target = dir() + "/emp.rep";
+    { std::ofstream(target) << "old"; }
+    run_dialog_services dialogs{};
+    dialogs.compile_units = [](run_context *, defhandle *) -> int32_t { return 1; };
+    run.rc->dialogs = &dialogs;
+    EXPECT_EQ(convert(run.rc, CONV_REPORT_TEXT, source, CONV_REPORT_RUNONLY, target), CONV_NOT_CONVERTED);
+    EXPECT_EQ(run.last().rfind("KVX-1430: ", 0), 0u) << run.last();
+    EXPECT_NE(run.last().find(source), std::string::npos) << run.last();
+    EXPECT_EQ(read_all(target), "old");
+    run.rc->dialogs = nullptr;
 }
 
 TEST_F(FileConversion, MissingSourceFileIsReported)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bridge.h"
 #include "conv_fixture.h"
 #include "libraries.h"
 #include "temporary_folder.h"
@@ -17,10 +18,12 @@ namespace {
 
 struct Recorder {
     static std::vector<std::string> commands;
+    static inline std::vector<dep_session *> contexts;   // the language context of each command
     static int32_t fail_at;  // the command number that fails, -1 none
-    static int32_t interpret(run_context *, const char *command)
+    static int32_t interpret(run_context *, dep_session *context, const char *command)
     {
         commands.push_back(command);
+        contexts.push_back(context);
         return (int32_t)commands.size() - 1 == fail_at ? 1 : 0;
     }
 };
@@ -65,6 +68,7 @@ protected:
     void SetUp() override
     {
         Recorder::commands.clear();
+        Recorder::contexts.clear();
         Recorder::fail_at = -1;
         dialogs.interpret = Recorder::interpret;
         run.rc->dialogs = &dialogs;
@@ -174,6 +178,54 @@ TEST_F(LibraryConversion, FailedCreateReportsAndLeavesTheDestination)
     EXPECT_EQ(run.last(), "KVX-25206: The library " + text + " could not be converted to " + dir() + "/p.doz.");
     EXPECT_EQ(convert(CONV_LIBRARY_TEXT, dir() + "/none.pld", CONV_LIBRARY_FILE, dir() + "/p.doz"), CONV_NOT_CONVERTED);
     EXPECT_EQ(run.last(), "KVX-0756: Library " + dir() + "/none.pld is not found.");
+}
+
+// Creating from text and saving under another name run in a language context of their own,
+// made with the built-in packages and gone afterwards; the run's context, its namespaces and
+// its current namespace are as they were. An export runs in the run's own context.
+TEST_F(LibraryConversion, StoreConversionsWorkInAFreshLanguageContext)
+{
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << testing::PrintToString(run.messages());
+    qro_bridge *b = run.rc->bridge;
+    const struct {
+        dep_session *session;
+        dep_namespace *default_namespace, *current_namespace;
+    } before{b->session, b->default_namespace, b->current_namespace};
+    ASSERT_NE(before.session, nullptr);
+    const std::string text = dir() + "/pay.pld";
+    { std::ofstream(text) << "procedure p is begin null; end;\n"; }
+    const struct {
+        int32_t from;
+        std::string source;
+        int32_t to;
+        std::string destination;
+        bool fresh;
+    } cases[] = {
+        {CONV_LIBRARY_TEXT, text, CONV_LIBRARY_DB, "paylib", true},
+        {CONV_LIBRARY_TEXT, text, CONV_LIBRARY_FILE, dir() + "/paylib.doz", true},
+        {CONV_LIBRARY_DB, "paylib", CONV_LIBRARY_FILE, dir() + "/copy.doz", true},
+        {CONV_LIBRARY_DB, "paylib", CONV_LIBRARY_TEXT, dir() + "/out.pld", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.destination);
+        Recorder::commands.clear();
+        Recorder::contexts.clear();
+        ASSERT_EQ(convert(c.from, c.source, c.to, c.destination), CONV_CONVERTED) << testing::PrintToString(run.messages());
+        ASSERT_FALSE(Recorder::contexts.empty());
+        for (dep_session *context : Recorder::contexts) {
+            EXPECT_EQ(context, Recorder::contexts[0]) << "every command of one conversion in one context";
+            if (c.fresh) {
+                EXPECT_NE(context, before.session);
+                EXPECT_NE(context, nullptr);
+            } else {
+                EXPECT_EQ(context, before.session);
+            }
+        }
+        EXPECT_EQ(b->session, before.session);
+        EXPECT_EQ(b->default_namespace, before.default_namespace);
+        EXPECT_EQ(b->current_namespace, before.current_namespace);
+    }
+    qro_bridge_destroy(run.rc);
 }
 
 TEST_F(LibraryConversion, TextToTextReplacesTheFileThroughATemporaryCopy)
