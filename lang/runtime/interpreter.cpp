@@ -1276,6 +1276,13 @@ int32_t get32(const uint8_t *q)
 
 void put32(uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); }
 
+uint16_t get16(const uint8_t *q)
+{
+    uint16_t v;
+    std::memcpy(&v, q, 2);
+    return v;
+}
+
 }  // namespace
 
 bool machine::fast_next() const
@@ -1330,12 +1337,25 @@ frame_reload:
     const bool args_inside = uint64_t{args_offset} + kOperandReach <= stack_length;
     const bool constants_known = unit() == based_unit;
     const qaddr constants_at = constants_start;
+    // The bytes of the constant area that one window holds, found once here: a constant
+    // operand inside them is one compare. Others go through both windows as before.
+    uint32_t constants_room = 0;
+    uint8_t *constants_real = nullptr;
+    if (constants_known) {
+        const uint32_t offset0 = constants_at - start0, offset1 = constants_at - start1;
+        if (offset0 < read0)
+            constants_real = real0 + offset0, constants_room = read0 - offset0;
+        else if (offset1 < read1)
+            constants_real = real1 + offset1, constants_room = read1 - offset1;
+    }
     const bool pending = e != 0;
     uint8_t *const frame_real = frame_inside ? stack + frame_offset : nullptr;
     uint8_t *const args_real = args_inside ? stack + args_offset : nullptr;
     const uint8_t *const code_at = code_real;
     // The last instruction start with 4 bytes after it (note 3).
     const uint8_t *const code_last = code_real + (code_length - 4);
+    const uint32_t last_start = code_length - 4;
+    const int32_t *const interrupt_word = interrupt;
     const uint8_t *q = code_real + (ip - code_start);
     uint32_t top = sp - stack_start;
     int32_t cond = c;
@@ -1370,8 +1390,12 @@ frame_reload:
                 link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
             return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
         }
-        if (mode == (0x60 | 0x10 | 6) && constants_known)
-            return mem(constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]), bytes, write);
+        if (mode == (0x60 | 0x10 | 6) && constants_known) {
+            const uint32_t offset = static_cast<uint32_t>(q[2]) << 8 | q[3];
+            if (!write && offset + bytes <= constants_room)
+                return constants_real + offset;
+            return mem(constants_at + offset, bytes, write);
+        }
         return nullptr;
     };
 
@@ -1492,6 +1516,48 @@ frame_reload:
 
     QRT_FAST_DISPATCH();
 load: {
+    // The commonest loads first, read from one code word: a frame or argument word, and
+    // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
+    const uint32_t w = get32(q);
+    const uint32_t head = w & 0xFFFF;
+    if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && top >= 8) {
+        uint8_t *const base = head == (QOP_LOAD | 106 << 8) ? frame_real : args_real;
+        if (base) {
+            top -= 4;
+            put32(stack + top, get32(base + (w >> 16 & 0xFF)));
+            if (w >> 24 == QOP_PUSH_ZERO) {
+                top -= 4;
+                put32(stack + top, 0);
+                QRT_FAST_NEXT(4);
+            }
+            // The right value of an ADD_L whose indicator is a frame word (a loop's
+            // s := s + i): the add is done here when nothing sends it to the general path.
+            if (w >> 24 == QOP_ADD_L && q + 2 <= code_last && q[4] == 106 && frame_real &&
+                uint64_t{top} + 12 <= stack_length) {
+                uint8_t *const t = stack + top;
+                int32_t v;
+                if (!get16(frame_real + q[5]) && !is_null(get32(t + 4)) &&
+                    !__builtin_add_overflow(get32(t + 8), get32(t), &v)) {
+                    put32(t + 4, 0);
+                    put32(t + 8, v);
+                    top += 4;
+                    QRT_FAST_NEXT(6);
+                }
+            }
+            QRT_FAST_NEXT(3);
+        }
+    }
+    // A constant word and its zero indicator: an integer literal.
+    if (head == (QOP_LOAD | (0x60 | 0x10 | 6) << 8) && q < code_last && q[4] == QOP_PUSH_ZERO &&
+        top >= 8 && constants_known) {
+        const uint32_t offset = (w >> 8 & 0xFF00) | w >> 24;
+        if (offset + 4 <= constants_room) {
+            put32(stack + top - 4, get32(constants_real + offset));
+            top -= 8;
+            put32(stack + top, 0);
+            QRT_FAST_NEXT(5);
+        }
+    }
     const uint8_t *from = operand(4, false);
     if (!from || top < 4)
         goto out;
@@ -1515,7 +1581,7 @@ add_l: {
         goto out;
     const uint8_t *indicator = operand(2, false);
     uint8_t *const t = stack + top;
-    if (!indicator || indicator[0] || indicator[1] || is_null(get32(t + 4)))
+    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
         goto out;
     int32_t v;
     if (q[0] <= QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
@@ -1531,7 +1597,7 @@ cmp_l: {
         goto out;
     const uint8_t *indicator = operand(2, false);
     const uint8_t *const t = stack + top;
-    if (!indicator || indicator[0] || indicator[1] || is_null(get32(t + 4)))
+    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
         goto out;
     cond = compare_code(get32(t + 8), get32(t));
     top += 12;
@@ -1551,7 +1617,7 @@ inc_l: {
     uint8_t *cell = operand(8, true);
     if (!cell)
         goto out;
-    if (!cell[0] && !cell[1]) {  // a NULL variable stays NULL
+    if (!get16(cell)) {  // a NULL variable stays NULL
         int32_t v;
         if (__builtin_add_overflow(get32(cell + 4), q[0] == QOP_INC_L ? 1 : -1, &v))
             goto out;
@@ -1565,11 +1631,20 @@ push_zero:
     top -= 4;
     put32(stack + top, 0);
     QRT_FAST_NEXT(1);
-drop:
+drop: {
+    // An integer pair's indicator dropped before its value is stored into a frame word.
+    const uint32_t w = get32(q);
+    if ((w & 0xFFFFFF) == (QOP_DROP | QOP_STORE << 8 | 106 << 16) && frame_real &&
+        uint64_t{top} + 8 <= stack_length) {
+        put32(frame_real + (w >> 24), get32(stack + top + 4));
+        top += 8;
+        QRT_FAST_NEXT(4);
+    }
     if (uint64_t{top} + 4 > stack_length)
         goto out;
     top += 4;
     QRT_FAST_NEXT(1);
+}
 add: {
     if (uint64_t{top} + 16 > stack_length)
         goto out;
@@ -1591,7 +1666,11 @@ int_cmp: {
     const uint8_t *const t = stack + top;
     cond = is_null(get32(t)) || is_null(get32(t + 8)) ? 8 : compare_code(get32(t + 12), get32(t + 4));
     top += 16;
-    QRT_FAST_NEXT(1);
+    // A compare is most often followed by its conditional jump.
+    q += 1;
+    if (q <= code_last && kFast.of[q[0]] == FAST_JUMP16)
+        goto jump16;
+    QRT_FAST_DISPATCH();
 }
 jump16: {
     const uint8_t op = q[0];
@@ -1601,8 +1680,8 @@ jump16: {
     const uint32_t from = static_cast<uint32_t>(q - code_at);
     const uint32_t to = take ? from + 3 + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768 : from + 3;
     // A jump is a poll point.
-    const bool poll = *interrupt || pending;
-    if (poll || to > code_length - 4) {
+    const bool poll = *interrupt_word || pending;
+    if (poll || to > last_start) {
         if (poll)
             next = qrt_next::poll;
         ip = code_start + to;
@@ -1618,8 +1697,8 @@ jump8: {
     const bool take = op == QOP_JUMP8 || jumps(cond, op, op <= 230);
     const uint32_t from = static_cast<uint32_t>(q - code_at);
     const uint32_t to = take ? from + 2 + q[1] - 128 : from + 2;
-    const bool poll = *interrupt || pending;
-    if (poll || to > code_length - 4) {
+    const bool poll = *interrupt_word || pending;
+    if (poll || to > last_start) {
         if (poll)
             next = qrt_next::poll;
         ip = code_start + to;
