@@ -1330,11 +1330,6 @@ frame_reload:
     } else {
         return qrt_next::dispatch;
     }
-    // Frame and argument bases (note 2).
-    const qaddr frame = b, args = i;
-    const uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
-    const bool frame_inside = uint64_t{frame_offset} + kOperandReach <= stack_length;
-    const bool args_inside = uint64_t{args_offset} + kOperandReach <= stack_length;
     const bool constants_known = unit() == based_unit;
     const qaddr constants_at = constants_start;
     // The bytes of the constant area that one window holds, found once here: a constant
@@ -1349,13 +1344,24 @@ frame_reload:
             constants_real = real1 + offset1, constants_room = read1 - offset1;
     }
     const bool pending = e != 0;
-    uint8_t *const frame_real = frame_inside ? stack + frame_offset : nullptr;
-    uint8_t *const args_real = args_inside ? stack + args_offset : nullptr;
     const uint8_t *const code_at = code_real;
     // The last instruction start with 4 bytes after it (note 3).
     const uint8_t *const code_last = code_real + (code_length - 4);
     const uint32_t last_start = code_length - 4;
     const int32_t *const interrupt_word = interrupt;
+    // A call or return whose new position lies in the same code window and whose new stack
+    // lies in the same stack window, with the same constants, finds only these again.
+    const auto same_windows = [&]() {
+        return code_real == code_at && code_generation == gen && ip - code_start <= last_start &&
+               sp - stack_start <= stack_length && (unit() == based_unit) == constants_known &&
+               constants_start == constants_at;
+    };
+frame_switch:
+    // Frame and argument bases (note 2).
+    const qaddr frame = b, args = i;
+    const uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
+    uint8_t *const frame_real = uint64_t{frame_offset} + kOperandReach <= stack_length ? stack + frame_offset : nullptr;
+    uint8_t *const args_real = uint64_t{args_offset} + kOperandReach <= stack_length ? stack + args_offset : nullptr;
     const uint8_t *q = code_real + (ip - code_start);
     uint32_t top = sp - stack_start;
     int32_t cond = c;
@@ -1734,9 +1740,11 @@ call_local: {
     enter_at(target, back, link, sp);
     if (*interrupt || pending)
         return qrt_next::poll;
-    if (*generation == gen)
-        goto frame_reload;
-    goto reload;
+    if (*generation != gen)
+        goto reload;
+    if (same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 ret: {
     start_ip = code_start + static_cast<uint32_t>(q - code_at);
@@ -1746,9 +1754,11 @@ ret: {
     const qrt_next after = do_return(q[1], false);
     if (after != qrt_next::poll || *interrupt || pending)
         return after;
-    if (*generation == gen)
-        goto frame_reload;
-    goto reload;
+    if (*generation != gen)
+        goto reload;
+    if (same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 address: {
     qaddr a = 0;
