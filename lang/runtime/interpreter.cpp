@@ -1176,7 +1176,12 @@ qrt_next machine::core(uint8_t op)
 // bytes read and its storage written only inside the windows. ip, sp, the condition, the
 // code window and the memory windows are held in locals, so that stores into machine memory
 // do not make the compiler load them again, and each instruction jumps straight to the next
-// one's handler (threaded dispatch).
+// one's handler (threaded dispatch). The pairs of integer loops are read from one code
+// word and done at once: a frame or argument word with the zero that makes it an integer
+// pair, a constant word with its zero, a right value with the ADD_L that takes it, an
+// indicator dropped before a frame store, a compare with its 16-bit jump. A pair does what
+// its two instructions do one after the other, bytes left below the stack included; when
+// the second would leave the path, the first is done alone.
 //
 // Every code read and every access is still checked, but the checks are hoisted where the
 // cached windows allow it:
