@@ -1178,7 +1178,8 @@ qrt_next machine::core(uint8_t op)
 // do not make the compiler load them again, and each instruction jumps straight to the next
 // one's handler (threaded dispatch). The pairs of integer loops are read from one code
 // word and done at once: a frame or argument word with the zero that makes it an integer
-// pair, a constant word with its zero, a right value with the ADD_L that takes it, an
+// pair, a frame word with its halfword indicator (as compiled code pushes a variable), a
+// constant word with its zero, a right value with the ADD_L that takes it, an
 // indicator dropped before a frame store, a compare with its 16-bit jump. A pair does what
 // its two instructions do one after the other, bytes left below the stack included; when
 // the second would leave the path, the first is done alone.
@@ -1210,13 +1211,15 @@ namespace {
 enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
-    FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER,
+    FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD,
 };
 
 constexpr fast_handler fast_handler_of(int op)
 {
-    if (op == QOP_LOAD || op == QOP_LOAD_WORD)
+    if (op == QOP_LOAD)
         return FAST_LOAD;
+    if (op == QOP_LOAD_WORD)
+        return FAST_LOAD_WORD;
     if ((op >= QOP_STORE && op <= QOP_STORE_LAST) || op == QOP_STORE_WORD)
         return FAST_STORE;
     // Word and long memory arithmetic differ only in multiplication.
@@ -1500,9 +1503,9 @@ frame_switch:
     static const void *const kinds[] = {
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
-        &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num,
+        &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_STORE_NUMBER + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LOAD_WORD + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1526,6 +1529,17 @@ frame_switch:
     } while (0)
 
     QRT_FAST_DISPATCH();
+load_word: {
+    // A frame word and its frame halfword indicator after it (LOAD_SHALF): an integer
+    // variable pushed as its pair, read from the code's bytes at once.
+    if (q[1] == 106 && q[3] == QOP_LOAD_SHALF && q + 2 <= code_last && q[4] == 106 && frame_real && top >= 8) {
+        put32(stack + top - 4, get32(frame_real + q[2]));
+        top -= 8;
+        put32(stack + top, static_cast<int16_t>(get16(frame_real + q[5])));
+        QRT_FAST_NEXT(6);
+    }
+    goto load;
+}
 load: {
     // The commonest loads first, read from one code word: a frame or argument word, and
     // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.

@@ -1,7 +1,7 @@
 // The interpreter's fast path against its general path, bit for bit: random programs of the
 // instructions the fast path does (and some it leaves to the general path), alone and in the
-// pairs it does at once (a word and its zero indicator, a right value and its ADD_L, a drop
-// and a store, a compare and its jump), with operands
+// pairs it does at once (a word and its zero indicator or its halfword indicator, a right
+// value and its ADD_L, a drop and a store, a compare and its jump), with operands
 // inside and outside the frame and the constant area, small literals, NULLs, values at the
 // edges of 32-bit overflow, statement lines, forward jumps and calls of a procedure, each run
 // twice, once with the fast path and once on the general path alone; and random programs of
@@ -108,7 +108,12 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             // The instruction pairs of integer loops: a word and its zero indicator, a
             // right value and the ADD_L that takes it, an indicator dropped before a store,
             // a compare and its jump; their operands as above, so some of them fail.
-            switch (rng() % 5) {
+            switch (rng() % 6) {
+            case 5:
+                // A variable's value and its halfword indicator, as compiled code pushes them.
+                a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset());
+                a.op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
+                break;
             case 0:
                 a.op(QOP_LOAD);
                 operand(a);
