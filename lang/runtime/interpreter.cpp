@@ -1176,7 +1176,13 @@ qrt_next machine::core(uint8_t op)
 // bytes read and its storage written only inside the windows. ip, sp, the condition, the
 // code window and the memory windows are held in locals, so that stores into machine memory
 // do not make the compiler load them again, and each instruction jumps straight to the next
-// one's handler (threaded dispatch).
+// one's handler (threaded dispatch). The pairs of integer loops are read from one code
+// word and done at once: a frame or argument word with the zero that makes it an integer
+// pair, a frame word with its halfword indicator (as compiled code pushes a variable), a
+// constant word with its zero, a right value with the ADD_L that takes it, an
+// indicator dropped before a frame store, a compare with its 16-bit jump. A pair does what
+// its two instructions do one after the other, bytes left below the stack included; when
+// the second would leave the path, the first is done alone.
 //
 // Every code read and every access is still checked, but the checks are hoisted where the
 // cached windows allow it:
@@ -1205,13 +1211,15 @@ namespace {
 enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
-    FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER,
+    FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD,
 };
 
 constexpr fast_handler fast_handler_of(int op)
 {
-    if (op == QOP_LOAD || op == QOP_LOAD_WORD)
+    if (op == QOP_LOAD)
         return FAST_LOAD;
+    if (op == QOP_LOAD_WORD)
+        return FAST_LOAD_WORD;
     if ((op >= QOP_STORE && op <= QOP_STORE_LAST) || op == QOP_STORE_WORD)
         return FAST_STORE;
     // Word and long memory arithmetic differ only in multiplication.
@@ -1276,6 +1284,13 @@ int32_t get32(const uint8_t *q)
 
 void put32(uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); }
 
+uint16_t get16(const uint8_t *q)
+{
+    uint16_t v;
+    std::memcpy(&v, q, 2);
+    return v;
+}
+
 }  // namespace
 
 bool machine::fast_next() const
@@ -1323,19 +1338,38 @@ frame_reload:
     } else {
         return qrt_next::dispatch;
     }
-    // Frame and argument bases (note 2).
-    const qaddr frame = b, args = i;
-    const uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
-    const bool frame_inside = uint64_t{frame_offset} + kOperandReach <= stack_length;
-    const bool args_inside = uint64_t{args_offset} + kOperandReach <= stack_length;
     const bool constants_known = unit() == based_unit;
     const qaddr constants_at = constants_start;
+    // The bytes of the constant area that one window holds, found once here: a constant
+    // operand inside them is one compare. Others go through both windows as before.
+    uint32_t constants_room = 0;
+    uint8_t *constants_real = nullptr;
+    if (constants_known) {
+        const uint32_t offset0 = constants_at - start0, offset1 = constants_at - start1;
+        if (offset0 < read0)
+            constants_real = real0 + offset0, constants_room = read0 - offset0;
+        else if (offset1 < read1)
+            constants_real = real1 + offset1, constants_room = read1 - offset1;
+    }
     const bool pending = e != 0;
-    uint8_t *const frame_real = frame_inside ? stack + frame_offset : nullptr;
-    uint8_t *const args_real = args_inside ? stack + args_offset : nullptr;
     const uint8_t *const code_at = code_real;
     // The last instruction start with 4 bytes after it (note 3).
     const uint8_t *const code_last = code_real + (code_length - 4);
+    const uint32_t last_start = code_length - 4;
+    const int32_t *const interrupt_word = interrupt;
+    // A call or return whose new position lies in the same code window and whose new stack
+    // lies in the same stack window, with the same constants, finds only these again.
+    const auto same_windows = [&]() {
+        return code_real == code_at && code_generation == gen && ip - code_start <= last_start &&
+               sp - stack_start <= stack_length && (unit() == based_unit) == constants_known &&
+               constants_start == constants_at;
+    };
+frame_switch:
+    // Frame and argument bases (note 2).
+    const qaddr frame = b, args = i;
+    const uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
+    uint8_t *const frame_real = uint64_t{frame_offset} + kOperandReach <= stack_length ? stack + frame_offset : nullptr;
+    uint8_t *const args_real = uint64_t{args_offset} + kOperandReach <= stack_length ? stack + args_offset : nullptr;
     const uint8_t *q = code_real + (ip - code_start);
     uint32_t top = sp - stack_start;
     int32_t cond = c;
@@ -1370,8 +1404,12 @@ frame_reload:
                 link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
             return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
         }
-        if (mode == (0x60 | 0x10 | 6) && constants_known)
-            return mem(constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]), bytes, write);
+        if (mode == (0x60 | 0x10 | 6) && constants_known) {
+            const uint32_t offset = static_cast<uint32_t>(q[2]) << 8 | q[3];
+            if (!write && offset + bytes <= constants_room)
+                return constants_real + offset;
+            return mem(constants_at + offset, bytes, write);
+        }
         return nullptr;
     };
 
@@ -1465,9 +1503,9 @@ frame_reload:
     static const void *const kinds[] = {
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
-        &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num,
+        &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_STORE_NUMBER + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LOAD_WORD + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1491,7 +1529,60 @@ frame_reload:
     } while (0)
 
     QRT_FAST_DISPATCH();
+load_word: {
+    // A frame word and its frame halfword indicator after it (LOAD_SHALF): an integer
+    // variable pushed as its pair, read from the code's bytes at once.
+    if (q[1] == 106 && q[3] == QOP_LOAD_SHALF && q + 2 <= code_last && q[4] == 106 && frame_real && top >= 8) {
+        put32(stack + top - 4, get32(frame_real + q[2]));
+        top -= 8;
+        put32(stack + top, static_cast<int16_t>(get16(frame_real + q[5])));
+        QRT_FAST_NEXT(6);
+    }
+    goto load;
+}
 load: {
+    // The commonest loads first, read from one code word: a frame or argument word, and
+    // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
+    const uint32_t w = get32(q);
+    const uint32_t head = w & 0xFFFF;
+    if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && top >= 8) {
+        uint8_t *const base = head == (QOP_LOAD | 106 << 8) ? frame_real : args_real;
+        if (base) {
+            top -= 4;
+            put32(stack + top, get32(base + (w >> 16 & 0xFF)));
+            if (w >> 24 == QOP_PUSH_ZERO) {
+                top -= 4;
+                put32(stack + top, 0);
+                QRT_FAST_NEXT(4);
+            }
+            // The right value of an ADD_L whose indicator is a frame word (a loop's
+            // s := s + i): the add is done here when nothing sends it to the general path.
+            if (w >> 24 == QOP_ADD_L && q + 2 <= code_last && q[4] == 106 && frame_real &&
+                uint64_t{top} + 12 <= stack_length) {
+                uint8_t *const t = stack + top;
+                int32_t v;
+                if (!get16(frame_real + q[5]) && !is_null(get32(t + 4)) &&
+                    !__builtin_add_overflow(get32(t + 8), get32(t), &v)) {
+                    put32(t + 4, 0);
+                    put32(t + 8, v);
+                    top += 4;
+                    QRT_FAST_NEXT(6);
+                }
+            }
+            QRT_FAST_NEXT(3);
+        }
+    }
+    // A constant word and its zero indicator: an integer literal.
+    if (head == (QOP_LOAD | (0x60 | 0x10 | 6) << 8) && q < code_last && q[4] == QOP_PUSH_ZERO &&
+        top >= 8 && constants_known) {
+        const uint32_t offset = (w >> 8 & 0xFF00) | w >> 24;
+        if (offset + 4 <= constants_room) {
+            put32(stack + top - 4, get32(constants_real + offset));
+            top -= 8;
+            put32(stack + top, 0);
+            QRT_FAST_NEXT(5);
+        }
+    }
     const uint8_t *from = operand(4, false);
     if (!from || top < 4)
         goto out;
@@ -1515,7 +1606,7 @@ add_l: {
         goto out;
     const uint8_t *indicator = operand(2, false);
     uint8_t *const t = stack + top;
-    if (!indicator || indicator[0] || indicator[1] || is_null(get32(t + 4)))
+    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
         goto out;
     int32_t v;
     if (q[0] <= QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
@@ -1531,7 +1622,7 @@ cmp_l: {
         goto out;
     const uint8_t *indicator = operand(2, false);
     const uint8_t *const t = stack + top;
-    if (!indicator || indicator[0] || indicator[1] || is_null(get32(t + 4)))
+    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
         goto out;
     cond = compare_code(get32(t + 8), get32(t));
     top += 12;
@@ -1551,7 +1642,7 @@ inc_l: {
     uint8_t *cell = operand(8, true);
     if (!cell)
         goto out;
-    if (!cell[0] && !cell[1]) {  // a NULL variable stays NULL
+    if (!get16(cell)) {  // a NULL variable stays NULL
         int32_t v;
         if (__builtin_add_overflow(get32(cell + 4), q[0] == QOP_INC_L ? 1 : -1, &v))
             goto out;
@@ -1565,11 +1656,20 @@ push_zero:
     top -= 4;
     put32(stack + top, 0);
     QRT_FAST_NEXT(1);
-drop:
+drop: {
+    // An integer pair's indicator dropped before its value is stored into a frame word.
+    const uint32_t w = get32(q);
+    if ((w & 0xFFFFFF) == (QOP_DROP | QOP_STORE << 8 | 106 << 16) && frame_real &&
+        uint64_t{top} + 8 <= stack_length) {
+        put32(frame_real + (w >> 24), get32(stack + top + 4));
+        top += 8;
+        QRT_FAST_NEXT(4);
+    }
     if (uint64_t{top} + 4 > stack_length)
         goto out;
     top += 4;
     QRT_FAST_NEXT(1);
+}
 add: {
     if (uint64_t{top} + 16 > stack_length)
         goto out;
@@ -1591,7 +1691,11 @@ int_cmp: {
     const uint8_t *const t = stack + top;
     cond = is_null(get32(t)) || is_null(get32(t + 8)) ? 8 : compare_code(get32(t + 12), get32(t + 4));
     top += 16;
-    QRT_FAST_NEXT(1);
+    // A compare is most often followed by its conditional jump.
+    q += 1;
+    if (q <= code_last && kFast.of[q[0]] == FAST_JUMP16)
+        goto jump16;
+    QRT_FAST_DISPATCH();
 }
 jump16: {
     const uint8_t op = q[0];
@@ -1601,8 +1705,8 @@ jump16: {
     const uint32_t from = static_cast<uint32_t>(q - code_at);
     const uint32_t to = take ? from + 3 + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768 : from + 3;
     // A jump is a poll point.
-    const bool poll = *interrupt || pending;
-    if (poll || to > code_length - 4) {
+    const bool poll = *interrupt_word || pending;
+    if (poll || to > last_start) {
         if (poll)
             next = qrt_next::poll;
         ip = code_start + to;
@@ -1618,8 +1722,8 @@ jump8: {
     const bool take = op == QOP_JUMP8 || jumps(cond, op, op <= 230);
     const uint32_t from = static_cast<uint32_t>(q - code_at);
     const uint32_t to = take ? from + 2 + q[1] - 128 : from + 2;
-    const bool poll = *interrupt || pending;
-    if (poll || to > code_length - 4) {
+    const bool poll = *interrupt_word || pending;
+    if (poll || to > last_start) {
         if (poll)
             next = qrt_next::poll;
         ip = code_start + to;
@@ -1655,9 +1759,11 @@ call_local: {
     enter_at(target, back, link, sp);
     if (*interrupt || pending)
         return qrt_next::poll;
-    if (*generation == gen)
-        goto frame_reload;
-    goto reload;
+    if (*generation != gen)
+        goto reload;
+    if (same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 ret: {
     start_ip = code_start + static_cast<uint32_t>(q - code_at);
@@ -1667,9 +1773,11 @@ ret: {
     const qrt_next after = do_return(q[1], false);
     if (after != qrt_next::poll || *interrupt || pending)
         return after;
-    if (*generation == gen)
-        goto frame_reload;
-    goto reload;
+    if (*generation != gen)
+        goto reload;
+    if (same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 address: {
     qaddr a = 0;

@@ -1,5 +1,7 @@
 // The interpreter's fast path against its general path, bit for bit: random programs of the
-// instructions the fast path does (and some it leaves to the general path), with operands
+// instructions the fast path does (and some it leaves to the general path), alone and in the
+// pairs it does at once (a word and its zero indicator or its halfword indicator, a right
+// value and its ADD_L, a drop and a store, a compare and its jump), with operands
 // inside and outside the frame and the constant area, small literals, NULLs, values at the
 // edges of 32-bit overflow, statement lines, forward jumps and calls of a procedure, each run
 // twice, once with the fast path and once on the general path alone; and random programs of
@@ -92,10 +94,47 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
                                        QOP_SUB_W, QOP_CMP_W,     QOP_TST_L, QOP_ADDRESS,    QOP_LOAD_SHALF};
     static const uint8_t plain_ops[] = {QOP_PUSH_ZERO, QOP_ZERO, QOP_DROP, QOP_ADD, QOP_SUB, QOP_INT_CMP,
                                         QOP_PUSH_MINUS_ONE, QOP_MUL};
+    const auto jump16 = [&](int n) {
+        static const uint8_t jumps[] = {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5,
+                                        QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4, QOP_JUMP_STRICT16 + 6,
+                                        QOP_JUMP16};
+        const int target = n + 1 + static_cast<int>(rng() % 4);
+        a.op(jumps[rng() % sizeof jumps]).rel16(target >= count ? "end" : "L" + std::to_string(target));
+    };
     for (int n = 0; n < count; ++n) {
         a.label("L" + std::to_string(n));
-        const uint32_t kind = rng() % 12;
-        if (kind >= 10) {
+        const uint32_t kind = rng() % 14;
+        if (kind >= 12) {
+            // The instruction pairs of integer loops: a word and its zero indicator, a
+            // right value and the ADD_L that takes it, an indicator dropped before a store,
+            // a compare and its jump; their operands as above, so some of them fail.
+            switch (rng() % 6) {
+            case 5:
+                // A variable's value and its halfword indicator, as compiled code pushes them.
+                a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset());
+                a.op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
+                break;
+            case 0:
+                a.op(QOP_LOAD);
+                operand(a);
+                a.op(QOP_PUSH_ZERO);
+                break;
+            case 1:
+                a.op(QOP_LOAD).u8(rng() % 4 ? 106 : 105).u8(frame_offset());
+                a.op(rng() % 4 ? QOP_ADD_L : QOP_SUB_L).u8(106).u8(frame_offset());
+                break;
+            case 2:
+                a.op(QOP_DROP).op(QOP_STORE).u8(106).u8(frame_offset());
+                break;
+            case 3:
+                a.op(QOP_INT_CMP);
+                jump16(n);
+                break;
+            default:
+                a.op(QOP_LOAD).u8(rng() % 4 ? 106 : 105).u8(frame_offset()).op(QOP_PUSH_ZERO);
+                break;
+            }
+        } else if (kind >= 10) {
             // A call of the procedure F with an integer pair as its arguments; now and then
             // through a static link that is not there.
             a.push_int(edge_value(rng));
@@ -117,11 +156,7 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             const int target = n + 1 + static_cast<int>(rng() % 4);
             a.op(jumps8[rng() % sizeof jumps8]).rel8(target >= count ? "end" : "L" + std::to_string(target));
         } else {
-            static const uint8_t jumps[] = {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5,
-                                            QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4, QOP_JUMP_STRICT16 + 6,
-                                            QOP_JUMP16};
-            const int target = n + 1 + static_cast<int>(rng() % 4);
-            a.op(jumps[rng() % sizeof jumps]).rel16(target >= count ? "end" : "L" + std::to_string(target));
+            jump16(n);
         }
     }
     a.label("end").op(QOP_TO_HOST);
