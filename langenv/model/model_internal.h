@@ -46,7 +46,8 @@ struct dep_session_context {
     depcx_linehook_fn line_hook;
     ca_list *handler_observers;
     ls_env *language_env;
-    ls_msgfile *texts;         // the text resource file
+    ls_msgfile *texts;         // the message files
+    dep_resource_file *resource_file;  // the text resource file, with a resource manager
     ca_list *private_properties;
     void *compiler_entry;
     void *generator_entry;
@@ -233,6 +234,8 @@ ca_property_list *dep_plist_create(ca_context *context, int32_t size);
 // Case-insensitive comparison through the language-support runtime (ASCII folding when the
 // session has no environment).
 int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
+// Whether the common area has the resource manager started (the session's resource file).
+bool dep_has_resource_manager(ca_context *context);
 // A message text of the environment's text resources; null when there is none.
 const char *dep_text(dep_session_context *cx, uint32_t code);
 // The question a confirmation of that code asks (the module's file of questions); null for none.
