@@ -369,6 +369,41 @@ typedef struct depfr_request {
     void *callee;          // 0x20 the frame it called (null for the top frame)
 } depfr_request;
 uint32_t depfrget(ca_context *context, dep_execution *exec, void *frame, depfr_request *request);
+// The session's stack scope: the one frame, counted across the session's suspended execution
+// contexts (each giving its top frame's depth + 1 frames, oldest context first), that a
+// debugger looks at; index -2 means the most recent frame.
+typedef struct dep_stack_scope dep_stack_scope;
+enum : uint32_t {
+    DEPMS_ERR_RANGE = 0x191EC901u,
+    DEPMS_ERR_NO_LOWER_UNIT = 0x191EC903u,   // no further frame of the unit towards 0 (name)
+    DEPMS_ERR_NO_HIGHER_UNIT = 0x191EC904u,  // no further frame of the unit upwards (name)
+    DEPMS_ERR_BELOW = 0x191EC905u,
+    DEPMS_ERR_PAST = 0x191EC906u,
+    DEPMS_ERR_NONE = 0x191EC907u,            // no scope record, or no frames
+};
+typedef struct depms_request {
+    uint32_t mask;             // 0x01 session, 0x02 observers, 0x04 the suspended contexts,
+                               // 0x08 resolve `index` (in: -2 the last frame, -1 the scope's
+                               // own, else a number; out: context, frame and number), 0x10 total
+    dep_session *session;
+    ca_list *observers;
+    ca_list *suspended;
+    dep_execution *exec;
+    void *frame;
+    int32_t index;
+    int32_t total;
+} depms_request;
+dep_stack_scope *depmscreate(ca_context *context, dep_session *session, uintptr_t ignored);
+void depmsdestroy(ca_context *context, dep_stack_scope *scope);
+uint32_t depmsget(ca_context *context, dep_stack_scope *scope, depms_request *request);
+// Moves the scope: direction 0 to frame `count`, 1 down and 2 up by `count` frames (with a unit
+// name: to the count-th frame of that unit, the current one included), 3 the first, 4 the
+// last; the observers hear event 1.
+uint32_t depmsscope(ca_context *context, dep_stack_scope *scope, int32_t direction, int32_t count,
+                    const char *unit_name, int32_t flag);
+// Back to the most recent frame; with no frames the scope is left at -2 without an error.
+uint32_t depmsresetscope(ca_context *context, dep_stack_scope *scope);
+
 // An observer handling DEPXC_EVENT_SUSPENDED sets this to have the run go on at once.
 uint32_t depxccontinue(dep_execution *exec);
 // Makes the context private, as a debug trigger's run is: not among the session's running

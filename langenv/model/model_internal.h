@@ -56,7 +56,7 @@ struct dep_session_context {
     uint32_t loading_state[3];
     ca_list *loading_names;
     ca_list *ff_libraries;
-    void *stack_scope;
+    dep_stack_scope *stack_scope;
     dep_progunit *current_unit;
     void *connection_object;
     uint32_t connection_flag;

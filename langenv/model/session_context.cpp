@@ -611,6 +611,8 @@ void depcxfree(dep_session_context *cx)
         depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0)));
     destroy_list(c, cx->executions);
     destroy_list(c, cx->running);
+    depmsdestroy(c, cx->stack_scope);
+    cx->stack_scope = nullptr;
     if (cx->root)
         depnsdestroy(c, cx->root);
     destroy_list(c, cx->namespaces);
@@ -780,7 +782,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
         return false;
     }
 
-    if (!make_list(c, cx->namespaces))
+    if (!(cx->stack_scope = depmscreate(c, cx->handle, 0)) || !make_list(c, cx->namespaces))
         return false;
     depns_request root{};
     if (!depnscreate(c, cx->handle, &root))
