@@ -263,7 +263,8 @@ TEST_F(ResourceFile, ASessionWithAResourceManagerLooksItsMessagesUpThere)
     // The session's file carries no name of its own: the environment's "de15" is searched.
     setenv("QDL_de", directory("lib").c_str(), 1);
     write_strings(directory("lib") + "/de15.res", {{"depeps2", "A call failed (from the resource file)"},
-                                                   {"depepc2", "Save it anyway?"}});
+                                                   {"depepc2", "Save it anyway?"},
+                                                   {"depep2", "Encoding failed: %s"}});
     depcx_request request{};
     request.mask0 = 0x4;
     request.builtins = &model_standard;
@@ -286,6 +287,30 @@ TEST_F(ResourceFile, ASessionWithAResourceManagerLooksItsMessagesUpThere)
         uint32_t length = 127;
         EXPECT_EQ(depstfind(context, session, k.kind, DEPEP_ERR_CALL, &text, &length), k.status) << k.kind;
         EXPECT_EQ(std::string(buffer), k.text) << k.kind;
+    }
+    // An error's text comes from the file too, and the lookup leaves the caller's stack as it
+    // was, a cut text included.
+    struct Error {
+        uint32_t code;
+        int32_t room;
+        std::string text;
+        int32_t truncated;
+    } errors[] = {
+        {DEPEP_ERR_CALL, 100, "Encoding failed: %s", 0},
+        {DEPEP_ERR_CALL, 8, "Encoding", 1},
+        {DEPPU_ERR_RUNNING, 100, "", 0},  // no such resource: no text
+    };
+    for (const Error &k : errors) {
+        caxerclear(context);
+        caxer0push(context, 0x191E0001u);
+        char buffer[128] = "untouched";
+        int32_t length = k.room;
+        int32_t truncated = -1;
+        EXPECT_EQ(deperfind(context, session, k.code, buffer, &length, &truncated), 0u);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), k.text) << k.room;
+        EXPECT_EQ(truncated, k.truncated) << k.room;
+        EXPECT_EQ(caxernerrors(context), 1);
+        EXPECT_EQ(caxercode(context), 0x191E0001u);
     }
     depcxdestroy(session);
 }
