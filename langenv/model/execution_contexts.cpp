@@ -62,17 +62,8 @@ uint32_t end_processing(ca_context *c, dep_execution *e)
     if (!(e->flags & 0x01)) {
         if (cx->running)
             calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
-        // The frame the scope pointed at may have gone with the run: a scope that no longer
-        // resolves goes back to the most recent frame.
-        depms_request q{};
-        q.mask = 0x08;
-        q.index = -1;
-        if (uint32_t status = cx->stack_scope ? depmsget(c, cx->stack_scope, &q) : 0) {
-            if (status != DEPMS_ERR_RANGE && status != DEPMS_ERR_NONE && status != DEPXC_ERR_NO_STACK)
-                return status;
-            caxerpop(c);
-            depmsresetscope(c, cx->stack_scope);
-        }
+        if (uint32_t status = dep_scope_check(c, cx->stack_scope))
+            return status;
     }
     e->flags &= ~0x20;
     tell(c, e, DEPXC_EVENT_ENDED);

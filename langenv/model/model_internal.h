@@ -234,6 +234,10 @@ ca_property_list *dep_plist_create(ca_context *context, int32_t size);
 // Case-insensitive comparison through the language-support runtime (ASCII folding when the
 // session has no environment).
 int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
+// At the end of a run: a chosen frame of the stack scope that no longer resolves (out of
+// range, no frames, no stack) takes the scope back to the latest frame; other errors are
+// returned.
+uint32_t dep_scope_check(ca_context *context, dep_stack_scope *scope);
 // Whether the common area has the resource manager started (the session's resource file).
 bool dep_has_resource_manager(ca_context *context);
 // A message text of the environment's text resources; null when there is none.

@@ -2,7 +2,8 @@
 // session's suspended execution contexts in their stack order, each contributing its top
 // frame's depth + 1 frames. The contexts can change under the scope, so every use resolves its
 // index again.
-// Entry points: depmscreate, depmsdestroy, depmsget, depmsscope, depmsresetscope.
+// Entry points: depmscreate, depmsdestroy, depmsget, depmsscope, depmsresetscope;
+// dep_scope_check for the end of a run.
 #include "model_internal.h"
 
 #include <vector>
@@ -194,6 +195,23 @@ uint32_t depmsscope(ca_context *c, dep_stack_scope *m, int32_t direction, int32_
     }
     m->index = next;
     return caoblnotify(c, m->observers, reinterpret_cast<uintptr_t>(m), 1);
+}
+
+uint32_t dep_scope_check(ca_context *c, dep_stack_scope *m)
+{
+    // A scope on the latest frame follows the stack by itself: only a chosen frame can be gone.
+    if (!m || m->index == kLast)
+        return 0;
+    depms_request q{};
+    q.mask = 0x08;
+    q.index = kCurrent;
+    const uint32_t status = depmsget(c, m, &q);
+    if (status == 0)
+        return 0;
+    if (status != DEPMS_ERR_RANGE && status != DEPMS_ERR_NONE && status != DEPXC_ERR_NO_STACK)
+        return status;
+    caxerpop(c);
+    return depmsresetscope(c, m);
 }
 
 uint32_t depmsresetscope(ca_context *c, dep_stack_scope *m)
