@@ -296,6 +296,22 @@ library_unit *pci_syntax_semantics(runtime_session *s, library_unit *enclosing, 
     return compile(s, enclosing, flags, MODE_SEMANTICS);
 }
 
+int32_t pcistd(runtime_session *s)
+{
+    CurrentUnit keep(s);
+    // STANDARD's source is read through a host record; outside a compile the session has none.
+    pci_host_record own{};
+    const void *previous = s->host_record;
+    if (!previous)
+        s->host_record = &own;
+    symbol_table *previous_head = s->units->standard;
+    int32_t result = qro_guarded(s, 1, [&] { return ph2_standard_tree(s); });
+    s->host_record = previous;
+    if (result)
+        s->units->standard = previous_head;
+    return result;
+}
+
 int32_t pcisem(runtime_session *s, library_unit *unit)
 {
     CurrentUnit keep(s);

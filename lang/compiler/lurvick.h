@@ -254,6 +254,9 @@ library_unit *pcisyn(runtime_session *, library_unit *enclosing, int8_t flags);
 library_unit *pci_syntax_semantics(runtime_session *, library_unit *enclosing, int8_t flags);
 // 0 success, 2 semantic errors, 1 internal error.
 int32_t pcisem(runtime_session *, library_unit *);
+// Loads STANDARD's syntax tree into a session that has not analysed a unit yet, so that trees
+// read from images can refer to its declarations: 0 when the tree is there, else 1.
+int32_t pcistd(runtime_session *);
 // 0 success, 1 abnormal end or internal error.
 int32_t pcicog(runtime_session *, library_unit *);
 

@@ -172,8 +172,15 @@ enum : uint32_t {
     DEXST_ERR_ARGUMENT = 0x192F2983u,
     DEXST_ERR_ROOM = 0x192F2984u,
     DEXST_ERR_CONVERSION = 0x192F2985u,
+    DEPRF_ERR_NO_MANAGER = 0x191F1281u,
     DEPRF_ERR_CUT = 0x191F1282u,
+    DEPRF_ERR_OPEN = 0x191F1283u,
+    DEPRF_ERR_CLOSE = 0x191F1284u,
     DEPRF_ERR_NO_KEY = 0x191F1285u,
+    DEPRF_ERR_NO_SUBTREE = 0x191F1286u,
+    DEPRF_ERR_LENGTH = 0x191F1287u,
+    DEPRF_ERR_LOAD = 0x191F1288u,
+    SDERF_ERR_NOT_FOUND = 0x90C91282u,
 };
 
 // ---- Unit kinds (bit sets)
@@ -362,6 +369,41 @@ typedef struct depfr_request {
     void *callee;          // 0x20 the frame it called (null for the top frame)
 } depfr_request;
 uint32_t depfrget(ca_context *context, dep_execution *exec, void *frame, depfr_request *request);
+// The session's stack scope: the one frame, counted across the session's suspended execution
+// contexts (each giving its top frame's depth + 1 frames, oldest context first), that a
+// debugger looks at; index -2 means the most recent frame.
+typedef struct dep_stack_scope dep_stack_scope;
+enum : uint32_t {
+    DEPMS_ERR_RANGE = 0x191EC901u,
+    DEPMS_ERR_NO_LOWER_UNIT = 0x191EC903u,   // no further frame of the unit towards 0 (name)
+    DEPMS_ERR_NO_HIGHER_UNIT = 0x191EC904u,  // no further frame of the unit upwards (name)
+    DEPMS_ERR_BELOW = 0x191EC905u,
+    DEPMS_ERR_PAST = 0x191EC906u,
+    DEPMS_ERR_NONE = 0x191EC907u,            // no scope record, or no frames
+};
+typedef struct depms_request {
+    uint32_t mask;             // 0x01 session, 0x02 observers, 0x04 the suspended contexts,
+                               // 0x08 resolve `index` (in: -2 the last frame, -1 the scope's
+                               // own, else a number; out: context, frame and number), 0x10 total
+    dep_session *session;
+    ca_list *observers;
+    ca_list *suspended;
+    dep_execution *exec;
+    void *frame;
+    int32_t index;
+    int32_t total;
+} depms_request;
+dep_stack_scope *depmscreate(ca_context *context, dep_session *session, uintptr_t ignored);
+void depmsdestroy(ca_context *context, dep_stack_scope *scope);
+uint32_t depmsget(ca_context *context, dep_stack_scope *scope, depms_request *request);
+// Moves the scope: direction 0 to frame `count`, 1 down and 2 up by `count` frames (with a unit
+// name: to the count-th frame of that unit, the current one included), 3 the first, 4 the
+// last; the observers hear event 1.
+uint32_t depmsscope(ca_context *context, dep_stack_scope *scope, int32_t direction, int32_t count,
+                    const char *unit_name, int32_t flag);
+// Back to the most recent frame; with no frames the scope is left at -2 without an error.
+uint32_t depmsresetscope(ca_context *context, dep_stack_scope *scope);
+
 // An observer handling DEPXC_EVENT_SUSPENDED sets this to have the run go on at once.
 uint32_t depxccontinue(dep_execution *exec);
 // Makes the context private, as a debug trigger's run is: not among the session's running
@@ -720,6 +762,50 @@ void depuidestroy(ca_context *context, dep_placement *placement);
 // 0x191F1282 pushed. A missing text pushes 0x191F1285 and leaves the caller's text as it was.
 uint32_t depstfind(ca_context *context, dep_session *session, uint32_t kind, uint32_t code, char **text,
                    uint32_t *length);
+
+// The session's resource file: a base name searched for on disk (sderfget), opened through the
+// common area's resource manager when a resource is first needed and kept open while "keep
+// open" is 1; each loaded resource hangs below the record's root node as "DEPRFSUBTREE" until
+// the next load.
+typedef struct dep_resource_file dep_resource_file;
+typedef struct rem_node rem_node;
+typedef struct rem_resource_file rem_resource_file;
+typedef struct deprf_request {
+    uint32_t mask;  // 0x01 directory, 0x02 its length is given (create) or it is copied into
+                    // the caller's buffer (get; else the length only), 0x04 file name, 0x08 as
+                    // 0x02 for it, 0x10 keep open, 0x20 open file, 0x40 root node
+    char *directory; uint32_t directory_length;
+    char *file_name; uint32_t file_name_length;
+    uint32_t keep_open;
+    rem_resource_file *open_file;
+    rem_node *root;
+} deprf_request;
+
+// Null with 0x191F1281 when the common area has no resource manager.
+dep_resource_file *deprfcreate(ca_context *context, const deprf_request *request);
+uint32_t deprfget(ca_context *context, const dep_resource_file *file, deprf_request *request);
+// Only keep open (0x10); setting it to 0 closes the file at once.
+uint32_t deprfset(ca_context *context, dep_resource_file *file, const deprf_request *request);
+void deprfdestroy(ca_context *context, dep_resource_file *file);
+// The open file, opening it first (found by sderfget); null with 0x191F1283 and the path.
+rem_resource_file *deprfopen(ca_context *context, dep_resource_file *file);
+uint32_t deprfclose(ca_context *context, dep_resource_file *file);
+// Loads resource (name, type) below the root node and gives its node; without the must-exist
+// flag a missing resource answers 0 with no node.
+uint32_t deprfsubtree(ca_context *context, dep_resource_file *file, const char *name, const char *type,
+                      rem_node **node, int32_t must_exist);
+uint32_t deprfdsubtree(ca_context *context, dep_resource_file *file);
+// The text of "string" resource `name`: *text null gives a new block (depcxtfree), else the
+// caller's block of *length + 1 bytes, the text cut to *length with 0x191F1282 pushed and the
+// call going on. A missing resource without the must-exist flag leaves text and length as they
+// were.
+uint32_t deprftext(ca_context *context, dep_resource_file *file, const char *name, char **text,
+                   uint32_t *length, int32_t must_exist);
+// The full path of the environment's resource file into `buffer`: the given base name, else
+// "de" followed by the version strings ("15", "1", ""), in the language of the process, then
+// without one, then "US"; along the at most ten directories of the setting "ZQNDERESDIR" when it
+// names any (a miss there is final), else along the product's search path. 0 or 0x90C91282.
+uint32_t sderfget(ca_context *context, char *buffer, uint32_t size, const char *name);
 
 typedef struct dep_suppression dep_suppression;
 typedef struct depsu_request {

@@ -15,6 +15,8 @@
 // that was current before it current again.
 #include "model_internal.h"
 
+#include "lurvick.h"
+
 #include <cstring>
 
 namespace {
@@ -927,7 +929,9 @@ library_unit *depludcode(ca_context *c, dep_session *session, const uint8_t *ima
     int32_t flags = 1;
     if (cx->compiler_entry || !(cx->flags & DEPCX_RUN_ONLY))
         flags |= 0x10;
-    if (mask & 0x10000000u)
+    // A syntax tree refers to STANDARD's: a session that has analysed nothing yet loads it
+    // first, and one that cannot compile reads the code without the tree.
+    if ((mask & 0x10000000u) && cx->compiler_entry && pcistd(session) == 0)
         flags |= 2;
     if (mask & 0x20000000u)
         flags |= 4;

@@ -8,6 +8,8 @@
 // depmgprint, depmgemit, depmgwrapemit, depmglocate.
 #include "model_internal.h"
 
+#include "sosd/sca_file.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,6 +63,17 @@ void put(const std::string &text, char *buffer, int32_t *length, int32_t *trunca
     std::memcpy(buffer, text.data(), static_cast<size_t>(n));
     buffer[n] = '\0';
     *length = n;
+}
+
+// Writes an entry of the error stack to the common area's log, in its default form.
+void log_entry(ca_context *c, ca_error_entry *entry, uintptr_t)
+{
+    char line[82];
+    int32_t cut = 0;
+    caxerdformat(c, entry, line, 80, &cut);
+    std::strcat(line, "\n");
+    scabsput(c, c->std_err, line);
+    scabflush(c, c->std_err);
 }
 
 std::string header_of(dep_session_context *cx, uint32_t code)
@@ -129,11 +142,28 @@ uint32_t deperfind(ca_context *c, dep_session *session, uint32_t code, char *buf
         *length = 0;
         return 0;
     }
-    const char *text = dep_text(cx, code);
-    if (!text) {
-        *length = 0;
-    } else {
+    if (cx->resource_file) {
+        // The text of the error's resource (module word and number); what goes wrong on the
+        // way is written to the log and leaves no trace on the caller's stack.
+        char module[6];
+        uint32_t number = 0;
+        dep_message_key(code, module, &number);
+        const std::string key = std::string(module) + std::to_string(number);
+        char *out = buffer;
+        uint32_t n = *length < 0 ? 0u : static_cast<uint32_t>(*length);
+        const uint32_t status = deprftext(c, cx->resource_file, key.c_str(), &out, &n, 1);
+        if (status == 0) {
+            *length = static_cast<int32_t>(n);
+            *truncated = caxercode(c) == DEPRF_ERR_CUT ? 1 : 0;
+        } else {
+            *length = 0;
+            if (status != DEPRF_ERR_NO_KEY)
+                caxeriterate(c, log_entry, 0);
+        }
+    } else if (const char *text = dep_text(cx, code)) {
         put(text, buffer, length, truncated);
+    } else {
+        *length = 0;
     }
     caxerrestorestack(c);
     return 0;

@@ -59,8 +59,12 @@ uint32_t end_processing(ca_context *c, dep_execution *e)
     if (!(e->flags & 0x20))
         return 0;
     dep_session_context *cx = dep_cx(e->session);
-    if (!(e->flags & 0x01) && cx->running)
-        calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
+    if (!(e->flags & 0x01)) {
+        if (cx->running)
+            calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
+        if (uint32_t status = dep_scope_check(c, cx->stack_scope))
+            return status;
+    }
     e->flags &= ~0x20;
     tell(c, e, DEPXC_EVENT_ENDED);
     return depcxnotify(c, e->session, reinterpret_cast<uintptr_t>(e), 0x8000);
@@ -316,6 +320,11 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
         }
         while (ready) {
             e->flags &= ~(0x04 | 0x40);
+            // A private run (a debug trigger's) starts each step from the most recent frame.
+            if ((e->flags & 0x01) && depmsresetscope(c, cx->stack_scope)) {
+                e->state = DEPXC_FAILED;
+                break;
+            }
             e->state = DEPXC_RUNNING;
             e->flags |= 0x20;
             const bool timing = cx->property_word != 0 && cx->properties;
@@ -523,6 +532,12 @@ uint32_t depxcdestroy(ca_context *c, dep_execution *e)
         calpfdelete(c, cx->executions, reinterpret_cast<uintptr_t>(e));
     if (cx->running)
         calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
+    // The session must not keep a context that is gone on its stack of suspended runs or as
+    // its current one (the stack is destroyed with the session, the current one is read).
+    if (cx->suspended)
+        calpfdelete(c, cx->suspended, reinterpret_cast<uintptr_t>(e));
+    if (cx->current_execution == e)
+        cx->current_execution = nullptr;
     if (e->arguments)
         depasdestroy(c, e->arguments);
     if (e->properties)

@@ -46,7 +46,8 @@ struct dep_session_context {
     depcx_linehook_fn line_hook;
     ca_list *handler_observers;
     ls_env *language_env;
-    ls_msgfile *texts;         // the text resource file
+    ls_msgfile *texts;         // the message files
+    dep_resource_file *resource_file;  // the text resource file, with a resource manager
     ca_list *private_properties;
     void *compiler_entry;
     void *generator_entry;
@@ -55,7 +56,7 @@ struct dep_session_context {
     uint32_t loading_state[3];
     ca_list *loading_names;
     ca_list *ff_libraries;
-    void *stack_scope;
+    dep_stack_scope *stack_scope;
     dep_progunit *current_unit;
     void *connection_object;
     uint32_t connection_flag;
@@ -233,6 +234,12 @@ ca_property_list *dep_plist_create(ca_context *context, int32_t size);
 // Case-insensitive comparison through the language-support runtime (ASCII folding when the
 // session has no environment).
 int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
+// At the end of a run: a chosen frame of the stack scope that no longer resolves (out of
+// range, no frames, no stack) takes the scope back to the latest frame; other errors are
+// returned.
+uint32_t dep_scope_check(ca_context *context, dep_stack_scope *scope);
+// Whether the common area has the resource manager started (the session's resource file).
+bool dep_has_resource_manager(ca_context *context);
 // A message text of the environment's text resources; null when there is none.
 const char *dep_text(dep_session_context *cx, uint32_t code);
 // The question a confirmation of that code asks (the module's file of questions); null for none.

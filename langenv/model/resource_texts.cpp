@@ -24,10 +24,13 @@ uint32_t depstfind(ca_context *c, dep_session *session, uint32_t kind, uint32_t 
     static const char letters[] = {'s', 'h', 'c'};
     const char letter = kind < sizeof letters ? letters[kind] : '?';
     const std::string name = std::string(module) + letter + std::to_string(number);
-    // Plain messages come from the module's message files, confirmation prompts from its file
-    // of questions; help texts and other kinds have none.
-    const char *found = kind == 0   ? dep_plain_message(dep_cx(session), code)
-                        : kind == 2 ? dep_prompt(dep_cx(session), code)
+    dep_session_context *cx = dep_cx(session);
+    if (cx->resource_file)
+        return deprftext(c, cx->resource_file, name.c_str(), text, length, 1);
+    // Without a resource manager, plain messages come from the module's message files and
+    // confirmation prompts from its file of questions; help texts and other kinds have none.
+    const char *found = kind == 0   ? dep_plain_message(cx, code)
+                        : kind == 2 ? dep_prompt(cx, code)
                                     : nullptr;
     if (!found) {
         caxer1push(c, DEPRF_ERR_NO_KEY, name.c_str());

@@ -611,6 +611,8 @@ void depcxfree(dep_session_context *cx)
         depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0)));
     destroy_list(c, cx->executions);
     destroy_list(c, cx->running);
+    depmsdestroy(c, cx->stack_scope);
+    cx->stack_scope = nullptr;
     if (cx->root)
         depnsdestroy(c, cx->root);
     destroy_list(c, cx->namespaces);
@@ -652,6 +654,7 @@ void depcxfree(dep_session_context *cx)
     dep_free(c, cx->globals);
     dep_free(c, cx->units_block);
     delete cache_of(cx);
+    deprfdestroy(c, cx->resource_file);
     if (cx->language_env) {
         ls_env_end(cx->language_env);
         std::free(cx->language_env);
@@ -686,6 +689,10 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
         return false;
     }
     cx->texts = reinterpret_cast<ls_msgfile *>(new text_cache);
+    // The resource file needs the common area's resource manager; a host without one (no
+    // toolkit) reads the texts from the message files.
+    if (dep_has_resource_manager(c) && !(cx->resource_file = deprfcreate(c, nullptr)))
+        return false;
     if (!make_list(c, cx->loading_names) || !make_list(c, cx->all_units) || !make_list(c, cx->all_attached) ||
         !make_list(c, cx->all_open) || !make_list(c, cx->observers))
         return false;
@@ -775,7 +782,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
         return false;
     }
 
-    if (!make_list(c, cx->namespaces))
+    if (!(cx->stack_scope = depmscreate(c, cx->handle, 0)) || !make_list(c, cx->namespaces))
         return false;
     depns_request root{};
     if (!depnscreate(c, cx->handle, &root))

@@ -3,6 +3,7 @@
 // in the current directory, falling back to the name without language and to "US".
 // Directory names may use "\" or "/"; the path handed back uses "/".
 #include "kolvane.h"
+#include "kolvane_search.h"
 
 #include <sys/stat.h>
 
@@ -166,8 +167,12 @@ int slfindninit(sl_result *result, sl_search *search)
     return slfindinit(result, search);
 }
 
-int slfindfile(sl_result *result, sl_search *search, int kind, const char *base, int language,
-               int suffix, char *path, size_t size)
+namespace {
+
+// The search of slfindfile and slfindfilein along the given path text (null: the product's
+// variable).
+int find_file(sl_result *result, sl_search *search, int kind, const char *base, int language, int suffix,
+              const char *directories, char *path, size_t size)
 {
     if (!result)
         return 0;
@@ -188,7 +193,7 @@ int slfindfile(sl_result *result, sl_search *search, int kind, const char *base,
             abbreviation = buffer;
     }
     std::string suffix_text = suffix && search->suffix ? std::string(search->suffix).substr(0, 2) : "";
-    std::string search_text = search_path(search, kind);
+    std::string search_text = directories ? std::string(directories) : search_path(search, kind);
 
     int passes = kind == 12 ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
@@ -215,6 +220,20 @@ int slfindfile(sl_result *result, sl_search *search, int kind, const char *base,
         }
     }
     return finish(result, work, SL_NOT_FOUND);
+}
+
+}  // namespace
+
+int slfindfile(sl_result *result, sl_search *search, int kind, const char *base, int language,
+               int suffix, char *path, size_t size)
+{
+    return find_file(result, search, kind, base, language, suffix, nullptr, path, size);
+}
+
+int slfindfilein(sl_result *result, sl_search *search, int kind, const char *base, int language,
+                 int suffix, const char *directories, char *path, size_t size)
+{
+    return find_file(result, search, kind, base, language, suffix, directories ? directories : "", path, size);
 }
 
 void slfinddispose(sl_search *search)

@@ -1294,9 +1294,11 @@ library_unit *ph2_parse_source(runtime_session *s, const char *source, int8_t fl
     return u;
 }
 
-int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
+namespace {
+
+// A pass's start: its session, options, the two types every pass has and STANDARD's scope.
+void start_pass(ph2::Pass &p, runtime_session *s, ph2_report *report)
 {
-    ph2::Pass p;
     p.s = s;
     p.report = report;
     const system_operations_table *ops = s->globals->ops;
@@ -1307,6 +1309,36 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
     p.t_null = p.new_type(ph2::TK::Null, "NULL");
     p.open_scope();
     p.standard = p.scope;
+}
+
+}  // namespace
+
+int32_t ph2_standard_tree(runtime_session *s)
+{
+    library_unit *slot1 = plproo(s);
+    if (!slot1 || slot1->state == UNIT_FREE || !slot1->name || !slot1->name->name ||
+        std::strcmp(slot1->name->name, scmfst[13]) != 0)
+        return 1;
+    if (slot1->root)
+        return 0;
+    // The tree is made as the first analysis of a session makes it: read, then analysed with
+    // what it learns written into it, so that later analyses find it as they would.
+    ph2::Pass p;
+    start_pass(p, s, nullptr);
+    try {
+        library_unit *standard = session_standard(p);
+        p.standard_slot = standard->slot;
+        analyse_standard(p, standard);
+    } catch (const ph2::Abandon &) {
+        return 1;
+    }
+    return slot1->root ? 0 : 1;
+}
+
+int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
+{
+    ph2::Pass p;
+    start_pass(p, s, report);
     // The library units read for the unit hang under it: its tree names their declarations,
     // so they live as long as it does and go when it is freed.
     struct Keep {

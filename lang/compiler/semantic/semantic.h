@@ -3,7 +3,8 @@
 // against the tables of the target database. STANDARD is the session's slot-1 unit, read
 // from its Quarro source (lang/stdpkg/standard.qro, built into the library) once a session.
 //
-// Entry points: ph2_analyse (the semantic driver's call), ph2_standard_source, ph2_parse_source.
+// Entry points: ph2_analyse (the semantic driver's call), ph2_standard_tree, ph2_standard_source,
+// ph2_parse_source.
 #pragma once
 
 #include "quarro_engine.h"
@@ -44,6 +45,11 @@ struct ph2_report {
 // Analyses the unit whose D_COMP_UNIT is root. Answers 0 when the unit is clean (warnings
 // allowed), 2 after errors, 3 when the analysis of the unit was abandoned.
 int32_t ph2_analyse(runtime_session *, uint32_t root, ph2_report *report = nullptr);
+
+// Gives a session whose slot-1 unit is STANDARD's record STANDARD's analysed syntax tree, as
+// its first analysis would: 0 when the tree is there, 1 when there is no such record or the
+// tree could not be made.
+int32_t ph2_standard_tree(runtime_session *);
 
 // The text of the STANDARD package specification.
 const char *ph2_standard_source();

@@ -456,3 +456,171 @@ TEST(Execution, RunningContextShowsItsFramesToTheLineHook)
 }
 
 } // namespace
+
+namespace {
+
+// A debugger's observer: each stopped run goes onto the session's stack of suspended runs.
+uint32_t stack_when_stopped(ca_context *, uintptr_t key, uint32_t event, uintptr_t, uintptr_t session)
+{
+    if (event == DEPXC_EVENT_SUSPENDED)
+        depcxsuspend(reinterpret_cast<dep_session *>(session), key);
+    return 0;
+}
+
+std::vector<uintptr_t> scope_moves;
+uint32_t record_scope(ca_context *, uintptr_t, uint32_t, uintptr_t argument, uintptr_t)
+{
+    scope_moves.push_back(argument);
+    return 0;
+}
+
+struct Scopes : Runs {
+    dep_stack_scope *scope = nullptr;
+    Scopes()
+    {
+        depcx_request g{};
+        g.mask0 = DEPCX_MASK1_PRESENT;
+        g.mask1 = 1u << 6;
+        depcxget(session, &g);
+        scope = static_cast<dep_stack_scope *>(g.stack_scope);
+        scope_moves.clear();
+        depms_request q{};
+        q.mask = 0x02;
+        EXPECT_EQ(depmsget(context, scope, &q), 0u);
+        caob_attributes watch{};
+        watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK;
+        watch.event_mask = 0xFF;
+        watch.callback = record_scope;
+        EXPECT_EQ(caobappend(context, q.observers, &watch), 0u);
+    }
+    // A run stopped at its pause and stacked as the debugger stacks it.
+    dep_execution *stopped(dep_progunit *u)
+    {
+        dep_execution *e = started(u);
+        depxc_request r{};
+        r.mask = 0x800;
+        depxcget(context, e, &r);
+        caob_attributes watch{};
+        watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+        watch.event_mask = DEPXC_EVENT_SUSPENDED;
+        watch.callback = stack_when_stopped;
+        watch.key = reinterpret_cast<uintptr_t>(e);
+        watch.client = reinterpret_cast<uintptr_t>(session);
+        EXPECT_EQ(caobappend(context, r.observers, &watch), 0u);
+        EXPECT_EQ(depxcrun(context, e), 1u) << stack();
+        return e;
+    }
+    // The scope's frame: its number, context and unit name (0 and empty when it does not
+    // resolve, with the error on the stack).
+    std::pair<int32_t, dep_execution *> at(int32_t index = -1)
+    {
+        depms_request q{};
+        q.mask = 0x08;
+        q.index = index;
+        return depmsget(context, scope, &q) ? std::make_pair(-9, nullptr) : std::make_pair(q.index, q.exec);
+    }
+    int32_t total()
+    {
+        depms_request q{};
+        q.mask = 0x10;
+        EXPECT_EQ(depmsget(context, scope, &q), 0u);
+        return q.total;
+    }
+};
+
+const char *const kDeep = "PROCEDURE main IS\n PROCEDURE pause; PRAGMA INTERFACE (C, pause, 2049);\n"
+                          " PROCEDURE inner IS BEGIN pause; END;\n PROCEDURE outer IS BEGIN inner; END;\n"
+                          "BEGIN\n outer;\nEND;\n";
+const char *const kFlat = "PROCEDURE second IS\n PROCEDURE pause; PRAGMA INTERFACE (C, pause, 2049);\n"
+                          "BEGIN\n pause;\nEND;\n";
+
+} // namespace
+
+// Frames are numbered across the stacked runs, oldest first; moves by count, by unit name and
+// to the ends; a run ending takes a scope that no longer resolves back to the latest frame.
+TEST(Execution, TheStackScopeCountsFramesAcrossSuspendedRuns)
+{
+    Scopes h;
+    caxerclear(h.context);
+    EXPECT_EQ(h.at(), std::make_pair(-9, static_cast<dep_execution *>(nullptr)));
+    EXPECT_EQ(caxercode(h.context), DEPMS_ERR_NONE);
+    // With nothing stacked a reset leaves the error stack as it was and the scope at -2.
+    caxerclear(h.context);
+    EXPECT_EQ(depmsresetscope(h.context, h.scope), 0u);
+    EXPECT_EQ(caxernerrors(h.context), 0);
+
+    dep_progunit *deep = h.unit(kDeep), *flat = h.unit(kFlat);
+    ASSERT_EQ(deppucompile(h.context, deep), 0u) << h.messages(deep);
+    ASSERT_EQ(deppucompile(h.context, flat), 0u) << h.messages(flat);
+    dep_execution *first = h.stopped(deep);
+    dep_execution *second = h.stopped(flat);
+    // Depths 2 and 0: four frames; the last is the second run's only one.
+    EXPECT_EQ(h.total(), 4);
+    EXPECT_EQ(h.at(), std::make_pair(3, second));
+    EXPECT_EQ(h.at(-2), std::make_pair(3, second));
+    EXPECT_EQ(h.at(2), std::make_pair(2, first));
+
+    struct Move {
+        int32_t direction, count;
+        const char *unit;
+        uint32_t status;
+        int32_t index;  // where the scope stands afterwards
+    } moves[] = {
+        {1, 1, nullptr, 0, 2},
+        {3, 0, nullptr, 0, 0},
+        {1, 1, nullptr, DEPMS_ERR_BELOW, 0},
+        {4, 0, nullptr, 0, 3},
+        {2, 1, nullptr, DEPMS_ERR_PAST, 3},
+        {0, 4, nullptr, DEPMS_ERR_RANGE, 3},
+        {0, 1, nullptr, 0, 1},
+        {2, 1, "second", 0, 3},  // the first frame of SECOND upwards
+        {1, 1, "main", 0, 2},    // the current frame is SECOND's; MAIN's next one down
+        {1, 1, "MAIN", 0, 2},    // the current frame counts when it matches
+        {1, 3, "main", 0, 0},
+        {1, 4, "main", DEPMS_ERR_NO_LOWER_UNIT, 0},
+        {2, 2, "second", DEPMS_ERR_NO_HIGHER_UNIT, 0},
+    };
+    for (const Move &m : moves) {
+        caxerclear(h.context);
+        scope_moves.clear();
+        EXPECT_EQ(depmsscope(h.context, h.scope, m.direction, m.count, m.unit, 0), m.status)
+            << m.direction << " " << m.count << " " << (m.unit ? m.unit : "");
+        EXPECT_EQ(h.at().first, m.index) << m.direction << " " << m.count << " " << (m.unit ? m.unit : "");
+        EXPECT_EQ(scope_moves.size(), m.status ? 0u : 1u);
+        if (m.status == DEPMS_ERR_NO_LOWER_UNIT || m.status == DEPMS_ERR_NO_HIGHER_UNIT) {
+            EXPECT_EQ(h.top_parameter(), m.unit);
+        }
+    }
+
+    // The second run resumed to its end: the scope on its frame no longer resolves and goes
+    // back to the latest frame, the first run's top, leaving no error behind.
+    ASSERT_EQ(depmsscope(h.context, h.scope, 4, 0, nullptr, 0), 0u);
+    caxerclear(h.context);
+    ASSERT_EQ(depcxrsume(h.session), 0u);
+    EXPECT_EQ(depxcrun(h.context, second), 0u) << h.stack();
+    EXPECT_EQ(caxernerrors(h.context), 0) << h.stack();
+    EXPECT_EQ(h.total(), 3);
+    EXPECT_EQ(h.at(), std::make_pair(2, first));
+
+    // A private run starts each step from the latest frame.
+    ASSERT_EQ(depmsscope(h.context, h.scope, 3, 0, nullptr, 0), 0u);
+    dep_execution *trigger = h.started(h.compiled(" n := 1;\n"));
+    ASSERT_EQ(depxcprivate(trigger), 0u);
+    EXPECT_EQ(depxcrun(h.context, trigger), 0u) << h.stack();
+    EXPECT_EQ(h.at(), std::make_pair(2, first));
+    depxcdestroy(h.context, trigger);
+
+    // Destroyed contexts leave the session: the current one (the resumed second run) and one
+    // still on the stack of suspended runs.
+    depcx_request g{};
+    g.mask0 = 1u << 7;
+    depcxget(h.session, &g);
+    EXPECT_EQ(g.current_execution, second);
+    depxcdestroy(h.context, second);
+    depcxget(h.session, &g);
+    EXPECT_EQ(g.current_execution, nullptr);
+    depxcdestroy(h.context, first);
+    EXPECT_EQ(h.total(), 0);
+    caxerclear(h.context);
+    EXPECT_EQ(depcxrsume(h.session), 2u);
+}

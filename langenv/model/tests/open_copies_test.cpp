@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -242,4 +243,50 @@ TEST(OpenCopies, OpenCopiesRefuseWhatBelongsToTheirBase)
     }
     EXPECT_EQ(h.links(base).copy_count, 0);
     EXPECT_EQ(deppudestroy(h.context, base), 0u);
+}
+
+// Stored code with its syntax tree read back by a session that has compiled nothing yet: the
+// tree's references into STANDARD's declarations lead to STANDARD's tree, which such a session
+// has not loaded until something needs it.
+TEST(OpenCopies, AStoredTreeReadInAFreshSessionLeadsIntoStandardsTree)
+{
+    std::vector<uint8_t> bytes;
+    {
+        Copies a;
+        dep_progunit *u = a.unit("PROCEDURE p IS\n x NUMBER := 1;\n s VARCHAR(5);\nBEGIN\n x := x + 1;\n"
+                                 " s := TO_CHAR(x);\n IF s IS NULL THEN RAISE VALUE_ERROR; END IF;\nEND;");
+        ASSERT_EQ(deppucompile(a.context, u), 0u) << a.messages(u);
+        uint32_t size = 0;
+        uint8_t *out = depepencode(a.context, u, nullptr, &size, 0x40000000u, 0);
+        ASSERT_NE(out, nullptr) << a.stack();
+        bytes.assign(out, out + size);
+        depcxtfree(a.context, 0, out);
+    }
+    Copies b;
+    dep_progunit *u = depepdecode(b.context, b.session, nullptr, bytes.data(), 0, 0);
+    ASSERT_NE(u, nullptr) << b.stack();
+    library_unit *code = b.code(u);
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(code->root, 0u);
+    const paged_part *refs = &code->tree[TREE_REFS];
+    int elsewhere = 0;
+    for (uint32_t i = 1; i < refs->length / 4; ++i) {
+        const uint32_t v = bpa_get32(refs, i);
+        if ((v >> 16) == 0xFFFF)
+            continue;
+        library_unit *target = qro_unit(b.session, static_cast<int32_t>(v >> 16));
+        ASSERT_NE(target, nullptr) << std::hex << v;
+        EXPECT_NE(target->root, 0u) << std::hex << v;
+        EXPECT_LT(v & 0xFFFF, bpa_count(&target->tree[TREE_KINDS])) << std::hex << v;
+        elsewhere += static_cast<int32_t>(v >> 16) != code->slot;
+    }
+    EXPECT_GT(elsewhere, 0);
+    EXPECT_EQ(b.run(u), DEPXC_COMPLETED);
+    // The session's later compiles analyse against the tree the image was read with.
+    const HostSession::Outcome later = b.HostSession::run(
+        "DECLARE x NUMBER := 2; s VARCHAR(5);\nBEGIN\n s := TO_CHAR(x + 1);\n"
+        " IF s <> '3' THEN RAISE VALUE_ERROR; END IF;\nEND;");
+    EXPECT_EQ(later.compiled, 0u);
+    EXPECT_EQ(later.state, DEPXC_COMPLETED);
+    EXPECT_EQ(deppudestroy(b.context, u), 0u);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kolvane.h"
+#include "kolvane_search.h"
 #include "temporary_folder.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +137,32 @@ TEST(FileSearchInit, NullContextIsABadArgument)
     EXPECT_EQ(slfindinit(&result, nullptr), 0);
     EXPECT_EQ(result.status, SL_BAD_ARGUMENT);
     slfinddispose(nullptr);
+}
+
+// A caller's own directories stand for the product's variable, which is then not read.
+TEST_F(FileSearch, ACallersDirectoriesStandForThePathVariable)
+{
+    touch(root / "one" / "menu.res");
+    touch(root / "two" / "menuUS.res");
+    const std::string one = (root / "one").string(), two = (root / "two").string();
+    struct Case {
+        std::string directories;
+        int language;
+        std::string expected;
+    } cases[] = {
+        {one, 0, one + "/menu.res"},
+        {two + ";" + one, 0, one + "/menu.res"},
+        {two + ";" + one, 1, two + "/menuUS.res"},  // the language's name first, in every directory
+        {(root / "nowhere").string(), 0, ""},
+        {"", 0, ""},  // QDL_REPO names both folders, but is not read
+    };
+    for (const Case &k : cases) {
+        char buffer[512];
+        const int n = slfindfilein(&result, &search, 1, "menu", k.language, 0, k.directories.c_str(), buffer,
+                                   sizeof buffer);
+        EXPECT_EQ(n > 0 ? std::string(buffer, size_t(n - 1)) : std::string(), k.expected) << k.directories;
+    }
+    EXPECT_EQ(find(1, "menu", 0), one + "/menu.res") << "the variable still serves slfindfile";
 }
 
 }  // namespace
