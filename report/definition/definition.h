@@ -301,12 +301,20 @@ int defkind_has_format_code(uint32_t kind);
 int defkind_is_model_or_layout(uint32_t kind);
 size_t defkind_record_size(uint32_t kind);
 
-// A new module with its data model, layout and parameter form; a report or run-only report
-// (types 1 and 5) also gets its page sizes in the layout unit (1 inch, 2 centimetre,
-// 3 character, 4 point) and its system parameters (item ids 89 to 99). Null on failure.
+// A new module of this program's version, dated now. A report or run-only report (types 1
+// and 5) gets its data model, layout and parameter form, its page sizes in the layout unit
+// (1 inch, 2 centimetre, 3 character, 4 point) and its system parameters (item ids 89 to 99);
+// a query module (type 2) gets its one query and no parts; a library (type 4) neither.
+// Not marked changed. Null on failure.
 defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type, int32_t units = 1);
-// The bare record the store's loader fills: the parts, no settings, no system parameters.
+// The bare record the store's loader fills: a report's three parts, no settings, no system
+// parameters.
 defhandle *defmod_new_record(run_context *rc, const char *name, int32_t module_type);
+// A data model, layout or parameter form (by kind) made for the module and hung from it: the
+// loader's for a query or library module that was stored with one. Null on failure.
+defhandle *defmod_new_part(run_context *rc, defhandle *module, int32_t kind);
+// A new text handle holding the text of a message.
+defhandle *defmod_make_text_handle(run_context *rc, int32_t message);
 void defmod_free(run_context *rc, defhandle *module);
 std::string defmod_name_text(run_context *rc, defhandle *module);
 

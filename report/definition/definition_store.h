@@ -12,7 +12,7 @@
 //   text_files.cpp         deffile_read_text
 //   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
 //   module_catalogue.cpp   defmod_list_by_owner, defdb_lookup_module, defmod_list_find_name,
-//                          defdb_close_cursors
+//                          defdb_close_cursors, defdb_catalogue_list_reports
 #pragma once
 
 #include <stdint.h>
@@ -67,6 +67,8 @@ constexpr uint32_t defdb_pack_version(uint32_t a, uint32_t b, uint32_t c, uint32
     return a << 24 | b << 20 | c << 12 | d << 8 | e;
 }
 constexpr uint32_t DEFDB_PROGRAM_VERSION = defdb_pack_version(3, 0, 0, 0, 0);
+// The current date and time (UTC) as the database keeps a date: seven bytes.
+void defdb_current_date(uint8_t out[7]);
 
 // One load or save: the caller fills the store, its kind and (database) the owner and
 // module id; the loader fills the rest.
@@ -121,6 +123,14 @@ int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t modul
 // Deletes every definition row of a database module (its TOOL_MODULE row too when asked)
 // and commits; 1 done, 0 failed (message 1052, rolled back).
 int32_t defdb_delete_module_rows(run_context *rc, const char *owner, uint32_t modid, int32_t delete_module_row);
+// Deletes a database module's rows of one side table (DEFDB_BODY_LOCATION, DEFDB_ACCESS,
+// DEFDB_LISTS; any other code TOOL_LIBRARY) under that table's lock, without committing;
+// 1 done, 0 failed (message 1055 for the lock, 1052 for the delete; rolled back).
+int32_t defdb_delete_module_rows_of(run_context *rc, const char *owner, uint32_t modid, int32_t table_code);
+// Makes a module a new one wherever it is saved next: a database module loses its store
+// kind, module id, owner and location; every module's objects lose their marks and its
+// detached objects go (defmod_reset_marks).
+void defmod_forget_db_source(run_context *rc, defhandle *module);
 // Takes every module of that id out of the list of open database modules (from the last),
 // so that a deleted module is neither locked again nor saved back.
 void defdb_prune_save_list(run_context *rc, uint32_t modid, ca_list *modules);
@@ -184,6 +194,14 @@ void defdb_free_module_list(run_context *rc, ut_context *ctx, ros_store *st, std
 // Returns each cursor record of the list to the run's store session, the last first, and
 // destroys the list: none, which the caller stores back.
 ca_list *defdb_close_cursors(run_context *rc, ca_list *cursors);
+// The names of the current user's reports in the report catalogue table guq_report whose
+// upper-case name is like the upper-case pattern (a bound value), read on the precompiler
+// runtime's current connection: a list of run-memory names (null when there are none) with
+// their count; null and a count of 0 when the catalogue cannot be read. A name cut to its
+// room is passed over.
+ca_list *defdb_catalogue_list_reports(run_context *rc, const char *pattern, int32_t *count);
+// Frees the names of such a list, the last first, and the list.
+void defdb_free_name_list(run_context *rc, ca_list *names);
 // A key field that is null or 0 is not compared; the first entry matching any given field.
 struct defmod_search_key {
     const char *name;

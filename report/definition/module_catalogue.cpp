@@ -2,14 +2,17 @@
 // the open dialogs, and the lookup of one module by name and type.
 //
 // Entry points: defmod_list_by_owner, defdb_free_module_list, defdb_lookup_module,
-// defmod_list_find_name, defdb_find_own_module_id, defdb_close_cursors.
+// defmod_list_find_name, defdb_find_own_module_id, defdb_close_cursors,
+// defdb_catalogue_list_reports, defdb_free_name_list.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "db.h"
 #include "definition_store.h"
 #include "esv.h"
+#include "precomp.h"
 
 namespace {
 
@@ -186,4 +189,60 @@ ca_list *defdb_close_cursors(run_context *rc, ca_list *cursors)
         rosmfr(ctx, st, reinterpret_cast<void *>(calpitem(rc->ca, cursors, i)));
     calpdestroy(rc->ca, cursors);
     return nullptr;
+}
+
+ca_list *defdb_catalogue_list_reports(run_context *rc, const char *pattern, int32_t *count)
+{
+    *count = 0;
+    upi_logon_area *lda = precomp_current_connection();
+    if (!lda) return nullptr;
+    int cursor = 0;
+    if (upiopn(lda, &cursor, -1) != 0) return nullptr;
+    // The pattern is a bound value, never part of the statement's text.
+    static const char kWhere[] = " from guq_report where upper(REPORT_NAME) like upper(:PATTERN) and OWNER = user";
+    const std::string like = pattern ? pattern : "";
+    int32_t rows = 0, appid = 0;
+    int16_t null_rows = 0, null_appid = 0, null_name = 0;
+    char name[256];
+    int r = upiosq(lda, cursor, (std::string("select count(*)") + kWhere).c_str(), -1);
+    if (r == 0) r = upibrv(lda, cursor, ":PATTERN", -1, like.c_str(), (int)like.size() + 1, UPI_STRING);
+    if (r == 0) r = upidfn(lda, cursor, 1, &rows, 4, UPI_INTEGER, &null_rows);
+    if (r == 0) r = upiexe(lda, cursor);
+    if (r == 0) r = upifch(lda, cursor);
+    ca_list *list = nullptr;
+    if (r == 0 && rows > 0) {
+        list = calpcreate(rc->ca, 0, nullptr);
+        r = list ? upiosq(lda, cursor, (std::string("select nvl(APPID, 0), nvl(REPORT_NAME, ' ')") + kWhere).c_str(), -1)
+                 : -1;
+        if (r == 0) r = upibrv(lda, cursor, ":PATTERN", -1, like.c_str(), (int)like.size() + 1, UPI_STRING);
+        if (r == 0) r = upidfn(lda, cursor, 1, &appid, 4, UPI_INTEGER, &null_appid);
+        if (r == 0) r = upidfn(lda, cursor, 2, name, sizeof name, UPI_STRING, &null_name);
+        if (r == 0) r = upiexe(lda, cursor);
+        while (r == 0) {
+            r = upifch(lda, cursor);
+            // A row that comes with a warning is passed over.
+            if (r != 0 || null_name > 0) continue;
+            char *copy = rmem_strdup(rc, name);
+            if (!copy || calpinsert(rc->ca, list, -2, reinterpret_cast<uintptr_t>(copy)) != 0) {
+                if (copy) rmem_free(rc, copy);
+                r = -1;
+            }
+        }
+        if (r == 1403) r = 0;
+    }
+    upicls(lda, cursor);
+    if (r != 0) {
+        defdb_free_name_list(rc, list);
+        return nullptr;
+    }
+    *count = rows;
+    return list;
+}
+
+void defdb_free_name_list(run_context *rc, ca_list *names)
+{
+    if (!names) return;
+    for (int32_t i = calpnitems(rc->ca, names) - 1; i >= 0; --i)
+        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, names, i)));
+    calpdestroy(rc->ca, names);
 }

@@ -4,7 +4,8 @@
 // definition file, and a query module's plain SQL file.
 //
 // Entry points: defmod_open, defmod_write_temp_store, defmod_save, defmod_write_store, defdb_rollback_module,
-// defdb_relock_modules, defdb_prune_save_list, defmod_open_query_file, defmod_write_query_file.
+// defdb_relock_modules, defdb_prune_save_list, defmod_forget_db_source, defmod_open_query_file,
+// defmod_write_query_file.
 //
 // States of a module: new (store kind 0) -> open or saved in a store (1 to 3). defmod_save
 // moves it between stores; when the write fails the module is put back where it was, with
@@ -174,9 +175,14 @@ defhandle *defmod_open_query_file(run_context *rc, const char *file_name)
     }
     std::stringstream text;
     text << in.rdbuf();
-    defhandle *module = defmod_new(rc, "", 2);
+    // A new query module comes with its one query, which takes the text.
+    defhandle *module = defmod_new(rc, "", 2, DEFUNIT_CHAR);
     defhandle *query = nullptr;
-    if (module) defobj_create(rc, module, DEFK_QUERY, &query);
+    if (auto *m = module ? lock<defobj_module>(rc, module) : nullptr) {
+        ca_list *queries = m->kind_lists[DEFK_QUERY];
+        if (queries && calpnitems(rc->ca, queries) > 0) query = reinterpret_cast<defhandle *>(calpitem(rc->ca, queries, 0));
+        defmem_unlock(rc, module);
+    }
     if (!query) {
         defmod_free(rc, module);
         return nullptr;
@@ -294,6 +300,23 @@ void defdb_prune_save_list(run_context *rc, uint32_t modid, ca_list *modules)
         defmem_unlock(rc, h);
         if (same) calpdelete(rc->ca, modules, i);
     }
+}
+
+void defmod_forget_db_source(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m) return;
+    if (m->store_kind == DEFDB_DATABASE) {
+        m->store_kind = 0;
+        m->modid = 0;
+        defmem_free_clear(rc, &m->owner);
+        if (auto *d = lock<defstore_descriptor>(rc, m->store_descriptor)) {
+            d->number = 0;
+            defmem_unlock(rc, m->store_descriptor);
+        }
+    }
+    defmem_unlock(rc, module);
+    defmod_reset_marks(rc, module, 0);
 }
 
 int32_t defdb_rollback_module(run_context *rc, defhandle *module)

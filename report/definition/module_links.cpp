@@ -113,15 +113,17 @@ struct Linker {
 
     void columns()
     {
-        ca_list *report_level = lock<defobj_data_model>(rc, m->data_model)->lists[3];
-        defmem_unlock(rc, m->data_model);
+        // A query or library module may have no data model: its columns hang from nothing.
+        auto *dm = lock<defobj_data_model>(rc, m->data_model);
+        ca_list *report_level = dm ? dm->lists[3] : nullptr;
+        if (dm) defmem_unlock(rc, m->data_model);
         for (defhandle *c : items(rc, m->kind_lists[DEFK_COLUMN])) {
             auto *co = lock<defobj_column>(rc, c);
             if (co->group_id == 0) co->group_id = 1;
             uint32_t group = co->group_id;
             defmem_unlock(rc, c);
             if (group == 1) {
-                append(report_level, c);
+                if (report_level) append(report_level, c);
             } else if (defhandle *g = find(group, DEFK_GROUP)) {
                 append(lock<defobj_group>(rc, g)->columns, c);
                 defmem_unlock(rc, g);
@@ -132,8 +134,9 @@ struct Linker {
 
     void groups_and_elements()
     {
-        ca_list *cross_products = lock<defobj_data_model>(rc, m->data_model)->lists[4];
-        defmem_unlock(rc, m->data_model);
+        auto *dm = lock<defobj_data_model>(rc, m->data_model);
+        ca_list *cross_products = dm ? dm->lists[4] : nullptr;
+        if (dm) defmem_unlock(rc, m->data_model);
         for (defhandle *g : items(rc, m->kind_lists[DEFK_GROUP])) {
             auto *gr = lock<defobj_group>(rc, g);
             uint32_t query = gr->query_id;
@@ -148,7 +151,7 @@ struct Linker {
                 append(lock<defobj_group>(rc, p)->members, g);
                 defmem_unlock(rc, p);
             }
-            if (cross) append(cross_products, g);
+            if (cross && cross_products) append(cross_products, g);
             if (defhandle *q = find(query, DEFK_QUERY)) {
                 append(lock<defobj_query>(rc, q)->groups, g);
                 defmem_unlock(rc, q);

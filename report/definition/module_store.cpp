@@ -856,7 +856,18 @@ void script_date(uint8_t date[7], bool to_kept)
     for (int i = 4; i < 7; ++i) date[i] = (uint8_t)(date[i] + step);
 }
 
-void current_date(uint8_t out[7])
+std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t kind)
+{
+    std::vector<defhandle *> out;
+    ca_list *list = m->kind_lists[kind];
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        out.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
+    return out;
+}
+
+}  // namespace
+
+void defdb_current_date(uint8_t out[7])
 {
     std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -870,17 +881,6 @@ void current_date(uint8_t out[7])
     out[5] = (uint8_t)(t.tm_min + 1);
     out[6] = (uint8_t)(t.tm_sec + 1);
 }
-
-std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t kind)
-{
-    std::vector<defhandle *> out;
-    ca_list *list = m->kind_lists[kind];
-    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
-        out.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
-    return out;
-}
-
-}  // namespace
 
 std::string defdb_upgrade_number_mask(const char *mask)
 {
@@ -1089,7 +1089,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     if (m->owner) lc->owner = static_cast<const char *>(defmem_lock(rc, m->owner)), defmem_unlock(rc, m->owner);
     m->create_ver = m->create_ver ? m->create_ver : DEFDB_PROGRAM_VERSION;
     m->mod_ver = DEFDB_PROGRAM_VERSION;
-    current_date(m->mod_date);
+    defdb_current_date(m->mod_date);
     if (!m->create_date[0]) std::memcpy(m->create_date, m->mod_date, 7);
     bool ok = true;
     // Every table a file holds, each in the version the writer uses.
@@ -1566,7 +1566,8 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         lc->charset = lc->version >= 11 && !lrow.empty() ? (uint16_t)defrow_get(bd, lrow[0], "INTERN_VER2") : 0;
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
-    // The three parts the module always has: their rows fill the objects defmod_new_record made.
+    // A report's three parts: their rows fill the objects defmod_new_record made. A query or
+    // library module has such a part only when a row of it was stored.
     for (auto [kind, part] : {std::pair<int32_t, defhandle *>{DEFK_LAYOUT, m->layout}, {DEFK_DATA_MODEL, m->data_model},
                               {DEFK_PARAM_FORM, m->param_form}}) {
         if (!ok) break;
@@ -1580,7 +1581,15 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
             err_set_pending(rc, ERR_KIND_REPORT, 1067);
             ok = false;
         } else if (!prow.empty()) {
-            ok = rd.row_to_object(kind, bd, prow[0], part);
+            if (!part) {
+                // The part takes its stored item id; the module's next id stays as stored.
+                const uint32_t next = m->next_itemid;
+                defmem_unlock(rc, module);
+                part = defmod_new_part(rc, module, kind);
+                m = lock<defobj_module>(rc, module);
+                m->next_itemid = next;
+            }
+            ok = part && rd.row_to_object(kind, bd, prow[0], part);
         }
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
@@ -1637,6 +1646,26 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
     // A module without palette rows simply has none.
     if (module_type == 1 || module_type == 5) dmpal_load(rc, lc, module);
     return module;
+}
+
+int32_t defdb_delete_module_rows_of(run_context *rc, const char *owner, uint32_t modid, int32_t table_code)
+{
+    auto *ctx = static_cast<ut_context *>(rc->store_context);
+    auto *st = static_cast<ros_store *>(rc->store);
+    if (!ctx || !st || !owner || modid == 0) return 0;
+    const int32_t code = table_code == DEFDB_BODY_LOCATION || table_code == DEFDB_ACCESS || table_code == DEFDB_LISTS
+                             ? table_code
+                             : DEFDB_LIBRARY;
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = st;
+    lc.owner = owner;
+    lc.modid = modid;
+    Writer w{rc, &lc, ctx, st};
+    if (defdb_lock_tables(rc, code) && w.delete_keyed(defdb_table_descriptor(code)->sdnameP, nullptr, {})) return 1;
+    rosrol(ctx, st);
+    defdb_relock_modules(rc);
+    return 0;
 }
 
 // The user of the run's connect string in its stored case: upper case unless quoted.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "definition.h"
+#include "definition_store.h"
 #include "graphics_context.h"
 #include "libraries.h"
 #include "esv.h"
@@ -329,26 +330,39 @@ defhandle *defmod_new_record(run_context *rc, const char *name, int32_t module_t
         if (k != 22 && (k < DEFK_LAYOUT || k > DEFK_MODULE))
             m->kind_lists[k] = new_list(rc);
     defmem_unlock(rc, module);
-    defhandle *dm = nullptr, *layout = nullptr, *form = nullptr;
-    defobj_create(rc, module, DEFK_DATA_MODEL, &dm);
-    defobj_create(rc, module, DEFK_LAYOUT, &layout);
-    defobj_create(rc, module, DEFK_PARAM_FORM, &form);
-    m = lock<defobj_module>(rc, module);
-    m->data_model = dm;
-    m->layout = layout;
-    m->param_form = form;
-    if (layout) {
-        auto *l = lock<defobj_layout>(rc, layout);
+    // Only a report has a data model, a layout and a parameter form of its own; a query or
+    // library module gets one from the store only when a row of it was stored.
+    if (module_type == 1 || module_type == 5)
+        for (int32_t kind : {DEFK_DATA_MODEL, DEFK_LAYOUT, DEFK_PARAM_FORM})
+            defmod_new_part(rc, module, kind);
+    return pending(rc) ? nullptr : module;
+}
+
+defhandle *defmod_make_text_handle(run_context *rc, int32_t message)
+{
+    return defmem_strdup(rc, msg_text(rc, message));
+}
+
+defhandle *defmod_new_part(run_context *rc, defhandle *module, int32_t kind)
+{
+    defhandle *part = nullptr;
+    defobj_create(rc, module, kind, &part);
+    auto *m = part ? lock<defobj_module>(rc, module) : nullptr;
+    if (!m)
+        return nullptr;
+    (kind == DEFK_DATA_MODEL ? m->data_model : kind == DEFK_LAYOUT ? m->layout : m->param_form) = part;
+    if (kind == DEFK_LAYOUT) {
+        auto *l = lock<defobj_layout>(rc, part);
         l->units = 1;
         l->x_panels = 1;
         l->y_panels = 1;
         l->maxbody_acr = 1;
         l->maxbody_dwn = 1;
         l->panel_origins = defmem_alloc(rc, 8);
-        defmem_unlock(rc, layout);
+        defmem_unlock(rc, part);
     }
     defmem_unlock(rc, module);
-    return pending(rc) ? nullptr : module;
+    return part;
 }
 
 namespace {
@@ -413,8 +427,8 @@ bool set_up_parts(run_context *rc, defhandle *module, int32_t units)
         f->form_wid = internal(units, p.form_wid);
         f->form_hgt = internal(units, p.form_hgt);
         f->page_tot = 1;
-        f->dflt_title = defmem_strdup(rc, msg_text(rc, 12002));
-        f->dflt_hint = defmem_strdup(rc, msg_text(rc, 12003));
+        f->dflt_title = defmod_make_text_handle(rc, 12002);
+        f->dflt_hint = defmod_make_text_handle(rc, 12003);
         ok = ok && f->dflt_title && f->dflt_hint &&
              set_ints(rc, &f->h, {{"UIFLAGS", 1}, {"CHAR_WID", 80}, {"CHAR_HGT", 24}, {"SETTINGS", 0x1FA91},
                                   {"UNITS_WID", uint32_t(p.form_wid)}, {"UNITS_HGT", uint32_t(p.form_hgt)}});
@@ -465,7 +479,7 @@ bool add_system_parameters(run_context *rc, defhandle *module, int32_t units)
         case 91: initial = 20133; break;
         default: initial = 20132; break;
         }
-        c->null_value = id == 96 ? defmem_strdup(rc, "1") : initial ? defmem_strdup(rc, msg_text(rc, initial)) : nullptr;
+        c->null_value = id == 96 ? defmem_strdup(rc, "1") : initial ? defmod_make_text_handle(rc, initial) : nullptr;
         bool ok = (c->null_value || (id != 96 && !initial)) && (id != 96 || set_ints(rc, &c->h, {{"PRECISION", 4}}));
         c->h.name_entry = ok ? deflist_new_entry(rc, h, nullptr) : nullptr;
         ok = ok && c->h.name_entry && calpinsert(rc->ca, report_level, -2, reinterpret_cast<uintptr_t>(h)) == 0;
@@ -481,8 +495,24 @@ bool add_system_parameters(run_context *rc, defhandle *module, int32_t units)
 defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type, int32_t units)
 {
     defhandle *module = defmod_new_record(rc, name, module_type);
-    if (!module || (module_type != 1 && module_type != 5))
+    if (!module)
+        return nullptr;
+    // A new module is made by this program, now.
+    auto *m = lock<defobj_module>(rc, module);
+    m->create_ver = m->mod_ver = DEFDB_PROGRAM_VERSION;
+    defdb_current_date(m->create_date);
+    std::memcpy(m->mod_date, m->create_date, 7);
+    defmem_unlock(rc, module);
+    // A query module holds its one query.
+    if (module_type == 2 && !defobj_create(rc, module, DEFK_QUERY, nullptr)) {
+        defmod_free(rc, module);
+        return nullptr;
+    }
+    if (module_type != 1 && module_type != 5) {
+        lock<defobj_module>(rc, module)->h.flags &= uint8_t(~DEFF_CHANGED);
+        defmem_unlock(rc, module);
         return module;
+    }
     if (!set_up_parts(rc, module, units) || !add_system_parameters(rc, module, units) || pending(rc)) {
         if (!pending(rc))
             err_set_pending(rc, ERR_KIND_COMMON, 271504897);
@@ -490,6 +520,8 @@ defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type, in
         return nullptr;
     }
     defobj_sort_child_lists(rc, module, 0);
+    lock<defobj_module>(rc, module)->h.flags &= uint8_t(~DEFF_CHANGED);
+    defmem_unlock(rc, module);
     return module;
 }
 
@@ -592,7 +624,7 @@ defhandle *defmod_new_system_parameter(run_context *rc, defhandle *module, uint3
     c->h.state = DEFS_CREATED;
     c->h.item_id = item_id;
     // Parameter 99 is named by message 10200, 89 by 10210: the texts of their run keywords.
-    c->h.name = defmem_strdup(rc, msg_text(rc, 10299 - (int32_t)item_id));
+    c->h.name = defmod_make_text_handle(rc, 10299 - (int32_t)item_id);
     c->h.disp_order = (uint16_t)(99 - item_id);
     c->group_id = 1;
     c->source = 2;

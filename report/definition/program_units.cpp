@@ -1,7 +1,7 @@
 // Program units from their encoded records: the record a report keeps for each unit is read
 // part by part and handed to the language environment, which makes the live unit.
 //
-// Entry point: qrounit_create_unit.
+// Entry points: qrounit_create_unit, qrounit_format_name.
 //
 // Record layout (32-bit numbers in the machine's order): a word not read here, the version
 // (below 2), the part mask, the extra mask (only when the version is not 0), a word not read
@@ -134,4 +134,18 @@ dep_progunit *qrounit_create_unit(ca_context *context, dep_session *session, dep
     }
     if (status) caxer0push(context, status);
     return unit;
+}
+
+std::string qrounit_format_name(ca_context *context, dep_session *session, const char *text, uint32_t kind)
+{
+    char format[256];
+    char *into = format;
+    uint32_t length = sizeof format - 1;
+    if (depstfind(context, session, 0, QROUNIT_DISPLAY_LINE, &into, &length) != 0) return std::string();
+    const char *kind_name = depputname(context, session, kind);
+    const char *parts[2] = {text ? text : "", kind_name ? kind_name : ""};
+    char line[80];
+    // A line cut to its room is still the line.
+    if (dexstprintf(context, line, sizeof line, format, parts, 2, nullptr, 0) != 0) caxerpop(context);
+    return line;
 }

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "dep.h"
 
 // Statuses pushed on the common-area error stack.
@@ -24,3 +26,9 @@ enum : uint32_t { QROUNIT_ALL_PARTS = 0x40000000u };
 dep_progunit *qrounit_create_unit(ca_context *context, dep_session *session, dep_namespace *ns,
                                   library_unit *library, const uint8_t *record, size_t length, uint32_t request,
                                   uint32_t breakpoint_mask);
+
+// The display line of a program unit (a library's list shows one per unit): the session's
+// message 0x191CB102 formatted with `text` and the name of the unit kind, at most 79
+// characters. Empty, with the status pushed, when the message cannot be had.
+enum : uint32_t { QROUNIT_DISPLAY_LINE = 0x191CB102u };
+std::string qrounit_format_name(ca_context *context, dep_session *session, const char *text, uint32_t kind);

@@ -1,9 +1,11 @@
 // The catalogue of stored modules and the lookup by name, on SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "precomp.h"
 #include "store_fixture.h"
 
 namespace {
@@ -88,6 +90,47 @@ TEST_P(Catalogue, WithoutTheTableNothingIsFound)
     EXPECT_EQ(found, 0);
     std::vector<void *> none = defmod_list_by_owner(run.rc, ctx, st, 0, 0);
     EXPECT_TRUE(none.empty());
+}
+
+// The report catalogue lists the user's own reports whose names are like the pattern, as the
+// database itself selects them; the pattern is a value, never statement text.
+TEST_P(Catalogue, ReportCatalogueListsTheUsersReportsLikeThePattern)
+{
+    int32_t count = -1;
+    // Not connected, then no catalogue table: nothing.
+    EXPECT_EQ(defdb_catalogue_list_reports(run.rc, "%", &count), nullptr);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(precomp_connect(logon.c_str(), (uint16_t)logon.size()), 0);
+    count = -1;
+    EXPECT_EQ(defdb_catalogue_list_reports(run.rc, "%", &count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    const std::string u = user();
+    sql("create table guq_report (APPID integer, REPORT_NAME varchar(60), OWNER varchar(30))");
+    for (const std::string &row : {"1, 'emp_list', '" + u + "'", "null, 'EMP''S PAY', '" + u + "'",
+                                   "3, 'DEPT', '" + u + "'", std::string("4, 'EMP_OTHER', 'SOMEONE'"), "5, 'Emp Totals', '" + u + "'"})
+        sql("insert into guq_report values (" + row + ")");
+    struct Case {
+        const char *pattern;
+        const char *where;
+    } cases[] = {{"emp%", "upper(REPORT_NAME) like 'EMP%'"},
+                 {"%'S%", "REPORT_NAME like '%''S%'"},
+                 {"x' or 'a' = 'a", "1 = 0"}};
+    for (const Case &c : cases) {
+        std::vector<std::string> wanted = tool(std::string("select REPORT_NAME from guq_report where ") + c.where +
+                                               " and OWNER = '" + u + "'");
+        std::sort(wanted.begin(), wanted.end());
+        ca_list *list = defdb_catalogue_list_reports(run.rc, c.pattern, &count);
+        std::vector<std::string> got;
+        for (int32_t i = 0; list && i < calpnitems(run.rc->ca, list); ++i)
+            got.push_back(reinterpret_cast<const char *>(calpitem(run.rc->ca, list, i)));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, wanted) << c.pattern;
+        EXPECT_EQ(count, (int32_t)wanted.size()) << c.pattern;
+        defdb_free_name_list(run.rc, list);
+    }
+    EXPECT_EQ(tool("select count(*) from guq_report")[0], "5");
+    precomp_logoff();
 }
 
 // The store's memory calls with every freed block noted.

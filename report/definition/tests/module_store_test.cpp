@@ -1259,6 +1259,112 @@ TEST_P(ModuleStore, SavingALibraryWritesNothingAndGivesItsFormerId)
     defmod_free(run.rc, lib);
 }
 
+// One side table of a module is cleared alone and only once committed; the module's other
+// rows and another module's rows of that table stay.
+TEST_P(ModuleStore, ClearingOneSideTableLeavesEveryOtherRow)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    sql("insert into TOOL_LIBRARY (OWNER, MODID, LIBNAME) values ('" + user() + "', 42, 'other_lib')");
+    // Without a store nothing can be cleared.
+    EXPECT_EQ(defdb_delete_module_rows_of(run.rc, user().c_str(), 41, DEFDB_ACCESS), 0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    auto count = [&](const char *table, int id) {
+        return tool(std::string("select count(*) from ") + table + " where MODID = " + std::to_string(id))[0];
+    };
+    struct Case {
+        int32_t code;
+        const char *table;
+        const char *rows;
+    } cases[] = {{DEFDB_ACCESS, "TOOL_ACCESS", "2"},
+                 {DEFDB_BODY_LOCATION, "GUQ2_BODY_LOCATION", "1"},
+                 // Any other code names the library table.
+                 {7, "TOOL_LIBRARY", "1"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(count(c.table, 41), c.rows) << c.table;
+        EXPECT_EQ(defdb_delete_module_rows_of(run.rc, user().c_str(), 41, c.code), 1)
+            << c.table << testing::PrintToString(run.messages());
+        EXPECT_EQ(count(c.table, 41), c.rows) << c.table << ": nothing is committed";
+        ASSERT_EQ(roscmt(ctx, st), 1);
+        EXPECT_EQ(count(c.table, 41), "0") << c.table;
+    }
+    EXPECT_EQ(count("TOOL_LIBRARY", 42), "1");
+    EXPECT_EQ(count("GUQ2_LAYOUT", 41), "1");
+    EXPECT_EQ(count("GUQ2_COLUMN", 41), tool("select count(*) from GUQ2_COLUMN")[0]);
+}
+
+// A query module is its query: stored without a layout, data model or parameter form, it
+// comes back without them, and a report stored without its layout row is refused.
+TEST_P(ModuleStore, QueryModuleIsStoredAsItsQueryAlone)
+{
+    install_tables(*this, ctx, st);
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    defhandle *module = defmod_new(run.rc, "EMPQ", 2);
+    ASSERT_NE(module, nullptr);
+    auto *q = run.at<defobj_query>(
+        reinterpret_cast<defhandle *>(calpitem(run.rc->ca, run.at<defobj_module>(module)->kind_lists[DEFK_QUERY], 0)));
+    q->h.name = defmem_strdup(run.rc, "Q_EMP");
+    q->query_text = defmem_strdup(run.rc, "select ename from emp");
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_DATABASE, "EMPQ"), 1) << testing::PrintToString(run.messages());
+    const std::string id = std::to_string(run.at<defobj_module>(module)->modid);
+    // A module leaves the run's open database modules before it goes.
+    auto close = [&](defhandle *h) {
+        defdb_prune_save_list(run.rc, run.at<defobj_module>(h)->modid, run.rc->database_modules);
+        defmod_free(run.rc, h);
+    };
+    close(module);
+    EXPECT_EQ(tool("select MODTYPE from TOOL_MODULE where MODID = " + id), std::vector<std::string>{"QUERY"});
+    for (const char *table : {"GUQ2_LAYOUT", "GUQ2_DATA_MODEL", "GUQ2_PARAM_FORM", "GUQ2_BODY_LOCATION"})
+        EXPECT_EQ(tool(std::string("select count(*) from ") + table + " where MODID = " + id),
+                  std::vector<std::string>{"0"})
+            << table;
+    EXPECT_EQ(tool("select count(*) from GUQ2_QUERY where MODID = " + id), std::vector<std::string>{"1"});
+
+    defhandle *back = defmod_open(run.rc, DEFDB_DATABASE, "EMPQ", uint32_t(std::stoul(id)), 2);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    auto *m = run.at<defobj_module>(back);
+    EXPECT_EQ(m->module_type, 2);
+    EXPECT_EQ(m->layout, nullptr);
+    EXPECT_EQ(m->data_model, nullptr);
+    EXPECT_EQ(m->param_form, nullptr);
+    defhandle *query = defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(query)->query_text), "select ename from emp");
+    close(back);
+    // The run's row lock on a module ends with its transaction; on SQLite it holds the
+    // database.
+    connection.exec("rollback");
+
+    // A query module that was stored with the parts gets each of them back under its stored
+    // id, and its next item id stays as stored.
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "PAYQ"), 1) << testing::PrintToString(run.messages());
+    auto *report = run.at<defobj_module>(run.module);
+    const uint32_t report_id = report->modid, next = report->next_itemid;
+    const uint32_t layout_id = run.at<defobj_header>(report->layout)->item_id;
+    const uint32_t model_id = run.at<defobj_header>(report->data_model)->item_id;
+    connection.exec("rollback");
+    sql("update TOOL_MODULE set MODTYPE = 'QUERY' where MODID = " + std::to_string(report_id));
+    back = defmod_open(run.rc, DEFDB_DATABASE, "PAYQ", report_id, 2);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    m = run.at<defobj_module>(back);
+    EXPECT_EQ(m->module_type, 2);
+    ASSERT_NE(m->layout, nullptr);
+    ASSERT_NE(m->data_model, nullptr);
+    EXPECT_NE(m->param_form, nullptr);
+    EXPECT_EQ(run.at<defobj_header>(m->layout)->item_id, layout_id);
+    EXPECT_EQ(run.at<defobj_header>(m->data_model)->item_id, model_id);
+    EXPECT_EQ(m->next_itemid, next);
+    EXPECT_EQ(defobj_find_by_id(run.rc, back, layout_id), m->layout);
+    close(back);
+}
+
 TEST_P(ModuleStore, NewModuleDrawsItsIdFromTheSequence)
 {
     // Without the sequence no id can be drawn.

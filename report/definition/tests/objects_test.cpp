@@ -2,9 +2,11 @@
 // name, detaching and attaching with the name lists, resolved page placement.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "def_fixture.h"
+#include "definition_store.h"
 #include "libraries.h"
 
 namespace {
@@ -160,6 +162,79 @@ TEST(DefModules, NewReportsHoldTheirSystemParameters)
         defhandle *q = nullptr;
         EXPECT_EQ(defobj_create(d.rc, module, DEFK_QUERY, &q), 103u) << "user objects keep their ids";
         defmod_free(d.rc, module);
+    }
+}
+
+// Every new module is of this program's version and dated now; only a report and a run-only
+// report get the three parts, a query module gets its one query; none starts out changed.
+TEST(DefModules, EachModuleTypeGetsItsPartsVersionAndDate)
+{
+    struct Case {
+        int32_t type;
+        bool parts;
+        int32_t queries;
+    } cases[] = {{1, true, 0}, {5, true, 0}, {2, false, 1}, {4, false, 0}};
+    for (const Case &c : cases) {
+        DefRun d;
+        uint8_t before[7], after[7];
+        defdb_current_date(before);
+        defhandle *module = defmod_new(d.rc, "NEW", c.type);
+        defdb_current_date(after);
+        ASSERT_NE(module, nullptr) << c.type;
+        auto *m = d.at<defobj_module>(module);
+        EXPECT_EQ(m->create_ver, DEFDB_PROGRAM_VERSION) << c.type;
+        EXPECT_EQ(m->mod_ver, DEFDB_PROGRAM_VERSION) << c.type;
+        EXPECT_LE(std::memcmp(before, m->create_date, 7), 0) << c.type;
+        EXPECT_LE(std::memcmp(m->create_date, after, 7), 0) << c.type;
+        EXPECT_EQ(std::memcmp(m->create_date, m->mod_date, 7), 0) << c.type;
+        EXPECT_EQ(m->h.flags & DEFF_CHANGED, 0) << c.type;
+        EXPECT_EQ(m->data_model != nullptr, c.parts) << c.type;
+        EXPECT_EQ(m->layout != nullptr, c.parts) << c.type;
+        EXPECT_EQ(m->param_form != nullptr, c.parts) << c.type;
+        EXPECT_EQ(calpnitems(d.rc->ca, m->kind_lists[DEFK_QUERY]), c.queries) << c.type;
+        if (!c.parts) {
+            // Asking such a module for a layout name list is the missing owner's message.
+            EXPECT_EQ(defobj_get_child_list(d.rc, module, 4), nullptr);
+            EXPECT_EQ(d.rc->pending_code, 1064u);
+        }
+        if (c.queries) {
+            defhandle *q = reinterpret_cast<defhandle *>(calpitem(d.rc->ca, m->kind_lists[DEFK_QUERY], 0));
+            EXPECT_EQ(d.at<defobj_query>(q)->h.item_id, 100u);
+        }
+        defmod_free(d.rc, module);
+    }
+}
+
+// Forgetting where a module came from makes a database module new; any module's marks go and
+// its detached objects with them.
+TEST(DefModules, ForgettingTheDatabaseSourceMakesTheModuleNew)
+{
+    struct Case {
+        int32_t store_kind;
+        uint32_t modid;
+        int32_t kind_after;
+        uint32_t modid_after;
+    } cases[] = {{DEFDB_DATABASE, 41, 0, 0}, {DEFDB_BINARY_FILE, 0, DEFDB_BINARY_FILE, 0}};
+    for (const Case &c : cases) {
+        DefRun d;
+        auto *m = d.at<defobj_module>(d.module);
+        m->store_kind = c.store_kind;
+        m->modid = c.modid;
+        m->owner = defmem_strdup(d.rc, "SCOTT");
+        m->store_descriptor = defmem_alloc(d.rc, sizeof(defstore_descriptor));
+        static_cast<defstore_descriptor *>(defmem_lock(d.rc, m->store_descriptor))->number = 9;
+        defhandle *kept = d.create(DEFK_QUERY, "Q_KEPT");
+        defhandle *gone = d.create(DEFK_QUERY, "Q_GONE");
+        d.at<defobj_header>(gone)->state |= DEFS_DETACHED;
+        defmod_forget_db_source(d.rc, d.module);
+        EXPECT_EQ(m->store_kind, c.kind_after);
+        EXPECT_EQ(m->modid, c.modid_after);
+        EXPECT_EQ(m->owner == nullptr, c.store_kind == DEFDB_DATABASE);
+        EXPECT_EQ(static_cast<defstore_descriptor *>(defmem_lock(d.rc, m->store_descriptor))->number,
+                  c.store_kind == DEFDB_DATABASE ? 0 : 9);
+        EXPECT_EQ(d.at<defobj_header>(kept)->state, 0);
+        EXPECT_EQ(calpnitems(d.rc->ca, m->kind_lists[DEFK_QUERY]), 1);
+        EXPECT_EQ(defobj_find_by_id(d.rc, d.module, d.at<defobj_header>(kept)->item_id), kept);
     }
 }
 

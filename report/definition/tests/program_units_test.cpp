@@ -95,4 +95,24 @@ TEST(ProgramUnitRecords, AreDecodedOrRefusedWithTheirStatus)
     }
 }
 
+// A unit's display line: its text and its kind's name through the session's message, cut to
+// 79 characters.
+TEST(ProgramUnits, DisplayLineNamesTheUnitAndItsKind)
+{
+    Session s;
+    struct Case {
+        std::string text;
+        uint32_t kind;
+        std::string line;
+    } cases[] = {
+        {"PAY_CALC", DEP_KIND_PROCEDURE_BODY, "PAY_CALC (Procedure Body)"},
+        {"TAXES", DEP_KIND_PACKAGE_SPEC, std::string("TAXES (") + depputname(s.context, s.session, DEP_KIND_PACKAGE_SPEC) + ")"},
+        {std::string(90, 'X'), DEP_KIND_FUNCTION_BODY, std::string(79, 'X')},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(qrounit_format_name(s.context, s.session, c.text.c_str(), c.kind), c.line) << c.text;
+        caxerclear(s.context);
+    }
+}
+
 }  // namespace
