@@ -425,6 +425,7 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
     switch (kind) {
     case HTML_IMAGE:
     case HTML_SYMBOL:
+    case HTML_DRAWING:
         status = write_picture(w, o.picture);
         break;
     case HTML_LINE: {

@@ -182,6 +182,16 @@ vg_status html_draw_group(html_writer *w, vg_context *ctx, vg_object *o, const v
 {
     if (!is_class(ctx, o, CLASS_GROUP))
         return VG_NOT_A_GROUP;
+    // A drawing is one picture: its members are drawn into it, not visited here.
+    switch (w->page ? fmt_attached_kind(w->page, o) : 0) {
+    case 11:
+    case 13:
+    case 14:
+    case 17:
+        return html_draw_drawing(w, ctx, o, links);
+    default:
+        break;
+    }
     vg_status status = link_area(w, o, links);
     if (status)
         return status;
@@ -204,6 +214,28 @@ vg_status html_draw_group(html_writer *w, vg_context *ctx, vg_object *o, const v
             break;
     }
     return status;
+}
+
+vg_status html_draw_drawing(html_writer *w, vg_context *ctx, vg_object *o, const html_links *links)
+{
+    const vg_rect &b = o->geometric;
+    html_picture p;
+    p.drawing = o;
+    p.width = p.shown_width = int32_t(int64_t(b.width) * 100 / 8192);
+    p.height = p.shown_height = int32_t(int64_t(b.height) * 100 / 8192);
+    if (p.shown_width <= 0 || p.shown_height <= 0)
+        return 0;
+    w->toolkit = ctx->util.toolkit;
+    int32_t index = -1;
+    if (html_find_or_add_picture(w, p, false, &index))
+        return 0xDFFF06A5u;
+    html_object *record = new_object(w, b, links);
+    if (!record)
+        return 0xDFFF06A5u;
+    record->picture = index;
+    html_box box{b.x, b.y, b.width, b.height}, grid;
+    html_map_rect(w, &box, &grid);
+    return html_add_cell(w, grid, record, HTML_DRAWING) ? kNoRoom : 0;
 }
 
 vg_status html_draw_shape(html_writer *w, vg_context *, vg_object *o, const html_links *links)

@@ -14,6 +14,9 @@ vg_status html_draw_group(html_writer *writer, vg_context *ctx, vg_object *o, co
                           const vg_view_transform *view, const html_links *links);
 vg_status html_draw_line(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
 vg_status html_draw_text(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
+// A drawing's group (attached to a drawing record): its bounds become a drawing cell whose
+// picture the graphics system draws at the page end, one picture per drawing.
+vg_status html_draw_drawing(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
 // Rectangles, rounded rectangles, polygons and arcs: their link areas only.
 vg_status html_draw_shape(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
 // A picture of the context's image table; `name` is the image's id text (pictures with one

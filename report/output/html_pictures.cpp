@@ -1,7 +1,10 @@
 // Pictures of the HTML writer: each distinct picture of the document is written once, as a
 // GIF file beside it, through the image-file library: the part of the image that the page
-// shows, scaled to the size it is shown at.
+// shows, scaled to the size it is shown at; an icon drawn in its look; a drawing drawn by the
+// graphics system.
 #include "html_writer.h"
+
+#include "graphics_classes.h"
 
 #include "kolvane.h"
 #include "mm_codec.h"
@@ -30,6 +33,72 @@ uint32_t html_find_or_add_picture(html_writer *w, const html_picture &picture, b
     *index = int32_t(w->pictures.size() - 1);
     return 0;
 }
+
+namespace {
+
+// A drawing on a white pixmap of its shown size, drawn by the graphics system at 100 pixels
+// an inch with a copy of the context's fonts made for the pixmap. The page's writer slots are
+// emptied meanwhile, so the drawing's objects reach the graphics system's own drawing rather
+// than these draw methods; the object is drawn at the pixmap's origin and moved back after.
+ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_picture &p)
+{
+    ui_pixmap_request request{0x1, int16_t(p.width), int16_t(p.height), nullptr, nullptr};
+    ui_surface *pixmap = uipmc(tk, &request);
+    if (!pixmap)
+        return nullptr;
+    if (uisfdb(tk, pixmap) != 0) {
+        uipmd(tk, pixmap);
+        return nullptr;
+    }
+    const int32_t ink = uigrgf(tk), mode = uigrgt(tk);
+    uigrsf(tk, uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF));
+    uigrst(tk, 1);
+    const ui_rect all{0, 0, int16_t(p.width), int16_t(p.height)};
+    uiofrt(tk, &all);
+    uigrst(tk, mode);
+    uigrsf(tk, ink);
+
+    vg_context *ctx = &page->graphics;
+    const fmt_writer_slots *writers = page->writers;
+    void *surface = ctx->current_surface;
+    const int16_t dpi_x = ctx->dpi_x, dpi_y = ctx->dpi_y;
+    vg_font_table *fonts = ctx->fonts;
+    page->writers = nullptr;
+    ctx->current_surface = pixmap;
+    ctx->dpi_x = ctx->dpi_y = 100;
+    vg_font_table *copy = nullptr;
+    vg_status status = vgfncp(ctx, fonts, &copy);
+    if (!vg_is_fatal(status) && copy) {
+        ctx->fonts = copy;
+        for (uint16_t i = 0; i < copy->count; ++i)
+            if (copy->entries[i].font)
+                if (ui_font *f = uifnre(tk, static_cast<ui_font *>(copy->entries[i].font), pixmap))
+                    copy->entries[i].font = f;
+        const vg_rect b = p.drawing->geometric;
+        const vg_point to_origin{-b.x, -b.y}, back{b.x, b.y};
+        vg_move(ctx, p.drawing, &to_origin);
+        vg_boxes(ctx, p.drawing, 3);
+        const vg_view_transform t{100, ctx->util.units_per_inch_y, 100, ctx->util.units_per_inch_x, 0, 0, 0};
+        const vg_rect area{0, 0, b.width, b.height};
+        status = vg_draw(ctx, p.drawing, &area, &t);
+        vg_move(ctx, p.drawing, &back);
+        vg_boxes(ctx, p.drawing, 3);
+        vgfnde(ctx);
+    }
+    ctx->fonts = fonts;
+    ctx->current_surface = surface;
+    ctx->dpi_x = dpi_x;
+    ctx->dpi_y = dpi_y;
+    page->writers = writers;
+    uisfde(tk);
+    if (vg_is_fatal(status) || !copy) {
+        uipmd(tk, pixmap);
+        return nullptr;
+    }
+    return pixmap;
+}
+
+} // namespace
 
 uint32_t html_write_pictures(html_writer *w)
 {
@@ -60,8 +129,9 @@ uint32_t html_write_pictures(html_writer *w)
         }
         ui_image_rect from{int16_t(p.x), int16_t(p.y), int16_t(p.width), int16_t(p.height)};
         ui_image_rect to{0, 0, int16_t(p.shown_width), int16_t(p.shown_height)};
-        ui_surface *pixmap =
-            p.icon.empty() ? nullptr : out_draw_icon(tk, p.icon, int16_t(p.width), int16_t(p.height), p.look);
+        ui_surface *pixmap = p.drawing && w->page ? draw_drawing(tk, w->page, p)
+                             : p.icon.empty()     ? nullptr
+                                                  : out_draw_icon(tk, p.icon, int16_t(p.width), int16_t(p.height), p.look);
         auto *source = static_cast<ui_image_source *>(pixmap ? uiimpsc(tk, pixmap) : p.source);
         int copied = source ? uiimcp(tk, sink, source, nullptr, &from, &to) : 1;
         if (pixmap) {

@@ -20,6 +20,7 @@
 #include "sosd/sca_file.h"
 
 struct run_context;
+struct fmt_page_context;
 
 #define HTML_ERR_NOMEM 0x102ED601u
 #define HTML_ERR_GROW 0x102ED602u
@@ -76,6 +77,7 @@ struct html_picture {
     out_icon_look look;
     int32_t x = 0, y = 0, width = 0, height = 0;  // source rectangle, image pixels
     int32_t shown_width = 0, shown_height = 0;    // pixels in the document
+    vg_object *drawing = nullptr;  // a drawing, drawn by the graphics system; never shared
 };
 
 // What a cell shows, as the draw methods hand an object over. Bounds are layout units.
@@ -172,6 +174,9 @@ struct html_writer {
     std::vector<html_picture> pictures;
     size_t first_unwritten_picture = 0;
     void *toolkit = nullptr;  // ut_context of the image layer, for picture files
+    // The page context of the run's pages: the records its groups are attached to (a drawing's
+    // group becomes one picture), and where a drawing is drawn for its picture.
+    fmt_page_context *page = nullptr;
     uint32_t status = 0;
 };
 

@@ -267,6 +267,8 @@ struct BitmapRun {
             status = html_writer_create(memory, rc, &options, &html);
             if (!status)
                 status = html_writer_set_name(html, name.c_str());
+            if (html)
+                html->page = f->page;
             slots.html = html;
         }
         if (status)

@@ -381,11 +381,13 @@ struct Layout {
 
 // ---- Pages of the output runs ------------------------------------------------------------
 // The formatter records each page's texts at their cells; the output runs take pages in the
-// run's form. In character mode a page is a page buffer with the texts in its cells; in
-// bitmap mode a page record whose one panel holds a text object per recorded text, drawn in
-// Courier at the cells' places: the margin's texts in the panel group, the body's in a group
-// of their own that is the panel's last member. Bitmap pages are kept in the run's page cache
-// until the output run gives them up, so further copies draw the same pages again.
+// run's form, made from the page's panel object sets: the margin's texts in the main set,
+// the body's in the body set (recycled from page to page). In character mode a page is a
+// page buffer with the sets' texts painted into its cells, the body's first; in bitmap mode a
+// page record whose panels hold a text object per recorded text, drawn in Courier at the
+// cells' places: the margin's texts in the panel group, the body's in a group of their own
+// that is the panel's last member. Bitmap pages are kept in the run's page cache until the
+// output run gives them up, so further copies draw the same pages again.
 struct Pages {
     run_context *rc;
     const fmt_report *report;
@@ -400,9 +402,12 @@ struct Pages {
     page_cache *cache = nullptr;
     std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
     std::set<const char *> margin{};  // the names of the margin's objects, as the recorder keeps them
+    panel_set *main_set = nullptr, *body_set = nullptr;
 
     ~Pages()
     {
+        panel_set_free(rc, main_set, 0);
+        panel_set_free(rc, body_set, 0);
         for (page_record *record : made)
             if (record)
                 page_free_objects(rc, &page.graphics, cache, record);
@@ -461,32 +466,80 @@ struct Pages {
         }
     }
 
+    // The page's sets: the margin's texts in the main set, the body's in the body set, each
+    // with the graphic object `make` gives it in bitmap mode; positions and sizes in cells, or
+    // in layout units in bitmap mode.
+    template <class Make> uint32_t fill_sets(int32_t n, int32_t bitmap, vg_context *ctx, Make make)
+    {
+        const uint16_t across = std::max<uint16_t>(1, report->panels_across);
+        const uint16_t down = std::max<uint16_t>(1, report->panels_down);
+        auto ux = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsAcross) : cells; };
+        auto uy = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsDown) : cells; };
+        if (uint32_t e = panel_set_create(rc, bitmap, ctx, nullptr, 1, across, down, ux(width), uy(height), &main_set))
+            return e;
+        if (uint32_t e = panel_set_create(rc, bitmap, ctx, nullptr, 1, across, down, ux(width), uy(height), &body_set))
+            return e;
+        uint32_t result = 0;
+        texts_of(n, [&](const fmt_placed &p) {
+            if (result)
+                return;
+            int32_t columns = 0, lines = 1, line = 0;
+            for (int32_t c = 0; p.text[c]; ++c)
+                if (p.text[c] == '\n')
+                    ++lines, line = 0;
+                else
+                    columns = std::max(columns, ++line);
+            vg_object *graphic = nullptr;
+            if (bitmap && (result = make(p, &graphic)) != 0)
+                return;
+            panel_set *set = margin.count(p.object) ? main_set : body_set;
+            result = panel_set_add_instance(rc, set, 0, p.object, const_cast<fmt_placed *>(&p), graphic, ux(p.x),
+                                            uy(p.y), ux(columns), uy(lines));
+            if (result && graphic && !graphic->parent)
+                vg_destroy(ctx, graphic);
+        });
+        return result;
+    }
+
+    // A recorded text into the current character page at (x, y), inside the page's window.
+    static uint32_t paint(run_context *, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
+    {
+        const auto *p = static_cast<const fmt_placed *>(entry->instance);
+        int32_t row = y, column = x;
+        for (const char *c = p->text; *c && row < page->end_row; ++c) {
+            if (*c == '\n') {
+                ++row, column = x;
+                continue;
+            }
+            if (row >= page->first_row && column >= page->first_column && column < page->end_column)
+                page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+            ++column;
+        }
+        return 0;
+    }
+
     static uint32_t character_page(run_context *rc, void *user, int32_t n, page_buffer **out)
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
         if (n > self->last)
             return 0;
+        if (uint32_t e = self->fill_sets(n, 0, nullptr, [](const fmt_placed &, vg_object **) { return 0u; }))
+            return e;
         int32_t uses = 0;
         page_buffer *page = nullptr;
         if (uint32_t e = page_buffer_create(rc, self->width, self->height, 2, 0, fmt_vm_file(rc, &uses), &self->settings, &page))
             return e;
-        if (uint32_t e = page_set_current(rc, page)) {
+        const page_layout_panels layout{nullptr, self->width, self->height};
+        uint32_t e = page_set_current(rc, page);
+        if (!e)
+            e = page_emit_panels(rc, self->body_set, page, paint, nullptr);
+        if (!e)
+            e = page_emit_panels_tiled(rc, self->main_set, page, &layout, paint, nullptr);
+        if (e) {
             page_destroy(rc, page);
             return e;
         }
-        self->texts_of(n, [&](const fmt_placed &p) {
-            int32_t row = p.y, column = p.x;
-            for (const char *c = p.text; *c && row < self->height; ++c) {
-                if (*c == '\n') {
-                    ++row, column = p.x;
-                    continue;
-                }
-                if (row >= 0 && column >= 0 && column < self->width)
-                    page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
-                ++column;
-            }
-        });
         *out = page;
         return 0;
     }
@@ -515,26 +568,17 @@ struct Pages {
             if (fmt_page_escape(rc, n, which, &text, &type))
                 result = page_record_set_escape(rc, record, which, text, type);
         }
-        vg_object *panel = record->groups.panels[0];
-        self->texts_of(n, [&](const fmt_placed &p) {
-            if (!result && self->margin.count(p.object))
-                result = self->add_text(p, panel);
-        });
-        vgog_record g{};
-        g.base.mask = 0x80 | 0x800 | 0x1000;
-        g.base.cls = VG_CLASS_GROUP;
-        g.base.flag[3] = g.base.flag[4] = 1;
-        vg_object *body = nullptr;
-        if (!result && (vg_is_fatal(vg_create(ctx, &body, &g)) || !body))
-            result = 1800;
-        if (!result && vg_is_fatal(vgogsa(ctx, panel, &body, 1, 0))) {
-            vg_destroy(ctx, body);
-            result = 1800;
-        }
-        self->texts_of(n, [&](const fmt_placed &p) {
-            if (!result && !self->margin.count(p.object))
-                result = self->add_text(p, body);
-        });
+        const page_layout_panels layout{nullptr, int32_t(width), int32_t(height)};
+        if (!result)
+            result = self->fill_sets(n, 1, ctx, [&](const fmt_placed &p, vg_object **graphic) {
+                return self->make_text(p, graphic);
+            });
+        if (!result)
+            result = page_add_buffer_objects_offset(rc, ctx, self->main_set, record, &layout);
+        if (!result)
+            result = page_add_buffer_objects(rc, ctx, self->body_set, record);
+        if (result)
+            self->drop_loose_objects();
         if (!result)
             result = page_walk_graphics_objects(rc, ctx, record);
         *out = result ? nullptr : record;
@@ -552,8 +596,11 @@ struct Pages {
             }
     }
 
-    uint32_t add_text(const fmt_placed &p, vg_object *group)
+    // The text object of a recorded text, in Courier at its cells' place (turned about its
+    // box's centre when the text is turned).
+    uint32_t make_text(const fmt_placed &p, vg_object **out)
     {
+        *out = nullptr;
         vg_context *ctx = &page.graphics;
         vgot_attribute_line *lines = nullptr;
         uint32_t count = 0;
@@ -577,14 +624,32 @@ struct Pages {
         vgotcf(ctx, &r);
         if (vg_is_fatal(status) || !o)
             return 1800;
-        // A turned line turns with its whole text about the centre of the text's box.
         const vg_point centre{int32_t(p.centre_x * kUnitsPerInch / kCellsAcross),
                               int32_t(p.centre_y * kUnitsPerInch / kCellsDown)};
-        if ((p.angle && vg_is_fatal(vg_rotate(ctx, o, &centre, p.angle))) || vg_is_fatal(vgogsa(ctx, group, &o, 1, 0))) {
+        if (p.angle && vg_is_fatal(vg_rotate(ctx, o, &centre, p.angle))) {
             vg_destroy(ctx, o);
             return 1800;
         }
+        *out = o;
         return 0;
+    }
+
+    // After a failure: the sets' text objects that no panel group took.
+    void drop_loose_objects()
+    {
+        for (panel_set *set : {main_set, body_set}) {
+            if (!set || panelset_lock(rc, set))
+                continue;
+            for (int32_t p = 0; p < int32_t(set->across) * set->down; ++p)
+                if (panel_layer *layer = panelset_layer(set, p, 0)) {
+                    auto *objects = reinterpret_cast<vg_object **>(layer->graphics.data);
+                    for (int16_t i = 0; i < layer->graphics.count; ++i)
+                        if (!objects[i]->parent)
+                            vg_destroy(&page.graphics, objects[i]);
+                    layer->graphics.count = 0;
+                }
+            panelset_unlock(rc, set);
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 // after their parent's object and after the parent's stream part; their convert entries
 // carry it across copies and streams.
 #include <cstring>
+#include <new>
 
 #include "field_text.h"
 #include "graphics_classes.h"
@@ -178,6 +179,22 @@ void fmt_page_graphics_init(fmt_page_context *page, ut_context *toolkit, run_con
     ctx.class_count = FMT_CLASS_COUNT;
     ctx.dpi_x = ctx.dpi_y = 72;
     page->rc = rc;
+}
+
+uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind)
+{
+    try {
+        page->attached.push_back(kind);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return uint32_t(page->attached.size());
+}
+
+uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o)
+{
+    const uint32_t handle = o->application_handle;
+    return handle && handle <= page->attached.size() ? page->attached[handle - 1] : 0;
 }
 
 // The rectangle's stream part is 16 bytes; ymbll's follows: tenant (4 bytes), kind (1 byte),

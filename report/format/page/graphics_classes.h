@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "hfk_objects.h"
 
 struct run_context;
@@ -23,7 +25,18 @@ struct fmt_page_context {
     vg_context graphics;
     run_context *rc;
     const fmt_writer_slots *writers;
+    // The formatter records the page's graphic objects are attached to, by the application
+    // handle an object carries (handle n is entry n - 1): each record's kind (11 a drawing
+    // group, 13 and 14 a linked drawing, 17 an embedded drawing), which tells the writers what
+    // a group stands for.
+    std::vector<uint16_t> attached;
 };
+
+// A record of the kind attached to the page context: the handle to give a graphic object as
+// its application handle; 0 when the table cannot grow.
+uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind);
+// The kind of the record an object is attached to; 0 for none.
+uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o);
 
 // Readies a page context to draw the formatter's classes at 72 points an inch, its memory
 // taken from the toolkit, for the run given.

@@ -14,6 +14,9 @@
 //   char_painting.cpp     chr_paint_text_lines, chr_store_wide_cell
 //   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
 //   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes
+//   panel_sets.cpp        panel_set_create, panel_set_add_instance, panel_set_copy,
+//                         panel_set_free, panelset_lock, panelset_unlock, page_emit_panels,
+//                         page_emit_panels_tiled
 //   picture_fit.cpp       pic_fit_rule
 //   run_services.cpp      rsvc_print_file (run control's, kept to what the output file needs):
 //                         the file sent to the printer's port by the output drivers
@@ -22,6 +25,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "growable_array.h"
 #include "page_cache.h"
 
 struct run_context;
@@ -150,6 +154,8 @@ uint32_t page_get_run(const unsigned char *in, uint32_t available, int32_t *lite
 struct vg_context;
 struct vg_object;
 struct page_cache;
+struct panel_set;
+struct page_layout_panels;
 
 // One output page in bitmap mode: one graphics group per panel (row-major), each holding
 // first a rectangle that covers its panel, so that its bounds span the whole panel, kept in
@@ -179,8 +185,99 @@ uint32_t page_record_set_escape(run_context *rc, page_record *page, int32_t whic
 // Destroys the panel groups with their members (and their stored blocks in the cache), the
 // image-id list and the record.
 void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page);
+// A body set's graphic objects into the page: per panel one group of every layer's objects,
+// appended to the panel's group as its last member (where the object dump reads a body
+// page's body). 1800 when the graphics system fails.
+uint32_t page_add_buffer_objects(run_context *rc, vg_context *ctx, panel_set *body, page_record *page);
+// A margin set's graphic objects into the page: margin panel p's objects, moved to page panel
+// p (its origin, and the difference of the page's and the margin's panel size per panel
+// passed), appended to panel group p itself. 1800 when the graphics system fails.
+uint32_t page_add_buffer_objects_offset(run_context *rc, vg_context *ctx, panel_set *margin, page_record *page,
+                                        const page_layout_panels *layout);
 // Rebuilds the page's image-id list from its image objects; always 0.
 uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_record *page);
+
+// ---- Panel object sets ---------------------------------------------------------------
+// The objects of one page region gathered per physical panel and drawing layer, so that a
+// page is emitted panel by panel with every lower layer first. A page has a main set (header,
+// trailer or margin) and on body pages a body set tiled across its panels. Character mode
+// keeps entries (what the page's emitter paints), bitmap mode the objects' graphic objects.
+
+struct ca_list;
+
+// One object of a set: the run-time layout object it shows, its output instance (what the
+// page emits; in this system a placed text of the page recorder), its page position and
+// whether a late value was filled into the instance after it was laid out.
+struct panel_entry {
+    const void *object;
+    void *instance;
+    int32_t x, y;
+    int32_t refreshed;
+};
+
+// A layer of one panel: entries (character mode) and graphic objects (bitmap mode).
+struct panel_layer {
+    rtarr_array entries;   // panel_entry
+    rtarr_array graphics;  // vg_object *
+};
+
+// What a set does with the output instances it holds: a copy for a held page, and their
+// release when the set is freed with its instances.
+struct panel_instance_calls {
+    uint32_t (*copy)(run_context *rc, const void *instance, void **out);
+    void (*release)(run_context *rc, void *instance);
+};
+
+struct panel_set {
+    uint16_t layer_count, across, down;
+    int32_t bitmap;
+    vg_context *graphics;           // bitmap mode: where panels after the first get copies
+    const panel_instance_calls *calls;
+    ca_list *panels;                // per panel (row-major) a list of its panel_layer records
+    uintptr_t *locked_panels;       // between lock and unlock
+    uintptr_t **locked_layers;      // per panel its layer records, between lock and unlock
+    int32_t locked_capacity;
+    int32_t total_width, total_height, panel_width, panel_height;
+};
+
+// A new set of empty panels (across x down, each with `layers` layers), or `*inout` recycled:
+// its lists kept, every layer emptied. On failure `*inout` is null.
+uint32_t panel_set_create(run_context *rc, int32_t bitmap, vg_context *graphics, const panel_instance_calls *calls,
+                          uint16_t layers, uint16_t across, uint16_t down, int32_t panel_width,
+                          int32_t panel_height, panel_set **inout);
+// Adds one object at page position (x, y) with its size to every panel it touches, on its
+// layer: in bitmap mode its graphic object (none: nothing is added), each panel after the
+// first its own copy (1800 when a copy fails); otherwise the entry. A cancel check answer
+// ends the add.
+uint32_t panel_set_add_instance(run_context *rc, panel_set *set, uint16_t layer, const void *object,
+                                void *instance, vg_object *graphic, int32_t x, int32_t y, int32_t width,
+                                int32_t height);
+// A copy of the layers whose first entry in some panel is not yet refreshed, each entry's
+// instance copied and the copy marked refreshed; null when there is no such layer.
+uint32_t panel_set_copy(run_context *rc, const panel_set *set, panel_set **out);
+// Frees the set; with `release` also its entries' instances.
+void panel_set_free(run_context *rc, panel_set *set, int32_t release);
+// Lock is 0 when already locked (or the allocation failure); unlock does nothing unlocked.
+uint32_t panelset_lock(run_context *rc, panel_set *set);
+void panelset_unlock(run_context *rc, panel_set *set);
+// The layer record of a panel while the set is locked.
+panel_layer *panelset_layer(const panel_set *set, int32_t panel, uint16_t layer);
+
+// What a page emitter paints of an entry at (x, y) into the current page's window.
+typedef uint32_t (*page_emit_fn)(run_context *rc, page_buffer *page, const panel_entry *entry, int32_t x,
+                                 int32_t y, void *user);
+// Where each panel of the page starts (row-major), and the size of the page's own panels.
+struct page_layout_panels {
+    const int32_t (*origins)[2];  // x and y; null: every origin is (0, 0)
+    int32_t panel_width, panel_height;
+};
+// The body set into the current character page: every layer of every panel, the window the
+// whole set; with no set nothing happens.
+uint32_t page_emit_panels(run_context *rc, const panel_set *body, page_buffer *page, page_emit_fn emit, void *user);
+// The margin set, its panel p repeated at page panel p: the window the margin's panel at
+// its origin.
+uint32_t page_emit_panels_tiled(run_context *rc, const panel_set *margin, page_buffer *page,
+                                const page_layout_panels *layout, page_emit_fn emit, void *user);
 
 // ---- Character-mode output file ------------------------------------------------------
 

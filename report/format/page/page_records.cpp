@@ -1,6 +1,7 @@
 // The page buffer calls of the output drivers that character-mode formatting stands on:
 // block sizes, creation and destruction of a page buffer, and the page's ordered list of
 // printer codes. The drivers own page records; these keep to what the formatter needs.
+#include <algorithm>
 #include <cstring>
 
 #include "ca_context.h"
@@ -257,6 +258,74 @@ uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache,
         }
     *out = page;
     return 0;
+}
+
+uint32_t page_add_buffer_objects(run_context *rc, vg_context *ctx, panel_set *body, page_record *page)
+{
+    if (!body)
+        return 0;
+    page->needs_bounds = 1;
+    if (uint32_t e = panelset_lock(rc, body))
+        return e;
+    uint32_t result = 0;
+    const int32_t panels = std::min<int32_t>(int32_t(body->across) * body->down, page->groups.panel_count);
+    for (int32_t p = 0; p < panels && !result; ++p) {
+        vgog_record g{};
+        g.base.mask = 0x80 | 0x800 | 0x1000;
+        g.base.cls = VG_CLASS_GROUP;
+        g.base.flag[3] = g.base.flag[4] = 1;
+        vg_object *group = nullptr;
+        if (failed(vg_create(ctx, &group, &g)) || !group) {
+            result = graphics_failure(rc);
+            break;
+        }
+        for (uint16_t l = 0; l < body->layer_count && !result; ++l) {
+            const panel_layer *layer = panelset_layer(body, p, l);
+            if (layer && layer->graphics.count > 0 &&
+                failed(vgogsa(ctx, group, reinterpret_cast<vg_object *const *>(layer->graphics.data),
+                              layer->graphics.count, 0)))
+                result = graphics_failure(rc);
+        }
+        if (!result && failed(vgogsa(ctx, page->groups.panels[p], &group, 1, 0)))
+            result = graphics_failure(rc);
+        if (result)
+            vg_destroy(ctx, group);
+    }
+    panelset_unlock(rc, body);
+    return result;
+}
+
+uint32_t page_add_buffer_objects_offset(run_context *rc, vg_context *ctx, panel_set *margin, page_record *page,
+                                        const page_layout_panels *layout)
+{
+    if (!margin)
+        return 0;
+    page->needs_bounds = 1;
+    if (uint32_t e = panelset_lock(rc, margin))
+        return e;
+    uint32_t result = 0;
+    for (int32_t i = 0; i < margin->down && !result; ++i)
+        for (int32_t j = 0; j < margin->across && !result; ++j) {
+            const int32_t p = i * margin->across + j;
+            if (p >= page->groups.panel_count)
+                break;
+            const vg_point by{(layout->origins ? layout->origins[p][0] : 0) + j * (layout->panel_width - margin->panel_width),
+                              (layout->origins ? layout->origins[p][1] : 0) + i * (layout->panel_height - margin->panel_height)};
+            for (uint16_t l = 0; l < margin->layer_count && !result; ++l) {
+                const panel_layer *layer = panelset_layer(margin, p, l);
+                if (!layer)
+                    continue;
+                auto *objects = reinterpret_cast<vg_object *const *>(layer->graphics.data);
+                for (int16_t k = 0; k < layer->graphics.count && !result; ++k)
+                    if ((by.x || by.y) && failed(vg_move(ctx, objects[k], &by)))
+                        result = graphics_failure(rc);
+                if (!result && layer->graphics.count > 0 &&
+                    failed(vgogsa(ctx, page->groups.panels[p], objects, layer->graphics.count, 0)))
+                    result = graphics_failure(rc);
+            }
+        }
+    panelset_unlock(rc, margin);
+    return result;
 }
 
 void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page)

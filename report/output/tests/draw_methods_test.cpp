@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -509,6 +510,17 @@ TEST_F(PdfDraw, HtmlPicturesAreGifFilesOfTheirShownSize)
                              {folder.file("sales0.gif"), first}, {folder.file("sales1.gif"), first + second}}));
     std::string lint = run("xmllint --html --noout " + path);
     EXPECT_TRUE(lint.empty()) << lint;
+    // tidy finds no error (exit status 1 and the warnings on the old-style document type are
+    // not errors).
+    EXPECT_EQ(run("tidy -e -q " + path + "; test $? -lt 2").find("Error:"), std::string::npos);
+    // A browser shows the page: its screenshot holds the pictures' red (the gradient's top),
+    // which only the GIF files bring.
+    const std::string shot = folder.file("shot.png");
+    run("HOME=" + folder.str() + " chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
+        "--window-size=800,600 --screenshot=" + shot + " file://" + path);
+    EXPECT_EQ(run("identify -format '%w %h' " + shot), "800 600");
+    const std::string red = run("convert " + shot + " -fx '(r>0.7&&g<0.3&&b<0.3)?1:0' -format '%[fx:mean*800*600]' info:");
+    EXPECT_GT(std::atof(red.c_str()), 100.0) << red;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // ranges, and a failed run that leaves DESNAME as it was.
 #include "output_run.h"
 #include "field_text.h"
+#include "layout_graphics.h"
 #include "run_context.h"
 
 #include "counted_toolkit.h"
@@ -1039,6 +1040,70 @@ TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
     vgagde(ctx);
     mmoisd(toolkit);
     uiimlsh(toolkit);
+}
+
+// A drawing (a group attached to a drawing record) is one GIF of its shown size that the
+// graphics system draws: its red rectangle fills the picture's left half, white beside it;
+// a plain group's text beside it is still visited and written as a cell. xmllint reads the
+// page; ImageMagick reads the picture.
+TEST_F(OutputRun, ADrawingIsOnePictureThatTheGraphicsSystemDraws)
+{
+    vg_context *ctx = &page.graphics;
+    int32_t colours[] = {uiwsfc(toolkit, 0xFFFF, 0xFFFF, 0xFFFF), uiwsfc(toolkit, 0, 0, 0),
+                         uiwsfc(toolkit, 0xFFFF, 0, 0)};
+    ctx->util.colour_values = colours;
+    ctx->util.colour_count = 3;
+    auto rectangle = [&](int32_t x, int32_t y, int32_t width, int32_t height, uint8_t fill) {
+        gob_layout_def def{};
+        def.x = x, def.y = y, def.width = width, def.height = height;
+        def.look.line_pattern = 255;
+        def.look.fill_fore = def.look.fill_back = 2;
+        def.look.fill_pattern = fill;
+        vg_object *o = nullptr;
+        EXPECT_EQ(rtobj_create_graphics_object(rc, 9, &def, 0, &o, ctx), 0u);
+        return o;
+    };
+    extra = [&](page_record *record) {
+        for (uint16_t kind : {uint16_t(11), uint16_t(0)}) {
+            gob_layout_def def{};
+            vg_object *group = nullptr;
+            const uint32_t handle = kind ? fmt_attach_record(&page, kind) : 0;
+            ASSERT_EQ(rtobj_create_graphics_object(rc, 11, &def, handle, &group, ctx), 0u);
+            if (kind) {
+                vg_object *members[] = {rectangle(kInch, kInch, 2 * kInch, kInch, 255),
+                                        rectangle(kInch, kInch, kInch, kInch, 0)};
+                EXPECT_EQ(vgogsa(ctx, group, members, 2, 0) & 0xC0000000u, 0u);
+            } else {
+                vg_object *text = text_object({kInch, 4 * kInch, "Beside"});
+                EXPECT_EQ(vgogsa(ctx, group, &text, 1, 0) & 0xC0000000u, 0u);
+            }
+            EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &group, 1, 0) & 0xC0000000u, 0u);
+        }
+    };
+    pages = {{{kInch, 6 * kInch, "Sales"}}};
+    const std::string html = folder.file("drawn.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(html);
+    EXPECT_NE(text.find("<img src=drawn0.gif width=200 height=100 border=0>"), std::string::npos) << text;
+    EXPECT_NE(text.find("Beside"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sales"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("drawn1.gif")));
+    const std::string gif = folder.file("drawn0.gif");
+    EXPECT_EQ(run("identify -format '%m %w %h' '" + gif + "'"), "GIF 200 100");
+    const auto pixel = [&](int x, int y) {
+        const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+        return run("convert '" + gif + "' -format '%[fx:int(255*" + p + ".r+.5)],%[fx:int(255*" + p +
+                   ".g+.5)],%[fx:int(255*" + p + ".b+.5)]' info:");
+    };
+    EXPECT_EQ(pixel(50, 50), "255,0,0");
+    EXPECT_EQ(pixel(150, 50), "255,255,255");
+    int status = 0;
+    run("xmllint --html --noout '" + html + "' 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    ctx->util.colour_values = nullptr;
+    ctx->util.colour_count = 0;
 }
 
 // The object dump: a body page's margin objects (the panel group's members before its last)
