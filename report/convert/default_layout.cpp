@@ -2025,20 +2025,6 @@ struct generator {
             node->right = std::max(node->right, reached.right + gap_x);
             node->bottom = std::max(node->bottom, reached.bottom + gap_y);
         }
-        // The rows and columns reach the cells.
-        for (plan_node *n : node->across) {
-            const box f = geometry(rc, n->repeating_frame);
-            const int32_t cells_right = node->right - gap_x;
-            if (n == da && f.x + f.wd < cells_right)
-                widen(node, da, cells_right - (f.x + f.wd), true);
-        }
-        for (plan_node *n = dd; n != node; n = n->parent) {
-            const box f = geometry(rc, n->repeating_frame);
-            const int32_t cells_bottom = node->bottom - gap_y;
-            if (n == dd && f.y + f.ht < cells_bottom)
-                widen(node, dd, cells_bottom - (f.y + f.ht), false);
-        }
-
         // Subtotal cells, the matrix's own summaries and the parent's standing in.
         node->unlabelled = all;
         auto of_cell = [&](plan_node *across, plan_node *down) {

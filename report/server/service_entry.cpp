@@ -26,6 +26,7 @@ int32_t server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t,
     snnl_os_record *os = snnlpmgsc(process);
     server_state state;
     srv_state_init(&state);
+    state.program = snnl_session_program(vector);
     if (setup_hook)
         setup_hook(&state);
     state.message_pump = [os](server_state *) {
@@ -85,13 +86,14 @@ const snnl_service_row kServices[] = {
 
 }  // namespace
 
-int32_t srv_service_dispatch(int32_t argc, char **argv, srv_server_setup setup)
+int32_t srv_service_dispatch(int32_t argc, char **argv, srv_server_setup setup, const void *program)
 {
     setup_hook = setup;
     snnl_session_context context;
     snnl_session_record record;
     snnl_interface_record interface;
     ssnnslsini(&record, &context, kServices);
+    record.program = program;
     if (int32_t r = snnslsgif(&record, &interface, 0))
         return r;
     // One server serves every caller: it answers every initiation.

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "dunmarr_fixture.h"
+#include "text_definition.h"
 
 namespace {
 
@@ -730,6 +731,36 @@ TEST_F(DefaultLayout, OtherStylesLayTheCrossProductsChainsOutAsNestedGroups)
     EXPECT_TRUE(objects(DEFK_MATRIX).empty());
     ASSERT_TRUE(frames.count("R_YEAR") && frames.count("R_DEPT")) << testing::PrintToString(names(frames));
     EXPECT_TRUE(inside(head(frames["R_YEAR"]), head(frames["R_DEPT"])));
+}
+
+TEST_F(DefaultLayout, AStoredMatrixCoversItsFramesWhenTheRunReadsIt)
+{
+    // The matrix table keeps no geometry of its own: read back for a run, the matrix takes
+    // its columns from the years' frame and its rows from the departments' (the layout check
+    // refuses a matrix of no size).
+    load(kMatrixGroups, kPayments, true, {kMatrixSums[0], kMatrixSums[1], kMatrixSums[2]}, kMatrixProducts);
+    for (const char *n : {"YR", "DEPT"}) {
+        defhandle *h = defobj_find_by_name(run.rc, module, DEFK_COLUMN, n);
+        static_cast<defobj_column *>(defmem_lock(run.rc, h))->flags |= 1;  // break columns
+        defmem_unlock(run.rc, h);
+    }
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_MATRIX, &rect, 0, tag, 819, 1365), 1) << run.all();
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir() + "/matrix.rex").c_str()), 1) << run.all();
+    rtm_definition def;
+    ASSERT_EQ(rtm_definition_read_text(run.rc, dir() + "/matrix.rex", dir(), def), 0) << run.all();
+    ASSERT_EQ(def.matrices.size(), 1u);
+    const rtm_defobj &m = *def.find(def.matrices[0]);
+    const rtm_defobj &year = *def.find(static_cast<uint32_t>(m.n("ACROSS_ID")));
+    const rtm_defobj &dept = *def.find(static_cast<uint32_t>(m.n("DOWN_ID")));
+    EXPECT_EQ(year.name, "R_YEAR");
+    EXPECT_EQ(dept.name, "R_DEPT");
+    EXPECT_GT(m.n("WD"), 0);
+    EXPECT_EQ(m.n("X"), year.n("X"));
+    EXPECT_EQ(m.n("WD"), year.n("WD"));
+    EXPECT_EQ(m.n("Y"), dept.n("Y"));
+    EXPECT_EQ(m.n("HT"), dept.n("HT"));
 }
 
 TEST(DefaultLayoutUnits, ModeFollowsTheDisplayAndTheRunFlags)
