@@ -81,6 +81,9 @@ struct snnl_session_record {
     const snnl_service_row *table = nullptr;
     snnl_start_hook start_hook = nullptr;
     uint32_t single_conversation = 0;
+    // What the program hands the services it serves through the session (its entries read
+    // it back with snnl_session_program), or null.
+    const void *program = nullptr;
 };
 using snnl_initialiser = int32_t (*)(snnl_manager_vector *vector, uintptr_t word);
 struct snnl_interface_record {
@@ -107,6 +110,9 @@ uint32_t snnxpcsfc(snnl_session_record *record, snnl_start_hook hook, uint32_t s
 // ms) and returns 107.
 int32_t snnlslmai(snnl_session_record *record, snnl_interface_record *interface, int32_t argc, char **argv);
 int32_t snnslsini(snnl_session_record *record, snnl_manager_vector *vector, uintptr_t ignored);
+// The program's record of its session (snnl_session_record::program) as an entry called
+// with the vector finds it; null without one.
+const void *snnl_session_program(const snnl_manager_vector *vector);
 int32_t snnxcal(int32_t argc, char **argv);
 snnl_manager_vector *snnzqn_init();
 snnl_session_record *snnslsaiv(uint32_t vector_size, snnl_manager_vector **vector, snnl_session_record **record);

@@ -98,6 +98,11 @@ int32_t snnslsini(snnl_session_record *record, snnl_manager_vector *vector, uint
     return 0;
 }
 
+const void *snnl_session_program(const snnl_manager_vector *vector) {
+    auto *context = vector ? static_cast<const snnl_session_context *>(vector->slot[8]) : nullptr;
+    return context && context->record ? context->record->program : nullptr;
+}
+
 int32_t snnlslmai(snnl_session_record *record, snnl_interface_record *interface, int32_t argc, char **argv) {
     auto *vector = new (std::nothrow) snnl_manager_vector;
     if (!vector) return SNNL_NO_MEMORY;

@@ -12,13 +12,15 @@
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
 //   copy_objects.cpp       dflt_copy_definition_object
-//   group_lists.cpp        dflt_group_list, dflt_matrix_group_list
+//   group_lists.cpp        dflt_group_list, dflt_matrix_group_list, dflt_attach_frame_node
 //   default_layout.cpp     dflt_generate, dflt_generate_for_display, dflt_unit_mode
 #pragma once
 
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
 
 #include "ca_list.h"
 #include "run_context.h"
@@ -128,6 +130,13 @@ ca_list *dflt_group_list(run_context *rc, defhandle *module, uint32_t group_id);
 // each cross product it lies in (with their groups below) and each other group itself. Empty
 // for id 1.
 ca_list *dflt_matrix_group_list(run_context *rc, defhandle *module, uint32_t group_id);
+// Nests a frame of the run's layout view in the first frame of `frames` (in their order) that
+// comes before it in display order, lies in the same page region, encloses it allowing for
+// both borders and is not the frame itself or one of its descendants: the frame joins that
+// frame's enclosed objects and names it as its owner. Without one nothing changes. 1 when
+// the frame was nested, else 0.
+struct rtm_definition;
+int32_t dflt_attach_frame_node(run_context *rc, rtm_definition &def, uint32_t frame, const std::vector<uint32_t> &frames);
 
 // ---- Default layouts (default_layout.cpp) ---------------------------------------------------
 

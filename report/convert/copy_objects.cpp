@@ -1,12 +1,17 @@
 // Copies of layout definition objects inside their report: a new object of the same kind
-// with a new item id and a unique name, its comment, pre- and post-code, the kind's own
-// fields, text segments, column maps and point arrays, in the layout or the parameter form.
+// with a new item id and a unique name, its comment, pre- and post-code, its format trigger
+// (in the layout) or button action as a program unit of its own, the kind's own fields, text
+// segments, column maps and point arrays, in the layout or the parameter form.
 //
 // A copy either completes or leaves nothing behind: when any step fails, every object the
 // copy made is detached, taken out of the module's lists and freed, so that no half-built
 // object is ever saved with the report.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "converter.h"
@@ -225,6 +230,97 @@ bool copy_kind_fields(built_objects &built, defhandle *source, defhandle *copy, 
     return ok && !failed(rc);
 }
 
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The text of a handle ("" for none).
+std::string text_of(run_context *rc, defhandle *h)
+{
+    const char *p = h ? static_cast<const char *>(defmem_lock(rc, h)) : nullptr;
+    std::string t = p ? p : "";
+    if (h)
+        defmem_unlock(rc, h);
+    return t;
+}
+
+// A unit name for the copy's unit of `type`: the copy's name followed by the unit kind's
+// suffix, cut to 30 characters; when a unit of the module has that name, the name cut to 26
+// characters and numbered.
+std::string unit_name(run_context *rc, defhandle *module, const std::string &owner, uint8_t type)
+{
+    // The suffixes of the unit kinds: a format trigger's is kind 12's, a button action's kind 13's.
+    const std::string suffix = msg_text(rc, type == DEFPU_BUTTON_ACTION ? 10377 : 10376);
+    std::string name = (owner + suffix).substr(0, 30);
+    std::vector<std::string> taken;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    ca_list *units = m ? m->kind_lists[DEFK_PROGRAM_UNIT] : nullptr;
+    for (int32_t i = 0; units && i < calpnitems(rc->ca, units); ++i) {
+        auto *u = reinterpret_cast<defhandle *>(calpitem(rc->ca, units, i));
+        taken.push_back(upper(text_of(rc, static_cast<defobj_header *>(defmem_lock(rc, u))->name)));
+        defmem_unlock(rc, u);
+    }
+    if (m)
+        defmem_unlock(rc, module);
+    const std::string prefix = name.substr(0, 26);
+    for (int n = 1; n < 10000 && std::find(taken.begin(), taken.end(), upper(name)) != taken.end(); ++n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d", n);
+        name = prefix + digits;
+    }
+    return name;
+}
+
+// The unit's source with its own name (the first whole word equal to it, in any case)
+// replaced by the new one.
+std::string renamed_source(const std::string &source, const std::string &old_name, const std::string &new_name)
+{
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
+    const std::string up = upper(source), target = upper(old_name);
+    for (size_t at = target.empty() ? std::string::npos : up.find(target); at != std::string::npos;
+         at = up.find(target, at + 1)) {
+        const size_t end = at + target.size();
+        if ((at == 0 || !word(source[at - 1])) && (end == source.size() || !word(source[end])))
+            return source.substr(0, at) + new_name + source.substr(end);
+    }
+    return source;
+}
+
+// A copy of the unit bound to the source in the copy's slot of `type`: a program unit of the
+// copy with the source's text under a name of its own. True when there is none to copy.
+bool copy_unit(built_objects &built, defhandle *unit, defhandle *copy, uint32_t owner_id, uint8_t type)
+{
+    run_context *rc = built.rc;
+    if (!unit)
+        return true;
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, unit));
+    const std::string old_name = text_of(rc, u->h.name), source = text_of(rc, u->text);
+    defmem_unlock(rc, unit);
+    const std::string owner = text_of(rc, static_cast<defobj_header *>(defmem_lock(rc, copy))->name);
+    defmem_unlock(rc, copy);
+    const std::string name = unit_name(rc, built.module, owner, type);
+    defhandle *h = built.create(DEFK_PROGRAM_UNIT);
+    if (!h)
+        return false;
+    auto *c = static_cast<defobj_text *>(defmem_lock(rc, h));
+    c->object_id = owner_id;
+    c->type = type;
+    c->h.name = defmem_strdup(rc, name.c_str());
+    c->text = defmem_strdup(rc, renamed_source(source, old_name, name).c_str());
+    const bool ok = c->h.name && c->text;
+    defmem_unlock(rc, h);
+    auto *o = static_cast<defobj_header *>(defmem_lock(rc, copy));
+    if (type == DEFPU_BUTTON_ACTION)
+        reinterpret_cast<defobj_button *>(o)->action = h;
+    else
+        o->format_trigger = h;
+    defmem_unlock(rc, copy);
+    return ok;
+}
+
 bool copyable(int32_t kind)
 {
     switch (kind) {
@@ -293,6 +389,15 @@ uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t
         }
     }
     ok = ok && copy_kind_fields(built, source, copy, list_kind, id);
+    // The format trigger in the layout only; a button's action in both.
+    if (ok) {
+        s = static_cast<defobj_header *>(defmem_lock(rc, source));
+        defhandle *trigger = list_kind == 4 ? s->format_trigger : nullptr;
+        defhandle *action = kind == DEFK_BUTTON ? reinterpret_cast<defobj_button *>(s)->action : nullptr;
+        defmem_unlock(rc, source);
+        ok = copy_unit(built, trigger, copy, id, DEFPU_FORMAT_TRIGGER) &&
+             copy_unit(built, action, copy, id, DEFPU_BUTTON_ACTION) && !failed(rc);
+    }
     if (!ok) {
         if (!failed(rc))
             err_set_pending(rc, ERR_KIND_COMMON, 0);

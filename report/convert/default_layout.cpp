@@ -10,11 +10,14 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "converter.h"
 #include "definition.h"
+#include "definition_view.h"
+#include "run_model.h"
 
 namespace {
 
@@ -60,8 +63,12 @@ uint32_t item_id(run_context *rc, defhandle *h)
 struct box {
     int32_t x, y, wd, ht;
 };
+// Geometry of an object; a frame a group does not have (a cross product's repeating frame)
+// has none and takes no place.
 box geometry(run_context *rc, defhandle *h)
 {
+    if (!h)
+        return box{0, 0, 0, 0};
     auto *o = lock<defobj_header>(rc, h);
     box b{o->x, o->y, o->wd, o->ht};
     defmem_unlock(rc, h);
@@ -69,6 +76,8 @@ box geometry(run_context *rc, defhandle *h)
 }
 void place(run_context *rc, defhandle *h, int32_t x, int32_t y)
 {
+    if (!h)
+        return;
     auto *o = lock<defobj_header>(rc, h);
     o->x = x;
     o->y = y;
@@ -76,6 +85,8 @@ void place(run_context *rc, defhandle *h, int32_t x, int32_t y)
 }
 void resize(run_context *rc, defhandle *h, int32_t wd, int32_t ht)
 {
+    if (!h)
+        return;
     auto *o = lock<defobj_header>(rc, h);
     o->wd = wd;
     o->ht = ht;
@@ -97,10 +108,14 @@ void clear_flags(run_context *rc, defhandle *h, uint32_t bits)
 }
 uint32_t flags_of(run_context *rc, defhandle *h)
 {
+    if (!h)
+        return 0;
     const uint32_t f = lock<defobj_header>(rc, h)->format_flags;
     defmem_unlock(rc, h);
     return f;
 }
+
+struct plan_node;
 
 struct column_record {
     defhandle *column = nullptr;
@@ -111,12 +126,15 @@ struct column_record {
     uint32_t source_id = 0;         // that column, when the summary is placed under it
     int32_t row = 0;
     int32_t stack = 0;              // height of the summaries stacked under it so far
+    // A cross-product summary's cell: the across and down nodes its product order names
+    // (the matrix itself for a dimension it does not name); none without a product order.
+    plan_node *cell_across = nullptr, *cell_down = nullptr;
 };
 
 struct plan_node {
     plan_node *parent = nullptr;
     std::vector<plan_node *> children;
-    int16_t kind = 0;  // 0 group, 3 report level
+    int16_t kind = 0;  // 0 group, 1 cross product laid out as a matrix, 3 report level
     defhandle *group = nullptr;
     uint32_t group_id = 0;
     uint16_t direction = 0;
@@ -124,6 +142,9 @@ struct plan_node {
     defhandle *letter = nullptr;
     std::vector<defhandle *> footers, expansions, extra;
     std::vector<column_record *> labelled, unlabelled;
+    // A matrix's chains of product groups (outermost first) and its matrix objects.
+    std::vector<plan_node *> down, across;
+    std::vector<defhandle *> matrices;
     int32_t x0 = 0, y0 = 0, right_limit = 0, bottom_limit = 0;
     int32_t cx = 0, cy = 0, right = 0, bottom = 0;
     int32_t rows = 0;
@@ -459,44 +480,103 @@ struct generator {
 
     // ---- Plan ------------------------------------------------------------------------
 
-    std::vector<defhandle *> groups_under(uint32_t parent_id)
+    // The group hierarchy the run builds over the module: children, siblings and the
+    // product groups of each cross product.
+    rtm_definition view;
+    std::map<uint32_t, defhandle *> group_handles;
+    const rtm_group_links &links(uint32_t g) const { return view.hierarchy.at(g); }
+
+    // Reads the hierarchy; false after a fault of the data model (the pending error).
+    bool read_hierarchy() { return dm_module_group_tree(rc, module, view, group_handles) == 0; }
+
+    plan_node *new_node(plan_node *parent, uint32_t g, uint16_t direction)
     {
-        std::vector<defhandle *> out;
-        auto *m = lock<defobj_module>(rc, module);
-        ca_list *groups = m->kind_lists[DEFK_GROUP];
-        defmem_unlock(rc, module);
-        for (int32_t i = 0; groups && i < calpnitems(rc->ca, groups); ++i) {
-            auto *g = reinterpret_cast<defhandle *>(calpitem(rc->ca, groups, i));
-            auto *gr = lock<defobj_group>(rc, g);
-            const bool under = gr->parent_id == parent_id && !(gr->h.state & DEFS_DETACHED);
-            defmem_unlock(rc, g);
-            if (under)
-                out.push_back(g);
-        }
-        return out;
+        auto *node = new plan_node;
+        nodes.push_back(node);
+        node->parent = parent;
+        node->group = group_handles.at(g);
+        node->group_id = g;
+        node->direction = direction;
+        return node;
     }
 
-    // The nodes of the selected groups among these groups, an unselected group's children
+    // The nodes of the selected groups from this group along its siblings, appended to the
+    // parent's children; an unselected group's children, or its cross product's chains,
     // taking its place.
-    void build_nodes(plan_node *parent, uint32_t parent_group)
+    void build_nodes(plan_node *parent, uint32_t first)
     {
-        for (defhandle *g : groups_under(parent_group)) {
-            auto *gr = lock<defobj_group>(rc, g);
+        for (uint32_t g = first; g; g = links(g).next) {
+            auto *gr = lock<defobj_group>(rc, group_handles.at(g));
             const uint16_t dir = gr->dflt_dir;
-            const uint32_t id = gr->h.item_id;
-            defmem_unlock(rc, g);
-            if (!(dir & 0x8000)) {
-                build_nodes(parent, id);
+            defmem_unlock(rc, group_handles.at(g));
+            const bool cross = view.find(g)->n("CROSS_PROD") == 1;
+            if (!(dir & 0x8000) && !cross) {
+                build_nodes(parent, links(g).first_child);
                 continue;
             }
-            auto *node = new plan_node;
-            nodes.push_back(node);
-            node->parent = parent;
-            node->group = g;
-            node->group_id = id;
-            node->direction = dir & 0x7fff;
+            std::vector<plan_node *> down, across;
+            if (cross)
+                split_products(links(g).first_member, down, across);
+            if (!(dir & 0x8000)) {
+                // The chains stand in the cross product's place, the across chain under the
+                // deepest node of the down chain, its children under the deepest of all.
+                plan_node *deepest = hang_chain(parent, down);
+                deepest = hang_chain(deepest, across);
+                build_nodes(deepest, links(g).first_child);
+                continue;
+            }
+            plan_node *node = new_node(parent, g, dir & 0x7fff);
             parent->children.push_back(node);
-            build_nodes(node, id);
+            if (cross && style == DFLT_MATRIX) {
+                node->kind = 1;
+                node->down = down;
+                node->across = across;
+                // Each chain nests: its nodes hang one inside the other below the matrix,
+                // apart from the matrix's own children (its cells).
+                for (auto *chain : {&node->down, &node->across})
+                    for (size_t i = 0; i < chain->size(); ++i) {
+                        (*chain)[i]->parent = i ? (*chain)[i - 1] : node;
+                        if (i)
+                            (*chain)[i - 1]->children.push_back((*chain)[i]);
+                    }
+                build_nodes(node, links(g).first_child);
+            } else if (cross) {
+                plan_node *deepest = hang_chain(node, down);
+                deepest = hang_chain(deepest, across);
+                build_nodes(deepest, links(g).first_child);
+            } else {
+                build_nodes(node, links(g).first_child);
+            }
+        }
+    }
+    // Each node of the chain the only child of the one before, the first under the parent;
+    // the deepest node (the parent for an empty chain).
+    static plan_node *hang_chain(plan_node *parent, const std::vector<plan_node *> &chain)
+    {
+        for (plan_node *n : chain) {
+            n->parent = parent;
+            parent->children.push_back(n);
+            parent = n;
+        }
+        return parent;
+    }
+    // The product groups' nodes in order, split by direction into the down chain (bit
+    // 0x001) and the across chain (the others), outermost first.
+    void split_products(uint32_t first_member, std::vector<plan_node *> &down, std::vector<plan_node *> &across)
+    {
+        plan_node holder;
+        build_nodes(&holder, first_member);
+        std::vector<plan_node *> all;
+        std::function<void(plan_node *)> flatten = [&](plan_node *n) {
+            all.push_back(n);
+            for (plan_node *c : n->children)
+                flatten(c);
+        };
+        for (plan_node *n : holder.children)
+            flatten(n);
+        for (plan_node *n : all) {
+            n->children.clear();
+            (n->direction & 0x001 ? down : across).push_back(n);
         }
     }
 
@@ -542,6 +622,12 @@ struct generator {
             r->column = column;
             r->field = new_field_or_button(column);
             const bool tabular = style == DFLT_TABULAR || style == DFLT_MASTER_DETAIL || style == DFLT_MATRIX;
+            if (node->kind == 1) {
+                // A matrix's own columns are its cells' summaries: placed by their cells.
+                r->source_id = is_summary(rc, column) ? cross_summary_source(node, column) : 0;
+                node->unlabelled.push_back(r);
+                continue;
+            }
             if (tabular && is_summary(rc, column) && (r->source_id = summary_source(node, column)) != 0) {
                 node->unlabelled.push_back(r);
                 continue;
@@ -557,6 +643,74 @@ struct generator {
             drop(node->header_frame);
         for (plan_node *child : node->children)
             create_group_objects(child);
+        // The chains nest, so their first nodes take the rest with them.
+        for (auto *chain : {&node->down, &node->across})
+            if (!chain->empty())
+                create_group_objects(chain->front());
+    }
+
+    // The innermost node of the chain whose group the ids name; the matrix when none does.
+    static plan_node *named_in(plan_node *matrix, const std::vector<plan_node *> &chain, const std::vector<uint32_t> &ids)
+    {
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (std::find(ids.begin(), ids.end(), (*it)->group_id) != ids.end())
+                return *it;
+        return matrix;
+    }
+    // The cell of a column's product order in a matrix; false without a product order.
+    bool cell_of(plan_node *matrix, defhandle *column, plan_node *&across, plan_node *&down)
+    {
+        const std::string order = text_of(rc, lock<defobj_column>(rc, column)->prod_order);
+        defmem_unlock(rc, column);
+        if (order.empty())
+            return false;
+        const std::vector<uint32_t> ids = defid_parse_list(rc, view, order.c_str(), 0);
+        across = named_in(matrix, matrix->across, ids);
+        down = named_in(matrix, matrix->down, ids);
+        return true;
+    }
+
+    // The column a cross-product summary goes under, walking its sources as for any summary
+    // but cell by cell: a source in the current group stops the walk unless it lies in the
+    // same column of the matrix and another row.
+    uint32_t cross_summary_source(plan_node *node, defhandle *column)
+    {
+        uint32_t current = node->group_id;
+        plan_node *cur_a = nullptr, *cur_d = nullptr;
+        cell_of(node, column, cur_a, cur_d);
+        uint32_t source = stored_int(rc, column, "SOURCE_ID");
+        for (size_t steps = 0; source && steps < 256; ++steps) {
+            defhandle *s = defobj_find_by_id(rc, module, source);
+            if (!s)
+                return 0;
+            auto *c = lock<defobj_column>(rc, s);
+            const bool is_column = c->h.kind == DEFK_COLUMN;
+            const uint32_t group = c->group_id;
+            const bool selected = (c->flags & 0x20) != 0;
+            defmem_unlock(rc, s);
+            if (!is_column)
+                return 0;
+            plan_node *a = nullptr, *d = nullptr;
+            cell_of(node, s, a, d);
+            if (group == current && !(a == cur_a && d != cur_d))
+                return 0;
+            defhandle *g = defobj_find_by_id(rc, module, group);
+            bool group_selected = false;
+            if (g) {
+                auto *gr = lock<defobj_group>(rc, g);
+                group_selected = gr->h.kind == DEFK_GROUP && (gr->dflt_dir & 0x8000);
+                defmem_unlock(rc, g);
+            }
+            if (group_selected && selected)
+                return source;
+            if (!is_summary(rc, s))
+                return 0;
+            current = group;
+            cur_a = a;
+            cur_d = d;
+            source = stored_int(rc, s, "SOURCE_ID");
+        }
+        return 0;
     }
 
     // The column a summary goes under: the first selected column of a selected group met
@@ -659,7 +813,7 @@ struct generator {
 
     void column_check(plan_node *node)
     {
-        if (node->kind == 3)
+        if (node->kind == 3 || node->kind == 1)
             return;
         if (node->labelled.empty() && node->unlabelled.empty()) {
             fail_check(1103, node->group);
@@ -693,7 +847,7 @@ struct generator {
             allowed = (d & 0x001) ? 1025 : (d & 0x004) ? 260 : 0;
         }
         preorder(&root, [&](plan_node *n) {
-            if (n->kind == 0 && (n->direction & 0xfff & ~allowed))
+            if (n->kind == 0 && stored_int(rc, n->group, "CROSS_PROD") != 1 && (n->direction & 0xfff & ~allowed))
                 fail_check(1101, n->group);
         });
         preorder(&root, [&](plan_node *n) { column_check(n); });
@@ -1387,7 +1541,31 @@ struct generator {
 
     int32_t master_detail_check()
     {
-        preorder(&root, [&](plan_node *n) { column_check(n); });
+        preorder(&root, [&](plan_node *n) {
+            if (n->kind != 1) {
+                column_check(n);
+                return;
+            }
+            if (message)
+                return;
+            if (n->down.empty() || n->across.empty()) {
+                fail_check(1107, n->group);
+                return;
+            }
+            auto directions = [&](plan_node *g, uint16_t allowed) {
+                if (g->direction & 0xfff & ~allowed)
+                    fail_check(1101, g->group);
+            };
+            for (plan_node *d : n->down)
+                directions(d, 0x001);
+            for (plan_node *a : n->across)
+                directions(a, 0x004);
+            for (plan_node *c : n->children)
+                preorder(c, [&](plan_node *g) { directions(g, 0x001); });
+            for (auto *chain : {&n->down, &n->across})
+                for (plan_node *g : *chain)
+                    column_check(g);
+        });
         return message;
     }
 
@@ -1432,6 +1610,11 @@ struct generator {
 
     void master_detail_node(plan_node *node)
     {
+        if (node->kind == 1) {
+            suppress_expansion = true;
+            layout_matrix_node(node);
+            return;
+        }
         if (node->children.empty()) {
             node->depth = 0;
             max_depth = 0;
@@ -1535,6 +1718,452 @@ struct generator {
         }
         report_footer(x, y, R, B);
         return 0;
+    }
+
+    // ---- Matrix ---------------------------------------------------------------------------
+
+    // Moves an object, a line with its points.
+    void move_object(defhandle *h, int32_t dx, int32_t dy)
+    {
+        if (!h || (!dx && !dy))
+            return;
+        auto *o = lock<defobj_header>(rc, h);
+        o->x += dx;
+        o->y += dy;
+        if (o->kind == DEFK_BOILERPLATE) {
+            auto *b = reinterpret_cast<defobj_boilerplate *>(o);
+            if (b->points && b->num_points) {
+                auto *p = static_cast<int32_t *>(defmem_lock(rc, b->points));
+                for (uint32_t i = 0; i < b->num_points; ++i) {
+                    p[2 * i] += dx;
+                    p[2 * i + 1] += dy;
+                }
+                defmem_unlock(rc, b->points);
+            }
+        }
+        defmem_unlock(rc, h);
+    }
+    void move_record(column_record *r, int32_t dx, int32_t dy)
+    {
+        for (defhandle *h : {r->field, r->label, r->second})
+            move_object(h, dx, dy);
+    }
+    // Moves every object of a chain and the summaries the chain's layout placed.
+    void move_chain(const std::vector<plan_node *> &chain, const std::vector<column_record *> &summaries, int32_t dx,
+                    int32_t dy)
+    {
+        for (plan_node *n : chain) {
+            for (defhandle *h : {n->repeating_frame, n->header_frame})
+                move_object(h, dx, dy);
+            for (column_record *r : n->labelled)
+                move_record(r, dx, dy);
+            for (auto *list : {&n->footers, &n->extra, &n->expansions})
+                for (defhandle *h : *list)
+                    move_object(h, dx, dy);
+            n->x0 += dx;
+            n->y0 += dy;
+            n->right += dx;
+            n->bottom += dy;
+        }
+        for (column_record *r : summaries)
+            move_record(r, dx, dy);
+    }
+    // Grows the repeating frames of a chain from a node out to the matrix, across or down,
+    // moving what lies beyond each frame's old edge with it.
+    void widen(plan_node *matrix, plan_node *from, int32_t amount, bool across)
+    {
+        for (plan_node *n = from; n && n != matrix; n = n->parent) {
+            const box f = geometry(rc, n->repeating_frame);
+            resize(rc, n->repeating_frame, f.wd + (across ? amount : 0), f.ht + (across ? 0 : amount));
+            for (auto *list : {&n->footers, &n->extra})
+                for (defhandle *h : *list)
+                    move_object(h, across ? amount : 0, across ? 0 : amount);
+        }
+    }
+
+    // Records of the list whose ultimate source column lies in one of the nodes' groups.
+    std::vector<column_record *> sourced_in(const std::vector<column_record *> &list, const std::vector<plan_node *> &among)
+    {
+        std::vector<uint32_t> ids;
+        for (plan_node *n : among)
+            subtree_groups(n, ids);
+        std::vector<column_record *> out;
+        for (column_record *r : list) {
+            column_record *u = ultimate(r);
+            if (u == r)
+                continue;
+            const uint32_t group = lock<defobj_column>(rc, u->column)->group_id;
+            defmem_unlock(rc, u->column);
+            if (std::find(ids.begin(), ids.end(), group) != ids.end())
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    // Records placed as one row of a down group's columns, labels (made from the columns'
+    // own labels) from label_y and fields from field_y; returns the temporary node with the
+    // extents reached.
+    plan_node place_as_columns(const std::vector<column_record *> &list, int32_t x, int32_t label_y, int32_t field_y,
+                               int16_t depth, int32_t R, int32_t B)
+    {
+        plan_node temp;
+        temp.labelled = list;
+        for (column_record *r : list)
+            if (!r->label) {
+                const std::string label = label_text(r->column);
+                if (!label.empty())
+                    r->label = new_text_boilerplate(r->column, &label);
+            }
+        max_depth = depth;
+        limit_r = R;
+        limit_b = B;
+        for (bool labels : {true, false}) {
+            start_x = temp.cx = x;
+            start_y = temp.cy = labels ? label_y : field_y;
+            if (labels) {
+                temp.right = x;
+                temp.bottom = label_y;
+            }
+            temp.rows = 0;
+            for_each_labelled(&temp, [&](column_record *r) {
+                if (labels)
+                    place_down_label(&temp, r);
+                else
+                    place_down_field(&temp, r);
+            });
+        }
+        temp.labelled.clear();
+        return temp;
+    }
+
+    // Summaries of one cell in buckets of their function, left to right from (x, y), each
+    // bucket stacked down; the right edge and bottom reached.
+    void place_cell(std::vector<column_record *> cell, int32_t x, int32_t y, int32_t &right, int32_t &bottom,
+                    plan_node *node, bool underline)
+    {
+        right = x;
+        bottom = y;
+        for (uint32_t op = 0; op <= 12; ++op) {
+            int32_t stack = 0, widest = 0;
+            for (column_record *r : cell) {
+                if (stored_int(rc, r->column, "OPERATOR") != op)
+                    continue;
+                const int32_t fw = field_width(r->column), fh = field_height(r->column);
+                resize(rc, r->field, fw, fh);
+                if (is_number(rc, r->column))
+                    set_stored(rc, r->field, "ALIGNMENT", 36);
+                place(rc, r->field, x, y + stack);
+                if (underline && stack == 0 && (!r->link || r->link->stack == 0)) {
+                    if (defhandle *line = new_underline(r->column, x, y - group_gap_y - (summary_gap() + 1) / 2, fw))
+                        node->extra.push_back(line);
+                    if (r->link)
+                        r->link->stack = fh;
+                }
+                stack += fh + (unit_mode == 0 ? line_width : 0);
+                widest = std::max(widest, fw);
+                bottom = std::max(bottom, y + stack);
+            }
+            if (widest) {
+                right = x + widest;
+                x += widest + gap_x;
+            }
+        }
+    }
+
+    // A cross product as a matrix: the across chain's columns at the top, the down chain's
+    // rows below them, the cells' summaries where they cross, subtotals of each level to the
+    // right and below, a matrix object for every pair of a down and an across frame.
+    void layout_matrix_node(plan_node *node)
+    {
+        row_wrapped = false;
+        plan_node *const da = node->across.back(), *const dd = node->down.back();
+        for (auto *chain : {&node->down, &node->across})
+            for (plan_node *n : *chain)
+                drop(n->group_frame);
+        // Depths: the cells two apart below the matrix, each chain one apart.
+        int16_t cell_depth = 0;
+        for (plan_node *c : node->children)
+            preorder(c, [&](plan_node *n) {
+                n->depth = static_cast<int16_t>(n->parent == node ? 1 : n->parent->depth + 2);
+                cell_depth = std::max(cell_depth, n->depth);
+            });
+        for (auto *chain : {&node->down, &node->across})
+            for (size_t i = 0; i < chain->size(); ++i)
+                (*chain)[i]->depth = static_cast<int16_t>(i + 1);
+        const int16_t down_depth = static_cast<int16_t>(node->down.size()), across_depth = static_cast<int16_t>(node->across.size());
+
+        // The parent's summaries over the chains and the cells, and the matrix's own.
+        const std::vector<column_record *> parents = node->parent ? node->parent->unlabelled : std::vector<column_record *>{};
+        const std::vector<column_record *> A = sourced_in(parents, node->across), D = sourced_in(parents, node->down);
+        std::vector<column_record *> C = sourced_in(parents, node->children);
+        for (column_record *r : parents) {
+            column_record *u = ultimate(r);
+            if (u != r && std::find(C.begin(), C.end(), r) == C.end()) {
+                const uint32_t group = lock<defobj_column>(rc, u->column)->group_id;
+                defmem_unlock(rc, u->column);
+                if (group == node->group_id)
+                    C.push_back(r);
+            }
+        }
+        std::vector<column_record *> all = node->unlabelled;
+        for (column_record *r : all)
+            if (!cell_of(node, r->column, r->cell_across, r->cell_down))
+                r->cell_across = r->cell_down = nullptr;
+        for (column_record *r : C) {
+            r->cell_across = r->cell_down = node;
+            all.push_back(r);
+        }
+        all.insert(all.end(), A.begin(), A.end());
+        all.insert(all.end(), D.begin(), D.end());
+        std::vector<column_record *> innermost;
+        for (column_record *r : node->unlabelled)
+            if (r->cell_across == da && r->cell_down == dd)
+                innermost.push_back(r);
+        const std::vector<column_record *> own = node->unlabelled;
+        const int32_t R = node->right_limit, B = node->bottom_limit;
+        auto finish = [&] {
+            node->unlabelled = own;
+            for (column_record *r : all)
+                r->cell_across = r->cell_down = nullptr;
+        };
+
+        add_flags(rc, node->group_frame, 0x1000000f);
+        place(rc, node->group_frame, node->x0, node->y0);
+
+        // Columns: the across chain.
+        plan_node *a0 = node->across.front(), *d0 = node->down.front();
+        a0->x0 = node->x0 + group_gap_x;
+        a0->y0 = node->y0 + group_gap_y;
+        a0->right_limit = R;
+        a0->bottom_limit = B;
+        node->unlabelled = A;
+        max_depth = across_depth;
+        lay_out_tabular(a0);
+        if (failure || failed(rc))
+            return finish();
+        for (plan_node *n : node->across)
+            add_flags(rc, n->repeating_frame, 0x1);
+
+        // Rows: the down chain below the columns.
+        d0->x0 = node->x0 + group_gap_x;
+        d0->y0 = da->bottom + group_gap_y;
+        d0->right_limit = R;
+        d0->bottom_limit = B;
+        node->unlabelled = D;
+        max_depth = static_cast<int16_t>(down_depth + cell_depth);
+        lay_out_tabular(d0);
+        if (failure || failed(rc))
+            return finish();
+        for (plan_node *n : node->down)
+            add_flags(rc, n->repeating_frame, 0x4);
+        for (column_record *r : dd->labelled) {
+            clear_flags(rc, r->field, 0x10000000);
+            add_flags(rc, r->field, 0x20000400);
+        }
+        if (row_wrapped) {
+            set_failure(3, d0->group);
+            return finish();
+        }
+
+        // The columns start one group gap right of the rows.
+        const box first_across = geometry(rc, a0->repeating_frame), deepest_down = geometry(rc, dd->repeating_frame);
+        const int32_t shift = first_across.x - (deepest_down.x + deepest_down.wd) - group_gap_x;
+        if (shift > 0)
+            move_chain(node->down, D, shift, 0);
+        else if (shift < 0)
+            move_chain(node->across, A, -shift, 0);
+        node->right = std::max(a0->right, d0->right);
+        node->bottom = std::max(a0->bottom, d0->bottom);
+
+        // Cells.
+        const box across_frame = geometry(rc, da->repeating_frame), down_frame = geometry(rc, dd->repeating_frame);
+        if (!node->children.empty()) {
+            plan_node *cell = node->children.front();
+            drop(cell->group_frame);
+            cell->x0 = across_frame.x + group_gap_x;
+            cell->y0 = d0->y0;
+            cell->right_limit = R;
+            cell->bottom_limit = B;
+            max_depth = cell_depth;
+            const std::vector<column_record *> held = node->unlabelled;
+            node->unlabelled.clear();
+            cell->bottom = 0;
+            tabular_down(cell, true);
+            if (!failure && !failed(rc)) {
+                cell->y0 = cell->bottom = down_frame.y + group_gap_y;
+                tabular_down(cell, false);
+            }
+            node->unlabelled = held;
+            if (failure || failed(rc))
+                return finish();
+            if (row_wrapped) {
+                set_failure(3, d0->group);
+                return finish();
+            }
+            if (!innermost.empty()) {
+                plan_node reached = place_as_columns(innermost, cell->right + std::max(gap_x, spacing_x - gap_x), d0->y0 + gap_y,
+                                                     down_frame.y + gap_y, cell_depth, R, B);
+                if (row_wrapped) {
+                    set_failure(3, node->group);
+                    return finish();
+                }
+                node->right = std::max(node->right, reached.right + gap_x);
+                node->bottom = std::max(node->bottom, cell->bottom + gap_y);
+            } else {
+                node->right = std::max(node->right, cell->right + group_gap_x);
+                node->bottom = std::max(node->bottom, cell->bottom + group_gap_y);
+            }
+        } else if (!innermost.empty()) {
+            plan_node reached = place_as_columns(innermost, across_frame.x + gap_x, d0->y0 + gap_y,
+                                                 down_frame.y + group_gap_y, cell_depth, R, B);
+            if (failure || failed(rc))
+                return finish();
+            if (row_wrapped) {
+                set_failure(3, node->group);
+                return finish();
+            }
+            node->right = std::max(node->right, reached.right + gap_x);
+            node->bottom = std::max(node->bottom, reached.bottom + gap_y);
+        }
+        // Subtotal cells, the matrix's own summaries and the parent's standing in.
+        node->unlabelled = all;
+        auto of_cell = [&](plan_node *across, plan_node *down) {
+            std::vector<column_record *> out;
+            for (column_record *r : all)
+                if (r->cell_across == across && r->cell_down == down)
+                    out.push_back(r);
+            return out;
+        };
+        // Across levels: a subtotal column right of each level's frame, in the rows' line.
+        std::map<plan_node *, int32_t> column_x;
+        int32_t x = node->right;
+        const int32_t row_y = max_depth * group_gap_x + geometry(rc, dd->repeating_frame).y + gap_y;
+        for (plan_node *n = da; n != node; n = n->parent) {
+            const box f = geometry(rc, n->repeating_frame);
+            if (x < f.x + f.wd)
+                x = f.x + f.wd;
+            else if (x > f.x + f.wd)
+                widen(node, n, x - (f.x + f.wd), true);
+            const std::vector<column_record *> sums = of_cell(n->parent, dd);
+            if (sums.empty()) {
+                x += group_gap_x;
+                continue;
+            }
+            column_x[n] = x + gap_x;
+            int32_t right = 0, bottom = 0;
+            place_cell(sums, x + gap_x, row_y, right, bottom, node, false);
+            x = right + gap_x;
+            node->right = std::max(node->right, right + gap_x);
+            node->bottom = std::max(node->bottom, bottom);
+        }
+        // Down levels: a row of subtotals below each level's frame, under the columns and
+        // under the subtotal columns.
+        for (plan_node *n = dd; n != node; n = n->parent) {
+            const box f = geometry(rc, n->repeating_frame);
+            if (node->bottom < f.y + f.ht)
+                node->bottom = f.y + f.ht;
+            else if (node->bottom > f.y + f.ht)
+                widen(node, n, node->bottom - (f.y + f.ht), false);
+            const int32_t top = node->bottom + summary_gap() + group_gap_y;
+            int32_t row_bottom = node->bottom;
+            int32_t right = 0, bottom = 0;
+            const std::vector<column_record *> under = of_cell(da, n->parent);
+            if (!under.empty()) {
+                place_cell(under, geometry(rc, da->repeating_frame).x + gap_x, top, right, bottom, node, true);
+                row_bottom = std::max(row_bottom, bottom);
+                node->right = std::max(node->right, right + gap_x);
+            }
+            for (plan_node *a = da; a != node; a = a->parent) {
+                const std::vector<column_record *> corner = of_cell(a->parent, n->parent);
+                if (corner.empty())
+                    continue;
+                const box af = geometry(rc, a->repeating_frame);
+                auto at = column_x.find(a);
+                const int32_t cx = at != column_x.end() ? at->second : std::max(node->right, af.x + af.wd + gap_x);
+                place_cell(corner, cx, top, right, bottom, node, true);
+                row_bottom = std::max(row_bottom, bottom);
+                node->right = std::max(node->right, right + gap_x);
+            }
+            node->bottom = row_bottom + (row_bottom > node->bottom ? gap_y : 0);
+        }
+        for (plan_node *first : {a0, d0})
+            if (!first->footers.empty()) {
+                const box f = geometry(rc, first->footers.front());
+                node->right = std::max(node->right, f.x + f.wd);
+                node->bottom = std::max(node->bottom, f.y + f.ht);
+            }
+        // Every row spans the matrix's width and every column its height, inner levels first.
+        for (plan_node *n = dd; n != node; n = n->parent) {
+            const box f = geometry(rc, n->repeating_frame);
+            resize(rc, n->repeating_frame, std::max(f.wd, node->right - f.x), f.ht);
+            node->right += group_gap_x;
+        }
+        for (plan_node *n = da; n != node; n = n->parent) {
+            const box f = geometry(rc, n->repeating_frame);
+            resize(rc, n->repeating_frame, f.wd, std::max(f.ht, node->bottom - f.y));
+            node->bottom += group_gap_y;
+        }
+        const box g = geometry(rc, node->group_frame);
+        resize(rc, node->group_frame, node->right - g.x, node->bottom - g.y);
+
+        // The column headings centred in their frame.
+        if (!da->labelled.empty()) {
+            const box f = geometry(rc, da->repeating_frame);
+            int32_t b = INT32_MAX, c = INT32_MIN;
+            for (column_record *r : da->labelled) {
+                const box fb = geometry(rc, r->field);
+                b = std::min(b, fb.x);
+                c = std::max(c, fb.x + fb.wd);
+            }
+            const int32_t d = (2 * f.x + f.wd - b - c + 1) / 2;
+            if (d > 0)
+                for (column_record *r : da->labelled)
+                    move_object(r->field, d, 0);
+        }
+
+        // A matrix object for every pair of a down and an across frame.
+        for (plan_node *d : node->down)
+            for (plan_node *a : node->across)
+                if (defhandle *m = new_matrix(node, d, a))
+                    node->matrices.push_back(m);
+        for (plan_node *d : node->down)
+            if (d != dd)
+                set_stored(rc, d->repeating_frame, "BETWEEN_Y", static_cast<uint32_t>(label_height()));
+        for (auto *chain : {&node->down, &node->across})
+            for (plan_node *n : *chain)
+                while (!n->footers.empty()) {
+                    defhandle *f = n->footers.back();
+                    n->footers.pop_back();
+                    drop(f);
+                }
+        while (!node->footers.empty()) {
+            defhandle *f = node->footers.back();
+            node->footers.pop_back();
+            drop(f);
+        }
+        finish();
+        if (node->right > R || node->bottom > B)
+            set_failure(4, node->group);
+    }
+
+    defhandle *new_matrix(plan_node *node, plan_node *down, plan_node *across)
+    {
+        defhandle *m = create(DEFK_MATRIX);
+        if (!m)
+            return nullptr;
+        common(m, tag_for(DEFK_FRAME, base_tag), 0);
+        const box a = geometry(rc, across->repeating_frame), d = geometry(rc, down->repeating_frame);
+        auto *mx = lock<defobj_matrix>(rc, m);
+        mx->down_id = item_id(rc, down->repeating_frame);
+        mx->across_id = item_id(rc, across->repeating_frame);
+        mx->h.x = a.x;
+        mx->h.wd = a.wd;
+        mx->h.y = d.y;
+        mx->h.ht = d.ht;
+        defmem_unlock(rc, m);
+        set_stored(rc, m, "GROUP_ID", node->group_id);
+        name(m, prefixed("X_", group_name(node)));
+        return m;
     }
 
     // ---- Form, form letter, mailing label ----------------------------------------------------
@@ -1851,7 +2480,8 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
     g.root.group_id = 1;
     g.root.direction = 1;
     g.init(*rect, base_tag, cell_width, cell_height);
-    g.build_nodes(&g.root, 0);
+    if (g.read_hierarchy())
+        g.build_nodes(&g.root, g.view.first_top);
     if (!failed(rc))
         g.create_group_objects(&g.root);
     if (!failed(rc))
@@ -1863,7 +2493,8 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
         case DFLT_MAILING_LABEL:
         case DFLT_FORM:
         case DFLT_FORM_LETTER: message = g.layout_single_level(); break;
-        case DFLT_MASTER_DETAIL: message = g.layout_master_detail(); break;
+        case DFLT_MASTER_DETAIL:
+        case DFLT_MATRIX: message = g.layout_master_detail(); break;
         default: message = 1101; break;
         }
     }

@@ -2,13 +2,15 @@
 // the loaded module (dm_module_group_tree): a cross-product group's members hang below it
 // with their own groups, ahead of its children.
 //
-// Entry points: dflt_group_list, dflt_matrix_group_list.
+// Entry points: dflt_group_list, dflt_matrix_group_list; dflt_attach_frame_node nests a frame
+// in the frame that encloses it over the run's layout view.
 #include <algorithm>
 #include <map>
 #include <vector>
 
 #include "converter.h"
 #include "definition.h"
+#include "definition_view.h"
 #include "run_model.h"
 
 namespace {
@@ -93,4 +95,24 @@ ca_list *dflt_matrix_group_list(run_context *rc, defhandle *module, uint32_t gro
             list.add(g);
     }
     return list.made();
+}
+
+int32_t dflt_attach_frame_node(run_context *, rtm_definition &def, uint32_t frame, const std::vector<uint32_t> &frames)
+{
+    // The page region a layout object is placed in: body, margin, header or trailer pages.
+    constexpr int64_t kRegion = 0x0C008000;
+    const rtm_defobj *f = def.find(frame);
+    if (!f)
+        return 0;
+    for (uint32_t id : frames) {
+        const rtm_defobj *e = def.find(id);
+        if (!e || e->kind != DEFK_FRAME || e->n("DISP_ORDER") >= f->n("DISP_ORDER") ||
+            (e->n("FORMATFLAG") & kRegion) != (f->n("FORMATFLAG") & kRegion) || !layout_encloses(def, *e, *f, 1) ||
+            layout_is_descendant(def, frame, id))
+            continue;
+        def.placement[id].enclosed.push_back(frame);
+        def.placement[frame].owner = id;
+        return 1;
+    }
+    return 0;
 }

@@ -8,9 +8,9 @@
 struct run_context;
 struct run_output_request;
 
-// The output runner run control calls (run_set_output_runner): 0, or the message number of
-// the failure with its message reported. The output goes to a file beside DESNAME and takes
-// DESNAME's place only when the whole run succeeded.
+// The output runner run control calls (the program's run_program_services): 0, or the
+// message number of the failure with its message reported. The output goes to a file beside
+// DESNAME and takes DESNAME's place only when the whole run succeeded.
 int32_t prt_report_run(run_context *rc, const run_output_request *request);
 
 // Starts the application of the run's store toolkit, or counts one more use of it: the runs

@@ -173,12 +173,13 @@ const snnl_service_row kServiceTable[] = {
 
 } // namespace
 
-int32_t svc_start_session(const char *service, int32_t argc, char **argv)
+int32_t svc_start_session(const char *service, int32_t argc, char **argv, const run_program_services *program)
 {
     snnl_session_context context;
     snnl_session_record record;
     snnl_interface_record interface;
     ssnnslsini(&record, &context, kServiceTable);
+    record.program = program;
     if (const int32_t status = snnslsgif(&record, &interface, 0))
         return status;
     if (!service)
@@ -256,7 +257,7 @@ int32_t fatal_startup_box(int32_t number)
     return from_file ? 0 : 1;
 }
 
-int32_t brisolt_main(int argc, char **argv)
+int32_t brisolt_main(int argc, char **argv, const run_program_services *program)
 {
     if (argc > SVC_MAX_ARGS) {
         std::fprintf(stderr, "brisolt: at most %d arguments are taken; %d were given.\n", SVC_MAX_ARGS - 1,
@@ -284,7 +285,7 @@ int32_t brisolt_main(int argc, char **argv)
     if (std::strcmp(service, kEngineService) == 0)
         std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
     else
-        result = svc_start_session(service, count, vector);
+        result = svc_start_session(service, count, vector, program);
     if (test_run)
         win_post_broadcast(win_register_message(kTestExitMessage), kTestExitWord, 0);
     return result;

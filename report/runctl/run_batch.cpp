@@ -1,7 +1,7 @@
 // The run of one report without the interactive main window: logon, the report opened and
 // made current, its parameters from the command line, the destination checks, and the hand
-// over to the report's own run through one seam (run_set_output_runner). Mail output runs
-// the report into a temporary file that is then sent.
+// over to the report's own run, the program's output service (rc->program). Mail output
+// runs the report into a temporary file that is then sent.
 //
 // The transaction is ended here by the run's success and failure actions once the output
 // run has answered.
@@ -18,10 +18,6 @@
 #include "runctl.h"
 
 namespace {
-
-run_output_runner g_runner = nullptr;
-run_validate_fn g_validate = nullptr;
-run_release_fn g_release = nullptr;
 
 const char *parameter_or_option(run_context *rc, defhandle *module, int32_t keyword, const char *option)
 {
@@ -130,12 +126,13 @@ private:
 int32_t run_output(run_context *rc, run_output_request &request)
 {
     TerminalProgress progress(rc);
-    if (!g_runner) {
+    const run_output_runner runner = rc->program ? rc->program->output : nullptr;
+    if (!runner) {
         err_report_message(rc, 3000, nullptr);
         return 3000;
     }
     if (request.destype != 22055) {
-        const int32_t result = g_runner(rc, &request);
+        const int32_t result = runner(rc, &request);
         return result ? result : rc->result_code;
     }
     if (int32_t open = mail_open_session(rc))
@@ -148,7 +145,7 @@ int32_t run_output(run_context *rc, run_output_request &request)
     const char *recipients = request.desname;
     run_output_request to_file = request;
     to_file.desname = file;
-    int32_t result = g_runner(rc, &to_file);
+    int32_t result = runner(rc, &to_file);
     if (!result)
         result = rc->result_code;
     if (!result)
@@ -211,17 +208,6 @@ bool text_definition(const char *name)
 
 } // namespace
 
-void run_set_output_runner(run_output_runner runner)
-{
-    g_runner = runner;
-}
-
-void run_set_parameter_validation(run_validate_fn validate, run_release_fn release)
-{
-    g_validate = validate;
-    g_release = release;
-}
-
 int32_t run_report(run_context *rc)
 {
     run_options *o = rc->options;
@@ -239,8 +225,8 @@ int32_t run_report(run_context *rc)
         return 110;
     }
     run_set_current_module_parts(rc, module);
-    if (!rc->validate_parameter)
-        rc->validate_parameter = g_validate;
+    if (!rc->validate_parameter && rc->program)
+        rc->validate_parameter = rc->program->validate;
     int32_t result = 0;
     const bool cells = layout_unit(rc, module) == DEFUNIT_CHAR;
     deftemp_store converted;
@@ -311,8 +297,8 @@ int32_t run_report(run_context *rc)
     }
     // A validation trigger may have started the run's language session without the report's
     // run ever ending it.
-    if (g_release)
-        g_release(rc);
+    if (rc->program && rc->program->release)
+        rc->program->release(rc);
     run_set_current_module_parts(rc, nullptr);
     defmod_free(rc, module);
     return result;

@@ -11,8 +11,8 @@
 //   keywords.cpp         cmdl_parse and the keyword tables of every program type
 //   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
 //   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
-//   run_batch.cpp        run_batch, run_report, the output seam run_set_output_runner and the
-//                        parameter-validation seam run_set_parameter_validation
+//   run_batch.cpp        run_batch, run_report, and the hand-over to the program's output run
+//                        and parameter validation (run_program_services)
 //   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
 //                        fe_alert, fe_alert_toolkit
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
@@ -76,7 +76,7 @@ const char *svc_select_service(int32_t *argc, char ***argv);
 // Starts the tools-integration session on the runner's service table and runs the service
 // through it: 0 when the service succeeded, 1 when it failed or no service is named, else
 // the status of the interface query.
-int32_t svc_start_session(const char *service, int32_t argc, char **argv);
+int32_t svc_start_session(const char *service, int32_t argc, char **argv, const run_program_services *program);
 // The entry of the run service's row, called back by tools integration: 3 when the
 // do-not-run flag (mode) is set or the run failed, 0 when it succeeded.
 int32_t runw_service_entry(snnl_manager_vector *host, void *context_word, int32_t mode, int32_t argc, char **argv);
@@ -85,7 +85,7 @@ int32_t runw_service_entry(snnl_manager_vector *host, void *context_word, int32_
 int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, int32_t argc, char **argv);
 // The whole program: refuses more than 63 arguments, blanks the password of its own userid
 // argument once the run holds a copy, chooses the service and answers the exit code.
-int32_t brisolt_main(int argc, char **argv);
+int32_t brisolt_main(int argc, char **argv, const run_program_services *program);
 // The box a start that cannot go on shows, message 900 or 901 of the toolkit's message file
 // with 902 as its caption: 0 when those texts were shown, 1 for the built-in ones (or none).
 int32_t fatal_startup_box(int32_t number);
@@ -145,13 +145,19 @@ struct run_output_request {
 // The report's own run (formatter and output drivers): answers 0 or a message number and
 // writes the output to `desname`. Run control calls it through this one seam.
 typedef int32_t (*run_output_runner)(run_context *rc, const run_output_request *request);
-void run_set_output_runner(run_output_runner runner);
-// The run of a user parameter's validation trigger (the language bridge's), which run control
-// gives every report run's context, and the release of what it made for the run (its language
-// session), called when the report's run is over, whether it ran or a value was refused;
-// without them, parameters have no validation trigger.
 typedef void (*run_release_fn)(run_context *rc);
-void run_set_parameter_validation(run_validate_fn validate, run_release_fn release);
+// What the program serves its runs with, handed to run control through the tools-integration
+// session (svc_start_session) and passed from a run to the runs it starts (run_init):
+//   output    the report's own run; null: a run ends with 3000
+//   validate  the run of a user parameter's validation trigger (the language bridge's), which
+//             run control gives every report run's context; null: no validation triggers
+//   release   the release of what validation made for the run (its language session), called
+//             when the report's run is over, whether it ran or a value was refused
+struct run_program_services {
+    run_output_runner output;
+    run_validate_fn validate;
+    run_release_fn release;
+};
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);
 

@@ -286,6 +286,9 @@ struct run_context {
     run_finish_fn finish;
     run_logon_fn logon;
     run_validate_fn validate_parameter;  // null: parameters have no validation trigger
+    // The program behind run control (report/runctl's run_program_services): taken from the
+    // tools-integration session that started the run, or from the parent run; null: none.
+    const struct run_program_services *program;
     // The formatter's number-mask parser, installed by the formatter (report/format) since it
     // stands above this library; null: masked values cannot be read.
     run_mask_parse_fn parse_number_mask;

@@ -267,5 +267,18 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
     for (const auto *list : {&def.frames, &def.fields, &def.boilerplate, &def.matrices, &def.graphics, &def.buttons})
         def.layout_objects.insert(def.layout_objects.end(), list->begin(), list->end());
     std::stable_sort(def.layout_objects.begin(), def.layout_objects.end(), by("DISP_ORDER"));
+    // The matrix table keeps no geometry: a matrix covers its across frame's columns and its
+    // down frame's rows.
+    for (uint32_t id : def.matrices) {
+        rtm_defobj &m = def.objects.at(id);
+        const rtm_defobj *across = def.find(static_cast<uint32_t>(m.n("ACROSS_ID")));
+        const rtm_defobj *down = def.find(static_cast<uint32_t>(m.n("DOWN_ID")));
+        if (across && down && !m.num.count("WD")) {
+            m.num["X"] = across->n("X");
+            m.num["WD"] = across->n("WD");
+            m.num["Y"] = down->n("Y");
+            m.num["HT"] = down->n("HT");
+        }
+    }
     return 0;
 }

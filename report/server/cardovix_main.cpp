@@ -12,7 +12,6 @@
 int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
-    run_set_output_runner(prt_report_run);
-    run_set_parameter_validation(qroenv_validate_parameter, qro_bridge_destroy);
-    return srv_service_dispatch(argc, argv, &srv_use_run_control);
+    static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy};
+    return srv_service_dispatch(argc, argv, &srv_use_run_control, &program);
 }

@@ -37,8 +37,11 @@ int32_t logon(server_state *state, const std::string &userid, void **handle)
     char empty[] = "";
     char *line[] = {empty};
     run_context *rc = nullptr;
-    if (!run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, nullptr, 0, 0, line, &rc) ||
-        !fe_logon(rc, userid.c_str()) || !rc->database) {
+    const bool ready = run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, nullptr, 0, 0, line, &rc) != 0;
+    // The program's services, which the jobs' runs take from their logon.
+    if (ready)
+        rc->program = static_cast<const run_program_services *>(state->program);
+    if (!ready || !fe_logon(rc, userid.c_str()) || !rc->database) {
         if (rc)
             take_messages(state, rc);
         run_cleanup(rc, nullptr, 0);

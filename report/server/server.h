@@ -133,6 +133,9 @@ struct server_state {
     srv_window_model window;
     srv_logon_table logons;
     srv_runner runner;
+    // What the program serves its jobs' runs with (run control's run_program_services), as
+    // its tools-integration session carries it; null: none.
+    const void *program = nullptr;
     // Pumps window messages while a report runs; the headless server hands them to a
     // caller's hook (tests use it to act while a job runs).
     std::function<void(server_state *)> message_pump;

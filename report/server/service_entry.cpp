@@ -16,7 +16,12 @@
 
 namespace {
 
-srv_server_setup setup_hook = nullptr;
+// What the program's dispatch hands its server service through the session: the set-up of
+// a new server state and the services of its jobs' runs.
+struct carried_program {
+    srv_server_setup setup;
+    const void *program;
+};
 
 int32_t server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t, char **)
 {
@@ -26,8 +31,11 @@ int32_t server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t,
     snnl_os_record *os = snnlpmgsc(process);
     server_state state;
     srv_state_init(&state);
-    if (setup_hook)
-        setup_hook(&state);
+    if (auto *carried = static_cast<const carried_program *>(snnl_session_program(vector))) {
+        state.program = carried->program;
+        if (carried->setup)
+            carried->setup(&state);
+    }
     state.message_pump = [os](server_state *) {
         while (snnslp_pump(os, 0) == 0) {
         }
@@ -85,13 +93,14 @@ const snnl_service_row kServices[] = {
 
 }  // namespace
 
-int32_t srv_service_dispatch(int32_t argc, char **argv, srv_server_setup setup)
+int32_t srv_service_dispatch(int32_t argc, char **argv, srv_server_setup setup, const void *program)
 {
-    setup_hook = setup;
+    const carried_program carried{setup, program};
     snnl_session_context context;
     snnl_session_record record;
     snnl_interface_record interface;
     ssnnslsini(&record, &context, kServices);
+    record.program = &carried;
     if (int32_t r = snnslsgif(&record, &interface, 0))
         return r;
     // One server serves every caller: it answers every initiation.

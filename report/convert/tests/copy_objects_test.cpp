@@ -1,5 +1,6 @@
 // Copies of layout objects: a boilerplate with its text segments and points, a field into
-// the parameter form, unique names, and a copy that fails leaving nothing behind.
+// the parameter form, unique names, format triggers and button actions as units of the copy,
+// and a copy that fails leaving nothing behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,6 +37,53 @@ protected:
         int32_t n = calpnitems(run.rc->ca, m->kind_lists[kind]);
         defmem_unlock(run.rc, module);
         return n;
+    }
+    // A program unit of `type` bound to its owner, named and with its source.
+    defhandle *unit(defhandle *owner, uint8_t type, const char *name, const char *source)
+    {
+        defhandle *h = nullptr;
+        EXPECT_NE(defobj_create(run.rc, module, DEFK_PROGRAM_UNIT, &h), 0u);
+        auto *u = static_cast<defobj_text *>(defmem_lock(run.rc, h));
+        u->h.name = defmem_strdup(run.rc, name);
+        u->text = defmem_strdup(run.rc, source);
+        u->type = type;
+        auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, owner));
+        u->object_id = o->item_id;
+        if (type == DEFPU_BUTTON_ACTION)
+            reinterpret_cast<defobj_button *>(o)->action = h;
+        else
+            o->format_trigger = h;
+        defmem_unlock(run.rc, owner);
+        defmem_unlock(run.rc, h);
+        return h;
+    }
+    // The unit in the copy's slot of `type`: its name, owner, type and source.
+    struct Unit {
+        std::string name;
+        uint32_t owner = 0;
+        uint8_t type = 0;
+        std::string source;
+        bool present = false;
+    };
+    Unit unit_of(defhandle *copy, uint8_t type)
+    {
+        auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, copy));
+        defhandle *h = type == DEFPU_BUTTON_ACTION ? reinterpret_cast<defobj_button *>(o)->action : o->format_trigger;
+        defmem_unlock(run.rc, copy);
+        Unit out;
+        if (!h)
+            return out;
+        auto *u = static_cast<defobj_text *>(defmem_lock(run.rc, h));
+        out = {text(u->h.name), u->object_id, u->type, text(u->text), true};
+        defmem_unlock(run.rc, h);
+        return out;
+    }
+    std::pair<std::string, uint32_t> name_and_id(defhandle *h)
+    {
+        auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+        std::pair<std::string, uint32_t> out{text(o->name), o->item_id};
+        defmem_unlock(run.rc, h);
+        return out;
     }
     int32_t all_count()
     {
@@ -118,6 +166,62 @@ TEST_F(CopyObjects, FieldIntoTheParameterFormKeepsItsSourceOnly)
     EXPECT_NE(c->max_lines, 3);
     EXPECT_NE(c->h.format_flags & DEF_IN_PARAM_FORM, 0u);
     defmem_unlock(run.rc, copy);
+}
+
+TEST_F(CopyObjects, TriggersAndActionsBecomeUnitsOfTheCopyUnderNamesOfTheirOwn)
+{
+    defhandle *f = object(DEFK_FIELD, "F_SAL");
+    unit(f, DEFPU_FORMAT_TRIGGER, "F_SALFORMATTRIGGER",
+         "function F_SALFormatTrigger return boolean is\nbegin\n  -- F_SALFormatTrigger\n  return (true);\nend;");
+    defhandle *b = object(DEFK_BUTTON, "U_PLAY");
+    unit(b, DEFPU_BUTTON_ACTION, "U_PLAYBUTTONACTION", "procedure u_playbuttonaction is\nbegin\n  null;\nend;");
+    const int32_t units = count(DEFK_PROGRAM_UNIT);
+
+    // In the layout the field's trigger comes with it, named after the copy, its source
+    // declaring the new name (the comment naming the old one stays).
+    defhandle *copy = nullptr;
+    ASSERT_NE(dflt_copy_definition_object(run.rc, module, 4, f, &copy), 0u) << run.all();
+    const auto [name, id] = name_and_id(copy);
+    Unit trigger = unit_of(copy, DEFPU_FORMAT_TRIGGER);
+    ASSERT_TRUE(trigger.present);
+    EXPECT_EQ(trigger.name, name + "FormatTrigger");
+    EXPECT_EQ(trigger.owner, id);
+    EXPECT_EQ(trigger.type, DEFPU_FORMAT_TRIGGER);
+    EXPECT_EQ(trigger.source, "function " + name + "FormatTrigger return boolean is\nbegin\n  -- F_SALFormatTrigger\n"
+                              "  return (true);\nend;");
+    EXPECT_EQ(count(DEFK_PROGRAM_UNIT), units + 1);
+
+    // Into the parameter form a field comes without its trigger; a button with its action.
+    ASSERT_NE(dflt_copy_definition_object(run.rc, module, 5, f, &copy), 0u) << run.all();
+    EXPECT_FALSE(unit_of(copy, DEFPU_FORMAT_TRIGGER).present);
+    for (int32_t list_kind : {4, 5}) {
+        ASSERT_NE(dflt_copy_definition_object(run.rc, module, list_kind, b, &copy), 0u) << run.all();
+        const auto [button, button_id] = name_and_id(copy);
+        Unit action = unit_of(copy, DEFPU_BUTTON_ACTION);
+        EXPECT_EQ(action.name, button + "ButtonAction") << list_kind;
+        EXPECT_EQ(action.owner, button_id);
+        EXPECT_EQ(action.type, DEFPU_BUTTON_ACTION);
+        EXPECT_EQ(action.source, "procedure " + button + "ButtonAction is\nbegin\n  null;\nend;");
+    }
+    EXPECT_EQ(count(DEFK_PROGRAM_UNIT), units + 3);
+
+    // A name cut to 30 characters; one a unit of the module has already is cut to 26 and
+    // numbered.
+    defhandle *g = object(DEFK_FIELD, "F_A_RATHER_LONG_NAME_OF_A_FIEL");
+    unit(g, DEFPU_FORMAT_TRIGGER, "F_A_RATHER_LONG_NAME_OF_A_FIEL_FT",
+         "function F_A_RATHER_LONG_NAME_OF_A_FIEL_FT return boolean is begin return (true); end;");
+    ASSERT_NE(dflt_copy_definition_object(run.rc, module, 4, g, &copy), 0u) << run.all();
+    EXPECT_EQ(unit_of(copy, DEFPU_FORMAT_TRIGGER).name, name_and_id(copy).first.substr(0, 30));
+    defhandle *module_unit = nullptr;
+    ASSERT_NE(defobj_create(run.rc, module, DEFK_PROGRAM_UNIT, &module_unit), 0u);
+    auto *u = static_cast<defobj_text *>(defmem_lock(run.rc, module_unit));
+    u->h.name = defmem_strdup(run.rc, "f_a_rather_long_name_of_a_fie3");  // the next copy's name
+    defmem_unlock(run.rc, module_unit);
+    ASSERT_NE(dflt_copy_definition_object(run.rc, module, 4, copy, &copy), 0u) << run.all();
+    EXPECT_EQ(name_and_id(copy).first, "F_A_RATHER_LONG_NAME_OF_A_FIE3");
+    const Unit numbered = unit_of(copy, DEFPU_FORMAT_TRIGGER);
+    EXPECT_EQ(numbered.name, "F_A_RATHER_LONG_NAME_OF_A_0001");
+    EXPECT_EQ(numbered.source.find("function F_A_RATHER_LONG_NAME_OF_A_0001 return"), 0u) << numbered.source;
 }
 
 TEST_F(CopyObjects, AFailedCopyLeavesNothingBehind)

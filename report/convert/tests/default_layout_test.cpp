@@ -4,6 +4,7 @@
 // table, where poppler's pdftotext shows the labels above every row's values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "dunmarr_fixture.h"
+#include "text_definition.h"
 
 namespace {
 
@@ -31,16 +33,21 @@ uint32_t item_of(run_context *rc, defhandle *h)
     return id;
 }
 
-// A summary of a column (index into the columns) computed in a group.
+// A summary of a column (index into the columns) computed in a group; in a cross product,
+// the groups (indexes) its product order names.
 struct Summary {
     const char *name, *label;
     uint32_t group, source, op;
+    std::vector<size_t> cells = {};
 };
 
 // Writes a report of one query over `sales` with the groups (name, parent index or -1,
 // DFLT_DIR), columns and summaries to `path`, its layout in character cells or in inches.
+// `products` maps a product group (index) to its cross-product group, which belongs to no
+// query.
 void write_report(run_context *rc, const std::string &path, const std::vector<std::tuple<const char *, int, uint16_t>> &groups,
-                  const std::vector<Column> &columns, bool inches = false, const std::vector<Summary> &summaries = {})
+                  const std::vector<Column> &columns, bool inches = false, const std::vector<Summary> &summaries = {},
+                  const std::map<size_t, size_t> &products = {})
 {
     defhandle *module = defmod_new(rc, "SALES", 1, inches ? DEFUNIT_INCH : DEFUNIT_CHAR);
     auto make = [&](int32_t kind, const char *name) {
@@ -64,9 +71,17 @@ void write_report(run_context *rc, const std::string &path, const std::vector<st
     for (auto &[name, parent, dir] : groups) {
         defhandle *g = make(DEFK_GROUP, name);
         auto *gr = static_cast<defobj_group *>(defmem_lock(rc, g));
-        gr->query_id = q_id;
+        const size_t index = group_ids.size();
+        const bool cross = std::any_of(products.begin(), products.end(), [&](auto &p) { return p.second == index; });
+        gr->query_id = cross ? 0 : q_id;
         gr->parent_id = parent < 0 ? 0 : group_ids[static_cast<size_t>(parent)];
         gr->dflt_dir = dir;
+        if (cross) {
+            EXPECT_EQ(defobj_stored_int_set(rc, &gr->h, "CROSS_PROD", 1), 1);
+        }
+        if (products.count(index)) {
+            EXPECT_EQ(defobj_stored_int_set(rc, &gr->h, "PRODUCT_ID", group_ids[products.at(index)]), 1);
+        }
         group_ids.push_back(gr->h.item_id);
         defmem_unlock(rc, g);
     }
@@ -100,6 +115,11 @@ void write_report(run_context *rc, const std::string &path, const std::vector<st
         co->data_type = 1;
         co->width = 10;
         co->dflt_lbl = defmem_strdup(rc, sm.label);
+        std::string order;
+        for (size_t g : sm.cells)
+            order += (order.empty() ? "" : " ") + std::to_string(group_ids[g]);
+        if (!order.empty())
+            co->prod_order = defmem_strdup(rc, order.c_str());
         for (auto [column, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
                  {"SOURCE_ID", defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name)
                                    ? item_of(rc, defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name))
@@ -148,9 +168,9 @@ protected:
     std::string dir() { return folder.path().string(); }
 
     void load(const std::vector<std::tuple<const char *, int, uint16_t>> &groups, const std::vector<Column> &columns,
-              bool inches = false, const std::vector<Summary> &summaries = {})
+              bool inches = false, const std::vector<Summary> &summaries = {}, const std::map<size_t, size_t> &products = {})
     {
-        write_report(run.rc, dir() + "/in.rex", groups, columns, inches, summaries);
+        write_report(run.rc, dir() + "/in.rex", groups, columns, inches, summaries, products);
         module = defmod_read_text_file(run.rc, run.ctx, (dir() + "/in.rex").c_str(), dir().c_str());
         ASSERT_NE(module, nullptr) << run.all();
         run.rc->current_module = module;
@@ -387,7 +407,9 @@ TEST_F(DefaultLayout, FormStacksTopLevelGroupsOneGapApart)
     ASSERT_EQ(generate(DFLT_FORM), 1) << run.all();
     auto frames = objects(DEFK_FRAME);
     ASSERT_EQ(names(frames), (std::vector<std::string>{"R_ONE", "R_TWO"}));
-    const defobj_header one = head(frames["R_ONE"]), two = head(frames["R_TWO"]);
+    // Both groups belong to one query, whose groups form one chain from its top group: the
+    // group hierarchy puts G_TWO, outside that chain, first.
+    const defobj_header one = head(frames["R_TWO"]), two = head(frames["R_ONE"]);
     EXPECT_EQ(two.y, one.y + one.ht);  // the gap y of character cells is 0
     EXPECT_EQ(two.format_flags & 0x10000u, 0x10000u);
     EXPECT_EQ(one.format_flags & 0x10000u, 0u);
@@ -588,6 +610,157 @@ TEST_F(DefaultLayout, AGroupWithoutSelectedColumnsIsRefused)
         defmod_free(run.rc, module);
         module = nullptr;
     }
+}
+
+// A cross product of years (across) and departments (down) over one query's line of groups,
+// the payments' cells below the departments; the cross product's sums per cell, per
+// department, per year and over all.
+const std::vector<std::tuple<const char *, int, uint16_t>> kMatrixGroups = {
+    {"G_MATRIX", -1, 0x8010}, {"G_YEAR", -1, 0x8004}, {"G_DEPT", 1, 0x8001}, {"G_CELL", 2, 0x0001}};
+const std::vector<Column> kPayments = {
+    {"YR", "Year", 1, 4, 60000, 1}, {"DEPT", "Dept", 1, 4, 60000, 2}, {"AMOUNT", "Amount", 1, 10, 100000, 3}};
+const std::vector<Summary> kMatrixSums = {{"CS_CELL", "Sum", 0, 2, 1, {1, 2}},
+                                          {"CS_DEPT", "", 0, 2, 1, {2}},
+                                          {"CS_YEAR", "", 0, 2, 1, {1}},
+                                          {"CS_ALL", "", 0, 2, 1, {0}}};
+const std::map<size_t, size_t> kMatrixProducts = {{1, 0}, {2, 0}};
+
+bool inside(const defobj_header &o, const defobj_header &f)
+{
+    return o.x >= f.x && o.y >= f.y && o.x + o.wd <= f.x + f.wd && o.y + o.ht <= f.y + f.ht;
+}
+
+TEST_F(DefaultLayout, MatrixPutsTheSumsWhereYearsAndDepartmentsCross)
+{
+    load(kMatrixGroups, kPayments, false, kMatrixSums, kMatrixProducts);
+    ASSERT_EQ(generate(DFLT_MATRIX), 1) << run.all();
+    EXPECT_EQ(run.all(), "");
+    auto frames = objects(DEFK_FRAME);
+    // The chains keep no group frames; the matrix's group frame holds them.
+    EXPECT_EQ(names(frames), (std::vector<std::string>{"M_DEPT_HDR", "M_MATRIX_GRPFR", "M_YEAR_HDR", "R_DEPT", "R_YEAR"}));
+    auto fields = objects(DEFK_FIELD);
+    EXPECT_EQ(names(fields), (std::vector<std::string>{"F_CS_ALL", "F_CS_CELL", "F_CS_DEPT", "F_CS_YEAR", "F_DEPT", "F_YR"}));
+    const defobj_header year = head(frames["R_YEAR"]), dept = head(frames["R_DEPT"]), group = head(frames["M_MATRIX_GRPFR"]);
+    const defobj_header f_year = head(fields["F_YR"]), f_dept = head(fields["F_DEPT"]);
+    const defobj_header cell = head(fields["F_CS_CELL"]), by_dept = head(fields["F_CS_DEPT"]),
+                        by_year = head(fields["F_CS_YEAR"]), all = head(fields["F_CS_ALL"]);
+    // The years in their frame above the departments, the departments left of the years.
+    EXPECT_TRUE(inside(f_year, year));
+    EXPECT_TRUE(inside(f_dept, dept));
+    EXPECT_LT(f_year.y + f_year.ht, dept.y + 1);
+    EXPECT_LE(f_dept.x + f_dept.wd, year.x);
+    // The cell's sum where a year's column crosses a department's row.
+    EXPECT_TRUE(inside(cell, year)) << cell.x << "," << cell.y;
+    EXPECT_TRUE(inside(cell, dept)) << cell.x << "," << cell.y;
+    // A department's sum in its row right of the years, a year's sum in its column below
+    // the departments, the sum over all where that row and column meet.
+    EXPECT_TRUE(inside(by_dept, dept));
+    EXPECT_GE(by_dept.x, year.x + year.wd);
+    EXPECT_TRUE(inside(by_year, year));
+    EXPECT_GE(by_year.y, dept.y + dept.ht);
+    EXPECT_EQ(all.x, by_dept.x);
+    EXPECT_EQ(all.y, by_year.y);
+    for (const defobj_header &o : {year, dept, cell, by_dept, by_year, all})
+        EXPECT_TRUE(inside(o, group));
+    // The cells' label in the rows' header line, over the years' column.
+    const defobj_header sum_label = head(objects(DEFK_BOILERPLATE)["B_CS_CELL"]), dept_header = head(frames["M_DEPT_HDR"]);
+    EXPECT_EQ(sum_label.y, head(objects(DEFK_BOILERPLATE)["B_DEPT"]).y);
+    EXPECT_GE(sum_label.x, year.x);
+    EXPECT_GE(sum_label.y, dept_header.y);
+    // One matrix object ties the pair of repeating frames: its columns from the years, its
+    // rows from the departments.
+    auto matrices = objects(DEFK_MATRIX);
+    ASSERT_EQ(names(matrices), (std::vector<std::string>{"X_MATRIX"}));
+    auto *m = static_cast<defobj_matrix *>(defmem_lock(run.rc, matrices["X_MATRIX"]));
+    EXPECT_EQ(m->across_id, year.item_id);
+    EXPECT_EQ(m->down_id, dept.item_id);
+    EXPECT_EQ(m->h.x, year.x);
+    EXPECT_EQ(m->h.wd, year.wd);
+    EXPECT_EQ(m->h.y, dept.y);
+    EXPECT_EQ(m->h.ht, dept.ht);
+    uint32_t matrix_group = 0;
+    EXPECT_EQ(defobj_stored_int_get(run.rc, &m->h, "GROUP_ID", &matrix_group), 1);
+    defmem_unlock(run.rc, matrices["X_MATRIX"]);
+    EXPECT_EQ(matrix_group, item_of(run.rc, defobj_find_by_name(run.rc, module, DEFK_GROUP, "G_MATRIX")));
+    // Across frames carry 0x1, down frames 0x4; the rows' fields those of an enclosing record.
+    EXPECT_EQ(year.format_flags & 0x1u, 0x1u);
+    EXPECT_EQ(dept.format_flags & 0x4u, 0x4u);
+    EXPECT_EQ(f_dept.format_flags & 0x30000400u, 0x20000400u);
+    EXPECT_EQ(group.format_flags & 0x1000000fu, 0x1000000fu);
+}
+
+TEST_F(DefaultLayout, MatrixChecksAndRoomRefuseAndAddNothing)
+{
+    struct Case {
+        uint16_t year_dir, dept_dir;
+        dflt_rect rect;
+        int32_t result;
+        const char *message;
+    } cases[] = {
+        {0x8004, 0x8004, {0, 0, DFLT_OPEN, DFLT_OPEN}, 0, "1107"},  // no rows
+        {0x8001, 0x8001, {0, 0, DFLT_OPEN, DFLT_OPEN}, 0, "1107"},  // no columns
+        {0x8010, 0x8001, {0, 0, DFLT_OPEN, DFLT_OPEN}, 0, "1101"},  // a column of no direction
+        {0x8004, 0x8001, {0, 0, 20, 60}, 2, ""},                      // too narrow
+        {0x8004, 0x8001, {0, 0, 80, 5}, 2, ""},                       // too low
+    };
+    for (const Case &c : cases) {
+        std::vector<std::tuple<const char *, int, uint16_t>> groups = kMatrixGroups;
+        std::get<2>(groups[1]) = c.year_dir;
+        std::get<2>(groups[2]) = c.dept_dir;
+        load(groups, kPayments, false, kMatrixSums, kMatrixProducts);
+        run.clear_messages();
+        EXPECT_EQ(dflt_generate(run.rc, DFLT_MATRIX, &c.rect, 0, nullptr, 1, 1), c.result) << c.year_dir << " " << c.dept_dir;
+        if (*c.message) {
+            EXPECT_NE(run.all().find(c.message), std::string::npos) << run.all();
+        }
+        for (int32_t kind : {DEFK_FRAME, DEFK_FIELD, DEFK_BOILERPLATE, DEFK_MATRIX, DEFK_TEXT_SEGMENT})
+            EXPECT_TRUE(objects(kind).empty()) << kind;
+        run.rc->current_module = nullptr;
+        defmod_free(run.rc, module);
+        module = nullptr;
+    }
+}
+
+TEST_F(DefaultLayout, OtherStylesLayTheCrossProductsChainsOutAsNestedGroups)
+{
+    // Master/detail: the matrix group's frames, the departments' frames inside them, the
+    // years' inside the departments' (the down chain first); no matrix object.
+    load(kMatrixGroups, kPayments, false, kMatrixSums, kMatrixProducts);
+    ASSERT_EQ(generate(DFLT_MASTER_DETAIL), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    EXPECT_TRUE(objects(DEFK_MATRIX).empty());
+    ASSERT_TRUE(frames.count("R_YEAR") && frames.count("R_DEPT")) << testing::PrintToString(names(frames));
+    EXPECT_TRUE(inside(head(frames["R_YEAR"]), head(frames["R_DEPT"])));
+}
+
+TEST_F(DefaultLayout, AStoredMatrixCoversItsFramesWhenTheRunReadsIt)
+{
+    // The matrix table keeps no geometry of its own: read back for a run, the matrix takes
+    // its columns from the years' frame and its rows from the departments' (the layout check
+    // refuses a matrix of no size).
+    load(kMatrixGroups, kPayments, true, {kMatrixSums[0], kMatrixSums[1], kMatrixSums[2]}, kMatrixProducts);
+    for (const char *n : {"YR", "DEPT"}) {
+        defhandle *h = defobj_find_by_name(run.rc, module, DEFK_COLUMN, n);
+        static_cast<defobj_column *>(defmem_lock(run.rc, h))->flags |= 1;  // break columns
+        defmem_unlock(run.rc, h);
+    }
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_MATRIX, &rect, 0, tag, 819, 1365), 1) << run.all();
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir() + "/matrix.rex").c_str()), 1) << run.all();
+    rtm_definition def;
+    ASSERT_EQ(rtm_definition_read_text(run.rc, dir() + "/matrix.rex", dir(), def), 0) << run.all();
+    ASSERT_EQ(def.matrices.size(), 1u);
+    const rtm_defobj &m = *def.find(def.matrices[0]);
+    const rtm_defobj &year = *def.find(static_cast<uint32_t>(m.n("ACROSS_ID")));
+    const rtm_defobj &dept = *def.find(static_cast<uint32_t>(m.n("DOWN_ID")));
+    EXPECT_EQ(year.name, "R_YEAR");
+    EXPECT_EQ(dept.name, "R_DEPT");
+    EXPECT_GT(m.n("WD"), 0);
+    EXPECT_EQ(m.n("X"), year.n("X"));
+    EXPECT_EQ(m.n("WD"), year.n("WD"));
+    EXPECT_EQ(m.n("Y"), dept.n("Y"));
+    EXPECT_EQ(m.n("HT"), dept.n("HT"));
 }
 
 TEST(DefaultLayoutUnits, ModeFollowsTheDisplayAndTheRunFlags)

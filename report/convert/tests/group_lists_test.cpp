@@ -8,6 +8,7 @@
 
 #include "converter.h"
 #include "definition.h"
+#include "definition_view.h"
 
 namespace {
 
@@ -129,6 +130,58 @@ TEST_F(GroupLists, AFaultyDataModelIsReportedAndGivesNoList)
     EXPECT_EQ(dflt_group_list(rc, module, id(emp)), nullptr);
     EXPECT_TRUE(rc->pending_flags & ERR_PENDING_SET);
     EXPECT_TRUE(rc->pending_flags & ERR_PENDING_SHOWN);
+}
+
+// Frames nested over a layout view: each is placed in the first frame of the array that
+// comes before it, lies in its region, encloses it and is not one of its descendants.
+TEST(FrameNesting, AFrameJoinsTheFirstEarlierFrameOfItsRegionThatEnclosesIt)
+{
+    struct Frame {
+        uint32_t id;
+        int64_t order, x, y, wd, ht, region;
+    };
+    const Frame frames[] = {
+        {1, 1, 0, 0, 1000, 1000, 0},           // M_OUTER
+        {2, 2, 100, 100, 500, 500, 0},         // M_MIDDLE, inside the outer
+        {3, 3, 200, 200, 100, 100, 0},         // R_INNER, inside both
+        {4, 4, 200, 200, 100, 100, 0x8000},    // R_MARGIN: the margin's, nothing encloses it there
+        {5, 0, 300, 300, 10, 10, 0},           // R_FIRST: first in display order
+        {6, 6, 0, 0, 1000, 1000, 0},           // M_SAME: the outer's rectangle, later
+        {7, 7, 950, 950, 100, 100, 0},         // R_ACROSS: crosses the outer's edge
+    };
+    rtm_definition def;
+    for (const Frame &f : frames) {
+        rtm_defobj &o = def.add(DEFK_FRAME, f.id, "F");
+        for (auto [column, value] : {std::pair{"DISP_ORDER", f.order}, {"X", f.x}, {"Y", f.y}, {"WD", f.wd},
+                                     {"HT", f.ht}, {"FORMATFLAG", f.region}})
+            o.num[column] = value;
+    }
+    run_context *rc = run_context_create(1);
+    const std::vector<uint32_t> all{1, 2, 3, 4, 5, 6, 7};
+    const struct {
+        uint32_t frame, owner;
+    } cases[] = {{2, 1}, {3, 1}, {4, 0}, {5, 0}, {6, 1}, {7, 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(dflt_attach_frame_node(rc, def, c.frame, all), c.owner ? 1 : 0) << c.frame;
+        EXPECT_EQ(def.placement[c.frame].owner, c.owner) << c.frame;
+    }
+    // In the array's order: the middle frame first, then the outer.
+    EXPECT_EQ(dflt_attach_frame_node(rc, def, 3, {2, 1}), 1);
+    EXPECT_EQ(def.placement[3].owner, 2u);
+    EXPECT_EQ(def.placement[2].enclosed, (std::vector<uint32_t>{3}));
+    // A frame never nests in one of its own descendants, even one of the same rectangle
+    // that comes first.
+    rtm_definition twins;
+    for (uint32_t id : {1u, 2u}) {
+        rtm_defobj &o = twins.add(DEFK_FRAME, id, "F");
+        for (auto [column, value] : {std::pair{"DISP_ORDER", int64_t(id)}, {"X", int64_t(0)}, {"Y", int64_t(0)},
+                                     {"WD", int64_t(100)}, {"HT", int64_t(100)}})
+            o.num[column] = value;
+    }
+    twins.placement[2].enclosed.push_back(1);
+    EXPECT_EQ(dflt_attach_frame_node(rc, twins, 2, {1}), 0);
+    EXPECT_EQ(twins.placement[2].owner, 0u);
+    run_context_destroy(rc);
 }
 
 }  // namespace

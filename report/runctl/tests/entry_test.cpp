@@ -27,7 +27,7 @@ std::string run_program(std::vector<std::string> args, int32_t *result)
     for (std::string &a : args)
         argv.push_back(a.data());
     testing::internal::CaptureStderr();
-    *result = brisolt_main(static_cast<int>(argv.size()), argv.data());
+    *result = brisolt_main(static_cast<int>(argv.size()), argv.data(), nullptr);
     std::string err = testing::internal::GetCapturedStderr();
     std::filesystem::current_path(before);
     return err;

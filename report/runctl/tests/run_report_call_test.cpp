@@ -37,6 +37,7 @@ int32_t record_start(run_context *, int32_t index, int32_t argc, char **argv, in
 
 struct Caller {
     TemporaryFolder dir{"run-report"};
+    const run_program_services program{write_output, nullptr, nullptr};
     std::string report = dir.file("emp");
     InitRun run;
     Caller() : run({"report=" + dir.file("caller"), "userid=scott/tiger@" + dir.file("d.db"), "batch=yes"})
@@ -46,12 +47,11 @@ struct Caller {
         std::ofstream{dir.file("d.db")};
         EXPECT_EQ(run.ready, 1) << run.joined();
         EXPECT_EQ(fe_logon(run.rc, run.rc->options->userid), 1) << run.joined();
-        run_set_output_runner(write_output);
+        run.rc->program = &program;
         run_set_service_starter(record_start);
     }
     ~Caller()
     {
-        run_set_output_runner(nullptr);
         run_set_service_starter(nullptr);
     }
     int32_t call(const std::string &text, int32_t interactive = 0)

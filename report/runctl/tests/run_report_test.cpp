@@ -57,11 +57,12 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
         {0, "bitmap", 194, 0, 0, 0, false, "KVX-0194"},
         {0, "character", 0, DEFUNIT_CHAR, 10, 20, false, nullptr},
     };
-    run_set_output_runner(look);
+    const run_program_services program{look, nullptr, nullptr};
     for (const auto &c : cases) {
         InitRun run({"report=" + dir.file("cells"), "batch=yes", "destype=file", "desname=" + dir.file("out"),
                      std::string("mode=") + c.mode, "rundebug=yes"});
         ASSERT_EQ(run.ready, 1) << run.joined();
+        run.rc->program = &program;
         run.rc->mode_value = c.bitmap_value;
         g_handed = {};
         EXPECT_EQ(run_report(run.rc), c.result) << c.mode << "\n" << run.joined();
@@ -77,7 +78,38 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
             EXPECT_NE(run.joined().find(c.message), std::string::npos) << c.mode << "\n" << run.joined();
         }
     }
-    run_set_output_runner(nullptr);
+}
+
+// Runs of one process each reach the output of the program that started them, and a run
+// started by another run the output of its parent's program; a run of no program ends with
+// 3000.
+int32_t first_output(run_context *, const run_output_request *) { return 0; }
+int32_t second_output(run_context *, const run_output_request *) { return 3001; }
+
+TEST(RunReport, EachRunReachesTheOutputOfItsOwnProgram)
+{
+    TemporaryFolder dir("own-program");
+    ASSERT_TRUE(make_test_report(dir.file("emp")));
+    const run_program_services first{first_output, nullptr, nullptr}, second{second_output, nullptr, nullptr};
+    const std::vector<std::string> line{"report=" + dir.file("emp"), "batch=yes", "destype=file",
+                                        "desname=" + dir.file("out"), "mode=character"};
+    InitRun a(line), b(line), none(line);
+    ASSERT_EQ(a.ready, 1) << a.joined();
+    ASSERT_EQ(b.ready, 1) << b.joined();
+    ASSERT_EQ(none.ready, 1) << none.joined();
+    a.rc->program = &first;
+    b.rc->program = &second;
+    EXPECT_EQ(run_report(b.rc), 3001) << b.joined();
+    EXPECT_EQ(run_report(a.rc), 0) << a.joined();
+    EXPECT_EQ(run_report(none.rc), 3000);
+    EXPECT_NE(none.joined().find("3000"), std::string::npos) << none.joined();
+    // A run started by another takes its parent's program.
+    char name[] = "brisolt";
+    char *argv[] = {name, nullptr};
+    run_context *child = nullptr;
+    ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_NESTED, 1, b.rc, RUN_SHARE_ALL, 1, argv, &child), 1);
+    EXPECT_EQ(child->program, &second);
+    run_cleanup(child, b.rc, RUN_SHARE_ALL);
 }
 
 }  // namespace

@@ -51,5 +51,5 @@ void setup(server_state *state)
 
 int main(int argc, char **argv)
 {
-    return srv_service_dispatch(argc, argv, &setup);
+    return srv_service_dispatch(argc, argv, &setup, nullptr);
 }

@@ -49,10 +49,11 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
     int status = -1;
     const std::string out = run_command(psql + "-f '" + setup + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << out;
-    run_set_output_runner(prt_report_run);
 
     server_state state;
     srv_state_init(&state);
+    const run_program_services program{prt_report_run, nullptr, nullptr};
+    state.program = &program;
     srv_use_run_control(&state);
     int pumps = 0, pumps_after_cancel = 0;
     state.message_pump = [&](server_state *s) {
@@ -105,6 +106,8 @@ std::vector<std::string> run_jobs(const std::string &report, const std::string &
 {
     server_state state;
     srv_state_init(&state);
+    const run_program_services program{prt_report_run, nullptr, nullptr};
+    state.program = &program;
     srv_use_run_control(&state);
     for (size_t i = 0; i < pdfs.size(); ++i) {
         if (before_job)
@@ -134,7 +137,6 @@ TEST(Runner, JobsOfOneLogonWriteWhatAFreshRunWritesAndReadAChangedReportAgain)
     std::stringstream text;
     text << sample.rdbuf();
     std::ofstream(report, std::ios::binary) << text.str();
-    run_set_output_runner(prt_report_run);
 
     // The page footer's "of" becomes "/" before the third job: the file's size and
     // modification time change with it.
