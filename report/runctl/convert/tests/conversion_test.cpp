@@ -338,12 +338,15 @@ TEST_F(FileConversion, ObjectsMoveOntoTheCellsOfACharacterPage)
             EXPECT_EQ(o->y, b.y);
             EXPECT_EQ(o->wd, b.wd);
             EXPECT_EQ(o->ht, b.ht);
-            if (b.type >= 0)
+            if (b.type >= 0) {
                 EXPECT_EQ(reinterpret_cast<defobj_boilerplate *>(o)->type, b.type);
-            if (std::string(b.name) == "B_PROMPT")
+            }
+            if (std::string(b.name) == "B_PROMPT") {
                 EXPECT_EQ(o->page, 1);
-            if (std::string(b.name) == "B_NOTE")
+            }
+            if (std::string(b.name) == "B_NOTE") {
                 EXPECT_EQ(o->page, 0);
+            }
             defmem_unlock(run.rc, h);
         }
         EXPECT_EQ(defobj_find_by_name(run.rc, module, DEFK_GRAPHICS, "D_CHART"), nullptr)
