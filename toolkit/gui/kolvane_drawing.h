@@ -245,6 +245,8 @@ void uisezShutdown(ut_context *context);
 // surface becomes current and its drawing ends with uisfde.
 int uiprzBeginPrint(ut_context *context, ui_surface *surface);
 int uiprzEndPrint(ut_context *context);
+// 1 when the printer surface's job was cancelled.
+int uiprzJobAborted(ui_surface *surface);
 
 // ---- Colours and palettes (palettes.cpp) ------------------------------------------------
 typedef struct ui_colour {

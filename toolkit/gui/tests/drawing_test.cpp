@@ -105,7 +105,9 @@ TEST_F(Drawing, PixmapSurfacePreparesFirstTwoPaletteEntriesAndDefaults)
     uigrgc(context, clip);
     EXPECT_EQ(clip[2], -1);
     EXPECT_EQ(clip[3], -1);
+    EXPECT_EQ(ssuiapdc_DC(context), uipmzDeviceContext(pixmap)) << "the device context being drawn";
     ASSERT_EQ(uisfde(context), 0);
+    EXPECT_EQ(ssuiapdc_DC(context), nullptr) << "none once drawing ends";
     EXPECT_EQ(uigrgf(context), -1);
     EXPECT_EQ(uigrgt(context), 1);
     EXPECT_EQ(uigrs(context, nullptr), 0);
