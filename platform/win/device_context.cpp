@@ -304,6 +304,13 @@ void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8])
     std::memcpy(dc->pattern, rows, 8);
 }
 
+void win_dc_get_pen(const win_dc *dc, win_pen *pen)
+{
+    pen->style = dc->pen_style;
+    pen->width = dc->pen_width;
+    pen->colour = dc->pen_colour;
+}
+
 void win_dc_get_brush(const win_dc *dc, win_brush *brush)
 {
     brush->kind = dc->brush_kind;

@@ -123,6 +123,10 @@ enum {
     WIN_COLOUR_GREY_TEXT = 0x00808080, WIN_COLOUR_TRACK = 0x00E0E0E0,
     WIN_COLOUR_HIGHLIGHT = 0x00800000, WIN_COLOUR_HIGHLIGHT_TEXT = 0x00FFFFFF,
     WIN_COLOUR_INFO_TEXT = 0x00000000, WIN_COLOUR_INFO_BACK = 0x00E1FFFF,   // tool tips
+    // the three-dimensional edges of buttons and control borders
+    WIN_COLOUR_BUTTON_HIGHLIGHT = 0x00FFFFFF, WIN_COLOUR_3D_LIGHT = 0x00DFDFDF,
+    WIN_COLOUR_BUTTON_SHADOW = 0x00808080, WIN_COLOUR_3D_DARK_SHADOW = 0x00404040,
+    WIN_COLOUR_WINDOW_FRAME = 0x00000000,
 };
 
 // Sizes of the system's scroll bars, check marks and caption buttons, in pixels.

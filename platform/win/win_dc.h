@@ -35,6 +35,12 @@ int win_dc_height(const win_dc *dc);
 // monochrome pattern (row bytes, bit 0x80 the leftmost pixel) whose set bits take the text
 // colour and clear bits the background colour, aligned to the brush origin.
 void win_dc_set_pen(win_dc *dc, int style, int width, uint32_t colour);
+// The pen as a value, to put a context's pen back after a temporary one.
+typedef struct win_pen {
+    int style, width;
+    uint32_t colour;
+} win_pen;
+void win_dc_get_pen(const win_dc *dc, win_pen *pen);
 void win_dc_set_brush_null(win_dc *dc);
 void win_dc_set_brush_solid(win_dc *dc, uint32_t colour);
 void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8]);

@@ -915,4 +915,10 @@ int uifdzDisplayPath(ut_context *context, ui_string *result, const char *path)
     return error ? 1 : 0;
 }
 
+int uiprzJobAborted(ui_surface *surface)
+{
+    ui_printer *printer = surface && surface->kind == 2 ? printer_of(surface) : nullptr;
+    return printer && (printer->state & ABORTED) ? 1 : 0;
+}
+
 }  // extern "C"

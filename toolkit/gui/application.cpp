@@ -316,6 +316,15 @@ void ssuiapds(ut_context *context)
         app->platform_flags |= gui::PF_END_SESSION;
 }
 
+win_dc *ssuiapdc_DC(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    ui_surface *surface = app ? app->current_surface : nullptr;
+    if (!surface || uiprzJobAborted(surface))
+        return nullptr;
+    return surface->dc;
+}
+
 void ssuiapas(ut_context *context)
 {
     if (ui_application *app = gui::application(context)) {

@@ -2,7 +2,9 @@
 // are derived from a face colour (the current text colour), so that a bevel looks right on
 // any background.
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
+
+#include "win_controls.h"
 
 #include "gui_internal.h"
 
@@ -14,21 +16,18 @@ struct bevel {
 
 uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
 
-// The bevel colours of a face colour (the bevel-pen rule), on a true-colour device unless
-// the display has a palette or no more than 1000 colours.
-bevel bevel_colours(uint32_t face)
+// The bevel colours of a face colour, on a true-colour device unless the display has a
+// palette or no more than 1000 colours.
+bevel bevel_colours(uint32_t face, int depth)
 {
     uint32_t R = face & 0xFF, G = (face >> 8) & 0xFF, B = (face >> 16) & 0xFF;
     int32_t A = int32_t(R + G + B) / 3;
-    int depth = win_display_depth();
     bool true_colour = depth == 24;
-    uint32_t highlight = rgb(255, 255, 255), shadow = rgb(128, 128, 128);
+    uint32_t highlight = WIN_COLOUR_BUTTON_HIGHLIGHT, shadow = WIN_COLOUR_BUTTON_SHADOW;
     auto near = [](uint32_t c, int32_t a) { return int32_t(c) >= a - 15 && int32_t(c) <= a + 15; };
     bool grey = near(R, A) && near(G, A) && near(B, A);
-    if (grey && A > 220 && !true_colour) {
-        highlight = rgb(192, 192, 192);
-        shadow = rgb(128, 128, 128);
-    }
+    if (grey && A > 220 && !true_colour)
+        highlight = WIN_COLOUR_FACE;
     if (!true_colour) {
         auto close = [&](uint32_t c) {
             for (int shift : {0, 8, 16})
@@ -57,19 +56,55 @@ bevel bevel_colours(uint32_t face)
     return {rgb(255, 255, 255), rgb(R / 2, G / 2, B / 2)};
 }
 
-void line(win_dc *dc, uint32_t colour, int x1, int y1, int x2, int y2, int x3, int y3)
+// Two joined lines in a pen, the last end point left out.
+void line(win_dc *dc, const win_pen &pen, int x1, int y1, int x2, int y2, int x3, int y3)
 {
-    win_dc_set_pen(dc, WIN_PS_SOLID, 1, colour);
+    win_dc_set_pen(dc, pen.style, pen.width, pen.colour);
     win_dc_move_to(dc, x1, y1);
     win_dc_line_to(dc, x2, y2);
     win_dc_line_to(dc, x3, y3);
 }
 
-void bevel_rectangle(win_dc *dc, int x, int y, int width, int height, int n, int style, uint32_t face)
+win_pen solid(uint32_t colour) { return {WIN_PS_SOLID, 1, colour}; }
+
+// The larger of the system's horizontal and vertical border sizes: the headless system has one.
+int border_width() { return win_system_metric(WIN_METRIC_BORDER); }
+
+}  // namespace
+
+extern "C" {
+
+void uiopzBuildPens(ui_application *app, win_dc *, int light_width, int dark_width, int pen_style,
+                    uint32_t face)
 {
+    auto &pens = app->gc->bevel;
+    int depth = win_display_depth();
+    if (pens.made && pens.light_width == light_width && pens.dark_width == dark_width &&
+        pens.depth == depth && pens.face == face)
+        return;
+    bevel b = bevel_colours(face, depth);
+    pens = {1, light_width, dark_width, depth, face, {pen_style, light_width, b.light},
+            {pen_style, dark_width, b.dark}};
+}
+
+void uiopzSysColorPen(ut_context *context)
+{
+    auto &pens = gui::application(context)->gc->frame_pens;
+    if (pens.made)
+        return;
+    bool old = win_system_metric(WIN_METRIC_VERSION) < 4 * 256;
+    pens = {1, WIN_COLOUR_BUTTON_HIGHLIGHT, old ? uint32_t(WIN_COLOUR_FACE) : uint32_t(WIN_COLOUR_3D_LIGHT),
+            WIN_COLOUR_BUTTON_SHADOW, old ? uint32_t(WIN_COLOUR_WINDOW_FRAME) : uint32_t(WIN_COLOUR_3D_DARK_SHADOW)};
+}
+
+void uifrzRectangle(ui_application *app, win_dc *dc, int x, int y, int width, int height, int n,
+                    int style, uint32_t face)
+{
+    if (n <= 0 || width <= 0 || height <= 0)
+        return;
     while (n >= 2 && (style == 1 || style == 2)) {
         int h = (n + 1) / 2;
-        bevel_rectangle(dc, x, y, width, height, h, style == 1 ? 4 : 3, face);
+        uifrzRectangle(app, dc, x, y, width, height, h, style == 1 ? 4 : 3, face);
         x += h;
         y += h;
         width -= 2 * h;
@@ -79,45 +114,56 @@ void bevel_rectangle(win_dc *dc, int x, int y, int width, int height, int n, int
         if (width <= 0 || height <= 0)
             return;
     }
-    bevel b = bevel_colours(face);
-    uint32_t first, second;
+    uiopzBuildPens(app, dc, 1, 1, WIN_PS_SOLID, face);
+    const win_pen light = app->gc->bevel.light, dark = app->gc->bevel.dark;
+    win_pen first, second;
     switch (style) {
-    case 0: first = second = 0; break;
-    case 1: first = second = b.dark; break;
-    case 2: first = second = b.light; break;
-    case 3: case 5: first = b.light; second = b.dark; break;
-    case 4: first = b.dark; second = b.light; break;
-    case 6: first = b.dark; second = win_dc_bk_colour(dc); break;
+    case 0: first = second = solid(0); break;
+    case 1: first = second = dark; break;
+    case 2: first = second = light; break;
+    case 3: case 5: first = light; second = dark; break;
+    case 4: first = dark; second = light; break;
+    case 6: first = dark; second = solid(win_dc_bk_colour(dc)); break;
     default: return;
     }
     if ((style == 1 || style == 2) && n != 1)
         return;
+    win_pen previous;
+    win_dc_get_pen(dc, &previous);
     int W = width - 1, H = height - 1;
     for (int i = 0; i < n; ++i)
         line(dc, first, x + i, y + H - 1 - i, x + i, y + i, x + W - i, y + i);
     for (int i = 0; i < n; ++i)
         line(dc, second, x + i, y + H - i, x + W - i, y + H - i, x + W - i, y + i - 1);
+    win_dc_set_pen(dc, previous.style, previous.width, previous.colour);
 }
 
-// The larger of the system's horizontal and vertical border sizes: the headless system has one.
-int border_width() { return win_system_metric(WIN_METRIC_BORDER); }
-
-}  // namespace
-
-namespace gui {
-
-// uifrzRectangle: a frame drawn straight on a device context, its bevel colours taken from the
-// face colour given rather than from a surface's text colour.
-void frame_rectangle(win_dc *dc, int x, int y, int width, int height, int line_width, int style,
-                     uint32_t face)
+void uifrzLine(ut_context *context, win_dc *dc, int x, int y, int width, int height, uint32_t colour)
 {
-    if (line_width > 0 && width > 0 && height > 0)
-        bevel_rectangle(dc, x, y, width, height, line_width, style, face);
+    uiopzSysColorPen(context);
+    const auto &pens = gui::application(context)->gc->frame_pens;
+    win_pen previous;
+    win_dc_get_pen(dc, &previous);
+    line(dc, solid(pens.dark_shadow), x + 1, y + height - 2, x + 1, y + 1, x + width - 1, y + 1);
+    line(dc, solid(pens.shadow), x, y + height - 2, x, y, x + width, y);
+    if (colour)
+        line(dc, solid(colour), x + 2, y + height - 2, x + width - 2, y + height - 2, x + width - 2, y + 1);
+    line(dc, solid(pens.highlight), x, y + height - 1, x + width - 1, y + height - 1, x + width - 1, y - 1);
+    win_dc_set_pen(dc, previous.style, previous.width, previous.colour);
 }
 
-}  // namespace gui
-
-extern "C" {
+void uifrzShadowLine(ut_context *context, win_dc *dc, int x, int y, int width, int height)
+{
+    uiopzSysColorPen(context);
+    const auto &pens = gui::application(context)->gc->frame_pens;
+    win_pen previous;
+    win_dc_get_pen(dc, &previous);
+    line(dc, solid(pens.highlight), x, y + height - 2, x, y, x + width - 1, y);
+    line(dc, solid(pens.light), x + 1, y + height - 3, x + 1, y + 1, x + width - 2, y + 1);
+    line(dc, solid(pens.shadow), x + 1, y + height - 2, x + width - 2, y + height - 2, x + width - 2, y);
+    line(dc, solid(pens.dark_shadow), x, y + height - 1, x + width - 1, y + height - 1, x + width - 1, y - 1);
+    win_dc_set_pen(dc, previous.style, previous.width, previous.colour);
+}
 
 int uiofr(ut_context *context, const ui_frame *frame)
 {
@@ -134,7 +180,7 @@ int uiofr(ut_context *context, const ui_frame *frame)
         return 0;
     uint32_t face = win_dc_text_colour(dc);
     if (style >= 1 && style <= 6) {
-        bevel_rectangle(dc, x, y, width, height, n, style, face);
+        uifrzRectangle(app, dc, x, y, width, height, n, style, face);
     } else {
         win_dc_set_brush_null(dc);
         win_dc_set_pen(dc, WIN_PS_SOLID, n, face);
@@ -196,24 +242,28 @@ int uiosp(ut_context *context, const ui_separator *sep)
             {{1, 1, 1, 1}, {-1, -1, -1, -1}, {1, 1, 1, 1}, {-1, -1, -1, -1}},
         };
         win_dc *dc = app->current_surface->dc;
-        bevel b = bevel_colours(win_dc_text_colour(dc));
         bool vertical = sep->x1 == sep->x2 && sep->y1 != sep->y2;
         int column = (vertical ? 2 : 0) + (style == 2 ? 1 : 0);
+        const int8_t *cell = offsets[std::min(w, 11) - 2][column];
         int d[4];
-        std::memcpy(d, offsets[std::min(w, 11) - 2][column], sizeof d);
-        for (int &v : d) {
-            v = int8_t(v);
-            if (w >= 12 && style == 1 && w % 2 == 0) v += 1;
-            if (w >= 12 && style == 2 && w % 2 == 1) v -= 1;
+        for (int i = 0; i < 4; ++i) {
+            d[i] = cell[i];
+            if (w >= 12 && style == 1 && w % 2 == 0) d[i] += 1;
+            if (w >= 12 && style == 2 && w % 2 == 1) d[i] -= 1;
         }
         gui::graphics_context *gc = app->gc;
-        // the dark line at the given width, then the light one a pixel narrower
-        win_dc_set_pen(dc, WIN_PS_SOLID, w, b.dark);
-        win_dc_move_to(dc, sep->x1, sep->y1);
-        win_dc_line_to(dc, sep->x2 + (vertical ? 0 : 1), sep->y2 + (vertical ? 1 : 0));
-        win_dc_set_pen(dc, WIN_PS_SOLID, w - 1, b.light);
-        win_dc_move_to(dc, sep->x1 + d[0], sep->y1 + d[1]);
-        win_dc_line_to(dc, sep->x2 + d[2] + (vertical ? 0 : 1), sep->y2 + d[3] + (vertical ? 1 : 0));
+        uiopzBuildPens(app, dc, w - 1, w, WIN_PS_SOLID, win_dc_text_colour(dc));
+        win_pen previous;
+        win_dc_get_pen(dc, &previous);
+        // both lines keep their end points, as uiolin does: the dark one, then the light one
+        // moved by its offsets
+        for (const win_pen *pen : {&gc->bevel.dark, &gc->bevel.light}) {
+            int k = pen == &gc->bevel.light;
+            win_dc_set_pen(dc, pen->style, pen->width, pen->colour);
+            win_dc_move_to(dc, sep->x1 + k * d[0], sep->y1 + k * d[1]);
+            win_dc_line_to(dc, sep->x2 + k * d[2] + (vertical ? 0 : 1), sep->y2 + k * d[3] + (vertical ? 1 : 0));
+        }
+        win_dc_set_pen(dc, previous.style, previous.width, previous.colour);
         gc->marks |= 0x100;
     }
     return uigrs(context, &saved);

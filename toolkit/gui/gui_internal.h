@@ -301,6 +301,18 @@ struct graphics_context {
     int32_t include_children;
     uint32_t marks;
     uint32_t fill_colour;      // the colour of solid brushes and pens after realisation
+    // The bevel pens, re-made only when their key (widths, the device's colour depth, face
+    // colour) changes, and the four system-colour pens of control borders, made once.
+    struct {
+        int32_t made;
+        int32_t light_width, dark_width, depth;
+        uint32_t face;
+        win_pen light, dark;
+    } bevel;
+    struct {
+        int32_t made;
+        uint32_t highlight, light, shadow, dark_shadow;
+    } frame_pens;
 };
 }  // namespace gui
 
@@ -501,10 +513,6 @@ void device_depth(ui_surface_info *info, int bits);
 bool is_container(const ui_view_class *view_class);
 win_region *child_window_region(ui_view *view);
 int exclude_children(ut_context *context, ui_view *view);
-
-// frames.cpp: a bevelled frame in the given style on a device context, lit from a face colour.
-void frame_rectangle(win_dc *dc, int x, int y, int width, int height, int line_width, int style,
-                     uint32_t face);
 
 // pattern_resources.cpp: the brush rows of a named fill pattern (a set bit takes the text
 // colour): 0, 9 for a name that is no pattern, 4099 for a pattern that cannot be made.

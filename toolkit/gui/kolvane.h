@@ -65,6 +65,10 @@ int ssuiapsf_SetFlag(ut_context *context, int type, int on);
 ui_window *ssuiaptm_TopModal(ut_context *context);
 void ssuiapds(ut_context *context);
 void ssuiapas(ut_context *context);
+// The device context of the surface being drawn: null when none is, and for a printer
+// surface whose job was cancelled.
+typedef struct win_dc win_dc;
+win_dc *ssuiapdc_DC(ut_context *context);
 int ssuivcUnregister(ut_context *context, ui_view_class *view_class);
 
 typedef void *(*ui_alloc_fn)(void *user_data, size_t size);

@@ -209,6 +209,19 @@ int uiofr(ut_context *context, const ui_frame *frame);
 int uifrdf(ut_context *context, const ui_frame *frame, ui_frame *out);
 int uiosp(ut_context *context, const ui_separator *separator);
 int uispdf(ut_context *context, const ui_separator *separator, ui_separator *out);
+// A bevelled frame in a style of the frame record on a device context, lit from a face colour.
+void uifrzRectangle(ui_application *app, struct win_dc *dc, int x, int y, int width, int height,
+                    int line_width, int style, uint32_t face);
+// Two-pixel control borders in the system's three-dimensional colours: sunken (with an inner
+// bottom-right line in the colour given, none for 0) and raised. The pen is put back.
+void uifrzLine(ut_context *context, struct win_dc *dc, int x, int y, int width, int height,
+               uint32_t colour);
+void uifrzShadowLine(ut_context *context, struct win_dc *dc, int x, int y, int width, int height);
+// The control borders' four pens, made once per graphics context.
+void uiopzSysColorPen(ut_context *context);
+// The light and dark bevel pens of a face colour, kept in the graphics context.
+void uiopzBuildPens(ui_application *app, struct win_dc *dc, int light_width, int dark_width,
+                    int pen_style, uint32_t face);
 
 // ---- Bitmaps (bitmaps.cpp) ----------------------------------------------------------------
 typedef struct ui_bitmap_attrs {
@@ -245,6 +258,8 @@ void uisezShutdown(ut_context *context);
 // surface becomes current and its drawing ends with uisfde.
 int uiprzBeginPrint(ut_context *context, ui_surface *surface);
 int uiprzEndPrint(ut_context *context);
+// 1 when the printer surface's job was cancelled.
+int uiprzJobAborted(ui_surface *surface);
 
 // ---- Colours and palettes (palettes.cpp) ------------------------------------------------
 typedef struct ui_colour {

@@ -337,8 +337,8 @@ void paint_view_border(ut_context *context, ui_view *view)
         return;
     int32_t back = view->parent ? view->parent->background : view->background;
     uint32_t face = uicpzColorRef(context, palette_of(app, view), back);
-    frame_rectangle(dc, 0, 0, view->width, view->height, std::max<int>(view->border_width, 1),
-                    view->border_style == 1 ? 3 : 4, face);
+    uifrzRectangle(app, dc, 0, 0, view->width, view->height, std::max<int>(view->border_width, 1),
+                   view->border_style == 1 ? 3 : 4, face);
     win_release_dc(view->system, dc);
 }
 

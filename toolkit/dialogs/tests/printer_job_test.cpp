@@ -291,6 +291,7 @@ TEST_F(Printing, CancelStopsTheJobAndLeavesNoFile)
     ASSERT_EQ(uiprnp(context), 0);
     uiotxs(context, "never printed", -1, 72, 100);
     EXPECT_EQ(uiprnp(context), 1);
+    EXPECT_EQ(ssuiapdc_DC(context), nullptr) << "a cancelled job's surface offers no device context";
     ui_band band{1, 1, 1, 1};
     EXPECT_EQ(uiprgb(context, &band), 0);
     EXPECT_EQ(band.width, 0);

@@ -105,7 +105,9 @@ TEST_F(Drawing, PixmapSurfacePreparesFirstTwoPaletteEntriesAndDefaults)
     uigrgc(context, clip);
     EXPECT_EQ(clip[2], -1);
     EXPECT_EQ(clip[3], -1);
+    EXPECT_EQ(ssuiapdc_DC(context), uipmzDeviceContext(pixmap)) << "the device context being drawn";
     ASSERT_EQ(uisfde(context), 0);
+    EXPECT_EQ(ssuiapdc_DC(context), nullptr) << "none once drawing ends";
     EXPECT_EQ(uigrgf(context), -1);
     EXPECT_EQ(uigrgt(context), 1);
     EXPECT_EQ(uigrs(context, nullptr), 0);
@@ -491,6 +493,68 @@ TEST_F(Drawing, BevelsTakeLightAndDarkFromTheFaceColour)
     pixels = read_png(png);
     EXPECT_NE((pixels[{10, 20}]), 0xFFFFFFu);
     EXPECT_EQ(uigrgw(context), 0);  // the attributes are put back
+}
+
+TEST_F(Drawing, FrameRingsSeparatorOffsetsAndControlBordersLandOnTheirPixels)
+{
+    // a mid-grey face: light 175 and dark 70 on a true-colour device
+    ui_colour grey{};
+    grey.mask = 0x2;
+    grey.red = grey.green = grey.blue = 128 * 257;
+    int32_t face = -1;
+    ASSERT_EQ(uicoad(context, palette, &grey, &face), 0);
+    uigrsf(context, face);
+    const uint32_t light = 0xAFAFAF, dark = 0x464646, text = 0x808080, paper = 0xFFFFFF;
+
+    ui_frame etched{0xF, 2, 2, 20, 14, 3, 1};   // two sunken rings, then a raised one 4 smaller
+    ui_frame ridge{0xF, 25, 2, 10, 8, 1, 2};    // one ring, all light
+    ui_frame plain{0xF, 25, 15, 10, 10, 2, 9};  // a 2-wide frame in the text colour
+    ui_separator flat{0x7, 0, 27, 30, 27, 2, 1};
+    for (const ui_frame *f : {&etched, &ridge, &plain})
+        ASSERT_EQ(uiofr(context, f), 0);
+    ASSERT_EQ(uiosp(context, &flat), 0);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    auto pixels = read_png(png);
+    const struct { int x, y; uint32_t rgb; } expected[] = {
+        {2, 2, dark}, {3, 3, dark}, {21, 15, light}, {20, 14, light},  // sunken outer rings
+        {4, 4, light}, {19, 13, dark}, {5, 5, paper},                   // raised inner ring
+        {25, 2, light}, {34, 9, light}, {34, 2, light}, {26, 3, paper},
+        {25, 15, text}, {26, 16, text}, {34, 24, text}, {27, 17, paper},
+        // the dark separator line, and the light one a unit to the right on the same row
+        {0, 27, dark}, {1, 27, light}, {31, 27, light}, {32, 27, paper},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ((pixels[{e.x, e.y}]), e.rgb) << e.x << "," << e.y;
+    EXPECT_EQ(uigrgw(context), 0);
+
+    // control borders on a blue ground, the pen put back after each
+    clear();
+    uigrsf(context, blue);
+    ui_rect all{0, 0, 39, 29};
+    uiofrt(context, &all);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    win_pen before{}, after{};
+    win_dc_get_pen(dc, &before);
+    uifrzLine(context, dc, 2, 2, 10, 8, 0x0000FF);
+    uifrzShadowLine(context, dc, 20, 2, 10, 8);
+    win_dc_get_pen(dc, &after);
+    EXPECT_EQ(before.colour, after.colour);
+    EXPECT_EQ(before.width, after.width);
+    ASSERT_EQ(win_dc_write_png(dc, png.c_str()), 0);
+    pixels = read_png(png);
+    const uint32_t ground = 0x0000FF;
+    const struct { int x, y; uint32_t rgb; } borders[] = {
+        // sunken: shadow outside, dark shadow inside, the colour given, highlight outside
+        {2, 2, 0x808080}, {2, 8, 0x808080}, {3, 3, 0x404040}, {10, 3, 0x404040},
+        {4, 8, 0xFF0000}, {10, 8, 0xFF0000}, {10, 4, 0xFF0000}, {11, 2, 0xFFFFFF},
+        {2, 9, 0xFFFFFF}, {11, 9, 0xFFFFFF}, {11, 1, ground}, {12, 2, ground}, {4, 4, ground},
+        // raised: highlight and light top-left, shadow and dark shadow bottom-right
+        {20, 2, 0xFFFFFF}, {28, 2, 0xFFFFFF}, {21, 3, 0xDFDFDF}, {21, 7, 0xDFDFDF},
+        {21, 8, 0x808080}, {28, 3, 0x808080}, {20, 9, 0x404040}, {29, 2, 0x404040},
+        {29, 1, ground}, {22, 4, ground},
+    };
+    for (const auto &e : borders)
+        EXPECT_EQ((pixels[{e.x, e.y}]), e.rgb) << e.x << "," << e.y;
 }
 
 }  // namespace
