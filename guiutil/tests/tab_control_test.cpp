@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "dostrim.h"
+#include "gui_internal.h"
 #include "kolvane.h"
+#include "png_pixels.h"
+#include "temporary_folder.h"
 #include "ut_context.h"
 #include "win.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -243,6 +247,37 @@ TEST_F(TabControl, APressSelectsTheTabUnderItAndTheOwnerHearsIt)
         EXPECT_EQ(uctcgi(context, tab), c.selected);
         EXPECT_EQ(std::count(heard.begin(), heard.end(), uint32_t(UC_TAB_CLICKED)), 1);
     }
+    EXPECT_EQ(uivwd(context, tab), 0);
+    drain();
+}
+
+// The tabs as drawn, read back by ImageMagick: every tab's top edge lies a quarter of the
+// height down, the current one's two pixels higher, lit in the highlight colour.
+TEST_F(TabControl, TheCurrentTabStandsTwoPixelsHigher)
+{
+    ui_view *tab = tabs({"Destination settings", "Parameter form pages", "Report layout pages", "Mail and distribution"},
+                        {}, 1);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(uiwssy(context), 0);
+    TemporaryFolder folder("tab-control");
+    const std::string png = folder.file("tabs.png");
+    win_window *top = tab->system;
+    while (win_parent(top))
+        top = win_parent(top);
+    ASSERT_EQ(win_dc_write_png(win_window_raster(top), png.c_str()), 0);
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    win_client_to_screen(tab->system, &ox, &oy);
+    win_client_to_screen(top, &tx, &ty);
+    auto pixels = read_png(png, "400x40+" + std::to_string(ox - tx) + "+" + std::to_string(oy - ty));
+    auto at = [&](int x, int y) { return pixels[{ox - tx + x, oy - ty + y}]; };
+    const int margin = 40 / 4, per = (400 - 2 * margin) / 4 + 1;
+    const uint32_t background = at(1, 1);
+    const int other = margin + per / 2, current = margin + per + per / 2;
+    EXPECT_NE(at(current, margin - 2), background) << "the current tab's top edge";
+    EXPECT_EQ(at(other, margin - 2), background) << "nothing above the other tabs";
+    EXPECT_NE(at(other, margin), background) << "another tab's top edge";
+    EXPECT_EQ(at(other, margin), at(current, margin - 2)) << "both lit alike";
+
     EXPECT_EQ(uivwd(context, tab), 0);
     drain();
 }
