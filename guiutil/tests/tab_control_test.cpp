@@ -98,6 +98,10 @@ protected:
         attrs.page_count = uint16_t(p.size());
         attrs.pages = p.data();
         ui_view_attrs view = shown_at(0, 0, 400, 40);
+        // black on white in the application's colours
+        view.mask |= 0x4000 | 0x8000;
+        view.foreground = 0;
+        view.background = 1;
         ui_view *made = uctcc(context, panel, &view, &attrs);
         drain();
         return made;
@@ -252,9 +256,15 @@ TEST_F(TabControl, APressSelectsTheTabUnderItAndTheOwnerHearsIt)
 }
 
 // The tabs as drawn, read back by ImageMagick: every tab's top edge lies a quarter of the
-// height down, the current one's two pixels higher, lit in the highlight colour.
+// height down, the current one's two pixels higher, lit in the highlight colour; the label is
+// written inside it.
 TEST_F(TabControl, TheCurrentTabStandsTwoPixelsHigher)
 {
+    // on a white parent the highlight is grey
+    ui_view_attrs white{};
+    white.mask = 0x8000;
+    white.background = 1;
+    ASSERT_EQ(uivws(context, panel, &white), 0);
     ui_view *tab = tabs({"Destination settings", "Parameter form pages", "Report layout pages", "Mail and distribution"},
                         {}, 1);
     ASSERT_NE(tab, nullptr);
@@ -277,6 +287,11 @@ TEST_F(TabControl, TheCurrentTabStandsTwoPixelsHigher)
     EXPECT_EQ(at(other, margin - 2), background) << "nothing above the other tabs";
     EXPECT_NE(at(other, margin), background) << "another tab's top edge";
     EXPECT_EQ(at(other, margin), at(current, margin - 2)) << "both lit alike";
+    int written = 0;
+    for (int y = margin + 3; y < 38; ++y)
+        for (int x = margin + per + 4; x < margin + 2 * per - 4; ++x)
+            written += at(x, y) == 0x000000u;
+    EXPECT_GT(written, 20) << "the current tab's label in black";
 
     EXPECT_EQ(uivwd(context, tab), 0);
     drain();
