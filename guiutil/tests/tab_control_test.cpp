@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "dostrim.h"
+#include "gui_internal.h"
 #include "kolvane.h"
+#include "png_pixels.h"
+#include "temporary_folder.h"
 #include "ut_context.h"
 #include "win.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -94,6 +98,10 @@ protected:
         attrs.page_count = uint16_t(p.size());
         attrs.pages = p.data();
         ui_view_attrs view = shown_at(0, 0, 400, 40);
+        // black on white in the application's colours
+        view.mask |= 0x4000 | 0x8000;
+        view.foreground = 0;
+        view.background = 1;
         ui_view *made = uctcc(context, panel, &view, &attrs);
         drain();
         return made;
@@ -243,6 +251,48 @@ TEST_F(TabControl, APressSelectsTheTabUnderItAndTheOwnerHearsIt)
         EXPECT_EQ(uctcgi(context, tab), c.selected);
         EXPECT_EQ(std::count(heard.begin(), heard.end(), uint32_t(UC_TAB_CLICKED)), 1);
     }
+    EXPECT_EQ(uivwd(context, tab), 0);
+    drain();
+}
+
+// The tabs as drawn, read back by ImageMagick: every tab's top edge lies a quarter of the
+// height down, the current one's two pixels higher, lit in the highlight colour; the label is
+// written inside it.
+TEST_F(TabControl, TheCurrentTabStandsTwoPixelsHigher)
+{
+    // on a white parent the highlight is grey
+    ui_view_attrs white{};
+    white.mask = 0x8000;
+    white.background = 1;
+    ASSERT_EQ(uivws(context, panel, &white), 0);
+    ui_view *tab = tabs({"Destination settings", "Parameter form pages", "Report layout pages", "Mail and distribution"},
+                        {}, 1);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(uiwssy(context), 0);
+    TemporaryFolder folder("tab-control");
+    const std::string png = folder.file("tabs.png");
+    win_window *top = tab->system;
+    while (win_parent(top))
+        top = win_parent(top);
+    ASSERT_EQ(win_dc_write_png(win_window_raster(top), png.c_str()), 0);
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    win_client_to_screen(tab->system, &ox, &oy);
+    win_client_to_screen(top, &tx, &ty);
+    auto pixels = read_png(png, "400x40+" + std::to_string(ox - tx) + "+" + std::to_string(oy - ty));
+    auto at = [&](int x, int y) { return pixels[{ox - tx + x, oy - ty + y}]; };
+    const int margin = 40 / 4, per = (400 - 2 * margin) / 4 + 1;
+    const uint32_t background = at(1, 1);
+    const int other = margin + per / 2, current = margin + per + per / 2;
+    EXPECT_NE(at(current, margin - 2), background) << "the current tab's top edge";
+    EXPECT_EQ(at(other, margin - 2), background) << "nothing above the other tabs";
+    EXPECT_NE(at(other, margin), background) << "another tab's top edge";
+    EXPECT_EQ(at(other, margin), at(current, margin - 2)) << "both lit alike";
+    int written = 0;
+    for (int y = margin + 3; y < 38; ++y)
+        for (int x = margin + per + 4; x < margin + 2 * per - 4; ++x)
+            written += at(x, y) == 0x000000u;
+    EXPECT_GT(written, 20) << "the current tab's label in black";
+
     EXPECT_EQ(uivwd(context, tab), 0);
     drain();
 }
