@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "ca_context.h"
+#include "ca_element.h"
 #include "ca_list.h"
 #include "ca_object.h"
 #include "ca_plist.h"
@@ -138,6 +139,7 @@ enum : uint32_t {
     DEPPU_TEXT_DESCRIPTION = 0x191EFA12u,  // message: a unit's description (mark, name, note, kind)
     DEPPU_TEXT_NO_CODE_MARK = 0x191EFA13u, // message: marks a unit without code
     DEPPU_TEXT_NO_CODE_NOTE = 0x191EFA14u, // message: notes a unit without code
+    DEPPU_TEXT_FROM_LIBRARY = 0x191EFA15u, // message: notes a unit loaded from a library
     DEPPU_ERR_PROTECTED = 0x191EFA10u,   // new text for a protected unit without owner library (name)
     DEPPU_ERR_BASE_ONLY = 0x191EFA05u,   // a field of the base unit asked of an open copy
     DEPPU_ERR_HAS_COPY = 0x191EFA06u,    // the unit has an open copy of its own
@@ -467,6 +469,10 @@ uint32_t depdrget(ca_context *context, dep_session *session, library_unit *libra
 
 // ---- Program units (the fields the program model's own Parts use)
 
+// Object codes of a unit's location record: a unit loaded from a library, and one whose text
+// was typed or applied in the session.
+enum : uint32_t { DEPPU_LOCATION_LIBRARY = 1, DEPPU_LOCATION_SESSION = 2 };
+
 // A host's entry that derives a unit's prefix and suffix texts from its new source text: 0
 // with *prefix and *suffix set (texts from the context's allocator, which the unit takes;
 // null for none), or non-zero to refuse the text.
@@ -486,7 +492,8 @@ typedef struct deppu_request {
     ca_list *observers;                            // 0x80000
     ca_list *bind_refs;                            // mask2 0x2
     dep_placement *placement;                      // 0x4
-    uintptr_t host_object;                         // 0x8
+    ca_element *location;                          // mask2 0x8: where the base unit was loaded from
+                                                   // (create and set take a reference)
     char *default_name; uint32_t default_name_length;  // 0x20
     int32_t builtin;                               // 0x200
     int32_t host_flag;                             // 0x400

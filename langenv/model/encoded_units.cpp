@@ -823,11 +823,14 @@ dep_progunit *decode(ca_context *c, dep_session *session, dep_namespace *target,
     }
     const bool with_refs = (q.mask2 & 0x2) != 0;
     q.mask2 &= ~0x2u;
+    // A location is the caller's record, never a word of the image.
+    q.mask2 &= ~0x8u;
+    q.location = nullptr;
     if (overrides && (overrides->mask1 & 0x80000000u)) {
         const uint32_t om2 = overrides->mask2;
         if (om2 & 0x8) {
             q.mask2 |= 0x8;
-            q.host_object = overrides->host_object;
+            q.location = overrides->location;
         }
         if (om2 & 0x2000000) {
             q.mask2 |= 0x2000000;

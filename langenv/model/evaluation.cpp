@@ -117,7 +117,14 @@ uint32_t depspeval(ca_context *c, dep_session *session, const char *text, dep_pr
         r.mask1 = 0x1;
         r.main_text = const_cast<char *>(text);
         r.main_length = static_cast<uint32_t>(std::strlen(text));
-        if (!(target = deppucreate(c, session, &r)))
+        // A unit typed in the session says so by its location.
+        r.mask1 |= 0x80000000u;
+        r.mask2 = 0x8;
+        if (!(r.location = dep_session_location(c)))
+            return 2;
+        target = deppucreate(c, session, &r);
+        caeldestroy(c, r.location);
+        if (!target)
             return caxernerrors(c) > before ? 2 : 3;
     }
 

@@ -142,6 +142,10 @@ struct dep_progunit {
     char *spec_text;        // a function or procedure body's specification as last compiled
 };
 
+// A new location record (reference count 1) of the common area's default kind for a unit whose
+// text was typed or applied in the session; null with the allocator's error.
+ca_element *dep_session_location(ca_context *context);
+
 // The first unit of the unit's chain of open copies.
 inline dep_progunit *dep_base(dep_progunit *u)
 {

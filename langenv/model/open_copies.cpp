@@ -181,6 +181,21 @@ uint32_t deppurevert(ca_context *c, dep_progunit *copy)
     return deppuc2copy(c, copy, from, 1);
 }
 
+namespace {
+
+// Whether a location is of the common area's default kind (a unit's text typed or applied in
+// the session), rather than a file or the database.
+bool from_session(ca_context *c, ca_element *location)
+{
+    if (!location)
+        return false;
+    cael_attributes where = {};
+    where.mask = CAEL_ATTR_KIND;
+    return caelget(c, location, &where) == 0 && where.kind == CAELD_DEFAULT;
+}
+
+} // namespace
+
 uint32_t deppuapply(ca_context *c, dep_progunit *copy)
 {
     if (copy->copy) {
@@ -275,6 +290,19 @@ uint32_t deppuapply(ca_context *c, dep_progunit *copy)
         deppunotify(c, to, 2, 32);
     copy->modified = 0;
     deppunotify(c, copy, 2048, 0);
+    // A base unit that took text applied in the session now comes from the session, not from
+    // a file or the database it was loaded from.
+    if (!to->original && !from_session(c, to->fields.location)) {
+        deppu_request where{};
+        where.mask1 = 0x80000000u;
+        where.mask2 = 0x8;
+        if (!(where.location = dep_session_location(c)))
+            return 2;
+        const uint32_t status = deppuset(c, to, &where);
+        caeldestroy(c, where.location);
+        if (status)
+            return status;
+    }
     return 0;
 }
 

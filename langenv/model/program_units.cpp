@@ -132,8 +132,11 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
     ok &= f.observers && f.bind_refs;
     if (m2 & 0x4)
         f.placement = r->placement;
-    if (m2 & 0x8)
-        f.host_object = r->host_object;
+    // The unit holds a reference of its own on its location; the caller keeps theirs.
+    if ((m2 & 0x8) && r->location) {
+        f.location = r->location;
+        camrref(c, &f.location->reference);
+    }
     if (m2 & 0x200)
         f.builtin = r->builtin;
     if (m2 & 0x10000)
@@ -298,6 +301,11 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
         caxer0push(c, DEPPU_ERR_MASK);
         return 2;
     }
+    // Where a unit was loaded from is its base unit's to say.
+    if (u->original && (m2 & 0x8)) {
+        caxer0push(c, DEPPU_ERR_BASE_ONLY);
+        return 2;
+    }
     SuppressedForCall suppressed(u, r);
     uint32_t result = 0;
     if (m2 & 0x100)
@@ -329,6 +337,19 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
         }
     }
     deppu_request &f = u->fields;
+    if (m2 & 0x8) {
+        if (f.builtin) {
+            caxer0push(c, DEPPU_ERR_BUILTIN);
+            return 2;
+        }
+        // The new location is referenced before the old one goes: they may be one record.
+        if (r->location)
+            camrref(c, &r->location->reference);
+        if (f.location)
+            caeldestroy(c, f.location);
+        f.location = r->location;
+        deppunotify(c, u, 4096, 0);
+    }
     // Setting read-only protects the unit too; clearing it leaves protection as it is.
     if (m2 & 0x400) {
         f.host_flag = r->host_flag;
@@ -429,9 +450,17 @@ std::string description(ca_context *c, dep_progunit *u)
     };
     const bool code = has_code(u);
     const char *name = dep_unit_name(c, u);
+    // A unit whose location has object code 1 came from a library, and says so.
+    char library[80] = "";
+    if (ca_element *location = dep_base(u)->fields.location) {
+        cael_attributes where = {};
+        where.mask = CAEL_ATTR_CLASS;
+        if (caelget(c, location, &where) == 0 && where.element_class == DEPPU_LOCATION_LIBRARY)
+            std::snprintf(library, sizeof library, "%s", text(DEPPU_TEXT_FROM_LIBRARY));
+    }
     const char *parts[5] = {code ? "" : text(DEPPU_TEXT_NO_CODE_MARK), name ? name : "",
                             code ? "" : text(DEPPU_TEXT_NO_CODE_NOTE),
-                            depputname(c, u->session, dep_unit_kind(u)), ""};
+                            depputname(c, u->session, dep_unit_kind(u)), library};
     char out[256];
     if (dexstprintf(c, out, sizeof out, text(DEPPU_TEXT_DESCRIPTION), parts, 5, nullptr, 0) != 0)
         caxerpop(c);  // a description cut to its room is still the description
@@ -508,7 +537,7 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
     if (m2 & 0x4)
         r->placement = f.placement;
     if (m2 & 0x8)
-        r->host_object = f.host_object;
+        r->location = dep_base(u)->fields.location;
     if (m2 & 0x20)
         ok &= give_text(c, f.default_name, f.default_name_length, r->default_name, r->default_name_length, false);
     if (m2 & 0x200)
@@ -581,6 +610,15 @@ void deppufreerequest(ca_context *c, deppu_request *r)
     free_text(c, r->path, r->path_length);
 }
 
+ca_element *dep_session_location(ca_context *c)
+{
+    cael_attributes where = {};
+    where.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS;
+    where.kind = CAELD_DEFAULT;
+    where.element_class = DEPPU_LOCATION_SESSION;
+    return caelcreate(c, &where);
+}
+
 uint32_t deppudestroy(ca_context *c, dep_progunit *u)
 {
     if (!u)
@@ -631,6 +669,8 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     if (f.properties)
         dexprdestroy(c, f.properties);
     depuidestroy(c, f.placement);
+    if (f.location)
+        caeldestroy(c, f.location);
     dep_unit_forget(c, u);
     dep_free(c, u);
     return 0;

@@ -363,3 +363,48 @@ TEST(EncodedUnit, SaveWithFallbacksReportsTheUnitThatCannotBeEncoded)
     std::vector<uint8_t> room(size);
     EXPECT_EQ(depepsencode(m.context, u, room.data(), &size, 0, 0, 0), room.data());
 }
+
+// Where a unit was loaded from is not part of its image: a decoded unit has the location the
+// caller's overrides give it, holding a reference of its own, and none without them.
+TEST(EncodedUnit, ADecodedUnitTakesItsLocationFromTheOverrides)
+{
+    ModelSession m;
+    cael_attributes made{};
+    made.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS;
+    made.kind = CAELD_DIRECTORY;
+    made.element_class = DEPPU_LOCATION_LIBRARY;
+    ca_element *library = caelcreate(m.context, &made);
+    dep_progunit *u = make_unit(m, "LOADED", "begin null; end;");
+    ASSERT_NE(u, nullptr);
+    deppu_request s{};
+    s.mask1 = 0x80000000u;
+    s.mask2 = 0x8;
+    s.location = library;
+    ASSERT_EQ(deppuset(m.context, u, &s), 0u);
+    std::vector<uint8_t> bytes = encode(m, u);
+    ASSERT_EQ(deppudestroy(m.context, u), 0u);
+
+    auto location_of = [&](dep_progunit *unit) {
+        deppu_request g{};
+        g.mask1 = 0x80000000u;
+        g.mask2 = 0x8;
+        EXPECT_EQ(deppuget(m.context, unit, &g), 0u);
+        return g.location;
+    };
+    dep_progunit *plain = depepdecode(m.context, m.session, nullptr, bytes.data(), 0, 0);
+    ASSERT_NE(plain, nullptr) << std::hex << caxercode(m.context);
+    EXPECT_EQ(location_of(plain), nullptr);
+    ASSERT_EQ(deppudestroy(m.context, plain), 0u);
+
+    deppu_request overrides{};
+    overrides.mask1 = 0x80000000u;
+    overrides.mask2 = 0x8;
+    overrides.location = library;
+    dep_progunit *loaded = depep00decode(m.context, m.session, nullptr, bytes.data(), 0, 0, &overrides);
+    ASSERT_NE(loaded, nullptr) << std::hex << caxercode(m.context);
+    EXPECT_EQ(location_of(loaded), library);
+    EXPECT_EQ(library->reference.count, 2);
+    ASSERT_EQ(deppudestroy(m.context, loaded), 0u);
+    EXPECT_EQ(library->reference.count, 1);
+    caeldestroy(m.context, library);
+}

@@ -163,3 +163,26 @@ TEST(Evaluation, SourceFilesAreFoundAlongTheSearchPath)
     }
     std::filesystem::current_path(saved);
 }
+
+// A unit made from evaluated text comes from the session: its location is of the common area's
+// default kind with object code 2, and the session holds the only reference to it.
+TEST(Evaluation, ANewUnitsLocationIsTheSession)
+{
+    Evaluating h;
+    dep_progunit *unit = nullptr;
+    int32_t suspended = -1;
+    ASSERT_EQ(depspeval(h.context, h.session, kFirst, &unit, &suspended), 0u) << h.stack();
+    ASSERT_NE(unit, nullptr);
+    deppu_request g{};
+    g.mask1 = DEPCX_MASK1_PRESENT;
+    g.mask2 = 0x8;
+    ASSERT_EQ(deppuget(h.context, unit, &g), 0u);
+    ASSERT_NE(g.location, nullptr);
+    cael_attributes where{};
+    where.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS;
+    ASSERT_EQ(caelget(h.context, g.location, &where), 0u);
+    EXPECT_EQ(where.kind, CAELD_DEFAULT);
+    EXPECT_EQ(where.element_class, DEPPU_LOCATION_SESSION);
+    EXPECT_EQ(g.location->reference.count, 1);
+    deppudestroy(h.context, unit);
+}

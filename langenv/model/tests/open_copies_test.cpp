@@ -290,3 +290,57 @@ TEST(OpenCopies, AStoredTreeReadInAFreshSessionLeadsIntoStandardsTree)
     EXPECT_EQ(later.state, DEPXC_COMPLETED);
     EXPECT_EQ(deppudestroy(b.context, u), 0u);
 }
+
+// Applying text to a unit loaded from a file makes it the session's: it lets the file location
+// go for a new one of the common area's default kind with object code 2, which the next apply
+// keeps.
+TEST(OpenCopies, AnAppliedUnitComesFromTheSession)
+{
+    Copies h;
+    ca_context *c = h.context;
+    cael_attributes made{};
+    made.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS;
+    made.kind = CAELD_DIRECTORY;
+    made.element_class = DEPPU_LOCATION_LIBRARY;
+    ca_element *file = caelcreate(c, &made);
+    deppu_request r{};
+    r.mask1 = 0x1 | DEPCX_MASK1_PRESENT;
+    r.mask2 = 0x8;
+    r.main_text = const_cast<char *>(kFirst.c_str());
+    r.location = file;
+    dep_progunit *base = deppucreate(c, h.session, &r);
+    ASSERT_NE(base, nullptr) << h.stack();
+    auto where = [&](uint32_t &kind, uint32_t &object_code) {
+        deppu_request g{};
+        g.mask1 = DEPCX_MASK1_PRESENT;
+        g.mask2 = 0x8;
+        EXPECT_EQ(deppuget(c, base, &g), 0u);
+        cael_attributes a{};
+        a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS;
+        if (g.location)
+            caelget(c, g.location, &a);
+        kind = a.kind;
+        object_code = a.element_class;
+        return g.location;
+    };
+    ca_element *session_location = nullptr;
+    for (const std::string &text : {kSecond, kThird}) {
+        dep_progunit *copy = deppuopen(c, base);
+        ASSERT_NE(copy, nullptr) << h.stack();
+        ASSERT_EQ(h.set_source(copy, text), 0u);
+        ASSERT_EQ(deppuaccept(c, copy), 0u) << h.stack();
+        uint32_t kind = 0, object_code = 0;
+        ca_element *now = where(kind, object_code);
+        EXPECT_EQ(kind, CAELD_DEFAULT);
+        EXPECT_EQ(object_code, DEPPU_LOCATION_SESSION);
+        EXPECT_EQ(now->reference.count, 1);
+        if (session_location) {
+            EXPECT_EQ(now, session_location);
+        }
+        session_location = now;
+        EXPECT_EQ(h.source(base), text);
+    }
+    EXPECT_EQ(file->reference.count, 1);
+    EXPECT_EQ(deppudestroy(c, base), 0u);
+    caeldestroy(c, file);
+}

@@ -634,3 +634,157 @@ TEST(UnitChecks, GetLetsAnEditorWriteItsTextBackFirst)
 }
 
 } // namespace
+
+namespace {
+
+// A location record of the common area: where a unit was loaded from.
+ca_element *location(ca_context *c, uint32_t kind, uint32_t object_code)
+{
+    cael_attributes a{};
+    a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS;
+    a.kind = kind;
+    a.element_class = object_code;
+    return caelcreate(c, &a);
+}
+
+int32_t references(ca_context *c, ca_element *e)
+{
+    camr_attributes a{};
+    a.mask = 0x2;
+    camrget(c, &e->reference, &a);
+    return a.count;
+}
+
+ca_element *location_of(ca_context *c, dep_progunit *u)
+{
+    deppu_request g{};
+    g.mask1 = DEPCX_MASK1_PRESENT;
+    g.mask2 = 0x8;
+    g.location = reinterpret_cast<ca_element *>(1);
+    EXPECT_EQ(deppuget(c, u, &g), 0u);
+    return g.location;
+}
+
+uint32_t set_location(ca_context *c, dep_progunit *u, ca_element *e)
+{
+    deppu_request s{};
+    s.mask1 = DEPCX_MASK1_PRESENT;
+    s.mask2 = 0x8;
+    s.location = e;
+    return deppuset(c, u, &s);
+}
+
+int32_t relocations = 0;
+uint32_t count_relocation(ca_context *, uintptr_t, uint32_t event, uintptr_t, uintptr_t)
+{
+    relocations += event == 4096;
+    return 0;
+}
+
+} // namespace
+
+// A unit holds a reference of its own on the location it was given; its open copies report
+// the base unit's; a new location is referenced before the old one is let go (so setting the
+// same record again keeps it), observers hear event 4096, and the unit's end releases it.
+TEST(UnitChecks, AUnitHoldsItsLocationByReference)
+{
+    HostSession h(nullptr);
+    ca_context *c = h.context;
+    ca_element *file = location(c, CAELD_DIRECTORY, DEPPU_LOCATION_LIBRARY);
+    ca_element *typed = location(c, CAELD_DEFAULT, DEPPU_LOCATION_SESSION);
+    const std::string source = "PROCEDURE p IS\nBEGIN\n NULL;\nEND;\n";
+    deppu_request r{};
+    r.mask1 = 0x1 | DEPCX_MASK1_PRESENT;
+    r.mask2 = 0x8;
+    r.main_text = const_cast<char *>(source.c_str());
+    r.location = file;
+    dep_progunit *u = deppucreate(c, h.session, &r);
+    ASSERT_NE(u, nullptr) << h.stack();
+    EXPECT_EQ(references(c, file), 2);
+    EXPECT_EQ(location_of(c, u), file);
+
+    dep_progunit *copy = deppuopen(c, u);
+    ASSERT_NE(copy, nullptr) << h.stack();
+    EXPECT_EQ(location_of(c, copy), file);
+    caxerclear(c);
+    EXPECT_EQ(set_location(c, copy, typed), 2u);
+    EXPECT_EQ(caxercode(c), DEPPU_ERR_BASE_ONLY);
+    EXPECT_EQ(references(c, typed), 1);
+    ASSERT_EQ(deppucancel(c, copy), 0u) << h.stack();
+
+    deppu_request g{};
+    g.mask1 = 0x80000;
+    ASSERT_EQ(deppuget(c, u, &g), 0u);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = 4096;
+    watch.callback = count_relocation;
+    watch.key = 1;
+    ASSERT_EQ(caobappend(c, g.observers, &watch), 0u);
+    relocations = 0;
+    struct Step {
+        ca_element *given;
+        int32_t file_references, typed_references;
+    } steps[] = {{typed, 1, 2}, {typed, 1, 2}, {nullptr, 1, 1}, {file, 2, 1}};
+    int32_t heard = 0;
+    for (const Step &k : steps) {
+        ASSERT_EQ(set_location(c, u, k.given), 0u) << h.stack();
+        EXPECT_EQ(relocations, ++heard);
+        EXPECT_EQ(location_of(c, u), k.given);
+        EXPECT_EQ(references(c, file), k.file_references);
+        EXPECT_EQ(references(c, typed), k.typed_references);
+    }
+    ASSERT_EQ(deppudestroy(c, u), 0u);
+    EXPECT_EQ(references(c, file), 1);
+
+    // A built-in unit keeps the location it has.
+    deppu_request b{};
+    b.mask1 = 0x1 | DEPCX_MASK1_PRESENT;
+    b.mask2 = 0x200;
+    b.main_text = const_cast<char *>(source.c_str());
+    b.builtin = 1;
+    dep_progunit *builtin = deppucreate(c, h.session, &b);
+    ASSERT_NE(builtin, nullptr) << h.stack();
+    caxerclear(c);
+    EXPECT_EQ(set_location(c, builtin, file), 2u);
+    EXPECT_EQ(caxercode(c), DEPPU_ERR_BUILTIN);
+    EXPECT_EQ(location_of(c, builtin), nullptr);
+    EXPECT_EQ(references(c, file), 1);
+    deppudestroy(c, builtin);
+    caeldestroy(c, file);
+    caeldestroy(c, typed);
+}
+
+// A unit whose location has object code 1 (loaded from a library) says so at the end of its
+// description, whatever the location's kind; other units do not.
+TEST(UnitChecks, DescriptionNotesAUnitLoadedFromALibrary)
+{
+    HostSession h(nullptr);
+    ca_context *c = h.context;
+    dep_progunit *u = h.unit("PACKAGE k IS\n x NUMBER;\nEND;\n");
+    ASSERT_NE(u, nullptr) << h.stack();
+    struct Case {
+        uint32_t kind, object_code;
+        bool given;
+        const char *expected;
+    } cases[] = {
+        {0, 0, false, "*K (not compiled), Package Spec"},
+        {CAELD_DIRECTORY, DEPPU_LOCATION_LIBRARY, true, "*K (not compiled), Package Spec (from a library)"},
+        {CAELD_DATABASE, DEPPU_LOCATION_LIBRARY, true, "*K (not compiled), Package Spec (from a library)"},
+        {CAELD_DEFAULT, DEPPU_LOCATION_SESSION, true, "*K (not compiled), Package Spec"},
+        {CAELD_DIRECTORY, CAELC_REPORT, true, "*K (not compiled), Package Spec"},
+    };
+    for (const Case &k : cases) {
+        ca_element *e = k.given ? location(c, k.kind, k.object_code) : nullptr;
+        ASSERT_EQ(set_location(c, u, e), 0u) << h.stack();
+        if (e)
+            caeldestroy(c, e);
+        deppu_request g{};
+        g.mask1 = DEPCX_MASK1_PRESENT;
+        g.mask2 = 0x200000;
+        ASSERT_EQ(deppuget(c, u, &g), 0u) << h.stack();
+        EXPECT_EQ(std::string(g.description ? g.description : ""), k.expected) << k.object_code;
+        c->free(c, g.description);
+    }
+    deppudestroy(c, u);
+}
