@@ -274,6 +274,7 @@ struct defobj_module {
     uint32_t modid;
     defhandle *owner, *creator, *modifier, *copyright, *req_role;
     uint32_t create_ver, mod_ver;
+    uint32_t definition_version;  // INTERN_VER the module was read with (0: made in memory)
     uint8_t create_date[7], mod_date[7];
     ca_list *kind_lists[DEFK_COUNT];
     ca_list *all_objects;

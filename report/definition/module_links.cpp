@@ -456,6 +456,23 @@ int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
         defmem_lock(rc, module);
     }
     if (l.ok) l.program_units();
+    // Each bound unit gets its live unit in the language environment, from its stored code or
+    // its source; a failure of the environment is the pending error and stops the load.
+    const qrolib_environment *env = rc->libraries;
+    if (l.ok && env && env->unit_from_object) {
+        const std::vector<defhandle *> units = items(rc, l.m->kind_lists[DEFK_PROGRAM_UNIT]);
+        defmem_unlock(rc, module);
+        for (defhandle *u : units) {
+            auto *pu = lock<defobj_text>(rc, u);
+            const bool build = !pu->live && !(pu->h.state & DEFS_DETACHED);
+            defmem_unlock(rc, u);
+            if (build && env->unit_from_object(rc, module, u) != 0) {
+                l.ok = false;
+                break;
+            }
+        }
+        defmem_lock(rc, module);
+    }
     if (l.ok) l.comments();
     if (l.ok) l.name_entries();
     int32_t type = l.m->module_type;

@@ -25,6 +25,7 @@
 #include "db.h"
 #include "definition_store.h"
 #include "graphics_context.h"
+#include "libraries.h"
 
 namespace {
 
@@ -1130,6 +1131,18 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
          w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
     if (ok && (m->module_type == 1 || m->module_type == 5)) ok = dmpal_save(rc, lc, module) != 0;
+    // Each live unit's compiled code goes into its object's stored code (a text file keeps
+    // source only). A unit that cannot be encoded keeps the code it had: its failure does not
+    // decide the save.
+    const qrolib_environment *env = rc->libraries;
+    if (ok && lc->store_kind != DEFDB_TEXT_FILE && env && env->unit_to_object) {
+        for (defhandle *h : kind_objects(rc, m, DEFK_PROGRAM_UNIT)) {
+            auto *u = lock<defobj_text>(rc, h);
+            const bool live = u->live && !(u->h.state & DEFS_DETACHED);
+            defmem_unlock(rc, h);
+            if (live && env->unit_to_object(rc, h) != 0) caxerclear(rc->ca);
+        }
+    }
     for (int32_t kind : kListKinds) {
         if (!ok) break;
         ok = w.write_kind(kind, kind_objects(rc, m, kind));
@@ -1564,6 +1577,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         ok = rd.fetch(bd, lrow, &arr);
         lc->version = ok && !lrow.empty() ? defrow_get(bd, lrow[0], "INTERN_VER") : 0;
         lc->charset = lc->version >= 11 && !lrow.empty() ? (uint16_t)defrow_get(bd, lrow[0], "INTERN_VER2") : 0;
+        m->definition_version = lc->version;
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
     // A report's three parts: their rows fill the objects defmod_new_record made. A query or

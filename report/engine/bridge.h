@@ -26,6 +26,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "run_context.h"
 
 struct upi_logon_area;
+struct qrolib_environment;
 struct guq_query_access;
 struct rge_report;
 struct rge_cache_field;
@@ -122,6 +124,34 @@ struct qro_host_record {
 
 typedef void (*qro_break_fn)(run_context *rc, const std::vector<std::pair<std::string, int32_t>> &values);
 
+// SET_ATTR's record as the run takes it. `mask` holds the GENERIC_ATTR bits of the fields
+// given, known and converted for the output mode (object level); at report level the six
+// escape bits (1 before report ... 32 after page). Colour and pattern names stay names: the
+// formatter looks them up in the report's graphics context and drops one it does not know.
+struct guq_attributes {
+    bool report_level;  // REPORT_ID named
+    uint32_t mask;
+    int32_t border_width;      // character mode: 1 when not zero
+    std::string before_code, after_code;
+    std::string fb_colour, bb_colour, border_pattern, ff_colour, bf_colour, g_colour;
+    std::string fill_pattern;  // bitmap mode
+    int32_t fill;              // character mode: 0 "transparent", else 1
+    int32_t text_attribute;    // character-mode text attribute code (bit 1 bold, 2 reverse, 4 underline)
+    std::string face;
+    int32_t size;              // bitmap mode: hundredths of a point; character mode: points
+    int32_t style, weight;     // bitmap style bits and weight 1 to 8; character mode 0
+    int32_t spacing, custom_spacing;
+    int32_t justification;     // left 1, centre 2, right 4, plus 8 for full justification
+    std::string format_mask, link_tag, bookmark, action, hyperlink;
+    struct escape {
+        int32_t kind;  // 1 text, 2 file; 0 cleared (a null value)
+        std::string value;
+    } escapes[6];
+};
+// The formatter's receiver of SET_ATTR in a format trigger (the current object's formatting
+// instance, or its escapes at report level); 0 or a failure, which raises PROGRAM_ERROR.
+typedef int32_t (*guq_set_attr_fn)(run_context *rc, const guq_attributes &attributes, void *data);
+
 // Everything the bridge keeps per run; run_context::bridge.
 struct qro_bridge {
     run_context *rc;
@@ -153,6 +183,12 @@ struct qro_bridge {
     int32_t run_report_code;     // pending code and text of the last RUN_REPORT
     std::string run_report_text;
     int32_t page_number;         // the page the formatter is on (GET_PAGE_NUM); set by the formatter
+    // SET_ATTR's receiver in format triggers and the output mode it converts for, both set by
+    // the formatter; outside format triggers the report level's escapes land in report_escapes.
+    guq_set_attr_fn set_attributes = nullptr;
+    void *set_attributes_data = nullptr;
+    int32_t character_mode = 0;
+    guq_attributes::escape report_escapes[6] = {};
     // The report objects named as bind variables by the units of the session: a bind number
     // is the index of its name + 1; the value of the last read of each, and its indicator.
     std::vector<std::string> bind_names;
@@ -173,6 +209,9 @@ struct qro_bridge {
     };
     std::map<defhandle *, named_unit> validation_units;
     qro_binding parameter_binding{};
+    // The live units of program-unit objects made in this session (the definition model's
+    // hooks): only these are ever destroyed through an object, and they go with the session.
+    std::set<dep_progunit *> object_units;
 };
 
 // Makes the bridge state of a run (once); null when memory fails.
@@ -344,6 +383,28 @@ uint32_t qrounit_encode_unit(run_context *rc, dep_progunit *unit, int32_t module
 // its source); old code of a module of type 5 is refused with 1439 as the pending error.
 uint32_t qrounit_unit_from_code(run_context *rc, const uint8_t *code, size_t length, const qrounit_code_origin &origin,
                                 dep_progunit **out, bool *rebuilt);
+// A program-unit object's live unit while it is attached (the definition model's hooks, put
+// on run_context::libraries while the run's session lives): made from the object's stored
+// code (compiled when current; its texts only when it must be compiled again, and also when
+// it reads bind variables, whose numbers belong to the session that compiled it), else from
+// its source inside the generated wrapper; kept in the object's `live`. 0, or the code of the
+// pending error (1439 for old code of a module of type 5).
+uint32_t qrounit_create_from_object(run_context *rc, defhandle *module, defhandle *object);
+// The object's live unit encoded into its stored code (image, image_len); 0 or the
+// environment's code.
+uint32_t qrounit_encode_to_object(run_context *rc, defhandle *object);
+// Destroys a live unit made by qrounit_create_from_object in this session; any other value
+// (a unit of a session that ended) is passed over.
+void qrounit_destroy(run_context *rc, uintptr_t live);
+// The three above as the definition model's hooks (the library calls are left to others).
+const qrolib_environment *qrounit_object_hooks();
+// The origin of stored code that this system wrote into a definition of the given table
+// version (the run's view of a stored module has no version word of its own).
+qrounit_code_origin qrounit_own_code_origin(uint32_t definition_version, int32_t module_type);
+// qrounit_unit_from_code for a unit of this session: compiled code that reads bind variables
+// comes back as its texts only (*rebuilt), as their numbers were the compiling session's.
+uint32_t qrounit_unit_for_session(run_context *rc, const uint8_t *code, size_t length,
+                                  const qrounit_code_origin &origin, dep_progunit **out, bool *rebuilt);
 // Compiles the units of the current module's namespace, specifications first, those already
 // compiled only when forced; the units that failed in `failed`. 0, or the environment's error,
 // which stops the compiling.
@@ -380,10 +441,13 @@ struct qro_report_formulas {
 };
 // The report's fields as bind variables of the session's units, callbacks in design mode.
 uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas);
-// Compiles a formula column's unit from its body; one that does not compile is reported (733),
-// one whose own header does not suit the column too (734, 737, 738).
+// Compiles a formula column's unit from its body, or takes it from the unit's stored code when
+// there is some (qrounit_unit_for_session; compiled here when it comes back as texts); one
+// that does not compile is reported (733), one whose own header does not suit the column too
+// (734, 737, 738).
 uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
-                            const char *unit_name, const char *body);
+                            const char *unit_name, const char *body, const std::vector<uint8_t> *code = nullptr,
+                            const qrounit_code_origin &origin = {});
 // Binds the report's fields, compiles its formula columns' units in design mode and leaves
 // the session in run mode.
 uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas);

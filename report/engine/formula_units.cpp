@@ -138,11 +138,25 @@ uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_repo
 }
 
 uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
-                            const char *unit_name, const char *body)
+                            const char *unit_name, const char *body, const std::vector<uint8_t> *code,
+                            const qrounit_code_origin &origin)
 {
+    // Stored code comes back compiled when it is current and reads no bind variable of
+    // another session, else as its texts, compiled here; without it the body is wrapped.
     dep_progunit *compiled = nullptr;
-    if (uint32_t e = qrounit_create_formula(rc, field->column->name.c_str(), value_kind(field->column), body,
-                                            &compiled)) {
+    bool rebuilt = false;
+    uint32_t e = code && !code->empty()
+                     ? qrounit_unit_for_session(rc, code->data(), code->size(), origin, &compiled, &rebuilt)
+                     : 0;
+    deppu_request state{};
+    state.mask1 = 0x10;
+    if (!e && compiled && (rebuilt || deppuget(rc->ca, compiled, &state) != 0 || !state.compiled))
+        e = deppucompile(rc->ca, compiled);
+    else if (!e && !compiled)
+        e = qrounit_create_formula(rc, field->column->name.c_str(), value_kind(field->column), body, &compiled);
+    if (e) {
+        if (compiled)
+            deppudestroy(rc->ca, compiled);
         err_set_message_arg(rc, 0, unit_name, 1);
         err_report_message(rc, 733, nullptr);
         return e;
@@ -173,7 +187,9 @@ uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_
         const rtm_defobj *unit = column && column->formula_unit ? def->find(column->formula_unit) : nullptr;
         if (!unit)
             continue;
-        if (uint32_t e = qroenv_add_formula(rc, formulas, f.get(), unit->name.c_str(), unit->t("QROLFID_ST")))
+        const qrounit_code_origin origin = qrounit_own_code_origin(def->definition_version, 1);
+        if (uint32_t e = qroenv_add_formula(rc, formulas, f.get(), unit->name.c_str(), unit->t("QROLFID_ST"),
+                                            &unit->code, origin))
             return e;
     }
     int32_t previous;

@@ -5,11 +5,13 @@
 // Every interface function finds the run through the session's host record, reads its
 // arguments in order, and raises a package exception through the call (depcrraise), keeping
 // the procedure's code in the run for the message. The argument bridge passes no records:
-// the package body (guq_body.qro) hands SET_ATTR's object id and the trace procedures'
-// option masks on as plain arguments.
+// the package body (guq_body.qro) hands SET_ATTR's object id and record, field by field,
+// and the trace procedures' option masks on as plain arguments.
 #include "bridge.h"
 
 #include "numdate.h"
+
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +24,7 @@ struct Call {
     uint32_t arguments;
     ca_context *ca = nullptr;
     run_context *rc = nullptr;
-    dep_argword words[16] = {};
+    dep_argword words[40] = {};
 
     Call(void *c, uint32_t a) : call(c), arguments(a)
     {
@@ -36,7 +38,8 @@ struct Call {
     }
     bool load(std::initializer_list<depcr_param> params)
     {
-        return depcrload(call, arguments, params.begin(), static_cast<int32_t>(params.size()), words, 16) == 0;
+        return depcrload(call, arguments, params.begin(), static_cast<int32_t>(params.size()), words,
+                         sizeof words / sizeof words[0]) == 0;
     }
     void raise(int32_t code, int32_t exception)
     {
@@ -80,18 +83,134 @@ struct Call {
 constexpr depcr_param kText = {DEP_ARG_CHAR, DEP_MODE_IN};
 constexpr depcr_param kNumber = {DEP_ARG_NUMBER, DEP_MODE_IN};
 
+// SET_ATTR's record, field by field in declaration order (the package body passes them).
+enum : uint32_t {
+    A_OBJECT, A_MASK, A_BORDERWIDTH, A_BEFCODE, A_AFTCODE, A_FBCOLOR, A_BBCOLOR, A_BORDPATT, A_FFCOLOR, A_BFCOLOR,
+    A_FILLPATT, A_TEXT, A_FACE, A_SZ, A_STYLE, A_WEIGHT, A_GCOLOR, A_GSPACING, A_CUSTOM, A_HJUST, A_FORMATMASK,
+    A_LINKTAG, A_BOOKMARK, A_ACTION, A_HYPERLINK, A_ESCAPES
+};
+
+// The object level's fields: each whose bit is set, whose value is given and which the output
+// mode takes, converted; the others leave their bit clear.
+void object_attributes(Call &c, uint32_t given, bool character, guq_attributes *a)
+{
+    auto number = [&](uint32_t bit, uint32_t at, int32_t *out) {
+        return (given & bit) && c.integer(at, out) == 0;
+    };
+    auto text = [&](uint32_t bit, uint32_t at, std::string *out) {
+        if ((given & bit) && c.text(at, out))
+            a->mask |= bit;
+    };
+    int32_t v = 0;
+    if (number(0x1, A_BORDERWIDTH, &v)) {
+        a->border_width = character ? v != 0 : v;
+        a->mask |= 0x1;
+    }
+    text(0x2, A_BEFCODE, &a->before_code);
+    text(0x4, A_AFTCODE, &a->after_code);
+    text(0x8, A_FBCOLOR, &a->fb_colour);
+    text(0x10, A_BBCOLOR, &a->bb_colour);
+    if (!character)
+        text(0x20, A_BORDPATT, &a->border_pattern);
+    text(0x40, A_FFCOLOR, &a->ff_colour);
+    text(0x80, A_BFCOLOR, &a->bf_colour);
+    text(0x100, A_FILLPATT, &a->fill_pattern);
+    if (character && (a->mask & 0x100))
+        a->fill = strcasecmp(a->fill_pattern.c_str(), "transparent") != 0;
+    static const int32_t kTextCodes[] = {0, 2, 1, 3, 4, 6, 5, 7};
+    if (number(0x200, A_TEXT, &v) && v >= 0 && v <= 7) {
+        a->text_attribute = kTextCodes[v];
+        a->mask |= 0x200;
+    }
+    text(0x400, A_FACE, &a->face);
+    if (number(0x800, A_SZ, &v)) {
+        a->size = character ? v : v * 100;
+        a->mask |= 0x800;
+    }
+    if (number(0x1000, A_STYLE, &v) && v >= 0 && v <= 8) {
+        a->style = character || v == 0 ? 0 : 1 << (v - 1);
+        a->mask |= 0x1000;
+    }
+    if (number(0x2000, A_WEIGHT, &v) && v >= 0 && v <= 7) {
+        a->weight = character ? 0 : v + 1;
+        a->mask |= 0x2000;
+    }
+    text(0x4000, A_GCOLOR, &a->g_colour);
+    if (!character && number(0x8000, A_GSPACING, &v) && v >= 0 && v <= 3) {
+        a->spacing = v;
+        // The custom amount is read only for custom spacing.
+        if (v != 3 || c.integer(A_CUSTOM, &a->custom_spacing) == 0)
+            a->mask |= 0x8000;
+    }
+    if (number(0x10000, A_HJUST, &v) && v >= 0 && v <= 7 && (v & 3) <= 2) {
+        a->justification = (1 << (v & 3)) | (v & 4 ? 8 : 0);
+        a->mask |= 0x10000;
+    }
+    text(0x20000, A_FORMATMASK, &a->format_mask);
+    text(0x40000, A_LINKTAG, &a->link_tag);
+    text(0x80000, A_BOOKMARK, &a->bookmark);
+    text(0x100000, A_ACTION, &a->action);
+    text(0x200000, A_HYPERLINK, &a->hyperlink);
+}
+
+// The report level's six escapes (before and after the report, the form and each page): a
+// value with its type, 0 TEXT_ESCAPE or 1 FILE_ESCAPE (kept as 1 and 2); a null value clears.
+void report_escapes(Call &c, uint32_t given, guq_attributes *a)
+{
+    for (uint32_t i = 0; i < 6; ++i) {
+        if (!(given & (1u << i)))
+            continue;
+        guq_attributes::escape &e = a->escapes[i];
+        if (!c.text(A_ESCAPES + 2 * i, &e.value)) {
+            e.kind = 0;
+            a->mask |= 1u << i;
+            continue;
+        }
+        int32_t type = -1;
+        if (c.integer(A_ESCAPES + 2 * i + 1, &type) != 0 || (type != 0 && type != 1))
+            continue;
+        // The report's escape slots hold 256 bytes.
+        if (e.value.size() > 256)
+            e.value.resize(256);
+        e.kind = type + 1;
+        a->mask |= 1u << i;
+    }
+}
+
 void set_attr(void *call, uint32_t arguments)
 {
     Call c(call, arguments);
     if (!c.rc || !c.allowed(1))
         return;
+    c.load({kNumber, kNumber, kNumber, kText, kText, kText, kText, kText, kText, kText, kText, kNumber, kText,
+            kNumber, kNumber, kNumber, kText, kNumber, kNumber, kNumber, kText, kText, kText, kText, kText, kText,
+            kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber});
+    qro_bridge *b = c.rc->bridge;
     int32_t object = 0;
-    c.load({kNumber});
-    c.integer(0, &object);
+    c.integer(A_OBJECT, &object);
     // The object of a format trigger is the formatter's current object; elsewhere only the
     // report level (REPORT_ID) has something to change.
-    if (object != 1 && c.rc->bridge->trigger_kind != QRO_TRIGGERS_FORMAT)
+    const bool format = b->trigger_kind == QRO_TRIGGERS_FORMAT;
+    if (object != 1 && !format) {
         c.raise(1, GUQ_CONTEXT_FAILURE);
+        return;
+    }
+    int32_t given = 0;
+    if (c.integer(A_MASK, &given) != 0)
+        return;
+    guq_attributes a{};
+    a.report_level = object == 1;
+    if (a.report_level)
+        report_escapes(c, static_cast<uint32_t>(given), &a);
+    else
+        object_attributes(c, static_cast<uint32_t>(given), b->character_mode != 0, &a);
+    if (!format) {
+        for (int i = 0; i < 6; ++i)
+            if (a.mask & (1u << i))
+                b->report_escapes[i] = a.escapes[i];
+    } else if (b->set_attributes && b->set_attributes(c.rc, a, b->set_attributes_data) != 0) {
+        c.raise(1, GUQ_PROGRAM_ERROR);
+    }
 }
 
 void reference(void *, uint32_t) {}

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kFunctionCode = 219, kProcedureCode = 290, kSemicolonCode = 386;
+constexpr uint32_t kFunctionCode = 219, kProcedureCode = 290, kSemicolonCode = 386, kColonCode = 391;
 
 bool wrapped(int32_t kind) { return !(kind == 0 || kind == 1 || kind == 3 || kind == 6); }
 bool function_kind(int32_t kind) { return kind == 2 || kind == 4 || kind == 5 || (kind >= 7 && kind <= 12); }
@@ -25,6 +25,7 @@ bool function_kind(int32_t kind) { return kind == 2 || kind == 4 || kind == 5 ||
 struct BodyTokens {
     bool declares_unit = false;
     bool has_semicolon = false;
+    bool names_bind_variable = false;  // a colon right before a name
 };
 
 BodyTokens scan_body(ca_context *ca, const char *body)
@@ -33,10 +34,14 @@ BodyTokens scan_body(ca_context *ca, const char *body)
     ca_token_stream *stream = cakpcreate(ca, body, 0, 0, ymosk2nocomm, 0, 0);
     if (!stream)
         return found;
-    for (int32_t i = 0; i < cakosgnumtokens(ca, stream); ++i) {
+    const int32_t count = cakosgnumtokens(ca, stream);
+    for (int32_t i = 0; i < count; ++i) {
         uint32_t type = cakongtype(ca, stream, i);
         found.declares_unit |= type == kFunctionCode || type == kProcedureCode;
         found.has_semicolon |= type == kSemicolonCode;
+        found.names_bind_variable |= type == kColonCode && i + 1 < count &&
+                                     cakongtype(ca, stream, i + 1) == CAKA_IDENTIFIER &&
+                                     cakongoffset(ca, stream, i + 1) == cakongoffset(ca, stream, i) + 1;
     }
     cakpdestroy(ca, stream);
     return found;
@@ -57,6 +62,15 @@ std::string unit_name(run_context *rc, int32_t kind, const char *owner)
         name = qrounit_make_unit_name(rc, buffer, name.c_str());
     }
     return name;
+}
+
+// Stored code decoded into the current module's namespace: current code compiled as it was
+// saved, code to rebuild with its texts and flags only.
+dep_progunit *decode(run_context *rc, const uint8_t *code, size_t length, bool rebuild)
+{
+    qro_bridge *b = rc->bridge;
+    dep_namespace *ns = b->current_namespace ? b->current_namespace : b->default_namespace;
+    return depepn00decode(rc->ca, b->session, ns, code, length, rebuild ? 0x80001501u : 0xF0000000u, 0x400, nullptr);
 }
 
 } // namespace
@@ -319,8 +333,30 @@ uint32_t qrounit_unit_from_code(run_context *rc, const uint8_t *code, size_t len
         err_set_pending(rc, ERR_KIND_REPORT, 1439);
         return 1439;
     }
-    // Code to rebuild keeps only its texts and flags; current code comes back compiled.
-    dep_namespace *ns = b->current_namespace ? b->current_namespace : b->default_namespace;
-    *out = depepn00decode(rc->ca, b->session, ns, code, length, *rebuilt ? 0x80001501u : 0xF0000000u, 0x400, nullptr);
+    *out = decode(rc, code, length, *rebuilt);
     return *out ? 0 : caxercode(rc->ca);
+}
+
+uint32_t qrounit_unit_for_session(run_context *rc, const uint8_t *code, size_t length,
+                                  const qrounit_code_origin &origin, dep_progunit **out, bool *rebuilt)
+{
+    if (uint32_t e = qrounit_unit_from_code(rc, code, length, origin, out, rebuilt))
+        return e;
+    // Compiled code names the report's objects by the bind numbers of the session that
+    // compiled it (stored code keeps no bind references); this session numbers them afresh,
+    // so code whose text names a bind variable is compiled again.
+    deppu_request r{};
+    r.mask1 = 0x1;
+    bool binds = false;
+    if (*out && !*rebuilt && deppuget(rc->ca, *out, &r) == 0) {
+        binds = scan_body(rc->ca, std::string(r.main_text ? r.main_text : "", r.main_length).c_str()).names_bind_variable;
+        depcxtfree(rc->ca, 0, r.main_text);
+    }
+    if (binds) {
+        deppudestroy(rc->ca, *out);
+        *rebuilt = true;
+        if (!(*out = decode(rc, code, length, true)))
+            return caxercode(rc->ca);
+    }
+    return 0;
 }

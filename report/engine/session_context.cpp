@@ -345,6 +345,9 @@ uint32_t qroenv_init_runtime(run_context *rc)
     if (uint32_t e = qroenv_register_builtin_packages(rc, &session))
         return e;
     rc->bridge->session = session;
+    // While the session lives, program-unit objects attached to a module have live units in it.
+    if (!rc->libraries)
+        rc->libraries = qrounit_object_hooks();
     return qroenv_bind_module(rc, session, nullptr, nullptr, nullptr);
 }
 
@@ -485,8 +488,11 @@ uint32_t qroenv_destroy_context(run_context *rc)
     b->session = nullptr;
     b->namespaces.clear();
     b->current_namespace = b->default_namespace = nullptr;
-    // The validation triggers' units went with the session.
+    // The validation triggers' units and the objects' live units went with the session.
     b->validation_units.clear();
+    b->object_units.clear();
+    if (rc->libraries == qrounit_object_hooks())
+        rc->libraries = nullptr;
     return 0;
 }
 

@@ -20,6 +20,17 @@ struct Reader {
     const char *owner;
     uint32_t modid;
     rtm_definition &def;
+    std::vector<uint8_t> code;  // the last row's stored code of a program unit
+
+    bool long_binary(uint32_t id, std::vector<uint8_t> &out)
+    {
+        const long n = roslen(ctx, st, "TOOL_LRAW", static_cast<int>(modid), static_cast<int32_t>(id));
+        if (n < 0)
+            return false;
+        out.assign(static_cast<size_t>(n), 0);
+        return !n || roslrd(ctx, st, "TOOL_LRAW", static_cast<int>(modid), static_cast<int32_t>(id), 0, n,
+                            out.data(), nullptr) == 1;
+    }
 
     // The store's own text tells what went wrong, with the table read.
     int32_t fail(const char *table)
@@ -86,6 +97,15 @@ struct Reader {
                         text[fd.fdnameP] = t;
                     break;
                 }
+                case rosTYPE_LFID:
+                    // A program unit's stored code; other long binaries are not the run's.
+                    if (!std::strcmp(fd.fdnameP, "QROLFID_EP")) {
+                        const uint32_t id = defrow_get(bd, row, fd.fdnameP);
+                        code.clear();
+                        if (id && !long_binary(id, code))
+                            result = fail("TOOL_LRAW");
+                    }
+                    break;
                 case rosTYPE_BINARYP:
                     // The row's point block: its length column holds the bytes the words fill.
                     if (!std::strcmp(fd.fdnameP, "POINTS"))
@@ -127,7 +147,7 @@ struct KindList {
 int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,
                             rtm_definition &def)
 {
-    Reader r{rc, ctx, st, owner, modid, def};
+    Reader r{rc, ctx, st, owner, modid, def, {}};
     const KindList kinds[] = {
         {DEFK_QUERY, &rtm_definition::queries},     {DEFK_ELEMENT, nullptr},
         {DEFK_GROUP, nullptr},                      {DEFK_COLUMN, nullptr},
@@ -144,6 +164,9 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
             o.num = num;
             o.text = text;
             o.points = points;
+            if (k.kind == DEFK_PROGRAM_UNIT)
+                o.code = std::move(r.code);
+            r.code.clear();
             if (k.kind == DEFK_QUERY && text.count("QUERYLFID"))
                 o.text["QUERY_TEXT"] = text["QUERYLFID"];
         });
@@ -178,7 +201,9 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         l.headers = static_cast<uint16_t>(num["HEADERS"]);
         l.trailers = static_cast<uint16_t>(num["TRAILERS"]);
         l.orient = static_cast<int32_t>(num["ORIENT"]);
+        def.definition_version = static_cast<uint32_t>(num["INTERN_VER"]);
     });
+
     if (!result)
         result = r.rows(defdb_table_descriptor(DEFK_DATA_MODEL), [&](auto &num, auto &, auto &) {
             def.decurref_id = static_cast<uint32_t>(num["DECURREF_ID"]);

@@ -41,6 +41,7 @@ struct rtm_defobj {
     // A program unit: the reference ids (DEREF_ID) of the columns its compiled code reads
     // and assigns, as the language environment reports them.
     std::vector<int32_t> reads, assigns;
+    std::vector<uint8_t> code;     // a program unit's stored code (QROLFID_EP), or empty
     uint32_t filter_unit = 0;      // a group's filter program unit
     uint32_t formula_unit = 0;     // a column's formula or trigger program unit
     uint32_t format_trigger = 0;   // a layout object's format trigger
@@ -110,6 +111,9 @@ struct rtm_definition {
     uint32_t triggers[5] = {};
     int32_t check_mode = 0;
     uint32_t decurref_id = 0;
+    // The version of the module's definition tables (the layout's INTERN_VER), which with
+    // the module's version word decides whether stored code is current; 0 when not stored.
+    uint32_t definition_version = 0;
     // The group hierarchy (dm_build_group_hierarchy).
     std::map<uint32_t, rtm_group_links> hierarchy;
     uint32_t first_top = 0;

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "bridge.h"
+#include "stored_definition.h"
 #include "text_definition.h"
 #include "engine_db_fixture.h"
 #include "temporary_folder.h"
@@ -256,6 +257,54 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
         EXPECT_EQ(executions_logged("emp"), 5);
         EXPECT_EQ(executions_logged("dept"), 1);
     }
+    r.reset();
+    qro_bridge_destroy(run.rc);
+}
+
+// The sample opened into the definition model while the run's session lives has a live unit
+// per program unit; saved to a binary definition file each unit's code goes into QROLFID_EP.
+// With the formula's source taken out before the save, the run's view of that file still has
+// the formula from its stored code, and CF_PAY is salary plus the bonus or 0 on every row.
+TEST_P(DemoReport, AFormulaWithoutSourceRunsFromItsStoredCode)
+{
+    EngineRun run;
+    TemporaryFolder folder("engine-stored-code");
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.shown();
+    rtm_definition def;
+    ASSERT_EQ(save_without_unit_source(run.rc, samples + "/demo.rex", folder.path().string() + "/demo", "CF_PAYFORMULA",
+                                       def),
+              "")
+        << run.shown();
+    rtm_defobj *unit = nullptr;
+    for (auto &[id, obj] : def.objects)
+        if (obj.kind == DEFK_PROGRAM_UNIT && obj.name == "CF_PAYFORMULA")
+            unit = &obj;
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->t("QROLFID_ST"), nullptr);
+    EXPECT_FALSE(unit->code.empty());
+    unit->reads = {11, 12};
+
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, def, qm.build_settings(), model), 0) << run.shown();
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    qro_report_formulas formulas;
+    ASSERT_EQ(qroenv_attach_formulas(run.rc, r.get(), &formulas), 0u) << run.shown();
+    ASSERT_EQ(formulas.units.size(), 1u);
+    r->formula = qroenv_engine_formula;
+    r->formula_data = &formulas;
+    Walk w;
+    walk(r.get(), w, false);
+    std::vector<std::string> records =
+        lines("select d.dept_id, e.job, e.name, e.salary, e.bonus, " + money("e.salary + coalesce(e.bonus, 0)") +
+                  " from dept d join emp e on e.dept_id = d.dept_id order by d.dept_id, e.job, e.name",
+              {true, false, false, true, true, true});
+    ASSERT_EQ(records.size(), 120u);
+    std::sort(w.records.begin(), w.records.end());
+    EXPECT_EQ(w.records, records);
     r.reset();
     qro_bridge_destroy(run.rc);
 }

@@ -876,6 +876,104 @@ TEST(ProgramUnits, StoredCodeComesBackCompiledOrIsRebuiltByItsVersion)
     }
 }
 
+// While the run's session lives, a program-unit object attached to its module has a live unit:
+// made from its source inside the generated wrapper, encoded into the object's stored code
+// when it is detached, and made again from that code when it is attached again. A unit that
+// reads no bind variable comes back compiled; the formula, whose bind numbers were the
+// compiling session's, comes back as its texts and gives its value once compiled again. The
+// session's end takes the hooks and the units with it, and the module is freed safely after.
+TEST(ProgramUnits, AttachedObjectsKeepLiveUnitsThatComeBackFromTheirStoredCode)
+{
+    LanguageRun r;
+    ASSERT_EQ(r.rc->libraries, qrounit_object_hooks());
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.values["SALARY"] = number_value("1250.5");
+    r.objects.values["BONUS"] = number_value("-50.25");
+    defhandle *module = defmod_new(r.rc, "PAY", 1);
+    r.rc->current_module = module;
+    auto unit_object = [&](uint8_t type, uint32_t owner, const char *body) {
+        defhandle *h = nullptr;
+        defobj_create(r.rc, module, DEFK_PROGRAM_UNIT, &h);
+        auto *u = static_cast<defobj_text *>(defmem_lock(r.rc, h));
+        u->text = defmem_strdup(r.rc, body);
+        u->type = type;
+        u->object_id = owner;
+        defmem_unlock(r.rc, h);
+        return h;
+    };
+    defhandle *column = nullptr;
+    defobj_create(r.rc, module, DEFK_COLUMN, &column);
+    defhandle *formula = unit_object(DEFPU_COLUMN_FORMULA, 0, ":salary + nvl(:bonus, 0)");
+    auto *c = static_cast<defobj_column *>(defmem_lock(r.rc, column));
+    c->h.name = defmem_strdup(r.rc, "CF_PAY");
+    c->data_type = 1;
+    c->formula = formula;
+    const uint32_t column_id = c->h.item_id;
+    defmem_unlock(r.rc, column);
+    static_cast<defobj_text *>(defmem_lock(r.rc, formula))->object_id = column_id;
+    defmem_unlock(r.rc, formula);
+    defhandle *trigger = unit_object(DEFPU_REPORT_FIRST, 0, "return (2 > 1);");
+
+    auto live = [&](defhandle *h) {
+        auto *u = static_cast<defobj_text *>(defmem_lock(r.rc, h));
+        auto *unit = reinterpret_cast<dep_progunit *>(u->live);
+        defmem_unlock(r.rc, h);
+        return unit;
+    };
+    auto image_length = [&](defhandle *h) {
+        const uint32_t n = static_cast<defobj_text *>(defmem_lock(r.rc, h))->image_len;
+        defmem_unlock(r.rc, h);
+        return n;
+    };
+    auto text_of_unit = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x1;
+        deppuget(r.rc->ca, u, &q);
+        std::string t(q.main_text ? q.main_text : "", q.main_length);
+        depcxtfree(r.rc->ca, 0, q.main_text);
+        return t;
+    };
+    auto compiled = [&](dep_progunit *u) {
+        deppu_request q{};
+        q.mask1 = 0x10;
+        return deppuget(r.rc->ca, u, &q) == 0 && q.compiled != nullptr;
+    };
+
+    defobj_attach(r.rc, module, column, 0);
+    defobj_attach(r.rc, module, trigger, 0);
+    ASSERT_NE(live(formula), nullptr);
+    ASSERT_NE(live(trigger), nullptr);
+    EXPECT_EQ(text_of_unit(live(formula)),
+              "function CF_PAYFormula return number is\nbegin\n\n return (:salary + nvl(:bonus, 0));\nend;");
+    EXPECT_EQ(text_of_unit(live(trigger)), "function BeforeReport return boolean is\nbegin\n\nreturn (2 > 1);  return (TRUE);\nend;");
+    for (defhandle *h : {formula, trigger})
+        ASSERT_EQ(deppucompile(r.rc->ca, live(h)), 0u) << r.compile_messages(live(h));
+
+    for (defhandle *h : {formula, trigger}) {
+        defobj_attach(r.rc, module, h, 1);
+        EXPECT_EQ(live(h), nullptr);
+        EXPECT_GT(image_length(h), 0u);
+        defobj_attach(r.rc, module, h, 0);
+        ASSERT_NE(live(h), nullptr);
+    }
+    EXPECT_TRUE(compiled(live(trigger)));
+    EXPECT_EQ(deppucompilecount(live(trigger)), 0);
+    uint8_t answer = 9;
+    EXPECT_EQ(qroenv_run_trigger(r.rc, live(trigger), "BEFOREREPORT", &answer), 0u) << r.run("NULL;");
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(compiled(live(formula)));
+    ASSERT_EQ(deppucompile(r.rc->ca, live(formula)), 0u) << r.compile_messages(live(formula));
+    qro_value out;
+    ASSERT_EQ(qroenv_run_formula(r.rc, live(formula), "CF_PAY", 2, 100, &out), 0u) << r.run("NULL;");
+    EXPECT_EQ(number_text(out), "1200.25");
+
+    qroenv_destroy_context(r.rc);
+    EXPECT_EQ(r.rc->libraries, nullptr);
+    r.rc->current_module = nullptr;
+    defmod_free(r.rc, module);
+}
+
 // The report's objects as bind variables inside a unit's own SQL statements: bound as values
 // (a name holding a quote finds its row), fetched INTO, and written by UPDATE.
 class UnitSql : public DbTest {
@@ -1113,6 +1211,112 @@ TEST(UserExits, HostVariablesReadAndSetReportObjects)
     EXPECT_EQ(r.objects.values["ENAME"].bytes, "SMITH");
     std::string unpadded;
     EXPECT_FALSE(rxsiunpad(r.rc, nullptr, 4, &unpadded));
+}
+
+} // namespace
+
+namespace {
+
+// SET_ATTR in a format trigger hands the formatter's receiver the fields whose bits are set,
+// converted for the output mode: bitmap mode keeps border widths, sizes in hundredths of a
+// point, style bits, weights and spacing; character mode keeps whether there is a border, the
+// fill as on or off and no style, weight or spacing; values out of range leave their bit
+// clear. At report level outside a format trigger the escapes go to the report's slots.
+TEST(ReportPackage, SetAttrGivesTheFormatterItsFieldsConvertedForTheOutputMode)
+{
+    LanguageRun r;
+    std::vector<guq_attributes> received;
+    qro_bridge *b = r.rc->bridge;
+    b->set_attributes_data = &received;
+    b->set_attributes = [](run_context *, const guq_attributes &a, void *data) {
+        static_cast<std::vector<guq_attributes> *>(data)->push_back(a);
+        return 0;
+    };
+    b->trigger_kind = QRO_TRIGGERS_FORMAT;
+    const std::string fill =
+        "guq.attr.mask := guq.borderwidth_attr + guq.fbcolor_attr + guq.bordpatt_attr + guq.fillpatt_attr"
+        " + guq.text_attr + guq.sz_attr + guq.style_attr + guq.weight_attr + guq.gspacing_attr + guq.hjust_attr"
+        " + guq.hyperlink_attr;"
+        " guq.attr.borderwidth := 3; guq.attr.fbcolor := 'red'; guq.attr.bordpatt := 'solid';"
+        " guq.attr.fillpatt := 'Transparent'; guq.attr.face := 'not given'; guq.attr.sz := 12;"
+        " guq.attr.hyperlink := 'http://example.org/';";
+    struct Case {
+        int32_t character_mode;
+        const char *values;
+        uint32_t mask;
+        int32_t border, fill, text, size, style, weight, spacing, custom, justification;
+    } cases[] = {
+        {0, "guq.attr.text := 1; guq.attr.style := guq.underline_style; guq.attr.weight := guq.bold_weight;"
+            " guq.attr.gspacing := guq.custom_spacing; guq.attr.custom := 150;"
+            " guq.attr.hjust := guq.flush_hjust + guq.right_hjust;",
+         0x21BB29, 3, 0, 2, 1200, 4, 7, 3, 150, 12},
+        {1, "guq.attr.text := 6; guq.attr.style := guq.italic_style; guq.attr.weight := guq.light_weight;"
+            " guq.attr.gspacing := guq.double_spacing; guq.attr.hjust := guq.center_hjust;",
+         0x213B09, 1, 0, 5, 12, 0, 0, 0, 0, 2},
+        {0, "guq.attr.text := 8; guq.attr.style := 9; guq.attr.weight := 8; guq.attr.gspacing := 4;"
+            " guq.attr.hjust := 3;",
+         0x200929, 3, 0, 0, 1200, 0, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        b->character_mode = c.character_mode;
+        received.clear();
+        uint8_t result = 9;
+        EXPECT_EQ(r.run(fill + c.values + " guq.set_attr(guq.current_obj_id, guq.attr);", &result), "") << c.values;
+        EXPECT_EQ(result, 1);
+        ASSERT_EQ(received.size(), 1u) << c.values;
+        const guq_attributes &a = received[0];
+        EXPECT_FALSE(a.report_level);
+        EXPECT_EQ(a.mask, c.mask) << std::hex << a.mask << " " << c.values;
+        EXPECT_EQ(a.border_width, c.border);
+        EXPECT_EQ(a.fb_colour, "red");
+        EXPECT_EQ(a.border_pattern, c.character_mode ? "" : "solid");
+        EXPECT_EQ(a.fill_pattern, "Transparent");
+        EXPECT_EQ(a.fill, c.fill);
+        EXPECT_EQ(a.face, "");
+        EXPECT_EQ(a.hyperlink, "http://example.org/");
+        if (a.mask & 0x200) {
+            EXPECT_EQ(a.text_attribute, c.text) << c.values;
+        }
+        EXPECT_EQ(a.size, c.size);
+        EXPECT_EQ(a.style, c.style) << c.values;
+        EXPECT_EQ(a.weight, c.weight) << c.values;
+        EXPECT_EQ(a.spacing, c.spacing) << c.values;
+        EXPECT_EQ(a.custom_spacing, c.custom) << c.values;
+        EXPECT_EQ(a.justification, c.justification) << c.values;
+    }
+
+    // The report level outside a format trigger: each escape whose bit is set, text as 1 and
+    // file as 2, a null value clearing; an unknown type leaves the slot as it was.
+    b->trigger_kind = QRO_TRIGGERS_REPORT;
+    received.clear();
+    b->report_escapes[2] = {1, "kept"};
+    b->report_escapes[3] = {1, "cleared"};
+    uint8_t result = 9;
+    EXPECT_EQ(r.run("guq.attr.mask := guq.befreport_escape_attr + guq.befform_escape_attr + guq.aftform_escape_attr"
+                    " + guq.aftpage_escape_attr;"
+                    " guq.attr.befreport_escape_value := 'x'; guq.attr.befreport_escape_type := guq.text_escape;"
+                    " guq.attr.befform_escape_value := 'y'; guq.attr.befform_escape_type := 5;"
+                    " guq.attr.aftform_escape_value := NULL;"
+                    " guq.attr.aftpage_escape_value := 'after.txt'; guq.attr.aftpage_escape_type := guq.file_escape;"
+                    " guq.set_attr(guq.report_id, guq.attr);",
+                    &result),
+              "");
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(b->report_escapes[0].kind, 1);
+    EXPECT_EQ(b->report_escapes[0].value, "x");
+    EXPECT_EQ(b->report_escapes[1].kind, 0);
+    EXPECT_EQ(b->report_escapes[2].value, "kept");
+    EXPECT_EQ(b->report_escapes[3].kind, 0);
+    EXPECT_EQ(b->report_escapes[5].kind, 2);
+    EXPECT_EQ(b->report_escapes[5].value, "after.txt");
+
+    // A receiver that fails raises PROGRAM_ERROR.
+    b->trigger_kind = QRO_TRIGGERS_FORMAT;
+    b->set_attributes = [](run_context *, const guq_attributes &, void *) { return 1; };
+    EXPECT_EQ(r.run("BEGIN guq.set_attr(guq.current_obj_id, guq.attr);"
+                    " EXCEPTION WHEN guq.program_error THEN guq.message(3, 'refused'); END;"),
+              "MSG-00003: refused\n");
 }
 
 } // namespace
