@@ -493,10 +493,9 @@ struct Pages {
             if (bitmap && (result = make(p, &graphic)) != 0)
                 return;
             panel_set *set = margin.count(p.object) ? main_set : body_set;
+            // On a failure the objects the sets hold are dropped by the caller.
             result = panel_set_add_instance(rc, set, 0, p.object, const_cast<fmt_placed *>(&p), graphic, ux(p.x),
                                             uy(p.y), ux(columns), uy(lines));
-            if (result && graphic && !graphic->parent)
-                vg_destroy(ctx, graphic);
         });
         return result;
     }
