@@ -182,7 +182,7 @@ void draw_tabs(ut_context *context, tab_record *r)
     // the lit line along the bottom, broken by the current tab
     const int start = margin + int(r->index) * per, end = start + per;
     line(context, r->highlight, margin, r->height - 1, start, r->height - 1);
-    if (r->index + 1 < std::max<size_t>(r->items.size(), r->columns))
+    if (size_t(r->index) + 1 < std::max<size_t>(r->items.size(), r->columns))
         line(context, r->highlight, end, r->height - 1, width - margin, r->height - 1);
     uigrsf(context, foreground);
 }
