@@ -305,8 +305,9 @@ TEST_P(Generated, SequencesAndTablesAreNamedOnlyInsideSql)
               (std::vector<int32_t>{357, 357}));
     // PostgreSQL accepts a table's name in the sequence test's query, so there the table's
     // name gives a sequence package before its declaration unit is tried.
-    if (GetParam() == Kind::sqlite)
+    if (GetParam() == Kind::sqlite) {
         EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN n := items.id; END;"), std::vector<int32_t>{357});
+    }
     // A name the database does not know either is still unknown, and the session goes on.
     EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN n := nowhere.id; END;"), std::vector<int32_t>{303});
     EXPECT_EQ(db.one("SELECT COUNT(*) FROM " + quoted("ITEMS")), "0");
