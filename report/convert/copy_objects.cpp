@@ -237,16 +237,6 @@ std::string upper(std::string s)
     return s;
 }
 
-// The text of a handle ("" for none).
-std::string text_of(run_context *rc, defhandle *h)
-{
-    const char *p = h ? static_cast<const char *>(defmem_lock(rc, h)) : nullptr;
-    std::string t = p ? p : "";
-    if (h)
-        defmem_unlock(rc, h);
-    return t;
-}
-
 // A unit name for the copy's unit of `type`: the copy's name followed by the unit kind's
 // suffix, cut to 30 characters; when a unit of the module has that name, the name cut to 26
 // characters and numbered.
@@ -260,7 +250,7 @@ std::string unit_name(run_context *rc, defhandle *module, const std::string &own
     ca_list *units = m ? m->kind_lists[DEFK_PROGRAM_UNIT] : nullptr;
     for (int32_t i = 0; units && i < calpnitems(rc->ca, units); ++i) {
         auto *u = reinterpret_cast<defhandle *>(calpitem(rc->ca, units, i));
-        taken.push_back(upper(text_of(rc, static_cast<defobj_header *>(defmem_lock(rc, u))->name)));
+        taken.push_back(upper(defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, u))->name)));
         defmem_unlock(rc, u);
     }
     if (m)
@@ -297,9 +287,9 @@ bool copy_unit(built_objects &built, defhandle *unit, defhandle *copy, uint32_t 
     if (!unit)
         return true;
     auto *u = static_cast<defobj_text *>(defmem_lock(rc, unit));
-    const std::string old_name = text_of(rc, u->h.name), source = text_of(rc, u->text);
+    const std::string old_name = defmem_text(rc, u->h.name), source = defmem_text(rc, u->text);
     defmem_unlock(rc, unit);
-    const std::string owner = text_of(rc, static_cast<defobj_header *>(defmem_lock(rc, copy))->name);
+    const std::string owner = defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, copy))->name);
     defmem_unlock(rc, copy);
     const std::string name = unit_name(rc, built.module, owner, type);
     defhandle *h = built.create(DEFK_PROGRAM_UNIT);

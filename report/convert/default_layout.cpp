@@ -29,15 +29,6 @@ T *lock(run_context *rc, defhandle *h)
     return static_cast<T *>(defmem_lock(rc, h));
 }
 
-std::string text_of(run_context *rc, defhandle *h)
-{
-    const char *p = h ? static_cast<const char *>(defmem_lock(rc, h)) : nullptr;
-    std::string t = p ? p : "";
-    if (h)
-        defmem_unlock(rc, h);
-    return t;
-}
-
 uint32_t stored_int(run_context *rc, defhandle *h, const char *column)
 {
     uint32_t value = 0;
@@ -253,7 +244,7 @@ struct generator {
         name(f, object_name);
         return f;
     }
-    std::string group_name(plan_node *node) { return node->kind == 3 ? report_name : text_of(rc, lock<defobj_header>(rc, node->group)->name); }
+    std::string group_name(plan_node *node) { return node->kind == 3 ? report_name : defmem_text(rc, lock<defobj_header>(rc, node->group)->name); }
 
     std::string mask_of(defhandle *column)
     {
@@ -292,7 +283,7 @@ struct generator {
         for (auto [c, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
                  {"SOURCE_ID", item_id(rc, column)}, {"CONTINUED", 0}, {"ALIGNMENT", 4}, {"MIN_ORPHAN", 1}})
             set_stored(rc, f, c, value);
-        name(f, prefixed("F_", text_of(rc, lock<defobj_header>(rc, column)->name)));
+        name(f, prefixed("F_", defmem_text(rc, lock<defobj_header>(rc, column)->name)));
         defmem_unlock(rc, column);
         return f;
     }
@@ -318,7 +309,7 @@ struct generator {
         defmem_unlock(rc, b);
         set_stored(rc, b, "SOURCE", item_id(rc, column));
         set_stored(rc, b, "ICONIC", 0);
-        name(b, prefixed("U_", text_of(rc, lock<defobj_header>(rc, column)->name)));
+        name(b, prefixed("U_", defmem_text(rc, lock<defobj_header>(rc, column)->name)));
         defmem_unlock(rc, column);
         return b;
     }
@@ -360,7 +351,7 @@ struct generator {
         defmem_unlock(rc, b);
         std::string object_name = "B_tbp";
         if (column) {
-            object_name = prefixed("B_", text_of(rc, lock<defobj_header>(rc, column)->name));
+            object_name = prefixed("B_", defmem_text(rc, lock<defobj_header>(rc, column)->name));
             defmem_unlock(rc, column);
         }
         name(b, object_name);
@@ -396,7 +387,7 @@ struct generator {
         defmem_unlock(rc, b);
         for (const char *c : {"ARROWSTYLE", "ROTANGLE"})
             set_stored(rc, b, c, 0);
-        name(b, prefixed("B_", text_of(rc, lock<defobj_header>(rc, column)->name)));
+        name(b, prefixed("B_", defmem_text(rc, lock<defobj_header>(rc, column)->name)));
         defmem_unlock(rc, column);
         return b;
     }
@@ -451,7 +442,7 @@ struct generator {
     }
     std::string label_text(defhandle *column)
     {
-        const std::string t = text_of(rc, lock<defobj_column>(rc, column)->dflt_lbl);
+        const std::string t = defmem_text(rc, lock<defobj_column>(rc, column)->dflt_lbl);
         defmem_unlock(rc, column);
         return t;
     }
@@ -474,7 +465,7 @@ struct generator {
     void set_failure(int32_t code, defhandle *named)
     {
         failure = code;
-        failed_name = text_of(rc, lock<defobj_header>(rc, named)->name);
+        failed_name = defmem_text(rc, lock<defobj_header>(rc, named)->name);
         defmem_unlock(rc, named);
     }
 
@@ -660,7 +651,7 @@ struct generator {
     // The cell of a column's product order in a matrix; false without a product order.
     bool cell_of(plan_node *matrix, defhandle *column, plan_node *&across, plan_node *&down)
     {
-        const std::string order = text_of(rc, lock<defobj_column>(rc, column)->prod_order);
+        const std::string order = defmem_text(rc, lock<defobj_column>(rc, column)->prod_order);
         defmem_unlock(rc, column);
         if (order.empty())
             return false;
@@ -829,7 +820,7 @@ struct generator {
     void fail_check(int32_t number, defhandle *named)
     {
         message = number;
-        message_name = text_of(rc, lock<defobj_header>(rc, named)->name);
+        message_name = defmem_text(rc, lock<defobj_header>(rc, named)->name);
         defmem_unlock(rc, named);
     }
     void preorder(plan_node *node, const std::function<void(plan_node *)> &visit)
@@ -1025,7 +1016,7 @@ struct generator {
                 defmem_unlock(rc, r->label);
                 auto *first = reinterpret_cast<defhandle *>(calpitem(rc->ca, segments, 0));
                 auto *t = lock<defobj_text>(rc, first);
-                const std::string joined = text_of(rc, t->text) + "\n";
+                const std::string joined = defmem_text(rc, t->text) + "\n";
                 defmem_free_clear(rc, &t->text);
                 t->text = defmem_strdup(rc, joined.c_str());
                 defmem_unlock(rc, first);
@@ -2189,12 +2180,12 @@ struct generator {
     {
         ca_list *segments = lock<defobj_boilerplate>(rc, node->letter)->segments;
         defmem_unlock(rc, node->letter);
-        const std::string field_name = text_of(rc, lock<defobj_header>(rc, r->field)->name);
+        const std::string field_name = defmem_text(rc, lock<defobj_header>(rc, r->field)->name);
         defmem_unlock(rc, r->field);
         if (calpnitems(rc->ca, segments) > 0) {
             auto *last = reinterpret_cast<defhandle *>(calplast(rc->ca, segments));
             auto *t = lock<defobj_text>(rc, last);
-            const std::string joined = text_of(rc, t->text) + "\n";
+            const std::string joined = defmem_text(rc, t->text) + "\n";
             defmem_free_clear(rc, &t->text);
             t->text = defmem_strdup(rc, joined.c_str());
             defmem_unlock(rc, last);
@@ -2318,8 +2309,8 @@ struct generator {
             auto *t = lock<defobj_display_tag>(rc, base);
             uint16_t attributes[20];
             std::memcpy(attributes, t->attributes, sizeof attributes);
-            const std::string cm_text = text_of(rc, t->cm_text), cm_fill = text_of(rc, t->cm_fill),
-                              cm_bord = text_of(rc, t->cm_bord);
+            const std::string cm_text = defmem_text(rc, t->cm_text), cm_fill = defmem_text(rc, t->cm_fill),
+                              cm_bord = defmem_text(rc, t->cm_bord);
             const int32_t penwid = t->penwid;
             defmem_unlock(rc, base);
             auto find = [&](const uint16_t *a, int32_t pen) {
@@ -2410,7 +2401,7 @@ struct generator {
             const box b = geometry(rc, r->field);
             if (b.wd != 0 && b.ht != 0)
                 continue;
-            err_set_message_arg(rc, 0, text_of(rc, lock<defobj_header>(rc, r->column)->name).c_str(), 1);
+            err_set_message_arg(rc, 0, defmem_text(rc, lock<defobj_header>(rc, r->column)->name).c_str(), 1);
             defmem_unlock(rc, r->column);
             err_report_message(rc, 1106, nullptr);
             drop(r->field);
@@ -2467,7 +2458,7 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
         return 0;
     }
     defhandle *layout = m->layout;
-    const std::string module_name = text_of(rc, m->h.name);
+    const std::string module_name = defmem_text(rc, m->h.name);
     defmem_unlock(rc, module);
     if (!layout) {
         err_set_pending(rc, ERR_KIND_REPORT, 1067);

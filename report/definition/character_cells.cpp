@@ -66,16 +66,6 @@ void set_text(run_context *rc, defhandle **slot, const char *text)
         short_of_memory(rc);
 }
 
-std::string text_of(run_context *rc, defhandle *h, bool *present)
-{
-    const char *t = h ? static_cast<const char *>(defmem_lock(rc, h)) : nullptr;
-    *present = t != nullptr;
-    std::string s = t ? t : "";
-    if (t)
-        defmem_unlock(rc, h);
-    return s;
-}
-
 // The old page and the new one a conversion moves objects between.
 struct extents {
     int32_t old_w, old_h, new_w, new_h;
@@ -394,7 +384,7 @@ void conv_set_tag_texts(run_context *rc, defhandle *module)
         if (!t)
             continue;
         bool present = false;
-        const std::string text = text_of(rc, t->cm_text, &present);
+        const std::string text = defmem_text(rc, t->cm_text, &present);
         if (!present) {
             set_text(rc, &t->cm_text, msg_text(rc, 22041));
             t->h.marks |= 0x02;
@@ -445,7 +435,7 @@ void conv_rescale_report(run_context *rc, defhandle *module, int32_t page_wid, i
             continue;
         col->h.state |= DEFS_CHANGED;
         bool present = false;
-        const std::string initial = text_of(rc, col->null_value, &present);
+        const std::string initial = defmem_text(rc, col->null_value, &present);
         if (col->h.item_id == 99 && present && defobj_compare_texts(rc, initial.c_str(), bitmap_initial.c_str()) == 0)
             set_text(rc, &col->null_value, msg_text(rc, 22051));
         defmem_unlock(rc, h);

@@ -20,15 +20,6 @@ T *lock(run_context *rc, defhandle *h)
     return h ? static_cast<T *>(defmem_lock(rc, h)) : nullptr;
 }
 
-std::string text_of(run_context *rc, defhandle *h)
-{
-    if (!h) return "";
-    std::string s = static_cast<const char *>(defmem_lock(rc, h));
-    defmem_unlock(rc, h);
-    return s;
-}
-
-
 // Dates travel to the precompiler in this one form (the sign position of a year after
 // Christ is a blank).
 constexpr const char *kDateText = "SYYYYMMDDHH24MISS";
@@ -133,7 +124,7 @@ int32_t rtcol_get_value_text(run_context *rc, const char *name, char **text, uin
     auto *c = lock<defobj_column>(rc, column);
     const uint16_t source = c->source;
     const uint8_t type = c->data_type;
-    const std::string mask = text_of(rc, c->input_mask);
+    const std::string mask = defmem_text(rc, c->input_mask);
     defmem_unlock(rc, column);
     if (!is_parameter(source)) return frame_failure(rc, name, 728);
     const char *value = run_param_get(rc, module, name);
@@ -177,7 +168,7 @@ int32_t rtcol_set_value_text(run_context *rc, const char *name, const char *text
     const uint16_t source = c->source;
     const uint8_t type = c->data_type;
     const uint32_t width = c->width;
-    const std::string mask = text_of(rc, c->input_mask);
+    const std::string mask = defmem_text(rc, c->input_mask);
     defmem_unlock(rc, column);
     if (!is_parameter(source)) return frame_failure(rc, name, 728);
     std::string value;

@@ -4,7 +4,7 @@
 // font resolution of display tags.
 //
 // Entry points by file:
-//   handles.cpp       defmem_* and deflist_lock_all / deflist_unlock_all
+//   handles.cpp       defmem_*, defmem_text and deflist_lock_all / deflist_unlock_all
 //   objects.cpp       defkind_*, defobj_create, defobj_find_*, defobj_attach, name lists
 //   units.cpp         defunit_*, layout_* page geometry and fit checks
 //   display_tags.cpp  defobj_find_display_tag, deftag_*
@@ -43,6 +43,12 @@ defhandle *defmem_free_clear(run_context *rc, defhandle **slot);
 ca_list *deflist_lock_all(run_context *rc, ca_list *list);
 int32_t deflist_unlock_all(run_context *rc, ca_list *list);
 void defmem_report_error(run_context *rc, int32_t number, size_t size);
+// The text a handle holds, "" for none; `present` (when given) tells whether there was one.
+std::string defmem_text(run_context *rc, defhandle *text, bool *present = nullptr);
+// A copy of the handle's text in run memory into *out (the caller frees it with rmem_free):
+// 1 when a copy was made, 0 for no handle or an empty text. Texts stored at internal
+// version 7 or below begin with two bytes that are not part of the text.
+int32_t defmem_copy_text_out(run_context *rc, defhandle *text, char **out, int32_t intern_ver);
 
 // ---- Definition objects --------------------------------------------------------------
 

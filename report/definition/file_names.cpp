@@ -22,16 +22,6 @@ const char *default_extension(int32_t module_type)
     }
 }
 
-std::string text_of(run_context *rc, defhandle *h)
-{
-    if (!h)
-        return "";
-    auto *p = static_cast<const char *>(defmem_lock(rc, h));
-    std::string s = p ? p : "";
-    defmem_unlock(rc, h);
-    return s;
-}
-
 void put(run_context *rc, defhandle *h, const char *text)
 {
     auto *p = static_cast<char *>(defmem_lock(rc, h));
@@ -81,7 +71,7 @@ void deffile_split_name(run_context *rc, defhandle *descriptor, const char *file
             put(rc, d->name, base.data());
             put(rc, d->extension, ext.data());
         }
-        if (text_of(rc, d->extension).empty())
+        if (defmem_text(rc, d->extension).empty())
             put(rc, d->extension, default_extension(module_type));
     } else {
         err_pending_from_common_area(rc);
@@ -94,7 +84,7 @@ char *deffile_compose_name(run_context *rc, defhandle *descriptor)
     auto *d = static_cast<defstore_descriptor *>(defmem_lock(rc, descriptor));
     if (!d)
         return nullptr;
-    const std::string dir = text_of(rc, d->directory), base = text_of(rc, d->name), ext = text_of(rc, d->extension);
+    const std::string dir = defmem_text(rc, d->directory), base = defmem_text(rc, d->name), ext = defmem_text(rc, d->extension);
     defmem_unlock(rc, descriptor);
     const size_t size = dir.size() + base.size() + ext.size() + 5;
     auto *out = static_cast<char *>(rmem_alloc(rc, size));

@@ -11,18 +11,6 @@ namespace {
 
 rtm_font_lookup_fn g_lookup = nullptr;
 
-std::string text_of(run_context *rc, defhandle *h, bool *present)
-{
-    *present = false;
-    if (!h)
-        return "";
-    auto *p = static_cast<const char *>(defmem_lock(rc, h));
-    std::string s = p ? p : "";
-    *present = p != nullptr;
-    defmem_unlock(rc, h);
-    return s;
-}
-
 int32_t layout_units(run_context *rc)
 {
     if (!rc->current_module)
@@ -76,7 +64,7 @@ uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_
 {
     *name = nullptr;
     bool has_text = false;
-    const std::string cm_text = text_of(rc, tag->cm_text, &has_text);
+    const std::string cm_text = defmem_text(rc, tag->cm_text, &has_text);
     const std::string plain = msg_text(rc, 22041);
     if ((has_text && defobj_compare_texts(rc, cm_text.c_str(), plain.c_str()) != 0) ||
         (!has_text && layout_units(rc) == DEFUNIT_CHAR)) {
@@ -86,7 +74,7 @@ uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_
     const bool batch = rc->options && rc->options->batch;
     if ((!batch || device) && g_lookup) {
         bool has_face = false;
-        std::string face = text_of(rc, tag->cm_bord, &has_face);
+        std::string face = defmem_text(rc, tag->cm_bord, &has_face);
         if (face.empty())
             face = "Courier New";
         rtm_font_request request{face.c_str(),

@@ -8,6 +8,7 @@
 //  3. A handle owns its block; freeing the handle frees the block, locked or not.
 // Every failure is reported at once as a Definition Manager message (200 to 213) without
 // touching the run's pending error; callers treat a null result as failure.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -84,6 +85,31 @@ defhandle *defmem_dup(run_context *rc, defhandle *text)
     defhandle *copy = p ? defmem_strdup(rc, p) : nullptr;
     defmem_unlock(rc, text);
     return copy;
+}
+
+std::string defmem_text(run_context *rc, defhandle *text, bool *present)
+{
+    const auto *p = text ? static_cast<const char *>(defmem_lock(rc, text)) : nullptr;
+    if (present)
+        *present = p != nullptr;
+    std::string s = p ? p : "";
+    if (p)
+        defmem_unlock(rc, text);
+    return s;
+}
+
+int32_t defmem_copy_text_out(run_context *rc, defhandle *text, char **out, int32_t intern_ver)
+{
+    *out = nullptr;
+    const auto *p = text ? static_cast<const char *>(defmem_lock(rc, text)) : nullptr;
+    if (!p)
+        return 0;
+    // Never past the text's end, whatever an old text's two leading bytes are.
+    const size_t skip = intern_ver <= 7 ? std::min<size_t>(2, std::strlen(p)) : 0;
+    if (p[skip])
+        *out = rmem_strdup(rc, p + skip);
+    defmem_unlock(rc, text);
+    return *out ? 1 : 0;
 }
 
 void *defmem_lock(run_context *rc, defhandle *handle)

@@ -35,14 +35,6 @@ bool pending(run_context *rc) { return rc->pending_flags & ERR_PENDING_SET; }
 
 ut_context *store_ctx(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
 
-std::string text_of(run_context *rc, defhandle *h)
-{
-    if (!h) return "";
-    std::string s = static_cast<const char *>(defmem_lock(rc, h));
-    defmem_unlock(rc, h);
-    return s;
-}
-
 void report(run_context *rc, int32_t number, const char *argument)
 {
     if (argument) err_set_message_arg(rc, 0, argument, 1);
@@ -200,7 +192,7 @@ int32_t defmod_write_query_file(run_context *rc, defhandle *module)
     defhandle *q = queries && calpnitems(rc->ca, queries) ? reinterpret_cast<defhandle *>(calpitem(rc->ca, queries, 0))
                                                            : nullptr;
     defmem_unlock(rc, module);
-    std::string text = q ? text_of(rc, lock<defobj_query>(rc, q)->query_text) : "";
+    std::string text = q ? defmem_text(rc, lock<defobj_query>(rc, q)->query_text) : "";
     if (q) defmem_unlock(rc, q);
     std::string partial = path + ".tmp";
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -346,7 +338,7 @@ int32_t defmod_write_store(run_context *rc, defhandle *module)
         defmem_free_clear(rc, &m->modifier);
         m->modifier = defmem_strdup(rc, user.c_str());
     }
-    std::string owner = text_of(rc, m->owner);
+    std::string owner = defmem_text(rc, m->owner);
     defhandle *descriptor = m->store_descriptor;
     defmem_unlock(rc, module);
     ut_context *ctx = store_ctx(rc);
@@ -439,9 +431,9 @@ int32_t defmod_save(run_context *rc, defhandle *module, int32_t store_kind, cons
     }
     const int32_t old_kind = m->store_kind, type = m->module_type;
     const uint32_t old_id = m->modid;
-    std::string old_name = old_kind == DEFDB_DATABASE ? text_of(rc, m->h.name)
+    std::string old_name = old_kind == DEFDB_DATABASE ? defmem_text(rc, m->h.name)
                            : m->store_descriptor     ? composed(rc, m->store_descriptor)
-                                                     : text_of(rc, m->h.name);
+                                                     : defmem_text(rc, m->h.name);
     defhandle *old_owner = m->owner;
     m->owner = nullptr;
     defmem_unlock(rc, module);

@@ -62,18 +62,6 @@ defhandle *item(run_context *rc, ca_list *list, int32_t i)
     return reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
 }
 
-std::string text_of(run_context *rc, defhandle *h, bool *present)
-{
-    *present = false;
-    if (!h)
-        return "";
-    auto *p = static_cast<const char *>(defmem_lock(rc, h));
-    std::string s = p ? p : "";
-    *present = p != nullptr;
-    defmem_unlock(rc, h);
-    return s;
-}
-
 uint32_t item_id_of(run_context *rc, defhandle *h)
 {
     auto *o = lock<defobj_header>(rc, h);
@@ -304,7 +292,7 @@ std::string defmod_name_text(run_context *rc, defhandle *module)
 {
     auto *m = lock<defobj_module>(rc, module);
     bool present = false;
-    std::string name = m ? text_of(rc, m->h.name, &present) : "";
+    std::string name = m ? defmem_text(rc, m->h.name, &present) : "";
     defmem_unlock(rc, module);
     return name;
 }
@@ -796,7 +784,7 @@ defhandle *defobj_find_by_name(run_context *rc, defhandle *module, int32_t kind,
         auto *o = lock<defobj_header>(rc, h);
         if (o && o->name && !(o->state & DEFS_DETACHED) && defkind_has_name(o->kind)) {
             bool present = false;
-            std::string candidate = upper(rc, text_of(rc, o->name, &present));
+            std::string candidate = upper(rc, defmem_text(rc, o->name, &present));
             // Byte comparison over the longer of the two lengths.
             if (present && candidate.size() == wanted.size() && candidate == wanted)
                 found = h;
@@ -952,8 +940,8 @@ int deflist_compare_entries(ca_context *, uintptr_t a, uintptr_t b, uintptr_t us
 {
     auto *rc = reinterpret_cast<run_context *>(user);
     bool pa = false, pb = false;
-    std::string x = text_of(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(a)), &pa);
-    std::string y = text_of(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(b)), &pb);
+    std::string x = defmem_text(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(a)), &pa);
+    std::string y = defmem_text(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(b)), &pb);
     return defobj_compare_texts(rc, pa ? x.c_str() : nullptr, pb ? y.c_str() : nullptr);
 }
 
@@ -1272,7 +1260,7 @@ std::string name_for_list(run_context *rc, defhandle *object, defobj_filter_fn f
 {
     auto *o = lock<defobj_header>(rc, object);
     *listed = o && !(o->state & (0x04 | 0x08 | 0x10));
-    std::string name = o ? text_of(rc, o->name, named) : std::string();
+    std::string name = o ? defmem_text(rc, o->name, named) : std::string();
     defmem_unlock(rc, object);
     if (*listed && filter && !filter(rc, object, data))
         *listed = false;
@@ -1287,7 +1275,7 @@ int32_t insert_by_name(run_context *rc, ca_list *list, defhandle *object, const 
         auto *entry = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
         auto *o = lock<defobj_header>(rc, entry);
         bool entry_named = false;
-        const std::string entry_name = o ? text_of(rc, o->name, &entry_named) : std::string();
+        const std::string entry_name = o ? defmem_text(rc, o->name, &entry_named) : std::string();
         defmem_unlock(rc, entry);
         if (defobj_compare_texts(rc, named ? name.c_str() : nullptr, entry_named ? entry_name.c_str() : nullptr) < 0) {
             at = i;

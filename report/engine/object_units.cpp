@@ -14,15 +14,6 @@
 
 namespace {
 
-std::string handle_text(run_context *rc, defhandle *h)
-{
-    const auto *p = h ? static_cast<const char *>(defmem_lock(rc, h)) : nullptr;
-    std::string text = p ? p : "";
-    if (p)
-        defmem_unlock(rc, h);
-    return text;
-}
-
 // A formula's return type by its column's data type (messages of the type names).
 std::string column_type_name(run_context *rc, uint8_t data_type)
 {
@@ -52,7 +43,7 @@ dep_progunit *unit_from_source(run_context *rc, defhandle *module, uint32_t owne
         defhandle *name = h->name;
         const uint8_t data_type = h->kind == DEFK_COLUMN ? reinterpret_cast<defobj_column *>(h)->data_type : 0;
         defmem_unlock(rc, o);
-        owner = handle_text(rc, name);
+        owner = defmem_text(rc, name);
         type_name = column_type_name(rc, data_type);
     }
     qrounit_wrapper w;
@@ -121,7 +112,7 @@ uint32_t qrounit_create_from_object(run_context *rc, defhandle *module, defhandl
     if (!code.empty())
         if (uint32_t e = qrounit_unit_for_session(rc, code.data(), code.size(), origin, &unit, &rebuilt))
             return failed(rc, e);
-    if (!unit && !(unit = unit_from_source(rc, module, owner_id, kind, handle_text(rc, text))))
+    if (!unit && !(unit = unit_from_source(rc, module, owner_id, kind, defmem_text(rc, text))))
         return failed(rc, caxercode(rc->ca));
     b->object_units.insert(unit);
     u = static_cast<defobj_text *>(defmem_lock(rc, object));

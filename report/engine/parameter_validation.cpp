@@ -19,16 +19,6 @@
 
 namespace {
 
-std::string text_of(run_context *rc, defhandle *h)
-{
-    if (!h)
-        return "";
-    auto *p = static_cast<const char *>(defmem_lock(rc, h));
-    std::string s = p ? p : "";
-    defmem_unlock(rc, h);
-    return s;
-}
-
 // The current module's parameter of that name (system or user): its type and its own name,
 // under which run control keeps its value; false when there is none.
 bool parameter_named(run_context *rc, const char *name, uint8_t *type, std::string *own_name)
@@ -39,7 +29,7 @@ bool parameter_named(run_context *rc, const char *name, uint8_t *type, std::stri
         return false;
     const bool parameter = c->source == 2 || c->source == 3;
     *type = c->data_type;
-    *own_name = text_of(rc, c->h.name);
+    *own_name = defmem_text(rc, c->h.name);
     defmem_unlock(rc, object);
     return parameter;
 }
@@ -109,8 +99,8 @@ const qro_bridge::named_unit *trigger_unit(run_context *rc, defhandle *trigger, 
     auto *object = static_cast<defobj_text *>(defmem_lock(rc, trigger));
     if (!object)
         return nullptr;
-    const std::string body = text_of(rc, object->text);
-    std::string name = text_of(rc, object->h.name);
+    const std::string body = defmem_text(rc, object->text);
+    std::string name = defmem_text(rc, object->h.name);
     if (name.empty())
         name = parameter;
     const int32_t kind = object->type ? static_cast<int32_t>(object->type) : static_cast<int32_t>(DEFPU_COLUMN_CODE);
@@ -179,7 +169,7 @@ int32_t qroenv_validate_parameter(run_context *rc, defhandle *parameter, const c
     if (!column)
         return -1;
     defhandle *trigger = column->formula;
-    const std::string name = text_of(rc, column->h.name);
+    const std::string name = defmem_text(rc, column->h.name);
     defmem_unlock(rc, parameter);
     if (!trigger)
         return 1;

@@ -23,16 +23,6 @@ enum {
     SYS_DESTYPE = 99, SYS_USER = 100,
 };
 
-std::string handle_text(run_context *rc, defhandle *h)
-{
-    if (!h)
-        return "";
-    auto *p = static_cast<const char *>(defmem_lock(rc, h));
-    std::string s = p ? p : "";
-    defmem_unlock(rc, h);
-    return s;
-}
-
 bool same_name(run_context *rc, const std::string &a, const std::string &b)
 {
     return a.size() == b.size() &&
@@ -131,7 +121,7 @@ void default_system_values(run_context *rc, run_param_record *set)
         const std::string name = msg_text(rc, r.name);
         for (int32_t i = 0; i < calpnitems(rc->ca, set->entries); ++i) {
             auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
-            if (!same_name(rc, handle_text(rc, e->name), name) || (e->value && *e->value))
+            if (!same_name(rc, defmem_text(rc, e->name), name) || (e->value && *e->value))
                 continue;
             char *v = rmem_strdup(rc, msg_text(rc, r.value));
             if (v) {
@@ -187,7 +177,7 @@ void run_param_build_list(run_context *rc, defhandle *module)
         auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i));
         auto *c = static_cast<defobj_column *>(defobj_lock_parts(rc, h));
         if (c && (c->source == 2 || c->source == 3)) {
-            const std::string name = handle_text(rc, c->h.name);
+            const std::string name = defmem_text(rc, c->h.name);
             std::string value;
             bool given = c->source == 2 && option_value(rc, c->h.item_id, &value);
             if (!given)
@@ -196,7 +186,7 @@ void run_param_build_list(run_context *rc, defhandle *module)
             if (entry) {
                 entry->name = c->h.name;
                 entry->value = given ? util_undouble_quotes(rc, value.c_str())
-                                     : rmem_strdup(rc, handle_text(rc, c->null_value).c_str());
+                                     : rmem_strdup(rc, defmem_text(rc, c->null_value).c_str());
                 calpinsert(rc->ca, set->entries, -2, reinterpret_cast<uintptr_t>(entry));
             }
         }
@@ -223,7 +213,7 @@ run_param_entry *run_param_find(run_context *rc, defhandle *module, const char *
     const ls_handle *h = &rc->ca->langp->handle;
     for (int32_t i = 0; i < calpnitems(rc->ca, set->entries); ++i) {
         auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
-        const std::string entry_name = handle_text(rc, e->name);
+        const std::string entry_name = defmem_text(rc, e->name);
         if (ls_compare_texts(entry_name.data(), entry_name.size(), name, std::strlen(name), h,
                              rc->ca->global.env) == 0)
             return e;
@@ -252,7 +242,7 @@ void run_param_set(run_context *rc, defhandle *module, const char *name, const c
 const char *run_param_value_of_object(run_context *rc, defhandle *module, defhandle *object)
 {
     auto *o = static_cast<defobj_header *>(defmem_lock(rc, object));
-    std::string name = o ? handle_text(rc, o->name) : "";
+    std::string name = o ? defmem_text(rc, o->name) : "";
     defmem_unlock(rc, object);
     return run_param_get(rc, module, name.c_str());
 }
@@ -295,7 +285,7 @@ int32_t run_param_apply_command_line(run_context *rc, defhandle *module)
         const std::string value = e->value;
         if (!batch(rc) && rc->options && rc->options->paramform && value.empty())
             continue;
-        const std::string name = handle_text(rc, e->name);
+        const std::string name = defmem_text(rc, e->name);
         defhandle *object = defobj_find_by_name(rc, module, DEFK_COLUMN, name.c_str());
         if (rc->pending_flags & ERR_PENDING_SET)
             break;
@@ -303,7 +293,7 @@ int32_t run_param_apply_command_line(run_context *rc, defhandle *module)
         if (!c)
             continue;
         const uint32_t id = c->h.item_id;
-        const std::string mask = handle_text(rc, c->input_mask);
+        const std::string mask = defmem_text(rc, c->input_mask);
         if (mask.empty() && c->width > 0 &&
             ls_char_count(value.data(), value.size(), &rc->ca->langp->handle, rc->ca->global.env) > c->width)
             result = report_for_parameter(rc, name, 91);

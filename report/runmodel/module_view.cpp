@@ -27,16 +27,6 @@ std::vector<uint32_t> item_ids(run_context *rc, ca_list *list)
     return ids;
 }
 
-std::string text_of(run_context *rc, defhandle *h)
-{
-    if (!h)
-        return "";
-    const auto *p = static_cast<const char *>(defmem_lock(rc, h));
-    std::string s = p ? p : "";
-    defmem_unlock(rc, h);
-    return s;
-}
-
 // Fills the view with the module's queries, elements, groups, columns and links; `handles`
 // maps each item id back to its object.
 void data_model_view(run_context *rc, defobj_module *m, rtm_definition &def, std::map<uint32_t, defhandle *> &handles)
@@ -48,7 +38,7 @@ void data_model_view(run_context *rc, defobj_module *m, rtm_definition &def, std
             auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
             if (!o)
                 continue;
-            rtm_defobj &v = def.add(kind, o->item_id, text_of(rc, o->name).c_str());
+            rtm_defobj &v = def.add(kind, o->item_id, defmem_text(rc, o->name).c_str());
             v.state = o->state;
             handles[o->item_id] = h;
             for (const char *column : kept_columns) {

@@ -119,3 +119,43 @@ TEST(DefHandles, ListLockAndUnlock)
 }
 
 } // namespace
+
+TEST(DefHandles, TextsCopiedOutOfHandles)
+{
+    DefRun d;
+    bool present = true;
+    EXPECT_EQ(defmem_text(d.rc, nullptr, &present), "");
+    EXPECT_FALSE(present);
+    defhandle *h = defmem_strdup(d.rc, "##select 1");
+    EXPECT_EQ(defmem_text(d.rc, h, &present), "##select 1");
+    EXPECT_TRUE(present);
+    EXPECT_EQ(h->lock_count, 0);
+
+    struct Case {
+        const char *stored;
+        int32_t version;
+        const char *copy;  // null: no copy made
+    };
+    const Case cases[] = {
+        {"##select 1", 8, "##select 1"}, {"##select 1", 7, "select 1"}, {"ab", 7, nullptr},
+        {"a", 7, nullptr},               {"", 8, nullptr},              {"x", 8, "x"},
+    };
+    for (const Case &c : cases) {
+        defhandle *t = defmem_strdup(d.rc, c.stored);
+        char *out = reinterpret_cast<char *>(1);
+        EXPECT_EQ(defmem_copy_text_out(d.rc, t, &out, c.version), c.copy ? 1 : 0) << c.stored << " " << c.version;
+        if (c.copy) {
+            EXPECT_STREQ(out, c.copy);
+            rmem_free(d.rc, out);
+        } else {
+            EXPECT_EQ(out, nullptr);
+        }
+        EXPECT_EQ(t->lock_count, 0);
+        defmem_free(d.rc, t);
+    }
+    char *out = nullptr;
+    EXPECT_EQ(defmem_copy_text_out(d.rc, nullptr, &out, 8), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(d.messages().empty()) << testing::PrintToString(d.messages());
+    defmem_free(d.rc, h);
+}
