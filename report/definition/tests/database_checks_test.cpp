@@ -1,8 +1,30 @@
 // The row lock of a module open for change, between two real sessions, and the product
 // profile's page limit, on SQLite and PostgreSQL.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "store_fixture.h"
+
+// A server of the kind that does not take the row-exclusive table lock: while `refusing`,
+// that one statement fails with 1737 as such a server answers it; every statement goes on
+// to the real database otherwise, and each text is noted.
+namespace older_server {
+bool refusing = false;
+std::vector<std::string> seen;
+}  // namespace older_server
+
+extern "C" int upipse(upi_logon_area *lda, int cursor, const char *text, int length)
+{
+    using next_fn = int (*)(upi_logon_area *, int, const char *, int);
+    static const auto next = reinterpret_cast<next_fn>(dlsym(RTLD_NEXT, "upipse"));
+    const std::string statement = length < 0 ? std::string(text) : std::string(text, (size_t)length);
+    older_server::seen.push_back(statement);
+    if (older_server::refusing && statement == "LOCK TABLE tool_module IN ROW EXCLUSIVE MODE NOWAIT")
+        return 1737;
+    return next(lda, cursor, text, length);
+}
 
 namespace {
 
@@ -31,6 +53,45 @@ TEST_P(DatabaseChecks, SecondSessionIsRefusedWhileTheModuleIsLocked)
     first.exec("rollback");
     EXPECT_EQ(defdb_lock_module_version(other.rc, 41, 2, 1), 1) << testing::PrintToString(other.messages());
     second.exec("rollback");
+}
+
+TEST_P(DatabaseChecks, AServerWithoutTheRowExclusiveModeGetsTheWholeTableLocked)
+{
+    sql("create table tool_module (MODID integer, MOD_VER integer)");
+    sql("insert into tool_module values (41, 1)");
+    Session first, second;
+    ASSERT_EQ(first.logon(logon), 0);
+    ASSERT_EQ(second.logon(logon), 0);
+    DefRun other;
+    run.rc->database = &first.lda;
+    other.rc->database = &second.lda;
+
+    older_server::refusing = true;
+    older_server::seen.clear();
+    EXPECT_EQ(defdb_lock_module_version(run.rc, 41, 1, 1), 1) << testing::PrintToString(run.messages());
+    // The exclusive lock stands in for the row lock: no MOD_VER row is selected for update.
+    EXPECT_EQ(older_server::seen, (std::vector<std::string>{"LOCK TABLE tool_module IN ROW EXCLUSIVE MODE NOWAIT",
+                                                            "LOCK TABLE tool_module IN EXCLUSIVE MODE NOWAIT"}));
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(tool("select mode from pg_locks l join pg_class c on c.oid = l.relation "
+                       "where c.relname = 'tool_module' and l.granted"),
+                  std::vector<std::string>{"ExclusiveLock"});
+    }
+    // Another session opening any module for change is refused while the table is held.
+    EXPECT_EQ(defdb_lock_module_version(other.rc, 42, 4, 1), 0);
+    EXPECT_EQ(other.rc->pending_code, 1096u);
+    ASSERT_FALSE(other.messages().empty());
+    EXPECT_NE(other.messages().back().find("library is being changed by another user"), std::string::npos)
+        << other.messages().back();
+    // Its own end of transaction releases the table.
+    first.exec("rollback");
+    EXPECT_EQ(defdb_lock_module_version(other.rc, 42, 4, 1), 1) << testing::PrintToString(other.messages());
+    // While the second session holds its lock, the fallback of the first is refused in turn.
+    EXPECT_EQ(defdb_lock_module_version(run.rc, 41, 1, 1), 0);
+    EXPECT_EQ(run.rc->pending_code, 1096u);
+    older_server::refusing = false;
+    second.exec("rollback");
+    first.exec("rollback");
 }
 
 TEST_P(DatabaseChecks, LockCheckWithoutACursorReportsTheFailure)
