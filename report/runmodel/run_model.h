@@ -11,7 +11,7 @@
 //                           loaded module)
 //   run_model.cpp           rtm_build_runtime_model and its steps, rtm_order_insert_index
 //   query_statements.cpp    rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by
-//   run_services.cpp        dbx_set_read_only_transaction
+//   run_services.cpp        dbx_set_read_only_transaction, gfx_draw_segments
 #pragma once
 
 #include <stddef.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "definition_view.h"
+#include "kolvane.h"
 #include "run_context.h"
 #include "zelbrod.h"
 
@@ -401,6 +402,9 @@ int32_t rtdate_check_mask(run_context *rc, const char *mask, int32_t type);
 // starts a read-only one (a run calls it with 1 when it starts and 0 when it ends). 0, or
 // 1318 with the pending error set.
 int32_t dbx_set_read_only_transaction(run_context *rc, int32_t flag);
+// Draws the segments (x1, y1, x2, y2 each) on the toolkit's current surface in drawing mode
+// 2, then puts the surface back in mode 1: the toolkit's answer to that last change.
+int32_t gfx_draw_segments(ut_context *toolkit, const ui_segment *segments, int32_t count);
 
 // ---- Run-time statements --------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // Small services of a run around the model: the read-only transaction that a run with the
 // readonly option keeps its queries in, so that every query of the report sees one state of
-// the database.
+// the database; line segments drawn on a toolkit surface.
 #include "run_model.h"
 
 #include "db.h"
@@ -27,4 +27,12 @@ int32_t dbx_set_read_only_transaction(run_context *rc, int32_t flag)
     upicls(lda, cursor);
     timed();
     return ok ? 0 : rtm_fail(rc, 1318);
+}
+
+int32_t gfx_draw_segments(ut_context *toolkit, const ui_segment *segments, int32_t count)
+{
+    uigrst(toolkit, 2);
+    for (int32_t i = 0; i < count; ++i)
+        uiolin(toolkit, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2);
+    return uigrst(toolkit, 1);
 }
