@@ -9,7 +9,7 @@
 //   module_links.cpp       defdb_link_module
 //   module_lifecycle.cpp   defmod_open, defmod_save, defmod_write_store, defdb_rollback_module
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
-//   text_files.cpp         deffile_read_text
+//   text_files.cpp         deffile_read_text, deffile_read_external_source
 //   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
 //   module_catalogue.cpp   defmod_list_by_owner, defdb_lookup_module, defmod_list_find_name,
 //                          defdb_close_cursors, defdb_catalogue_list_reports
@@ -142,6 +142,11 @@ int32_t dbx_check_product_profile(run_context *rc, const char *user);
 // (NUL-terminated; *length the byte count): 0, 108 not found, or 1061 unreadable (argument
 // 0 the name).
 int32_t deffile_read_text(run_context *rc, const char *name, defhandle **text, uint32_t *length);
+// The text of an external query source found along the run's search path: a query module
+// in the database (its query's text) or a file. A text longer than 65,534 bytes is cut
+// there, on a character, with message 530. Null with message 1062 when it is not found, 101
+// when the file cannot be opened.
+defhandle *deffile_read_external_source(run_context *rc, const char *name);
 
 // Text definition files: the module's rows as the record store's script text, written
 // through a temporary record store (the long values) in `temp_dir`. 1 written, 0 failed

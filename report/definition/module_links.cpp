@@ -158,6 +158,18 @@ struct Linker {
             }
             sort(cols, [&](defhandle *h) { return disp_order(h); });
         }
+        // A query kept in an external source takes that source's text as it is now; one
+        // that cannot be had keeps the text it was stored with.
+        for (defhandle *q : items(rc, m->kind_lists[DEFK_QUERY])) {
+            const std::string ext = defmem_text(rc, lock<defobj_query>(rc, q)->ext_query);
+            defmem_unlock(rc, q);
+            defhandle *text = ext.empty() ? nullptr : deffile_read_external_source(rc, ext.c_str());
+            if (!text) continue;
+            auto *query = lock<defobj_query>(rc, q);
+            defmem_free_clear(rc, &query->query_text);
+            query->query_text = text;
+            defmem_unlock(rc, q);
+        }
         for (defhandle *e : items(rc, m->kind_lists[DEFK_ELEMENT])) {
             uint32_t query = lock<defobj_element>(rc, e)->query_id;
             defmem_unlock(rc, e);

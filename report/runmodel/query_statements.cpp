@@ -260,8 +260,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
         return open_data_cursor(model, query, data_parameter);
     std::string text;
     if (const char *ext = d->t("EXT_QUERY"); ext && *ext) {
-        if (int32_t r = rtm_read_external_query(rc, ext, text))
-            return r;
+        text = rtm_read_external_query(rc, ext);
     } else if (const char *own = d->t("QUERY_TEXT")) {
         text = own;
     }

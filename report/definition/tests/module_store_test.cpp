@@ -14,6 +14,7 @@
 #include "graphics_context.h"
 #include "kolvane.h"
 #include "store_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -1299,6 +1300,70 @@ TEST_P(ModuleStore, ClearingOneSideTableLeavesEveryOtherRow)
 
 // A query module is its query: stored without a layout, data model or parameter form, it
 // comes back without them, and a report stored without its layout row is refused.
+// The run's catalogue lookup: a module of the connected user's by name.
+int32_t own_module(run_context *rc, const char *name, uint32_t type_mask)
+{
+    return defdb_find_own_module_id(rc, static_cast<ut_context *>(rc->store_context),
+                                    static_cast<ros_store *>(rc->store), name, type_mask) != 0;
+}
+
+TEST_P(ModuleStore, ExternalQueriesTakeTheirSourcesTextOnLoad)
+{
+    install_tables(*this, ctx, st);
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    run.rc->store_lookup = own_module;
+    defhandle *stored = defmod_new(run.rc, "EMPQ", 2);
+    auto *sq = run.at<defobj_query>(
+        reinterpret_cast<defhandle *>(calpitem(run.rc->ca, run.at<defobj_module>(stored)->kind_lists[DEFK_QUERY], 0)));
+    sq->query_text = defmem_strdup(run.rc, "select ename from emp where deptno = 10");
+    ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "EMPQ"), 1) << testing::PrintToString(run.messages());
+    const uint32_t stored_id = run.at<defobj_module>(stored)->modid;
+    defdb_prune_save_list(run.rc, stored_id, run.rc->database_modules);
+    defmod_free(run.rc, stored);
+    connection.exec("rollback");
+    // The catalogue an installation keeps over the stored modules.
+    sql("insert into GUQ2_MODULE (MODNAME, MODTYPE, GENERIC, MODID, OWNER) values ('EMPQ', 2, 0, " +
+        std::to_string(stored_id) + ", '" + user() + "')");
+
+    TemporaryFolder folder{"external-queries"};
+    const std::string file = folder.str() + "/dept.sql";
+    std::ofstream(file, std::ios::binary) << "select dname from dept";
+    defhandle *from_db = object(DEFK_QUERY, "Q_STORED");
+    set_text(from_db, offsetof(defobj_query, ext_query), "DB:EMPQ");
+    set_text(from_db, offsetof(defobj_query, query_text), "select 1");
+    defhandle *from_file = object(DEFK_QUERY, "Q_FILE");
+    set_text(from_file, offsetof(defobj_query, ext_query), file.c_str());
+    defhandle *gone = object(DEFK_QUERY, "Q_GONE");
+    set_text(gone, offsetof(defobj_query, ext_query), (folder.str() + "/gone.sql").c_str());
+    set_text(gone, offsetof(defobj_query, query_text), "select 2");
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "EXTQ"), 1) << testing::PrintToString(run.messages());
+    const uint32_t id = run.at<defobj_module>(run.module)->modid;
+    connection.exec("rollback");
+
+    defhandle *back = defmod_open(run.rc, DEFDB_DATABASE, "EXTQ", id, 1);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    auto text = [&](const char *name) {
+        defhandle *q = defobj_find_by_name(run.rc, back, DEFK_QUERY, name);
+        return q ? defmem_text(run.rc, run.at<defobj_query>(q)->query_text) : std::string("<none>");
+    };
+    EXPECT_EQ(text("Q_STORED"), "select ename from emp where deptno = 10") << testing::PrintToString(run.messages());
+    EXPECT_EQ(text("Q_FILE"), "select dname from dept");
+    // A source that is gone leaves the stored text, with its message.
+    EXPECT_EQ(text("Q_GONE"), "select 2");
+    ASSERT_FALSE(run.messages().empty());
+    EXPECT_NE(run.messages().back().find("gone.sql is not found"), std::string::npos) << run.messages().back();
+    // Reading the stored query module ended its own row lock, not the report's.
+    EXPECT_EQ(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)back), 1);
+    defdb_prune_save_list(run.rc, id, run.rc->database_modules);
+    defmod_free(run.rc, back);
+    connection.exec("rollback");
+    run.rc->store_lookup = nullptr;
+    run.rc->store = nullptr;
+}
+
 TEST_P(ModuleStore, QueryModuleIsStoredAsItsQueryAlone)
 {
     install_tables(*this, ctx, st);
