@@ -173,6 +173,15 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         if (result)
             return result;
     }
+    int32_t tags = r.rows(defdb_table_descriptor(DEFK_DISPLAY_TAG), [&](auto &num, auto &text, auto &) {
+        rtm_defobj &t = def.tags[static_cast<uint32_t>(num["ITEMID"])];
+        t.kind = DEFK_DISPLAY_TAG;
+        t.item_id = static_cast<uint32_t>(num["ITEMID"]);
+        t.num = num;
+        t.text = text;
+    });
+    if (tags)
+        return tags;
     // Parts that share their owner's item id.
     uint32_t next = def.objects.empty() ? 1 : def.objects.rbegin()->first + 1;
     const uint32_t first_part = next;

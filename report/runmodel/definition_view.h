@@ -93,6 +93,8 @@ struct rtm_warning {
 
 struct rtm_definition {
     std::map<uint32_t, rtm_defobj> objects;
+    // The display tags by their item id (TAG of the objects and segments drawn with them).
+    std::map<uint32_t, rtm_defobj> tags;
     // The data model's lists.
     std::vector<uint32_t> queries, xprod_groups, report_columns, links;
     // The layout's lists, in the layout record's order.

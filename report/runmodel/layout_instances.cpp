@@ -3,7 +3,8 @@
 // a frame's contents (its enclosed objects) inside it, the objects anchored to an object
 // beside it in the same parent. Repeating frames are bound to their run-time groups, fields
 // and buttons to their source columns or page numbers, text boilerplate is split into lines
-// with one font run per text segment, and every named instance is entered by its name.
+// with one font run per text segment in its display tag's font, every instance takes its
+// display tag's line and fill attributes, and every named instance is entered by its name.
 //
 // Entry points: rtinst_build_regions, rtinst_build_tree.
 #include <algorithm>
@@ -43,6 +44,134 @@ bool reachable(const Walk &w, const rtm_column *c)
     });
 }
 
+const rtm_defobj *display_tag(const Walk &w, int64_t id)
+{
+    auto it = w.def.tags.find(static_cast<uint32_t>(id));
+    return it == w.def.tags.end() ? nullptr : &it->second;
+}
+
+std::string trimmed(const char *text)
+{
+    std::string s = text ? text : "";
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool names(run_context *rc, const std::string &text, int32_t number)
+{
+    return defobj_compare_texts(rc, text.c_str(), msg_text(rc, number)) == 0;
+}
+
+// A tag of character kind carries its own character attributes: a CM_TEXT other than the
+// bitmap label, or in a character-cell layout no CM_TEXT at all.
+bool character_kind(const Walk &w, const rtm_defobj *tag)
+{
+    if (tag && tag->t("CM_TEXT"))
+        return !names(w.m.rc, tag->t("CM_TEXT"), 22041);
+    return w.def.layout.units == DEFUNIT_CHAR;
+}
+
+void tag_attributes(const Walk &w, rti_instance &i, const rtm_defobj *tag)
+{
+    run_context *rc = w.m.rc;
+    const bool chars = character_kind(w, tag);
+    const bool border = chars && tag && names(rc, trimmed(tag->t("CM_BORD")), 11980);
+    const bool filled = chars && tag && names(rc, trimmed(tag->t("CM_FILL")), 11970);
+    if (!w.m.bitmap) {
+        if (chars) {
+            i.line_width = border;
+            i.fill = filled;
+        } else if (tag) {
+            i.line_width = (w.m.run_flags & 0x400) && tag->n("PENWID") ? 1 : 0;
+            i.fill = tag->n("FILLPAT") != 255;
+        }
+        return;
+    }
+    if (chars) {
+        const uint8_t plain[10] = {0, 1, static_cast<uint8_t>(border ? 1 : 255), 0, 1,
+                                   static_cast<uint8_t>(filled ? 0 : 255), 0, 0, 32, 0};
+        std::copy(std::begin(plain), std::end(plain), i.attributes);
+        return;
+    }
+    if (!tag)
+        return;
+    i.line_width = static_cast<int32_t>(tag->n("PENWID"));
+    static const char *const columns[9] = {"LINEFORE", "LINEBACK", "LINEPAT",   "FILLFORE", "FILLBACK",
+                                           "FILLPAT",  "DASHSTYLE", "CAPSTYLE", "JOINSTYLE"};
+    for (int k = 0; k < 9; ++k)
+        i.attributes[k] = static_cast<uint8_t>(tag->n(columns[k]));
+    i.attributes[9] = static_cast<uint8_t>(tag->n("ADD_FLAGS") & 0x38);
+}
+
+// The display tag as the definition layer keeps it, for its font resolution.
+struct TagRecord {
+    run_context *rc;
+    defobj_display_tag tag{};
+    TagRecord(run_context *c, const rtm_defobj &t) : rc(c)
+    {
+        auto text = [&](const char *column) { return t.t(column) ? defmem_strdup(rc, t.t(column)) : nullptr; };
+        tag.cm_text = text("CM_TEXT");
+        tag.cm_fill = text("CM_FILL");
+        tag.cm_bord = text("CM_BORD");
+        static const char *const fonts[6] = {"FONTFACE", "FONTSIZE", "FONTSTYLE", "FONTWEIGHT", "CHARSET", "CHARWIDTH"};
+        for (int k = 0; k < 6; ++k)
+            tag.attributes[DEFTAG_FONTFACE + k] = static_cast<uint16_t>(t.n(fonts[k]));
+        tag.penwid = static_cast<int32_t>(t.n("PENWID"));
+        tag.add_flags = static_cast<uint32_t>(t.n("ADD_FLAGS"));
+    }
+    ~TagRecord()
+    {
+        for (defhandle *h : {tag.cm_text, tag.cm_fill, tag.cm_bord})
+            if (h)
+                defmem_free(rc, h);
+    }
+};
+
+// The font of a display tag: in character output the character attribute its name gives, in
+// bitmap output a character-cell font by its CM_TEXT or the font the tag asks for. 0 or 1352.
+int32_t resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
+{
+    run_context *rc = w.m.rc;
+    const bool chars = character_kind(w, tag);
+    if (w.m.bitmap && chars) {
+        const std::string name = trimmed(tag ? tag->t("CM_TEXT") : nullptr);
+        const std::pair<int32_t, uint8_t> cells[] = {{11951, 1}, {11953, 2}, {11952, 4}, {11956, 3},
+                                                     {11954, 5}, {11955, 6}, {11957, 7}};
+        out.attribute = 0;
+        for (const auto &[number, code] : cells)
+            if (names(rc, name, number))
+                out.attribute = code;
+        return 0;
+    }
+    std::string name;
+    if (chars) {
+        name = tag && tag->t("CM_TEXT") ? tag->t("CM_TEXT") : msg_text(rc, 11950);
+    } else if (tag) {
+        TagRecord record(rc, *tag);
+        char *found = nullptr;
+        rtm_resolve_font(rc, &record.tag, 0, &found);
+        if (!found)
+            return rtm_fail(rc, 1352);
+        name = found;
+        rmem_free(rc, found);
+    } else {
+        name = msg_text(rc, 11950);
+    }
+    if (w.m.bitmap) {
+        out.name = name;
+        return 0;
+    }
+    const std::pair<int32_t, uint8_t> attributes[] = {{11950, 0}, {11953, 2}, {11951, 1}, {11956, 3},
+                                                      {11952, 4}, {11955, 6}, {11954, 5}, {11957, 7}};
+    const std::string plain = trimmed(name.c_str());
+    for (const auto &[number, code] : attributes)
+        if (names(rc, plain, number))
+            out.attribute = code;
+    return 0;
+}
+
 void text_settings(rti_instance &i, const rtm_defobj &o)
 {
     i.widow = o.n("MIN_WIDOWS") == -1 || (static_cast<uint32_t>(o.n("FORMATFLAG")) & 0x80000000u);
@@ -60,12 +189,15 @@ int32_t text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
     for (uint32_t s : o.parts) {
         const rtm_defobj &segment = *w.def.find(s);
         const uint32_t tag = static_cast<uint32_t>(segment.n("TAG"));
-        i.lines.back().runs.push_back({tag, 0});
+        rti_font font;
+        if (int32_t r = resolve_font(w, display_tag(w, tag), font))
+            return r;
+        i.lines.back().runs.push_back({tag, 0, font});
         const char *text = segment.t("SEG_TEXT");
         for (const char *p = text ? text : ""; *p; ++p) {
             if (*p == '\n') {
                 i.lines.emplace_back();
-                i.lines.back().runs.push_back({tag, 0});
+                i.lines.back().runs.push_back({tag, 0, font});
                 continue;
             }
             i.lines.back().text += *p;
@@ -76,7 +208,7 @@ int32_t text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
     for (rti_line &line : i.lines) {
         line.runs.erase(std::remove_if(line.runs.begin(), line.runs.end(), [](const rti_font_run &r) { return !r.count; }),
                         line.runs.end());
-        line.runs.push_back({0, 0});
+        line.runs.push_back({0, 0, {}});
     }
     return 0;
 }
@@ -107,6 +239,8 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
     i.width = o.n("WD");
     i.height = o.n("HT");
     i.type = RTI_RECTANGLE;
+    const rtm_defobj *tag = display_tag(w, o.n("TAG"));
+    tag_attributes(w, i, tag);
     const std::vector<uint32_t> *contents = nullptr;
     uint8_t contents_role = 0;
     bool pushed_source = false;
@@ -248,6 +382,10 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
     default:
         break;
     }
+    const bool takes_font = o.kind == DEFK_FIELD ? i.type == RTI_FIELD : o.kind == DEFK_BUTTON && w.m.bitmap && i.type == RTI_BUTTON;
+    if (takes_font)
+        if (int32_t r = resolve_font(w, tag, i.font))
+            return r;
     rti_instance *made = instance.get();
     parent.contents.push_back(std::move(instance));
     if (contents)

@@ -232,10 +232,19 @@ enum {
     RTI_LINKED = 15, RTI_EMBEDDED = 16, RTI_DOCUMENT = 17, RTI_BUTTON = 18,
 };
 
-// A font run of a text line: the display tag's font stands for the font until fonts are built.
+// The font an instance's text is drawn in: in bitmap output the font the display tag names
+// (empty for one of the eight character-cell fonts, chosen by the attribute code); in
+// character output the attribute code alone (0 plain, bit 1 reverse, bit 2 bold, bit 4
+// underline).
+struct rti_font {
+    std::string name;
+    uint8_t attribute = 0;
+};
+// A font run of a text line: its segment's display tag and that tag's font.
 struct rti_font_run {
     uint32_t tag = 0;
     uint16_t count = 0;
+    rti_font font;
 };
 struct rti_line {
     std::vector<rti_font_run> runs;  // always ends with an empty run
@@ -263,6 +272,13 @@ struct rti_instance {
     uint16_t source_flags = 0;
     uint8_t file_source = 0;
     int32_t rotation = 0;
+    // From the display tag: in bitmap output the pen width and the line and fill attributes
+    // (line foreground, background and pattern, fill foreground, background and pattern, dash,
+    // cap and join styles, ADD_FLAGS bits 0x38); in character output the border and fill flags.
+    int32_t line_width = 0;
+    uint8_t attributes[10] = {};
+    uint8_t fill = 0;
+    rti_font font;                   // a field's or button's font
     int64_t unrotated_width = 0, unrotated_height = 0;  // a text's own box, before it is turned
     int32_t max_lines = 0;
     uint8_t widow = 0, unlimited = 0;

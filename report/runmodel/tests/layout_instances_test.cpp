@@ -3,6 +3,8 @@
 // the instances of character output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "runmodel_fixture.h"
 
 namespace {
@@ -145,6 +147,74 @@ TEST(LayoutInstances, TextLinesRotationAndLineLimits)
     EXPECT_NE(two.lines[1].runs[0].tag, two.lines[1].runs[1].tag);
     EXPECT_EQ(named(*model, "B_TURNED").rotation, 22940);
     EXPECT_EQ(named(*model, "B_FULL").rotation, 0);
+}
+
+// The toolkit's font search as the formatter installs it: a face of 12 points, bold.
+int32_t helvetica(run_context *, const rtm_font_request *request, char *face, size_t size)
+{
+    if (std::string(request->face) != "Helvetica" || request->size != 1200 || request->weight != 7)
+        return 1;
+    std::snprintf(face, size, "Helvetica-Bold");
+    return 0;
+}
+
+TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
+{
+    for (int32_t bitmap : {1, 0}) {
+        ModelRun run;
+        Report r;
+        rtm_defobj &drawn = r.d.def.tags[900];
+        drawn.text["CM_TEXT"] = "bitmap";
+        drawn.text["CM_BORD"] = "Helvetica";
+        drawn.num = {{"PENWID", 113}, {"LINEFORE", 3}, {"LINEBACK", 4}, {"LINEPAT", 5}, {"FILLFORE", 6},
+                     {"FILLBACK", 7}, {"FILLPAT", 8}, {"DASHSTYLE", 1}, {"CAPSTYLE", 2}, {"JOINSTYLE", 16},
+                     {"ADD_FLAGS", 0xFF}, {"FONTSIZE", 1200}, {"FONTWEIGHT", 7}};
+        // A tag of character kind: its own attribute, border and fill.
+        rtm_defobj &cells = r.d.def.tags[901];
+        cells.text = {{"CM_TEXT", "bold"}, {"CM_BORD", " border"}, {"CM_FILL", "fill "}};
+        r.d.layout(DEFK_BOILERPLATE, "B_BOX", 0, 0, 100, 100).num = {{"TYPE", 3}, {"TAG", 900}};
+        r.d.layout(DEFK_BOILERPLATE, "B_CELLS", 0, 200, 100, 100).num = {{"TYPE", 3}, {"TAG", 901}};
+        rtm_defobj &t = r.text("B_TEXT", {"a", "b"}, 0, 400);
+        r.d.def.find(t.parts[0])->num["TAG"] = 900;
+        r.d.def.find(t.parts[1])->num["TAG"] = 901;
+        rtm_defobj &page = r.field("F_SAL", 11, 0, 600);
+        page.num["TAG"] = 901;
+        page.num["PGN_RESET"] = 1;
+        rtm_build_settings s;
+        s.bitmap = bitmap;
+        s.run_flags = 0x400;
+        if (bitmap)
+            rtm_set_font_lookup(helvetica);
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model, s), 0) << run.shown();
+        rtm_set_font_lookup(nullptr);
+        const rti_instance &box = named(*model, "B_BOX"), &chars = named(*model, "B_CELLS");
+        const rti_instance &text = named(*model, "B_TEXT"), &field = named(*model, "F_SAL");
+        const auto attributes = [](const rti_instance &i) { return std::vector<int>(i.attributes, i.attributes + 10); };
+        if (bitmap) {
+            EXPECT_EQ(box.line_width, 113);
+            EXPECT_EQ(attributes(box), (std::vector<int>{3, 4, 5, 6, 7, 8, 1, 2, 16, 0x38}));
+            EXPECT_EQ(chars.line_width, 0);
+            EXPECT_EQ(attributes(chars), (std::vector<int>{0, 1, 1, 0, 1, 0, 0, 0, 32, 0}));
+            EXPECT_EQ(text.lines[0].runs[0].font.name, "Helvetica-Bold");
+            // A character-kind tag picks a character-cell font by its attribute.
+            EXPECT_EQ(text.lines[0].runs[1].font.name, "");
+            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 2);
+        } else {
+            // Character output keeps flags: a border where the pen draws, a fill where the
+            // pattern is not empty, or what a character-kind tag names.
+            EXPECT_EQ(box.line_width, 1);
+            EXPECT_EQ(box.fill, 1);
+            EXPECT_EQ(chars.line_width, 1);
+            EXPECT_EQ(chars.fill, 1);
+            // Without a font search a bold tag is given its attribute name, which is the
+            // attribute the text shows.
+            EXPECT_EQ(text.lines[0].runs[0].font.attribute, 1);
+            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 2);
+        }
+        EXPECT_EQ(field.font.attribute, 2);
+        EXPECT_EQ(text.lines[0].runs.back().count, 0);
+    }
 }
 
 TEST(LayoutInstances, CharacterOutputShowsGraphicsAsBoxesWhenTheLayoutAsks)
