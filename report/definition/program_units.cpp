@@ -7,7 +7,7 @@
 // (below 2), the part mask, the extra mask (only when the version is not 0), a word not read
 // here, then the parts in the order of kParts, each only when its bit is in the part mask,
 // then (part mask bit 0x80000000 and extra mask bit 2) a breakpoint count and that many
-// pairs. Every length is checked against the bytes left: a record cut short is refused,
+// pairs: the unit's bind references, each a number and a word. Every length is checked against the bytes left: a record cut short is refused,
 // never read past its end. The parts are copied into the decoder's own strings, so no
 // common-area memory is left behind whatever the outcome.
 #include <cstring>
@@ -121,12 +121,30 @@ dep_progunit *qrounit_create_unit(ca_context *context, dep_session *session, dep
         unit = deppucreate(context, session, &pu);
         if (!unit) status = QROUNIT_PART_MISSING;
     }
-    // The breakpoint list must be whole; the language environment keeps no breakpoints of
-    // its own yet, so the pairs are only checked.
-    if (!status && breakpoints && (request & 0x80000000u)) {
+    // The listed pairs are the unit's bind references: each becomes one in the unit's list.
+    if (!status && breakpoints && (request & (0x80000000u | QROUNIT_ALL_PARTS))) {
         uint32_t count = 0;
         const uint8_t *pairs = nullptr;
-        if (!c.word(count) || count > c.left / 8 || !c.bytes(count * 8, pairs)) status = QROUNIT_BREAKPOINT;
+        deppu_request refs{};
+        refs.mask1 = 0x80000000u;
+        refs.mask2 = 0x2;
+        if (!c.word(count) || count > c.left / 8 || !c.bytes(count * 8, pairs)) {
+            status = QROUNIT_BREAKPOINT;
+        } else if (deppuget(context, unit, &refs) != 0 || !refs.bind_refs) {
+            status = QROUNIT_BREAKPOINT;
+        }
+        for (uint32_t k = 0; !status && k < count; ++k) {
+            depbr_request pair{0x3, 0, 0};
+            std::memcpy(&pair.number, pairs + 8 * k, 4);
+            std::memcpy(&pair.word, pairs + 8 * k + 4, 4);
+            dep_bindref *ref = depbrcreate(context, &pair);
+            if (!ref) {
+                status = QROUNIT_PART_MISSING;
+            } else if (calpinsert(context, refs.bind_refs, -2, (uintptr_t)ref) != 0) {
+                depbrdestroy(context, ref);
+                status = QROUNIT_BREAKPOINT;
+            }
+        }
     }
     if (status && unit) {
         deppudestroy(context, unit);

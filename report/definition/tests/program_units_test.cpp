@@ -1,5 +1,5 @@
 // Program units rebuilt from encoded records: versions, requested and present parts, parts
-// skipped by their length, records cut short, breakpoint lists.
+// skipped by their length, records cut short, listed bind references.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,6 +92,35 @@ TEST(ProgramUnitRecords, AreDecodedOrRefusedWithTheirStatus)
         EXPECT_EQ(u != nullptr, c.made) << c.what;
         EXPECT_EQ(s.top(), c.status) << c.what;
         if (u) deppudestroy(s.context, u);
+    }
+}
+
+TEST(ProgramUnitRecords, ListedPairsBecomeTheUnitsBindReferences)
+{
+    Session s;
+    Record r = record(1, 0x80001000u, 2).part("EMP_TOTAL").word(2).word(10).word(1).word(20).word(2);
+    for (uint32_t request : {0x80003000u, 0x3000u}) {
+        dep_progunit *u =
+            qrounit_create_unit(s.context, s.session, nullptr, nullptr, r.bytes.data(), r.bytes.size(), request, 2);
+        ASSERT_NE(u, nullptr);
+        deppu_request refs{};
+        refs.mask1 = 0x80000000u;
+        refs.mask2 = 0x2;
+        ASSERT_EQ(deppuget(s.context, u, &refs), 0u);
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (int32_t i = 0; refs.bind_refs && i < calpnitems(s.context, refs.bind_refs); ++i) {
+            depbr_request q{0x3, 0, 0};
+            depbrget(s.context, reinterpret_cast<dep_bindref *>(calpitem(s.context, refs.bind_refs, i)), &q);
+            pairs.emplace_back(q.number, q.word);
+        }
+        // Only a request that asks for them takes them.
+        if (request & 0x80000000u) {
+            EXPECT_EQ(pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{10, 1}, {20, 2}}));
+            EXPECT_NE(depbrfind(s.context, refs.bind_refs, 20), nullptr);
+        } else {
+            EXPECT_TRUE(pairs.empty());
+        }
+        deppudestroy(s.context, u);
     }
 }
 
