@@ -19,6 +19,8 @@ struct Walk {
     rtm_definition &def;
     rti_layout &layout;
     std::vector<rtm_group *> sources;  // the enclosing repeating frames' groups, innermost last
+    uint8_t region = 1;
+    std::vector<const rtm_defobj *> enclosing;  // the frames being walked, innermost last
 };
 
 // In character output a layout that asks for it shows graphics as boxes.
@@ -169,6 +171,52 @@ int32_t resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
     for (const auto &[number, code] : attributes)
         if (names(rc, plain, number))
             out.attribute = code;
+    return 0;
+}
+
+// The instance's place against its parent: the first live anchor that names it as its tail,
+// else the region's origin.
+void anchor(const Walk &w, rti_instance &i, const rti_instance &parent)
+{
+    const int64_t own[4] = {i.x, i.y, i.width, i.height};
+    const bool cells = w.def.layout.units == DEFUNIT_CHAR;
+    for (uint32_t id : w.def.anchors) {
+        const rtm_defobj *a = w.def.find(id);
+        if (!a || (a->state & 0x10) || static_cast<uint32_t>(a->n("TAIL_ID")) != i.item_id)
+            continue;
+        const int64_t head[4] = {parent.x, parent.y, parent.width, parent.height};
+        rtinst_anchor_offsets(head, a->n("HEAD_PCT"), a->n("HEAD_EDGE"), own, a->n("TAIL_PCT"), a->n("TAIL_EDGE"), i,
+                              cells);
+        i.anchor_across[5] = (a->n("COLLAPSE") & 0x1) ? 1 : 0;
+        i.anchor_down[5] = (a->n("COLLAPSE") & 0x2) ? 1 : 0;
+        return;
+    }
+    const int64_t origin[4] = {0, 0, 0, 0};
+    rtinst_anchor_offsets(origin, 0, 1, own, 0, 1, i, cells);
+}
+
+// What every instance takes of its object: sizing, placement, texts run around its
+// formatting, order, and the flags the formatter reads. 0 or 1216.
+int32_t common_settings(const Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
+                        const rtm_defobj *enclosing, uint8_t region)
+{
+    const uint32_t flags = static_cast<uint32_t>(o.n("FORMATFLAG"));
+    i.region = region;
+    i.keep = (flags & 0x2000) && (flags & 0x4000);
+    i.vertical_sizing = rtinst_vertical_sizing_code(flags);
+    i.horizontal_sizing = rtinst_horizontal_sizing_code(flags);
+    anchor(w, i, parent);
+    if (o.has_text("PRE_CODE"))
+        i.before_format = o.t("PRE_CODE");
+    if (o.has_text("POST_CODE"))
+        i.after_format = o.t("POST_CODE");
+    i.display_order = static_cast<uint16_t>(o.n("DISP_ORDER"));
+    i.expand = flags & 0x1;
+    i.enclosing_print = enclosing && (enclosing->n("FORMATFLAG") & 0x20000) && i.role == 1;
+    i.page_placement = rtinst_page_placement_code(flags);
+    if ((i.page_placement == 3 || i.page_placement == 4) && (i.role == 3 || i.role == 4))
+        return rtm_fail(w.m.rc, 1216, o.name.c_str());
+    i.excluded = (o.marks & 0x10) ? 1 : 0;
     return 0;
 }
 
@@ -382,15 +430,20 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
     default:
         break;
     }
+    if (int32_t r = common_settings(w, i, o, parent, w.enclosing.empty() ? nullptr : w.enclosing.back(), w.region))
+        return r;
     const bool takes_font = o.kind == DEFK_FIELD ? i.type == RTI_FIELD : o.kind == DEFK_BUTTON && w.m.bitmap && i.type == RTI_BUTTON;
     if (takes_font)
         if (int32_t r = resolve_font(w, tag, i.font))
             return r;
     rti_instance *made = instance.get();
     parent.contents.push_back(std::move(instance));
-    if (contents)
+    if (contents) {
+        w.enclosing.push_back(&o);
         if (int32_t r = build(w, *contents, *made, contents_role))
             return r;
+        w.enclosing.pop_back();
+    }
     if (pushed_source)
         w.sources.pop_back();
     if (int32_t r = build(w, w.def.placement[o.item_id].children, parent, 1))
@@ -420,8 +473,66 @@ int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &paren
 int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
                           rti_layout &layout)
 {
-    Walk w{model, *model.def, layout, {}};
+    Walk w{model, *model.def, layout, {}, 1, {}};
+    w.region = parent.region ? parent.region : 1;
     return build(w, objects, parent, role);
+}
+
+uint16_t rtinst_vertical_sizing_code(uint32_t flags)
+{
+    const bool expand = flags & 0x1, contract = flags & 0x2;
+    return expand && contract ? 3 : expand ? 0 : contract ? 1 : 2;
+}
+
+uint16_t rtinst_horizontal_sizing_code(uint32_t flags)
+{
+    const bool expand = flags & 0x4, contract = flags & 0x8;
+    return expand && contract ? 3 : expand ? 0 : contract ? 1 : 2;
+}
+
+uint16_t rtinst_page_placement_code(uint32_t flags)
+{
+    const uint32_t bits[5] = {0x100, 0x200, 0x400, 0x800, 0x1000};
+    for (uint16_t k = 0; k < 5; ++k)
+        if (flags & bits[k])
+            return k;
+    return 0;
+}
+
+void rtinst_anchor_offsets(const int64_t head_rect[4], int64_t head_pct, int64_t head_edge, const int64_t tail_rect[4],
+                           int64_t tail_pct, int64_t tail_edge, rti_instance &instance, bool cells)
+{
+    if (cells) {
+        head_pct /= 10000;
+        tail_pct /= 10000;
+    }
+    // Where an edge and percentage meet the rectangle, and the codes they are kept under.
+    auto point = [](const int64_t r[4], int64_t edge, int64_t pct, int64_t &x, int64_t &y, int32_t *across,
+                    int32_t *down) {
+        x = y = 0;
+        switch (edge) {
+        case 1: x = r[0], y = r[1] + pct * r[3] / 100, across[0] = 0, across[1] = 0, down[1] = (int32_t)pct; break;
+        case 2: x = r[0] + r[2], y = r[1] + pct * r[3] / 100, across[0] = 1, across[1] = 100, down[1] = (int32_t)pct; break;
+        case 3: x = r[0] + pct * r[2] / 100, y = r[1], across[0] = 2, across[1] = (int32_t)pct, down[1] = 0; break;
+        case 4: x = r[0] + pct * r[2] / 100, y = r[1] + r[3], across[0] = 3, across[1] = (int32_t)pct, down[1] = 100; break;
+        default: return;
+        }
+        down[0] = across[0];
+    };
+    int64_t hx, hy, tx, ty;
+    point(head_rect, head_edge, head_pct, hx, hy, instance.anchor_across, instance.anchor_down);
+    point(tail_rect, tail_edge, tail_pct, tx, ty, instance.anchor_across + 2, instance.anchor_down + 2);
+    instance.anchor_across[4] = static_cast<int32_t>(tx - hx);
+    instance.anchor_down[4] = static_cast<int32_t>(ty - hy);
+}
+
+void rtinst_inner_rect(const rti_instance &instance, bool bitmap, int64_t rect[4])
+{
+    const int64_t l = bitmap ? instance.line_width : 0;
+    rect[0] = instance.x + (bitmap ? (l + 1) / 2 : 0);
+    rect[1] = instance.y + (bitmap ? (l + 1) / 2 : 0);
+    rect[2] = instance.width - l;
+    rect[3] = instance.height - l;
 }
 
 int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout)
@@ -432,6 +543,7 @@ int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout)
         rti_instance &root = *layout.regions[region];
         root.type = RTI_FRAME;
         root.role = 3;
+        root.region = static_cast<uint8_t>(region + 1);
         root.width = region == 0 ? l.body_wid : l.page_wid;
         root.height = region == 0 ? l.body_hgt : l.page_hgt;
         // Copy: building an instance reads the ordering's lists, which stay as they are.

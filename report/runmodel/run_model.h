@@ -279,6 +279,16 @@ struct rti_instance {
     uint8_t attributes[10] = {};
     uint8_t fill = 0;
     rti_font font;                   // a field's or button's font
+    // Sizing (0 expand, 1 contract, 2 fixed, 3 variable) down and across, and the page
+    // placement code (0 to 4), from the format flags.
+    uint16_t vertical_sizing = 2, horizontal_sizing = 2, page_placement = 0;
+    // Anchoring to the parent: head edge code, head percentage, tail edge code, tail
+    // percentage, offset and collapse flag, across and down.
+    int32_t anchor_across[6] = {}, anchor_down[6] = {};
+    uint16_t display_order = 0;
+    uint8_t region = 0;              // 1 main, 2 second, 3 header, 4 trailer
+    uint8_t expand = 0, keep = 0, excluded = 0, enclosing_print = 0;
+    std::string before_format, after_format;  // PRE_CODE and POST_CODE, empty when none
     int64_t unrotated_width = 0, unrotated_height = 0;  // a text's own box, before it is turned
     int32_t max_lines = 0;
     uint8_t widow = 0, unlimited = 0;
@@ -400,6 +410,17 @@ int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects
                           rti_layout &layout);
 // Builds the four regions of the layout the ordering left in the definition.
 int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
+// The sizing codes across and down and the page placement code of a set of format flags.
+uint16_t rtinst_horizontal_sizing_code(uint32_t flags);
+uint16_t rtinst_vertical_sizing_code(uint32_t flags);
+uint16_t rtinst_page_placement_code(uint32_t flags);
+// The anchor fields of an instance tied at (head edge, head percentage) of the enclosing
+// rectangle to (tail edge, tail percentage) of its own; percentages of a character-cell
+// layout are ten-thousandths. Rectangles are x, y, width, height.
+void rtinst_anchor_offsets(const int64_t head_rect[4], int64_t head_pct, int64_t head_edge, const int64_t tail_rect[4],
+                           int64_t tail_pct, int64_t tail_edge, rti_instance &instance, bool cells);
+// The instance's rectangle inside its line: in bitmap output shrunk by the line width.
+void rtinst_inner_rect(const rti_instance &instance, bool bitmap, int64_t rect[4]);
 
 // ---- Date values and format masks ----------------------------------------------------------
 

@@ -217,6 +217,91 @@ TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
     }
 }
 
+TEST(LayoutInstances, SizingPlacementAndAnchorsComeFromTheObject)
+{
+    ModelRun run;
+    Report r;
+    rtm_defobj &frame = r.d.layout(DEFK_FRAME, "M_BODY", 1000, 2000, 4000, 4000);
+    frame.num["FORMATFLAG"] = 0x20000;
+    rtm_defobj &box = r.d.layout(DEFK_BOILERPLATE, "B_BOX", 1500, 2500, 400, 300);
+    box.num["TYPE"] = 3;
+    box.num["FORMATFLAG"] = 0x1 | 0x2 | 0x8 | 0x200 | 0x2000 | 0x4000;
+    box.text = {{"PRE_CODE", "begin null; end;"}, {"POST_CODE", ""}};
+    // Tied from 50% down the frame's right edge to 25% across the box's top.
+    rtm_defobj &tie = r.d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0);
+    tie.num = {{"HEAD_ID", frame.item_id}, {"HEAD_EDGE", 2}, {"HEAD_PCT", 50},
+               {"TAIL_ID", box.item_id},   {"TAIL_EDGE", 3}, {"TAIL_PCT", 25}, {"COLLAPSE", 2}};
+    r.d.layout(DEFK_BOILERPLATE, "B_FREE", 1200, 5000, 100, 100).num["TYPE"] = 3;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(r.build(run, model), 0) << run.shown();
+    const rti_instance &b = named(*model, "B_BOX");
+    EXPECT_EQ(b.vertical_sizing, 3);
+    EXPECT_EQ(b.horizontal_sizing, 1);
+    EXPECT_EQ(b.page_placement, 1);
+    EXPECT_EQ(b.keep, 1);
+    EXPECT_EQ(b.expand, 1);
+    // The layout ordering numbers the objects again; the instance keeps the number it gave.
+    EXPECT_EQ(b.display_order, box.n("DISP_ORDER"));
+    EXPECT_EQ(b.region, 1);
+    EXPECT_EQ(b.before_format, "begin null; end;");
+    EXPECT_EQ(b.after_format, "");
+    // Head (5000, 4000) on the frame, tail (1600, 2500) on the box.
+    EXPECT_EQ(std::vector<int32_t>(b.anchor_across, b.anchor_across + 6), (std::vector<int32_t>{1, 100, 2, 25, -3400, 0}));
+    EXPECT_EQ(std::vector<int32_t>(b.anchor_down, b.anchor_down + 6), (std::vector<int32_t>{1, 50, 2, 0, -1500, 1}));
+    // Without an anchor the offsets run from the region's origin.
+    const rti_instance &free = named(*model, "B_FREE");
+    EXPECT_EQ(std::vector<int32_t>(free.anchor_across, free.anchor_across + 6), (std::vector<int32_t>{0, 0, 0, 0, 1200, 0}));
+    EXPECT_EQ(std::vector<int32_t>(free.anchor_down, free.anchor_down + 6), (std::vector<int32_t>{0, 0, 0, 0, 5000, 0}));
+    EXPECT_EQ(named(*model, "M_BODY").page_placement, 0);
+
+    // Placement on the last page is refused directly inside a frame.
+    box.num["FORMATFLAG"] = 0x800;
+    ModelRun again;
+    EXPECT_EQ(r.build(again, model), 1216);
+}
+
+TEST(LayoutInstances, CodeMappingsAndAnchorPointsByEdge)
+{
+    struct Sizing {
+        uint32_t flags;
+        uint16_t down, across, placement;
+    };
+    for (const Sizing &c : {Sizing{0, 2, 2, 0}, Sizing{0x1, 0, 2, 0}, Sizing{0x2, 1, 2, 0}, Sizing{0x4 | 0x8, 2, 3, 0},
+                            Sizing{0x8 | 0x400, 2, 1, 2}, Sizing{0x1000, 2, 2, 4}, Sizing{0x800 | 0x1000, 2, 2, 3}}) {
+        EXPECT_EQ(rtinst_vertical_sizing_code(c.flags), c.down) << c.flags;
+        EXPECT_EQ(rtinst_horizontal_sizing_code(c.flags), c.across) << c.flags;
+        EXPECT_EQ(rtinst_page_placement_code(c.flags), c.placement) << c.flags;
+    }
+    const int64_t head[4] = {0, 0, 200, 100}, tail[4] = {300, 400, 100, 50};
+    struct Edge {
+        int64_t edge;
+        int32_t code, across, down, dx, dy;  // tail on edge 1 at 0%
+    };
+    for (const Edge &e : {Edge{1, 0, 0, 50, 300, 350}, Edge{2, 1, 100, 50, 100, 350}, Edge{3, 2, 50, 0, 200, 400},
+                          Edge{4, 3, 50, 100, 200, 300}}) {
+        rti_instance i;
+        rtinst_anchor_offsets(head, 50, e.edge, tail, 0, 1, i, false);
+        EXPECT_EQ(i.anchor_across[0], e.code) << e.edge;
+        EXPECT_EQ(i.anchor_across[1], e.across) << e.edge;
+        EXPECT_EQ(i.anchor_down[1], e.down) << e.edge;
+        EXPECT_EQ(i.anchor_across[4], e.dx) << e.edge;
+        EXPECT_EQ(i.anchor_down[4], e.dy) << e.edge;
+    }
+    // A character-cell layout keeps percentages in ten-thousandths: 500000 is 50%.
+    rti_instance cells;
+    rtinst_anchor_offsets(head, 500000, 3, tail, 0, 1, cells, true);
+    EXPECT_EQ(cells.anchor_across[1], 50);
+    EXPECT_EQ(cells.anchor_across[4], 200);
+
+    rti_instance lined;
+    lined.x = 100, lined.y = 200, lined.width = 50, lined.height = 40, lined.line_width = 5;
+    int64_t inner[4];
+    rtinst_inner_rect(lined, true, inner);
+    EXPECT_EQ(std::vector<int64_t>(inner, inner + 4), (std::vector<int64_t>{103, 203, 45, 35}));
+    rtinst_inner_rect(lined, false, inner);
+    EXPECT_EQ(std::vector<int64_t>(inner, inner + 4), (std::vector<int64_t>{100, 200, 50, 40}));
+}
+
 TEST(LayoutInstances, CharacterOutputShowsGraphicsAsBoxesWhenTheLayoutAsks)
 {
     for (int32_t run_flags : {0, 0x200}) {
