@@ -109,6 +109,12 @@ uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st,
 // Before a save: the text segments of every boilerplate take its item id, and those of a
 // text boilerplate the orders 0, 1, 2, ... (a changed segment is marked changed).
 void defmod_renumber_segments(run_context *rc, defhandle *module);
+// Before a save: the columns of every group take the display orders 0, 1, 2, ... of their
+// list (a changed column is marked changed).
+void dm_renumber_group_columns(run_context *rc, defhandle *module);
+// Before a save of a report: every display tag that no live object, the layout or the
+// parameter form draws with is detached, so that it is deleted rather than written.
+void defmod_mark_unused_tags(run_context *rc, defhandle *module);
 // After a save: detached objects are freed, every other object's state becomes `mark`.
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);
 

@@ -2,12 +2,14 @@
 // tag order (attribute block, the three colour-map texts, pen width, flags), so finding
 // the tag for a look is a binary search and a new tag is made only for a new look. Objects
 // hold tag handles in memory and tag item ids in the store; two passes convert between them.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
 #include <string>
 
 #include "definition.h"
+#include "definition_store.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "ut_context.h"
@@ -214,6 +216,50 @@ defhandle *defobj_default_display_tag(run_context *rc, defhandle *module, int32_
     const uint16_t zero[20] = {};
     return defobj_find_display_tag(rc, module, zero, "Plain", kind == DEFK_BOILERPLATE ? "Plain" : nullptr,
                                    nullptr, 0, 0);
+}
+
+void defmod_mark_unused_tags(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    if (!m)
+        return;
+    if (m->module_type != 1 && m->module_type != 5) {
+        defmem_unlock(rc, module);
+        return;
+    }
+    ca_list *tags = m->kind_lists[DEFK_DISPLAY_TAG];
+    std::vector<defhandle *> used;
+    std::vector<uint32_t> used_ids;
+    std::vector<defhandle *> owners;
+    for (ca_list *list : {m->all_objects, m->kind_lists[DEFK_TEXT_SEGMENT]})
+        for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+            owners.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
+    for (defhandle *part : {m->layout, m->param_form})
+        if (part)
+            owners.push_back(part);
+    for (defhandle *h : owners) {
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+        if (o && !(o->state & DEFS_DETACHED))
+            for (const tag_column &c : tag_columns(o)) {
+                used.push_back(*c.handle);
+                // A tag named by its id alone is used all the same.
+                used_ids.push_back(*c.id);
+            }
+        defmem_unlock(rc, h);
+    }
+    for (int32_t i = 0; tags && i < calpnitems(rc->ca, tags); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, tags, i));
+        const uint32_t id = id_of(rc, h);
+        const bool in_use = std::find(used.begin(), used.end(), h) != used.end() ||
+                            (id && std::find(used_ids.begin(), used_ids.end(), id) != used_ids.end());
+        auto *t = static_cast<defobj_header *>(defmem_lock(rc, h));
+        if (in_use)
+            t->state &= (uint8_t)~DEFS_DETACHED;
+        else
+            t->state |= DEFS_DETACHED;
+        defmem_unlock(rc, h);
+    }
+    defmem_unlock(rc, module);
 }
 
 void deftag_store_ids(run_context *rc, defhandle *module)

@@ -341,6 +341,7 @@ int32_t defmod_write_store(run_context *rc, defhandle *module)
     std::string owner = defmem_text(rc, m->owner);
     defhandle *descriptor = m->store_descriptor;
     defmem_unlock(rc, module);
+    defmod_mark_unused_tags(rc, module);
     ut_context *ctx = store_ctx(rc);
     int32_t ok = 0;
     if (kind == DEFDB_DATABASE) {

@@ -1024,6 +1024,25 @@ void defmod_renumber_segments(run_context *rc, defhandle *module)
     }
 }
 
+void dm_renumber_group_columns(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    std::vector<defhandle *> groups = kind_objects(rc, m, DEFK_GROUP);
+    defmem_unlock(rc, module);
+    for (defhandle *g : groups) {
+        ca_list *columns = lock<defobj_group>(rc, g)->columns;
+        defmem_unlock(rc, g);
+        for (int32_t i = 0; columns && i < calpnitems(rc->ca, columns); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i));
+            auto *c = lock<defobj_header>(rc, h);
+            const bool changed = c->disp_order != (uint16_t)i;
+            c->disp_order = (uint16_t)i;
+            defmem_unlock(rc, h);
+            if (changed) defobj_mark_modified(rc, h);
+        }
+    }
+}
+
 namespace {
 
 void remove_from(run_context *rc, ca_list *list, defhandle *h)
@@ -1113,6 +1132,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
         for (const rosStrcD *bd : file_tables) ok = ok && rosgds(lc->ctx, lc->script, bd->sdnameP, bd, nullptr) > 0;
         if (!ok) w.fail(1051);
     }
+    dm_renumber_group_columns(rc, module);
     deftag_store_ids(rc, module);
     defmod_renumber_segments(rc, module);
     ok = ok && w.module_row(module);

@@ -1364,6 +1364,40 @@ TEST_P(ModuleStore, ExternalQueriesTakeTheirSourcesTextOnLoad)
     run.rc->store = nullptr;
 }
 
+TEST_P(ModuleStore, ASaveDropsUnusedTagsAndNumbersGroupColumnsInOrder)
+{
+    install_tables(*this, ctx, st);
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    const uint16_t look[20] = {};
+    defhandle *used = defobj_find_display_tag(run.rc, run.module, look, "Plain", nullptr, "Arial", 1, 0);
+    defhandle *unused = defobj_find_display_tag(run.rc, run.module, look, "Plain", nullptr, "Arial", 2, 0);
+    ASSERT_NE(used, unused);
+    defhandle *b = object(DEFK_BOILERPLATE, "B_TITLE");
+    run.at<defobj_header>(b)->display_tag = used;
+    defmem_unlock(run.rc, b);
+    defhandle *g = object(DEFK_GROUP, "G_EMP");
+    for (const char *name : {"ENAME", "SAL", "COMM"}) {
+        defhandle *c = object(DEFK_COLUMN, name);
+        auto *col = run.at<defobj_column>(c);
+        col->group_id = run.at<defobj_header>(g)->item_id;
+        col->h.disp_order = 9;
+        defmem_unlock(run.rc, c);
+        calpinsert(run.rc->ca, run.at<defobj_group>(g)->columns, -2, (uintptr_t)c);
+    }
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "TAGS"), 1) << testing::PrintToString(run.messages());
+    const std::string id = std::to_string(run.at<defobj_module>(run.module)->modid);
+    EXPECT_EQ(tool("select PENWID from GUQ2_DISPLAY_TAG where MODID = " + id), std::vector<std::string>{"1"});
+    EXPECT_EQ(tool("select NAME, DISP_ORDER from GUQ2_COLUMN where MODID = " + id + " and GROUP_ID <> 1 order by 2"),
+              (std::vector<std::string>{"ENAME|0", "SAL|1", "COMM|2"}));
+    // The unused tag is gone from the module too.
+    EXPECT_EQ(calpnitems(run.rc->ca, run.at<defobj_module>(run.module)->kind_lists[DEFK_DISPLAY_TAG]), 1);
+    connection.exec("rollback");
+    run.rc->store = nullptr;
+}
+
 TEST_P(ModuleStore, QueryModuleIsStoredAsItsQueryAlone)
 {
     install_tables(*this, ctx, st);
