@@ -2,7 +2,7 @@
 // names, the module's list of attached libraries, and detaching them on close.
 //
 // Entry points: qrolib_attach_list, qrolib_open_file, qroenv_on_library_event,
-// defmod_detach_libraries, defmod_destroy_library_list.
+// defmod_detach_libraries, defmod_destroy_library_list, defid_copy_name_list.
 //
 // The calls that really attach a library belong to the language environment and come in
 // through run_context::libraries; without them every found library is refused (753).
@@ -121,30 +121,43 @@ uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, 
     return message;
 }
 
+void defid_copy_name_list(run_context *rc, ca_list *source, ca_list *destination)
+{
+    for (int32_t i = 0; source && destination && i < calpnitems(rc->ca, source); ++i)
+        if (defhandle *copy = defmem_dup(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, source, i))))
+            if (calpinsert(rc->ca, destination, -2, (uintptr_t)copy) != 0) defmem_free(rc, copy);
+}
+
 uint32_t qrolib_attach_list(run_context *rc, defhandle *module)
 {
     auto *m = lock<defobj_module>(rc, module);
-    std::vector<std::string> names;
-    for (int32_t i = 0; m->library_names && i < calpnitems(rc->ca, m->library_names); ++i) {
-        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->library_names, i));
-        names.push_back(static_cast<const char *>(defmem_lock(rc, h)));
-        defmem_unlock(rc, h);
-    }
     // The names stay with the module: they are what the next save writes to TOOL_LIBRARY,
     // and a report whose library could not be attached now must not lose it.
+    ca_list *names = calpcreate(rc->ca, 0, nullptr);
+    defid_copy_name_list(rc, m->library_names, names);
     defmem_unlock(rc, module);
+    auto free_names = [&] {
+        for (int32_t i = 0; names && i < calpnitems(rc->ca, names); ++i)
+            defmem_free(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, names, i)));
+        if (names) calpdestroy(rc->ca, names);
+    };
     bool newer = false;
     uint32_t remembered = 0;
     std::string remembered_name;
-    for (const std::string &name : names) {
+    for (int32_t i = 0; names && i < calpnitems(rc->ca, names); ++i) {
+        const std::string name = defmem_text(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, names, i)));
         uint32_t r = qrolib_open_file(rc, module, name.c_str(), &newer);
         if (r == 0) continue;
-        if (rc->pending_kind != ERR_KIND_REPORT) return r;
+        if (rc->pending_kind != ERR_KIND_REPORT) {
+            free_names();
+            return r;
+        }
         // A library that cannot be had does not keep the others away.
         remembered = r;
         remembered_name = name;
         rc->pending_flags = 0;
     }
+    free_names();
     if (newer) {
         err_report_message(rc, 759, nullptr);
         lock<defobj_module>(rc, module)->stale_state |= 0x02;

@@ -58,3 +58,5 @@ void qroenv_on_library_event(run_context *rc, defhandle *module, int32_t event, 
 uint32_t defmod_detach_libraries(run_context *rc, defhandle *module, int32_t flags);
 // Frees the module's entries and their list.
 void defmod_destroy_library_list(run_context *rc, defhandle *module);
+// Appends to `destination` a new text handle copying each text handle of `source`.
+void defid_copy_name_list(run_context *rc, ca_list *source, ca_list *destination);

@@ -129,4 +129,21 @@ TEST_F(Libraries, ClosingDetachesWhatTheSessionStillHolds)
     EXPECT_EQ(entries(), std::vector<std::string>{folder.str() + "/other.doz A_UNIT B_UNIT"});
 }
 
+TEST_F(Libraries, NameListsAreCopiedTextByText)
+{
+    name("DB:PAYLIB");
+    name("shared/tools");
+    ca_list *copy = calpcreate(run.rc->ca, 0, nullptr);
+    ca_list *source = run.at<defobj_module>(run.module)->library_names;
+    defid_copy_name_list(run.rc, source, copy);
+    ASSERT_EQ(calpnitems(run.rc->ca, copy), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto *c = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, copy, i));
+        EXPECT_NE(c, reinterpret_cast<defhandle *>(calpitem(run.rc->ca, source, i)));
+        EXPECT_EQ(defmem_text(run.rc, c), i == 0 ? "DB:PAYLIB" : "shared/tools");
+        defmem_free(run.rc, c);
+    }
+    calpdestroy(run.rc->ca, copy);
+}
+
 }  // namespace
