@@ -160,7 +160,7 @@ struct Linker {
         }
         // A query kept in an external source takes that source's text as it is now; one
         // that cannot be had keeps the text it was stored with.
-        for (defhandle *q : items(rc, m->kind_lists[DEFK_QUERY])) {
+        for (defhandle *q : rc->reading_source_module ? std::vector<defhandle *>{} : items(rc, m->kind_lists[DEFK_QUERY])) {
             const std::string ext = defmem_text(rc, lock<defobj_query>(rc, q)->ext_query);
             defmem_unlock(rc, q);
             defhandle *text = ext.empty() ? nullptr : deffile_read_external_source(rc, ext.c_str());

@@ -59,12 +59,26 @@ size_t whole_characters(run_context *rc, const std::string &text)
     return kept;
 }
 
+// The SQL text of a stored query module. The module is only read: it is not opened for
+// change, so it takes no row lock and leaves the transaction that holds the locks of the
+// modules being edited as it is.
 std::string query_module_text(run_context *rc, const char *name)
 {
     ut_context *ctx = static_cast<ut_context *>(rc->store_context);
     auto *st = static_cast<ros_store *>(rc->store);
     const uint32_t modid = ctx && st ? defdb_find_own_module_id(rc, ctx, st, name, 4) : 0;
-    defhandle *module = modid ? defmod_open(rc, 1, name, modid, 2) : nullptr;
+    if (!modid) return std::string();
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = st;
+    lc.store_kind = DEFDB_DATABASE;
+    lc.modid = modid;
+    lc.owner = defdb_connect_user(rc);
+    // Its own queries keep their stored texts: a source naming a source would never end.
+    const uint8_t outer = rc->reading_source_module;
+    rc->reading_source_module = 1;
+    defhandle *module = defdb_load_module(rc, &lc, name);
+    rc->reading_source_module = outer;
     if (!module) return std::string();
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
     ca_list *queries = m->kind_lists[DEFK_QUERY];
@@ -76,8 +90,6 @@ std::string query_module_text(run_context *rc, const char *name)
         text = defmem_text(rc, static_cast<defobj_query *>(defmem_lock(rc, q))->query_text);
         defmem_unlock(rc, q);
     }
-    // Closing a database module ends its row lock, as a rollback does.
-    defdb_rollback_module(rc, module);
     defmod_free(rc, module);
     return text;
 }

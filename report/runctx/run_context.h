@@ -270,6 +270,7 @@ struct run_context {
     void *store;             // the definition store's session on the database (ros_store)
     ca_list *store_cursors[2];  // the session's cursor records (object list, column list), or null
     ca_list *database_modules;  // open modules stored in the database, each holding its row lock
+    uint8_t reading_source_module;  // a stored query module is being read as a query's source
     const qrolib_environment *libraries;  // the language environment's library calls, or null
     struct qro_bridge *bridge;  // the language and database bridge of the run (report/engine), or null
     ca_list *returned_texts;  // run-memory texts handed to the precompiler, freed with the run

@@ -1319,6 +1319,8 @@ TEST_P(ModuleStore, ExternalQueriesTakeTheirSourcesTextOnLoad)
     auto *sq = run.at<defobj_query>(
         reinterpret_cast<defhandle *>(calpitem(run.rc->ca, run.at<defobj_module>(stored)->kind_lists[DEFK_QUERY], 0)));
     sq->query_text = defmem_strdup(run.rc, "select ename from emp where deptno = 10");
+    // A source that names itself is read with its stored text.
+    sq->ext_query = defmem_strdup(run.rc, "DB:EMPQ");
     ASSERT_EQ(defmod_save(run.rc, stored, DEFDB_DATABASE, "EMPQ"), 1) << testing::PrintToString(run.messages());
     const uint32_t stored_id = run.at<defobj_module>(stored)->modid;
     defdb_prune_save_list(run.rc, stored_id, run.rc->database_modules);
@@ -1341,6 +1343,8 @@ TEST_P(ModuleStore, ExternalQueriesTakeTheirSourcesTextOnLoad)
     set_text(gone, offsetof(defobj_query, query_text), "select 2");
     ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "EXTQ"), 1) << testing::PrintToString(run.messages());
     const uint32_t id = run.at<defobj_module>(run.module)->modid;
+    // Only the copy opened below holds the report's row lock.
+    defdb_prune_save_list(run.rc, id, run.rc->database_modules);
     connection.exec("rollback");
 
     defhandle *back = defmod_open(run.rc, DEFDB_DATABASE, "EXTQ", id, 1);
@@ -1355,8 +1359,16 @@ TEST_P(ModuleStore, ExternalQueriesTakeTheirSourcesTextOnLoad)
     EXPECT_EQ(text("Q_GONE"), "select 2");
     ASSERT_FALSE(run.messages().empty());
     EXPECT_NE(run.messages().back().find("gone.sql is not found"), std::string::npos) << run.messages().back();
-    // Reading the stored query module ended its own row lock, not the report's.
-    EXPECT_EQ(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)back), 1);
+    // Reading the stored query module left the report's row lock standing: another session
+    // cannot open the report for change.
+    EXPECT_EQ(calpnitems(run.rc->ca, run.rc->database_modules), 1);
+    Session second;
+    ASSERT_EQ(second.logon(logon), 0);
+    DefRun other;
+    other.rc->database = &second.lda;
+    EXPECT_EQ(defdb_lock_module_version(other.rc, id, 1, 1), 0);
+    EXPECT_EQ(other.rc->pending_code, 1096u);
+    second.exec("rollback");
     defdb_prune_save_list(run.rc, id, run.rc->database_modules);
     defmod_free(run.rc, back);
     connection.exec("rollback");
