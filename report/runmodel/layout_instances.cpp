@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "definition.h"
+#include "query_files.h"
 #include "run_model.h"
 
 namespace {
@@ -229,26 +230,22 @@ void text_settings(rti_instance &i, const rtm_defobj &o)
     i.unlimited = i.max_lines == -1;
 }
 
-int32_t text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
+// The lines of a text: each segment (display tag, text) starts a font run, a newline a line.
+int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t, std::string>> &segments)
 {
-    if (o.parts.empty())
-        return rtm_fail(w.m.rc, 1300, o.name.c_str());
     i.lines.emplace_back();
-    for (uint32_t s : o.parts) {
-        const rtm_defobj &segment = *w.def.find(s);
-        const uint32_t tag = static_cast<uint32_t>(segment.n("TAG"));
+    for (const auto &[tag, text] : segments) {
         rti_font font;
         if (int32_t r = resolve_font(w, display_tag(w, tag), font))
             return r;
         i.lines.back().runs.push_back({tag, 0, font});
-        const char *text = segment.t("SEG_TEXT");
-        for (const char *p = text ? text : ""; *p; ++p) {
-            if (*p == '\n') {
+        for (char c : text) {
+            if (c == '\n') {
                 i.lines.emplace_back();
                 i.lines.back().runs.push_back({tag, 0, font});
                 continue;
             }
-            i.lines.back().text += *p;
+            i.lines.back().text += c;
             i.lines.back().runs.back().count++;
         }
     }
@@ -259,6 +256,31 @@ int32_t text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
         line.runs.push_back({0, 0, {}});
     }
     return 0;
+}
+
+int32_t text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
+{
+    if (o.parts.empty())
+        return rtm_fail(w.m.rc, 1300, o.name.c_str());
+    std::vector<std::pair<uint32_t, std::string>> segments;
+    for (uint32_t s : o.parts) {
+        const rtm_defobj &segment = *w.def.find(s);
+        const char *text = segment.t("SEG_TEXT");
+        segments.emplace_back(static_cast<uint32_t>(segment.n("TAG")), text ? text : "");
+    }
+    return lines_of(w, i, segments);
+}
+
+// A text boilerplate showing a file: the file read whole is its one segment, in its own
+// display tag. 0, 119 when the file is not there, or the reading's message.
+int32_t linked_text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
+{
+    run_context *rc = w.m.rc;
+    const char *file = o.t("LINKEDFILE");
+    std::string body;
+    if (int32_t r = rtm_read_text_file(rc, file ? file : "", body))
+        return r == 108 ? rtm_fail(rc, 119, o.name.c_str(), file ? file : "") : rtm_fail(rc, r, file ? file : "");
+    return lines_of(w, i, {{static_cast<uint32_t>(o.n("TAG")), body}});
 }
 
 uint16_t file_type_instance(int64_t file_type)
@@ -316,9 +338,8 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
         }
         if (i.type == RTI_TEXT) {
             text_settings(i, o);
-            if (type == 0)
-                if (int32_t r = text_lines(w, i, o))
-                    return r;
+            if (int32_t r = type == 0 ? text_lines(w, i, o) : linked_text_lines(w, i, o))
+                return r;
         }
         if (w.m.bitmap) {
             int64_t angle = o.n("ROTANGLE");

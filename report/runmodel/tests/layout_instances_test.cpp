@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "runmodel_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -300,6 +302,38 @@ TEST(LayoutInstances, CodeMappingsAndAnchorPointsByEdge)
     EXPECT_EQ(std::vector<int64_t>(inner, inner + 4), (std::vector<int64_t>{103, 203, 45, 35}));
     rtinst_inner_rect(lined, false, inner);
     EXPECT_EQ(std::vector<int64_t>(inner, inner + 4), (std::vector<int64_t>{100, 200, 50, 40}));
+}
+
+TEST(LayoutInstances, ALinkedTextFileIsReadIntoTheTextsLines)
+{
+    TemporaryFolder folder{"linked-text"};
+    const std::string file = folder.str() + "/note.txt";
+    std::ofstream(file, std::ios::binary) << "one\ntwo";
+    for (bool present : {true, false}) {
+        ModelRun run;
+        Report r;
+        rtm_defobj &b = r.d.layout(DEFK_BOILERPLATE, "B_NOTE", 0, 0, 1000, 200);
+        b.num["TYPE"] = 52;
+        b.num["GRAPH_TYPE"] = 1;
+        b.num["TAG"] = 77;
+        b.text["LINKEDFILE"] = present ? file : folder.str() + "/gone.txt";
+        std::unique_ptr<rtm_model> model;
+        if (!present) {
+            EXPECT_EQ(r.build(run, model), 119);
+            const std::string shown = run.shown();
+            EXPECT_NE(shown.find("B_NOTE"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("gone.txt"), std::string::npos) << shown;
+            continue;
+        }
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        const rti_instance &note = named(*model, "B_NOTE");
+        EXPECT_EQ(note.type, RTI_TEXT);
+        ASSERT_EQ(note.lines.size(), 2u);
+        EXPECT_EQ(note.lines[0].text, "one");
+        EXPECT_EQ(note.lines[1].text, "two");
+        EXPECT_EQ(note.lines[1].runs[0].tag, 77u);
+        EXPECT_EQ(note.lines[1].runs[0].count, 3);
+    }
 }
 
 TEST(LayoutInstances, CharacterOutputShowsGraphicsAsBoxesWhenTheLayoutAsks)
