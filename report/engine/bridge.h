@@ -104,6 +104,9 @@ struct qro_binding {
     int32_t (*get_at)(void *data, void *handle, qro_value *value) = nullptr;
     int32_t (*set_at)(void *data, void *handle, const qro_value &value) = nullptr;
     int32_t (*kind_at)(void *data, void *handle) = nullptr;
+    // A binding whose objects keep their values in place may also show a value where it lies
+    // (bytes valid until the object changes, length, null), so that a read copies nothing.
+    int32_t (*view_at)(void *data, void *handle, const uint8_t **bytes, uint32_t *length, bool *null) = nullptr;
 };
 
 // ---- The run's language environment ---------------------------------------------------------

@@ -166,6 +166,11 @@ struct rge_query : ru_tree {
     uint8_t all_fetched;        // a query without a parent: every row is in the cache
     int32_t executions;         // times its statement ran
     int32_t rows_fetched;
+    // Both 1 at creation. The fetch flag (cleared by 1014 when a group of the query has a
+    // filter) lets an execution's rows go into the cache whole, without passing filters; the
+    // plain-key flag (1016) says that every key column of every level is a database column.
+    uint32_t fetch_flag;
+    uint32_t plain_key;
     // Its instances: entry N the first made at index N (null when none), later ones at a
     // taken index in creation order. Made by message 420, freed with the query.
     std::vector<rge_query_instance *> *instance_table, *overflow;

@@ -241,7 +241,8 @@ int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute)
         if (!keep[i])
             continue;
         for (size_t k = 0; k < fields.size(); ++k) {
-            std::memcpy(fields[k]->buffer.data(), rows[i].values[k].data(), rows[i].lengths[k]);
+            if (rows[i].lengths[k])
+                std::memcpy(fields[k]->buffer.data(), rows[i].values[k].data(), rows[i].lengths[k]);
             fields[k]->binding.value_length = rows[i].lengths[k];
             fields[k]->binding.indicator = rows[i].indicators[k];
         }

@@ -273,6 +273,15 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         f->acc.op = f->op;
         f->acc.datatype = c->value_type;
     }
+    // Every object learns which queries' rows go into the cache whole and which keep plain keys.
+    for (uint16_t code : {uint16_t(1014), uint16_t(1016)}) {
+        const std::vector<ru_object *> live = r->registry.live;
+        for (ru_object *o : live) {
+            ru_message m{};
+            if (int32_t e = ru_send(rc, o, &m, code))
+                return e;
+        }
+    }
     // The model's page and report reset records: each result is kept when its page or the
     // report completes (a percentage of a page total reads the page's total so). Records under
     // a group's instances are deferred by whoever places the instance.

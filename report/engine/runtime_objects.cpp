@@ -655,12 +655,42 @@ bool same_instance_counts(Node *a, ru_object *b)
     return mine.count() == theirs.count() && mine.overflow_count() == theirs.overflow_count();
 }
 
+// A query's matrix flag: some group of it belongs to a cross product.
+bool query_takes_part_in_cross_product(const rge_query *q)
+{
+    if (!q->report)
+        return false;
+    for (const rge_group *g : q->report->groups)
+        if (g->query == q && (g->cross || g->type == RUC_CROSS_GROUP))
+            return true;
+    return false;
+}
+
 // The run-time query (classes 8 and 13): its instance table (420 makes an instance at the
 // message's index, 430 the first there, 431 the newest, 470 the count); never copied.
 int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t code, ru_reply *reply)
 {
     InstanceTable<rge_query_instance> table{q->instance_table, q->overflow};
     switch (code) {
+    case 10:
+        if (int32_t r = rutree(rc, q, m, code, reply))
+            return r;
+        if (!m->object)
+            q->fetch_flag = q->plain_key = 1;
+        return 0;
+    case 1016: {
+        if (q->type == RUC_CROSS_QUERY)
+            return 0;
+        // Plain keys: no level of the query keys its rows by anything but database columns.
+        bool plain = !query_takes_part_in_cross_product(q);
+        if (plain && q->model)
+            for (const rtm_column *c : q->model->keys.columns)
+                if (c->kind != RTM_COL_DATABASE || c->computation >= 0)
+                    plain = false;
+        if (!plain)
+            q->plain_key = 0;
+        return 0;
+    }
     case 90:
         table.release();
         return rutree(rc, q, m, code, reply);
@@ -763,6 +793,18 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
         g->cross = cross;
         g->key_slot = static_cast<int16_t>(members.size());
         members.push_back(g);
+        return 0;
+    }
+    case 1013:
+        return 0;
+    case 1014:
+    case 1016: {
+        // A group with a filter keeps its query's rows from going into the cache whole; a
+        // cross product does so for its own query whatever its filters.
+        rge_query *q = g->query;
+        const bool applies = g->type == RUC_CROSS_GROUP ? q && q->type == RUC_QUERY : g->filter_kind != 0;
+        if (applies && q)
+            (code == 1014 ? q->fetch_flag : q->plain_key) = 0;
         return 0;
     }
     case 1015: {

@@ -109,21 +109,33 @@ const char *bind_name(qro_host_record *h, int32_t number)
     return b->bind_names[static_cast<size_t>(number) - 1].c_str();
 }
 
+// The handle a bind number resolved to earlier in the binding the host record holds; null
+// when it has not resolved yet.
+void *resolved(qro_host_record *h, int32_t number)
+{
+    const qro_bridge *b = h && h->binding && h->rc ? h->rc->bridge : nullptr;
+    const size_t i = static_cast<size_t>(number) - 1;
+    return b && b->bind_handles_of == h->binding && i < b->bind_handles.size() ? b->bind_handles[i] : nullptr;
+}
+
 // The binding's own handle of a bind number, resolved at its first use; null when the
 // binding reaches its objects by name only (or does not know the name).
 void *bound(qro_host_record *h, int32_t number, const char *name)
 {
     const qro_binding *binding = h->binding;
+    qro_bridge *b = h->rc->bridge;
+    const size_t i = static_cast<size_t>(number) - 1;
+    if (b->bind_handles_of == binding && i < b->bind_handles.size() && b->bind_handles[i])
+        return b->bind_handles[i];
     if (!binding->resolve || !binding->get_at || !binding->set_at || !binding->kind_at)
         return nullptr;
-    qro_bridge *b = h->rc->bridge;
     if (b->bind_handles_of != binding) {
         b->bind_handles.clear();
         b->bind_handles_of = binding;
     }
     if (b->bind_handles.size() < b->bind_names.size())
         b->bind_handles.resize(b->bind_names.size());
-    void *&handle = b->bind_handles[static_cast<size_t>(number) - 1];
+    void *&handle = b->bind_handles[i];
     if (!handle)
         handle = binding->resolve(binding->data, name);
     return handle;
@@ -150,8 +162,10 @@ int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t n
                          uint32_t *capacity, uint32_t *attribute, int32_t *zero)
 {
     qro_host_record *h = host_of(data);
-    const char *name = bind_name(h, number);
-    void *handle = name ? bound(h, number, name) : nullptr;
+    void *handle = resolved(h, number);
+    const char *name = handle ? nullptr : bind_name(h, number);
+    if (name)
+        handle = bound(h, number, name);
     const int32_t kind = handle ? h->binding->kind_at(h->binding->data, handle)
                          : name ? h->binding->kind(h->binding->data, name)
                                 : 0;
@@ -171,21 +185,44 @@ int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t nu
                         uint32_t *length, int16_t **indicator)
 {
     qro_host_record *h = host_of(data);
+    if (void *handle = resolved(h, number); handle && h->binding->view_at) {
+        // The value where the object keeps it: the unit copies it into its own variable.
+        qro_bridge *b = h->rc->bridge;
+        const size_t i = static_cast<size_t>(number) - 1;
+        const uint8_t *bytes = nullptr;
+        uint32_t n = 0;
+        bool null = false;
+        if (int32_t e = h->binding->view_at(h->binding->data, handle, &bytes, &n, &null)) {
+            caxer0push(c, static_cast<uint32_t>(e));
+            return e;
+        }
+        if (b->bind_indicators.size() <= i)
+            b->bind_indicators.resize(b->bind_names.size());
+        b->bind_indicators[i] = null ? -1 : 0;
+        *value = const_cast<uint8_t *>(bytes);
+        *length = null ? 0 : n;
+        *indicator = &b->bind_indicators[i];
+        return 0;
+    }
     const char *name = bind_name(h, number);
     qro_bridge *b = name ? h->rc->bridge : nullptr;
     if (!b) {
         caxer0push(c, kNoSuchNumber);
         return static_cast<int32_t>(kNoSuchNumber);
     }
-    b->bind_values.resize(b->bind_names.size());
-    b->bind_indicators.resize(b->bind_names.size());
     const size_t i = static_cast<size_t>(number) - 1;
+    if (b->bind_indicators.size() < b->bind_names.size())
+        b->bind_indicators.resize(b->bind_names.size());
+    void *handle = bound(h, number, name);
+    if (handle && h->binding->view_at)
+        return report_bind_get(c, nullptr, data, number, value, length, indicator);
+    if (b->bind_values.size() < b->bind_names.size())
+        b->bind_values.resize(b->bind_names.size());
     // The last read's value is overwritten in place: its bytes keep their room for the next.
     qro_value &v = b->bind_values[i];
     v.kind = 0;
     v.null = false;
     v.bytes.clear();
-    void *handle = bound(h, number, name);
     if (int32_t e = handle ? h->binding->get_at(h->binding->data, handle, &v) : h->binding->get(h->binding->data, name, &v)) {
         caxer0push(c, static_cast<uint32_t>(e));
         return e;

@@ -102,6 +102,23 @@ TEST_P(Filters, LastNDecidesOnceTheGroupsRowsAreAllKnown)
     EXPECT_EQ(g->query->rows_fetched, 7);
 }
 
+// The model's messages 1014 and 1016: a group with a filter clears its query's fetch flag, so
+// that the query's rows pass the filters before the cache takes them, and its plain-key flag.
+// A query whose groups have no filter keeps both, and its rows go into the cache whole.
+TEST_P(Filters, AFilteredGroupClearsItsQuerysFetchAndPlainKeyFlags)
+{
+    for (int type : {0, 2}) {
+        Run x;
+        build(x, type, 2);
+        rge_query *q = rge_find_group(x.r.get(), "G_V")->query;
+        EXPECT_EQ(q->fetch_flag, type ? 0u : 1u) << type;
+        EXPECT_EQ(q->plain_key, type ? 0u : 1u) << type;
+        EXPECT_EQ(walk(x.r.get()).size(), type ? 5u : 7u);
+        // Only the filtered fetch gathers statuses: the whole fetch leaves them unknown.
+        EXPECT_EQ(rge_find_group(x.r.get(), "G_V")->fetch_status, type ? 5 : 0) << type;
+    }
+}
+
 TEST_P(Filters, VerdictsByFilterKindAndAnUnknownKindIsARoutineFault)
 {
     Run x;
