@@ -201,6 +201,14 @@ struct qro_bridge {
     // at its first use; null until then.
     std::vector<void *> bind_handles;
     const qro_binding *bind_handles_of = nullptr;
+    // In design mode 1, by bind number: a parameter's value in the language's binary form while
+    // a unit reads it, or the room a fetch into it fills.
+    struct design_value {
+        std::vector<uint8_t> bytes;
+        int16_t indicator = 0;
+        uint16_t returned = 0;
+    };
+    std::map<int32_t, design_value> design_values;
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
     // Parameters' validation triggers by their program-unit object, compiled once per run
@@ -220,6 +228,15 @@ struct qro_bridge {
 // Makes the bridge state of a run (once); null when memory fails.
 qro_bridge *qro_bridge_of(run_context *rc);
 void qro_bridge_destroy(run_context *rc);
+
+// The bind callbacks that reach the report's objects through the host record's binding
+// (reference, information, get and set). The design set stands on them for a session whose
+// host record names no module.
+void qroenv_binding_callbacks(depcb_table *table);
+// The design set of modes 0 and 1 over the host record's module (design_callbacks.cpp): its
+// columns and parameters by their bind numbers, parameters' values read and written in mode
+// 1 and refused in mode 0 (724 to 727), fetches into parameters, and units found in the module.
+void qroenv_design_callbacks(depcb_table *table, int32_t mode);
 
 // The run's session context with the built-in packages and GUQ, made once per run: a second
 // call keeps the session and clears its binding.

@@ -533,6 +533,14 @@ uint32_t qroenv_destroy_context(run_context *rc)
     return 0;
 }
 
+void qroenv_binding_callbacks(depcb_table *table)
+{
+    table->entries[0] = reinterpret_cast<void *>(&report_bind_reference);
+    table->entries[2] = reinterpret_cast<void *>(&report_bind_info);
+    table->entries[4] = reinterpret_cast<void *>(&report_bind_get);
+    table->entries[5] = reinterpret_cast<void *>(&report_bind_set);
+}
+
 uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t mode, int32_t *previous)
 {
     int32_t *word = mode_word(rc, session);
@@ -541,16 +549,15 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
     *previous = *word;
     if (*word == mode)
         return 0;
-    // Both sets reach the report's objects through the host record's binding; the rest of
-    // each set stays the environment's own (program-unit finding, execute and fetch).
+    // The run set reaches the report's objects through the host record's binding, the design
+    // set through its module; execute and fetch stay the environment's own in both.
     depcb_table table;
     depcbinit(&table, 0);
-    table.entries[0] = reinterpret_cast<void *>(&report_bind_reference);
-    table.entries[2] = reinterpret_cast<void *>(&report_bind_info);
-    table.entries[4] = reinterpret_cast<void *>(&report_bind_get);
-    table.entries[5] = reinterpret_cast<void *>(&report_bind_set);
+    qroenv_binding_callbacks(&table);
     if (mode == QRO_MODE_RUN)
         table.entries[8] = nullptr;
+    else
+        qroenv_design_callbacks(&table, mode);
     depcx_request r{};
     r.mask0 = 1u << 16;
     r.callbacks = &table;

@@ -1545,6 +1545,64 @@ TEST(ParameterValidation, TriggersJudgeTheirOwnValueAndLetOthersThroughUntilAllA
     EXPECT_EQ(rtparam_validate_value(p.r.rc, maximum, nullptr), 1);
 }
 
+// The design callbacks over a report module: bind numbers are the columns' own (DEREF_ID,
+// given in the order the module's units first name them, the same in a later session); in
+// mode 1 a unit reads and writes parameters in their binary forms, in mode 0 every read and
+// write is refused, and a name the module does not hold is 730.
+TEST(DesignCallbacks, UnitsReachTheModulesParametersByTheirOwnBindNumbers)
+{
+    Parameters p;
+    defhandle *rate = p.add("P_RATE", 100, 1, nullptr);
+    defhandle *name = p.add("P_NAME", 101, 0, nullptr);
+    defhandle *salary = p.add("SAL", 102, 1, nullptr);
+    static_cast<defobj_column *>(defmem_lock(p.r.rc, salary))->source = 0;
+    defmem_unlock(p.r.rc, salary);
+    run_param_build_list(p.r.rc, p.module);
+    run_param_set(p.r.rc, p.module, "P_RATE", "2.5");
+    run_param_set(p.r.rc, p.module, "P_NAME", "ab");
+    ASSERT_EQ(qroenv_bind_module(p.r.rc, p.r.session(), nullptr, nullptr, p.module), 0u);
+    int32_t previous = 0;
+    ASSERT_EQ(qroenv_switch_callbacks(p.r.rc, p.r.session(), QRO_MODE_EDIT, &previous), 0u);
+    dep_progunit *u = p.r.compile("PROCEDURE t IS BEGIN :p_name := :p_name || 'c'; :p_rate := :p_rate * 2; END;");
+    auto number = [&](defhandle *h) {
+        uint32_t n = static_cast<defobj_column *>(defmem_lock(p.r.rc, h))->deref_id;
+        defmem_unlock(p.r.rc, h);
+        return n;
+    };
+    EXPECT_EQ(number(name), 1u);
+    EXPECT_EQ(number(rate), 2u);
+    EXPECT_EQ(number(salary), 0u);
+    uint8_t answer = 0;
+    EXPECT_EQ(qroenv_run_trigger(p.r.rc, u, "T", &answer), 0u) << p.messages();
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_NAME"), "abc");
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_RATE"), "5");
+    EXPECT_EQ(p.messages(), "");
+    // A column that is not a parameter is not read in mode 1; in mode 0 nothing is.
+    dep_progunit *reads_salary = p.r.compile("PROCEDURE s IS n NUMBER; BEGIN n := :sal; END;");
+    EXPECT_EQ(number(salary), 3u);
+    qroenv_run_trigger(p.r.rc, reads_salary, "S", &answer);
+    EXPECT_NE(p.messages().find("SAL is not a parameter"), std::string::npos);
+    ASSERT_EQ(qroenv_switch_callbacks(p.r.rc, p.r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    EXPECT_EQ(previous, QRO_MODE_EDIT);
+    qroenv_run_trigger(p.r.rc, u, "T", &answer);
+    const std::string refused = p.messages();
+    EXPECT_NE(refused.find("Parameter P_NAME cannot be read here"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Parameter P_NAME cannot be changed here"), std::string::npos) << refused;
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_NAME"), "abc");
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_RATE"), "5");
+    // An unknown name: 730 and the compiler's own message; the numbers stay as given.
+    deppu_request r{};
+    r.mask1 = 0x1;
+    std::string source = "PROCEDURE x IS BEGIN :nothing := 1; END;";
+    r.main_text = source.data();
+    r.main_length = static_cast<uint32_t>(source.size());
+    dep_progunit *unknown = deppucreate(p.r.rc->ca, p.r.session(), &r);
+    EXPECT_NE(deppucompile(p.r.rc->ca, unknown), 0u);
+    EXPECT_NE(p.messages().find("NOTHING is not a column or parameter of the report"), std::string::npos);
+    EXPECT_NE(p.r.compile_messages(unknown).find("Bad bind variable"), std::string::npos);
+    EXPECT_EQ(number(name), 1u);
+}
+
 // The run's own start of its language environment keeps the session the validation made.
 TEST(ParameterValidation, TheRunKeepsTheSessionItsTriggersStarted)
 {
