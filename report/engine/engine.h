@@ -463,6 +463,12 @@ struct rge_state_snapshot;
 int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot **out);
 int32_t rggrp_restore_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
 int32_t rggrp_free_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
+// The whole run's state: a snapshot of every instance of every top group, top groups in the
+// run-time report's order and each group's instances in its instance table's order. Restoring
+// walks the same instances in the same order (positions and values); a failure stops the walk.
+int32_t rggrp_save_state(run_context *rc, rge_report *report, std::vector<rge_state_snapshot *> *out);
+int32_t rggrp_restore_state(run_context *rc, rge_report *report, const std::vector<rge_state_snapshot *> &list);
+int32_t rggrp_free_state_list(run_context *rc, rge_report *report, std::vector<rge_state_snapshot *> *list);
 
 // ---- Group filters --------------------------------------------------------------------------
 

@@ -363,15 +363,28 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
                 looked.records.push_back(record(d, j));
                 if (!first_job || ++n != 2)
                     continue;
+                // Every other look-ahead saves the whole run's state: every top group's instances.
+                const bool whole = restored % 2 == 1;
                 rge_state_snapshot *saved = nullptr;
-                ASSERT_EQ(rggrp_save_column_state(rc, dept_i, 1, &saved), 0);
+                std::vector<rge_state_snapshot *> all;
+                if (whole) {
+                    ASSERT_EQ(rggrp_save_state(rc, r.get(), &all), 0);
+                    EXPECT_EQ(all.size(), rge_find_group(r.get(), "G_DEPT")->instance_table->size());
+                } else {
+                    ASSERT_EQ(rggrp_save_column_state(rc, dept_i, 1, &saved), 0);
+                }
                 std::vector<std::string> ahead;
                 while (rgnext(rc, emp_i, &more) == 0 && more)
                     ahead.push_back(record(d, j));
                 if (rgnext(rc, job_i, &more) == 0 && more && rgnext(rc, emp_i, &more) == 0 && more)
                     ahead.push_back(record(d, text(r.get(), "job", job_i)));
-                ASSERT_EQ(rggrp_restore_column_state(rc, dept_i, 1, saved), 0);
-                ASSERT_EQ(rggrp_free_column_state(rc, dept_i, 1, saved), 0);
+                if (whole) {
+                    ASSERT_EQ(rggrp_restore_state(rc, r.get(), all), 0);
+                    ASSERT_EQ(rggrp_free_state_list(rc, r.get(), &all), 0);
+                } else {
+                    ASSERT_EQ(rggrp_restore_column_state(rc, dept_i, 1, saved), 0);
+                    ASSERT_EQ(rggrp_free_column_state(rc, dept_i, 1, saved), 0);
+                }
                 ++restored;
                 // What follows now is what was read ahead.
                 std::vector<std::string> again;
