@@ -479,6 +479,15 @@ int32_t rgfilt(run_context *rc, rge_group *group, uint8_t *verdict);
 // The group's fetch status from its filter's verdict (keep 1, drop 3, stop 5, later 4); a
 // dropped or stopped record sets the kept mark to the accepted count.
 int32_t rgflnw(run_context *rc, rge_group *group);
+// Restarts every group below this one in the same query: none kept since the restart, no
+// count of its records.
+void rgflnw_restart_below(rge_group *group);
+// The fetch status of a group's new record: with `restart` (a new execution of the
+// statement) its counters restart first; a record dropped or stopped by the group above
+// (`upper`, in the same query; null for the top) takes that status and sets the kept mark,
+// else the filter decides, and a kept record (status 1, or 4 until the rows are all known)
+// is counted.
+int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t restart);
 // Whether the fetch may go on walking the cache for the instance: 1 yes, 2 no (the group is
 // finished), 3 its rows were prefetched or dropped. A group whose parent group belongs to
 // the same query follows the parent's status first.
