@@ -382,9 +382,20 @@ uint32_t qroenv_init_runtime(run_context *rc)
     if (uint32_t e = qroenv_register_builtin_packages(rc, &session))
         return e;
     rc->bridge->session = session;
-    // While the session lives, program-unit objects attached to a module have live units in it.
+    // While the session lives, program-unit objects attached to a module have live units in it,
+    // and follow units made and destroyed in its namespaces.
     if (!rc->libraries)
         rc->libraries = qrounit_object_hooks();
+    depcx_request r{};
+    r.mask0 = 1u << 13;
+    caob_attributes observer{};
+    observer.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    observer.event_mask = 1 | 16;
+    observer.callback = qrounit_sync_objects;
+    observer.key = reinterpret_cast<uintptr_t>(rc);
+    observer.client = reinterpret_cast<uintptr_t>(rc);
+    if (depcxget(session, &r) || !r.observers || caobappend(rc->ca, r.observers, &observer))
+        return top_or(rc, kNoMemory);
     return qroenv_bind_module(rc, session, nullptr, nullptr, nullptr);
 }
 
@@ -520,6 +531,8 @@ uint32_t qroenv_destroy_context(run_context *rc)
     qro_bridge *b = rc->bridge;
     if (!b || !b->session)
         return 0;
+    // The session's units go without their objects hearing of it.
+    b->object_units.clear();
     delete qroenv_host_record(b->session);
     depcxdestroy(b->session);
     b->session = nullptr;
@@ -527,7 +540,8 @@ uint32_t qroenv_destroy_context(run_context *rc)
     b->current_namespace = b->default_namespace = nullptr;
     // The validation triggers' units and the objects' live units went with the session.
     b->validation_units.clear();
-    b->object_units.clear();
+    b->adopting_modules.clear();
+    b->unit_lists.clear();
     if (rc->libraries == qrounit_object_hooks())
         rc->libraries = nullptr;
     return 0;

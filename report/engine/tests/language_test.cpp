@@ -4,6 +4,8 @@
 // a test library, and the wrappers generated around unit bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -970,6 +972,88 @@ TEST(ProgramUnits, AttachedObjectsKeepLiveUnitsThatComeBackFromTheirStoredCode)
 
     qroenv_destroy_context(r.rc);
     EXPECT_EQ(r.rc->libraries, nullptr);
+    r.rc->current_module = nullptr;
+    defmod_free(r.rc, module);
+}
+
+// Objects follow the units of their module's namespace: a unit made while the module adopts
+// becomes a program-unit object of kind 0 named after it (in lower case, in the module's unit
+// list by name), once, and a package specification keeps the flag for its body; a unit made
+// without the flag gets none. A unit destroyed other than through its object leaves the object
+// detached and out of the list. The dialogs list every unit by header text, and the module's
+// own (kind 0) units apart.
+TEST(ProgramUnits, ObjectsFollowTheUnitsOfTheirModulesNamespace)
+{
+    LanguageRun r;
+    defhandle *module = defmod_new(r.rc, "PAY", 1);
+    r.rc->current_module = module;
+    dep_namespace *ns = nullptr;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, module), 0u);
+    auto make = [&](const std::string &source) {
+        deppu_request q{};
+        q.mask1 = 0x1;
+        q.main_text = const_cast<char *>(source.c_str());
+        q.main_length = static_cast<uint32_t>(source.size());
+        q.mask2 = 0x800000;
+        q.target_namespace = ns;
+        dep_progunit *u = deppucreate(r.rc->ca, r.session(), &q);
+        EXPECT_NE(u, nullptr) << source;
+        return u;
+    };
+    auto unit_objects = [&] {
+        std::vector<std::string> out;
+        auto *m = static_cast<defobj_module *>(defmem_lock(r.rc, module));
+        ca_list *units = m->units;
+        defmem_unlock(r.rc, module);
+        for (int32_t i = 0; i < calpnitems(r.rc->ca, units); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(r.rc->ca, units, i));
+            auto *u = static_cast<defobj_text *>(defmem_lock(r.rc, h));
+            out.push_back(std::string(static_cast<const char *>(defmem_lock(r.rc, u->h.name))) + "/" +
+                          std::to_string(u->type) + (u->live ? "" : "/detached"));
+            defmem_unlock(r.rc, u->h.name);
+            defmem_unlock(r.rc, h);
+        }
+        return out;
+    };
+
+    qrounit_adopt_new_units(r.rc, module, true);
+    dep_progunit *zeta = make("procedure Zeta_Step is begin null; end;");
+    dep_progunit *loose = make("procedure Loose_End is begin null; end;");
+    EXPECT_EQ(unit_objects(), std::vector<std::string>({"zeta_step/0"}));
+    qrounit_adopt_new_units(r.rc, module, true);
+    make("package Pay_Rules is procedure apply; end;");
+    make("package body Pay_Rules is procedure apply is begin null; end; end;");
+    make("procedure After_Body is begin null; end;");
+    EXPECT_EQ(unit_objects(), std::vector<std::string>({"pay_rules/0", "pay_rules/0", "zeta_step/0"}));
+    EXPECT_EQ(qrounit_get_name(r.rc, loose), "loose_end");
+
+    ASSERT_EQ(qrounit_build_unit_lists(r.rc, module, ns), 0u);
+    const qrounit_unit_lists &lists = r.rc->bridge->unit_lists[module];
+    std::vector<std::string> all, own;
+    for (const auto &e : lists.all)
+        all.push_back(e.text);
+    for (const auto &e : lists.own)
+        own.push_back(e.text);
+    EXPECT_EQ(all.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [&](const std::string &a, const std::string &b) {
+        return defobj_compare_texts(r.rc, a.c_str(), b.c_str()) < 0;
+    })) << testing::PrintToString(all);
+    EXPECT_EQ(own.size(), 3u) << testing::PrintToString(own);
+    EXPECT_EQ(std::count(own.begin(), own.end(), qrounit_get_header_text(r.rc, zeta)), 1);
+    EXPECT_EQ(std::count(own.begin(), own.end(), qrounit_get_header_text(r.rc, loose)), 0);
+    qrounit_free_unit_lists(r.rc, module);
+    EXPECT_EQ(r.rc->bridge->unit_lists.count(module), 0u);
+
+    defhandle *zeta_object = defobj_find_by_name(r.rc, module, DEFK_PROGRAM_UNIT, "zeta_step");
+    ASSERT_NE(zeta_object, nullptr);
+    ASSERT_EQ(deppudestroy(r.rc->ca, zeta), 0u);
+    EXPECT_EQ(unit_objects(), std::vector<std::string>({"pay_rules/0", "pay_rules/0"}));
+    auto *z = static_cast<defobj_text *>(defmem_lock(r.rc, zeta_object));
+    EXPECT_EQ(z->live, 0u);
+    EXPECT_NE(z->h.state & DEFS_DETACHED, 0);
+    defmem_unlock(r.rc, zeta_object);
+
+    qroenv_destroy_context(r.rc);
     r.rc->current_module = nullptr;
     defmod_free(r.rc, module);
 }
