@@ -91,8 +91,7 @@ uint32_t defobj_bind_number(run_context *rc, defhandle *module, const char *name
     return number;
 }
 
-uint32_t defobj_bind_info(run_context *rc, defhandle *module, uint32_t number, int32_t *type, uint32_t *length,
-                          int32_t *mode)
+defhandle *defobj_column_of_bind_number(run_context *rc, defhandle *module, uint32_t number)
 {
     auto *m = lock<defobj_module>(rc, module);
     ca_list *columns = m && number ? m->kind_lists[DEFK_COLUMN] : nullptr;
@@ -100,17 +99,25 @@ uint32_t defobj_bind_info(run_context *rc, defhandle *module, uint32_t number, i
     for (int32_t i = 0; columns && i < calpnitems(rc->ca, columns); ++i) {
         auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i));
         auto *c = lock<defobj_column>(rc, h);
-        bool match = c->deref_id == number;
-        if (match) {
-            if (c->data_type == 1) *type = 2, *length = 23;
-            else if (c->data_type == 2) *type = 12, *length = 7;
-            else *type = 1, *length = (c->data_type == 4 || c->data_type == 6) && c->width == 0 ? 32767 : c->width;
-            *mode = c->source == 2 || c->source == 3 || c->source == 4 ? 2 : 0;
-        }
+        const bool match = c->deref_id == number;
         defmem_unlock(rc, h);
-        if (match) return 0;
+        if (match) return h;
     }
-    return RTCOL_UNKNOWN_BIND;
+    return nullptr;
+}
+
+uint32_t defobj_bind_info(run_context *rc, defhandle *module, uint32_t number, int32_t *type, uint32_t *length,
+                          int32_t *mode)
+{
+    defhandle *h = defobj_column_of_bind_number(rc, module, number);
+    if (!h) return RTCOL_UNKNOWN_BIND;
+    auto *c = lock<defobj_column>(rc, h);
+    if (c->data_type == 1) *type = 2, *length = 23;
+    else if (c->data_type == 2) *type = 12, *length = 7;
+    else *type = 1, *length = (c->data_type == 4 || c->data_type == 6) && c->width == 0 ? 32767 : c->width;
+    *mode = c->source == 2 || c->source == 3 || c->source == 4 ? 2 : 0;
+    defmem_unlock(rc, h);
+    return 0;
 }
 
 int32_t rtcol_get_value_text(run_context *rc, const char *name, char **text, uint32_t *length, int16_t *indicator)

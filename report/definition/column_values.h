@@ -11,6 +11,8 @@ enum : uint32_t { RTCOL_UNKNOWN_BIND = 0x191E2081u, RTCOL_NOT_BOUND = 0x191E2082
 // The bind number of the module's column or parameter of that name, given on its first
 // reference from a counter of the data model; 0 when there is no such column.
 uint32_t defobj_bind_number(run_context *rc, defhandle *module, const char *name);
+// The module's column or parameter that carries the bind number; none when no column does.
+defhandle *defobj_column_of_bind_number(run_context *rc, defhandle *module, uint32_t number);
 // The external type of a bind number: number type 2 length 23, date type 12 length 7, else
 // type 1 with the column's width (32767 for long kinds of width 0); mode 2 for parameters.
 // 0, or RTCOL_UNKNOWN_BIND.

@@ -104,6 +104,9 @@ struct qro_binding {
     int32_t (*get_at)(void *data, void *handle, qro_value *value) = nullptr;
     int32_t (*set_at)(void *data, void *handle, const qro_value &value) = nullptr;
     int32_t (*kind_at)(void *data, void *handle) = nullptr;
+    // A binding whose objects keep their values in place may also show a value where it lies
+    // (bytes valid until the object changes, length, null), so that a read copies nothing.
+    int32_t (*view_at)(void *data, void *handle, const uint8_t **bytes, uint32_t *length, bool *null) = nullptr;
 };
 
 // ---- The run's language environment ---------------------------------------------------------
@@ -153,6 +156,16 @@ struct guq_attributes {
 typedef int32_t (*guq_set_attr_fn)(run_context *rc, const guq_attributes &attributes, void *data);
 
 // Everything the bridge keeps per run; run_context::bridge.
+// A module's units as the program-unit dialogs list them, each under its header text in the
+// language's order: every listable unit, and those of them not bound to an owning object.
+struct qrounit_unit_lists {
+    struct entry {
+        std::string text;
+        dep_progunit *unit;
+    };
+    std::vector<entry> all, own;
+};
+
 struct qro_bridge {
     run_context *rc;
     kwtab_table *logons;         // connect-string digest -> logon number (index + 1)
@@ -198,6 +211,14 @@ struct qro_bridge {
     // at its first use; null until then.
     std::vector<void *> bind_handles;
     const qro_binding *bind_handles_of = nullptr;
+    // In design mode 1, by bind number: a parameter's value in the language's binary form while
+    // a unit reads it, or the room a fetch into it fills.
+    struct design_value {
+        std::vector<uint8_t> bytes;
+        int16_t indicator = 0;
+        uint16_t returned = 0;
+    };
+    std::map<int32_t, design_value> design_values;
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
     // Parameters' validation triggers by their program-unit object, compiled once per run
@@ -212,11 +233,24 @@ struct qro_bridge {
     // The live units of program-unit objects made in this session (the definition model's
     // hooks): only these are ever destroyed through an object, and they go with the session.
     std::set<dep_progunit *> object_units;
+    // Modules whose next unit made in their namespace becomes a program-unit object of theirs
+    // (qrounit_sync_objects), and each module's unit lists for the program-unit dialogs.
+    std::set<defhandle *> adopting_modules;
+    std::map<defhandle *, qrounit_unit_lists> unit_lists;
 };
 
 // Makes the bridge state of a run (once); null when memory fails.
 qro_bridge *qro_bridge_of(run_context *rc);
 void qro_bridge_destroy(run_context *rc);
+
+// The bind callbacks that reach the report's objects through the host record's binding
+// (reference, information, get and set). The design set stands on them for a session whose
+// host record names no module.
+void qroenv_binding_callbacks(depcb_table *table);
+// The design set of modes 0 and 1 over the host record's module (design_callbacks.cpp): its
+// columns and parameters by their bind numbers, parameters' values read and written in mode
+// 1 and refused in mode 0 (724 to 727), fetches into parameters, and units found in the module.
+void qroenv_design_callbacks(depcb_table *table, int32_t mode);
 
 // The run's session context with the built-in packages and GUQ, made once per run: a second
 // call keeps the session and clears its binding.
@@ -398,6 +432,26 @@ uint32_t qrounit_encode_to_object(run_context *rc, defhandle *object);
 void qrounit_destroy(run_context *rc, uintptr_t live);
 // The three above as the definition model's hooks (the library calls are left to others).
 const qrolib_environment *qrounit_object_hooks();
+// The unit's name in lower case, at most 30 characters; its header text, or that name when
+// it has none.
+std::string qrounit_get_name(run_context *rc, dep_progunit *unit);
+std::string qrounit_get_header_text(run_context *rc, dep_progunit *unit);
+// Whether the module's next unit made in its namespace becomes a program-unit object of the
+// module (an editor's new unit); the flag goes with that unit, and stays for a package
+// specification's body.
+void qrounit_adopt_new_units(run_context *rc, defhandle *module, bool on);
+// The session observer that keeps objects and units in step: a unit made while its module
+// adopts becomes an object of kind 0 named after it; a destroyed unit leaves its object
+// detached, out of the module's unit list and without source. Registered with the session.
+uint32_t qrounit_sync_objects(ca_context *context, uintptr_t key, uint32_t events, uintptr_t unit,
+                              uintptr_t client);
+// Listed in the dialogs: a unit of its own (not an open copy), and with `check_errors` one
+// whose last compile left no messages.
+bool qrounit_is_shown_in_dialogs(run_context *rc, dep_progunit *unit, int check_errors);
+// The module's unit lists from the units of the namespace (replacing any it had); freed again
+// by qrounit_free_unit_lists. 0 or the environment's code.
+uint32_t qrounit_build_unit_lists(run_context *rc, defhandle *module, dep_namespace *ns);
+void qrounit_free_unit_lists(run_context *rc, defhandle *module);
 // The origin of stored code that this system wrote into a definition of the given table
 // version (the run's view of a stored module has no version word of its own).
 qrounit_code_origin qrounit_own_code_origin(uint32_t definition_version, int32_t module_type);

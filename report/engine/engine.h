@@ -133,6 +133,7 @@ struct rge_cache_field {
     uint8_t op = RGO_COPY;
     rtm_column *source = nullptr;          // a summary's source column
     rtm_column *total = nullptr;           // a percentage's total: source is the part
+    rge_cache_field *source_field = nullptr;  // the source's own cache field, once the lists are made
     rge_group *reset = nullptr;            // the group whose move restarts it; null: the report
     rge_group *owner = nullptr;            // the group it belongs to; null: report level
     rge_accumulator acc;
@@ -166,6 +167,11 @@ struct rge_query : ru_tree {
     uint8_t all_fetched;        // a query without a parent: every row is in the cache
     int32_t executions;         // times its statement ran
     int32_t rows_fetched;
+    // Both 1 at creation. The fetch flag (cleared by 1014 when a group of the query has a
+    // filter) lets an execution's rows go into the cache whole, without passing filters; the
+    // plain-key flag (1016) says that every key column of every level is a database column.
+    uint32_t fetch_flag;
+    uint32_t plain_key;
     // Its instances: entry N the first made at index N (null when none), later ones at a
     // taken index in creation order. Made by message 420, freed with the query.
     std::vector<rge_query_instance *> *instance_table, *overflow;
@@ -202,6 +208,13 @@ struct rge_group : ru_tree {
     int16_t key_slot;           // its place in the cross product's member list; -1 outside one
     int16_t index;
     int32_t total_count;        // records under the parent record, once a prefetch counted them
+    // Its cache fields (indices into the run-time report's field table; null when none) by
+    // what its instances' moves do to them: summaries accumulated for each of its records;
+    // saved summaries of its own records accumulated and stored as soon as an instance
+    // reaches a record (message 1013 moves the plain ones there from the first list);
+    // formulas evaluated per record; summaries restarting when it moves; summaries kept per
+    // record of it (rge_save_field).
+    std::vector<uint16_t> *aggregated, *deferred, *evaluated, *resets, *saved;
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -228,6 +241,7 @@ struct rge_instance : ru_tree {
     int32_t instance_index;     // -1 until its group makes it
     int32_t overflow_position;  // its place in the group's overflow list; -1 in the table
     uint8_t creation_flag;      // attribute 106, from the creating message's second flag
+    uint8_t frame_driven;       // a repeating frame drives it: message 670 passes it over
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
     rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
     // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
@@ -353,6 +367,7 @@ struct rge_report {
     // Saved summary states and values per group record (storage kinds 1 and 3).
     rge_blob_store records;
     uint16_t saved_fields = 0;  // fields with a storage kind
+    std::vector<uint16_t> report_restarts;  // summaries restarting when a walk of the report does
     ~rge_report();
 };
 
@@ -367,6 +382,8 @@ void rge_report_destroy(rge_report *report);
 // dimension instances, rge_dimension_instance); a group below the cross product made under
 // that instance walks the cells of the dimension instances' current records.
 int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out);
+// Gives a new query instance of the group's query the cache index the group walks.
+void rge_query_instance_walks(rge_report *report, rge_group *group, rge_query_instance *instance);
 // The instance of component `d` of a cross-product instance, or none.
 rge_instance *rge_dimension_instance(rge_report *report, rge_instance *cross, size_t d);
 rge_group *rge_find_group(rge_report *report, const char *name);
@@ -392,6 +409,9 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
 // The value as text: numbers in their default text form, null as "".
 std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
 int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group);
+// Accumulates the listed cache fields (the group's aggregated or deferred summaries) from the
+// current values of their sources.
+int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> *fields);
 // Evaluates the formula columns of the instance's group for its current record.
 int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
@@ -443,6 +463,12 @@ struct rge_state_snapshot;
 int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot **out);
 int32_t rggrp_restore_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
 int32_t rggrp_free_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
+// The whole run's state: a snapshot of every instance of every top group, top groups in the
+// run-time report's order and each group's instances in its instance table's order. Restoring
+// walks the same instances in the same order (positions and values); a failure stops the walk.
+int32_t rggrp_save_state(run_context *rc, rge_report *report, std::vector<rge_state_snapshot *> *out);
+int32_t rggrp_restore_state(run_context *rc, rge_report *report, const std::vector<rge_state_snapshot *> &list);
+int32_t rggrp_free_state_list(run_context *rc, rge_report *report, std::vector<rge_state_snapshot *> *list);
 
 // ---- Group filters --------------------------------------------------------------------------
 
@@ -453,6 +479,15 @@ int32_t rgfilt(run_context *rc, rge_group *group, uint8_t *verdict);
 // The group's fetch status from its filter's verdict (keep 1, drop 3, stop 5, later 4); a
 // dropped or stopped record sets the kept mark to the accepted count.
 int32_t rgflnw(run_context *rc, rge_group *group);
+// Restarts every group below this one in the same query: none kept since the restart, no
+// count of its records.
+void rgflnw_restart_below(rge_group *group);
+// The fetch status of a group's new record: with `restart` (a new execution of the
+// statement) its counters restart first; a record dropped or stopped by the group above
+// (`upper`, in the same query; null for the top) takes that status and sets the kept mark,
+// else the filter decides, and a kept record (status 1, or 4 until the rows are all known)
+// is counted.
+int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t restart);
 // Whether the fetch may go on walking the cache for the instance: 1 yes, 2 no (the group is
 // finished), 3 its rows were prefetched or dropped. A group whose parent group belongs to
 // the same query follows the parent's status first.

@@ -153,9 +153,8 @@ int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute);
 // as a record of the query's thread; a query with group filters stores the rows they keep.
 int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute)
 {
-    for (rge_group *g : q->report->groups)
-        if (g->query == q && g->filter_kind)
-            return rge_fetch_filtered(rc, q, reexecute);
+    if (!q->fetch_flag)
+        return rge_fetch_filtered(rc, q, reexecute);
     for (uint8_t again = reexecute;; again = 0) {
         int32_t row = 0;
         if (int32_t e = rdftch(rc, q, again, &row))

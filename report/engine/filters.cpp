@@ -13,7 +13,7 @@
 //  3. A group's records are told apart by its cache key values up to its own level; the
 //     lowest group's records are the rows themselves.
 //
-// Entry points: rgfilt, rgflnw, rgfdbk, rgfdbk1, rge_fetch_filtered (the fetch of a query
+// Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgfdbk, rgfdbk1, rge_fetch_filtered (the fetch of a query
 // with filters).
 #include <cstring>
 #include <string>
@@ -98,8 +98,20 @@ int32_t rgfilt(run_context *rc, rge_group *g, uint8_t *verdict)
     }
 }
 
+void rgflnw_restart_below(rge_group *g)
+{
+    for (rge_group *c : g->report->groups)
+        for (rge_group *p = c->parent_group; p && p->query == c->query; p = p->parent_group)
+            if (p == g) {
+                c->kept_since_restart = 0;
+                c->total_count = -1;
+                break;
+            }
+}
+
 int32_t rgflnw(run_context *rc, rge_group *g)
 {
+    rgflnw_restart_below(g);
     uint8_t verdict = 0;
     if (int32_t e = rgfilt(rc, g, &verdict))
         return e;
@@ -109,6 +121,27 @@ int32_t rgflnw(run_context *rc, rge_group *g)
     g->fetch_status = status[verdict];
     if (verdict == 1 || verdict == 2)
         g->kept_mark = g->accepted;
+    return 0;
+}
+
+int32_t rgssta(run_context *rc, rge_group *g, rge_group *upper, uint8_t restart)
+{
+    if (restart) {
+        g->kept_since_restart = 0;
+        g->total_count = -1;
+    }
+    if (upper && (upper->fetch_status == 3 || upper->fetch_status == 5)) {
+        // Dropped above: the record takes the status of the group that dropped it.
+        g->fetch_status = upper->fetch_status;
+        g->kept_mark = g->accepted;
+        return 0;
+    }
+    if (int32_t e = rgflnw(rc, g))
+        return e;
+    if (g->fetch_status == 1 || g->fetch_status == 4) {
+        g->kept_since_restart++;
+        g->accepted++;
+    }
     return 0;
 }
 
@@ -190,24 +223,12 @@ int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute)
         bool moved_above = first, kept = true;
         for (size_t k = 0; k < groups.size(); ++k) {
             rge_group *g = groups[k];
-            if (moved_above)
-                g->kept_since_restart = 0;
             std::string id = g->lowest ? std::string() : identity(r, q, g);
             const bool new_record = first || g->lowest || moved_above || id != previous[k];
             previous[k] = std::move(id);
             if (new_record) {
-                if (!kept) {
-                    // Dropped above: this group takes the status of the group that dropped it.
-                    g->fetch_status = groups[k - 1]->fetch_status;
-                    g->kept_mark = g->accepted;
-                } else {
-                    if (int32_t e = rgflnw(rc, g))
-                        return e;
-                    if (g->fetch_status == 1 || g->fetch_status == 4) {
-                        g->kept_since_restart++;
-                        g->accepted++;
-                    }
-                }
+                if (int32_t e = rgssta(rc, g, k ? groups[k - 1] : nullptr, first))
+                    return e;
                 for (LastN &l : last)
                     if (l.group == g && kept && g->fetch_status == 4) {
                         if (moved_above || l.records.empty())
@@ -241,7 +262,8 @@ int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute)
         if (!keep[i])
             continue;
         for (size_t k = 0; k < fields.size(); ++k) {
-            std::memcpy(fields[k]->buffer.data(), rows[i].values[k].data(), rows[i].lengths[k]);
+            if (rows[i].lengths[k])
+                std::memcpy(fields[k]->buffer.data(), rows[i].values[k].data(), rows[i].lengths[k]);
             fields[k]->binding.value_length = rows[i].lengths[k];
             fields[k]->binding.indicator = rows[i].indicators[k];
         }

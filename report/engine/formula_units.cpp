@@ -89,6 +89,16 @@ int32_t set_field_at(void *, void *field, const qro_value &value)
 
 int32_t field_kind_at(void *, void *field) { return value_kind(static_cast<rge_cache_field *>(field)->column); }
 
+// A field keeps its value in its buffer until the engine loads the next record.
+int32_t view_field_at(void *, void *field, const uint8_t **bytes, uint32_t *length, bool *null)
+{
+    auto *f = static_cast<rge_cache_field *>(field);
+    *null = f->binding.indicator != 0;
+    *bytes = f->buffer.data();
+    *length = *null ? 0 : f->binding.value_length;
+    return 0;
+}
+
 const char *type_name(int32_t kind) { return kind == 2 ? "number" : kind == 12 ? "date" : "char"; }
 
 } // namespace
@@ -129,8 +139,8 @@ uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_repo
     if (!b || !b->session)
         return 1;
     formulas->report = report;
-    formulas->binding = qro_binding{formulas, get_field,     set_field,    field_kind,
-                                    resolve_field, get_field_at, set_field_at, field_kind_at};
+    formulas->binding = qro_binding{formulas,     get_field,    set_field,     field_kind,   resolve_field,
+                                    get_field_at, set_field_at, field_kind_at, view_field_at};
     if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &formulas->binding, nullptr))
         return e;
     int32_t previous;

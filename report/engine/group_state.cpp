@@ -3,7 +3,8 @@
 // of the columns and summaries that walking them can change. The formatter saves the state,
 // reads ahead, and restores it to format again from where it was.
 //
-// Entry points: rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state.
+// Entry points: rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state,
+// rggrp_save_state, rggrp_restore_state, rggrp_free_state_list.
 #include <algorithm>
 
 #include "engine.h"
@@ -146,5 +147,52 @@ int32_t rggrp_free_column_state(run_context *, rge_instance *, uint8_t, rge_stat
 {
     if (s)
         release(s->report, s);
+    return 0;
+}
+
+namespace {
+
+// Every instance of every top group, in the order the whole-state list keeps them.
+std::vector<rge_instance *> top_instances(rge_report *report)
+{
+    std::vector<rge_instance *> out;
+    for (rge_group *g : report->top_groups)
+        if (g->instance_table)
+            for (rge_instance *i : *g->instance_table)
+                if (i)
+                    out.push_back(i);
+    return out;
+}
+
+}  // namespace
+
+int32_t rggrp_save_state(run_context *rc, rge_report *report, std::vector<rge_state_snapshot *> *out)
+{
+    out->clear();
+    for (rge_instance *i : top_instances(report)) {
+        rge_state_snapshot *s = nullptr;
+        if (int32_t e = rggrp_save_column_state(rc, i, 1, &s))
+            return e;
+        out->push_back(s);
+    }
+    return 0;
+}
+
+int32_t rggrp_restore_state(run_context *rc, rge_report *report, const std::vector<rge_state_snapshot *> &list)
+{
+    const std::vector<rge_instance *> instances = top_instances(report);
+    for (size_t k = 0; k < instances.size() && k < list.size(); ++k)
+        if (int32_t e = rggrp_restore_column_state(rc, instances[k], 1, list[k]))
+            return e;
+    return 0;
+}
+
+int32_t rggrp_free_state_list(run_context *rc, rge_report *report, std::vector<rge_state_snapshot *> *list)
+{
+    const std::vector<rge_instance *> instances = top_instances(report);
+    for (size_t k = 0; k < list->size(); ++k)
+        if (int32_t e = rggrp_free_column_state(rc, k < instances.size() ? instances[k] : nullptr, 1, (*list)[k]))
+            return e;
+    list->clear();
     return 0;
 }

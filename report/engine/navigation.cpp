@@ -228,6 +228,30 @@ int32_t rggrp_reload_record(run_context *rc, rge_instance *i)
     return 0;
 }
 
+namespace {
+
+// The group's deferred summaries take the record just reached and are stored for it at once,
+// unless a read-ahead or an earlier walk stored it already.
+int32_t accumulate_deferred(run_context *rc, rge_instance *i)
+{
+    const std::vector<uint16_t> *deferred = i->group->deferred;
+    if (!deferred)
+        return 0;
+    rge_report *r = i->group->report;
+    if (int32_t e = rgcaag(rc, r, deferred))
+        return e;
+    for (uint16_t k : *deferred) {
+        rge_cache_field *f = r->fields[k].get();
+        uint8_t saved = 0;
+        if (i->total_records > f->stored_up_to)
+            if (int32_t e = rgcsav(rc, i, f, &saved))
+                return e;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
 {
     *outcome = OUTCOME_UNDECIDED;
@@ -294,7 +318,9 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
         return e;
     if (int32_t e = rggrp_evaluate_columns(rc, i))
         return e;
-    return rgsum_accumulate(rc, r, g);
+    if (int32_t e = rgsum_accumulate(rc, r, g))
+        return e;
+    return accumulate_deferred(rc, i);
 }
 
 int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)

@@ -1,15 +1,21 @@
 // Live units of a module's program-unit objects: the definition model's hooks that give an
 // attached object its unit in the run's session (from its stored code or its source inside the
-// generated wrapper), encode the unit back into the object's stored code, and destroy it.
+// generated wrapper), encode the unit back into the object's stored code, and destroy it; the
+// session observer that keeps objects in step with units made and destroyed in a namespace;
+// the units as the program-unit dialogs list them.
 //
 // Entry points: qrounit_create_from_object, qrounit_encode_to_object, qrounit_destroy,
-// qrounit_object_hooks.
+// qrounit_object_hooks, qrounit_get_name, qrounit_get_header_text, qrounit_adopt_new_units,
+// qrounit_sync_objects, qrounit_is_shown_in_dialogs, qrounit_build_unit_lists,
+// qrounit_free_unit_lists.
 #include "bridge.h"
 
 #include "definition.h"
 #include "definition_store.h"
 #include "libraries.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -23,6 +29,8 @@ std::string column_type_name(run_context *rc, uint8_t data_type)
         msg_get_text(rc, kTypeNames[data_type], text, sizeof text);
     return text;
 }
+
+constexpr uint32_t kNoMemoryCode = 0x102ED601u;
 
 uint32_t failed(run_context *rc, uint32_t code)
 {
@@ -59,6 +67,125 @@ dep_progunit *unit_from_source(run_context *rc, defhandle *module, uint32_t owne
         r.target_namespace = ns;
     }
     return deppucreate(rc->ca, b->session, &r);
+}
+
+// The unit's own property list (made when it has none), or null.
+ca_list *unit_properties(run_context *rc, dep_progunit *unit)
+{
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x80;
+    return deppuget(rc->ca, unit, &r) ? nullptr : r.properties;
+}
+
+// Tags a unit with the program-unit object that holds its source.
+uint32_t tag_unit(run_context *rc, dep_progunit *unit, defhandle *object)
+{
+    ca_list *p = unit_properties(rc, unit);
+    if (!p || dexprset(rc->ca, p, QRO_KEY_UNIT_OBJECT, reinterpret_cast<uintptr_t>(object), nullptr))
+        return caxercode(rc->ca);
+    return 0;
+}
+
+defhandle *object_of(run_context *rc, dep_progunit *unit)
+{
+    ca_list *p = unit_properties(rc, unit);
+    uintptr_t value = 0;
+    int32_t found = 0;
+    if (!p || dexprget(rc->ca, p, QRO_KEY_UNIT_OBJECT, &value, &found) || !found)
+        return nullptr;
+    return reinterpret_cast<defhandle *>(value);
+}
+
+// The module whose namespace holds the unit (a namespace's host word names its module).
+defhandle *module_of(run_context *rc, dep_progunit *unit)
+{
+    qro_bridge *b = rc->bridge;
+    std::vector<dep_namespace *> spaces = b->namespaces;
+    if (b->default_namespace)
+        spaces.push_back(b->default_namespace);
+    for (dep_namespace *ns : spaces) {
+        depns_request q{};
+        q.mask = 0x20 | 0x100;
+        if (depnsget(rc->ca, ns, &q))
+            return nullptr;
+        for (int32_t i = 0; q.units && i < calpnitems(rc->ca, q.units); ++i)
+            if (reinterpret_cast<dep_progunit *>(calpitem(rc->ca, q.units, i)) == unit)
+                return reinterpret_cast<defhandle *>(q.host_word);
+    }
+    return nullptr;
+}
+
+std::string object_name(run_context *rc, defhandle *h)
+{
+    auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+    defhandle *name = o->name;
+    defmem_unlock(rc, h);
+    return handle_text(rc, name);
+}
+
+// A new unit of an adopting module becomes its program-unit object of kind 0, in the module's
+// unit list by name.
+uint32_t adopt_unit(run_context *rc, defhandle *module, dep_progunit *unit)
+{
+    qro_bridge *b = rc->bridge;
+    b->adopting_modules.erase(module);
+    deppu_request r{};
+    r.mask1 = 0x2000000 | 0x10000;
+    if (deppuget(rc->ca, unit, &r))
+        return caxercode(rc->ca);
+    if (r.original)
+        return 0;
+    const std::string name = qrounit_get_name(rc, unit);
+    defhandle *object = nullptr;
+    defobj_create(rc, module, DEFK_PROGRAM_UNIT, &object);
+    defhandle *text = object ? defmem_strdup(rc, name.c_str()) : nullptr;
+    if (!text)
+        return caxercode(rc->ca) ? caxercode(rc->ca) : kNoMemoryCode;
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
+    u->h.name = text;
+    u->type = 0;
+    u->live = reinterpret_cast<uintptr_t>(unit);
+    defmem_unlock(rc, object);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    ca_list *units = m->units;
+    defmem_unlock(rc, module);
+    int32_t place = 0;
+    while (place < calpnitems(rc->ca, units) &&
+           defobj_compare_texts(rc, object_name(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, units, place))).c_str(),
+                                name.c_str()) <= 0)
+        ++place;
+    if (calpinsert(rc->ca, units, place, reinterpret_cast<uintptr_t>(object)))
+        return caxercode(rc->ca);
+    b->object_units.insert(unit);
+    if (uint32_t e = tag_unit(rc, unit, object))
+        return e;
+    // A package's body follows its specification: it becomes an object too.
+    if (r.kind == DEP_KIND_PACKAGE_SPEC)
+        b->adopting_modules.insert(module);
+    return 0;
+}
+
+// A unit destroyed other than through its object: the object stays in the module, detached,
+// out of its unit list and without its source.
+void detach_object(run_context *rc, dep_progunit *unit)
+{
+    qro_bridge *b = rc->bridge;
+    defhandle *object = object_of(rc, unit);
+    defhandle *module = module_of(rc, unit);
+    if (!object || !b->object_units.erase(unit))
+        return;
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
+    if (u->text)
+        defmem_free(rc, u->text);
+    u->text = nullptr;
+    u->live = 0;
+    u->h.state |= DEFS_DETACHED;
+    defmem_unlock(rc, object);
+    if (auto *m = module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr) {
+        calpfdelete(rc->ca, m->units, reinterpret_cast<uintptr_t>(object));
+        defmem_unlock(rc, module);
+    }
 }
 
 uint32_t from_object(run_context *rc, defhandle *module, defhandle *object)
@@ -118,6 +245,8 @@ uint32_t qrounit_create_from_object(run_context *rc, defhandle *module, defhandl
     u = static_cast<defobj_text *>(defmem_lock(rc, object));
     u->live = reinterpret_cast<uintptr_t>(unit);
     defmem_unlock(rc, object);
+    if (uint32_t e = tag_unit(rc, unit, object))
+        return failed(rc, e);
     return 0;
 }
 
@@ -161,4 +290,112 @@ void qrounit_destroy(run_context *rc, uintptr_t live)
     qro_bridge *b = rc->bridge;
     if (b && b->session && b->object_units.erase(unit))
         deppudestroy(rc->ca, unit);
+}
+
+std::string qrounit_get_name(run_context *rc, dep_progunit *unit)
+{
+    deppu_request r{};
+    r.mask1 = 0x4000;
+    if (deppuget(rc->ca, unit, &r))
+        return std::string();
+    std::string name(r.name ? r.name : "", r.name ? std::min<uint32_t>(r.name_length, 30) : 0);
+    depcxtfree(rc->ca, 0, r.name);
+    for (char &c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::string qrounit_get_header_text(run_context *rc, dep_progunit *unit)
+{
+    deppu_request r{};
+    r.mask1 = 0x100;
+    if (deppuget(rc->ca, unit, &r))
+        return std::string();
+    std::string header = r.head_text && r.head_length ? std::string(r.head_text, r.head_length) : "";
+    depcxtfree(rc->ca, 0, r.head_text);
+    return header.empty() ? qrounit_get_name(rc, unit) : header;
+}
+
+void qrounit_adopt_new_units(run_context *rc, defhandle *module, bool on)
+{
+    if (qro_bridge *b = qro_bridge_of(rc)) {
+        if (on)
+            b->adopting_modules.insert(module);
+        else
+            b->adopting_modules.erase(module);
+    }
+}
+
+uint32_t qrounit_sync_objects(ca_context *, uintptr_t, uint32_t events, uintptr_t subject, uintptr_t client)
+{
+    auto *rc = reinterpret_cast<run_context *>(client);
+    qro_bridge *b = rc->bridge;
+    auto *unit = reinterpret_cast<dep_progunit *>(subject);
+    if (!b || !b->session)
+        return 0;
+    uint32_t e = 0;
+    if (events & 1) {
+        defhandle *module = b->adopting_modules.empty() ? nullptr : module_of(rc, unit);
+        if (module && b->adopting_modules.count(module))
+            e = adopt_unit(rc, module, unit);
+    }
+    if (events & 16)
+        detach_object(rc, unit);
+    if (e) {
+        const bool shown = rc->pending_flags & ERR_PENDING_SET;
+        failed(rc, e);
+        if (!shown)
+            err_report_pending(rc);
+    }
+    return 0;
+}
+
+bool qrounit_is_shown_in_dialogs(run_context *rc, dep_progunit *unit, int check_errors)
+{
+    deppu_request r{};
+    r.mask1 = 0x2000000;
+    if (deppuget(rc->ca, unit, &r) || r.original)
+        return false;
+    ca_list *messages = check_errors ? deppumessages(unit) : nullptr;
+    return !messages || calpnitems(rc->ca, messages) == 0;
+}
+
+uint32_t qrounit_build_unit_lists(run_context *rc, defhandle *module, dep_namespace *ns)
+{
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b)
+        return kNoMemoryCode;
+    depns_request q{};
+    q.mask = 0x20;
+    if (depnsget(rc->ca, ns, &q))
+        return caxercode(rc->ca);
+    qrounit_unit_lists lists;
+    auto insert = [rc](std::vector<qrounit_unit_lists::entry> &list, const qrounit_unit_lists::entry &e) {
+        auto at = std::upper_bound(list.begin(), list.end(), e, [rc](const auto &a, const auto &b) {
+            return defobj_compare_texts(rc, a.text.c_str(), b.text.c_str()) < 0;
+        });
+        list.insert(at, e);
+    };
+    for (int32_t i = 0; q.units && i < calpnitems(rc->ca, q.units); ++i) {
+        auto *unit = reinterpret_cast<dep_progunit *>(calpitem(rc->ca, q.units, i));
+        if (!qrounit_is_shown_in_dialogs(rc, unit, 1))
+            continue;
+        const qrounit_unit_lists::entry e{qrounit_get_header_text(rc, unit), unit};
+        insert(lists.all, e);
+        defhandle *object = object_of(rc, unit);
+        auto *u = object ? static_cast<defobj_text *>(defmem_lock(rc, object)) : nullptr;
+        const bool own = u && u->type == 0;
+        if (u)
+            defmem_unlock(rc, object);
+        if (own)
+            insert(lists.own, e);
+    }
+    b->unit_lists[module] = std::move(lists);
+    return 0;
+}
+
+void qrounit_free_unit_lists(run_context *rc, defhandle *module)
+{
+    if (qro_bridge *b = rc->bridge)
+        b->unit_lists.erase(module);
 }

@@ -273,6 +273,39 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         f->acc.op = f->op;
         f->acc.datatype = c->value_type;
     }
+    // Each group's lists of the fields its moves restart, accumulate and evaluate.
+    auto add = [](std::vector<uint16_t> *&list, size_t k) {
+        if (!list)
+            list = new std::vector<uint16_t>;
+        list->push_back(static_cast<uint16_t>(k));
+    };
+    for (size_t k = 0; k < r->fields.size(); ++k) {
+        rge_cache_field *f = r->fields[k].get();
+        if (f->op == RGO_FORMULA && f->owner)
+            add(f->owner->evaluated, k);
+        if (!rge_is_summary(f->column) || rge_is_cross_summary(f))
+            continue;
+        if (f->reset)
+            add(f->reset->resets, k);
+        else
+            r->report_restarts.push_back(static_cast<uint16_t>(k));
+        // A percentage is worked out from its part and total when it is asked for.
+        if (f->op == RGO_PERCENT || !f->source)
+            continue;
+        f->source_field = rge_field_of_column(r.get(), f->source);
+        for (rge_group *g : r->groups)
+            if (g->model == f->source->group)
+                add(g->aggregated, k);
+    }
+    // Every object learns which queries' rows go into the cache whole and which keep plain keys.
+    for (uint16_t code : {uint16_t(1014), uint16_t(1016)}) {
+        const std::vector<ru_object *> live = r->registry.live;
+        for (ru_object *o : live) {
+            ru_message m{};
+            if (int32_t e = ru_send(rc, o, &m, code))
+                return e;
+        }
+    }
     // The model's page and report reset records: each result is kept when its page or the
     // report completes (a percentage of a page total reads the page's total so). Records under
     // a group's instances are deferred by whoever places the instance.
@@ -293,11 +326,12 @@ void rge_report_destroy(rge_report *report)
     if (!report)
         return;
     run_context *rc = report->rc;
-    for (auto it = report->instances.rbegin(); it != report->instances.rend(); ++it) {
+    std::vector<ru_object *> instances;
+    instances.swap(report->instances);
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it) {
         ru_message destroy{};
         ru_send(rc, *it, &destroy, 30);
     }
-    report->instances.clear();
     for (auto it = report->groups.rbegin(); it != report->groups.rend(); ++it) {
         rge_group *g = *it;
         ru_message destroy{};
@@ -340,11 +374,7 @@ int32_t new_query_instance(rge_report *report, rge_group *group, rge_query_insta
     if (int32_t e = ru_send(report->rc, group->query, &create, 420, &made))
         return e;
     auto *q = reinterpret_cast<rge_query_instance *>(made.value);
-    report->instances.push_back(q);
-    const std::vector<uint16_t> &depths = report->index_depths[group->query->thread];
-    q->index = static_cast<size_t>(group->index) < depths.size() ? group->index : 0;
-    const uint16_t depth = depths.empty() ? 0 : depths[static_cast<size_t>(q->index)];
-    q->record_level = static_cast<uint8_t>(depth ? depth - 1 : 0);
+    rge_query_instance_walks(report, group, q);
     *out = q;
     return 0;
 }
@@ -357,7 +387,6 @@ int32_t make_instance(rge_report *report, rge_group *group, rge_instance *parent
     if (int32_t e = ru_send(report->rc, group, &create, 420, &made))
         return e;
     auto *i = reinterpret_cast<rge_instance *>(made.value);
-    report->instances.push_back(i);
     i->parent_instance = parent;
     if (parent) {
         ru_message add{};
@@ -396,7 +425,6 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
         if (int32_t e = ru_send(report->rc, component, &create, 420, &made))
             return e;
         auto *d = reinterpret_cast<rge_instance *>(made.value);
-        report->instances.push_back(d);
         d->parent_instance = parent;
         d->cross_instance = x;
         if (int32_t e = new_query_instance(report, component, &d->query_instance))
@@ -408,6 +436,14 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
         dimensions.push_back(d);
     }
     return 0;
+}
+
+void rge_query_instance_walks(rge_report *report, rge_group *group, rge_query_instance *q)
+{
+    const std::vector<uint16_t> &depths = report->index_depths[group->query->thread];
+    q->index = static_cast<size_t>(group->index) < depths.size() ? group->index : 0;
+    const uint16_t depth = depths.empty() ? 0 : depths[static_cast<size_t>(q->index)];
+    q->record_level = static_cast<uint8_t>(depth ? depth - 1 : 0);
 }
 
 rge_instance *rge_dimension_instance(rge_report *report, rge_instance *cross, size_t d)

@@ -531,6 +531,78 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
     case 551:
         return object_reply(t->parent);
+    case 203:
+    case 410: {
+        // A new instance at the index on this node and every node below it, linked as the
+        // nodes are; one made at a taken index joins the peer chain of the one there.
+        int32_t index = m->index;
+        ru_reply found{};
+        ru_message ask{};
+        if (index == -1) {
+            if (int32_t r = ru_send(rc, t, &ask, 470, &found))
+                return r;
+            index = static_cast<int32_t>(found.value);
+        } else {
+            ask.index = index;
+            if (int32_t r = ru_send(rc, t, &ask, 431, &found))
+                return r;
+        }
+        auto *old = found.kind == RUR_OBJECT ? reinterpret_cast<ru_tree *>(found.value) : nullptr;
+        for (uint16_t visit : {uint16_t(420), uint16_t(460)}) {
+            ru_message each{};
+            each.walk_kind = 205;
+            each.visit_code = visit;
+            each.index = index;
+            each.second_flag = m->second_flag;
+            if (int32_t r = walk_message(rc, t, &each))
+                return r;
+        }
+        ru_reply made{};
+        ru_message newest{};
+        newest.index = index;
+        if (int32_t r = ru_send(rc, t, &newest, 431, &made))
+            return r;
+        auto *instance = reinterpret_cast<ru_tree *>(made.value);
+        if (old && instance && old != instance) {
+            ru_message join{};
+            join.object = instance;
+            if (int32_t r = ru_send(rc, old, &join, 530))
+                return r;
+        }
+        return object_reply(instance);
+    }
+    case 460: {
+        auto newest = [&](ru_tree *node) -> ru_tree * {
+            ru_reply r{};
+            ru_message ask{};
+            ask.index = m->index;
+            if (!node || ru_send(rc, node, &ask, 431, &r) || r.kind != RUR_OBJECT)
+                return nullptr;
+            return reinterpret_cast<ru_tree *>(r.value);
+        };
+        ru_tree *c = newest(t);
+        if (!c)
+            return 0;
+        if (t->parent)
+            c->parent = newest(t->parent);
+        if (t->next_sibling) {
+            c->next_sibling = newest(t->next_sibling);
+            // A sibling some other instance of this node's chain already leads to is reached
+            // from there.
+            ru_reply first{};
+            ru_message ask{};
+            ask.index = m->index;
+            if (c->next_sibling && ru_send(rc, t, &ask, 430, &first) == 0)
+                for (auto *p = reinterpret_cast<ru_tree *>(first.value); p; p = p->next_peer)
+                    if (p != c && p->next_sibling == c->next_sibling) {
+                        c->next_sibling = nullptr;
+                        break;
+                    }
+        }
+        if (t->first_child)
+            c->first_child = newest(t->first_child);
+        return 0;
+    }
     case 300:
         return walk_message(rc, t, m);
     case 80: {
@@ -655,12 +727,186 @@ bool same_instance_counts(Node *a, ru_object *b)
     return mine.count() == theirs.count() && mine.overflow_count() == theirs.overflow_count();
 }
 
+// An instance destroyed before its run-time report leaves the report's list of those it
+// destroys at its end.
+void forget_instance(rge_report *report, ru_object *instance)
+{
+    if (!report || !instance->registry)
+        return;
+    auto &list = report->instances;
+    auto at = std::find(list.rbegin(), list.rend(), instance);
+    if (at != list.rend())
+        list.erase(std::next(at).base());
+}
+
+// A query's matrix flag: some group of it belongs to a cross product.
+bool query_takes_part_in_cross_product(const rge_query *q)
+{
+    if (!q->report)
+        return false;
+    for (const rge_group *g : q->report->groups)
+        if (g->query == q && (g->cross || g->type == RUC_CROSS_GROUP))
+            return true;
+    return false;
+}
+
+// Whether group `a` is `b` or one of its ancestors (message 550).
+bool ancestor_or_self(run_context *rc, rge_group *a, rge_group *b)
+{
+    ru_message ask{};
+    ask.object = b;
+    ru_reply r{};
+    return a && b && ru_send(rc, a, &ask, 550, &r) == 0 && r.value != 0;
+}
+
+rge_instance *newest_instance(run_context *rc, ru_object *node, int32_t index)
+{
+    ru_message ask{};
+    ask.index = index;
+    ru_reply r{};
+    if (!node || ru_send(rc, node, &ask, 431, &r) || r.kind != RUR_OBJECT)
+        return nullptr;
+    return reinterpret_cast<rge_instance *>(r.value);
+}
+
+// Binds the group instances made at the index under `i` (it included, its siblings not) to
+// query instances: one below an instance of the same query moves that instance's; a top one
+// of its query gets a new instance of its query at the index.
+int32_t bind_query_instances(run_context *rc, rge_instance *i, int32_t index, bool siblings)
+{
+    for (; i; i = siblings ? static_cast<rge_instance *>(i->next_sibling) : nullptr) {
+        rge_group *g = i->group;
+        auto *up = static_cast<rge_instance *>(i->parent);
+        if (up && (up->type == RUC_GROUP_INSTANCE || up->type == RUC_GROUP2_INSTANCE))
+            i->parent_instance = up;
+        if (!i->query_instance && g->query) {
+            if (up && up->group && up->group->query == g->query) {
+                i->query_instance = up->query_instance;
+            } else {
+                ru_message make{};
+                make.index = index;
+                ru_reply made{};
+                if (int32_t r = ru_send(rc, g->query, &make, 410, &made))
+                    return r;
+                i->query_instance = reinterpret_cast<rge_query_instance *>(made.value);
+                if (i->query_instance && g->report)
+                    rge_query_instance_walks(g->report, g, i->query_instance);
+            }
+            if (i->query_instance) {
+                ru_message add{};
+                add.object = i->query_instance;
+                if (int32_t r = ru_send(rc, i, &add, 690))
+                    return r;
+            }
+        }
+        if (int32_t r = bind_query_instances(rc, static_cast<rge_instance *>(i->first_child), index, true))
+            return r;
+    }
+    return 0;
+}
+
+// Message 680: this instance, or one reached through first children and peers, is driven by
+// a repeating frame.
+bool frame_driven_below(const rge_instance *i)
+{
+    if (!i)
+        return false;
+    if (i->type == RUC_CROSS_INSTANCE && i->group && i->group->report) {
+        auto d = i->group->report->dimensions.find(const_cast<rge_instance *>(i));
+        if (d != i->group->report->dimensions.end())
+            for (const rge_instance *c : d->second)
+                if (frame_driven_below(c))
+                    return true;
+    }
+    return i->frame_driven || frame_driven_below(static_cast<const rge_instance *>(i->first_child)) ||
+           frame_driven_below(static_cast<const rge_instance *>(i->next_peer));
+}
+
+// Message 671: the first instance of the group at or below this one that no frame drives
+// and that has no frame-driven instance below it.
+rge_instance *search_instance(rge_instance *i, const rge_group *g, bool siblings)
+{
+    if (!i)
+        return nullptr;
+    if (i->type == RUC_CROSS_INSTANCE && i->group && i->group->report) {
+        auto d = i->group->report->dimensions.find(i);
+        if (d != i->group->report->dimensions.end())
+            for (rge_instance *c : d->second)
+                if (rge_instance *found = search_instance(c, g, true))
+                    return found;
+    }
+    if (i->group == g && !i->frame_driven && !frame_driven_below(i))
+        return i;
+    rge_instance *found = nullptr;
+    if (!i->frame_driven) {
+        found = search_instance(static_cast<rge_instance *>(i->first_child), g, true);
+        if (!found && siblings)
+            found = search_instance(static_cast<rge_instance *>(i->next_sibling), g, true);
+    }
+    if (!found)
+        found = search_instance(static_cast<rge_instance *>(i->next_peer), g, siblings);
+    return found;
+}
+
+// Message 670 at instance I for group G.
+rge_instance *find_instance(rge_instance *i, const rge_group *g)
+{
+    if (i->group == g) {
+        for (auto *p = i; p; p = static_cast<rge_instance *>(p->next_peer))
+            if (!p->frame_driven)
+                return p;
+        return nullptr;
+    }
+    const uint8_t driven = i->frame_driven;
+    i->frame_driven = 0;
+    rge_instance *found = search_instance(i, g, false);
+    i->frame_driven = driven;
+    return found;
+}
+
+// A new instance index across the group's root (message 410 with index -1); the group's
+// instance made there.
+int32_t new_index_across_root(run_context *rc, rge_group *g, uint8_t flag, rge_instance **out)
+{
+    ru_reply root{};
+    ru_message up{};
+    if (int32_t r = ru_send(rc, g, &up, 400, &root))
+        return r;
+    ru_message make{};
+    make.index = -1;
+    make.second_flag = flag;
+    if (int32_t r = ru_send(rc, reinterpret_cast<ru_object *>(root.value), &make, 410))
+        return r;
+    *out = g->instance_table && !g->instance_table->empty() ? g->instance_table->back() : nullptr;
+    return 0;
+}
+
+
 // The run-time query (classes 8 and 13): its instance table (420 makes an instance at the
 // message's index, 430 the first there, 431 the newest, 470 the count); never copied.
 int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t code, ru_reply *reply)
 {
     InstanceTable<rge_query_instance> table{q->instance_table, q->overflow};
     switch (code) {
+    case 10:
+        if (int32_t r = rutree(rc, q, m, code, reply))
+            return r;
+        if (!m->object)
+            q->fetch_flag = q->plain_key = 1;
+        return 0;
+    case 1016: {
+        if (q->type == RUC_CROSS_QUERY)
+            return 0;
+        // Plain keys: no level of the query keys its rows by anything but database columns.
+        bool plain = !query_takes_part_in_cross_product(q);
+        if (plain && q->model)
+            for (const rtm_column *c : q->model->keys.columns)
+                if (c->kind != RTM_COL_DATABASE || c->computation >= 0)
+                    plain = false;
+        if (!plain)
+            q->plain_key = 0;
+        return 0;
+    }
     case 90:
         table.release();
         return rutree(rc, q, m, code, reply);
@@ -682,6 +928,9 @@ int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t co
         auto *i = static_cast<rge_query_instance *>(made);
         table.put(i, m->index);
         i->query = q;
+        // The run-time report destroys every instance made for it when it ends.
+        if (q->report)
+            q->report->instances.push_back(i);
         reply->kind = RUR_OBJECT;
         reply->value = reinterpret_cast<uintptr_t>(i);
         return 0;
@@ -693,6 +942,130 @@ int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t co
     }
 }
 
+// Message 660: the instance of group G a layout object uses in the context of instance C
+// (m->object) and cross-product instance X (m->second_object); m->second_flag asks for one
+// made for the object.
+int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_reply *reply)
+{
+    auto *c = static_cast<rge_instance *>(m->object);
+    auto *x = static_cast<rge_instance *>(m->second_object);
+    const uint8_t flag = m->second_flag;
+    if (g->type == RUC_CROSS_GROUP && flag && g->parent_group && (!c || c->group != g->parent_group)) {
+        err_set_message_arg(rc, 0, g->frame_name ? g->frame_name->name : "", 1);
+        err_report_message(rc, 1252, nullptr);
+        return 1252;
+    }
+    if (g->cross) {
+        if (!x)
+            return routine_fail(rc, "rggrtr", 1);
+        if (x->group != g->cross)
+            return routine_fail(rc, "rggrtr", 2);
+        if (flag && !x->creation_flag)
+            return routine_fail(rc, "rggrtr", 3);
+    }
+    rge_instance *result = nullptr;
+    const bool above = c && c->group != g && ancestor_or_self(rc, c->group, g);
+    if (!c && !x) {
+        if (int32_t r = new_index_across_root(rc, g, flag, &result))
+            return r;
+    } else if (above) {
+        rge_instance *from = x && ancestor_or_self(rc, c->group, x->group) ? x : c;
+        result = find_instance(from, g);
+        if (!result) {
+            // A new instance index below the context: the child group of the context's group
+            // on the way to G takes one at the context's index.
+            rge_group *s = static_cast<rge_group *>(c->group->first_child);
+            while (s && !ancestor_or_self(rc, s, g))
+                s = static_cast<rge_group *>(s->next_sibling);
+            if (!s)
+                return routine_fail(rc, "rggrtr", 7);
+            ru_message make{};
+            make.index = c->instance_index;
+            make.second_flag = flag;
+            if (int32_t r = ru_send(rc, s, &make, 410))
+                return r;
+            result = newest_instance(rc, g, c->instance_index);
+        } else if (flag && !result->creation_flag) {
+            result->creation_flag = 1;
+        }
+    } else if (!x) {
+        ru_reply root_g{}, root_c{};
+        ru_message up{};
+        if (int32_t r = ru_send(rc, g, &up, 400, &root_g))
+            return r;
+        if (int32_t r = ru_send(rc, c->group, &up, 400, &root_c))
+            return r;
+        if (!ancestor_or_self(rc, g, c->group) && root_g.value != root_c.value) {
+            if (int32_t r = new_index_across_root(rc, g, flag, &result))
+                return r;
+        } else {
+            // Up from the context to an instance of a group at or above G, asked for G there.
+            rge_instance *at = c;
+            while (at && !ancestor_or_self(rc, at->group, g)) {
+                ru_reply parent{};
+                ru_message ask{};
+                if (int32_t r = ru_send(rc, at, &ask, 551, &parent))
+                    return r;
+                if (!parent.value)
+                    return routine_fail(rc, "rggrtr", at == c ? 5 : 6);
+                at = reinterpret_cast<rge_instance *>(parent.value);
+            }
+            if (!at)
+                return routine_fail(rc, "rggrtr", 6);
+            ru_message again = *m;
+            again.object = at;
+            ru_reply found{};
+            if (int32_t r = ru_send(rc, g, &again, 660, &found))
+                return r;
+            result = reinterpret_cast<rge_instance *>(found.value);
+        }
+        if (result)
+            result->parent_instance = c;
+    } else {
+        // Inside a cross product: the dimension instance of G's component, or a later peer.
+        ru_reply plain{};
+        ru_message up{};
+        if (int32_t r = ru_send(rc, g, &up, 206, &plain))
+            return r;
+        auto *root = reinterpret_cast<rge_group *>(plain.value);
+        rge_instance *z = root && root->component >= 0 && g->report
+                              ? rge_dimension_instance(g->report, x, static_cast<size_t>(root->component))
+                              : nullptr;
+        if (!z)
+            return routine_fail(rc, "rggrtr", 7);
+        if (x->creation_flag && flag) {
+            result = find_instance(z, g);
+            if (!result)
+                return routine_fail(rc, "rggrtr", 4);
+        } else {
+            rge_instance *first = x->creation_flag ? static_cast<rge_instance *>(z->next_peer) : z;
+            for (rge_instance *p = first; p && !result; p = static_cast<rge_instance *>(p->next_peer))
+                result = find_instance(p, g);
+            if (!result) {
+                ru_message make{};
+                make.index = z->instance_index;
+                ru_reply made{};
+                if (int32_t r = ru_send(rc, z->group, &make, 410, &made))
+                    return r;
+                if (auto *fresh = reinterpret_cast<rge_instance *>(made.value)) {
+                    fresh->cross_instance = x;
+                    result = find_instance(fresh, g);
+                }
+            }
+        }
+        if (result && c)
+            result->parent_instance = c;
+    }
+    if (!result)
+        return routine_fail(rc, "rggrtr", 7);
+    if (result->frame_driven)
+        return routine_fail(rc, "rggrtr", 8);
+    reply->kind = RUR_OBJECT;
+    reply->value = reinterpret_cast<uintptr_t>(result);
+    return 0;
+}
+
+
 // The run-time group (classes 7, 9 and 11): its instance table as the query's, attributes,
 // and the kept-count history; never copied.
 int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t code, ru_reply *reply)
@@ -702,6 +1075,10 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
     case 90:
         table.release();
         rtarr_free(rc, &g->kept_history);
+        for (std::vector<uint16_t> **list : {&g->aggregated, &g->deferred, &g->evaluated, &g->resets, &g->saved}) {
+            delete *list;
+            *list = nullptr;
+        }
         return rutree(rc, g, m, code, reply);
     case 100:
         return routine_fail(rc, "rggrtr", 10);
@@ -765,6 +1142,60 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
         members.push_back(g);
         return 0;
     }
+    case 410: {
+        // An instance index across the group's subtree and its query, the new group
+        // instances bound to query instances of their queries.
+        const int32_t index = m->index == -1 ? table.count() : m->index;
+        ru_message made_here = *m;
+        made_here.index = index;
+        ru_reply made{};
+        if (int32_t r = rutree(rc, g, &made_here, 410, &made))
+            return r;
+        auto *i = reinterpret_cast<rge_instance *>(made.value);
+        if (!i)
+            return -1;
+        if (g->cross && i->previous_peer)
+            i->cross_instance = static_cast<rge_instance *>(i->previous_peer)->cross_instance;
+        if (int32_t r = bind_query_instances(rc, i, index, false))
+            return r;
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(i);
+        return 0;
+    }
+    case 660:
+        return instance_for_context(rc, g, m, reply);
+    case 1013: {
+        // A saved summary of the group's own database columns is complete as soon as its
+        // record is reached: it is accumulated and stored then, not when the record is left.
+        if (g->type == RUC_CROSS_GROUP || !g->aggregated || !g->saved || !g->report)
+            return 0;
+        std::vector<uint16_t> kept;
+        for (uint16_t k : *g->aggregated) {
+            const rge_cache_field *f = g->report->fields[k].get();
+            const bool plain = f->op != RGO_FORMULA && f->column->kind == RTM_COL_SUMMARY && f->source &&
+                               (f->source->kind == RTM_COL_DATABASE || f->source->kind == RTM_COL_FORMULA) &&
+                               std::find(g->saved->begin(), g->saved->end(), k) != g->saved->end();
+            if (!plain) {
+                kept.push_back(k);
+                continue;
+            }
+            if (!g->deferred)
+                g->deferred = new std::vector<uint16_t>;
+            g->deferred->push_back(k);
+        }
+        g->aggregated->swap(kept);
+        return 0;
+    }
+    case 1014:
+    case 1016: {
+        // A group with a filter keeps its query's rows from going into the cache whole; a
+        // cross product does so for its own query whatever its filters.
+        rge_query *q = g->query;
+        const bool applies = g->type == RUC_CROSS_GROUP ? q && q->type == RUC_QUERY : g->filter_kind != 0;
+        if (applies && q)
+            (code == 1014 ? q->fetch_flag : q->plain_key) = 0;
+        return 0;
+    }
     case 1015: {
         // Ancestry across cross products: a side in a cross product the other is not in is
         // taken as its cross-product group.
@@ -791,6 +1222,8 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
         table.put(i, m->index);
         i->group = g;
         i->creation_flag = m->second_flag;
+        if (g->report)
+            g->report->instances.push_back(i);
         reply->kind = RUR_OBJECT;
         reply->value = reinterpret_cast<uintptr_t>(i);
         return 0;
@@ -817,6 +1250,7 @@ int32_t group_instance(run_context *rc, rge_instance *i, ru_message *m, uint16_t
     case 90:
         delete i->query_instances;
         i->query_instances = nullptr;
+        forget_instance(i->group ? i->group->report : nullptr, i);
         return rutree(rc, i, m, code, reply);
     case 100:
         // A copy lists the same query instances in a list of its own.
@@ -903,6 +1337,19 @@ int32_t group_instance(run_context *rc, rge_instance *i, ru_message *m, uint16_t
     case 148:
         free_clone(static_cast<ru_object *>(m->object));
         return 0;
+    case 670:
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(find_instance(i, static_cast<rge_group *>(m->object)));
+        return 0;
+    case 671:
+        reply->kind = RUR_OBJECT;
+        reply->value =
+            reinterpret_cast<uintptr_t>(search_instance(i, static_cast<rge_group *>(m->object), m->second_flag != 0));
+        return 0;
+    case 680:
+        reply->kind = RUR_BOOLEAN;
+        reply->value = frame_driven_below(i) ? 1 : 0;
+        return 0;
     case 690:
         if (!i->query_instances)
             i->query_instances = new std::vector<rge_query_instance *>;
@@ -939,6 +1386,8 @@ int32_t engine_record(run_context *rc, ru_object *o, ru_message *m, uint16_t cod
             cadcffrcurs(q->query->report->cache, q->cursor);
             q->cursor = nullptr;
         }
+        if (code == 90 && q->query && q->registry)
+            forget_instance(q->query->report, q);
         if (code == 100 && q->cursor && q->query) {
             if (int32_t r = rutree(rc, o, m, code, reply))
                 return r;

@@ -427,10 +427,16 @@ int32_t rge_save_field(rge_report *r, rge_cache_field *f, uint8_t kind, uint8_t 
         if (!f->value_array)
             return static_cast<int32_t>(CAXNM_ERR_ALLOC);
     }
-    if (!f->storage_kind)
+    if (!f->storage_kind) {
         r->saved_fields++;
+        if (!f->owner->saved)
+            f->owner->saved = new std::vector<uint16_t>;
+        f->owner->saved->push_back(rge_field_index(r, f));
+    }
     f->storage_kind = kind;
-    return 0;
+    // The owner learns which of its saved summaries are complete as soon as a record is reached.
+    ru_message m{};
+    return ru_send(r->rc, f->owner, &m, 1013);
 }
 
 int32_t rgcask(run_context *rc, rge_instance *i, rge_cache_field *f, uint32_t key[3])
@@ -534,13 +540,12 @@ int32_t rgclod(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *lo
 
 int32_t rggrp_save_all_summaries(run_context *rc, rge_instance *i)
 {
-    for (auto &f : i->group->report->fields) {
-        if (!f->storage_kind || f->owner != i->group)
-            continue;
-        uint8_t saved = 0;
-        if (int32_t e = rgcsav(rc, i, f.get(), &saved))
-            return e;
-    }
+    if (i->group->saved)
+        for (uint16_t k : *i->group->saved) {
+            uint8_t saved = 0;
+            if (int32_t e = rgcsav(rc, i, i->group->report->fields[k].get(), &saved))
+                return e;
+        }
     return 0;
 }
 
@@ -549,20 +554,17 @@ int32_t rggrp_save_all_summaries(run_context *rc, rge_instance *i)
 // (by a read-ahead, or an earlier pass) and stored where none was.
 int32_t rge_saved_load_or_store(run_context *rc, rge_instance *i)
 {
-    bool any = false;
-    for (auto &f : i->group->report->fields)
-        any = any || (f->storage_kind && f->owner == i->group);
-    if (!any || i->record_number < 1 || i->state != 1)
+    const std::vector<uint16_t> *saved = i->group->saved;
+    if (!saved || i->record_number < 1 || i->state != 1)
         return 0;
     if (int32_t e = rgendg(rc, i, 1))
         return e;
-    for (auto &f : i->group->report->fields) {
-        if (!f->storage_kind || f->owner != i->group)
-            continue;
+    for (uint16_t k : *saved) {
+        rge_cache_field *f = i->group->report->fields[k].get();
         uint8_t stored = 0;
         if (f->storage_kind == 1) {
             bytes packed;
-            if (int32_t e = stored_state(rc, i, f.get(), &packed, &stored))
+            if (int32_t e = stored_state(rc, i, f, &packed, &stored))
                 return e;
         } else {
             stored = i->total_records <= f->stored_up_to;
@@ -570,9 +572,9 @@ int32_t rge_saved_load_or_store(run_context *rc, rge_instance *i)
         uint8_t done = 0;
         if (stored) {
             if (f->storage_kind == 1)
-                if (int32_t e = rgclod(rc, i, f.get(), &done))
+                if (int32_t e = rgclod(rc, i, f, &done))
                     return e;
-        } else if (int32_t e = rgcsav(rc, i, f.get(), &done)) {
+        } else if (int32_t e = rgcsav(rc, i, f, &done)) {
             return e;
         }
     }

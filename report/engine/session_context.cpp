@@ -109,21 +109,33 @@ const char *bind_name(qro_host_record *h, int32_t number)
     return b->bind_names[static_cast<size_t>(number) - 1].c_str();
 }
 
+// The handle a bind number resolved to earlier in the binding the host record holds; null
+// when it has not resolved yet.
+void *resolved(qro_host_record *h, int32_t number)
+{
+    const qro_bridge *b = h && h->binding && h->rc ? h->rc->bridge : nullptr;
+    const size_t i = static_cast<size_t>(number) - 1;
+    return b && b->bind_handles_of == h->binding && i < b->bind_handles.size() ? b->bind_handles[i] : nullptr;
+}
+
 // The binding's own handle of a bind number, resolved at its first use; null when the
 // binding reaches its objects by name only (or does not know the name).
 void *bound(qro_host_record *h, int32_t number, const char *name)
 {
     const qro_binding *binding = h->binding;
+    qro_bridge *b = h->rc->bridge;
+    const size_t i = static_cast<size_t>(number) - 1;
+    if (b->bind_handles_of == binding && i < b->bind_handles.size() && b->bind_handles[i])
+        return b->bind_handles[i];
     if (!binding->resolve || !binding->get_at || !binding->set_at || !binding->kind_at)
         return nullptr;
-    qro_bridge *b = h->rc->bridge;
     if (b->bind_handles_of != binding) {
         b->bind_handles.clear();
         b->bind_handles_of = binding;
     }
     if (b->bind_handles.size() < b->bind_names.size())
         b->bind_handles.resize(b->bind_names.size());
-    void *&handle = b->bind_handles[static_cast<size_t>(number) - 1];
+    void *&handle = b->bind_handles[i];
     if (!handle)
         handle = binding->resolve(binding->data, name);
     return handle;
@@ -150,8 +162,10 @@ int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t n
                          uint32_t *capacity, uint32_t *attribute, int32_t *zero)
 {
     qro_host_record *h = host_of(data);
-    const char *name = bind_name(h, number);
-    void *handle = name ? bound(h, number, name) : nullptr;
+    void *handle = resolved(h, number);
+    const char *name = handle ? nullptr : bind_name(h, number);
+    if (name)
+        handle = bound(h, number, name);
     const int32_t kind = handle ? h->binding->kind_at(h->binding->data, handle)
                          : name ? h->binding->kind(h->binding->data, name)
                                 : 0;
@@ -171,21 +185,44 @@ int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t nu
                         uint32_t *length, int16_t **indicator)
 {
     qro_host_record *h = host_of(data);
+    if (void *handle = resolved(h, number); handle && h->binding->view_at) {
+        // The value where the object keeps it: the unit copies it into its own variable.
+        qro_bridge *b = h->rc->bridge;
+        const size_t i = static_cast<size_t>(number) - 1;
+        const uint8_t *bytes = nullptr;
+        uint32_t n = 0;
+        bool null = false;
+        if (int32_t e = h->binding->view_at(h->binding->data, handle, &bytes, &n, &null)) {
+            caxer0push(c, static_cast<uint32_t>(e));
+            return e;
+        }
+        if (b->bind_indicators.size() <= i)
+            b->bind_indicators.resize(b->bind_names.size());
+        b->bind_indicators[i] = null ? -1 : 0;
+        *value = const_cast<uint8_t *>(bytes);
+        *length = null ? 0 : n;
+        *indicator = &b->bind_indicators[i];
+        return 0;
+    }
     const char *name = bind_name(h, number);
     qro_bridge *b = name ? h->rc->bridge : nullptr;
     if (!b) {
         caxer0push(c, kNoSuchNumber);
         return static_cast<int32_t>(kNoSuchNumber);
     }
-    b->bind_values.resize(b->bind_names.size());
-    b->bind_indicators.resize(b->bind_names.size());
     const size_t i = static_cast<size_t>(number) - 1;
+    if (b->bind_indicators.size() < b->bind_names.size())
+        b->bind_indicators.resize(b->bind_names.size());
+    void *handle = bound(h, number, name);
+    if (handle && h->binding->view_at)
+        return report_bind_get(c, nullptr, data, number, value, length, indicator);
+    if (b->bind_values.size() < b->bind_names.size())
+        b->bind_values.resize(b->bind_names.size());
     // The last read's value is overwritten in place: its bytes keep their room for the next.
     qro_value &v = b->bind_values[i];
     v.kind = 0;
     v.null = false;
     v.bytes.clear();
-    void *handle = bound(h, number, name);
     if (int32_t e = handle ? h->binding->get_at(h->binding->data, handle, &v) : h->binding->get(h->binding->data, name, &v)) {
         caxer0push(c, static_cast<uint32_t>(e));
         return e;
@@ -345,9 +382,20 @@ uint32_t qroenv_init_runtime(run_context *rc)
     if (uint32_t e = qroenv_register_builtin_packages(rc, &session))
         return e;
     rc->bridge->session = session;
-    // While the session lives, program-unit objects attached to a module have live units in it.
+    // While the session lives, program-unit objects attached to a module have live units in it,
+    // and follow units made and destroyed in its namespaces.
     if (!rc->libraries)
         rc->libraries = qrounit_object_hooks();
+    depcx_request r{};
+    r.mask0 = 1u << 13;
+    caob_attributes observer{};
+    observer.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    observer.event_mask = 1 | 16;
+    observer.callback = qrounit_sync_objects;
+    observer.key = reinterpret_cast<uintptr_t>(rc);
+    observer.client = reinterpret_cast<uintptr_t>(rc);
+    if (depcxget(session, &r) || !r.observers || caobappend(rc->ca, r.observers, &observer))
+        return top_or(rc, kNoMemory);
     return qroenv_bind_module(rc, session, nullptr, nullptr, nullptr);
 }
 
@@ -483,6 +531,8 @@ uint32_t qroenv_destroy_context(run_context *rc)
     qro_bridge *b = rc->bridge;
     if (!b || !b->session)
         return 0;
+    // The session's units go without their objects hearing of it.
+    b->object_units.clear();
     delete qroenv_host_record(b->session);
     depcxdestroy(b->session);
     b->session = nullptr;
@@ -490,10 +540,19 @@ uint32_t qroenv_destroy_context(run_context *rc)
     b->current_namespace = b->default_namespace = nullptr;
     // The validation triggers' units and the objects' live units went with the session.
     b->validation_units.clear();
-    b->object_units.clear();
+    b->adopting_modules.clear();
+    b->unit_lists.clear();
     if (rc->libraries == qrounit_object_hooks())
         rc->libraries = nullptr;
     return 0;
+}
+
+void qroenv_binding_callbacks(depcb_table *table)
+{
+    table->entries[0] = reinterpret_cast<void *>(&report_bind_reference);
+    table->entries[2] = reinterpret_cast<void *>(&report_bind_info);
+    table->entries[4] = reinterpret_cast<void *>(&report_bind_get);
+    table->entries[5] = reinterpret_cast<void *>(&report_bind_set);
 }
 
 uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t mode, int32_t *previous)
@@ -504,16 +563,15 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
     *previous = *word;
     if (*word == mode)
         return 0;
-    // Both sets reach the report's objects through the host record's binding; the rest of
-    // each set stays the environment's own (program-unit finding, execute and fetch).
+    // The run set reaches the report's objects through the host record's binding, the design
+    // set through its module; execute and fetch stay the environment's own in both.
     depcb_table table;
     depcbinit(&table, 0);
-    table.entries[0] = reinterpret_cast<void *>(&report_bind_reference);
-    table.entries[2] = reinterpret_cast<void *>(&report_bind_info);
-    table.entries[4] = reinterpret_cast<void *>(&report_bind_get);
-    table.entries[5] = reinterpret_cast<void *>(&report_bind_set);
+    qroenv_binding_callbacks(&table);
     if (mode == QRO_MODE_RUN)
         table.entries[8] = nullptr;
+    else
+        qroenv_design_callbacks(&table, mode);
     depcx_request r{};
     r.mask0 = 1u << 16;
     r.callbacks = &table;

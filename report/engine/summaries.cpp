@@ -309,14 +309,21 @@ void rgsum_restart(rge_cache_field *field)
 
 int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 {
-    for (auto &f : report->fields)
-        if (rge_is_summary(f->column) && f->reset == group && !rge_is_cross_summary(f.get()))
-            rgsum_restart(f.get());
+    if (const std::vector<uint16_t> *list = group ? group->resets : &report->report_restarts)
+        for (uint16_t k : *list)
+            rgsum_restart(report->fields[k].get());
     return 0;
 }
 
 int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
 {
+    return rgcaag(rc, report, group->aggregated);
+}
+
+int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> *fields)
+{
+    if (!fields)
+        return 0;
     // A sum and an average of one source usually restart together and so hold the same running
     // sum: the second takes the first's result instead of adding the value again. A running sum
     // is shared only when it was equal before the value came.
@@ -329,12 +336,9 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
     };
     running_sum sums[8];
     size_t sum_count = 0;
-    for (auto &f : report->fields) {
-        // A percentage is worked out from its part and total when it is asked for.
-        if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model || f->op == RGO_PERCENT ||
-            rge_is_cross_summary(f.get()))
-            continue;
-        const rge_cache_field *s = rge_field_of_column(report, f->source);
+    for (uint16_t index : *fields) {
+        rge_cache_field *f = report->fields[index].get();
+        const rge_cache_field *s = f->source_field;
         if (!s)
             return -1;
         const bool null = s->binding.indicator != 0;
@@ -371,13 +375,14 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
 int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
 {
     rge_report *r = instance->group->report;
-    for (auto &f : r->fields) {
-        if (f->op != RGO_FORMULA || f->owner != instance->group)
-            continue;
+    if (!instance->group->evaluated)
+        return 0;
+    for (uint16_t k : *instance->group->evaluated) {
+        rge_cache_field *f = r->fields[k].get();
         f->binding.indicator = -1;
         f->binding.value_length = 0;
         if (r->formula)
-            if (int32_t e = r->formula(rc, r, f.get(), r->formula_data))
+            if (int32_t e = r->formula(rc, r, f, r->formula_data))
                 return e;
     }
     return 0;

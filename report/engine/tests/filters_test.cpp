@@ -102,6 +102,23 @@ TEST_P(Filters, LastNDecidesOnceTheGroupsRowsAreAllKnown)
     EXPECT_EQ(g->query->rows_fetched, 7);
 }
 
+// The model's messages 1014 and 1016: a group with a filter clears its query's fetch flag, so
+// that the query's rows pass the filters before the cache takes them, and its plain-key flag.
+// A query whose groups have no filter keeps both, and its rows go into the cache whole.
+TEST_P(Filters, AFilteredGroupClearsItsQuerysFetchAndPlainKeyFlags)
+{
+    for (int type : {0, 2}) {
+        Run x;
+        build(x, type, 2);
+        rge_query *q = rge_find_group(x.r.get(), "G_V")->query;
+        EXPECT_EQ(q->fetch_flag, type ? 0u : 1u) << type;
+        EXPECT_EQ(q->plain_key, type ? 0u : 1u) << type;
+        EXPECT_EQ(walk(x.r.get()).size(), type ? 5u : 7u);
+        // Only the filtered fetch gathers statuses: the whole fetch leaves them unknown.
+        EXPECT_EQ(rge_find_group(x.r.get(), "G_V")->fetch_status, type ? 5 : 0) << type;
+    }
+}
+
 TEST_P(Filters, VerdictsByFilterKindAndAnUnknownKindIsARoutineFault)
 {
     Run x;
@@ -129,6 +146,40 @@ TEST_P(Filters, VerdictsByFilterKindAndAnUnknownKindIsARoutineFault)
     uint8_t verdict = 0;
     EXPECT_NE(rgfilt(x.run.rc, g, &verdict), 0);
     EXPECT_NE(x.run.shown().find("rgfilt"), std::string::npos) << x.run.shown();
+}
+
+// A new record's status: the filter decides and a kept record is counted; a record dropped or
+// stopped above takes that status and the kept mark; the filter's decision restarts the groups
+// below in the same query; a new execution restarts the group itself.
+TEST_P(Filters, ARecordsStatusComesFromAboveOrFromItsFilter)
+{
+    Run x;
+    build(x, 2, 2);
+    rge_group *gk = rge_find_group(x.r.get(), "G_K"), *gv = rge_find_group(x.r.get(), "G_V");
+    struct Case {
+        uint8_t upper;
+        int32_t kept;
+        uint8_t restart, status;
+        int32_t kept_after, accepted_after, mark_after;
+    };
+    for (const Case &c : {Case{1, 0, 0, 1, 1, 8, 0}, Case{4, 1, 0, 1, 2, 8, 0}, Case{1, 2, 0, 5, 2, 7, 7},
+                          Case{1, 2, 1, 1, 1, 8, 0}, Case{3, 0, 0, 3, 0, 7, 7}, Case{5, 1, 1, 5, 0, 7, 7}}) {
+        gk->fetch_status = c.upper;
+        gv->kept_since_restart = c.kept;
+        gv->accepted = 7;
+        gv->kept_mark = 0;
+        ASSERT_EQ(rgssta(x.run.rc, gv, gk, c.restart), 0);
+        EXPECT_EQ(gv->fetch_status, c.status) << int(c.upper) << " " << c.kept << " " << int(c.restart);
+        EXPECT_EQ(gv->kept_since_restart, c.kept_after) << int(c.upper) << " " << c.kept;
+        EXPECT_EQ(gv->accepted, c.accepted_after) << int(c.upper) << " " << c.kept;
+        EXPECT_EQ(gv->kept_mark, c.mark_after) << int(c.upper) << " " << c.kept;
+    }
+    gv->kept_since_restart = 2;
+    gv->total_count = 3;
+    ASSERT_EQ(rgssta(x.run.rc, gk, nullptr, 0), 0);
+    EXPECT_EQ(gk->fetch_status, 1);
+    EXPECT_EQ(gv->kept_since_restart, 0);
+    EXPECT_EQ(gv->total_count, -1);
 }
 
 // Feedback to the fetch: a group with a parent group in the same query follows the parent's

@@ -4,6 +4,8 @@
 // a test library, and the wrappers generated around unit bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -974,6 +976,88 @@ TEST(ProgramUnits, AttachedObjectsKeepLiveUnitsThatComeBackFromTheirStoredCode)
     defmod_free(r.rc, module);
 }
 
+// Objects follow the units of their module's namespace: a unit made while the module adopts
+// becomes a program-unit object of kind 0 named after it (in lower case, in the module's unit
+// list by name), once, and a package specification keeps the flag for its body; a unit made
+// without the flag gets none. A unit destroyed other than through its object leaves the object
+// detached and out of the list. The dialogs list every unit by header text, and the module's
+// own (kind 0) units apart.
+TEST(ProgramUnits, ObjectsFollowTheUnitsOfTheirModulesNamespace)
+{
+    LanguageRun r;
+    defhandle *module = defmod_new(r.rc, "PAY", 1);
+    r.rc->current_module = module;
+    dep_namespace *ns = nullptr;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, module), 0u);
+    auto make = [&](const std::string &source) {
+        deppu_request q{};
+        q.mask1 = 0x1;
+        q.main_text = const_cast<char *>(source.c_str());
+        q.main_length = static_cast<uint32_t>(source.size());
+        q.mask2 = 0x800000;
+        q.target_namespace = ns;
+        dep_progunit *u = deppucreate(r.rc->ca, r.session(), &q);
+        EXPECT_NE(u, nullptr) << source;
+        return u;
+    };
+    auto unit_objects = [&] {
+        std::vector<std::string> out;
+        auto *m = static_cast<defobj_module *>(defmem_lock(r.rc, module));
+        ca_list *units = m->units;
+        defmem_unlock(r.rc, module);
+        for (int32_t i = 0; i < calpnitems(r.rc->ca, units); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(r.rc->ca, units, i));
+            auto *u = static_cast<defobj_text *>(defmem_lock(r.rc, h));
+            out.push_back(std::string(static_cast<const char *>(defmem_lock(r.rc, u->h.name))) + "/" +
+                          std::to_string(u->type) + (u->live ? "" : "/detached"));
+            defmem_unlock(r.rc, u->h.name);
+            defmem_unlock(r.rc, h);
+        }
+        return out;
+    };
+
+    qrounit_adopt_new_units(r.rc, module, true);
+    dep_progunit *zeta = make("procedure Zeta_Step is begin null; end;");
+    dep_progunit *loose = make("procedure Loose_End is begin null; end;");
+    EXPECT_EQ(unit_objects(), std::vector<std::string>({"zeta_step/0"}));
+    qrounit_adopt_new_units(r.rc, module, true);
+    make("package Pay_Rules is procedure apply; end;");
+    make("package body Pay_Rules is procedure apply is begin null; end; end;");
+    make("procedure After_Body is begin null; end;");
+    EXPECT_EQ(unit_objects(), std::vector<std::string>({"pay_rules/0", "pay_rules/0", "zeta_step/0"}));
+    EXPECT_EQ(qrounit_get_name(r.rc, loose), "loose_end");
+
+    ASSERT_EQ(qrounit_build_unit_lists(r.rc, module, ns), 0u);
+    const qrounit_unit_lists &lists = r.rc->bridge->unit_lists[module];
+    std::vector<std::string> all, own;
+    for (const auto &e : lists.all)
+        all.push_back(e.text);
+    for (const auto &e : lists.own)
+        own.push_back(e.text);
+    EXPECT_EQ(all.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [&](const std::string &a, const std::string &b) {
+        return defobj_compare_texts(r.rc, a.c_str(), b.c_str()) < 0;
+    })) << testing::PrintToString(all);
+    EXPECT_EQ(own.size(), 3u) << testing::PrintToString(own);
+    EXPECT_EQ(std::count(own.begin(), own.end(), qrounit_get_header_text(r.rc, zeta)), 1);
+    EXPECT_EQ(std::count(own.begin(), own.end(), qrounit_get_header_text(r.rc, loose)), 0);
+    qrounit_free_unit_lists(r.rc, module);
+    EXPECT_EQ(r.rc->bridge->unit_lists.count(module), 0u);
+
+    defhandle *zeta_object = defobj_find_by_name(r.rc, module, DEFK_PROGRAM_UNIT, "zeta_step");
+    ASSERT_NE(zeta_object, nullptr);
+    ASSERT_EQ(deppudestroy(r.rc->ca, zeta), 0u);
+    EXPECT_EQ(unit_objects(), std::vector<std::string>({"pay_rules/0", "pay_rules/0"}));
+    auto *z = static_cast<defobj_text *>(defmem_lock(r.rc, zeta_object));
+    EXPECT_EQ(z->live, 0u);
+    EXPECT_NE(z->h.state & DEFS_DETACHED, 0);
+    defmem_unlock(r.rc, zeta_object);
+
+    qroenv_destroy_context(r.rc);
+    r.rc->current_module = nullptr;
+    defmod_free(r.rc, module);
+}
+
 // The report's objects as bind variables inside a unit's own SQL statements: bound as values
 // (a name holding a quote finds its row), fetched INTO, and written by UPDATE.
 class UnitSql : public DbTest {
@@ -1543,6 +1627,64 @@ TEST(ParameterValidation, TriggersJudgeTheirOwnValueAndLetOthersThroughUntilAllA
     EXPECT_EQ(p.messages().rfind("KVX-0546", 0), 0u);
     run_param_set(p.r.rc, p.module, "P_MAX", "30");
     EXPECT_EQ(rtparam_validate_value(p.r.rc, maximum, nullptr), 1);
+}
+
+// The design callbacks over a report module: bind numbers are the columns' own (DEREF_ID,
+// given in the order the module's units first name them, the same in a later session); in
+// mode 1 a unit reads and writes parameters in their binary forms, in mode 0 every read and
+// write is refused, and a name the module does not hold is 730.
+TEST(DesignCallbacks, UnitsReachTheModulesParametersByTheirOwnBindNumbers)
+{
+    Parameters p;
+    defhandle *rate = p.add("P_RATE", 100, 1, nullptr);
+    defhandle *name = p.add("P_NAME", 101, 0, nullptr);
+    defhandle *salary = p.add("SAL", 102, 1, nullptr);
+    static_cast<defobj_column *>(defmem_lock(p.r.rc, salary))->source = 0;
+    defmem_unlock(p.r.rc, salary);
+    run_param_build_list(p.r.rc, p.module);
+    run_param_set(p.r.rc, p.module, "P_RATE", "2.5");
+    run_param_set(p.r.rc, p.module, "P_NAME", "ab");
+    ASSERT_EQ(qroenv_bind_module(p.r.rc, p.r.session(), nullptr, nullptr, p.module), 0u);
+    int32_t previous = 0;
+    ASSERT_EQ(qroenv_switch_callbacks(p.r.rc, p.r.session(), QRO_MODE_EDIT, &previous), 0u);
+    dep_progunit *u = p.r.compile("PROCEDURE t IS BEGIN :p_name := :p_name || 'c'; :p_rate := :p_rate * 2; END;");
+    auto number = [&](defhandle *h) {
+        uint32_t n = static_cast<defobj_column *>(defmem_lock(p.r.rc, h))->deref_id;
+        defmem_unlock(p.r.rc, h);
+        return n;
+    };
+    EXPECT_EQ(number(name), 1u);
+    EXPECT_EQ(number(rate), 2u);
+    EXPECT_EQ(number(salary), 0u);
+    uint8_t answer = 0;
+    EXPECT_EQ(qroenv_run_trigger(p.r.rc, u, "T", &answer), 0u) << p.messages();
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_NAME"), "abc");
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_RATE"), "5");
+    EXPECT_EQ(p.messages(), "");
+    // A column that is not a parameter is not read in mode 1; in mode 0 nothing is.
+    dep_progunit *reads_salary = p.r.compile("PROCEDURE s IS n NUMBER; BEGIN n := :sal; END;");
+    EXPECT_EQ(number(salary), 3u);
+    qroenv_run_trigger(p.r.rc, reads_salary, "S", &answer);
+    EXPECT_NE(p.messages().find("SAL is not a parameter"), std::string::npos);
+    ASSERT_EQ(qroenv_switch_callbacks(p.r.rc, p.r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    EXPECT_EQ(previous, QRO_MODE_EDIT);
+    qroenv_run_trigger(p.r.rc, u, "T", &answer);
+    const std::string refused = p.messages();
+    EXPECT_NE(refused.find("Parameter P_NAME cannot be read here"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Parameter P_NAME cannot be changed here"), std::string::npos) << refused;
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_NAME"), "abc");
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_RATE"), "5");
+    // An unknown name: 730 and the compiler's own message; the numbers stay as given.
+    deppu_request r{};
+    r.mask1 = 0x1;
+    std::string source = "PROCEDURE x IS BEGIN :nothing := 1; END;";
+    r.main_text = source.data();
+    r.main_length = static_cast<uint32_t>(source.size());
+    dep_progunit *unknown = deppucreate(p.r.rc->ca, p.r.session(), &r);
+    EXPECT_NE(deppucompile(p.r.rc->ca, unknown), 0u);
+    EXPECT_NE(p.messages().find("NOTHING is not a column or parameter of the report"), std::string::npos);
+    EXPECT_NE(p.r.compile_messages(unknown).find("Bad bind variable"), std::string::npos);
+    EXPECT_EQ(number(name), 1u);
 }
 
 // The run's own start of its language environment keeps the session the validation made.

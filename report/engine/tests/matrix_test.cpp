@@ -184,6 +184,10 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
         members += g->model->name + "@" + std::to_string(g->key_slot) + (g->cross == matrix ? " " : "! ");
     EXPECT_EQ(components, "G_YEAR@0 G_DEPT@1 ");
     EXPECT_EQ(members, "G_YEAR@0 G_DEPT@1 ");
+    // A cross product's query keeps neither flag: its rows are not plainly keyed (1016) and the
+    // cross product clears the fetch flag of its query (1014).
+    EXPECT_EQ(matrix->query->plain_key, 0u);
+    EXPECT_EQ(matrix->query->fetch_flag, 0u);
     // Ancestry across the cross product: the cells hang below the matrix, not in a dimension,
     // so a dimension counts as its matrix for them; a dimension is not below the cells.
     auto ancestor = [&](rge_group *g, rge_group *of) {

@@ -146,6 +146,18 @@ struct Report {
         const uint32_t unit = d.unit("CF_RESTFORMULA", {13, 14}).item_id;
         d.formula(*d.def.find(emp_id), "CF_REST", unit, 15);
     }
+    // CS_EMP_RUN: each employee's running total of salaries within the job.
+    void add_running_total()
+    {
+        rtm_defobj *job = nullptr, *emp = nullptr;
+        for (auto &[id, o] : d.def.objects) {
+            if (o.name == "G_JOB")
+                job = &o;
+            if (o.name == "G_EMP")
+                emp = &o;
+        }
+        d.summary(emp, "CS_EMP_RUN", sal_id, 1, job->item_id);
+    }
     // Report totals over the page totals: the largest, how many pages, their average.
     void add_summaries_of_page_totals()
     {
@@ -351,15 +363,28 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
                 looked.records.push_back(record(d, j));
                 if (!first_job || ++n != 2)
                     continue;
+                // Every other look-ahead saves the whole run's state: every top group's instances.
+                const bool whole = restored % 2 == 1;
                 rge_state_snapshot *saved = nullptr;
-                ASSERT_EQ(rggrp_save_column_state(rc, dept_i, 1, &saved), 0);
+                std::vector<rge_state_snapshot *> all;
+                if (whole) {
+                    ASSERT_EQ(rggrp_save_state(rc, r.get(), &all), 0);
+                    EXPECT_EQ(all.size(), rge_find_group(r.get(), "G_DEPT")->instance_table->size());
+                } else {
+                    ASSERT_EQ(rggrp_save_column_state(rc, dept_i, 1, &saved), 0);
+                }
                 std::vector<std::string> ahead;
                 while (rgnext(rc, emp_i, &more) == 0 && more)
                     ahead.push_back(record(d, j));
                 if (rgnext(rc, job_i, &more) == 0 && more && rgnext(rc, emp_i, &more) == 0 && more)
                     ahead.push_back(record(d, text(r.get(), "job", job_i)));
-                ASSERT_EQ(rggrp_restore_column_state(rc, dept_i, 1, saved), 0);
-                ASSERT_EQ(rggrp_free_column_state(rc, dept_i, 1, saved), 0);
+                if (whole) {
+                    ASSERT_EQ(rggrp_restore_state(rc, r.get(), all), 0);
+                    ASSERT_EQ(rggrp_free_state_list(rc, r.get(), &all), 0);
+                } else {
+                    ASSERT_EQ(rggrp_restore_column_state(rc, dept_i, 1, saved), 0);
+                    ASSERT_EQ(rggrp_free_column_state(rc, dept_i, 1, saved), 0);
+                }
                 ++restored;
                 // What follows now is what was read ahead.
                 std::vector<std::string> again;
@@ -752,6 +777,143 @@ INSTANTIATE_TEST_SUITE_P(Databases, Summaries, testing::Values(Kind::postgres), 
 // A department total shown above its employees and a report total shown on the first page:
 // asked before their levels complete they are missing (1510); once complete, each is found
 // under its department's record in any order and equals the database's GROUP BY.
+// Instances a layout object asks for by context (message 660): with neither context nor cross
+// product, a new instance index across the root's subtree gives instances of every group
+// there, linked as their groups are and bound to query instances of their queries, and they
+// walk the join. Asked again from the department's instance, the job's instance is found there
+// (670) until a repeating frame drives it; then a new one is made at the department's index,
+// a peer of the first. An instance whose whole peer chain is driven is found nowhere.
+TEST_P(MasterDetail, InstancesForAContextAreFoundBelowItOrMadeThere)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-context");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    PayFormula pay{"sal", "bonus"};
+    r->formula = pay_formula;
+    r->formula_data = &pay;
+    rge_group *g_dept = rge_find_group(r.get(), "G_DEPT"), *g_job = rge_find_group(r.get(), "G_JOB"),
+              *g_emp = rge_find_group(r.get(), "G_EMP");
+    auto ask = [&](rge_group *g, rge_instance *context, rge_instance **out) {
+        ru_message m{};
+        m.object = context;
+        ru_reply reply{};
+        const int32_t e = ru_send(run.rc, g, &m, 660, &reply);
+        *out = reinterpret_cast<rge_instance *>(reply.value);
+        return e;
+    };
+    rge_instance *emp_i = nullptr;
+    ASSERT_EQ(ask(g_emp, nullptr, &emp_i), 0) << run.shown();
+    ASSERT_NE(emp_i, nullptr);
+    auto *job_i = static_cast<rge_instance *>(emp_i->parent);
+    ASSERT_NE(job_i, nullptr);
+    auto *dept_i = static_cast<rge_instance *>(job_i->parent);
+    ASSERT_NE(dept_i, nullptr);
+    EXPECT_EQ(job_i->group, g_job);
+    EXPECT_EQ(dept_i->group, g_dept);
+    EXPECT_EQ(dept_i->first_child, job_i);
+    EXPECT_EQ(emp_i->parent_instance, job_i);
+    EXPECT_EQ(emp_i->query_instance, job_i->query_instance);
+    EXPECT_NE(job_i->query_instance, dept_i->query_instance);
+    EXPECT_EQ(dept_i->instance_index, emp_i->instance_index);
+
+    std::vector<std::string> walked;
+    uint8_t more = 0;
+    while (rgnext(run.rc, dept_i, &more) == 0 && more)
+        while (rgnext(run.rc, job_i, &more) == 0 && more)
+            while (rgnext(run.rc, emp_i, &more) == 0 && more)
+                walked.push_back(text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "job", job_i) + "|" +
+                                 text(r.get(), "ename", emp_i));
+    std::vector<std::string> records =
+        lines("select d.deptno, e.job, e.ename from " + dept + " d join " + emp + " e on e.deptno = d.deptno",
+              {true, false, false});
+    std::sort(walked.begin(), walked.end());
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(walked, records);
+
+    rge_instance *found = nullptr;
+    ASSERT_EQ(ask(g_job, dept_i, &found), 0) << run.shown();
+    EXPECT_EQ(found, job_i);
+    job_i->frame_driven = 1;
+    ASSERT_EQ(ask(g_job, dept_i, &found), 0) << run.shown();
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(found, job_i);
+    EXPECT_EQ(found->previous_peer, job_i);
+    EXPECT_EQ(found->parent, dept_i);
+    EXPECT_EQ(found->instance_index, dept_i->instance_index);
+    EXPECT_GE(found->overflow_position, 0);
+    found->frame_driven = 1;
+    ru_message m{};
+    m.object = g_job;
+    ru_reply none{};
+    ASSERT_EQ(ru_send(run.rc, job_i, &m, 670, &none), 0);
+    EXPECT_EQ(none.value, 0u);
+}
+
+// A saved summary of its own group's columns (the job's running total of salaries, kept per
+// employee) is complete once its record is reached: message 1013 moves it from the group's
+// aggregated summaries to its deferred ones, and each record's value is stored on arrival. A
+// saved summary over another group's column (the job's total) stays where it was.
+TEST_P(MasterDetail, ASavedSummaryOfItsOwnGroupsColumnsIsStoredWhenItsRecordIsReached)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    report.add_running_total();
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-deferred-saved");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    PayFormula pay{"sal", "bonus"};
+    r->formula = pay_formula;
+    r->formula_data = &pay;
+    rge_cache_field *running = rge_find_field(r.get(), "CS_EMP_RUN"), *job_sal = rge_find_field(r.get(), "CS_JOB_SAL");
+    const uint16_t k_running = rge_field_index(r.get(), running), k_job_sal = rge_field_index(r.get(), job_sal);
+    rge_group *g_emp = rge_find_group(r.get(), "G_EMP"), *g_job = rge_find_group(r.get(), "G_JOB");
+    auto holds = [](const std::vector<uint16_t> *list, uint16_t k) {
+        return list && std::find(list->begin(), list->end(), k) != list->end();
+    };
+    EXPECT_TRUE(holds(g_emp->aggregated, k_running));
+    ASSERT_EQ(rge_save_field(r.get(), running, 3, 0), 0);
+    ASSERT_EQ(rge_save_field(r.get(), job_sal, 1, 0), 0);
+    EXPECT_FALSE(holds(g_emp->aggregated, k_running));
+    EXPECT_TRUE(holds(g_emp->deferred, k_running));
+    EXPECT_TRUE(holds(g_emp->aggregated, k_job_sal));
+    EXPECT_EQ(g_job->deferred, nullptr);
+
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), g_job, dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), g_emp, job_i, &emp_i), 0);
+    // Each record's value is the one before it plus its salary; a job's last is the job's sum.
+    std::vector<std::string> jobs;
+    uint8_t more = 0;
+    while (rgnext(run.rc, dept_i, &more) == 0 && more)
+        while (rgnext(run.rc, job_i, &more) == 0 && more) {
+            double before = 0;
+            std::string last;
+            while (rgnext(run.rc, emp_i, &more) == 0 && more) {
+                EXPECT_EQ(running->stored_up_to, emp_i->total_records);
+                last = text(r.get(), "CS_EMP_RUN", emp_i);
+                char expected[64];
+                std::snprintf(expected, sizeof expected, "%.2f", before + std::stod(text(r.get(), "sal", emp_i)));
+                EXPECT_DOUBLE_EQ(std::stod(last), std::stod(expected)) << text(r.get(), "ename", emp_i);
+                before = std::stod(last);
+            }
+            jobs.push_back(text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "job", job_i) + "|" + last);
+        }
+    EXPECT_EQ(jobs, lines("select d.deptno, e.job, " + money("sum(e.sal)") + " from " + dept + " d join " + emp +
+                              " e on e.deptno = d.deptno group by d.deptno, e.job order by d.deptno, e.job",
+                          {true, false, true}));
+}
+
 TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
 {
     EngineRun run;

@@ -211,6 +211,34 @@ TEST(RuntimeObjects, ComponentWithOtherInstanceCountsIsRefused)
     EXPECT_TRUE(report.registry.live.empty());
 }
 
+// A member of a cross product is asked for an instance only with a cross-product instance
+// (routine frame rggrtr 1), one of its own cross product (2).
+TEST(RuntimeObjects, ACrossProductMemberNeedsItsCrossProductInstance)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *cross = nullptr, *other = nullptr, *member = nullptr, *x = nullptr;
+    for (auto [o, type] : {std::pair{&cross, RUC_CROSS_GROUP}, {&other, RUC_CROSS_GROUP}, {&member, RUC_GROUP}})
+        ASSERT_EQ(ruonew(run.rc, &reg, type, 1, -1, o), 0);
+    static_cast<rge_group *>(member)->cross = static_cast<rge_group *>(cross);
+    ru_message make{};
+    make.index = -1;
+    ru_reply made{};
+    ASSERT_EQ(ru_send(run.rc, other, &make, 420, &made), 0);
+    x = reinterpret_cast<ru_object *>(made.value);
+    for (const auto &[second, frame] : {std::pair<ru_object *, const char *>{nullptr, "rggrtr-1"}, {x, "rggrtr-2"}}) {
+        ru_message m{};
+        m.second_object = second;
+        EXPECT_NE(ru_send(run.rc, member, &m, 660), 0);
+        EXPECT_NE(run.shown().find(frame), std::string::npos) << run.shown();
+        caxerclear(run.rc->ca);
+    }
+    ru_message destroy{};
+    for (ru_object *o : {x, member, other, cross})
+        ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
+    EXPECT_TRUE(reg.live.empty());
+}
+
 // A clone made while its source holds snapshots gets snapshots of its own: dropping both
 // objects, in either order, frees each snapshot once (AddressSanitizer reports a double free
 // when the two share them).

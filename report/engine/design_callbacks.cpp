@@ -1,0 +1,344 @@
+// The bind callbacks of design modes 0 and 1: a unit of a report module names the module's
+// columns and parameters by their bind numbers (each column's DEREF_ID, given on its first
+// reference, so a number means the same column in every session), learns their kinds, and in
+// mode 1 (triggers run before the run-time model exists) reads and writes the parameters'
+// current values; mode 0 refuses every read and write. Without a module in the host record
+// the calls go to the binding's entries, and inside a library to the environment's own.
+//
+// Entry points: qroenv_design_callbacks.
+#include "bridge.h"
+#include "column_values.h"
+#include "numdate.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace numdate;
+
+constexpr uint32_t kNoSuchNumber = 0x191E2081u, kNotBound = 0x191E2082u;
+
+// The binding's entries, which serve a session that has no module in its host record.
+const depcb_table &binding_entries()
+{
+    static const depcb_table table = [] {
+        depcb_table t;
+        depcbinit(&t, 0);
+        qroenv_binding_callbacks(&t);
+        return t;
+    }();
+    return table;
+}
+
+qro_host_record *host_of(uintptr_t data) { return reinterpret_cast<qro_host_record *>(data); }
+
+defhandle *module_of(qro_host_record *h) { return h && h->rc ? h->module : nullptr; }
+
+bool is_library(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const bool library = m && m->module_type == 4;
+    if (m)
+        defmem_unlock(rc, module);
+    return library;
+}
+
+std::string handle_text(run_context *rc, defhandle *h)
+{
+    if (!h)
+        return "";
+    std::string s = static_cast<const char *>(defmem_lock(rc, h));
+    defmem_unlock(rc, h);
+    return s;
+}
+
+struct Column {
+    std::string name, mask;
+    uint16_t source = 0;
+    uint8_t type = 0;
+    uint32_t width = 0;
+    bool parameter() const { return source == 2 || source == 3; }
+};
+
+bool column_of(run_context *rc, defhandle *module, int32_t number, Column *out)
+{
+    defhandle *h = number > 0 ? defobj_column_of_bind_number(rc, module, static_cast<uint32_t>(number)) : nullptr;
+    auto *c = h ? static_cast<defobj_column *>(defmem_lock(rc, h)) : nullptr;
+    if (!c)
+        return false;
+    out->name = handle_text(rc, c->h.name);
+    out->mask = handle_text(rc, c->input_mask);
+    out->source = c->source;
+    out->type = c->data_type;
+    out->width = c->width;
+    defmem_unlock(rc, h);
+    return true;
+}
+
+// A message about a column shown at once; the caller answers the language with `status`.
+int32_t report(run_context *rc, int32_t message, const std::string &name, uint32_t status)
+{
+    err_set_message_arg(rc, 0, name.c_str(), 1);
+    err_report_message(rc, message, nullptr);
+    return static_cast<int32_t>(status);
+}
+
+int32_t unknown_number(run_context *rc, int32_t number)
+{
+    return report(rc, 730, std::to_string(number), kNotBound);
+}
+
+// The room a parameter's value has while the language reads or fetches it.
+qro_bridge::design_value &room_of(run_context *rc, int32_t number) { return rc->bridge->design_values[number]; }
+
+bool is_character(uint8_t type) { return type == 0 || type == 4 || (type >= 6 && type <= 10); }
+
+// A parameter's value text as the language's binary form: a number's stored bytes, a date's
+// seven bytes under the input mask (a text that is no date goes as itself, null), the text.
+void binary_form(const Column &c, const std::string &text, qro_bridge::design_value &room)
+{
+    room.indicator = 0;
+    room.bytes.assign(text.begin(), text.end());
+    if (text.empty() || is_character(c.type))
+        return;
+    if (c.type == 1) {
+        uint8_t v[EVN_VALUE_SIZE] = {};
+        size_t used = 0;
+        if (evn_from_text(text.c_str(), text.size(), v, &used) == EVN_OK && used == text.size())
+            room.bytes.assign(v + 1, v + 1 + v[0]);
+        else
+            room.indicator = -1;
+    } else if (c.type == 2) {
+        uint8_t date[7];
+        if (evdfrc(date, text.c_str(), text.size(), c.mask.empty() ? nullptr : c.mask.c_str(), evd_english(), 2000,
+                   1) == 0)
+            room.bytes.assign(date, date + 7);
+        else
+            room.indicator = -1;
+    }
+}
+
+// A value the language gives back as the parameter's text: numbers under the input mask
+// (or the default format), dates under the input mask, characters cut to the width.
+bool text_form(run_context *rc, const Column &c, const uint8_t *value, uint32_t length, std::string *out)
+{
+    out->clear();
+    if (is_character(c.type)) {
+        out->assign(reinterpret_cast<const char *>(value), length < c.width || !c.width ? length : c.width);
+        return true;
+    }
+    if (c.type == 1) {
+        if (rtval_to_text(rc, value, length, 2, 0, length, 0, out) != 0)
+            return false;
+        if (rc->format_number_mask) {
+            char formatted[256];
+            if (rc->format_number_mask(rc, c.mask.c_str(), out->c_str(), formatted, sizeof formatted) != 0)
+                return false;
+            *out = formatted;
+        }
+        return true;
+    }
+    if (c.type == 2 && length >= 7) {
+        char text[256];
+        int error = 0;
+        const int n = evdtoc(text, sizeof text - 1, value, c.mask.empty() ? nullptr : c.mask.c_str(), evd_english(),
+                             &error);
+        if (error || n < 0)
+            return false;
+        out->assign(text, static_cast<size_t>(n));
+        return true;
+    }
+    return false;
+}
+
+int32_t bind_ref(ca_context *c, dep_session *s, uintptr_t data, const char *name, uintptr_t indicator,
+                 int32_t *number)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    if (!module)
+        return reinterpret_cast<decltype(&depcb0bvref)>(binding_entries().entries[0])(c, s, data, name, indicator,
+                                                                                       number);
+    if (is_library(h->rc, module))
+        return depcb0bvref(c, s, data, name, indicator, number);
+    *number = static_cast<int32_t>(defobj_bind_number(h->rc, module, name));
+    return *number ? 0 : report(h->rc, 730, name ? name : "", kNotBound);
+}
+
+int32_t bind_info(ca_context *c, dep_session *s, uintptr_t data, int32_t number, int32_t *type,
+                  uint32_t *capacity, uint32_t *attribute, int32_t *zero)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    if (!module)
+        return reinterpret_cast<decltype(&depcb2bvinfo)>(binding_entries().entries[2])(c, s, data, number, type,
+                                                                                        capacity, attribute, zero);
+    if (is_library(h->rc, module))
+        return depcb2bvinfo(c, s, data, number, type, capacity, attribute, zero);
+    int32_t t = 0, mode = 0;
+    uint32_t length = 0;
+    if (number < 1 || defobj_bind_info(h->rc, module, static_cast<uint32_t>(number), &t, &length, &mode) != 0) {
+        caxer0push(c, kNoSuchNumber);
+        return static_cast<int32_t>(kNoSuchNumber);
+    }
+    // Parameters take values; the report's other columns are only read.
+    *type = t;
+    *capacity = length;
+    *attribute = static_cast<uint32_t>(mode);
+    *zero = 0;
+    return 0;
+}
+
+template <int Mode>
+int32_t bind_get(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value, uint32_t *length,
+                 int16_t **indicator)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    if (!module)
+        return reinterpret_cast<decltype(&depcb3bvget)>(binding_entries().entries[4])(c, s, data, number, value,
+                                                                                       length, indicator);
+    if (is_library(h->rc, module))
+        return depcb3bvget(c, s, data, number, value, length, indicator);
+    run_context *rc = h->rc;
+    // A read refused gives the language no value at all.
+    static int16_t nothing = -1;
+    static uint8_t empty = 0;
+    *value = &empty;
+    *length = 0;
+    *indicator = &nothing;
+    Column col;
+    if (!column_of(rc, module, number, &col))
+        return unknown_number(rc, number);
+    if (Mode != QRO_MODE_EDIT)
+        return report(rc, col.parameter() ? 726 : 724, col.name, kNotBound);
+    if (!col.parameter())
+        return report(rc, 728, col.name, kNotBound);
+    const char *text = run_param_get(rc, module, col.name.c_str());
+    qro_bridge::design_value &room = room_of(rc, number);
+    binary_form(col, text ? text : "", room);
+    *value = room.bytes.data();
+    *length = static_cast<uint32_t>(room.bytes.size());
+    *indicator = &room.indicator;
+    return 0;
+}
+
+template <int Mode>
+int32_t bind_set(ca_context *c, dep_session *s, uintptr_t data, int32_t number, const uint8_t *value,
+                 uint32_t length, const int16_t *indicator)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    if (!module)
+        return reinterpret_cast<decltype(&depcb4bvset)>(binding_entries().entries[5])(c, s, data, number, value,
+                                                                                       length, indicator);
+    if (is_library(h->rc, module))
+        return depcb4bvset(c, s, data, number, value, length, indicator);
+    run_context *rc = h->rc;
+    Column col;
+    if (!column_of(rc, module, number, &col))
+        return unknown_number(rc, number);
+    if (Mode != QRO_MODE_EDIT)
+        return report(rc, col.parameter() ? 727 : 725, col.name, kNotBound);
+    if (!col.parameter()) {
+        report(rc, 728, col.name, 0);
+        return 0;
+    }
+    std::string text;
+    if (!(indicator && *indicator == -1) && value && !text_form(rc, col, value, length, &text))
+        return report(rc, 2007, col.name, 2007);
+    run_param_set(rc, module, col.name.c_str(), text.c_str());
+    return 0;
+}
+
+// A fetch into a parameter: its room for the row's value, read back into the parameter after.
+int32_t bind_fetch_define(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value,
+                          uint32_t *capacity, uint16_t **returned, int16_t **indicator)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    if (!module || is_library(h->rc, module))
+        return depcb5bvfdefine(c, s, data, number, value, capacity, returned, indicator);
+    run_context *rc = h->rc;
+    Column col;
+    if (!column_of(rc, module, number, &col))
+        return unknown_number(rc, number);
+    if (!col.parameter())
+        return report(rc, 728, col.name, kNotBound);
+    if (!run_param_find(rc, module, col.name.c_str())) {
+        err_set_message_arg(rc, 0, col.name.c_str(), 1);
+        caxer0push(c, 1418);
+        return 1418;
+    }
+    qro_bridge::design_value &room = room_of(rc, number);
+    const uint32_t size = col.type == 1 ? 23 : col.type == 2 ? 7 : col.width > 32767 ? 32767 : col.width;
+    room.bytes.assign(size, 0);
+    room.returned = 0;
+    room.indicator = 0;
+    *value = room.bytes.data();
+    *capacity = size;
+    *returned = &room.returned;
+    *indicator = &room.indicator;
+    return 0;
+}
+
+int32_t bind_after_fetch(ca_context *c, dep_session *s, uintptr_t data, int32_t number)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    if (!module || is_library(h->rc, module))
+        return depcb6bvafterf(c, s, data, number);
+    run_context *rc = h->rc;
+    Column col;
+    if (!column_of(rc, module, number, &col))
+        return unknown_number(rc, number);
+    if (!col.parameter())
+        return report(rc, 728, col.name, kNotBound);
+    qro_bridge::design_value &room = room_of(rc, number);
+    std::string text;
+    const uint32_t n = room.returned < room.bytes.size() ? room.returned : static_cast<uint32_t>(room.bytes.size());
+    if (room.indicator != -1 && !text_form(rc, col, room.bytes.data(), n, &text))
+        return report(rc, 2007, col.name, 2007);
+    run_param_set(rc, module, col.name.c_str(), text.c_str());
+    return 0;
+}
+
+// A unit named by a unit of the module: the module's own program unit of that name (made
+// live when it is not yet), else the environment's search.
+dep_progunit *bind_find_unit(ca_context *c, dep_session *s, uintptr_t data, const char *name, uint32_t kind)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    defhandle *object = module && name ? defobj_find_by_name(h->rc, module, DEFK_PROGRAM_UNIT, name) : nullptr;
+    if (object) {
+        auto live = [&] {
+            auto *u = static_cast<defobj_text *>(defmem_lock(h->rc, object));
+            const uintptr_t unit = u ? u->live : 0;
+            if (u)
+                defmem_unlock(h->rc, object);
+            return reinterpret_cast<dep_progunit *>(unit);
+        };
+        if (dep_progunit *unit = live())
+            return unit;
+        if (qrounit_create_from_object(h->rc, module, object) == 0)
+            if (dep_progunit *unit = live())
+                return unit;
+    }
+    return depcb7pufind(c, s, data, name, kind);
+}
+
+} // namespace
+
+void qroenv_design_callbacks(depcb_table *table, int32_t mode)
+{
+    table->entries[0] = reinterpret_cast<void *>(&bind_ref);
+    table->entries[2] = reinterpret_cast<void *>(&bind_info);
+    table->entries[4] = mode == QRO_MODE_EDIT ? reinterpret_cast<void *>(&bind_get<QRO_MODE_EDIT>)
+                                              : reinterpret_cast<void *>(&bind_get<QRO_MODE_DESIGN>);
+    table->entries[5] = mode == QRO_MODE_EDIT ? reinterpret_cast<void *>(&bind_set<QRO_MODE_EDIT>)
+                                              : reinterpret_cast<void *>(&bind_set<QRO_MODE_DESIGN>);
+    table->entries[6] = reinterpret_cast<void *>(&bind_fetch_define);
+    table->entries[7] = reinterpret_cast<void *>(&bind_after_fetch);
+    table->entries[8] = reinterpret_cast<void *>(&bind_find_unit);
+}
