@@ -45,6 +45,12 @@ struct fmt_state {
     uint8_t page_escape_types[2];
     char *after_report_escape;
     uint8_t after_report_escape_type;
+    // The colour names and fill-pattern names of the report's graphics context, which the
+    // colours and patterns of a format trigger's attributes name (none: such attributes drop).
+    const char *const *colour_names;
+    uint16_t colour_count;
+    const char *const *pattern_names;
+    uint8_t pattern_count;
     // Measuring scratch reused across the objects of a run.
     const char **run_texts;
     int32_t *run_lengths;
@@ -455,7 +461,43 @@ struct fmt_report {
     // run-time model's currency, thousands and decimal); null or 0: the defaults stay.
     const char *currency = nullptr;
     char thousands = 0, decimal = 0;
+    // The report's graphics context's colour and fill-pattern names, which format triggers
+    // name; and whether the pages are drawn in bitmap mode though laid out in character cells
+    // (the attributes a trigger gives are then taken as bitmap output takes them).
+    const char *const *colour_names = nullptr;
+    uint16_t colour_count = 0;
+    const char *const *pattern_names = nullptr;
+    uint8_t pattern_count = 0;
+    int32_t bitmap_output = 0;
 };
+// The attributes a format trigger gave the object being formatted (the report package's
+// SET_ATTR): `mask` holds the attribute bits of the fields set, each field as the output mode
+// takes it. Colours and patterns are indexes into the formatter state's name tables.
+struct fmt_look {
+    uint32_t mask;
+    int32_t border_width;
+    uint8_t edge_colour, edge_background, fill_colour, fill_background, text_colour;
+    uint8_t edge_pattern, fill_pattern;
+    int32_t fill;               // character mode: 0 transparent
+    int32_t text_attribute;     // character mode: bit 1 bold, 2 reverse, 4 underline
+    char face[64];
+    int32_t size;               // bitmap mode: hundredths of a point
+    int32_t style, weight;
+    int32_t spacing, custom_spacing;
+    int32_t justification;      // 1 left, 2 centre, 4 right, plus 8 full
+};
+enum : uint32_t {
+    LOOK_BORDER_WIDTH = 0x1, LOOK_BEFORE_CODE = 0x2, LOOK_AFTER_CODE = 0x4, LOOK_EDGE_COLOUR = 0x8,
+    LOOK_EDGE_BACKGROUND = 0x10, LOOK_EDGE_PATTERN = 0x20, LOOK_FILL_COLOUR = 0x40,
+    LOOK_FILL_BACKGROUND = 0x80, LOOK_FILL_PATTERN = 0x100, LOOK_TEXT = 0x200, LOOK_FACE = 0x400,
+    LOOK_SIZE = 0x800, LOOK_STYLE = 0x1000, LOOK_WEIGHT = 0x2000, LOOK_TEXT_COLOUR = 0x4000,
+    LOOK_SPACING = 0x8000, LOOK_JUSTIFICATION = 0x10000, LOOK_FORMAT_MASK = 0x20000,
+    LOOK_LINKS = 0x40000 | 0x80000 | 0x100000 | 0x200000,
+};
+// The formatter's receiver of the report package's SET_ATTR, which a formatting run installs
+// on the run's language bridge (qro_bridge::set_attributes) while it runs.
+struct guq_attributes;
+int32_t fmt_set_attributes(run_context *rc, const guq_attributes &attributes, void *data);
 // One object's text placed on a page, as the page recorder keeps it until pages are drawn.
 struct fmt_placed {
     int32_t page;
@@ -466,6 +508,8 @@ struct fmt_placed {
     // which the line at (x, y) is turned.
     int16_t angle;
     int32_t centre_x, centre_y;
+    // What a format trigger changed of the object's look, or null.
+    const fmt_look *look;
 };
 // Phases of a run.
 enum : uint16_t {

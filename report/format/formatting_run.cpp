@@ -26,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,8 @@ struct instance {
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
+    // What its format trigger set (SET_ATTR), or null.
+    std::unique_ptr<fmt_trigger_attributes> attributes;
 };
 
 // A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
@@ -95,6 +99,7 @@ struct pending_text {
     uint64_t record_serial = 0;
     int16_t angle = 0;
     int32_t centre_x = 0, centre_y = 0;
+    const fmt_look *look = nullptr;
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -172,6 +177,12 @@ struct fmt_run_data {
     bool filling_page_end = false;
     vm_share *vm = nullptr;
     uint32_t failure = 0;                    // a format trigger's failure, ends the page
+    // The looks format triggers gave placed texts, kept as long as the recorder.
+    std::deque<fmt_look> looks;
+    // The bridge's SET_ATTR receiver before the run installed its own.
+    guq_set_attr_fn previous_receiver = nullptr;
+    void *previous_receiver_data = nullptr;
+    int32_t previous_character_mode = 0;
 };
 
 namespace {
@@ -211,6 +222,7 @@ void free_instance(run_context *rc, instance &inst)
     text_free_segments(rc, inst.out.segments, inst.out.segment_count);
     lout_text_free_lines(rc, &inst.out);
     bpref_free_states(rc, inst.copies, inst.copy_count);
+    fmt_free_attributes(rc, inst.attributes.release());
 }
 
 void free_kept(run_context *rc, std::vector<kept_record> &kept)
@@ -381,6 +393,11 @@ fmt_extent to_fmt(const extent &e)
 void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
                   bool character_mode, int16_t angle = 0)
 {
+    const fmt_look *look = nullptr;
+    if (inst.attributes && inst.attributes->look.mask) {
+        run->looks.push_back(inst.attributes->look);
+        look = &run->looks.back();
+    }
     for (uint16_t i = 0; i < inst.out.line_count; ++i) {
         const txt_line &line = inst.out.lines[i];
         std::string text(line.scanner.text + line.scanner.offset, line.chars);
@@ -388,6 +405,7 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
         pending_text placed{object->name, at.x0, y, text, false, 0};
+        placed.look = look;
         if (angle) {
             placed.angle = angle;
             placed.centre_x = at.x0 + at.width() / 2;
@@ -446,6 +464,25 @@ uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, in
     int32_t has_value = 0;
     const fmt_state *state = fmt_current_state(rc);
     const uint32_t width = state && state->character_mode && object->width > 0 ? static_cast<uint32_t>(object->width) : 38;
+    if (inst.attributes && (inst.attributes->look.mask & LOOK_FORMAT_MASK)) {
+        // The format mask its trigger set: a number mask that does not compile keeps the
+        // field's own.
+        fmt_lobj field = *object;
+        fmask_compiled mask{};
+        int32_t valid = 0;
+        const std::string &text = inst.attributes->format_mask;
+        if (object->source && object->source->value_type == 12) {
+            field.date_mask = text.c_str();
+        } else {
+            fmask_compile(rc, text.c_str(), &mask, &valid);
+            if (valid)
+                field.mask = &mask;
+        }
+        const uint32_t status = fldval_column_segments(rc, &field, width, width, &inst.out.segments,
+                                                       &inst.out.segment_count, &has_value);
+        fmask_free_compiled(rc, &mask);
+        return status;
+    }
     return fldval_column_segments(rc, object, width, width, &inst.out.segments, &inst.out.segment_count,
                                   &has_value);
 }
@@ -1262,6 +1299,9 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
     instance &placed = run->instances[object];
+    if (r.placed && placed.attributes && placed.attributes->escapes && !run->failure)
+        if (uint32_t status = inst_hand_over_escapes(rc, placed.attributes->escapes))
+            run->failure = push(rc, status);
     placed.done = r.complete;
     placed.used = r.placed ? r.used : extent{};
     placed.used_page = r.placed ? run->page_number : 0;
@@ -1455,7 +1495,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             waits = true;
         }
         run->placed.push_back(
-            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y});
+            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look});
     }
     run->page.clear();
     if (waits || !run->held.empty())
@@ -1491,6 +1531,12 @@ void free_run(run_context *rc, fmt_run_data *run)
         delete run->vm;
     }
     run->vm = nullptr;
+    run->looks.clear();
+    if (rc->bridge && rc->bridge->set_attributes == fmt_set_attributes) {
+        rc->bridge->set_attributes = run->previous_receiver;
+        rc->bridge->set_attributes_data = run->previous_receiver_data;
+        rc->bridge->character_mode = run->previous_character_mode;
+    }
 }
 
 } // namespace
@@ -1580,6 +1626,10 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         state->decimal[0] = report->decimal;
     state->character_mode = !bitmap;
     state->single_byte = !bitmap;
+    state->colour_names = report->colour_names;
+    state->colour_count = report->colour_count;
+    state->pattern_names = report->pattern_names;
+    state->pattern_count = report->pattern_count;
     auto *run = new fmt_run_data;
     state->run = run;
     run->report = *report;
@@ -1590,6 +1640,15 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     rc->parse_number_mask = fmask_parse_number_callback;
     rc->release_number_mask = fmask_release_number_callback;
     rc->format_number_mask = fmask_format_number_callback;
+    // Format triggers' SET_ATTR changes the object being formatted.
+    if (qro_bridge *bridge = rc->bridge) {
+        run->previous_receiver = bridge->set_attributes;
+        run->previous_receiver_data = bridge->set_attributes_data;
+        run->previous_character_mode = bridge->character_mode;
+        bridge->set_attributes = fmt_set_attributes;
+        bridge->set_attributes_data = nullptr;
+        bridge->character_mode = !(bitmap || report->bitmap_output);
+    }
     uint32_t status = 0;
     auto failed = [&](uint32_t code) {
         fmt_report_error_stack(rc, 0);
@@ -1822,4 +1881,16 @@ ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses)
     fmt_run_data *run = run_of(rc);
     *uses = run && run->vm ? run->vm->uses : 0;
     return run && run->vm ? run->vm->vm : nullptr;
+}
+
+fmt_trigger_attributes *fmt_current_attributes(run_context *rc)
+{
+    fmt_state *state = fmt_current_state(rc);
+    fmt_run_data *run = state ? state->run : nullptr;
+    if (!run || !state->current_object)
+        return nullptr;
+    instance &inst = run->instances[state->current_object];
+    if (!inst.attributes)
+        inst.attributes.reset(new (std::nothrow) fmt_trigger_attributes);
+    return inst.attributes.get();
 }

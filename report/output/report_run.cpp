@@ -137,6 +137,7 @@ struct Value {
     rtm_column *column;
     std::vector<uint8_t> bytes;
     uint8_t null;
+    rge_cache_field *field;  // what the report's units read it through
 };
 struct Node {
     std::vector<Value> values;
@@ -167,7 +168,7 @@ int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
             if (int32_t e = walk_group(rc, r, c, instance, node.children[c]))
                 return e;
         for (rge_cache_field *f : fields) {
-            Value v{f->column, {}, 0};
+            Value v{f->column, {}, 0, f};
             if (int32_t e = rgcol_get_value(rc, r, f, instance, &v.bytes, &v.null))
                 return e;
             node.values.push_back(std::move(v));
@@ -225,6 +226,12 @@ struct Source {
             v.column->value = v.bytes;
             v.column->value_length = static_cast<uint32_t>(v.bytes.size());
             v.column->null_indicator = v.null ? 255 : 0;
+            // The record's format triggers read it as the report's bind variable.
+            std::vector<uint8_t> &buffer = v.field->buffer;
+            const size_t n = std::min(v.bytes.size(), buffer.size());
+            std::copy(v.bytes.begin(), v.bytes.begin() + static_cast<long>(n), buffer.begin());
+            v.field->binding.value_length = static_cast<uint32_t>(n);
+            v.field->binding.indicator = v.null ? -1 : 0;
         }
         return 1;
     }
@@ -258,6 +265,24 @@ struct Layout {
     std::vector<std::unique_ptr<fmask_compiled>> masks;
     std::vector<std::pair<txt_segment *, uint16_t>> texts;
     std::vector<std::string> names;
+    // Format triggers: each object's compiled unit, run each time the object is formatted.
+    struct Trigger {
+        dep_progunit *unit;
+        std::string name;
+        static uint32_t run(run_context *rc, const fmt_lobj *, void *user, uint8_t *prints)
+        {
+            auto *self = static_cast<Trigger *>(user);
+            uint8_t result = 0;
+            if (uint32_t e = qroenv_run_trigger(rc, self->unit, self->name.c_str(), &result)) {
+                caxer0push(rc->ca, e);
+                return e;
+            }
+            *prints = result;
+            return 0;
+        }
+    };
+    std::vector<std::unique_ptr<Trigger>> triggers;
+    int32_t failed_trigger = 0;  // the message of a trigger that did not compile
 
     ~Layout()
     {
@@ -265,6 +290,44 @@ struct Layout {
             fmask_free_compiled(rc, m.get());
         for (auto &[segments, count] : texts)
             text_free_segments(rc, segments, count);
+    }
+
+    // Compiles a format trigger's unit against the report's fields, in design mode as the
+    // session compiles every unit; false (733 reported) when it does not compile.
+    bool add_trigger(fmt_lobj *o, const rtm_defobj *unit)
+    {
+        qro_bridge *b = rc->bridge;
+        if (!unit || !unit->t("QROLFID_ST") || !b || !b->session)
+            return true;
+        const std::string body = unit->t("QROLFID_ST");
+        qrounit_wrapper w;
+        int32_t previous = QRO_MODE_RUN, ignored = 0;
+        dep_progunit *compiled = nullptr;
+        if (qrounit_build_wrapper(rc, 5, o->name, "boolean", body.c_str(), &w) == 0 &&
+            qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) == 0) {
+            std::string source = w.header + body + w.tail;
+            deppu_request r{};
+            r.mask1 = 0x1;
+            r.main_text = source.data();
+            r.main_length = static_cast<uint32_t>(source.size());
+            compiled = deppucreate(rc->ca, b->session, &r);
+            if (compiled && deppucompile(rc->ca, compiled) != 0) {
+                deppudestroy(rc->ca, compiled);
+                compiled = nullptr;
+            }
+            qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+        }
+        if (!compiled) {
+            err_set_message_arg(rc, 0, unit->name.c_str(), 1);
+            err_report_message(rc, 733, nullptr);
+            failed_trigger = 733;
+            return false;
+        }
+        triggers.push_back(std::make_unique<Trigger>(Trigger{compiled, unit->name}));
+        o->format_trigger = Trigger::run;
+        o->trigger_user = triggers.back().get();
+        o->has_format_trigger = 1;
+        return true;
     }
 
     fmt_lobj *convert(const rti_instance &i, const rti_instance *parent, Source *enclosing, rtm_group *group)
@@ -280,6 +343,8 @@ struct Layout {
         o->alignment = ALIGN_LEFT;
         o->group = i.type == RTI_REPEATING_FRAME ? i.group : group;
         const rtm_defobj *d = def->find(i.item_id);
+        if (d && d->format_trigger && !add_trigger(o, def->find(d->format_trigger)))
+            return nullptr;
         Source *inner = enclosing;
         switch (i.type) {
         case RTI_REPEATING_FRAME: {
@@ -379,6 +444,30 @@ struct Layout {
     }
 };
 
+// ---- Colours -------------------------------------------------------------------------------
+// The report's colours by name, which format triggers name; the first is the texts' own.
+struct NamedColour {
+    const char *name;
+    uint16_t red, green, blue;
+};
+constexpr NamedColour kColours[] = {
+    {"black", 0, 0, 0},           {"white", 0xFFFF, 0xFFFF, 0xFFFF}, {"red", 0xFFFF, 0, 0},
+    {"green", 0, 0xFFFF, 0},      {"blue", 0, 0, 0xFFFF},             {"yellow", 0xFFFF, 0xFFFF, 0},
+    {"cyan", 0, 0xFFFF, 0xFFFF},  {"magenta", 0xFFFF, 0, 0xFFFF},     {"gray", 0x8000, 0x8000, 0x8000},
+    {"darkred", 0x8000, 0, 0},    {"darkgreen", 0, 0x8000, 0},        {"darkblue", 0, 0, 0x8000},
+    {"darkyellow", 0x8000, 0x8000, 0}, {"darkcyan", 0, 0x8000, 0x8000}, {"darkmagenta", 0x8000, 0, 0x8000},
+    {"darkgray", 0x4000, 0x4000, 0x4000},
+};
+constexpr uint16_t kColourCount = sizeof kColours / sizeof kColours[0];
+const char *const *colour_names()
+{
+    static const char *names[kColourCount + 1] = {};
+    if (!names[0])
+        for (uint16_t i = 0; i < kColourCount; ++i)
+            names[i] = kColours[i].name;
+    return names;
+}
+
 // ---- Pages of the output runs ------------------------------------------------------------
 // The formatter records each page's texts at their cells; the output runs take pages in the
 // run's form, made from the page's panel object sets: the margin's texts in the main set,
@@ -400,6 +489,8 @@ struct Pages {
     fmt_page_context page{};
     ui_font *font = nullptr;
     page_cache *cache = nullptr;
+    int32_t colours[kColourCount] = {};  // the toolkit's colour of each named colour
+    std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
     std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
     std::set<const char *> margin{};  // the names of the margin's objects, as the recorder keeps them
     panel_set *main_set = nullptr, *body_set = nullptr;
@@ -432,7 +523,39 @@ struct Pages {
         request.face = {const_cast<char *>("Courier New"), -1, 0};
         request.size = 1000;
         font = uifnlk(toolkit, &request);
+        for (uint16_t i = 0; i < kColourCount; ++i)
+            colours[i] = uiwsfc(toolkit, kColours[i].red, kColours[i].green, kColours[i].blue);
+        page.graphics.util.colour_values = colours;
+        page.graphics.util.colour_count = kColourCount;
         return font != nullptr;
+    }
+
+    // The font of a text whose format trigger changed its face, size, style or weight: the
+    // texts' own with the given ones replaced.
+    ui_font *font_of(const fmt_look &look)
+    {
+        ui_font_request request{};
+        request.mask = 0x2 | 0x4;
+        const char *face = (look.mask & LOOK_FACE) ? look.face : "Courier New";
+        request.face = {const_cast<char *>(face), -1, 0};
+        request.size = (look.mask & LOOK_SIZE) ? look.size : 1000;
+        if (look.mask & LOOK_STYLE) {
+            request.mask |= 0x8;
+            request.style = look.style;
+        }
+        if (look.mask & LOOK_WEIGHT) {
+            request.mask |= 0x10;
+            request.weight = look.weight;
+        }
+        const std::string key = std::string(face) + "/" + std::to_string(request.size) + "/" +
+                                std::to_string(request.mask & 0x8 ? request.style : -1) + "/" +
+                                std::to_string(request.mask & 0x10 ? request.weight : -1);
+        auto known = fonts.find(key);
+        if (known != fonts.end())
+            return known->second;
+        ui_font *made_font = uifnlk(toolkit, &request);
+        fonts[key] = made_font;
+        return made_font;
     }
 
     // The page cache of bitmap pages: 0 or its message (reported).
@@ -445,7 +568,13 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         fmt_state *state = nullptr;
-        if (fmt_start_run(rc, 0, self->report, DEST_FILE, &state) != 0 ||
+        // Format triggers name fill patterns as the page context knows them.
+        fmt_report report = *self->report;
+        if (self->toolkit) {
+            report.pattern_names = self->page.graphics.util.pattern_names;
+            report.pattern_count = self->page.graphics.util.pattern_count;
+        }
+        if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0 ||
             fmt_format_next_page(rc, -1, &self->last) != 0 || fmt_phase(rc) != FMT_COMPLETE)
             return uint32_t(fail(rc, 1814));
         return 0;
@@ -603,7 +732,17 @@ struct Pages {
         vg_context *ctx = &page.graphics;
         vgot_attribute_line *lines = nullptr;
         uint32_t count = 0;
-        if (vg_is_fatal(vgottc(ctx, p.text, font, nullptr, 1, &lines, &count)))
+        ui_font *text_font = font;
+        uint8_t colour = 0;
+        if (p.look) {
+            if (p.look->mask & LOOK_TEXT_COLOUR)
+                colour = p.look->text_colour;
+            if (p.look->mask & (LOOK_FACE | LOOK_SIZE | LOOK_STYLE | LOOK_WEIGHT))
+                text_font = font_of(*p.look);
+            if (!text_font)
+                return 1800;
+        }
+        if (vg_is_fatal(vgottc(ctx, p.text, text_font, nullptr, colour, &lines, &count)))
             return 1800;
         vgot_record r{};
         r.header.base.mask = 0x80;
@@ -807,12 +946,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 }
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
-            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}};
+            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, 0};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)
                 if (model->layout.regions[k] && !(regions[k] = layout.convert(*model->layout.regions[k], nullptr, nullptr, nullptr)))
-                    result = fail(rc, 1814);
+                    result = layout.failed_trigger ? layout.failed_trigger : fail(rc, 1814);
             if (!result) {
                 fr.body = regions[0];
                 fr.margin = regions[1];
@@ -826,6 +965,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.height = height;
                 fr.panels_across = fr.panels_down = 1;
                 fr.currency = model->currency.empty() ? nullptr : model->currency.c_str();
+                fr.colour_names = colour_names();
+                fr.colour_count = kColourCount;
+                fr.bitmap_output = request->mode != kCharacterMode;
                 fr.thousands = model->thousands;
                 fr.decimal = model->decimal;
                 result = output_run(rc, request, &fr, width, height);

@@ -1308,3 +1308,109 @@ TEST(FormattingRun, ContinuationModesWalkThePagesRecordsAgain)
         EXPECT_EQ(count, 180u) << c.mode;
     }
 }
+
+namespace {
+
+// A format trigger that hands the run's SET_ATTR receiver attributes as the report package
+// does, once per call, and keeps what it answered.
+struct Attributes {
+    std::vector<guq_attributes> given;
+    std::vector<int32_t> answers;
+    static uint32_t run(run_context *rc, const fmt_lobj *, void *user, uint8_t *prints)
+    {
+        auto *self = static_cast<Attributes *>(user);
+        qro_bridge *b = qro_bridge_of(rc);
+        for (const guq_attributes &a : self->given)
+            self->answers.push_back(b->set_attributes ? b->set_attributes(rc, a, b->set_attributes_data) : -1);
+        *prints = 1;
+        return 0;
+    }
+};
+
+} // namespace
+
+// A format trigger's SET_ATTR changes the look of the texts its object places: colours by
+// their names in the report's table (any case, whole names only; an unknown one drops its
+// attribute), fonts for fields in bitmap output only, text colours for fields and text; the
+// report level's escapes go to the next page. The receiver is the run's only while it runs.
+TEST(FormattingRun, AFormatTriggersAttributesChangeTheLookOfWhatItsObjectPlaces)
+{
+    const char *const colours[] = {"black", "white", "red", "green", nullptr};
+    guq_attributes look{};
+    look.mask = LOOK_TEXT_COLOUR | LOOK_EDGE_COLOUR | LOOK_FILL_COLOUR | LOOK_FACE | LOOK_WEIGHT | LOOK_SIZE;
+    look.g_colour = "RED";
+    look.fb_colour = "re";            // only part of a name
+    look.ff_colour = "Green";
+    look.face = "Times New Roman";
+    look.weight = 7;
+    look.size = 1200;
+    guq_attributes escape{};
+    escape.report_level = true;
+    escape.mask = 0x10;
+    escape.escapes[4] = {1, "before page"};
+    struct Case {
+        int32_t bitmap_output;
+        uint16_t kind;
+        uint32_t mask;
+    } cases[] = {
+        {1, LOBJ_FIELD, LOOK_TEXT_COLOUR | LOOK_FILL_COLOUR | LOOK_FACE | LOOK_WEIGHT | LOOK_SIZE},
+        {0, LOBJ_FIELD, LOOK_TEXT_COLOUR | LOOK_FILL_COLOUR},
+        {1, LOBJ_TEXT, LOOK_TEXT_COLOUR | LOOK_FILL_COLOUR},
+    };
+    for (const Case &c : cases) {
+        Report r(100, 1);
+        qro_bridge *b = qro_bridge_of(r.rc);
+        ASSERT_NE(b, nullptr);
+        r.report.colour_names = colours;
+        r.report.colour_count = 4;
+        r.report.bitmap_output = c.bitmap_output;
+        if (c.kind == LOBJ_TEXT) {
+            auto *segment = static_cast<txt_segment *>(r.rc->ca->allocate(r.rc->ca, sizeof(txt_segment)));
+            ASSERT_EQ(txt_segment_make(r.rc, segment, "x", 1, nullptr), 0u);
+            r.filler = fmt_lobj{};
+            r.filler.kind = LOBJ_TEXT;
+            r.filler.name = "B_FILL";
+            r.filler.horizontal = SIZE_FIXED;
+            r.filler.vertical = SIZE_VARIABLE;
+            r.filler.width = 10;
+            r.filler.height = 1;
+            r.filler.segments = segment;
+            r.filler.segment_count = 1;
+        }
+        Attributes trigger{{look, escape}, {}};
+        r.filler.format_trigger = Attributes::run;
+        r.filler.trigger_user = &trigger;
+        ASSERT_EQ(r.start(), 0u);
+        EXPECT_EQ(b->set_attributes, fmt_set_attributes);
+        EXPECT_EQ(b->character_mode, !c.bitmap_output);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        EXPECT_EQ(trigger.answers, (std::vector<int32_t>{0, 0}));
+        const fmt_placed *filler = nullptr, *row = nullptr;
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            (std::strcmp(p->object, "F_NAME") ? filler : row) = p;
+        }
+        ASSERT_NE(filler, nullptr);
+        ASSERT_NE(filler->look, nullptr);
+        EXPECT_EQ(filler->look->mask, c.mask) << std::hex << filler->look->mask;
+        EXPECT_EQ(filler->look->text_colour, 2);
+        EXPECT_EQ(filler->look->fill_colour, 3);
+        if (c.mask & LOOK_FACE) {
+            EXPECT_STREQ(filler->look->face, "Times New Roman");
+            EXPECT_EQ(filler->look->weight, 7);
+            EXPECT_EQ(filler->look->size, 1200);
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->look, nullptr);  // the other objects keep theirs
+        const char *text = nullptr;
+        uint8_t type = 0;
+        ASSERT_TRUE(fmt_page_escape(r.rc, 2, 0, &text, &type));
+        EXPECT_STREQ(text, "before page");
+        EXPECT_EQ(type, 1);
+        fmt_finish_run(r.rc, 1);
+        EXPECT_EQ(b->set_attributes, nullptr);
+        if (c.kind == LOBJ_TEXT)
+            text_free_segments(r.rc, r.filler.segments, 1);
+    }
+}

@@ -360,6 +360,59 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
     }
 }
 
+// A format trigger on the salary field changes the look of the rows it picks, record by
+// record: the rows above 3,000 are drawn red, in bold and through another mask (no group
+// separator), the others as designed. poppler reads the masks and the bold font back; the
+// red is counted in pdftoppm's pixels (none without the trigger).
+TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+                                "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_SALARYFormatTrigger return boolean is\nbegin\n"
+                                "  if :salary > 3000 then\n"
+                                "    guq.attr.mask := guq.gcolor_attr + guq.weight_attr + guq.formatmask_attr;\n"
+                                "    guq.attr.gcolor := 'Red';\n    guq.attr.weight := guq.bold_weight;\n"
+                                "    guq.attr.formatmask := '9990.00';\n"
+                                "    guq.set_attr(guq.current_obj_id, guq.attr);\n  end if;\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string report = folder + "/trigger.rex";
+    std::ofstream(report) << definition.substr(0, at) << trigger << definition.substr(at);
+    auto red_pixels = [&](const std::string &pdf) {
+        run_command("pdftoppm -r 72 -png '" + pdf + "' '" + folder + "/px'");
+        return std::stol(run_command("for f in '" + folder + "'/px*.png; do convert \"$f\" -fill black +opaque '#FF0000' "
+                                     "-fill white -opaque '#FF0000' -format '%[fx:mean*w*h]\\n' info:; done | "
+                                     "awk '{s+=$1} END {printf \"%d\", s}'"));
+    };
+    ASSERT_EQ(run("plain.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_EQ(red_pixels(folder + "/plain.pdf"), 0);
+    run_command("rm -f '" + folder + "'/px*.png");
+    ASSERT_EQ(run("trigger.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/trigger.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' -");
+    size_t picked = 0;
+    for (auto &e : db.rows("select name, salary from emp")) {
+        const bool high = std::stod(e[1]) > 3000;
+        char plain[32];
+        std::snprintf(plain, sizeof plain, "%.2f", std::stod(e[1]));
+        picked += high;
+        EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s+" + (high ? plain : money(e[1])) + "\\s")))
+            << e[0] << " " << e[1];
+    }
+    ASSERT_GT(picked, 0u);
+    const std::string fonts = run_command("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+    EXPECT_EQ(run_command("pdffonts '" + folder + "/plain.pdf'").find("Bold"), std::string::npos);
+    EXPECT_GT(red_pixels(pdf), 0);
+}
+
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
 {
     const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
