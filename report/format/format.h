@@ -548,6 +548,61 @@ void fmt_report_error_stack(run_context *rc, int32_t code);
 // Runs without a message window only report the message and go on.
 int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
 
+// ---- Deferred field values --------------------------------------------------------------------
+// A field (or a boilerplate text showing one) placed before its value is known: it fills the
+// output it was placed as once the value comes. The run names outputs by handles of its own.
+struct defer_entry {
+    const fmt_lobj *object;
+    fmt_instance *instance;
+    int64_t output;
+    const rtm_group *group;
+    uint64_t record;        // the record whose end gives a group value, or 0
+    int32_t page_count;     // the run's logical page count when it was registered
+    uint16_t page_number;
+};
+struct ca_list;
+// The four deferred lists of a run, each made on first use: 0 values of the report's end
+// (total pages), 1 of the page's end, 2 of the end of a reset frame's record, 3 of the end of a
+// group's record; and the spare lists that discarded snapshots leave, reused by later ones.
+struct defer_lists {
+    ca_list *lists[4];
+    struct spare {
+        ca_list *list;
+        int32_t count;
+    } *pool;
+    int32_t pool_top, pool_capacity;
+};
+// What a snapshot keeps: the entry counts of lists 0 and 1, copies of the entries of lists 2
+// and 3, and which lists existed.
+struct defer_list_snapshot {
+    int32_t counts[2];
+    ca_list *copies[2];
+    uint8_t exists[4];
+};
+// Tries one entry whose value may be known now: 0 or an error, *done when it was filled.
+typedef uint32_t (*defer_fill_fn)(run_context *rc, const defer_entry *entry, uint16_t mask, int32_t flag,
+                                  void *user, int32_t *done);
+
+// The list a field's source kind defers it to, or -1 (a page-number source with a reset frame
+// waits for the frame's record, a computed value with a group for the group's record).
+int32_t defer_list_of_source(const fmt_lobj *object);
+// Puts a copy of the entry in every list its object's value depends on: a field's own, a text's
+// references' lists, each once.
+uint32_t defer_register(run_context *rc, defer_lists *lists, const defer_entry *entry, int32_t page_count);
+// Tries the entries of list n from the front: a field only when the mask holds its source kind.
+// Filled entries leave the list; a failure stops the walk and leaves the rest.
+uint32_t defer_resolve(run_context *rc, defer_lists *lists, uint16_t mask, int32_t flag, int32_t n,
+                       defer_fill_fn fill, void *user);
+void defer_replace_output(run_context *rc, defer_lists *lists, int64_t old_output, int64_t new_output);
+int32_t defer_count_pending(run_context *rc, const defer_lists *lists);
+int32_t defer_last_page(run_context *rc, const defer_lists *lists);
+uint32_t defer_snapshot(run_context *rc, defer_lists *lists, defer_list_snapshot *snapshot);
+uint32_t defer_restore(run_context *rc, defer_lists *lists, defer_list_snapshot *snapshot);
+uint32_t defer_discard_snapshot(run_context *rc, defer_lists *lists, defer_list_snapshot *snapshot);
+// Frees the spare lists, and with defer_free also the four lists with their entries.
+void defer_pool_free(run_context *rc, defer_lists *lists);
+void defer_free(run_context *rc, defer_lists *lists);
+
 // ---- Formatting instances -------------------------------------------------------------------
 // A group-state holder: the saved column state of the records that drive a repeating frame's
 // fetch, shared by the copies of its instance through a use count.

@@ -90,13 +90,9 @@ struct pending_text {
     const char *object;
     int32_t x, y;
     std::string text;
-    bool deferred;
-    size_t counter;
-    fmt_lobj *page_end = nullptr;   // a value filled in once the page's objects are placed
-    // A group's computed value, filled in once the record of the repetition that holds it
-    // (its serial) is complete.
-    fmt_lobj *group_total = nullptr;
-    uint64_t record_serial = 0;
+    // A value still to come: the handle its deferred entries name this text by (negative),
+    // 0 once it is filled in or for a text that waits for nothing.
+    int64_t output = 0;
     int16_t angle = 0;
     int32_t centre_x = 0, centre_y = 0;
     const fmt_look *look = nullptr;
@@ -139,16 +135,10 @@ struct fmt_run_data {
     int32_t physical_total = 0;
     int32_t page_count = 0;                  // the page list
     std::vector<int32_t> held;               // held pages, oldest first
-    // Recorder entries waiting for their counter's final value (total pages), with the counter.
-    std::vector<std::pair<size_t, size_t>> deferred;
-    // Recorder entries of group values waiting for their record to complete: entry, object,
-    // record serial.
-    struct group_wait {
-        size_t placed;
-        fmt_lobj *object;
-        uint64_t record_serial;
-    };
-    std::vector<group_wait> group_deferred;
+    // The deferred values: entries name a text of the page being formatted by its handle
+    // (negative) and, once the page is complete, its recorder entry (its index).
+    defer_lists deferred{};
+    int64_t outputs = 0;                     // handles given so far
     uint64_t record_serials = 0;             // records made current so far
     uint64_t enclosing_record = 0;           // the serial of the repetition being placed, or 0
     bool repetition_first = true;            // the repetition being placed starts its record
@@ -404,7 +394,7 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
-        pending_text placed{object->name, at.x0, y, text, false, 0};
+        pending_text placed{object->name, at.x0, y, text};
         placed.look = look;
         if (angle) {
             placed.angle = angle;
@@ -487,6 +477,45 @@ uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, in
                                   &has_value);
 }
 
+// A field whose value comes later keeps its place (as an empty text) and waits in the
+// deferred list of its source; record is the record whose end gives a group value.
+void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area, uint64_t record)
+{
+    pending_text p{object->name, area.x0, area.y0, ""};
+    p.output = -++run->outputs;
+    run->page.push_back(p);
+    const defer_entry entry{object, object->instance, p.output, object->group, record, 0, 0};
+    if (uint32_t status = defer_register(rc, &run->deferred, &entry, run->logical_pages))
+        if (!run->failure)
+            run->failure = push(rc, status);
+}
+
+// The text of the page being formatted that a deferred entry fills, or null when it is no
+// longer on the page.
+pending_text *page_text(fmt_run_data *run, int64_t output)
+{
+    for (pending_text &p : run->page)
+        if (p.output == output)
+            return &p;
+    return nullptr;
+}
+
+// Puts a value into the text a deferred entry fills: on the page being formatted or in the
+// recorder.
+void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
+{
+    if (output < 0) {
+        if (pending_text *p = page_text(run, output)) {
+            p->text = value;
+            p->output = 0;
+        }
+        return;
+    }
+    fmt_placed &placed = run->placed[static_cast<size_t>(output)];
+    std::free(placed.text);
+    placed.text = strdup(value.c_str());
+}
+
 place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
@@ -523,10 +552,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             fmt_note_unfit_object(rc, object->name, 2);
             return r;
         }
-        pending_text p{object->name, area.x0, area.y0, "", false, 0};
-        p.group_total = object;
-        p.record_serial = run->enclosing_record;
-        run->page.push_back(p);
+        defer_text(rc, run, object, area, run->enclosing_record);
         inst.done = true;
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -539,7 +565,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             fmt_note_unfit_object(rc, object->name, 2);
             return r;
         }
-        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", false, 0, object});
+        defer_text(rc, run, object, area, 0);
         inst.done = true;
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -559,7 +585,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             fmt_note_unfit_object(rc, object->name, 2);
             return r;
         }
-        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", true, run->counter_of[object]});
+        defer_text(rc, run, object, area, 0);
         inst.done = true;
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -706,6 +732,8 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         int32_t cursor, right, row_top;
         bool placed;
         std::vector<fmt_group_state *> records;
+        bool has_values = false;        // the deferred values before it, when it is kept with
+        defer_list_snapshot values{};
     };
     std::map<uint16_t, before_object> before;
     bool keep_with_failed = false;
@@ -763,8 +791,13 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         if (!resumed) {
             before_object &b = before[i];
             b = before_object{run->page.size(), cursor, right, row_top, r.placed, {}};
-            if (kept_with(i))
+            if (kept_with(i)) {
                 hold_records(rc, run, child, &b.records);
+                if (defer_snapshot(rc, &run->deferred, &b.values) == 0)
+                    b.has_values = true;
+                else if (!run->failure)
+                    run->failure = push(rc, FMT_ERR_ALLOC);
+            }
         }
         if (decision == print_decision::at_end) {
             // Its design size is kept until the walk knows whether this page holds the
@@ -798,6 +831,10 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
             return false;
         run->page.resize(b->second.page);
+        if (b->second.has_values) {
+            defer_restore(rc, &run->deferred, &b->second.values);
+            b->second.has_values = false;
+        }
         for (auto h = b->second.records.rbegin(); h != b->second.records.rend(); ++h)
             grpstate_restore(rc, *h, 1);
         for (uint16_t j = k; j < object->child_count; ++j)
@@ -841,9 +878,12 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             }
         }
     }
-    for (auto &entry : before)
+    for (auto &entry : before) {
         for (fmt_group_state *&h : entry.second.records)
             grpstate_release(rc, &h);
+        if (entry.second.has_values)
+            defer_discard_snapshot(rc, &run->deferred, &entry.second.values);
+    }
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
     for (const held_object &h : held) {
@@ -894,26 +934,53 @@ std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object
     return text;
 }
 
-// The record with this serial is complete: the group values its repetition holds take their
-// values, on the page being formatted or on a held page.
+// The record with this serial (0: every record) is complete: the group values its repetition
+// holds take their values, on the page being formatted or on a held page.
+struct group_end {
+    fmt_run_data *run;
+    uint64_t serial;
+};
+uint32_t fill_group_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
+{
+    auto *end = static_cast<group_end *>(user);
+    *done = !end->serial || entry->record == end->serial;
+    if (!*done)
+        return 0;
+    fmt_run_data *run = end->run;
+    auto *object = const_cast<fmt_lobj *>(entry->object);
+    if (entry->output < 0) {
+        if (pending_text *p = page_text(run, entry->output))
+            fill_output(run, entry->output, late_value_text(rc, run, object, p->x, p->y));
+    } else {
+        const fmt_placed &placed = run->placed[static_cast<size_t>(entry->output)];
+        fill_output(run, entry->output, late_value_text(rc, run, object, placed.x, placed.y));
+    }
+    return 0;
+}
+
 void fill_group_values(run_context *rc, fmt_run_data *run, uint64_t serial)
 {
-    for (pending_text &p : run->page)
-        if (p.group_total && p.record_serial == serial) {
-            p.text = late_value_text(rc, run, p.group_total, p.x, p.y);
-            p.group_total = nullptr;
-        }
-    auto &waits = run->group_deferred;
-    for (auto it = waits.begin(); it != waits.end();) {
-        if (serial && it->record_serial != serial) {
-            ++it;
-            continue;
-        }
-        fmt_placed &placed = run->placed[it->placed];
-        std::free(placed.text);
-        placed.text = strdup(late_value_text(rc, run, it->object, placed.x, placed.y).c_str());
-        it = waits.erase(it);
+    group_end end{run, serial};
+    if (uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE, 1, 3, fill_group_value, &end))
+        if (!run->failure)
+            run->failure = push(rc, status);
+}
+
+// Total pages: the count of its counter so far, once the record of its reset frame (null: the
+// report) ended.
+struct counter_end {
+    fmt_run_data *run;
+    const fmt_lobj *frame;
+};
+uint32_t fill_page_count(run_context *, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
+{
+    auto *end = static_cast<counter_end *>(user);
+    *done = !end->frame || entry->object->page_reset == end->frame;
+    if (*done) {
+        fmt_run_data *run = end->run;
+        fill_output(run, entry->output, std::to_string(run->counters[run->counter_of[entry->object]].value));
     }
+    return 0;
 }
 
 // Moves the formatting state of an object's enclosed objects (all levels) out of the run.
@@ -938,30 +1005,17 @@ bool has_repeating_frame(const fmt_lobj *object)
 
 // A record of a frame that resets page counters ended on this page: their total pages so far
 // are those of the record, and they start again on the next page.
-void end_reset_record(run_context *, fmt_run_data *run, const fmt_lobj *frame)
+void end_reset_record(run_context *rc, fmt_run_data *run, const fmt_lobj *frame)
 {
     const auto resets = run->reset_counters.equal_range(frame);
-    for (auto it = resets.first; it != resets.second; ++it) {
-        pgnum_counter &counter = run->counters[it->second];
-        counter.state = 2;
-        const std::string value = std::to_string(counter.value);
-        for (pending_text &p : run->page)
-            if (p.deferred && p.counter == it->second) {
-                p.text = value;
-                p.deferred = false;
-            }
-        auto &waits = run->deferred;
-        for (auto w = waits.begin(); w != waits.end();) {
-            if (w->second != it->second) {
-                ++w;
-                continue;
-            }
-            fmt_placed &placed = run->placed[w->first];
-            std::free(placed.text);
-            placed.text = strdup(value.c_str());
-            w = waits.erase(w);
-        }
-    }
+    if (resets.first == resets.second)
+        return;
+    for (auto it = resets.first; it != resets.second; ++it)
+        run->counters[it->second].state = 2;
+    counter_end end{run, frame};
+    if (uint32_t status = defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256, 0, 2, fill_page_count, &end))
+        if (!run->failure)
+            run->failure = push(rc, status);
 }
 
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
@@ -994,6 +1048,13 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return r;
     }
     const size_t page_mark = run->page.size();
+    defer_list_snapshot guard_values{};
+    if (guard && defer_snapshot(rc, &run->deferred, &guard_values)) {
+        grpstate_release(rc, &saved);
+        push(rc, FMT_ERR_ALLOC);
+        fmt_report_error_stack(rc, 0);
+        return r;
+    }
     const bool across = object->direction == 6 || object->direction == 7;
     const bool two = object->direction == 2 || object->direction == 7;
     int32_t n = 0;
@@ -1141,6 +1202,14 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         }
         const extent cell = next_cell();
         const size_t mark = run->page.size();
+        // The deferred values before the record, so that a record given back takes its own.
+        defer_list_snapshot values{};
+        if (defer_snapshot(rc, &run->deferred, &values)) {
+            grpstate_release(rc, &pulled);
+            push(rc, FMT_ERR_ALLOC);
+            fmt_report_error_stack(rc, 0);
+            break;
+        }
         if (!inst.continuing)
             reset_children();
         place_result rep;
@@ -1159,6 +1228,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             fmt_note_unfit_object(rc, object->name, MISFIT_DOWN);
             rep = place_result{};
         }
+        if (rep.complete || rep.placed)
+            defer_discard_snapshot(rc, &run->deferred, &values);
         if (!rep.complete && mode && rep.placed) {
             // The rest of the record comes with the page's other records on the next page;
             // the frame goes on with the next record here.
@@ -1186,6 +1257,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 grpstate_release(rc, &pulled);
             } else {
                 run->page.resize(mark);
+                defer_restore(rc, &run->deferred, &values);
                 if (inst.continuing) {
                     // Nothing more of a continuing record fits here: it resumes where it was.
                 } else if (pulled) {
@@ -1241,6 +1313,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         // the next page.
         grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
+        defer_restore(rc, &run->deferred, &guard_values);
         reset_children();
         free_kept(rc, run->kept[object]);
         inst.records = 0;
@@ -1253,6 +1326,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         r.used = extent{area.x0, area.x0, area.y0, area.y0};
     }
     grpstate_release(rc, &saved);
+    if (guard)
+        defer_discard_snapshot(rc, &run->deferred, &guard_values);
     inst.first_page = false;
     inst.done = r.complete;
     inst.status = r.status;
@@ -1326,12 +1401,10 @@ void complete_deferred(run_context *rc, fmt_run_data *run)
 {
     // Group values still waiting take the values their columns have at the end.
     fill_group_values(rc, run, 0);
-    for (const auto &[index, counter] : run->deferred) {
-        fmt_placed &p = run->placed[index];
-        std::free(p.text);
-        p.text = strdup(std::to_string(run->counters[counter].value).c_str());
-    }
-    run->deferred.clear();
+    // Then total pages, with the pages of the report or of the last records of their frames.
+    counter_end end{run, nullptr};
+    defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256 | SRC_LATE_FORMULA, 0, 0, fill_page_count, &end);
+    defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256, 0, 2, fill_page_count, &end);
 }
 
 void next_section(run_context *rc, fmt_run_data *run)
@@ -1349,25 +1422,28 @@ void next_section(run_context *rc, fmt_run_data *run)
 
 // The page's end-of-page values: each takes the place it reserved, then the caller hears that
 // the page is done (its totals may start again for the next page).
+uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
+{
+    auto *run = static_cast<fmt_run_data *>(user);
+    *done = 1;
+    pending_text *p = page_text(run, entry->output);
+    if (!p)
+        return 0;
+    const int32_t x = p->x, y = p->y;
+    run->page.erase(run->page.begin() + (p - run->page.data()));
+    auto *object = const_cast<fmt_lobj *>(entry->object);
+    reset_subtree(run, rc, object);
+    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    return 0;
+}
+
 uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
 {
-    std::vector<pending_text> waiting;
-    for (auto it = run->page.begin(); it != run->page.end();) {
-        if (it->page_end) {
-            waiting.push_back(*it);
-            it = run->page.erase(it);
-        } else {
-            ++it;
-        }
-    }
     run->filling_page_end = true;
-    for (const pending_text &p : waiting) {
-        fmt_lobj *object = p.page_end;
-        reset_subtree(run, rc, object);
-        place_text(rc, run, object,
-                   extent{p.x, p.x + std::max(object->width, 1), p.y, p.y + std::max(object->height, 1)});
-    }
+    const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE, 0, 1, fill_page_end_value, run);
     run->filling_page_end = false;
+    if (status)
+        return push(rc, status);
     if (run->report.page_end) {
         if (int32_t code = run->report.page_end(rc, run->report.user, page))
             return push(rc, static_cast<uint32_t>(code));
@@ -1381,9 +1457,9 @@ int32_t complete_pages(const fmt_run_data *run)
 }
 
 // A held page comes out once no value it waits for is still missing.
-bool release_held_page(fmt_run_data *run)
+bool release_held_page(run_context *rc, fmt_run_data *run)
 {
-    if (run->held.empty() || !run->deferred.empty() || !run->group_deferred.empty())
+    if (run->held.empty() || defer_count_pending(rc, &run->deferred) > 0)
         return false;
     run->held.erase(run->held.begin());
     return true;
@@ -1486,12 +1562,9 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     run->escapes.push_back(std::move(taken));
     bool waits = false;
     for (pending_text &p : run->page) {
-        if (p.deferred) {
-            run->deferred.emplace_back(run->placed.size(), p.counter);
-            waits = true;
-        }
-        if (p.group_total) {
-            run->group_deferred.push_back({run->placed.size(), p.group_total, p.record_serial});
+        if (p.output) {
+            // Its deferred entries name its recorder entry from now on.
+            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed.size()));
             waits = true;
         }
         run->placed.push_back(
@@ -1520,6 +1593,7 @@ void free_run(run_context *rc, fmt_run_data *run)
         progress_free(root);
         root = nullptr;
     }
+    defer_free(rc, &run->deferred);
     for (fmt_placed &p : run->placed)
         std::free(p.text);
     run->placed.clear();
@@ -1752,7 +1826,7 @@ uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page)
     auto needed = [&]() { return asked < 0 || complete_pages(run) < asked; };
     if (needed()) {
         for (;;) {
-            while (release_held_page(run)) {
+            while (release_held_page(rc, run)) {
             }
             if (!needed())
                 break;

@@ -1414,3 +1414,75 @@ TEST(FormattingRun, AFormatTriggersAttributesChangeTheLookOfWhatItsObjectPlaces)
             text_free_segments(r.rc, r.filler.segments, 1);
     }
 }
+
+// A record given back whole (measured, it does not end in the room left) takes back the
+// group value it left waiting. Held pages come out only once nothing waits, so a value left
+// behind would hold page 2 (which waits for its department's total until page 3) to the end.
+TEST(FormattingRun, ARecordGivenBackTakesItsWaitingValuesWithIt)
+{
+    Report r(1, 60);
+    rtm_group group;
+    rtm_column value;
+    Departments::set(value, "v");
+    fmt_lobj total{}, tall{};
+    Report::text_field(total, "F_GROUP", &value, 6);
+    total.source_kind = SRC_LATE;
+    total.group = &group;
+    Report::text_field(tall, "F_TALL", &value, 6);
+    tall.vertical = SIZE_FIXED;
+    tall.height = 10;
+    r.rep_children = {&r.field, &total, &tall};
+    r.repeating.children = r.rep_children.data();
+    r.repeating.child_count = 3;
+    r.repeating.measure_first = 1;
+    // Then departments with their totals above their rows, and 150 plain rows.
+    Departments d;
+    d.sizes = {3, 70};
+    fmt_records outer{Departments::next_department, nullptr, nullptr, &d};
+    fmt_records inner{Departments::next_row, nullptr, nullptr, &d};
+    fmt_lobj departments{}, rows{}, dept_total{}, row{};
+    Report::text_field(dept_total, "F_DEPT_SUM", &d.sum, 10);
+    dept_total.source_kind = SRC_LATE;
+    dept_total.group = &group;
+    Report::text_field(row, "F_VALUE", &d.value, 10);
+    rows.kind = departments.kind = LOBJ_REPEATING_FRAME;
+    rows.name = "R_ROWS";
+    departments.name = "R_DEPT";
+    rows.horizontal = rows.vertical = departments.horizontal = departments.vertical = SIZE_VARIABLE;
+    rows.records = &inner;
+    departments.records = &outer;
+    std::vector<fmt_lobj *> in_rows{&row}, in_departments{&dept_total, &rows};
+    rows.children = in_rows.data();
+    rows.child_count = 1;
+    departments.children = in_departments.data();
+    departments.child_count = 2;
+    Rows plain;
+    rtm_column plain_column;
+    for (int i = 0; i < 150; ++i)
+        plain.values.push_back("p" + std::to_string(i + 1));
+    plain.column = &plain_column;
+    fmt_records plain_records{Rows::next, Rows::save, Rows::restore, &plain};
+    fmt_lobj plain_frame{}, plain_field{};
+    Report::text_field(plain_field, "F_PLAIN", &plain_column, 6);
+    std::vector<fmt_lobj *> in_plain{&plain_field};
+    plain_frame.kind = LOBJ_REPEATING_FRAME;
+    plain_frame.name = "R_PLAIN";
+    plain_frame.horizontal = plain_frame.vertical = SIZE_VARIABLE;
+    plain_frame.records = &plain_records;
+    plain_frame.children = in_plain.data();
+    plain_frame.child_count = 1;
+    r.body_children.push_back(&departments);
+    r.body_children.push_back(&plain_frame);
+    r.body.children = r.body_children.data();
+    r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, 2, &got), 0u);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.page(1), (texts{"F_FILL@0,0=x"}));
+    EXPECT_EQ(r.page(2)[1], "F_GROUP@0,1=v");
+    EXPECT_FALSE(r.page(3).empty());
+    EXPECT_TRUE(r.page(4).empty());
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 5);
+}
