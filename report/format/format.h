@@ -357,7 +357,8 @@ struct fmt_lobj {
     // the line of cells; 1 the frame goes on with the next records, and on the next page every
     // record of the page is walked again where it stopped, an ended one keeping an empty cell of
     // the design size; 2 likewise, but ended records are left out. Records with repeating
-    // frames inside them go on as with 0.
+    // frames inside them go on as with 0 unless the records have a look-ahead (save and
+    // restore), which keeps where their inner frames stopped.
     uint16_t continuation;
     // A record is measured whole before it is placed (a frame whose height is not fixed): one
     // that does not end in the room left is not split but starts on the next page.

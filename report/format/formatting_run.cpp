@@ -77,13 +77,16 @@ struct instance {
 };
 
 // A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
-// formatting state of its enclosed objects, where they go on, and its serial.
+// formatting state of its enclosed objects, where they go on, its serial, and the positions
+// of its record and of the frames inside it where they stopped (outermost first; none for a
+// source without look-ahead), which the walk puts back for its time.
 struct kept_record {
     std::map<const fmt_lobj *, instance> instances;
     uint16_t next_child = 0;
     std::vector<uint16_t> waiting;
     uint64_t serial = 0;
     bool complete = false;
+    std::vector<fmt_group_state *> positions;
 };
 
 struct pending_text {
@@ -215,11 +218,28 @@ void free_instance(run_context *rc, instance &inst)
     fmt_free_attributes(rc, inst.attributes.release());
 }
 
+void release_positions(run_context *rc, std::vector<fmt_group_state *> &positions)
+{
+    for (fmt_group_state *&h : positions)
+        grpstate_release(rc, &h);
+    positions.clear();
+}
+
+// Puts saved positions back, outermost first, and gives them up.
+void restore_positions(run_context *rc, std::vector<fmt_group_state *> &positions)
+{
+    for (fmt_group_state *h : positions)
+        grpstate_restore(rc, h, 0);
+    release_positions(rc, positions);
+}
+
 void free_kept(run_context *rc, std::vector<kept_record> &kept)
 {
-    for (kept_record &k : kept)
+    for (kept_record &k : kept) {
         for (auto &[object, inst] : k.instances)
             free_instance(rc, inst);
+        release_positions(rc, k.positions);
+    }
     kept.clear();
 }
 
@@ -1099,7 +1119,9 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         run->instances.erase(&repetition);
         return placed;
     };
-    const uint16_t mode = has_repeating_frame(object) ? 0 : object->continuation;
+    // Records with frames inside them need the source's look-ahead to be walked again: their
+    // inner frames go on from the positions kept with them.
+    const uint16_t mode = has_repeating_frame(object) && !look_ahead ? 0 : object->continuation;
     const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
     auto next_cell = [&]() {
         const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
@@ -1141,8 +1163,17 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             reset_children();
             while (!kr.instances.empty())
                 run->instances.insert(kr.instances.extract(kr.instances.begin()));
+            // The record's own positions for its walk; the frame's current ones wait aside.
+            std::vector<fmt_group_state *> now;
+            if (!kr.positions.empty()) {
+                hold_records(rc, run, object, &now);
+                restore_positions(rc, kr.positions);
+            }
             const place_result rec = place_record(cell, kr.serial, false, kr.next_child, kr.waiting);
             take_subtree(run, object, kr.instances);
+            if (!rec.complete && look_ahead)
+                hold_records(rc, run, object, &kr.positions);
+            restore_positions(rc, now);
             if (rec.complete) {
                 fill_group_values(rc, run, kr.serial);
                 end_reset_record(rc, run, object);
@@ -1237,6 +1268,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             kr.serial = inst.record_serial;
             kr.next_child = inst.record_next_child;
             kr.waiting = inst.record_waiting;
+            if (look_ahead)
+                hold_records(rc, run, object, &kr.positions);
             take_subtree(run, object, kr.instances);
             run->kept[object].push_back(std::move(kr));
             grpstate_release(rc, &pulled);

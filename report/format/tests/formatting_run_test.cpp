@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -539,12 +540,14 @@ struct NestedRows {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<NestedRows *>(user);
-        return static_cast<int64_t>(self->index) | static_cast<int64_t>(self->sum) << 32;
+        return static_cast<int64_t>(self->index) | static_cast<int64_t>(self->group) << 16 |
+               static_cast<int64_t>(self->sum) << 32;
     }
     static void restore(run_context *, void *user, int64_t state)
     {
         auto *self = static_cast<NestedRows *>(user);
-        self->index = static_cast<size_t>(state & 0xFFFFFFFF);
+        self->index = static_cast<size_t>(state & 0xFFFF);
+        self->group = static_cast<size_t>((state >> 16) & 0xFFFF);
         self->sum = static_cast<int32_t>(state >> 32);
         self->show_sum();
     }
@@ -1485,4 +1488,42 @@ TEST(FormattingRun, ARecordGivenBackTakesItsWaitingValuesWithIt)
     EXPECT_TRUE(r.page(4).empty());
     ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
     EXPECT_EQ(got, 5);
+}
+
+// Records with a frame inside them go on in continuation modes 1 and 2 too: three records
+// across, each a label and 100 rows, show 64 rows each on page 1 (below the margin's line);
+// on page 2 each goes on in its own cell from its 65th row, its record and its inner rows put
+// back where they stopped.
+TEST(FormattingRun, RecordsWithFramesInsideGoOnWhereTheirInnerRecordsStopped)
+{
+    for (uint16_t mode : {1, 2}) {
+        NestedReport r(3, 100, 1);
+        r.repeating.direction = 6;
+        r.repeating.width = 12;
+        r.repeating.continuation = mode;
+        r.body.y = 1;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        EXPECT_EQ(got, 2) << mode;
+        std::map<std::string, std::vector<std::string>> by_group;
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            if (std::string(p->object) != "F_ROW")
+                continue;
+            const std::string text = p->text;
+            by_group[text.substr(0, text.find(' '))].push_back(std::to_string(p->page) + "@" + std::to_string(p->x) +
+                                                                 ":" + text);
+        }
+        ASSERT_EQ(by_group.size(), 3u) << mode;
+        int k = 0;
+        for (auto &[group, rows] : by_group) {
+            ASSERT_EQ(rows.size(), 100u) << mode << " " << group;
+            const std::string x = std::to_string(2 + 12 * k++);
+            EXPECT_EQ(rows[0], "1@" + x + ":" + group + " r1") << mode;
+            EXPECT_EQ(rows[63], "1@" + x + ":" + group + " r64") << mode;
+            EXPECT_EQ(rows[64], "2@" + x + ":" + group + " r65") << mode;
+            EXPECT_EQ(rows[99], "2@" + x + ":" + group + " r100") << mode;
+        }
+    }
 }
