@@ -596,9 +596,21 @@ struct Pages {
     }
 
     // The page's sets: the margin's texts in the main set, the body's in the body set, each
-    // with the graphic object `make` gives it in bitmap mode; positions and sizes in cells, or
-    // in layout units in bitmap mode.
-    template <class Make> uint32_t fill_sets(int32_t n, int32_t bitmap, vg_context *ctx, Make make)
+    // region an output-instance tree of its texts under a frame that draws nothing, with the
+    // graphic object `make` gives each text in bitmap mode; positions and sizes in cells, or in
+    // layout units in bitmap mode.
+    using make_fn = uint32_t (*)(Pages *self, const fmt_placed &p, vg_object **out);
+    struct Filling {
+        Pages *self;
+        make_fn make;
+    };
+    static uint32_t make_graphic(run_context *, const lout_instance *o, int32_t, int32_t, void *user, vg_object **out)
+    {
+        auto *f = static_cast<Filling *>(user);
+        *out = nullptr;
+        return o->instance ? f->make(f->self, *static_cast<const fmt_placed *>(o->instance), out) : 0;
+    }
+    uint32_t fill_sets(int32_t n, int32_t bitmap, vg_context *ctx, make_fn make)
     {
         const uint16_t across = std::max<uint16_t>(1, report->panels_across);
         const uint16_t down = std::max<uint16_t>(1, report->panels_down);
@@ -608,31 +620,45 @@ struct Pages {
             return e;
         if (uint32_t e = panel_set_create(rc, bitmap, ctx, nullptr, 1, across, down, ux(width), uy(height), &body_set))
             return e;
-        uint32_t result = 0;
+        std::vector<lout_instance> texts;
         texts_of(n, [&](const fmt_placed &p) {
-            if (result)
-                return;
             int32_t columns = 0, lines = 1, line = 0;
             for (int32_t c = 0; p.text[c]; ++c)
                 if (p.text[c] == '\n')
                     ++lines, line = 0;
                 else
                     columns = std::max(columns, ++line);
-            vg_object *graphic = nullptr;
-            if (bitmap && (result = make(p, &graphic)) != 0)
-                return;
-            panel_set *set = margin.count(p.object) ? main_set : body_set;
-            // On a failure the objects the sets hold are dropped by the caller.
-            result = panel_set_add_instance(rc, set, 0, p.object, const_cast<fmt_placed *>(&p), graphic, ux(p.x),
-                                            uy(p.y), ux(columns), uy(lines));
+            lout_instance t{};
+            t.kind = LOBJ_TEXT;
+            t.object = p.object;
+            t.instance = const_cast<fmt_placed *>(&p);
+            t.x = ux(p.x);
+            t.y = uy(p.y);
+            t.width = ux(columns);
+            t.height = uy(lines);
+            texts.push_back(t);
         });
-        return result;
+        lout_instance regions[2] = {};
+        lout_instance *last[2] = {};
+        for (lout_instance &t : texts) {
+            const int k = margin.count(static_cast<const char *>(t.object)) ? 0 : 1;
+            (last[k] ? last[k]->next : regions[k].contents) = &t;
+            last[k] = &t;
+        }
+        Filling filling{this, make};
+        regions[0].kind = regions[1].kind = LOBJ_FRAME;
+        // On a failure the objects the sets hold are dropped by the caller.
+        if (uint32_t e = panel_set_fill(rc, main_set, &regions[0], 0, 0, make_graphic, &filling))
+            return e;
+        return panel_set_fill(rc, body_set, &regions[1], 0, 0, make_graphic, &filling);
     }
 
     // A recorded text into the current character page at (x, y), inside the page's window.
     static uint32_t paint(run_context *, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
     {
         const auto *p = static_cast<const fmt_placed *>(entry->instance);
+        if (!p)
+            return 0;  // a region's frame
         int32_t row = y, column = x;
         for (const char *c = p->text; *c && row < page->end_row; ++c) {
             if (*c == '\n') {
@@ -652,7 +678,7 @@ struct Pages {
         *out = nullptr;
         if (n > self->last)
             return 0;
-        if (uint32_t e = self->fill_sets(n, 0, nullptr, [](const fmt_placed &, vg_object **) { return 0u; }))
+        if (uint32_t e = self->fill_sets(n, 0, nullptr, nullptr))
             return e;
         int32_t uses = 0;
         page_buffer *page = nullptr;
@@ -698,8 +724,8 @@ struct Pages {
         }
         const page_layout_panels layout{nullptr, int32_t(width), int32_t(height)};
         if (!result)
-            result = self->fill_sets(n, 1, ctx, [&](const fmt_placed &p, vg_object **graphic) {
-                return self->make_text(p, graphic);
+            result = self->fill_sets(n, 1, ctx, [](Pages *pages, const fmt_placed &p, vg_object **graphic) {
+                return pages->make_text(p, graphic);
             });
         if (!result)
             result = page_add_buffer_objects_offset(rc, ctx, self->main_set, record, &layout);
