@@ -222,7 +222,13 @@ struct Source {
             return 0;
         self->current = &(*self->list)[self->index++];
         ++self->reads;
-        for (const Value &v : self->current->values) {
+        self->show();
+        return 1;
+    }
+    // The current record's values into the report's columns.
+    void show() const
+    {
+        for (const Value &v : current->values) {
             v.column->value = v.bytes;
             v.column->value_length = static_cast<uint32_t>(v.bytes.size());
             v.column->null_indicator = v.null ? 255 : 0;
@@ -233,7 +239,6 @@ struct Source {
             v.field->binding.value_length = static_cast<uint32_t>(n);
             v.field->binding.indicator = v.null ? -1 : 0;
         }
-        return 1;
     }
     static int64_t save(run_context *, void *user)
     {
@@ -249,6 +254,14 @@ struct Source {
         self->current = p.current;
         self->index = p.index;
         self->parent_reads = p.parent_reads;
+        // Put back under its parent's record (a record walked again on the next page, its parent
+        // put back first), the list goes on where it stopped rather than over.
+        if (self->parent && self->list && self->list == self->records_now())
+            self->parent_reads = self->parent->reads;
+        // A record put back shows its own values again (a record walked again after later
+        // ones were read).
+        if (self->current)
+            self->show();
     }
 };
 
@@ -330,6 +343,33 @@ struct Layout {
         return true;
     }
 
+    // A repeating frame's settings from its definition: records that must share its first page
+    // (MIN_WIDOWS, -1 all of them), at most so many a page (MAX_LINES, -1 no limit), the print
+    // direction and, with DIRECTION's 0x1000, records that go on on the next page while the
+    // frame goes on with the next ones (continuation mode 1). Of the direction codes the
+    // formatter lays out down (0), down then across (2), across (6) and across then down (7);
+    // the other codes go down or across by their first direction.
+    static void repeating_settings(fmt_lobj *o, const rtm_defobj &d)
+    {
+        const int64_t minimum = d.n("MIN_WIDOWS"), maximum = d.n("MAX_LINES");
+        o->all_records = minimum == -1;
+        o->min_records = minimum > 1 ? static_cast<uint16_t>(std::min<int64_t>(minimum, UINT16_MAX)) : 0;
+        o->max_records = maximum > 0 ? static_cast<uint16_t>(std::min<int64_t>(maximum, UINT16_MAX)) : 0;
+        const uint32_t direction = static_cast<uint32_t>(d.n("DIRECTION"));
+        const uint32_t low = direction & 0xFF, high = (direction >> 8) & 0xFF;
+        uint16_t code = 0;
+        if (low & 0x1)
+            code = (high & 0x4) ? 2 : (high & 0x8) ? 1 : 0;
+        else if (low & 0x2)
+            code = (high & 0x4) ? 5 : (high & 0x8) ? 4 : 3;
+        else if (low & 0x4)
+            code = (high & 0x2) ? 8 : (high & 0x1) ? 7 : 6;
+        else if (low & 0x8)
+            code = (high & 0x2) ? 11 : (high & 0x1) ? 10 : 9;
+        o->direction = code == 0 || code == 2 || code == 6 || code == 7 ? code : code < 6 ? 0 : 6;
+        o->continuation = (direction & 0x1000) ? 1 : 0;
+    }
+
     fmt_lobj *convert(const rti_instance &i, const rti_instance *parent, Source *enclosing, rtm_group *group)
     {
         auto object = std::make_unique<fmt_lobj>();
@@ -361,6 +401,8 @@ struct Layout {
             inner = source.get();
             o->records = &source->records;
             sources.push_back(std::move(source));
+            if (d)
+                repeating_settings(o, *d);
             break;
         }
         case RTI_FIELD:

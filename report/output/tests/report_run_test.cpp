@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <pty.h>
 #include <sys/wait.h>
@@ -411,6 +412,52 @@ TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
     EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
     EXPECT_EQ(run_command("pdffonts '" + folder + "/plain.pdf'").find("Bold"), std::string::npos);
     EXPECT_GT(red_pixels(pdf), 0);
+}
+
+// A repeating frame's settings come from its definition: at most three employees a page, or
+// departments that go on on the next page with their jobs and employees where they stopped
+// (DIRECTION 0x1000): every row and total still comes once, in order, on more pages.
+TEST_P(SampleReport, RepeatingFramesTakeTheirDefinitionsLimitsAndContinuation)
+{
+    ASSERT_EQ(run("plain.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    const int plain = std::stoi(run_command("pdfinfo '" + folder + "/plain.pdf' | sed -n 's/^Pages: *//p'"));
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    struct Case {
+        const char *frame, *from, *to;
+        bool more_pages;
+    } cases[] = {
+        {"R_EMP", "MAX_LINES        = -1", "MAX_LINES        = 3", true},
+        {"R_DEPT", "DIRECTION        = 1", "DIRECTION        = 4097", false},
+    };
+    for (const Case &c : cases) {
+        std::string text = definition;
+        const size_t at = text.find(std::string("NAME             = <<\"") + c.frame + "\">>");
+        ASSERT_NE(at, std::string::npos);
+        const size_t field = text.find(c.from, at);
+        ASSERT_LT(field, text.find("END", at));
+        text.replace(field, std::strlen(c.from), c.to);
+        const std::string report = folder + "/frames.rex";
+        std::ofstream(report) << text;
+        ASSERT_EQ(run("frames.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/frames.pdf";
+        const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
+        if (c.more_pages) {
+            EXPECT_GT(pages, plain) << c.frame;
+        }
+        expect_rows_and_totals(run_command("pdftotext -layout '" + pdf + "' -"), pages);
+        if (c.more_pages) {
+            // No page shows more than three employees in a row.
+            const std::string layout = run_command("pdftotext -layout '" + pdf + "' -");
+            std::istringstream lines(layout);
+            int run_of_rows = 0, longest = 0;
+            const std::regex row("^\\s*[A-Z]+[0-9]+\\s+[0-9,]+\\.[0-9]{2}.*$");
+            for (std::string l; std::getline(lines, l);) {
+                run_of_rows = std::regex_match(l, row) ? run_of_rows + 1 : 0;
+                longest = std::max(longest, run_of_rows);
+            }
+            EXPECT_EQ(longest, 3);
+        }
+    }
 }
 
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
