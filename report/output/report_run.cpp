@@ -31,6 +31,7 @@
 
 
 #include "bridge.h"
+#include "character_writer.h"
 #include "core.h"
 #include "definition.h"
 #include "definition_view.h"
@@ -701,14 +702,21 @@ struct Pages {
         const auto *p = static_cast<const fmt_placed *>(entry->instance);
         if (!p)
             return 0;  // a region's frame
+        // The bold and underline of a character attribute its format trigger gave.
+        unsigned char attribute = 0;
+        if (p->look && (p->look->mask & LOOK_TEXT))
+            attribute = static_cast<unsigned char>(((p->look->text_attribute & 1) ? CHR_BOLD : 0) |
+                                                   ((p->look->text_attribute & 4) ? CHR_UNDERLINE : 0));
         int32_t row = y, column = x;
         for (const char *c = p->text; *c && row < page->end_row; ++c) {
             if (*c == '\n') {
                 ++row, column = x;
                 continue;
             }
-            if (row >= page->first_row && column >= page->first_column && column < page->end_column)
+            if (row >= page->first_row && column >= page->first_column && column < page->end_column) {
                 page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+                page_attribute_row(page, row)[column] |= attribute;
+            }
             ++column;
         }
         return 0;

@@ -374,8 +374,10 @@ TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
                                 "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
                                 "<<\"function F_SALARYFormatTrigger return boolean is\nbegin\n"
                                 "  if :salary > 3000 then\n"
-                                "    guq.attr.mask := guq.gcolor_attr + guq.weight_attr + guq.formatmask_attr;\n"
+                                "    guq.attr.mask := guq.gcolor_attr + guq.weight_attr + guq.formatmask_attr"
+                                " + guq.text_attr;\n"
                                 "    guq.attr.gcolor := 'Red';\n    guq.attr.weight := guq.bold_weight;\n"
+                                "    guq.attr.text := guq.underlinebold_texta;\n"
                                 "    guq.attr.formatmask := '9990.00';\n"
                                 "    guq.set_attr(guq.current_obj_id, guq.attr);\n  end if;\n"
                                 "  return (TRUE);\nend;\">>\nEND\n\n";
@@ -412,6 +414,20 @@ TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
     EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
     EXPECT_EQ(run_command("pdffonts '" + folder + "/plain.pdf'").find("Bold"), std::string::npos);
     EXPECT_GT(red_pixels(pdf), 0);
+
+    // In character mode the picked rows' salaries are bold and underlined, in the default
+    // printer definition's codes.
+    const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
+    ASSERT_EQ(run("trigger.txt", connect(), "destype=file mode=character", printers, report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string cells = slurp(folder + "/trigger.txt");
+    for (auto &e : db.rows("select name, salary from emp")) {
+        char plain[32];
+        std::snprintf(plain, sizeof plain, "%.2f", std::stod(e[1]));
+        const bool high = std::stod(e[1]) > 3000;
+        const std::regex marked(e[0] + "\\s+\x1b\\[1;4m\\s*" + (high ? plain : money(e[1])) + "\x1b\\[0m");
+        EXPECT_EQ(std::regex_search(cells, marked), high) << e[0] << " " << e[1];
+    }
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or
