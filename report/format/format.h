@@ -537,6 +537,10 @@ uint16_t fmt_object_status(run_context *rc, const fmt_lobj *object);
 // The escape (0 before-page, 1 after-page) that page `page` took when it was created: its text
 // (up to 256 bytes) and type; 0 when it took none.
 int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char **text, uint8_t *type);
+// The output-instance trees of a complete page (its margin, header or trailer, and its body),
+// owned by the run; null for a region that placed nothing.
+struct lout_instance;
+uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **margin, const lout_instance **body);
 // What the recorder holds for the current run, in placement order.
 uint32_t fmt_placed_count(run_context *rc);
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);
@@ -700,6 +704,68 @@ uint32_t obj_fit_rotated(run_context *rc, const fmt_lobj *object, int32_t unrota
 uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
 // Sets message 1814's arguments from the unfit-object note and clears the note.
 void fmt_set_unfit_message_args(run_context *rc);
+
+// Extents (inclusive bounds; empty 1 = empty): the union of two; the target widened by another;
+// the source shrunk by d on every side; the source shrunk (shrink set) or grown by dx across and
+// dy down split between its sides, the odd unit on the low side when odd_side is set. The last
+// two answer whether the result is non-empty (an empty source gives 0).
+void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b);
+void extent_merge(fmt_extent *target, const fmt_extent *other);
+int32_t extent_inset(fmt_extent *result, const fmt_extent *source, int32_t d);
+int32_t extent_resize(fmt_extent *result, const fmt_extent *source, int32_t dx, int32_t dy, int32_t shrink,
+                      int32_t odd_side);
+
+// ---- Output instances --------------------------------------------------------------------------
+// What one layout object produced on a page, in the shape of the object tree: a frame's or a
+// repetition's body is the chain of its enclosed objects' outputs (linked by next), a repeating
+// frame's rows are repetitions whose bodies hold one record's objects. Positions are relative to
+// the parent. Every text and array a record holds is its own and goes with it.
+struct lout_instance {
+    uint16_t kind;
+    lout_instance *parent;
+    lout_instance *first_chain, *second_chain, *next;
+    uint8_t attributes[20];
+    int32_t x, y, width, height;
+    uint8_t needs_output, changed;
+    uint8_t fixed_geometry;         // a format trigger fixed its position and size
+    char *printer_before, *printer_after;
+    char *links[4];                 // link tag, bookmark, action, hyperlink
+    lout_instance *body;            // frames and repetitions
+    lout_instance *rows[2];         // repeating frames: two chains of repetition rows
+    // Texts: the flags word, the text extent, the fitted text (segments and the lines pointing
+    // into them) and the page recorder's entries of the lines as placed.
+    uint16_t text_flags;
+    fmt_extent text_extent;
+    lout_text text;
+    uint32_t *recorded;
+    uint16_t recorded_count;
+    // What a panel set reads: the layout object, what its entries hold (the page emitter reads
+    // it), the layer it is drawn on; set once added to a set (or when it placed nothing), and
+    // for a repetition row once added.
+    const void *object;
+    void *instance;
+    uint16_t layer;
+    int32_t nothing_placed;
+    int32_t added;
+};
+// Kind 20: the object's own kind. No output is made for kind 3 or a null object.
+uint32_t lout_create(run_context *rc, const fmt_lobj *object, uint16_t kind, lout_instance **out);
+// The output tree of an object: a frame's body from its enclosed objects, a repeating frame
+// without rows.
+uint32_t lout_create_tree(run_context *rc, const fmt_lobj *object, lout_instance **out);
+// Empties an output for reuse, keeping the record.
+void lout_clear(run_context *rc, lout_instance *output, int32_t with_chains, int32_t with_next);
+void lout_release(run_context *rc, lout_instance *output, int32_t with_chains, int32_t with_next);
+void lout_release_one(run_context *rc, lout_instance *output);
+void lout_release_with_chains(run_context *rc, lout_instance *output);
+void lout_release_all(run_context *rc, lout_instance *output);
+// Copies start without link texts; a copy's lines point into its own segments.
+uint32_t lout_copy(run_context *rc, const lout_instance *output, int32_t with_chains, int32_t with_next,
+                   lout_instance **copy);
+// The record and its own parts, without parent, chains, next sibling, body or rows.
+uint32_t lout_copy_single(run_context *rc, const lout_instance *output, lout_instance **copy);
+// The record and its own parts, its chains those of the source (shared).
+uint32_t lout_snapshot(run_context *rc, const lout_instance *output, lout_instance **copy);
 
 // ---- Page counters ---------------------------------------------------------------------------
 // One counter per field whose source is a page or panel number.

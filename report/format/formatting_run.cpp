@@ -28,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,10 @@ struct pending_text {
     int16_t angle = 0;
     int32_t centre_x = 0, centre_y = 0;
     const fmt_look *look = nullptr;
+    // The frames it was placed in, outermost first, each with its current record's serial
+    // for a repeating frame (0 for a frame).
+    std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
+    const fmt_lobj *layout = nullptr;
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -150,6 +155,9 @@ struct fmt_run_data {
     std::multimap<const fmt_lobj *, size_t> reset_counters;  // counters by the frame that resets them
     pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
+    // Each complete page's output-instance trees: its margin (header, trailer) and its body.
+    std::vector<std::pair<lout_instance *, lout_instance *>> page_outputs;
+    std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
         std::string text[2];
@@ -398,6 +406,14 @@ fmt_extent to_fmt(const extent &e)
     return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
 }
 
+std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
+{
+    std::vector<std::pair<const fmt_lobj *, uint64_t>> path;
+    for (const fmt_lobj *frame : run->frames)
+        path.emplace_back(frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0);
+    return path;
+}
+
 // The fitted lines of a text at the place of its text rectangle; a turned text's lines keep
 // the angle and the rectangle's centre they are turned about.
 void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
@@ -416,6 +432,8 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
         pending_text placed{object->name, at.x0, y, text};
         placed.look = look;
+        placed.path = frame_path(run);
+        placed.layout = object;
         if (angle) {
             placed.angle = angle;
             placed.centre_x = at.x0 + at.width() / 2;
@@ -503,6 +521,8 @@ void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const exte
 {
     pending_text p{object->name, area.x0, area.y0, ""};
     p.output = -++run->outputs;
+    p.path = frame_path(run);
+    p.layout = object;
     run->page.push_back(p);
     const defer_entry entry{object, object->instance, p.output, object->group, record, 0, 0};
     if (uint32_t status = defer_register(rc, &run->deferred, &entry, run->logical_pages))
@@ -1378,6 +1398,9 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         return r;
     }
     place_result r;
+    const bool frame = object->kind == LOBJ_REPEATING_FRAME || object->kind == LOBJ_FRAME;
+    if (frame)
+        run->frames.push_back(object);
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
         r = place_repeating(rc, run, object, area);
@@ -1394,6 +1417,8 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
         break;
     }
+    if (frame)
+        run->frames.pop_back();
     if (object->keep_whole && r.placed && !r.complete && !run->failure) {
         // Only part of it found room on this page.
         errfr_frame *frame = errfr_create(rc);
@@ -1463,10 +1488,14 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     if (!p)
         return 0;
     const int32_t x = p->x, y = p->y;
+    const auto path = std::move(p->path);
     run->page.erase(run->page.begin() + (p - run->page.data()));
     auto *object = const_cast<fmt_lobj *>(entry->object);
     reset_subtree(run, rc, object);
+    const size_t first = run->page.size();
     place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    for (size_t i = first; i < run->page.size(); ++i)
+        run->page[i].path = path;
     return 0;
 }
 
@@ -1497,6 +1526,108 @@ bool release_held_page(run_context *rc, fmt_run_data *run)
     run->held.erase(run->held.begin());
     return true;
 }
+
+// A page region's output-instance tree from the texts it placed: an output per frame, per
+// record of a repeating frame (a row of it) and per text object, in placement order, each text
+// naming the recorder entries of its lines. Every output covers what it holds.
+struct output_tree {
+    run_context *rc;
+    lout_instance *root = nullptr;
+    std::map<std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>, lout_instance *> made{};
+
+    uint32_t child(lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
+                   uint64_t serial, lout_instance **out)
+    {
+        lout_instance *&node = made[std::make_tuple(parent, object, kind, serial)];
+        if (!node) {
+            if (uint32_t status = lout_create(rc, object, kind, &node))
+                return status;
+            node->parent = parent;
+            node->text_extent.empty = 1;
+            while (*chain)
+                chain = &(*chain)->next;
+            *chain = node;
+        }
+        *out = node;
+        return 0;
+    }
+
+    uint32_t add(const pending_text &p, uint32_t index)
+    {
+        lout_instance *parent = nullptr, **chain = &root;
+        for (const auto &[frame, serial] : p.path) {
+            lout_instance *node = nullptr;
+            if (uint32_t status = child(parent, chain, frame, frame->kind, 0, &node))
+                return status;
+            if (frame->kind == LOBJ_REPEATING_FRAME)
+                if (uint32_t status = child(node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+                    return status;
+            parent = node;
+            chain = &node->body;
+        }
+        lout_instance *text = nullptr;
+        if (!p.layout)
+            return 0;
+        if (uint32_t status = child(parent, chain, p.layout, 20, 0, &text))
+            return status;
+        if (!text)
+            return 0;
+        auto *grown = static_cast<uint32_t *>(fmt_alloc(rc, (text->recorded_count + 1u) * sizeof(uint32_t)));
+        if (!grown)
+            return FMT_ERR_ALLOC;
+        if (text->recorded_count)
+            std::memcpy(grown, text->recorded, text->recorded_count * sizeof(uint32_t));
+        fmt_free(rc, text->recorded);
+        text->recorded = grown;
+        text->recorded[text->recorded_count++] = index;
+        int32_t columns = 0, lines = 1, line = 0;
+        for (char c : p.text)
+            if (c == '\n')
+                ++lines, line = 0;
+            else
+                columns = std::max(columns, ++line);
+        const fmt_extent at{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
+        extent_merge(&text->text_extent, &at);
+        return 0;
+    }
+
+    // Absolute extents bottom-up, then positions relative to the parent top-down.
+    static fmt_extent cover(lout_instance *o)
+    {
+        fmt_extent e = o->text_extent;
+        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+            for (lout_instance *c = chain; c; c = c->next) {
+                const fmt_extent inner = cover(c);
+                extent_merge(&e, &inner);
+            }
+        if (!e.empty) {
+            o->x = e.x0;
+            o->y = e.y0;
+            o->width = e.x1 - e.x0 + 1;
+            o->height = e.y1 - e.y0 + 1;
+        }
+        return e;
+    }
+    static void relate(lout_instance *o, int32_t x, int32_t y)
+    {
+        const int32_t ax = o->x, ay = o->y;
+        o->x -= x;
+        o->y -= y;
+        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+            for (lout_instance *c = chain; c; c = c->next)
+                relate(c, ax, ay);
+    }
+    lout_instance *finish()
+    {
+        for (lout_instance *o = root; o; o = o->next) {
+            cover(o);
+            relate(o, 0, 0);
+        }
+        lout_instance *tree = root;
+        root = nullptr;
+        return tree;
+    }
+};
 
 uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
 {
@@ -1594,7 +1725,14 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     const int32_t number = ++run->page_count;
     run->escapes.push_back(std::move(taken));
     bool waits = false;
-    for (pending_text &p : run->page) {
+    output_tree trees[2] = {{rc}, {rc}};
+    for (size_t i = 0; i < run->page.size(); ++i) {
+        pending_text &p = run->page[i];
+        if (uint32_t status = trees[i < run->body_start ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
+            for (output_tree &tree : trees)
+                lout_release_all(rc, tree.finish());
+            return push(rc, status);
+        }
         if (p.output) {
             // Its deferred entries name its recorder entry from now on.
             defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed.size()));
@@ -1604,6 +1742,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look});
     }
     run->page.clear();
+    run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
     if (waits || !run->held.empty())
         run->held.push_back(number);
     if (section_complete)
@@ -1616,6 +1755,11 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
 
 void free_run(run_context *rc, fmt_run_data *run)
 {
+    for (auto &[margin, body] : run->page_outputs) {
+        lout_release_all(rc, margin);
+        lout_release_all(rc, body);
+    }
+    run->page_outputs.clear();
     for (auto &[object, inst] : run->instances)
         free_instance(rc, inst);
     run->instances.clear();
@@ -1969,6 +2113,17 @@ int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char
     *text = e.text[which].c_str();
     *type = e.type[which];
     return 1;
+}
+
+uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **margin, const lout_instance **body)
+{
+    fmt_run_data *run = run_of(rc);
+    *margin = *body = nullptr;
+    if (!run || page < 1 || static_cast<size_t>(page) > run->page_outputs.size())
+        return 0;
+    *margin = run->page_outputs[static_cast<size_t>(page - 1)].first;
+    *body = run->page_outputs[static_cast<size_t>(page - 1)].second;
+    return 0;
 }
 
 uint32_t fmt_placed_count(run_context *rc)

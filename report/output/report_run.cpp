@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -535,7 +534,6 @@ struct Pages {
     int32_t colours[kColourCount] = {};  // the toolkit's colour of each named colour
     std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
     std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
-    std::set<const char *> margin{};  // the names of the margin's objects, as the recorder keeps them
     panel_set *main_set = nullptr, *body_set = nullptr;
 
     ~Pages()
@@ -627,21 +625,9 @@ struct Pages {
         fmt_finish_run(rc, 1);
     }
 
-    // The recorded texts of page n, in placement order.
-    template <class Visit> void texts_of(int32_t n, Visit visit) const
-    {
-        const uint32_t count = fmt_placed_count(rc);
-        for (uint32_t i = 0; i < count; ++i) {
-            const fmt_placed *p = fmt_placed_at(rc, i);
-            if (p->page == n && p->text && *p->text)
-                visit(*p);
-        }
-    }
-
-    // The page's sets: the margin's texts in the main set, the body's in the body set, each
-    // region an output-instance tree of its texts under a frame that draws nothing, with the
-    // graphic object `make` gives each text in bitmap mode; positions and sizes in cells, or in
-    // layout units in bitmap mode.
+    // The page's sets: the formatter's output trees of the page, the margin's in the main set and
+    // the body's in the body set, with the graphic object `make` gives each text in bitmap mode;
+    // positions and sizes in cells, or in layout units in bitmap mode.
     using make_fn = uint32_t (*)(Pages *self, const fmt_placed &p, vg_object **out);
     struct Filling {
         Pages *self;
@@ -663,37 +649,78 @@ struct Pages {
             return e;
         if (uint32_t e = panel_set_create(rc, bitmap, ctx, nullptr, 1, across, down, ux(width), uy(height), &body_set))
             return e;
-        std::vector<lout_instance> texts;
-        texts_of(n, [&](const fmt_placed &p) {
-            int32_t columns = 0, lines = 1, line = 0;
-            for (int32_t c = 0; p.text[c]; ++c)
-                if (p.text[c] == '\n')
-                    ++lines, line = 0;
-                else
-                    columns = std::max(columns, ++line);
-            lout_instance t{};
-            t.kind = LOBJ_TEXT;
-            t.object = p.object;
-            t.instance = const_cast<fmt_placed *>(&p);
-            t.x = ux(p.x);
-            t.y = uy(p.y);
-            t.width = ux(columns);
-            t.height = uy(lines);
-            texts.push_back(t);
-        });
-        lout_instance regions[2] = {};
-        lout_instance *last[2] = {};
-        for (lout_instance &t : texts) {
-            const int k = margin.count(static_cast<const char *>(t.object)) ? 0 : 1;
-            (last[k] ? last[k]->next : regions[k].contents) = &t;
-            last[k] = &t;
-        }
-        Filling filling{this, make};
-        regions[0].kind = regions[1].kind = LOBJ_FRAME;
-        // On a failure the objects the sets hold are dropped by the caller.
-        if (uint32_t e = panel_set_fill(rc, main_set, &regions[0], 0, 0, make_graphic, &filling))
+        const lout_instance *trees[2] = {};
+        if (uint32_t e = fmt_page_outputs(rc, n, &trees[0], &trees[1]))
             return e;
-        return panel_set_fill(rc, body_set, &regions[1], 0, 0, make_graphic, &filling);
+        Filling filling{this, make};
+        panel_set *sets[2] = {main_set, body_set};
+        for (int k = 0; k < 2; ++k) {
+            // A copy, since filling marks what it added.
+            lout_instance *tree = nullptr;
+            uint32_t e = lout_copy(rc, trees[k], 1, 1, &tree);
+            for (lout_instance *o = tree; o && !e; o = o->next)
+                e = in_units(o, 0, 0, 0, 0, bitmap);
+            for (lout_instance *o = tree; o && !e; o = o->next)
+                e = panel_set_fill(rc, sets[k], o, 0, 0, make_graphic, &filling);
+            lout_release_all(rc, tree);
+            // On a failure the objects the sets hold are dropped by the caller.
+            if (e)
+                return e;
+        }
+        return 0;
+    }
+
+    // An output tree in the page's units: positions and sizes of cells, or of layout units in
+    // bitmap mode, each line of a text an entry of its own holding its recorded text (a text
+    // whose value is still empty adds nothing). (x, y) is the parent's page position in cells,
+    // (ux, uy) in the page's units.
+    uint32_t in_units(lout_instance *o, int32_t x, int32_t y, int32_t px, int32_t py, int32_t bitmap)
+    {
+        auto ux = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsAcross) : cells; };
+        auto uy = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsDown) : cells; };
+        if (o->kind == LOBJ_TEXT || o->kind == LOBJ_FIELD) {
+            lout_instance *at = o;
+            for (uint16_t i = 0; i < o->recorded_count; ++i) {
+                if (i) {
+                    lout_instance *line = nullptr;
+                    if (uint32_t e = lout_copy_single(rc, o, &line))
+                        return e;
+                    line->parent = o->parent;
+                    line->recorded_count = 0;
+                    line->next = at->next;
+                    at->next = line;
+                    at = line;
+                }
+                const fmt_placed &p = *fmt_placed_at(rc, o->recorded[i]);
+                int32_t columns = 0, lines = 1, column = 0;
+                for (int32_t c = 0; p.text[c]; ++c)
+                    if (p.text[c] == '\n')
+                        ++lines, column = 0;
+                    else
+                        columns = std::max(columns, ++column);
+                at->instance = const_cast<fmt_placed *>(&p);
+                at->nothing_placed = !*p.text;
+                at->x = ux(p.x) - px;
+                at->y = uy(p.y) - py;
+                at->width = ux(columns);
+                at->height = uy(lines);
+            }
+            return 0;
+        }
+        const int32_t ax = x + o->x, ay = y + o->y;
+        o->x = ux(ax) - px;
+        o->y = uy(ay) - py;
+        o->width = ux(o->width);
+        o->height = uy(o->height);
+        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+            for (lout_instance *c = chain; c; c = c->next) {
+                lout_instance *next = c->next;
+                if (uint32_t e = in_units(c, ax, ay, ux(ax), uy(ay), bitmap))
+                    return e;
+                while (c->next != next)
+                    c = c->next;
+            }
+        return 0;
     }
 
     // A recorded text into the current character page at (x, y), inside the page's window.
@@ -867,14 +894,6 @@ struct Pages {
     }
 };
 
-void collect_names(const fmt_lobj &o, std::set<const char *> &names)
-{
-    if (o.name)
-        names.insert(o.name);
-    for (uint16_t i = 0; i < o.child_count; ++i)
-        if (o.children[i])
-            collect_names(*o.children[i], names);
-}
 
 // The output run of the request's mode: character mode writes the pages through the printer
 // definition DESFORMAT names, bitmap mode draws them into the PDF or HTML writer DESFORMAT
@@ -886,8 +905,6 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
     // on the way (a number conversion's code) would stop the output run's file searches.
     caxerclear(rc->ca);
     Pages pages{rc, fr};
-    if (fr->margin)
-        collect_names(*fr->margin, pages.margin);
     pages.width = width;
     pages.height = height;
     pages.settings.report_direction = 1;

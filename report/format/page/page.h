@@ -25,6 +25,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "format.h"
 #include "growable_array.h"
 #include "page_cache.h"
 
@@ -262,21 +263,6 @@ uint32_t panel_set_create(run_context *rc, int32_t bitmap, vg_context *graphics,
 uint32_t panel_set_add_instance(run_context *rc, panel_set *set, uint16_t layer, const void *object,
                                 void *instance, vg_object *graphic, int32_t x, int32_t y, int32_t width,
                                 int32_t height);
-// An output instance as a set takes it: what was placed of one layout object, its position
-// in its parent's (x, y) and size, the layer it is drawn on, and its trees: a frame's
-// contents, a repeating frame's rows (repetitions whose contents are their records' objects),
-// the objects hanging on it (first and second chain, each linked by next) and its next
-// sibling. `instance` is what the set's entries hold (the page emitter reads it).
-struct lout_instance {
-    uint16_t kind;
-    const void *object;
-    void *instance;
-    int32_t x, y, width, height;
-    uint16_t layer;
-    int32_t nothing_placed;     // set once added to a set, or when it placed nothing
-    int32_t added;              // a repetition row added to a set
-    lout_instance *contents, *rows, *first_chain, *second_chain, *next;
-};
 // The graphic object of an instance at page position (x, y) for a bitmap set, or none for one
 // that draws nothing; 0 or a failure.
 typedef uint32_t (*panel_make_fn)(run_context *rc, const lout_instance *instance, int32_t x, int32_t y, void *user,

@@ -221,23 +221,24 @@ uint32_t panel_set_fill(run_context *rc, panel_set *set, lout_instance *o, int32
         switch (o->kind) {
         case 0:
             // Rows are added once each; the frame itself is drawn by its rows.
-            for (lout_instance *row = o->rows; row && !e; row = row->next) {
-                if (row->added)
-                    continue;
-                const int32_t rx = x + row->x, ry = y + row->y;
-                e = fill_chain(rc, set, row->contents, rx, ry, make, user);
-                if (!e) {
-                    lout_instance entry = *row;
-                    entry.object = o->object;
-                    entry.layer = o->layer;
-                    e = add_one(rc, set, &entry, rx, ry, make, user);
+            for (lout_instance *chain : o->rows)
+                for (lout_instance *row = chain; row && !e; row = row->next) {
+                    if (row->added)
+                        continue;
+                    const int32_t rx = x + row->x, ry = y + row->y;
+                    e = fill_chain(rc, set, row->body, rx, ry, make, user);
+                    if (!e) {
+                        lout_instance entry = *row;
+                        entry.object = o->object;
+                        entry.layer = o->layer;
+                        e = add_one(rc, set, &entry, rx, ry, make, user);
+                    }
+                    row->added = 1;
                 }
-                row->added = 1;
-            }
             break;
+        case 1:
         case 2:
-        case 3:
-            e = fill_chain(rc, set, o->contents, x, y, make, user);
+            e = fill_chain(rc, set, o->body, x, y, make, user);
             if (!e)
                 e = add_one(rc, set, o, x, y, make, user);
             break;

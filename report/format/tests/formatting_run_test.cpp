@@ -1527,3 +1527,79 @@ TEST(FormattingRun, RecordsWithFramesInsideGoOnWhereTheirInnerRecordsStopped)
         }
     }
 }
+
+namespace {
+
+// An output tree as "name@x,y" (positions in the parent's), a repeating frame's rows as
+// "row@x,y", each output's children in brackets and a text's recorded lines after '='.
+std::string tree_of(run_context *rc, const lout_instance *o)
+{
+    std::string r;
+    for (; o; o = o->next) {
+        if (!r.empty())
+            r += " ";
+        r += o->kind == LOBJ_REPETITION ? "row" : static_cast<const fmt_lobj *>(o->object)->name;
+        r += "@" + std::to_string(o->x) + "," + std::to_string(o->y);
+        for (uint16_t i = 0; i < o->recorded_count; ++i)
+            r += std::string("=") + fmt_placed_at(rc, o->recorded[i])->text;
+        const std::string inner = tree_of(rc, o->body) + tree_of(rc, o->rows[0]);
+        if (!inner.empty())
+            r += "[" + inner + "]";
+    }
+    return r;
+}
+
+} // namespace
+
+// Each page's outputs mirror what placed its texts: the region's frame, a row per record of
+// a repeating frame, a text output naming its recorded lines (a late value as filled in), each
+// position taken in its parent's.
+TEST(FormattingRun, PagesKeepOutputTreesOfWhatTheirObjectsPlaced)
+{
+    Report r(4);
+    r.repeating.max_records = 3;
+    r.with_margin_counters();
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 2);
+    const lout_instance *margin = nullptr, *body = nullptr;
+    ASSERT_EQ(fmt_page_outputs(r.rc, 1, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, margin), "M_MARGIN@0,0[F_PAGE@0,0=1 F_TOTAL@0,1=2]");
+    EXPECT_EQ(tree_of(r.rc, body),
+              "M_BODY@0,2[R_ROWS@0,0[row@0,0[F_NAME@0,0=row 1] row@0,1[F_NAME@0,0=row 2] row@0,2[F_NAME@0,0=row 3]]]");
+    ASSERT_EQ(fmt_page_outputs(r.rc, 2, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, body), "M_BODY@0,2[R_ROWS@0,0[row@0,0[F_NAME@0,0=row 4]]]");
+    ASSERT_EQ(fmt_page_outputs(r.rc, 3, &margin, &body), 0u);
+    EXPECT_EQ(margin, nullptr);
+    EXPECT_EQ(body, nullptr);
+}
+
+// Records taken back off a page (their total kept with them finds no room) leave no outputs
+// there; the next page's tree has them.
+TEST(FormattingRun, OutputsOfAPlacementTakenBackLeaveThePage)
+{
+    Report r(2, 64);
+    rtm_column value;
+    set_text(value, "total");
+    fmt_lobj total{};
+    Report::text_field(total, "F_SUM", &value, 6);
+    total.vertical = SIZE_FIXED;
+    total.height = 2;
+    total.anchor_parent = &r.repeating;
+    total.parent_anchor[1] = 3;
+    total.keep_with = 1;
+    r.body_children.push_back(&total);
+    r.body.children = r.body_children.data();
+    r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 2);
+    const lout_instance *margin = nullptr, *body = nullptr;
+    ASSERT_EQ(fmt_page_outputs(r.rc, 1, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, body), "M_BODY@0,0[F_FILL@0,0=x]");
+    ASSERT_EQ(fmt_page_outputs(r.rc, 2, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, body),
+              "M_BODY@0,0[R_ROWS@0,0[row@0,0[F_NAME@0,0=row 1] row@0,1[F_NAME@0,0=row 2]] F_SUM@0,2=total]");
+}

@@ -91,13 +91,28 @@ TEST(PanelSets, AnOutputInstanceTreeFillsTheSetOnceInTreeOrder)
     PageRun run;
     int frame_object = 0, rows_object = 0, text_object = 0, hanging_object = 0;
     int instance = 0;
-    lout_instance text1{4, &text_object, &instance, 5, 0, 10, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+    auto output = [&](uint16_t kind, const void *object, int32_t x, int32_t y, int32_t width, int32_t height) {
+        lout_instance o{};
+        o.kind = kind;
+        o.object = object;
+        o.instance = &instance;
+        o.x = x, o.y = y, o.width = width, o.height = height;
+        return o;
+    };
+    lout_instance text1 = output(4, &text_object, 5, 0, 10, 1);
     lout_instance text2 = text1;
-    lout_instance row2{1, nullptr, &instance, 0, 1, 20, 1, 0, 0, 0, &text2, nullptr, nullptr, nullptr, nullptr};
-    lout_instance row1{1, nullptr, &instance, 0, 0, 20, 1, 0, 0, 0, &text1, nullptr, nullptr, nullptr, &row2};
-    lout_instance rows{0, &rows_object, &instance, 0, 2, 20, 2, 1, 0, 0, nullptr, &row1, nullptr, nullptr, nullptr};
-    lout_instance hanging{4, &hanging_object, &instance, 30, 0, 5, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
-    lout_instance frame{2, &frame_object, &instance, 100, 10, 40, 10, 0, 0, 0, &rows, nullptr, &hanging, nullptr, nullptr};
+    lout_instance row2 = output(1, nullptr, 0, 1, 20, 1);
+    row2.body = &text2;
+    lout_instance row1 = output(1, nullptr, 0, 0, 20, 1);
+    row1.body = &text1;
+    row1.next = &row2;
+    lout_instance rows = output(0, &rows_object, 0, 2, 20, 2);
+    rows.layer = 1;
+    rows.rows[0] = &row1;
+    lout_instance hanging = output(4, &hanging_object, 30, 0, 5, 1);
+    lout_instance frame = output(2, &frame_object, 100, 10, 40, 10);
+    frame.body = &rows;
+    frame.first_chain = &hanging;
     const std::vector<std::pair<const void *, std::string>> names{
         {&frame_object, "frame"}, {&rows_object, "row"}, {&text_object, "text"}, {&hanging_object, "hanging"}};
     panel_set *set = nullptr;
@@ -112,7 +127,8 @@ TEST(PanelSets, AnOutputInstanceTreeFillsTheSetOnceInTreeOrder)
     // A row added later is the only thing the next fill of the repeating frame adds.
     lout_instance text3 = text1;
     text3.nothing_placed = 0;
-    lout_instance row3{1, nullptr, &instance, 0, 2, 20, 1, 0, 0, 0, &text3, nullptr, nullptr, nullptr, nullptr};
+    lout_instance row3 = output(1, nullptr, 0, 2, 20, 1);
+    row3.body = &text3;
     row2.next = &row3;
     ASSERT_EQ(panel_set_create(run.rc, 0, nullptr, nullptr, 2, 2, 1, 120, 100, &set), 0u);
     ASSERT_EQ(panel_set_fill(run.rc, set, &rows, 100, 10, nullptr, nullptr), 0u);
