@@ -45,6 +45,12 @@ struct fmt_state {
     uint8_t page_escape_types[2];
     char *after_report_escape;
     uint8_t after_report_escape_type;
+    // The colour names and fill-pattern names of the report's graphics context, which the
+    // colours and patterns of a format trigger's attributes name (none: such attributes drop).
+    const char *const *colour_names;
+    uint16_t colour_count;
+    const char *const *pattern_names;
+    uint8_t pattern_count;
     // Measuring scratch reused across the objects of a run.
     const char **run_texts;
     int32_t *run_lengths;
@@ -351,7 +357,8 @@ struct fmt_lobj {
     // the line of cells; 1 the frame goes on with the next records, and on the next page every
     // record of the page is walked again where it stopped, an ended one keeping an empty cell of
     // the design size; 2 likewise, but ended records are left out. Records with repeating
-    // frames inside them go on as with 0.
+    // frames inside them go on as with 0 unless the records have a look-ahead (save and
+    // restore), which keeps where their inner frames stopped.
     uint16_t continuation;
     // A record is measured whole before it is placed (a frame whose height is not fixed): one
     // that does not end in the room left is not split but starts on the next page.
@@ -455,7 +462,43 @@ struct fmt_report {
     // run-time model's currency, thousands and decimal); null or 0: the defaults stay.
     const char *currency = nullptr;
     char thousands = 0, decimal = 0;
+    // The report's graphics context's colour and fill-pattern names, which format triggers
+    // name; and whether the pages are drawn in bitmap mode though laid out in character cells
+    // (the attributes a trigger gives are then taken as bitmap output takes them).
+    const char *const *colour_names = nullptr;
+    uint16_t colour_count = 0;
+    const char *const *pattern_names = nullptr;
+    uint8_t pattern_count = 0;
+    int32_t bitmap_output = 0;
 };
+// The attributes a format trigger gave the object being formatted (the report package's
+// SET_ATTR): `mask` holds the attribute bits of the fields set, each field as the output mode
+// takes it. Colours and patterns are indexes into the formatter state's name tables.
+struct fmt_look {
+    uint32_t mask;
+    int32_t border_width;
+    uint8_t edge_colour, edge_background, fill_colour, fill_background, text_colour;
+    uint8_t edge_pattern, fill_pattern;
+    int32_t fill;               // character mode: 0 transparent
+    int32_t text_attribute;     // character mode: bit 1 bold, 2 reverse, 4 underline
+    char face[64];
+    int32_t size;               // bitmap mode: hundredths of a point
+    int32_t style, weight;
+    int32_t spacing, custom_spacing;
+    int32_t justification;      // 1 left, 2 centre, 4 right, plus 8 full
+};
+enum : uint32_t {
+    LOOK_BORDER_WIDTH = 0x1, LOOK_BEFORE_CODE = 0x2, LOOK_AFTER_CODE = 0x4, LOOK_EDGE_COLOUR = 0x8,
+    LOOK_EDGE_BACKGROUND = 0x10, LOOK_EDGE_PATTERN = 0x20, LOOK_FILL_COLOUR = 0x40,
+    LOOK_FILL_BACKGROUND = 0x80, LOOK_FILL_PATTERN = 0x100, LOOK_TEXT = 0x200, LOOK_FACE = 0x400,
+    LOOK_SIZE = 0x800, LOOK_STYLE = 0x1000, LOOK_WEIGHT = 0x2000, LOOK_TEXT_COLOUR = 0x4000,
+    LOOK_SPACING = 0x8000, LOOK_JUSTIFICATION = 0x10000, LOOK_FORMAT_MASK = 0x20000,
+    LOOK_LINKS = 0x40000 | 0x80000 | 0x100000 | 0x200000,
+};
+// The formatter's receiver of the report package's SET_ATTR, which a formatting run installs
+// on the run's language bridge (qro_bridge::set_attributes) while it runs.
+struct guq_attributes;
+int32_t fmt_set_attributes(run_context *rc, const guq_attributes &attributes, void *data);
 // One object's text placed on a page, as the page recorder keeps it until pages are drawn.
 struct fmt_placed {
     int32_t page;
@@ -466,6 +509,8 @@ struct fmt_placed {
     // which the line at (x, y) is turned.
     int16_t angle;
     int32_t centre_x, centre_y;
+    // What a format trigger changed of the object's look, or null.
+    const fmt_look *look;
 };
 // Phases of a run.
 enum : uint16_t {
@@ -492,6 +537,10 @@ uint16_t fmt_object_status(run_context *rc, const fmt_lobj *object);
 // The escape (0 before-page, 1 after-page) that page `page` took when it was created: its text
 // (up to 256 bytes) and type; 0 when it took none.
 int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char **text, uint8_t *type);
+// The output-instance trees of a complete page (its margin, header or trailer, and its body),
+// owned by the run; null for a region that placed nothing.
+struct lout_instance;
+uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **margin, const lout_instance **body);
 // What the recorder holds for the current run, in placement order.
 uint32_t fmt_placed_count(run_context *rc);
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);
@@ -503,6 +552,61 @@ void fmt_report_error_stack(run_context *rc, int32_t code);
 // Warns with run message `number` (argument 0 the text); 0, or 99 when the user chose to cancel.
 // Runs without a message window only report the message and go on.
 int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
+
+// ---- Deferred field values --------------------------------------------------------------------
+// A field (or a boilerplate text showing one) placed before its value is known: it fills the
+// output it was placed as once the value comes. The run names outputs by handles of its own.
+struct defer_entry {
+    const fmt_lobj *object;
+    fmt_instance *instance;
+    int64_t output;
+    const rtm_group *group;
+    uint64_t record;        // the record whose end gives a group value, or 0
+    int32_t page_count;     // the run's logical page count when it was registered
+    uint16_t page_number;
+};
+struct ca_list;
+// The four deferred lists of a run, each made on first use: 0 values of the report's end
+// (total pages), 1 of the page's end, 2 of the end of a reset frame's record, 3 of the end of a
+// group's record; and the spare lists that discarded snapshots leave, reused by later ones.
+struct defer_lists {
+    ca_list *lists[4];
+    struct spare {
+        ca_list *list;
+        int32_t count;
+    } *pool;
+    int32_t pool_top, pool_capacity;
+};
+// What a snapshot keeps: the entry counts of lists 0 and 1, copies of the entries of lists 2
+// and 3, and which lists existed.
+struct defer_list_snapshot {
+    int32_t counts[2];
+    ca_list *copies[2];
+    uint8_t exists[4];
+};
+// Tries one entry whose value may be known now: 0 or an error, *done when it was filled.
+typedef uint32_t (*defer_fill_fn)(run_context *rc, const defer_entry *entry, uint16_t mask, int32_t flag,
+                                  void *user, int32_t *done);
+
+// The list a field's source kind defers it to, or -1 (a page-number source with a reset frame
+// waits for the frame's record, a computed value with a group for the group's record).
+int32_t defer_list_of_source(const fmt_lobj *object);
+// Puts a copy of the entry in every list its object's value depends on: a field's own, a text's
+// references' lists, each once.
+uint32_t defer_register(run_context *rc, defer_lists *lists, const defer_entry *entry, int32_t page_count);
+// Tries the entries of list n from the front: a field only when the mask holds its source kind.
+// Filled entries leave the list; a failure stops the walk and leaves the rest.
+uint32_t defer_resolve(run_context *rc, defer_lists *lists, uint16_t mask, int32_t flag, int32_t n,
+                       defer_fill_fn fill, void *user);
+void defer_replace_output(run_context *rc, defer_lists *lists, int64_t old_output, int64_t new_output);
+int32_t defer_count_pending(run_context *rc, const defer_lists *lists);
+int32_t defer_last_page(run_context *rc, const defer_lists *lists);
+uint32_t defer_snapshot(run_context *rc, defer_lists *lists, defer_list_snapshot *snapshot);
+uint32_t defer_restore(run_context *rc, defer_lists *lists, defer_list_snapshot *snapshot);
+uint32_t defer_discard_snapshot(run_context *rc, defer_lists *lists, defer_list_snapshot *snapshot);
+// Frees the spare lists, and with defer_free also the four lists with their entries.
+void defer_pool_free(run_context *rc, defer_lists *lists);
+void defer_free(run_context *rc, defer_lists *lists);
 
 // ---- Formatting instances -------------------------------------------------------------------
 // A group-state holder: the saved column state of the records that drive a repeating frame's
@@ -600,6 +704,68 @@ uint32_t obj_fit_rotated(run_context *rc, const fmt_lobj *object, int32_t unrota
 uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
 // Sets message 1814's arguments from the unfit-object note and clears the note.
 void fmt_set_unfit_message_args(run_context *rc);
+
+// Extents (inclusive bounds; empty 1 = empty): the union of two; the target widened by another;
+// the source shrunk by d on every side; the source shrunk (shrink set) or grown by dx across and
+// dy down split between its sides, the odd unit on the low side when odd_side is set. The last
+// two answer whether the result is non-empty (an empty source gives 0).
+void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b);
+void extent_merge(fmt_extent *target, const fmt_extent *other);
+int32_t extent_inset(fmt_extent *result, const fmt_extent *source, int32_t d);
+int32_t extent_resize(fmt_extent *result, const fmt_extent *source, int32_t dx, int32_t dy, int32_t shrink,
+                      int32_t odd_side);
+
+// ---- Output instances --------------------------------------------------------------------------
+// What one layout object produced on a page, in the shape of the object tree: a frame's or a
+// repetition's body is the chain of its enclosed objects' outputs (linked by next), a repeating
+// frame's rows are repetitions whose bodies hold one record's objects. Positions are relative to
+// the parent. Every text and array a record holds is its own and goes with it.
+struct lout_instance {
+    uint16_t kind;
+    lout_instance *parent;
+    lout_instance *first_chain, *second_chain, *next;
+    uint8_t attributes[20];
+    int32_t x, y, width, height;
+    uint8_t needs_output, changed;
+    uint8_t fixed_geometry;         // a format trigger fixed its position and size
+    char *printer_before, *printer_after;
+    char *links[4];                 // link tag, bookmark, action, hyperlink
+    lout_instance *body;            // frames and repetitions
+    lout_instance *rows[2];         // repeating frames: two chains of repetition rows
+    // Texts: the flags word, the text extent, the fitted text (segments and the lines pointing
+    // into them) and the page recorder's entries of the lines as placed.
+    uint16_t text_flags;
+    fmt_extent text_extent;
+    lout_text text;
+    uint32_t *recorded;
+    uint16_t recorded_count;
+    // What a panel set reads: the layout object, what its entries hold (the page emitter reads
+    // it), the layer it is drawn on; set once added to a set (or when it placed nothing), and
+    // for a repetition row once added.
+    const void *object;
+    void *instance;
+    uint16_t layer;
+    int32_t nothing_placed;
+    int32_t added;
+};
+// Kind 20: the object's own kind. No output is made for kind 3 or a null object.
+uint32_t lout_create(run_context *rc, const fmt_lobj *object, uint16_t kind, lout_instance **out);
+// The output tree of an object: a frame's body from its enclosed objects, a repeating frame
+// without rows.
+uint32_t lout_create_tree(run_context *rc, const fmt_lobj *object, lout_instance **out);
+// Empties an output for reuse, keeping the record.
+void lout_clear(run_context *rc, lout_instance *output, int32_t with_chains, int32_t with_next);
+void lout_release(run_context *rc, lout_instance *output, int32_t with_chains, int32_t with_next);
+void lout_release_one(run_context *rc, lout_instance *output);
+void lout_release_with_chains(run_context *rc, lout_instance *output);
+void lout_release_all(run_context *rc, lout_instance *output);
+// Copies start without link texts; a copy's lines point into its own segments.
+uint32_t lout_copy(run_context *rc, const lout_instance *output, int32_t with_chains, int32_t with_next,
+                   lout_instance **copy);
+// The record and its own parts, without parent, chains, next sibling, body or rows.
+uint32_t lout_copy_single(run_context *rc, const lout_instance *output, lout_instance **copy);
+// The record and its own parts, its chains those of the source (shared).
+uint32_t lout_snapshot(run_context *rc, const lout_instance *output, lout_instance **copy);
 
 // ---- Page counters ---------------------------------------------------------------------------
 // One counter per field whose source is a page or panel number.

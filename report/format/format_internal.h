@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "format.h"
 
@@ -18,3 +19,20 @@ void fmt_currency_text(run_context *rc, uint8_t element, char *text, size_t size
 
 // Makes a text the pending page escape (0 before-page, 1 after-page) of the next page created.
 uint32_t fmt_keep_page_escape(run_context *rc, int32_t which, const char *text, uint8_t type);
+
+// What a format trigger's SET_ATTR gave the object being formatted, kept with its formatting
+// state until the object starts afresh: its look, printer codes, format mask and link texts
+// (link tag, bookmark, action, hyperlink), and an instance holding the report-level escapes it
+// set, handed over when the object is placed.
+struct fmt_trigger_attributes {
+    fmt_look look{};
+    std::string before_code, after_code, format_mask, links[4];
+    fmt_instance *escapes = nullptr;
+};
+// The attributes of the object whose format trigger is running (made on first use); null
+// outside a format trigger or when they cannot be made.
+fmt_trigger_attributes *fmt_current_attributes(run_context *rc);
+void fmt_free_attributes(run_context *rc, fmt_trigger_attributes *attributes);
+// A name's index in a table of names (a null entry ends it), compared without case at its
+// whole length; -1 when it is not there.
+int32_t fmt_lookup_name(const char *const *names, uint32_t count, const std::string &name);

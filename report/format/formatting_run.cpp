@@ -26,7 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <tuple>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,31 +73,37 @@ struct instance {
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
+    // What its format trigger set (SET_ATTR), or null.
+    std::unique_ptr<fmt_trigger_attributes> attributes;
 };
 
 // A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
-// formatting state of its enclosed objects, where they go on, and its serial.
+// formatting state of its enclosed objects, where they go on, its serial, and the positions
+// of its record and of the frames inside it where they stopped (outermost first; none for a
+// source without look-ahead), which the walk puts back for its time.
 struct kept_record {
     std::map<const fmt_lobj *, instance> instances;
     uint16_t next_child = 0;
     std::vector<uint16_t> waiting;
     uint64_t serial = 0;
     bool complete = false;
+    std::vector<fmt_group_state *> positions;
 };
 
 struct pending_text {
     const char *object;
     int32_t x, y;
     std::string text;
-    bool deferred;
-    size_t counter;
-    fmt_lobj *page_end = nullptr;   // a value filled in once the page's objects are placed
-    // A group's computed value, filled in once the record of the repetition that holds it
-    // (its serial) is complete.
-    fmt_lobj *group_total = nullptr;
-    uint64_t record_serial = 0;
+    // A value still to come: the handle its deferred entries name this text by (negative),
+    // 0 once it is filled in or for a text that waits for nothing.
+    int64_t output = 0;
     int16_t angle = 0;
     int32_t centre_x = 0, centre_y = 0;
+    const fmt_look *look = nullptr;
+    // The frames it was placed in, outermost first, each with its current record's serial
+    // for a repeating frame (0 for a frame).
+    std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
+    const fmt_lobj *layout = nullptr;
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -134,16 +143,10 @@ struct fmt_run_data {
     int32_t physical_total = 0;
     int32_t page_count = 0;                  // the page list
     std::vector<int32_t> held;               // held pages, oldest first
-    // Recorder entries waiting for their counter's final value (total pages), with the counter.
-    std::vector<std::pair<size_t, size_t>> deferred;
-    // Recorder entries of group values waiting for their record to complete: entry, object,
-    // record serial.
-    struct group_wait {
-        size_t placed;
-        fmt_lobj *object;
-        uint64_t record_serial;
-    };
-    std::vector<group_wait> group_deferred;
+    // The deferred values: entries name a text of the page being formatted by its handle
+    // (negative) and, once the page is complete, its recorder entry (its index).
+    defer_lists deferred{};
+    int64_t outputs = 0;                     // handles given so far
     uint64_t record_serials = 0;             // records made current so far
     uint64_t enclosing_record = 0;           // the serial of the repetition being placed, or 0
     bool repetition_first = true;            // the repetition being placed starts its record
@@ -152,6 +155,9 @@ struct fmt_run_data {
     std::multimap<const fmt_lobj *, size_t> reset_counters;  // counters by the frame that resets them
     pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
+    // Each complete page's output-instance trees: its margin (header, trailer) and its body.
+    std::vector<std::pair<lout_instance *, lout_instance *>> page_outputs;
+    std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
         std::string text[2];
@@ -172,6 +178,12 @@ struct fmt_run_data {
     bool filling_page_end = false;
     vm_share *vm = nullptr;
     uint32_t failure = 0;                    // a format trigger's failure, ends the page
+    // The looks format triggers gave placed texts, kept as long as the recorder.
+    std::deque<fmt_look> looks;
+    // The bridge's SET_ATTR receiver before the run installed its own.
+    guq_set_attr_fn previous_receiver = nullptr;
+    void *previous_receiver_data = nullptr;
+    int32_t previous_character_mode = 0;
 };
 
 namespace {
@@ -211,13 +223,31 @@ void free_instance(run_context *rc, instance &inst)
     text_free_segments(rc, inst.out.segments, inst.out.segment_count);
     lout_text_free_lines(rc, &inst.out);
     bpref_free_states(rc, inst.copies, inst.copy_count);
+    fmt_free_attributes(rc, inst.attributes.release());
+}
+
+void release_positions(run_context *rc, std::vector<fmt_group_state *> &positions)
+{
+    for (fmt_group_state *&h : positions)
+        grpstate_release(rc, &h);
+    positions.clear();
+}
+
+// Puts saved positions back, outermost first, and gives them up.
+void restore_positions(run_context *rc, std::vector<fmt_group_state *> &positions)
+{
+    for (fmt_group_state *h : positions)
+        grpstate_restore(rc, h, 0);
+    release_positions(rc, positions);
 }
 
 void free_kept(run_context *rc, std::vector<kept_record> &kept)
 {
-    for (kept_record &k : kept)
+    for (kept_record &k : kept) {
         for (auto &[object, inst] : k.instances)
             free_instance(rc, inst);
+        release_positions(rc, k.positions);
+    }
     kept.clear();
 }
 
@@ -376,18 +406,34 @@ fmt_extent to_fmt(const extent &e)
     return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
 }
 
+std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
+{
+    std::vector<std::pair<const fmt_lobj *, uint64_t>> path;
+    for (const fmt_lobj *frame : run->frames)
+        path.emplace_back(frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0);
+    return path;
+}
+
 // The fitted lines of a text at the place of its text rectangle; a turned text's lines keep
 // the angle and the rectangle's centre they are turned about.
 void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
                   bool character_mode, int16_t angle = 0)
 {
+    const fmt_look *look = nullptr;
+    if (inst.attributes && inst.attributes->look.mask) {
+        run->looks.push_back(inst.attributes->look);
+        look = &run->looks.back();
+    }
     for (uint16_t i = 0; i < inst.out.line_count; ++i) {
         const txt_line &line = inst.out.lines[i];
         std::string text(line.scanner.text + line.scanner.offset, line.chars);
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
-        pending_text placed{object->name, at.x0, y, text, false, 0};
+        pending_text placed{object->name, at.x0, y, text};
+        placed.look = look;
+        placed.path = frame_path(run);
+        placed.layout = object;
         if (angle) {
             placed.angle = angle;
             placed.centre_x = at.x0 + at.width() / 2;
@@ -446,8 +492,68 @@ uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, in
     int32_t has_value = 0;
     const fmt_state *state = fmt_current_state(rc);
     const uint32_t width = state && state->character_mode && object->width > 0 ? static_cast<uint32_t>(object->width) : 38;
+    if (inst.attributes && (inst.attributes->look.mask & LOOK_FORMAT_MASK)) {
+        // The format mask its trigger set: a number mask that does not compile keeps the
+        // field's own.
+        fmt_lobj field = *object;
+        fmask_compiled mask{};
+        int32_t valid = 0;
+        const std::string &text = inst.attributes->format_mask;
+        if (object->source && object->source->value_type == 12) {
+            field.date_mask = text.c_str();
+        } else {
+            fmask_compile(rc, text.c_str(), &mask, &valid);
+            if (valid)
+                field.mask = &mask;
+        }
+        const uint32_t status = fldval_column_segments(rc, &field, width, width, &inst.out.segments,
+                                                       &inst.out.segment_count, &has_value);
+        fmask_free_compiled(rc, &mask);
+        return status;
+    }
     return fldval_column_segments(rc, object, width, width, &inst.out.segments, &inst.out.segment_count,
                                   &has_value);
+}
+
+// A field whose value comes later keeps its place (as an empty text) and waits in the
+// deferred list of its source; record is the record whose end gives a group value.
+void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area, uint64_t record)
+{
+    pending_text p{object->name, area.x0, area.y0, ""};
+    p.output = -++run->outputs;
+    p.path = frame_path(run);
+    p.layout = object;
+    run->page.push_back(p);
+    const defer_entry entry{object, object->instance, p.output, object->group, record, 0, 0};
+    if (uint32_t status = defer_register(rc, &run->deferred, &entry, run->logical_pages))
+        if (!run->failure)
+            run->failure = push(rc, status);
+}
+
+// The text of the page being formatted that a deferred entry fills, or null when it is no
+// longer on the page.
+pending_text *page_text(fmt_run_data *run, int64_t output)
+{
+    for (pending_text &p : run->page)
+        if (p.output == output)
+            return &p;
+    return nullptr;
+}
+
+// Puts a value into the text a deferred entry fills: on the page being formatted or in the
+// recorder.
+void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
+{
+    if (output < 0) {
+        if (pending_text *p = page_text(run, output)) {
+            p->text = value;
+            p->output = 0;
+        }
+        return;
+    }
+    fmt_placed &placed = run->placed[static_cast<size_t>(output)];
+    std::free(placed.text);
+    placed.text = strdup(value.c_str());
 }
 
 place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
@@ -486,10 +592,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             fmt_note_unfit_object(rc, object->name, 2);
             return r;
         }
-        pending_text p{object->name, area.x0, area.y0, "", false, 0};
-        p.group_total = object;
-        p.record_serial = run->enclosing_record;
-        run->page.push_back(p);
+        defer_text(rc, run, object, area, run->enclosing_record);
         inst.done = true;
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -502,7 +605,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             fmt_note_unfit_object(rc, object->name, 2);
             return r;
         }
-        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", false, 0, object});
+        defer_text(rc, run, object, area, 0);
         inst.done = true;
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -522,7 +625,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             fmt_note_unfit_object(rc, object->name, 2);
             return r;
         }
-        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", true, run->counter_of[object]});
+        defer_text(rc, run, object, area, 0);
         inst.done = true;
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -669,6 +772,8 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         int32_t cursor, right, row_top;
         bool placed;
         std::vector<fmt_group_state *> records;
+        bool has_values = false;        // the deferred values before it, when it is kept with
+        defer_list_snapshot values{};
     };
     std::map<uint16_t, before_object> before;
     bool keep_with_failed = false;
@@ -726,8 +831,13 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         if (!resumed) {
             before_object &b = before[i];
             b = before_object{run->page.size(), cursor, right, row_top, r.placed, {}};
-            if (kept_with(i))
+            if (kept_with(i)) {
                 hold_records(rc, run, child, &b.records);
+                if (defer_snapshot(rc, &run->deferred, &b.values) == 0)
+                    b.has_values = true;
+                else if (!run->failure)
+                    run->failure = push(rc, FMT_ERR_ALLOC);
+            }
         }
         if (decision == print_decision::at_end) {
             // Its design size is kept until the walk knows whether this page holds the
@@ -761,6 +871,10 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
             return false;
         run->page.resize(b->second.page);
+        if (b->second.has_values) {
+            defer_restore(rc, &run->deferred, &b->second.values);
+            b->second.has_values = false;
+        }
         for (auto h = b->second.records.rbegin(); h != b->second.records.rend(); ++h)
             grpstate_restore(rc, *h, 1);
         for (uint16_t j = k; j < object->child_count; ++j)
@@ -804,9 +918,12 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             }
         }
     }
-    for (auto &entry : before)
+    for (auto &entry : before) {
         for (fmt_group_state *&h : entry.second.records)
             grpstate_release(rc, &h);
+        if (entry.second.has_values)
+            defer_discard_snapshot(rc, &run->deferred, &entry.second.values);
+    }
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
     for (const held_object &h : held) {
@@ -857,26 +974,53 @@ std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object
     return text;
 }
 
-// The record with this serial is complete: the group values its repetition holds take their
-// values, on the page being formatted or on a held page.
+// The record with this serial (0: every record) is complete: the group values its repetition
+// holds take their values, on the page being formatted or on a held page.
+struct group_end {
+    fmt_run_data *run;
+    uint64_t serial;
+};
+uint32_t fill_group_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
+{
+    auto *end = static_cast<group_end *>(user);
+    *done = !end->serial || entry->record == end->serial;
+    if (!*done)
+        return 0;
+    fmt_run_data *run = end->run;
+    auto *object = const_cast<fmt_lobj *>(entry->object);
+    if (entry->output < 0) {
+        if (pending_text *p = page_text(run, entry->output))
+            fill_output(run, entry->output, late_value_text(rc, run, object, p->x, p->y));
+    } else {
+        const fmt_placed &placed = run->placed[static_cast<size_t>(entry->output)];
+        fill_output(run, entry->output, late_value_text(rc, run, object, placed.x, placed.y));
+    }
+    return 0;
+}
+
 void fill_group_values(run_context *rc, fmt_run_data *run, uint64_t serial)
 {
-    for (pending_text &p : run->page)
-        if (p.group_total && p.record_serial == serial) {
-            p.text = late_value_text(rc, run, p.group_total, p.x, p.y);
-            p.group_total = nullptr;
-        }
-    auto &waits = run->group_deferred;
-    for (auto it = waits.begin(); it != waits.end();) {
-        if (serial && it->record_serial != serial) {
-            ++it;
-            continue;
-        }
-        fmt_placed &placed = run->placed[it->placed];
-        std::free(placed.text);
-        placed.text = strdup(late_value_text(rc, run, it->object, placed.x, placed.y).c_str());
-        it = waits.erase(it);
+    group_end end{run, serial};
+    if (uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE, 1, 3, fill_group_value, &end))
+        if (!run->failure)
+            run->failure = push(rc, status);
+}
+
+// Total pages: the count of its counter so far, once the record of its reset frame (null: the
+// report) ended.
+struct counter_end {
+    fmt_run_data *run;
+    const fmt_lobj *frame;
+};
+uint32_t fill_page_count(run_context *, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
+{
+    auto *end = static_cast<counter_end *>(user);
+    *done = !end->frame || entry->object->page_reset == end->frame;
+    if (*done) {
+        fmt_run_data *run = end->run;
+        fill_output(run, entry->output, std::to_string(run->counters[run->counter_of[entry->object]].value));
     }
+    return 0;
 }
 
 // Moves the formatting state of an object's enclosed objects (all levels) out of the run.
@@ -901,30 +1045,17 @@ bool has_repeating_frame(const fmt_lobj *object)
 
 // A record of a frame that resets page counters ended on this page: their total pages so far
 // are those of the record, and they start again on the next page.
-void end_reset_record(run_context *, fmt_run_data *run, const fmt_lobj *frame)
+void end_reset_record(run_context *rc, fmt_run_data *run, const fmt_lobj *frame)
 {
     const auto resets = run->reset_counters.equal_range(frame);
-    for (auto it = resets.first; it != resets.second; ++it) {
-        pgnum_counter &counter = run->counters[it->second];
-        counter.state = 2;
-        const std::string value = std::to_string(counter.value);
-        for (pending_text &p : run->page)
-            if (p.deferred && p.counter == it->second) {
-                p.text = value;
-                p.deferred = false;
-            }
-        auto &waits = run->deferred;
-        for (auto w = waits.begin(); w != waits.end();) {
-            if (w->second != it->second) {
-                ++w;
-                continue;
-            }
-            fmt_placed &placed = run->placed[w->first];
-            std::free(placed.text);
-            placed.text = strdup(value.c_str());
-            w = waits.erase(w);
-        }
-    }
+    if (resets.first == resets.second)
+        return;
+    for (auto it = resets.first; it != resets.second; ++it)
+        run->counters[it->second].state = 2;
+    counter_end end{run, frame};
+    if (uint32_t status = defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256, 0, 2, fill_page_count, &end))
+        if (!run->failure)
+            run->failure = push(rc, status);
 }
 
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
@@ -957,6 +1088,13 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return r;
     }
     const size_t page_mark = run->page.size();
+    defer_list_snapshot guard_values{};
+    if (guard && defer_snapshot(rc, &run->deferred, &guard_values)) {
+        grpstate_release(rc, &saved);
+        push(rc, FMT_ERR_ALLOC);
+        fmt_report_error_stack(rc, 0);
+        return r;
+    }
     const bool across = object->direction == 6 || object->direction == 7;
     const bool two = object->direction == 2 || object->direction == 7;
     int32_t n = 0;
@@ -1001,7 +1139,9 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         run->instances.erase(&repetition);
         return placed;
     };
-    const uint16_t mode = has_repeating_frame(object) ? 0 : object->continuation;
+    // Records with frames inside them need the source's look-ahead to be walked again: their
+    // inner frames go on from the positions kept with them.
+    const uint16_t mode = has_repeating_frame(object) && !look_ahead ? 0 : object->continuation;
     const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
     auto next_cell = [&]() {
         const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
@@ -1043,8 +1183,17 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             reset_children();
             while (!kr.instances.empty())
                 run->instances.insert(kr.instances.extract(kr.instances.begin()));
+            // The record's own positions for its walk; the frame's current ones wait aside.
+            std::vector<fmt_group_state *> now;
+            if (!kr.positions.empty()) {
+                hold_records(rc, run, object, &now);
+                restore_positions(rc, kr.positions);
+            }
             const place_result rec = place_record(cell, kr.serial, false, kr.next_child, kr.waiting);
             take_subtree(run, object, kr.instances);
+            if (!rec.complete && look_ahead)
+                hold_records(rc, run, object, &kr.positions);
+            restore_positions(rc, now);
             if (rec.complete) {
                 fill_group_values(rc, run, kr.serial);
                 end_reset_record(rc, run, object);
@@ -1104,6 +1253,14 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         }
         const extent cell = next_cell();
         const size_t mark = run->page.size();
+        // The deferred values before the record, so that a record given back takes its own.
+        defer_list_snapshot values{};
+        if (defer_snapshot(rc, &run->deferred, &values)) {
+            grpstate_release(rc, &pulled);
+            push(rc, FMT_ERR_ALLOC);
+            fmt_report_error_stack(rc, 0);
+            break;
+        }
         if (!inst.continuing)
             reset_children();
         place_result rep;
@@ -1122,6 +1279,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             fmt_note_unfit_object(rc, object->name, MISFIT_DOWN);
             rep = place_result{};
         }
+        if (rep.complete || rep.placed)
+            defer_discard_snapshot(rc, &run->deferred, &values);
         if (!rep.complete && mode && rep.placed) {
             // The rest of the record comes with the page's other records on the next page;
             // the frame goes on with the next record here.
@@ -1129,6 +1288,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             kr.serial = inst.record_serial;
             kr.next_child = inst.record_next_child;
             kr.waiting = inst.record_waiting;
+            if (look_ahead)
+                hold_records(rc, run, object, &kr.positions);
             take_subtree(run, object, kr.instances);
             run->kept[object].push_back(std::move(kr));
             grpstate_release(rc, &pulled);
@@ -1149,6 +1310,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 grpstate_release(rc, &pulled);
             } else {
                 run->page.resize(mark);
+                defer_restore(rc, &run->deferred, &values);
                 if (inst.continuing) {
                     // Nothing more of a continuing record fits here: it resumes where it was.
                 } else if (pulled) {
@@ -1204,6 +1366,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         // the next page.
         grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
+        defer_restore(rc, &run->deferred, &guard_values);
         reset_children();
         free_kept(rc, run->kept[object]);
         inst.records = 0;
@@ -1216,6 +1379,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         r.used = extent{area.x0, area.x0, area.y0, area.y0};
     }
     grpstate_release(rc, &saved);
+    if (guard)
+        defer_discard_snapshot(rc, &run->deferred, &guard_values);
     inst.first_page = false;
     inst.done = r.complete;
     inst.status = r.status;
@@ -1233,6 +1398,9 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         return r;
     }
     place_result r;
+    const bool frame = object->kind == LOBJ_REPEATING_FRAME || object->kind == LOBJ_FRAME;
+    if (frame)
+        run->frames.push_back(object);
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
         r = place_repeating(rc, run, object, area);
@@ -1249,6 +1417,8 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
         break;
     }
+    if (frame)
+        run->frames.pop_back();
     if (object->keep_whole && r.placed && !r.complete && !run->failure) {
         // Only part of it found room on this page.
         errfr_frame *frame = errfr_create(rc);
@@ -1262,6 +1432,9 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
     instance &placed = run->instances[object];
+    if (r.placed && placed.attributes && placed.attributes->escapes && !run->failure)
+        if (uint32_t status = inst_hand_over_escapes(rc, placed.attributes->escapes))
+            run->failure = push(rc, status);
     placed.done = r.complete;
     placed.used = r.placed ? r.used : extent{};
     placed.used_page = r.placed ? run->page_number : 0;
@@ -1286,12 +1459,10 @@ void complete_deferred(run_context *rc, fmt_run_data *run)
 {
     // Group values still waiting take the values their columns have at the end.
     fill_group_values(rc, run, 0);
-    for (const auto &[index, counter] : run->deferred) {
-        fmt_placed &p = run->placed[index];
-        std::free(p.text);
-        p.text = strdup(std::to_string(run->counters[counter].value).c_str());
-    }
-    run->deferred.clear();
+    // Then total pages, with the pages of the report or of the last records of their frames.
+    counter_end end{run, nullptr};
+    defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256 | SRC_LATE_FORMULA, 0, 0, fill_page_count, &end);
+    defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256, 0, 2, fill_page_count, &end);
 }
 
 void next_section(run_context *rc, fmt_run_data *run)
@@ -1309,25 +1480,32 @@ void next_section(run_context *rc, fmt_run_data *run)
 
 // The page's end-of-page values: each takes the place it reserved, then the caller hears that
 // the page is done (its totals may start again for the next page).
+uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
+{
+    auto *run = static_cast<fmt_run_data *>(user);
+    *done = 1;
+    pending_text *p = page_text(run, entry->output);
+    if (!p)
+        return 0;
+    const int32_t x = p->x, y = p->y;
+    const auto path = std::move(p->path);
+    run->page.erase(run->page.begin() + (p - run->page.data()));
+    auto *object = const_cast<fmt_lobj *>(entry->object);
+    reset_subtree(run, rc, object);
+    const size_t first = run->page.size();
+    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    for (size_t i = first; i < run->page.size(); ++i)
+        run->page[i].path = path;
+    return 0;
+}
+
 uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
 {
-    std::vector<pending_text> waiting;
-    for (auto it = run->page.begin(); it != run->page.end();) {
-        if (it->page_end) {
-            waiting.push_back(*it);
-            it = run->page.erase(it);
-        } else {
-            ++it;
-        }
-    }
     run->filling_page_end = true;
-    for (const pending_text &p : waiting) {
-        fmt_lobj *object = p.page_end;
-        reset_subtree(run, rc, object);
-        place_text(rc, run, object,
-                   extent{p.x, p.x + std::max(object->width, 1), p.y, p.y + std::max(object->height, 1)});
-    }
+    const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE, 0, 1, fill_page_end_value, run);
     run->filling_page_end = false;
+    if (status)
+        return push(rc, status);
     if (run->report.page_end) {
         if (int32_t code = run->report.page_end(rc, run->report.user, page))
             return push(rc, static_cast<uint32_t>(code));
@@ -1341,13 +1519,115 @@ int32_t complete_pages(const fmt_run_data *run)
 }
 
 // A held page comes out once no value it waits for is still missing.
-bool release_held_page(fmt_run_data *run)
+bool release_held_page(run_context *rc, fmt_run_data *run)
 {
-    if (run->held.empty() || !run->deferred.empty() || !run->group_deferred.empty())
+    if (run->held.empty() || defer_count_pending(rc, &run->deferred) > 0)
         return false;
     run->held.erase(run->held.begin());
     return true;
 }
+
+// A page region's output-instance tree from the texts it placed: an output per frame, per
+// record of a repeating frame (a row of it) and per text object, in placement order, each text
+// naming the recorder entries of its lines. Every output covers what it holds.
+struct output_tree {
+    run_context *rc;
+    lout_instance *root = nullptr;
+    std::map<std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>, lout_instance *> made{};
+
+    uint32_t child(lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
+                   uint64_t serial, lout_instance **out)
+    {
+        lout_instance *&node = made[std::make_tuple(parent, object, kind, serial)];
+        if (!node) {
+            if (uint32_t status = lout_create(rc, object, kind, &node))
+                return status;
+            node->parent = parent;
+            node->text_extent.empty = 1;
+            while (*chain)
+                chain = &(*chain)->next;
+            *chain = node;
+        }
+        *out = node;
+        return 0;
+    }
+
+    uint32_t add(const pending_text &p, uint32_t index)
+    {
+        lout_instance *parent = nullptr, **chain = &root;
+        for (const auto &[frame, serial] : p.path) {
+            lout_instance *node = nullptr;
+            if (uint32_t status = child(parent, chain, frame, frame->kind, 0, &node))
+                return status;
+            if (frame->kind == LOBJ_REPEATING_FRAME)
+                if (uint32_t status = child(node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+                    return status;
+            parent = node;
+            chain = &node->body;
+        }
+        lout_instance *text = nullptr;
+        if (!p.layout)
+            return 0;
+        if (uint32_t status = child(parent, chain, p.layout, 20, 0, &text))
+            return status;
+        if (!text)
+            return 0;
+        auto *grown = static_cast<uint32_t *>(fmt_alloc(rc, (text->recorded_count + 1u) * sizeof(uint32_t)));
+        if (!grown)
+            return FMT_ERR_ALLOC;
+        if (text->recorded_count)
+            std::memcpy(grown, text->recorded, text->recorded_count * sizeof(uint32_t));
+        fmt_free(rc, text->recorded);
+        text->recorded = grown;
+        text->recorded[text->recorded_count++] = index;
+        int32_t columns = 0, lines = 1, line = 0;
+        for (char c : p.text)
+            if (c == '\n')
+                ++lines, line = 0;
+            else
+                columns = std::max(columns, ++line);
+        const fmt_extent at{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
+        extent_merge(&text->text_extent, &at);
+        return 0;
+    }
+
+    // Absolute extents bottom-up, then positions relative to the parent top-down.
+    static fmt_extent cover(lout_instance *o)
+    {
+        fmt_extent e = o->text_extent;
+        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+            for (lout_instance *c = chain; c; c = c->next) {
+                const fmt_extent inner = cover(c);
+                extent_merge(&e, &inner);
+            }
+        if (!e.empty) {
+            o->x = e.x0;
+            o->y = e.y0;
+            o->width = e.x1 - e.x0 + 1;
+            o->height = e.y1 - e.y0 + 1;
+        }
+        return e;
+    }
+    static void relate(lout_instance *o, int32_t x, int32_t y)
+    {
+        const int32_t ax = o->x, ay = o->y;
+        o->x -= x;
+        o->y -= y;
+        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+            for (lout_instance *c = chain; c; c = c->next)
+                relate(c, ax, ay);
+    }
+    lout_instance *finish()
+    {
+        for (lout_instance *o = root; o; o = o->next) {
+            cover(o);
+            relate(o, 0, 0);
+        }
+        lout_instance *tree = root;
+        root = nullptr;
+        return tree;
+    }
+};
 
 uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
 {
@@ -1445,19 +1725,24 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     const int32_t number = ++run->page_count;
     run->escapes.push_back(std::move(taken));
     bool waits = false;
-    for (pending_text &p : run->page) {
-        if (p.deferred) {
-            run->deferred.emplace_back(run->placed.size(), p.counter);
-            waits = true;
+    output_tree trees[2] = {{rc}, {rc}};
+    for (size_t i = 0; i < run->page.size(); ++i) {
+        pending_text &p = run->page[i];
+        if (uint32_t status = trees[i < run->body_start ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
+            for (output_tree &tree : trees)
+                lout_release_all(rc, tree.finish());
+            return push(rc, status);
         }
-        if (p.group_total) {
-            run->group_deferred.push_back({run->placed.size(), p.group_total, p.record_serial});
+        if (p.output) {
+            // Its deferred entries name its recorder entry from now on.
+            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed.size()));
             waits = true;
         }
         run->placed.push_back(
-            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y});
+            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look});
     }
     run->page.clear();
+    run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
     if (waits || !run->held.empty())
         run->held.push_back(number);
     if (section_complete)
@@ -1470,6 +1755,11 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
 
 void free_run(run_context *rc, fmt_run_data *run)
 {
+    for (auto &[margin, body] : run->page_outputs) {
+        lout_release_all(rc, margin);
+        lout_release_all(rc, body);
+    }
+    run->page_outputs.clear();
     for (auto &[object, inst] : run->instances)
         free_instance(rc, inst);
     run->instances.clear();
@@ -1480,6 +1770,7 @@ void free_run(run_context *rc, fmt_run_data *run)
         progress_free(root);
         root = nullptr;
     }
+    defer_free(rc, &run->deferred);
     for (fmt_placed &p : run->placed)
         std::free(p.text);
     run->placed.clear();
@@ -1491,6 +1782,12 @@ void free_run(run_context *rc, fmt_run_data *run)
         delete run->vm;
     }
     run->vm = nullptr;
+    run->looks.clear();
+    if (rc->bridge && rc->bridge->set_attributes == fmt_set_attributes) {
+        rc->bridge->set_attributes = run->previous_receiver;
+        rc->bridge->set_attributes_data = run->previous_receiver_data;
+        rc->bridge->character_mode = run->previous_character_mode;
+    }
 }
 
 } // namespace
@@ -1580,6 +1877,10 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         state->decimal[0] = report->decimal;
     state->character_mode = !bitmap;
     state->single_byte = !bitmap;
+    state->colour_names = report->colour_names;
+    state->colour_count = report->colour_count;
+    state->pattern_names = report->pattern_names;
+    state->pattern_count = report->pattern_count;
     auto *run = new fmt_run_data;
     state->run = run;
     run->report = *report;
@@ -1590,6 +1891,15 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     rc->parse_number_mask = fmask_parse_number_callback;
     rc->release_number_mask = fmask_release_number_callback;
     rc->format_number_mask = fmask_format_number_callback;
+    // Format triggers' SET_ATTR changes the object being formatted.
+    if (qro_bridge *bridge = rc->bridge) {
+        run->previous_receiver = bridge->set_attributes;
+        run->previous_receiver_data = bridge->set_attributes_data;
+        run->previous_character_mode = bridge->character_mode;
+        bridge->set_attributes = fmt_set_attributes;
+        bridge->set_attributes_data = nullptr;
+        bridge->character_mode = !(bitmap || report->bitmap_output);
+    }
     uint32_t status = 0;
     auto failed = [&](uint32_t code) {
         fmt_report_error_stack(rc, 0);
@@ -1693,7 +2003,7 @@ uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page)
     auto needed = [&]() { return asked < 0 || complete_pages(run) < asked; };
     if (needed()) {
         for (;;) {
-            while (release_held_page(run)) {
+            while (release_held_page(rc, run)) {
             }
             if (!needed())
                 break;
@@ -1805,6 +2115,17 @@ int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char
     return 1;
 }
 
+uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **margin, const lout_instance **body)
+{
+    fmt_run_data *run = run_of(rc);
+    *margin = *body = nullptr;
+    if (!run || page < 1 || static_cast<size_t>(page) > run->page_outputs.size())
+        return 0;
+    *margin = run->page_outputs[static_cast<size_t>(page - 1)].first;
+    *body = run->page_outputs[static_cast<size_t>(page - 1)].second;
+    return 0;
+}
+
 uint32_t fmt_placed_count(run_context *rc)
 {
     fmt_run_data *run = run_of(rc);
@@ -1822,4 +2143,16 @@ ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses)
     fmt_run_data *run = run_of(rc);
     *uses = run && run->vm ? run->vm->uses : 0;
     return run && run->vm ? run->vm->vm : nullptr;
+}
+
+fmt_trigger_attributes *fmt_current_attributes(run_context *rc)
+{
+    fmt_state *state = fmt_current_state(rc);
+    fmt_run_data *run = state ? state->run : nullptr;
+    if (!run || !state->current_object)
+        return nullptr;
+    instance &inst = run->instances[state->current_object];
+    if (!inst.attributes)
+        inst.attributes.reset(new (std::nothrow) fmt_trigger_attributes);
+    return inst.attributes.get();
 }

@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 
 
 #include "bridge.h"
+#include "character_writer.h"
 #include "core.h"
 #include "definition.h"
 #include "definition_view.h"
@@ -137,6 +137,7 @@ struct Value {
     rtm_column *column;
     std::vector<uint8_t> bytes;
     uint8_t null;
+    rge_cache_field *field;  // what the report's units read it through
 };
 struct Node {
     std::vector<Value> values;
@@ -167,7 +168,7 @@ int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
             if (int32_t e = walk_group(rc, r, c, instance, node.children[c]))
                 return e;
         for (rge_cache_field *f : fields) {
-            Value v{f->column, {}, 0};
+            Value v{f->column, {}, 0, f};
             if (int32_t e = rgcol_get_value(rc, r, f, instance, &v.bytes, &v.null))
                 return e;
             node.values.push_back(std::move(v));
@@ -221,12 +222,23 @@ struct Source {
             return 0;
         self->current = &(*self->list)[self->index++];
         ++self->reads;
-        for (const Value &v : self->current->values) {
+        self->show();
+        return 1;
+    }
+    // The current record's values into the report's columns.
+    void show() const
+    {
+        for (const Value &v : current->values) {
             v.column->value = v.bytes;
             v.column->value_length = static_cast<uint32_t>(v.bytes.size());
             v.column->null_indicator = v.null ? 255 : 0;
+            // The record's format triggers read it as the report's bind variable.
+            std::vector<uint8_t> &buffer = v.field->buffer;
+            const size_t n = std::min(v.bytes.size(), buffer.size());
+            std::copy(v.bytes.begin(), v.bytes.begin() + static_cast<long>(n), buffer.begin());
+            v.field->binding.value_length = static_cast<uint32_t>(n);
+            v.field->binding.indicator = v.null ? -1 : 0;
         }
-        return 1;
     }
     static int64_t save(run_context *, void *user)
     {
@@ -242,6 +254,14 @@ struct Source {
         self->current = p.current;
         self->index = p.index;
         self->parent_reads = p.parent_reads;
+        // Put back under its parent's record (a record walked again on the next page, its parent
+        // put back first), the list goes on where it stopped rather than over.
+        if (self->parent && self->list && self->list == self->records_now())
+            self->parent_reads = self->parent->reads;
+        // A record put back shows its own values again (a record walked again after later
+        // ones were read).
+        if (self->current)
+            self->show();
     }
 };
 
@@ -258,6 +278,24 @@ struct Layout {
     std::vector<std::unique_ptr<fmask_compiled>> masks;
     std::vector<std::pair<txt_segment *, uint16_t>> texts;
     std::vector<std::string> names;
+    // Format triggers: each object's compiled unit, run each time the object is formatted.
+    struct Trigger {
+        dep_progunit *unit;
+        std::string name;
+        static uint32_t run(run_context *rc, const fmt_lobj *, void *user, uint8_t *prints)
+        {
+            auto *self = static_cast<Trigger *>(user);
+            uint8_t result = 0;
+            if (uint32_t e = qroenv_run_trigger(rc, self->unit, self->name.c_str(), &result)) {
+                caxer0push(rc->ca, e);
+                return e;
+            }
+            *prints = result;
+            return 0;
+        }
+    };
+    std::vector<std::unique_ptr<Trigger>> triggers;
+    int32_t failed_trigger = 0;  // the message of a trigger that did not compile
 
     ~Layout()
     {
@@ -265,6 +303,71 @@ struct Layout {
             fmask_free_compiled(rc, m.get());
         for (auto &[segments, count] : texts)
             text_free_segments(rc, segments, count);
+    }
+
+    // Compiles a format trigger's unit against the report's fields, in design mode as the
+    // session compiles every unit; false (733 reported) when it does not compile.
+    bool add_trigger(fmt_lobj *o, const rtm_defobj *unit)
+    {
+        qro_bridge *b = rc->bridge;
+        if (!unit || !unit->t("QROLFID_ST") || !b || !b->session)
+            return true;
+        const std::string body = unit->t("QROLFID_ST");
+        qrounit_wrapper w;
+        int32_t previous = QRO_MODE_RUN, ignored = 0;
+        dep_progunit *compiled = nullptr;
+        if (qrounit_build_wrapper(rc, 5, o->name, "boolean", body.c_str(), &w) == 0 &&
+            qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) == 0) {
+            std::string source = w.header + body + w.tail;
+            deppu_request r{};
+            r.mask1 = 0x1;
+            r.main_text = source.data();
+            r.main_length = static_cast<uint32_t>(source.size());
+            compiled = deppucreate(rc->ca, b->session, &r);
+            if (compiled && deppucompile(rc->ca, compiled) != 0) {
+                deppudestroy(rc->ca, compiled);
+                compiled = nullptr;
+            }
+            qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+        }
+        if (!compiled) {
+            err_set_message_arg(rc, 0, unit->name.c_str(), 1);
+            err_report_message(rc, 733, nullptr);
+            failed_trigger = 733;
+            return false;
+        }
+        triggers.push_back(std::make_unique<Trigger>(Trigger{compiled, unit->name}));
+        o->format_trigger = Trigger::run;
+        o->trigger_user = triggers.back().get();
+        o->has_format_trigger = 1;
+        return true;
+    }
+
+    // A repeating frame's settings from its definition: records that must share its first page
+    // (MIN_WIDOWS, -1 all of them), at most so many a page (MAX_LINES, -1 no limit), the print
+    // direction and, with DIRECTION's 0x1000, records that go on on the next page while the
+    // frame goes on with the next ones (continuation mode 1). Of the direction codes the
+    // formatter lays out down (0), down then across (2), across (6) and across then down (7);
+    // the other codes go down or across by their first direction.
+    static void repeating_settings(fmt_lobj *o, const rtm_defobj &d)
+    {
+        const int64_t minimum = d.n("MIN_WIDOWS"), maximum = d.n("MAX_LINES");
+        o->all_records = minimum == -1;
+        o->min_records = minimum > 1 ? static_cast<uint16_t>(std::min<int64_t>(minimum, UINT16_MAX)) : 0;
+        o->max_records = maximum > 0 ? static_cast<uint16_t>(std::min<int64_t>(maximum, UINT16_MAX)) : 0;
+        const uint32_t direction = static_cast<uint32_t>(d.n("DIRECTION"));
+        const uint32_t low = direction & 0xFF, high = (direction >> 8) & 0xFF;
+        uint16_t code = 0;
+        if (low & 0x1)
+            code = (high & 0x4) ? 2 : (high & 0x8) ? 1 : 0;
+        else if (low & 0x2)
+            code = (high & 0x4) ? 5 : (high & 0x8) ? 4 : 3;
+        else if (low & 0x4)
+            code = (high & 0x2) ? 8 : (high & 0x1) ? 7 : 6;
+        else if (low & 0x8)
+            code = (high & 0x2) ? 11 : (high & 0x1) ? 10 : 9;
+        o->direction = code == 0 || code == 2 || code == 6 || code == 7 ? code : code < 6 ? 0 : 6;
+        o->continuation = (direction & 0x1000) ? 1 : 0;
     }
 
     fmt_lobj *convert(const rti_instance &i, const rti_instance *parent, Source *enclosing, rtm_group *group)
@@ -280,6 +383,8 @@ struct Layout {
         o->alignment = ALIGN_LEFT;
         o->group = i.type == RTI_REPEATING_FRAME ? i.group : group;
         const rtm_defobj *d = def->find(i.item_id);
+        if (d && d->format_trigger && !add_trigger(o, def->find(d->format_trigger)))
+            return nullptr;
         Source *inner = enclosing;
         switch (i.type) {
         case RTI_REPEATING_FRAME: {
@@ -296,6 +401,8 @@ struct Layout {
             inner = source.get();
             o->records = &source->records;
             sources.push_back(std::move(source));
+            if (d)
+                repeating_settings(o, *d);
             break;
         }
         case RTI_FIELD:
@@ -379,6 +486,30 @@ struct Layout {
     }
 };
 
+// ---- Colours -------------------------------------------------------------------------------
+// The report's colours by name, which format triggers name; the first is the texts' own.
+struct NamedColour {
+    const char *name;
+    uint16_t red, green, blue;
+};
+constexpr NamedColour kColours[] = {
+    {"black", 0, 0, 0},           {"white", 0xFFFF, 0xFFFF, 0xFFFF}, {"red", 0xFFFF, 0, 0},
+    {"green", 0, 0xFFFF, 0},      {"blue", 0, 0, 0xFFFF},             {"yellow", 0xFFFF, 0xFFFF, 0},
+    {"cyan", 0, 0xFFFF, 0xFFFF},  {"magenta", 0xFFFF, 0, 0xFFFF},     {"gray", 0x8000, 0x8000, 0x8000},
+    {"darkred", 0x8000, 0, 0},    {"darkgreen", 0, 0x8000, 0},        {"darkblue", 0, 0, 0x8000},
+    {"darkyellow", 0x8000, 0x8000, 0}, {"darkcyan", 0, 0x8000, 0x8000}, {"darkmagenta", 0x8000, 0, 0x8000},
+    {"darkgray", 0x4000, 0x4000, 0x4000},
+};
+constexpr uint16_t kColourCount = sizeof kColours / sizeof kColours[0];
+const char *const *colour_names()
+{
+    static const char *names[kColourCount + 1] = {};
+    if (!names[0])
+        for (uint16_t i = 0; i < kColourCount; ++i)
+            names[i] = kColours[i].name;
+    return names;
+}
+
 // ---- Pages of the output runs ------------------------------------------------------------
 // The formatter records each page's texts at their cells; the output runs take pages in the
 // run's form, made from the page's panel object sets: the margin's texts in the main set,
@@ -400,8 +531,9 @@ struct Pages {
     fmt_page_context page{};
     ui_font *font = nullptr;
     page_cache *cache = nullptr;
+    int32_t colours[kColourCount] = {};  // the toolkit's colour of each named colour
+    std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
     std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
-    std::set<const char *> margin{};  // the names of the margin's objects, as the recorder keeps them
     panel_set *main_set = nullptr, *body_set = nullptr;
 
     ~Pages()
@@ -432,7 +564,39 @@ struct Pages {
         request.face = {const_cast<char *>("Courier New"), -1, 0};
         request.size = 1000;
         font = uifnlk(toolkit, &request);
+        for (uint16_t i = 0; i < kColourCount; ++i)
+            colours[i] = uiwsfc(toolkit, kColours[i].red, kColours[i].green, kColours[i].blue);
+        page.graphics.util.colour_values = colours;
+        page.graphics.util.colour_count = kColourCount;
         return font != nullptr;
+    }
+
+    // The font of a text whose format trigger changed its face, size, style or weight: the
+    // texts' own with the given ones replaced.
+    ui_font *font_of(const fmt_look &look)
+    {
+        ui_font_request request{};
+        request.mask = 0x2 | 0x4;
+        const char *face = (look.mask & LOOK_FACE) ? look.face : "Courier New";
+        request.face = {const_cast<char *>(face), -1, 0};
+        request.size = (look.mask & LOOK_SIZE) ? look.size : 1000;
+        if (look.mask & LOOK_STYLE) {
+            request.mask |= 0x8;
+            request.style = look.style;
+        }
+        if (look.mask & LOOK_WEIGHT) {
+            request.mask |= 0x10;
+            request.weight = look.weight;
+        }
+        const std::string key = std::string(face) + "/" + std::to_string(request.size) + "/" +
+                                std::to_string(request.mask & 0x8 ? request.style : -1) + "/" +
+                                std::to_string(request.mask & 0x10 ? request.weight : -1);
+        auto known = fonts.find(key);
+        if (known != fonts.end())
+            return known->second;
+        ui_font *made_font = uifnlk(toolkit, &request);
+        fonts[key] = made_font;
+        return made_font;
     }
 
     // The page cache of bitmap pages: 0 or its message (reported).
@@ -445,7 +609,13 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         fmt_state *state = nullptr;
-        if (fmt_start_run(rc, 0, self->report, DEST_FILE, &state) != 0 ||
+        // Format triggers name fill patterns as the page context knows them.
+        fmt_report report = *self->report;
+        if (self->toolkit) {
+            report.pattern_names = self->page.graphics.util.pattern_names;
+            report.pattern_count = self->page.graphics.util.pattern_count;
+        }
+        if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0 ||
             fmt_format_next_page(rc, -1, &self->last) != 0 || fmt_phase(rc) != FMT_COMPLETE)
             return uint32_t(fail(rc, 1814));
         return 0;
@@ -455,21 +625,21 @@ struct Pages {
         fmt_finish_run(rc, 1);
     }
 
-    // The recorded texts of page n, in placement order.
-    template <class Visit> void texts_of(int32_t n, Visit visit) const
+    // The page's sets: the formatter's output trees of the page, the margin's in the main set and
+    // the body's in the body set, with the graphic object `make` gives each text in bitmap mode;
+    // positions and sizes in cells, or in layout units in bitmap mode.
+    using make_fn = uint32_t (*)(Pages *self, const fmt_placed &p, vg_object **out);
+    struct Filling {
+        Pages *self;
+        make_fn make;
+    };
+    static uint32_t make_graphic(run_context *, const lout_instance *o, int32_t, int32_t, void *user, vg_object **out)
     {
-        const uint32_t count = fmt_placed_count(rc);
-        for (uint32_t i = 0; i < count; ++i) {
-            const fmt_placed *p = fmt_placed_at(rc, i);
-            if (p->page == n && p->text && *p->text)
-                visit(*p);
-        }
+        auto *f = static_cast<Filling *>(user);
+        *out = nullptr;
+        return o->instance ? f->make(f->self, *static_cast<const fmt_placed *>(o->instance), out) : 0;
     }
-
-    // The page's sets: the margin's texts in the main set, the body's in the body set, each
-    // with the graphic object `make` gives it in bitmap mode; positions and sizes in cells, or
-    // in layout units in bitmap mode.
-    template <class Make> uint32_t fill_sets(int32_t n, int32_t bitmap, vg_context *ctx, Make make)
+    uint32_t fill_sets(int32_t n, int32_t bitmap, vg_context *ctx, make_fn make)
     {
         const uint16_t across = std::max<uint16_t>(1, report->panels_across);
         const uint16_t down = std::max<uint16_t>(1, report->panels_down);
@@ -479,39 +649,101 @@ struct Pages {
             return e;
         if (uint32_t e = panel_set_create(rc, bitmap, ctx, nullptr, 1, across, down, ux(width), uy(height), &body_set))
             return e;
-        uint32_t result = 0;
-        texts_of(n, [&](const fmt_placed &p) {
-            if (result)
-                return;
-            int32_t columns = 0, lines = 1, line = 0;
-            for (int32_t c = 0; p.text[c]; ++c)
-                if (p.text[c] == '\n')
-                    ++lines, line = 0;
-                else
-                    columns = std::max(columns, ++line);
-            vg_object *graphic = nullptr;
-            if (bitmap && (result = make(p, &graphic)) != 0)
-                return;
-            panel_set *set = margin.count(p.object) ? main_set : body_set;
+        const lout_instance *trees[2] = {};
+        if (uint32_t e = fmt_page_outputs(rc, n, &trees[0], &trees[1]))
+            return e;
+        Filling filling{this, make};
+        panel_set *sets[2] = {main_set, body_set};
+        for (int k = 0; k < 2; ++k) {
+            // A copy, since filling marks what it added.
+            lout_instance *tree = nullptr;
+            uint32_t e = lout_copy(rc, trees[k], 1, 1, &tree);
+            for (lout_instance *o = tree; o && !e; o = o->next)
+                e = in_units(o, 0, 0, 0, 0, bitmap);
+            for (lout_instance *o = tree; o && !e; o = o->next)
+                e = panel_set_fill(rc, sets[k], o, 0, 0, make_graphic, &filling);
+            lout_release_all(rc, tree);
             // On a failure the objects the sets hold are dropped by the caller.
-            result = panel_set_add_instance(rc, set, 0, p.object, const_cast<fmt_placed *>(&p), graphic, ux(p.x),
-                                            uy(p.y), ux(columns), uy(lines));
-        });
-        return result;
+            if (e)
+                return e;
+        }
+        return 0;
+    }
+
+    // An output tree in the page's units: positions and sizes of cells, or of layout units in
+    // bitmap mode, each line of a text an entry of its own holding its recorded text (a text
+    // whose value is still empty adds nothing). (x, y) is the parent's page position in cells,
+    // (ux, uy) in the page's units.
+    uint32_t in_units(lout_instance *o, int32_t x, int32_t y, int32_t px, int32_t py, int32_t bitmap)
+    {
+        auto ux = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsAcross) : cells; };
+        auto uy = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsDown) : cells; };
+        if (o->kind == LOBJ_TEXT || o->kind == LOBJ_FIELD) {
+            lout_instance *at = o;
+            for (uint16_t i = 0; i < o->recorded_count; ++i) {
+                if (i) {
+                    lout_instance *line = nullptr;
+                    if (uint32_t e = lout_copy_single(rc, o, &line))
+                        return e;
+                    line->parent = o->parent;
+                    line->recorded_count = 0;
+                    line->next = at->next;
+                    at->next = line;
+                    at = line;
+                }
+                const fmt_placed &p = *fmt_placed_at(rc, o->recorded[i]);
+                int32_t columns = 0, lines = 1, column = 0;
+                for (int32_t c = 0; p.text[c]; ++c)
+                    if (p.text[c] == '\n')
+                        ++lines, column = 0;
+                    else
+                        columns = std::max(columns, ++column);
+                at->instance = const_cast<fmt_placed *>(&p);
+                at->nothing_placed = !*p.text;
+                at->x = ux(p.x) - px;
+                at->y = uy(p.y) - py;
+                at->width = ux(columns);
+                at->height = uy(lines);
+            }
+            return 0;
+        }
+        const int32_t ax = x + o->x, ay = y + o->y;
+        o->x = ux(ax) - px;
+        o->y = uy(ay) - py;
+        o->width = ux(o->width);
+        o->height = uy(o->height);
+        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+            for (lout_instance *c = chain; c; c = c->next) {
+                lout_instance *next = c->next;
+                if (uint32_t e = in_units(c, ax, ay, ux(ax), uy(ay), bitmap))
+                    return e;
+                while (c->next != next)
+                    c = c->next;
+            }
+        return 0;
     }
 
     // A recorded text into the current character page at (x, y), inside the page's window.
     static uint32_t paint(run_context *, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
     {
         const auto *p = static_cast<const fmt_placed *>(entry->instance);
+        if (!p)
+            return 0;  // a region's frame
+        // The bold and underline of a character attribute its format trigger gave.
+        unsigned char attribute = 0;
+        if (p->look && (p->look->mask & LOOK_TEXT))
+            attribute = static_cast<unsigned char>(((p->look->text_attribute & 1) ? CHR_BOLD : 0) |
+                                                   ((p->look->text_attribute & 4) ? CHR_UNDERLINE : 0));
         int32_t row = y, column = x;
         for (const char *c = p->text; *c && row < page->end_row; ++c) {
             if (*c == '\n') {
                 ++row, column = x;
                 continue;
             }
-            if (row >= page->first_row && column >= page->first_column && column < page->end_column)
+            if (row >= page->first_row && column >= page->first_column && column < page->end_column) {
                 page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+                page_attribute_row(page, row)[column] |= attribute;
+            }
             ++column;
         }
         return 0;
@@ -523,7 +755,7 @@ struct Pages {
         *out = nullptr;
         if (n > self->last)
             return 0;
-        if (uint32_t e = self->fill_sets(n, 0, nullptr, [](const fmt_placed &, vg_object **) { return 0u; }))
+        if (uint32_t e = self->fill_sets(n, 0, nullptr, nullptr))
             return e;
         int32_t uses = 0;
         page_buffer *page = nullptr;
@@ -569,8 +801,8 @@ struct Pages {
         }
         const page_layout_panels layout{nullptr, int32_t(width), int32_t(height)};
         if (!result)
-            result = self->fill_sets(n, 1, ctx, [&](const fmt_placed &p, vg_object **graphic) {
-                return self->make_text(p, graphic);
+            result = self->fill_sets(n, 1, ctx, [](Pages *pages, const fmt_placed &p, vg_object **graphic) {
+                return pages->make_text(p, graphic);
             });
         if (!result)
             result = page_add_buffer_objects_offset(rc, ctx, self->main_set, record, &layout);
@@ -603,7 +835,17 @@ struct Pages {
         vg_context *ctx = &page.graphics;
         vgot_attribute_line *lines = nullptr;
         uint32_t count = 0;
-        if (vg_is_fatal(vgottc(ctx, p.text, font, nullptr, 1, &lines, &count)))
+        ui_font *text_font = font;
+        uint8_t colour = 0;
+        if (p.look) {
+            if (p.look->mask & LOOK_TEXT_COLOUR)
+                colour = p.look->text_colour;
+            if (p.look->mask & (LOOK_FACE | LOOK_SIZE | LOOK_STYLE | LOOK_WEIGHT))
+                text_font = font_of(*p.look);
+            if (!text_font)
+                return 1800;
+        }
+        if (vg_is_fatal(vgottc(ctx, p.text, text_font, nullptr, colour, &lines, &count)))
             return 1800;
         vgot_record r{};
         r.header.base.mask = 0x80;
@@ -652,14 +894,6 @@ struct Pages {
     }
 };
 
-void collect_names(const fmt_lobj &o, std::set<const char *> &names)
-{
-    if (o.name)
-        names.insert(o.name);
-    for (uint16_t i = 0; i < o.child_count; ++i)
-        if (o.children[i])
-            collect_names(*o.children[i], names);
-}
 
 // The output run of the request's mode: character mode writes the pages through the printer
 // definition DESFORMAT names, bitmap mode draws them into the PDF or HTML writer DESFORMAT
@@ -671,8 +905,6 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
     // on the way (a number conversion's code) would stop the output run's file searches.
     caxerclear(rc->ca);
     Pages pages{rc, fr};
-    if (fr->margin)
-        collect_names(*fr->margin, pages.margin);
     pages.width = width;
     pages.height = height;
     pages.settings.report_direction = 1;
@@ -807,12 +1039,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 }
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
-            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}};
+            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, 0};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)
                 if (model->layout.regions[k] && !(regions[k] = layout.convert(*model->layout.regions[k], nullptr, nullptr, nullptr)))
-                    result = fail(rc, 1814);
+                    result = layout.failed_trigger ? layout.failed_trigger : fail(rc, 1814);
             if (!result) {
                 fr.body = regions[0];
                 fr.margin = regions[1];
@@ -826,6 +1058,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.height = height;
                 fr.panels_across = fr.panels_down = 1;
                 fr.currency = model->currency.empty() ? nullptr : model->currency.c_str();
+                fr.colour_names = colour_names();
+                fr.colour_count = kColourCount;
+                fr.bitmap_output = request->mode != kCharacterMode;
                 fr.thousands = model->thousands;
                 fr.decimal = model->decimal;
                 result = output_run(rc, request, &fr, width, height);

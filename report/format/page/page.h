@@ -25,6 +25,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "format.h"
 #include "growable_array.h"
 #include "page_cache.h"
 
@@ -156,6 +157,7 @@ struct vg_object;
 struct page_cache;
 struct panel_set;
 struct page_layout_panels;
+struct panel_entry;
 
 // One output page in bitmap mode: one graphics group per panel (row-major), each holding
 // first a rectangle that covers its panel, so that its bounds span the whole panel, kept in
@@ -194,6 +196,15 @@ uint32_t page_add_buffer_objects(run_context *rc, vg_context *ctx, panel_set *bo
 // passed), appended to panel group p itself. 1800 when the graphics system fails.
 uint32_t page_add_buffer_objects_offset(run_context *rc, vg_context *ctx, panel_set *margin, page_record *page,
                                         const page_layout_panels *layout);
+// Objects placed after the page was made: the graphic objects the set's entries give (through
+// make, at their positions), into each panel's group: mode 0 beneath the page's margin
+// objects, mode 2 above everything, mode 1 (margin objects, moved as
+// page_add_buffer_objects_offset moves them) among the margin objects below the body. No set
+// adds nothing; 1800 when the graphics system fails.
+typedef uint32_t (*page_entry_graphic_fn)(run_context *rc, const panel_entry *entry, int32_t x, int32_t y, void *user,
+                                          vg_object **out);
+uint32_t page_add_instance_objects(run_context *rc, vg_context *ctx, panel_set *set, page_record *page, int32_t mode,
+                                   const page_layout_panels *layout, page_entry_graphic_fn make, void *user);
 // Rebuilds the page's image-id list from its image objects; always 0.
 uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_record *page);
 
@@ -252,6 +263,15 @@ uint32_t panel_set_create(run_context *rc, int32_t bitmap, vg_context *graphics,
 uint32_t panel_set_add_instance(run_context *rc, panel_set *set, uint16_t layer, const void *object,
                                 void *instance, vg_object *graphic, int32_t x, int32_t y, int32_t width,
                                 int32_t height);
+// The graphic object of an instance at page position (x, y) for a bitmap set, or none for one
+// that draws nothing; 0 or a failure.
+typedef uint32_t (*panel_make_fn)(run_context *rc, const lout_instance *instance, int32_t x, int32_t y, void *user,
+                                  vg_object **out);
+// Adds an output-instance tree at (x, y) to the set, each object once: a repeating frame's rows
+// not yet added (their contents, then the row as an entry of the frame), a frame's contents and
+// then the frame, any other kind itself; then its first and second chains.
+uint32_t panel_set_fill(run_context *rc, panel_set *set, lout_instance *instance, int32_t x, int32_t y,
+                        panel_make_fn make, void *user);
 // A copy of the layers whose first entry in some panel is not yet refreshed, each entry's
 // instance copied and the copy marked refreshed; null when there is no such layer.
 uint32_t panel_set_copy(run_context *rc, const panel_set *set, panel_set **out);

@@ -328,6 +328,55 @@ uint32_t page_add_buffer_objects_offset(run_context *rc, vg_context *ctx, panel_
     return result;
 }
 
+uint32_t page_add_instance_objects(run_context *rc, vg_context *ctx, panel_set *set, page_record *page, int32_t mode,
+                                   const page_layout_panels *layout, page_entry_graphic_fn make, void *user)
+{
+    if (!set)
+        return 0;
+    page->needs_bounds = 1;
+    if (uint32_t e = panelset_lock(rc, set))
+        return e;
+    // A panel group holds its covering rectangle first, then the margin's objects, then the
+    // group of the body's: beneath the margin is just after the rectangle, among the margin's
+    // objects just before the body's group, above everything at the end.
+    const int32_t position = mode == 0 ? 2 : mode == 1 ? -1 : 0;
+    uint32_t result = 0;
+    for (int32_t i = 0; i < set->down && !result; ++i)
+        for (int32_t j = 0; j < set->across && !result; ++j) {
+            const int32_t p = i * set->across + j;
+            if (p >= page->groups.panel_count)
+                break;
+            int32_t dx = 0, dy = 0;
+            if (mode == 1) {
+                dx = (layout->origins ? layout->origins[p][0] : 0) + j * (layout->panel_width - set->panel_width);
+                dy = (layout->origins ? layout->origins[p][1] : 0) + i * (layout->panel_height - set->panel_height);
+            }
+            int32_t placed = 0;
+            for (uint16_t l = 0; l < set->layer_count && !result; ++l) {
+                const panel_layer *layer = panelset_layer(set, p, l);
+                if (!layer)
+                    continue;
+                const auto *entries = reinterpret_cast<const panel_entry *>(layer->entries.data);
+                for (int16_t k = 0; k < layer->entries.count && !result; ++k) {
+                    if (!entries[k].instance)
+                        continue;
+                    vg_object *o = nullptr;
+                    if ((result = make(rc, &entries[k], entries[k].x + dx, entries[k].y + dy, user, &o)) != 0 || !o)
+                        continue;
+                    // Beneath the margin, each next one goes above the ones before it.
+                    const int32_t at = position > 0 ? position + placed : position;
+                    if (failed(vgogsa(ctx, page->groups.panels[p], &o, 1, at))) {
+                        vg_destroy(ctx, o);
+                        result = graphics_failure(rc);
+                    }
+                    ++placed;
+                }
+            }
+        }
+    panelset_unlock(rc, set);
+    return result;
+}
+
 void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page)
 {
     if (!page)

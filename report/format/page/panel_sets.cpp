@@ -2,8 +2,8 @@
 // layer, recycled from page to page and copied for a page held until its late values are
 // known; and the emission of a character page's body and margin sets into its cells.
 //
-// Entry points: panel_set_create, panel_set_add_instance, panel_set_copy, panel_set_free,
-// panelset_lock, panelset_unlock, page_emit_panels, page_emit_panels_tiled.
+// Entry points: panel_set_create, panel_set_fill, panel_set_add_instance, panel_set_copy,
+// panel_set_free, panelset_lock, panelset_unlock, page_emit_panels, page_emit_panels_tiled.
 //
 // A set's panel list holds one list per panel; each holds that panel's layer records. While
 // locked, the set keeps the panel list's items and a table of every panel's layer records, so
@@ -186,6 +186,74 @@ uint32_t panel_set_add_instance(run_context *rc, panel_set *set, uint16_t layer,
             }
     }
     return result ? result : cancel_check(rc);
+}
+
+namespace {
+
+uint32_t add_one(run_context *rc, panel_set *set, const lout_instance *o, int32_t x, int32_t y, panel_make_fn make,
+                 void *user)
+{
+    vg_object *graphic = nullptr;
+    if (set->bitmap && make)
+        if (uint32_t e = make(rc, o, x, y, user, &graphic))
+            return e;
+    return panel_set_add_instance(rc, set, o->layer, o->object, o->instance, graphic, x, y, o->width, o->height);
+}
+
+uint32_t fill_chain(run_context *rc, panel_set *set, lout_instance *first, int32_t x, int32_t y, panel_make_fn make,
+                    void *user)
+{
+    for (lout_instance *o = first; o; o = o->next)
+        if (uint32_t e = panel_set_fill(rc, set, o, x, y, make, user))
+            return e;
+    return 0;
+}
+
+} // namespace
+
+uint32_t panel_set_fill(run_context *rc, panel_set *set, lout_instance *o, int32_t x, int32_t y, panel_make_fn make,
+                        void *user)
+{
+    x += o->x;
+    y += o->y;
+    if (!o->nothing_placed) {
+        uint32_t e = 0;
+        switch (o->kind) {
+        case 0:
+            // Rows are added once each; the frame itself is drawn by its rows.
+            for (lout_instance *chain : o->rows)
+                for (lout_instance *row = chain; row && !e; row = row->next) {
+                    if (row->added)
+                        continue;
+                    const int32_t rx = x + row->x, ry = y + row->y;
+                    e = fill_chain(rc, set, row->body, rx, ry, make, user);
+                    if (!e) {
+                        lout_instance entry = *row;
+                        entry.object = o->object;
+                        entry.layer = o->layer;
+                        e = add_one(rc, set, &entry, rx, ry, make, user);
+                    }
+                    row->added = 1;
+                }
+            break;
+        case 1:
+        case 2:
+            e = fill_chain(rc, set, o->body, x, y, make, user);
+            if (!e)
+                e = add_one(rc, set, o, x, y, make, user);
+            break;
+        default:
+            e = add_one(rc, set, o, x, y, make, user);
+            break;
+        }
+        if (e)
+            return e;
+        if (o->kind != 0)
+            o->nothing_placed = 1;
+    }
+    if (uint32_t e = fill_chain(rc, set, o->first_chain, x, y, make, user))
+        return e;
+    return fill_chain(rc, set, o->second_chain, x, y, make, user);
 }
 
 uint32_t panel_set_copy(run_context *rc, const panel_set *set, panel_set **out)

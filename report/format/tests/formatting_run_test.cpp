@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -539,12 +540,14 @@ struct NestedRows {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<NestedRows *>(user);
-        return static_cast<int64_t>(self->index) | static_cast<int64_t>(self->sum) << 32;
+        return static_cast<int64_t>(self->index) | static_cast<int64_t>(self->group) << 16 |
+               static_cast<int64_t>(self->sum) << 32;
     }
     static void restore(run_context *, void *user, int64_t state)
     {
         auto *self = static_cast<NestedRows *>(user);
-        self->index = static_cast<size_t>(state & 0xFFFFFFFF);
+        self->index = static_cast<size_t>(state & 0xFFFF);
+        self->group = static_cast<size_t>((state >> 16) & 0xFFFF);
         self->sum = static_cast<int32_t>(state >> 32);
         self->show_sum();
     }
@@ -1307,4 +1310,296 @@ TEST(FormattingRun, ContinuationModesWalkThePagesRecordsAgain)
             count += r.page(p).size();
         EXPECT_EQ(count, 180u) << c.mode;
     }
+}
+
+namespace {
+
+// A format trigger that hands the run's SET_ATTR receiver attributes as the report package
+// does, once per call, and keeps what it answered.
+struct Attributes {
+    std::vector<guq_attributes> given;
+    std::vector<int32_t> answers;
+    static uint32_t run(run_context *rc, const fmt_lobj *, void *user, uint8_t *prints)
+    {
+        auto *self = static_cast<Attributes *>(user);
+        qro_bridge *b = qro_bridge_of(rc);
+        for (const guq_attributes &a : self->given)
+            self->answers.push_back(b->set_attributes ? b->set_attributes(rc, a, b->set_attributes_data) : -1);
+        *prints = 1;
+        return 0;
+    }
+};
+
+} // namespace
+
+// A format trigger's SET_ATTR changes the look of the texts its object places: colours by
+// their names in the report's table (any case, whole names only; an unknown one drops its
+// attribute), fonts for fields in bitmap output only, text colours for fields and text; the
+// report level's escapes go to the next page. The receiver is the run's only while it runs.
+TEST(FormattingRun, AFormatTriggersAttributesChangeTheLookOfWhatItsObjectPlaces)
+{
+    const char *const colours[] = {"black", "white", "red", "green", nullptr};
+    guq_attributes look{};
+    look.mask = LOOK_TEXT_COLOUR | LOOK_EDGE_COLOUR | LOOK_FILL_COLOUR | LOOK_FACE | LOOK_WEIGHT | LOOK_SIZE;
+    look.g_colour = "RED";
+    look.fb_colour = "re";            // only part of a name
+    look.ff_colour = "Green";
+    look.face = "Times New Roman";
+    look.weight = 7;
+    look.size = 1200;
+    guq_attributes escape{};
+    escape.report_level = true;
+    escape.mask = 0x10;
+    escape.escapes[4] = {1, "before page"};
+    struct Case {
+        int32_t bitmap_output;
+        uint16_t kind;
+        uint32_t mask;
+    } cases[] = {
+        {1, LOBJ_FIELD, LOOK_TEXT_COLOUR | LOOK_FILL_COLOUR | LOOK_FACE | LOOK_WEIGHT | LOOK_SIZE},
+        {0, LOBJ_FIELD, LOOK_TEXT_COLOUR | LOOK_FILL_COLOUR},
+        {1, LOBJ_TEXT, LOOK_TEXT_COLOUR | LOOK_FILL_COLOUR},
+    };
+    for (const Case &c : cases) {
+        Report r(100, 1);
+        qro_bridge *b = qro_bridge_of(r.rc);
+        ASSERT_NE(b, nullptr);
+        r.report.colour_names = colours;
+        r.report.colour_count = 4;
+        r.report.bitmap_output = c.bitmap_output;
+        if (c.kind == LOBJ_TEXT) {
+            auto *segment = static_cast<txt_segment *>(r.rc->ca->allocate(r.rc->ca, sizeof(txt_segment)));
+            ASSERT_EQ(txt_segment_make(r.rc, segment, "x", 1, nullptr), 0u);
+            r.filler = fmt_lobj{};
+            r.filler.kind = LOBJ_TEXT;
+            r.filler.name = "B_FILL";
+            r.filler.horizontal = SIZE_FIXED;
+            r.filler.vertical = SIZE_VARIABLE;
+            r.filler.width = 10;
+            r.filler.height = 1;
+            r.filler.segments = segment;
+            r.filler.segment_count = 1;
+        }
+        Attributes trigger{{look, escape}, {}};
+        r.filler.format_trigger = Attributes::run;
+        r.filler.trigger_user = &trigger;
+        ASSERT_EQ(r.start(), 0u);
+        EXPECT_EQ(b->set_attributes, fmt_set_attributes);
+        EXPECT_EQ(b->character_mode, !c.bitmap_output);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        EXPECT_EQ(trigger.answers, (std::vector<int32_t>{0, 0}));
+        const fmt_placed *filler = nullptr, *row = nullptr;
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            (std::strcmp(p->object, "F_NAME") ? filler : row) = p;
+        }
+        ASSERT_NE(filler, nullptr);
+        ASSERT_NE(filler->look, nullptr);
+        EXPECT_EQ(filler->look->mask, c.mask) << std::hex << filler->look->mask;
+        EXPECT_EQ(filler->look->text_colour, 2);
+        EXPECT_EQ(filler->look->fill_colour, 3);
+        if (c.mask & LOOK_FACE) {
+            EXPECT_STREQ(filler->look->face, "Times New Roman");
+            EXPECT_EQ(filler->look->weight, 7);
+            EXPECT_EQ(filler->look->size, 1200);
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->look, nullptr);  // the other objects keep theirs
+        const char *text = nullptr;
+        uint8_t type = 0;
+        ASSERT_TRUE(fmt_page_escape(r.rc, 2, 0, &text, &type));
+        EXPECT_STREQ(text, "before page");
+        EXPECT_EQ(type, 1);
+        fmt_finish_run(r.rc, 1);
+        EXPECT_EQ(b->set_attributes, nullptr);
+        if (c.kind == LOBJ_TEXT)
+            text_free_segments(r.rc, r.filler.segments, 1);
+    }
+}
+
+// A record given back whole (measured, it does not end in the room left) takes back the
+// group value it left waiting. Held pages come out only once nothing waits, so a value left
+// behind would hold page 2 (which waits for its department's total until page 3) to the end.
+TEST(FormattingRun, ARecordGivenBackTakesItsWaitingValuesWithIt)
+{
+    Report r(1, 60);
+    rtm_group group;
+    rtm_column value;
+    Departments::set(value, "v");
+    fmt_lobj total{}, tall{};
+    Report::text_field(total, "F_GROUP", &value, 6);
+    total.source_kind = SRC_LATE;
+    total.group = &group;
+    Report::text_field(tall, "F_TALL", &value, 6);
+    tall.vertical = SIZE_FIXED;
+    tall.height = 10;
+    r.rep_children = {&r.field, &total, &tall};
+    r.repeating.children = r.rep_children.data();
+    r.repeating.child_count = 3;
+    r.repeating.measure_first = 1;
+    // Then departments with their totals above their rows, and 150 plain rows.
+    Departments d;
+    d.sizes = {3, 70};
+    fmt_records outer{Departments::next_department, nullptr, nullptr, &d};
+    fmt_records inner{Departments::next_row, nullptr, nullptr, &d};
+    fmt_lobj departments{}, rows{}, dept_total{}, row{};
+    Report::text_field(dept_total, "F_DEPT_SUM", &d.sum, 10);
+    dept_total.source_kind = SRC_LATE;
+    dept_total.group = &group;
+    Report::text_field(row, "F_VALUE", &d.value, 10);
+    rows.kind = departments.kind = LOBJ_REPEATING_FRAME;
+    rows.name = "R_ROWS";
+    departments.name = "R_DEPT";
+    rows.horizontal = rows.vertical = departments.horizontal = departments.vertical = SIZE_VARIABLE;
+    rows.records = &inner;
+    departments.records = &outer;
+    std::vector<fmt_lobj *> in_rows{&row}, in_departments{&dept_total, &rows};
+    rows.children = in_rows.data();
+    rows.child_count = 1;
+    departments.children = in_departments.data();
+    departments.child_count = 2;
+    Rows plain;
+    rtm_column plain_column;
+    for (int i = 0; i < 150; ++i)
+        plain.values.push_back("p" + std::to_string(i + 1));
+    plain.column = &plain_column;
+    fmt_records plain_records{Rows::next, Rows::save, Rows::restore, &plain};
+    fmt_lobj plain_frame{}, plain_field{};
+    Report::text_field(plain_field, "F_PLAIN", &plain_column, 6);
+    std::vector<fmt_lobj *> in_plain{&plain_field};
+    plain_frame.kind = LOBJ_REPEATING_FRAME;
+    plain_frame.name = "R_PLAIN";
+    plain_frame.horizontal = plain_frame.vertical = SIZE_VARIABLE;
+    plain_frame.records = &plain_records;
+    plain_frame.children = in_plain.data();
+    plain_frame.child_count = 1;
+    r.body_children.push_back(&departments);
+    r.body_children.push_back(&plain_frame);
+    r.body.children = r.body_children.data();
+    r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, 2, &got), 0u);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.page(1), (texts{"F_FILL@0,0=x"}));
+    EXPECT_EQ(r.page(2)[1], "F_GROUP@0,1=v");
+    EXPECT_FALSE(r.page(3).empty());
+    EXPECT_TRUE(r.page(4).empty());
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 5);
+}
+
+// Records with a frame inside them go on in continuation modes 1 and 2 too: three records
+// across, each a label and 100 rows, show 64 rows each on page 1 (below the margin's line);
+// on page 2 each goes on in its own cell from its 65th row, its record and its inner rows put
+// back where they stopped.
+TEST(FormattingRun, RecordsWithFramesInsideGoOnWhereTheirInnerRecordsStopped)
+{
+    for (uint16_t mode : {1, 2}) {
+        NestedReport r(3, 100, 1);
+        r.repeating.direction = 6;
+        r.repeating.width = 12;
+        r.repeating.continuation = mode;
+        r.body.y = 1;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        EXPECT_EQ(got, 2) << mode;
+        std::map<std::string, std::vector<std::string>> by_group;
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            if (std::string(p->object) != "F_ROW")
+                continue;
+            const std::string text = p->text;
+            by_group[text.substr(0, text.find(' '))].push_back(std::to_string(p->page) + "@" + std::to_string(p->x) +
+                                                                 ":" + text);
+        }
+        ASSERT_EQ(by_group.size(), 3u) << mode;
+        int k = 0;
+        for (auto &[group, rows] : by_group) {
+            ASSERT_EQ(rows.size(), 100u) << mode << " " << group;
+            const std::string x = std::to_string(2 + 12 * k++);
+            EXPECT_EQ(rows[0], "1@" + x + ":" + group + " r1") << mode;
+            EXPECT_EQ(rows[63], "1@" + x + ":" + group + " r64") << mode;
+            EXPECT_EQ(rows[64], "2@" + x + ":" + group + " r65") << mode;
+            EXPECT_EQ(rows[99], "2@" + x + ":" + group + " r100") << mode;
+        }
+    }
+}
+
+namespace {
+
+// An output tree as "name@x,y" (positions in the parent's), a repeating frame's rows as
+// "row@x,y", each output's children in brackets and a text's recorded lines after '='.
+std::string tree_of(run_context *rc, const lout_instance *o)
+{
+    std::string r;
+    for (; o; o = o->next) {
+        if (!r.empty())
+            r += " ";
+        r += o->kind == LOBJ_REPETITION ? "row" : static_cast<const fmt_lobj *>(o->object)->name;
+        r += "@" + std::to_string(o->x) + "," + std::to_string(o->y);
+        for (uint16_t i = 0; i < o->recorded_count; ++i)
+            r += std::string("=") + fmt_placed_at(rc, o->recorded[i])->text;
+        const std::string inner = tree_of(rc, o->body) + tree_of(rc, o->rows[0]);
+        if (!inner.empty())
+            r += "[" + inner + "]";
+    }
+    return r;
+}
+
+} // namespace
+
+// Each page's outputs mirror what placed its texts: the region's frame, a row per record of
+// a repeating frame, a text output naming its recorded lines (a late value as filled in), each
+// position taken in its parent's.
+TEST(FormattingRun, PagesKeepOutputTreesOfWhatTheirObjectsPlaced)
+{
+    Report r(4);
+    r.repeating.max_records = 3;
+    r.with_margin_counters();
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 2);
+    const lout_instance *margin = nullptr, *body = nullptr;
+    ASSERT_EQ(fmt_page_outputs(r.rc, 1, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, margin), "M_MARGIN@0,0[F_PAGE@0,0=1 F_TOTAL@0,1=2]");
+    EXPECT_EQ(tree_of(r.rc, body),
+              "M_BODY@0,2[R_ROWS@0,0[row@0,0[F_NAME@0,0=row 1] row@0,1[F_NAME@0,0=row 2] row@0,2[F_NAME@0,0=row 3]]]");
+    ASSERT_EQ(fmt_page_outputs(r.rc, 2, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, body), "M_BODY@0,2[R_ROWS@0,0[row@0,0[F_NAME@0,0=row 4]]]");
+    ASSERT_EQ(fmt_page_outputs(r.rc, 3, &margin, &body), 0u);
+    EXPECT_EQ(margin, nullptr);
+    EXPECT_EQ(body, nullptr);
+}
+
+// Records taken back off a page (their total kept with them finds no room) leave no outputs
+// there; the next page's tree has them.
+TEST(FormattingRun, OutputsOfAPlacementTakenBackLeaveThePage)
+{
+    Report r(2, 64);
+    rtm_column value;
+    set_text(value, "total");
+    fmt_lobj total{};
+    Report::text_field(total, "F_SUM", &value, 6);
+    total.vertical = SIZE_FIXED;
+    total.height = 2;
+    total.anchor_parent = &r.repeating;
+    total.parent_anchor[1] = 3;
+    total.keep_with = 1;
+    r.body_children.push_back(&total);
+    r.body.children = r.body_children.data();
+    r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 2);
+    const lout_instance *margin = nullptr, *body = nullptr;
+    ASSERT_EQ(fmt_page_outputs(r.rc, 1, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, body), "M_BODY@0,0[F_FILL@0,0=x]");
+    ASSERT_EQ(fmt_page_outputs(r.rc, 2, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, body),
+              "M_BODY@0,0[R_ROWS@0,0[row@0,0[F_NAME@0,0=row 1] row@0,1[F_NAME@0,0=row 2]] F_SUM@0,2=total]");
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <pty.h>
 #include <sys/wait.h>
@@ -356,6 +357,121 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
         EXPECT_EQ(tall > wide, c.upright) << c.angle << ": " << wide << " by " << tall;
         if (c.upright) {
             EXPECT_GT(std::stod(m[1]), 540.0) << c.angle;  // in the right margin, past the body's amounts
+        }
+    }
+}
+
+// A format trigger on the salary field changes the look of the rows it picks, record by
+// record: the rows above 3,000 are drawn red, in bold and through another mask (no group
+// separator), the others as designed. poppler reads the masks and the bold font back; the
+// red is counted in pdftoppm's pixels (none without the trigger).
+TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+                                "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_SALARYFormatTrigger return boolean is\nbegin\n"
+                                "  if :salary > 3000 then\n"
+                                "    guq.attr.mask := guq.gcolor_attr + guq.weight_attr + guq.formatmask_attr"
+                                " + guq.text_attr;\n"
+                                "    guq.attr.gcolor := 'Red';\n    guq.attr.weight := guq.bold_weight;\n"
+                                "    guq.attr.text := guq.underlinebold_texta;\n"
+                                "    guq.attr.formatmask := '9990.00';\n"
+                                "    guq.set_attr(guq.current_obj_id, guq.attr);\n  end if;\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string report = folder + "/trigger.rex";
+    std::ofstream(report) << definition.substr(0, at) << trigger << definition.substr(at);
+    auto red_pixels = [&](const std::string &pdf) {
+        run_command("pdftoppm -r 72 -png '" + pdf + "' '" + folder + "/px'");
+        return std::stol(run_command("for f in '" + folder + "'/px*.png; do convert \"$f\" -fill black +opaque '#FF0000' "
+                                     "-fill white -opaque '#FF0000' -format '%[fx:mean*w*h]\\n' info:; done | "
+                                     "awk '{s+=$1} END {printf \"%d\", s}'"));
+    };
+    ASSERT_EQ(run("plain.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_EQ(red_pixels(folder + "/plain.pdf"), 0);
+    run_command("rm -f '" + folder + "'/px*.png");
+    ASSERT_EQ(run("trigger.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/trigger.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' -");
+    size_t picked = 0;
+    for (auto &e : db.rows("select name, salary from emp")) {
+        const bool high = std::stod(e[1]) > 3000;
+        char plain[32];
+        std::snprintf(plain, sizeof plain, "%.2f", std::stod(e[1]));
+        picked += high;
+        EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s+" + (high ? plain : money(e[1])) + "\\s")))
+            << e[0] << " " << e[1];
+    }
+    ASSERT_GT(picked, 0u);
+    const std::string fonts = run_command("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+    EXPECT_EQ(run_command("pdffonts '" + folder + "/plain.pdf'").find("Bold"), std::string::npos);
+    EXPECT_GT(red_pixels(pdf), 0);
+
+    // In character mode the picked rows' salaries are bold and underlined, in the default
+    // printer definition's codes.
+    const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
+    ASSERT_EQ(run("trigger.txt", connect(), "destype=file mode=character", printers, report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string cells = slurp(folder + "/trigger.txt");
+    for (auto &e : db.rows("select name, salary from emp")) {
+        char plain[32];
+        std::snprintf(plain, sizeof plain, "%.2f", std::stod(e[1]));
+        const bool high = std::stod(e[1]) > 3000;
+        const std::regex marked(e[0] + "\\s+\x1b\\[1;4m\\s*" + (high ? plain : money(e[1])) + "\x1b\\[0m");
+        EXPECT_EQ(std::regex_search(cells, marked), high) << e[0] << " " << e[1];
+    }
+}
+
+// A repeating frame's settings come from its definition: at most three employees a page, or
+// departments that go on on the next page with their jobs and employees where they stopped
+// (DIRECTION 0x1000): every row and total still comes once, in order, on more pages.
+TEST_P(SampleReport, RepeatingFramesTakeTheirDefinitionsLimitsAndContinuation)
+{
+    ASSERT_EQ(run("plain.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    const int plain = std::stoi(run_command("pdfinfo '" + folder + "/plain.pdf' | sed -n 's/^Pages: *//p'"));
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    struct Case {
+        const char *frame, *from, *to;
+        bool more_pages;
+    } cases[] = {
+        {"R_EMP", "MAX_LINES        = -1", "MAX_LINES        = 3", true},
+        {"R_DEPT", "DIRECTION        = 1", "DIRECTION        = 4097", false},
+    };
+    for (const Case &c : cases) {
+        std::string text = definition;
+        const size_t at = text.find(std::string("NAME             = <<\"") + c.frame + "\">>");
+        ASSERT_NE(at, std::string::npos);
+        const size_t field = text.find(c.from, at);
+        ASSERT_LT(field, text.find("END", at));
+        text.replace(field, std::strlen(c.from), c.to);
+        const std::string report = folder + "/frames.rex";
+        std::ofstream(report) << text;
+        ASSERT_EQ(run("frames.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/frames.pdf";
+        const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
+        if (c.more_pages) {
+            EXPECT_GT(pages, plain) << c.frame;
+        }
+        expect_rows_and_totals(run_command("pdftotext -layout '" + pdf + "' -"), pages);
+        if (c.more_pages) {
+            // No page shows more than three employees in a row.
+            const std::string layout = run_command("pdftotext -layout '" + pdf + "' -");
+            std::istringstream lines(layout);
+            int run_of_rows = 0, longest = 0;
+            const std::regex row("^\\s*[A-Z]+[0-9]+\\s+[0-9,]+\\.[0-9]{2}.*$");
+            for (std::string l; std::getline(lines, l);) {
+                run_of_rows = std::regex_match(l, row) ? run_of_rows + 1 : 0;
+                longest = std::max(longest, run_of_rows);
+            }
+            EXPECT_EQ(longest, 3);
         }
     }
 }

@@ -3,6 +3,7 @@
 // and bitmap pages (the body as the panels' last member, the margin moved to its panel).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -57,6 +58,81 @@ TEST(PanelSets, AnObjectLandsInEveryPanelItTouchesClampedToTheLast)
         ASSERT_EQ(panel_set_add_instance(run.rc, set, 0, &tag, &tag, nullptr, c.x, c.y, c.width, c.height), 0u);
         EXPECT_EQ(panels_holding(run.rc, set, &tag), c.panels) << c.what;
     }
+    panel_set_free(run.rc, set, 0);
+}
+
+// The entries of every panel and layer as "object@x,y", in set order.
+std::vector<std::string> entries_of(run_context *rc, panel_set *set, const std::vector<std::pair<const void *, std::string>> &names)
+{
+    std::vector<std::string> out;
+    EXPECT_EQ(panelset_lock(rc, set), 0u);
+    for (int32_t p = 0; p < set->across * set->down; ++p)
+        for (uint16_t l = 0; l < set->layer_count; ++l) {
+            const panel_layer *layer = panelset_layer(set, p, l);
+            for (int16_t i = 0; layer && i < layer->entries.count; ++i) {
+                const panel_entry &e = reinterpret_cast<const panel_entry *>(layer->entries.data)[i];
+                std::string name = "?";
+                for (auto &[object, n] : names)
+                    if (object == e.object)
+                        name = n;
+                out.push_back(std::to_string(p) + ":" + name + "@" + std::to_string(e.x) + "," + std::to_string(e.y));
+            }
+        }
+    panelset_unlock(rc, set);
+    return out;
+}
+
+// A tree of output instances fills a set in tree order, at positions summed from its parents:
+// a frame's contents before the frame, a repeating frame's rows (their contents, then the row
+// as the frame's entry on the frame's layer), never the repeating frame itself, then the
+// objects hanging on each; filling again adds only what was not added yet.
+TEST(PanelSets, AnOutputInstanceTreeFillsTheSetOnceInTreeOrder)
+{
+    PageRun run;
+    int frame_object = 0, rows_object = 0, text_object = 0, hanging_object = 0;
+    int instance = 0;
+    auto output = [&](uint16_t kind, const void *object, int32_t x, int32_t y, int32_t width, int32_t height) {
+        lout_instance o{};
+        o.kind = kind;
+        o.object = object;
+        o.instance = &instance;
+        o.x = x, o.y = y, o.width = width, o.height = height;
+        return o;
+    };
+    lout_instance text1 = output(4, &text_object, 5, 0, 10, 1);
+    lout_instance text2 = text1;
+    lout_instance row2 = output(1, nullptr, 0, 1, 20, 1);
+    row2.body = &text2;
+    lout_instance row1 = output(1, nullptr, 0, 0, 20, 1);
+    row1.body = &text1;
+    row1.next = &row2;
+    lout_instance rows = output(0, &rows_object, 0, 2, 20, 2);
+    rows.layer = 1;
+    rows.rows[0] = &row1;
+    lout_instance hanging = output(4, &hanging_object, 30, 0, 5, 1);
+    lout_instance frame = output(2, &frame_object, 100, 10, 40, 10);
+    frame.body = &rows;
+    frame.first_chain = &hanging;
+    const std::vector<std::pair<const void *, std::string>> names{
+        {&frame_object, "frame"}, {&rows_object, "row"}, {&text_object, "text"}, {&hanging_object, "hanging"}};
+    panel_set *set = nullptr;
+    ASSERT_EQ(panel_set_create(run.rc, 0, nullptr, nullptr, 2, 2, 1, 120, 100, &set), 0u);
+    ASSERT_EQ(panel_set_fill(run.rc, set, &frame, 0, 0, nullptr, nullptr), 0u);
+    // Panel 0 layer 0, its layer 1 (the rows'), then panel 1.
+    EXPECT_EQ(entries_of(run.rc, set, names),
+              (std::vector<std::string>{"0:text@105,12", "0:text@105,13", "0:frame@100,10", "0:row@100,12",
+                                        "0:row@100,13", "1:frame@100,10", "1:hanging@130,10"}));
+    EXPECT_TRUE(row1.added && row2.added && frame.nothing_placed && text1.nothing_placed);
+    EXPECT_FALSE(rows.nothing_placed);
+    // A row added later is the only thing the next fill of the repeating frame adds.
+    lout_instance text3 = text1;
+    text3.nothing_placed = 0;
+    lout_instance row3 = output(1, nullptr, 0, 2, 20, 1);
+    row3.body = &text3;
+    row2.next = &row3;
+    ASSERT_EQ(panel_set_create(run.rc, 0, nullptr, nullptr, 2, 2, 1, 120, 100, &set), 0u);
+    ASSERT_EQ(panel_set_fill(run.rc, set, &rows, 100, 10, nullptr, nullptr), 0u);
+    EXPECT_EQ(entries_of(run.rc, set, names), (std::vector<std::string>{"0:text@105,14", "0:row@100,14"}));
     panel_set_free(run.rc, set, 0);
 }
 
@@ -308,6 +384,68 @@ TEST_F(BitmapPanelSets, PagesTakeTheBodyAsEachPanelsLastMemberAndTheMarginInPlac
     panel_set_free(rc, margin, 0);
     page_free_objects(rc, ctx, nullptr, page);
     page_free_objects(rc, ctx, nullptr, next);
+}
+
+// Objects placed after the page was made go into its panel groups: mode 0 beneath the margin's
+// objects (each next one above the one before), mode 1 moved to its page panel among the
+// margin's objects below the body group, mode 2 above everything; entries without an output
+// instance draw nothing, and no set adds nothing.
+TEST_F(BitmapPanelSets, LateObjectsGoBeneathOrAboveTheMarginByMode)
+{
+    run_context *rc = run->rc;
+    page_record *page = nullptr;
+    ASSERT_EQ(page_record_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &page), 0u);
+    panel_set *margin = nullptr, *body = nullptr;
+    ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 800, 600, &margin), 0u);
+    ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 1000, 700, &body), 0u);
+    int tag = 0;
+    vg_object *mark = rectangle(10, 10, 20, 20);
+    ASSERT_EQ(panel_set_add_instance(rc, margin, 0, &tag, &tag, mark, 10, 10, 20, 20), 0u);
+    const page_layout_panels layout{nullptr, 1000, 700};
+    ASSERT_EQ(page_add_buffer_objects_offset(rc, ctx, margin, page, &layout), 0u);
+    ASSERT_EQ(page_add_buffer_objects(rc, ctx, body, page), 0u);
+    ASSERT_EQ(page_add_instance_objects(rc, ctx, nullptr, page, 0, &layout, nullptr, nullptr), 0u);
+
+    struct Late {
+        std::function<vg_object *(int32_t, int32_t)> rectangle;
+        std::vector<vg_object *> made;
+        static uint32_t make(run_context *, const panel_entry *, int32_t x, int32_t y, void *user, vg_object **out)
+        {
+            auto *late = static_cast<Late *>(user);
+            *out = late->rectangle(x, y);
+            late->made.push_back(*out);
+            return 0;
+        }
+    } late{[this](int32_t x, int32_t y) { return rectangle(x, y, 5, 5); }, {}};
+    auto entries = [&](int32_t count, int32_t x) {
+        panel_set *set = nullptr;
+        EXPECT_EQ(panel_set_create(rc, 0, nullptr, nullptr, 1, 2, 1, 800, 600, &set), 0u);
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(panel_set_add_instance(rc, set, 0, &tag, &tag, nullptr, x + i, 20, 5, 5), 0u);
+        EXPECT_EQ(panel_set_add_instance(rc, set, 0, &tag, nullptr, nullptr, x, 30, 5, 5), 0u);
+        return set;
+    };
+    panel_set *below = entries(2, 100), *among = entries(1, 200), *above = entries(1, 300);
+    ASSERT_EQ(page_add_instance_objects(rc, ctx, below, page, 0, &layout, Late::make, &late), 0u);
+    ASSERT_EQ(page_add_instance_objects(rc, ctx, among, page, 1, &layout, Late::make, &late), 0u);
+    ASSERT_EQ(page_add_instance_objects(rc, ctx, above, page, 2, &layout, Late::make, &late), 0u);
+    ASSERT_EQ(late.made.size(), 4u);
+    auto *first = reinterpret_cast<vg_group *>(page->groups.panels[0]);
+    // cover, two beneath, the margin's mark, the margin's late one, body group, the one above
+    ASSERT_EQ(first->count, 7);
+    EXPECT_EQ(first->members[1], late.made[0]);
+    EXPECT_EQ(first->members[2], late.made[1]);
+    EXPECT_EQ(first->members[3], mark);
+    EXPECT_EQ(first->members[4], late.made[2]);
+    EXPECT_EQ(first->members[6], late.made[3]);
+    EXPECT_EQ(bounds(ctx, late.made[0]).x, 100);
+    EXPECT_EQ(bounds(ctx, late.made[1]).x, 101);
+    panel_set_free(rc, below, 0);
+    panel_set_free(rc, among, 0);
+    panel_set_free(rc, above, 0);
+    panel_set_free(rc, body, 0);
+    panel_set_free(rc, margin, 0);
+    page_free_objects(rc, ctx, nullptr, page);
 }
 
 } // namespace

@@ -1,0 +1,363 @@
+// Output instances: what each layout object produced on a page, as trees mirroring the object
+// tree, created, cleared, copied and released whole; and the extents placement measures with.
+//
+// Ownership: a record's printer codes, link texts, segments, lines and recorder entries are its
+// own and go with it; a copy duplicates them and starts without link texts. Only a snapshot
+// shares, and only its chains.
+#include <cstring>
+
+#include "format.h"
+#include "format_internal.h"
+
+namespace {
+
+char *duplicate(run_context *rc, const char *text, bool *failed)
+{
+    if (!text)
+        return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char *copy = static_cast<char *>(fmt_alloc(rc, n));
+    if (!copy) {
+        *failed = true;
+        return nullptr;
+    }
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+void free_own_texts(run_context *rc, lout_instance *o)
+{
+    fmt_free(rc, o->printer_before);
+    fmt_free(rc, o->printer_after);
+    o->printer_before = o->printer_after = nullptr;
+    for (char *&link : o->links) {
+        fmt_free(rc, link);
+        link = nullptr;
+    }
+}
+
+void release_rows(run_context *rc, lout_instance *o)
+{
+    for (lout_instance *&chain : o->rows) {
+        for (lout_instance *row = chain; row;) {
+            lout_instance *next = row->next;
+            lout_release_all(rc, row->body);
+            free_own_texts(rc, row);
+            fmt_free(rc, row);
+            row = next;
+        }
+        chain = nullptr;
+    }
+}
+
+void release_children(run_context *rc, lout_instance *o, int32_t with_chains, int32_t with_next)
+{
+    if (with_chains) {
+        lout_release_all(rc, o->first_chain);
+        lout_release_all(rc, o->second_chain);
+        o->first_chain = o->second_chain = nullptr;
+    }
+    if (with_next) {
+        lout_release_all(rc, o->next);
+        o->next = nullptr;
+    }
+}
+
+// The copy's own segments (as many as the source holds) and lines, each line pointing at the
+// same place in the copied text as the source's in its own. Lines address their text by offset
+// from the segment's start, so the rule is the same in single-byte and multibyte character sets.
+bool copy_text(run_context *rc, const lout_text &from, lout_text *to)
+{
+    to->segments = nullptr;
+    to->lines = nullptr;
+    to->line_capacity = 0;
+    if (from.segment_count) {
+        to->segments = static_cast<txt_segment *>(fmt_alloc(rc, from.segment_count * sizeof(txt_segment)));
+        if (!to->segments) {
+            to->segment_count = 0;
+            to->line_count = 0;
+            return false;
+        }
+        for (uint16_t i = 0; i < from.segment_count; ++i) {
+            const txt_segment &s = from.segments[i];
+            txt_segment &c = to->segments[i];
+            if (s.text) {
+                c.text = static_cast<char *>(fmt_alloc(rc, s.capacity));
+                if (!c.text)
+                    return false;
+                std::memcpy(c.text, s.text, s.capacity);
+                c.capacity = s.capacity;
+            }
+            if (s.runs) {
+                uint32_t n = 0;
+                while (s.runs[n].count)
+                    ++n;
+                c.runs = static_cast<txt_run *>(fmt_alloc(rc, (n + 1) * sizeof(txt_run)));
+                if (!c.runs)
+                    return false;
+                std::memcpy(c.runs, s.runs, (n + 1) * sizeof(txt_run));
+            }
+        }
+    }
+    if (from.line_count) {
+        to->lines = static_cast<txt_line *>(fmt_alloc(rc, from.line_count * sizeof(txt_line)));
+        if (!to->lines) {
+            to->line_count = 0;
+            return false;
+        }
+        to->line_capacity = from.line_count;
+        for (uint16_t i = 0; i < from.line_count; ++i) {
+            to->lines[i] = from.lines[i];
+            txt_scanner &scanner = to->lines[i].scanner;
+            scanner.text = scanner.text && from.lines[i].segment < to->segment_count
+                               ? to->segments[from.lines[i].segment].text
+                               : nullptr;
+        }
+    }
+    return true;
+}
+
+// Copies the record's own parts over a whole copy of it: nothing the source owns stays shared.
+bool copy_own_parts(run_context *rc, const lout_instance *o, lout_instance *c)
+{
+    bool failed = false;
+    c->printer_before = duplicate(rc, o->printer_before, &failed);
+    c->printer_after = duplicate(rc, o->printer_after, &failed);
+    for (char *&link : c->links)
+        link = nullptr;
+    c->text.segments = nullptr;
+    c->text.lines = nullptr;
+    c->recorded = nullptr;
+    if (!copy_text(rc, o->text, &c->text))
+        failed = true;
+    if (o->recorded_count) {
+        c->recorded = static_cast<uint32_t *>(fmt_alloc(rc, o->recorded_count * sizeof(uint32_t)));
+        if (c->recorded)
+            std::memcpy(c->recorded, o->recorded, o->recorded_count * sizeof(uint32_t));
+        else {
+            c->recorded_count = 0;
+            failed = true;
+        }
+    }
+    return !failed;
+}
+
+uint32_t copy_record(run_context *rc, const lout_instance *o, lout_instance **copy)
+{
+    *copy = static_cast<lout_instance *>(fmt_alloc(rc, sizeof(lout_instance)));
+    if (!*copy)
+        return FMT_ERR_ALLOC;
+    **copy = *o;
+    lout_instance *c = *copy;
+    c->first_chain = c->second_chain = c->next = c->body = nullptr;
+    c->rows[0] = c->rows[1] = nullptr;
+    if (!copy_own_parts(rc, o, c)) {
+        lout_release_one(rc, c);
+        *copy = nullptr;
+        return FMT_ERR_ALLOC;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t lout_create(run_context *rc, const fmt_lobj *object, uint16_t kind, lout_instance **out)
+{
+    *out = nullptr;
+    if (!object)
+        return 0;
+    const uint16_t k = kind == 20 ? object->kind : kind;
+    if (k == 3)
+        return 0;
+    auto *o = static_cast<lout_instance *>(fmt_alloc(rc, sizeof(lout_instance)));
+    if (!o)
+        return FMT_ERR_ALLOC;
+    o->kind = k;
+    o->object = object;
+    o->needs_output = o->changed = 1;
+    o->text_extent.empty = 1;
+    if (k == LOBJ_TEXT || k == LOBJ_FIELD)
+        o->text_flags = 16;
+    *out = o;
+    return 0;
+}
+
+uint32_t lout_create_tree(run_context *rc, const fmt_lobj *object, lout_instance **out)
+{
+    if (uint32_t status = lout_create(rc, object, 20, out))
+        return status;
+    lout_instance *o = *out;
+    if (!o || o->kind != LOBJ_FRAME)
+        return 0;
+    lout_instance **tail = &o->body;
+    for (uint16_t i = 0; i < object->child_count; ++i) {
+        if (uint32_t status = lout_create_tree(rc, object->children[i], tail))
+            return status;  // what was built stays linked; the caller releases the tree
+        if (*tail) {
+            (*tail)->parent = o;
+            tail = &(*tail)->next;
+        }
+    }
+    return 0;
+}
+
+void lout_clear(run_context *rc, lout_instance *o, int32_t with_chains, int32_t with_next)
+{
+    if (!o)
+        return;
+    // A repeating frame's rows are emptied by the frame's own formatting.
+    if (o->kind == LOBJ_FRAME || o->kind == LOBJ_REPETITION) {
+        lout_release_all(rc, o->body);
+        o->body = nullptr;
+    }
+    if (o->kind == LOBJ_TEXT)
+        o->text.line_count = 0;
+    if (o->kind == LOBJ_FIELD) {
+        text_free_segments(rc, o->text.segments, o->text.segment_count);
+        o->text.segments = nullptr;
+        o->text.segment_count = 0;
+    }
+    free_own_texts(rc, o);
+    release_children(rc, o, with_chains, with_next);
+}
+
+void lout_release(run_context *rc, lout_instance *o, int32_t with_chains, int32_t with_next)
+{
+    if (!o)
+        return;
+    release_rows(rc, o);
+    lout_release_all(rc, o->body);
+    text_free_segments(rc, o->text.segments, o->text.segment_count);
+    lout_text_free_lines(rc, &o->text);
+    fmt_free(rc, o->recorded);
+    free_own_texts(rc, o);
+    release_children(rc, o, with_chains, with_next);
+    fmt_free(rc, o);
+}
+
+void lout_release_one(run_context *rc, lout_instance *o) { lout_release(rc, o, 0, 0); }
+
+void lout_release_with_chains(run_context *rc, lout_instance *o) { lout_release(rc, o, 1, 0); }
+
+void lout_release_all(run_context *rc, lout_instance *o) { lout_release(rc, o, 1, 1); }
+
+namespace {
+
+// Copies a chain linked by next, each record's children by the flags given, under `parent`.
+uint32_t copy_chain(run_context *rc, const lout_instance *first, lout_instance *parent, lout_instance **out)
+{
+    *out = nullptr;
+    lout_instance **tail = out;
+    for (const lout_instance *o = first; o; o = o->next) {
+        if (uint32_t status = lout_copy(rc, o, 1, 0, tail))
+            return status;
+        (*tail)->parent = parent;
+        tail = &(*tail)->next;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t lout_copy(run_context *rc, const lout_instance *o, int32_t with_chains, int32_t with_next,
+                   lout_instance **copy)
+{
+    *copy = nullptr;
+    if (!o)
+        return 0;
+    lout_instance *c = nullptr;
+    if (uint32_t status = copy_record(rc, o, &c))
+        return status;
+    uint32_t status = 0;
+    if (with_chains) {
+        status = copy_chain(rc, o->first_chain, c->parent, &c->first_chain);
+        if (!status)
+            status = copy_chain(rc, o->second_chain, c->parent, &c->second_chain);
+    }
+    if (!status && with_next)
+        status = copy_chain(rc, o->next, c->parent, &c->next);
+    if (!status)
+        status = copy_chain(rc, o->body, c, &c->body);
+    for (int chain = 0; chain < 2 && !status; ++chain) {
+        lout_instance **tail = &c->rows[chain];
+        for (const lout_instance *row = o->rows[chain]; row && !status; row = row->next) {
+            status = copy_record(rc, row, tail);
+            if (!status) {
+                (*tail)->parent = c;
+                status = copy_chain(rc, row->body, *tail, &(*tail)->body);
+                tail = &(*tail)->next;
+            }
+        }
+    }
+    if (status) {
+        lout_release_all(rc, c);
+        return status;
+    }
+    *copy = c;
+    return 0;
+}
+
+uint32_t lout_copy_single(run_context *rc, const lout_instance *o, lout_instance **copy)
+{
+    *copy = nullptr;
+    if (!o)
+        return 0;
+    if (uint32_t status = copy_record(rc, o, copy))
+        return status;
+    (*copy)->parent = nullptr;
+    return 0;
+}
+
+uint32_t lout_snapshot(run_context *rc, const lout_instance *o, lout_instance **copy)
+{
+    if (uint32_t status = lout_copy(rc, o, 0, 0, copy))
+        return status;
+    if (*copy) {
+        (*copy)->first_chain = o->first_chain;
+        (*copy)->second_chain = o->second_chain;
+    }
+    return 0;
+}
+
+void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b)
+{
+    if (a->empty) {
+        *result = *b;
+        return;
+    }
+    if (b->empty) {
+        *result = *a;
+        return;
+    }
+    *result = fmt_extent{0, a->x0 < b->x0 ? a->x0 : b->x0, a->x1 > b->x1 ? a->x1 : b->x1,
+                         a->y0 < b->y0 ? a->y0 : b->y0, a->y1 > b->y1 ? a->y1 : b->y1};
+}
+
+void extent_merge(fmt_extent *target, const fmt_extent *other)
+{
+    const fmt_extent a = *target;
+    if (!other->empty)
+        extent_union(target, &a, other);
+}
+
+int32_t extent_inset(fmt_extent *result, const fmt_extent *source, int32_t d)
+{
+    return extent_resize(result, source, 2 * d, 2 * d, 1, 0);
+}
+
+int32_t extent_resize(fmt_extent *result, const fmt_extent *source, int32_t dx, int32_t dy, int32_t shrink,
+                      int32_t odd_side)
+{
+    *result = *source;
+    if (source->empty)
+        return 0;
+    const int32_t h = dx / 2, v = dy / 2;
+    const int32_t low_x = odd_side ? dx - h : h, high_x = dx - low_x;
+    const int32_t low_y = odd_side ? dy - v : v, high_y = dy - low_y;
+    const int32_t sign = shrink ? 1 : -1;
+    result->x0 += sign * low_x;
+    result->x1 -= sign * high_x;
+    result->y0 += sign * low_y;
+    result->y1 -= sign * high_y;
+    return result->x1 >= result->x0 && result->y1 >= result->y0;
+}
