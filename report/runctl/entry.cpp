@@ -15,6 +15,7 @@
 #include "langsupport.h"
 #include "runctl.h"
 #include "win.h"
+#include "win_font.h"
 
 namespace {
 
@@ -280,6 +281,8 @@ int32_t brisolt_main(int argc, char **argv, const run_program_services *program)
         fatal_startup_box(901);
         return 1;
     }
+    // The font configuration is read while the run opens its report; its output waits for it.
+    win_font_prepare();
     const char *service = svc_select_service(&count, &vector);
     int32_t result = 1;
     if (std::strcmp(service, kEngineService) == 0)
