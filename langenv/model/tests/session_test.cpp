@@ -202,8 +202,8 @@ TEST(Session, UnitsCompileAgainstTheBuiltStandardAsAgainstItsSource)
     const char *const programs[] = {
         "PROCEDURE p IS\n x NUMBER := 1;\n s VARCHAR(20);\nBEGIN\n x := x + 1;\n s := TO_CHAR(x);\n"
         " IF s IS NULL OR LENGTH(s) <> 1 THEN RAISE VALUE_ERROR; END IF;\nEND;",
-        "FUNCTION f(a NUMBER, b QRO_INTEGER) RETURN NUMBER IS\nBEGIN\n RETURN NVL(a, 0) * b + GREATEST(a, 2) - MOD(b, 3);\n"
-        "END;",
+        "FUNCTION f(a NUMBER, b QRO_INTEGER) RETURN NUMBER IS\nBEGIN\n"
+        " RETURN NVL(a, 0) * b + GREATEST(a, 2) - MOD(b, 3);\nEND;",
         "PROCEDURE q IS\n d DATE := TO_DATE('2026-12-19', 'YYYY-MM-DD');\n t VARCHAR(30);\nBEGIN\n"
         " t := UPPER(SUBSTR('abcdef', 2, 3)) || LOWER('ONE') || TO_CHAR(d, 'DD');\n"
         " IF t <> 'BCDone19' THEN RAISE PROGRAM_ERROR; END IF;\nEXCEPTION\n WHEN NO_DATA_FOUND THEN NULL;\n"
