@@ -42,27 +42,14 @@ static void over_pages(runtime_session *s, paged_part *p, const void *table, siz
     part_init_paged(s, p, static_cast<uint8_t **>(const_cast<void *>(table)), static_cast<uint32_t>(size), element);
 }
 
-library_unit *plpgcl(runtime_session *s, const char *database, const char *owner, const char *name,
-                     int32_t name_type, int32_t f)
+// The unit's parts over the descriptor's tables: code and tree used in place, the rest made
+// in the unit's heap; its dependencies are looked up from the session unit.
+static void over_descriptor(runtime_session *s, const unit_descriptor *d, library_unit *u, int32_t f,
+                            library_unit *session)
 {
-    int32_t row = plp_builtin_row(s, database, owner, name, name_type);
-    if (row < 0)
-        return nullptr;
-    const qro_builtin_row *rows;
-    int32_t count;
-    rows_of(s, &rows, &count);
-    const unit_descriptor *d = rows[row].descriptor;
     const void *const *parts = d->parts;
     const size_t *sizes = d->sizes;
-
-    name_record request{name, database, owner, 0, static_cast<uint8_t>(name_type), 0};
-    library_unit *session = plpslf(s);
-    int32_t slot = plpslu(s, &request, 0, nullptr, session);
-    if (!slot)
-        slot = scmalu(s);
-    library_unit *u = qro_unit(s, slot);
-    plpaia(s, session, u);
-
+    const int32_t slot = u->slot;
     uint16_t root = static_cast<uint16_t>(*d->root);
     u->code_version = *d->code_version;
     u->identifier = 0;
@@ -142,5 +129,31 @@ library_unit *plpgcl(runtime_session *s, const char *database, const char *owner
         hsh_default(s, u);
     }
     plpmsb(s, u);
+}
+
+library_unit *plpgcl(runtime_session *s, const char *database, const char *owner, const char *name,
+                     int32_t name_type, int32_t f)
+{
+    int32_t row = plp_builtin_row(s, database, owner, name, name_type);
+    if (row < 0)
+        return nullptr;
+    const qro_builtin_row *rows;
+    int32_t count;
+    rows_of(s, &rows, &count);
+    name_record request{name, database, owner, 0, static_cast<uint8_t>(name_type), 0};
+    library_unit *session = plpslf(s);
+    int32_t slot = plpslu(s, &request, 0, nullptr, session);
+    if (!slot)
+        slot = scmalu(s);
+    library_unit *u = qro_unit(s, slot);
+    plpaia(s, session, u);
+    over_descriptor(s, rows[row].descriptor, u, f, session);
+    return u;
+}
+
+library_unit *plpgcd(runtime_session *s, const unit_descriptor *d, int32_t f)
+{
+    library_unit *u = qro_unit(s, scmalu(s));
+    over_descriptor(s, d, u, f, plpslf(s));
     return u;
 }

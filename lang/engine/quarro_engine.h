@@ -748,6 +748,8 @@ int32_t plp_builtin_row(runtime_session *, const char *database, const char *own
                         int32_t name_type);
 library_unit *plpgcl(runtime_session *, const char *database, const char *owner, const char *name,
                      int32_t name_type, int32_t flags);
+// A unit of its own over a descriptor (no lookup by name, attached to no parent).
+library_unit *plpgcd(runtime_session *, const unit_descriptor *, int32_t flags);
 
 // ---- Package instance table
 

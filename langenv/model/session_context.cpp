@@ -11,6 +11,9 @@
 #include "model_internal.h"
 
 #include "ca_element.h"
+#ifdef ELVERASH_STANDARD_IMAGE
+#include "coldrave.h"
+#endif
 #include "db.h"
 #include "sulvane.h"
 
@@ -490,6 +493,24 @@ bool depcxstubcheck(dep_session_context *cx)
     return true;
 }
 
+#ifdef ELVERASH_STANDARD_IMAGE
+// STANDARD with the tree its analysis made comes from the data library, as the session's first
+// analysis would otherwise make it from the source, so no session reads STANDARD's source. It
+// is a unit of its own that the session's STANDARD record leads to; its tables stay read-only.
+bool take_standard(runtime_session *s)
+{
+    return qro_guarded(s, false, [&] {
+        library_unit *standard = plpgcd(s, reinterpret_cast<const unit_descriptor *>(coldrave_standard), 7);
+        library_unit *record = plproo(s);
+        if (!standard->root || !record)
+            return false;
+        record->root = standard->root;
+        s->units->standard = standard->symbols;
+        return true;
+    });
+}
+#endif
+
 system_operations_table *depsdcreate(ca_context *context)
 {
     auto *t = static_cast<system_operations_table *>(dep_alloc(context, sizeof(system_operations_table)));
@@ -834,6 +855,12 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
             return false;
     }
     std::memcpy(cx->unit_name_pattern, "PU_%03u", 8);
+#ifdef ELVERASH_STANDARD_IMAGE
+    if (!take_standard(cx->handle)) {
+        caxer0push(c, DEPCX_ERR_RESOURCES);
+        return false;
+    }
+#endif
     return true;
 }
 

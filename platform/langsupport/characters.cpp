@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <cwctype>
+#include <map>
+#include <mutex>
 #include <new>
 
 namespace langsupport {
@@ -83,8 +85,12 @@ size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t len
     return n ? n : 1;
 }
 
+// The single-byte sets built so far, by set id; entries are never changed or removed.
+static std::mutex g_single_byte_lock;
+static std::map<int, std::unique_ptr<SingleByteSet>> g_single_byte;
+
 // Asks iconv for the character of every byte, one byte at a time.
-static const SingleByteSet *build_single_byte_set(ls_env *env, const CharsetInfo &set, iconv_t cd)
+static const SingleByteSet *build_single_byte_set(const CharsetInfo &set, iconv_t cd)
 {
     auto data = std::make_unique<SingleByteSet>();
     for (int b = 0; b < 256; ++b) {
@@ -102,23 +108,24 @@ static const SingleByteSet *build_single_byte_set(ls_env *env, const CharsetInfo
         data->byte_of.emplace(value, static_cast<uint8_t>(b));
     }
     const SingleByteSet *result = data.get();
-    env->single_byte.emplace(set.id, std::move(data));
+    g_single_byte.emplace(set.id, std::move(data));
     return result;
 }
 
-const SingleByteSet *single_byte_set(ls_env *env, const CharsetInfo &set)
+const SingleByteSet *single_byte_set(const CharsetInfo &set)
 {
     if (set.kind == SetKind::Utf8)
         return nullptr;
-    auto found = env->single_byte.find(set.id);
-    if (found != env->single_byte.end())
+    std::lock_guard<std::mutex> hold(g_single_byte_lock);
+    auto found = g_single_byte.find(set.id);
+    if (found != g_single_byte.end())
         return found->second.get();
     iconv_t cd = iconv_open("UTF-32BE", set.iconv_name);
     if (cd == iconv_t(-1))
         return nullptr;
     IconvPtr closer(cd);
     try {
-        return build_single_byte_set(env, set, cd);
+        return build_single_byte_set(set, cd);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -139,7 +146,7 @@ static uint32_t pack(const unsigned char *bytes, size_t count)
     return code;
 }
 
-uint32_t code_to_unicode(ls_env *env, const CharsetInfo &set, uint32_t code)
+uint32_t code_to_unicode(const CharsetInfo &set, uint32_t code)
 {
     if (set.kind == SetKind::Utf8) {
         unsigned char bytes[4];
@@ -149,18 +156,18 @@ uint32_t code_to_unicode(ls_env *env, const CharsetInfo &set, uint32_t code)
         uint32_t value;
         return utf8_decode(bytes, count, &value) == count ? value : kNoCode;
     }
-    const SingleByteSet *data = single_byte_set(env, set);
+    const SingleByteSet *data = single_byte_set(set);
     return data && code < 256 ? data->unicode[code] : kNoCode;
 }
 
-uint32_t unicode_to_code(ls_env *env, const CharsetInfo &set, uint32_t value)
+uint32_t unicode_to_code(const CharsetInfo &set, uint32_t value)
 {
     if (set.kind == SetKind::Utf8) {
         unsigned char bytes[4];
         size_t count = utf8_encode(value, bytes);
         return count ? pack(bytes, count) : kNoCode;
     }
-    const SingleByteSet *data = single_byte_set(env, set);
+    const SingleByteSet *data = single_byte_set(set);
     if (!data)
         return kNoCode;
     auto found = data->byte_of.find(value);
@@ -174,7 +181,7 @@ static bool resolve(const ls_handle *handle, ls_env *&env, uint32_t code, const 
     set = env ? handle_set(handle) : nullptr;
     if (!set)
         return false;
-    value = code_to_unicode(env, *set, code);
+    value = code_to_unicode(*set, code);
     return value != kNoCode;
 }
 
@@ -247,7 +254,7 @@ extern "C" size_t ls_decode_char(uint32_t *code, const char *text, size_t length
             *code = pack(bytes, n);
         return n;
     }
-    if (code_to_unicode(env, *set, bytes[0]) == kNoCode)
+    if (code_to_unicode(*set, bytes[0]) == kNoCode)
         return 0;
     *code = bytes[0];
     return 1;
@@ -274,7 +281,7 @@ extern "C" uint32_t ls_to_upper(uint32_t code, const ls_handle *handle, ls_env *
     uint32_t value;
     if (!resolve(handle, env, code, set, value))
         return code;
-    uint32_t other = unicode_to_code(env, *set, static_cast<uint32_t>(towupper_l(static_cast<wint_t>(value), env->ctype)));
+    uint32_t other = unicode_to_code(*set, static_cast<uint32_t>(towupper_l(static_cast<wint_t>(value), env->ctype)));
     return other == kNoCode ? code : other;
 }
 
@@ -284,7 +291,7 @@ extern "C" uint32_t ls_to_lower(uint32_t code, const ls_handle *handle, ls_env *
     uint32_t value;
     if (!resolve(handle, env, code, set, value))
         return code;
-    uint32_t other = unicode_to_code(env, *set, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(value), env->ctype)));
+    uint32_t other = unicode_to_code(*set, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(value), env->ctype)));
     return other == kNoCode ? code : other;
 }
 

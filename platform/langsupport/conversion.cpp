@@ -29,9 +29,9 @@ iconv_t converter(ls_env *env, const CharsetInfo &to, const CharsetInfo &from)
 }
 
 // The destination's "?" (one byte in every set the runtime has).
-static bool replacement(ls_env *env, const CharsetInfo &set, unsigned char *out)
+static bool replacement(const CharsetInfo &set, unsigned char *out)
 {
-    uint32_t code = unicode_to_code(env, set, '?');
+    uint32_t code = unicode_to_code(set, '?');
     if (code == kNoCode || code > 0xFF)
         return false;
     *out = static_cast<unsigned char>(code);
@@ -52,7 +52,7 @@ extern "C" size_t ls_convert(char *dest, const ls_handle *dest_handle, size_t si
         return 0;
     iconv_t cd = converter(env, *to, *from);
     unsigned char question;
-    if (!cd || !replacement(env, *to, &question))
+    if (!cd || !replacement(*to, &question))
         return 0;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char *in = const_cast<char *>(source), *out = dest;
@@ -102,10 +102,10 @@ extern "C" int ls_convert_in_place(char *text, size_t length, const ls_handle *d
     const CharsetInfo *from = env ? handle_set(source_handle) : nullptr;
     if (!to || !from || (!text && length))
         return 0;
-    const SingleByteSet *to_data = single_byte_set(env, *to);
-    const SingleByteSet *from_data = single_byte_set(env, *from);
+    const SingleByteSet *to_data = single_byte_set(*to);
+    const SingleByteSet *from_data = single_byte_set(*from);
     unsigned char question;
-    if (!to_data || !from_data || !replacement(env, *to, &question))
+    if (!to_data || !from_data || !replacement(*to, &question))
         return 0;
     unsigned char map[256];
     for (int b = 0; b < 256; ++b) {

@@ -64,13 +64,13 @@ using IconvPtr = std::unique_ptr<void, IconvCloser>;
 
 } // namespace langsupport
 
-// The environment: its own handle, a handle per set, and the character data and iconv
-// descriptors it has built so far (each built on first use, kept until the end).
+// The environment: its own handle, a handle per set, and the iconv descriptors it has built
+// so far (each built on first use, kept until the end). The character data of single-byte
+// sets never changes: the process builds each set's once and every environment reads it.
 struct ls_env {
     uint32_t magic = langsupport::kEnvMagic;
     ls_handle default_handle{};
     std::vector<ls_handle> set_handles; // one per entry of the charset table
-    std::map<int, std::unique_ptr<langsupport::SingleByteSet>> single_byte;
     std::map<std::pair<int, int>, langsupport::IconvPtr> converters;
     locale_t ctype = nullptr; // Unicode character classes and case
 };
@@ -84,7 +84,7 @@ ls_env *valid_env(ls_env *env);
 const CharsetInfo *handle_set(const ls_handle *handle);
 
 // The single-byte data of a set, or null for UTF-8 or when iconv cannot build it.
-const SingleByteSet *single_byte_set(ls_env *env, const CharsetInfo &set);
+const SingleByteSet *single_byte_set(const CharsetInfo &set);
 
 // An iconv descriptor from one set to another (owned by the environment), or null.
 iconv_t converter(ls_env *env, const CharsetInfo &to, const CharsetInfo &from);
@@ -100,8 +100,8 @@ size_t utf8_encode(uint32_t value, unsigned char *out);
 size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t length);
 
 // The Unicode scalar of a code of the set, or kNoCode.
-uint32_t code_to_unicode(ls_env *env, const CharsetInfo &set, uint32_t code);
+uint32_t code_to_unicode(const CharsetInfo &set, uint32_t code);
 // The code of a Unicode scalar in the set, or kNoCode when the set lacks it.
-uint32_t unicode_to_code(ls_env *env, const CharsetInfo &set, uint32_t value);
+uint32_t unicode_to_code(const CharsetInfo &set, uint32_t value);
 
 } // namespace langsupport

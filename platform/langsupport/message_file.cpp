@@ -5,6 +5,7 @@
 #include "internal.h"
 #include "message_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -198,8 +199,13 @@ static int load(ls_msgfile *file)
     const int ratio = ls_conversion_ratio(&file->handle, utf8, file->env);
     if (ratio == 0)
         return LS_MSG_BAD_ARGUMENT;
+    // A text of plain ASCII reads the same in every set built on ASCII.
+    const bool ascii_based = ls_is_ascii_based(&file->handle, file->env) != 0;
+    auto plain_ascii = [](const std::string &text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
     for (auto &[number, text] : texts) {
-        if (text.empty())
+        if (text.empty() || (ascii_based && plain_ascii(text)))
             continue;
         std::string converted(text.size() * static_cast<size_t>(ratio), '\0');
         size_t n = ls_convert(converted.data(), &file->handle, converted.size(), text.data(), utf8, text.size(),

@@ -9,6 +9,7 @@
 #include <cairo-ft.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cmath>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -35,20 +37,105 @@ struct win_font {
 namespace {
 
 // One FreeType library for the process; FreeType faces are used from one thread each.
+// Reading fontconfig's configuration is most of a short run's start: a program may have it
+// read on a thread of its own while it does other work (win_font_prepare), and the first
+// font waits for it.
+FT_Library g_library = nullptr;
+std::once_flag g_set_up, g_finish_registered;
+std::atomic<bool> g_configured{false};
+std::thread *g_preparing = nullptr;
+std::mutex g_preparing_lock;
+
+void set_up()
+{
+    std::call_once(g_set_up, [] {
+        FcInit();
+        FT_Init_FreeType(&g_library);
+        g_configured = true;
+    });
+}
+
+// fontconfig's caches live until FcFini; they are given back when the process ends, once the
+// set-up is over.
+void finish()
+{
+    {
+        std::lock_guard<std::mutex> hold(g_preparing_lock);
+        if (g_preparing) {
+            g_preparing->join();
+            delete g_preparing;
+            g_preparing = nullptr;
+        }
+    }
+    if (g_configured)
+        FcFini();
+}
+
+void register_finish()
+{
+    std::call_once(g_finish_registered, [] { std::atexit(finish); });
+}
+
 FT_Library library()
 {
-    static FT_Library lib = [] {
-        FT_Library l = nullptr;
-        FcInit();
-        // fontconfig's caches live until FcFini; give them back when the process ends
-        std::atexit(FcFini);
-        FT_Init_FreeType(&l);
-        return l;
-    }();
-    return lib;
+    register_finish();
+    set_up();
+    return g_library;
 }
 
 std::mutex face_lock;
+
+// What fontconfig matched for a face, weight and slant: the same for every font of the
+// process, so each is matched once.
+struct match_key {
+    std::string face;
+    int weight;
+    bool italic;
+    bool operator==(const match_key &o) const { return face == o.face && weight == o.weight && italic == o.italic; }
+};
+struct match_key_hash {
+    size_t operator()(const match_key &k) const
+    {
+        return std::hash<std::string>()(k.face) ^ (size_t(k.weight) << 1) ^ size_t(k.italic);
+    }
+};
+struct match_result {
+    std::string file, family;
+    int index;
+};
+std::unordered_map<match_key, match_result, match_key_hash> g_matches;
+
+// The font file fontconfig offers for the request; false when it offers none.
+bool match_font(const char *face, int weight, bool italic, match_result *out)
+{
+    const match_key key{face, weight, italic};
+    if (auto found = g_matches.find(key); found != g_matches.end()) {
+        *out = found->second;
+        return true;
+    }
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return false;
+    FcChar8 *file = nullptr, *family = nullptr;
+    int index = 0;
+    FcPatternGetString(match, FC_FILE, 0, &file);
+    FcPatternGetString(match, FC_FAMILY, 0, &family);
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    *out = {file ? reinterpret_cast<const char *>(file) : "", family ? reinterpret_cast<const char *>(family) : "",
+            index};
+    FcPatternDestroy(match);
+    g_matches.emplace(key, *out);
+    return true;
+}
 
 int64_t load_advance(win_font *font, uint32_t code)
 {
@@ -119,36 +206,29 @@ void replay_text(win_dc *dc, cairo_t *cr)
 
 extern "C" {
 
+void win_font_prepare(void)
+{
+    register_finish();
+    std::lock_guard<std::mutex> hold(g_preparing_lock);
+    if (!g_preparing)
+        g_preparing = new std::thread(set_up);
+}
+
 win_font *win_font_create(const win_logfont *lf, int resolution)
 {
     std::lock_guard<std::mutex> hold(face_lock);
     FT_Library lib = library();
     if (!lib || !lf)
         return nullptr;
-    FcPattern *pattern = FcPatternCreate();
     const char *face = lf->face[0] ? lf->face : "Arial";
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
     int weight = lf->weight ? lf->weight : 400;
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, lf->italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match)
+    match_result matched;
+    if (!match_font(face, weight, lf->italic != 0, &matched))
         return nullptr;
-    FcChar8 *file = nullptr, *family = nullptr;
-    int index = 0;
-    FcPatternGetString(match, FC_FILE, 0, &file);
-    FcPatternGetString(match, FC_FAMILY, 0, &family);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
     auto *font = new win_font;
-    font->file = file ? reinterpret_cast<const char *>(file) : "";
-    font->family = family ? reinterpret_cast<const char *>(family) : "";
-    FcPatternDestroy(match);
-    if (font->file.empty() || FT_New_Face(lib, font->file.c_str(), index, &font->face) != 0) {
+    font->file = matched.file;
+    font->family = matched.family;
+    if (font->file.empty() || FT_New_Face(lib, font->file.c_str(), matched.index, &font->face) != 0) {
         delete font;
         return nullptr;
     }

@@ -35,6 +35,9 @@ typedef struct win_textmetric {
 enum { WIN_FONT_ICON_TITLE = 1, WIN_FONT_MESSAGE = 2, WIN_FONT_FIXED = 3, WIN_FONT_STATUS = 4 };
 int win_system_font(int which, win_logfont *logfont);
 
+// Starts reading the font configuration on a thread of its own, for a program that has other
+// work to do before its first font; the first font waits for it.
+void win_font_prepare(void);
 // Realises a font at the given vertical resolution (pixels per inch); null when no font file
 // can be found or loaded.
 win_font *win_font_create(const win_logfont *logfont, int resolution);

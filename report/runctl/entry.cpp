@@ -15,6 +15,7 @@
 #include "langsupport.h"
 #include "runctl.h"
 #include "win.h"
+#include "win_font.h"
 
 namespace {
 
@@ -141,22 +142,15 @@ int32_t svc_split_command_line(char *line, char **argv, int32_t first, int32_t s
     return count;
 }
 
-const char *svc_select_service(int32_t *argc, char ***argv)
-{
-    if (*argc >= 2 && std::strcmp((*argv)[1], kEngineService) == 0) {
-        ++*argv;
-        --*argc;
-        return kEngineService;
-    }
-    return kDefaultService;
-}
-
 namespace {
 
-int32_t engine_unavailable(snnl_manager_vector *, void *, int32_t, int32_t, char **)
+// The report server's engine worker: the runner serves it as one engine of the multi-tier
+// server, which it reaches through the report client services. Those services are not part of
+// this system, so the worker cannot connect and the service fails.
+int32_t eng_service_main(snnl_manager_vector *, void *, int32_t, int32_t, char **)
 {
     std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
-    return 1;
+    return 3;
 }
 
 // The runner's service table: tools integration's own entries first, then the run service,
@@ -167,11 +161,24 @@ const snnl_service_row kServiceTable[] = {
     {kDefaultService, &runw_service_entry, "", 1, 0},
     {"zqn_ym20_run", nullptr, "cardovix", 2, 0},
     {"zqn_zb20_batch", nullptr, "zb20batch", 2, 0},
-    {kEngineService, &engine_unavailable, nullptr, 1, 0},
+    {kEngineService, &eng_service_main, nullptr, 1, 0},
     {nullptr, nullptr, "", 0, 0},
 };
 
 } // namespace
+
+const char *svc_select_service(int32_t *argc, char ***argv)
+{
+    // Only a row without an alias program may be chosen by the first argument.
+    if (*argc >= 2)
+        for (const snnl_service_row *row = kServiceTable; row->name; ++row)
+            if (!row->alias && std::strcmp((*argv)[1], row->name) == 0) {
+                ++*argv;
+                --*argc;
+                return row->name;
+            }
+    return kDefaultService;
+}
 
 int32_t svc_start_session(const char *service, int32_t argc, char **argv, const run_program_services *program)
 {
@@ -280,12 +287,10 @@ int32_t brisolt_main(int argc, char **argv, const run_program_services *program)
         fatal_startup_box(901);
         return 1;
     }
+    // The font configuration is read while the run opens its report; its output waits for it.
+    win_font_prepare();
     const char *service = svc_select_service(&count, &vector);
-    int32_t result = 1;
-    if (std::strcmp(service, kEngineService) == 0)
-        std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
-    else
-        result = svc_start_session(service, count, vector, program);
+    const int32_t result = svc_start_session(service, count, vector, program);
     if (test_run)
         win_post_broadcast(win_register_message(kTestExitMessage), kTestExitWord, 0);
     return result;

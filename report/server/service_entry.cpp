@@ -7,6 +7,7 @@
 // srv_pump, so requests arrive inside a running job as well.
 #include <strings.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -36,7 +37,13 @@ int32_t server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t,
         if (carried->setup)
             carried->setup(&state);
     }
-    state.message_pump = [os](server_state *) {
+    // Looking at the connections is a system call, and a running report asks for the pump far
+    // more often than a caller could tell: it looks at most once a millisecond.
+    state.message_pump = [os, last = std::chrono::steady_clock::time_point()](server_state *) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(1))
+            return;
+        last = now;
         while (snnslp_pump(os, 0) == 0) {
         }
     };

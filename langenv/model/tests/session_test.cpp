@@ -2,7 +2,9 @@
 // stack.
 #include "ca_element.h"
 #include "db.h"
+#include "host_session.h"
 #include "model_fixture.h"
+#include "quarro_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +193,49 @@ TEST(Session, LibrarySearchPathFromTextWithEnvironmentReferences)
         EXPECT_EQ(got, k.elements) << k.text;
     }
     unsetenv("ELVERASH_TEST_LIBS");
+}
+
+// STANDARD comes with a new session, compiled and analysed at build time: units compile to the
+// same code against it as against STANDARD read from its source, and run alike.
+TEST(Session, UnitsCompileAgainstTheBuiltStandardAsAgainstItsSource)
+{
+    const char *const programs[] = {
+        "PROCEDURE p IS\n x NUMBER := 1;\n s VARCHAR(20);\nBEGIN\n x := x + 1;\n s := TO_CHAR(x);\n"
+        " IF s IS NULL OR LENGTH(s) <> 1 THEN RAISE VALUE_ERROR; END IF;\nEND;",
+        "FUNCTION f(a NUMBER, b QRO_INTEGER) RETURN NUMBER IS\nBEGIN\n"
+        " RETURN NVL(a, 0) * b + GREATEST(a, 2) - MOD(b, 3);\nEND;",
+        "PROCEDURE q IS\n d DATE := TO_DATE('2026-12-19', 'YYYY-MM-DD');\n t VARCHAR(30);\nBEGIN\n"
+        " t := UPPER(SUBSTR('abcdef', 2, 3)) || LOWER('ONE') || TO_CHAR(d, 'DD');\n"
+        " IF t <> 'BCDone19' THEN RAISE PROGRAM_ERROR; END IF;\nEXCEPTION\n WHEN NO_DATA_FOUND THEN NULL;\n"
+        " WHEN ZERO_DIVIDE OR VALUE_ERROR THEN RAISE;\nEND;",
+        "DECLARE\n b BOOLEAN := TRUE;\n i QRO_INTEGER := 7;\nBEGIN\n IF NOT b OR i / 0 > 1 THEN NULL; END IF;\n"
+        "EXCEPTION\n WHEN ZERO_DIVIDE THEN i := ABS(-i);\nEND;",
+    };
+    // Code of each program, and how its run ended (blocks only).
+    auto compile_all = [&](bool from_source) {
+        HostSession h(nullptr);
+        if (from_source) {
+            plproo(h.session)->root = 0;
+            h.session->units->standard = nullptr;
+        }
+        std::vector<std::vector<uint8_t>> code;
+        for (const char *text : programs) {
+            dep_progunit *u = h.unit(text);
+            EXPECT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+            uint32_t size = 0;
+            uint8_t *out = depepencode(h.context, u, nullptr, &size, 0x40000000u, 0);
+            EXPECT_NE(out, nullptr) << h.stack();
+            code.emplace_back(out, out + size);
+            depcxtfree(h.context, 0, out);
+        }
+        const HostSession::Outcome o = h.run(programs[3]);
+        code.push_back({static_cast<uint8_t>(o.compiled), static_cast<uint8_t>(o.state)});
+        return code;
+    };
+    const std::vector<std::vector<uint8_t>> built = compile_all(false), read = compile_all(true);
+    ASSERT_EQ(built.size(), read.size());
+    for (size_t i = 0; i < built.size(); ++i)
+        EXPECT_TRUE(built[i] == read[i]) << "program " << i << ": " << built[i].size() << " and " << read[i].size()
+                                         << " bytes";
+    EXPECT_EQ(built.back()[1], DEPXC_COMPLETED);
 }

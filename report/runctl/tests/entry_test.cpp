@@ -114,4 +114,33 @@ TEST(TestRun, TheWordIsTakenOffAndTheEndIsBroadcast)
     win_unregister_class("entry_test_top");
 }
 
+// Only a row of the service table without an alias program is chosen by the first argument
+// (in the runner the engine worker's), which then leaves the vector; any other first argument
+// stays an ordinary argument of the run service.
+TEST(ServiceChoice, TheFirstArgumentChoosesOnlyARowWithoutAnAliasProgram)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *service;
+        int32_t count;
+        const char *first;
+    } cases[] = {
+        {{"brisolt", "zqn_ym20_3tng", "a=b"}, "zqn_ym20_3tng", 2, "zqn_ym20_3tng"},
+        {{"brisolt", "zqn_ym20_runw", "a=b"}, "zqn_ym20_runw", 3, "brisolt"},
+        {{"brisolt", "zqn_ym20_run"}, "zqn_ym20_runw", 2, "brisolt"},
+        {{"brisolt", "nnitini"}, "zqn_ym20_runw", 2, "brisolt"},
+        {{"brisolt"}, "zqn_ym20_runw", 1, "brisolt"},
+    };
+    for (Case &c : cases) {
+        std::vector<char *> argv;
+        for (std::string &a : c.args)
+            argv.push_back(a.data());
+        int32_t count = static_cast<int32_t>(argv.size());
+        char **vector = argv.data();
+        EXPECT_STREQ(svc_select_service(&count, &vector), c.service) << c.args.size();
+        EXPECT_EQ(count, c.count);
+        EXPECT_STREQ(vector[0], c.first);
+    }
+}
+
 } // namespace
