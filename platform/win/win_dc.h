@@ -14,8 +14,9 @@ extern "C" {
 
 typedef struct win_dc win_dc;
 
-// Colour references: 0x00BBGGRR; bit 0x02000000 (palette-relative) is accepted and ignored,
-// the raster being true colour.
+// Colour references: 0x00BBGGRR, with bit 0x02000000 for a palette-relative one; the raster is
+// true colour, and on a palette display pens, brushes and text take the system palette's
+// colours (win_palette.h).
 enum {
     WIN_PS_SOLID = 0, WIN_PS_DASH = 1, WIN_PS_DOT = 2, WIN_PS_DASHDOT = 3, WIN_PS_DASHDOTDOT = 4,
     WIN_PS_NULL = 5
