@@ -131,9 +131,12 @@ int claim_cell(const win_palette *p, size_t index, bool background, std::vector<
 
 int realize_locked(win_palette *p, bool background)
 {
-    p->cells.assign(p->entries.size(), -1);
-    if (g_system.size == 0 || p->stock)
+    if (p->cells.size() != p->entries.size())
+        p->cells.assign(p->entries.size(), -1);
+    if (g_system.size == 0 || p->stock) {
+        p->cells.assign(p->entries.size(), -1);
         return 0;
+    }
     int changed = 0;
     std::vector<bool> taken_now(size_t(g_system.size), false);
     for (size_t i = 0; i < p->entries.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_font.h"
+#include "win_palette.h"
 #include "win_region.h"
 #include "ui_image.h"
 
@@ -258,8 +259,8 @@ struct ui_palette {
     int32_t free_head;
     ui_palette_entry *entries;
     int32_t hash[256];
-    uint32_t *platform;        // the built platform palette: one colour reference per used entry
-    int32_t platform_count;
+    win_palette *platform;     // the built platform palette: one entry per used entry
+    win_palette *previous;     // while selected by uicpzSelectPalette: what it replaced there
     win_dc *selected_into;
     ui_colour_table *lut;
     int32_t lut_count;
@@ -541,6 +542,16 @@ void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
 // Activation and the system's close request, for every toolkit window's procedure.
 void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// WIN_QUERYNEWPALETTE and WIN_PALETTECHANGED, for every toolkit window's procedure: the number
+// of colours the window's palette changed (palettes.cpp).
+intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// The global repaint the run loop owes after a palette changed colours (state 0x100).
+void run_global_repaint(ut_context *context);
+}  // namespace gui
+// Realising window palettes when the system's colours change (palettes.cpp).
+extern "C" int32_t uicpzRealizeForWindow(ui_application *app, ui_window *window, int background);
+extern "C" void uicpzRealizeAll(ui_application *app);
+namespace gui {
 // A document window in multiple-document mode: a child of the root frame's client.
 inline bool mdi_document(const ui_application *app, const ui_window *window)
 {

@@ -300,6 +300,12 @@ uint32_t uicpzColorRef(ut_context *context, ui_palette *palette, int32_t index);
 int uicpzIndexRange(ut_context *context, ui_palette *palette, int32_t *first, int32_t *second);
 int uicpzColorTable(ut_context *context, ui_palette *palette, ui_colour_table **table,
                     int32_t *count);
+// A palette's platform palette selected into a device context (as a background palette) and
+// realised there until restored; and the platform palette lent out, one use at a time.
+void uicpzSelectPalette(ut_context *context, ui_palette *palette, struct win_dc *dc);
+void uicpzRestorePalette(ut_context *context, ui_palette *palette);
+struct win_palette *uicpzPaletteHandle(ut_context *context, ui_palette *palette);
+void uicpzReleasePalette(ut_context *context, ui_palette *palette);
 
 // ---- Output primitives (output_primitives.cpp) ------------------------------------------
 typedef struct ui_segment { int16_t x1, y1, x2, y2; } ui_segment;

@@ -30,6 +30,7 @@ void end_drawing(ut_context *context)
     ui_application *app = gui::application(context);
     ui_surface *screen = app->screen;
     gui::restore_dc(context, screen);
+    uicpzRestorePalette(context, screen->palette);
     win_dc_clear_clip(screen->dc);
     win_release_dc(screen->window, screen->dc);
     screen->dc = app->display_dc;
@@ -60,6 +61,7 @@ int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], con
     screen->dc = dc;
     screen->window = view->system;
     screen->palette = palette_of(app, view);
+    uicpzSelectPalette(context, screen->palette, dc);
     app->current_surface = screen;
     gui::prepare_dc(context, screen, clip, screen->palette, view->foreground, view->background,
                     static_cast<ui_font *>(view->font), &view->pattern, region, keep, include_children);
@@ -300,6 +302,7 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     if (!(view->flags & VW_FLAG_A) && (!message || (app->state & kDeferErase)))
         return 0;
     ui_palette *palette = palette_of(app, view);
+    uicpzSelectPalette(context, palette, dc);
     uint32_t back = uicpzColorRef(context, palette, view->background);
     uint32_t fore = uicpzColorRef(context, palette, view->foreground);
     uint8_t rows[8];
@@ -315,6 +318,7 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     win_dc_rectangle(dc, left, top, right + 1, bottom + 1);
     win_dc_set_brush_solid(dc, 0xFFFFFF);
     win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0);
+    uicpzRestorePalette(context, palette);
     view->flags |= VW_BACKGROUND_PAINTED;
     return 1;
 }
