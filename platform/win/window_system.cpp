@@ -1547,6 +1547,8 @@ void win_release_dc(win_window *window, win_dc *dc)
 {
     if (!dc)
         return;
+    // the window's pixels go back whole, whatever the context's mapping was left at
+    win_dc_set_viewport_origin(dc, 0, 0);
     if (win_dc *raster = win_window_raster(window)) {
         int x, y;
         top_of(window, &x, &y);

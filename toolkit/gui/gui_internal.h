@@ -237,6 +237,8 @@ struct ui_surface {
     uint32_t kind;
     win_dc *dc;
     win_window *window;
+    win_brush saved_brush;     // what preparation replaced, put back by restoration
+    win_pen saved_pen;
     ui_view *view;
     int16_t width, height;
     ui_palette *palette;
@@ -503,6 +505,9 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
                const win_region *region, bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
+// The brush origin of a point of a view (uigrzBrushOrigin): moved by the origins of the view
+// and its ancestors up to its window's top view, into the view's own system window.
+void brush_origin(ui_view *view, win_dc *dc, int x, int y);
 // The colour fields (mask bits 0x4 to 0x20) of a device of the given depth in bits per pixel.
 void device_depth(ui_surface_info *info, int bits);
 

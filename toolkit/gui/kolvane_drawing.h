@@ -159,6 +159,9 @@ int uiflgc(ut_context *context, void *attributes);
 ui_surface *uipmc(ut_context *context, const ui_pixmap_request *request);
 int uipmd(ut_context *context, ui_surface *pixmap);
 int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
+int uipms(ut_context *context, ui_surface *pixmap, const ui_pixmap_request *request);
+void uipmf(ut_context *context, ui_pixmap_request *request);
+void uipmu(ut_context *context, uint32_t *mask);
 // Copies a pixmap (only onto a window or pixmap surface of the same colour map) or a
 // toolkit bitmap onto the current surface: the source rectangle (null: all of it) to the
 // destination point (null: 0, 0); drawing mode 64 inverts under the copy.
@@ -376,6 +379,8 @@ ui_font *uifnlk(ut_context *context, const ui_font_request *request);
 ui_font *uifnmlk(ut_context *context, const ui_font_request *request, int32_t *aliased);
 ui_font *uifnde(ut_context *context, ui_font *font, const ui_font_request *change);
 ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface);
+// uifnre through the font alias file; the out flag (may be null) is 1 when an alias applied.
+ui_font *uifnmre(ut_context *context, ui_font *font, ui_surface *surface, int32_t *aliased);
 int uifng(ut_context *context, ui_font *font, ui_font_request *request);
 int uifngm(ut_context *context, ui_font *font, ui_font_metrics *metrics);
 int32_t uifngc(ut_context *context, ui_font *font);
@@ -482,6 +487,8 @@ int uitxgc(ut_context *context, const char *text, int32_t charset, uint32_t *cod
 int32_t uitxpc(ut_context *context, char *buffer, int32_t size, int32_t charset, uint32_t code);
 int32_t uitxms(ut_context *context, int32_t charset);
 int32_t uitxcz(uint32_t code, int32_t charset);
+// Points at each of the first count characters of a text: 0, or 1 without a pointer array.
+int uitxch(ut_context *context, const char *text, int32_t charset, int32_t count, const char **pointers);
 int32_t uitxddf(void);
 int uicsiss(int32_t a, int32_t b);
 // UTF-8 and wide characters: bytes (characters) written; the rest not converted goes to *left.

@@ -414,6 +414,7 @@ TEST_F(Drawing, PalettesShareColoursGrowAndRecycle)
     ASSERT_NE(other, nullptr);
     ui_pixmap_request got{0x2, 0, 0, nullptr, nullptr};
     uipmg(context, other, &got);
+    EXPECT_EQ(uipms(context, other, &got), 0) << "pixmaps have nothing to set";
     EXPECT_EQ(uicpd(context, got.palette), 1);
     EXPECT_EQ(uicpgs(context, got.palette), 2);
     uipmd(context, other);

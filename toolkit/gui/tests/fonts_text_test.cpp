@@ -162,6 +162,13 @@ TEST_F(Fonts, MeasuringRunsExtentsAndCarets)
     EXPECT_EQ(uitxcz(65536, 0), 3);
     EXPECT_EQ(uitxcc(context, "h\xC3\xA9llo", -1, 871), 5);  // characters, not bytes
     EXPECT_EQ(uitxcc(context, "hello", 3, 0), 3);
+    const char *accented = "h\xC3\xA9l";
+    const char *at[5] = {};
+    ASSERT_EQ(uitxch(context, accented, 871, 5, at), 0);
+    EXPECT_EQ(at[1] - accented, 1);
+    EXPECT_EQ(at[2] - accented, 3) << "the second character takes two bytes";
+    EXPECT_EQ(at[4] - accented, 4) << "past the last character, the text's end";
+    EXPECT_EQ(uitxch(context, accented, 871, 5, nullptr), 1);
     EXPECT_EQ(uicsiss(1, 871), 1);
     EXPECT_EQ(uicsiss(871, 1), 0);
 }
@@ -472,7 +479,7 @@ TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.back().find("Unable to open font alias file '/nonexistent/dir/uifont.ali'"), std::string::npos);
 
-    ASSERT_EQ(parse("[Display]\nHelv = 'Times New Roman' . 14\n"), 0);
+    ASSERT_EQ(parse("[Display]\nHelv = 'Times New Roman' . 14\n'Liberation Sans' = 'Times New Roman'\n"), 0);
     ui_font_request r{};
     r.mask = 0x2 | 0x4;
     r.face = text("Helv");
@@ -486,6 +493,25 @@ TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
     got.mask = 0x4;
     uifng(context, font, &got);
     EXPECT_EQ(got.size, 1400);
+
+    // a font made without the file, realised for another surface through it: the alias
+    // applies to the face the font has
+    ui_font_request sans = r;
+    sans.face = text("Liberation Sans");
+    ui_font *plain = uifnlk(context, &sans);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(face_name(plain), "Liberation Sans");
+    ui_pixmap_request pm{0x1, 10, 10, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ui_font *moved = uifnmre(context, plain, pixmap, &aliased);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(aliased, 1);
+    EXPECT_EQ(face_name(moved), face_name(font));
+    EXPECT_EQ(uifnmre(context, moved, pixmap, &aliased), moved) << "already the surface's";
+    EXPECT_EQ(aliased, 0);
+    EXPECT_EQ(uifnmre(context, nullptr, pixmap, &aliased), nullptr);
+    uipmd(context, pixmap);
 }
 
 TEST_F(Fonts, TextIsDrawnAlongItsBaselineAndTurnedByTheTextAngle)
