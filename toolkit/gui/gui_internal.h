@@ -625,9 +625,10 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
 using pixel_reader = uint32_t (*)(const void *pixels, int32_t x, int32_t y);
 // An image source over pixels read one at a time: colour rows of red, green and blue, or
 // for a bilevel source rows packed most significant bit first (a 1 bit for a pixel that is
-// not black). Null when it could not be made.
+// not black), or with a colour table rows of the indexes of its nearest entries (the table
+// destroyed with the source when it owns it). Null when it could not be made.
 ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
-                                  int16_t height, bool bilevel);
+                                  int16_t height, bool bilevel, ui_colour_table *table = nullptr, bool owns_table = false);
 // An image sink over a client of the toolkit's memory with these steps and nothing to do at
 // the end; the client is released when no sink could be made.
 ui_image_sink *row_sink_new(ut_context *context, void *client, decltype(ui_image_sink_desc::start) start,
