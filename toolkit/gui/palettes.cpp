@@ -1,7 +1,13 @@
 // Colours and palettes: entries with 16-bit channels, shared colours found by value through
 // a 256-chain hash, freed entries recycled through a free list, the platform palette (one
-// colour reference per entry in use) built on demand and dropped on every change, and the
-// image layer's look-up table of a palette for drawing images.
+// entry per entry in use) built on demand and dropped on every change, and the image layer's
+// look-up table of a palette for drawing images. A palette selected into a device context is
+// built and realised there again after a change; windows realise theirs when made active (in
+// the foreground) and when another window changed the system's colours (in the background).
+//
+// Entry points: uicpc, uicoad, uicoch, uicore, uicpzBuild, uicpzSelectPalette,
+// uicpzRestorePalette, uicpzPaletteHandle, uicpzColorTable, uicpzRealizeForWindow,
+// uicpzRealizeAll.
 #include <climits>
 #include <algorithm>
 #include <cstring>
