@@ -441,7 +441,8 @@ void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
     cairo_surface_flush(dc->image);
     auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(dc->image) +
                                              size_t(y) * cairo_image_surface_get_stride(dc->image));
-    row[x] = to_pixel(colour & 0xFFFFFF);
+    // a palette-relative pixel takes the colour the display gives it, a plain one is kept
+    row[x] = to_pixel((colour & 0x02000000) ? win_internal::device_colour(dc, colour) : colour & 0xFFFFFF);
     cairo_surface_mark_dirty(dc->image);
 }
 

@@ -331,14 +331,24 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
     int status = uiimcp(context, sink, source, options, &from, &inside);
     uiimkd(context, sink);
     if (status == 0 && result.dib) {
+        // On a palette display the pixels take the colours of the surface's palette, selected
+        // and realised (a view's is already, for its drawing); printers are true colour.
+        bool mapped = surface->kind != 2 && win_system_palette_size() > 0;
+        ui_palette *palette = surface->kind == 4 ? gui::application(context)->bitmap_palette : surface->palette;
+        bool select = mapped && surface->kind != 1;
+        if (select)
+            uicpzSelectPalette(context, palette, surface->dc);
+        uint32_t relative = mapped ? 0x02000000 : 0;
         size_t stride = (size_t(to.width) * 3 + 3) & ~size_t(3);
         for (int32_t r = 0; r < to.height; ++r) {
             const uint8_t *row = result.dib + 40 + stride * size_t(to.height - 1 - r);
             for (int32_t i = 0; i < to.width; ++i)
                 win_dc_set_pixel(surface->dc, to.x + i, to.y + r,
-                                 uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
+                                 relative | uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
                                      uint32_t(row[3 * i]) << 16);
         }
+        if (select)
+            uicpzRestorePalette(context, palette);
     }
     uiapcfr(context, result.dib);
     return status;

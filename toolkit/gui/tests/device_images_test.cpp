@@ -312,6 +312,43 @@ TEST_F(DeviceImages, ThePaletteDisplaysScreenReadsAsIndexedColours)
     win_set_display_depth(24);
 }
 
+// Drawn on a pixmap of a palette display, an image takes the nearest colours of the pixmap's
+// palette as the system palette realised them.
+TEST_F(DeviceImages, ImagesOnAPaletteDisplayTakeTheSurfacesPaletteColours)
+{
+    win_set_display_depth(8);
+    ui_colour colours[3]{};
+    const uint16_t rgb[3][3] = {{65535, 65535, 65535}, {0, 0, 0}, {200 * 257, 7 * 257, 257}};
+    ui_colour *list[3];
+    for (int i = 0; i < 3; ++i) {
+        colours[i].mask = 0x2;
+        colours[i].red = rgb[i][0];
+        colours[i].green = rgb[i][1];
+        colours[i].blue = rgb[i][2];
+        list[i] = &colours[i];
+    }
+    ui_palette_request request{0x1, list, 3};
+    ui_palette *palette = uicpc(context, &request);
+    ASSERT_NE(palette, nullptr);
+    ui_pixmap_request plain{0x1, 2, 1, nullptr, nullptr}, own{0x3, 2, 1, palette, nullptr};
+    ui_surface *from = uipmc(context, &plain), *to = uipmc(context, &own);
+    ASSERT_TRUE(from && to);
+    win_dc_set_pixel(uipmzDeviceContext(from), 0, 0, 0x030ACA);   // nearly the palette's ochre
+    win_dc_set_pixel(uipmzDeviceContext(from), 1, 0, 0x00FF00);   // green, nearest black
+    ui_image_source *source = uiimpsc(context, from);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(uisfdb(context, to), 0);
+    EXPECT_EQ(uioim(context, source, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(uisfde(context), 0);
+    EXPECT_EQ(win_dc_get_pixel(uipmzDeviceContext(to), 0, 0), 0x0107C8u);
+    EXPECT_EQ(win_dc_get_pixel(uipmzDeviceContext(to), 1, 0), 0x000000u);
+    uiimsd(context, source);
+    uipmd(context, from);
+    uipmd(context, to);
+    EXPECT_EQ(uicpd(context, palette), 0);
+    win_set_display_depth(24);
+}
+
 TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
 {
     TemporaryFolder folder{"clipboard-images"};
