@@ -196,6 +196,9 @@ int realize(ut_context *context)
         win_dc_set_bk_colour(dc, bg);
     if (marks & 0x4)
         win_dc_set_text_colour(dc, fg);
+    if (marks & 0x2)
+        if (ui_font *font = gc->font ? gc->font : default_font(context))
+            win_dc_select_font(dc, font->native);
     ui_view *view = surface->kind == 1 ? surface->view : nullptr;
     if (marks & 0x4000) {
         int x = gc->origin_x, y = gc->origin_y;
@@ -335,6 +338,8 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
     win_dc_get_pen(surface->dc, &surface->saved_pen);
     win_dc_set_brush_solid(surface->dc, 0xFFFFFF);
     win_dc_set_pen(surface->dc, WIN_PS_SOLID, 1, 0);
+    ui_font *standard = default_font(context);
+    surface->saved_font = win_dc_select_font(surface->dc, standard ? standard->native : nullptr);
     return set_attrs(context, &r, region, keep, true);
 }
 
@@ -345,6 +350,7 @@ void restore_dc(ut_context *context, ui_surface *surface)
     const win_pen &pen = surface->saved_pen;
     win_dc_set_pen(surface->dc, pen.style, pen.width, pen.colour);
     win_dc_set_brush(surface->dc, &surface->saved_brush);
+    win_dc_select_font(surface->dc, surface->saved_font);
     gc->font = nullptr;
     ui_view *view = surface->kind == 1 ? surface->view : nullptr;
     gc->origin_x = view ? view->origin_x : 0;

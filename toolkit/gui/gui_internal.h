@@ -239,6 +239,7 @@ struct ui_surface {
     win_window *window;
     win_brush saved_brush;     // what preparation replaced, put back by restoration
     win_pen saved_pen;
+    win_font *saved_font;
     ui_view *view;
     int16_t width, height;
     ui_palette *palette;

@@ -932,3 +932,35 @@ TEST_F(Fonts, EditControlPositionsCountEachLineEndAsOneCharacter)
     win_destroy(edit);
     win_unregister_class("position_test_edit");
 }
+
+namespace {
+
+// The surface's device context carries the context's font once realised, the default font
+// from the start, for callers that measure through the native context.
+TEST_F(Fonts, TheContextsFontIsSelectedIntoTheDeviceContext)
+{
+    ui_pixmap_request pm{0x1, 20, 20, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    auto measure = [&] {
+        ui_native_handle native{1, nullptr};
+        ui_gc_attrs query{};
+        query.mask = 0x40000;
+        query.native = &native;
+        EXPECT_EQ(uigrg(context, &query), 0);
+        int width = 0, height = 0;
+        win_dc_text_extent_a(static_cast<win_dc *>(native.handle), "Hello", 5, &width, &height);
+        return height;
+    };
+    int standard = measure();
+    EXPECT_GT(standard, 0) << "the default font from the start";
+    ui_font *large = font_of("Times New Roman", 3600);
+    ASSERT_NE(large, nullptr);
+    ASSERT_EQ(uigrsn(context, large), 0);
+    EXPECT_GT(measure(), 2 * standard);
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+}  // namespace
