@@ -367,6 +367,19 @@ uint32_t win_dc_bk_colour(const win_dc *dc) { return dc->bk_colour; }
 void win_dc_set_bk_mode(win_dc *dc, int mode) { dc->bk_mode = mode; }
 int win_dc_bk_mode(const win_dc *dc) { return dc->bk_mode; }
 void win_dc_set_rop2(win_dc *dc, int rop) { dc->rop = rop; }
+int win_dc_rop2(const win_dc *dc) { return dc->rop; }
+
+void win_dc_viewport_origin(const win_dc *dc, int *x, int *y)
+{
+    *x = dc->origin_x;
+    *y = dc->origin_y;
+}
+
+void win_dc_brush_origin(const win_dc *dc, int *x, int *y)
+{
+    *x = dc->brush_x;
+    *y = dc->brush_y;
+}
 
 void win_dc_set_viewport_origin(win_dc *dc, int x, int y)
 {

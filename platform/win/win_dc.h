@@ -68,6 +68,9 @@ void win_dc_set_bk_mode(win_dc *dc, int mode);
 int win_dc_bk_mode(const win_dc *dc);
 void win_dc_set_rop2(win_dc *dc, int rop);
 void win_dc_set_viewport_origin(win_dc *dc, int x, int y);
+int win_dc_rop2(const win_dc *dc);
+void win_dc_viewport_origin(const win_dc *dc, int *x, int *y);
+void win_dc_brush_origin(const win_dc *dc, int *x, int *y);
 
 // Clip: a rectangle [left, right) x [top, bottom) in device pixels, or none (whole raster).
 void win_dc_set_clip(win_dc *dc, int left, int top, int right, int bottom);

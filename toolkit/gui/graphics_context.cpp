@@ -415,6 +415,8 @@ void free_context(ut_context *context)
     win_region_delete(app->gc->kept_region);
     win_dc_destroy(app->text_mask);
     app->text_mask = nullptr;
+    win_dc_destroy(app->offscreen);
+    app->offscreen = nullptr;
     ui_palette *defaults[] = {app->default_palette, app->bitmap_palette};
     app->default_palette = app->bitmap_palette = nullptr;
     for (ui_palette *p : defaults)

@@ -442,6 +442,7 @@ struct ui_application {
     int next_control_brush;
     win_dc *display_dc;            // the screen's own device context
     win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
+    win_dc *offscreen;             // the 200 x 200 raster small rectangles are drawn in off-screen
     struct gui::selection_record *selection;   // while the window system runs (uisezInit)
     tb::tips *toolbar_tips;              // the toolbars' shared tool tip (toolkit/controls)
     int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed

@@ -349,6 +349,15 @@ void uiopzArcPoint(int16_t cx, int16_t cy, int16_t rx, int16_t ry, int32_t angle
 void uiopzArcPoints(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t angle1,
                     int32_t angle2, ui_point *start, ui_point *end);
 void uiopzBoundingBox(const ui_bounds *rects, int32_t count, ui_rect *box);
+// The printer's pattern-rectangle path: whether solid black rules may go through the printer's
+// escape, and rectangles, horizontal or vertical lines of the line width and frames sent so.
+int uiopzCanUsePatternRect(ut_context *context);
+void uiopzPatternRect(ut_context *context, int32_t x, int32_t y, int32_t width, int32_t height);
+void uiopzPatternLine(ut_context *context, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void uiopzPatternFrame(ut_context *context, const ui_rect *rect);
+// The platform rectangle drawn in an off-screen raster and copied onto the context; its result.
+int uiopzBlitRectangle(ut_context *context, struct win_dc *dc, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom);
 
 
 // ---- Fonts (fonts.cpp) --------------------------------------------------------------------
