@@ -44,6 +44,11 @@ struct win_dc {
     // file of the document in progress
     int printer_format = 0;
     std::string document_path;
+    // the selected logical palette (null: the stock one) and how it is realised; the window
+    // whose context this is (null for memory contexts)
+    struct win_palette *palette = nullptr;
+    bool palette_background = false;
+    struct win_window *window = nullptr;
 };
 
 namespace win_internal {
@@ -56,5 +61,10 @@ cairo_t *begin_mask(win_dc *dc);
 void apply_mask(win_dc *dc, source_kind kind);
 // Draws a document page's text above its raster (fonts.cpp).
 void replay_text(win_dc *dc, cairo_t *cr);
+// The colour a pen, brush or text colour reference takes on the display; the system palette
+// of a display of a new depth; a destroyed context letting go of its palette (palettes.cpp).
+uint32_t device_colour(const win_dc *dc, uint32_t reference);
+void reset_system_palette(int bits);
+void release_palette(win_dc *dc);
 
 }  // namespace win_internal

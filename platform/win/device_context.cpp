@@ -273,6 +273,7 @@ void win_dc_destroy(win_dc *dc)
 {
     if (!dc)
         return;
+    win_internal::release_palette(dc);
     cairo_surface_destroy(dc->image);
     cairo_surface_destroy(dc->mask);
     if (dc->document)
@@ -287,7 +288,7 @@ void win_dc_set_pen(win_dc *dc, int style, int width, uint32_t colour)
 {
     dc->pen_style = style;
     dc->pen_width = width;
-    dc->pen_colour = colour & 0xFFFFFF;
+    dc->pen_colour = win_internal::device_colour(dc, colour);
 }
 
 void win_dc_set_brush_null(win_dc *dc) { dc->brush_kind = 0; }
@@ -295,7 +296,7 @@ void win_dc_set_brush_null(win_dc *dc) { dc->brush_kind = 0; }
 void win_dc_set_brush_solid(win_dc *dc, uint32_t colour)
 {
     dc->brush_kind = 1;
-    dc->brush_colour = colour & 0xFFFFFF;
+    dc->brush_colour = win_internal::device_colour(dc, colour);
 }
 
 void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8])
@@ -349,7 +350,7 @@ const win_brush *win_stock_white_brush(void)
 void win_dc_set_brush(win_dc *dc, const win_brush *brush)
 {
     dc->brush_kind = brush->kind;
-    dc->brush_colour = brush->colour;
+    dc->brush_colour = win_internal::device_colour(dc, brush->colour);
     std::memcpy(dc->pattern, brush->pattern, 8);
 }
 
@@ -359,13 +360,26 @@ void win_dc_set_brush_origin(win_dc *dc, int x, int y)
     dc->brush_y = y;
 }
 
-void win_dc_set_text_colour(win_dc *dc, uint32_t colour) { dc->text_colour = colour & 0xFFFFFF; }
-void win_dc_set_bk_colour(win_dc *dc, uint32_t colour) { dc->bk_colour = colour & 0xFFFFFF; }
+void win_dc_set_text_colour(win_dc *dc, uint32_t colour) { dc->text_colour = win_internal::device_colour(dc, colour); }
+void win_dc_set_bk_colour(win_dc *dc, uint32_t colour) { dc->bk_colour = win_internal::device_colour(dc, colour); }
 uint32_t win_dc_text_colour(const win_dc *dc) { return dc->text_colour; }
 uint32_t win_dc_bk_colour(const win_dc *dc) { return dc->bk_colour; }
 void win_dc_set_bk_mode(win_dc *dc, int mode) { dc->bk_mode = mode; }
 int win_dc_bk_mode(const win_dc *dc) { return dc->bk_mode; }
 void win_dc_set_rop2(win_dc *dc, int rop) { dc->rop = rop; }
+int win_dc_rop2(const win_dc *dc) { return dc->rop; }
+
+void win_dc_viewport_origin(const win_dc *dc, int *x, int *y)
+{
+    *x = dc->origin_x;
+    *y = dc->origin_y;
+}
+
+void win_dc_brush_origin(const win_dc *dc, int *x, int *y)
+{
+    *x = dc->brush_x;
+    *y = dc->brush_y;
+}
 
 void win_dc_set_viewport_origin(win_dc *dc, int x, int y)
 {
@@ -440,7 +454,8 @@ void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
     cairo_surface_flush(dc->image);
     auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(dc->image) +
                                              size_t(y) * cairo_image_surface_get_stride(dc->image));
-    row[x] = to_pixel(colour & 0xFFFFFF);
+    // a palette-relative pixel takes the colour the display gives it, a plain one is kept
+    row[x] = to_pixel((colour & 0x02000000) ? win_internal::device_colour(dc, colour) : colour & 0xFFFFFF);
     cairo_surface_mark_dirty(dc->image);
 }
 

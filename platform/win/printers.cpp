@@ -169,6 +169,45 @@ win_dc *win_create_printer_dc(const char *driver, const char *, const win_devmod
     return dc;
 }
 
+int win_escape(win_dc *dc, int escape, int in_size, const void *in, void *)
+{
+    if (!dc || !dc->printer_format || !in)
+        return 0;
+    if (escape == WIN_QUERYESCSUPPORT) {
+        int32_t asked = 0;
+        if (in_size < 4)
+            return 0;
+        std::memcpy(&asked, in, 4);
+        return asked == WIN_QUERYESCSUPPORT || asked == WIN_DRAWPATTERNRECT ? 1 : 0;
+    }
+    if (escape != WIN_DRAWPATTERNRECT || in_size < 20)
+        return 0;
+    int32_t x, y, width, height;
+    int16_t style;
+    const auto *bytes = static_cast<const uint8_t *>(in);
+    std::memcpy(&x, bytes, 4);
+    std::memcpy(&y, bytes + 4, 4);
+    std::memcpy(&width, bytes + 8, 4);
+    std::memcpy(&height, bytes + 12, 4);
+    std::memcpy(&style, bytes + 16, 2);
+    if (style != 0)
+        return 0;
+    // the rule is painted as a black fill, whatever pen, brush and raster operation are selected
+    win_pen pen;
+    win_brush brush;
+    win_dc_get_pen(dc, &pen);
+    win_dc_get_brush(dc, &brush);
+    int rop = dc->rop;
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, 0);
+    dc->rop = WIN_R2_COPYPEN;
+    win_dc_rectangle(dc, x, y, x + width, y + height);
+    dc->rop = rop;
+    win_dc_set_brush(dc, &brush);
+    win_dc_set_pen(dc, pen.style, pen.width, pen.colour);
+    return 1;
+}
+
 int win_printer_page_size(const win_dc *dc, int *width, int *height)
 {
     if (!dc || !dc->printer_format)

@@ -14,8 +14,9 @@ extern "C" {
 
 typedef struct win_dc win_dc;
 
-// Colour references: 0x00BBGGRR; bit 0x02000000 (palette-relative) is accepted and ignored,
-// the raster being true colour.
+// Colour references: 0x00BBGGRR, with bit 0x02000000 for a palette-relative one; the raster is
+// true colour, and on a palette display pens, brushes and text take the system palette's
+// colours (win_palette.h).
 enum {
     WIN_PS_SOLID = 0, WIN_PS_DASH = 1, WIN_PS_DOT = 2, WIN_PS_DASHDOT = 3, WIN_PS_DASHDOTDOT = 4,
     WIN_PS_NULL = 5
@@ -67,6 +68,9 @@ void win_dc_set_bk_mode(win_dc *dc, int mode);
 int win_dc_bk_mode(const win_dc *dc);
 void win_dc_set_rop2(win_dc *dc, int rop);
 void win_dc_set_viewport_origin(win_dc *dc, int x, int y);
+int win_dc_rop2(const win_dc *dc);
+void win_dc_viewport_origin(const win_dc *dc, int *x, int *y);
+void win_dc_brush_origin(const win_dc *dc, int *x, int *y);
 
 // Clip: a rectangle [left, right) x [top, bottom) in device pixels, or none (whole raster).
 void win_dc_set_clip(win_dc *dc, int left, int top, int right, int bottom);

@@ -60,6 +60,14 @@ win_dc *win_create_printer_dc(const char *driver, const char *device, const win_
 // The physical page size in device units, or 0 for a context that is no printer's.
 int win_printer_page_size(const win_dc *dc, int *width, int *height);
 
+// Printer escapes: WIN_QUERYESCSUPPORT (8) answers 1 when the 32-bit escape number at in is
+// one the printer carries out, else 0; WIN_DRAWPATTERNRECT (25) takes the 20-byte record of
+// position x, y, size width, height (32-bit each), style and pattern (16-bit each) and paints
+// the rectangle black for style 0, clipped as the context's drawing is. Contexts that are no
+// printer's answer 0 to every escape, as do printers to escapes they do not carry out.
+enum { WIN_QUERYESCSUPPORT = 8, WIN_DRAWPATTERNRECT = 25 };
+int win_escape(win_dc *dc, int escape, int in_size, const void *in, void *out);
+
 // A print job: start (with the document's name and the output file, or null for the spool
 // folder), pages started and ended, end or abort. Positive on success (the start gives a job
 // number), a negative value on failure. An aborted job leaves no file behind.

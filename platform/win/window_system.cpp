@@ -15,6 +15,8 @@
 #include "win_menu.h"
 #include "win_session.h"
 #include "region_internal.h"
+#include "dc_internal.h"
+#include "win_palette.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1026,6 +1028,9 @@ win_window *win_activate(win_window *window)
         old->procedure(old, WIN_ACTIVATE, 0, intptr_t(window));
     if (window)
         window->procedure(window, WIN_ACTIVATE, 1, intptr_t(old));
+    // Only a palette display has colours to hand to the window becoming active.
+    if (window && live(window) && win_system_palette_size() > 0)
+        window->procedure(window, WIN_QUERYNEWPALETTE, 0, 0);
     return old;
 }
 
@@ -1394,8 +1399,10 @@ std::atomic<int> g_display_depth{24};
 
 void win_set_display_depth(int bits)
 {
-    if (bits == 1 || bits == 4 || bits == 8 || bits == 24)
+    if (bits == 1 || bits == 4 || bits == 8 || bits == 24) {
         g_display_depth = bits;
+        win_internal::reset_system_palette(bits);
+    }
 }
 
 int win_display_depth(void) { return g_display_depth; }
@@ -1529,6 +1536,7 @@ win_dc *win_get_dc(win_window *window)
     win_dc *dc = win_dc_create(window->width, window->height);
     if (!dc)
         return nullptr;
+    dc->window = window;
     int x, y;
     top_of(window, &x, &y);
     win_dc_blt(dc, 0, 0, window->width, window->height, raster, x, y, 13);
@@ -1539,6 +1547,8 @@ void win_release_dc(win_window *window, win_dc *dc)
 {
     if (!dc)
         return;
+    // the window's pixels go back whole, whatever the context's mapping was left at
+    win_dc_set_viewport_origin(dc, 0, 0);
     if (win_dc *raster = win_window_raster(window)) {
         int x, y;
         top_of(window, &x, &y);

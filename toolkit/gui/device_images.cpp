@@ -5,6 +5,7 @@
 // to 4 bytes) for drawing on a surface.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "gui_internal.h"
 
@@ -19,7 +20,26 @@ struct pixel_source {
     bool bilevel;
     ui_image_rect rect;
     int32_t row;
+    // an indexed source (the screen of a palette display): its colours, owned or the palette's
+    ui_colour_table *table;
+    bool owns_table;
 };
+
+// The entry of an indexed source's colours nearest a pixel (0x00BBGGRR).
+uint8_t nearest_entry(const ui_colour_table *table, uint32_t pixel)
+{
+    int r = int(pixel & 0xFF), g = int((pixel >> 8) & 0xFF), b = int((pixel >> 16) & 0xFF);
+    int best = 0, best_distance = -1;
+    for (int32_t i = 0; i < table->count; ++i) {
+        const uint8_t *e = table->entries + 4 * i;
+        int d = (e[0] - r) * (e[0] - r) + (e[1] - g) * (e[1] - g) + (e[2] - b) * (e[2] - b);
+        if (best_distance < 0 || d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return uint8_t(best);
+}
 
 int describe(void *client, ui_image_format *format)
 {
@@ -31,6 +51,13 @@ int describe(void *client, ui_image_format *format)
         format->kind = UI_IM_BILEVEL;
         format->red_bits = format->green_bits = format->blue_bits = 0;
         format->pixel_bits = 8;
+    } else if (c->table) {
+        format->mask |= UI_IMF_COUNT | UI_IMF_TABLE;
+        format->kind = UI_IM_INDEXED;
+        format->red_bits = format->green_bits = format->blue_bits = 8;
+        format->pixel_bits = 0;
+        format->colour_count = c->table->count;
+        format->colour_table = c->table;
     } else {
         format->kind = UI_IM_RGB;
         format->red_bits = format->green_bits = format->blue_bits = 8;
@@ -56,6 +83,9 @@ int read_row(uint8_t *row, void *client)
         for (int32_t i = 0; i < c->rect.width; ++i)
             if (c->read(c->pixels, c->rect.x + i, y) != 0)
                 row[i >> 3] = uint8_t(row[i >> 3] | (0x80 >> (i & 7)));
+    } else if (c->table) {
+        for (int32_t i = 0; i < c->rect.width; ++i)
+            row[i] = nearest_entry(c->table, c->read(c->pixels, c->rect.x + i, y));
     } else {
         for (int32_t i = 0; i < c->rect.width; ++i) {
             uint32_t p = c->read(c->pixels, c->rect.x + i, y);
@@ -71,6 +101,8 @@ int read_row(uint8_t *row, void *client)
 void free_source(void *client)
 {
     auto *c = static_cast<pixel_source *>(client);
+    if (c->owns_table)
+        uictd(c->context, c->table);
     gui::release(c->context, c);
 }
 
@@ -81,7 +113,7 @@ namespace gui {
 int no_image_step(void *) { return 0; }
 
 ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
-                                  int16_t height, bool bilevel)
+                                  int16_t height, bool bilevel, ui_colour_table *table, bool owns_table)
 {
     auto *client = static_cast<pixel_source *>(allocate(context, sizeof(pixel_source)));
     if (!client)
@@ -93,6 +125,8 @@ ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel
     client->width = width;
     client->height = height;
     client->bilevel = bilevel;
+    client->table = table;
+    client->owns_table = owns_table;
     ui_image_source_desc desc{};
     desc.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_DESCRIBE |
                 UI_IMS_DESTROY | UI_IMS_CLIENT;
@@ -104,8 +138,11 @@ ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel
     desc.destroy = free_source;
     desc.client_data = client;
     ui_image_source *source = uiimsc(context, &desc);
-    if (!source)
+    if (!source) {
+        if (owns_table)
+            uictd(context, table);
         release(context, client);
+    }
     return source;
 }
 
@@ -224,14 +261,34 @@ ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap)
     return dc_source_new(context, bitmap->dc, bitmap->width, bitmap->height, true);
 }
 
-// The screen is a direct-colour device, so its pixels come as colour rows and a colour map
-// has nothing to index.
-ui_image_source *uiimdsc(ut_context *context, ui_palette *)
+// The screen's pixels: colour rows on a true-colour display; on a palette display indexes into
+// the palette's colours, or without one the system palette's.
+ui_image_source *uiimdsc(ut_context *context, ui_palette *palette)
 {
     ui_application *app = gui::application(context);
     if (!app || !app->screen || !app->display_dc)
         return nullptr;
-    return dc_source_new(context, app->display_dc, app->screen->width, app->screen->height, false);
+    int16_t width = app->screen->width, height = app->screen->height;
+    int cells = win_system_palette_size();
+    if (cells == 0)
+        return dc_source_new(context, app->display_dc, width, height, false);
+    ui_colour_table *table = nullptr;
+    if (palette) {
+        int32_t count = 0;
+        if (uicpzColorTable(context, palette, &table, &count) != 0)
+            return nullptr;
+        return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, false);
+    }
+    std::vector<win_palette_entry> entries(static_cast<size_t>(cells));
+    win_system_palette_entries(0, cells, entries.data());
+    std::vector<uint16_t> colours;
+    for (const win_palette_entry &e : entries)
+        colours.insert(colours.end(), {uint16_t(e.red * 256), uint16_t(e.green * 256), uint16_t(e.blue * 256)});
+    ui_colour_desc colour{UI_CD_COLOURS, cells, colours.data()};
+    table = uictc(context, &colour);
+    if (!table)
+        return nullptr;
+    return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, true);
 }
 
 ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
@@ -274,14 +331,24 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
     int status = uiimcp(context, sink, source, options, &from, &inside);
     uiimkd(context, sink);
     if (status == 0 && result.dib) {
+        // On a palette display the pixels take the colours of the surface's palette, selected
+        // and realised (a view's is already, for its drawing); printers are true colour.
+        bool mapped = surface->kind != 2 && win_system_palette_size() > 0;
+        ui_palette *palette = surface->kind == 4 ? gui::application(context)->bitmap_palette : surface->palette;
+        bool select = mapped && surface->kind != 1;
+        if (select)
+            uicpzSelectPalette(context, palette, surface->dc);
+        uint32_t relative = mapped ? 0x02000000 : 0;
         size_t stride = (size_t(to.width) * 3 + 3) & ~size_t(3);
         for (int32_t r = 0; r < to.height; ++r) {
             const uint8_t *row = result.dib + 40 + stride * size_t(to.height - 1 - r);
             for (int32_t i = 0; i < to.width; ++i)
                 win_dc_set_pixel(surface->dc, to.x + i, to.y + r,
-                                 uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
+                                 relative | uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
                                      uint32_t(row[3 * i]) << 16);
         }
+        if (select)
+            uicpzRestorePalette(context, palette);
     }
     uiapcfr(context, result.dib);
     return status;

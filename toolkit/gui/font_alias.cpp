@@ -889,4 +889,27 @@ ui_font *uifnmlk(ut_context *context, const ui_font_request *request, int32_t *a
     return uifnlk(context, request);
 }
 
+ui_font *uifnmre(ut_context *context, ui_font *font, ui_surface *surface, int32_t *aliased)
+{
+    if (aliased)
+        *aliased = 0;
+    if (!font)
+        return nullptr;
+    if (!surface)
+        surface = uigrgsu(context);
+    ui_font_request r{};
+    r.mask = 0x4FF;
+    if (uifng(context, font, &r) != 0)
+        return nullptr;
+    ui_font *result = font;
+    if (r.surface != surface) {
+        r.surface = surface;
+        r.mask |= 0x100;
+        r.substitute = 1;
+        result = uifnmlk(context, &r, aliased);
+    }
+    uizutStringFreeClient(context, &r.face);
+    return result;
+}
+
 }  // extern "C"

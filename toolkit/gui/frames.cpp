@@ -184,7 +184,10 @@ int uiofr(ut_context *context, const ui_frame *frame)
     } else {
         win_dc_set_brush_null(dc);
         win_dc_set_pen(dc, WIN_PS_SOLID, n, face);
-        win_dc_rectangle(dc, x, y, x + width, y + height);
+        if (app->current_surface->kind == 1 && (app->draw_flags & 0x800))
+            uiopzBlitRectangle(context, dc, x, y, x + width, y + height);
+        else
+            win_dc_rectangle(dc, x, y, x + width, y + height);
     }
     app->gc->marks |= 0x4 | 0x8 | 0x80 | 0x100;
     return gui::realize(context);

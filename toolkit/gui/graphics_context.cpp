@@ -98,7 +98,13 @@ int set_attrs(ut_context *context, const ui_gc_attrs *r, const win_region *regio
             } else if (wanted[2] == -1 && wanted[3] == -1) {
                 clip = win_region_create(0, 0, 32000, 32000);
             } else {
-                clip = win_region_create(wanted[0], wanted[1], wanted[0] + wanted[2], wanted[1] + wanted[3]);
+                // a window surface's clip is given in the view's contents, drawn at its origin
+                int x = wanted[0], y = wanted[1];
+                if (surface->kind == 1 && surface->view) {
+                    x += surface->view->origin_x;
+                    y += surface->view->origin_y;
+                }
+                clip = win_region_create(x, y, x + wanted[2], y + wanted[3]);
             }
             if (!clip)
                 return 4099;
@@ -190,12 +196,20 @@ int realize(ut_context *context)
         win_dc_set_bk_colour(dc, bg);
     if (marks & 0x4)
         win_dc_set_text_colour(dc, fg);
+    if (marks & 0x2)
+        if (ui_font *font = gc->font ? gc->font : default_font(context))
+            win_dc_select_font(dc, font->native);
+    ui_view *view = surface->kind == 1 ? surface->view : nullptr;
     if (marks & 0x4000) {
         int x = gc->origin_x, y = gc->origin_y;
+        if (view) {
+            x += view->origin_x;
+            y += view->origin_y;
+        }
         win_dc_set_viewport_origin(dc, x, y);
     }
     if ((marks & 0x20) && surface->kind == 1)
-        win_dc_set_brush_origin(dc, gc->pattern_x % 8, gc->pattern_y % 8);
+        brush_origin(view, dc, gc->pattern_x, gc->pattern_y);
     uint32_t fill = fg, second = bg;
     if (marks & 0x80) {
         int rop;
@@ -236,7 +250,10 @@ int realize(ut_context *context)
         } else {
             win_dc_set_brush_solid(dc, fill);
         }
-        win_dc_set_brush_origin(dc, gc->pattern_x % 8, gc->pattern_y % 8);
+        if (surface->kind == 1)
+            brush_origin(view, dc, gc->pattern_x, gc->pattern_y);
+        else
+            win_dc_set_brush_origin(dc, gc->pattern_x % 8, gc->pattern_y % 8);
     }
     if (marks & (0x4 | 0x8 | 0x10 | 0x80 | 0x100 | 0x200)) {
         int style = line_pen_style(gc->line_style);
@@ -317,8 +334,12 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
     r.arc_mode = 2;
     r.include_children = include_children;
     r.text_direction = surface->kind == 1 && app->reading_order ? app->reading_order : 1;
+    win_dc_get_brush(surface->dc, &surface->saved_brush);
+    win_dc_get_pen(surface->dc, &surface->saved_pen);
     win_dc_set_brush_solid(surface->dc, 0xFFFFFF);
     win_dc_set_pen(surface->dc, WIN_PS_SOLID, 1, 0);
+    ui_font *standard = default_font(context);
+    surface->saved_font = win_dc_select_font(surface->dc, standard ? standard->native : nullptr);
     return set_attrs(context, &r, region, keep, true);
 }
 
@@ -326,13 +347,34 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
 void restore_dc(ut_context *context, ui_surface *surface)
 {
     graphics_context *gc = application(context)->gc;
-    win_dc_set_brush_solid(surface->dc, 0xFFFFFF);
-    win_dc_set_pen(surface->dc, WIN_PS_SOLID, 1, 0);
+    const win_pen &pen = surface->saved_pen;
+    win_dc_set_pen(surface->dc, pen.style, pen.width, pen.colour);
+    win_dc_set_brush(surface->dc, &surface->saved_brush);
+    win_dc_select_font(surface->dc, surface->saved_font);
     gc->font = nullptr;
-    gc->origin_x = gc->origin_y = 0;
-    win_dc_set_viewport_origin(surface->dc, 0, 0);
+    ui_view *view = surface->kind == 1 ? surface->view : nullptr;
+    gc->origin_x = view ? view->origin_x : 0;
+    gc->origin_y = view ? view->origin_y : 0;
+    win_dc_set_viewport_origin(surface->dc, gc->origin_x, gc->origin_y);
     win_region_delete(gc->kept_region);
     gc->kept_region = nullptr;
+}
+
+void brush_origin(ui_view *view, win_dc *dc, int x, int y)
+{
+    if (view && view->system) {
+        ui_view *top = view->window ? view->window->top : nullptr;
+        win_window *from = top && top->system ? top->system : view->system;
+        for (ui_view *v = view; v; v = v->parent) {
+            x += v->origin_x;
+            y += v->origin_y;
+            if (v == top)
+                break;
+        }
+        win_client_to_screen(from, &x, &y);
+        win_screen_to_client(view->system, &x, &y);
+    }
+    win_dc_set_brush_origin(dc, x % 8, y % 8);
 }
 
 // uigrzCreateContext: the context and the two default black-and-white palettes.
@@ -373,6 +415,8 @@ void free_context(ut_context *context)
     win_region_delete(app->gc->kept_region);
     win_dc_destroy(app->text_mask);
     app->text_mask = nullptr;
+    win_dc_destroy(app->offscreen);
+    app->offscreen = nullptr;
     ui_palette *defaults[] = {app->default_palette, app->bitmap_palette};
     app->default_palette = app->bitmap_palette = nullptr;
     for (ui_palette *p : defaults)
@@ -750,6 +794,11 @@ int uipmg(ut_context *, ui_surface *pixmap, ui_pixmap_request *request)
         request->bitmap->handle = pixmap->dc;
     return 0;
 }
+
+// Pixmaps have no settable attributes and nothing of a request to free or normalise.
+int uipms(ut_context *, ui_surface *, const ui_pixmap_request *) { return 0; }
+void uipmf(ut_context *, ui_pixmap_request *) {}
+void uipmu(ut_context *, uint32_t *) {}
 
 win_dc *uipmzDeviceContext(ui_surface *pixmap) { return pixmap ? pixmap->dc : nullptr; }
 

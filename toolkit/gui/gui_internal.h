@@ -10,6 +10,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_font.h"
+#include "win_palette.h"
 #include "win_region.h"
 #include "ui_image.h"
 
@@ -236,6 +237,9 @@ struct ui_surface {
     uint32_t kind;
     win_dc *dc;
     win_window *window;
+    win_brush saved_brush;     // what preparation replaced, put back by restoration
+    win_pen saved_pen;
+    win_font *saved_font;
     ui_view *view;
     int16_t width, height;
     ui_palette *palette;
@@ -258,8 +262,8 @@ struct ui_palette {
     int32_t free_head;
     ui_palette_entry *entries;
     int32_t hash[256];
-    uint32_t *platform;        // the built platform palette: one colour reference per used entry
-    int32_t platform_count;
+    win_palette *platform;     // the built platform palette: one entry per used entry
+    win_palette *previous;     // while selected by uicpzSelectPalette: what it replaced there
     win_dc *selected_into;
     ui_colour_table *lut;
     int32_t lut_count;
@@ -438,6 +442,7 @@ struct ui_application {
     int next_control_brush;
     win_dc *display_dc;            // the screen's own device context
     win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
+    win_dc *offscreen;             // the 200 x 200 raster small rectangles are drawn in off-screen
     struct gui::selection_record *selection;   // while the window system runs (uisezInit)
     tb::tips *toolbar_tips;              // the toolbars' shared tool tip (toolkit/controls)
     int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed
@@ -502,6 +507,9 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
                const win_region *region, bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
+// The brush origin of a point of a view (uigrzBrushOrigin): moved by the origins of the view
+// and its ancestors up to its window's top view, into the view's own system window.
+void brush_origin(ui_view *view, win_dc *dc, int x, int y);
 // The colour fields (mask bits 0x4 to 0x20) of a device of the given depth in bits per pixel.
 void device_depth(ui_surface_info *info, int bits);
 
@@ -541,6 +549,16 @@ void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
 // Activation and the system's close request, for every toolkit window's procedure.
 void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// WIN_QUERYNEWPALETTE and WIN_PALETTECHANGED, for every toolkit window's procedure: the number
+// of colours the window's palette changed (palettes.cpp).
+intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// The global repaint the run loop owes after a palette changed colours (state 0x100).
+void run_global_repaint(ut_context *context);
+}  // namespace gui
+// Realising window palettes when the system's colours change (palettes.cpp).
+extern "C" int32_t uicpzRealizeForWindow(ui_application *app, ui_window *window, int background);
+extern "C" void uicpzRealizeAll(ui_application *app);
+namespace gui {
 // A document window in multiple-document mode: a child of the root frame's client.
 inline bool mdi_document(const ui_application *app, const ui_window *window)
 {
@@ -609,9 +627,10 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
 using pixel_reader = uint32_t (*)(const void *pixels, int32_t x, int32_t y);
 // An image source over pixels read one at a time: colour rows of red, green and blue, or
 // for a bilevel source rows packed most significant bit first (a 1 bit for a pixel that is
-// not black). Null when it could not be made.
+// not black), or with a colour table rows of the indexes of its nearest entries (the table
+// destroyed with the source when it owns it). Null when it could not be made.
 ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
-                                  int16_t height, bool bilevel);
+                                  int16_t height, bool bilevel, ui_colour_table *table = nullptr, bool owns_table = false);
 // An image sink over a client of the toolkit's memory with these steps and nothing to do at
 // the end; the client is released when no sink could be made.
 ui_image_sink *row_sink_new(ut_context *context, void *client, decltype(ui_image_sink_desc::start) start,

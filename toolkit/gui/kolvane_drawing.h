@@ -159,6 +159,9 @@ int uiflgc(ut_context *context, void *attributes);
 ui_surface *uipmc(ut_context *context, const ui_pixmap_request *request);
 int uipmd(ut_context *context, ui_surface *pixmap);
 int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
+int uipms(ut_context *context, ui_surface *pixmap, const ui_pixmap_request *request);
+void uipmf(ut_context *context, ui_pixmap_request *request);
+void uipmu(ut_context *context, uint32_t *mask);
 // Copies a pixmap (only onto a window or pixmap surface of the same colour map) or a
 // toolkit bitmap onto the current surface: the source rectangle (null: all of it) to the
 // destination point (null: 0, 0); drawing mode 64 inverts under the copy.
@@ -300,6 +303,12 @@ uint32_t uicpzColorRef(ut_context *context, ui_palette *palette, int32_t index);
 int uicpzIndexRange(ut_context *context, ui_palette *palette, int32_t *first, int32_t *second);
 int uicpzColorTable(ut_context *context, ui_palette *palette, ui_colour_table **table,
                     int32_t *count);
+// A palette's platform palette selected into a device context (as a background palette) and
+// realised there until restored; and the platform palette lent out, one use at a time.
+void uicpzSelectPalette(ut_context *context, ui_palette *palette, struct win_dc *dc);
+void uicpzRestorePalette(ut_context *context, ui_palette *palette);
+struct win_palette *uicpzPaletteHandle(ut_context *context, ui_palette *palette);
+void uicpzReleasePalette(ut_context *context, ui_palette *palette);
 
 // ---- Output primitives (output_primitives.cpp) ------------------------------------------
 typedef struct ui_segment { int16_t x1, y1, x2, y2; } ui_segment;
@@ -340,6 +349,15 @@ void uiopzArcPoint(int16_t cx, int16_t cy, int16_t rx, int16_t ry, int32_t angle
 void uiopzArcPoints(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t angle1,
                     int32_t angle2, ui_point *start, ui_point *end);
 void uiopzBoundingBox(const ui_bounds *rects, int32_t count, ui_rect *box);
+// The printer's pattern-rectangle path: whether solid black rules may go through the printer's
+// escape, and rectangles, horizontal or vertical lines of the line width and frames sent so.
+int uiopzCanUsePatternRect(ut_context *context);
+void uiopzPatternRect(ut_context *context, int32_t x, int32_t y, int32_t width, int32_t height);
+void uiopzPatternLine(ut_context *context, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void uiopzPatternFrame(ut_context *context, const ui_rect *rect);
+// The platform rectangle drawn in an off-screen raster and copied onto the context; its result.
+int uiopzBlitRectangle(ut_context *context, struct win_dc *dc, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom);
 
 
 // ---- Fonts (fonts.cpp) --------------------------------------------------------------------
@@ -370,6 +388,8 @@ ui_font *uifnlk(ut_context *context, const ui_font_request *request);
 ui_font *uifnmlk(ut_context *context, const ui_font_request *request, int32_t *aliased);
 ui_font *uifnde(ut_context *context, ui_font *font, const ui_font_request *change);
 ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface);
+// uifnre through the font alias file; the out flag (may be null) is 1 when an alias applied.
+ui_font *uifnmre(ut_context *context, ui_font *font, ui_surface *surface, int32_t *aliased);
 int uifng(ut_context *context, ui_font *font, ui_font_request *request);
 int uifngm(ut_context *context, ui_font *font, ui_font_metrics *metrics);
 int32_t uifngc(ut_context *context, ui_font *font);
@@ -476,6 +496,8 @@ int uitxgc(ut_context *context, const char *text, int32_t charset, uint32_t *cod
 int32_t uitxpc(ut_context *context, char *buffer, int32_t size, int32_t charset, uint32_t code);
 int32_t uitxms(ut_context *context, int32_t charset);
 int32_t uitxcz(uint32_t code, int32_t charset);
+// Points at each of the first count characters of a text: 0, or 1 without a pointer array.
+int uitxch(ut_context *context, const char *text, int32_t charset, int32_t count, const char **pointers);
 int32_t uitxddf(void);
 int uicsiss(int32_t a, int32_t b);
 // UTF-8 and wide characters: bytes (characters) written; the rest not converted goes to *left.

@@ -38,6 +38,8 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
                                                   ? uintptr_t(reinterpret_cast<win_window *>(lparam) == window)
                                                   : wparam);
         return 0;
+    case WIN_QUERYNEWPALETTE: case WIN_PALETTECHANGED:
+        return gui::palette_message(uizutGetParamProp(window), message, wparam);
     case WIN_PAINT:
         win_validate(window);
         if (win_dc *dc = win_get_dc(window)) {

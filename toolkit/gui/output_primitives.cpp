@@ -10,6 +10,8 @@
 
 #include "core.h"
 #include "gui_internal.h"
+#include "win_palette.h"
+#include "win_printer.h"
 
 struct ui_path_element {
     int32_t kind;  // 1 arc, 2 line
@@ -95,9 +97,125 @@ int32_t distance2(const ui_point &a, const ui_point &b)
     return dx * dx + dy * dy;
 }
 
+// The platform rectangle, drawn off-screen on window surfaces when the application asks.
+void rectangle(ut_context *context, win_dc *dc, int left, int top, int right, int bottom)
+{
+    ui_application *app = gui::application(context);
+    if (app->current_surface->kind == 1 && (app->draw_flags & 0x800))
+        uiopzBlitRectangle(context, dc, left, top, right, bottom);
+    else
+        win_dc_rectangle(dc, left, top, right, bottom);
+}
+
 }  // namespace
 
 extern "C" {
+
+int uiopzCanUsePatternRect(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    ui_surface *surface = app ? app->current_surface : nullptr;
+    if (!surface || surface->kind != 2 || !app->gc)
+        return 0;
+    int32_t asked = WIN_DRAWPATTERNRECT;
+    if (win_escape(surface->dc, WIN_QUERYESCSUPPORT, sizeof asked, &asked, nullptr) <= 0)
+        return 0;
+    if (app->gc->mode != 1 || app->gc->line_style != 1)
+        return 0;
+    // the black stock brush and palette-relative black text are both black on the device
+    win_brush brush;
+    win_dc_get_brush(surface->dc, &brush);
+    return brush.kind == 1 && brush.colour == 0 && win_dc_text_colour(surface->dc) == 0 ? 1 : 0;
+}
+
+void uiopzPatternRect(ut_context *context, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    win_dc *dc = gui::application(context)->current_surface->dc;
+    int cl, ct, cr, cb;
+    win_dc_clip_box(dc, &cl, &ct, &cr, &cb);
+    int32_t left = std::max(x, cl), top = std::max(y, ct);
+    int32_t record[4] = {left, top, std::max(0, std::min(x + width, cr) - left),
+                         std::max(0, std::min(y + height, cb) - top)};
+    uint8_t bytes[20] = {};
+    std::memcpy(bytes, record, sizeof record);
+    win_escape(dc, WIN_DRAWPATTERNRECT, sizeof bytes, bytes, nullptr);
+}
+
+void uiopzPatternLine(ut_context *context, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    int32_t w = gc_of(context)->line_width, t = std::max(w, 1);
+    if (y1 != y2)
+        uiopzPatternRect(context, std::min(x1, x2) - w / 2, std::min(y1, y2), t, std::abs(y2 - y1));
+    else
+        uiopzPatternRect(context, std::min(x1, x2), std::min(y1, y2) - w / 2, std::abs(x2 - x1), t);
+}
+
+void uiopzPatternFrame(ut_context *context, const ui_rect *r)
+{
+    int32_t h = gc_of(context)->line_width / 2, x = r->x, y = r->y, right = r->x + r->width,
+            bottom = r->y + r->height;
+    uiopzPatternLine(context, x - h, y, right + h, y);
+    uiopzPatternLine(context, right, y - h, right, bottom + h);
+    uiopzPatternLine(context, right + h, bottom, x - h, bottom);
+    uiopzPatternLine(context, x, bottom + h, x, y - h);
+}
+
+int uiopzBlitRectangle(ut_context *context, win_dc *dc, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom)
+{
+    ui_application *app = gui::application(context);
+    int32_t x = std::min(left, right), y = std::min(top, bottom);
+    int32_t dx = std::abs(right - left), dy = std::abs(bottom - top);
+    if (!app->offscreen)
+        app->offscreen = win_dc_create(200, 200);
+    win_dc *temporary = dx > 200 || dy > 200 ? win_dc_create(dx, dy) : nullptr;
+    win_dc *memory = temporary ? temporary : app->offscreen;
+    if (!memory)
+        return 0;
+    win_palette *palette = uicpzPaletteHandle(context, app->default_palette);
+    win_palette *old_palette = win_dc_select_palette(dc, palette, 1);
+    win_dc_realize_palette(dc);
+    // the target's drawing state moves to the off-screen raster while the target holds neutral
+    // values; the brush keeps its alignment to the target's pixels
+    win_pen pen;
+    win_brush brush;
+    win_dc_get_pen(dc, &pen);
+    win_dc_get_brush(dc, &brush);
+    int bk_mode = win_dc_bk_mode(dc), rop = win_dc_rop2(dc);
+    uint32_t text = win_dc_text_colour(dc), back = win_dc_bk_colour(dc);
+    int brush_x, brush_y, origin_x, origin_y;
+    win_dc_brush_origin(dc, &brush_x, &brush_y);
+    win_dc_viewport_origin(dc, &origin_x, &origin_y);
+    win_dc_set_bk_mode(dc, WIN_OPAQUE);
+    win_dc_set_rop2(dc, WIN_R2_BLACK);
+    win_dc_set_text_colour(dc, 0);
+    win_dc_set_bk_colour(dc, 0);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0xFFFFFF);
+    win_dc_set_brush(dc, win_stock_white_brush());
+    win_palette *memory_palette = win_dc_select_palette(memory, old_palette, 1);
+    win_dc_set_bk_mode(memory, bk_mode);
+    win_dc_set_rop2(memory, rop);
+    win_dc_set_text_colour(memory, text);
+    win_dc_set_bk_colour(memory, back);
+    win_dc_set_pen(memory, pen.style, pen.width, pen.colour);
+    win_dc_set_brush(memory, &brush);
+    win_dc_set_brush_origin(memory, brush_x - x - origin_x, brush_y - y - origin_y);
+    win_dc_blt(memory, 0, 0, dx, dy, dc, x, y, WIN_R2_COPYPEN);
+    win_dc_rectangle(memory, 0, 0, dx, dy);
+    win_dc_blt(dc, x, y, dx, dy, memory, 0, 0, WIN_R2_COPYPEN);
+    win_dc_select_palette(memory, memory_palette, 1);
+    win_dc_select_palette(dc, old_palette, 1);
+    win_dc_realize_palette(dc);
+    win_dc_set_bk_mode(dc, bk_mode);
+    win_dc_set_rop2(dc, rop);
+    win_dc_set_text_colour(dc, text);
+    win_dc_set_bk_colour(dc, back);
+    win_dc_set_pen(dc, pen.style, pen.width, pen.colour);
+    win_dc_set_brush(dc, &brush);
+    win_dc_destroy(temporary);
+    uicpzReleasePalette(context, app->default_palette);
+    return 1;
+}
 
 void uiorzPenBounds(ut_context *context, const void *shape, ui_bounds *bounds, int flag)
 {
@@ -258,6 +376,10 @@ void uiolin(ut_context *context, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
     if (y1 == y2 && x2 < x1)
         std::swap(x1, x2);
     int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    if ((dx == 0 || dy == 0) && uiopzCanUsePatternRect(context)) {
+        uiopzPatternLine(context, x1, y1, x2, y2);
+        return;
+    }
     int ex = x2, ey = y2;
     if (dx == dy) {
         ex += x2 > x1 ? 1 : -1;
@@ -338,9 +460,13 @@ void uiort(ut_context *context, const ui_rect *rect)
     win_dc *dc = ready(context);
     if (!dc || !rect)
         return;
+    if (uiopzCanUsePatternRect(context)) {
+        uiopzPatternFrame(context, rect);
+        return;
+    }
     ui_bounds b = outline_box(context, rect->x, rect->y, rect->width, rect->height);
     null_brush(dc);
-    win_dc_rectangle(dc, b.left, b.top, b.right + 1, b.bottom + 1);
+    rectangle(context, dc, b.left, b.top, b.right + 1, b.bottom + 1);
     reselect(context);
 }
 
@@ -349,11 +475,16 @@ int uiors(ut_context *context, const ui_rect *rects, int32_t count)
     win_dc *dc = ready(context);
     if (!dc || !rects)
         return 0;
+    if (uiopzCanUsePatternRect(context)) {
+        for (int32_t i = 0; i < count; ++i)
+            uiopzPatternFrame(context, &rects[i]);
+        return 0;
+    }
     for (int32_t i = 0; i < count; ++i) {
         ui_bounds b = outline_box(context, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
         two_pass(context, [&] {
             null_brush(dc);
-            win_dc_rectangle(dc, b.left, b.top, b.right + 1, b.bottom + 1);
+            rectangle(context, dc, b.left, b.top, b.right + 1, b.bottom + 1);
         });
     }
     reselect(context);
@@ -370,11 +501,16 @@ int uiofrs(ut_context *context, const ui_rect *rects, int32_t count)
     win_dc *dc = ready(context);
     if (!dc || !rects)
         return 0;
+    bool rules = uiopzCanUsePatternRect(context);
     for (int32_t i = 0; i < count; ++i) {
         const ui_rect &r = rects[i];
+        if (rules) {
+            uiopzPatternRect(context, r.x, r.y, r.width + 1, r.height + 1);
+            continue;
+        }
         two_pass(context, [&] {
             null_pen(dc);
-            win_dc_rectangle(dc, r.x, r.y, r.x + r.width + 1, r.y + r.height + 1);
+            rectangle(context, dc, r.x, r.y, r.x + r.width + 1, r.y + r.height + 1);
         });
     }
     reselect(context);

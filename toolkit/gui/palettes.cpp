@@ -1,10 +1,17 @@
 // Colours and palettes: entries with 16-bit channels, shared colours found by value through
 // a 256-chain hash, freed entries recycled through a free list, the platform palette (one
-// colour reference per entry in use) built on demand and dropped on every change, and the
-// image layer's look-up table of a palette for drawing images.
+// entry per entry in use) built on demand and dropped on every change, and the image layer's
+// look-up table of a palette for drawing images. A palette selected into a device context is
+// built and realised there again after a change; windows realise theirs when made active (in
+// the foreground) and when another window changed the system's colours (in the background).
+//
+// Entry points: uicpc, uicoad, uicoch, uicore, uicpzBuild, uicpzSelectPalette,
+// uicpzRestorePalette, uicpzPaletteHandle, uicpzColorTable, uicpzRealizeForWindow,
+// uicpzRealizeAll.
 #include <climits>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "gui_internal.h"
 
@@ -34,24 +41,40 @@ void chain(ui_palette *p, int32_t index)
     head = index;
 }
 
-void drop_built(ut_context *context, ui_palette *p)
+// The look-up table goes, and the platform palette with it, taken out of the device context
+// it is selected into first. Answers that context, so that a rebuild may select it again.
+win_dc *drop_built(ut_context *context, ui_palette *p)
 {
     if (p->lut) {
         uzimLutDestroy(context, p->lut);
         p->lut = nullptr;
         p->lut_count = 0;
     }
-    gui::release(context, p->platform);
+    win_dc *dc = p->platform ? p->selected_into : nullptr;
+    if (!p->platform)
+        return nullptr;
+    if (dc)
+        win_dc_select_palette(dc, p->previous, 1);
+    win_palette_delete(p->platform);
     p->platform = nullptr;
-    p->platform_count = 0;
+    return dc;
 }
 
-// Rebuilding after every change: the built palette is dropped and made again at once when
-// the palette is selected into a device context.
+// Rebuilding after every change: a palette selected into a device context is built again at
+// once and selected and realised there again.
 int rebuild(ut_context *context, ui_palette *p)
 {
-    drop_built(context, p);
-    return p->selected_into ? uicpzBuild(context, p) : 0;
+    win_dc *dc = drop_built(context, p);
+    if (!dc)
+        return 0;
+    if (int status = uicpzBuild(context, p); status != 0) {
+        p->selected_into = nullptr;
+        p->previous = nullptr;
+        return status;
+    }
+    win_dc_select_palette(dc, p->platform, 1);
+    win_dc_realize_palette(dc);
+    return 0;
 }
 
 bool bad_index(const ui_palette *p, int32_t index) { return !p || index < 0 || index >= p->capacity; }
@@ -277,26 +300,57 @@ int uicofx(ut_context *context, ui_palette *p, int32_t n, ui_colour *colour)
 
 void uicof(ut_context *, void *) {}
 
-int uicpzBuild(ut_context *context, ui_palette *p)
+int uicpzBuild(ut_context *, ui_palette *p)
 {
     if (!p)
         return 1;
     if (p->platform)
         return 0;
-    if (p->used == 0)
-        return 0;
-    p->platform = static_cast<uint32_t *>(gui::allocate(context, sizeof(uint32_t) * size_t(p->used)));
-    if (!p->platform)
-        return 1;
-    int32_t n = 0;
+    std::vector<win_palette_entry> entries;
+    entries.reserve(size_t(p->used));
     for (int32_t i = 0; i < p->capacity; ++i) {
         const ui_palette_entry &e = p->entries[i];
         if (e.kind != FREE)
-            p->platform[n++] = uint32_t(to_8(e.red)) | uint32_t(to_8(e.green)) << 8 |
-                               uint32_t(to_8(e.blue)) << 16;
+            entries.push_back({to_8(e.red), to_8(e.green), to_8(e.blue),
+                               uint8_t(e.kind == 2 ? WIN_PC_RESERVED : 0)});
     }
-    p->platform_count = n;
-    return 0;
+    p->platform = win_palette_create(WIN_PALETTE_VERSION, entries.data(), int(entries.size()));
+    return p->platform ? 0 : 1;
+}
+
+void uicpzSelectPalette(ut_context *context, ui_palette *p, win_dc *dc)
+{
+    if (!p || !dc || uicpzBuild(context, p) != 0)
+        return;
+    p->previous = win_dc_select_palette(dc, p->platform, 1);
+    win_dc_realize_palette(dc);
+    p->selected_into = dc;
+}
+
+void uicpzRestorePalette(ut_context *, ui_palette *p)
+{
+    if (!p)
+        return;
+    if (p->previous && p->selected_into) {
+        win_dc_select_palette(p->selected_into, p->previous, 1);
+        win_dc_realize_palette(p->selected_into);
+    }
+    p->previous = nullptr;
+    p->selected_into = nullptr;
+}
+
+win_palette *uicpzPaletteHandle(ut_context *context, ui_palette *p)
+{
+    if (!p || uicpzBuild(context, p) != 0)
+        return nullptr;
+    ++p->uses;
+    return p->platform;
+}
+
+void uicpzReleasePalette(ut_context *, ui_palette *p)
+{
+    if (p)
+        --p->uses;
 }
 
 uint32_t uicpzColorRef(ut_context *, ui_palette *p, int32_t index)
@@ -343,12 +397,13 @@ int uicpzColorTable(ut_context *context, ui_palette *p, ui_colour_table **table,
     }
     if (int status = uicpzBuild(context, p); status != 0)
         return status;
-    int32_t n = std::min(p->platform_count, 256);
+    win_palette_entry read[256];
+    int32_t n = win_palette_get_entries(p->platform, 0, 256, read);
     uint8_t reds[256], greens[256], blues[256], slots[256];
     for (int32_t i = 0; i < n; ++i) {
-        reds[i] = uint8_t(p->platform[i]);
-        greens[i] = uint8_t(p->platform[i] >> 8);
-        blues[i] = uint8_t(p->platform[i] >> 16);
+        reds[i] = read[i].red;
+        greens[i] = read[i].green;
+        blues[i] = read[i].blue;
         slots[i] = uint8_t(i);
     }
     p->lut = uzimLutCreate8(context, reds, greens, blues, slots, n, n, 1);
@@ -361,3 +416,113 @@ int uicpzColorTable(ut_context *context, ui_palette *p, ui_colour_table **table,
 }
 
 }  // extern "C"
+
+namespace {
+
+// Every view of a window's tree, parents before their children.
+template <typename F> void each_view(ui_window *window, F &&visit)
+{
+    std::vector<ui_view *> pending{window->top};
+    while (!pending.empty()) {
+        ui_view *view = pending.back();
+        pending.pop_back();
+        if (!view)
+            continue;
+        for (ui_view *child = view->first_child; child; child = child->next_sibling)
+            pending.push_back(child);
+        visit(view);
+    }
+}
+
+// A window's palette realised into every view window of its tree (or, for a window that
+// redraws rather than re-colours, its views invalidated).
+void realize_tree(ui_application *app, ui_window *window, ui_palette *p, int background)
+{
+    constexpr uint32_t kInvalidateInstead = 0x200;
+    each_view(window, [&](ui_view *view) {
+        if (window->flags & kInvalidateInstead) {
+            uivwad(app->context, view, nullptr);
+            return;
+        }
+        if ((view->flags & VW_WINDOWLESS) || !view->system)
+            return;
+        win_dc *dc = win_get_dc(view->system);
+        if (!dc)
+            return;
+        win_palette *previous = win_dc_select_palette(dc, p->platform, background);
+        win_dc_realize_palette(dc);
+        win_dc_update_colours(dc);
+        win_dc_select_palette(dc, previous, background);
+        win_release_dc(view->system, dc);
+    });
+}
+
+ui_palette *window_palette(ui_application *app, ui_window *window)
+{
+    return window->palette ? window->palette : app->default_palette;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t uicpzRealizeForWindow(ui_application *app, ui_window *window, int background)
+{
+    if (!app || !window || !window->system)
+        return 0;
+    ui_palette *p = window_palette(app, window);
+    if (uicpzBuild(app->context, p) != 0)
+        return 0;
+    win_dc *dc = win_get_dc(window->system);
+    if (!dc)
+        return 0;
+    win_palette *previous = win_dc_select_palette(dc, p->platform, background);
+    int changed = win_dc_realize_palette(dc);
+    win_dc_select_palette(dc, previous, background);
+    win_release_dc(window->system, dc);
+    if (changed == 0)
+        return 0;
+    if (app->state & gui::AP_SINGLE_DOCUMENT)
+        realize_tree(app, window, p, background);
+    else
+        app->state |= gui::AP_GLOBAL_REPAINT;   // the run loop repaints every window
+    return changed;
+}
+
+void uicpzRealizeAll(ui_application *app)
+{
+    if (!app)
+        return;
+    for (ui_window *window = app->windows; window; window = window->next) {
+        ui_palette *p = window_palette(app, window);
+        if (window->system && uicpzBuild(app->context, p) == 0)
+            realize_tree(app, window, p, 1);
+    }
+}
+
+}  // extern "C"
+
+namespace gui {
+
+intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam)
+{
+    ui_application *app = window ? application(window->context) : nullptr;
+    if (!app || (window->flags & WN_DESTROYING))
+        return 0;
+    if (message == WIN_PALETTECHANGED && reinterpret_cast<win_window *>(wparam) == window->system)
+        return 0;
+    return uicpzRealizeForWindow(app, window, message == WIN_PALETTECHANGED ? 1 : 0);
+}
+
+void run_global_repaint(ut_context *context)
+{
+    ui_application *app = application(context);
+    if (!app || !(app->state & AP_GLOBAL_REPAINT))
+        return;
+    app->state &= ~AP_GLOBAL_REPAINT;
+    uicpzRealizeAll(app);
+    for (ui_window *window = app->windows; window; window = window->next)
+        each_view(window, [&](ui_view *view) { uivwad(context, view, nullptr); });
+}
+
+}  // namespace gui

@@ -560,6 +560,23 @@ int32_t uitxms(ut_context *context, int32_t charset)
     return h && ls_is_single_byte(h, app->language) ? 1 : 2;
 }
 
+int uitxch(ut_context *context, const char *text, int32_t charset, int32_t count, const char **pointers)
+{
+    bool ok;
+    ls_handle handle = handle_for(context, set_of(context, charset), &ok);
+    if (!ok || !pointers || !text)
+        return 1;
+    ls_scan scan;
+    ls_scan_read(&scan, text, std::strlen(text), &handle, gui::application(context)->language);
+    // past the text's last character the pointers stand at its end
+    const char *at = text;
+    for (int32_t i = 0; i < count; ++i) {
+        pointers[i] = at;
+        at += ls_scan_step(&scan);
+    }
+    return 0;
+}
+
 int32_t uitxcz(uint32_t code, int32_t)
 {
     if (code < 256) return 1;

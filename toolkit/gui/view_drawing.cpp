@@ -30,6 +30,7 @@ void end_drawing(ut_context *context)
     ui_application *app = gui::application(context);
     ui_surface *screen = app->screen;
     gui::restore_dc(context, screen);
+    uicpzRestorePalette(context, screen->palette);
     win_dc_clear_clip(screen->dc);
     win_release_dc(screen->window, screen->dc);
     screen->dc = app->display_dc;
@@ -60,6 +61,7 @@ int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], con
     screen->dc = dc;
     screen->window = view->system;
     screen->palette = palette_of(app, view);
+    uicpzSelectPalette(context, screen->palette, dc);
     app->current_surface = screen;
     gui::prepare_dc(context, screen, clip, screen->palette, view->foreground, view->background,
                     static_cast<ui_font *>(view->font), &view->pattern, region, keep, include_children);
@@ -213,9 +215,20 @@ int uivwzBeginExpose(ut_context *context, ui_view *view, const ui_rect *rect, co
     if (view->flags & VW_WINDOWLESS)
         return 1;
     // The exposed rectangle is kept: the handler's own clips stay inside it. Damage events
-    // draw over the children too; a paint leaves them to their own exposures.
+    // draw over the children too; a paint leaves them to their own exposures. The event's
+    // areas are in the view's contents; the clip lies in its window, at the view's origin.
     const int16_t clip[4] = {rect->x, rect->y, rect->width, rect->height};
-    return begin_drawing(context, view, clip, update, true, code == UIEV_EXPOSE ? 0 : 1);
+    win_region *placed = nullptr;
+    if (update) {
+        placed = win_region_create(0, 0, 0, 0);
+        if (!placed)
+            return 12;
+        win_region_combine(placed, update, nullptr, WIN_RGN_COPY);
+        win_region_offset(placed, view->origin_x, view->origin_y);
+    }
+    int status = begin_drawing(context, view, clip, placed, true, code == UIEV_EXPOSE ? 0 : 1);
+    win_region_delete(placed);
+    return status;
 }
 
 intptr_t uivwzControlColors(ut_context *context, ui_view *view, win_dc *dc)
@@ -299,7 +312,17 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     }
     if (!(view->flags & VW_FLAG_A) && (!message || (app->state & kDeferErase)))
         return 0;
+    // On the view's own drawing the pending state goes first, so that the area, given in the
+    // view's contents, lands at the view's origin; the context's objects are put back after.
+    if (app->current_surface && app->current_surface->dc == dc)
+        gui::realize(context);
+    win_pen pen;
+    win_brush brush;
+    win_dc_get_pen(dc, &pen);
+    win_dc_get_brush(dc, &brush);
+    uint32_t text = win_dc_text_colour(dc), ground = win_dc_bk_colour(dc);
     ui_palette *palette = palette_of(app, view);
+    uicpzSelectPalette(context, palette, dc);
     uint32_t back = uicpzColorRef(context, palette, view->background);
     uint32_t fore = uicpzColorRef(context, palette, view->foreground);
     uint8_t rows[8];
@@ -311,10 +334,14 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     } else {
         win_dc_set_brush_solid(dc, back);
     }
+    gui::brush_origin(view, dc, 0, 0);
     win_dc_set_pen(dc, WIN_PS_NULL, 1, 0);
     win_dc_rectangle(dc, left, top, right + 1, bottom + 1);
-    win_dc_set_brush_solid(dc, 0xFFFFFF);
-    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0);
+    win_dc_set_pen(dc, pen.style, pen.width, pen.colour);
+    win_dc_set_brush(dc, &brush);
+    win_dc_set_text_colour(dc, text);
+    win_dc_set_bk_colour(dc, ground);
+    uicpzRestorePalette(context, palette);
     view->flags |= VW_BACKGROUND_PAINTED;
     return 1;
 }

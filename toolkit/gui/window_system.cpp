@@ -75,6 +75,8 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         if (ui_window *root = uizutGetParamProp(window))
             gui::window_message(root, message, wparam);
     }
+    if (message == WIN_QUERYNEWPALETTE || message == WIN_PALETTECHANGED)
+        return gui::palette_message(uizutGetParamProp(window), message, wparam);
     return 0;
 }
 
@@ -352,6 +354,7 @@ int run_loop(ut_context *context, ui_window *window, int blocking, int *quit)
                 handle_platform_message(context, app, msg);
                 continue;
             }
+            gui::run_global_repaint(context);
             if (uiezDispatchFirst(context, UIEQ_DAMAGE) || run_pending_update(context))
                 continue;
             if (blocking) {

@@ -1,11 +1,14 @@
 // Colour allocation for images on surfaces of each visual class the headless display offers:
-// direct colour, palettes of 256 and 16 cells and monochrome, with bilevel, grey and colour
-// images read from files that ImageMagick makes.
+// direct colour, palettes of 256 and 16 cells, monochrome and bitmaps, with bilevel, grey and
+// colour images read from files that ImageMagick makes; the colours a palette display gets
+// are realised into its system palette as far as its free cells go.
 #include <array>
 
 #include "image_test_support.h"
 #include "kolvane.h"
 #include "win.h"
+#include "win_dc.h"
+#include "win_palette.h"
 
 namespace {
 
@@ -91,6 +94,53 @@ TEST_F(ColourAllocation, EachVisualClassGetsWhatItsCellsAllow)
     ASSERT_EQ(greys.size(), 2u);
     EXPECT_EQ(greys[0], (std::array<uint16_t, 3>{32767, 32767, 32767}));
     EXPECT_EQ(greys[1], (std::array<uint16_t, 3>{0, 0, 0}));
+}
+
+// The 256-cell display reports all its cells, but 20 of them are static: realised, the cube
+// takes the 236 free cells, and the colours beyond them draw in the nearest the system has.
+TEST_F(ColourAllocation, ACubeOnThePaletteDisplayFillsItsFreeCells)
+{
+    win_set_display_depth(8);
+    ui_palette *map = nullptr;
+    ASSERT_EQ(mmclnct(cx, nullptr, 0, &map, 100), 0);
+    ASSERT_EQ(uicpgs(cx, map), 6 * 7 * 6);
+    win_dc *dc = win_dc_create(4, 4);
+    ASSERT_NE(dc, nullptr);
+    win_palette *handle = uicpzPaletteHandle(cx, map);
+    ASSERT_NE(handle, nullptr);
+    win_palette *previous = win_dc_select_palette(dc, handle, 0);
+    EXPECT_EQ(win_dc_realize_palette(dc), win_system_palette_size() - win_system_palette_statics());
+    EXPECT_EQ(win_dc_realize_palette(dc), 0);
+    std::vector<win_palette_entry> cells(256);
+    ASSERT_EQ(win_system_palette_entries(0, 256, cells.data()), 256);
+    std::vector<win_palette_entry> colours(252);
+    ASSERT_EQ(win_palette_get_entries(handle, 0, 252, colours.data()), 252);
+    int cube = 0;
+    for (const win_palette_entry &c : cells)
+        for (const win_palette_entry &e : colours)
+            if (c.red == e.red && c.green == e.green && c.blue == e.blue) {
+                ++cube;
+                break;
+            }
+    EXPECT_EQ(cube, 236 + 1) << "every free cell, and the static white";
+    win_dc_select_palette(dc, previous, 0);
+    uicpzReleasePalette(cx, map);
+    win_dc_destroy(dc);
+    uicpd(cx, map);
+
+    // a bitmap surface counts as monochrome of four times its two colours: eight grey levels
+    ui_bitmap_attrs attrs{0x1, 8, 8, nullptr};
+    ui_surface *bitmap = uibmc(cx, &attrs);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(uisfdb(cx, bitmap), 0);
+    int status = -1;
+    auto greys = allocate(nullptr, 0, 100, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(greys.size(), 8u);
+    EXPECT_EQ(greys.front(), (std::array<uint16_t, 3>{57343, 57343, 57343}));
+    EXPECT_EQ(greys.back(), (std::array<uint16_t, 3>{0, 0, 0}));
+    EXPECT_EQ(uibmd(cx, bitmap), 0);
+    ASSERT_EQ(uisfdb(cx, pixmap), 0);
 }
 
 TEST_F(ColourAllocation, ImagesGetBlackAndWhiteGreyRampsOrTheirFrequentColours)

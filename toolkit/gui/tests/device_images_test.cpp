@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui_internal.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -263,6 +264,89 @@ TEST_F(DeviceImages, BitmapSurfacesReadAsBilevelRows)
     EXPECT_EQ(desc.width, 1024);
     uiimsd(context, screen);
     uibmd(context, bitmap);
+}
+
+// On a palette display the screen reads as indexes into the colours of a palette, or of the
+// system palette, which the image layer turns back into the colours drawn.
+TEST_F(DeviceImages, ThePaletteDisplaysScreenReadsAsIndexedColours)
+{
+    win_set_display_depth(8);
+    ui_colour colours[2]{};
+    colours[0].mask = colours[1].mask = 0x2;
+    colours[0].red = colours[0].green = colours[0].blue = 65535;
+    colours[1].red = 200 * 257;
+    colours[1].green = 7 * 257;
+    colours[1].blue = 257;
+    ui_colour *list[] = {&colours[0], &colours[1]};
+    ui_palette_request request{0x1, list, 2};
+    ui_palette *palette = uicpc(context, &request);
+    ASSERT_NE(palette, nullptr);
+    win_dc *display = gui::application(context)->display_dc;
+    ASSERT_NE(display, nullptr);
+    uicpzSelectPalette(context, palette, display);
+    win_dc_set_pen(display, WIN_PS_NULL, 1, 0);
+    win_dc_set_brush_solid(display, uicpzColorRef(context, palette, 1));
+    win_dc_rectangle(display, 2, 0, 4, 1);
+    uicpzRestorePalette(context, palette);
+
+    for (ui_palette *colours_of : {palette, static_cast<ui_palette *>(nullptr)}) {
+        ui_image_source *screen = uiimdsc(context, colours_of);
+        ASSERT_NE(screen, nullptr);
+        ui_image_source_desc desc{};
+        desc.mask = UI_IMS_KIND;
+        ASSERT_EQ(uiimsg(context, screen, &desc), 0);
+        EXPECT_EQ(desc.kind, UI_IM_INDEXED);
+        ui_surface_sink_result result{};
+        ui_image_sink *sink = uiimzSurfaceSink(context, 4, 1, &result);
+        ASSERT_NE(sink, nullptr);
+        const ui_image_rect row{0, 0, 4, 1};
+        ASSERT_EQ(uiimcp(context, sink, screen, nullptr, &row, nullptr), 0);
+        uiimkd(context, sink);
+        const uint8_t *p = result.dib + 40;   // blue, green, red
+        EXPECT_EQ(p[2] << 16 | p[1] << 8 | p[0], 0xFFFFFF);
+        EXPECT_EQ(p[6 + 2] << 16 | p[6 + 1] << 8 | p[6], 200 << 16 | 7 << 8 | 1) << (colours_of ? "palette" : "system");
+        uiapcfr(context, result.dib);
+        uiimsd(context, screen);
+    }
+    EXPECT_EQ(uicpd(context, palette), 0);
+    win_set_display_depth(24);
+}
+
+// Drawn on a pixmap of a palette display, an image takes the nearest colours of the pixmap's
+// palette as the system palette realised them.
+TEST_F(DeviceImages, ImagesOnAPaletteDisplayTakeTheSurfacesPaletteColours)
+{
+    win_set_display_depth(8);
+    ui_colour colours[3]{};
+    const uint16_t rgb[3][3] = {{65535, 65535, 65535}, {0, 0, 0}, {200 * 257, 7 * 257, 257}};
+    ui_colour *list[3];
+    for (int i = 0; i < 3; ++i) {
+        colours[i].mask = 0x2;
+        colours[i].red = rgb[i][0];
+        colours[i].green = rgb[i][1];
+        colours[i].blue = rgb[i][2];
+        list[i] = &colours[i];
+    }
+    ui_palette_request request{0x1, list, 3};
+    ui_palette *palette = uicpc(context, &request);
+    ASSERT_NE(palette, nullptr);
+    ui_pixmap_request plain{0x1, 2, 1, nullptr, nullptr}, own{0x3, 2, 1, palette, nullptr};
+    ui_surface *from = uipmc(context, &plain), *to = uipmc(context, &own);
+    ASSERT_TRUE(from && to);
+    win_dc_set_pixel(uipmzDeviceContext(from), 0, 0, 0x030ACA);   // nearly the palette's ochre
+    win_dc_set_pixel(uipmzDeviceContext(from), 1, 0, 0x00FF00);   // green, nearest black
+    ui_image_source *source = uiimpsc(context, from);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(uisfdb(context, to), 0);
+    EXPECT_EQ(uioim(context, source, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(uisfde(context), 0);
+    EXPECT_EQ(win_dc_get_pixel(uipmzDeviceContext(to), 0, 0), 0x0107C8u);
+    EXPECT_EQ(win_dc_get_pixel(uipmzDeviceContext(to), 1, 0), 0x000000u);
+    uiimsd(context, source);
+    uipmd(context, from);
+    uipmd(context, to);
+    EXPECT_EQ(uicpd(context, palette), 0);
+    win_set_display_depth(24);
 }
 
 TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)

@@ -414,6 +414,7 @@ TEST_F(Drawing, PalettesShareColoursGrowAndRecycle)
     ASSERT_NE(other, nullptr);
     ui_pixmap_request got{0x2, 0, 0, nullptr, nullptr};
     uipmg(context, other, &got);
+    EXPECT_EQ(uipms(context, other, &got), 0) << "pixmaps have nothing to set";
     EXPECT_EQ(uicpd(context, got.palette), 1);
     EXPECT_EQ(uicpgs(context, got.palette), 2);
     uipmd(context, other);
@@ -675,4 +676,87 @@ TEST_F(Drawing, PixmapsAndBitmapsCopyOntoTheSurfaceAndMode64Inverts)
     EXPECT_EQ(uibmd(context, bitmap), 0);
     EXPECT_EQ(uipmd(context, foreign), 0);
     EXPECT_EQ(uipmd(context, source), 0);
+}
+
+// The inked pixels of the top left 140 x 120 pixels of a context's raster.
+std::set<std::pair<int, int>> inked_pixels(win_dc *dc, const std::string &png)
+{
+    win_dc *corner = win_dc_create(140, 120);
+    win_dc_blt(corner, 0, 0, 140, 120, dc, 0, 0, WIN_R2_COPYPEN);
+    EXPECT_EQ(win_dc_write_png(corner, png.c_str()), 0);
+    win_dc_destroy(corner);
+    std::set<std::pair<int, int>> set;
+    for (auto &[xy, rgb] : read_png(png))
+        if (rgb != 0xFFFFFF)
+            set.insert(xy);
+    return set;
+}
+
+TEST_F(Drawing, SolidBlackRulesOnAPrinterGoThroughItsPatternRectangles)
+{
+    ui_printer_attrs attrs{};
+    attrs.mask = 0x4000;
+    std::string pdf = folder.file("rules.pdf");
+    attrs.output = ui_string{const_cast<char *>(pdf.c_str()), int32_t(pdf.size()), 0};
+    ui_surface *printer = uiprc(context, &attrs);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(context, printer), 0);
+    ASSERT_EQ(uiprnp(context), 0);
+    ui_band band{};
+    ASSERT_EQ(uiprgb(context, &band), 1);
+    ui_palette *colours = uigrgcp(context);
+    ui_colour black_colour{}, white_colour{};
+    black_colour.mask = white_colour.mask = 0x2;
+    white_colour.red = white_colour.green = white_colour.blue = 65535;
+    int32_t ink = -1, paper = -1;
+    ASSERT_EQ(uicoad(context, colours, &black_colour, &ink), 0);
+    ASSERT_EQ(uicoad(context, colours, &white_colour, &paper), 0);
+    uigrsf(context, ink);
+    ui_gc_attrs native{};
+    ui_native_handle handle{1, nullptr};
+    native.mask = 0x40000;
+    native.native = &handle;
+    ASSERT_EQ(uigrg(context, &native), 0);
+    auto *dc = static_cast<win_dc *>(handle.handle);
+    ASSERT_NE(dc, nullptr);
+
+    // a 4-wide frame becomes four rules centred on its edges; a thin line's rule stops short
+    // of the end point the platform line would include
+    ui_rect r{100, 100, 20, 10};
+    uigrsw(context, 4);
+    uiort(context, &r);
+    uigrsw(context, 0);
+    uiolin(context, 10, 50, 30, 50);
+    ui_rect fill{10, 60, 5, 3};
+    uiofrt(context, &fill);
+    auto rules = inked_pixels(dc, png);
+    auto expected = box(98, 98, 121, 111);
+    for (auto p : box(102, 102, 117, 107))
+        expected.erase(p);
+    for (auto p : box(10, 50, 29, 50))
+        expected.insert(p);
+    for (auto p : box(10, 60, 15, 63))
+        expected.insert(p);
+    EXPECT_EQ(rules, expected);
+
+    // drawing mode 2 (black text from the swapped colours) takes the platform calls
+    ASSERT_EQ(uiprnp(context), 0);
+    ASSERT_EQ(uiprgb(context, &band), 1);
+    uigrsf(context, paper);
+    uigrsb(context, ink);
+    uigrst(context, 2);
+    uigrsw(context, 4);
+    uiort(context, &r);
+    uigrsw(context, 0);
+    uiolin(context, 10, 50, 30, 50);
+    auto drawn = inked_pixels(dc, png);
+    expected = box(99, 99, 122, 112);
+    for (auto p : box(103, 103, 118, 108))
+        expected.erase(p);
+    for (auto p : box(10, 50, 30, 50))
+        expected.insert(p);
+    EXPECT_EQ(drawn, expected);
+    ASSERT_EQ(uisfde(context), 0);
+    ASSERT_EQ(uiprqj(context, printer), 0);
+    uiprd(context, printer);
 }

@@ -162,6 +162,13 @@ TEST_F(Fonts, MeasuringRunsExtentsAndCarets)
     EXPECT_EQ(uitxcz(65536, 0), 3);
     EXPECT_EQ(uitxcc(context, "h\xC3\xA9llo", -1, 871), 5);  // characters, not bytes
     EXPECT_EQ(uitxcc(context, "hello", 3, 0), 3);
+    const char *accented = "h\xC3\xA9l";
+    const char *at[5] = {};
+    ASSERT_EQ(uitxch(context, accented, 871, 5, at), 0);
+    EXPECT_EQ(at[1] - accented, 1);
+    EXPECT_EQ(at[2] - accented, 3) << "the second character takes two bytes";
+    EXPECT_EQ(at[4] - accented, 4) << "past the last character, the text's end";
+    EXPECT_EQ(uitxch(context, accented, 871, 5, nullptr), 1);
     EXPECT_EQ(uicsiss(1, 871), 1);
     EXPECT_EQ(uicsiss(871, 1), 0);
 }
@@ -472,7 +479,7 @@ TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.back().find("Unable to open font alias file '/nonexistent/dir/uifont.ali'"), std::string::npos);
 
-    ASSERT_EQ(parse("[Display]\nHelv = 'Times New Roman' . 14\n"), 0);
+    ASSERT_EQ(parse("[Display]\nHelv = 'Times New Roman' . 14\n'Liberation Sans' = 'Times New Roman'\n"), 0);
     ui_font_request r{};
     r.mask = 0x2 | 0x4;
     r.face = text("Helv");
@@ -486,6 +493,25 @@ TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
     got.mask = 0x4;
     uifng(context, font, &got);
     EXPECT_EQ(got.size, 1400);
+
+    // a font made without the file, realised for another surface through it: the alias
+    // applies to the face the font has
+    ui_font_request sans = r;
+    sans.face = text("Liberation Sans");
+    ui_font *plain = uifnlk(context, &sans);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(face_name(plain), "Liberation Sans");
+    ui_pixmap_request pm{0x1, 10, 10, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ui_font *moved = uifnmre(context, plain, pixmap, &aliased);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(aliased, 1);
+    EXPECT_EQ(face_name(moved), face_name(font));
+    EXPECT_EQ(uifnmre(context, moved, pixmap, &aliased), moved) << "already the surface's";
+    EXPECT_EQ(aliased, 0);
+    EXPECT_EQ(uifnmre(context, nullptr, pixmap, &aliased), nullptr);
+    uipmd(context, pixmap);
 }
 
 TEST_F(Fonts, TextIsDrawnAlongItsBaselineAndTurnedByTheTextAngle)
@@ -906,3 +932,35 @@ TEST_F(Fonts, EditControlPositionsCountEachLineEndAsOneCharacter)
     win_destroy(edit);
     win_unregister_class("position_test_edit");
 }
+
+namespace {
+
+// The surface's device context carries the context's font once realised, the default font
+// from the start, for callers that measure through the native context.
+TEST_F(Fonts, TheContextsFontIsSelectedIntoTheDeviceContext)
+{
+    ui_pixmap_request pm{0x1, 20, 20, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    auto measure = [&] {
+        ui_native_handle native{1, nullptr};
+        ui_gc_attrs query{};
+        query.mask = 0x40000;
+        query.native = &native;
+        EXPECT_EQ(uigrg(context, &query), 0);
+        int width = 0, height = 0;
+        win_dc_text_extent_a(static_cast<win_dc *>(native.handle), "Hello", 5, &width, &height);
+        return height;
+    };
+    int standard = measure();
+    EXPECT_GT(standard, 0) << "the default font from the start";
+    ui_font *large = font_of("Times New Roman", 3600);
+    ASSERT_NE(large, nullptr);
+    ASSERT_EQ(uigrsn(context, large), 0);
+    EXPECT_GT(measure(), 2 * standard);
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+}  // namespace

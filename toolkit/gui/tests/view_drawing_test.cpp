@@ -667,3 +667,60 @@ TEST_F(ViewDrawing, ScreenQueries)
 }
 
 }  // namespace
+
+namespace {
+
+// A scrolled view is drawn in its contents: what is drawn at a point of the contents lands at
+// that point plus the view's origin, clips given in the contents too, and a drawing begun in
+// the view covers all of its window, whatever the origin.
+TEST_F(ViewDrawing, AScrolledViewDrawsItsContentsAtItsOrigin)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x4 | 0x10 | 0x40 | 0x4000 | 0x8000;
+    attrs.scrollable = 1;
+    attrs.width = 30;
+    attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmt(context, view);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    uiwnsh(context, root);   // only a shown view moves its origin at once
+    drain();
+    uivwshc(context, view, 3, 6, 0);
+    drain();
+    ui_view_attrs got{};
+    got.mask = 0x80;
+    uivwg(context, view, &got);
+    ASSERT_EQ(got.scroll_x, 3);
+    ASSERT_EQ(got.scroll_y, 6);
+
+    ASSERT_EQ(uivwdb(context, view), 0);
+    uigrsf(context, black);
+    const ui_rect all{-100, -100, 300, 300};
+    uiofrt(context, &all);
+    uigrsf(context, red);
+    const ui_rect mark{0, 0, 3, 2};
+    uiofrt(context, &mark);
+    const int16_t corner[4] = {-3, -6, 2, 2};
+    ASSERT_EQ(uigrsc(context, corner), 0);
+    uigrsf(context, white);
+    uiofrt(context, &all);
+    ASSERT_EQ(uivwde(context), 0);
+
+    auto pixels = screen(view, "30x20+0+0");
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    for (const auto &[xy, rgb] : pixels) {
+        auto [x, y] = xy;
+        bool in_mark = x >= 3 && x <= 6 && y >= 6 && y <= 8;
+        bool in_corner = x < 2 && y < 2;
+        uint32_t expected = in_corner ? 0xFFFFFFu : in_mark ? 0xFF0000u : 0x000000u;
+        ASSERT_EQ(rgb, expected) << x << "," << y;
+    }
+    uivwd(context, view);
+    drain();
+}
+
+}  // namespace
