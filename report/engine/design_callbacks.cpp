@@ -44,15 +44,6 @@ bool is_library(run_context *rc, defhandle *module)
     return library;
 }
 
-std::string handle_text(run_context *rc, defhandle *h)
-{
-    if (!h)
-        return "";
-    std::string s = static_cast<const char *>(defmem_lock(rc, h));
-    defmem_unlock(rc, h);
-    return s;
-}
-
 struct Column {
     std::string name, mask;
     uint16_t source = 0;
@@ -67,8 +58,8 @@ bool column_of(run_context *rc, defhandle *module, int32_t number, Column *out)
     auto *c = h ? static_cast<defobj_column *>(defmem_lock(rc, h)) : nullptr;
     if (!c)
         return false;
-    out->name = handle_text(rc, c->h.name);
-    out->mask = handle_text(rc, c->input_mask);
+    out->name = defmem_text(rc, c->h.name);
+    out->mask = defmem_text(rc, c->input_mask);
     out->source = c->source;
     out->type = c->data_type;
     out->width = c->width;

@@ -121,7 +121,7 @@ std::string object_name(run_context *rc, defhandle *h)
     auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
     defhandle *name = o->name;
     defmem_unlock(rc, h);
-    return handle_text(rc, name);
+    return defmem_text(rc, name);
 }
 
 // A new unit of an adopting module becomes its program-unit object of kind 0, in the module's
