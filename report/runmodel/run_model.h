@@ -258,6 +258,7 @@ struct rti_instance {
     std::string name;
     std::vector<std::unique_ptr<rti_instance>> contents;
     rtm_group *group = nullptr;      // a repeating frame's source group
+    uint16_t direction = 0;          // a repeating frame's print direction code (rtinst_direction_code)
     rtm_column *source = nullptr;    // a field's or button's source column
     uint16_t source_flags = 0;
     uint8_t file_source = 0;
@@ -383,6 +384,9 @@ int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects
                           rti_layout &layout);
 // Builds the four regions of the layout the ordering left in the definition.
 int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
+// The print direction code of a frame's DIRECTION (0 down, 6 across, 2 down then across, 7
+// across then down, ...).
+uint16_t rtinst_direction_code(uint16_t direction);
 
 // ---- Date values and format masks ----------------------------------------------------------
 
