@@ -309,6 +309,9 @@ struct run_context {
     int32_t profile_flag;
     int32_t caller_batch;    // a nested run: the batch setting of the run that started it
     int32_t result_code;     // result of the output run
+    // The statement a database call the user cancelled (1013) left waiting, two words; both
+    // are cleared once that message is shown with its source line.
+    int32_t pending_statement[2];
     // Bytes written by the output run: the size of an engine's local file when the run ends,
     // and the writer's total of finished files as each further file is announced.
     uint32_t output_size;

@@ -625,6 +625,14 @@ TEST_F(DialogItems, ErrorShownWithTheSourceLineItPointsInto)
     }
     conv_report_error_stack_text(rc, 1001, 0, nullptr, "only the message");
     EXPECT_EQ(run.joined(), "only the message\n");
+    // A cancelled call's statement is forgotten once its message is shown, not before.
+    rc->pending_statement[0] = 7;
+    rc->pending_statement[1] = 9;
+    conv_report_error_stack_text(rc, 1001, 0, nullptr, "other");
+    EXPECT_EQ(rc->pending_statement[0], 7);
+    conv_report_error_stack_text(rc, 1013, 0, "select 1", "cancelled: ");
+    EXPECT_EQ(rc->pending_statement[0], 0);
+    EXPECT_EQ(rc->pending_statement[1], 0);
 }
 
 TEST_F(DialogItems, AboutLinesNameEveryComponentWithItsVersion)
