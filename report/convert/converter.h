@@ -7,7 +7,9 @@
 //                          conv_confirm_overwrite, conv_feature_enabled, dunmarr_main
 //   name_services.cpp      dmd_object_item_id, dmd_free_handle_list, dmd_find_by_name,
 //                          conv_search_object_list, conv_set_text_object,
-//                          dmd_external_source_ref
+//                          dmd_external_source_ref, conv_handle_second_word,
+//                          conv_show_object_name, conv_text_object_from_item,
+//                          conv_object_of_list_choice, dmd_list_selection_object
 //   text_services.cpp      conv_text_* (copy, append, compare, upper-case copy, number scan,
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
@@ -81,6 +83,21 @@ int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *obj
 defhandle *conv_set_text_object(run_context *rc, const char *text, defhandle *object, uint32_t value);
 // The reference text of an external source file ("F:" first for modules below level 8).
 defhandle *dmd_external_source_ref(run_context *rc, const char *file_name);
+// The object a name-list entry refers to (null for none).
+defhandle *conv_handle_second_word(run_context *rc, defhandle *entry);
+struct ui_view;
+// The object's name in a text item (an empty item for none).
+void conv_show_object_name(run_context *rc, ui_view *item, defhandle *object);
+// conv_set_text_object with the text item's trimmed text.
+defhandle *conv_text_object_from_item(run_context *rc, ui_view *item, defhandle *object, uint32_t value);
+// The object a pop list's choice stands for: the first `length` entries are the array's, the
+// rest the name list's entries (none chosen counts as the first); null past them.
+defhandle *conv_object_of_list_choice(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                      ca_list *list);
+// The same for a text list whose name list's entries come first and the array's after them;
+// null when nothing is chosen or the choice lies past the array's `length` entries.
+defhandle *dmd_list_selection_object(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                     ca_list *list);
 
 // ---- Text services (text_services.cpp) ----------------------------------------------------
 

@@ -1,11 +1,14 @@
 // Name services of the design-time code: objects found by name, the check of a new object
 // name against its list, the reserved names and the command-line keywords, text objects
-// stored from a dialog's text, and the reference text of an external source file.
+// stored from a dialog's text, the reference text of an external source file, an object's
+// name shown in a dialog item and the object a list's choice stands for.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "converter.h"
 #include "definition.h"
+#include "dialog_items.h"
 #include "runctl.h"
 
 namespace {
@@ -151,4 +154,58 @@ defhandle *dmd_external_source_ref(run_context *rc, const char *file_name)
     if (!file_name || !*file_name)
         return nullptr;
     return defmem_strdup(rc, file_name);
+}
+
+defhandle *conv_handle_second_word(run_context *rc, defhandle *entry)
+{
+    if (!entry)
+        return nullptr;
+    auto *e = static_cast<deflist_entry *>(defmem_lock(rc, entry));
+    defhandle *object = e ? e->object : nullptr;
+    defmem_unlock(rc, entry);
+    return object;
+}
+
+void conv_show_object_name(run_context *rc, ui_view *item, defhandle *object)
+{
+    if (!object) {
+        item_text_set(rc, item, nullptr);
+        return;
+    }
+    auto *o = static_cast<defobj_header *>(defmem_lock(rc, object));
+    item_text_set(rc, item, o && o->name ? handle_text(rc, o->name).c_str() : nullptr);
+    defmem_unlock(rc, object);
+}
+
+defhandle *conv_text_object_from_item(run_context *rc, ui_view *item, defhandle *object, uint32_t value)
+{
+    char *text = item_text_get(rc, item);
+    if (text)
+        util_trim_blanks(rc, text);
+    defhandle *stored = conv_set_text_object(rc, text, object, value);
+    fe_free_string(rc, &text);
+    return stored;
+}
+
+defhandle *conv_object_of_list_choice(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                      ca_list *list)
+{
+    const int32_t index = std::max(item_poplist_get_index(rc, item), 0);
+    if (index < length)
+        return array[index];
+    if (!list || index - length >= calpnitems(rc->ca, list))
+        return nullptr;
+    return conv_handle_second_word(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, index - length)));
+}
+
+defhandle *dmd_list_selection_object(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                     ca_list *list)
+{
+    const int32_t index = item_textlist_get_index(rc, item);
+    if (index < 0)
+        return nullptr;
+    const int32_t listed = list ? calpnitems(rc->ca, list) : 0;
+    if (index < listed)
+        return conv_handle_second_word(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, index)));
+    return index - listed < length ? array[index - listed] : nullptr;
 }

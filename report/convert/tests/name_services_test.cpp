@@ -3,7 +3,10 @@
 // text services' comparison, case conversion and number scan.
 #include <gtest/gtest.h>
 
+#include "dialog_items.h"
 #include "dunmarr_fixture.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
 
 namespace {
 
@@ -90,6 +93,92 @@ TEST_F(NameServices, TextObjectsAreStoredAndAnEmptyTextDetachesThem)
     o = static_cast<defobj_text *>(defmem_lock(run.rc, t));
     EXPECT_NE(o->h.state & DEFS_DETACHED, 0);
     defmem_unlock(run.rc, t);
+}
+
+// Names shown in and texts taken from the items of a headless dialog, and the objects a list's
+// choice stands for.
+TEST_F(NameServices, ItemsShowNamesGiveTextObjectsAndChoicesPickObjects)
+{
+    ut_context *tk = run.ctx;
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ASSERT_EQ(uiwsst(tk, nullptr), 0);
+    ui_window *dialog = uiwnzCreateDialog(tk, "names", 400, 300);
+    ASSERT_NE(dialog, nullptr);
+    ui_view *content = uiwnzContentView(dialog);
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10;
+    v.x = 10;
+    v.width = 200;
+    v.height = 80;
+    ui_view *edit = uitec(tk, content, &v, nullptr);
+    v.y = 100;
+    v.height = 24;
+    ui_poplist_attrs pa{};
+    pa.mask = 0x4;
+    pa.style = 1;
+    ui_view *pop = uiplc(tk, content, &v, &pa);
+    v.y = 140;
+    v.height = 100;
+    ui_tlist_attrs ta{};
+    ta.mask = 0x1;
+    ta.selectstyle = 2;
+    ui_view *list = uitlc(tk, content, &v, &ta);
+    ASSERT_TRUE(edit && pop && list);
+
+    defhandle *sal = object(DEFK_COLUMN, "SAL", 5);
+    defhandle *frame = object(DEFK_FRAME, "R_EMP");
+    EXPECT_EQ(conv_handle_second_word(run.rc, reinterpret_cast<defhandle *>(calpitem(run.rc->ca, names, 1))), sal);
+    EXPECT_EQ(conv_handle_second_word(run.rc, nullptr), nullptr);
+    conv_show_object_name(run.rc, edit, sal);
+    char *shown = item_text_get(run.rc, edit);
+    EXPECT_STREQ(shown, "SAL");
+    fe_free_string(run.rc, &shown);
+    conv_show_object_name(run.rc, edit, nullptr);
+    shown = item_text_get(run.rc, edit);
+    EXPECT_STREQ(shown ? shown : "", "");
+    fe_free_string(run.rc, &shown);
+
+    // A text object from the item's trimmed text; an empty item detaches it.
+    run_set_current_module_parts(run.rc, module);
+    item_text_set(run.rc, edit, "  where sal > 100  ");
+    defhandle *t = conv_text_object_from_item(run.rc, edit, nullptr, 9);
+    ASSERT_NE(t, nullptr) << run.all();
+    auto *o = static_cast<defobj_text *>(defmem_lock(run.rc, t));
+    EXPECT_STREQ(static_cast<const char *>(defmem_lock(run.rc, o->text)), "where sal > 100");
+    defmem_unlock(run.rc, o->text);
+    EXPECT_EQ(o->object_id, 9u);
+    defmem_unlock(run.rc, t);
+    item_text_set(run.rc, edit, "   ");
+    EXPECT_EQ(conv_text_object_from_item(run.rc, edit, t, 9), nullptr);
+
+    // Pop list: two array entries (the report, the page), then the name list's R_EMP and SAL;
+    // text list: the name list's first, then the array's.
+    defhandle *report = object(DEFK_GROUP, "G_A"), *page = object(DEFK_GROUP, "G_B");
+    ca_list *sorted = calpcreate(run.rc->ca, 0, nullptr);
+    calpinsert(run.rc->ca, sorted, 0, reinterpret_cast<uintptr_t>(deflist_new_entry(run.rc, frame, nullptr)));
+    calpinsert(run.rc->ca, sorted, 1, reinterpret_cast<uintptr_t>(deflist_new_entry(run.rc, sal, nullptr)));
+    defhandle *const array[2] = {report, page};
+    const char *const texts[5] = {"report", "page", "R_EMP", "SAL", "past"};
+    item_poplist_set_list(run.rc, pop, texts, 5);
+    item_textlist_set_list(run.rc, list, texts, 5);
+    struct {
+        int32_t index;
+        defhandle *pop, *list;
+    } cases[] = {{0, report, frame}, {1, page, sal}, {2, frame, report}, {3, sal, page}, {4, nullptr, nullptr}};
+    for (const auto &c : cases) {
+        item_poplist_set_index(run.rc, pop, c.index);
+        item_textlist_set_items(run.rc, list, texts, 5, c.index);
+        EXPECT_EQ(conv_object_of_list_choice(run.rc, pop, array, 2, sorted), c.pop) << c.index;
+        EXPECT_EQ(dmd_list_selection_object(run.rc, list, array, 2, sorted), c.list) << c.index;
+    }
+    item_textlist_set_items(run.rc, list, texts, 5, -1);
+    EXPECT_EQ(dmd_list_selection_object(run.rc, list, array, 2, sorted), nullptr);
+    dmd_free_handle_list(run.rc, sorted);
+
+    uiwnzCloseWindow(tk, dialog);
+    EXPECT_EQ(uiwssh(tk), 0);
+    EXPECT_EQ(uiapsh(tk), 0);
 }
 
 TEST(TextServices, CompareCaseAndNumbers)
