@@ -209,11 +209,19 @@ struct run_report_handler {
     run_report_handler_fn callback;
 };
 
+struct ui_window;
+struct ui_view;
+// A node of a resource window's layout tree: a view and the nodes laid out inside it.
+struct run_layout_node {
+    ui_view *view;
+    run_layout_node *first_child, *next;
+};
+
 // What a run asks of the windows it does not own: the answers of alerts and of the module
-// file dialog, the compile of a report's program units and the language environment's
-// command interpreter. The runtime's windows fill it; tests script it; without one an
-// alert takes its default button, a file dialog is cancelled, nothing is compiled and no
-// interpreter command runs.
+// file dialog, the compile of a report's program units, the language environment's
+// command interpreter, and the runtime user interface's windows and help. The runtime's
+// windows fill it; tests script it; without one an alert takes its default button, a file
+// dialog is cancelled, nothing is compiled and no interpreter command runs.
 struct run_dialog_services {
     // The button chosen, 1, 2 or 4, of an alert showing `text` with up to three buttons
     // (message numbers, 0 absent) and a default button.
@@ -226,6 +234,19 @@ struct run_dialog_services {
     // Runs one interpreter command with echo in the interpreter of a language context (the
     // run's own, or one a conversion made for itself): 0 done, nonzero failed.
     int32_t (*interpret)(run_context *rc, runtime_session *context, const char *command);
+    // Raises the interactive window of that number: nonzero when it is open.
+    int32_t (*raise_window)(run_context *rc, int32_t number);
+    // The window of that name from the runtime's user-interface resources, with its layout
+    // tree; null with the run's pending error set when it cannot be loaded.
+    ui_window *(*load_resource_window)(run_context *rc, const char *name, run_layout_node **layout);
+    // The view of a resource window by its numeric name (null: none), and a view's number
+    // (0: none).
+    ui_view *(*item_by_number)(run_context *rc, ui_view *root, int32_t number);
+    int32_t (*number_of_item)(run_context *rc, ui_view *view);
+    // Lays a resource window out again over its layout tree: 0 or a toolkit code.
+    int32_t (*layout_window)(run_context *rc, ui_window *window, run_layout_node *layout);
+    // Shows the help of a message.
+    void (*message_help)(run_context *rc, int32_t message, const char *text);
     void *data;
 };
 
