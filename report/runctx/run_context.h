@@ -211,6 +211,11 @@ struct run_report_handler {
 
 struct ui_window;
 struct ui_view;
+// The runtime's answer to a question of the language environment (request, mode, text):
+// *answer 1 yes; 0 or the environment's code. Its request to open a unit's editor.
+typedef uint32_t (*run_confirm_fn)(ca_context *context, uintptr_t ignored, run_context *rc, uint32_t request,
+                                   int32_t mode, const char *text, int32_t *answer);
+typedef void (*run_open_editor_fn)(void *ui, void *unit, uint32_t request, int32_t position);
 // A node of a resource window's layout tree: a view and the nodes laid out inside it.
 struct run_layout_node {
     ui_view *view;
@@ -245,8 +250,23 @@ struct run_dialog_services {
     int32_t (*number_of_item)(run_context *rc, ui_view *view);
     // Lays a resource window out again over its layout tree: 0 or a toolkit code.
     int32_t (*layout_window)(run_context *rc, ui_window *window, run_layout_node *layout);
-    // Shows the help of a message.
+    // Shows the help of a message; opens the help file.
     void (*message_help)(run_context *rc, int32_t message, const char *text);
+    void (*help_open)(run_context *rc);
+    // The runtime's main window (null: none; the run has no interactive window).
+    ui_window *main_window;
+    // The language environment's user-interface context: installs the runtime's answer to
+    // its questions and its request to edit a program unit; 0 or its code.
+    int32_t (*install_language_callbacks)(run_context *rc, run_confirm_fn confirm, run_open_editor_fn open_editor);
+    // Opens the program-unit editor on a unit.
+    void (*program_unit_editor)(run_context *rc, void *unit);
+    // The shell's documents: the current one (null: none, the shell's window updates held
+    // meanwhile), the window showing one (found or made; null with the pending error set),
+    // a window destroyed, and the shell's listeners told of an event.
+    int32_t (*set_current_document)(run_context *rc, struct shell_document *document);
+    ui_window *(*window_for_document)(run_context *rc, struct shell_document *document);
+    void (*destroy_window)(run_context *rc, ui_window *window);
+    void (*fire_listeners)(run_context *rc, int32_t event, void *data);
     void *data;
 };
 
@@ -358,6 +378,9 @@ struct run_context {
     uint32_t product_version;
     uint16_t version_status;
     void *addon;   // the add-on's handle once its start hook answered; null before
+    // The shell's documents (shell_document *, oldest first), the current and the last one.
+    ca_list *documents;
+    struct shell_document *current_document, *last_document;
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------

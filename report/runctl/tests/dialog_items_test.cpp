@@ -1189,4 +1189,122 @@ TEST_F(DialogItems, AlertsWithHelpTakeTheAlertWindowAndOthersTheToolkits)
     rc->dialogs = nullptr;
 }
 
+
+// The runtime's answers to the language environment and the shell's document windows, over a
+// stand-in of the user interface that records what it was asked.
+struct LanguageShell {
+    std::vector<std::string> calls;
+    int32_t editors = 0;
+    static LanguageShell *of(run_context *rc) { return static_cast<LanguageShell *>(rc->dialogs->data); }
+    static void help_open(run_context *rc) { of(rc)->calls.push_back("help"); }
+    static int32_t install(run_context *rc, run_confirm_fn confirm, run_open_editor_fn editor)
+    {
+        of(rc)->calls.push_back(confirm == qroenv_confirm_callback && editor == qroenv_open_editor_callback
+                                    ? "install"
+                                    : "install other");
+        return 0;
+    }
+    static int32_t interpret(run_context *rc, runtime_session *, const char *command)
+    {
+        of(rc)->calls.push_back(command);
+        return 0;
+    }
+    static void editor(run_context *rc, void *) { ++of(rc)->editors; }
+    static int32_t set_current(run_context *rc, shell_document *d)
+    {
+        of(rc)->calls.push_back(d ? "current" : "none current");
+        return 0;
+    }
+    static ui_window *window_for(run_context *rc, shell_document *)
+    {
+        of(rc)->calls.push_back("window");
+        return rc->dialogs->main_window;
+    }
+    static void destroy(run_context *rc, ui_window *) { of(rc)->calls.push_back("destroy"); }
+    static void fire(run_context *rc, int32_t event, void *) { of(rc)->calls.push_back("event " + std::to_string(event)); }
+};
+
+TEST_F(DialogItems, LanguageEnvironmentCallbacksAndDocumentWindows)
+{
+    LanguageShell shell;
+    run_dialog_services services{};
+    services.help_open = LanguageShell::help_open;
+    services.install_language_callbacks = LanguageShell::install;
+    services.interpret = LanguageShell::interpret;
+    services.program_unit_editor = LanguageShell::editor;
+    services.set_current_document = LanguageShell::set_current;
+    services.window_for_document = LanguageShell::window_for;
+    services.destroy_window = LanguageShell::destroy;
+    services.fire_listeners = LanguageShell::fire;
+    services.data = &shell;
+    rc->dialogs = &services;
+
+    // Window events: help for any window; hide and show for the runtime's main window only.
+    ui_window *other = uiwnzCreateDialog(tk, "other", 100, 100);
+    services.main_window = dialog;
+    auto *system = static_cast<win_window *>(ui0mgwh(tk, dialog));
+    ASSERT_TRUE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 1, reinterpret_cast<uintptr_t>(other), rc), 0);
+    EXPECT_TRUE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 1, reinterpret_cast<uintptr_t>(dialog), rc), 0);
+    EXPECT_FALSE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 2, reinterpret_cast<uintptr_t>(dialog), rc), 0);
+    EXPECT_TRUE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 8, reinterpret_cast<uintptr_t>(other), rc), 0);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"help"}));
+    uiwnzCloseWindow(tk, other);
+
+    // The size check: both callbacks installed; the command only for the designer.
+    shell.calls.clear();
+    EXPECT_EQ(rsvc_enable_compiler_sizecheck(rc), 0);
+    const int32_t type = rc->program_type;
+    rc->program_type = 1;
+    EXPECT_EQ(rsvc_enable_compiler_sizecheck(rc), 0);
+    rc->program_type = type;
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"install", "install", ".ENABLE COMPILER SIZECHECK"}));
+
+    // Questions: any other request is a yes; without an interactive window the yes/no one
+    // leaves the answer alone.
+    int32_t answer = 5;
+    EXPECT_EQ(qroenv_confirm_callback(rc->ca, 0, rc, 0x19290001u, 0, nullptr, &answer), 0u);
+    EXPECT_EQ(answer, 1);
+    services.main_window = nullptr;
+    answer = 5;
+    EXPECT_EQ(qroenv_confirm_callback(rc->ca, 0, rc, 0x19292b01u, 1, "X", &answer), 0u);
+    EXPECT_EQ(answer, 5);
+    // Only the open-editor request opens the editor.
+    qroenv_open_editor_callback(nullptr, nullptr, 0x1928fb01u, 0);
+    qroenv_open_editor_callback(nullptr, nullptr, 0x1928fb00u, 0);
+    EXPECT_EQ(shell.editors, 1);
+
+    // A mode-switch record goes with the run's event 32; with no report current the other
+    // events change nothing.
+    auto *record = static_cast<qroenv_mode_switch *>(rmem_alloc(rc, sizeof(qroenv_mode_switch)));
+    *record = qroenv_mode_switch{rc, 1, 2};
+    EXPECT_EQ(qroenv_mode_event(rc->ca, 0, 2, 0, reinterpret_cast<uintptr_t>(record)), 0u);
+    EXPECT_EQ(qroenv_mode_event(rc->ca, 0, 32, 0, reinterpret_cast<uintptr_t>(record)), 0u);
+
+    // A module's document: made current with the module, shown in its window, the listeners
+    // told; closed again, and a second close finds none.
+    services.main_window = dialog;
+    shell.calls.clear();
+    defhandle *module = defmod_new(rc, "DOC", 1);
+    shell_document *document = shell_open_document_window(rc, module);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(rc->current_document, document);
+    EXPECT_EQ(rc->current_module, module);
+    EXPECT_EQ(document->window, dialog);
+    EXPECT_EQ(calpnitems(rc->ca, rc->documents), 1);
+    EXPECT_EQ(shell_close_object_windows(rc, module), 0);
+    EXPECT_EQ(rc->current_document, nullptr);
+    EXPECT_EQ(rc->documents, nullptr);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"current", "window", "event 28", "destroy"}));
+    EXPECT_EQ(shell_close_object_windows(rc, module), 17);
+    EXPECT_NE(rc->pending_flags & ERR_PENDING_SET, 0u);
+    rc->pending_flags = 0;
+    run_set_current_module_parts(rc, nullptr);
+    defmod_free(rc, module);
+    rc->dialogs = nullptr;
+}
+
 }  // namespace
