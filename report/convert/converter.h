@@ -9,7 +9,9 @@
 //                          conv_search_object_list, conv_set_text_object,
 //                          dmd_external_source_ref, conv_handle_second_word,
 //                          conv_show_object_name, conv_text_object_from_item,
-//                          conv_object_of_list_choice, dmd_list_selection_object
+//                          conv_object_of_list_choice, dmd_list_selection_object,
+//                          conv_program_unit_source, conv_program_unit_new_name,
+//                          conv_program_unit_qualified_name
 //   text_services.cpp      conv_text_* (copy, append, compare, upper-case copy, number scan,
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
@@ -83,6 +85,17 @@ int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *obj
 defhandle *conv_set_text_object(run_context *rc, const char *text, defhandle *object, uint32_t value);
 // The reference text of an external source file ("F:" first for modules below level 8).
 defhandle *dmd_external_source_ref(run_context *rc, const char *file_name);
+typedef struct dep_progunit dep_progunit;
+// The source text of the unit's current version (its last open copy); null on a failure of
+// the language environment (the run's pending error of kind 3). Run-memory texts.
+char *conv_program_unit_source(run_context *rc, dep_progunit *unit);
+// A name for a unit made for an object: the base and the suffix of unit kind `kind` (1 to
+// 13; message 10364 + kind), cut to 30 characters, numbered apart while a unit of the
+// session uses it, qualified with the owner of the unit's own name.
+char *conv_program_unit_new_name(run_context *rc, dep_progunit *unit, const char *base, int32_t kind);
+// The name (or, without one, a unit name made from the path's simple name) qualified with the
+// owner the path names.
+char *conv_program_unit_qualified_name(run_context *rc, const char *path, const char *name);
 // The object a name-list entry refers to (null for none).
 defhandle *conv_handle_second_word(run_context *rc, defhandle *entry);
 struct ui_view;

@@ -3,6 +3,10 @@
 // text services' comparison, case conversion and number scan.
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "bridge.h"
+#include "dep.h"
 #include "dialog_items.h"
 #include "dunmarr_fixture.h"
 #include "kolvane.h"
@@ -179,6 +183,67 @@ TEST_F(NameServices, ItemsShowNamesGiveTextObjectsAndChoicesPickObjects)
     uiwnzCloseWindow(tk, dialog);
     EXPECT_EQ(uiwssh(tk), 0);
     EXPECT_EQ(uiapsh(tk), 0);
+}
+
+// Program-unit names over the run's language session: the source of a unit's current
+// version (an open copy's), a generated name from a base and the unit kind's suffix, cut to
+// 30 characters and numbered apart when a unit of the session has it, qualified with the
+// owner of the unit's own name.
+TEST_F(NameServices, ProgramUnitSourcesAndGeneratedNames)
+{
+    run_set_current_module_parts(run.rc, module);
+    qro_bridge_of(run.rc);
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.all();
+    dep_session *session = run.rc->bridge->session;
+    auto make = [&](const std::string &source, dep_progunit *original = nullptr) {
+        deppu_request r{};
+        r.mask1 = 0x1 | (original ? 0x2000000u : 0u);
+        r.main_text = const_cast<char *>(source.c_str());
+        r.main_length = static_cast<uint32_t>(source.size());
+        r.original = original;
+        return deppucreate(run.rc->ca, session, &r);
+    };
+    dep_progunit *unit = make("function r_emp_trigger return boolean is begin return true; end;");
+    ASSERT_NE(unit, nullptr) << run.all();
+    char *source = conv_program_unit_source(run.rc, unit);
+    EXPECT_STREQ(source, "function r_emp_trigger return boolean is begin return true; end;");
+    rmem_free(run.rc, source);
+    EXPECT_EQ(conv_program_unit_source(run.rc, nullptr), nullptr);
+    // An open copy is the unit's current version.
+    dep_progunit *copy = make("function r_emp_trigger return boolean is begin return false; end;", unit);
+    ASSERT_NE(copy, nullptr) << run.all();
+    source = conv_program_unit_source(run.rc, unit);
+    EXPECT_STREQ(source, "function r_emp_trigger return boolean is begin return false; end;");
+    rmem_free(run.rc, source);
+    deppudestroy(run.rc->ca, copy);
+
+    const std::string suffix = msg_text(run.rc, 10369);
+    char *name = conv_program_unit_new_name(run.rc, unit, "F_SAL", 5);
+    EXPECT_STREQ(name, ("F_SAL" + suffix).c_str());
+    rmem_free(run.rc, name);
+    // A long base: the candidate is cut to 30 characters.
+    name = conv_program_unit_new_name(run.rc, unit, "F_A_VERY_LONG_FIELD_NAME_INDEED", 5);
+    EXPECT_STREQ(name, ("F_A_VERY_LONG_FIELD_NAME_INDEED" + suffix).substr(0, 30).c_str());
+    rmem_free(run.rc, name);
+    // A candidate equal to the unit's own name counts as taken: the numbered form, the name
+    // cut to 26 characters and four digits.
+    dep_progunit *formula = make("function f_salformula return number is begin return 1; end;");
+    ASSERT_NE(formula, nullptr) << run.all();
+    name = conv_program_unit_new_name(run.rc, formula, "F_SAL", 4);
+    ASSERT_NE(name, nullptr) << run.all();
+    EXPECT_TRUE(std::regex_match(std::string(name), std::regex("F_SALFormula[0-9]{4}"))) << name;
+    rmem_free(run.rc, name);
+    deppudestroy(run.rc->ca, formula);
+    // Qualified with the path's owner; without a name, one is made from the path's.
+    name = conv_program_unit_qualified_name(run.rc, "scott.r_emp_trigger", "F_SALFORMULA");
+    EXPECT_STREQ(name, "SCOTT.F_SALFORMULA");
+    rmem_free(run.rc, name);
+    name = conv_program_unit_qualified_name(run.rc, "scott.r_emp_trigger", nullptr);
+    ASSERT_NE(name, nullptr) << run.all();
+    EXPECT_TRUE(std::regex_match(std::string(name), std::regex("SCOTT\\.R_EMP_TRIGGER[0-9]{4}"))) << name;
+    rmem_free(run.rc, name);
+    deppudestroy(run.rc->ca, unit);
+    qro_bridge_destroy(run.rc);
 }
 
 TEST(TextServices, CompareCaseAndNumbers)
