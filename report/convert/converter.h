@@ -83,7 +83,8 @@ int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *obj
 // Stores a text in a text object of the current module (created when null); an empty text
 // detaches the object. The object, or null.
 defhandle *conv_set_text_object(run_context *rc, const char *text, defhandle *object, uint32_t value);
-// The reference text of an external source file ("F:" first for modules below level 8).
+// The reference text of an external source file: a copy of its name (modules carry no
+// format level that would ask for the "F:" prefix).
 defhandle *dmd_external_source_ref(run_context *rc, const char *file_name);
 typedef struct dep_progunit dep_progunit;
 // The source text of the unit's current version (its last open copy); null on a failure of
