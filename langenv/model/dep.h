@@ -521,6 +521,8 @@ typedef struct deppu_request {
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
 uint32_t deppuget(ca_context *context, dep_progunit *unit, deppu_request *request);
+// The unit's current version: the last open copy behind it, the unit itself when none.
+dep_progunit *deppulast(ca_context *context, dep_progunit *unit);
 // Applies the selected fields: texts (through the source change), allowed kinds, modified,
 // kind; 0, 2 failed, 3 the user declined removing a clashing unit.
 uint32_t deppuset(ca_context *context, dep_progunit *unit, deppu_request *request);

@@ -469,6 +469,13 @@ std::string description(ca_context *c, dep_progunit *u)
 
 } // namespace
 
+dep_progunit *deppulast(ca_context *, dep_progunit *u)
+{
+    while (u && u->copy)
+        u = u->copy;
+    return u;
+}
+
 uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
 {
     const deppu_request &f = u->fields;

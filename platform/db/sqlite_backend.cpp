@@ -109,8 +109,8 @@ class SqliteStatement : public Statement {
 public:
     SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw)
         : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
-          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl) {}
-    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), text_(rw.sql) {}
+    ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override;
@@ -142,6 +142,7 @@ private:
     sqlite3_stmt *stmt_;
     bool for_update_, nowait_, query_;
     bool definition_;
+    std::string text_;
     bool first_row_ready_ = false;
     bool done_ = false;
 };
@@ -151,8 +152,36 @@ public:
     SqliteBackend(sqlite3 *db, std::string user, std::string path)
         : db_(db), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
+        forget_idle();
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
+    }
+
+    // A statement closed by its cursor is kept, reset and unbound, for the next cursor that
+    // parses the same text. SQLite prepares a kept statement again when it runs after a
+    // change of the schema, but a query is described before it runs and would give the
+    // columns it was prepared with: queries are kept only inside a transaction, where the
+    // schema changes only by the transaction's own definition statements, and those drop
+    // every kept statement.
+    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        const bool query = sqlite3_column_count(stmt) > 0;
+        if (definition || (query && sqlite3_get_autocommit(db_)) || idle_.size() >= kIdleStatements) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        idle_.emplace(text, stmt);
+    }
+    void forget_idle(bool queries_only = false) {
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if (queries_only && sqlite3_column_count(it->second) == 0) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(it->second);
+            it = idle_.erase(it);
+        }
     }
 
     int setup(DbError &err);
@@ -174,6 +203,15 @@ public:
                 err.position = -1;
                 return err.code;
             }
+        }
+        // Outside a transaction no kept query is of use: it came from one that ended.
+        if (sqlite3_get_autocommit(db_)) forget_idle(true);
+        auto kept = idle_.find(rw.sql);
+        if (kept != idle_.end()) {
+            sqlite3_stmt *stmt = kept->second;
+            idle_.erase(kept);
+            out = std::make_unique<SqliteStatement>(*this, stmt, rw);
+            return 0;
         }
         sqlite3_stmt *stmt = nullptr;
         int rc = sqlite3_prepare_v2(db_, rw.sql.c_str(), static_cast<int>(rw.sql.size()), &stmt, nullptr);
@@ -315,6 +353,7 @@ public:
 
 private:
     int end_transaction(const char *sql, DbError &err) {
+        forget_idle(true);
         if (read_only_) {
             read_only_ = false;
             DbError ignored;
@@ -324,12 +363,16 @@ private:
         return exec(sql, err);
     }
 
+    static constexpr size_t kIdleStatements = 64;
     sqlite3 *db_;
     bool read_only_ = false;
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
+    std::multimap<std::string, sqlite3_stmt *> idle_;
 };
+
+SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_); }
 
 int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
     out.clear();
@@ -409,7 +452,10 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
         if (int r = owner_.write_lock(nowait_, err)) return r;
     }
     if (int r = bind(params, err)) return r;
-    if (definition_) owner_.shadow_views(false);
+    if (definition_) {
+        owner_.forget_idle();
+        owner_.shadow_views(false);
+    }
     int rc = sqlite3_step(stmt_);
     if (definition_) owner_.shadow_views(true);
     if (query_) {

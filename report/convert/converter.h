@@ -7,7 +7,11 @@
 //                          conv_confirm_overwrite, conv_feature_enabled, dunmarr_main
 //   name_services.cpp      dmd_object_item_id, dmd_free_handle_list, dmd_find_by_name,
 //                          conv_search_object_list, conv_set_text_object,
-//                          dmd_external_source_ref
+//                          dmd_external_source_ref, conv_handle_second_word,
+//                          conv_show_object_name, conv_text_object_from_item,
+//                          conv_object_of_list_choice, dmd_list_selection_object,
+//                          conv_program_unit_source, conv_program_unit_new_name,
+//                          conv_program_unit_qualified_name
 //   text_services.cpp      conv_text_* (copy, append, compare, upper-case copy, number scan,
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
@@ -79,8 +83,35 @@ int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *obj
 // Stores a text in a text object of the current module (created when null); an empty text
 // detaches the object. The object, or null.
 defhandle *conv_set_text_object(run_context *rc, const char *text, defhandle *object, uint32_t value);
-// The reference text of an external source file ("F:" first for modules below level 8).
+// The reference text of an external source file: a copy of its name (modules carry no
+// format level that would ask for the "F:" prefix).
 defhandle *dmd_external_source_ref(run_context *rc, const char *file_name);
+typedef struct dep_progunit dep_progunit;
+// The source text of the unit's current version (its last open copy); null on a failure of
+// the language environment (the run's pending error of kind 3). Run-memory texts.
+char *conv_program_unit_source(run_context *rc, dep_progunit *unit);
+// A name for a unit made for an object: the base and the suffix of unit kind `kind` (1 to
+// 13; message 10364 + kind), cut to 30 characters, numbered apart while a unit of the
+// session uses it, qualified with the owner of the unit's own name.
+char *conv_program_unit_new_name(run_context *rc, dep_progunit *unit, const char *base, int32_t kind);
+// The name (or, without one, a unit name made from the path's simple name) qualified with the
+// owner the path names.
+char *conv_program_unit_qualified_name(run_context *rc, const char *path, const char *name);
+// The object a name-list entry refers to (null for none).
+defhandle *conv_handle_second_word(run_context *rc, defhandle *entry);
+struct ui_view;
+// The object's name in a text item (an empty item for none).
+void conv_show_object_name(run_context *rc, ui_view *item, defhandle *object);
+// conv_set_text_object with the text item's trimmed text.
+defhandle *conv_text_object_from_item(run_context *rc, ui_view *item, defhandle *object, uint32_t value);
+// The object a pop list's choice stands for: the first `length` entries are the array's, the
+// rest the name list's entries (none chosen counts as the first); null past them.
+defhandle *conv_object_of_list_choice(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                      ca_list *list);
+// The same for a text list whose name list's entries come first and the array's after them;
+// null when nothing is chosen or the choice lies past the array's `length` entries.
+defhandle *dmd_list_selection_object(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                     ca_list *list);
 
 // ---- Text services (text_services.cpp) ----------------------------------------------------
 

@@ -1,29 +1,20 @@
 // Name services of the design-time code: objects found by name, the check of a new object
 // name against its list, the reserved names and the command-line keywords, text objects
-// stored from a dialog's text, and the reference text of an external source file.
+// stored from a dialog's text, the reference text of an external source file, an object's
+// name shown in a dialog item and the object a list's choice stands for.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "bridge.h"
 #include "converter.h"
 #include "definition.h"
+#include "dep.h"
+#include "dialog_items.h"
 #include "runctl.h"
 
 namespace {
-
-// The text of a definition string handle ("" when none); `present` says whether it had one.
-std::string handle_text(run_context *rc, defhandle *h, bool *present = nullptr)
-{
-    if (present)
-        *present = false;
-    if (!h)
-        return {};
-    const char *p = static_cast<const char *>(defmem_lock(rc, h));
-    std::string text = p ? p : "";
-    if (present)
-        *present = p != nullptr;
-    defmem_unlock(rc, h);
-    return text;
-}
 
 // The reserved names an object can never take.
 bool is_reserved(run_context *rc, const char *name)
@@ -46,6 +37,29 @@ bool is_keyword(run_context *rc, const char *name)
                 return true;
     }
     return false;
+}
+
+// A failure of the language environment: the run's pending error of kind 3, its code that
+// of the error on top of the common area's stack.
+void language_failure(run_context *rc, uint32_t code)
+{
+    err_set_pending(rc, ERR_KIND_COMMON_CODED, code ? code : caxercode(rc->ca));
+}
+
+// The text of a unit's field given by the request's mask (its source, its name), as a
+// run-memory copy; null on a failure (pending).
+char *unit_text(run_context *rc, dep_progunit *unit, uint32_t mask)
+{
+    deppu_request r{};
+    r.mask1 = mask;
+    if (uint32_t e = deppuget(rc->ca, unit, &r)) {
+        language_failure(rc, e);
+        return nullptr;
+    }
+    char *&field = mask == 0x4000 ? r.name : r.main_text;
+    char *copy = rmem_strdup(rc, field ? field : "");
+    depcxtfree(rc->ca, 0, field);
+    return copy;
 }
 
 } // namespace
@@ -77,7 +91,7 @@ defhandle *dmd_find_by_name(run_context *rc, ca_list *sorted, const char *name)
         const int32_t middle = low + (high - low) / 2;
         auto *entry = reinterpret_cast<defhandle *>(calpitem(rc->ca, sorted, middle));
         bool present = false;
-        const std::string text = handle_text(rc, deflist_entry_handle(rc, entry), &present);
+        const std::string text = defmem_text(rc, deflist_entry_handle(rc, entry), &present);
         const int c = defobj_compare_texts(rc, name, present ? text.c_str() : nullptr);
         if (c == 0)
             return entry;
@@ -151,4 +165,123 @@ defhandle *dmd_external_source_ref(run_context *rc, const char *file_name)
     if (!file_name || !*file_name)
         return nullptr;
     return defmem_strdup(rc, file_name);
+}
+
+defhandle *conv_handle_second_word(run_context *rc, defhandle *entry)
+{
+    if (!entry)
+        return nullptr;
+    auto *e = static_cast<deflist_entry *>(defmem_lock(rc, entry));
+    defhandle *object = e ? e->object : nullptr;
+    defmem_unlock(rc, entry);
+    return object;
+}
+
+void conv_show_object_name(run_context *rc, ui_view *item, defhandle *object)
+{
+    if (!object) {
+        item_text_set(rc, item, nullptr);
+        return;
+    }
+    auto *o = static_cast<defobj_header *>(defmem_lock(rc, object));
+    item_text_set(rc, item, o && o->name ? defmem_text(rc, o->name).c_str() : nullptr);
+    defmem_unlock(rc, object);
+}
+
+defhandle *conv_text_object_from_item(run_context *rc, ui_view *item, defhandle *object, uint32_t value)
+{
+    char *text = item_text_get(rc, item);
+    if (text)
+        util_trim_blanks(rc, text);
+    defhandle *stored = conv_set_text_object(rc, text, object, value);
+    fe_free_string(rc, &text);
+    return stored;
+}
+
+defhandle *conv_object_of_list_choice(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                      ca_list *list)
+{
+    const int32_t index = std::max(item_poplist_get_index(rc, item), 0);
+    if (index < length)
+        return array[index];
+    if (!list || index - length >= calpnitems(rc->ca, list))
+        return nullptr;
+    return conv_handle_second_word(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, index - length)));
+}
+
+defhandle *dmd_list_selection_object(run_context *rc, ui_view *item, defhandle *const *array, int32_t length,
+                                     ca_list *list)
+{
+    const int32_t index = item_textlist_get_index(rc, item);
+    if (index < 0)
+        return nullptr;
+    const int32_t listed = list ? calpnitems(rc->ca, list) : 0;
+    if (index < listed)
+        return conv_handle_second_word(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, index)));
+    return index - listed < length ? array[index - listed] : nullptr;
+}
+
+char *conv_program_unit_source(run_context *rc, dep_progunit *unit)
+{
+    return unit ? unit_text(rc, deppulast(rc->ca, unit), 0x1) : nullptr;
+}
+
+char *conv_program_unit_qualified_name(run_context *rc, const char *path, const char *name)
+{
+    // The path's owner and simple name, read as a unit header's name.
+    const std::string header = std::string("PROCEDURE ") + (path ? path : "");
+    char owner[64], simple[32];
+    uint32_t owner_capacity = sizeof owner, simple_capacity = sizeof simple;
+    if (uint32_t e = depspownername(rc->ca, header.c_str(), owner, &owner_capacity, simple, &simple_capacity)) {
+        language_failure(rc, e);
+        return nullptr;
+    }
+    std::string unit_name;
+    if (name) {
+        unit_name = name;
+    } else {
+        char made[64];
+        unit_name = qrounit_make_unit_name(rc, made, simple);
+    }
+    return rmem_strdup(rc, (*owner ? std::string(owner) + "." + unit_name : unit_name).c_str());
+}
+
+char *conv_program_unit_new_name(run_context *rc, dep_progunit *unit, const char *base, int32_t kind)
+{
+    if (!unit || !rc->bridge || !rc->bridge->session)
+        return nullptr;
+    char *existing = unit_text(rc, deppulast(rc->ca, unit), 0x4000);
+    if (!existing)
+        return nullptr;
+    std::string candidate;
+    if (base && kind >= 1 && kind <= 13) {
+        candidate = (std::string(base) + msg_text(rc, 10364 + kind)).substr(0, 30);
+        std::string upper = candidate, current = existing;
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char &c : current)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        int32_t found = upper == current;
+        for (int guard = 0; guard < 10000; ++guard) {
+            if (!found) {
+                ca_list *clashes = nullptr;
+                if (uint32_t e = deppugclashes(rc->ca, rc->bridge->session, unit, candidate.c_str(), 0, nullptr, &found,
+                                               &clashes)) {
+                    rmem_free(rc, existing);
+                    language_failure(rc, e);
+                    return nullptr;
+                }
+                if (clashes)
+                    calpdestroy(rc->ca, clashes);
+                if (!found)
+                    break;
+            }
+            char made[64];
+            candidate = qrounit_make_unit_name(rc, made, candidate.c_str());
+            found = 0;
+        }
+    }
+    char *qualified = conv_program_unit_qualified_name(rc, existing, candidate.empty() ? nullptr : candidate.c_str());
+    rmem_free(rc, existing);
+    return qualified;
 }

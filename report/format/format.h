@@ -275,6 +275,9 @@ enum : uint16_t {
 // Alignments of a field.
 enum : uint16_t { ALIGN_LEFT = 1, ALIGN_CENTRE = 2, ALIGN_RIGHT = 4 };
 
+// The edges an anchor point lies on.
+enum : uint16_t { EDGE_LEFT = 0, EDGE_RIGHT = 1, EDGE_TOP = 2, EDGE_BOTTOM = 3 };
+
 // What the formatter reads of a run-time layout object.
 struct fmt_lobj {
     uint16_t kind;

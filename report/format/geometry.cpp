@@ -13,8 +13,6 @@
 
 namespace {
 
-enum : uint16_t { EDGE_LEFT = 0, EDGE_RIGHT = 1, EDGE_TOP = 2, EDGE_BOTTOM = 3 };
-
 int32_t sized(uint16_t kind, int32_t content, int32_t design)
 {
     switch (kind) {

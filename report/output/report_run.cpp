@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,6 +145,23 @@ struct Node {
     std::map<rge_group *, std::vector<Node>> children;
 };
 
+// The values of a group's fields on the instance's current record, added to the node.
+int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *instance, Node &node)
+{
+    for (auto &f : r->fields) {
+        if (f->owner != g)
+            continue;
+        Value v{f->column, {}, 0, f.get()};
+        if (int32_t e = rgcol_get_value(rc, r, f.get(), instance, &v.bytes, &v.null))
+            return e;
+        node.values.push_back(std::move(v));
+    }
+    return 0;
+}
+
+int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *parent,
+                   std::map<rge_group *, std::vector<Node>> &out);
+
 int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *parent, std::vector<Node> &out)
 {
     rge_instance *instance = nullptr;
@@ -153,10 +171,6 @@ int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
     for (rge_group *c : r->groups)
         if (c->model && c->model->parent == g->model)
             children.push_back(c);
-    std::vector<rge_cache_field *> fields;
-    for (auto &f : r->fields)
-        if (f->owner == g)
-            fields.push_back(f.get());
     for (;;) {
         uint8_t more = 0;
         if (int32_t e = rgnext(rc, instance, &more))
@@ -164,17 +178,108 @@ int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
         if (!more)
             return 0;
         Node node;
-        for (rge_group *c : children)
-            if (int32_t e = walk_group(rc, r, c, instance, node.children[c]))
+        for (rge_group *c : children) {
+            const int32_t e = c->model->kind == RTO_CROSS_GROUP ? walk_cross(rc, r, c, instance, node.children)
+                                                                 : walk_group(rc, r, c, instance, node.children[c]);
+            if (e)
                 return e;
-        for (rge_cache_field *f : fields) {
-            Value v{f->column, {}, 0, f};
-            if (int32_t e = rgcol_get_value(rc, r, f, instance, &v.bytes, &v.null))
-                return e;
-            node.values.push_back(std::move(v));
         }
+        if (int32_t e = take_values(rc, r, g, instance, node))
+            return e;
         out.push_back(std::move(node));
     }
+}
+
+// A cross product hands out no records of its own: the engine walks its dimensions nested in
+// their order, each later one again for every record of the one before. Its matrix's frames
+// show each dimension's records (a column's or a row's heading and the sums along that
+// dimension alone) and, under every one of them, the records of the other dimension where
+// the two cross (the sums along both, the cells' records below them): so of two dimensions
+// each gets a list of its own, holding the crossings in the other's order.
+int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *parent,
+                   std::map<rge_group *, std::vector<Node>> &out)
+{
+    rge_instance *x = nullptr;
+    if (int32_t e = rge_instance_create(r, g, parent, &x))
+        return e;
+    const std::vector<rge_group *> &components = r->components[g];
+    std::vector<rge_group *> cells;
+    for (rge_group *c : r->groups)
+        if (c->model && c->model->parent == g->model &&
+            std::find(components.begin(), components.end(), c) == components.end())
+            cells.push_back(c);
+    std::vector<rge_instance *> cell_instances;
+    for (rge_group *c : cells) {
+        rge_instance *instance = nullptr;
+        if (int32_t e = rge_instance_create(r, c, x, &instance))
+            return e;
+        cell_instances.push_back(instance);
+    }
+    // One dimension's records under the record each dimension before it is on; a node of the
+    // last dimension is a crossing of them all, with the cells' records.
+    std::vector<std::vector<Node> *> firsts(components.size(), nullptr);
+    std::function<int32_t(size_t, std::vector<Node> &)> walk = [&](size_t d, std::vector<Node> &list) -> int32_t {
+        rge_instance *instance = rge_dimension_instance(r, x, d);
+        if (!instance)
+            return 0;
+        if (!firsts[d])
+            firsts[d] = &list;
+        for (;;) {
+            uint8_t more = 0;
+            if (int32_t e = rgnext(rc, instance, &more))
+                return e;
+            if (!more)
+                return 0;
+            Node node;
+            // The sums along the dimensions so far, before any later one is on a record.
+            if (int32_t e = take_values(rc, r, components[d], instance, node))
+                return e;
+            if (int32_t e = take_values(rc, r, g, x, node))
+                return e;
+            if (d + 1 < components.size()) {
+                if (int32_t e = walk(d + 1, node.children[components[d + 1]]))
+                    return e;
+            } else {
+                for (size_t c = 0; c < cells.size(); ++c)
+                    for (uint8_t cell_more = 1;;) {
+                        if (int32_t e = rgnext(rc, cell_instances[c], &cell_more))
+                            return e;
+                        if (!cell_more)
+                            break;
+                        Node record;
+                        if (int32_t e = take_values(rc, r, cells[c], cell_instances[c], record))
+                            return e;
+                        node.children[cells[c]].push_back(std::move(record));
+                    }
+            }
+            list.push_back(std::move(node));
+        }
+    };
+    std::vector<Node> &first = out[components.empty() ? g : components[0]];
+    if (components.empty())
+        return 0;
+    if (int32_t e = walk(0, first))
+        return e;
+    if (components.size() != 2 || !firsts[1])
+        return 0;
+    // The second dimension's records, as the first pass met them, each over the crossings
+    // with the first's records.
+    std::vector<Node> &second = out[components[1]];
+    for (size_t k = 0; k < firsts[1]->size(); ++k) {
+        Node node = (*firsts[1])[k];
+        node.children.clear();
+        std::vector<Node> &crossings = node.children[components[0]];
+        for (const Node &row : first) {
+            auto it = row.children.find(components[1]);
+            if (it == row.children.end() || k >= it->second.size())
+                continue;
+            Node crossing = it->second[k];
+            crossing.values.insert(crossing.values.begin(), row.values.begin(), row.values.end());
+            crossings.push_back(std::move(crossing));
+        }
+        second.push_back(std::move(node));
+    }
+    return 0;
 }
 
 // The records of one repeating frame: the children, under its group, of the record current in
@@ -389,6 +494,7 @@ struct Layout {
         switch (i.type) {
         case RTI_REPEATING_FRAME: {
             o->kind = LOBJ_REPEATING_FRAME;
+            o->direction = i.direction;
             auto source = std::make_unique<Source>();
             for (rge_group *candidate : report->groups)
                 if (candidate->model == i.group)
@@ -464,6 +570,7 @@ struct Layout {
         });
         auto list = std::make_unique<std::vector<fmt_lobj *>>();
         int32_t row = parent || i.type != RTI_FRAME ? cells_y(i.y) : 0, row_bottom = row;
+        const fmt_lobj *across_in_row = nullptr;  // the last repeating frame of the row that prints across
         for (const rti_instance *c : inside) {
             fmt_lobj *child = convert(*c, &i, inner, o->group);
             if (!child)
@@ -472,10 +579,23 @@ struct Layout {
             if (!list->empty() && top == row) {
                 child->beside_previous = 1;
                 child->y = 0;
+                // What stands right of a frame printing across (a matrix's totals beside its
+                // columns) stays right of the records it prints.
+                if (across_in_row && child->x >= across_in_row->x + across_in_row->width) {
+                    child->anchor_parent = across_in_row;
+                    child->own_anchor[0] = EDGE_LEFT;
+                    child->own_anchor[1] = EDGE_TOP;
+                    child->parent_anchor[0] = EDGE_RIGHT;
+                    child->parent_anchor[1] = EDGE_TOP;
+                    child->parent_offset[0] = child->x - (across_in_row->x + across_in_row->width);
+                }
             } else {
                 child->y = std::max(0, top - row_bottom);
                 row = top;
+                across_in_row = nullptr;
             }
+            if (child->kind == LOBJ_REPEATING_FRAME && (child->direction == 6 || child->direction == 7))
+                across_in_row = child;
             row_bottom = std::max(row_bottom, top + child->height);
             list->push_back(child);
         }
@@ -1012,7 +1132,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             report->formula = qroenv_engine_formula;
             report->formula_data = &formulas;
             for (rge_group *g : report->top_groups)
-                if ((result = walk_group(rc, report.get(), g, nullptr, records[g])) != 0)
+                if ((result = g->model->kind == RTO_CROSS_GROUP ? walk_cross(rc, report.get(), g, nullptr, records)
+                                                                 : walk_group(rc, report.get(), g, nullptr, records[g])) != 0)
                     break;
             if (result)
                 result = fail(rc, result);

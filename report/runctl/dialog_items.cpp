@@ -364,7 +364,7 @@ void fe_append_text(run_context *rc, char **text, const char *more, int32_t newl
 // The line shown keeps at most 250 characters; the marker (message 9820) stands before the
 // character at the error position, or after the last one when the position is the end.
 // A line feed at the error position ends the scan: the line it ends is the one shown.
-void conv_report_error_stack_text(run_context *rc, int32_t, int32_t position, const char *source,
+void conv_report_error_stack_text(run_context *rc, int32_t code, int32_t position, const char *source,
                                   const char *message)
 {
     std::string text = message ? std::string(message).substr(0, 511) : std::string();
@@ -391,4 +391,6 @@ void conv_report_error_stack_text(run_context *rc, int32_t, int32_t position, co
         text += line;
     }
     err_emit_message(rc, text.c_str());
+    if (code == 1013)
+        rc->pending_statement[0] = rc->pending_statement[1] = 0;
 }

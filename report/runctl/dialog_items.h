@@ -21,6 +21,8 @@
 //   file_dialog.cpp    dlg_file_dialog, dlg_file_filter, dlg_file_filter_by_extension
 //   find_replace.cpp   find_search_* (the search record and its engines), dlg_find_state_*,
 //                      dlg_find_next
+//   alert_window.cpp   alert_window_run, alert_window_layout, alert_window_event,
+//                      alert_find_view
 //
 // Every call takes the run context first: its toolkit (run_context::store_context, whose
 // application the caller has started) and its run memory. Texts handed back are run-memory
@@ -263,3 +265,32 @@ void dlg_find_state_free(run_context *rc, find_state **state);
 // Runs a command on the window's focused item (the state's item without a window): 1 when
 // it finished, 0 when it failed or the user ended it.
 int32_t dlg_find_next(run_context *rc, ui_window *window, find_state *state, int32_t command);
+
+// ---- Alert window (alert_window.cpp) -----------------------------------------------------
+
+// An alert shown in the runtime's own window: the message's text copy, the button pressed
+// (1, 2 or 4; 0 when the window closed otherwise), the window, its content view and layout
+// tree, the alert kind (1 stop, 2 caution, 3 note) and the message number for its help.
+struct alert_record {
+    run_context *rc;
+    char *text;
+    int32_t result;
+    ui_window *window;
+    ui_view *root;
+    int32_t kind;
+    int32_t message;
+    run_layout_node *layout;
+};
+// Shows the alert until a button is pressed: 0 with the button's code in *result, or a
+// toolkit code (the run's pending error of kind 2) with *result 0. While interactive window
+// 46 is open it is raised instead and *result is left as it was. A button message 0 takes
+// that button out; the default button is 1, 2 or 4.
+int32_t alert_window_run(run_context *rc, int32_t kind, int32_t message, const char *text, int32_t button1,
+                         int32_t button2, int32_t button3, int32_t default_button, int32_t *result);
+// Labels the buttons (the default one taking the focus), takes out the unused ones, sizes
+// the text area to the text's lines and has the window laid out again.
+int32_t alert_window_layout(run_context *rc, alert_record *alert, const int32_t buttons[3], int32_t default_button);
+int alert_window_event(ut_context *context, ui_event *event, void *data);
+// The node of a view in a layout tree, depth first; null when absent.
+run_layout_node *alert_find_view(ut_context *context, run_layout_node *node, ui_view *view);
+

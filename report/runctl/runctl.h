@@ -28,6 +28,9 @@
 //   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
 //   module_files.cpp     fe_open_module, fe_save_as_file, fe_generate_runonly_file,
 //                        fe_delete_module_from_db, fe_confirm_overwrite
+//   language_callbacks.cpp qroenv_window_event, qroenv_mode_event, qroenv_confirm_callback,
+//                        qroenv_open_editor_callback, rsvc_enable_compiler_sizecheck,
+//                        shell_open_document_window, shell_close_object_windows
 #pragma once
 
 #include <stddef.h>
@@ -435,3 +438,47 @@ void find_plain_destroy(find_plain_pattern *pattern);
 // Runs the search to the end of the text or until the callback ends it; the number of
 // matches handled. Matches do not overlap.
 int32_t find_plain_search(find_plain_pattern *pattern, find_match_fn match, void *data);
+
+// ---- Language-environment callbacks and document windows (language_callbacks.cpp) --------
+
+struct ca_context;
+// What a registration for a unit's run events switches to: the callback mode while the run
+// is stopped (event 2) and once it resumes (event 8); freed on event 32.
+struct qroenv_mode_switch {
+    run_context *rc;
+    int32_t mode_resumed;
+    int32_t mode_stopped;
+};
+// A report module's document in the shell: the run, the module and its locked definition,
+// the document's windows and the one showing the module.
+struct shell_document {
+    run_context *rc;
+    defhandle *module;
+    void *definition;
+    ca_list *windows;
+    ui_window *window;
+};
+// The environment's window events (8 opens the help file; 1 hides and 2 shows the runtime's
+// main window again, for that window only); always 0.
+int32_t qroenv_window_event(uintptr_t, uintptr_t, int32_t event, uintptr_t window, run_context *rc);
+// A unit's run events while a report is current: 2 (stopped) and 8 (resumed) switch the
+// environment's callback mode, 2 also traces the unit with trace option 4; 32 frees the
+// record. An observer callback of the unit's execution context; always 0.
+uint32_t qroenv_mode_event(ca_context *context, uintptr_t ignored, uint32_t event, uintptr_t execution,
+                           uintptr_t record);
+// The environment's yes/no question (request 0x19292b01) asked in a caution alert when the run
+// has an interactive window, *answer 1 for yes (left alone without one); any other request
+// is answered yes. 0, or the environment's code (the run's pending error of kind 3).
+uint32_t qroenv_confirm_callback(ca_context *context, uintptr_t ignored, run_context *rc, uint32_t request,
+                                 int32_t mode, const char *text, int32_t *answer);
+// Request 0x1928fb00 opens the program-unit editor on the unit; others are ignored.
+void qroenv_open_editor_callback(void *ui, void *unit, uint32_t request, int32_t position);
+// Installs the two callbacks above in the environment's user-interface context and, for the
+// designer, turns the compiler's size check on; 0.
+int32_t rsvc_enable_compiler_sizecheck(run_context *rc);
+// A document and its window for the module, made current with the module; null when it
+// cannot be made (the run's pending error set).
+shell_document *shell_open_document_window(run_context *rc, defhandle *module);
+// Destroys the module's document window and record: 0, or the toolkit's 17 (pending) when
+// the module has none.
+int32_t shell_close_object_windows(run_context *rc, defhandle *module);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_items.h"
 #include "esv.h"
 #include "kolvane.h"
 #include "runctl.h"
@@ -146,6 +147,20 @@ void run_log_message_line(run_context *rc, const char *text)
     run_append_log_file(rc, text);
 }
 
+namespace {
+
+// Whether the runtime's help system has help for a message: never for the alert texts of
+// its own buttons and questions, and none without a help system.
+bool message_has_help(run_context *rc, int32_t message)
+{
+    if (message <= 0 || !rc->dialogs || !rc->dialogs->message_help || !rc->dialogs->load_resource_window)
+        return false;
+    return !((message >= 20085 && message <= 20090) || (message >= 20100 && message <= 20127) ||
+             (message >= 20130 && message <= 20134) || message == 20137);
+}
+
+}  // namespace
+
 int32_t fe_alert_toolkit(run_context *rc, int32_t kind, const char *text, int32_t button1, int32_t button2,
                          int32_t button3, int32_t default_button)
 {
@@ -197,6 +212,23 @@ int32_t fe_alert(run_context *rc, int32_t kind, int32_t message, const char *tex
     if (rc->dialogs && rc->dialogs->alert) {
         const int32_t buttons[3] = {button1, button2, button3};
         return rc->dialogs->alert(rc, kind, shown.c_str(), buttons, default_button);
+    }
+    // A message the help system can explain gets the runtime's own window with its help
+    // button; any other alert the toolkit's.
+    int32_t helped = message;
+    if (!message) {
+        std::string prefix = msg_text(rc, 3324);
+        const size_t field = prefix.find("%d");
+        if (field != std::string::npos)
+            prefix.replace(field, 2, "0");
+        prefix = prefix.substr(0, prefix.find('0'));
+        if (text && !prefix.empty() && std::strncmp(text, prefix.c_str(), prefix.size()) == 0)
+            helped = std::atoi(text + prefix.size());
+    }
+    if (uiapqp() != 5 && message_has_help(rc, helped)) {
+        int32_t result = 0;
+        alert_window_run(rc, kind, message, shown.c_str(), button1, button2, button3, default_button, &result);
+        return result;
     }
     return fe_alert_toolkit(rc, kind, shown.c_str(), button1, button2, button3, default_button);
 }

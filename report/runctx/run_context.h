@@ -209,11 +209,24 @@ struct run_report_handler {
     run_report_handler_fn callback;
 };
 
+struct ui_window;
+struct ui_view;
+// The runtime's answer to a question of the language environment (request, mode, text):
+// *answer 1 yes; 0 or the environment's code. Its request to open a unit's editor.
+typedef uint32_t (*run_confirm_fn)(ca_context *context, uintptr_t ignored, run_context *rc, uint32_t request,
+                                   int32_t mode, const char *text, int32_t *answer);
+typedef void (*run_open_editor_fn)(void *ui, void *unit, uint32_t request, int32_t position);
+// A node of a resource window's layout tree: a view and the nodes laid out inside it.
+struct run_layout_node {
+    ui_view *view;
+    run_layout_node *first_child, *next;
+};
+
 // What a run asks of the windows it does not own: the answers of alerts and of the module
-// file dialog, the compile of a report's program units and the language environment's
-// command interpreter. The runtime's windows fill it; tests script it; without one an
-// alert takes its default button, a file dialog is cancelled, nothing is compiled and no
-// interpreter command runs.
+// file dialog, the compile of a report's program units, the language environment's
+// command interpreter, and the runtime user interface's windows and help. The runtime's
+// windows fill it; tests script it; without one an alert takes its default button, a file
+// dialog is cancelled, nothing is compiled and no interpreter command runs.
 struct run_dialog_services {
     // The button chosen, 1, 2 or 4, of an alert showing `text` with up to three buttons
     // (message numbers, 0 absent) and a default button.
@@ -226,6 +239,34 @@ struct run_dialog_services {
     // Runs one interpreter command with echo in the interpreter of a language context (the
     // run's own, or one a conversion made for itself): 0 done, nonzero failed.
     int32_t (*interpret)(run_context *rc, runtime_session *context, const char *command);
+    // Raises the interactive window of that number: nonzero when it is open.
+    int32_t (*raise_window)(run_context *rc, int32_t number);
+    // The window of that name from the runtime's user-interface resources, with its layout
+    // tree; null with the run's pending error set when it cannot be loaded.
+    ui_window *(*load_resource_window)(run_context *rc, const char *name, run_layout_node **layout);
+    // The view of a resource window by its numeric name (null: none), and a view's number
+    // (0: none).
+    ui_view *(*item_by_number)(run_context *rc, ui_view *root, int32_t number);
+    int32_t (*number_of_item)(run_context *rc, ui_view *view);
+    // Lays a resource window out again over its layout tree: 0 or a toolkit code.
+    int32_t (*layout_window)(run_context *rc, ui_window *window, run_layout_node *layout);
+    // Shows the help of a message; opens the help file.
+    void (*message_help)(run_context *rc, int32_t message, const char *text);
+    void (*help_open)(run_context *rc);
+    // The runtime's main window (null: none; the run has no interactive window).
+    ui_window *main_window;
+    // The language environment's user-interface context: installs the runtime's answer to
+    // its questions and its request to edit a program unit; 0 or its code.
+    int32_t (*install_language_callbacks)(run_context *rc, run_confirm_fn confirm, run_open_editor_fn open_editor);
+    // Opens the program-unit editor on a unit.
+    void (*program_unit_editor)(run_context *rc, void *unit);
+    // The shell's documents: the current one (null: none, the shell's window updates held
+    // meanwhile), the window showing one (found or made; null with the pending error set),
+    // a window destroyed, and the shell's listeners told of an event.
+    int32_t (*set_current_document)(run_context *rc, struct shell_document *document);
+    ui_window *(*window_for_document)(run_context *rc, struct shell_document *document);
+    void (*destroy_window)(run_context *rc, ui_window *window);
+    void (*fire_listeners)(run_context *rc, int32_t event, void *data);
     void *data;
 };
 
@@ -310,6 +351,9 @@ struct run_context {
     int32_t profile_flag;
     int32_t caller_batch;    // a nested run: the batch setting of the run that started it
     int32_t result_code;     // result of the output run
+    // The statement a database call the user cancelled (1013) left waiting, two words; both
+    // are cleared once that message is shown with its source line.
+    int32_t pending_statement[2];
     // Bytes written by the output run: the size of an engine's local file when the run ends,
     // and the writer's total of finished files as each further file is announced.
     uint32_t output_size;
@@ -335,6 +379,9 @@ struct run_context {
     uint32_t product_version;
     uint16_t version_status;
     void *addon;   // the add-on's handle once its start hook answered; null before
+    // The shell's documents (shell_document *, oldest first), the current and the last one.
+    ca_list *documents;
+    struct shell_document *current_document, *last_document;
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------

@@ -6,12 +6,28 @@
 // with one font run per text segment in its display tag's font, every instance takes its
 // display tag's line and fill attributes, and every named instance is entered by its name.
 //
-// Entry points: rtinst_build_regions, rtinst_build_tree.
+// Entry points: rtinst_build_regions, rtinst_build_tree, rtinst_direction_code.
 #include <algorithm>
 
 #include "definition.h"
 #include "query_files.h"
 #include "run_model.h"
+
+// The print direction of a frame's DIRECTION: its low byte the first direction, its high
+// byte what follows when a line is full.
+uint16_t rtinst_direction_code(uint16_t direction)
+{
+    const uint8_t low = direction & 0xFF, high = direction >> 8;
+    if (low & 0x1)
+        return (high & 0x4) ? 2 : (high & 0x8) ? 1 : 0;
+    if (low & 0x2)
+        return (high & 0x4) ? 5 : (high & 0x8) ? 4 : 3;
+    if (low & 0x4)
+        return (high & 0x2) ? 8 : (high & 0x1) ? 7 : 6;
+    if (low & 0x8)
+        return (high & 0x2) ? 11 : (high & 0x1) ? 10 : 9;
+    return 0;
+}
 
 namespace {
 
@@ -364,6 +380,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
             if (!i.group)
                 return rtm_fail(rc, 1204, o.name.c_str());
             i.type = RTI_REPEATING_FRAME;
+            i.direction = rtinst_direction_code(static_cast<uint16_t>(o.n("DIRECTION")));
             w.sources.push_back(i.group);
             pushed_source = true;
             contents_role = 4;

@@ -95,6 +95,14 @@ struct Expansion {
     }
 };
 
+// A cross-product group made of one query's line of groups: each group of the line is a
+// dimension of its own.
+bool one_query_member(const rtm_definition &def, const rtm_defobj &g)
+{
+    auto x = def.hierarchy.find(static_cast<uint32_t>(g.n("PRODUCT_ID")));
+    return g.n("PRODUCT_ID") && x != def.hierarchy.end() && x->second.one_query;
+}
+
 // The outermost group of a frame's group along parents of the same query or cross product.
 const rtm_defobj *outermost_group(const rtm_definition &def, const rtm_defobj &frame)
 {
@@ -102,6 +110,8 @@ const rtm_defobj *outermost_group(const rtm_definition &def, const rtm_defobj &f
     for (int guard = 0; g && guard < 10000; ++guard) {
         const rtm_defobj *p = dm_find_live_object(def, static_cast<uint32_t>(g->n("PARENT_ID")), DEFK_GROUP);
         if (!p || !(p->n("QUERY_ID") == g->n("QUERY_ID") || (p->n("QUERY_ID") && p->n("PRODUCT_ID") == g->n("PRODUCT_ID"))))
+            break;
+        if (one_query_member(def, *g) && p->n("PRODUCT_ID") == g->n("PRODUCT_ID"))
             break;
         g = p;
     }

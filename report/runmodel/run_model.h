@@ -268,6 +268,7 @@ struct rti_instance {
     std::string name;
     std::vector<std::unique_ptr<rti_instance>> contents;
     rtm_group *group = nullptr;      // a repeating frame's source group
+    uint16_t direction = 0;          // a repeating frame's print direction code (rtinst_direction_code)
     rtm_column *source = nullptr;    // a field's or button's source column
     uint16_t source_flags = 0;
     uint8_t file_source = 0;
@@ -421,6 +422,9 @@ void rtinst_anchor_offsets(const int64_t head_rect[4], int64_t head_pct, int64_t
                            int64_t tail_pct, int64_t tail_edge, rti_instance &instance, bool cells);
 // The instance's rectangle inside its line: in bitmap output shrunk by the line width.
 void rtinst_inner_rect(const rti_instance &instance, bool bitmap, int64_t rect[4]);
+// The print direction code of a frame's DIRECTION (0 down, 6 across, 2 down then across, 7
+// across then down, ...).
+uint16_t rtinst_direction_code(uint16_t direction);
 
 // ---- Date values and format masks ----------------------------------------------------------
 

@@ -344,6 +344,45 @@ TEST_P(DbTest, FailedStatementLeavesTheTransactionUsable) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM u"), "2");
 }
 
+// A text parsed again (SQLite keeps the statements of closed cursors inside a transaction)
+// reads the table as it is now: the same rows again, the rows the transaction added, and
+// the columns a change of the table added, in the transaction and after it.
+TEST_P(DbTest, ATextParsedAgainReadsTheTableAsItIsNow) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE again (k NUMBER, v VARCHAR2(10))");
+    s.exec("INSERT INTO again VALUES (1, 'a')");
+    const char *text = "SELECT * FROM again ORDER BY k";
+    const auto first = s.rows(text);
+    EXPECT_EQ(first, s.rows(text));
+    s.exec("INSERT INTO again VALUES (2, 'b')");
+    const auto second = s.rows(text);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1], (std::vector<std::string>{"2", "b"}));
+    s.exec("ALTER TABLE again ADD w NUMBER");
+    s.exec("UPDATE again SET w = k * 10");
+    auto changed = s.rows(text);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[1], (std::vector<std::string>{"2", "b", "20"}));
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    changed = s.rows(text);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[0], (std::vector<std::string>{"1", "a", "10"}));
+    // An insert kept from an earlier transaction writes into the table as it is after a
+    // change made by another session.
+    const char *insert = "INSERT INTO again (k, v) VALUES (3, 'c')";
+    s.exec(insert);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    Session other;
+    ASSERT_EQ(other.logon(connect()), 0) << other.error();
+    other.exec("ALTER TABLE again ADD x NUMBER DEFAULT 7");
+    ASSERT_EQ(upicom(&other.lda), 0) << other.error();
+    s.exec(insert);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.rows("SELECT COUNT(*), MIN(x), MAX(x) FROM again WHERE k = 3"),
+              (std::vector<std::vector<std::string>>{{"2", "7", "7"}}));
+}
+
 TEST_P(DbTest, MappedErrorsAreProvokedForReal) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();

@@ -39,6 +39,7 @@ struct Summary {
     const char *name, *label;
     uint32_t group, source, op;
     std::vector<size_t> cells = {};
+    int reset = -1;  // the group (index) it is reset at; -1 its own
 };
 
 // Writes a report of one query over `sales` with the groups (name, parent index or -1,
@@ -124,7 +125,7 @@ void write_report(run_context *rc, const std::string &path, const std::vector<st
                  {"SOURCE_ID", defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name)
                                    ? item_of(rc, defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name))
                                    : 0},
-                 {"OPERATOR", sm.op}, {"RESET_ID", group_ids[sm.group]}, {"FILE_TYPE", 1}, {"DFLT_WID", 100000},
+                 {"OPERATOR", sm.op}, {"RESET_ID", group_ids[sm.reset < 0 ? sm.group : static_cast<size_t>(sm.reset)]}, {"FILE_TYPE", 1}, {"DFLT_WID", 100000},
                  {"DFLT_HGT", 10000}, {"PRECISION", 9}, {"SCALE", 2}})
             EXPECT_EQ(defobj_stored_int_set(rc, &co->h, column, value), 1);
         defmem_unlock(rc, h);
@@ -827,6 +828,109 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
             at += static_cast<size_t>(m.position(0));
         }
     }
+}
+
+TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheSumsAtTheCrossings)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    db.exec("create table sales (item varchar(12), yr numeric(4), dept numeric(4), amount numeric(10,2))");
+    // Three years by three departments; department 30 paid nothing in 2021.
+    for (int i = 0; i < 24; ++i) {
+        const int year = 2020 + i % 3, dept = 10 * (1 + (i / 3) % 3);
+        if (year == 2021 && dept == 30)
+            continue;
+        db.exec("insert into sales values ('p" + std::to_string(i) + "', " + std::to_string(year) + ", " +
+                std::to_string(dept) + ", " + std::to_string(100 + i * 7) + ".25)");
+    }
+    db.exec("commit");
+
+    TemporaryFolder folder("default-layout-matrix");
+    const std::string dir = folder.path().string();
+    // A run takes no sum of a cross product without a product order: the corner's sum over all
+    // stays out. Each sum starts again at the innermost group of its order.
+    std::vector<Summary> sums = {kMatrixSums[0], kMatrixSums[1], kMatrixSums[2]};
+    sums[0].reset = sums[1].reset = 2;
+    sums[2].reset = 1;
+    write_report(run.rc, dir + "/in.rex", kMatrixGroups, kPayments, false, sums, kMatrixProducts);
+    defhandle *module = defmod_read_text_file(run.rc, run.ctx, (dir + "/in.rex").c_str(), dir.c_str());
+    ASSERT_NE(module, nullptr);
+    run.rc->current_module = module;
+    for (const char *n : {"YR", "DEPT"}) {
+        defhandle *h = defobj_find_by_name(run.rc, module, DEFK_COLUMN, n);
+        static_cast<defobj_column *>(defmem_lock(run.rc, h))->flags |= 1;  // the dimensions break on them
+        defmem_unlock(run.rc, h);
+    }
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_MATRIX, &rect, 0, nullptr, 1, 1), 1) << run.all();
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/matrix.rex").c_str()), 1) << run.all();
+    run.rc->current_module = nullptr;
+    defmod_free(run.rc, module);
+
+    int status = -1;
+    const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=matrix.rex 'userid=" + connect() +
+                                            "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string text = run_command("pdftotext -layout '" + dir + "/out.pdf' - 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    std::vector<std::vector<std::string>> lines;
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;)
+                w.push_back(word);
+            if (!w.empty())
+                lines.push_back(w);
+        }
+    }
+    auto number = [](const std::string &s) { return std::strtod(s.c_str(), nullptr); };
+    // The years across one line, each department's row below them: its cells under the
+    // years, its total at the end; the years' totals in a row below, the sum over all last.
+    const auto years = db.rows("select distinct yr from sales order by yr");
+    const auto depts = db.rows("select distinct dept from sales order by dept");
+    size_t header = lines.size();
+    for (size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
+        std::vector<std::string> found;
+        for (const std::string &w : lines[i])
+            if (w.size() == 4 && std::isdigit(static_cast<unsigned char>(w[0])))
+                found.push_back(w);
+        if (found.size() == years.size())
+            header = i;
+    }
+    ASSERT_LT(header, lines.size()) << text;
+    for (size_t y = 0; y < years.size(); ++y)
+        EXPECT_EQ(number(lines[header][lines[header].size() - years.size() + y]), number(years[y][0])) << text;
+    std::map<std::pair<std::string, std::string>, std::string> cell;
+    for (auto &row : db.rows("select dept, yr, sum(amount) from sales group by dept, yr"))
+        cell[{row[0], row[1]}] = row[2];
+    size_t at = header + 1;
+    for (auto &dept : depts) {
+        // A row: the department, a sum per year (none where nothing was paid), its total.
+        while (at < lines.size() && (lines[at].empty() || number(lines[at][0]) != number(dept[0])))
+            ++at;
+        ASSERT_LT(at, lines.size()) << "department " << dept[0] << "\n" << text;
+        const std::vector<std::string> &row = lines[at];
+        std::vector<double> expected;
+        for (auto &year : years)
+            if (cell.count({dept[0], year[0]}))
+                expected.push_back(number(cell[{dept[0], year[0]}]));
+        expected.push_back(number(db.one("select sum(amount) from sales where dept = " + dept[0])));
+        ASSERT_EQ(row.size(), expected.size() + 1) << text;
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_DOUBLE_EQ(number(row[k + 1]), expected[k]) << "department " << dept[0] << "\n" << text;
+    }
+    // The years' totals in a row below, under their underlines.
+    ASSERT_LT(at + 2, lines.size()) << text;
+    EXPECT_EQ(lines[at + 1].size(), years.size()) << text;
+    EXPECT_EQ(lines[at + 1][0].find_first_not_of('-'), std::string::npos) << text;
+    const std::vector<std::string> &totals = lines[at + 2];
+    ASSERT_EQ(totals.size(), years.size()) << text;
+    for (size_t y = 0; y < years.size(); ++y)
+        EXPECT_DOUBLE_EQ(number(totals[y]), number(db.one("select sum(amount) from sales where yr = " + years[y][0])))
+            << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DefaultLayoutRun, testing::Values(Kind::postgres), kind_name);

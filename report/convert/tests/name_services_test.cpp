@@ -3,7 +3,14 @@
 // text services' comparison, case conversion and number scan.
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "bridge.h"
+#include "dep.h"
+#include "dialog_items.h"
 #include "dunmarr_fixture.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
 
 namespace {
 
@@ -90,6 +97,153 @@ TEST_F(NameServices, TextObjectsAreStoredAndAnEmptyTextDetachesThem)
     o = static_cast<defobj_text *>(defmem_lock(run.rc, t));
     EXPECT_NE(o->h.state & DEFS_DETACHED, 0);
     defmem_unlock(run.rc, t);
+}
+
+// Names shown in and texts taken from the items of a headless dialog, and the objects a list's
+// choice stands for.
+TEST_F(NameServices, ItemsShowNamesGiveTextObjectsAndChoicesPickObjects)
+{
+    ut_context *tk = run.ctx;
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ASSERT_EQ(uiwsst(tk, nullptr), 0);
+    ui_window *dialog = uiwnzCreateDialog(tk, "names", 400, 300);
+    ASSERT_NE(dialog, nullptr);
+    ui_view *content = uiwnzContentView(dialog);
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10;
+    v.x = 10;
+    v.width = 200;
+    v.height = 80;
+    ui_view *edit = uitec(tk, content, &v, nullptr);
+    v.y = 100;
+    v.height = 24;
+    ui_poplist_attrs pa{};
+    pa.mask = 0x4;
+    pa.style = 1;
+    ui_view *pop = uiplc(tk, content, &v, &pa);
+    v.y = 140;
+    v.height = 100;
+    ui_tlist_attrs ta{};
+    ta.mask = 0x1;
+    ta.selectstyle = 2;
+    ui_view *list = uitlc(tk, content, &v, &ta);
+    ASSERT_TRUE(edit && pop && list);
+
+    defhandle *sal = object(DEFK_COLUMN, "SAL", 5);
+    defhandle *frame = object(DEFK_FRAME, "R_EMP");
+    EXPECT_EQ(conv_handle_second_word(run.rc, reinterpret_cast<defhandle *>(calpitem(run.rc->ca, names, 1))), sal);
+    EXPECT_EQ(conv_handle_second_word(run.rc, nullptr), nullptr);
+    conv_show_object_name(run.rc, edit, sal);
+    char *shown = item_text_get(run.rc, edit);
+    EXPECT_STREQ(shown, "SAL");
+    fe_free_string(run.rc, &shown);
+    conv_show_object_name(run.rc, edit, nullptr);
+    shown = item_text_get(run.rc, edit);
+    EXPECT_STREQ(shown ? shown : "", "");
+    fe_free_string(run.rc, &shown);
+
+    // A text object from the item's trimmed text; an empty item detaches it.
+    run_set_current_module_parts(run.rc, module);
+    item_text_set(run.rc, edit, "  where sal > 100  ");
+    defhandle *t = conv_text_object_from_item(run.rc, edit, nullptr, 9);
+    ASSERT_NE(t, nullptr) << run.all();
+    auto *o = static_cast<defobj_text *>(defmem_lock(run.rc, t));
+    EXPECT_STREQ(static_cast<const char *>(defmem_lock(run.rc, o->text)), "where sal > 100");
+    defmem_unlock(run.rc, o->text);
+    EXPECT_EQ(o->object_id, 9u);
+    defmem_unlock(run.rc, t);
+    item_text_set(run.rc, edit, "   ");
+    EXPECT_EQ(conv_text_object_from_item(run.rc, edit, t, 9), nullptr);
+
+    // Pop list: two array entries (the report, the page), then the name list's R_EMP and SAL;
+    // text list: the name list's first, then the array's.
+    defhandle *report = object(DEFK_GROUP, "G_A"), *page = object(DEFK_GROUP, "G_B");
+    ca_list *sorted = calpcreate(run.rc->ca, 0, nullptr);
+    calpinsert(run.rc->ca, sorted, 0, reinterpret_cast<uintptr_t>(deflist_new_entry(run.rc, frame, nullptr)));
+    calpinsert(run.rc->ca, sorted, 1, reinterpret_cast<uintptr_t>(deflist_new_entry(run.rc, sal, nullptr)));
+    defhandle *const array[2] = {report, page};
+    const char *const texts[5] = {"report", "page", "R_EMP", "SAL", "past"};
+    item_poplist_set_list(run.rc, pop, texts, 5);
+    item_textlist_set_list(run.rc, list, texts, 5);
+    struct {
+        int32_t index;
+        defhandle *pop, *list;
+    } cases[] = {{0, report, frame}, {1, page, sal}, {2, frame, report}, {3, sal, page}, {4, nullptr, nullptr}};
+    for (const auto &c : cases) {
+        item_poplist_set_index(run.rc, pop, c.index);
+        item_textlist_set_items(run.rc, list, texts, 5, c.index);
+        EXPECT_EQ(conv_object_of_list_choice(run.rc, pop, array, 2, sorted), c.pop) << c.index;
+        EXPECT_EQ(dmd_list_selection_object(run.rc, list, array, 2, sorted), c.list) << c.index;
+    }
+    item_textlist_set_items(run.rc, list, texts, 5, -1);
+    EXPECT_EQ(dmd_list_selection_object(run.rc, list, array, 2, sorted), nullptr);
+    dmd_free_handle_list(run.rc, sorted);
+
+    uiwnzCloseWindow(tk, dialog);
+    EXPECT_EQ(uiwssh(tk), 0);
+    EXPECT_EQ(uiapsh(tk), 0);
+}
+
+// Program-unit names over the run's language session: the source of a unit's current
+// version (an open copy's), a generated name from a base and the unit kind's suffix, cut to
+// 30 characters and numbered apart when a unit of the session has it, qualified with the
+// owner of the unit's own name.
+TEST_F(NameServices, ProgramUnitSourcesAndGeneratedNames)
+{
+    run_set_current_module_parts(run.rc, module);
+    qro_bridge_of(run.rc);
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.all();
+    dep_session *session = run.rc->bridge->session;
+    auto make = [&](const std::string &source, dep_progunit *original = nullptr) {
+        deppu_request r{};
+        r.mask1 = 0x1 | (original ? 0x2000000u : 0u);
+        r.main_text = const_cast<char *>(source.c_str());
+        r.main_length = static_cast<uint32_t>(source.size());
+        r.original = original;
+        return deppucreate(run.rc->ca, session, &r);
+    };
+    dep_progunit *unit = make("function r_emp_trigger return boolean is begin return true; end;");
+    ASSERT_NE(unit, nullptr) << run.all();
+    char *source = conv_program_unit_source(run.rc, unit);
+    EXPECT_STREQ(source, "function r_emp_trigger return boolean is begin return true; end;");
+    rmem_free(run.rc, source);
+    EXPECT_EQ(conv_program_unit_source(run.rc, nullptr), nullptr);
+    // An open copy is the unit's current version.
+    dep_progunit *copy = make("function r_emp_trigger return boolean is begin return false; end;", unit);
+    ASSERT_NE(copy, nullptr) << run.all();
+    source = conv_program_unit_source(run.rc, unit);
+    EXPECT_STREQ(source, "function r_emp_trigger return boolean is begin return false; end;");
+    rmem_free(run.rc, source);
+    deppudestroy(run.rc->ca, copy);
+
+    const std::string suffix = msg_text(run.rc, 10369);
+    char *name = conv_program_unit_new_name(run.rc, unit, "F_SAL", 5);
+    EXPECT_STREQ(name, ("F_SAL" + suffix).c_str());
+    rmem_free(run.rc, name);
+    // A long base: the candidate is cut to 30 characters.
+    name = conv_program_unit_new_name(run.rc, unit, "F_A_VERY_LONG_FIELD_NAME_INDEED", 5);
+    EXPECT_STREQ(name, ("F_A_VERY_LONG_FIELD_NAME_INDEED" + suffix).substr(0, 30).c_str());
+    rmem_free(run.rc, name);
+    // A candidate equal to the unit's own name counts as taken: the numbered form, the name
+    // cut to 26 characters and four digits.
+    dep_progunit *formula = make("function f_salformula return number is begin return 1; end;");
+    ASSERT_NE(formula, nullptr) << run.all();
+    name = conv_program_unit_new_name(run.rc, formula, "F_SAL", 4);
+    ASSERT_NE(name, nullptr) << run.all();
+    EXPECT_TRUE(std::regex_match(std::string(name), std::regex("F_SALFormula[0-9]{4}"))) << name;
+    rmem_free(run.rc, name);
+    deppudestroy(run.rc->ca, formula);
+    // Qualified with the path's owner; without a name, one is made from the path's.
+    name = conv_program_unit_qualified_name(run.rc, "scott.r_emp_trigger", "F_SALFORMULA");
+    EXPECT_STREQ(name, "SCOTT.F_SALFORMULA");
+    rmem_free(run.rc, name);
+    name = conv_program_unit_qualified_name(run.rc, "scott.r_emp_trigger", nullptr);
+    ASSERT_NE(name, nullptr) << run.all();
+    EXPECT_TRUE(std::regex_match(std::string(name), std::regex("SCOTT\\.R_EMP_TRIGGER[0-9]{4}"))) << name;
+    rmem_free(run.rc, name);
+    deppudestroy(run.rc->ca, unit);
+    qro_bridge_destroy(run.rc);
 }
 
 TEST(TextServices, CompareCaseAndNumbers)

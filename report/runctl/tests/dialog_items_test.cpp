@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "dostrim.h"
 #include "esv.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
+#include "kolvane_drawing.h"
 #include "run_command.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
@@ -625,6 +628,14 @@ TEST_F(DialogItems, ErrorShownWithTheSourceLineItPointsInto)
     }
     conv_report_error_stack_text(rc, 1001, 0, nullptr, "only the message");
     EXPECT_EQ(run.joined(), "only the message\n");
+    // A cancelled call's statement is forgotten once its message is shown, not before.
+    rc->pending_statement[0] = 7;
+    rc->pending_statement[1] = 9;
+    conv_report_error_stack_text(rc, 1001, 0, nullptr, "other");
+    EXPECT_EQ(rc->pending_statement[0], 7);
+    conv_report_error_stack_text(rc, 1013, 0, "select 1", "cancelled: ");
+    EXPECT_EQ(rc->pending_statement[0], 0);
+    EXPECT_EQ(rc->pending_statement[1], 0);
 }
 
 TEST_F(DialogItems, AboutLinesNameEveryComponentWithItsVersion)
@@ -1024,6 +1035,276 @@ TEST_F(FindReplace, OnlyTextItemsAndReplacingNeedsText)
     EXPECT_EQ(dlg_find_next(rc, dialog, state, FIND_SELECT), 0);
     EXPECT_EQ(run.joined(), "KVX-0616: There is no text to replace in.\n"
                             "KVX-0615: The item that has the focus holds no text to search.\n");
+}
+
+
+// The runtime's alert window over a stand-in of the user interface: "rwbhre" made of real
+// controls (push buttons 101 to 104, drawn views 1234 to 1236) under a flat layout tree,
+// laid out again by stacking the buttons below the text, and button presses scripted into
+// the window's queue before its modal run.
+struct AlertShell {
+    ut_context *tk = nullptr;
+    std::vector<int32_t> presses;     // buttons pressed in turn once the window is up
+    std::vector<int32_t> helps;       // messages whose help was asked for
+    bool window_46 = false;
+    int32_t layouts = 0;
+    ui_window *window = nullptr;
+    run_layout_node nodes[8]{};
+    std::vector<int32_t> laid_out;    // the views the layout tree held at the last layout
+    std::pair<int, int> text_size;    // the text area's size then
+
+    static AlertShell *of(run_context *rc) { return static_cast<AlertShell *>(rc->dialogs->data); }
+    static int32_t raise(run_context *rc, int32_t number) { return number == 46 && of(rc)->window_46; }
+    std::map<int32_t, ui_view *> numbered;
+    static ui_view *by_number(run_context *rc, ui_view *, int32_t number)
+    {
+        auto it = of(rc)->numbered.find(number);
+        return it == of(rc)->numbered.end() ? nullptr : it->second;
+    }
+    static int32_t number_of(run_context *rc, ui_view *view)
+    {
+        for (auto &[number, v] : of(rc)->numbered)
+            if (v == view)
+                return number;
+        return 0;
+    }
+    static ui_window *load(run_context *rc, const char *name, run_layout_node **layout)
+    {
+        AlertShell *shell = of(rc);
+        EXPECT_STREQ(name, "rwbhre");
+        shell->window = uiwnzCreateDialog(shell->tk, "alert", 300, 200);
+        ui_view *content = uiwnzContentView(shell->window);
+        const int32_t numbers[7] = {1234, 1235, 1236, 101, 102, 103, 104};
+        shell->nodes[0] = run_layout_node{content, &shell->nodes[1], nullptr};
+        for (int i = 0; i < 7; ++i) {
+            ui_view_attrs v{};
+            v.mask = 0x4 | 0x10;
+            v.width = 60;
+            v.height = 20;
+            ui_view *view = numbers[i] < 1000 ? uipbc(shell->tk, content, &v, nullptr)
+                                              : uivwc(shell->tk, uidnvc(), content, &v, nullptr);
+            EXPECT_NE(view, nullptr);
+            shell->numbered[numbers[i]] = view;
+            shell->nodes[i + 1] = run_layout_node{view, nullptr, i < 6 ? &shell->nodes[i + 2] : nullptr};
+        }
+        for (int32_t b : shell->presses) {
+            ui_view *button = shell->numbered[b];
+            EXPECT_NE(button, nullptr) << b;
+            uipbzCommandNotify(shell->tk, button, 0);
+        }
+        *layout = &shell->nodes[0];
+        return shell->window;
+    }
+    static int32_t layout(run_context *rc, ui_window *, run_layout_node *root)
+    {
+        AlertShell *shell = of(rc);
+        ++shell->layouts;
+        shell->laid_out.clear();
+        for (run_layout_node *n = root->first_child; n; n = n->next)
+            shell->laid_out.push_back(number_of(rc, n->view));
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        uivwg(shell->tk, shell->numbered[1236], &size);
+        shell->text_size = {size.width, size.height};
+        return 0;
+    }
+    static void help(run_context *rc, int32_t message, const char *) { of(rc)->helps.push_back(message); }
+};
+
+TEST_F(DialogItems, AlertWindowLaysOutItsButtonsAndAnswersThePressedOne)
+{
+    AlertShell shell;
+    shell.tk = tk;
+    run_dialog_services services{};
+    services.raise_window = AlertShell::raise;
+    services.load_resource_window = AlertShell::load;
+    services.layout_window = AlertShell::layout;
+    services.item_by_number = AlertShell::by_number;
+    services.number_of_item = AlertShell::number_of;
+    services.message_help = AlertShell::help;
+    services.data = &shell;
+    rc->dialogs = &services;
+
+    // Three buttons, the second the default; the help button asks and leaves the window up.
+    shell.presses = {102, 103};
+    int32_t result = -1;
+    ASSERT_EQ(alert_window_run(rc, 2, 1012, "first line\nsecond\nthird", 20100, 20101, 10307, 2, &result), 0);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(shell.helps, (std::vector<int32_t>{1012}));
+    EXPECT_EQ(shell.layouts, 1);
+    EXPECT_EQ(shell.laid_out, (std::vector<int32_t>{1234, 1235, 1236, 101, 102, 103, 104}));
+
+    // One button: 103 and 104 leave the layout tree and the window; the text area takes the
+    // widest line and the lines' height, with 20 to spare each way.
+    shell.presses = {101};
+    shell.helps.clear();
+    ASSERT_EQ(alert_window_run(rc, 1, 0, "a\nmuch longer line", 20100, 0, 0, 1, &result), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shell.laid_out, (std::vector<int32_t>{1234, 1235, 1236, 101, 102}));
+    ui_font_metrics metrics{};
+    metrics.mask = 0xFFFF;
+    ASSERT_EQ(uifngm(tk, uiwsgf(tk), &metrics), 0);
+    EXPECT_EQ(shell.text_size, std::make_pair(int(uitxma(tk, "much longer line", 16, uiwsgf(tk), 0, 0)) + 20,
+                                              2 * metrics.height + 20));
+    EXPECT_EQ(alert_find_view(tk, &shell.nodes[0], shell.nodes[6].view), nullptr);
+    EXPECT_EQ(alert_find_view(tk, &shell.nodes[0], shell.nodes[4].view), &shell.nodes[4]);
+    EXPECT_TRUE(shell.helps.empty());
+
+    // Nobody answers: the window closes without a choice.
+    shell.presses = {};
+    result = -1;
+    ASSERT_EQ(alert_window_run(rc, 3, 0, "note", 10306, 0, 0, 1, &result), 0);
+    EXPECT_EQ(result, 0);
+
+    // While window 46 is up a second alert gives way to it and keeps the result.
+    shell.window_46 = true;
+    shell.layouts = 0;
+    result = 7;
+    ASSERT_EQ(alert_window_run(rc, 2, 0, "again", 20100, 20101, 0, 1, &result), 0);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(shell.layouts, 0);
+    rc->dialogs = nullptr;
+}
+
+TEST_F(DialogItems, AlertsWithHelpTakeTheAlertWindowAndOthersTheToolkits)
+{
+    AlertShell shell;
+    shell.tk = tk;
+    run_dialog_services services{};
+    services.raise_window = AlertShell::raise;
+    services.load_resource_window = AlertShell::load;
+    services.layout_window = AlertShell::layout;
+    services.item_by_number = AlertShell::by_number;
+    services.number_of_item = AlertShell::number_of;
+    services.message_help = AlertShell::help;
+    services.data = &shell;
+    rc->dialogs = &services;
+    shell.presses = {103};
+    EXPECT_EQ(fe_alert(rc, 2, 1012, nullptr, 20100, 20101, 0, 1, 0, nullptr), 2);
+    EXPECT_EQ(shell.layouts, 1);
+    // A question of the runtime's own (20105) has no help: the toolkit's alert answers with
+    // its default, the window is never loaded.
+    EXPECT_EQ(fe_alert(rc, 2, 20105, nullptr, 20100, 20101, 0, 2, 0, nullptr), 2);
+    EXPECT_EQ(shell.layouts, 1);
+    rc->dialogs = nullptr;
+}
+
+
+// The runtime's answers to the language environment and the shell's document windows, over a
+// stand-in of the user interface that records what it was asked.
+struct LanguageShell {
+    std::vector<std::string> calls;
+    int32_t editors = 0;
+    static LanguageShell *of(run_context *rc) { return static_cast<LanguageShell *>(rc->dialogs->data); }
+    static void help_open(run_context *rc) { of(rc)->calls.push_back("help"); }
+    static int32_t install(run_context *rc, run_confirm_fn confirm, run_open_editor_fn editor)
+    {
+        of(rc)->calls.push_back(confirm == qroenv_confirm_callback && editor == qroenv_open_editor_callback
+                                    ? "install"
+                                    : "install other");
+        return 0;
+    }
+    static int32_t interpret(run_context *rc, runtime_session *, const char *command)
+    {
+        of(rc)->calls.push_back(command);
+        return 0;
+    }
+    static void editor(run_context *rc, void *) { ++of(rc)->editors; }
+    static int32_t set_current(run_context *rc, shell_document *d)
+    {
+        of(rc)->calls.push_back(d ? "current" : "none current");
+        return 0;
+    }
+    static ui_window *window_for(run_context *rc, shell_document *)
+    {
+        of(rc)->calls.push_back("window");
+        return rc->dialogs->main_window;
+    }
+    static void destroy(run_context *rc, ui_window *) { of(rc)->calls.push_back("destroy"); }
+    static void fire(run_context *rc, int32_t event, void *) { of(rc)->calls.push_back("event " + std::to_string(event)); }
+};
+
+TEST_F(DialogItems, LanguageEnvironmentCallbacksAndDocumentWindows)
+{
+    LanguageShell shell;
+    run_dialog_services services{};
+    services.help_open = LanguageShell::help_open;
+    services.install_language_callbacks = LanguageShell::install;
+    services.interpret = LanguageShell::interpret;
+    services.program_unit_editor = LanguageShell::editor;
+    services.set_current_document = LanguageShell::set_current;
+    services.window_for_document = LanguageShell::window_for;
+    services.destroy_window = LanguageShell::destroy;
+    services.fire_listeners = LanguageShell::fire;
+    services.data = &shell;
+    rc->dialogs = &services;
+
+    // Window events: help for any window; hide and show for the runtime's main window only.
+    ui_window *other = uiwnzCreateDialog(tk, "other", 100, 100);
+    services.main_window = dialog;
+    auto *system = static_cast<win_window *>(ui0mgwh(tk, dialog));
+    ASSERT_TRUE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 1, reinterpret_cast<uintptr_t>(other), rc), 0);
+    EXPECT_TRUE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 1, reinterpret_cast<uintptr_t>(dialog), rc), 0);
+    EXPECT_FALSE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 2, reinterpret_cast<uintptr_t>(dialog), rc), 0);
+    EXPECT_TRUE(win_is_shown(system));
+    EXPECT_EQ(qroenv_window_event(0, 0, 8, reinterpret_cast<uintptr_t>(other), rc), 0);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"help"}));
+    uiwnzCloseWindow(tk, other);
+
+    // The size check: both callbacks installed; the command only for the designer.
+    shell.calls.clear();
+    EXPECT_EQ(rsvc_enable_compiler_sizecheck(rc), 0);
+    const int32_t type = rc->program_type;
+    rc->program_type = 1;
+    EXPECT_EQ(rsvc_enable_compiler_sizecheck(rc), 0);
+    rc->program_type = type;
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"install", "install", ".ENABLE COMPILER SIZECHECK"}));
+
+    // Questions: any other request is a yes; without an interactive window the yes/no one
+    // leaves the answer alone.
+    int32_t answer = 5;
+    EXPECT_EQ(qroenv_confirm_callback(rc->ca, 0, rc, 0x19290001u, 0, nullptr, &answer), 0u);
+    EXPECT_EQ(answer, 1);
+    services.main_window = nullptr;
+    answer = 5;
+    EXPECT_EQ(qroenv_confirm_callback(rc->ca, 0, rc, 0x19292b01u, 1, "X", &answer), 0u);
+    EXPECT_EQ(answer, 5);
+    // Only the open-editor request opens the editor.
+    qroenv_open_editor_callback(nullptr, nullptr, 0x1928fb01u, 0);
+    qroenv_open_editor_callback(nullptr, nullptr, 0x1928fb00u, 0);
+    EXPECT_EQ(shell.editors, 1);
+
+    // A mode-switch record goes with the run's event 32; with no report current the other
+    // events change nothing.
+    auto *record = static_cast<qroenv_mode_switch *>(rmem_alloc(rc, sizeof(qroenv_mode_switch)));
+    *record = qroenv_mode_switch{rc, 1, 2};
+    EXPECT_EQ(qroenv_mode_event(rc->ca, 0, 2, 0, reinterpret_cast<uintptr_t>(record)), 0u);
+    EXPECT_EQ(qroenv_mode_event(rc->ca, 0, 32, 0, reinterpret_cast<uintptr_t>(record)), 0u);
+
+    // A module's document: made current with the module, shown in its window, the listeners
+    // told; closed again, and a second close finds none.
+    services.main_window = dialog;
+    shell.calls.clear();
+    defhandle *module = defmod_new(rc, "DOC", 1);
+    shell_document *document = shell_open_document_window(rc, module);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(rc->current_document, document);
+    EXPECT_EQ(rc->current_module, module);
+    EXPECT_EQ(document->window, dialog);
+    EXPECT_EQ(calpnitems(rc->ca, rc->documents), 1);
+    EXPECT_EQ(shell_close_object_windows(rc, module), 0);
+    EXPECT_EQ(rc->current_document, nullptr);
+    EXPECT_EQ(rc->documents, nullptr);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"current", "window", "event 28", "destroy"}));
+    EXPECT_EQ(shell_close_object_windows(rc, module), 17);
+    EXPECT_NE(rc->pending_flags & ERR_PENDING_SET, 0u);
+    rc->pending_flags = 0;
+    run_set_current_module_parts(rc, nullptr);
+    defmod_free(rc, module);
+    rc->dialogs = nullptr;
 }
 
 }  // namespace
