@@ -1455,9 +1455,11 @@ frame_switch:
     // by the runtime's evnsto itself, from the registers the general path holds there, and
     // what it reports is raised as there. False, with nothing written, leaves the store to
     // the general path: an error pending on the record under a constraint, a value its
-    // constraint refuses, a slot or storage not wholly inside the windows.
+    // constraint refuses, a slot or storage not wholly inside the windows. `packed` says the
+    // value is a result of the arithmetic other than zero or infinity, which is always in
+    // the packed form evnsto keeps as it is when there is no constraint.
     const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
-                                  uint32_t top_after) -> bool {
+                                  uint32_t top_after, bool packed) -> bool {
         const uint8_t *const words = mem(slot, 8, false);
         if (!words)
             return false;
@@ -1483,6 +1485,11 @@ frame_switch:
         }
         if (value == to + 2)
             return true;
+        if (packed && constraint == 0) {
+            to[0] = to[1] = 0;
+            std::memcpy(to + 2, value, 1u + value[0]);
+            return true;
+        }
         numdate::evn_storage result;
         if (numdate::evnsto(value, constraint, &result, false, true))
             return false;
@@ -1829,7 +1836,10 @@ num_arith: {
         else
             numdate::evnmul(a, b, result);
     }
-    if (!store_number(stack_start + top + 8, result, null, 1, top + 8))
+    // The arithmetic writes zero and negative infinity in one byte, positive infinity as
+    // 2, 0xFF, 0x65, and every other result in packed form.
+    const bool packed = result[0] > 2 || (result[0] == 2 && (result[1] != 0xFF || result[2] != 0x65));
+    if (!store_number(stack_start + top + 8, result, null, 1, top + 8, packed))
         goto out;
     top += 8;
     q += 1;
@@ -1844,7 +1854,7 @@ store_num: {
     if (pending || uint64_t{top} + 4 > stack_length || !operand_address(slot))
         goto out;
     const uint8_t *const value = number_at(static_cast<qaddr>(get32(stack + top)));
-    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0, length, top + 4))
+    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0, length, top + 4, false))
         goto out;
     top += 4;
     q += length;
