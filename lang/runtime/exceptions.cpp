@@ -38,14 +38,19 @@ const char *machine::unit_name(int32_t slot)
 }
 
 // The innermost open block: the current one, else the saved block of the nearest calling
-// frame that has one.
+// frame that has one. Code can write frame records, so a chain of callers that goes round
+// (or runs longer than any real one) ends in an internal check.
 qaddr machine::innermost_block()
 {
     if (k)
         return k;
-    for (qaddr frame = b; frame; frame = static_cast<qaddr>(ld32(frame + FRAME_CALLER)))
+    uint32_t frames = 0;
+    for (qaddr frame = b; frame; frame = static_cast<qaddr>(ld32(frame + FRAME_CALLER))) {
+        if (++frames > 1u << 20)
+            pppjmp(s, QRT_CHECK_BAD_HANDLE);
         if (auto block = static_cast<qaddr>(ld32(frame + FRAME_BLOCK)))
             return block;
+    }
     return 0;
 }
 

@@ -429,6 +429,12 @@ qrt_next machine::do_return(uint32_t argument_bytes, bool to_host)
     return qrt_next::poll;
 }
 
+qrt_next machine::return_at_ip()
+{
+    start_ip = ip++;
+    return do_return(code8(), false);
+}
+
 qrt_next machine::end_elaboration()
 {
     package_instance *elaborated = m;
@@ -1171,9 +1177,10 @@ qrt_next machine::core(uint8_t op)
 // frame, argument, static-link, constant and small-literal operands, word and long memory
 // addition, subtraction and compares, increments, stack integer arithmetic and compares,
 // zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
-// local calls and returns; for NUMBER loops, addresses, slot storage, NUMBER add, subtract
-// and multiply and NUMBER stores, through numdate's own arithmetic and store, with a value's
-// bytes read and its storage written only inside the windows. ip, sp, the condition, the
+// local calls and returns; for NUMBER loops, addresses, slot storage and slot pairs (storage
+// and constraint), NUMBER add, subtract and multiply and NUMBER stores, through numdate's own
+// arithmetic and store, with a value's bytes read and its storage written only inside the
+// windows. ip, sp, the condition, the
 // code window and the memory windows are held in locals, so that stores into machine memory
 // do not make the compiler load them again, and each instruction jumps straight to the next
 // one's handler (threaded dispatch). The pairs of integer loops are read from one code
@@ -1211,7 +1218,8 @@ namespace {
 enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
-    FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD,
+    FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
+    FAST_PUSH_MINUS_ONE,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1238,6 +1246,8 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_INC_L;
     if (op == QOP_ZERO || op == QOP_PUSH_ZERO)
         return FAST_PUSH_ZERO;
+    if (op == QOP_PUSH_MINUS_ONE)
+        return FAST_PUSH_MINUS_ONE;
     if (op == QOP_DROP)
         return FAST_DROP;
     if (op == QOP_ADD || op == QOP_SUB)
@@ -1255,6 +1265,8 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_ADDRESS;
     if (op == QOP_STORAGE_NUMBER || op == QOP_STORAGE_TEXT)
         return FAST_SLOT_STORAGE;
+    if (op == QOP_SLOT_NUMBER || op == QOP_SLOT_TEXT)
+        return FAST_SLOT;
     if (op == QOP_NUM_ADD || op == QOP_NUM_SUB || op == QOP_NUM_MUL)
         return FAST_NUM_ARITH;
     if (op == QOP_STORE_NUMBER)
@@ -1335,6 +1347,13 @@ frame_reload:
         stack = real0, stack_start = start0, stack_length = write0;
     } else if (write1 && sp - start1 <= write1) {
         stack = real1, stack_start = start1, stack_length = write1;
+    } else if (code_real[ip - code_start] == QOP_RETURN) {
+        // A return takes its stack from the frame it leaves, so it is done here even when sp
+        // lies in no window, as after the exit from a function's outermost block.
+        const qrt_next after = return_at_ip();
+        if (after != qrt_next::poll || *interrupt || e)
+            return after;
+        goto reload;
     } else {
         return qrt_next::dispatch;
     }
@@ -1378,7 +1397,9 @@ frame_switch:
 
     // The operand of the instruction at q for an access of the given bytes, and the
     // instruction's length; nullptr leaves the instruction to the general path.
-    const auto operand = [&](uint32_t bytes, bool write) -> uint8_t * {
+    // Inlined into each handler by force: called, it would keep q, top and length in memory
+    // for the whole path.
+    const auto operand = [&](uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint8_t mode = q[1];
         if (mode == 106) {
             length = 3;
@@ -1387,6 +1408,18 @@ frame_switch:
         if (mode == 105) {
             length = 3;
             return args_real ? args_real + q[2] : mem(args + q[2], bytes, write);
+        }
+        if (mode == 98 || mode == 97) {
+            // The frame or the arguments with no offset, as a function reads its first argument.
+            length = 2;
+            uint8_t *const base = mode == 98 ? frame_real : args_real;
+            return base ? base : mem(mode == 98 ? frame : args, bytes, write);
+        }
+        if (mode == (0x60 | 0x08 | 6) && constants_known) {
+            length = 3;
+            if (!write && q[2] + bytes <= constants_room)
+                return constants_real + q[2];
+            return mem(constants_at + q[2], bytes, write);
         }
         if (mode < 64) {
             // A small literal: stored in the record's scratch words, which are the operand.
@@ -1415,8 +1448,8 @@ frame_switch:
 
     // The machine address of the operand of the instruction at q for the modes found
     // without reading memory (frame, arguments, the stack with an 8-bit offset, the constant
-    // area), and the instruction's length; false leaves the instruction to the general path.
-    const auto operand_address = [&](qaddr &address) -> bool {
+    // area with an 8- or 16-bit offset), and the instruction's length; false leaves the instruction to the general path.
+    const auto operand_address = [&](qaddr &address) __attribute__((always_inline)) -> bool {
         const uint8_t mode = q[1];
         length = 3;
         if (mode == 106) {
@@ -1429,6 +1462,10 @@ frame_switch:
         }
         if (mode == (0x60 | 0x08 | 0)) {
             address = stack_start + top + q[2];
+            return true;
+        }
+        if (mode == (0x60 | 0x08 | 6) && constants_known) {
+            address = constants_at + q[2];
             return true;
         }
         length = 4;
@@ -1455,9 +1492,11 @@ frame_switch:
     // by the runtime's evnsto itself, from the registers the general path holds there, and
     // what it reports is raised as there. False, with nothing written, leaves the store to
     // the general path: an error pending on the record under a constraint, a value its
-    // constraint refuses, a slot or storage not wholly inside the windows.
+    // constraint refuses, a slot or storage not wholly inside the windows. `packed` says the
+    // value is a result of the arithmetic other than zero or infinity, which is always in
+    // the packed form evnsto keeps as it is when there is no constraint.
     const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
-                                  uint32_t top_after) -> bool {
+                                  uint32_t top_after, bool packed) -> bool {
         const uint8_t *const words = mem(slot, 8, false);
         if (!words)
             return false;
@@ -1483,6 +1522,11 @@ frame_switch:
         }
         if (value == to + 2)
             return true;
+        if (packed && constraint == 0) {
+            to[0] = to[1] = 0;
+            std::memcpy(to + 2, value, 1u + value[0]);
+            return true;
+        }
         numdate::evn_storage result;
         if (numdate::evnsto(value, constraint, &result, false, true))
             return false;
@@ -1504,8 +1548,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
+        &&slot_of, &&push_minus_one,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LOAD_WORD + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_PUSH_MINUS_ONE + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1656,6 +1701,12 @@ push_zero:
     top -= 4;
     put32(stack + top, 0);
     QRT_FAST_NEXT(1);
+push_minus_one:
+    if (top < 4)
+        goto out;
+    top -= 4;
+    put32(stack + top, -1);
+    QRT_FAST_NEXT(1);
 drop: {
     // An integer pair's indicator dropped before its value is stored into a frame word.
     const uint32_t w = get32(q);
@@ -1795,6 +1846,23 @@ storage_of: {
     put32(stack + top, static_cast<int32_t>(storage));
     QRT_FAST_NEXT(length);
 }
+slot_of: {
+    // A slot's storage and then its constraint word pushed: the pair through which compiled
+    // code stores a result straight into a variable.
+    qaddr slot = 0;
+    if (top < 8 || !operand_address(slot))
+        goto out;
+    const uint8_t *const words = mem(slot, 8, false);
+    if (!words)
+        goto out;
+    qaddr storage = static_cast<qaddr>(get32(words + SLOT_STORAGE));
+    if (!storage)
+        storage = slot + SLOT_OWN;
+    put32(stack + top - 4, static_cast<int32_t>(storage));
+    put32(stack + top - 8, get32(words));
+    top -= 8;
+    QRT_FAST_NEXT(length);
+}
 num_arith: {
     // Two numbers by reference on top (the one on top is the left operand), the result into
     // the slot below them; a pending exception is raised after the instruction, which the
@@ -1829,7 +1897,10 @@ num_arith: {
         else
             numdate::evnmul(a, b, result);
     }
-    if (!store_number(stack_start + top + 8, result, null, 1, top + 8))
+    // The arithmetic writes zero and negative infinity in one byte, positive infinity as
+    // 2, 0xFF, 0x65, and every other result in packed form.
+    const bool packed = result[0] > 2 || (result[0] == 2 && (result[1] != 0xFF || result[2] != 0x65));
+    if (!store_number(stack_start + top + 8, result, null, 1, top + 8, packed))
         goto out;
     top += 8;
     q += 1;
@@ -1844,7 +1915,7 @@ store_num: {
     if (pending || uint64_t{top} + 4 > stack_length || !operand_address(slot))
         goto out;
     const uint8_t *const value = number_at(static_cast<qaddr>(get32(stack + top)));
-    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0, length, top + 4))
+    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0, length, top + 4, false))
         goto out;
     top += 4;
     q += length;

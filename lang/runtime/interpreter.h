@@ -192,6 +192,9 @@ struct machine {
     void enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args);
     bool elaborate(package_instance *, qaddr return_address);
     qrt_next do_return(uint32_t argument_bytes, bool to_host);
+    // The RETURN at ip, as the general path does it; not inlined into the fast path, whose
+    // registers it would crowd.
+    [[gnu::noinline]] qrt_next return_at_ip();
     qrt_next end_elaboration();
     package_instance *referenced(uint32_t position);
 

@@ -523,7 +523,9 @@ inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64
     r0 = a >> s;
 }
 
-bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
+// Inlined into evnadd, so that the operands read stay in registers rather than going
+// through memory to a call.
+[[gnu::always_inline]] inline bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
 {
     const bool b_negative = b.negative != subtract;
     // The row: a carry digit, the larger operand's digits, the smaller one's at its place;
@@ -682,7 +684,7 @@ inline uint64_t value_word_top(uint64_t x)
     return ((d >> 32) << 48) | ((d & 0xFFFF) << 32) | (fifth << 24);
 }
 
-bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
+[[gnu::always_inline]] inline bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
     using u128 = unsigned __int128;
     const bool negative = a.negative != b.negative;

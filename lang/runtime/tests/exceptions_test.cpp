@@ -190,6 +190,22 @@ TEST(Handlers, AHandlerThatRaisesItselfEnds)
     EXPECT_EQ(r.exception, QRO_VALUE_ERROR);
 }
 
+TEST(Handlers, ABlockEntryOverAFrameChainThatGoesRoundEndsInACheck)
+{
+    // The frame's caller word made to point at the frame itself, then a block entered: the
+    // search for the enclosing block must stop rather than go round for ever.
+    RuntimeSession rs;
+    Assembler a;
+    a.enter().op(QOP_ADDRESS).u8(106).u8(0).op(QOP_STORE).u8(106).u8(0).op(QOP_ENTER_BLOCK).u16(0);
+    a.op(QOP_TO_HOST);
+    library_unit *u = rs.unit("T", a.finish(), {0}, a.constants);
+    execution_record *er = peiacs(rs.s);
+    ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+    EXPECT_NE(peirrc(rs.s, er), PEI_FINISHED);
+    EXPECT_EQ(rs.s->check, QRT_CHECK_BAD_HANDLE);
+    peidcs(rs.s, er);
+}
+
 TEST(Handlers, ABlockExitBackToItselfReachesTheInterruptEntry)
 {
     RuntimeSession rs;

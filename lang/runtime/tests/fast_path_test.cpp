@@ -1,14 +1,16 @@
 // The interpreter's fast path against its general path, bit for bit: random programs of the
 // instructions the fast path does (and some it leaves to the general path), alone and in the
 // pairs it does at once (a word and its zero indicator or its halfword indicator, a right
-// value and its ADD_L, a drop and a store, a compare and its jump), with operands
-// inside and outside the frame and the constant area, small literals, NULLs, values at the
-// edges of 32-bit overflow, statement lines, forward jumps and calls of a procedure, each run
-// twice, once with the fast path and once on the general path alone; and random programs of
-// NUMBER slots, references, arithmetic and stores, with constrained slots, slots and value
-// temporaries that get their storage at their first store, NULLs, damaged values and wild
-// references. Completion state, exception, internal check, registers, the host's messages,
-// the bytes of the frame and its stack and the numbers stored must all agree.
+// value and its ADD_L, a drop and a store, a compare and its jump), with operands inside and
+// outside the frame and the constant area (by 8- and 16-bit offsets), small literals, NULLs,
+// values at the edges of 32-bit overflow, statement lines, forward jumps and calls of a
+// procedure, each run twice, once with the fast path and once on the general path alone; and
+// random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
+// through a variable's storage and constraint pushed as a slot, as compiled assignments do),
+// with constrained slots, slots and value temporaries that get their storage at their first
+// store, NULLs, damaged values and wild references. Completion state, exception, internal
+// check, registers, the host's messages, the bytes of the frame and its stack and the numbers
+// stored must all agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
@@ -60,26 +62,37 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
         a.push_word(rng() % 8 == 0 ? 1 : 0).op(QOP_STORE).u8(106).u8(off);
     }
     const int count = 4 + static_cast<int>(rng() % 40);
+    // F's body is a block in half of the programs (see F below). A block's entry walks the
+    // frame records for the enclosing block, so those programs leave the records alone.
+    const bool block = rng() % 2;
     // Stack operands: mostly words of the locals area, now and then the frame record,
     // past the frame or a wild offset.
-    const auto frame_offset = [&rng]() -> uint32_t {
+    const auto frame_offset = [&rng, block]() -> uint32_t {
         const uint32_t r = rng() % 16;
-        if (r < 12)
+        if (r < 12 || block)
             return FRAME_SIZE + 4 * (rng() % ((kLocals - FRAME_SIZE) / 4));
         if (r < 14)
             return rng() % 256;
         return 4 * (rng() % 8);
     };
     const auto operand = [&](Assembler &x) {
-        switch (rng() % 8) {
+        switch (rng() % 9) {
         case 0:
             x.u8(105).u8(rng() % 16);
+            break;
+        case 8:
+            // The frame or the arguments with no offset: the frame's first word is its record.
+            x.u8(rng() % 2 && !block ? 98 : 97);
             break;
         case 1:
             x.u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
             break;
         case 2:
-            x.u8(Assembler::CONSTANT_MODE).u16(rng() % 4 ? words[rng() % words.size()] : rng() % 64);
+            // The constant area by a 16- or an 8-bit offset, now and then past its end.
+            if (rng() % 2)
+                x.u8(Assembler::CONSTANT_MODE).u16(rng() % 4 ? words[rng() % words.size()] : rng() % 64);
+            else
+                x.u8(0x60 | 0x08 | 6).u8(rng() % 4 ? words[rng() % words.size()] : rng());
             break;
         case 3:
             x.u8(rng() % 64);  // a literal: left to the general path
@@ -162,13 +175,21 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     a.label("end").op(QOP_TO_HOST);
     // F: adds its arguments (or a word past them) and stores the sum into the caller's
     // frame through its static link, then returns, popping 0 to 12 bytes of arguments; its
-    // RETURN ends the code.
+    // RETURN ends the code. Its body may be a block, left just before the RETURN as compiled
+    // functions leave theirs (which leaves no stack pointer to return with), and then a
+    // second RETURN follows as in compiled code.
     a.label("F").enter(64, 64);
+    if (block)
+        a.op(QOP_ENTER_BLOCK).u16(0);
     a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 3)).op(QOP_PUSH_ZERO);
     a.op(QOP_LOAD).u8(105).u8(0).op(QOP_PUSH_ZERO);
     a.op(rng() % 2 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
     a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
-    a.op(QOP_RETURN).u8(4 * (rng() % 4));
+    if (block)
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1);
+    a.label("R").op(QOP_RETURN).u8(4 * (rng() % 4));
+    if (block)
+        a.op(QOP_RETURN).u8(0);  // as compiled code ends, so that the first is not the last bytes
     *constants = a.constants;
     return a.finish();
 }
@@ -283,7 +304,11 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
             return;
         }
         if (r < 24) {
-            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(value());
+            const uint32_t at = value();
+            if (at < 256 && rng() % 2)
+                a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(at);
+            else
+                a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(at);
             return;
         }
         switch (r % 4) {
@@ -303,8 +328,19 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
                                           QOP_NUM_SUB, QOP_NUM_MUL, QOP_NUM_ADD, QOP_NUM_DIV};
     const int count = 2 + static_cast<int>(rng() % 10);
     for (int n = 0; n < count; ++n) {
-        const uint32_t kind = rng() % 8;
-        if (kind < 2) {
+        const uint32_t kind = rng() % 10;
+        if (kind >= 8) {
+            // Straight into a variable, as compiled assignments do: the slot's storage and
+            // constraint pushed as a slot of the stack, the result stored through it.
+            a.op(rng() % 4 ? QOP_SLOT_NUMBER : QOP_SLOT_TEXT);
+            if (rng() % 8)
+                a.u8(106).u8(slot());
+            else
+                a.u8(rng() % 2 ? 105 : 0x68).u8(rng() % 16);
+            reference(2);
+            reference(3);
+            a.op(kArithmetic[rng() % sizeof kArithmetic]).op(QOP_DROP).op(QOP_DROP);
+        } else if (kind < 2) {
             // Into a value temporary, as compiled expressions do: storage at its first store,
             // given back when the value heap is released.
             a.op(QOP_VALUE_MARK);

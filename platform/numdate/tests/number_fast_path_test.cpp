@@ -228,6 +228,13 @@ struct Differential {
             ADD_FAILURE() << name << " " << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size())
                           << "\n fast    " << hex(got.data(), got.size()) << "\n general "
                           << hex(want.data(), want.size());
+        // The interpreter stores a result unconstrained without evnsto's packed-form test:
+        // every result is zero or negative infinity in one byte, positive infinity, or packed.
+        const bool one_byte = got[0] == 1 && (got[1] == 0x80 || got[1] == 0x00);
+        const bool infinity = got[0] == 2 && got[1] == 0xFF && got[2] == 0x65;
+        if (!one_byte && !infinity && !packed_form(got.data()) && ++failures <= 20)
+            ADD_FAILURE() << name << " " << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size())
+                          << "\n gives a result not in packed form " << hex(got.data(), got.size());
     }
 
     // evncmp agrees with the sign of the difference where the difference cannot underflow
