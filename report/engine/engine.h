@@ -289,15 +289,16 @@ struct rge_reset_record {
 // A store of byte strings in a thread of the run's data cache of its own, keyed by a few
 // 32-bit integers: the per-record store keeps {group id, record number, cache field index},
 // the result store {value, group id or 1, record number or 0, cache field index}.
+enum { RGE_KEY_WORDS = 8 };
 struct rge_blob_store {
     uint16_t thread = 0;
     uint16_t words = 0;
     cadc_cursor *cursor = nullptr;     // made by the first store
     uint32_t stores = 0;               // blobs written, for the dumps and tests
-    cadc_column columns[4] = {};
-    uint8_t buffers[4][5] = {};
-    cadcbva keys[4] = {};
-    cadc_column *column_list[4] = {};
+    cadc_column columns[RGE_KEY_WORDS] = {};
+    uint8_t buffers[RGE_KEY_WORDS][5] = {};
+    cadcbva keys[RGE_KEY_WORDS] = {};
+    cadc_column *column_list[RGE_KEY_WORDS] = {};
     cadc_index_descriptor index{};
 };
 // Sets up the store's key columns and index for the given thread of the cache being made.
@@ -366,7 +367,9 @@ struct rge_report {
     rge_blob_store results;
     // Saved summary states and values per group record (storage kinds 1 and 3).
     rge_blob_store records;
-    uint16_t saved_fields = 0;  // fields with a storage kind
+    // Cross-product summaries' values per combination of dimension records (storage kind 2).
+    rge_blob_store combinations;
+    uint16_t saved_fields = 0;  // fields with storage kind 1 or 3
     std::vector<uint16_t> report_restarts;  // summaries restarting when a walk of the report does
     ~rge_report();
 };
@@ -449,9 +452,21 @@ int32_t rgrun_begin_report_pass(run_context *rc, rge_report *report);
 // instance's cross product (the instance itself, or a dimension or cell of it): the source's
 // records whose keys equal those records' keys in the dimensions the summary is computed
 // along (those its product order lists up to its reset group); null while a dimension it
-// needs is not on a record.
+// needs is not on a record. Read from the combination store when it was worked out for the
+// same records before, else worked out and stored.
 int32_t rgxprd_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
                      std::vector<uint8_t> *value, uint8_t *null);
+// The field's key in the combination store (storage kind 2) for the instance's cross
+// product (where its dimensions' cursors are): *keyed 0 while the report passes run,
+// when the field is none of its summaries, a dimension it runs along is not on a record, or
+// the cross product has more dimensions than the store's key holds.
+int32_t rgxprd_key(rge_report *report, rge_cache_field *field, rge_instance *instance,
+                   uint32_t key[RGE_KEY_WORDS], uint8_t *keyed);
+// The packed value stored under the key (*found 0 when none), and storing one.
+int32_t rgxprd_load(run_context *rc, rge_report *report, const uint32_t key[RGE_KEY_WORDS],
+                    std::vector<uint8_t> *value, uint8_t *null, uint8_t *found);
+int32_t rgxprd_store(run_context *rc, rge_report *report, const uint32_t key[RGE_KEY_WORDS],
+                     const std::vector<uint8_t> &value, uint8_t null);
 
 // ---- Group instance state --------------------------------------------------------------
 

@@ -5,6 +5,15 @@
 // equal those records' keys. The query's rows are all in the data cache by the time a
 // dimension is on a record, and the query's cache has an index per dimension and one over
 // all dimensions, so each value reads only the records it takes.
+//
+// Values are kept per combination (storage kind 2) in the report's combination store, once
+// the report passes have put every row into the cache: keyed {a word per dimension: where the
+// record of its instance lies in the cache, plus 1, when the summary runs along it, else 0
+// (and 0 in the words of dimensions a smaller cross product lacks); the field index}. The
+// value depends on nothing else then, so one asked again for the same records is read back,
+// not worked out again. Values asked while the passes run are worked out and not kept.
+//
+// Entry points: rgxprd_key, rgxprd_load, rgxprd_store, rgxprd_value.
 #include <cstring>
 
 #include "engine.h"
@@ -58,23 +67,46 @@ int32_t take_key(rge_report *r, cadc_cursor *cursor, uint8_t level, const std::v
     }
 }
 
-}  // namespace
-
-int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *instance,
-                     std::vector<uint8_t> *value, uint8_t *null)
+// The dimension map of a cross-product summary: which dimensions it runs along.
+const std::vector<rtm_dimension_entry> *dimension_map(rge_report *r, rge_cache_field *field)
 {
-    value->clear();
-    *null = 1;
-    rge_instance *x = !instance ? nullptr : instance->type == RUC_CROSS_INSTANCE ? instance : instance->cross_instance;
-    rge_group *xg = field->owner;
-    if (!x || x->group != xg || field->column->computation < 0 || !field->source)
-        return 0;
     const rtm_computation &comp = r->model->computations[static_cast<size_t>(field->column->computation)];
-    const rtm_group &mg = *xg->model;
+    const rtm_group &mg = *field->owner->model;
     const std::vector<rtm_dimension_entry> *map = nullptr;
     for (size_t p = 0; p < mg.summaries.size() && p < mg.dimension_maps.size(); ++p)
         if (mg.summaries[p] == comp.index)
             map = &mg.dimension_maps[p];
+    return map;
+}
+
+// The dimension instance of the cross-product instance at a position of its group's
+// dimensions, or null.
+rge_instance *dimension_at(rge_report *r, rge_instance *x, size_t position)
+{
+    for (rge_instance *candidate : r->dimensions[x])
+        if (candidate->group->model == x->group->model->dimensions[position])
+            return candidate;
+    return nullptr;
+}
+
+// The cross-product instance a summary is asked at, or null when the field is not one of
+// its summaries.
+rge_instance *cross_of(rge_cache_field *field, rge_instance *instance)
+{
+    rge_instance *x = !instance ? nullptr : instance->type == RUC_CROSS_INSTANCE ? instance : instance->cross_instance;
+    if (!x || x->group != field->owner || field->column->computation < 0 || !field->source)
+        return nullptr;
+    return x;
+}
+
+// The value from the data cache's records.
+int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *x,
+                      std::vector<uint8_t> *value, uint8_t *null)
+{
+    value->clear();
+    *null = 1;
+    const rtm_group &mg = *field->owner->model;
+    const std::vector<rtm_dimension_entry> *map = dimension_map(r, field);
 
     rge_cache_field *source = nullptr;
     for (auto &f : r->fields)
@@ -96,10 +128,7 @@ int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge
         for (const rtm_dimension_entry &e : *map) {
             if (!e.up_to_reset || e.position >= mg.dimensions.size())
                 continue;
-            rge_instance *d = nullptr;
-            for (rge_instance *candidate : dimensions)
-                if (candidate->group->model == mg.dimensions[e.position])
-                    d = candidate;
+            rge_instance *d = dimension_at(r, x, e.position);
             if (!d || d->state != 1)
                 return 0;
             if (int32_t e2 = rggrp_reload_record(rc, d))
@@ -202,4 +231,74 @@ int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge
         return e;
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t rgxprd_key(rge_report *r, rge_cache_field *field, rge_instance *instance, uint32_t key[RGE_KEY_WORDS],
+                   uint8_t *keyed)
+{
+    *keyed = 0;
+    rge_instance *x = cross_of(field, instance);
+    if (!x || !r->pass_done || r->pass_number <= r->pass_count)
+        return 0;
+    const size_t dimensions = x->group->model->dimensions.size(), words = r->combinations.words;
+    if (dimensions + 1 > words)
+        return 0;
+    for (size_t p = 0; p < words; ++p)
+        key[p] = 0;
+    if (const std::vector<rtm_dimension_entry> *map = dimension_map(r, field))
+        for (const rtm_dimension_entry &e : *map) {
+            if (!e.up_to_reset || e.position >= dimensions)
+                continue;
+            rge_instance *d = dimension_at(r, x, e.position);
+            const rge_query_instance *qi = d ? d->query_instance : nullptr;
+            if (!d || d->state != 1 || !qi || !qi->cursor)
+                return 0;
+            key[e.position] = qi->cursor->current + 1;
+        }
+    key[words - 1] = rge_field_index(r, field);
+    *keyed = 1;
+    return 0;
+}
+
+int32_t rgxprd_load(run_context *rc, rge_report *r, const uint32_t key[RGE_KEY_WORDS], std::vector<uint8_t> *value,
+                    uint8_t *null, uint8_t *found)
+{
+    std::vector<uint8_t> packed;
+    if (int32_t e = rge_blob_get(rc, r, &r->combinations, key, &packed, found))
+        return e;
+    if (*found)
+        if (int32_t e = rge_unpack_value(packed.data(), packed.size(), value, null))
+            return e;
+    return 0;
+}
+
+int32_t rgxprd_store(run_context *rc, rge_report *r, const uint32_t key[RGE_KEY_WORDS],
+                     const std::vector<uint8_t> &value, uint8_t null)
+{
+    return rge_blob_put(rc, r, &r->combinations, key, rge_pack_value(value, null));
+}
+
+int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *instance,
+                     std::vector<uint8_t> *value, uint8_t *null)
+{
+    value->clear();
+    *null = 1;
+    rge_instance *x = cross_of(field, instance);
+    if (!x)
+        return 0;
+    uint32_t key[RGE_KEY_WORDS];
+    uint8_t keyed = 0, found = 0;
+    if (int32_t e = rgxprd_key(r, field, x, key, &keyed))
+        return e;
+    if (keyed) {
+        if (int32_t e = rgxprd_load(rc, r, key, value, null, &found))
+            return e;
+        if (found)
+            return 0;
+    }
+    if (int32_t e = compute_value(rc, r, field, x, value, null))
+        return e;
+    return keyed ? rgxprd_store(rc, r, key, *value, *null) : 0;
 }

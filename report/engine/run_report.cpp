@@ -177,10 +177,16 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                                             indexes[i].data()};
     }
 
-    // Two threads after the queries' own: the per-record store and the result store.
+    // Three threads after the queries' own: the per-record store, the result store and the
+    // cross-product combinations, keyed by a word per dimension and the field.
+    size_t dimensions = 0;
+    for (auto &mg : model->groups)
+        dimensions = std::max(dimensions, mg->dimensions.size());
     rge_blob_init(&r->records, static_cast<uint16_t>(nq), 3);
     rge_blob_init(&r->results, static_cast<uint16_t>(nq + 1), 4);
-    for (rge_blob_store *store : {&r->records, &r->results})
+    rge_blob_init(&r->combinations, static_cast<uint16_t>(nq + 2),
+                  static_cast<uint16_t>(std::min<size_t>(dimensions + 1, RGE_KEY_WORDS)));
+    for (rge_blob_store *store : {&r->records, &r->results, &r->combinations})
         threads.push_back(cadc_thread_descriptor{store->words, 1, store->column_list, &store->index});
 
     ca_context *ca = rc->ca;
@@ -272,6 +278,8 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                 f->reset = g;
         f->acc.op = f->op;
         f->acc.datatype = c->value_type;
+        if (rge_is_cross_summary(f.get()))
+            f->storage_kind = 2;
     }
     // Each group's lists of the fields its moves restart, accumulate and evaluate.
     auto add = [](std::vector<uint16_t> *&list, size_t k) {
@@ -342,7 +350,7 @@ void rge_report_destroy(rge_report *report)
         ru_send(rc, q, &destroy, 30);
     }
     rgstk_destroy(report);
-    for (rge_blob_store *store : {&report->records, &report->results})
+    for (rge_blob_store *store : {&report->records, &report->results, &report->combinations})
         if (store->cursor) {
             cadcffrcurs(report->cache, store->cursor);
             store->cursor = nullptr;

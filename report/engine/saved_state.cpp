@@ -131,7 +131,7 @@ int32_t stored_state(run_context *rc, rge_instance *i, rge_cache_field *f, bytes
 
 void rge_blob_init(rge_blob_store *s, uint16_t thread, uint16_t words)
 {
-    static const char *const names[4] = {"KEY1", "KEY2", "KEY3", "KEY4"};
+    static const char *const names[RGE_KEY_WORDS] = {"KEY1", "KEY2", "KEY3", "KEY4", "KEY5", "KEY6", "KEY7", "KEY8"};
     s->thread = thread;
     s->words = words;
     for (uint16_t k = 0; k < words; ++k) {

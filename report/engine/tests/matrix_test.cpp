@@ -255,7 +255,12 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
     EXPECT_EQ(q->model->name, "Q_PAY");
     EXPECT_EQ(q->executions, 1);
 
-    // A second walk over new instances is served by the cache and gives the same.
+    // Each combination's values were kept as they were worked out.
+    const uint32_t kept = r->combinations.stores;
+    EXPECT_GT(kept, 0u);
+
+    // A second walk over new instances is served by the cache and gives the same: every value
+    // is read back from the combination store, none worked out again.
     Walk second;
     second.look_ahead = true;
     walk(r.get(), second);
@@ -263,6 +268,9 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
     EXPECT_EQ(second.payments, first.payments);
     EXPECT_EQ(second.cells, first.cells);
     EXPECT_EQ(second.year_totals, first.year_totals);
+    EXPECT_EQ(second.dept_totals, first.dept_totals);
+    EXPECT_EQ(second.all, first.all);
+    EXPECT_EQ(r->combinations.stores, kept);
     EXPECT_EQ(q->executions, 1);
 }
 
