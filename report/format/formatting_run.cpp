@@ -1445,7 +1445,7 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
 
 // ---- Sections and pages -------------------------------------------------------------------
 
-bool section_present(const fmt_run_data *run, uint16_t phase)
+bool fmt_section_present(const fmt_run_data *run, uint16_t phase)
 {
     switch (phase) {
     case FMT_HEADER: return run->report.header != nullptr;
@@ -1465,12 +1465,12 @@ void complete_deferred(run_context *rc, fmt_run_data *run)
     defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256, 0, 2, fill_page_count, &end);
 }
 
-void next_section(run_context *rc, fmt_run_data *run)
+void fmt_next_section(run_context *rc, fmt_run_data *run)
 {
     if (run->phase >= FMT_COMPLETE)
         return;
     uint16_t phase = run->phase + 1;
-    while (phase < FMT_COMPLETE && !section_present(run, phase))
+    while (phase < FMT_COMPLETE && !fmt_section_present(run, phase))
         ++phase;
     run->phase = phase;
     if (phase == FMT_COMPLETE)
@@ -1513,18 +1513,26 @@ uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
     return 0;
 }
 
-int32_t complete_pages(const fmt_run_data *run)
+int32_t fmt_count_complete_pages(const fmt_run_data *run)
 {
     return run->held.empty() ? run->page_count : run->held.front() - 1;
 }
 
 // A held page comes out once no value it waits for is still missing.
-bool release_held_page(run_context *rc, fmt_run_data *run)
+bool fmt_release_held_page(run_context *rc, fmt_run_data *run)
 {
     if (run->held.empty() || defer_count_pending(rc, &run->deferred) > 0)
         return false;
     run->held.erase(run->held.begin());
     return true;
+}
+
+// A complete page waits while values it shows are still to come, and behind any page held
+// before it.
+void fmt_hold_page(fmt_run_data *run, int32_t number, bool waits)
+{
+    if (waits || !run->held.empty())
+        run->held.push_back(number);
 }
 
 // A page region's output-instance tree from the texts it placed: an output per frame, per
@@ -1629,7 +1637,7 @@ struct output_tree {
     }
 };
 
-uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
+uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
 {
     if (run->phase > FMT_TRAILER)
         return 0;
@@ -1706,7 +1714,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
                         return push(rc, status);
             --run->logical_pages;
             --run->page_number;
-            next_section(rc, run);
+            fmt_next_section(rc, run);
             return 0;
         }
     }
@@ -1743,17 +1751,16 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
-    if (waits || !run->held.empty())
-        run->held.push_back(number);
+    fmt_hold_page(run, number, waits);
     if (section_complete)
-        next_section(rc, run);
+        fmt_next_section(rc, run);
     run->physical_total += panels;
     if (rc->page_limit > 0 && run->physical_total > rc->page_limit)
         return push(rc, 1812);
     return 0;
 }
 
-void free_run(run_context *rc, fmt_run_data *run)
+void fmt_free_state(run_context *rc, fmt_run_data *run)
 {
     for (auto &[margin, body] : run->page_outputs) {
         lout_release_all(rc, margin);
@@ -1788,6 +1795,76 @@ void free_run(run_context *rc, fmt_run_data *run)
         rc->bridge->set_attributes_data = run->previous_receiver_data;
         rc->bridge->character_mode = run->previous_character_mode;
     }
+}
+
+// A FALSE answer of the report's triggers stops the run: 1825 before the report, 1826 between
+// pages.
+uint32_t fmt_run_before_report_trigger(run_context *rc, fmt_run_data *run)
+{
+    if (run->report.before_report && !run->report.before_report(rc, run->report.user))
+        return push(rc, 1825);
+    return 0;
+}
+
+uint32_t fmt_run_between_pages_trigger(run_context *rc, fmt_run_data *run)
+{
+    if (run->report.between_pages && !run->report.between_pages(rc, run->report.user))
+        return push(rc, 1826);
+    return 0;
+}
+
+void fmt_run_after_report_trigger(run_context *rc, fmt_run_data *run)
+{
+    if (run->report.after_report)
+        run->report.after_report(rc, run->report.user);
+}
+
+// The run's objects, page counters and panels; bindings and marks of the layout; then the
+// before-report trigger.
+uint32_t fmt_prepare_run(run_context *rc, fmt_run_data *run)
+{
+    const fmt_report *report = &run->report;
+    uint32_t status = 0;
+    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
+        collect(run, region);
+    // Every field of a page source counts the report's pages from 1; one with a reset frame
+    // stays at 1 until that frame starts, then counts the pages of each of its records.
+    for (fmt_lobj *object : run->objects) {
+        if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
+            if (object->page_reset)
+                run->reset_counters.emplace(object->page_reset, run->counters.size());
+            run->counter_of[object] = run->counters.size();
+            run->counters.push_back(object->page_reset
+                                        ? pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 1, 1, 3}
+                                        : pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
+        }
+    }
+    const uint16_t across = std::max<uint16_t>(1, report->panels_across);
+    const uint16_t down = std::max<uint16_t>(1, report->panels_down);
+    run->panels = pgnum_layout{{{1, 1}, {across, down}, {1, 1}}, report->width, report->height,
+                               report->width, report->height, 0};
+    const fmt_name_table names{run->objects.data(), static_cast<uint16_t>(run->objects.size())};
+    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
+        if ((status = laybind_object_tree(rc, region, &names)))
+            return status;
+    int32_t body_static = 0;
+    if ((status = laybind_mark_static(rc, report->body, 1, &body_static)))
+        return status;
+    if (report->body) {
+        report->body->page_mark = 0;
+        if ((status = laybind_mark_print_condition(rc, report->body)))
+            return status;
+    }
+    if (report->margin) {
+        report->margin->page_mark = 1;
+        if ((status = laybind_mark_print_condition(rc, report->margin)))
+            return status;
+    }
+    if ((status = fmt_run_before_report_trigger(rc, run)))
+        return status;
+    if ((status = cancel_check(rc)))
+        return status;
+    return 0;
 }
 
 } // namespace
@@ -1903,7 +1980,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     uint32_t status = 0;
     auto failed = [&](uint32_t code) {
         fmt_report_error_stack(rc, 0);
-        free_run(rc, run);
+        fmt_free_state(rc, run);
         delete run;
         fmt_state_free(rc, state);
         fmt_free(rc, state);
@@ -1928,47 +2005,10 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         }
         run->vm = new vm_share{vm, 1};
     }
-    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
-        collect(run, region);
-    // Every field of a page source counts the report's pages from 1; one with a reset frame
-    // stays at 1 until that frame starts, then counts the pages of each of its records.
-    for (fmt_lobj *object : run->objects) {
-        if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
-            if (object->page_reset)
-                run->reset_counters.emplace(object->page_reset, run->counters.size());
-            run->counter_of[object] = run->counters.size();
-            run->counters.push_back(object->page_reset
-                                        ? pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 1, 1, 3}
-                                        : pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
-        }
-    }
-    const uint16_t across = std::max<uint16_t>(1, report->panels_across);
-    const uint16_t down = std::max<uint16_t>(1, report->panels_down);
-    run->panels = pgnum_layout{{{1, 1}, {across, down}, {1, 1}}, report->width, report->height,
-                               report->width, report->height, 0};
-    const fmt_name_table names{run->objects.data(), static_cast<uint16_t>(run->objects.size())};
-    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
-        if ((status = laybind_object_tree(rc, region, &names)))
-            return failed(status);
-    int32_t body_static = 0;
-    if ((status = laybind_mark_static(rc, report->body, 1, &body_static)))
-        return failed(status);
-    if (report->body) {
-        report->body->page_mark = 0;
-        if ((status = laybind_mark_print_condition(rc, report->body)))
-            return failed(status);
-    }
-    if (report->margin) {
-        report->margin->page_mark = 1;
-        if ((status = laybind_mark_print_condition(rc, report->margin)))
-            return failed(status);
-    }
-    if (report->before_report && !report->before_report(rc, report->user))
-        return failed(push(rc, 1825));
-    if ((status = cancel_check(rc)))
+    if ((status = fmt_prepare_run(rc, run)))
         return failed(status);
     run->page_number = 0;
-    next_section(rc, run);
+    fmt_next_section(rc, run);
     *out = state;
     return 0;
 }
@@ -1981,49 +2021,46 @@ uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page)
         return 0;
     int32_t asked = page;
     auto deliver = [&](int32_t a) {
-        const int32_t complete = complete_pages(run);
+        const int32_t complete = fmt_count_complete_pages(run);
         *out_page = a < 0 || a > complete ? complete : a;
     };
     if (run->phase >= FMT_STOPPED) {
         uint32_t code = 0;
-        if (asked < 0 || asked > complete_pages(run)) {
+        if (asked < 0 || asked > fmt_count_complete_pages(run)) {
             if (run->phase == FMT_STOPPED_UNFIT)
                 code = note_to_1814(rc);
             else if (run->phase == FMT_STOPPED_LIMIT)
                 code = push(rc, 1812);
             else if (run->phase == FMT_CANCELLED)
                 code = 99;
-            asked = complete_pages(run);
+            asked = fmt_count_complete_pages(run);
         }
         deliver(asked);
         fmt_report_error_stack(rc, 0);
         return code;
     }
     uint32_t status = 0;
-    auto needed = [&]() { return asked < 0 || complete_pages(run) < asked; };
+    auto needed = [&]() { return asked < 0 || fmt_count_complete_pages(run) < asked; };
     if (needed()) {
         for (;;) {
-            while (release_held_page(rc, run)) {
+            while (fmt_release_held_page(rc, run)) {
             }
             if (!needed())
                 break;
             if ((status = cancel_check(rc)))
                 break;
             if (rc->cancel_state == 1) {
-                asked = complete_pages(run);
+                asked = fmt_count_complete_pages(run);
                 break;
             }
             if (run->phase >= FMT_COMPLETE)
                 break;
-            if (run->page_count > 0 && run->report.between_pages &&
-                !run->report.between_pages(rc, run->report.user)) {
-                status = push(rc, 1826);
+            if (run->page_count > 0 && (status = fmt_run_between_pages_trigger(rc, run)))
                 break;
-            }
             const int32_t started = run->logical_pages;
             const bool check = started != 0 && (started % 5 == 0 || run->destination == DEST_SCREEN ||
                                                 run->destination == DEST_PREVIEW);
-            if ((status = format_page(rc, run, check)))
+            if ((status = fmt_format_page(rc, run, check)))
                 break;
         }
     }
@@ -2049,7 +2086,7 @@ uint32_t fmt_query_page_state(run_context *rc, int32_t page, int32_t *flag)
     if (page < 0)
         *flag = run->phase == FMT_COMPLETE && run->held.empty();
     else
-        *flag = page <= complete_pages(run);
+        *flag = page <= fmt_count_complete_pages(run);
     return 0;
 }
 
@@ -2057,7 +2094,7 @@ uint32_t fmt_query_last_page(run_context *rc, int32_t page, int32_t *flag)
 {
     fmt_run_data *run = run_of(rc);
     *flag = 1;
-    if (run && run->phase == FMT_COMPLETE && run->held.empty() && complete_pages(run) < page)
+    if (run && run->phase == FMT_COMPLETE && run->held.empty() && fmt_count_complete_pages(run) < page)
         *flag = 0;
     return 0;
 }
@@ -2068,13 +2105,12 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag)
     if (!state || !state->run)
         return 0;
     fmt_run_data *run = state->run;
-    if (run->report.after_report)
-        run->report.after_report(rc, run->report.user);
+    fmt_run_after_report_trigger(rc, run);
     if (cancel_check(rc))
         fmt_report_error_stack(rc, 0);
     if (rc->finish)
         rc->finish(rc);
-    free_run(rc, run);
+    fmt_free_state(rc, run);
     if (free_flag) {
         delete run;
         state->run = nullptr;
