@@ -254,7 +254,7 @@ void free_kept(run_context *rc, std::vector<kept_record> &kept)
 // Forgets an object's formatting state and its enclosed objects'; forget_fixed also forgets
 // where fixed-position objects were placed (a new record of a repeating frame starts afresh,
 // while the margin of a new page keeps them).
-void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
+void place_reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
 {
     if (forget_fixed)
         run->fixed_at.erase(object);
@@ -269,7 +269,7 @@ void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, b
         run->kept.erase(kept);
     }
     for (uint16_t i = 0; i < object->child_count; ++i)
-        reset_subtree(run, rc, object->children[i], forget_fixed);
+        place_reset_subtree(run, rc, object->children[i], forget_fixed);
 }
 
 void progress_free(progress_node *node)
@@ -399,7 +399,7 @@ bool format_trigger_prints(run_context *rc, fmt_run_data *run, const fmt_lobj *o
     return prints != 0;
 }
 
-place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
+place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
 
 fmt_extent to_fmt(const extent &e)
 {
@@ -680,7 +680,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
 // only once the enclosing object's other objects are placed, so conditions 3 and 4 wait.
 enum class print_decision { prints, skips, at_end };
 
-print_decision prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
+print_decision place_print_condition(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
 {
     instance &inst = run->instances[child];
     if (!inst.decided) {
@@ -746,7 +746,7 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
 
 // Encloses objects in flow order: each starts below the one before it, unless it shares that
 // one's line, is anchored to an earlier object or keeps a fixed position.
-place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
     const bool first_here = object->kind == LOBJ_REPETITION
@@ -802,7 +802,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         keep_with_failed = false;
         if (run->instances[child].done && run->instances[child].used_page)
             return true;    // placed ahead of the flow, hanging on an object that went on
-        const print_decision decision = prints_in(run, child, first_here);
+        const print_decision decision = place_print_condition(run, child, first_here);
         if (decision == print_decision::skips) {
             // Not on this page's part of the enclosing object: complete, nothing placed.
             run->instances[child].done = true;
@@ -852,7 +852,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             cursor = std::max(cursor, room.y1);
             return true;
         }
-        place_result c = place(rc, run, child, room);
+        place_result c = place_layout_object(rc, run, child, room);
         take(c, in_flow, beside, room);
         if (c.complete && child->fixed_position && !run->fixed_at.count(child))
             run->fixed_at[child] = {room.x0 - area.x0, room.y0 - area.y0};
@@ -879,7 +879,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             grpstate_restore(rc, *h, 1);
         for (uint16_t j = k; j < object->child_count; ++j)
             if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
-                reset_subtree(run, rc, object->children[j], true);
+                place_reset_subtree(run, rc, object->children[j], true);
         cursor = b->second.cursor;
         right = b->second.right;
         row_top = b->second.row_top;
@@ -943,7 +943,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             continue;
         }
         run->instances[child].decided = 1;
-        place_result c = place(rc, run, child, room);
+        place_result c = place_layout_object(rc, run, child, room);
         take(c, false, false, room);
         if (!c.complete)
             still.push_back(index);         // the rest goes on with the next part
@@ -966,7 +966,7 @@ std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object
     page.swap(run->page);
     const bool filling = run->filling_page_end;
     run->filling_page_end = true;
-    reset_subtree(run, rc, object);
+    place_reset_subtree(run, rc, object);
     place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     run->filling_page_end = filling;
     std::string text = run->page.empty() ? std::string() : run->page.front().text;
@@ -1060,7 +1060,7 @@ void end_reset_record(run_context *rc, fmt_run_data *run, const fmt_lobj *frame)
 
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
 // or in columns, until the records or the room end or the page's maximum is reached.
-place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
     fmt_records *records = object->records;
@@ -1076,7 +1076,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             run->counters[it->second].state = 1;
     auto reset_children = [&]() {
         for (uint16_t i = 0; i < object->child_count; ++i)
-            reset_subtree(run, rc, object->children[i], true);
+            place_reset_subtree(run, rc, object->children[i], true);
     };
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
@@ -1131,7 +1131,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         const bool enclosing_first = run->repetition_first;
         run->enclosing_record = serial;
         run->repetition_first = first;
-        const place_result placed = place_chain(rc, run, &repetition, cell);
+        const place_result placed = inst_format_frame(rc, run, &repetition, cell);
         run->enclosing_record = enclosing;
         run->repetition_first = enclosing_first;
         next_child = run->instances[&repetition].next_child;
@@ -1387,7 +1387,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     return r;
 }
 
-place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     if (object->kind != LOBJ_REPEATING_FRAME && !format_trigger_prints(rc, run, object)) {
         // Not printed on this page: counted as complete, nothing placed, its body not formatted.
@@ -1403,10 +1403,10 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         run->frames.push_back(object);
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
-        r = place_repeating(rc, run, object, area);
+        r = inst_format_repeating_frame(rc, run, object, area);
         break;
     case LOBJ_FRAME:
-        r = place_chain(rc, run, object, area);
+        r = inst_format_frame(rc, run, object, area);
         break;
     case LOBJ_TEXT:
     case LOBJ_FIELD:
@@ -1491,7 +1491,7 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     const auto path = std::move(p->path);
     run->page.erase(run->page.begin() + (p - run->page.data()));
     auto *object = const_cast<fmt_lobj *>(entry->object);
-    reset_subtree(run, rc, object);
+    place_reset_subtree(run, rc, object);
     const size_t first = run->page.size();
     place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     for (size_t i = first; i < run->page.size(); ++i)
@@ -1696,8 +1696,8 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     bool section_complete = true;
     if (main) {
         if (run->phase == FMT_BODY)
-            reset_subtree(run, rc, main);  // the margin repeats on every body page
-        place_result m = place(rc, run, main, region_of(main));
+            place_reset_subtree(run, rc, main);  // the margin repeats on every body page
+        place_result m = place_layout_object(rc, run, main, region_of(main));
         section_complete = m.complete;
         if (run->failure) {
             fmt_free(rc, saved);
@@ -1721,7 +1721,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     fmt_free(rc, saved);
     run->body_start = run->page.size();
     if (second) {
-        place_result b = place(rc, run, second, region_of(second));
+        place_result b = place_layout_object(rc, run, second, region_of(second));
         section_complete = b.complete;
     }
     if (run->failure)
