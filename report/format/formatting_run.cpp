@@ -1060,6 +1060,73 @@ void end_reset_record(run_context *rc, fmt_run_data *run, const fmt_lobj *frame)
 
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
 // or in columns, until the records or the room end or the page's maximum is reached.
+// The cells of a repeating frame's records: lines of cells in the primary direction (down, or
+// across for directions 6 and 7), and with two directions (2 and 7) further lines in the
+// secondary one; k counts the cells of the current line from 1.
+struct rfgrid {
+    const fmt_lobj *object;
+    extent area;
+    bool across = false, two = false;
+    extent used;
+    int32_t line_start = 0;     // the current line's position in the secondary direction
+    int32_t line_depth = 0;     // its extent in the secondary direction
+    int32_t primary = 0;        // the next cell's position in the line
+    int32_t k = 1;
+};
+
+void rfgrid_directions(uint16_t direction, bool *across, bool *two)
+{
+    *across = direction == 6 || direction == 7;
+    *two = direction == 2 || direction == 7;
+}
+
+void rfgrid_init(rfgrid *grid, const fmt_lobj *object, const extent &area)
+{
+    grid->object = object;
+    grid->area = area;
+    rfgrid_directions(object->direction, &grid->across, &grid->two);
+    grid->used = extent{area.x0, area.x0, area.y0, area.y0};
+    grid->line_start = grid->across ? area.y0 : area.x0;
+    grid->primary = grid->across ? area.x0 : area.y0;
+}
+
+// The room of the next cell: the rest of the line, past the spacing after an earlier cell.
+extent rfgrid_next_cell(const rfgrid *grid)
+{
+    const int32_t gap = grid->k > 1 ? (grid->across ? grid->object->spacing_across : grid->object->spacing_down) : 0;
+    return grid->across ? extent{grid->primary + gap, grid->area.x1, grid->line_start, grid->area.y1}
+                        : extent{grid->line_start, grid->area.x1, grid->primary + gap, grid->area.y1};
+}
+
+// A record's extent taken: the next cell starts past it.
+void rfgrid_advance(rfgrid *grid, const extent &record)
+{
+    grid->used.x1 = std::max(grid->used.x1, record.x1);
+    grid->used.y1 = std::max(grid->used.y1, record.y1);
+    if (grid->across) {
+        grid->primary = record.x1;
+        grid->line_depth = std::max(grid->line_depth, record.height());
+    } else {
+        grid->primary = record.y1;
+        grid->line_depth = std::max(grid->line_depth, record.width());
+    }
+    ++grid->k;
+}
+
+// The next line starts past the current one and the spacing between lines.
+void rfgrid_next_line(rfgrid *grid)
+{
+    grid->line_start += grid->line_depth + (grid->across ? grid->object->spacing_down : grid->object->spacing_across);
+    grid->line_depth = 0;
+    grid->primary = grid->across ? grid->area.x0 : grid->area.y0;
+    grid->k = 1;
+}
+
+extent rfgrid_used_extent(const rfgrid *grid)
+{
+    return grid->used;
+}
+
 place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
@@ -1095,26 +1162,10 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         fmt_report_error_stack(rc, 0);
         return r;
     }
-    const bool across = object->direction == 6 || object->direction == 7;
-    const bool two = object->direction == 2 || object->direction == 7;
     int32_t n = 0;
     bool end = false;
-    extent used{area.x0, area.x0, area.y0, area.y0};
-    int32_t line_start = across ? area.y0 : area.x0;  // secondary position of the current line
-    int32_t line_depth = 0;                           // the line's extent in the secondary direction
-    int32_t primary = across ? area.x0 : area.y0;     // next cell's position in the line
-    int32_t k = 1;                                    // cell index in the line
-    auto advance = [&](const place_result &rep) {
-        used.x1 = std::max(used.x1, rep.used.x1);
-        used.y1 = std::max(used.y1, rep.used.y1);
-        if (across) {
-            primary = rep.used.x1;
-            line_depth = std::max(line_depth, rep.used.height());
-        } else {
-            primary = rep.used.y1;
-            line_depth = std::max(line_depth, rep.used.width());
-        }
-    };
+    rfgrid grid;
+    rfgrid_init(&grid, object, area);
     // One record's repetition in a cell: its enclosed objects from next_child (and those waiting
     // for its next part) on; next_child and waiting say where it goes on.
     auto place_record = [&](const extent &cell, uint64_t serial, bool first, uint16_t &next_child,
@@ -1143,19 +1194,13 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
     // inner frames go on from the positions kept with them.
     const uint16_t mode = has_repeating_frame(object) && !look_ahead ? 0 : object->continuation;
     const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
-    auto next_cell = [&]() {
-        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
-        return across ? extent{primary + gap, area.x1, line_start, area.y1}
-                      : extent{line_start, area.x1, primary + gap, area.y1};
-    };
     // An ended record of continuation mode 1 keeps an empty cell of the frame's design size.
     auto empty_cell = [&](const extent &cell) {
         place_result empty;
-        empty.used = across ? extent{cell.x0, cell.x0 + object->width, cell.y0, cell.y0}
-                            : extent{cell.x0, cell.x0, cell.y0, cell.y0 + object->height};
-        advance(empty);
+        empty.used = grid.across ? extent{cell.x0, cell.x0 + object->width, cell.y0, cell.y0}
+                                 : extent{cell.x0, cell.x0, cell.y0, cell.y0 + object->height};
+        rfgrid_advance(&grid, empty.used);
         ++n;
-        ++k;
     };
     bool stopped = false;
     if (mode) {
@@ -1168,7 +1213,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                     still.push_back(std::move(kr));
                 continue;
             }
-            const extent cell = next_cell();
+            const extent cell = rfgrid_next_cell(&grid);
             if (kr.complete) {
                 empty_cell(cell);
                 still.push_back(std::move(kr));
@@ -1204,9 +1249,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             }
             if (rec.placed) {
                 ++run->instances[object].kept_progress;
-                advance(rec);
+                rfgrid_advance(&grid, rec.used);
                 ++n;
-                ++k;
             } else if (mode == 1 && rec.complete) {
                 empty_cell(cell);
             } else if (!rec.complete) {
@@ -1251,7 +1295,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 continue;
             }
         }
-        const extent cell = next_cell();
+        const extent cell = rfgrid_next_cell(&grid);
         const size_t mark = run->page.size();
         // The deferred values before the record, so that a record given back takes its own.
         defer_list_snapshot values{};
@@ -1296,8 +1340,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             inst.record_current = false;
             ++inst.records;
             ++n;
-            ++k;
-            advance(rep);
+            rfgrid_advance(&grid, rep.used);
             continue;
         }
         if (!rep.complete) {
@@ -1306,7 +1349,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 // cells or on the next page, where its enclosed objects resume.
                 inst.continuing = true;
                 ++n;
-                advance(rep);
+                rfgrid_advance(&grid, rep.used);
                 grpstate_release(rc, &pulled);
             } else {
                 run->page.resize(mark);
@@ -1322,11 +1365,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                     reset_children();
                 }
             }
-            if (two && (k > 1 || rep.placed)) {
-                line_start += line_depth + (across ? object->spacing_down : object->spacing_across);
-                line_depth = 0;
-                primary = across ? area.x0 : area.y0;
-                k = 1;
+            if (grid.two && (grid.k > 1 || rep.placed)) {
+                rfgrid_next_line(&grid);
                 continue;
             }
             break;
@@ -1345,8 +1385,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         inst.record_next_child = 0;
         ++inst.records;
         ++n;
-        ++k;
-        advance(rep);
+        rfgrid_advance(&grid, rep.used);
     }
     instance &inst = run->instances[object];
     r.complete = end;
@@ -1360,7 +1399,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             free_kept(rc, kept);
     }
     r.placed = r.placed || n > 0;
-    r.used = used;
+    r.used = rfgrid_used_extent(&grid);
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
         // the next page.
