@@ -1122,6 +1122,12 @@ void rfgrid_next_line(rfgrid *grid)
     grid->k = 1;
 }
 
+// What a cell lacks for a record: bit 1 no width, bit 2 no height.
+uint8_t rfgrid_cell_misfit(const extent &cell)
+{
+    return static_cast<uint8_t>((cell.width() < 1 ? MISFIT_ACROSS : 0) | (cell.height() < 1 ? MISFIT_DOWN : 0));
+}
+
 extent rfgrid_used_extent(const rfgrid *grid)
 {
     return grid->used;
@@ -1219,8 +1225,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 still.push_back(std::move(kr));
                 continue;
             }
-            if (cell.width() < 1 || cell.height() < 1) {
-                fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+            if (const uint8_t misfit = rfgrid_cell_misfit(cell)) {
+                fmt_note_unfit_object(rc, object->name, misfit);
                 stopped = true;
                 still.push_back(std::move(kr));
                 continue;
@@ -1308,14 +1314,14 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         if (!inst.continuing)
             reset_children();
         place_result rep;
-        if (cell.width() >= 1 && cell.height() >= 1) {
+        if (const uint8_t misfit = rfgrid_cell_misfit(cell)) {
+            fmt_note_unfit_object(rc, object->name, misfit);
+        } else {
             if (!inst.continuing) {
                 inst.record_next_child = 0;
                 inst.record_waiting.clear();
             }
             rep = place_record(cell, inst.record_serial, !inst.continuing, inst.record_next_child, inst.record_waiting);
-        } else {
-            fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
         }
         if (measured && !inst.continuing && rep.placed && !rep.complete) {
             // Measured, the record is taller than the room left: it places nothing here and is
