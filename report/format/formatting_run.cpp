@@ -1133,6 +1133,30 @@ extent rfgrid_used_extent(const rfgrid *grid)
     return grid->used;
 }
 
+// Makes a repeating frame's next record current, the state before it held in *pulled for a
+// source with look-ahead: 1 a record, 0 no record is left, -1 the state could not be held
+// (reported).
+int32_t rfrec_next(run_context *rc, fmt_run_data *run, const fmt_lobj *object, instance &inst, bool look_ahead,
+                   fmt_group_state **pulled)
+{
+    fmt_records *records = object->records;
+    if (look_ahead && grpstate_hold(rc, records, pulled)) {
+        push(rc, FMT_ERR_ALLOC);
+        fmt_report_error_stack(rc, 0);
+        return -1;
+    }
+    if (inst.records_ended || !records->next(rc, records->user)) {
+        grpstate_release(rc, pulled);
+        inst.records_ended = true;
+        return 0;
+    }
+    inst.record_current = true;
+    inst.record_serial = ++run->record_serials;
+    inst.continuing = false;
+    inst.record_next_child = 0;
+    return 1;
+}
+
 place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
@@ -1276,21 +1300,11 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         // given back whole: its values and its share of every running summary.
         fmt_group_state *pulled = nullptr;
         if (!inst.record_current) {
-            if (look_ahead && grpstate_hold(rc, records, &pulled)) {
-                push(rc, FMT_ERR_ALLOC);
-                fmt_report_error_stack(rc, 0);
+            const int32_t got = rfrec_next(rc, run, object, inst, look_ahead, &pulled);
+            if (got <= 0) {
+                end = got == 0;
                 break;
             }
-            if (inst.records_ended || !records->next(rc, records->user)) {
-                grpstate_release(rc, &pulled);
-                inst.records_ended = true;
-                end = true;
-                break;
-            }
-            inst.record_current = true;
-            inst.record_serial = ++run->record_serials;
-            inst.continuing = false;
-            inst.record_next_child = 0;
             if (!format_trigger_prints(rc, run, object)) {
                 // The record has no repetition: it is taken, and the next one comes here.
                 grpstate_release(rc, &pulled);
