@@ -48,7 +48,7 @@ pdf_rgb colour_of(vg_context *ctx, uint8_t index)
     return {c.red, c.green, c.blue};
 }
 
-uint32_t apply_paint(pdf_writer *w, vg_context *ctx, const vg_shape *s, int *paint)
+uint32_t pdf_apply_paint_attrs(pdf_writer *w, vg_context *ctx, const vg_shape *s, int *paint)
 {
     *paint = 0;
     uint32_t status = 0;
@@ -173,7 +173,7 @@ vg_status pdf_draw_rect(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
     if (s.fill_pattern == 255 && s.edge_pattern == 255)
         return 0;
     int paint = 0;
-    uint32_t status = apply_paint(w, ctx, &s, &paint);
+    uint32_t status = pdf_apply_paint_attrs(w, ctx, &s, &paint);
     if (status)
         return kWriteFailed;
     if (s.angle) {
@@ -192,7 +192,7 @@ vg_status pdf_draw_vgoo(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
     if (v->shape.fill_pattern == 255 && v->shape.edge_pattern == 255)
         return 0;
     int paint = 0;
-    if (apply_paint(w, ctx, &v->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &v->shape, &paint))
         return kWriteFailed;
     if (v->shape.angle && v->outline) {
         std::vector<pdf_point> p = mapped(w, v->outline, size_t(v->outline_count));
@@ -211,7 +211,7 @@ vg_status pdf_draw_polygon(pdf_writer *w, vg_context *ctx, vg_object *o, const v
     if (p->count == 0 || (p->shape.fill_pattern == 255 && p->shape.edge_pattern == 255))
         return 0;
     int paint = 0;
-    if (apply_paint(w, ctx, &p->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &p->shape, &paint))
         return kWriteFailed;
     const vg_point *points = p->shape.angle && p->rotated ? p->rotated : p->points;
     std::vector<pdf_point> m = mapped(w, points, p->count);
@@ -281,7 +281,7 @@ vg_status pdf_draw_arc(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_re
     if (a->shape.fill_pattern == 255 && a->shape.edge_pattern == 255)
         return 0;
     int paint = 0;
-    if (apply_paint(w, ctx, &a->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &a->shape, &paint))
         return kWriteFailed;
     if (a->shape.angle && a->outline && a->outline_count > 0) {
         size_t count = size_t(a->outline_count);
@@ -348,7 +348,7 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
     const vg_shape &s = t->shape;
     if (s.fill_pattern != 255 || s.edge_pattern != 255) {
         int paint = 0;
-        if (apply_paint(w, ctx, &s, &paint))
+        if (pdf_apply_paint_attrs(w, ctx, &s, &paint))
             return kWriteFailed;
         pdf_box box = mapped_rect(w, t->box);
         if (pdf_rect_path(w, &box, paint, pdf_bevel_kind(paint, s.angle != 0, s.drawing_styles)))
@@ -634,7 +634,7 @@ vg_status pdf_draw_field_text(pdf_writer *w, vg_context *ctx, vg_object *o, cons
     const vg_shape &s = f->shape;
     if (s.fill_pattern != 255 || s.edge_pattern != 255) {
         int paint = 0;
-        if (apply_paint(w, ctx, &s, &paint) || box_path(w, f->text_rect, s.angle, paint, s.drawing_styles))
+        if (pdf_apply_paint_attrs(w, ctx, &s, &paint) || box_path(w, f->text_rect, s.angle, paint, s.drawing_styles))
             return kWriteFailed;
     }
     bool clipped = false;
@@ -671,7 +671,7 @@ vg_status pdf_draw_button(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
     // The raised border, a little inside the button's rectangle.
     const vg_text_object *t = reinterpret_cast<const vg_text_object *>(o);
     int paint = 0;
-    if (apply_paint(w, ctx, &t->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &t->shape, &paint))
         return kWriteFailed;
     pdf_box box = mapped_rect(w, t->box);
     box.x += 50;
@@ -721,7 +721,7 @@ vg_status pdf_draw_symbol(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
     }
     const auto *s = reinterpret_cast<const vg_symbol_object *>(o);
     int paint = 0;
-    if (apply_paint(w, ctx, &s->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &s->shape, &paint))
         return kWriteFailed;
     const std::string name = out_symbol_icon(ctx, *s);
     auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
