@@ -219,7 +219,7 @@ struct bookmark_tree {
     }
 };
 
-bookmark_tree build_tree(const std::vector<html_bookmark> &marks)
+bookmark_tree html_build_bookmark_tree(const std::vector<html_bookmark> &marks)
 {
     bookmark_tree t;
     for (uint16_t b = 0; b < marks.size(); ++b) {
@@ -278,7 +278,7 @@ bookmark_tree build_tree(const std::vector<html_bookmark> &marks)
     return t;
 }
 
-void write_list(const html_writer *w, const bookmark_tree &t, uint16_t n, std::string &out)
+void html_write_bookmark_list(const html_writer *w, const bookmark_tree &t, uint16_t n, std::string &out)
 {
     out += "<ul>\n";
     for (uint16_t c = t.nodes[n].first; c; c = t.nodes[c].next) {
@@ -289,7 +289,7 @@ void write_list(const html_writer *w, const bookmark_tree &t, uint16_t n, std::s
         out += "<li><a href=\"" + html_anchor_name(w->base_name + "d." + w->extension) + "#" +
                html_anchor_name(b.anchor) + "\">" + entities(b.text.substr(t.nodes[holder].title)) + "</a></li>\n";
         if (t.nodes[c].first)
-            write_list(w, t, c, out);
+            html_write_bookmark_list(w, t, c, out);
     }
     out += "</ul>\n";
 }
@@ -525,7 +525,7 @@ uint32_t html_write_bookmark_frames(html_writer *w)
 {
     const std::string &B = w->base_path, &N = w->base_name, &E = w->extension;
     std::string list;
-    write_list(w, build_tree(w->bookmarks), 0, list);
+    html_write_bookmark_list(w, html_build_bookmark_tree(w->bookmarks), 0, list);
     uint32_t status = write_file(w, B + "b." + E, "<html>\n",
                                  "<base target=\"" + entities(N) + "d." + entities(E) +
                                      "\">\n<body bgcolor=\"#ffffff\">\n" + list + "</body>\n</html>",
