@@ -151,15 +151,23 @@ struct panel_writer {
         return put(off) && put(on) && (!ps || put("("));
     }
 
-    bool write_line(int y, bool last_line)
+    // The last column of line y in the panel that is not blank, and the last one (the cell
+    // after the panel included, for marks there) with an attribute; x0 - 1 for none.
+    void chr_line_extent(int y, int *last_text, int *last_attr) const
     {
-        int last_text = panel.x0 - 1, last_attr = panel.x0 - 1;
+        *last_text = *last_attr = panel.x0 - 1;
         for (int x = panel.x0; x < panel.x1; ++x)
             if (!blank(y, x))
-                last_text = x;
+                *last_text = x;
         for (int x = panel.x0; x <= panel.x1; ++x)
             if (page->attribute(y, x))
-                last_attr = x;
+                *last_attr = x;
+    }
+
+    bool write_line(int y, bool last_line)
+    {
+        int last_text = 0, last_attr = 0;
+        chr_line_extent(y, &last_text, &last_attr);
         if (last_text < panel.x0 && last_attr < panel.x0) {
             ++pending;
             return !last_line || chr_end_line(y, panel.x0 - 1, true);
