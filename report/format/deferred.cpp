@@ -50,7 +50,7 @@ void destroy_list(run_context *rc, ca_list *list)
     calpdestroy(rc->ca, list);
 }
 
-uint32_t pool_push(run_context *rc, defer_lists *lists, ca_list *list)
+uint32_t defer_pool_push(run_context *rc, defer_lists *lists, ca_list *list)
 {
     if (!list)
         return 0;
@@ -240,7 +240,7 @@ uint32_t defer_restore(run_context *rc, defer_lists *lists, defer_list_snapshot 
     uint32_t result = 0;
     for (int32_t n = 3; n >= 0; --n) {
         if (n >= 2) {
-            if (uint32_t status = pool_push(rc, lists, lists->lists[n]))
+            if (uint32_t status = defer_pool_push(rc, lists, lists->lists[n]))
                 result = result ? result : status;
             lists->lists[n] = snapshot->copies[n - 2];
             snapshot->copies[n - 2] = nullptr;
@@ -255,7 +255,7 @@ uint32_t defer_discard_snapshot(run_context *rc, defer_lists *lists, defer_list_
 {
     uint32_t result = 0;
     for (ca_list *&copy : snapshot->copies) {
-        if (uint32_t status = pool_push(rc, lists, copy))
+        if (uint32_t status = defer_pool_push(rc, lists, copy))
             result = result ? result : status;
         copy = nullptr;
     }

@@ -112,7 +112,7 @@ uint32_t append_code(run_context *rc, bpref_code_list *list, uint16_t number, ui
     return 0;
 }
 
-uint32_t add_reference(run_context *rc, fmt_lobj *boilerplate, const bpref_reference &r)
+uint32_t bpref_add_reference(run_context *rc, fmt_lobj *boilerplate, const bpref_reference &r)
 {
     auto *grown = static_cast<bpref_reference *>(fmt_realloc(
         rc, boilerplate->references, (boilerplate->reference_count + 1u) * sizeof(bpref_reference)));
@@ -338,7 +338,7 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
                     }
                     r.group = field->source->group;
                 }
-                if (uint32_t status = add_reference(rc, boilerplate, r))
+                if (uint32_t status = bpref_add_reference(rc, boilerplate, r))
                     return status;
                 // A value known only after layout cannot change the boilerplate's size.
                 if ((field->source_kind & SRC_AFTER_LAYOUT) &&
@@ -362,7 +362,7 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
                     if (uint32_t status = append_code(rc, boilerplate->codes, number, si, r.run))
                         return status;
                 }
-                if (uint32_t status = add_reference(rc, boilerplate, r))
+                if (uint32_t status = bpref_add_reference(rc, boilerplate, r))
                     return status;
             }
             from = found.amp + 1;

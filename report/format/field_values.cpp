@@ -30,6 +30,59 @@ uint32_t make_segments(run_context *rc, const fmt_lobj *field, const std::vector
     return 0;
 }
 
+// A number's one line, through the field's mask or the default format.
+uint32_t fldval_number_segment(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
+                               uint32_t width, uint32_t maximum_length, std::vector<std::string> &lines)
+{
+    char *buffer = nullptr;
+    uint32_t capacity = 0;
+    uint32_t status;
+    const uint16_t w = static_cast<uint16_t>(width > UINT16_MAX ? UINT16_MAX : width);
+    const uint16_t m = static_cast<uint16_t>(maximum_length > UINT16_MAX ? UINT16_MAX : maximum_length);
+    if (field->mask)
+        status = fmask_format_value(rc, value, static_cast<uint16_t>(length), w, m, field->mask, &capacity, &buffer);
+    else
+        status = fmask_format_number(rc, value, static_cast<uint16_t>(length), w, m, &capacity, &buffer);
+    if (!status)
+        lines.emplace_back(buffer ? buffer : "");
+    fmt_free(rc, buffer);
+    return status;
+}
+
+// A date's one line through the field's date mask; none for a value too short to be a date.
+uint32_t fldval_date_segment(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
+                             std::vector<std::string> &lines)
+{
+    if (length < 7)
+        return 0;
+    char out[256];
+    int32_t done = 0;
+    if (uint32_t status = fmask_format_date(rc, value, field->date_mask, nullptr, out, &done))
+        return status;
+    lines.emplace_back(out);
+    return 0;
+}
+
+// A character value's lines, cut at line feeds (which belong to neither line) up to the first
+// zero byte.
+void fldval_text_segments(const uint8_t *value, size_t length, uint16_t type, std::vector<std::string> &lines)
+{
+    // The stored length of character values counts a terminator that is not shown.
+    size_t shown = length;
+    if ((type == 1 || type == 8) && shown && value[shown - 1] == 0)
+        --shown;
+    const char *text = reinterpret_cast<const char *>(value);
+    size_t start = 0;
+    for (size_t i = 0; i <= shown; ++i) {
+        if (i == shown || text[i] == '\n' || text[i] == '\0') {
+            lines.emplace_back(text + start, i - start);
+            start = i + 1;
+            if (i < shown && text[i] == '\0')
+                break;
+        }
+    }
+}
+
 } // namespace
 
 uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
@@ -47,53 +100,18 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
     const uint8_t *value = column->value.data();
     const size_t length = column->value_length < column->value.size() ? column->value_length
                                                                        : column->value.size();
-    if (null) {
+    const uint16_t type = column->value_type;
+    uint32_t status = 0;
+    if (null)
         lines.emplace_back();
-    } else if (column->value_type == 2) {
-        char *buffer = nullptr;
-        uint32_t capacity = 0;
-        uint32_t status;
-        const uint16_t w = static_cast<uint16_t>(width > UINT16_MAX ? UINT16_MAX : width);
-        const uint16_t m = static_cast<uint16_t>(maximum_length > UINT16_MAX ? UINT16_MAX : maximum_length);
-        if (field->mask)
-            status = fmask_format_value(rc, value, static_cast<uint16_t>(length), w, m, field->mask,
-                                        &capacity, &buffer);
-        else
-            status = fmask_format_number(rc, value, static_cast<uint16_t>(length), w, m, &capacity,
-                                         &buffer);
-        if (status) {
-            fmt_free(rc, buffer);
-            return status;
-        }
-        lines.emplace_back(buffer ? buffer : "");
-        fmt_free(rc, buffer);
-    } else if (column->value_type == 12) {
-        if (length < 7)
-            return 0;
-        char out[256];
-        int32_t done = 0;
-        if (uint32_t status = fmask_format_date(rc, value, field->date_mask, nullptr, out, &done))
-            return status;
-        lines.emplace_back(out);
-    } else if (column->value_type == 1 || column->value_type == 8 || column->value_type == 23 ||
-               column->value_type == 24) {
-        // The stored length of character values counts a terminator that is not shown.
-        size_t shown = length;
-        if ((column->value_type == 1 || column->value_type == 8) && shown && value[shown - 1] == 0)
-            --shown;
-        const char *text = reinterpret_cast<const char *>(value);
-        size_t start = 0;
-        for (size_t i = 0; i <= shown; ++i) {
-            if (i == shown || text[i] == '\n' || text[i] == '\0') {
-                lines.emplace_back(text + start, i - start);
-                start = i + 1;
-                if (i < shown && text[i] == '\0')
-                    break;
-            }
-        }
-    } else {
-        return 0;
-    }
+    else if (type == 2)
+        status = fldval_number_segment(rc, field, value, length, width, maximum_length, lines);
+    else if (type == 12)
+        status = fldval_date_segment(rc, field, value, length, lines);
+    else if (type == 1 || type == 8 || type == 23 || type == 24)
+        fldval_text_segments(value, length, type, lines);
+    if (status || lines.empty())
+        return status;
     *has_value = 1;
     return make_segments(rc, field, lines, segments, count);
 }

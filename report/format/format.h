@@ -648,6 +648,18 @@ uint32_t inst_copy_one(run_context *rc, const fmt_instance *instance, fmt_instan
 void inst_release(run_context *rc, fmt_instance *instance, int32_t with_chains, int32_t with_next);
 void inst_release_one(run_context *rc, fmt_instance *instance);
 void inst_release_all(run_context *rc, fmt_instance *instance);
+void inst_release_with_chains(run_context *rc, fmt_instance *instance);
+// Releases every repetition of a repeating frame's instance and empties both its lists.
+void inst_release_repetitions(run_context *rc, const fmt_lobj *object, fmt_instance *instance);
+// One instance back to its start from its object (kind 20: the object's own; 1: a repetition):
+// its printer codes and link texts go, its escapes are no longer set; a repeating frame lets
+// its repetitions and its group column state go, a field its text buffer, and a text or field
+// starts its text again.
+uint32_t inst_reset(run_context *rc, const fmt_lobj *object, fmt_instance *instance, uint16_t kind);
+// Every instance of a tree back to its start: a repeating frame keeps its repetitions, which
+// are reset with their bodies; a body's instances are reset with the enclosed objects they
+// mirror.
+uint32_t inst_reset_tree(run_context *rc, const fmt_lobj *object, fmt_instance *instance, uint16_t kind);
 // Sets one of the six escape texts (a copy of text) with its type.
 uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
                          uint8_t type);

@@ -254,7 +254,7 @@ void free_kept(run_context *rc, std::vector<kept_record> &kept)
 // Forgets an object's formatting state and its enclosed objects'; forget_fixed also forgets
 // where fixed-position objects were placed (a new record of a repeating frame starts afresh,
 // while the margin of a new page keeps them).
-void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
+void place_reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
 {
     if (forget_fixed)
         run->fixed_at.erase(object);
@@ -269,7 +269,7 @@ void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, b
         run->kept.erase(kept);
     }
     for (uint16_t i = 0; i < object->child_count; ++i)
-        reset_subtree(run, rc, object->children[i], forget_fixed);
+        place_reset_subtree(run, rc, object->children[i], forget_fixed);
 }
 
 void progress_free(progress_node *node)
@@ -399,7 +399,7 @@ bool format_trigger_prints(run_context *rc, fmt_run_data *run, const fmt_lobj *o
     return prints != 0;
 }
 
-place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
+place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
 
 fmt_extent to_fmt(const extent &e)
 {
@@ -680,7 +680,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
 // only once the enclosing object's other objects are placed, so conditions 3 and 4 wait.
 enum class print_decision { prints, skips, at_end };
 
-print_decision prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
+print_decision place_print_condition(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
 {
     instance &inst = run->instances[child];
     if (!inst.decided) {
@@ -746,7 +746,7 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
 
 // Encloses objects in flow order: each starts below the one before it, unless it shares that
 // one's line, is anchored to an earlier object or keeps a fixed position.
-place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
     const bool first_here = object->kind == LOBJ_REPETITION
@@ -802,7 +802,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         keep_with_failed = false;
         if (run->instances[child].done && run->instances[child].used_page)
             return true;    // placed ahead of the flow, hanging on an object that went on
-        const print_decision decision = prints_in(run, child, first_here);
+        const print_decision decision = place_print_condition(run, child, first_here);
         if (decision == print_decision::skips) {
             // Not on this page's part of the enclosing object: complete, nothing placed.
             run->instances[child].done = true;
@@ -852,7 +852,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             cursor = std::max(cursor, room.y1);
             return true;
         }
-        place_result c = place(rc, run, child, room);
+        place_result c = place_layout_object(rc, run, child, room);
         take(c, in_flow, beside, room);
         if (c.complete && child->fixed_position && !run->fixed_at.count(child))
             run->fixed_at[child] = {room.x0 - area.x0, room.y0 - area.y0};
@@ -879,7 +879,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             grpstate_restore(rc, *h, 1);
         for (uint16_t j = k; j < object->child_count; ++j)
             if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
-                reset_subtree(run, rc, object->children[j], true);
+                place_reset_subtree(run, rc, object->children[j], true);
         cursor = b->second.cursor;
         right = b->second.right;
         row_top = b->second.row_top;
@@ -943,7 +943,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             continue;
         }
         run->instances[child].decided = 1;
-        place_result c = place(rc, run, child, room);
+        place_result c = place_layout_object(rc, run, child, room);
         take(c, false, false, room);
         if (!c.complete)
             still.push_back(index);         // the rest goes on with the next part
@@ -966,7 +966,7 @@ std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object
     page.swap(run->page);
     const bool filling = run->filling_page_end;
     run->filling_page_end = true;
-    reset_subtree(run, rc, object);
+    place_reset_subtree(run, rc, object);
     place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     run->filling_page_end = filling;
     std::string text = run->page.empty() ? std::string() : run->page.front().text;
@@ -1060,7 +1060,104 @@ void end_reset_record(run_context *rc, fmt_run_data *run, const fmt_lobj *frame)
 
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
 // or in columns, until the records or the room end or the page's maximum is reached.
-place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+// The cells of a repeating frame's records: lines of cells in the primary direction (down, or
+// across for directions 6 and 7), and with two directions (2 and 7) further lines in the
+// secondary one; k counts the cells of the current line from 1.
+struct rfgrid {
+    const fmt_lobj *object;
+    extent area;
+    bool across = false, two = false;
+    extent used;
+    int32_t line_start = 0;     // the current line's position in the secondary direction
+    int32_t line_depth = 0;     // its extent in the secondary direction
+    int32_t primary = 0;        // the next cell's position in the line
+    int32_t k = 1;
+};
+
+void rfgrid_directions(uint16_t direction, bool *across, bool *two)
+{
+    *across = direction == 6 || direction == 7;
+    *two = direction == 2 || direction == 7;
+}
+
+void rfgrid_init(rfgrid *grid, const fmt_lobj *object, const extent &area)
+{
+    grid->object = object;
+    grid->area = area;
+    rfgrid_directions(object->direction, &grid->across, &grid->two);
+    grid->used = extent{area.x0, area.x0, area.y0, area.y0};
+    grid->line_start = grid->across ? area.y0 : area.x0;
+    grid->primary = grid->across ? area.x0 : area.y0;
+}
+
+// The room of the next cell: the rest of the line, past the spacing after an earlier cell.
+extent rfgrid_next_cell(const rfgrid *grid)
+{
+    const int32_t gap = grid->k > 1 ? (grid->across ? grid->object->spacing_across : grid->object->spacing_down) : 0;
+    return grid->across ? extent{grid->primary + gap, grid->area.x1, grid->line_start, grid->area.y1}
+                        : extent{grid->line_start, grid->area.x1, grid->primary + gap, grid->area.y1};
+}
+
+// A record's extent taken: the next cell starts past it.
+void rfgrid_advance(rfgrid *grid, const extent &record)
+{
+    grid->used.x1 = std::max(grid->used.x1, record.x1);
+    grid->used.y1 = std::max(grid->used.y1, record.y1);
+    if (grid->across) {
+        grid->primary = record.x1;
+        grid->line_depth = std::max(grid->line_depth, record.height());
+    } else {
+        grid->primary = record.y1;
+        grid->line_depth = std::max(grid->line_depth, record.width());
+    }
+    ++grid->k;
+}
+
+// The next line starts past the current one and the spacing between lines.
+void rfgrid_next_line(rfgrid *grid)
+{
+    grid->line_start += grid->line_depth + (grid->across ? grid->object->spacing_down : grid->object->spacing_across);
+    grid->line_depth = 0;
+    grid->primary = grid->across ? grid->area.x0 : grid->area.y0;
+    grid->k = 1;
+}
+
+// What a cell lacks for a record: bit 1 no width, bit 2 no height.
+uint8_t rfgrid_cell_misfit(const extent &cell)
+{
+    return static_cast<uint8_t>((cell.width() < 1 ? MISFIT_ACROSS : 0) | (cell.height() < 1 ? MISFIT_DOWN : 0));
+}
+
+extent rfgrid_used_extent(const rfgrid *grid)
+{
+    return grid->used;
+}
+
+// Makes a repeating frame's next record current, the state before it held in *pulled for a
+// source with look-ahead: 1 a record, 0 no record is left, -1 the state could not be held
+// (reported).
+int32_t rfrec_next(run_context *rc, fmt_run_data *run, const fmt_lobj *object, instance &inst, bool look_ahead,
+                   fmt_group_state **pulled)
+{
+    fmt_records *records = object->records;
+    if (look_ahead && grpstate_hold(rc, records, pulled)) {
+        push(rc, FMT_ERR_ALLOC);
+        fmt_report_error_stack(rc, 0);
+        return -1;
+    }
+    if (inst.records_ended || !records->next(rc, records->user)) {
+        grpstate_release(rc, pulled);
+        inst.records_ended = true;
+        return 0;
+    }
+    inst.record_current = true;
+    inst.record_serial = ++run->record_serials;
+    inst.continuing = false;
+    inst.record_next_child = 0;
+    return 1;
+}
+
+place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
     fmt_records *records = object->records;
@@ -1076,7 +1173,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             run->counters[it->second].state = 1;
     auto reset_children = [&]() {
         for (uint16_t i = 0; i < object->child_count; ++i)
-            reset_subtree(run, rc, object->children[i], true);
+            place_reset_subtree(run, rc, object->children[i], true);
     };
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
@@ -1095,26 +1192,10 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         fmt_report_error_stack(rc, 0);
         return r;
     }
-    const bool across = object->direction == 6 || object->direction == 7;
-    const bool two = object->direction == 2 || object->direction == 7;
     int32_t n = 0;
     bool end = false;
-    extent used{area.x0, area.x0, area.y0, area.y0};
-    int32_t line_start = across ? area.y0 : area.x0;  // secondary position of the current line
-    int32_t line_depth = 0;                           // the line's extent in the secondary direction
-    int32_t primary = across ? area.x0 : area.y0;     // next cell's position in the line
-    int32_t k = 1;                                    // cell index in the line
-    auto advance = [&](const place_result &rep) {
-        used.x1 = std::max(used.x1, rep.used.x1);
-        used.y1 = std::max(used.y1, rep.used.y1);
-        if (across) {
-            primary = rep.used.x1;
-            line_depth = std::max(line_depth, rep.used.height());
-        } else {
-            primary = rep.used.y1;
-            line_depth = std::max(line_depth, rep.used.width());
-        }
-    };
+    rfgrid grid;
+    rfgrid_init(&grid, object, area);
     // One record's repetition in a cell: its enclosed objects from next_child (and those waiting
     // for its next part) on; next_child and waiting say where it goes on.
     auto place_record = [&](const extent &cell, uint64_t serial, bool first, uint16_t &next_child,
@@ -1131,7 +1212,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         const bool enclosing_first = run->repetition_first;
         run->enclosing_record = serial;
         run->repetition_first = first;
-        const place_result placed = place_chain(rc, run, &repetition, cell);
+        const place_result placed = inst_format_frame(rc, run, &repetition, cell);
         run->enclosing_record = enclosing;
         run->repetition_first = enclosing_first;
         next_child = run->instances[&repetition].next_child;
@@ -1143,19 +1224,13 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     // inner frames go on from the positions kept with them.
     const uint16_t mode = has_repeating_frame(object) && !look_ahead ? 0 : object->continuation;
     const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
-    auto next_cell = [&]() {
-        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
-        return across ? extent{primary + gap, area.x1, line_start, area.y1}
-                      : extent{line_start, area.x1, primary + gap, area.y1};
-    };
     // An ended record of continuation mode 1 keeps an empty cell of the frame's design size.
     auto empty_cell = [&](const extent &cell) {
         place_result empty;
-        empty.used = across ? extent{cell.x0, cell.x0 + object->width, cell.y0, cell.y0}
-                            : extent{cell.x0, cell.x0, cell.y0, cell.y0 + object->height};
-        advance(empty);
+        empty.used = grid.across ? extent{cell.x0, cell.x0 + object->width, cell.y0, cell.y0}
+                                 : extent{cell.x0, cell.x0, cell.y0, cell.y0 + object->height};
+        rfgrid_advance(&grid, empty.used);
         ++n;
-        ++k;
     };
     bool stopped = false;
     if (mode) {
@@ -1168,14 +1243,14 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                     still.push_back(std::move(kr));
                 continue;
             }
-            const extent cell = next_cell();
+            const extent cell = rfgrid_next_cell(&grid);
             if (kr.complete) {
                 empty_cell(cell);
                 still.push_back(std::move(kr));
                 continue;
             }
-            if (cell.width() < 1 || cell.height() < 1) {
-                fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+            if (const uint8_t misfit = rfgrid_cell_misfit(cell)) {
+                fmt_note_unfit_object(rc, object->name, misfit);
                 stopped = true;
                 still.push_back(std::move(kr));
                 continue;
@@ -1204,9 +1279,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             }
             if (rec.placed) {
                 ++run->instances[object].kept_progress;
-                advance(rec);
+                rfgrid_advance(&grid, rec.used);
                 ++n;
-                ++k;
             } else if (mode == 1 && rec.complete) {
                 empty_cell(cell);
             } else if (!rec.complete) {
@@ -1226,21 +1300,11 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         // given back whole: its values and its share of every running summary.
         fmt_group_state *pulled = nullptr;
         if (!inst.record_current) {
-            if (look_ahead && grpstate_hold(rc, records, &pulled)) {
-                push(rc, FMT_ERR_ALLOC);
-                fmt_report_error_stack(rc, 0);
+            const int32_t got = rfrec_next(rc, run, object, inst, look_ahead, &pulled);
+            if (got <= 0) {
+                end = got == 0;
                 break;
             }
-            if (inst.records_ended || !records->next(rc, records->user)) {
-                grpstate_release(rc, &pulled);
-                inst.records_ended = true;
-                end = true;
-                break;
-            }
-            inst.record_current = true;
-            inst.record_serial = ++run->record_serials;
-            inst.continuing = false;
-            inst.record_next_child = 0;
             if (!format_trigger_prints(rc, run, object)) {
                 // The record has no repetition: it is taken, and the next one comes here.
                 grpstate_release(rc, &pulled);
@@ -1251,7 +1315,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 continue;
             }
         }
-        const extent cell = next_cell();
+        const extent cell = rfgrid_next_cell(&grid);
         const size_t mark = run->page.size();
         // The deferred values before the record, so that a record given back takes its own.
         defer_list_snapshot values{};
@@ -1264,14 +1328,14 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         if (!inst.continuing)
             reset_children();
         place_result rep;
-        if (cell.width() >= 1 && cell.height() >= 1) {
+        if (const uint8_t misfit = rfgrid_cell_misfit(cell)) {
+            fmt_note_unfit_object(rc, object->name, misfit);
+        } else {
             if (!inst.continuing) {
                 inst.record_next_child = 0;
                 inst.record_waiting.clear();
             }
             rep = place_record(cell, inst.record_serial, !inst.continuing, inst.record_next_child, inst.record_waiting);
-        } else {
-            fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
         }
         if (measured && !inst.continuing && rep.placed && !rep.complete) {
             // Measured, the record is taller than the room left: it places nothing here and is
@@ -1296,8 +1360,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             inst.record_current = false;
             ++inst.records;
             ++n;
-            ++k;
-            advance(rep);
+            rfgrid_advance(&grid, rep.used);
             continue;
         }
         if (!rep.complete) {
@@ -1306,7 +1369,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 // cells or on the next page, where its enclosed objects resume.
                 inst.continuing = true;
                 ++n;
-                advance(rep);
+                rfgrid_advance(&grid, rep.used);
                 grpstate_release(rc, &pulled);
             } else {
                 run->page.resize(mark);
@@ -1322,11 +1385,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                     reset_children();
                 }
             }
-            if (two && (k > 1 || rep.placed)) {
-                line_start += line_depth + (across ? object->spacing_down : object->spacing_across);
-                line_depth = 0;
-                primary = across ? area.x0 : area.y0;
-                k = 1;
+            if (grid.two && (grid.k > 1 || rep.placed)) {
+                rfgrid_next_line(&grid);
                 continue;
             }
             break;
@@ -1345,8 +1405,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         inst.record_next_child = 0;
         ++inst.records;
         ++n;
-        ++k;
-        advance(rep);
+        rfgrid_advance(&grid, rep.used);
     }
     instance &inst = run->instances[object];
     r.complete = end;
@@ -1360,7 +1419,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             free_kept(rc, kept);
     }
     r.placed = r.placed || n > 0;
-    r.used = used;
+    r.used = rfgrid_used_extent(&grid);
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
         // the next page.
@@ -1387,7 +1446,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     return r;
 }
 
-place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     if (object->kind != LOBJ_REPEATING_FRAME && !format_trigger_prints(rc, run, object)) {
         // Not printed on this page: counted as complete, nothing placed, its body not formatted.
@@ -1403,10 +1462,10 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         run->frames.push_back(object);
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
-        r = place_repeating(rc, run, object, area);
+        r = inst_format_repeating_frame(rc, run, object, area);
         break;
     case LOBJ_FRAME:
-        r = place_chain(rc, run, object, area);
+        r = inst_format_frame(rc, run, object, area);
         break;
     case LOBJ_TEXT:
     case LOBJ_FIELD:
@@ -1445,7 +1504,7 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
 
 // ---- Sections and pages -------------------------------------------------------------------
 
-bool section_present(const fmt_run_data *run, uint16_t phase)
+bool fmt_section_present(const fmt_run_data *run, uint16_t phase)
 {
     switch (phase) {
     case FMT_HEADER: return run->report.header != nullptr;
@@ -1465,12 +1524,12 @@ void complete_deferred(run_context *rc, fmt_run_data *run)
     defer_resolve(rc, &run->deferred, SRC_TOTAL_PAGES | 256, 0, 2, fill_page_count, &end);
 }
 
-void next_section(run_context *rc, fmt_run_data *run)
+void fmt_next_section(run_context *rc, fmt_run_data *run)
 {
     if (run->phase >= FMT_COMPLETE)
         return;
     uint16_t phase = run->phase + 1;
-    while (phase < FMT_COMPLETE && !section_present(run, phase))
+    while (phase < FMT_COMPLETE && !fmt_section_present(run, phase))
         ++phase;
     run->phase = phase;
     if (phase == FMT_COMPLETE)
@@ -1491,7 +1550,7 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     const auto path = std::move(p->path);
     run->page.erase(run->page.begin() + (p - run->page.data()));
     auto *object = const_cast<fmt_lobj *>(entry->object);
-    reset_subtree(run, rc, object);
+    place_reset_subtree(run, rc, object);
     const size_t first = run->page.size();
     place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     for (size_t i = first; i < run->page.size(); ++i)
@@ -1513,18 +1572,26 @@ uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
     return 0;
 }
 
-int32_t complete_pages(const fmt_run_data *run)
+int32_t fmt_count_complete_pages(const fmt_run_data *run)
 {
     return run->held.empty() ? run->page_count : run->held.front() - 1;
 }
 
 // A held page comes out once no value it waits for is still missing.
-bool release_held_page(run_context *rc, fmt_run_data *run)
+bool fmt_release_held_page(run_context *rc, fmt_run_data *run)
 {
     if (run->held.empty() || defer_count_pending(rc, &run->deferred) > 0)
         return false;
     run->held.erase(run->held.begin());
     return true;
+}
+
+// A complete page waits while values it shows are still to come, and behind any page held
+// before it.
+void fmt_hold_page(fmt_run_data *run, int32_t number, bool waits)
+{
+    if (waits || !run->held.empty())
+        run->held.push_back(number);
 }
 
 // A page region's output-instance tree from the texts it placed: an output per frame, per
@@ -1629,7 +1696,7 @@ struct output_tree {
     }
 };
 
-uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
+uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
 {
     if (run->phase > FMT_TRAILER)
         return 0;
@@ -1688,8 +1755,8 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     bool section_complete = true;
     if (main) {
         if (run->phase == FMT_BODY)
-            reset_subtree(run, rc, main);  // the margin repeats on every body page
-        place_result m = place(rc, run, main, region_of(main));
+            place_reset_subtree(run, rc, main);  // the margin repeats on every body page
+        place_result m = place_layout_object(rc, run, main, region_of(main));
         section_complete = m.complete;
         if (run->failure) {
             fmt_free(rc, saved);
@@ -1706,14 +1773,14 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
                         return push(rc, status);
             --run->logical_pages;
             --run->page_number;
-            next_section(rc, run);
+            fmt_next_section(rc, run);
             return 0;
         }
     }
     fmt_free(rc, saved);
     run->body_start = run->page.size();
     if (second) {
-        place_result b = place(rc, run, second, region_of(second));
+        place_result b = place_layout_object(rc, run, second, region_of(second));
         section_complete = b.complete;
     }
     if (run->failure)
@@ -1743,17 +1810,16 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
-    if (waits || !run->held.empty())
-        run->held.push_back(number);
+    fmt_hold_page(run, number, waits);
     if (section_complete)
-        next_section(rc, run);
+        fmt_next_section(rc, run);
     run->physical_total += panels;
     if (rc->page_limit > 0 && run->physical_total > rc->page_limit)
         return push(rc, 1812);
     return 0;
 }
 
-void free_run(run_context *rc, fmt_run_data *run)
+void fmt_free_state(run_context *rc, fmt_run_data *run)
 {
     for (auto &[margin, body] : run->page_outputs) {
         lout_release_all(rc, margin);
@@ -1788,6 +1854,76 @@ void free_run(run_context *rc, fmt_run_data *run)
         rc->bridge->set_attributes_data = run->previous_receiver_data;
         rc->bridge->character_mode = run->previous_character_mode;
     }
+}
+
+// A FALSE answer of the report's triggers stops the run: 1825 before the report, 1826 between
+// pages.
+uint32_t fmt_run_before_report_trigger(run_context *rc, fmt_run_data *run)
+{
+    if (run->report.before_report && !run->report.before_report(rc, run->report.user))
+        return push(rc, 1825);
+    return 0;
+}
+
+uint32_t fmt_run_between_pages_trigger(run_context *rc, fmt_run_data *run)
+{
+    if (run->report.between_pages && !run->report.between_pages(rc, run->report.user))
+        return push(rc, 1826);
+    return 0;
+}
+
+void fmt_run_after_report_trigger(run_context *rc, fmt_run_data *run)
+{
+    if (run->report.after_report)
+        run->report.after_report(rc, run->report.user);
+}
+
+// The run's objects, page counters and panels; bindings and marks of the layout; then the
+// before-report trigger.
+uint32_t fmt_prepare_run(run_context *rc, fmt_run_data *run)
+{
+    const fmt_report *report = &run->report;
+    uint32_t status = 0;
+    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
+        collect(run, region);
+    // Every field of a page source counts the report's pages from 1; one with a reset frame
+    // stays at 1 until that frame starts, then counts the pages of each of its records.
+    for (fmt_lobj *object : run->objects) {
+        if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
+            if (object->page_reset)
+                run->reset_counters.emplace(object->page_reset, run->counters.size());
+            run->counter_of[object] = run->counters.size();
+            run->counters.push_back(object->page_reset
+                                        ? pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 1, 1, 3}
+                                        : pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
+        }
+    }
+    const uint16_t across = std::max<uint16_t>(1, report->panels_across);
+    const uint16_t down = std::max<uint16_t>(1, report->panels_down);
+    run->panels = pgnum_layout{{{1, 1}, {across, down}, {1, 1}}, report->width, report->height,
+                               report->width, report->height, 0};
+    const fmt_name_table names{run->objects.data(), static_cast<uint16_t>(run->objects.size())};
+    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
+        if ((status = laybind_object_tree(rc, region, &names)))
+            return status;
+    int32_t body_static = 0;
+    if ((status = laybind_mark_static(rc, report->body, 1, &body_static)))
+        return status;
+    if (report->body) {
+        report->body->page_mark = 0;
+        if ((status = laybind_mark_print_condition(rc, report->body)))
+            return status;
+    }
+    if (report->margin) {
+        report->margin->page_mark = 1;
+        if ((status = laybind_mark_print_condition(rc, report->margin)))
+            return status;
+    }
+    if ((status = fmt_run_before_report_trigger(rc, run)))
+        return status;
+    if ((status = cancel_check(rc)))
+        return status;
+    return 0;
 }
 
 } // namespace
@@ -1903,7 +2039,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     uint32_t status = 0;
     auto failed = [&](uint32_t code) {
         fmt_report_error_stack(rc, 0);
-        free_run(rc, run);
+        fmt_free_state(rc, run);
         delete run;
         fmt_state_free(rc, state);
         fmt_free(rc, state);
@@ -1928,47 +2064,10 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         }
         run->vm = new vm_share{vm, 1};
     }
-    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
-        collect(run, region);
-    // Every field of a page source counts the report's pages from 1; one with a reset frame
-    // stays at 1 until that frame starts, then counts the pages of each of its records.
-    for (fmt_lobj *object : run->objects) {
-        if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
-            if (object->page_reset)
-                run->reset_counters.emplace(object->page_reset, run->counters.size());
-            run->counter_of[object] = run->counters.size();
-            run->counters.push_back(object->page_reset
-                                        ? pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 1, 1, 3}
-                                        : pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
-        }
-    }
-    const uint16_t across = std::max<uint16_t>(1, report->panels_across);
-    const uint16_t down = std::max<uint16_t>(1, report->panels_down);
-    run->panels = pgnum_layout{{{1, 1}, {across, down}, {1, 1}}, report->width, report->height,
-                               report->width, report->height, 0};
-    const fmt_name_table names{run->objects.data(), static_cast<uint16_t>(run->objects.size())};
-    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
-        if ((status = laybind_object_tree(rc, region, &names)))
-            return failed(status);
-    int32_t body_static = 0;
-    if ((status = laybind_mark_static(rc, report->body, 1, &body_static)))
-        return failed(status);
-    if (report->body) {
-        report->body->page_mark = 0;
-        if ((status = laybind_mark_print_condition(rc, report->body)))
-            return failed(status);
-    }
-    if (report->margin) {
-        report->margin->page_mark = 1;
-        if ((status = laybind_mark_print_condition(rc, report->margin)))
-            return failed(status);
-    }
-    if (report->before_report && !report->before_report(rc, report->user))
-        return failed(push(rc, 1825));
-    if ((status = cancel_check(rc)))
+    if ((status = fmt_prepare_run(rc, run)))
         return failed(status);
     run->page_number = 0;
-    next_section(rc, run);
+    fmt_next_section(rc, run);
     *out = state;
     return 0;
 }
@@ -1981,49 +2080,46 @@ uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page)
         return 0;
     int32_t asked = page;
     auto deliver = [&](int32_t a) {
-        const int32_t complete = complete_pages(run);
+        const int32_t complete = fmt_count_complete_pages(run);
         *out_page = a < 0 || a > complete ? complete : a;
     };
     if (run->phase >= FMT_STOPPED) {
         uint32_t code = 0;
-        if (asked < 0 || asked > complete_pages(run)) {
+        if (asked < 0 || asked > fmt_count_complete_pages(run)) {
             if (run->phase == FMT_STOPPED_UNFIT)
                 code = note_to_1814(rc);
             else if (run->phase == FMT_STOPPED_LIMIT)
                 code = push(rc, 1812);
             else if (run->phase == FMT_CANCELLED)
                 code = 99;
-            asked = complete_pages(run);
+            asked = fmt_count_complete_pages(run);
         }
         deliver(asked);
         fmt_report_error_stack(rc, 0);
         return code;
     }
     uint32_t status = 0;
-    auto needed = [&]() { return asked < 0 || complete_pages(run) < asked; };
+    auto needed = [&]() { return asked < 0 || fmt_count_complete_pages(run) < asked; };
     if (needed()) {
         for (;;) {
-            while (release_held_page(rc, run)) {
+            while (fmt_release_held_page(rc, run)) {
             }
             if (!needed())
                 break;
             if ((status = cancel_check(rc)))
                 break;
             if (rc->cancel_state == 1) {
-                asked = complete_pages(run);
+                asked = fmt_count_complete_pages(run);
                 break;
             }
             if (run->phase >= FMT_COMPLETE)
                 break;
-            if (run->page_count > 0 && run->report.between_pages &&
-                !run->report.between_pages(rc, run->report.user)) {
-                status = push(rc, 1826);
+            if (run->page_count > 0 && (status = fmt_run_between_pages_trigger(rc, run)))
                 break;
-            }
             const int32_t started = run->logical_pages;
             const bool check = started != 0 && (started % 5 == 0 || run->destination == DEST_SCREEN ||
                                                 run->destination == DEST_PREVIEW);
-            if ((status = format_page(rc, run, check)))
+            if ((status = fmt_format_page(rc, run, check)))
                 break;
         }
     }
@@ -2049,7 +2145,7 @@ uint32_t fmt_query_page_state(run_context *rc, int32_t page, int32_t *flag)
     if (page < 0)
         *flag = run->phase == FMT_COMPLETE && run->held.empty();
     else
-        *flag = page <= complete_pages(run);
+        *flag = page <= fmt_count_complete_pages(run);
     return 0;
 }
 
@@ -2057,7 +2153,7 @@ uint32_t fmt_query_last_page(run_context *rc, int32_t page, int32_t *flag)
 {
     fmt_run_data *run = run_of(rc);
     *flag = 1;
-    if (run && run->phase == FMT_COMPLETE && run->held.empty() && complete_pages(run) < page)
+    if (run && run->phase == FMT_COMPLETE && run->held.empty() && fmt_count_complete_pages(run) < page)
         *flag = 0;
     return 0;
 }
@@ -2068,13 +2164,12 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag)
     if (!state || !state->run)
         return 0;
     fmt_run_data *run = state->run;
-    if (run->report.after_report)
-        run->report.after_report(rc, run->report.user);
+    fmt_run_after_report_trigger(rc, run);
     if (cancel_check(rc))
         fmt_report_error_stack(rc, 0);
     if (rc->finish)
         rc->finish(rc);
-    free_run(rc, run);
+    fmt_free_state(rc, run);
     if (free_flag) {
         delete run;
         state->run = nullptr;

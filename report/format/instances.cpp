@@ -169,6 +169,108 @@ void inst_release_one(run_context *rc, fmt_instance *instance) { inst_release(rc
 
 void inst_release_all(run_context *rc, fmt_instance *instance) { inst_release(rc, instance, 1, 1); }
 
+void inst_release_with_chains(run_context *rc, fmt_instance *instance) { inst_release(rc, instance, 1, 0); }
+
+void inst_release_repetitions(run_context *rc, const fmt_lobj *, fmt_instance *instance)
+{
+    if (!instance)
+        return;
+    for (fmt_instance *&chain : instance->repetitions) {
+        fmt_instance *first = chain;
+        chain = nullptr;
+        inst_release_all(rc, first);
+    }
+}
+
+uint32_t inst_reset(run_context *rc, const fmt_lobj *object, fmt_instance *instance, uint16_t kind)
+{
+    if (!instance || !object)
+        return 0;
+    const uint16_t k = kind == 20 ? object->kind : kind;
+    instance->state_word = 1;
+    instance->placements = 0;
+    fmt_free(rc, instance->printer_before);
+    fmt_free(rc, instance->printer_after);
+    instance->printer_before = instance->printer_after = nullptr;
+    for (char *&link : instance->links) {
+        fmt_free(rc, link);
+        link = nullptr;
+    }
+    // The escape texts stay until the instance goes; only whether they are set starts again.
+    for (uint8_t &type : instance->escape_types)
+        type = 0;
+    switch (k) {
+    case LOBJ_REPEATING_FRAME:
+        instance->mark = 1;
+        inst_release_repetitions(rc, object, instance);
+        grpstate_release(rc, &instance->group_state);
+        break;
+    case LOBJ_FIELD:
+        fmt_free(rc, instance->text);
+        instance->text = nullptr;
+        [[fallthrough]];
+    case LOBJ_TEXT:
+        instance->first_fit = 1;
+        instance->position = txt_position{};
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+namespace {
+
+// A body's instances in step with the enclosed objects they were made from.
+uint32_t reset_body(run_context *rc, const fmt_lobj *object, fmt_instance *body)
+{
+    fmt_instance *inst = body;
+    for (uint16_t i = 0; i < object->child_count && inst; ++i) {
+        const fmt_lobj *child = object->children[i];
+        if (!child || child->kind == 3)
+            continue;
+        if (uint32_t status = inst_reset_tree(rc, child, inst, 20))
+            return status;
+        inst = inst->next;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t inst_reset_tree(run_context *rc, const fmt_lobj *object, fmt_instance *instance, uint16_t kind)
+{
+    if (!instance || !object)
+        return 0;
+    const uint16_t k = kind == 20 ? object->kind : kind;
+    if (k == LOBJ_REPETITION) {
+        for (fmt_instance *r = instance; r; r = r->next) {
+            if (uint32_t status = inst_reset(rc, object, r, LOBJ_REPETITION))
+                return status;
+            if (uint32_t status = reset_body(rc, object, r->body))
+                return status;
+        }
+        return 0;
+    }
+    if (k == LOBJ_REPEATING_FRAME) {
+        // The frame keeps its repetitions: they are reset, not released.
+        fmt_instance *kept[2] = {instance->repetitions[0], instance->repetitions[1]};
+        instance->repetitions[0] = instance->repetitions[1] = nullptr;
+        const uint32_t status = inst_reset(rc, object, instance, k);
+        instance->repetitions[0] = kept[0];
+        instance->repetitions[1] = kept[1];
+        if (status)
+            return status;
+        for (fmt_instance *chain : kept)
+            if (uint32_t s = inst_reset_tree(rc, object, chain, LOBJ_REPETITION))
+                return s;
+        return 0;
+    }
+    if (uint32_t status = inst_reset(rc, object, instance, k))
+        return status;
+    return k == LOBJ_FRAME ? reset_body(rc, object, instance->body) : 0;
+}
+
 uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
                          uint8_t type)
 {

@@ -329,7 +329,7 @@ void expand_tab(fitter &f, txt_segment &s, pos &p, uint32_t &limit, int32_t colu
 
 // One unit: the blanks, then a word ending before a blank or after a hyphen. Returns whether
 // the unit began with a blank.
-bool next_word(fitter &f, txt_segment &s, pos &p, uint32_t &limit, uint32_t &chars,
+bool txtfit_next_word(fitter &f, txt_segment &s, pos &p, uint32_t &limit, uint32_t &chars,
                int32_t &column, bool first, txt_line &line, pos *saved)
 {
     const bool began = !at_end(s, p, limit) && is_blank(s.text[p.offset]);
@@ -355,7 +355,7 @@ bool next_word(fitter &f, txt_segment &s, pos &p, uint32_t &limit, uint32_t &cha
 }
 
 // Fills one line from p; returns its metrics.
-measure_result fill_line(fitter &f, txt_segment &s, uint32_t text_flags, int32_t width, pos &p,
+measure_result txtfit_fill_line(fitter &f, txt_segment &s, uint32_t text_flags, int32_t width, pos &p,
                          uint32_t &limit, bool force, txt_line &line)
 {
     line.scanner.text = s.text;
@@ -372,7 +372,7 @@ measure_result fill_line(fitter &f, txt_segment &s, uint32_t text_flags, int32_t
             pos saved = p;
             const uint32_t saved_chars = chars;
             const int32_t saved_column = column;
-            bool began = next_word(f, s, p, limit, chars, column, first, line, &saved);
+            bool began = txtfit_next_word(f, s, p, limit, chars, column, first, line, &saved);
             measure_result m = measure(f, s, line_start(line), chars, p.offset);
             if (f.status)
                 return best;
@@ -462,7 +462,7 @@ struct fill_result {
     int32_t spacing = 0;
 };
 
-fill_result fill_lines(fitter &f, const txt_object *object, lout_text *out, uint32_t text_flags,
+fill_result txtfit_fill_lines(fitter &f, const txt_object *object, lout_text *out, uint32_t text_flags,
                        int32_t width, int32_t &y, int32_t height, uint32_t allowance, uint16_t si,
                        pos &p, uint32_t &limit, uint32_t &line_index, bool force)
 {
@@ -500,7 +500,7 @@ fill_result fill_lines(fitter &f, const txt_object *object, lout_text *out, uint
         }
         txt_line &line = out->lines[line_index];
         const pos before = p;
-        measure_result m = fill_line(f, s, text_flags, width, p, limit, force, line);
+        measure_result m = txtfit_fill_line(f, s, text_flags, width, p, limit, force, line);
         if (f.status)
             return r;
         if (f.character_mode) {
@@ -526,7 +526,7 @@ fill_result fill_lines(fitter &f, const txt_object *object, lout_text *out, uint
 }
 
 // Adds characters to the last line up to the width, ignoring word boundaries.
-bool squeeze_last_line(fitter &f, lout_text *out, uint32_t line_index, int32_t width, pos &p,
+bool txtfit_squeeze_last_line(fitter &f, lout_text *out, uint32_t line_index, int32_t width, pos &p,
                        uint32_t &limit, int32_t &y)
 {
     txt_line &line = out->lines[line_index];
@@ -787,7 +787,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
                 }
             }
         }
-        fill_result r = fill_lines(f, object, out, text_flags, width, y, height,
+        fill_result r = txtfit_fill_lines(f, object, out, text_flags, width, y, height,
                                    limit_lines - line_index, si, p, limit, line_index, false);
         if (f.status) {
             out->line_count = static_cast<uint16_t>(line_index);
@@ -819,13 +819,13 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
     if (vertical_bound && si < out->segment_count) {
         if (line_index == 0) {
             int32_t top = 0;
-            fill_result r = fill_lines(f, object, out, text_flags, width, top, INT_MAX, 1, si, p,
+            fill_result r = txtfit_fill_lines(f, object, out, text_flags, width, top, INT_MAX, 1, si, p,
                                        limit, line_index, true);
             if (f.status)
                 return f.status;
             bool done = r.finished;
             if (r.placed && !r.finished)
-                done = squeeze_last_line(f, out, line_index - 1, width, p, limit, top);
+                done = txtfit_squeeze_last_line(f, out, line_index - 1, width, p, limit, top);
             if (r.placed) {
                 *placed_any = 1;
                 y = top;
@@ -835,7 +835,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
                 next_segment();
             out->clipped = 1;
         } else if (last_placed && !finished) {
-            if (squeeze_last_line(f, out, line_index - 1, width, p, limit, y))
+            if (txtfit_squeeze_last_line(f, out, line_index - 1, width, p, limit, y))
                 next_segment();
             *placed_any = 1;
             out->clipped = 1;

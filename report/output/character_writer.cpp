@@ -56,7 +56,7 @@ struct panel_writer {
         return chr_cell_character(page, line, column, cells);
     }
 
-    bool end_printer_page()
+    bool chr_end_printer_page()
     {
         if (def->after_page) {
             for (int i = lines; i < H; ++i)
@@ -67,7 +67,7 @@ struct panel_writer {
         return code(PRDEF_AFTER_PAGE);
     }
 
-    bool end_line(int line, int last_written, bool last_line)
+    bool chr_end_line(int line, int last_written, bool last_line)
     {
         if (!pending) {
             bool wraps = def->automargin && last_written == break_column - 1 && last_written >= panel.x0 &&
@@ -78,7 +78,7 @@ struct panel_writer {
         ++lines;
         if (lines >= H || last_line) {
             if (!(def->autopage && lines >= H)) {
-                if (!end_printer_page())
+                if (!chr_end_printer_page())
                     return false;
                 if (!last_line && !code(PRDEF_BETWEEN_PAGES))
                     return false;
@@ -89,7 +89,7 @@ struct panel_writer {
         return true;
     }
 
-    bool flush_overstrike()
+    bool chr_write_overstrike()
     {
         if (def->highlight != PRDEF_HILIGHT_OVERSTRIKE || !segment_bits) {
             segment.clear();
@@ -151,18 +151,26 @@ struct panel_writer {
         return put(off) && put(on) && (!ps || put("("));
     }
 
-    bool write_line(int y, bool last_line)
+    // The last column of line y in the panel that is not blank, and the last one (the cell
+    // after the panel included, for marks there) with an attribute; x0 - 1 for none.
+    void chr_line_extent(int y, int *last_text, int *last_attr) const
     {
-        int last_text = panel.x0 - 1, last_attr = panel.x0 - 1;
+        *last_text = *last_attr = panel.x0 - 1;
         for (int x = panel.x0; x < panel.x1; ++x)
             if (!blank(y, x))
-                last_text = x;
+                *last_text = x;
         for (int x = panel.x0; x <= panel.x1; ++x)
             if (page->attribute(y, x))
-                last_attr = x;
+                *last_attr = x;
+    }
+
+    bool write_line(int y, bool last_line)
+    {
+        int last_text = 0, last_attr = 0;
+        chr_line_extent(y, &last_text, &last_attr);
         if (last_text < panel.x0 && last_attr < panel.x0) {
             ++pending;
-            return !last_line || end_line(y, panel.x0 - 1, true);
+            return !last_line || chr_end_line(y, panel.x0 - 1, true);
         }
         if (ps) {
             char command[32];
@@ -185,7 +193,7 @@ struct panel_writer {
         int last_written = panel.x0 - 1;
         if (plain) {
             for (int x = panel.x0; x <= last_text; x += W) {
-                if (x > panel.x0 && !end_line(y, x - 1, false))
+                if (x > panel.x0 && !chr_end_line(y, x - 1, false))
                     return false;
                 int end = std::min(last_text + 1, x + W);
                 std::string piece;
@@ -195,7 +203,7 @@ struct panel_writer {
                     return false;
                 last_written = end - 1;
             }
-            return end_line(y, last_written, last_line);
+            return chr_end_line(y, last_written, last_line);
         }
         for (int x = panel.x0; x <= last_text;) {
             uint8_t a = page->attribute(y, x);
@@ -204,7 +212,7 @@ struct panel_writer {
             if (!(a & CHR_LINE_CELL))
                 bytes = character(y, x, &cells);
             if (x + cells - 1 >= break_column) {
-                if (!flush_overstrike() || !end_line(y, x - 1, false))
+                if (!chr_write_overstrike() || !chr_end_line(y, x - 1, false))
                     return false;
                 break_column = x + W;
             }
@@ -244,7 +252,7 @@ struct panel_writer {
             last_written = x + cells - 1;
             x += cells;
         }
-        if (!flush_overstrike())
+        if (!chr_write_overstrike())
             return false;
         if (def->highlight == PRDEF_HILIGHT_CODES && (previous & 15)) {
             const std::string &off = def->codes[size_t(previous & 15)].bytes;
@@ -260,7 +268,7 @@ struct panel_writer {
         }
         if (ps)
             return put(")S\n");
-        return end_line(y, last_written, last_line);
+        return chr_end_line(y, last_written, last_line);
     }
 };
 

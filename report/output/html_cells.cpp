@@ -49,7 +49,7 @@ uint32_t open_colour(html_writer *w, const html_colour &c)
 
 // Tags open in the order size, italic, underline, strike-through, bold, fixed pitch and
 // close in the reverse order, so a font with several styles nests properly.
-uint32_t open_font(html_writer *w, const html_font &f)
+uint32_t html_open_font(html_writer *w, const html_font &f)
 {
     std::string tags;
     if (f.known) {
@@ -83,7 +83,7 @@ uint32_t open_font(html_writer *w, const html_font &f)
     return html_puts(w, tags);
 }
 
-uint32_t close_font(html_writer *w)
+uint32_t html_close_font(html_writer *w)
 {
     std::string tags;
     uint8_t m = w->text_marks;
@@ -114,7 +114,7 @@ uint32_t write_runs(html_writer *w, const std::vector<html_run> &runs)
 {
     uint32_t status = 0;
     for (const html_run &r : runs)
-        status = status ?: open_font(w, r.font) ?: html_write_text(w, r.text.data(), r.text.size()) ?: close_font(w);
+        status = status ?: html_open_font(w, r.font) ?: html_write_text(w, r.text.data(), r.text.size()) ?: html_close_font(w);
     return status;
 }
 
@@ -165,7 +165,7 @@ uint32_t name_anchor(html_writer *w, const std::string &name)
     return html_puts(w, "<a name=\"" + html_anchor_name(name) + "\">");
 }
 
-uint32_t write_anchors(html_writer *w, const html_cell &cell, bool *opened)
+uint32_t html_write_anchors(html_writer *w, const html_cell &cell, bool *opened)
 {
     *opened = false;
     const html_links *l = cell.object ? cell.object->links : nullptr;
@@ -219,7 +219,7 @@ struct bookmark_tree {
     }
 };
 
-bookmark_tree build_tree(const std::vector<html_bookmark> &marks)
+bookmark_tree html_build_bookmark_tree(const std::vector<html_bookmark> &marks)
 {
     bookmark_tree t;
     for (uint16_t b = 0; b < marks.size(); ++b) {
@@ -278,7 +278,7 @@ bookmark_tree build_tree(const std::vector<html_bookmark> &marks)
     return t;
 }
 
-void write_list(const html_writer *w, const bookmark_tree &t, uint16_t n, std::string &out)
+void html_write_bookmark_list(const html_writer *w, const bookmark_tree &t, uint16_t n, std::string &out)
 {
     out += "<ul>\n";
     for (uint16_t c = t.nodes[n].first; c; c = t.nodes[c].next) {
@@ -289,7 +289,7 @@ void write_list(const html_writer *w, const bookmark_tree &t, uint16_t n, std::s
         out += "<li><a href=\"" + html_anchor_name(w->base_name + "d." + w->extension) + "#" +
                html_anchor_name(b.anchor) + "\">" + entities(b.text.substr(t.nodes[holder].title)) + "</a></li>\n";
         if (t.nodes[c].first)
-            write_list(w, t, c, out);
+            html_write_bookmark_list(w, t, c, out);
     }
     out += "</ul>\n";
 }
@@ -410,7 +410,7 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
             std::snprintf(head, sizeof head, " colspan=%d width=%d", int(cell.extent + 1), int(cell.extent + 1));
             status = status ?: html_puts(w, head);
         }
-        status = status ?: html_puts(w, " align=center valign=middle>") ?: write_anchors(w, cell, &opened);
+        status = status ?: html_puts(w, " align=center valign=middle>") ?: html_write_anchors(w, cell, &opened);
         if (o.picture == -1)
             status = status ?: write_lines(w, o, o.colour);
         else
@@ -419,7 +419,7 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
             status = html_puts(w, "</a>");
         return status ?: html_puts(w, "</table>");
     }
-    status = write_anchors(w, cell, &opened);
+    status = html_write_anchors(w, cell, &opened);
     if (status)
         return status;
     switch (kind) {
@@ -525,7 +525,7 @@ uint32_t html_write_bookmark_frames(html_writer *w)
 {
     const std::string &B = w->base_path, &N = w->base_name, &E = w->extension;
     std::string list;
-    write_list(w, build_tree(w->bookmarks), 0, list);
+    html_write_bookmark_list(w, html_build_bookmark_tree(w->bookmarks), 0, list);
     uint32_t status = write_file(w, B + "b." + E, "<html>\n",
                                  "<base target=\"" + entities(N) + "d." + entities(E) +
                                      "\">\n<body bgcolor=\"#ffffff\">\n" + list + "</body>\n</html>",

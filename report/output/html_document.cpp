@@ -77,7 +77,7 @@ const html_escape *page_escape(const html_escape &own, const html_escape &report
 }
 
 // Gaps of every row become filler cells, so that each row spans the page.
-void fill_row_gaps(html_writer *w)
+void html_fill_row_gaps(html_writer *w)
 {
     for (int32_t r = 0; r <= w->last_row; ++r) {
         std::vector<html_cell> &cells = w->rows[size_t(r)].cells;
@@ -102,7 +102,7 @@ void fill_row_gaps(html_writer *w)
 
 uint32_t write_table(html_writer *w)
 {
-    fill_row_gaps(w);
+    html_fill_row_gaps(w);
     std::vector<int32_t> edges;
     for (int32_t r = 0; r <= w->last_row; ++r)
         for (const html_cell &c : w->rows[size_t(r)].cells)

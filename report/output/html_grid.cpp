@@ -54,7 +54,7 @@ void remove_cell(html_writer *w, int32_t r, const html_object *object)
 }
 
 // The overlap rules; false when the new object is left out.
-bool resolve_overlaps(html_writer *w, int32_t nl, int32_t nr, int32_t top, int32_t bottom, int kind)
+bool html_resolve_overlaps(html_writer *w, int32_t nl, int32_t nr, int32_t top, int32_t bottom, int kind)
 {
     bool drop = false;
     for (int32_t r = top; r <= bottom && !drop; ++r) {
@@ -156,7 +156,7 @@ uint32_t html_add_cell(html_writer *w, html_box g, const html_object *object, in
             break;
     }
     int32_t top = g.y, bottom = g.y + g.height;
-    if (!resolve_overlaps(w, g.x, g.x + g.width, top, bottom, kind))
+    if (!html_resolve_overlaps(w, g.x, g.x + g.width, top, bottom, kind))
         return 0;
     for (int32_t r = top; r <= bottom; ++r) {
         html_row *row = row_at(w, r);

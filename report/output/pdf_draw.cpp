@@ -48,20 +48,42 @@ pdf_rgb colour_of(vg_context *ctx, uint8_t index)
     return {c.red, c.green, c.blue};
 }
 
-uint32_t apply_paint(pdf_writer *w, vg_context *ctx, const vg_shape *s, int *paint)
+uint32_t pdf_apply_fill_attrs(pdf_writer *w, vg_context *ctx, const vg_shape *s)
+{
+    return pdf_set_fill_color(w, colour_of(ctx, s->fill_pattern ? s->fill_colour : s->fill_background));
+}
+
+uint32_t pdf_apply_edge_attrs(pdf_writer *w, vg_context *ctx, const vg_shape *s)
+{
+    return pdf_apply_edge_style(w, colour_of(ctx, s->edge_pattern ? s->edge_colour : s->edge_background),
+                                s->line_width, s->line_styles);
+}
+
+uint32_t pdf_apply_paint_attrs(pdf_writer *w, vg_context *ctx, const vg_shape *s, int *paint)
 {
     *paint = 0;
     uint32_t status = 0;
     if (s->fill_pattern != 255) {
         *paint |= PDF_PAINT_FILL;
-        status = pdf_set_fill_color(w, colour_of(ctx, s->fill_pattern ? s->fill_colour : s->fill_background));
+        status = pdf_apply_fill_attrs(w, ctx, s);
     }
     if (!status && s->edge_pattern != 255) {
         *paint |= PDF_PAINT_STROKE;
-        status = pdf_apply_edge_style(w, colour_of(ctx, s->edge_pattern ? s->edge_colour : s->edge_background),
-                                      s->line_width, s->line_styles);
+        status = pdf_apply_edge_attrs(w, ctx, s);
     }
     return status;
+}
+
+// A rotation in 1/64 degree as the writer's text angle in whole degrees.
+void pdf_apply_text_rotation(pdf_writer *w, int32_t rotation)
+{
+    pdf_set_text_angle(w, static_cast<int16_t>(rotation / 64 == 0 ? 0 : 360 - rotation / 64));
+}
+
+// An angle of the mirrored page: 0 to 180 and 181 to 360 turn over; others stay.
+int16_t pdf_mirror_angle(int16_t angle)
+{
+    return static_cast<int16_t>(angle >= 0 && angle <= 180 ? 180 - angle : angle >= 181 && angle <= 360 ? 540 - angle : angle);
 }
 
 vg_status result(uint32_t status)
@@ -89,7 +111,7 @@ bool meets(const vg_rect &a, const vg_rect &b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-uint32_t arrowhead(pdf_writer *w, const vg_point &tip, const vg_point &towards, int32_t line_width, int32_t unit)
+uint32_t pdf_draw_arrowhead(pdf_writer *w, const vg_point &tip, const vg_point &towards, int32_t line_width, int32_t unit)
 {
     double length = double(line_width / 546 + 1) * unit;
     double b = std::atan2(double(towards.y - tip.y), double(towards.x - tip.x));
@@ -173,7 +195,7 @@ vg_status pdf_draw_rect(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
     if (s.fill_pattern == 255 && s.edge_pattern == 255)
         return 0;
     int paint = 0;
-    uint32_t status = apply_paint(w, ctx, &s, &paint);
+    uint32_t status = pdf_apply_paint_attrs(w, ctx, &s, &paint);
     if (status)
         return kWriteFailed;
     if (s.angle) {
@@ -192,7 +214,7 @@ vg_status pdf_draw_vgoo(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
     if (v->shape.fill_pattern == 255 && v->shape.edge_pattern == 255)
         return 0;
     int paint = 0;
-    if (apply_paint(w, ctx, &v->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &v->shape, &paint))
         return kWriteFailed;
     if (v->shape.angle && v->outline) {
         std::vector<pdf_point> p = mapped(w, v->outline, size_t(v->outline_count));
@@ -211,7 +233,7 @@ vg_status pdf_draw_polygon(pdf_writer *w, vg_context *ctx, vg_object *o, const v
     if (p->count == 0 || (p->shape.fill_pattern == 255 && p->shape.edge_pattern == 255))
         return 0;
     int paint = 0;
-    if (apply_paint(w, ctx, &p->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &p->shape, &paint))
         return kWriteFailed;
     const vg_point *points = p->shape.angle && p->rotated ? p->rotated : p->points;
     std::vector<pdf_point> m = mapped(w, points, p->count);
@@ -245,25 +267,24 @@ vg_status pdf_draw_line(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             status = pdf_set_fill_color(w, colour_of(ctx, s.edge_colour));
             vg_point mid{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
             if (!status && (arrows == 1 || arrows == 3)) {
-                status = arrowhead(w, p1, p2, s.line_width, unit);
+                status = pdf_draw_arrowhead(w, p1, p2, s.line_width, unit);
                 p1 = {p1.x + dx, p1.y + dy};
             }
             if (!status && (arrows == 2 || arrows == 3)) {
-                status = arrowhead(w, p2, p1, s.line_width, unit);
+                status = pdf_draw_arrowhead(w, p2, p1, s.line_width, unit);
                 p2 = {p2.x - dx, p2.y - dy};
             }
             if (!status && arrows == 4) {
                 vg_point tip{mid.x - dx, mid.y - dy};
-                status = arrowhead(w, tip, p2, s.line_width, unit);
+                status = pdf_draw_arrowhead(w, tip, p2, s.line_width, unit);
             }
             if (!status && arrows == 5) {
                 vg_point tip{mid.x + dx, mid.y + dy};
-                status = arrowhead(w, tip, p1, s.line_width, unit);
+                status = pdf_draw_arrowhead(w, tip, p1, s.line_width, unit);
             }
         }
     }
-    if (status || pdf_apply_edge_style(w, colour_of(ctx, s.edge_pattern ? s.edge_colour : s.edge_background),
-                                       s.line_width, s.line_styles))
+    if (status || pdf_apply_edge_attrs(w, ctx, &s))
         return kWriteFailed;
     vg_point ends[2] = {p1, p2};
     std::vector<pdf_point> m = mapped(w, ends, 2);
@@ -281,7 +302,7 @@ vg_status pdf_draw_arc(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_re
     if (a->shape.fill_pattern == 255 && a->shape.edge_pattern == 255)
         return 0;
     int paint = 0;
-    if (apply_paint(w, ctx, &a->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &a->shape, &paint))
         return kWriteFailed;
     if (a->shape.angle && a->outline && a->outline_count > 0) {
         size_t count = size_t(a->outline_count);
@@ -295,8 +316,7 @@ vg_status pdf_draw_arc(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_re
     int16_t start = static_cast<int16_t>(360 - a->end / 64), end = static_cast<int16_t>(360 - a->start / 64);
     pdf_box box = mapped_rect(w, a->rect);
     if (w->gs.mirror) {
-        auto mirror = [](int16_t v) { return int16_t(v >= 0 && v <= 180 ? 180 - v : v >= 181 && v <= 360 ? 540 - v : v); };
-        int16_t s2 = mirror(end), e2 = mirror(start);
+        int16_t s2 = pdf_mirror_angle(end), e2 = pdf_mirror_angle(start);
         start = s2, end = e2;
     }
     pdf_arc arc{start, end, box.x, box.y, box.width, box.height};
@@ -348,7 +368,7 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
     const vg_shape &s = t->shape;
     if (s.fill_pattern != 255 || s.edge_pattern != 255) {
         int paint = 0;
-        if (apply_paint(w, ctx, &s, &paint))
+        if (pdf_apply_paint_attrs(w, ctx, &s, &paint))
             return kWriteFailed;
         pdf_box box = mapped_rect(w, t->box);
         if (pdf_rect_path(w, &box, paint, pdf_bevel_kind(paint, s.angle != 0, s.drawing_styles)))
@@ -356,7 +376,7 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
     }
     if (t->flags & VG_TEXT_HIDDEN)
         return status;
-    pdf_set_text_angle(w, static_cast<int16_t>(s.angle / 64 == 0 ? 0 : 360 - s.angle / 64));
+    pdf_apply_text_rotation(w, s.angle);
     ut_context *tk = static_cast<ut_context *>(ctx->util.toolkit);
     int32_t dx = t->box.x - t->anchor.x, dy = t->box.y - t->anchor.y;
     int32_t top = t->anchor.y;
@@ -634,7 +654,7 @@ vg_status pdf_draw_field_text(pdf_writer *w, vg_context *ctx, vg_object *o, cons
     const vg_shape &s = f->shape;
     if (s.fill_pattern != 255 || s.edge_pattern != 255) {
         int paint = 0;
-        if (apply_paint(w, ctx, &s, &paint) || box_path(w, f->text_rect, s.angle, paint, s.drawing_styles))
+        if (pdf_apply_paint_attrs(w, ctx, &s, &paint) || box_path(w, f->text_rect, s.angle, paint, s.drawing_styles))
             return kWriteFailed;
     }
     bool clipped = false;
@@ -650,7 +670,7 @@ vg_status pdf_draw_field_text(pdf_writer *w, vg_context *ctx, vg_object *o, cons
             return kWriteFailed;
         clipped = true;
     }
-    pdf_set_text_angle(w, static_cast<int16_t>(s.angle / 64 == 0 ? 0 : 360 - s.angle / 64));
+    pdf_apply_text_rotation(w, s.angle);
     vg_status status = 0;
     if (ctx->util.colour_values && ctx->util.colour_count && pdf_set_fill_color(w, colour_of(ctx, f->colour)))
         status = kWriteFailed;
@@ -671,7 +691,7 @@ vg_status pdf_draw_button(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
     // The raised border, a little inside the button's rectangle.
     const vg_text_object *t = reinterpret_cast<const vg_text_object *>(o);
     int paint = 0;
-    if (apply_paint(w, ctx, &t->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &t->shape, &paint))
         return kWriteFailed;
     pdf_box box = mapped_rect(w, t->box);
     box.x += 50;
@@ -721,7 +741,7 @@ vg_status pdf_draw_symbol(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
     }
     const auto *s = reinterpret_cast<const vg_symbol_object *>(o);
     int paint = 0;
-    if (apply_paint(w, ctx, &s->shape, &paint))
+    if (pdf_apply_paint_attrs(w, ctx, &s->shape, &paint))
         return kWriteFailed;
     const std::string name = out_symbol_icon(ctx, *s);
     auto *tk = static_cast<ut_context *>(ctx->util.toolkit);

@@ -117,7 +117,7 @@ struct outline_tree {
     }
 };
 
-outline_tree build_outline_tree(const pdf_writer *w)
+outline_tree pdf_build_outline_tree(const pdf_writer *w)
 {
     outline_tree tree;
     const auto &bookmarks = w->bookmarks.items;
@@ -292,7 +292,7 @@ uint32_t pdf_write_dests(pdf_writer *w, uint32_t number)
 
 uint32_t pdf_write_outlines(pdf_writer *w, uint32_t o)
 {
-    outline_tree tree = build_outline_tree(w);
+    outline_tree tree = pdf_build_outline_tree(w);
     const node &root = tree.nodes[0];
     pdf_record_offset(w, o);
     pdf_printf(w, "%ld 0 obj\n<<\n/Count %d\n/First %d 0 R\n/Last %d 0 R\n>>\nendobj\n", long(o), int(root.descendants),

@@ -84,7 +84,7 @@ struct reader {
     }
 
     // Reports the first error of the read; later ones are dropped.
-    void error(int32_t message, const std::string &text = std::string())
+    void prdef_error(int32_t message, const std::string &text = std::string())
     {
         if (first_error)
             return;
@@ -106,7 +106,7 @@ struct reader {
     {
         if (to.size() >= kBufferSize) {
             buffer_overflow = true;
-            error(1851, "512");
+            prdef_error(1851, "512");
             return false;
         }
         to += static_cast<char>(byte);
@@ -127,10 +127,10 @@ struct reader {
 
     void next()
     {
-        tok = lex();
+        tok = prdef_next_token();
     }
 
-    int lex()
+    int prdef_next_token()
     {
         while (current >= 0 && std::isspace(current))
             advance();
@@ -143,7 +143,7 @@ struct reader {
                 return T_CONTROL_CHAR;
             }
             char text[2] = {static_cast<char>(current), 0};
-            error(1854, text);
+            prdef_error(1854, text);
             return T_BAD;
         }
         if (current == '"') {
@@ -151,7 +151,7 @@ struct reader {
             advance();
             for (;;) {
                 if (current < 0) {
-                    error(1850);
+                    prdef_error(1850);
                     return T_BAD;
                 }
                 if (current == '"') {
@@ -193,18 +193,18 @@ struct reader {
                         word += static_cast<char>(current);
                         advance();
                     }
-                    error(1852, word);
+                    prdef_error(1852, word);
                     return T_BAD;
                 }
             }
             for (int k = 0; k < int(sizeof kKeywords / sizeof *kKeywords); ++k)
                 if (strcasecmp(word.c_str(), kKeywords[k]) == 0)
                     return k;
-            error(1853, word);
+            prdef_error(1853, word);
             return T_BAD;
         }
         char text[2] = {static_cast<char>(current), 0};
-        error(1855, text);
+        prdef_error(1855, text);
         return T_BAD;
     }
 
@@ -220,24 +220,24 @@ struct reader {
     {
         next();
         if (tok != T_OPEN) {
-            error(no_open);
+            prdef_error(no_open);
             return false;
         }
         radix = r;
         next();
         radix = 10;
         if (tok != T_NUMBER) {
-            error(no_number);
+            prdef_error(no_number);
             return false;
         }
         uint32_t value = number;
         if (value > 255) {
-            error(too_big, in_radix(value, r));
+            prdef_error(too_big, in_radix(value, r));
             return false;
         }
         next();
         if (tok != T_CLOSE) {
-            error(no_close, in_radix(value, r));
+            prdef_error(no_close, in_radix(value, r));
             return false;
         }
         return append(static_cast<uint8_t>(value));
@@ -245,7 +245,7 @@ struct reader {
 
     // Collects a byte sequence into the buffer; false after an error. Leaves the first token
     // that is not part of the sequence current.
-    bool parse_sequence()
+    bool prdef_parse_sequence()
     {
         buffer.clear();
         for (;;) {
@@ -257,7 +257,7 @@ struct reader {
                 break;
             case T_NUMBER:
                 if (number > 255) {
-                    error(1866, in_radix(number, 10));
+                    prdef_error(1866, in_radix(number, 10));
                     return false;
                 }
                 if (!append(static_cast<uint8_t>(number)))
@@ -284,7 +284,7 @@ struct reader {
                 next();
                 control_switch = false;
                 if (tok != T_CONTROL_CHAR) {
-                    error(1877);
+                    prdef_error(1877);
                     return false;
                 }
                 if (!append(control_value))
@@ -293,14 +293,14 @@ struct reader {
             case T_CONTROL: {
                 next();
                 if (tok != T_OPEN) {
-                    error(1878);
+                    prdef_error(1878);
                     return false;
                 }
                 control_switch = true;
                 next();
                 control_switch = false;
                 if (tok != T_CONTROL_CHAR) {
-                    error(1879);
+                    prdef_error(1879);
                     return false;
                 }
                 char letter[2] = {static_cast<char>(control_value + 64), 0};
@@ -308,7 +308,7 @@ struct reader {
                     return false;
                 next();
                 if (tok != T_CLOSE) {
-                    error(1857, letter);
+                    prdef_error(1857, letter);
                     return false;
                 }
                 break;
@@ -323,7 +323,7 @@ struct reader {
     bool first_error_from_lexer() const { return tok == T_BAD; }
 
     bool statement();
-    void parse();
+    void prdef_parse();
 };
 
 bool matches_prefix(const std::string &value, const char *word)
@@ -339,7 +339,7 @@ bool reader::statement()
         bool width = tok == T_WIDTH;
         next();
         if (tok != T_NUMBER) {
-            error(width ? 1865 : 1866);
+            prdef_error(width ? 1865 : 1866);
             return false;
         }
         int16_t value = static_cast<int16_t>(std::min<uint32_t>(number, 32767));
@@ -352,7 +352,7 @@ bool reader::statement()
     case T_LANDSCAPE: {
         const char *code = tok == T_RETURN ? "_return" : tok == T_LINEFEED ? "_linefeed" : "_landscape";
         next();
-        if (!parse_sequence())
+        if (!prdef_parse_sequence())
             return false;
         prdef_set_code(def, code, buffer);
         return true;
@@ -362,11 +362,11 @@ bool reader::statement()
         bool before = tok == T_BEFORE;
         next();
         if (tok != (before ? T_REPORT : T_PAGES)) {
-            error(before ? 1867 : 1868);
+            prdef_error(before ? 1867 : 1868);
             return false;
         }
         next();
-        if (!parse_sequence())
+        if (!prdef_parse_sequence())
             return false;
         prdef_set_code(def, before ? "_before_report" : "_between_pages", buffer);
         return true;
@@ -374,12 +374,12 @@ bool reader::statement()
     case T_AFTER: {
         next();
         if (tok != T_REPORT && tok != T_PAGE) {
-            error(1869);
+            prdef_error(1869);
             return false;
         }
         bool report = tok == T_REPORT;
         next();
-        if (!parse_sequence())
+        if (!prdef_parse_sequence())
             return false;
         prdef_set_code(def, report ? "_after_report" : "_after_page", buffer);
         if (!report)
@@ -389,19 +389,19 @@ bool reader::statement()
     case T_CODE: {
         next();
         if (tok != T_STRING) {
-            error(1870);
+            prdef_error(1870);
             return false;
         }
         std::string name = text;
         next();
-        if (!parse_sequence())
+        if (!prdef_parse_sequence())
             return false;
         std::string key = prdef_code_key(name.data(), name.size());
         if (prdef_find_code(def, key) >= 0) {
             def->highlight = PRDEF_HILIGHT_CODES;
         } else if (name.find_first_not_of("0123456789 ") != std::string::npos) {
             std::string bytes = buffer;
-            error(1897, name);
+            prdef_error(1897, name);
             prdef_set_code(def, name.c_str(), bytes);
             return true;
         }
@@ -421,23 +421,23 @@ bool reader::statement()
             int row = first == T_TOP ? 0 : first == T_CENTER ? 1 : 2;
             int col = tok == T_LEFT ? 0 : tok == T_CENTER ? 1 : tok == T_RIGHT ? 2 : -1;
             if (col < 0) {
-                error(1860, first_word);
+                prdef_error(1860, first_word);
                 return false;
             }
             code = table[row][col];
         } else {
-            error(1861);
+            prdef_error(1861);
             return false;
         }
         next();
-        if (!parse_sequence())
+        if (!prdef_parse_sequence())
             return false;
         if (buffer.size() >= 2) {
-            error(1880);
+            prdef_error(1880);
             return false;
         }
         if (buffer.empty()) {
-            error(1881);
+            prdef_error(1881);
             return false;
         }
         def->box[code] = static_cast<uint8_t>(buffer[0]);
@@ -458,7 +458,7 @@ bool reader::statement()
     case T_HILIGHT: {
         next();
         if (tok != T_BACKSPACE && tok != T_OVERSTRIKE) {
-            error(1896);
+            prdef_error(1896);
             return false;
         }
         bool backspace = tok == T_BACKSPACE;
@@ -469,12 +469,12 @@ bool reader::statement()
             second = 1898;
         next();
         if (backspace) {
-            if (!parse_sequence())
+            if (!prdef_parse_sequence())
                 return false;
             prdef_set_code(def, "_backspace", buffer);
         }
         if (second)
-            error(second);
+            prdef_error(second);
         return true;
     }
     case T_NLS: {
@@ -484,7 +484,7 @@ bool reader::statement()
             setting != T_DATASTORAGEORDER && setting != T_PCHARSET)
             return false;
         next();
-        if (!parse_sequence())
+        if (!prdef_parse_sequence())
             return false;
         const std::string &v = buffer;
         uint32_t &f = def->language_flags;
@@ -522,22 +522,22 @@ bool reader::statement()
         return true;
     }
     default:
-        error(1864, tok < T_BAD ? kKeywords[tok] : std::string());
+        prdef_error(1864, tok < T_BAD ? kKeywords[tok] : std::string());
         return false;
     }
 }
 
-void reader::parse()
+void reader::prdef_parse()
 {
     next();
     while (tok != T_EOF) {
         if (tok != T_PRINTER) {
-            error(1862);
+            prdef_error(1862);
             return;
         }
         next();
         if (tok != T_STRING) {
-            error(1863);
+            prdef_error(1863);
             return;
         }
         next();
@@ -633,7 +633,7 @@ int32_t prdef_parse_text(run_context *rc, const char *name, const uint8_t *bytes
     r.def = def;
     r.current = length ? bytes[0] : -1;
     r.at = length ? 1 : 0;
-    r.parse();
+    r.prdef_parse();
     return r.first_error;
 }
 

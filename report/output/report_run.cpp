@@ -844,7 +844,7 @@ struct Pages {
     }
 
     // A recorded text into the current character page at (x, y), inside the page's window.
-    static uint32_t paint(run_context *, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
+    static uint32_t page_emit_object_in_rect(run_context *, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
     {
         const auto *p = static_cast<const fmt_placed *>(entry->instance);
         if (!p)
@@ -884,9 +884,9 @@ struct Pages {
         const page_layout_panels layout{nullptr, self->width, self->height};
         uint32_t e = page_set_current(rc, page);
         if (!e)
-            e = page_emit_panels(rc, self->body_set, page, paint, nullptr);
+            e = page_emit_panels(rc, self->body_set, page, page_emit_object_in_rect, nullptr);
         if (!e)
-            e = page_emit_panels_tiled(rc, self->main_set, page, &layout, paint, nullptr);
+            e = page_emit_panels_tiled(rc, self->main_set, page, &layout, page_emit_object_in_rect, nullptr);
         if (e) {
             page_destroy(rc, page);
             return e;
@@ -922,7 +922,7 @@ struct Pages {
         const page_layout_panels layout{nullptr, int32_t(width), int32_t(height)};
         if (!result)
             result = self->fill_sets(n, 1, ctx, [](Pages *pages, const fmt_placed &p, vg_object **graphic) {
-                return pages->make_text(p, graphic);
+                return pages->page_place_instance_objects(p, graphic);
             });
         if (!result)
             result = page_add_buffer_objects_offset(rc, ctx, self->main_set, record, &layout);
@@ -949,7 +949,7 @@ struct Pages {
 
     // The text object of a recorded text, in Courier at its cells' place (turned about its
     // box's centre when the text is turned).
-    uint32_t make_text(const fmt_placed &p, vg_object **out)
+    uint32_t page_place_instance_objects(const fmt_placed &p, vg_object **out)
     {
         *out = nullptr;
         vg_context *ctx = &page.graphics;

@@ -72,6 +72,56 @@ TEST(Instances, TreesMirrorObjectsAndShareTheGroupStateByCount)
     inst_release_all(t.rc, tree);
 }
 
+// Resetting a repeating frame's tree keeps its repetitions and starts their texts again;
+// resetting the frame's instance alone lets them go (a leak or a double free shows under the
+// address checker).
+TEST(Instances, ATreeResetKeepsRepetitionsAndAFrameResetLetsThemGo)
+{
+    Instances t;
+    fmt_lobj field{}, repeating{};
+    field.kind = LOBJ_FIELD;
+    std::vector<fmt_lobj *> children = {&field};
+    repeating.kind = LOBJ_REPEATING_FRAME;
+    repeating.children = children.data();
+    repeating.child_count = 1;
+    fmt_instance *frame = nullptr;
+    ASSERT_EQ(inst_create(t.rc, &repeating, 20, &frame), 0u);
+    fmt_instance **tail = &frame->repetitions[0];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(inst_create(t.rc, &repeating, LOBJ_REPETITION, tail), 0u);
+        fmt_instance *value = (*tail)->body;
+        ASSERT_NE(value, nullptr);
+        value->first_fit = 0;
+        value->position.offset = 7;
+        value->text = static_cast<char *>(t.rc->ca->allocate(t.rc->ca, 4));
+        std::strcpy(value->text, "abc");
+        (*tail)->state_word = 16;
+        tail = &(*tail)->next;
+    }
+    frame->printer_before = static_cast<char *>(t.rc->ca->allocate(t.rc->ca, 2));
+    std::strcpy(frame->printer_before, "P");
+    ASSERT_EQ(inst_set_escape(t.rc, frame, 4, "<page>", 1), 0u);
+    frame->state_word = 16;
+    ASSERT_EQ(inst_reset_tree(t.rc, &repeating, frame, 20), 0u);
+    EXPECT_EQ(frame->state_word, 1);
+    EXPECT_EQ(frame->mark, 1u);
+    EXPECT_EQ(frame->printer_before, nullptr);
+    EXPECT_EQ(frame->escape_types[4], 0);
+    EXPECT_STREQ(frame->escapes[4], "<page>");
+    int count = 0;
+    for (fmt_instance *r = frame->repetitions[0]; r; r = r->next, ++count) {
+        EXPECT_EQ(r->state_word, 1);
+        EXPECT_EQ(r->body->first_fit, 1);
+        EXPECT_EQ(r->body->position.offset, 0u);
+        EXPECT_EQ(r->body->text, nullptr);
+    }
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(inst_reset(t.rc, &repeating, frame, 20), 0u);
+    EXPECT_EQ(frame->repetitions[0], nullptr);
+    EXPECT_EQ(frame->group_state, nullptr);
+    inst_release_with_chains(t.rc, frame);
+}
+
 } // namespace
 
 TEST(Instances, EscapesAreHandedToTheNextPageOnceAndToTheReport)
