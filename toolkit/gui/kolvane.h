@@ -412,6 +412,10 @@ int uivwsc(ut_context *context, const ui_event *event);
 typedef struct ui_synthetic { uint32_t code; ui_view *view; intptr_t value; intptr_t extra; } ui_synthetic;
 int uivwsf(ut_context *context, const ui_synthetic *request);
 ui_view *uiznvFindLeafWithFlags(ui_view *view, uint32_t flags, int forward);
+// Moves the window's focus to the next (forward) or previous focusable leaf, tab stop or not,
+// within the group of the focus view: a view with flag C (attribute 0x800) begins a group, and
+// the walk wraps round from a group's end to its beginning and back.
+void uiznvzFocusChild(ut_context *context, ui_window *window, int forward);
 
 // Keyboard focus.
 int uifst(ut_context *context, ui_view *view);

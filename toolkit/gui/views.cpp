@@ -1318,6 +1318,40 @@ ui_view *uiznvFindLeafWithFlags(ui_view *start, uint32_t flags, int forward)
     return start;
 }
 
+void uiznvzFocusChild(ut_context *context, ui_window *window, int forward)
+{
+    ui_view *focus = window ? window->focus : nullptr;
+    if (!focus || focus->role != 4)
+        return;
+    constexpr uint32_t kWanted = VW_SHOWN | VW_ENABLED | VW_FOCUSABLE;
+    // Backward from a group's first view starts at the next group's first, so that the walk
+    // comes to the end of this group; forward, the next group's first stands for this one's.
+    ui_view *start = focus;
+    if (!forward && (focus->flags & VW_FLAG_C))
+        start = uiznvFindLeafWithFlags(focus, VW_FLAG_C, 1);
+    ui_view *p = start;
+    bool wrapped = false;
+    // Every leaf is met at most twice: once on the way and once after the wrap to the group's
+    // first view, so the bound only guards against a corrupted tree.
+    for (int steps = 0; steps < 1 << 20; ++steps) {
+        p = uiznvFindLeafWithFlags(p, 0, forward);
+        if (p == start || p == focus)
+            return;
+        if (forward && (p->flags & VW_FLAG_C)) {
+            if (wrapped)
+                return;
+            wrapped = true;
+            p = uiznvFindLeafWithFlags(p, VW_FLAG_C, 0);
+            if (p == focus)
+                return;
+        }
+        if ((p->flags & kWanted) == kWanted) {
+            uifst(context, p);
+            return;
+        }
+    }
+}
+
 int uifst(ut_context *context, ui_view *view)
 {
     if (!view || !view->window)

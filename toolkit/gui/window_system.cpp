@@ -262,10 +262,10 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
             focus_next(context, window, !(modifiers & UIKY_SHIFT));
             return;
         case 37: case 38:
-            focus_next(context, window, 0);
+            uiznvzFocusChild(context, window, 0);
             return;
         case 39: case 40:
-            focus_next(context, window, 1);
+            uiznvzFocusChild(context, window, 1);
             return;
         default:
             break;

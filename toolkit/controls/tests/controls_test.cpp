@@ -433,6 +433,9 @@ TEST_F(Controls, DefaultPushButtonIsTheFirstShownEnabledCandidate)
 
 TEST_F(Controls, PushButtonClicksAreHeardOutsideEventModeOne)
 {
+    // The buttons' deferred keys are replayed through the one button key handling.
+    for (ui_view_class *button_class : {uipbvc(context), uicbvc(context), uirdvc(context)})
+        EXPECT_EQ(button_class->key_handler, &uipbzHandleMessage);
     ui_view *button = push_button("Go", 0, 0, 0);
     drain();
     click(button);
