@@ -132,7 +132,7 @@ enum : uint32_t {
 };
 
 // Window kinds.
-enum { WK_ROOT = 1, WK_DOCUMENT = 2, WK_DIALOG = 3, WK_QUIET = 6, WK_TOOL = 7 };
+enum { WK_ROOT = 1, WK_DOCUMENT = 2, WK_DIALOG = 3, WK_ALERT = 4, WK_QUIET = 6, WK_TOOL = 7 };
 
 // A toolkit window, as far as the core needs it: the view tree's owner, its focus
 // bookkeeping and its event callback. The window family fills in the rest.
@@ -153,6 +153,7 @@ struct ui_window {
     ui_font_selection *font_selection;   // made on first request (uiwngf)
     uint32_t font_items[4];    // its menu's font items (gui::FONT_ITEM_PRESENT)
     ui_palette *palette;       // the colour record its views' colour indexes name (null: the default)
+    int32_t background, foreground;   // indexes in that record: at first its white and black
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -164,7 +165,7 @@ enum : uint32_t {
     VW_SHOWN = 0x400, VW_SCROLLABLE = 0x800, VW_FLAG_A = 0x1000, VW_FLAG_B = 0x2000,
     VW_ROLE_AWARE = 0x4000, VW_DESTROYING = 0x8000, VW_DELIVERED = 0x10000,
     VW_RESIZE_PENDING = 0x20000, VW_WAITING = 0x40000, VW_INVALID = 0x80000,
-    VW_WINDOWLESS = 0x100000, VW_ASKED = 0x400000,
+    VW_WINDOWLESS = 0x100000, VW_ASKED = 0x400000, VW_EXPLICIT_COLOURS = 0x40000000,
     VW_TAKES_EVENTS = 0x4000,
 };
 
@@ -175,6 +176,7 @@ struct ui_view {
     int16_t x, y, width, height;
     int16_t applied_width, applied_height;
     int32_t foreground, background;
+    uint32_t foreground_system, background_system;   // the two resolved to system colour values
     ui_string pattern;
     void *font;
     int16_t border_width;
@@ -570,6 +572,9 @@ void window_key(ut_context *context, ui_window *window, ui_event *event);
 // views.cpp
 void classes_clear(ui_application *app);
 void classes_release_all(ut_context *context);
+// A colour index of the view's window resolved to its system colour value; false for an index
+// the window's palette lacks.
+bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uint32_t *out);
 ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class);
 void view_free(ut_context *context, ui_view *view, int free_record);

@@ -195,6 +195,8 @@ ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, in
     window->kind = kind;
     window->context = context;
     window->flags = WN_TAKES_EVENTS | WN_CLOSABLE;
+    window->background = app->white_index;
+    window->foreground = app->black_index;
     window->system = win_create(class_name, title ? title : "", child ? WIN_STYLE_CHILD : 0, 0, 0, width, height,
                                 child ? app->mdi_client : nullptr);
     if (!window->system) {

@@ -506,6 +506,18 @@ void classes_release_all(ut_context *context)
     }
 }
 
+// A colour index of the view's window resolved to its system colour value: white as a plain
+// value, every other colour relative to the palette. False for an index the palette lacks.
+bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uint32_t *out)
+{
+    ui_application *app = application(context);
+    ui_palette *palette = view->window && view->window->palette ? view->window->palette : app->default_palette;
+    if (!palette || index < 0 || index >= palette->capacity || palette->entries[index].kind == INT32_MAX)
+        return false;
+    *out = uicpzColorRef(context, palette, index);
+    return true;
+}
+
 ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class)
 {
@@ -522,13 +534,33 @@ ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
     bool rtl = app->rtl_flags & 0x1;
     view->reading_order = !rtl ? 1 : parent ? parent->reading_order : app->reading_order;
     view->keyboard_direction = rtl && view->reading_order == 2 ? 2 : 1;
+    uint32_t mask = attrs ? attrs->mask : 0;
     if (parent) {
         view->foreground = parent->foreground;
         view->background = parent->background;
+        view->foreground_system = parent->foreground_system;
+        view->background_system = parent->background_system;
         if (parent->window && parent == parent->window->top)
             view->flags |= VW_WAITING;
+    } else if (window) {
+        view->foreground = window->foreground;
+        view->background = window->background;
+        if (!resolve_colour(context, view, view->foreground, &view->foreground_system) ||
+            !resolve_colour(context, view, view->background, &view->background_system)) {
+            release(context, view);
+            return nullptr;
+        }
     }
-    uint32_t mask = attrs ? attrs->mask : 0;
+    // A requested font is applied by the set; until then, and for views without one, the
+    // parent's, or by the window's kind the dialogs' and the alerts' fonts.
+    if (parent && !(mask & 0x20000))
+        view->font = parent->font;
+    else if (!parent && window && (window->kind == WK_DIALOG || window->kind == WK_TOOL))
+        view->font = app->dialog_font;
+    else if (!parent && window && window->kind == WK_ALERT)
+        view->font = app->message_font;
+    else
+        view->font = app->default_font;
     if (mask & 0x40 && attrs->scrollable)
         view->flags |= VW_SCROLLABLE;
     if (mask & 0x8000000 && attrs->flag_b)
@@ -954,10 +986,18 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         view->flags |= attrs->mode == 0 ? VW_MODE0 : attrs->mode == 1 ? VW_MODE1 : VW_MODE2;
         view->mode = attrs->mode;
     }
-    if (mask & 0x4000)
+    if (mask & (0x4000 | 0x8000 | 0x10000))
+        view->flags |= VW_EXPLICIT_COLOURS;
+    if ((mask & 0x4000) && attrs->foreground != view->foreground) {
+        if (!gui::resolve_colour(context, view, attrs->foreground, &view->foreground_system))
+            return 1;
         view->foreground = attrs->foreground;
-    if (mask & 0x8000)
+    }
+    if ((mask & 0x8000) && attrs->background != view->background) {
+        if (!gui::resolve_colour(context, view, attrs->background, &view->background_system))
+            return 1;
         view->background = attrs->background;
+    }
     if (mask & 0x10000) {
         ui_string copy{};
         if (uizutStringImport(context, &copy, &attrs->pattern) != 0)

@@ -158,6 +158,8 @@ ui_window *window_create_root(ut_context *context)
     window->kind = 1;
     window->context = context;
     window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_CLOSABLE;
+    window->background = app->white_index;
+    window->foreground = app->black_index;
     window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
     if (!window->system) {
         release(context, window);

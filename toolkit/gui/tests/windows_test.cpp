@@ -357,4 +357,50 @@ TEST_F(Windows, WindowKeysCloseStepAndToggle)
     drain();
 }
 
+// A view's colours start as its parent's, and the window's own view takes the window's white
+// and black; each index is resolved to a system colour through the window's palette, and an
+// index the palette lacks is refused. Fonts come down from the parent, or by the window's kind.
+TEST_F(Windows, ViewsResolveTheirColoursAndFontsThroughParentAndWindow)
+{
+    ui_view *top = uiwnzTopView(root);
+    EXPECT_EQ(top->background_system, 0x00FFFFFFu) << "white as a plain value";
+    EXPECT_EQ(top->foreground_system, 0x02000000u) << "black relative to the palette";
+    ui_view_attrs attrs{};
+    attrs.mask = 0x10;
+    attrs.width = attrs.height = 10;
+    ui_view *view = uivwc(context, uidnvc(), top, &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->background, top->background);
+    EXPECT_EQ(view->background_system, 0x00FFFFFFu);
+    EXPECT_EQ(view->font, top->font);
+
+    ui_palette *palette = root->palette ? root->palette : gui::application(context)->default_palette;
+    ui_colour red{};
+    red.mask = 0x2;
+    red.red = 0xFFFF;
+    int32_t index = -1;
+    ASSERT_EQ(uicoad(context, palette, &red, &index), 0);
+    struct { uint32_t mask; int32_t index; int status; uint32_t system; } cases[] = {
+        {0x8000, index, 0, 0x020000FFu},   // 8-bit channels of the 16-bit entry
+        {0x8000, 250, 1, 0x020000FFu},     // an index the palette lacks changes nothing
+        {0x4000, index, 0, 0x020000FFu},
+    };
+    for (const auto &c : cases) {
+        attrs = ui_view_attrs{};
+        attrs.mask = c.mask;
+        attrs.foreground = attrs.background = c.index;
+        EXPECT_EQ(uivws(context, view, &attrs), c.status) << c.index;
+        EXPECT_EQ(c.mask == 0x8000 ? view->background_system : view->foreground_system, c.system) << c.index;
+    }
+    EXPECT_EQ(view->background, index);
+    EXPECT_TRUE(view->flags & VW_EXPLICIT_COLOURS);
+
+    ui_window *dialog = uiwnzCreateDialog(context, "Find", 100, 60);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(uiwnzTopView(dialog)->font, gui::application(context)->dialog_font);
+    EXPECT_EQ(uiwnzContentView(dialog)->font, gui::application(context)->dialog_font);
+    EXPECT_EQ(top->font, gui::application(context)->default_font);
+    uiwnzCloseWindow(context, dialog);
+}
+
 }  // namespace
