@@ -164,6 +164,7 @@ void free_application(ut_context *context, ui_application *app)
     gui::screen_surface_free(context);
     gui::free_context(context);
     gui::release(context, app->code_buffer);
+    gui::release(context, app->wide_text);
     free_arguments(context, app);
     uizutStringFreeInternal(context, &app->name);
     uizutStringFreeInternal(context, &app->second_text);
@@ -325,6 +326,22 @@ win_dc *ssuiapdc_DC(ut_context *context)
     return surface->dc;
 }
 
+int ssuiapgc(ut_context *context, ui_surface *printer, ui_job_settings *out)
+{
+    if (!context || !printer || !out || printer->kind != 2 || !printer->job_groups)
+        return 1;
+    const ui_job_settings &group = printer->job_groups[1].mask ? printer->job_groups[1] : printer->job_groups[0];
+    if (out->mask & 0x2) {
+        if (int status = uizutStringExport(context, &out->text, &group.text); status != 0)
+            return status;
+    }
+    static constexpr uint32_t kWordBits[9] = {0x1, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x400};
+    for (int i = 0; i < 9; ++i)
+        if (out->mask & kWordBits[i])
+            out->word[i] = group.word[i];
+    return 0;
+}
+
 void ssuiapas(ut_context *context)
 {
     if (ui_application *app = gui::application(context)) {
@@ -443,6 +460,12 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     if (!(attrs && (attrs->mask & 0x1000)))
         app->second_text = ui_string{nullptr, 0, 0};
     gui::classes_clear(app);
+    if ((app->charset == 870 || app->charset == 871) && (app->platform_flags & gui::PF_NT)) {
+        app->wide_text = static_cast<uint16_t *>(gui::allocate(context, 255 * sizeof(uint16_t)));
+        if (!app->wide_text)
+            return fail(12);
+        app->wide_capacity = 255;
+    }
     app->queue = gui::queue_create(context);
     if (!app->queue || gui::cursor_cache_start(app) != 0 || uiiczTableCreate(context) != 0)
         return fail(12);

@@ -242,6 +242,7 @@ struct ui_surface {
     int16_t width, height;
     ui_palette *palette;
     uint32_t flags;            // pixmaps: 0x1 the raster was supplied by the caller
+    ui_job_settings *job_groups;   // printers: the base and the changed job-settings group
 };
 
 // Colour palette entries and palettes.
@@ -445,6 +446,10 @@ struct ui_application {
     int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed
     int16_t tile_style;                  // the Window pull-down's tiling: 0 horizontal, 1 vertical, 2 both
     win_window *toolbar_window;          // the window of the toolbar pressed last
+    // Wide mode (a UTF-8 character set on the NT platform): text goes to the platform as wide
+    // characters, through this buffer.
+    uint16_t *wide_text;
+    int32_t wide_capacity;
 };
 
 namespace gui {
@@ -452,6 +457,11 @@ namespace gui {
 inline ui_application *application(ut_context *context)
 {
     return context ? static_cast<ui_application *>(context->slot[UT_SLOT_APPLICATION]) : nullptr;
+}
+
+inline bool wide_mode(const ui_application *app)
+{
+    return app->wide_text != nullptr;
 }
 
 // Memory of the toolkit's own records: the memory manager of slot 9.

@@ -69,6 +69,18 @@ void ssuiapas(ut_context *context);
 // surface whose job was cancelled.
 typedef struct win_dc win_dc;
 win_dc *ssuiapdc_DC(ut_context *context);
+// A printer's job settings, as a masked group: the printer name under 0x2, and the words
+// under 0x1, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100 and 0x400, in that order. A printer
+// surface keeps two: the base group of the printer as it was chosen and the changed group.
+typedef struct ui_job_settings {
+    uint32_t mask;
+    ui_string text;
+    int32_t word[9];
+} ui_job_settings;
+// Copies, under out's mask, the printer's changed group when its mask is non-zero, else its
+// base group; the text is exported to the caller. 0, 1 for a null argument, or the string error.
+typedef struct ui_surface ui_surface;
+int ssuiapgc(ut_context *context, ui_surface *printer, ui_job_settings *out);
 int ssuivcUnregister(ut_context *context, ui_view_class *view_class);
 
 typedef void *(*ui_alloc_fn)(void *user_data, size_t size);
