@@ -305,10 +305,10 @@ int ssuiapsf_SetFlag(ut_context *context, int type, int on)
     return 0;
 }
 
-ui_window *ssuiaptm_TopModal(ut_context *)
+ui_window *ssuiaptm_TopModal(ut_context *context)
 {
-    // Modal runs belong to the window family; until it lands no window is modal.
-    return nullptr;
+    ui_application *app = gui::application(context);
+    return app && app->modal_depth >= 1 ? app->modal[app->modal_depth - 1] : nullptr;
 }
 
 void ssuiapds(ut_context *context)

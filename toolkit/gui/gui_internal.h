@@ -129,6 +129,11 @@ enum : uint32_t {
     WN_FOCUS_TRAVERSAL = 0x2,
     WN_CLOSABLE = 0x4,
     WN_MODAL = 0x8000,
+    WN_SHOW_MAXIMISED = 0x1,        // a maximised window hidden: it comes back maximised
+    WN_MINIMISED = 0x2000,
+    WN_MAXIMISED = 0x40000,
+    WN_ENABLED = 0x80000,
+    WN_SHOW_PENDING = 0x80000000,   // cleared when a show fails
 };
 
 // Window kinds.
@@ -141,6 +146,9 @@ struct ui_window {
     ui_event_callback callback;
     void *user_data;
     int kind;                  // 1 root
+    int modality;              // 1 modeless, 2 and 3 modal
+    int16_t content_width, content_height;   // the content view's area, as the part layout left it
+    uint8_t separators;        // lines under the horizontal toolbar (0x1), beside the vertical (0x2), above the status bar (0x4)
     win_window *system;
     ui_view *top;              // the window's own view
     ui_view *content;
@@ -371,6 +379,9 @@ struct ui_application {
     ui_window *windows;
     ui_window *active;
     ui_window *root;
+    ui_window *modal[16];          // the modal stack, oldest first
+    int32_t modal_depth;
+    ui_window *reactivate;         // activated again when the last modal window goes
     win_window *last_active;       // the system window of the last window that lost activation
     win_window *mdi_client;        // the root frame's document client (multiple-document mode)
     ui_popup *current_popup;       // the pop-up menu showing, whose items' commands reach its view
@@ -553,6 +564,14 @@ void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
 // Activation and the system's close request, for every toolkit window's procedure.
 void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
+int window_size_changed(ut_context *context, ui_window *window, int kind);
+// Takes a window off the modal stack (it is being freed), enabling what it had disabled.
+void modal_forget(ut_context *context, ui_window *window);
+// Places a view in its parent's content coordinates at an outer size, as the generic set
+// does with position and size: 0, or 1 when its resize event cannot be queued.
+int view_place(ut_context *context, ui_view *view, int16_t x, int16_t y, int16_t width, int16_t height);
+void bar_relayout(ut_context *context, ui_view *view);
 // A document window in multiple-document mode: a child of the root frame's client.
 inline bool mdi_document(const ui_application *app, const ui_window *window)
 {

@@ -46,7 +46,8 @@ enum {
     UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131, UIEV_TEXT_REQUEST = 4133,
     UIEV_CONTEXT_CLICK = 4138, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
     UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
-    UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_ACTIVATED = 8197,
+    UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_MINIMISED = 8195,
+    UIEV_WIN_RESTORED = 8196, UIEV_WIN_ACTIVATED = 8197,
     UIEV_WIN_DEACTIVATED = 8198, UIEV_WIN_CLOSED = 8199, UIEV_WIN_SHOWN = 8200, UIEV_WIN_HIDDEN = 8201,
     UIEV_WIN_HELP = 8202, UIEV_WIN_KEY = 8203,
     UIEV_TIMER = 12289,
@@ -275,6 +276,17 @@ void uiwnzReleaseCapture(ut_context *context, ui_window *window);
 int uiwnsh(ut_context *context, ui_window *window);
 int uiwnhi(ut_context *context, ui_window *window);
 int uiwnra(ut_context *context, ui_window *window);
+// A modal window (dialogs, kinds 3 and 4) is pushed on the application's modal stack of 16
+// when shown (2 for a seventeenth) and taken off when hidden, hiding those above it first and
+// ending their runs. While one is up the windows below it are disabled: uiwnzDisableForModal
+// disables what a new modal window blocks, uiwnzEnableOwnedWindows undoes it once the stack
+// shrank (activating the new top when asked). A minimised window shows minimised, a maximised
+// one (or one hidden while maximised) maximised.
+void uiwnzDisableForModal(ut_context *context, ui_window *window);
+void uiwnzEnableOwnedWindows(ut_context *context, int activate);
+// Lays the window's parts out in its client area: toolbars, status bar and scroll bars round
+// the content view, whose size the window keeps. 0 or the first placing error after the first.
+int uiwnzAdjustApiSize(ut_context *context, ui_window *window);
 // The document of that system window goes behind the next shown one, which takes the top
 // and the activation (Control+F6).
 typedef struct win_window win_window;

@@ -641,6 +641,32 @@ void view_free(ut_context *context, ui_view *view, int free_record)
     }
 }
 
+// A toolbar or status bar shown or hidden makes its window lay its parts out again, unless
+// the window is minimised.
+void bar_relayout(ut_context *context, ui_view *view)
+{
+    ui_window *window = view->window;
+    if (view->role >= 8 && view->role <= 10 && window && window->top == view->parent &&
+        !(window->flags & WN_MINIMISED))
+        uiwnzAdjustApiSize(context, window);
+}
+
+int view_place(ut_context *context, ui_view *view, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    bool resized = width != view->applied_width || height != view->applied_height;
+    view->x = x;
+    view->y = y;
+    view->width = width;
+    view->height = height;
+    if (resized && uiezEnqueueResize(context, view) != 0)
+        return 1;
+    if (view->system && !(view->window && view->system == view->window->system))
+        win_move(view->system, x, y, width, height);
+    view->applied_width = width;
+    view->applied_height = height;
+    return 0;
+}
+
 int focus_move(ut_context *context, ui_view *view, ui_window *window)
 {
     ui_application *app = application(context);
@@ -1025,17 +1051,8 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
             width = attrs->width;
             height = attrs->height;
         }
-        bool resized = width != view->applied_width || height != view->applied_height;
-        view->x = x;
-        view->y = y;
-        view->width = width;
-        view->height = height;
-        if (resized && uiezEnqueueResize(context, view) != 0)
+        if (gui::view_place(context, view, x, y, width, height) != 0)
             return 1;
-        if (view->system && !(view->window && view->system == view->window->system))
-            win_move(view->system, x, y, width, height);
-        view->applied_width = width;
-        view->applied_height = height;
     }
     if (mask & 0x100)
         view->mnemonic = attrs->mnemonic;
@@ -1196,13 +1213,17 @@ void uivwmp(ut_context *context, ui_view *view)
         return;
     }
     map_tree(context, view, true);
+    gui::bar_relayout(context, view);
 }
 
 void uivwun(ut_context *context, ui_view *view)
 {
     if (!view || (view->role >= 1 && view->role <= 3))
         return;
+    bool shown = view->flags & (VW_SHOWN | VW_WAITING);
     unmap_tree(context, view, true);
+    if (shown)
+        gui::bar_relayout(context, view);
 }
 
 void uivwmt(ut_context *context, ui_view *view)

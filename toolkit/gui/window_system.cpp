@@ -71,7 +71,7 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
     if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
         return gui::control_notification(window, message, wparam, lparam);
-    if (message == WIN_ACTIVATE || message == WIN_CLOSE) {
+    if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE) {
         if (ui_window *root = uizutGetParamProp(window))
             gui::window_message(root, message, wparam);
     }
@@ -156,8 +156,10 @@ ui_window *window_create_root(ut_context *context)
     if (!window)
         return nullptr;
     window->kind = 1;
+    window->modality = 1;
+    window->separators = 0x5;
     window->context = context;
-    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_CLOSABLE;
+    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_CLOSABLE | WN_ENABLED;
     window->background = app->white_index;
     window->foreground = app->black_index;
     window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
@@ -220,6 +222,7 @@ void window_free(ut_context *context, ui_window *window)
     }
     if (app->active == window)
         app->active = nullptr;
+    modal_forget(context, window);
     if (app->root == window) {
         app->root = nullptr;
         app->mdi_client = nullptr;   // destroyed with the frame

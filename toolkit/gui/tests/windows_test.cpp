@@ -403,4 +403,126 @@ TEST_F(Windows, ViewsResolveTheirColoursAndFontsThroughParentAndWindow)
     uiwnzCloseWindow(context, dialog);
 }
 
+// Modal windows stack up: each disables what is below it, hiding a lower one hides those above
+// it too and ends their runs, and a seventeenth is refused.
+TEST_F(Windows, ModalWindowsStackAndDisableWhatIsBelow)
+{
+    ui_window *plain = uiwnzCreatePopup(context, 5, "Palette", 50, 50);
+    ASSERT_EQ(uiwnsh(context, plain), 0);
+    ui_window *first = uiwnzCreateDialog(context, "First", 100, 60);
+    ui_window *second = uiwnzCreateDialog(context, "Second", 100, 60);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(ssuiaptm_TopModal(context), second);
+    EXPECT_FALSE(win_is_enabled(frame())) << "the frame waits behind the dialogs";
+    EXPECT_FALSE(win_is_enabled(system_of(plain)));
+    EXPECT_FALSE(win_is_enabled(system_of(first))) << "only the top dialog takes input";
+    EXPECT_TRUE(win_is_enabled(system_of(second)));
+
+    ui_window *late = uiwnzCreatePopup(context, 5, "Late", 50, 50);
+    ui_window *tool = uiwnzCreatePopup(context, 7, "Tool", 50, 50);
+    ASSERT_EQ(uiwnsh(context, late), 0);
+    ASSERT_EQ(uiwnsh(context, tool), 0);
+    EXPECT_FALSE(win_is_enabled(system_of(late))) << "a modeless window shown under a dialog";
+    EXPECT_TRUE(win_is_enabled(system_of(tool))) << "kind 7 is left enabled";
+
+    second->flags |= WN_MODAL;   // as in its run
+    ASSERT_EQ(uiwnhi(context, first), 0);
+    EXPECT_FALSE(second->flags & WN_SHOWN) << "hidden with the dialog below it";
+    EXPECT_FALSE(second->flags & WN_MODAL) << "its run is over";
+    EXPECT_EQ(ssuiaptm_TopModal(context), nullptr);
+    EXPECT_TRUE(win_is_enabled(frame()));
+    EXPECT_TRUE(win_is_enabled(system_of(plain)));
+    EXPECT_TRUE(win_is_enabled(system_of(late)));
+
+    std::vector<ui_window *> made;
+    for (int i = 0; i < 16; ++i)
+        made.push_back(uiwnzCreateDialog(context, "Nested", 40, 40));
+    for (ui_window *window : made)
+        ASSERT_NE(window, nullptr);
+    ui_window *extra = uiwnzCreatePopup(context, 3, "One too many", 40, 40);
+    EXPECT_EQ(uiwnsh(context, extra), 2);
+    EXPECT_EQ(ssuiaptm_TopModal(context), made.back());
+    uiwnzCloseWindow(context, made[5]);
+    EXPECT_EQ(ssuiaptm_TopModal(context), made.back()) << "a closed dialog leaves the stack";
+    for (ui_window *window : {first, second, plain, late, tool, extra})
+        uiwnzCloseWindow(context, window);
+    for (ui_window *window : made)
+        if (window != made[5])
+            uiwnzCloseWindow(context, window);
+    EXPECT_EQ(ssuiaptm_TopModal(context), nullptr);
+    EXPECT_TRUE(win_is_enabled(frame()));
+}
+
+// The platform minimises, maximises and restores a document: the window record follows with
+// its marks and events, the content view takes the new client size, and a document hidden
+// while maximised comes back maximised.
+TEST_F(Windows, DocumentsFollowThePlatformsMinimiseAndMaximise)
+{
+    ui_window *doc = document("Doc");
+    ui_view *content = uiwnzContentView(doc);
+    window_events.clear();
+    struct {
+        int command;
+        uint32_t marks;
+        uint32_t event;
+        int16_t width, height;
+    } steps[] = {
+        {WIN_SW_SHOWMAXIMIZED, WN_MAXIMISED, 0, 640, 480},
+        {WIN_SW_SHOWMINIMIZED, WN_MAXIMISED | WN_MINIMISED, UIEV_WIN_MINIMISED, 640, 480},
+        {WIN_SW_RESTORE, WN_MAXIMISED, UIEV_WIN_RESTORED, 640, 480},   // back maximised
+        {WIN_SW_SHOWNORMAL, 0, 0, 200, 100},
+        {WIN_SW_SHOWMINIMIZED, WN_MINIMISED, UIEV_WIN_MINIMISED, 200, 100},
+        {WIN_SW_SHOWNORMAL, 0, UIEV_WIN_RESTORED, 200, 100},
+    };
+    for (const auto &step : steps) {
+        window_events.clear();
+        win_show_as(system_of(doc), step.command);
+        drain();
+        EXPECT_EQ(doc->flags & (WN_MINIMISED | WN_MAXIMISED), step.marks) << step.command;
+        if (step.event) {
+            EXPECT_TRUE(window_saw(doc, step.event)) << step.command;
+        }
+        EXPECT_EQ(content->width, step.width) << step.command;
+        EXPECT_EQ(content->height, step.height) << step.command;
+        EXPECT_EQ(doc->content_width, step.width) << step.command;
+    }
+    win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
+    ASSERT_EQ(uiwnhi(context, doc), 0);
+    EXPECT_TRUE(doc->flags & WN_SHOW_MAXIMISED);
+    EXPECT_FALSE(win_is_maximised(system_of(doc)));
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    EXPECT_TRUE(win_is_maximised(system_of(doc))) << "comes back maximised";
+    win_show_as(system_of(doc), WIN_SW_SHOWMINIMIZED);
+    ASSERT_EQ(uiwnra(context, doc), 0);
+    EXPECT_FALSE(win_is_minimised(system_of(doc))) << "raising restores a minimised window";
+    uiwnzCloseWindow(context, doc);
+}
+
+// The part layout puts a horizontal toolbar and a status bar round the content view, with the
+// separator lines the window keeps; showing or hiding a bar lays the parts out again.
+TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
+{
+    ui_window *doc = document("Bars");
+    ui_view_attrs attrs{};
+    attrs.mask = 0x10;
+    attrs.width = 10;
+    attrs.height = 24;
+    ui_view *toolbar = uivwc(context, uidnvc(), doc->top, &attrs, nullptr);
+    attrs.height = 18;
+    ui_view *status = uivwc(context, uidnvc(), doc->top, &attrs, nullptr);
+    ASSERT_TRUE(toolbar && status);
+    toolbar->role = 9;
+    status->role = 10;
+    uivwmp(context, toolbar);
+    uivwmp(context, status);
+    ui_view *content = uiwnzContentView(doc);
+    EXPECT_EQ((std::vector<int>{content->x, content->y, content->width, content->height}),
+              (std::vector<int>{0, 25, 200, 100 - 24 - 18 - 2}));
+    EXPECT_EQ((std::vector<int>{toolbar->x, toolbar->y, toolbar->width}), (std::vector<int>{0, 0, 200}));
+    EXPECT_EQ((std::vector<int>{status->x, status->y, status->width}), (std::vector<int>{0, 82, 200}));
+    uivwun(context, toolbar);
+    EXPECT_EQ((std::vector<int>{content->y, content->height}), (std::vector<int>{0, 81}));
+    uiwnzCloseWindow(context, doc);
+}
+
 }  // namespace
