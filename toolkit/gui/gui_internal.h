@@ -173,7 +173,8 @@ enum : uint32_t {
     VW_SHOWN = 0x400, VW_SCROLLABLE = 0x800, VW_FLAG_A = 0x1000, VW_FLAG_B = 0x2000,
     VW_ROLE_AWARE = 0x4000, VW_DESTROYING = 0x8000, VW_DELIVERED = 0x10000,
     VW_RESIZE_PENDING = 0x20000, VW_WAITING = 0x40000, VW_INVALID = 0x80000,
-    VW_WINDOWLESS = 0x100000, VW_ASKED = 0x400000, VW_EXPLICIT_COLOURS = 0x40000000,
+    VW_WINDOWLESS = 0x100000, VW_PARENT_FRAMED = 0x200000, VW_ASKED = 0x400000,
+    VW_CHILD_REGION_STALE = 0x10000000, VW_EXPLICIT_COLOURS = 0x40000000,
     VW_TAKES_EVENTS = 0x4000,
 };
 
@@ -216,6 +217,7 @@ struct ui_view {
     uint32_t damage_bits;          // 0x1 keeps damage of its own, 0x2 passes it to the parent
     void *damage_node;             // its one queued damage node, or null
     win_region *damage;            // what its damage node covers so far (window pixels)
+    win_region *child_region;      // what its windowless and framed children cover (window pixels)
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,

@@ -436,6 +436,13 @@ int uivwsc(ut_context *context, const ui_event *event);
 typedef struct ui_synthetic { uint32_t code; ui_view *view; intptr_t value; intptr_t extra; } ui_synthetic;
 int uivwsf(ut_context *context, const ui_synthetic *request);
 ui_view *uiznvFindLeafWithFlags(ui_view *view, uint32_t flags, int forward);
+// The area of the view covered by its shown children that are drawn inside its window
+// (windowless, or framed by it), in window pixels: the view's own drawing keeps off it. It is
+// built again when one of them was shown, hidden, moved or resized or the view scrolled; built
+// for a paint, it sends each such windowless child inside the paint's clip its exposure at once.
+typedef struct win_region win_region;
+win_region *uivwzChildRegion(ut_context *context, ui_view *view);
+int uivwzUpdateChildRegion(ut_context *context, ui_view *view, int paint);
 // Moves the window's focus to the next (forward) or previous focusable leaf, tab stop or not,
 // within the group of the focus view: a view with flag C (attribute 0x800) begins a group, and
 // the walk wraps round from a group's end to its beginning and back.

@@ -323,6 +323,14 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
 }
 
 // Hides one view and its children (which then wait to be shown with it).
+// A child drawn inside its parent's window (windowless, or framed by the parent) counts in the
+// parent's child region, which is built again when next asked for.
+void child_region_stale(ui_view *view)
+{
+    if ((view->flags & (VW_WINDOWLESS | VW_PARENT_FRAMED)) && view->parent)
+        view->parent->flags |= VW_CHILD_REGION_STALE;
+}
+
 void unmap_tree(ut_context *context, ui_view *view, bool asked)
 {
     if (!(view->flags & (VW_SHOWN | VW_WAITING)))
@@ -333,6 +341,7 @@ void unmap_tree(ut_context *context, ui_view *view, bool asked)
         view->flags &= ~VW_WAITING;
     else
         view->flags |= VW_WAITING;
+    child_region_stale(view);
     if (was_shown) {
         if (view->system && win_get_capture() == view->system)
             win_release_capture();
@@ -360,6 +369,8 @@ void scroll_by(ui_view *view, int dx, int dy)
         view->state &= ~kScrollPending;
         win_scroll(view->system, dx, dy, nullptr);
     }
+    if (view->first_child && gui::is_container(view->view_class))
+        view->flags |= VW_CHILD_REGION_STALE;
 }
 
 // Scrolls to the requested offset (or, without a request, to a pending target).
@@ -381,11 +392,20 @@ void map_tree(ut_context *context, ui_view *view, bool force)
         return;
     if (!force && !(view->flags & VW_WAITING))
         return;
-    view->flags |= VW_SHOWN;
-    if (view->system)
-        win_show(view->system, 1);
-    if (view->view_class && !(view->view_class->flags & 0x20))
-        post_view_event(context, view, UIEV_SHOWN);
+    if (view->flags & VW_WINDOWLESS) {
+        // Asked first: it is shown once its shown event is on its way.
+        view->flags |= VW_ASKED;
+        if (post_view_event(context, view, UIEV_SHOWN) != 0)
+            return;
+        view->flags |= VW_SHOWN;
+        child_region_stale(view);
+    } else {
+        view->flags |= VW_SHOWN;
+        if (view->system)
+            win_show(view->system, 1);
+        if (view->view_class && !(view->view_class->flags & 0x20))
+            post_view_event(context, view, UIEV_SHOWN);
+    }
     view->flags &= ~VW_WAITING;
     for (ui_view *child = view->first_child; child; child = child->next_sibling)
         map_tree(context, child, false);
@@ -632,6 +652,8 @@ void view_free(ut_context *context, ui_view *view, int free_record)
     remove_view_events(context, view);
     uizutStringFreeInternal(context, &view->pattern);
     uizutStringFreeInternal(context, &view->name);
+    win_region_delete(view->child_region);
+    view->child_region = nullptr;
     if (free_record) {
         if (view->window && view->window->top == view)
             view->window->top = nullptr;
@@ -1037,9 +1059,12 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         view->font = attrs->font;
         view->flags |= VW_FONT;
     }
-    if (mask & 0x100000)
+    if ((mask & 0x100000) && attrs->border_style != view->border_style) {
         view->border_style = attrs->border_style;
+        child_region_stale(view);
+    }
     if (mask & (0x4 | 0x8 | 0x10)) {
+        child_region_stale(view);
         int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
         int16_t x = (mask & 0x4) ? attrs->x : view->x;
         int16_t y = (mask & 0x4) ? attrs->y : view->y;
@@ -1626,6 +1651,73 @@ void uivwsh(ut_context *context, ui_view *view, const ui_rect *area, int dx, int
     int box[4];
     if (win_window *system = window_area(view, area, box))
         win_scroll(system, dx, dy, box);
+    if (view->first_child && view->view_class && (view->view_class->flags & VC_CONTAINER))
+        view->flags |= VW_CHILD_REGION_STALE;
+}
+
+win_region *uivwzChildRegion(ut_context *context, ui_view *view)
+{
+    if (!view)
+        return nullptr;
+    if (!view->child_region || (view->flags & VW_CHILD_REGION_STALE))
+        uivwzUpdateChildRegion(context, view, 0);
+    return view->child_region;
+}
+
+int uivwzUpdateChildRegion(ut_context *context, ui_view *view, int paint)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return 17;
+    win_region *covered = win_region_create(0, 0, 0, 0);
+    win_region *piece = win_region_create(0, 0, 0, 0);
+    if (!covered || !piece) {
+        win_region_delete(covered);
+        win_region_delete(piece);
+        return 12;
+    }
+    // What a paint may draw: its clip region, or the view's window when nothing clips.
+    win_region *clip = nullptr;
+    if (paint && app->current_surface && app->current_surface->dc) {
+        clip = win_region_create(0, 0, 0, 0);
+        if (clip && win_dc_get_clip_region(app->current_surface->dc, clip) == 0) {
+            win_region_delete(clip);
+            clip = nullptr;
+        }
+    }
+    // Old systems draw a 3-D frame one pixel outside its child.
+    int grow = win_system_metric(WIN_METRIC_VERSION) < 4 * 256 ? 1 : 0;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        if (!(child->flags & VW_SHOWN) || !(child->flags & (VW_WINDOWLESS | VW_PARENT_FRAMED)))
+            continue;
+        int g = (child->flags & VW_PARENT_FRAMED) && child->border_style == 2 ? grow : 0;
+        int left = view->origin_x + child->x - g, top = view->origin_y + child->y - g;
+        int right = view->origin_x + child->x + child->width + g, bottom = view->origin_y + child->y + child->height + g;
+        win_region_set_rect(piece, left, top, right, bottom);
+        win_region_combine(covered, covered, piece, WIN_RGN_OR);
+        if (paint && (child->flags & VW_WINDOWLESS)) {
+            bool inside = true;
+            if (clip) {
+                win_region_combine(piece, piece, clip, WIN_RGN_AND);
+                int l, t, r, b;
+                inside = win_region_box(piece, &l, &t, &r, &b) != WIN_NULLREGION;
+            }
+            if (inside) {
+                ui_event expose{};
+                expose.word[0] = UIEV_EXPOSE;
+                expose.word[1] = reinterpret_cast<uintptr_t>(child);
+                expose.word[2] = 0;
+                expose.word[3] = (uint32_t(uint16_t(child->height)) << 16) | uint16_t(child->width);
+                gui::dispatch_view_event(context, child, &expose);
+            }
+        }
+    }
+    win_region_delete(piece);
+    win_region_delete(clip);
+    win_region_delete(view->child_region);
+    view->child_region = covered;
+    view->flags &= ~VW_CHILD_REGION_STALE;
+    return 0;
 }
 
 static intptr_t send_synthetic(ut_context *context, ui_view *view, uint32_t code, void *data)

@@ -12,6 +12,7 @@
 #include "win_dialogs.h"
 #include "win_mdi.h"
 #include "win_menu.h"
+#include "win_region.h"
 
 namespace {
 
@@ -523,6 +524,64 @@ TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
     uivwun(context, toolbar);
     EXPECT_EQ((std::vector<int>{content->y, content->height}), (std::vector<int>{0, 81}));
     uiwnzCloseWindow(context, doc);
+}
+
+// Children drawn inside their parent's window: the parent's child region covers the shown ones,
+// follows their showing, hiding and moving, and a paint of the parent exposes them while its
+// own drawing keeps off them.
+TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
+{
+    ui_view *parent = add_view(root, 0);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    size.width = 100;
+    size.height = 60;
+    ASSERT_EQ(uivws(context, parent, &size), 0);
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = ui_string{const_cast<char *>("badge"), -1, 0};
+    ui_view_class *badge = uivcc(context, &plain);
+    ASSERT_NE(badge, nullptr);
+    ui_view *child = gui::view_new(context, parent->window, parent, nullptr, badge);
+    ASSERT_NE(child, nullptr);
+    child->flags |= VW_WINDOWLESS | VW_TAKES_EVENTS;
+    child->callback = record_view;
+    child->user_data = this;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.x = 10;
+    place.y = 5;
+    place.width = 20;
+    place.height = 8;
+    ASSERT_EQ(uivws(context, child, &place), 0);
+    auto box = [&]() {
+        int l = 0, t = 0, r = 0, b = 0;
+        win_region_box(uivwzChildRegion(context, parent), &l, &t, &r, &b);
+        return std::vector<int>{l, t, r, b};
+    };
+    EXPECT_EQ(box(), (std::vector<int>{0, 0, 0, 0})) << "a hidden child covers nothing";
+    uivwmp(context, child);
+    EXPECT_TRUE(child->flags & VW_SHOWN);
+    EXPECT_TRUE(parent->flags & VW_CHILD_REGION_STALE);
+    EXPECT_EQ(box(), (std::vector<int>{10, 5, 30, 13}));
+    place.mask = 0x4;
+    place.x = 40;
+    ASSERT_EQ(uivws(context, child, &place), 0);
+    EXPECT_EQ(box(), (std::vector<int>{40, 5, 60, 13})) << "rebuilt after the move";
+
+    drain();
+    view_events.clear();
+    win_invalidate(system_of(parent));
+    parent->flags |= VW_CHILD_REGION_STALE;
+    drain();
+    bool exposed = false;
+    for (const view_event &e : view_events)
+        exposed = exposed || (e.view == child && e.code == UIEV_EXPOSE);
+    EXPECT_TRUE(exposed) << "the parent's paint exposes its windowless child";
+
+    uivwun(context, child);
+    EXPECT_EQ(box(), (std::vector<int>{0, 0, 0, 0}));
+    gui::view_free(context, child, 1);
 }
 
 }  // namespace
