@@ -384,6 +384,7 @@ struct ui_application {
     ui_window *modal[16];          // the modal stack, oldest first
     int32_t modal_depth;
     ui_window *reactivate;         // activated again when the last modal window goes
+    int32_t creation_role;         // the role of the view being made (uivwzCreate)
     win_window *last_active;       // the system window of the last window that lost activation
     win_window *mdi_client;        // the root frame's document client (multiple-document mode)
     ui_popup *current_popup;       // the pop-up menu showing, whose items' commands reach its view
@@ -566,6 +567,9 @@ void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
 // Activation and the system's close request, for every toolkit window's procedure.
 void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// The owner's part in drawing its menu's owner-drawn items (WIN_MEASUREITEM, WIN_DRAWITEM):
+// 1 when handled.
+intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
 // A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
 int window_size_changed(ut_context *context, ui_window *window, int kind);
 // Takes a window off the modal stack (it is being freed), enabling what it had disabled.
@@ -703,4 +707,11 @@ void uimnzClipboardState(ut_context *context, ui_window *window, uint32_t flags)
 // The system keys and accelerators of the menus, for the key translation: 1 consumed, 2 not
 // a menu key, 3 carried out, 4 left to the platform.
 int uimnzKeyCommand(ut_context *context, const ui_key *key);
+// Owner-drawn menu items (those with a font or an icon of their own): measured from their label
+// in their font, and painted (background, check mark, label, pull-down arrow, selected look)
+// inside the item's place, in the reading order given (2 right to left). 0 when done.
+struct win_measure_item;
+struct win_draw_item;
+int uimnzPaintLabel(ui_application *app, win_measure_item *measure);
+int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order);
 }

@@ -371,6 +371,11 @@ typedef struct ui_view_attrs {
 
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data);
+// The creation behind uivwc and the window's parts, with the part's role: 1 content view,
+// 2 and 3 scroll bars, 4 an ordinary view, 8 vertical and 9 horizontal toolbar, 10 status bar.
+// Bars made without a size are 30 (a status bar 20) thick along the window's content area.
+ui_view *uivwzCreate(ut_context *context, ui_view_class *view_class, ui_view *parent,
+                     const ui_view_attrs *attrs, void *creation_data, int role);
 int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
 int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
 // The generic set and get of a view's attributes, which class entries call after

@@ -19,6 +19,7 @@
 // mode, which keeps one of them active, and top-level windows in single-document mode.
 #include "gui_internal.h"
 #include "win_mdi.h"
+#include "win_menu.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
             win_release_dc(window, dc);
         }
         return 0;
+    case WIN_MEASUREITEM: case WIN_DRAWITEM:
+        return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
         if (message == WIN_COMMAND && lparam == 0) {   // from a menu the window owns
             ui_window *own = uizutGetParamProp(window);
@@ -97,6 +100,20 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam)
             uiezEnqueueDerived(context, &event);
         }
     }
+}
+
+intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam)
+{
+    ui_application *app = window ? application(window->context) : nullptr;
+    if (!app)
+        return 0;
+    if (message == WIN_MEASUREITEM) {
+        auto *measure = reinterpret_cast<win_measure_item *>(lparam);
+        return measure && measure->type == WIN_ODT_MENU && uimnzPaintLabel(app, measure) == 0 ? 1 : 0;
+    }
+    auto *draw = reinterpret_cast<win_draw_item *>(lparam);
+    int32_t order = window->top ? window->top->reading_order : 1;
+    return draw && draw->type == WIN_ODT_MENU && uimnzPaintItem(app, draw, order) == 0 ? 1 : 0;
 }
 
 int window_size_changed(ut_context *context, ui_window *window, int kind)

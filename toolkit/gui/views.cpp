@@ -16,6 +16,10 @@
 
 namespace {
 
+// The creation behind uivwzCreate, once the role is published.
+ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent, const ui_view_attrs *attrs,
+                     void *creation_data, int role);
+
 const char kViewCoreClass[] = "ui23Viewcore_W32";
 
 struct class_node {
@@ -896,11 +900,14 @@ int ssuivcUnregister(ut_context *context, ui_view_class *view_class)
     return 4117;
 }
 
-uint32_t uivru(ut_context *, ui_view_attrs *attrs)
+uint32_t uivru(ut_context *context, ui_view_attrs *attrs)
 {
     if (!attrs)
         return 0;
-    attrs->mask &= 0xFB57FFFFu;
+    // A bar being made keeps its border width and visible area.
+    ui_application *app = gui::application(context);
+    bool bar = app && app->creation_role >= 8 && app->creation_role <= 10;
+    attrs->mask &= bar ? 0xFB57FFFFu | 0x180000u : 0xFB57FFFFu;
     if (attrs->mask & 0x80000000u)
         attrs->mask2 &= 0xFF3u;
     return attrs->mask;
@@ -909,16 +916,41 @@ uint32_t uivru(ut_context *, ui_view_attrs *attrs)
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data)
 {
+    return uivwzCreate(context, view_class, parent, attrs, creation_data, 4);
+}
+
+ui_view *uivwzCreate(ut_context *context, ui_view_class *view_class, ui_view *parent,
+                     const ui_view_attrs *attrs, void *creation_data, int role)
+{
     if (!view_class || !parent || !parent->window)
         return nullptr;
     ut_context *ctx = parent->context ? parent->context : context;
     if (parent->view_class && parent->view_class->child_capacity == 0)
         return nullptr;
+    // The role is published while the view is made (to a built-in class only a bar's), so that
+    // normalising its request keeps what a bar may be given.
+    ui_application *app = gui::application(ctx);
+    int32_t published = app->creation_role;
+    bool bar = role >= 8 && role <= 10;
+    if (!(view_class->flags & VC_BUILT_IN) || bar)
+        app->creation_role = role;
+    ui_view *made = create_view(ctx, view_class, parent, attrs, creation_data, role);
+    app->creation_role = published;
+    return made;
+}
+
+}  // extern "C"
+
+namespace {
+
+ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent, const ui_view_attrs *attrs,
+                     void *creation_data, int role)
+{
     if (view_class->create) {
-        // A family builds its own views (role 4, an ordinary child); the view is complete,
-        // and hears of its creation, once the create entry has returned.
+        // A family builds its own views; the view is complete, and hears of its creation,
+        // once the create entry has returned.
         ui_view *view = view_class->create(ctx, view_class, parent, const_cast<ui_view_attrs *>(attrs),
-                                           creation_data, 4);
+                                           creation_data, role);
         if (!view)
             return nullptr;
         view->flags |= VW_TAKES_EVENTS;
@@ -941,15 +973,19 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
     // A class without a create entry of its own takes the creation data as its class data,
     // which its set, get and event entries receive from the first attributes on.
     view->instance = creation_data;
+    view->role = role;
     view->flags |= VW_ROLE_AWARE;
     if (!gui::create_core_window(ctx, view)) {
         gui::view_free(ctx, view, 1);
         return nullptr;
     }
     if (!(request.mask & (0x8 | 0x10))) {
+        // Bars take their default thickness along the window's content; other views the
+        // parent's size.
+        ui_window *window = parent->window;
         request.mask |= 0x10;
-        request.width = parent->width;
-        request.height = parent->height;
+        request.width = role == 8 ? 30 : role == 9 || role == 10 ? window->content_width : parent->width;
+        request.height = role == 9 ? 30 : role == 10 ? 20 : role == 8 ? window->content_height : parent->height;
     }
     // Showing is the tree's business: creation places the view and leaves it hidden.
     uint32_t mapped = request.mask2 & 0x1;
@@ -983,6 +1019,10 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
     return view;
 }
 
+}  // namespace
+
+extern "C" {
+
 int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 {
     if (!view || !attrs)
@@ -1002,6 +1042,7 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         return 17;
     uint32_t mask = attrs->mask;
     uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    uint32_t sized = mask & (0x8 | 0x10);
     if (view->role != 4)
         mask &= ~uint32_t(0x4 | 0x8 | 0x10);
     if (mask & 0x1) {
@@ -1086,6 +1127,14 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
             uivwmp(context, view);
         else
             uivwun(context, view);
+    }
+    // A bar given a size takes it as it is; its window lays its parts out round it.
+    if (sized && view->role >= 8 && view->role <= 10) {
+        int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
+        view->width = (sized & 0x8) ? int16_t(attrs->inner_width + 2 * border) : attrs->width;
+        view->height = (sized & 0x8) ? int16_t(attrs->inner_height + 2 * border) : attrs->height;
+        if ((view->flags & VW_ROLE_AWARE) && view->window && view->parent == view->window->top)
+            uiwnzAdjustApiSize(context, view->window);
     }
     if ((mask2 & 0x2) && (gui::application(context)->rtl_flags & 0x1))
         view->reading_order = attrs->reading_order;

@@ -9,6 +9,7 @@
 // destroy lists, leave test, input list, raw messages, one platform input message, one
 // platform timer message, timer list, then paints, damage, pending updates or a wait.
 #include "gui_internal.h"
+#include "win_menu.h"
 #include "win_mdi.h"
 
 #include <cstring>
@@ -64,6 +65,8 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     // the controls placed straight in it tell their parent.
     if (message == WIN_PAINT)
         win_validate(window);
+    if (message == WIN_MEASUREITEM || message == WIN_DRAWITEM)
+        return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     // A command without a control comes from the menu bar.
     if (message == WIN_COMMAND && lparam == 0) {
         ui_window *root = uizutGetParamProp(window);

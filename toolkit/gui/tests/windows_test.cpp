@@ -504,16 +504,29 @@ TEST_F(Windows, DocumentsFollowThePlatformsMinimiseAndMaximise)
 TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
 {
     ui_window *doc = document("Bars");
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = ui_string{const_cast<char *>("strip"), -1, 0};
+    ui_view_class *strip = uivcc(context, &plain);
     ui_view_attrs attrs{};
     attrs.mask = 0x10;
     attrs.width = 10;
     attrs.height = 24;
-    ui_view *toolbar = uivwc(context, uidnvc(), doc->top, &attrs, nullptr);
+    ui_view *toolbar = uivwzCreate(context, strip, doc->top, &attrs, nullptr, 9);
+    ui_view *status = uivwzCreate(context, strip, doc->top, nullptr, nullptr, 10);
+    ui_view *side = uivwzCreate(context, strip, doc->top, nullptr, nullptr, 8);
+    ASSERT_TRUE(toolbar && status && side);
+    EXPECT_EQ(toolbar->role, 9);
+    EXPECT_EQ((std::vector<int>{status->width, status->height}), (std::vector<int>{200, 20}))
+        << "a status bar's default size";
+    EXPECT_EQ((std::vector<int>{side->width, side->height}), (std::vector<int>{30, 100}));
+    attrs.mask = 0x10;
     attrs.height = 18;
-    ui_view *status = uivwc(context, uidnvc(), doc->top, &attrs, nullptr);
-    ASSERT_TRUE(toolbar && status);
-    toolbar->role = 9;
-    status->role = 10;
+    ASSERT_EQ(uivws(context, status, &attrs), 0);
+    EXPECT_EQ(status->height, 18) << "a bar takes the size it is given";
+    ui_view_attrs request{};
+    request.mask = 0x80000;
+    EXPECT_EQ(uivru(context, &request), 0u) << "the border width is kept only while a bar is made";
     uivwmp(context, toolbar);
     uivwmp(context, status);
     ui_view *content = uiwnzContentView(doc);
