@@ -326,6 +326,26 @@ win_dc *ssuiapdc_DC(ut_context *context)
     return surface->dc;
 }
 
+// Timers are suspended only on the consumer family of the platform, whose timers run on while
+// a program is in the background; elsewhere the platform's kind is the answer.
+int ssuitmsu(ut_context *context)
+{
+    int kind = core_platform_kind();
+    if (kind != CORE_PLATFORM_CONSUMER)
+        return kind;
+    uitmzSuspend(context);
+    return 0;
+}
+
+int ssuitmre(ut_context *context)
+{
+    int kind = core_platform_kind();
+    if (kind != CORE_PLATFORM_CONSUMER)
+        return kind;
+    uitmzResume(context);
+    return 0;
+}
+
 int ssuiapgc(ut_context *context, ui_surface *printer, ui_job_settings *out)
 {
     if (!context || !printer || !out || printer->kind != 2 || !printer->job_groups)

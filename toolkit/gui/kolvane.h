@@ -82,6 +82,10 @@ typedef struct ui_job_settings {
 // base group; the text is exported to the caller. 0, 1 for a null argument, or the string error.
 typedef struct ui_surface ui_surface;
 int ssuiapgc(ut_context *context, ui_surface *printer, ui_job_settings *out);
+// Suspend and resume the application's timers on the consumer family of the platform (0);
+// elsewhere they do nothing and answer the platform's kind (2 for the NT family).
+int ssuitmsu(ut_context *context);
+int ssuitmre(ut_context *context);
 int ssuivcUnregister(ut_context *context, ui_view_class *view_class);
 
 typedef void *(*ui_alloc_fn)(void *user_data, size_t size);
@@ -393,6 +397,15 @@ ui_view_class *uivwgc(ut_context *context, ui_view *view);
 ui_view *uivwgp(ut_context *context, ui_view *view);
 ui_view *uivwgz(ut_context *context, ui_view *view);
 ui_view *uivwga(ut_context *context, ui_view *view);
+ui_view *uivwgt(ut_context *context, ui_view *view);
+ui_view *uivwgb(ut_context *context, ui_view *view);
+// 1 while the view is being destroyed; the context of the view's window.
+int uivwid(ui_view *view);
+ut_context *uivwgcn(ui_view *view);
+// Not supported: 14.
+int uivwcg(ut_context *context, ui_view *view, void *request);
+int uivwcs(ut_context *context, ui_view *view, void *request);
+int uivwch(ut_context *context, ui_view *view, void *request);
 ui_window *uivwgw(ut_context *context, ui_view *view);
 
 // Normalises a creation request through the class's entry, else uivru.

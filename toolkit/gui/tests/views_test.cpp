@@ -279,6 +279,26 @@ TEST_F(Views, FocusChildWalksRoundTheFocusViewsGroup)
     EXPECT_EQ(uifso(context, root), v[4]);
 }
 
+TEST_F(Views, AccessorsWalkTheTreeAndWindowPartsHaveNoParent)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *first = make(top);
+    ui_view *last = make(top);
+    EXPECT_EQ(uivwgp(context, first), top);
+    EXPECT_EQ(uivwgp(context, top), nullptr) << "a window part stands on its window";
+    EXPECT_EQ(uivwgt(context, top), last);
+    EXPECT_EQ(uivwgb(context, last), first);
+    EXPECT_EQ(uivwgb(context, first), nullptr);
+    EXPECT_EQ(uivwgcn(first), context);
+    EXPECT_EQ(uivwid(first), 0);
+    EXPECT_EQ(uivwgw(context, first), root);
+    for (auto call : {uivwcg, uivwcs, uivwch})
+        EXPECT_EQ(call(context, first, nullptr), 14);
+    // Timers are suspended only on the consumer family of the platform; here it is the NT one.
+    EXPECT_EQ(ssuitmsu(context), 2);
+    EXPECT_EQ(ssuitmre(context), 2);
+}
+
 TEST_F(Views, SyntheticEventsNeedTheClassToAgree)
 {
     ui_view *view = make(uiwnzTopView(root));
