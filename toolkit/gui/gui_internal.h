@@ -385,6 +385,7 @@ struct ui_application {
     int32_t modal_depth;
     ui_window *reactivate;         // activated again when the last modal window goes
     int32_t creation_role;         // the role of the view being made (uivwzCreate)
+    win_window *bottom_bar;        // a window attached under the root's document client (ui0wash)
     win_window *last_active;       // the system window of the last window that lost activation
     win_window *mdi_client;        // the root frame's document client (multiple-document mode)
     ui_popup *current_popup;       // the pop-up menu showing, whose items' commands reach its view
@@ -572,6 +573,8 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
 // A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
 int window_size_changed(ut_context *context, ui_window *window, int kind);
+// Places the root's document client between the top of the frame and the attached bottom bar.
+void place_attached_bars(ui_application *app);
 // Takes a window off the modal stack (it is being freed), enabling what it had disabled.
 void modal_forget(ut_context *context, ui_window *window);
 // Places a view in its parent's content coordinates at an outer size, as the generic set

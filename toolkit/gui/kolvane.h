@@ -246,6 +246,12 @@ int ui0mgns(ut_context *context, void *out[3]);
 typedef struct ui_hook_range { uint16_t first, last; } ui_hook_range;
 void *ui0mcbr(ut_context *context, ui_hook_fn callback, void *user_data, const ui_hook_range *range);
 int ui0mcbu(ut_context *context, void *handle);
+// Attaches a window as the bar under the root's document client, which makes room for it, and
+// shows it; ui0wahi takes it away again and hides it. 1 when the root has a status bar of its
+// own.
+typedef struct win_window win_window;
+int ui0wash(ut_context *context, win_window *bar);
+int ui0wahi(ut_context *context, win_window *bar);
 
 // The window's own view (the root of its view tree) and its content view.
 ui_view *uiwnzTopView(ui_window *window);

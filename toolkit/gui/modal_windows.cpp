@@ -152,7 +152,25 @@ int window_size_changed(ut_context *context, ui_window *window, int kind)
         event.word[1] = reinterpret_cast<uintptr_t>(window);
         status = uiezEnqueueDerived(context, &event);
     }
-    return relayout ? uiwnzAdjustApiSize(context, window) : status;
+    if (relayout) {
+        status = uiwnzAdjustApiSize(context, window);
+        if (window == app->root && app->bottom_bar)
+            place_attached_bars(app);
+    }
+    return status;
+}
+
+void place_attached_bars(ui_application *app)
+{
+    if (!app->root || !app->mdi_client)
+        return;
+    int width = 0, height = 0, bar_height = 0;
+    win_get_rect(app->root->system, nullptr, nullptr, &width, &height);
+    if (app->bottom_bar)
+        win_get_rect(app->bottom_bar, nullptr, nullptr, nullptr, &bar_height);
+    win_move(app->mdi_client, 0, 0, width, height - bar_height);
+    if (app->bottom_bar)
+        win_move(app->bottom_bar, 0, height - bar_height, width, bar_height);
 }
 
 void modal_forget(ut_context *context, ui_window *window)

@@ -779,6 +779,44 @@ void *ui0mgvh(ut_context *, ui_view *view)
     return view ? view->system : nullptr;
 }
 
+// A root with a status bar of its own keeps its bars in its part layout.
+static bool root_has_status_bar(const ui_application *app)
+{
+    if (!app->root || !app->root->top)
+        return false;
+    for (ui_view *part = app->root->top->first_child; part; part = part->next_sibling)
+        if (part->role == 10)
+            return true;
+    return false;
+}
+
+int ui0wash(ut_context *context, win_window *bar)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !bar)
+        return 17;
+    if (root_has_status_bar(app))
+        return 1;
+    app->bottom_bar = bar;
+    gui::place_attached_bars(app);
+    win_show(bar, 1);
+    return 0;
+}
+
+int ui0wahi(ut_context *context, win_window *bar)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !bar)
+        return 17;
+    if (root_has_status_bar(app))
+        return 1;
+    if (app->bottom_bar == bar)
+        app->bottom_bar = nullptr;
+    gui::place_attached_bars(app);
+    win_show(bar, 0);
+    return 0;
+}
+
 int ui0mgns(ut_context *context, void *out[3])
 {
     ui_application *app = gui::application(context);

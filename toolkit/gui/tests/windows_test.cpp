@@ -597,4 +597,38 @@ TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
     gui::view_free(context, child, 1);
 }
 
+// A bar attached under the frame's document client takes its room from the client, also when
+// the frame changes size, and gives it back when taken away.
+intptr_t bar_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_PAINT)
+        win_validate(window);
+    return win_default_proc(window, message, wparam, lparam);
+}
+
+TEST_F(Windows, AnAttachedBottomBarSharesTheFrameWithTheClient)
+{
+    win_register_class("test_bar", bar_proc);
+    win_window *bar = win_create("test_bar", "", WIN_STYLE_CHILD, 0, 0, 640, 22, frame());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(ui0wash(context, bar), 0);
+    EXPECT_TRUE(win_is_shown(bar));
+    auto rect = [](win_window *window) {
+        int x, y, width, height;
+        win_get_rect(window, &x, &y, &width, &height);
+        return std::vector<int>{x, y, width, height};
+    };
+    EXPECT_EQ(rect(client()), (std::vector<int>{0, 0, 640, 458}));
+    EXPECT_EQ(rect(bar), (std::vector<int>{0, 458, 640, 22}));
+    win_move(frame(), 0, 0, 500, 300);
+    drain();
+    EXPECT_EQ(rect(client()), (std::vector<int>{0, 0, 500, 278}));
+    EXPECT_EQ(rect(bar), (std::vector<int>{0, 278, 500, 22}));
+    ASSERT_EQ(ui0wahi(context, bar), 0);
+    EXPECT_FALSE(win_is_shown(bar));
+    EXPECT_EQ(rect(client()), (std::vector<int>{0, 0, 500, 300}));
+    win_destroy(bar);
+}
+
 }  // namespace
+
