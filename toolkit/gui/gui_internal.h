@@ -381,11 +381,6 @@ struct ui_application {
     ui_window *windows;
     ui_window *active;
     ui_window *root;
-    ui_window *modal[16];          // the modal stack, oldest first
-    int32_t modal_depth;
-    ui_window *reactivate;         // activated again when the last modal window goes
-    int32_t creation_role;         // the role of the view being made (uivwzCreate)
-    win_window *bottom_bar;        // a window attached under the root's document client (ui0wash)
     win_window *last_active;       // the system window of the last window that lost activation
     win_window *mdi_client;        // the root frame's document client (multiple-document mode)
     ui_popup *current_popup;       // the pop-up menu showing, whose items' commands reach its view
@@ -465,6 +460,11 @@ struct ui_application {
     // characters, through this buffer.
     uint16_t *wide_text;
     int32_t wide_capacity;
+    ui_window *modal[16];          // the modal stack, oldest first
+    int32_t modal_depth;
+    ui_window *reactivate;         // activated again when the last modal window goes
+    int32_t creation_role;         // the role of the view being made (uivwzCreate)
+    win_window *bottom_bar;        // a window attached under the root's document client (ui0wash)
 };
 
 namespace gui {
