@@ -1,7 +1,9 @@
 // Menus of the headless window system: entries in order, pull-downs owning their menus. The
 // bars of windows and the choosing of commands are in window_system.cpp, beside the windows.
 #include "win_menu.h"
+#include "win.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ struct entry {
     uint32_t id;
     win_menu *popup;
     std::string text;
+    uintptr_t data = 0;
 };
 
 std::atomic<size_t> g_menus{0};
@@ -54,6 +57,44 @@ int win_menu_insert(win_menu *menu, int position, uint32_t flags, uint32_t id, w
     else
         menu->entries.insert(menu->entries.begin() + position, std::move(e));
     return 0;
+}
+
+int win_menu_set_data(win_menu *menu, int position, uintptr_t data)
+{
+    if (!menu || position < 0 || size_t(position) >= menu->entries.size())
+        return 1;
+    menu->entries[size_t(position)].data = data;
+    return 0;
+}
+
+int win_menu_render(win_menu *menu, win_window *owner, win_dc *dc, int selected)
+{
+    if (!menu || !owner || !dc)
+        return 0;
+    constexpr int kPlainHeight = 18;
+    std::vector<win_measure_item> sizes(menu->entries.size());
+    int width = 0;
+    for (size_t i = 0; i < menu->entries.size(); ++i) {
+        const entry &e = menu->entries[i];
+        sizes[i] = win_measure_item{WIN_ODT_MENU, e.id, 0, kPlainHeight, e.data};
+        if (e.flags & WIN_MF_OWNERDRAW)
+            win_send(owner, WIN_MEASUREITEM, 0, reinterpret_cast<intptr_t>(&sizes[i]));
+        width = std::max(width, sizes[i].width);
+    }
+    int drawn = 0, top = 0;
+    for (size_t i = 0; i < menu->entries.size(); ++i) {
+        const entry &e = menu->entries[i];
+        if (e.flags & WIN_MF_OWNERDRAW) {
+            uint32_t state = (int(i) == selected ? WIN_ODS_SELECTED : 0) |
+                             ((e.flags & WIN_MF_GRAYED) ? WIN_ODS_GRAYED : 0) |
+                             ((e.flags & WIN_MF_CHECKED) ? WIN_ODS_CHECKED : 0);
+            win_draw_item item{WIN_ODT_MENU, e.id, state, menu, dc, 0, top, width, top + sizes[i].height, e.data};
+            win_send(owner, WIN_DRAWITEM, 0, reinterpret_cast<intptr_t>(&item));
+            ++drawn;
+        }
+        top += sizes[i].height;
+    }
+    return drawn;
 }
 
 int win_menu_remove(win_menu *menu, int position)

@@ -150,6 +150,16 @@ void win_screen_to_client(win_window *window, int *x, int *y);
 
 // Shows or hides (WIN_SHOWWINDOW when it changes); visible means shown with every parent.
 void win_show(win_window *window, int show);
+// Shows as the command says: minimised, maximised (filling the parent's client area, or the
+// screen) or normal (what a minimised or maximised window was before comes back), or hides.
+// A change of that state sends WIN_SIZE with the state (WIN_SIZE_*) as wparam and the client
+// size, empty while minimised. Showing does not activate.
+enum { WIN_SW_HIDE = 0, WIN_SW_SHOWNORMAL = 1, WIN_SW_SHOWMINIMIZED = 2, WIN_SW_SHOWMAXIMIZED = 3,
+       WIN_SW_SHOWNOACTIVATE = 4, WIN_SW_SHOWMINNOACTIVE = 7, WIN_SW_RESTORE = 9 };
+enum { WIN_SIZE_RESTORED = 0, WIN_SIZE_MINIMIZED = 1, WIN_SIZE_MAXIMIZED = 2 };
+void win_show_as(win_window *window, int command);
+int win_is_minimised(win_window *window);
+int win_is_maximised(win_window *window);
 int win_is_shown(win_window *window);
 int win_is_visible(win_window *window);
 

@@ -19,6 +19,7 @@ enum {
     WIN_MF_GRAYED = 0x1,
     WIN_MF_CHECKED = 0x8,
     WIN_MF_POPUP = 0x10,
+    WIN_MF_OWNERDRAW = 0x100,
     WIN_MF_USECHECKBITMAPS = 0x200,
     WIN_MF_SEPARATOR = 0x800,
 };
@@ -45,6 +46,34 @@ int win_menu_enable(win_menu *menu, int position, int enable);
 int win_menu_check(win_menu *menu, uint32_t id, int check);
 // Menus alive in the process, so that tests can see none is lost.
 size_t win_menu_live(void);
+
+// Owner-drawn entries (WIN_MF_OWNERDRAW) carry a word of their owner's; their owner window
+// measures them (WIN_MEASUREITEM) and draws them (WIN_DRAWITEM), lparam the record below.
+enum { WIN_DRAWITEM = 0x002B, WIN_MEASUREITEM = 0x002C, WIN_ODT_MENU = 1 };
+enum { WIN_ODS_SELECTED = 0x1, WIN_ODS_GRAYED = 0x2, WIN_ODS_DISABLED = 0x4, WIN_ODS_CHECKED = 0x8 };
+typedef struct win_dc win_dc;
+typedef struct win_measure_item {
+    uint32_t type;        // WIN_ODT_MENU
+    uint32_t id;
+    int width, height;    // the owner's answer
+    uintptr_t data;
+} win_measure_item;
+typedef struct win_draw_item {
+    uint32_t type;        // WIN_ODT_MENU
+    uint32_t id;
+    uint32_t state;       // WIN_ODS_*
+    win_menu *menu;
+    win_dc *dc;
+    int left, top, right, bottom;   // the entry's place on the device context, right and bottom excluded
+    uintptr_t data;
+} win_draw_item;
+// Sets the owner's word of an entry. 0, or 1 when there is no such place.
+int win_menu_set_data(win_menu *menu, int position, uintptr_t data);
+// Shows the menu on a device context as its pull-down would stand: entries one under the
+// other from the top, as wide as the widest; owner-drawn entries are measured and drawn by
+// the owner, the entry at the selected place (-1: none) as selected, and every other entry is
+// a line of 18 pixels left blank. The number of owner-drawn entries drawn.
+int win_menu_render(win_menu *menu, win_window *owner, win_dc *dc, int selected);
 
 // The window's bar (null: none); the old one is given back, not destroyed. Setting a bar on
 // a window that is not a live top-level window fails with 1.

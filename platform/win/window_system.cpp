@@ -64,6 +64,8 @@ struct win_window {
     win_dc *raster = nullptr;           // top-level windows: what the screen shows of them
     win_menu *menu = nullptr;           // top-level windows: the bar (not owned)
     int menu_draws = 0;
+    int state = WIN_SIZE_RESTORED;      // minimised or maximised: the rectangle below comes back
+    int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
 };
 
 namespace {
@@ -521,6 +523,61 @@ void win_show(win_window *window, int show)
     window->procedure(window, WIN_SHOWWINDOW, show != 0, 0);
     if (show)
         win_invalidate(window);
+}
+
+void win_show_as(win_window *window, int command)
+{
+    if (!live(window))
+        return;
+    if (command == WIN_SW_HIDE) {
+        win_show(window, 0);
+        return;
+    }
+    int wanted = command == WIN_SW_SHOWMINIMIZED || command == WIN_SW_SHOWMINNOACTIVE ? WIN_SIZE_MINIMIZED
+                 : command == WIN_SW_SHOWMAXIMIZED                                  ? WIN_SIZE_MAXIMIZED
+                 : command == WIN_SW_SHOWNOACTIVATE                                 ? window->state
+                                                                                    : WIN_SIZE_RESTORED;
+    if (wanted != window->state) {
+        if (window->state == WIN_SIZE_RESTORED) {
+            window->normal_x = window->x;
+            window->normal_y = window->y;
+            window->normal_width = window->width;
+            window->normal_height = window->height;
+        }
+        window->state = wanted;
+        int x = window->normal_x, y = window->normal_y;
+        int width = window->normal_width, height = window->normal_height;
+        if (wanted == WIN_SIZE_MAXIMIZED) {
+            // A maximised window fills its parent's client area, or the screen.
+            x = y = 0;
+            width = window->parent ? window->parent->width : win_system_metric(WIN_METRIC_SCREEN_WIDTH);
+            height = window->parent ? window->parent->height : win_system_metric(WIN_METRIC_SCREEN_HEIGHT);
+        }
+        if (wanted != WIN_SIZE_MINIMIZED) {
+            window->x = x;
+            window->y = y;
+            window->width = width;
+            window->height = height;
+            window->update.clear();
+            invalidate(window, {rect{0, 0, width, height}}, WIN_INVALIDATE_ERASE);
+        }
+        // A minimised window keeps its rectangle for the restore; its client area is empty.
+        int client_width = wanted == WIN_SIZE_MINIMIZED ? 0 : width;
+        int client_height = wanted == WIN_SIZE_MINIMIZED ? 0 : height;
+        window->procedure(window, WIN_SIZE, uintptr_t(wanted),
+                          intptr_t((uint32_t(client_height & 0xFFFF) << 16) | uint32_t(client_width & 0xFFFF)));
+    }
+    win_show(window, 1);
+}
+
+int win_is_minimised(win_window *window)
+{
+    return live(window) && window->state == WIN_SIZE_MINIMIZED ? 1 : 0;
+}
+
+int win_is_maximised(win_window *window)
+{
+    return live(window) && window->state == WIN_SIZE_MAXIMIZED ? 1 : 0;
 }
 
 int win_is_shown(win_window *window)

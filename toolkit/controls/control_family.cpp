@@ -5,7 +5,7 @@
 // handler while one of the class's views has the focus, so that a key typed ahead of a focus
 // change goes to the view that has the focus when it is handled.
 //
-// Entry points: ctl::create_window, ctl::window_proc, ctl::key_handler, ctl::family_event,
+// Entry points: uipbzHandleMessage, ctl::create_window, ctl::window_proc, ctl::key_handler, ctl::family_event,
 // ctl::deliver_if_asked, ctl::answer_size, ctl::replace_label, ctl::settle_button,
 // ctl::import_label, ctl::export_label, ctl::free_view.
 #include "controls_internal.h"
@@ -168,12 +168,6 @@ int key_handler(ut_context *context, win_window *window, uint32_t message, uintp
         return 0;
     view->saved_proc(window, message, wparam, lparam);
     return 0;
-}
-
-int button_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
-                       intptr_t lparam)
-{
-    return key_handler(context, window, message, wparam, lparam, true);
 }
 
 int plain_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
@@ -342,3 +336,9 @@ int queue_view_event(ut_context *context, ui_view *view, uint32_t code, uintptr_
 }
 
 }  // namespace ctl
+
+extern "C" int uipbzHandleMessage(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                                  intptr_t lparam)
+{
+    return ctl::key_handler(context, window, message, wparam, lparam, true);
+}

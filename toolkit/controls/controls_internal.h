@@ -55,10 +55,8 @@ intptr_t window_proc(const family &family, win_window *window, uint32_t message,
 // key events; in event mode 1 key-downs and characters never reach the control.
 int key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam,
                 bool space_presses);
-// The key handler as a class names it: for the buttons, whose control the space key presses,
-// and for the other families.
-int button_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
-                       intptr_t lparam);
+// The key handler as a class names it, for the families whose control the space key does not
+// press (the buttons' is uipbzHandleMessage).
 int plain_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
                       intptr_t lparam);
 

@@ -164,6 +164,11 @@ intptr_t uipbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
 intptr_t uilbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t uisbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t uitlzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// The buttons' handling of the key messages their window procedure deferred: the space key in
+// event mode 0 goes straight to the control, which presses it; key messages become the view's
+// key events; in event mode 1 key-downs and characters never reach the control. 0.
+int uipbzHandleMessage(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                       intptr_t lparam);
 // Turns a scroll notification of a scroll bar view's control into scroll event 0x101F,
 // dispatched at once to the bar and then to its scrollee.
 intptr_t uisbzHandleScroll(void *unused, uint32_t message, uintptr_t wparam, win_window *bar);

@@ -159,7 +159,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
 
 ui_view_class g_class = {
     {const_cast<char *>("pushb"), 5, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x11, ctl::button_key_handler, command,
+    event_entry, 0, 8, 0, 0x11, uipbzHandleMessage, command,
 };
 
 ui_view_class *pushb_class()

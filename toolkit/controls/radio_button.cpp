@@ -144,7 +144,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
 
 ui_view_class g_class = {
     {const_cast<char *>("radio"), 5, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x31, ctl::button_key_handler, command,
+    event_entry, 0, 8, 0, 0x31, uipbzHandleMessage, command,
 };
 
 ui_view_class *radio_class()

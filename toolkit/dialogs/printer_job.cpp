@@ -65,6 +65,7 @@ struct ui_printer {
     bool port_saved, output_saved;
     std::string saved_port;
     ui_string saved_output;
+    ui_job_settings groups[2];     // the job settings as the printer was chosen, and as changed since
 };
 
 namespace {
@@ -409,6 +410,54 @@ int set_attrs(ut_context *context, ui_printer *printer, const ui_printer_attrs *
     return 0;
 }
 
+// The job settings under the bits of the attribute record that hold them as words, and the
+// printer's name.
+constexpr uint32_t kSettingsBits = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x80 | 0x100 | 0x400;
+
+int take_settings(ut_context *context, const ui_printer *printer, ui_job_settings *group)
+{
+    *group = ui_job_settings{};
+    if (uizutStringImport(context, &group->text, &printer->name) != 0)
+        return 12;
+    group->mask = kSettingsBits;
+    group->word[2] = printer->stored8;
+    group->word[3] = printer->stored10;
+    group->word[4] = (printer->state & SHOW_CANCEL) ? 1 : 0;
+    group->word[6] = printer->first_page;
+    group->word[7] = printer->last_page;
+    group->word[8] = (printer->state & LANDSCAPE) ? 1 : 0;
+    return 0;
+}
+
+// After a change: another printer chosen becomes the base group; settings that differ from
+// the base make the changed group, whose mask tells which.
+int track_settings(ut_context *context, ui_printer *printer)
+{
+    ui_job_settings now{};
+    if (take_settings(context, printer, &now) != 0)
+        return 12;
+    ui_job_settings &base = printer->groups[0], &changed = printer->groups[1];
+    uizutStringFreeInternal(context, &changed.text);
+    changed = ui_job_settings{};
+    if (std::strcmp(text_of(context, now.text), text_of(context, base.text)) != 0) {
+        uizutStringFreeInternal(context, &base.text);
+        base = now;
+        return 0;
+    }
+    static constexpr uint32_t kWordBits[9] = {0x1, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x400};
+    uint32_t differ = 0;
+    for (int i = 0; i < 9; ++i)
+        if (now.word[i] != base.word[i])
+            differ |= kWordBits[i];
+    if (differ) {
+        changed = now;
+        changed.mask = differ;
+    } else {
+        uizutStringFreeInternal(context, &now.text);
+    }
+    return 0;
+}
+
 void establish_drawing(ut_context *context, ui_printer *printer)
 {
     int32_t first = -1, second = -1;
@@ -507,6 +556,11 @@ ui_surface *uiprc(ut_context *context, const ui_printer_attrs *attrs)
                                                                                  : printer->state & ~LANDSCAPE;
     if (printer->devmode->fields & WIN_DM_COPIES)
         printer->copies = printer->devmode->copies;
+    printer->surface.job_groups = printer->groups;
+    if (take_settings(context, printer, &printer->groups[0]) != 0) {
+        uiprd(context, &printer->surface);
+        return nullptr;
+    }
     return &printer->surface;
 }
 
@@ -517,7 +571,9 @@ int uiprs(ut_context *context, ui_surface *surface, const ui_printer_attrs *attr
         return 1;
     if (printer->state & DOC_STARTED)
         return 9;
-    return set_attrs(context, printer, attrs);
+    if (int status = set_attrs(context, printer, attrs); status != 0)
+        return status;
+    return track_settings(context, printer);
 }
 
 int uiprg(ut_context *context, ui_surface *surface, ui_printer_attrs *attrs)
@@ -613,6 +669,8 @@ int uiprd(ut_context *context, ui_surface *surface)
     uizutStringFreeInternal(context, &printer->title);
     uizutStringFreeInternal(context, &printer->output);
     uizutStringFreeInternal(context, &printer->saved_output);
+    for (ui_job_settings &group : printer->groups)
+        uizutStringFreeInternal(context, &group.text);
     printer->~ui_printer();
     gui::release(context, printer);
     return 0;

@@ -164,6 +164,7 @@ void free_application(ut_context *context, ui_application *app)
     gui::screen_surface_free(context);
     gui::free_context(context);
     gui::release(context, app->code_buffer);
+    gui::release(context, app->wide_text);
     free_arguments(context, app);
     uizutStringFreeInternal(context, &app->name);
     uizutStringFreeInternal(context, &app->second_text);
@@ -304,10 +305,10 @@ int ssuiapsf_SetFlag(ut_context *context, int type, int on)
     return 0;
 }
 
-ui_window *ssuiaptm_TopModal(ut_context *)
+ui_window *ssuiaptm_TopModal(ut_context *context)
 {
-    // Modal runs belong to the window family; until it lands no window is modal.
-    return nullptr;
+    ui_application *app = gui::application(context);
+    return app && app->modal_depth >= 1 ? app->modal[app->modal_depth - 1] : nullptr;
 }
 
 void ssuiapds(ut_context *context)
@@ -323,6 +324,42 @@ win_dc *ssuiapdc_DC(ut_context *context)
     if (!surface || uiprzJobAborted(surface))
         return nullptr;
     return surface->dc;
+}
+
+// Timers are suspended only on the consumer family of the platform, whose timers run on while
+// a program is in the background; elsewhere the platform's kind is the answer.
+int ssuitmsu(ut_context *context)
+{
+    int kind = core_platform_kind();
+    if (kind != CORE_PLATFORM_CONSUMER)
+        return kind;
+    uitmzSuspend(context);
+    return 0;
+}
+
+int ssuitmre(ut_context *context)
+{
+    int kind = core_platform_kind();
+    if (kind != CORE_PLATFORM_CONSUMER)
+        return kind;
+    uitmzResume(context);
+    return 0;
+}
+
+int ssuiapgc(ut_context *context, ui_surface *printer, ui_job_settings *out)
+{
+    if (!context || !printer || !out || printer->kind != 2 || !printer->job_groups)
+        return 1;
+    const ui_job_settings &group = printer->job_groups[1].mask ? printer->job_groups[1] : printer->job_groups[0];
+    if (out->mask & 0x2) {
+        if (int status = uizutStringExport(context, &out->text, &group.text); status != 0)
+            return status;
+    }
+    static constexpr uint32_t kWordBits[9] = {0x1, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x400};
+    for (int i = 0; i < 9; ++i)
+        if (out->mask & kWordBits[i])
+            out->word[i] = group.word[i];
+    return 0;
 }
 
 void ssuiapas(ut_context *context)
@@ -443,6 +480,12 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     if (!(attrs && (attrs->mask & 0x1000)))
         app->second_text = ui_string{nullptr, 0, 0};
     gui::classes_clear(app);
+    if ((app->charset == 870 || app->charset == 871) && (app->platform_flags & gui::PF_NT)) {
+        app->wide_text = static_cast<uint16_t *>(gui::allocate(context, 255 * sizeof(uint16_t)));
+        if (!app->wide_text)
+            return fail(12);
+        app->wide_capacity = 255;
+    }
     app->queue = gui::queue_create(context);
     if (!app->queue || gui::cursor_cache_start(app) != 0 || uiiczTableCreate(context) != 0)
         return fail(12);

@@ -577,7 +577,7 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
     int answer = translate_key(context, message, uint32_t(wparam), lparam, &key);
     if (answer == 2 || answer == 5) {
         // wide characters reach views of a UTF-8 application as their bytes in one word
-        if ((app->charset == 870 || app->charset == 871) && (app->platform_flags & PF_NT) && key.character >= 0x80) {
+        if (wide_mode(app) && key.character >= 0x80) {
             uint16_t wide = uint16_t(key.character);
             char bytes[4] = {};
             int32_t n = uitxzWideToUtf8(&wide, 1, bytes, 4, nullptr);

@@ -130,10 +130,15 @@ enum : uint32_t {
     WN_FOCUS_TRAVERSAL = 0x2,
     WN_CLOSABLE = 0x4,
     WN_MODAL = 0x8000,
+    WN_SHOW_MAXIMISED = 0x1,        // a maximised window hidden: it comes back maximised
+    WN_MINIMISED = 0x2000,
+    WN_MAXIMISED = 0x40000,
+    WN_ENABLED = 0x80000,
+    WN_SHOW_PENDING = 0x80000000,   // cleared when a show fails
 };
 
 // Window kinds.
-enum { WK_ROOT = 1, WK_DOCUMENT = 2, WK_DIALOG = 3, WK_QUIET = 6, WK_TOOL = 7 };
+enum { WK_ROOT = 1, WK_DOCUMENT = 2, WK_DIALOG = 3, WK_ALERT = 4, WK_QUIET = 6, WK_TOOL = 7 };
 
 // A toolkit window, as far as the core needs it: the view tree's owner, its focus
 // bookkeeping and its event callback. The window family fills in the rest.
@@ -142,6 +147,9 @@ struct ui_window {
     ui_event_callback callback;
     void *user_data;
     int kind;                  // 1 root
+    int modality;              // 1 modeless, 2 and 3 modal
+    int16_t content_width, content_height;   // the content view's area, as the part layout left it
+    uint8_t separators;        // lines under the horizontal toolbar (0x1), beside the vertical (0x2), above the status bar (0x4)
     win_window *system;
     ui_view *top;              // the window's own view
     ui_view *content;
@@ -154,6 +162,7 @@ struct ui_window {
     ui_font_selection *font_selection;   // made on first request (uiwngf)
     uint32_t font_items[4];    // its menu's font items (gui::FONT_ITEM_PRESENT)
     ui_palette *palette;       // the colour record its views' colour indexes name (null: the default)
+    int32_t background, foreground;   // indexes in that record: at first its white and black
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -165,7 +174,8 @@ enum : uint32_t {
     VW_SHOWN = 0x400, VW_SCROLLABLE = 0x800, VW_FLAG_A = 0x1000, VW_FLAG_B = 0x2000,
     VW_ROLE_AWARE = 0x4000, VW_DESTROYING = 0x8000, VW_DELIVERED = 0x10000,
     VW_RESIZE_PENDING = 0x20000, VW_WAITING = 0x40000, VW_INVALID = 0x80000,
-    VW_WINDOWLESS = 0x100000, VW_ASKED = 0x400000,
+    VW_WINDOWLESS = 0x100000, VW_PARENT_FRAMED = 0x200000, VW_ASKED = 0x400000,
+    VW_CHILD_REGION_STALE = 0x10000000, VW_EXPLICIT_COLOURS = 0x40000000,
     VW_TAKES_EVENTS = 0x4000,
 };
 
@@ -176,6 +186,7 @@ struct ui_view {
     int16_t x, y, width, height;
     int16_t applied_width, applied_height;
     int32_t foreground, background;
+    uint32_t foreground_system, background_system;   // the two resolved to system colour values
     ui_string pattern;
     void *font;
     int16_t border_width;
@@ -207,6 +218,7 @@ struct ui_view {
     uint32_t damage_bits;          // 0x1 keeps damage of its own, 0x2 passes it to the parent
     void *damage_node;             // its one queued damage node, or null
     win_region *damage;            // what its damage node covers so far (window pixels)
+    win_region *child_region;      // what its windowless and framed children cover (window pixels)
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,
@@ -244,6 +256,7 @@ struct ui_surface {
     int16_t width, height;
     ui_palette *palette;
     uint32_t flags;            // pixmaps: 0x1 the raster was supplied by the caller
+    ui_job_settings *job_groups;   // printers: the base and the changed job-settings group
 };
 
 // Colour palette entries and palettes.
@@ -448,6 +461,15 @@ struct ui_application {
     int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed
     int16_t tile_style;                  // the Window pull-down's tiling: 0 horizontal, 1 vertical, 2 both
     win_window *toolbar_window;          // the window of the toolbar pressed last
+    // Wide mode (a UTF-8 character set on the NT platform): text goes to the platform as wide
+    // characters, through this buffer.
+    uint16_t *wide_text;
+    int32_t wide_capacity;
+    ui_window *modal[16];          // the modal stack, oldest first
+    int32_t modal_depth;
+    ui_window *reactivate;         // activated again when the last modal window goes
+    int32_t creation_role;         // the role of the view being made (uivwzCreate)
+    win_window *bottom_bar;        // a window attached under the root's document client (ui0wash)
 };
 
 namespace gui {
@@ -455,6 +477,11 @@ namespace gui {
 inline ui_application *application(ut_context *context)
 {
     return context ? static_cast<ui_application *>(context->slot[UT_SLOT_APPLICATION]) : nullptr;
+}
+
+inline bool wide_mode(const ui_application *app)
+{
+    return app->wide_text != nullptr;
 }
 
 // Memory of the toolkit's own records: the memory manager of slot 9.
@@ -549,6 +576,19 @@ void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
 // Activation and the system's close request, for every toolkit window's procedure.
 void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// The owner's part in drawing its menu's owner-drawn items (WIN_MEASUREITEM, WIN_DRAWITEM):
+// 1 when handled.
+intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
+// A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
+int window_size_changed(ut_context *context, ui_window *window, int kind);
+// Places the root's document client between the top of the frame and the attached bottom bar.
+void place_attached_bars(ui_application *app);
+// Takes a window off the modal stack (it is being freed), enabling what it had disabled.
+void modal_forget(ut_context *context, ui_window *window);
+// Places a view in its parent's content coordinates at an outer size, as the generic set
+// does with position and size: 0, or 1 when its resize event cannot be queued.
+int view_place(ut_context *context, ui_view *view, int16_t x, int16_t y, int16_t width, int16_t height);
+void bar_relayout(ut_context *context, ui_view *view);
 // WIN_QUERYNEWPALETTE and WIN_PALETTECHANGED, for every toolkit window's procedure: the number
 // of colours the window's palette changed (palettes.cpp).
 intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam);
@@ -588,6 +628,9 @@ void window_key(ut_context *context, ui_window *window, ui_event *event);
 // views.cpp
 void classes_clear(ui_application *app);
 void classes_release_all(ut_context *context);
+// A colour index of the view's window resolved to its system colour value; false for an index
+// the window's palette lacks.
+bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uint32_t *out);
 ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class);
 void view_free(ut_context *context, ui_view *view, int free_record);
@@ -686,4 +729,11 @@ void uimnzClipboardState(ut_context *context, ui_window *window, uint32_t flags)
 // The system keys and accelerators of the menus, for the key translation: 1 consumed, 2 not
 // a menu key, 3 carried out, 4 left to the platform.
 int uimnzKeyCommand(ut_context *context, const ui_key *key);
+// Owner-drawn menu items (those with a font or an icon of their own): measured from their label
+// in their font, and painted (background, check mark, label, pull-down arrow, selected look)
+// inside the item's place, in the reading order given (2 right to left). 0 when done.
+struct win_measure_item;
+struct win_draw_item;
+int uimnzPaintLabel(ui_application *app, win_measure_item *measure);
+int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order);
 }

@@ -46,7 +46,8 @@ enum {
     UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131, UIEV_TEXT_REQUEST = 4133,
     UIEV_CONTEXT_CLICK = 4138, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
     UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
-    UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_ACTIVATED = 8197,
+    UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_MINIMISED = 8195,
+    UIEV_WIN_RESTORED = 8196, UIEV_WIN_ACTIVATED = 8197,
     UIEV_WIN_DEACTIVATED = 8198, UIEV_WIN_CLOSED = 8199, UIEV_WIN_SHOWN = 8200, UIEV_WIN_HIDDEN = 8201,
     UIEV_WIN_HELP = 8202, UIEV_WIN_KEY = 8203,
     UIEV_TIMER = 12289,
@@ -69,6 +70,22 @@ void ssuiapas(ut_context *context);
 // surface whose job was cancelled.
 typedef struct win_dc win_dc;
 win_dc *ssuiapdc_DC(ut_context *context);
+// A printer's job settings, as a masked group: the printer name under 0x2, and the words
+// under 0x1, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100 and 0x400, in that order. A printer
+// surface keeps two: the base group of the printer as it was chosen and the changed group.
+typedef struct ui_job_settings {
+    uint32_t mask;
+    ui_string text;
+    int32_t word[9];
+} ui_job_settings;
+// Copies, under out's mask, the printer's changed group when its mask is non-zero, else its
+// base group; the text is exported to the caller. 0, 1 for a null argument, or the string error.
+typedef struct ui_surface ui_surface;
+int ssuiapgc(ut_context *context, ui_surface *printer, ui_job_settings *out);
+// Suspend and resume the application's timers on the consumer family of the platform (0);
+// elsewhere they do nothing and answer the platform's kind (2 for the NT family).
+int ssuitmsu(ut_context *context);
+int ssuitmre(ut_context *context);
 int ssuivcUnregister(ut_context *context, ui_view_class *view_class);
 
 typedef void *(*ui_alloc_fn)(void *user_data, size_t size);
@@ -229,6 +246,12 @@ int ui0mgns(ut_context *context, void *out[3]);
 typedef struct ui_hook_range { uint16_t first, last; } ui_hook_range;
 void *ui0mcbr(ut_context *context, ui_hook_fn callback, void *user_data, const ui_hook_range *range);
 int ui0mcbu(ut_context *context, void *handle);
+// Attaches a window as the bar under the root's document client, which makes room for it, and
+// shows it; ui0wahi takes it away again and hides it. 1 when the root has a status bar of its
+// own.
+typedef struct win_window win_window;
+int ui0wash(ut_context *context, win_window *bar);
+int ui0wahi(ut_context *context, win_window *bar);
 
 // The window's own view (the root of its view tree) and its content view.
 ui_view *uiwnzTopView(ui_window *window);
@@ -263,6 +286,17 @@ void uiwnzReleaseCapture(ut_context *context, ui_window *window);
 int uiwnsh(ut_context *context, ui_window *window);
 int uiwnhi(ut_context *context, ui_window *window);
 int uiwnra(ut_context *context, ui_window *window);
+// A modal window (dialogs, kinds 3 and 4) is pushed on the application's modal stack of 16
+// when shown (2 for a seventeenth) and taken off when hidden, hiding those above it first and
+// ending their runs. While one is up the windows below it are disabled: uiwnzDisableForModal
+// disables what a new modal window blocks, uiwnzEnableOwnedWindows undoes it once the stack
+// shrank (activating the new top when asked). A minimised window shows minimised, a maximised
+// one (or one hidden while maximised) maximised.
+void uiwnzDisableForModal(ut_context *context, ui_window *window);
+void uiwnzEnableOwnedWindows(ut_context *context, int activate);
+// Lays the window's parts out in its client area: toolbars, status bar and scroll bars round
+// the content view, whose size the window keeps. 0 or the first placing error after the first.
+int uiwnzAdjustApiSize(ut_context *context, ui_window *window);
 // The document of that system window goes behind the next shown one, which takes the top
 // and the activation (Control+F6).
 typedef struct win_window win_window;
@@ -347,6 +381,11 @@ typedef struct ui_view_attrs {
 
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data);
+// The creation behind uivwc and the window's parts, with the part's role: 1 content view,
+// 2 and 3 scroll bars, 4 an ordinary view, 8 vertical and 9 horizontal toolbar, 10 status bar.
+// Bars made without a size are 30 (a status bar 20) thick along the window's content area.
+ui_view *uivwzCreate(ut_context *context, ui_view_class *view_class, ui_view *parent,
+                     const ui_view_attrs *attrs, void *creation_data, int role);
 int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
 int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
 // The generic set and get of a view's attributes, which class entries call after
@@ -364,6 +403,15 @@ ui_view_class *uivwgc(ut_context *context, ui_view *view);
 ui_view *uivwgp(ut_context *context, ui_view *view);
 ui_view *uivwgz(ut_context *context, ui_view *view);
 ui_view *uivwga(ut_context *context, ui_view *view);
+ui_view *uivwgt(ut_context *context, ui_view *view);
+ui_view *uivwgb(ut_context *context, ui_view *view);
+// 1 while the view is being destroyed; the context of the view's window.
+int uivwid(ui_view *view);
+ut_context *uivwgcn(ui_view *view);
+// Not supported: 14.
+int uivwcg(ut_context *context, ui_view *view, void *request);
+int uivwcs(ut_context *context, ui_view *view, void *request);
+int uivwch(ut_context *context, ui_view *view, void *request);
 ui_window *uivwgw(ut_context *context, ui_view *view);
 
 // Normalises a creation request through the class's entry, else uivru.
@@ -412,6 +460,17 @@ int uivwsc(ut_context *context, const ui_event *event);
 typedef struct ui_synthetic { uint32_t code; ui_view *view; intptr_t value; intptr_t extra; } ui_synthetic;
 int uivwsf(ut_context *context, const ui_synthetic *request);
 ui_view *uiznvFindLeafWithFlags(ui_view *view, uint32_t flags, int forward);
+// The area of the view covered by its shown children that are drawn inside its window
+// (windowless, or framed by it), in window pixels: the view's own drawing keeps off it. It is
+// built again when one of them was shown, hidden, moved or resized or the view scrolled; built
+// for a paint, it sends each such windowless child inside the paint's clip its exposure at once.
+typedef struct win_region win_region;
+win_region *uivwzChildRegion(ut_context *context, ui_view *view);
+int uivwzUpdateChildRegion(ut_context *context, ui_view *view, int paint);
+// Moves the window's focus to the next (forward) or previous focusable leaf, tab stop or not,
+// within the group of the focus view: a view with flag C (attribute 0x800) begins a group, and
+// the walk wraps round from a group's end to its beginning and back.
+void uiznvzFocusChild(ut_context *context, ui_window *window, int forward);
 
 // Keyboard focus.
 int uifst(ut_context *context, ui_view *view);

@@ -28,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "win_controls.h"
 #include "win_dialogs.h"
+#include "win_font.h"
 #include "win_mdi.h"
 #include "win_menu.h"
 
@@ -494,6 +496,8 @@ uint32_t entry_flags(const menu_item *item)
         flags |= WIN_MF_CHECKED;
     if (item->type == TYPE_RADIO)
         flags |= WIN_MF_USECHECKBITMAPS;
+    if (item->state & MI_OWNER_DRAWN)
+        flags |= WIN_MF_OWNERDRAW;
     return flags;
 }
 
@@ -567,6 +571,9 @@ int fill_level(ut_context *context, ui_menu *menu, menu_level *level, win_menu *
                 item->state |= MI_CHECK_BITMAPS;
             win_menu_insert(into, -1, flags, item->command, nullptr, uizutStringText(context, &item->shown));
         }
+        // An owner-drawn entry names its item, which measures and paints it.
+        if (item->state & MI_OWNER_DRAWN)
+            win_menu_set_data(into, win_menu_count(into) - 1, reinterpret_cast<uintptr_t>(item));
         item->shown_flag = 1;
         last_separator = false;
         ++entries;
@@ -1630,6 +1637,107 @@ int uiwsmno(ut_context *context, uint16_t id)
     if (item->state & MI_PULL_DOWN)
         return 1;
     return uimnzHandleCommand(context, item->command) ? 0 : 1;
+}
+
+}  // extern "C"
+
+namespace {
+
+constexpr int kCheckRoom = 16;   // the check mark's column before the label
+constexpr int kArrowRoom = 12;   // the pull-down arrow's column after it
+
+// The item's own font, realised, else the application's default.
+ui_font *item_font(ut_context *context, const menu_item *item)
+{
+    if (item->font)
+        if (ui_font *font = uifnlk(context, item->font))
+            return font;
+    return gui::default_font(context);
+}
+
+std::vector<uint16_t> wide_label(ut_context *context, const menu_item *item, std::vector<uint32_t> &codes)
+{
+    size_t count = 0;
+    const uint32_t *decoded = gui::decode_text(context, uizutStringText(context, &item->shown), -1, &count);
+    codes.assign(decoded, decoded + count);
+    std::vector<uint16_t> wide;
+    for (uint32_t code : codes)
+        wide.push_back(code < 0x10000 ? uint16_t(code) : uint16_t(0xFFFD));
+    return wide;
+}
+
+}  // namespace
+
+extern "C" {
+
+int uimnzPaintLabel(ui_application *app, win_measure_item *measure)
+{
+    auto *item = measure ? reinterpret_cast<const menu_item *>(measure->data) : nullptr;
+    if (!app || !measure || measure->type != WIN_ODT_MENU)
+        return 1;
+    if (!item) {
+        measure->width = measure->height = 0;
+        return 0;
+    }
+    ui_font *font = item_font(app->context, item);
+    if (!font || !app->display_dc)
+        return 1;
+    std::vector<uint32_t> codes;
+    std::vector<uint16_t> wide = wide_label(app->context, item, codes);
+    win_font *before = win_dc_select_font(app->display_dc, font->native);
+    int width = 0, height = 0;
+    win_dc_text_extent_w(app->display_dc, wide.data(), wide.size(), &width, &height);
+    win_dc_select_font(app->display_dc, before);
+    measure->width = kCheckRoom + width + kArrowRoom;
+    measure->height = std::max(height + 4, 18);
+    return 0;
+}
+
+int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order)
+{
+    auto *item = draw ? reinterpret_cast<const menu_item *>(draw->data) : nullptr;
+    if (!app || !draw || draw->type != WIN_ODT_MENU || !item || !draw->dc)
+        return 1;
+    ui_font *font = item_font(app->context, item);
+    if (!font)
+        return 1;
+    win_dc *dc = draw->dc;
+    bool selected = draw->state & WIN_ODS_SELECTED;
+    bool rtl = reading_order == 2;
+    int left = draw->left, top = draw->top, right = draw->right, bottom = draw->bottom;
+    win_dc_set_clip(dc, left, top, right, bottom);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, selected ? WIN_COLOUR_HIGHLIGHT : WIN_COLOUR_FACE);
+    win_dc_rectangle(dc, left, top, right + 1, bottom + 1);
+    uint32_t ink = (draw->state & (WIN_ODS_GRAYED | WIN_ODS_DISABLED)) ? WIN_COLOUR_GREY_TEXT
+                   : selected                                          ? WIN_COLOUR_HIGHLIGHT_TEXT
+                                                                       : WIN_COLOUR_TEXT;
+    int middle = (top + bottom) / 2;
+    win_dc_set_brush_solid(dc, ink);
+    if (draw->state & WIN_ODS_CHECKED) {
+        int x = rtl ? right - kCheckRoom + 5 : left + 5;
+        win_dc_rectangle(dc, x, middle - 3, x + 6, middle + 3);
+    }
+    if (item->state & MI_PULL_DOWN) {
+        // a small triangle pointing where the pull-down opens
+        for (int i = 0; i < 4; ++i) {
+            int x = rtl ? left + 4 + i : right - 8 + i;
+            win_dc_rectangle(dc, x, middle - 3 + i, x + 1, middle + 4 - i);
+        }
+    }
+    std::vector<uint32_t> codes;
+    std::vector<uint16_t> wide = wide_label(app->context, item, codes);
+    win_font *before = win_dc_select_font(dc, font->native);
+    int width = 0, height = 0;
+    win_dc_text_extent_w(dc, wide.data(), wide.size(), &width, &height);
+    win_dc_set_text_colour(dc, ink);
+    win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+    int x = rtl ? right - kCheckRoom - width : left + kCheckRoom;
+    int baseline = top + (bottom - top - height) / 2 + font->metrics.ascent;
+    win_dc_text_out(dc, font->native, x, baseline, codes.data(), codes.size(), 0);
+    win_dc_select_font(dc, before);
+    win_dc_clear_clip(dc);
+    return 0;
 }
 
 }  // extern "C"

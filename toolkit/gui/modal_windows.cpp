@@ -19,6 +19,7 @@
 // mode, which keeps one of them active, and top-level windows in single-document mode.
 #include "gui_internal.h"
 #include "win_mdi.h"
+#include "win_menu.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
 intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     switch (message) {
-    case WIN_ACTIVATE: case WIN_CLOSE: case WIN_NCACTIVATE: case WIN_MDIACTIVATE:
+    case WIN_ACTIVATE: case WIN_CLOSE: case WIN_NCACTIVATE: case WIN_MDIACTIVATE: case WIN_SIZE:
         if (ui_window *own = uizutGetParamProp(window))
             gui::window_message(own, message, message == WIN_MDIACTIVATE
                                                   ? uintptr_t(reinterpret_cast<win_window *>(lparam) == window)
@@ -49,6 +50,8 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
             win_release_dc(window, dc);
         }
         return 0;
+    case WIN_MEASUREITEM: case WIN_DRAWITEM:
+        return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
         if (message == WIN_COMMAND && lparam == 0) {   // from a menu the window owns
             ui_window *own = uizutGetParamProp(window);
@@ -84,6 +87,10 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam)
             refresh_window_list(context);   // the active document's entry is checked
         return;
     }
+    if (message == WIN_SIZE) {
+        window_size_changed(context, window, int(wparam));
+        return;
+    }
     if (message == WIN_CLOSE) {
         ui_event event{};
         if (window->kind == 1) {
@@ -97,9 +104,231 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam)
     }
 }
 
+intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam)
+{
+    ui_application *app = window ? application(window->context) : nullptr;
+    if (!app)
+        return 0;
+    if (message == WIN_MEASUREITEM) {
+        auto *measure = reinterpret_cast<win_measure_item *>(lparam);
+        return measure && measure->type == WIN_ODT_MENU && uimnzPaintLabel(app, measure) == 0 ? 1 : 0;
+    }
+    auto *draw = reinterpret_cast<win_draw_item *>(lparam);
+    int32_t order = window->top ? window->top->reading_order : 1;
+    return draw && draw->type == WIN_ODT_MENU && uimnzPaintItem(app, draw, order) == 0 ? 1 : 0;
+}
+
+int window_size_changed(ut_context *context, ui_window *window, int kind)
+{
+    ui_application *app = application(context);
+    bool was_minimised = window->flags & WN_MINIMISED;
+    uint32_t code = 0;
+    bool relayout = false;
+    if (kind == WIN_SIZE_RESTORED) {
+        // A window minimised from maximised comes back maximised.
+        if ((window->flags & WN_SHOWN) && was_minimised && (window->flags & WN_MAXIMISED)) {
+            win_show_as(window->system, WIN_SW_SHOWMAXIMIZED);
+            window->flags &= ~uint32_t(WN_MINIMISED);
+            return 0;
+        }
+        if (was_minimised)
+            code = UIEV_WIN_RESTORED;
+        relayout = !was_minimised || window == app->root;
+        if (win_is_visible(window->system))
+            window->flags &= ~uint32_t(WN_MINIMISED | WN_MAXIMISED);
+    } else if (kind == WIN_SIZE_MINIMIZED) {
+        window->flags |= WN_MINIMISED;
+        code = UIEV_WIN_MINIMISED;
+    } else if (kind == WIN_SIZE_MAXIMIZED) {
+        window->flags |= WN_MAXIMISED;
+        if (was_minimised) {
+            window->flags &= ~uint32_t(WN_MINIMISED);
+            code = UIEV_WIN_RESTORED;
+        }
+        relayout = true;
+    }
+    int status = 0;
+    if (code) {
+        ui_event event{};
+        event.word[0] = code;
+        event.word[1] = reinterpret_cast<uintptr_t>(window);
+        status = uiezEnqueueDerived(context, &event);
+    }
+    if (relayout) {
+        status = uiwnzAdjustApiSize(context, window);
+        if (window == app->root && app->bottom_bar)
+            place_attached_bars(app);
+    }
+    return status;
+}
+
+void place_attached_bars(ui_application *app)
+{
+    if (!app->root || !app->mdi_client)
+        return;
+    int width = 0, height = 0, bar_height = 0;
+    win_get_rect(app->root->system, nullptr, nullptr, &width, &height);
+    if (app->bottom_bar)
+        win_get_rect(app->bottom_bar, nullptr, nullptr, nullptr, &bar_height);
+    win_move(app->mdi_client, 0, 0, width, height - bar_height);
+    if (app->bottom_bar)
+        win_move(app->bottom_bar, 0, height - bar_height, width, bar_height);
+}
+
+void modal_forget(ut_context *context, ui_window *window)
+{
+    ui_application *app = application(context);
+    if (app->reactivate == window)
+        app->reactivate = nullptr;
+    for (int i = 0; i < app->modal_depth; ++i) {
+        if (app->modal[i] != window)
+            continue;
+        for (int j = i + 1; j < app->modal_depth; ++j)
+            app->modal[j - 1] = app->modal[j];
+        --app->modal_depth;
+        uiwnzEnableOwnedWindows(context, 1);
+        return;
+    }
+}
+
 }  // namespace gui
 
+namespace {
+
+bool single_document_root(const ui_application *app, const ui_window *window)
+{
+    return window == app->root && (app->state & gui::AP_SINGLE_DOCUMENT);
+}
+
+void enable_window(ui_window *window, bool enable)
+{
+    win_enable(window->system, enable ? 1 : 0);
+    window->flags = enable ? window->flags | WN_ENABLED : window->flags & ~uint32_t(WN_ENABLED);
+}
+
+// The part views of a window by their role.
+ui_view *part(const ui_window *window, int32_t role)
+{
+    if (!window->top)
+        return nullptr;
+    for (ui_view *view = window->top->first_child; view; view = view->next_sibling)
+        if (view->role == role)
+            return view;
+    return nullptr;
+}
+
+// Shows or hides the window's bars; true when it has any.
+bool map_bars(ut_context *context, ui_window *window, bool show)
+{
+    bool any = false;
+    for (int32_t role : {8, 9, 10}) {
+        if (ui_view *bar = part(window, role)) {
+            any = true;
+            if (show)
+                uivwmp(context, bar);
+            else
+                uivwun(context, bar);
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
 extern "C" {
+
+int uiwnzAdjustApiSize(ut_context *context, ui_window *window)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !window || single_document_root(app, window))
+        return 0;
+    auto mapped = [](const ui_view *view) {
+        return view && (view->flags & VW_SHOWN) && !(view->flags & VW_DESTROYING);
+    };
+    ui_view *vertical_scroll = part(window, 2), *horizontal_scroll = part(window, 3);
+    ui_view *vertical_bar = part(window, 8), *horizontal_bar = part(window, 9), *status_bar = part(window, 10);
+    int T = mapped(horizontal_bar) ? horizontal_bar->height : 0;
+    int S = mapped(status_bar) ? status_bar->height : 0;
+    int V = mapped(vertical_bar) ? vertical_bar->width : 0;
+    int sT = mapped(horizontal_bar) && (window->separators & 0x1) ? 1 : 0;
+    int sV = mapped(vertical_bar) && (window->separators & 0x2) ? 1 : 0;
+    int sS = mapped(status_bar) && (window->separators & 0x4) ? 1 : 0;
+    int Bv = vertical_scroll ? vertical_scroll->width : 0;
+    int Bh = horizontal_scroll ? horizontal_scroll->height : 0;
+    bool R = window->top && window->top->reading_order == 2;
+    int CW = 0, CH = 0;
+    win_get_rect(window->system, nullptr, nullptr, &CW, &CH);
+    int CWc = CW - V - Bv - sV, CHc = CH - Bh - S - T - sS - sT;
+    window->content_width = int16_t(CWc);
+    window->content_height = int16_t(CHc);
+    struct placement {
+        ui_view *view;
+        int x, y, width, height;
+    } places[] = {
+        {vertical_scroll, R ? 0 : CWc + sV + V, sT + T, Bv, CHc},
+        {horizontal_scroll, R ? Bv : sV + V, CHc + sT + T, CWc, Bh},
+        {mapped(vertical_bar) ? vertical_bar : nullptr, R ? Bv + CWc + sV : 0, sT + T,
+         vertical_bar ? vertical_bar->width : 0, Bh + CHc},
+        {mapped(horizontal_bar) ? horizontal_bar : nullptr, 0, 0, Bv + CWc + sV + V,
+         horizontal_bar ? horizontal_bar->height : 0},
+        {mapped(status_bar) ? status_bar : nullptr, 0, Bh + CHc + sS + sT + T, Bv + CWc + sV + V,
+         status_bar ? status_bar->height : 0},
+        {window->content, R ? Bv : sV + V, sT + T, CWc, CHc},
+    };
+    int status = 0;
+    bool first = true;
+    for (const placement &p : places) {
+        if (!p.view)
+            continue;
+        int placed = gui::view_place(context, p.view, int16_t(p.x), int16_t(p.y), int16_t(p.width),
+                                     int16_t(p.height));
+        if (placed != 0 && !first && status == 0)
+            status = placed;
+        first = false;
+    }
+    if (window == app->root && app->mdi_client)
+        win_move(app->mdi_client, R ? 0 : sV + V, sT + T, CWc, CHc);
+    return status;
+}
+
+void uiwnzDisableForModal(ut_context *context, ui_window *window)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return;
+    bool root_included = !(app->state & gui::AP_SINGLE_DOCUMENT) && (!window || window->kind != WK_DOCUMENT);
+    if (app->modal_depth > 0) {
+        enable_window(app->modal[app->modal_depth - 1], false);
+        if (app->root && root_included)
+            enable_window(app->root, false);
+        else if (app->root && !(app->state & gui::AP_SINGLE_DOCUMENT))
+            enable_window(app->root, true);
+        return;
+    }
+    for (ui_window *other = app->windows; other; other = other->next)
+        if (other != window && (other->flags & WN_SHOWN) && other->modality < 2 && other->kind != WK_TOOL &&
+            (root_included || other != app->root))
+            enable_window(other, false);
+}
+
+void uiwnzEnableOwnedWindows(ut_context *context, int activate)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return;
+    if (app->modal_depth == 0) {
+        for (ui_window *window = app->windows; window; window = window->next)
+            if ((window->flags & WN_SHOWN) && !(window->flags & WN_DESTROYING) && window->modality < 2)
+                enable_window(window, true);
+        return;
+    }
+    ui_window *top = app->modal[app->modal_depth - 1];
+    enable_window(top, true);
+    if (activate || (app->state & gui::AP_CREATED))
+        win_activate(top->system);
+    if (app->root && !(app->state & gui::AP_SINGLE_DOCUMENT))
+        enable_window(app->root, top->kind == WK_DOCUMENT);
+}
 
 int uiwnzQueueViewTree(ut_context *context, ui_view *view, uint32_t code)
 {
@@ -171,10 +400,10 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
     if (!window)
         return nullptr;
     window->flags |= WN_FOCUS_TRAVERSAL;
-    win_show(window->system, 1);
-    window->flags |= WN_SHOWN;
-    // Showing a top-level window activates it, as the platform's show does.
-    win_activate(window->system);
+    if (uiwnsh(context, window) != 0) {
+        uiwnzCloseWindow(context, window);
+        return nullptr;
+    }
     return window;
 }
 
@@ -195,8 +424,12 @@ ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, in
         return nullptr;
     *window = ui_window{};
     window->kind = kind;
+    window->modality = kind == WK_DIALOG || kind == WK_ALERT ? 2 : 1;
+    window->separators = 0x5;
     window->context = context;
-    window->flags = WN_TAKES_EVENTS | WN_CLOSABLE;
+    window->flags = WN_TAKES_EVENTS | WN_CLOSABLE | WN_ENABLED;
+    window->background = app->white_index;
+    window->foreground = app->black_index;
     window->system = win_create(class_name, title ? title : "", child ? WIN_STYLE_CHILD : 0, 0, 0, width, height,
                                 child ? app->mdi_client : nullptr);
     if (!window->system) {
@@ -223,6 +456,8 @@ ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, in
     window->top->role = window->content->role = 1;
     window->top->flags |= VW_SHOWN;
     window->content->flags |= VW_SHOWN;
+    window->content_width = int16_t(width);
+    window->content_height = int16_t(height);
     // The window list keeps the order of creation.
     ui_window **end = &app->windows;
     while (*end)
@@ -254,6 +489,10 @@ int uiwnru(ut_context *context, ui_window *window)
     ui_application *app = gui::application(context);
     if (!app || !window)
         return 17;
+    if (window->modality < 2)
+        return 9;
+    if (int status = uiwnsh(context, window); status != 0)
+        return status;
     window->flags |= WN_MODAL;
     uint32_t looping = app->state & gui::AP_LOOP_ACTIVE;
     app->state |= gui::AP_LOOP_ACTIVE;
@@ -273,21 +512,45 @@ int uiwnsh(ut_context *context, ui_window *window)
         return 17;
     if (window->flags & WN_SHOWN)
         return 0;
-    window->flags |= WN_SHOWN;
-    win_show(window->system, 1);
+    window->flags |= WN_SHOWN | WN_SHOW_PENDING;
+    if (app->modal_depth == 0)
+        app->reactivate = window->kind == WK_DOCUMENT ? nullptr : app->active;
+    bool blocked = app->modal_depth > 0 && window->modality < 2;
+    int command = window->kind == WK_QUIET                                   ? WIN_SW_SHOWNOACTIVATE
+                  : (window->flags & WN_MINIMISED)                           ? WIN_SW_SHOWMINIMIZED
+                  : (window->flags & (WN_MAXIMISED | WN_SHOW_MAXIMISED))     ? WIN_SW_SHOWMAXIMIZED
+                                                                             : WIN_SW_SHOWNORMAL;
+    if (!single_document_root(app, window))
+        win_show_as(window->system, command);
+    window->flags &= ~uint32_t(WN_SHOW_MAXIMISED);
     // Showing activates, as the platform's show does: a document of the frame's client
-    // through the client, the window that shows without activation not at all.
-    if (gui::mdi_document(app, window))
+    // through the client, the window that shows without activation not at all, nor one that
+    // a modal window blocks.
+    if (!blocked && gui::mdi_document(app, window))
         win_send(app->mdi_client, WIN_MDIACTIVATE, uintptr_t(window->system), 0);
-    else if (window->kind != WK_QUIET)
+    else if (!blocked && window->kind != WK_QUIET && !single_document_root(app, window))
         win_activate(window->system);
+    if (window->modality >= 2) {
+        if (app->modal_depth == 16) {
+            window->flags &= ~WN_SHOW_PENDING;
+            return 2;
+        }
+        uiwnzDisableForModal(context, window);
+        app->modal[app->modal_depth++] = window;
+    }
     ui_event shown{};
     shown.word[0] = UIEV_WIN_SHOWN;
     shown.word[1] = reinterpret_cast<uintptr_t>(window);
-    if (int status = uiezEnqueueDerived(context, &shown); status != 0)
+    if (int status = uiezEnqueueDerived(context, &shown); status != 0) {
+        window->flags &= ~WN_SHOW_PENDING;
         return status;
+    }
     if (window->kind != WK_ROOT && window->content)
         uivwmp(context, window->content);
+    if (map_bars(context, window, true))
+        uiwnzAdjustApiSize(context, window);
+    if (blocked && window->kind != WK_TOOL)
+        enable_window(window, false);
     if (window->kind == WK_DOCUMENT)
         gui::refresh_window_list(context);
     return 0;
@@ -305,8 +568,20 @@ int uiwnhi(ut_context *context, ui_window *window)
     hidden.word[0] = UIEV_WIN_HIDDEN;
     hidden.word[1] = reinterpret_cast<uintptr_t>(window);
     int status = uiezEnqueueDerived(context, &hidden);
+    int place = -1;
+    for (int i = 0; i < app->modal_depth; ++i)
+        if (app->modal[i] == window)
+            place = i;
+    if (place >= 0) {
+        // The windows above it go first, each ending its own run.
+        while (app->modal_depth > place + 1)
+            uiwnhi(context, app->modal[app->modal_depth - 1]);
+        --app->modal_depth;
+    }
     if (window->flags & WN_MODAL)
         uiwnzEndModal(context, window);
+    if (place >= 0)
+        uiwnzEnableOwnedWindows(context, 1);
     if (gui::mdi_document(app, window)) {
         // Sent to the back: the next document takes the activation, or none is active.
         if (win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system)) {
@@ -315,10 +590,22 @@ int uiwnhi(ut_context *context, ui_window *window)
                 win_send(app->mdi_client, WIN_MDIACTIVATE, 0, 0);
         }
         win_set_z_order(window->system, 1);
+        if (window->flags & WN_MAXIMISED) {
+            window->flags |= WN_SHOW_MAXIMISED;
+            win_show_as(window->system, WIN_SW_RESTORE);
+        }
+    }
+    if (app->modal_depth == 0 && win_get_active() == window->system && app->reactivate &&
+        app->reactivate != window && !(app->reactivate->flags & WN_DESTROYING)) {
+        win_activate(app->reactivate->system);
+        app->reactivate = nullptr;
     } else if (app->root && win_get_active() == window->system) {
         win_activate(app->root->system);
     }
-    win_show(window->system, 0);
+    if (!single_document_root(app, window))
+        win_show(window->system, 0);
+    if (map_bars(context, window, false))
+        uiwnzAdjustApiSize(context, window);
     if (window->kind == WK_DOCUMENT)
         gui::refresh_window_list(context);
     return status;
@@ -329,6 +616,8 @@ int uiwnra(ut_context *context, ui_window *window)
     ui_application *app = gui::application(context);
     if (!app || !window || !(window->flags & WN_SHOWN))
         return 0;
+    if (window->flags & WN_MINIMISED)
+        win_show_as(window->system, WIN_SW_RESTORE);
     win_set_z_order(window->system, 0);
     if (gui::mdi_document(app, window)) {
         win_send(app->mdi_client, WIN_MDIACTIVATE, uintptr_t(window->system), 0);

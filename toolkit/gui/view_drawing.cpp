@@ -170,6 +170,12 @@ int exclude_children(ut_context *context, ui_view *view)
         win_region_combine(clip, clip, children, WIN_RGN_DIFF);
         win_region_delete(children);
     }
+    // Children drawn inside the view's window draw themselves: built for this paint, the
+    // child region exposes them.
+    if (!view->child_region || (view->flags & VW_CHILD_REGION_STALE))
+        uivwzUpdateChildRegion(context, view, 1);
+    if (view->child_region)
+        win_region_combine(clip, clip, view->child_region, WIN_RGN_DIFF);
     int kind = win_dc_select_clip_region(surface->dc, clip);
     win_region_delete(clip);
     return kind == WIN_NULLREGION ? 0 : 1;

@@ -16,6 +16,10 @@
 
 namespace {
 
+// The creation behind uivwzCreate, once the role is published.
+ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent, const ui_view_attrs *attrs,
+                     void *creation_data, int role);
+
 const char kViewCoreClass[] = "ui23Viewcore_W32";
 
 struct class_node {
@@ -323,6 +327,14 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
 }
 
 // Hides one view and its children (which then wait to be shown with it).
+// A child drawn inside its parent's window (windowless, or framed by the parent) counts in the
+// parent's child region, which is built again when next asked for.
+void child_region_stale(ui_view *view)
+{
+    if ((view->flags & (VW_WINDOWLESS | VW_PARENT_FRAMED)) && view->parent)
+        view->parent->flags |= VW_CHILD_REGION_STALE;
+}
+
 void unmap_tree(ut_context *context, ui_view *view, bool asked)
 {
     if (!(view->flags & (VW_SHOWN | VW_WAITING)))
@@ -333,6 +345,7 @@ void unmap_tree(ut_context *context, ui_view *view, bool asked)
         view->flags &= ~VW_WAITING;
     else
         view->flags |= VW_WAITING;
+    child_region_stale(view);
     if (was_shown) {
         if (view->system && win_get_capture() == view->system)
             win_release_capture();
@@ -360,6 +373,8 @@ void scroll_by(ui_view *view, int dx, int dy)
         view->state &= ~kScrollPending;
         win_scroll(view->system, dx, dy, nullptr);
     }
+    if (view->first_child && gui::is_container(view->view_class))
+        view->flags |= VW_CHILD_REGION_STALE;
 }
 
 // Scrolls to the requested offset (or, without a request, to a pending target).
@@ -381,11 +396,20 @@ void map_tree(ut_context *context, ui_view *view, bool force)
         return;
     if (!force && !(view->flags & VW_WAITING))
         return;
-    view->flags |= VW_SHOWN;
-    if (view->system)
-        win_show(view->system, 1);
-    if (view->view_class && !(view->view_class->flags & 0x20))
-        post_view_event(context, view, UIEV_SHOWN);
+    if (view->flags & VW_WINDOWLESS) {
+        // Asked first: it is shown once its shown event is on its way.
+        view->flags |= VW_ASKED;
+        if (post_view_event(context, view, UIEV_SHOWN) != 0)
+            return;
+        view->flags |= VW_SHOWN;
+        child_region_stale(view);
+    } else {
+        view->flags |= VW_SHOWN;
+        if (view->system)
+            win_show(view->system, 1);
+        if (view->view_class && !(view->view_class->flags & 0x20))
+            post_view_event(context, view, UIEV_SHOWN);
+    }
     view->flags &= ~VW_WAITING;
     for (ui_view *child = view->first_child; child; child = child->next_sibling)
         map_tree(context, child, false);
@@ -506,6 +530,18 @@ void classes_release_all(ut_context *context)
     }
 }
 
+// A colour index of the view's window resolved to its system colour value: white as a plain
+// value, every other colour relative to the palette. False for an index the palette lacks.
+bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uint32_t *out)
+{
+    ui_application *app = application(context);
+    ui_palette *palette = view->window && view->window->palette ? view->window->palette : app->default_palette;
+    if (!palette || index < 0 || index >= palette->capacity || palette->entries[index].kind == INT32_MAX)
+        return false;
+    *out = uicpzColorRef(context, palette, index);
+    return true;
+}
+
 ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class)
 {
@@ -522,13 +558,33 @@ ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
     bool rtl = app->rtl_flags & 0x1;
     view->reading_order = !rtl ? 1 : parent ? parent->reading_order : app->reading_order;
     view->keyboard_direction = rtl && view->reading_order == 2 ? 2 : 1;
+    uint32_t mask = attrs ? attrs->mask : 0;
     if (parent) {
         view->foreground = parent->foreground;
         view->background = parent->background;
+        view->foreground_system = parent->foreground_system;
+        view->background_system = parent->background_system;
         if (parent->window && parent == parent->window->top)
             view->flags |= VW_WAITING;
+    } else if (window) {
+        view->foreground = window->foreground;
+        view->background = window->background;
+        if (!resolve_colour(context, view, view->foreground, &view->foreground_system) ||
+            !resolve_colour(context, view, view->background, &view->background_system)) {
+            release(context, view);
+            return nullptr;
+        }
     }
-    uint32_t mask = attrs ? attrs->mask : 0;
+    // A requested font is applied by the set; until then, and for views without one, the
+    // parent's, or by the window's kind the dialogs' and the alerts' fonts.
+    if (parent && !(mask & 0x20000))
+        view->font = parent->font;
+    else if (!parent && window && (window->kind == WK_DIALOG || window->kind == WK_TOOL))
+        view->font = app->dialog_font;
+    else if (!parent && window && window->kind == WK_ALERT)
+        view->font = app->message_font;
+    else
+        view->font = app->default_font;
     if (mask & 0x40 && attrs->scrollable)
         view->flags |= VW_SCROLLABLE;
     if (mask & 0x8000000 && attrs->flag_b)
@@ -600,6 +656,8 @@ void view_free(ut_context *context, ui_view *view, int free_record)
     remove_view_events(context, view);
     uizutStringFreeInternal(context, &view->pattern);
     uizutStringFreeInternal(context, &view->name);
+    win_region_delete(view->child_region);
+    view->child_region = nullptr;
     if (free_record) {
         if (view->window && view->window->top == view)
             view->window->top = nullptr;
@@ -607,6 +665,32 @@ void view_free(ut_context *context, ui_view *view, int free_record)
             view->window->content = nullptr;
         release(context, view);
     }
+}
+
+// A toolbar or status bar shown or hidden makes its window lay its parts out again, unless
+// the window is minimised.
+void bar_relayout(ut_context *context, ui_view *view)
+{
+    ui_window *window = view->window;
+    if (view->role >= 8 && view->role <= 10 && window && window->top == view->parent &&
+        !(window->flags & WN_MINIMISED))
+        uiwnzAdjustApiSize(context, window);
+}
+
+int view_place(ut_context *context, ui_view *view, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    bool resized = width != view->applied_width || height != view->applied_height;
+    view->x = x;
+    view->y = y;
+    view->width = width;
+    view->height = height;
+    if (resized && uiezEnqueueResize(context, view) != 0)
+        return 1;
+    if (view->system && !(view->window && view->system == view->window->system))
+        win_move(view->system, x, y, width, height);
+    view->applied_width = width;
+    view->applied_height = height;
+    return 0;
 }
 
 int focus_move(ut_context *context, ui_view *view, ui_window *window)
@@ -816,11 +900,14 @@ int ssuivcUnregister(ut_context *context, ui_view_class *view_class)
     return 4117;
 }
 
-uint32_t uivru(ut_context *, ui_view_attrs *attrs)
+uint32_t uivru(ut_context *context, ui_view_attrs *attrs)
 {
     if (!attrs)
         return 0;
-    attrs->mask &= 0xFB57FFFFu;
+    // A bar being made keeps its border width and visible area.
+    ui_application *app = gui::application(context);
+    bool bar = app && app->creation_role >= 8 && app->creation_role <= 10;
+    attrs->mask &= bar ? 0xFB57FFFFu | 0x180000u : 0xFB57FFFFu;
     if (attrs->mask & 0x80000000u)
         attrs->mask2 &= 0xFF3u;
     return attrs->mask;
@@ -829,16 +916,41 @@ uint32_t uivru(ut_context *, ui_view_attrs *attrs)
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data)
 {
+    return uivwzCreate(context, view_class, parent, attrs, creation_data, 4);
+}
+
+ui_view *uivwzCreate(ut_context *context, ui_view_class *view_class, ui_view *parent,
+                     const ui_view_attrs *attrs, void *creation_data, int role)
+{
     if (!view_class || !parent || !parent->window)
         return nullptr;
     ut_context *ctx = parent->context ? parent->context : context;
     if (parent->view_class && parent->view_class->child_capacity == 0)
         return nullptr;
+    // The role is published while the view is made (to a built-in class only a bar's), so that
+    // normalising its request keeps what a bar may be given.
+    ui_application *app = gui::application(ctx);
+    int32_t published = app->creation_role;
+    bool bar = role >= 8 && role <= 10;
+    if (!(view_class->flags & VC_BUILT_IN) || bar)
+        app->creation_role = role;
+    ui_view *made = create_view(ctx, view_class, parent, attrs, creation_data, role);
+    app->creation_role = published;
+    return made;
+}
+
+}  // extern "C"
+
+namespace {
+
+ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent, const ui_view_attrs *attrs,
+                     void *creation_data, int role)
+{
     if (view_class->create) {
-        // A family builds its own views (role 4, an ordinary child); the view is complete,
-        // and hears of its creation, once the create entry has returned.
+        // A family builds its own views; the view is complete, and hears of its creation,
+        // once the create entry has returned.
         ui_view *view = view_class->create(ctx, view_class, parent, const_cast<ui_view_attrs *>(attrs),
-                                           creation_data, 4);
+                                           creation_data, role);
         if (!view)
             return nullptr;
         view->flags |= VW_TAKES_EVENTS;
@@ -861,15 +973,19 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
     // A class without a create entry of its own takes the creation data as its class data,
     // which its set, get and event entries receive from the first attributes on.
     view->instance = creation_data;
+    view->role = role;
     view->flags |= VW_ROLE_AWARE;
     if (!gui::create_core_window(ctx, view)) {
         gui::view_free(ctx, view, 1);
         return nullptr;
     }
     if (!(request.mask & (0x8 | 0x10))) {
+        // Bars take their default thickness along the window's content; other views the
+        // parent's size.
+        ui_window *window = parent->window;
         request.mask |= 0x10;
-        request.width = parent->width;
-        request.height = parent->height;
+        request.width = role == 8 ? 30 : role == 9 || role == 10 ? window->content_width : parent->width;
+        request.height = role == 9 ? 30 : role == 10 ? 20 : role == 8 ? window->content_height : parent->height;
     }
     // Showing is the tree's business: creation places the view and leaves it hidden.
     uint32_t mapped = request.mask2 & 0x1;
@@ -903,6 +1019,10 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
     return view;
 }
 
+}  // namespace
+
+extern "C" {
+
 int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 {
     if (!view || !attrs)
@@ -922,6 +1042,7 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         return 17;
     uint32_t mask = attrs->mask;
     uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    uint32_t sized = mask & (0x8 | 0x10);
     if (view->role != 4)
         mask &= ~uint32_t(0x4 | 0x8 | 0x10);
     if (mask & 0x1) {
@@ -954,10 +1075,18 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         view->flags |= attrs->mode == 0 ? VW_MODE0 : attrs->mode == 1 ? VW_MODE1 : VW_MODE2;
         view->mode = attrs->mode;
     }
-    if (mask & 0x4000)
+    if (mask & (0x4000 | 0x8000 | 0x10000))
+        view->flags |= VW_EXPLICIT_COLOURS;
+    if ((mask & 0x4000) && attrs->foreground != view->foreground) {
+        if (!gui::resolve_colour(context, view, attrs->foreground, &view->foreground_system))
+            return 1;
         view->foreground = attrs->foreground;
-    if (mask & 0x8000)
+    }
+    if ((mask & 0x8000) && attrs->background != view->background) {
+        if (!gui::resolve_colour(context, view, attrs->background, &view->background_system))
+            return 1;
         view->background = attrs->background;
+    }
     if (mask & 0x10000) {
         ui_string copy{};
         if (uizutStringImport(context, &copy, &attrs->pattern) != 0)
@@ -971,9 +1100,12 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         view->font = attrs->font;
         view->flags |= VW_FONT;
     }
-    if (mask & 0x100000)
+    if ((mask & 0x100000) && attrs->border_style != view->border_style) {
         view->border_style = attrs->border_style;
+        child_region_stale(view);
+    }
     if (mask & (0x4 | 0x8 | 0x10)) {
+        child_region_stale(view);
         int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
         int16_t x = (mask & 0x4) ? attrs->x : view->x;
         int16_t y = (mask & 0x4) ? attrs->y : view->y;
@@ -985,17 +1117,8 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
             width = attrs->width;
             height = attrs->height;
         }
-        bool resized = width != view->applied_width || height != view->applied_height;
-        view->x = x;
-        view->y = y;
-        view->width = width;
-        view->height = height;
-        if (resized && uiezEnqueueResize(context, view) != 0)
+        if (gui::view_place(context, view, x, y, width, height) != 0)
             return 1;
-        if (view->system && !(view->window && view->system == view->window->system))
-            win_move(view->system, x, y, width, height);
-        view->applied_width = width;
-        view->applied_height = height;
     }
     if (mask & 0x100)
         view->mnemonic = attrs->mnemonic;
@@ -1004,6 +1127,14 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
             uivwmp(context, view);
         else
             uivwun(context, view);
+    }
+    // A bar given a size takes it as it is; its window lays its parts out round it.
+    if (sized && view->role >= 8 && view->role <= 10) {
+        int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
+        view->width = (sized & 0x8) ? int16_t(attrs->inner_width + 2 * border) : attrs->width;
+        view->height = (sized & 0x8) ? int16_t(attrs->inner_height + 2 * border) : attrs->height;
+        if ((view->flags & VW_ROLE_AWARE) && view->window && view->parent == view->window->top)
+            uiwnzAdjustApiSize(context, view->window);
     }
     if ((mask2 & 0x2) && (gui::application(context)->rtl_flags & 0x1))
         view->reading_order = attrs->reading_order;
@@ -1156,13 +1287,17 @@ void uivwmp(ut_context *context, ui_view *view)
         return;
     }
     map_tree(context, view, true);
+    gui::bar_relayout(context, view);
 }
 
 void uivwun(ut_context *context, ui_view *view)
 {
     if (!view || (view->role >= 1 && view->role <= 3))
         return;
+    bool shown = view->flags & (VW_SHOWN | VW_WAITING);
     unmap_tree(context, view, true);
+    if (shown)
+        gui::bar_relayout(context, view);
 }
 
 void uivwmt(ut_context *context, ui_view *view)
@@ -1316,6 +1451,40 @@ ui_view *uiznvFindLeafWithFlags(ui_view *start, uint32_t flags, int forward)
         p = parent;
     }
     return start;
+}
+
+void uiznvzFocusChild(ut_context *context, ui_window *window, int forward)
+{
+    ui_view *focus = window ? window->focus : nullptr;
+    if (!focus || focus->role != 4)
+        return;
+    constexpr uint32_t kWanted = VW_SHOWN | VW_ENABLED | VW_FOCUSABLE;
+    // Backward from a group's first view starts at the next group's first, so that the walk
+    // comes to the end of this group; forward, the next group's first stands for this one's.
+    ui_view *start = focus;
+    if (!forward && (focus->flags & VW_FLAG_C))
+        start = uiznvFindLeafWithFlags(focus, VW_FLAG_C, 1);
+    ui_view *p = start;
+    bool wrapped = false;
+    // Every leaf is met at most twice: once on the way and once after the wrap to the group's
+    // first view, so the bound only guards against a corrupted tree.
+    for (int steps = 0; steps < 1 << 20; ++steps) {
+        p = uiznvFindLeafWithFlags(p, 0, forward);
+        if (p == start || p == focus)
+            return;
+        if (forward && (p->flags & VW_FLAG_C)) {
+            if (wrapped)
+                return;
+            wrapped = true;
+            p = uiznvFindLeafWithFlags(p, VW_FLAG_C, 0);
+            if (p == focus)
+                return;
+        }
+        if ((p->flags & kWanted) == kWanted) {
+            uifst(context, p);
+            return;
+        }
+    }
 }
 
 int uifst(ut_context *context, ui_view *view)
@@ -1531,6 +1700,73 @@ void uivwsh(ut_context *context, ui_view *view, const ui_rect *area, int dx, int
     int box[4];
     if (win_window *system = window_area(view, area, box))
         win_scroll(system, dx, dy, box);
+    if (view->first_child && view->view_class && (view->view_class->flags & VC_CONTAINER))
+        view->flags |= VW_CHILD_REGION_STALE;
+}
+
+win_region *uivwzChildRegion(ut_context *context, ui_view *view)
+{
+    if (!view)
+        return nullptr;
+    if (!view->child_region || (view->flags & VW_CHILD_REGION_STALE))
+        uivwzUpdateChildRegion(context, view, 0);
+    return view->child_region;
+}
+
+int uivwzUpdateChildRegion(ut_context *context, ui_view *view, int paint)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return 17;
+    win_region *covered = win_region_create(0, 0, 0, 0);
+    win_region *piece = win_region_create(0, 0, 0, 0);
+    if (!covered || !piece) {
+        win_region_delete(covered);
+        win_region_delete(piece);
+        return 12;
+    }
+    // What a paint may draw: its clip region, or the view's window when nothing clips.
+    win_region *clip = nullptr;
+    if (paint && app->current_surface && app->current_surface->dc) {
+        clip = win_region_create(0, 0, 0, 0);
+        if (clip && win_dc_get_clip_region(app->current_surface->dc, clip) == 0) {
+            win_region_delete(clip);
+            clip = nullptr;
+        }
+    }
+    // Old systems draw a 3-D frame one pixel outside its child.
+    int grow = win_system_metric(WIN_METRIC_VERSION) < 4 * 256 ? 1 : 0;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        if (!(child->flags & VW_SHOWN) || !(child->flags & (VW_WINDOWLESS | VW_PARENT_FRAMED)))
+            continue;
+        int g = (child->flags & VW_PARENT_FRAMED) && child->border_style == 2 ? grow : 0;
+        int left = view->origin_x + child->x - g, top = view->origin_y + child->y - g;
+        int right = view->origin_x + child->x + child->width + g, bottom = view->origin_y + child->y + child->height + g;
+        win_region_set_rect(piece, left, top, right, bottom);
+        win_region_combine(covered, covered, piece, WIN_RGN_OR);
+        if (paint && (child->flags & VW_WINDOWLESS)) {
+            bool inside = true;
+            if (clip) {
+                win_region_combine(piece, piece, clip, WIN_RGN_AND);
+                int l, t, r, b;
+                inside = win_region_box(piece, &l, &t, &r, &b) != WIN_NULLREGION;
+            }
+            if (inside) {
+                ui_event expose{};
+                expose.word[0] = UIEV_EXPOSE;
+                expose.word[1] = reinterpret_cast<uintptr_t>(child);
+                expose.word[2] = 0;
+                expose.word[3] = (uint32_t(uint16_t(child->height)) << 16) | uint16_t(child->width);
+                gui::dispatch_view_event(context, child, &expose);
+            }
+        }
+    }
+    win_region_delete(piece);
+    win_region_delete(clip);
+    win_region_delete(view->child_region);
+    view->child_region = covered;
+    view->flags &= ~VW_CHILD_REGION_STALE;
+    return 0;
 }
 
 static intptr_t send_synthetic(ut_context *context, ui_view *view, uint32_t code, void *data)

@@ -9,6 +9,7 @@
 // destroy lists, leave test, input list, raw messages, one platform input message, one
 // platform timer message, timer list, then paints, damage, pending updates or a wait.
 #include "gui_internal.h"
+#include "win_menu.h"
 #include "win_mdi.h"
 
 #include <cstring>
@@ -64,6 +65,8 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     // the controls placed straight in it tell their parent.
     if (message == WIN_PAINT)
         win_validate(window);
+    if (message == WIN_MEASUREITEM || message == WIN_DRAWITEM)
+        return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     // A command without a control comes from the menu bar.
     if (message == WIN_COMMAND && lparam == 0) {
         ui_window *root = uizutGetParamProp(window);
@@ -71,7 +74,7 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
     if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
         return gui::control_notification(window, message, wparam, lparam);
-    if (message == WIN_ACTIVATE || message == WIN_CLOSE) {
+    if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE) {
         if (ui_window *root = uizutGetParamProp(window))
             gui::window_message(root, message, wparam);
     }
@@ -158,8 +161,12 @@ ui_window *window_create_root(ut_context *context)
     if (!window)
         return nullptr;
     window->kind = 1;
+    window->modality = 1;
+    window->separators = 0x5;
     window->context = context;
-    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_CLOSABLE;
+    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_CLOSABLE | WN_ENABLED;
+    window->background = app->white_index;
+    window->foreground = app->black_index;
     window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
     if (!window->system) {
         release(context, window);
@@ -220,6 +227,7 @@ void window_free(ut_context *context, ui_window *window)
     }
     if (app->active == window)
         app->active = nullptr;
+    modal_forget(context, window);
     if (app->root == window) {
         app->root = nullptr;
         app->mdi_client = nullptr;   // destroyed with the frame
@@ -264,10 +272,10 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
             focus_next(context, window, !(modifiers & UIKY_SHIFT));
             return;
         case 37: case 38:
-            focus_next(context, window, 0);
+            uiznvzFocusChild(context, window, 0);
             return;
         case 39: case 40:
-            focus_next(context, window, 1);
+            uiznvzFocusChild(context, window, 1);
             return;
         default:
             break;
@@ -772,6 +780,44 @@ void *ui0mgwh(ut_context *, ui_window *window)
 void *ui0mgvh(ut_context *, ui_view *view)
 {
     return view ? view->system : nullptr;
+}
+
+// A root with a status bar of its own keeps its bars in its part layout.
+static bool root_has_status_bar(const ui_application *app)
+{
+    if (!app->root || !app->root->top)
+        return false;
+    for (ui_view *part = app->root->top->first_child; part; part = part->next_sibling)
+        if (part->role == 10)
+            return true;
+    return false;
+}
+
+int ui0wash(ut_context *context, win_window *bar)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !bar)
+        return 17;
+    if (root_has_status_bar(app))
+        return 1;
+    app->bottom_bar = bar;
+    gui::place_attached_bars(app);
+    win_show(bar, 1);
+    return 0;
+}
+
+int ui0wahi(ut_context *context, win_window *bar)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !bar)
+        return 17;
+    if (root_has_status_bar(app))
+        return 1;
+    if (app->bottom_bar == bar)
+        app->bottom_bar = nullptr;
+    gui::place_attached_bars(app);
+    win_show(bar, 0);
+    return 0;
 }
 
 int ui0mgns(ut_context *context, void *out[3])

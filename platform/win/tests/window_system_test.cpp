@@ -76,6 +76,54 @@ TEST_F(WindowSystem, DestroysChildrenFirstAndForgetsTheirHandles)
     EXPECT_EQ(win_get_prop(child, "p"), nullptr);
 }
 
+std::vector<std::pair<uintptr_t, intptr_t>> g_sizes;
+
+intptr_t size_logging_proc(win_window *, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_SIZE)
+        g_sizes.push_back({wparam, lparam});
+    return 0;
+}
+
+// Minimised and maximised: the state comes with the size message, a maximised child fills its
+// parent, and the restore brings back the rectangle from before.
+TEST_F(WindowSystem, MinimisedAndMaximisedWindowsComeBackToTheirRectangle)
+{
+    win_register_class("test_sizes", size_logging_proc);
+    win_window *frame = win_create("test_logging", "frame", 0, 0, 0, 300, 200, nullptr);
+    win_window *document = win_create("test_sizes", "doc", WIN_STYLE_CHILD, 10, 20, 100, 50, frame);
+    ASSERT_TRUE(frame && document);
+    g_sizes.clear();
+    struct { int command; int minimised, maximised; int x, y, width, height; } steps[] = {
+        {WIN_SW_SHOWMAXIMIZED, 0, 1, 0, 0, 300, 200},
+        {WIN_SW_SHOWMINIMIZED, 1, 0, 0, 0, 300, 200},
+        {WIN_SW_RESTORE, 0, 0, 10, 20, 100, 50},
+        {WIN_SW_SHOWMINNOACTIVE, 1, 0, 10, 20, 100, 50},
+        {WIN_SW_SHOWNOACTIVATE, 1, 0, 10, 20, 100, 50},   // keeps the state
+        {WIN_SW_SHOWNORMAL, 0, 0, 10, 20, 100, 50},
+        {WIN_SW_SHOWNORMAL, 0, 0, 10, 20, 100, 50},       // no change, no message
+    };
+    for (const auto &step : steps) {
+        win_show_as(document, step.command);
+        EXPECT_TRUE(win_is_shown(document));
+        EXPECT_EQ(win_is_minimised(document), step.minimised) << step.command;
+        EXPECT_EQ(win_is_maximised(document), step.maximised) << step.command;
+        int x, y, width, height;
+        win_get_rect(document, &x, &y, &width, &height);
+        EXPECT_EQ((std::vector<int>{x, y, width, height}),
+                  (std::vector<int>{step.x, step.y, step.width, step.height})) << step.command;
+    }
+    EXPECT_EQ(g_sizes, (std::vector<std::pair<uintptr_t, intptr_t>>{
+                           {WIN_SIZE_MAXIMIZED, (200 << 16) | 300},
+                           {WIN_SIZE_MINIMIZED, 0},
+                           {WIN_SIZE_RESTORED, (50 << 16) | 100},
+                           {WIN_SIZE_MINIMIZED, 0},
+                           {WIN_SIZE_RESTORED, (50 << 16) | 100}}));
+    win_show_as(document, WIN_SW_HIDE);
+    EXPECT_FALSE(win_is_shown(document));
+    win_destroy(frame);
+}
+
 TEST_F(WindowSystem, RefusedCreationAndUnknownClassGiveNoWindow)
 {
     win_register_class("test_refusing", refusing_proc);

@@ -31,6 +31,7 @@ protected:
     ui_window *root = nullptr;
     ui_view *panel = nullptr;
     std::vector<heard> events;
+    const char *language = nullptr;   // the language to start with, when not the default
 
     static int record(ut_context *, ui_event *event, void *user)
     {
@@ -48,7 +49,10 @@ protected:
         context = utcnc();
         ASSERT_NE(context, nullptr);
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(context, nullptr), 0);
+        ui_application_attrs application{};
+        application.mask = language ? 0x8000 : 0;
+        application.language = ui_string{const_cast<char *>(language), -1, 0};
+        ASSERT_EQ(uiapst(context, &application), 0);
         ASSERT_EQ(uiwsst(context, nullptr), 0);
         ASSERT_EQ(uiwsgr(context, &root), 0);
         ui_view_attrs attrs = shown_at(0, 0, 320, 200);
@@ -433,6 +437,9 @@ TEST_F(Controls, DefaultPushButtonIsTheFirstShownEnabledCandidate)
 
 TEST_F(Controls, PushButtonClicksAreHeardOutsideEventModeOne)
 {
+    // The buttons' deferred keys are replayed through the one button key handling.
+    for (ui_view_class *button_class : {uipbvc(context), uicbvc(context), uirdvc(context)})
+        EXPECT_EQ(button_class->key_handler, &uipbzHandleMessage);
     ui_view *button = push_button("Go", 0, 0, 0);
     drain();
     click(button);
@@ -1062,6 +1069,16 @@ protected:
     }
 };
 
+// Fields of an application started in a language of the UTF-8 character set.
+class Utf8Fields : public Fields {
+protected:
+    void SetUp() override
+    {
+        language = "AMERICAN_AMERICA.UTF8";
+        Fields::SetUp();
+    }
+};
+
 TEST_F(Fields, ANewFieldHasTheDefaults)
 {
     ui_view *made = uific(context, panel, nullptr, nullptr);
@@ -1291,9 +1308,8 @@ TEST_F(Fields, CutAndPasteGoThroughTheClipboard)
 }
 
 // Positions count characters of the session set: in UTF-8 a two-byte letter is one.
-TEST_F(Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
+TEST_F(Utf8Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
 {
-    gui::application(context)->charset = gui::application(context)->toolkit_charset = 871;
     ui_field_attrs limited{};
     limited.maxlen = 3;
     ui_view *made = field("\xC3\xA4" "bc", 0x10, limited);
@@ -1316,9 +1332,8 @@ TEST_F(Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
 
 // A paste into a field is held to its maximum in characters: in UTF-8 the control's byte limit
 // would let two-byte letters past it.
-TEST_F(Fields, PasteStopsAtTheMaximumInCharacters)
+TEST_F(Utf8Fields, PasteStopsAtTheMaximumInCharacters)
 {
-    gui::application(context)->charset = gui::application(context)->toolkit_charset = 871;
     ui_field_attrs limited{};
     limited.maxlen = 3;
     ui_view *made = field("a", 0x10, limited);
@@ -1345,9 +1360,8 @@ TEST_F(Fields, PasteStopsAtTheMaximumInCharacters)
 
 // Typing into a full field of a multi-byte set adds nothing: the control's byte limit leaves
 // room that the field's length in characters does not have.
-TEST_F(Fields, TypingStopsAtTheMaximumInCharacters)
+TEST_F(Utf8Fields, TypingStopsAtTheMaximumInCharacters)
 {
-    gui::application(context)->charset = gui::application(context)->toolkit_charset = 871;
     ui_field_attrs limited{};
     limited.maxlen = 3;
     ui_view *made = field("a\xC3\xA4", 0x10, limited);

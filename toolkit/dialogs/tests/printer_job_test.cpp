@@ -197,6 +197,69 @@ TEST_F(Printing, PrinterNamesAndTheirErrors)
     EXPECT_EQ(uiprc(context, nullptr), nullptr) << "no printer configured";
 }
 
+// The job settings a caller reads from a printer: the printer's as it was chosen until a
+// setting differs, then the changed group, whose mask names what differs; another printer
+// chosen starts again from its own.
+TEST_F(Printing, JobSettingsComeFromTheChangedGroupOnceASettingDiffers)
+{
+    configure("[windows]\n"
+              "device=Office Laser,PS,LPT1:\n"
+              "[devices]\n"
+              "Office Laser=PS,LPT1:,LPT2:\n"
+              "PDF Printer=PDF,SPOOL:\n");
+    ui_surface *printer = uiprc(context, nullptr);
+    ASSERT_NE(printer, nullptr);
+    auto read = [&](uint32_t mask) {
+        ui_job_settings out{};
+        out.mask = mask;
+        EXPECT_EQ(ssuiapgc(context, printer, &out), 0);
+        std::string name = out.text.text ? std::string(out.text.text, size_t(out.text.length)) : std::string();
+        if (mask & 0x2)
+            uizutStringFreeClient(context, &out.text);
+        return std::make_pair(name, out);
+    };
+    auto [name, base] = read(0x2 | 0x80 | 0x400);
+    EXPECT_EQ(name, "Office Laser");
+    EXPECT_EQ(base.word[6], 1) << "first page";
+    EXPECT_EQ(base.word[8], 0) << "portrait";
+
+    ui_printer_attrs attrs{};
+    attrs.mask = 0x0080 | 0x0400;
+    attrs.first_page = 3;
+    attrs.landscape = 1;
+    ASSERT_EQ(uiprs(context, printer, &attrs), 0);
+    auto [same_name, changed] = read(0x2 | 0x80 | 0x100 | 0x400);
+    EXPECT_EQ(same_name, "Office Laser");
+    EXPECT_EQ(changed.word[6], 3);
+    EXPECT_EQ(changed.word[7], 0) << "an unchanged setting comes along";
+    EXPECT_EQ(changed.word[8], 1);
+    ui_job_settings kept{};
+    kept.mask = 0x100;
+    kept.word[6] = 77;
+    ASSERT_EQ(ssuiapgc(context, printer, &kept), 0);
+    EXPECT_EQ(kept.word[6], 77) << "words outside the caller's mask stay as they were";
+
+    attrs.first_page = 1;
+    attrs.landscape = 0;
+    ASSERT_EQ(uiprs(context, printer, &attrs), 0);
+    EXPECT_EQ(read(0x80).second.word[6], 1) << "back to the base";
+
+    attrs = ui_printer_attrs{};
+    attrs.mask = 0x0002 | 0x0080;
+    attrs.printer = text("PDF Printer");
+    attrs.first_page = 2;
+    ASSERT_EQ(uiprs(context, printer, &attrs), 0);
+    auto [other, chosen] = read(0x2 | 0x80);
+    EXPECT_EQ(other, "PDF Printer");
+    EXPECT_EQ(chosen.word[6], 2) << "the new printer's base group";
+
+    ui_job_settings out{};
+    out.mask = 0x80;
+    EXPECT_EQ(ssuiapgc(context, nullptr, &out), 1);
+    EXPECT_EQ(ssuiapgc(context, printer, nullptr), 1);
+    uiprd(context, printer);
+}
+
 TEST_F(Printing, SettingsBlockMustBeTheCurrentPrintersOwn)
 {
     ui_surface *printer = uiprc(context, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gui_internal.h"
 #include "kolvane.h"
 #include "ut_context.h"
 
@@ -151,6 +152,24 @@ TEST_F(Application, AllocatorCallsPassToTheCurrentEntries)
     ui_application_attrs bad{};
     bad.mask = 0x2;
     EXPECT_EQ(uiaps(context, &bad), 4) << "the arguments are set only at creation";
+}
+
+// A UTF-8 character set on the NT platform starts the application in wide mode, with room
+// for 255 wide characters; any other set does not. The buffer goes at shut-down (the leak
+// checker watches).
+TEST_F(Application, UnicodeCharacterSetsStartWideMode)
+{
+    for (int32_t charset : {870, 871, 31}) {
+        ASSERT_EQ(ssuiapst(7, 0, 1), 0);
+        ui_application_attrs attrs{};
+        attrs.mask = 0x40;
+        attrs.charset = charset;
+        ASSERT_EQ(uiapst(context, &attrs), 0);
+        ui_application *app = gui::application(context);
+        EXPECT_EQ(gui::wide_mode(app), charset != 31) << charset;
+        EXPECT_EQ(app->wide_capacity, charset != 31 ? 255 : 0) << charset;
+        ASSERT_EQ(uiapsh(context), 0);
+    }
 }
 
 TEST_F(Application, QueriesAndFlags)

@@ -9,6 +9,7 @@
 
 #include "menu_builder.h"
 #include "toolkit_fixture.h"
+#include "win_dc.h"
 #include "win_menu.h"
 
 namespace {
@@ -276,6 +277,64 @@ TEST_F(Menus, AcceleratorsRunTheirCommandsOrSwallowTheKey)
     EXPECT_EQ(g_view_keys, std::vector<uint32_t>{46}) << "Delete reaches the view";
     uivwd(context, view);
     drain();
+}
+
+// Items with a font of their own are drawn by their owner: the frame measures each from its
+// label in its font and paints it in its place, the selected one in the highlight colour, a
+// checked one with its mark, nothing outside the item's place.
+TEST_F(Menus, ItemsWithTheirOwnFontAreMeasuredAndPaintedByTheFrame)
+{
+    MenuBuilder builder;
+    ui_menu_description description = builder.build(
+        {{L | S, 0, "Style", 0, 0, 0, 0, {{L | I | T, 21, "Bold", 1}, {L | I, 22, "Plain"}, {L | I, 23, "Wide"}}}});
+    ui_font_request big{};
+    big.mask = 0x2 | 0x4;
+    big.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
+    big.size = 2000;
+    ui_menu_item_record **style = description.items[0]->submenu.items;
+    for (int i : {0, 2}) {
+        style[i]->mask |= 0x4;
+        style[i]->font = &big;
+    }
+    ASSERT_EQ(uiwssm(context, &description), 0);
+    win_menu *pull_down = nullptr;
+    ASSERT_EQ(win_menu_entry(bar(), 0, nullptr, nullptr, &pull_down, nullptr), 1);
+    ASSERT_NE(pull_down, nullptr);
+    uint32_t flags = 0, bold = 0;
+    ASSERT_EQ(win_menu_entry(pull_down, 0, &flags, &bold, nullptr, nullptr), 1);
+    EXPECT_TRUE(flags & WIN_MF_OWNERDRAW);
+    ASSERT_EQ(win_menu_entry(pull_down, 1, &flags, nullptr, nullptr, nullptr), 1);
+    EXPECT_FALSE(flags & WIN_MF_OWNERDRAW) << "an item in the menu's font is the platform's";
+    ASSERT_EQ(win_menu_check(pull_down, bold, 1), 0);
+
+    win_dc *dc = win_dc_create(200, 120);
+    ASSERT_NE(dc, nullptr);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, 0x00FFFFFF);
+    win_dc_rectangle(dc, 0, 0, 201, 121);
+    EXPECT_EQ(win_menu_render(pull_down, frame(), dc, 2), 2);
+    // The first item: a 20-point label is taller than a plain line; it ends where the plain
+    // line of 18 pixels begins.
+    int first_bottom = 0;
+    for (int y = 0; y < 120 && win_dc_get_pixel(dc, 1, y) == 0x00C0C0C0; ++y)
+        first_bottom = y + 1;
+    EXPECT_GT(first_bottom, 18) << "measured in its own font";
+    EXPECT_EQ(win_dc_get_pixel(dc, 1, first_bottom), 0x00FFFFFFu) << "the plain line is left to the platform";
+    int third_top = first_bottom + 18;
+    EXPECT_EQ(win_dc_get_pixel(dc, 1, third_top + 1), 0x00800000u) << "the selected item in the highlight";
+    // The check mark's square in the check column, the label's ink after it.
+    EXPECT_EQ(win_dc_get_pixel(dc, 7, first_bottom / 2), 0x00000000u);
+    bool label_ink = false;
+    for (int x = 16; x < 200 && !label_ink; ++x)
+        for (int y = 0; y < first_bottom && !label_ink; ++y)
+            label_ink = win_dc_get_pixel(dc, x, y) == 0x00000000u;
+    EXPECT_TRUE(label_ink);
+    int widest = 0;
+    for (int x = 0; x < 200; ++x)
+        if (win_dc_get_pixel(dc, x, 1) != 0x00FFFFFFu)
+            widest = x + 1;
+    EXPECT_EQ(win_dc_get_pixel(dc, widest, third_top + 1), 0x00FFFFFFu) << "nothing outside the item's place";
+    win_dc_destroy(dc);
 }
 
 }  // namespace

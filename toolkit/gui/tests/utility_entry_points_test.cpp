@@ -42,14 +42,15 @@ TEST_F(Toolkit, LogicalAttributesApplyToAView)
     attrs.width = 10;
     attrs.height = 10;
     ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    // A colour index names an entry of the window's palette: white is one made at start.
     ut_logical_attrs logical{};
     logical.flags = 0x8;
-    logical.background = 3;
+    logical.background = 1;
     ASSERT_EQ(utlgav(context, &logical, view), 0);
     ui_view_attrs got{};
     got.mask = 0x8000;
     ASSERT_EQ(uivwg(context, view, &got), 0);
-    EXPECT_EQ(got.background, 3);
+    EXPECT_EQ(got.background, 1);
 }
 
 }  // namespace

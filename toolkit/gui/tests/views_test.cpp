@@ -232,6 +232,73 @@ TEST_F(Views, FirstFocusableSkipsHiddenBranchesAndNonTabStops)
     EXPECT_EQ(uifso(context, nullptr), wanted);
 }
 
+// The arrow keys' walk: flag C begins a group, the walk wraps inside the group, takes views
+// that are not tab stops and skips disabled ones.
+TEST_F(Views, FocusChildWalksRoundTheFocusViewsGroup)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *v[6];
+    for (ui_view *&view : v) {
+        view = make(top);
+        uivwmp(context, view);
+    }
+    ui_view_attrs attrs{};
+    attrs.mask = 0x800;
+    attrs.flag_c = 1;
+    // groups: v0 | v1 v2 v3 | v4 v5, v2 not a tab stop, v3 disabled
+    for (ui_view *first : {v[0], v[1], v[4]})
+        ASSERT_EQ(uivws(context, first, &attrs), 0);
+    attrs.mask = 0x400;
+    attrs.tab_stop = 0;
+    ASSERT_EQ(uivws(context, v[2], &attrs), 0);
+    attrs.mask = 0x1000;
+    attrs.enabled = 0;
+    ASSERT_EQ(uivws(context, v[3], &attrs), 0);
+    struct { int from; int forward; int to; } cases[] = {
+        {1, 1, 2},   // onto a view that is no tab stop
+        {2, 1, 1},   // past the disabled end, round to the group's first
+        {1, 0, 2},   // backward from the first: the group's last that can take the focus
+        {2, 0, 1},
+        {4, 1, 5}, {5, 1, 4}, {4, 0, 5},
+        {0, 1, 0},   // a group of one keeps the focus
+        {0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(uifst(context, v[c.from]), 0);
+        uiznvzFocusChild(context, root, c.forward);
+        EXPECT_EQ(uifso(context, root), v[c.to]) << "from " << c.from << (c.forward ? " forward" : " backward");
+    }
+    // The Right key walks the group; Tab takes only tab stops across groups.
+    ASSERT_EQ(uifst(context, v[1]), 0);
+    drain();
+    win_key_input(WIN_KEYDOWN, 39, 0);
+    drain();
+    EXPECT_EQ(uifso(context, root), v[2]);
+    win_key_input(WIN_KEYDOWN, 9, 0);
+    drain();
+    EXPECT_EQ(uifso(context, root), v[4]);
+}
+
+TEST_F(Views, AccessorsWalkTheTreeAndWindowPartsHaveNoParent)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *first = make(top);
+    ui_view *last = make(top);
+    EXPECT_EQ(uivwgp(context, first), top);
+    EXPECT_EQ(uivwgp(context, top), nullptr) << "a window part stands on its window";
+    EXPECT_EQ(uivwgt(context, top), last);
+    EXPECT_EQ(uivwgb(context, last), first);
+    EXPECT_EQ(uivwgb(context, first), nullptr);
+    EXPECT_EQ(uivwgcn(first), context);
+    EXPECT_EQ(uivwid(first), 0);
+    EXPECT_EQ(uivwgw(context, first), root);
+    for (auto call : {uivwcg, uivwcs, uivwch})
+        EXPECT_EQ(call(context, first, nullptr), 14);
+    // Timers are suspended only on the consumer family of the platform; here it is the NT one.
+    EXPECT_EQ(ssuitmsu(context), 2);
+    EXPECT_EQ(ssuitmre(context), 2);
+}
+
 TEST_F(Views, SyntheticEventsNeedTheClassToAgree)
 {
     ui_view *view = make(uiwnzTopView(root));

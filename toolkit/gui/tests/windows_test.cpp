@@ -12,6 +12,7 @@
 #include "win_dialogs.h"
 #include "win_mdi.h"
 #include "win_menu.h"
+#include "win_region.h"
 
 namespace {
 
@@ -357,4 +358,277 @@ TEST_F(Windows, WindowKeysCloseStepAndToggle)
     drain();
 }
 
+// A view's colours start as its parent's, and the window's own view takes the window's white
+// and black; each index is resolved to a system colour through the window's palette, and an
+// index the palette lacks is refused. Fonts come down from the parent, or by the window's kind.
+TEST_F(Windows, ViewsResolveTheirColoursAndFontsThroughParentAndWindow)
+{
+    ui_view *top = uiwnzTopView(root);
+    EXPECT_EQ(top->background_system, 0x00FFFFFFu) << "white as a plain value";
+    EXPECT_EQ(top->foreground_system, 0x02000000u) << "black relative to the palette";
+    ui_view_attrs attrs{};
+    attrs.mask = 0x10;
+    attrs.width = attrs.height = 10;
+    ui_view *view = uivwc(context, uidnvc(), top, &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->background, top->background);
+    EXPECT_EQ(view->background_system, 0x00FFFFFFu);
+    EXPECT_EQ(view->font, top->font);
+
+    ui_palette *palette = root->palette ? root->palette : gui::application(context)->default_palette;
+    ui_colour red{};
+    red.mask = 0x2;
+    red.red = 0xFFFF;
+    int32_t index = -1;
+    ASSERT_EQ(uicoad(context, palette, &red, &index), 0);
+    struct { uint32_t mask; int32_t index; int status; uint32_t system; } cases[] = {
+        {0x8000, index, 0, 0x020000FFu},   // 8-bit channels of the 16-bit entry
+        {0x8000, 250, 1, 0x020000FFu},     // an index the palette lacks changes nothing
+        {0x4000, index, 0, 0x020000FFu},
+    };
+    for (const auto &c : cases) {
+        attrs = ui_view_attrs{};
+        attrs.mask = c.mask;
+        attrs.foreground = attrs.background = c.index;
+        EXPECT_EQ(uivws(context, view, &attrs), c.status) << c.index;
+        EXPECT_EQ(c.mask == 0x8000 ? view->background_system : view->foreground_system, c.system) << c.index;
+    }
+    EXPECT_EQ(view->background, index);
+    EXPECT_TRUE(view->flags & VW_EXPLICIT_COLOURS);
+
+    ui_window *dialog = uiwnzCreateDialog(context, "Find", 100, 60);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(uiwnzTopView(dialog)->font, gui::application(context)->dialog_font);
+    EXPECT_EQ(uiwnzContentView(dialog)->font, gui::application(context)->dialog_font);
+    EXPECT_EQ(top->font, gui::application(context)->default_font);
+    uiwnzCloseWindow(context, dialog);
+}
+
+// Modal windows stack up: each disables what is below it, hiding a lower one hides those above
+// it too and ends their runs, and a seventeenth is refused.
+TEST_F(Windows, ModalWindowsStackAndDisableWhatIsBelow)
+{
+    ui_window *plain = uiwnzCreatePopup(context, 5, "Palette", 50, 50);
+    ASSERT_EQ(uiwnsh(context, plain), 0);
+    ui_window *first = uiwnzCreateDialog(context, "First", 100, 60);
+    ui_window *second = uiwnzCreateDialog(context, "Second", 100, 60);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(ssuiaptm_TopModal(context), second);
+    EXPECT_FALSE(win_is_enabled(frame())) << "the frame waits behind the dialogs";
+    EXPECT_FALSE(win_is_enabled(system_of(plain)));
+    EXPECT_FALSE(win_is_enabled(system_of(first))) << "only the top dialog takes input";
+    EXPECT_TRUE(win_is_enabled(system_of(second)));
+
+    ui_window *late = uiwnzCreatePopup(context, 5, "Late", 50, 50);
+    ui_window *tool = uiwnzCreatePopup(context, 7, "Tool", 50, 50);
+    ASSERT_EQ(uiwnsh(context, late), 0);
+    ASSERT_EQ(uiwnsh(context, tool), 0);
+    EXPECT_FALSE(win_is_enabled(system_of(late))) << "a modeless window shown under a dialog";
+    EXPECT_TRUE(win_is_enabled(system_of(tool))) << "kind 7 is left enabled";
+
+    second->flags |= WN_MODAL;   // as in its run
+    ASSERT_EQ(uiwnhi(context, first), 0);
+    EXPECT_FALSE(second->flags & WN_SHOWN) << "hidden with the dialog below it";
+    EXPECT_FALSE(second->flags & WN_MODAL) << "its run is over";
+    EXPECT_EQ(ssuiaptm_TopModal(context), nullptr);
+    EXPECT_TRUE(win_is_enabled(frame()));
+    EXPECT_TRUE(win_is_enabled(system_of(plain)));
+    EXPECT_TRUE(win_is_enabled(system_of(late)));
+
+    std::vector<ui_window *> made;
+    for (int i = 0; i < 16; ++i)
+        made.push_back(uiwnzCreateDialog(context, "Nested", 40, 40));
+    for (ui_window *window : made)
+        ASSERT_NE(window, nullptr);
+    ui_window *extra = uiwnzCreatePopup(context, 3, "One too many", 40, 40);
+    EXPECT_EQ(uiwnsh(context, extra), 2);
+    EXPECT_EQ(ssuiaptm_TopModal(context), made.back());
+    uiwnzCloseWindow(context, made[5]);
+    EXPECT_EQ(ssuiaptm_TopModal(context), made.back()) << "a closed dialog leaves the stack";
+    for (ui_window *window : {first, second, plain, late, tool, extra})
+        uiwnzCloseWindow(context, window);
+    for (ui_window *window : made)
+        if (window != made[5])
+            uiwnzCloseWindow(context, window);
+    EXPECT_EQ(ssuiaptm_TopModal(context), nullptr);
+    EXPECT_TRUE(win_is_enabled(frame()));
+}
+
+// The platform minimises, maximises and restores a document: the window record follows with
+// its marks and events, the content view takes the new client size, and a document hidden
+// while maximised comes back maximised.
+TEST_F(Windows, DocumentsFollowThePlatformsMinimiseAndMaximise)
+{
+    ui_window *doc = document("Doc");
+    ui_view *content = uiwnzContentView(doc);
+    window_events.clear();
+    struct {
+        int command;
+        uint32_t marks;
+        uint32_t event;
+        int16_t width, height;
+    } steps[] = {
+        {WIN_SW_SHOWMAXIMIZED, WN_MAXIMISED, 0, 640, 480},
+        {WIN_SW_SHOWMINIMIZED, WN_MAXIMISED | WN_MINIMISED, UIEV_WIN_MINIMISED, 640, 480},
+        {WIN_SW_RESTORE, WN_MAXIMISED, UIEV_WIN_RESTORED, 640, 480},   // back maximised
+        {WIN_SW_SHOWNORMAL, 0, 0, 200, 100},
+        {WIN_SW_SHOWMINIMIZED, WN_MINIMISED, UIEV_WIN_MINIMISED, 200, 100},
+        {WIN_SW_SHOWNORMAL, 0, UIEV_WIN_RESTORED, 200, 100},
+    };
+    for (const auto &step : steps) {
+        window_events.clear();
+        win_show_as(system_of(doc), step.command);
+        drain();
+        EXPECT_EQ(doc->flags & (WN_MINIMISED | WN_MAXIMISED), step.marks) << step.command;
+        if (step.event) {
+            EXPECT_TRUE(window_saw(doc, step.event)) << step.command;
+        }
+        EXPECT_EQ(content->width, step.width) << step.command;
+        EXPECT_EQ(content->height, step.height) << step.command;
+        EXPECT_EQ(doc->content_width, step.width) << step.command;
+    }
+    win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
+    ASSERT_EQ(uiwnhi(context, doc), 0);
+    EXPECT_TRUE(doc->flags & WN_SHOW_MAXIMISED);
+    EXPECT_FALSE(win_is_maximised(system_of(doc)));
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    EXPECT_TRUE(win_is_maximised(system_of(doc))) << "comes back maximised";
+    win_show_as(system_of(doc), WIN_SW_SHOWMINIMIZED);
+    ASSERT_EQ(uiwnra(context, doc), 0);
+    EXPECT_FALSE(win_is_minimised(system_of(doc))) << "raising restores a minimised window";
+    uiwnzCloseWindow(context, doc);
+}
+
+// The part layout puts a horizontal toolbar and a status bar round the content view, with the
+// separator lines the window keeps; showing or hiding a bar lays the parts out again.
+TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
+{
+    ui_window *doc = document("Bars");
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = ui_string{const_cast<char *>("strip"), -1, 0};
+    ui_view_class *strip = uivcc(context, &plain);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x10;
+    attrs.width = 10;
+    attrs.height = 24;
+    ui_view *toolbar = uivwzCreate(context, strip, doc->top, &attrs, nullptr, 9);
+    ui_view *status = uivwzCreate(context, strip, doc->top, nullptr, nullptr, 10);
+    ui_view *side = uivwzCreate(context, strip, doc->top, nullptr, nullptr, 8);
+    ASSERT_TRUE(toolbar && status && side);
+    EXPECT_EQ(toolbar->role, 9);
+    EXPECT_EQ((std::vector<int>{status->width, status->height}), (std::vector<int>{200, 20}))
+        << "a status bar's default size";
+    EXPECT_EQ((std::vector<int>{side->width, side->height}), (std::vector<int>{30, 100}));
+    attrs.mask = 0x10;
+    attrs.height = 18;
+    ASSERT_EQ(uivws(context, status, &attrs), 0);
+    EXPECT_EQ(status->height, 18) << "a bar takes the size it is given";
+    ui_view_attrs request{};
+    request.mask = 0x80000;
+    EXPECT_EQ(uivru(context, &request), 0u) << "the border width is kept only while a bar is made";
+    uivwmp(context, toolbar);
+    uivwmp(context, status);
+    ui_view *content = uiwnzContentView(doc);
+    EXPECT_EQ((std::vector<int>{content->x, content->y, content->width, content->height}),
+              (std::vector<int>{0, 25, 200, 100 - 24 - 18 - 2}));
+    EXPECT_EQ((std::vector<int>{toolbar->x, toolbar->y, toolbar->width}), (std::vector<int>{0, 0, 200}));
+    EXPECT_EQ((std::vector<int>{status->x, status->y, status->width}), (std::vector<int>{0, 82, 200}));
+    uivwun(context, toolbar);
+    EXPECT_EQ((std::vector<int>{content->y, content->height}), (std::vector<int>{0, 81}));
+    uiwnzCloseWindow(context, doc);
+}
+
+// Children drawn inside their parent's window: the parent's child region covers the shown ones,
+// follows their showing, hiding and moving, and a paint of the parent exposes them while its
+// own drawing keeps off them.
+TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
+{
+    ui_view *parent = add_view(root, 0);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    size.width = 100;
+    size.height = 60;
+    ASSERT_EQ(uivws(context, parent, &size), 0);
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = ui_string{const_cast<char *>("badge"), -1, 0};
+    ui_view_class *badge = uivcc(context, &plain);
+    ASSERT_NE(badge, nullptr);
+    ui_view *child = gui::view_new(context, parent->window, parent, nullptr, badge);
+    ASSERT_NE(child, nullptr);
+    child->flags |= VW_WINDOWLESS | VW_TAKES_EVENTS;
+    child->callback = record_view;
+    child->user_data = this;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.x = 10;
+    place.y = 5;
+    place.width = 20;
+    place.height = 8;
+    ASSERT_EQ(uivws(context, child, &place), 0);
+    auto box = [&]() {
+        int l = 0, t = 0, r = 0, b = 0;
+        win_region_box(uivwzChildRegion(context, parent), &l, &t, &r, &b);
+        return std::vector<int>{l, t, r, b};
+    };
+    EXPECT_EQ(box(), (std::vector<int>{0, 0, 0, 0})) << "a hidden child covers nothing";
+    uivwmp(context, child);
+    EXPECT_TRUE(child->flags & VW_SHOWN);
+    EXPECT_TRUE(parent->flags & VW_CHILD_REGION_STALE);
+    EXPECT_EQ(box(), (std::vector<int>{10, 5, 30, 13}));
+    place.mask = 0x4;
+    place.x = 40;
+    ASSERT_EQ(uivws(context, child, &place), 0);
+    EXPECT_EQ(box(), (std::vector<int>{40, 5, 60, 13})) << "rebuilt after the move";
+
+    drain();
+    view_events.clear();
+    win_invalidate(system_of(parent));
+    parent->flags |= VW_CHILD_REGION_STALE;
+    drain();
+    bool exposed = false;
+    for (const view_event &e : view_events)
+        exposed = exposed || (e.view == child && e.code == UIEV_EXPOSE);
+    EXPECT_TRUE(exposed) << "the parent's paint exposes its windowless child";
+
+    uivwun(context, child);
+    EXPECT_EQ(box(), (std::vector<int>{0, 0, 0, 0}));
+    gui::view_free(context, child, 1);
+}
+
+// A bar attached under the frame's document client takes its room from the client, also when
+// the frame changes size, and gives it back when taken away.
+intptr_t bar_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_PAINT)
+        win_validate(window);
+    return win_default_proc(window, message, wparam, lparam);
+}
+
+TEST_F(Windows, AnAttachedBottomBarSharesTheFrameWithTheClient)
+{
+    win_register_class("test_bar", bar_proc);
+    win_window *bar = win_create("test_bar", "", WIN_STYLE_CHILD, 0, 0, 640, 22, frame());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(ui0wash(context, bar), 0);
+    EXPECT_TRUE(win_is_shown(bar));
+    auto rect = [](win_window *window) {
+        int x, y, width, height;
+        win_get_rect(window, &x, &y, &width, &height);
+        return std::vector<int>{x, y, width, height};
+    };
+    EXPECT_EQ(rect(client()), (std::vector<int>{0, 0, 640, 458}));
+    EXPECT_EQ(rect(bar), (std::vector<int>{0, 458, 640, 22}));
+    win_move(frame(), 0, 0, 500, 300);
+    drain();
+    EXPECT_EQ(rect(client()), (std::vector<int>{0, 0, 500, 278}));
+    EXPECT_EQ(rect(bar), (std::vector<int>{0, 278, 500, 22}));
+    ASSERT_EQ(ui0wahi(context, bar), 0);
+    EXPECT_FALSE(win_is_shown(bar));
+    EXPECT_EQ(rect(client()), (std::vector<int>{0, 0, 500, 300}));
+    win_destroy(bar);
+}
+
 }  // namespace
+
