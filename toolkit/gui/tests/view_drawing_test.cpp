@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "gui_internal.h"
 #include "png_pixels.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
@@ -719,6 +720,57 @@ TEST_F(ViewDrawing, AScrolledViewDrawsItsContentsAtItsOrigin)
         uint32_t expected = in_corner ? 0xFFFFFFu : in_mark ? 0xFF0000u : 0x000000u;
         ASSERT_EQ(rgb, expected) << x << "," << y;
     }
+    uivwd(context, view);
+    drain();
+}
+
+// With the application's off-screen flag, rectangles are drawn in a kept raster (or, when
+// larger than it, a temporary one) and copied onto the window: the pixels are the same as
+// drawn directly, patterns included.
+TEST_F(ViewDrawing, OffScreenRectanglesLandOnTheSamePixels)
+{
+    ui_view *view = make(uiwnzTopView(root), 3, 2, 230, 40, white);
+    ASSERT_NE(view, nullptr);
+    uivwmt(context, view);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    ui_application *app = gui::application(context);
+    auto scene = [&] {
+        EXPECT_EQ(uivwdb(context, view), 0);
+        uigrsf(context, white);
+        const ui_rect all{0, 0, 229, 39};
+        uiofrt(context, &all);
+        uigrsf(context, red);
+        const ui_rect fill{2, 3, 20, 10};
+        uiofrt(context, &fill);
+        uigrsw(context, 3);
+        const ui_rect frame{30, 4, 15, 9};
+        uiort(context, &frame);
+        uigrsw(context, 0);
+        const ui_rect several[2] = {{50, 2, 4, 4}, {60, 2, 6, 3}};
+        uiors(context, several, 2);
+        ui_string grey{const_cast<char *>("gray50"), 6, 0};
+        uigrsp(context, &grey);
+        const ui_rect patterned{71, 3, 13, 11};
+        uiofrt(context, &patterned);
+        uigrsb(context, black);
+        const ui_rect wide{5, 20, 210, 12};
+        uiofrs(context, &wide, 1);
+        EXPECT_EQ(uivwde(context), 0);
+        return screen(view, "240x45+0+0");
+    };
+    auto direct = scene();
+    ASSERT_EQ(app->offscreen, nullptr);
+    app->draw_flags |= 0x800;
+    auto offscreen = scene();
+    app->draw_flags &= ~0x800u;
+    ASSERT_NE(app->offscreen, nullptr);
+    ASSERT_EQ(direct.size(), 240u * 45u);
+    EXPECT_EQ(direct[std::make_pair(5, 5)], 0xFF0000u);
+    uint32_t a = direct[std::make_pair(100, 30)], b = direct[std::make_pair(101, 30)];
+    EXPECT_TRUE((a == 0xFF0000u && b == 0u) || (a == 0u && b == 0xFF0000u)) << "the wide fill's grey";
+    for (const auto &[xy, rgb] : direct)
+        ASSERT_EQ(offscreen[xy], rgb) << xy.first << "," << xy.second;
     uivwd(context, view);
     drain();
 }
