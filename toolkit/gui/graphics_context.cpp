@@ -655,6 +655,17 @@ int32_t uigrqd(ut_context *context)
     return surface && surface->kind == 1 ? 1 : 0;
 }
 
+win_dc *uigrzWindowDC(ui_view *view, int flag)
+{
+    while (view && !view->system)
+        view = view->parent;
+    if (!view)
+        return nullptr;
+    if (flag && (win_get_style(view->system) & WIN_STYLE_CLIPSIBLINGS))
+        return win_get_dc_clipped(view->system);
+    return win_get_dc(view->system);
+}
+
 // ---- Surfaces ---------------------------------------------------------------------------
 
 int uisfde(ut_context *context)

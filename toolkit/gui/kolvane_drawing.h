@@ -355,6 +355,10 @@ int uiopzCanUsePatternRect(ut_context *context);
 void uiopzPatternRect(ut_context *context, int32_t x, int32_t y, int32_t width, int32_t height);
 void uiopzPatternLine(ut_context *context, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void uiopzPatternFrame(ut_context *context, const ui_rect *rect);
+// The device context of a view's system window (the nearest one up the tree for windowless
+// views); with the flag, and when that window draws clipped to its siblings, one clipped to its
+// parent and its siblings. Released with win_release_dc; null without a system window.
+struct win_dc *uigrzWindowDC(ui_view *view, int flag);
 // The platform rectangle drawn in an off-screen raster and copied onto the context; its result.
 int uiopzBlitRectangle(ut_context *context, struct win_dc *dc, int32_t left, int32_t top, int32_t right,
                        int32_t bottom);

@@ -775,4 +775,38 @@ TEST_F(ViewDrawing, OffScreenRectanglesLandOnTheSamePixels)
     drain();
 }
 
+// A view's window context asked for clipped draws only where the window shows: inside its
+// parent and outside the sibling stacked above it; the ordinary one covers the whole window.
+TEST_F(ViewDrawing, ClippedWindowContextsStayInsideTheParentAndOutOfSiblingsAbove)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *parent = make(top, 0, 0, 40, 30, white);
+    ui_view *lower = make(parent, 10, 10, 40, 10, white);
+    ui_view *upper = make(parent, 20, 5, 5, 20, white);
+    ASSERT_NE(upper, nullptr);
+    uivwmt(context, parent);
+    uivwmp(context, top);
+    drain();
+    for (int flag : {1, 0}) {
+        SCOPED_TRACE(flag);
+        auto *system = static_cast<win_window *>(ui0mgvh(context, lower));
+        win_dc *dc = uigrzWindowDC(lower, flag);
+        ASSERT_NE(dc, nullptr);
+        win_region *clip = win_region_create(0, 0, 40, 10);
+        win_dc_select_clip_region(dc, clip);
+        win_region_delete(clip);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, flag ? 0x0000FF : 0x00FF00);
+        win_dc_rectangle(dc, 0, 0, 40, 10);
+        win_release_dc(system, dc);
+        auto pixels = screen(parent, "60x30+0+0");
+        uint32_t fill = flag ? 0xFF0000u : 0x00FF00u;
+        EXPECT_EQ((pixels[{12, 12}]), fill) << "the lower view where it shows";
+        EXPECT_EQ((pixels[{22, 12}]), flag ? 0xFFFFFFu : fill) << "under the upper sibling";
+        EXPECT_EQ((pixels[{45, 12}]), flag ? 0xFFFFFFu : fill) << "past the parent's edge";
+    }
+    uivwd(context, parent);
+    drain();
+}
+
 }  // namespace
