@@ -120,6 +120,10 @@ int set_attrs(ut_context *context, const ui_gc_attrs *r, const win_region *regio
             }
             win_dc_select_clip_region(surface->dc, clip);
             std::memcpy(gc->clip, wanted, sizeof wanted);
+            if (surface->kind == 1 && surface->view && !(wanted[2] == -1 && wanted[3] == -1)) {
+                surface->offset_x = int16_t(surface->offset_x + surface->view->origin_x);
+                surface->offset_y = int16_t(surface->offset_y + surface->view->origin_y);
+            }
             if (keep) {
                 win_region_delete(gc->kept_region);
                 gc->kept_region = clip;

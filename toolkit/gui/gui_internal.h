@@ -243,6 +243,10 @@ struct ui_surface {
     ui_view *view;
     int16_t width, height;
     ui_palette *palette;
+    // window surfaces: offsets advanced by the view's origin with every clip rectangle set since
+    // drawing began, and the rectangle (x, y, width, height) drawing began with
+    int16_t offset_x, offset_y;
+    int16_t paint[4];
     uint32_t flags;            // pixmaps: 0x1 the raster was supplied by the caller
 };
 

@@ -699,6 +699,16 @@ TEST_F(ViewDrawing, AScrolledViewDrawsItsContentsAtItsOrigin)
     ASSERT_EQ(got.scroll_y, 6);
 
     ASSERT_EQ(uivwdb(context, view), 0);
+    // the surface keeps the rectangle drawing began with, and each clip rectangle set (the
+    // preparation's included, no clipping not) advances its offsets by the origin
+    ui_surface *surface = uigrgsu(context);
+    EXPECT_EQ(surface->paint[0], -3);
+    EXPECT_EQ(surface->paint[1], -6);
+    EXPECT_EQ(surface->offset_x, 3);
+    EXPECT_EQ(surface->offset_y, 6);
+    const int16_t none[4] = {0, 0, -1, -1};
+    ASSERT_EQ(uigrsc(context, none), 0);
+    EXPECT_EQ(surface->offset_x, 3);
     uigrsf(context, black);
     const ui_rect all{-100, -100, 300, 300};
     uiofrt(context, &all);
@@ -707,6 +717,8 @@ TEST_F(ViewDrawing, AScrolledViewDrawsItsContentsAtItsOrigin)
     uiofrt(context, &mark);
     const int16_t corner[4] = {-3, -6, 2, 2};
     ASSERT_EQ(uigrsc(context, corner), 0);
+    EXPECT_EQ(surface->offset_x, 6);
+    EXPECT_EQ(surface->offset_y, 12);
     uigrsf(context, white);
     uiofrt(context, &all);
     ASSERT_EQ(uivwde(context), 0);
