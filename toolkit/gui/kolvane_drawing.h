@@ -263,6 +263,8 @@ int uiprzBeginPrint(ut_context *context, ui_surface *surface);
 int uiprzEndPrint(ut_context *context);
 // 1 when the printer surface's job was cancelled.
 int uiprzJobAborted(ui_surface *surface);
+// The device name of a printer surface; the empty text for other surfaces.
+const char *uiprzDeviceName(ui_surface *surface);
 
 // ---- Colours and palettes (palettes.cpp) ------------------------------------------------
 typedef struct ui_colour {
