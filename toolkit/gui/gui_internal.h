@@ -556,6 +556,9 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
 // WIN_QUERYNEWPALETTE and WIN_PALETTECHANGED, for every toolkit window's procedure: the number
 // of colours the window's palette changed (palettes.cpp).
 intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// The platform's erase request to a window: the area the context is clipped to painted in its
+// content view's background, with the window's palette realised in the background.
+intptr_t erase_window_background(ui_window *window, win_dc *dc);
 // The global repaint the run loop owes after a palette changed colours (state 0x100).
 void run_global_repaint(ut_context *context);
 }  // namespace gui
