@@ -49,6 +49,10 @@ struct win_dc {
     struct win_palette *palette = nullptr;
     bool palette_background = false;
     struct win_window *window = nullptr;
+    // contexts clipped to their window's parent and siblings: the part of the raster that is
+    // visible, which every clip selected is kept inside
+    bool has_visible = false;
+    std::vector<win_region::rect> visible;
 };
 
 namespace win_internal {

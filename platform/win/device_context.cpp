@@ -396,6 +396,8 @@ void win_dc_set_clip(win_dc *dc, int left, int top, int right, int bottom)
     dc->clip.clear();
     if (right > left && bottom > top)
         dc->clip.push_back(win_region::rect{left, top, right, bottom});
+    if (dc->has_visible)
+        dc->clip = win_internal::combine_rects(dc->clip, dc->visible, WIN_RGN_AND);
 }
 
 void win_dc_clear_clip(win_dc *dc) { win_dc_set_clip(dc, 0, 0, dc->width, dc->height); }

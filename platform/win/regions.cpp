@@ -180,7 +180,8 @@ size_t win_region_count(void) { return g_regions; }
 
 int win_dc_select_clip_region(win_dc *dc, const win_region *region)
 {
-    const std::vector<rect> raster{rect{0, 0, dc->width, dc->height}};
+    const std::vector<rect> raster =
+        dc->has_visible ? dc->visible : std::vector<rect>{rect{0, 0, dc->width, dc->height}};
     dc->clip = region ? win_internal::combine_rects(region->rects, raster, WIN_RGN_AND) : raster;
     if (dc->width <= 0 || dc->height <= 0)
         dc->clip.clear();

@@ -117,6 +117,10 @@ int win_dc_is_document(const win_dc *dc);
 typedef struct win_window win_window;
 win_dc *win_get_dc(win_window *window);
 void win_release_dc(win_window *window, win_dc *dc);
+// The same context drawn only where the window shows: inside its parent and outside the
+// shown siblings above it; the clips selected in it stay inside that part. Released with
+// win_release_dc.
+win_dc *win_get_dc_clipped(win_window *window);
 win_dc *win_window_raster(win_window *window);
 
 // A paint: the window's context clipped to its update region, which is emptied. When the

@@ -1600,6 +1600,33 @@ win_dc *win_get_dc(win_window *window)
     return dc;
 }
 
+win_dc *win_get_dc_clipped(win_window *window)
+{
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return nullptr;
+    using rect = win_region::rect;
+    std::vector<rect> visible{rect{0, 0, window->width, window->height}};
+    if (win_window *parent = window->parent) {
+        const std::vector<rect> inside{rect{-window->x, -window->y, parent->width - window->x, parent->height - window->y}};
+        visible = win_internal::combine_rects(visible, inside, WIN_RGN_AND);
+        auto at = std::find(parent->children.begin(), parent->children.end(), window);
+        for (auto above = at == parent->children.end() ? at : at + 1; above != parent->children.end(); ++above) {
+            const win_window *sibling = *above;
+            if (!sibling->shown)
+                continue;
+            const std::vector<rect> covered{rect{sibling->x - window->x, sibling->y - window->y,
+                                                 sibling->x + sibling->width - window->x,
+                                                 sibling->y + sibling->height - window->y}};
+            visible = win_internal::combine_rects(visible, covered, WIN_RGN_DIFF);
+        }
+    }
+    dc->has_visible = true;
+    dc->visible = visible;
+    win_dc_select_clip_region(dc, nullptr);
+    return dc;
+}
+
 void win_release_dc(win_window *window, win_dc *dc)
 {
     if (!dc)

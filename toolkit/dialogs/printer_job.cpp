@@ -973,6 +973,12 @@ int uifdzDisplayPath(ut_context *context, ui_string *result, const char *path)
     return error ? 1 : 0;
 }
 
+const char *uiprzDeviceName(ui_surface *surface)
+{
+    ui_printer *printer = surface && surface->kind == 2 ? printer_of(surface) : nullptr;
+    return printer ? printer->device.c_str() : "";
+}
+
 int uiprzJobAborted(ui_surface *surface)
 {
     ui_printer *printer = surface && surface->kind == 2 ? printer_of(surface) : nullptr;

@@ -179,9 +179,13 @@ ui_image_source *dc_source_new(ut_context *context, win_dc *dc, int16_t width, i
 
 struct surface_sink {
     ut_context *context;
+    ui_surface *surface;
+    ui_palette *palette;
     ui_surface_sink_result *result;
+    int32_t form, kind;
+    bool direct;
     int32_t width, height, row;
-    size_t stride;
+    size_t stride, bits;    // row bytes; offset of the pixel rows in the block
 };
 
 void put32(uint8_t *p, uint32_t v)
@@ -193,17 +197,70 @@ void put32(uint8_t *p, uint32_t v)
 int sink_start(const ui_image_point *, ui_image_format *format, void *client)
 {
     auto *c = static_cast<surface_sink *>(client);
-    // every kind is collected as 24-bit colour
-    format->mask |= UI_IMF_KIND | UI_IMF_DEPTHS;
-    format->kind = UI_IM_RGB;
-    format->red_bits = format->green_bits = format->blue_bits = 8;
-    format->pixel_bits = 0;
     if (format->mask & UI_IMF_SIZE) {
         c->width = format->width;
         c->height = format->height;
     }
-    c->stride = (size_t(c->width) * 3 + 3) & ~size_t(3);
-    size_t size = 40 + c->stride * size_t(c->height);
+    format->mask |= UI_IMF_KIND | UI_IMF_DEPTHS;
+    std::vector<uint8_t> entries;
+    ui_colour_table *table = nullptr;
+    int depth;
+    if (c->form == 1) {
+        depth = 1;
+        c->stride = (size_t(c->width) + 7) / 8;
+        c->stride = c->direct ? (c->stride + 1) & ~size_t(1) : (c->stride + 3) & ~size_t(3);
+        // a bitmap surface on a device of other than two colours takes its entries swapped
+        bool swapped = c->surface && c->surface->kind == 4 && win_display_depth() != 1;
+        entries = swapped ? std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 0, 0}
+                          : std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 0};
+        // one significant bit a pixel, as the image layer describes bilevel rows
+        format->kind = UI_IM_BILEVEL;
+        format->red_bits = format->green_bits = format->blue_bits = 0;
+        format->pixel_bits = 1;
+    } else if (c->form == 3) {
+        depth = 8;
+        c->stride = (size_t(c->width) + 3) & ~size_t(3);
+        if (c->kind == UI_IM_GREY) {
+            for (int i = 0; i < 256; ++i)
+                entries.insert(entries.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+            format->kind = UI_IM_GREY;
+            format->red_bits = format->green_bits = format->blue_bits = 0;
+            format->pixel_bits = 8;
+        } else {
+            int32_t count = 0;
+            if (int status = uicpzColorTable(c->context, c->palette, &table, &count); status != 0)
+                return status;
+            ui_colour_desc colours{UI_CD_COLOURS, 0, nullptr};
+            if (int status = uictg(c->context, table, &colours); status != 0)
+                return status;
+            for (int32_t i = 0; i < colours.count; ++i)
+                entries.insert(entries.end(), {uint8_t(colours.colours[3 * i + 2] >> 8),
+                                               uint8_t(colours.colours[3 * i + 1] >> 8),
+                                               uint8_t(colours.colours[3 * i] >> 8), 0});
+            uictf(c->context, &colours);
+            format->mask |= UI_IMF_TABLE;
+            format->colour_table = table;
+            format->kind = UI_IM_INDEXED;
+            format->red_bits = format->green_bits = format->blue_bits = 8;
+            format->pixel_bits = 0;
+        }
+    } else {
+        depth = 24;
+        c->stride = (size_t(c->width) * 3 + 3) & ~size_t(3);
+        ui_surface_info info{};
+        info.mask = 0x20;
+        if (c->surface)
+            if (int status = uisfg(c->context, c->surface, &info); status != 0)
+                return status;
+        bool known = c->surface && !info.monochrome && info.red_bits > 0;
+        format->kind = UI_IM_RGB;
+        format->red_bits = uint16_t(known ? info.red_bits : 8);
+        format->green_bits = uint16_t(known ? info.green_bits : 8);
+        format->blue_bits = uint16_t(known ? info.blue_bits : 8);
+        format->pixel_bits = 0;
+    }
+    c->bits = 40 + entries.size();
+    size_t size = c->bits + c->stride * size_t(c->height);
     auto *dib = static_cast<uint8_t *>(uiapcal(c->context, size));
     if (!dib)
         return 12;
@@ -212,12 +269,17 @@ int sink_start(const ui_image_point *, ui_image_format *format, void *client)
     put32(dib + 4, uint32_t(c->width));
     put32(dib + 8, uint32_t(c->height));
     dib[12] = 1;   // planes
-    dib[14] = 24;  // bits per pixel
+    dib[14] = uint8_t(depth);
     put32(dib + 20, uint32_t(c->stride * size_t(c->height)));
+    put32(dib + 32, uint32_t(entries.size() / 4));
+    if (!entries.empty())
+        std::memcpy(dib + 40, entries.data(), entries.size());
     uiapcfr(c->context, c->result->dib);
-    c->result->form = 5;
+    c->result->form = c->form;
     c->result->dib = dib;
     c->result->size = size;
+    c->result->colours = table;
+    c->result->entries = int32_t(entries.size() / 4);
     c->row = 0;
     return 0;
 }
@@ -227,14 +289,56 @@ int sink_write_row(uint8_t *row, void *client)
     auto *c = static_cast<surface_sink *>(client);
     if (c->row >= c->height)
         return 1;
-    uint8_t *out = c->result->dib + 40 + c->stride * size_t(c->height - 1 - c->row);
-    for (int32_t i = 0; i < c->width; ++i) {
-        out[3 * i] = row[3 * i + 2];
-        out[3 * i + 1] = row[3 * i + 1];
-        out[3 * i + 2] = row[3 * i];
+    int32_t at = c->direct ? c->row : c->height - 1 - c->row;
+    uint8_t *out = c->result->dib + c->bits + c->stride * size_t(at);
+    if (c->form == 1) {
+        std::memcpy(out, row, (size_t(c->width) + 7) / 8);
+    } else if (c->form == 3) {
+        std::memcpy(out, row, size_t(c->width));
+    } else {
+        for (int32_t i = 0; i < c->width; ++i) {
+            out[3 * i] = row[3 * i + 2];
+            out[3 * i + 1] = row[3 * i + 1];
+            out[3 * i + 2] = row[3 * i];
+        }
     }
     ++c->row;
     return 0;
+}
+
+// The form of a sink (1 bilevel, 3 indexed or grey, 5 RGB) and the kind it collects, or 0 when
+// the kind or surface has none.
+int32_t sink_form(ut_context *context, ui_surface *surface, int32_t *kind, bool surface_mode, bool direct)
+{
+    ui_surface_info info{};
+    info.mask = 0x4 | 0x8;
+    if (uisfg(context, surface, &info) != 0)
+        return 0;
+    bool colour = info.colour && !direct, direct_class = info.colour_class == 3;
+    bool palettes = win_system_palette_size() > 0;
+    if (!surface_mode) {
+        switch (*kind) {
+        case UI_IM_GREY: case UI_IM_INDEXED: return 3;
+        case UI_IM_RGB: return 5;
+        case UI_IM_BILEVEL: return 1;
+        case 0:
+            *kind = !colour ? UI_IM_BILEVEL : (direct_class || !palettes) ? UI_IM_RGB : UI_IM_INDEXED;
+            return *kind == UI_IM_BILEVEL ? 1 : *kind == UI_IM_RGB ? 5 : 3;
+        default: return 0;
+        }
+    }
+    if (!surface)
+        return 0;
+    switch (surface->kind) {
+    case 1: return !colour ? 1 : direct_class ? 5 : 3;
+    case 2:
+        if (colour)
+            return direct_class ? 5 : 3;
+        return *kind == UI_IM_GREY || *kind == UI_IM_RGB || *kind == UI_IM_INDEXED ? 5 : 1;
+    case 3: return 3;
+    case 4: return 1;
+    default: return 0;
+    }
 }
 
 void free_sink(void *client)
@@ -291,16 +395,26 @@ ui_image_source *uiimdsc(ut_context *context, ui_palette *palette)
     return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, true);
 }
 
-ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
-                                ui_surface_sink_result *result)
+ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_palette *palette, int32_t width,
+                                int32_t height, ui_surface_sink_result *result, int32_t *kind,
+                                int32_t surface_mode, int32_t bilevel_direct)
 {
-    if (!result || width <= 0 || height <= 0)
+    if (!result || !kind || width <= 0 || height <= 0)
+        return nullptr;
+    int32_t form = sink_form(context, surface, kind, surface_mode != 0, bilevel_direct != 0);
+    if (form == 0 || (form == 3 && *kind != UI_IM_GREY && !palette))
         return nullptr;
     auto *client = static_cast<surface_sink *>(gui::allocate(context, sizeof(surface_sink)));
     if (!client)
         return nullptr;
+    *client = surface_sink{};
     client->context = context;
+    client->surface = surface;
+    client->palette = palette;
     client->result = result;
+    client->form = form;
+    client->kind = surface_mode ? (form == 1 ? UI_IM_BILEVEL : form == 5 ? UI_IM_RGB : UI_IM_INDEXED) : *kind;
+    client->direct = form == 1 && bilevel_direct != 0;
     client->width = width;
     client->height = height;
     return gui::row_sink_new(context, client, sink_start, sink_write_row, free_sink);
@@ -324,7 +438,8 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
     if (to.width <= 0 || to.height <= 0)
         return 0;
     ui_surface_sink_result result{};
-    ui_image_sink *sink = uiimzSurfaceSink(context, to.width, to.height, &result);
+    int32_t kind = UI_IM_RGB;
+    ui_image_sink *sink = uiimzSurfaceSink(context, surface, surface->palette, to.width, to.height, &result, &kind, 0, 0);
     if (!sink)
         return 12;
     ui_image_rect inside{0, 0, to.width, to.height};

@@ -427,6 +427,10 @@ ui_font *uifnlk(ut_context *context, const ui_font_request *request)
         }
     }
 
+    // a text-only printer prints in its own face whatever was asked for
+    if (!(app->rtl_flags & 0x1) && surface && surface->kind == 2 &&
+        std::strncmp(uiprzDeviceName(surface), "Generic / Text Only", 19) == 0)
+        std::snprintf(lf.face, sizeof lf.face, "%s", "Roman 10cpi");
     ui_font *font = realise(context, lf, surface, resolution, plain_ascii);
     if (!font)
         return nullptr;
@@ -475,7 +479,11 @@ ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface)
         return nullptr;
     if (font->actual.surface == surface && font->resolution == resolution_of(surface))
         return font;
-    ui_font_request r = font->actual;
+    // a printer's font comes back to the screen as it was asked for: its actual description
+    // holds what the printer's resolution and faces made of it
+    bool to_screen = !surface || surface->kind == 1;
+    bool from_printer = font->actual.surface && font->actual.surface->kind == 2;
+    ui_font_request r = from_printer && to_screen ? font->requested : font->actual;
     r.surface = surface;
     r.mask |= 0x100 | 0x1;
     r.substitute = 1;

@@ -120,6 +120,10 @@ int set_attrs(ut_context *context, const ui_gc_attrs *r, const win_region *regio
             }
             win_dc_select_clip_region(surface->dc, clip);
             std::memcpy(gc->clip, wanted, sizeof wanted);
+            if (surface->kind == 1 && surface->view && !(wanted[2] == -1 && wanted[3] == -1)) {
+                surface->offset_x = int16_t(surface->offset_x + surface->view->origin_x);
+                surface->offset_y = int16_t(surface->offset_y + surface->view->origin_y);
+            }
             if (keep) {
                 win_region_delete(gc->kept_region);
                 gc->kept_region = clip;
@@ -653,6 +657,17 @@ int32_t uigrqd(ut_context *context)
 {
     ui_surface *surface = uigrgsu(context);
     return surface && surface->kind == 1 ? 1 : 0;
+}
+
+win_dc *uigrzWindowDC(ui_view *view, int flag)
+{
+    while (view && !view->system)
+        view = view->parent;
+    if (!view)
+        return nullptr;
+    if (flag && (win_get_style(view->system) & WIN_STYLE_CLIPSIBLINGS))
+        return win_get_dc_clipped(view->system);
+    return win_get_dc(view->system);
 }
 
 // ---- Surfaces ---------------------------------------------------------------------------

@@ -255,6 +255,10 @@ struct ui_surface {
     ui_view *view;
     int16_t width, height;
     ui_palette *palette;
+    // window surfaces: offsets advanced by the view's origin with every clip rectangle set since
+    // drawing began, and the rectangle (x, y, width, height) drawing began with
+    int16_t offset_x, offset_y;
+    int16_t paint[4];
     uint32_t flags;            // pixmaps: 0x1 the raster was supplied by the caller
     ui_job_settings *job_groups;   // printers: the base and the changed job-settings group
 };
@@ -592,6 +596,9 @@ void bar_relayout(ut_context *context, ui_view *view);
 // WIN_QUERYNEWPALETTE and WIN_PALETTECHANGED, for every toolkit window's procedure: the number
 // of colours the window's palette changed (palettes.cpp).
 intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam);
+// The platform's erase request to a window: the area the context is clipped to painted in its
+// content view's background, with the window's palette realised in the background.
+intptr_t erase_window_background(ui_window *window, win_dc *dc);
 // The global repaint the run loop owes after a palette changed colours (state 0x100).
 void run_global_repaint(ut_context *context);
 }  // namespace gui

@@ -263,6 +263,8 @@ int uiprzBeginPrint(ut_context *context, ui_surface *surface);
 int uiprzEndPrint(ut_context *context);
 // 1 when the printer surface's job was cancelled.
 int uiprzJobAborted(ui_surface *surface);
+// The device name of a printer surface; the empty text for other surfaces.
+const char *uiprzDeviceName(ui_surface *surface);
 
 // ---- Colours and palettes (palettes.cpp) ------------------------------------------------
 typedef struct ui_colour {
@@ -355,6 +357,10 @@ int uiopzCanUsePatternRect(ut_context *context);
 void uiopzPatternRect(ut_context *context, int32_t x, int32_t y, int32_t width, int32_t height);
 void uiopzPatternLine(ut_context *context, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void uiopzPatternFrame(ut_context *context, const ui_rect *rect);
+// The device context of a view's system window (the nearest one up the tree for windowless
+// views); with the flag, and when that window draws clipped to its siblings, one clipped to its
+// parent and its siblings. Released with win_release_dc; null without a system window.
+struct win_dc *uigrzWindowDC(ui_view *view, int flag);
 // The platform rectangle drawn in an off-screen raster and copied onto the context; its result.
 int uiopzBlitRectangle(ut_context *context, struct win_dc *dc, int32_t left, int32_t top, int32_t right,
                        int32_t bottom);
@@ -547,20 +553,29 @@ int uiimcla(ut_context *context);
 // ---- Device images (device_images.cpp) -----------------------------------------------------
 typedef struct ui_image_source ui_image_source;
 typedef struct ui_image_sink ui_image_sink;
-// What a surface sink collected: form 5 (a 24-bit device-independent bitmap: 40-byte header,
-// bottom-up rows of blue, green, red padded to 4 bytes), the block (application allocator,
-// freed with uiapcfr) and its size.
+// What a surface sink collected, as a device-independent bitmap: a 40-byte header, the colour
+// entries (blue, green, red, 0), then bottom-up rows padded to 4 bytes. Form 1: 1 bit a pixel,
+// two entries (rows top-down and padded to 2 bytes for a bilevel direct sink); form 3: 8 bits,
+// a grey ramp or the palette's colours; form 5: 24 bits of blue, green, red, no entries. The
+// block (application allocator, freed with uiapcfr) and its size; the colour table of the
+// indexed form (the palette's, never destroyed through the result) and the entry count.
 typedef struct ui_surface_sink_result {
     int32_t form;
     uint8_t *dib;
     size_t size;
+    ui_colour_table *colours;
+    int32_t entries;
 } ui_surface_sink_result;
 ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
 // A bitmap surface's pixels as bilevel rows (a 1 bit white); the screen's pixels as colour.
 ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap);
 ui_image_source *uiimdsc(ut_context *context, ui_palette *palette);
-ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
-                                ui_surface_sink_result *result);
+// The sink's form follows the kind asked for (surface_mode 0: 1 grey, 2 RGB, 3 bilevel,
+// 4 indexed, 0 the display's best, written back) or the surface (surface_mode 1; a printer
+// also reads the source's kind there); the indexed form takes the palette's colours.
+ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_palette *palette, int32_t width,
+                                int32_t height, ui_surface_sink_result *result, int32_t *kind,
+                                int32_t surface_mode, int32_t bilevel_direct);
 // Draws an image source on the current surface, its source rectangle (null: the whole image)
 // scaled into the destination rectangle (null: the same size at (0, 0)).
 typedef struct ui_image_copy_options ui_image_copy_options;

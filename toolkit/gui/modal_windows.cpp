@@ -41,6 +41,8 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return 0;
     case WIN_QUERYNEWPALETTE: case WIN_PALETTECHANGED:
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
+    case WIN_ERASEBKGND:
+        return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
     case WIN_PAINT:
         win_validate(window);
         if (win_dc *dc = win_get_dc(window)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui_internal.h"
+#include "win_mdi.h"
 
 namespace {
 
@@ -509,9 +510,49 @@ intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam)
     ui_application *app = window ? application(window->context) : nullptr;
     if (!app || (window->flags & WN_DESTROYING))
         return 0;
-    if (message == WIN_PALETTECHANGED && reinterpret_cast<win_window *>(wparam) == window->system)
+    auto *from = reinterpret_cast<win_window *>(wparam);
+    if (message == WIN_PALETTECHANGED && from == window->system)
         return 0;
+    // the frame of documents: the active document realises its palette first, and a change
+    // one of the documents made is theirs to answer
+    if (window->kind == WK_ROOT && app->mdi_client && window->system != app->mdi_client) {
+        if (message == WIN_PALETTECHANGED && from && win_parent(from) == app->mdi_client)
+            return 0;
+        if (message == WIN_QUERYNEWPALETTE)
+            if (auto *child = reinterpret_cast<win_window *>(win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0))) {
+                intptr_t answer = win_send(child, WIN_QUERYNEWPALETTE, 0, 0);
+                if (answer == 0)
+                    for (ui_window *w = app->windows; w; w = w->next)
+                        if (w->kind == WK_DOCUMENT && w->system)
+                            win_send(w->system, WIN_PALETTECHANGED, uintptr_t(window->system), 0);
+                return answer;
+            }
+    }
     return uicpzRealizeForWindow(app, window, message == WIN_PALETTECHANGED ? 1 : 0);
+}
+
+intptr_t erase_window_background(ui_window *window, win_dc *dc)
+{
+    ui_application *app = window ? application(window->context) : nullptr;
+    if (!app || !dc || !window->content)
+        return 0;
+    int left, top, right, bottom;
+    win_dc_clip_box(dc, &left, &top, &right, &bottom);
+    if (right <= left || bottom <= top)
+        return 0;
+    ui_palette *p = window_palette(app, window);
+    uicpzSelectPalette(window->context, p, dc);
+    win_pen pen;
+    win_brush brush;
+    win_dc_get_pen(dc, &pen);
+    win_dc_get_brush(dc, &brush);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, uicpzColorRef(window->context, p, window->content->background));
+    win_dc_rectangle(dc, left, top, right, bottom);
+    win_dc_set_brush(dc, &brush);
+    win_dc_set_pen(dc, pen.style, pen.width, pen.colour);
+    uicpzRestorePalette(window->context, p);
+    return 0;
 }
 
 void run_global_repaint(ut_context *context)

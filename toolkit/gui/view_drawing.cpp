@@ -54,9 +54,11 @@ int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], con
     else if (app->current_surface)
         if (int status = uisfde(context); status != 0)
             return status;
-    win_dc *dc = win_get_dc(view->system);
+    win_dc *dc = uigrzWindowDC(view, 0);
     if (!dc)
         return 12;
+    screen->offset_x = screen->offset_y = 0;
+    std::memcpy(screen->paint, clip, sizeof screen->paint);
     screen->view = view;
     screen->dc = dc;
     screen->window = view->system;

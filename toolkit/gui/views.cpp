@@ -504,7 +504,8 @@ win_window *create_core_window(ut_context *, ui_view *view)
         return nullptr;
     ui_view *parent = view->parent;
     win_window *parent_system = parent && parent->system ? parent->system : view->window->system;
-    view->system = win_create(kViewCoreClass, "", WIN_STYLE_CHILD, 0, 0, 0, 0, parent_system);
+    view->system = win_create(kViewCoreClass, "", WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN,
+                              0, 0, 0, 0, parent_system);
     if (view->system)
         uizutvs_ViewSetProp(view->system, view);
     return view->system;

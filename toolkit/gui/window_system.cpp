@@ -80,6 +80,8 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
     if (message == WIN_QUERYNEWPALETTE || message == WIN_PALETTECHANGED)
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
+    if (message == WIN_ERASEBKGND)
+        return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
     return 0;
 }
 

@@ -124,7 +124,8 @@ TEST_F(Clipboard, BitmapsGoToTheClipboardAsCopies)
     // the clipboard image source reads the bitmap when there is no device-independent one
     ui_image_source *source = uiimcsc(context);
     ui_surface_sink_result result{};
-    ui_image_sink *sink = uiimzSurfaceSink(context, 12, 6, &result);
+    int32_t rgb = UI_IM_RGB;
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 12, 6, &result, &rgb, 0, 0);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
     uiimsd(context, source);

@@ -33,7 +33,8 @@ TEST_F(DeviceImages, PixmapToDibReadByImageMagick)
     ui_image_source *source = uiimpsc(context, pixmap);
     ASSERT_NE(source, nullptr);
     ui_surface_sink_result result{};
-    ui_image_sink *sink = uiimzSurfaceSink(context, 13, 7, &result);
+    int32_t rgb = UI_IM_RGB;
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 13, 7, &result, &rgb, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -123,6 +124,151 @@ void save_rendered(ut_context *context, ui_rendered_image *image, const std::str
     ASSERT_EQ(uisfde(context), 0);
     ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
     uipmd(context, pixmap);
+}
+
+// A sink's device-independent bitmap wrapped in a BMP file header, as ImageMagick reads it.
+std::map<std::pair<int, int>, uint32_t> read_dib(ut_context *context, ui_surface_sink_result &result)
+{
+    std::vector<uint8_t> file = {'B', 'M'};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(uint32_t(14 + result.size));
+    put32(0);
+    put32(uint32_t(14 + 40 + 4 * result.entries));
+    file.insert(file.end(), result.dib, result.dib + result.size);
+    uiapcfr(context, result.dib);
+    result.dib = nullptr;
+    TemporaryFolder folder{"device-images"};
+    std::string bmp = folder.file("form.bmp");
+    {
+        std::ofstream out(bmp, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
+    }
+    int status = -1;
+    std::istringstream out(run_command("convert '" + bmp + "' -depth 8 txt:- 2>&1", &status));
+    EXPECT_EQ(status, 0) << out.str();
+    std::map<std::pair<int, int>, uint32_t> pixels;
+    std::string line;
+    while (std::getline(out, line)) {
+        int x, y;
+        char hex[16];
+        if (std::sscanf(line.c_str(), "%d,%d: %*s #%6s", &x, &y, hex) == 3)
+            pixels[{x, y}] = uint32_t(std::strtoul(hex, nullptr, 16));
+    }
+    return pixels;
+}
+
+// The sink's bilevel form (a bitmap surface's), grey form and indexed form (a palette's
+// colours), each a bitmap ImageMagick reads back to the pixels drawn; kind 0 takes the true-
+// colour display's RGB form and says so.
+TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
+{
+    ui_bitmap_attrs attrs{0x1, 11, 4, nullptr};
+    ui_surface *bitmap = uibmc(context, &attrs);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(uisfdb(context, bitmap), 0);
+    ui_rect bar{3, 1, 5, 1};
+    uiofrt(context, &bar);
+    ASSERT_EQ(uisfde(context), 0);
+    // a bitmap surface's own sink, on a display of more than two colours, swaps its entries
+    ui_surface_sink_result result{};
+    int32_t kind = 0;
+    ui_image_sink *sink = uiimzSurfaceSink(context, bitmap, nullptr, 11, 4, &result, &kind, 1, 0);
+    ASSERT_NE(sink, nullptr);
+    uiimkd(context, sink);
+    ui_image_source *source = uiimbsc(context, bitmap);
+    result = ui_surface_sink_result{};
+    sink = uiimzSurfaceSink(context, bitmap, nullptr, 11, 4, &result, &kind, 1, 0);
+    ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+    uiimkd(context, sink);
+    EXPECT_EQ(result.form, 1);
+    EXPECT_EQ(result.dib[40], 255) << "entry 0 white";
+    EXPECT_EQ(result.dib[44], 0) << "entry 1 black";
+    uiapcfr(context, result.dib);
+    result = ui_surface_sink_result{};
+    kind = UI_IM_BILEVEL;
+    sink = uiimzSurfaceSink(context, nullptr, nullptr, 11, 4, &result, &kind, 0, 0);
+    ASSERT_NE(sink, nullptr);
+    ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+    uiimkd(context, sink);
+    uiimsd(context, source);
+    EXPECT_EQ(result.form, 1);
+    EXPECT_EQ(result.entries, 2);
+    EXPECT_EQ(result.size, 40u + 8u + 4u * 4u) << "rows of 2 bytes padded to 4";
+    auto bilevel = read_dib(context, result);
+    ASSERT_EQ(bilevel.size(), 44u);
+    for (auto &[xy, rgb] : bilevel) {
+        bool black = xy.first >= 3 && xy.first <= 8 && xy.second >= 1 && xy.second <= 2;
+        EXPECT_EQ(rgb, black ? 0u : 0xFFFFFFu) << xy.first << "," << xy.second;
+    }
+    uibmd(context, bitmap);
+
+    ui_colour colours[3]{};
+    const uint16_t rgb[3][3] = {{65535, 65535, 65535}, {200 * 257, 7 * 257, 257}, {0, 0, 0}};
+    ui_colour *list[3];
+    for (int i = 0; i < 3; ++i) {
+        colours[i].mask = 0x2;
+        colours[i].red = rgb[i][0];
+        colours[i].green = rgb[i][1];
+        colours[i].blue = rgb[i][2];
+        list[i] = &colours[i];
+    }
+    ui_palette_request palette_request{0x1, list, 3};
+    ui_palette *palette = uicpc(context, &palette_request);
+    ASSERT_NE(palette, nullptr);
+    ui_pixmap_request request{0x3, 6, 3, palette, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    const uint32_t drawn[3] = {0xFFFFFF, 0x0107C8, 0x000000};  // references: blue, green, red
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            win_dc_set_pixel(dc, x, y, drawn[(x + y) % 3]);
+    struct form_case {
+        int32_t kind, surface_mode;
+        ui_palette *palette;
+        int32_t form, entries;
+    } cases[] = {
+        {UI_IM_INDEXED, 0, palette, 3, 3},
+        {0, 1, palette, 3, 3},          // a pixmap surface takes the indexed form
+        {UI_IM_GREY, 0, nullptr, 3, 256},
+        {0, 0, nullptr, 5, 0},          // the true-colour display's best: RGB, written back
+    };
+    for (const form_case &c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.surface_mode);
+        source = uiimpsc(context, pixmap);
+        result = ui_surface_sink_result{};
+        kind = c.kind;
+        sink = uiimzSurfaceSink(context, c.surface_mode ? pixmap : nullptr, c.palette, 6, 3, &result, &kind,
+                                c.surface_mode, 0);
+        ASSERT_NE(sink, nullptr);
+        ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+        uiimkd(context, sink);
+        uiimsd(context, source);
+        EXPECT_EQ(result.form, c.form);
+        EXPECT_EQ(result.entries, c.entries);
+        if (c.kind == 0 && !c.surface_mode) {
+            EXPECT_EQ(kind, UI_IM_RGB);
+        }
+        auto pixels = read_dib(context, result);
+        ASSERT_EQ(pixels.size(), 18u);
+        for (auto &[xy, value] : pixels) {
+            uint32_t ref = drawn[(xy.first + xy.second) % 3];
+            uint32_t expected = (ref & 0xFF) << 16 | (ref & 0xFF00) | ref >> 16;
+            if (c.kind == UI_IM_GREY) {
+                uint32_t g = value & 0xFF;
+                EXPECT_TRUE(value == (g << 16 | g << 8 | g)) << "grey " << std::hex << value;
+                EXPECT_EQ(g > 128, expected == 0xFFFFFF) << xy.first << "," << xy.second;
+            } else {
+                EXPECT_EQ(value, expected) << xy.first << "," << xy.second;
+            }
+        }
+    }
+    int32_t unknown = 9;
+    EXPECT_EQ(uiimzSurfaceSink(context, nullptr, nullptr, 6, 3, &result, &unknown, 0, 0), nullptr);
+    uipmd(context, pixmap);
+    uicpd(context, palette);
 }
 
 }  // namespace
@@ -240,7 +386,8 @@ TEST_F(DeviceImages, BitmapSurfacesReadAsBilevelRows)
     EXPECT_EQ(desc.width, 11);
     EXPECT_EQ(desc.height, 4);
     ui_surface_sink_result result{};
-    ui_image_sink *sink = uiimzSurfaceSink(context, 11, 4, &result);
+    int32_t rgb = UI_IM_RGB;
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 11, 4, &result, &rgb, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -297,7 +444,8 @@ TEST_F(DeviceImages, ThePaletteDisplaysScreenReadsAsIndexedColours)
         ASSERT_EQ(uiimsg(context, screen, &desc), 0);
         EXPECT_EQ(desc.kind, UI_IM_INDEXED);
         ui_surface_sink_result result{};
-        ui_image_sink *sink = uiimzSurfaceSink(context, 4, 1, &result);
+        int32_t rgb = UI_IM_RGB;
+        ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 4, 1, &result, &rgb, 0, 0);
         ASSERT_NE(sink, nullptr);
         const ui_image_rect row{0, 0, 4, 1};
         ASSERT_EQ(uiimcp(context, sink, screen, nullptr, &row, nullptr), 0);
@@ -400,7 +548,8 @@ TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
     ui_image_source *back = uiimcsc(context);
     ASSERT_NE(back, nullptr);
     ui_surface_sink_result result{};
-    ui_image_sink *sink = uiimzSurfaceSink(context, 7, 5, &result);
+    int32_t rgb = UI_IM_RGB;
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 7, 5, &result, &rgb, 0, 0);
     ASSERT_EQ(uiimcp(context, sink, back, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
     EXPECT_EQ(result.size, size);

@@ -783,6 +783,42 @@ TEST_F(Fonts, StockFontsAreTheDefaultFontsOfSurfaces)
     uipmd(context, pixmap);
 }
 
+// A text-only printer prints every face in its own; such a font asked for on the screen is
+// realised from what was requested, not from the printer's face.
+TEST_F(Fonts, APrintersFontOnTheScreenIsRealisedAsRequested)
+{
+    TemporaryFolder folder{"kolvane-refont"};
+    const std::string profile = folder.file("printers.ini");
+    {
+        std::ofstream out(profile);
+        out << "[devices]\nGeneric / Text Only=PDF,SPOOL:\n";
+    }
+    ::setenv("WIN_PRINTERS", profile.c_str(), 1);
+    const std::string output = folder.file("p.pdf");
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = text("Generic / Text Only");
+    job.output = text(output.c_str());
+    ui_surface *printer = uiprc(context, &job);
+    ::unsetenv("WIN_PRINTERS");
+    ASSERT_NE(printer, nullptr);
+    ui_font_request r{};
+    r.mask = 0x1 | 0x2 | 0x4;
+    r.surface = printer;
+    r.face = text("Arial");
+    r.size = 1000;
+    ui_font *printed = uifnlk(context, &r);
+    ASSERT_NE(printed, nullptr);
+    EXPECT_STREQ(printed->actual.face.text, "Roman 10cpi");
+
+    ui_font *shown = uifnre(context, printed, nullptr);
+    ASSERT_NE(shown, nullptr);
+    r.mask = 0x2 | 0x4;
+    EXPECT_EQ(uifnlk(context, &r), shown) << "the screen's Arial of the request";
+    EXPECT_STREQ(shown->actual.face.text, "Arial");
+    uiprd(context, printer);
+}
+
 namespace {
 
 // An application of a Hebrew-speaking user, its text in UTF-8: the toolkit reads right to left.

@@ -174,4 +174,43 @@ TEST_F(PaletteDisplay, APaletteChangedWhereItIsSelectedIsBuiltAndRealisedThereAg
     win_dc_destroy(dc);
 }
 
+// The frame of documents lets the active document realise its palette when it is made active,
+// and takes no notice of the changes documents make; its erase request paints its content
+// view's background in its palette's colour.
+TEST_F(PaletteDisplay, TheFrameAsksItsActiveDocumentAndErasesInItsPalette)
+{
+    ui_window *document = uiwnzCreatePopup(context, 2, "Teal", 200, 100);
+    ASSERT_NE(document, nullptr);
+    ui_palette *own = uicpc(context, nullptr);
+    ASSERT_NE(own, nullptr);
+    add(3, 140, 160, 1, own);
+    document->palette = own;
+    ASSERT_EQ(uiwnsh(context, document), 0);
+    drain();
+    auto holds = [](uint8_t r, uint8_t g, uint8_t b) {
+        for (const win_palette_entry &c : system_cells())
+            if (c.red == r && c.green == g && c.blue == b)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(win_send(root->system, WIN_QUERYNEWPALETTE, 0, 0), 1) << "the document's one new cell";
+    EXPECT_TRUE(holds(3, 140, 160));
+    EXPECT_EQ(win_send(root->system, WIN_PALETTECHANGED, reinterpret_cast<uintptr_t>(document->system), 0), 0);
+    EXPECT_FALSE(holds(200, 7, 1)) << "the frame's own palette stays unrealised";
+
+    root->content->background = ochre;
+    win_dc *dc = win_dc_create(10, 10);
+    ASSERT_NE(dc, nullptr);
+    uint32_t before = win_dc_get_pixel(dc, 8, 8);
+    win_dc_set_clip(dc, 2, 2, 6, 6);
+    EXPECT_EQ(win_send(root->system, WIN_ERASEBKGND, reinterpret_cast<uintptr_t>(dc), 0), 0);
+    EXPECT_EQ(win_dc_get_pixel(dc, 3, 3), 0x0107C8u) << "ochre as a colour reference";
+    EXPECT_EQ(win_dc_get_pixel(dc, 5, 5), 0x0107C8u);
+    EXPECT_EQ(win_dc_get_pixel(dc, 6, 6), before) << "outside the area to erase";
+    win_dc_destroy(dc);
+    uiwnzCloseWindow(context, document);
+    drain();
+    EXPECT_EQ(uicpd(context, own), 0);
+}
+
 }  // namespace

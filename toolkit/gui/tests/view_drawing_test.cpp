@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "gui_internal.h"
 #include "png_pixels.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
@@ -698,6 +699,16 @@ TEST_F(ViewDrawing, AScrolledViewDrawsItsContentsAtItsOrigin)
     ASSERT_EQ(got.scroll_y, 6);
 
     ASSERT_EQ(uivwdb(context, view), 0);
+    // the surface keeps the rectangle drawing began with, and each clip rectangle set (the
+    // preparation's included, no clipping not) advances its offsets by the origin
+    ui_surface *surface = uigrgsu(context);
+    EXPECT_EQ(surface->paint[0], -3);
+    EXPECT_EQ(surface->paint[1], -6);
+    EXPECT_EQ(surface->offset_x, 3);
+    EXPECT_EQ(surface->offset_y, 6);
+    const int16_t none[4] = {0, 0, -1, -1};
+    ASSERT_EQ(uigrsc(context, none), 0);
+    EXPECT_EQ(surface->offset_x, 3);
     uigrsf(context, black);
     const ui_rect all{-100, -100, 300, 300};
     uiofrt(context, &all);
@@ -706,6 +717,8 @@ TEST_F(ViewDrawing, AScrolledViewDrawsItsContentsAtItsOrigin)
     uiofrt(context, &mark);
     const int16_t corner[4] = {-3, -6, 2, 2};
     ASSERT_EQ(uigrsc(context, corner), 0);
+    EXPECT_EQ(surface->offset_x, 6);
+    EXPECT_EQ(surface->offset_y, 12);
     uigrsf(context, white);
     uiofrt(context, &all);
     ASSERT_EQ(uivwde(context), 0);
@@ -720,6 +733,91 @@ TEST_F(ViewDrawing, AScrolledViewDrawsItsContentsAtItsOrigin)
         ASSERT_EQ(rgb, expected) << x << "," << y;
     }
     uivwd(context, view);
+    drain();
+}
+
+// With the application's off-screen flag, rectangles are drawn in a kept raster (or, when
+// larger than it, a temporary one) and copied onto the window: the pixels are the same as
+// drawn directly, patterns included.
+TEST_F(ViewDrawing, OffScreenRectanglesLandOnTheSamePixels)
+{
+    ui_view *view = make(uiwnzTopView(root), 3, 2, 230, 40, white);
+    ASSERT_NE(view, nullptr);
+    uivwmt(context, view);
+    uivwmp(context, uiwnzTopView(root));
+    drain();
+    ui_application *app = gui::application(context);
+    auto scene = [&] {
+        EXPECT_EQ(uivwdb(context, view), 0);
+        uigrsf(context, white);
+        const ui_rect all{0, 0, 229, 39};
+        uiofrt(context, &all);
+        uigrsf(context, red);
+        const ui_rect fill{2, 3, 20, 10};
+        uiofrt(context, &fill);
+        uigrsw(context, 3);
+        const ui_rect frame{30, 4, 15, 9};
+        uiort(context, &frame);
+        uigrsw(context, 0);
+        const ui_rect several[2] = {{50, 2, 4, 4}, {60, 2, 6, 3}};
+        uiors(context, several, 2);
+        ui_string grey{const_cast<char *>("gray50"), 6, 0};
+        uigrsp(context, &grey);
+        const ui_rect patterned{71, 3, 13, 11};
+        uiofrt(context, &patterned);
+        uigrsb(context, black);
+        const ui_rect wide{5, 20, 210, 12};
+        uiofrs(context, &wide, 1);
+        EXPECT_EQ(uivwde(context), 0);
+        return screen(view, "240x45+0+0");
+    };
+    auto direct = scene();
+    ASSERT_EQ(app->offscreen, nullptr);
+    app->draw_flags |= 0x800;
+    auto offscreen = scene();
+    app->draw_flags &= ~0x800u;
+    ASSERT_NE(app->offscreen, nullptr);
+    ASSERT_EQ(direct.size(), 240u * 45u);
+    EXPECT_EQ(direct[std::make_pair(5, 5)], 0xFF0000u);
+    uint32_t a = direct[std::make_pair(100, 30)], b = direct[std::make_pair(101, 30)];
+    EXPECT_TRUE((a == 0xFF0000u && b == 0u) || (a == 0u && b == 0xFF0000u)) << "the wide fill's grey";
+    for (const auto &[xy, rgb] : direct)
+        ASSERT_EQ(offscreen[xy], rgb) << xy.first << "," << xy.second;
+    uivwd(context, view);
+    drain();
+}
+
+// A view's window context asked for clipped draws only where the window shows: inside its
+// parent and outside the sibling stacked above it; the ordinary one covers the whole window.
+TEST_F(ViewDrawing, ClippedWindowContextsStayInsideTheParentAndOutOfSiblingsAbove)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *parent = make(top, 0, 0, 40, 30, white);
+    ui_view *lower = make(parent, 10, 10, 40, 10, white);
+    ui_view *upper = make(parent, 20, 5, 5, 20, white);
+    ASSERT_NE(upper, nullptr);
+    uivwmt(context, parent);
+    uivwmp(context, top);
+    drain();
+    for (int flag : {1, 0}) {
+        SCOPED_TRACE(flag);
+        auto *system = static_cast<win_window *>(ui0mgvh(context, lower));
+        win_dc *dc = uigrzWindowDC(lower, flag);
+        ASSERT_NE(dc, nullptr);
+        win_region *clip = win_region_create(0, 0, 40, 10);
+        win_dc_select_clip_region(dc, clip);
+        win_region_delete(clip);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, flag ? 0x0000FF : 0x00FF00);
+        win_dc_rectangle(dc, 0, 0, 40, 10);
+        win_release_dc(system, dc);
+        auto pixels = screen(parent, "60x30+0+0");
+        uint32_t fill = flag ? 0xFF0000u : 0x00FF00u;
+        EXPECT_EQ((pixels[{12, 12}]), fill) << "the lower view where it shows";
+        EXPECT_EQ((pixels[{22, 12}]), flag ? 0xFFFFFFu : fill) << "under the upper sibling";
+        EXPECT_EQ((pixels[{45, 12}]), flag ? 0xFFFFFFu : fill) << "past the parent's edge";
+    }
+    uivwd(context, parent);
     drain();
 }
 
