@@ -1141,10 +1141,15 @@ TEST_F(DialogItems, AlertWindowLaysOutItsButtonsAndAnswersThePressedOne)
     ASSERT_EQ(alert_window_run(rc, 1, 0, "a\nmuch longer line", 20100, 0, 0, 1, &result), 0);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(shell.laid_out, (std::vector<int32_t>{1234, 1235, 1236, 101, 102}));
+    // The text view's own font measures, which views take by their window's kind.
+    ui_view_attrs text_attrs{};
+    text_attrs.mask = 0x20000;
+    ASSERT_EQ(uivwg(tk, shell.numbered[1236], &text_attrs), 0);
+    ui_font *text_font = text_attrs.font ? static_cast<ui_font *>(text_attrs.font) : uiwsgf(tk);
     ui_font_metrics metrics{};
     metrics.mask = 0xFFFF;
-    ASSERT_EQ(uifngm(tk, uiwsgf(tk), &metrics), 0);
-    EXPECT_EQ(shell.text_size, std::make_pair(int(uitxma(tk, "much longer line", 16, uiwsgf(tk), 0, 0)) + 20,
+    ASSERT_EQ(uifngm(tk, text_font, &metrics), 0);
+    EXPECT_EQ(shell.text_size, std::make_pair(int(uitxma(tk, "much longer line", 16, text_font, 0, 0)) + 20,
                                               2 * metrics.height + 20));
     EXPECT_EQ(alert_find_view(tk, &shell.nodes[0], shell.nodes[6].view), nullptr);
     EXPECT_EQ(alert_find_view(tk, &shell.nodes[0], shell.nodes[4].view), &shell.nodes[4]);
