@@ -174,12 +174,19 @@ TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
         // A tag of character kind: its own attribute, border and fill.
         rtm_defobj &cells = r.d.def.tags[901];
         cells.text = {{"CM_TEXT", "bold"}, {"CM_BORD", " border"}, {"CM_FILL", "fill "}};
-        r.d.layout(DEFK_BOILERPLATE, "B_BOX", 0, 0, 100, 100).num = {{"TYPE", 3}, {"TAG", 900}};
-        r.d.layout(DEFK_BOILERPLATE, "B_CELLS", 0, 200, 100, 100).num = {{"TYPE", 3}, {"TAG", 901}};
-        rtm_defobj &t = r.text("B_TEXT", {"a", "b"}, 0, 400);
+        // Inside the body with their lines, and a cell or more in the character grid.
+        const auto add_box = [&](const char *name, int32_t y, int64_t tag) {
+            r.d.layout(DEFK_BOILERPLATE, name, 1000, y, 2000, 2000).num = {{"TYPE", 3}, {"TAG", tag}, {"X", 1000}, {"Y", y},
+                                                                        {"WD", 2000}, {"HT", 2000}};
+        };
+        add_box("B_BOX", 1500, 900);
+        add_box("B_CELLS", 4000, 901);
+        rtm_defobj &t = r.text("B_TEXT", {"a", "b"}, 1000, 6000);
+        t.num["WD"] = t.num["HT"] = 2000;
         r.d.def.find(t.parts[0])->num["TAG"] = 900;
         r.d.def.find(t.parts[1])->num["TAG"] = 901;
-        rtm_defobj &page = r.field("F_SAL", 11, 0, 600);
+        rtm_defobj &page = r.field("F_SAL", 11, 1000, 9000);
+        page.num["WD"] = page.num["HT"] = 2000;
         page.num["TAG"] = 901;
         page.num["PGN_RESET"] = 1;
         rtm_build_settings s;
@@ -250,10 +257,10 @@ TEST(LayoutInstances, SizingPlacementAndAnchorsComeFromTheObject)
     // Head (5000, 4000) on the frame, tail (1600, 2500) on the box.
     EXPECT_EQ(std::vector<int32_t>(b.anchor_across, b.anchor_across + 6), (std::vector<int32_t>{1, 100, 2, 25, -3400, 0}));
     EXPECT_EQ(std::vector<int32_t>(b.anchor_down, b.anchor_down + 6), (std::vector<int32_t>{1, 50, 2, 0, -1500, 1}));
-    // Without an anchor the offsets run from the region's origin.
+    // Without an anchor the offsets run from the origin of the frame around it.
     const rti_instance &free = named(*model, "B_FREE");
-    EXPECT_EQ(std::vector<int32_t>(free.anchor_across, free.anchor_across + 6), (std::vector<int32_t>{0, 0, 0, 0, 1200, 0}));
-    EXPECT_EQ(std::vector<int32_t>(free.anchor_down, free.anchor_down + 6), (std::vector<int32_t>{0, 0, 0, 0, 5000, 0}));
+    EXPECT_EQ(std::vector<int32_t>(free.anchor_across, free.anchor_across + 6), (std::vector<int32_t>{0, 0, 0, 0, 200, 0}));
+    EXPECT_EQ(std::vector<int32_t>(free.anchor_down, free.anchor_down + 6), (std::vector<int32_t>{0, 0, 0, 0, 3000, 0}));
     EXPECT_EQ(named(*model, "M_BODY").page_placement, 0);
 
     // Placement on the last page is refused directly inside a frame.
@@ -341,9 +348,11 @@ TEST(LayoutInstances, CharacterOutputShowsGraphicsAsBoxesWhenTheLayoutAsks)
     for (int32_t run_flags : {0, 0x200}) {
         ModelRun run;
         Report r;
-        r.d.layout(DEFK_BOILERPLATE, "B_POLY", 0, 0, 100, 100).num["TYPE"] = 1;
-        r.d.layout(DEFK_BOILERPLATE, "B_LINE", 0, 200, 100, 0).num["TYPE"] = 2;
-        r.text("B_TEXT", {"t"}, 0, 400);
+        // Large enough to keep a cell when scaled into the character grid.
+        r.d.layout(DEFK_BOILERPLATE, "B_POLY", 0, 0, 2000, 2000).num["TYPE"] = 1;
+        r.d.layout(DEFK_BOILERPLATE, "B_LINE", 0, 3000, 2000, 0).num["TYPE"] = 2;
+        rtm_defobj &text = r.text("B_TEXT", {"t"}, 0, 6000);
+        text.num["WD"] = text.num["HT"] = 2000;
         rtm_build_settings s;
         s.bitmap = 0;
         s.run_flags = run_flags;
