@@ -599,6 +599,39 @@ TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
     }
 }
 
+// On screen and in files a button showing an icon the toolkit cannot find is warned of.
+TEST(LayoutInstances, RunDebugWarnsOfAButtonsMissingIcon)
+{
+    ut_context *toolkit = utcnc();
+    ASSERT_NE(toolkit, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(toolkit, nullptr), 0);
+    for (int32_t destination : {22051, 22052}) {
+        ModelRun run;
+        run_options options{};
+        options.rundebug = 1;
+        options.destype = destination;
+        run.rc->options = &options;
+        run.rc->store_context = toolkit;
+        Report r;
+        rtm_defobj &b = r.d.layout(DEFK_BUTTON, "U_ICON", 1000, 1000, 500, 200);
+        b.num = {{"X", 1000}, {"Y", 1000}, {"WD", 500}, {"HT", 200}, {"TYPE", 1}, {"ICONIC", 1}};
+        b.text = {{"SRCFILE", "clip.wav"}, {"LOOKSTR", "no_such_icon"}};
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        run.rc->options = nullptr;
+        run.rc->store_context = nullptr;
+        ASSERT_EQ(model->layout.warnings.size(), destination == 22051 ? 1u : 0u);
+        if (destination == 22051) {
+            EXPECT_EQ(model->layout.warnings[0].number, 1351);
+            EXPECT_EQ(model->layout.warnings[0].arg1, "no_such_icon");
+        }
+        EXPECT_EQ(named(*model, "U_ICON").source_file, "clip.wav");
+    }
+    EXPECT_EQ(uiapsh(toolkit), 0);
+    EXPECT_EQ(utcnd(toolkit), 0);
+}
+
 // A graphics document reads its group's rows through a data pass holding the columns it is
 // given by name; parameters come from around it. Each fault of its sources stops the build.
 TEST(LayoutInstances, GraphicsDocumentsGetTheirFileAndDataPasses)
