@@ -885,11 +885,11 @@ int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &owner
 }  // namespace
 
 int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
-                          rti_layout &layout)
+                          const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout)
 {
     Walk w{model, *model.def, layout, {}, 1, {}, 0, 0, nullptr, nullptr};
     w.region = parent.region ? parent.region : 1;
-    return build(w, objects, parent, parent, role, nullptr, false);
+    return build(w, objects, parent, parent, role, enclosing, forced_mark);
 }
 
 void rtinst_set_graphics_hooks(const rti_graphics_hooks &hooks) { g_graphics = hooks; }
@@ -972,7 +972,7 @@ int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout)
         root.cells[3] = region == 0 ? model.page.body_hgt : model.page.page_hgt;
         // Copy: building an instance reads the ordering's lists, which stay as they are.
         const std::vector<uint32_t> objects = model.def->regions[region];
-        if (int32_t r = rtinst_build_tree(model, objects, root, 3, layout))
+        if (int32_t r = rtinst_build_tree(model, objects, root, 3, nullptr, false, layout))
             return r;
     }
     return 0;

@@ -473,9 +473,10 @@ void rtm_build_page_layout(rtm_model &model, rtm_definition &def, const rtm_page
 
 // ---- Layout instances ------------------------------------------------------------------
 
-// Builds one region's instances under its root from the region's list of layout objects.
+// Builds instances of a list of layout objects under `parent` with a role (1 enclosed by
+// `enclosing`, 3 in a frame or region, 4 in a repeating frame), forced when the mark is set.
 int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
-                          rti_layout &layout);
+                          const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout);
 // Builds the four regions of the layout the ordering left in the definition.
 int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
 // The sizing codes across and down and the page placement code of a set of format flags.

@@ -508,6 +508,33 @@ TEST(LayoutInstances, InstancesAreLinkedIntoTheListsTheFormatterFollows)
     EXPECT_EQ(named(m, "M_ALL").cursor, nullptr);
 }
 
+// An object made for the run that hangs from a down-printing frame made for the run stays at
+// the frame's first or last record, without an offset along the way it is pinned.
+TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
+{
+    for (int64_t placement : {0x100, 0x800}) {
+        ModelRun run;
+        Report r;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        rtm_defobj &frame = r.d.def.add(DEFK_FRAME, 900, "R_GRID");
+        frame.state = 0x10;
+        frame.num = {{"DIRECTION", 1}};
+        rtm_defobj &cell = r.d.def.add(DEFK_BOILERPLATE, 901, "B_CELL");
+        cell.state = 0x08;
+        cell.num = {{"TYPE", 3}, {"X", 300}, {"Y", 400}, {"WD", 100}, {"HT", 100}, {"FORMATFLAG", placement}};
+        rti_instance parent;
+        parent.width = parent.height = 10000;
+        ASSERT_EQ(rtinst_build_tree(*model, {901}, parent, 1, &frame, false, model->layout), 0) << run.shown();
+        ASSERT_EQ(parent.ordinary_children.size(), 1u);
+        const rti_instance &i = *parent.ordinary_children[0];
+        EXPECT_EQ(i.role, 2);
+        EXPECT_EQ(i.page_placement, placement == 0x100 ? 5 : 6);
+        EXPECT_EQ(i.anchor_down[4], placement == 0x100 ? 400 : 0);
+        EXPECT_EQ(i.anchor_across[4], placement == 0x100 ? 300 : 0);
+    }
+}
+
 TEST(LayoutInstances, FormatTriggersAndButtonActionsAreFoundByTheirObject)
 {
     ModelRun run;
