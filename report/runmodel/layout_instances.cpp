@@ -36,14 +36,6 @@ void warn(Walk &w, int32_t number, const std::string &a0, const std::string &a1 
 // In character output a layout that asks for it shows graphics as boxes.
 bool boxed(const Walk &w) { return !w.m.bitmap && (w.m.run_flags & 0x200); }
 
-bool lies_above(const rtm_group *high, const rtm_group *low)
-{
-    for (const rtm_group *g = low; g; g = g->parent)
-        if (g == high)
-            return true;
-    return false;
-}
-
 // A group column shown under the enclosing group sources must belong to one of their groups
 // or to a group above one of them; a cross-product summary, each dimension its computation
 // runs over. 0, `not_dimension` when the summary is not one of its cross product's, or
@@ -65,7 +57,7 @@ int32_t check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_g
                 groups.push_back(x.dimensions[e.position]);
     }
     for (const rtm_group *g : groups)
-        if (std::none_of(sources.rbegin(), sources.rend(), [&](const rtm_group *s) { return lies_above(g, s); }))
+        if (std::none_of(sources.rbegin(), sources.rend(), [&](const rtm_group *s) { return group_encloses(g, s); }))
             return rtm_fail(w.m.rc, unreachable, name.c_str(), c->display_name.c_str());
     return 0;
 }

@@ -24,16 +24,6 @@
 #include "definition.h"
 #include "run_model.h"
 
-namespace {
-
-struct Build {
-    run_context *rc;
-    rtm_model &m;
-    rtm_definition &def;
-};
-
-// The group `low` lies at or below `high` along run-time parents: the engine's answer to
-// request 550 (asked of `high` about `low`).
 bool group_encloses(const rtm_group *high, const rtm_group *low)
 {
     for (const rtm_group *g = low; g; g = g->parent)
@@ -41,6 +31,14 @@ bool group_encloses(const rtm_group *high, const rtm_group *low)
             return true;
     return false;
 }
+
+namespace {
+
+struct Build {
+    run_context *rc;
+    rtm_model &m;
+    rtm_definition &def;
+};
 
 void add_column_sorted(rtm_model &m, rtm_column *c)
 {

@@ -460,6 +460,9 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
                                 std::unique_ptr<rtm_model> &out);
 
 rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id);
+// The group `low` lies at or below `high` along run-time parents: the engine's answer to
+// request 550 (asked of `high` about `low`).
+bool group_encloses(const rtm_group *high, const rtm_group *low);
 int32_t rtm_column_depends_on(const rtm_model &model, const rtm_column *a, const rtm_column *b);
 void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order, const rtm_computation &c);
 // Inserts a reset record after the last record whose computation its own reads.
