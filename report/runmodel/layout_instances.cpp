@@ -38,29 +38,107 @@ struct Walk {
     std::vector<rtm_group *> sources;  // the enclosing repeating frames' groups, innermost last
     uint8_t region = 1;
     std::vector<const rtm_defobj *> enclosing;  // the frames being walked, innermost last
+    int64_t origin_x = 0, origin_y = 0;         // of the innermost frame, where unanchored objects are measured from
+    rti_group_cursor *group_cursor = nullptr, *cross_cursor = nullptr;
 };
+
+rti_graphics_hooks g_graphics;
+
+void warn(Walk &w, int32_t number, const std::string &a0, const std::string &a1 = "")
+{
+    w.layout.warnings.push_back({number, a0, a1});
+}
 
 // In character output a layout that asks for it shows graphics as boxes.
 bool boxed(const Walk &w) { return !w.m.bitmap && (w.m.run_flags & 0x200); }
 
-rtm_group *run_group(const Walk &w, int64_t id)
-{
-    auto it = w.m.group_by_id.find(static_cast<int32_t>(id));
-    return it == w.m.group_by_id.end() ? nullptr : it->second;
-}
-
-// A group column shown under the enclosing repeating frames must belong to one of their
-// groups or to a group above one of them.
-bool reachable(const Walk &w, const rtm_column *c)
+// A group column shown under the enclosing group sources must belong to one of their groups
+// or to a group above one of them; a cross-product summary, each dimension its computation
+// runs over. 0, `not_dimension` when the summary is not one of its cross product's, or
+// `unreachable`; the caller has set argument 1.
+int32_t check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_group *> &sources,
+                           int32_t not_dimension, int32_t unreachable, const std::string &name)
 {
     if (c->owner_class != RTM_OWNER_GROUP || !c->group)
-        return true;
-    return std::any_of(w.sources.begin(), w.sources.end(), [&](const rtm_group *s) {
-        for (const rtm_group *g = s; g; g = g->parent)
-            if (g == c->group)
-                return true;
-        return false;
-    });
+        return 0;
+    std::vector<const rtm_group *> groups{c->group};
+    if (c->group->kind == RTO_CROSS_GROUP) {
+        const rtm_group &x = *c->group;
+        auto at = std::find(x.summaries.begin(), x.summaries.end(), static_cast<uint16_t>(c->computation));
+        if (c->computation < 0 || at == x.summaries.end() || x.dimension_maps.size() <= size_t(at - x.summaries.begin()))
+            return rtm_fail(w.m.rc, not_dimension, name.c_str(), c->display_name.c_str());
+        groups.clear();
+        for (const rtm_dimension_entry &e : x.dimension_maps[size_t(at - x.summaries.begin())])
+            if (e.position < x.dimensions.size())
+                groups.push_back(x.dimensions[e.position]);
+    }
+    for (const rtm_group *g : groups)
+        if (std::none_of(sources.rbegin(), sources.rend(), [&](const rtm_group *s) { return group_encloses(g, s); }))
+            return rtm_fail(w.m.rc, unreachable, name.c_str(), c->display_name.c_str());
+    return 0;
+}
+
+// The dimension of a cross product a group stands in: the outermost of its parents in the
+// same cross product.
+const rtm_group *dimension_of(const rtm_group *g)
+{
+    while (g->parent && g->parent->cross == g->cross)
+        g = g->parent;
+    return g;
+}
+
+// The run-time group a repeating frame or graphics document reads. A group of a cross
+// product must not be enclosed by itself, and the dimension it stands in (after the groups
+// directly above it that enclose it) by no frame further out. 0, `missing` or `misplaced`.
+int32_t find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t misplaced, const std::string &name,
+                             rtm_group *&out)
+{
+    auto it = w.m.group_by_id.find(static_cast<int32_t>(id));
+    if (it == w.m.group_by_id.end())
+        return rtm_fail(w.m.rc, missing, name.c_str());
+    rtm_group *g = it->second;
+    if (g->cross) {
+        const rtm_group *candidate = g;
+        auto s = w.sources.rbegin();
+        for (; s != w.sources.rend(); ++s) {
+            if (*s == g)
+                return rtm_fail(w.m.rc, misplaced, name.c_str());
+            if (candidate->parent != *s)
+                break;
+            candidate = *s;
+        }
+        for (; s != w.sources.rend(); ++s)
+            if (dimension_of(*s) == dimension_of(candidate))
+                return rtm_fail(w.m.rc, misplaced, name.c_str());
+    }
+    out = g;
+    return 0;
+}
+
+// Opens the group-instance cursor a repeating frame's contents read their group through; a
+// group of a cross product reads it inside the cross product's cursor, made once for the
+// frames of one cross product nested in each other.
+void open_group_cursor(Walk &w, const rtm_defobj &frame, rtm_group *g)
+{
+    auto make = [&](rtm_group *group, rti_group_cursor *outer, rti_group_cursor *cross, uint8_t flag) {
+        w.layout.cursors.push_back(std::make_unique<rti_group_cursor>());
+        rti_group_cursor &c = *w.layout.cursors.back();
+        c.group = group;
+        c.outer = outer;
+        c.cross = cross;
+        c.flag = flag;
+        c.ready = 1;
+        return &c;
+    };
+    if (g->cross) {
+        const uint8_t flag = (frame.state & 0x10) ? 1 : 0;
+        if (!w.cross_cursor || w.cross_cursor->group != g->cross)
+            w.cross_cursor = make(g->cross, w.group_cursor, nullptr, flag);
+        w.group_cursor = make(g, w.group_cursor, w.cross_cursor, flag);
+        return;
+    }
+    w.group_cursor = make(g, w.cross_cursor ? w.cross_cursor : w.group_cursor, nullptr, 0);
+    w.cross_cursor = nullptr;
 }
 
 const rtm_defobj *display_tag(const Walk &w, int64_t id)
@@ -192,7 +270,7 @@ int32_t resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
 }
 
 // The instance's place against its parent: the first live anchor that names it as its tail,
-// else the region's origin.
+// else the innermost frame's origin.
 void anchor(const Walk &w, rti_instance &i, const rti_instance &parent)
 {
     const int64_t own[4] = {i.x, i.y, i.width, i.height};
@@ -208,31 +286,182 @@ void anchor(const Walk &w, rti_instance &i, const rti_instance &parent)
         i.anchor_down[5] = (a->n("COLLAPSE") & 0x2) ? 1 : 0;
         return;
     }
-    const int64_t origin[4] = {0, 0, 0, 0};
+    const int64_t origin[4] = {w.origin_x, w.origin_y, 0, 0};
     rtinst_anchor_offsets(origin, 0, 1, own, 0, 1, i, cells);
 }
 
-// What every instance takes of its object: sizing, placement, texts run around its
-// formatting, order, and the flags the formatter reads. 0 or 1216.
-int32_t common_settings(const Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
-                        const rtm_defobj *enclosing, uint8_t region)
+uint32_t format_flags(const rtm_defobj *o) { return o ? static_cast<uint32_t>(o->n("FORMATFLAG")) : 0; }
+
+// The instance's rectangle, and the checks that it fits where it is put: grown by its line,
+// it must fit the parent's size when an object encloses it (1211) and lie inside its frame
+// otherwise (1212), unless either side may grow that way; scaled into character cells it must
+// keep a width and height (1219).
+int32_t place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
+                         const rtm_defobj *tag, const rtm_defobj *enclosing)
 {
-    const uint32_t flags = static_cast<uint32_t>(o.n("FORMATFLAG"));
-    i.region = region;
+    run_context *rc = w.m.rc;
+    const rtm_layout_view &l = w.def.layout;
+    const int64_t line = i.line_width;
+    const bool is_line = o.kind == DEFK_BOILERPLATE && o.n("TYPE") == 2;
+    const std::string outer = enclosing ? enclosing->name : std::string();
+    const int64_t *within = nullptr;
+    const int64_t parent_rect[4] = {parent.x, parent.y, parent.width, parent.height};
+    int64_t g[4];
+    i.x = o.n("X");
+    i.y = o.n("Y");
+    i.width = o.n("WD");
+    i.height = o.n("HT");
+    if (l.units == DEFUNIT_CHAR || w.m.page.scaled) {
+        int64_t r[4] = {i.x, i.y, i.width, i.height};
+        within = parent_rect;
+        if (w.m.page.scaled) {
+            auto across = [&](int64_t v) { return v * l.char_wid / l.page_wid; };
+            auto down = [&](int64_t v) { return v * l.char_hgt / l.page_hgt; };
+            const int64_t x = across(r[0]), y = down(r[1]);
+            r[2] = across(r[0] + r[2]) - x;
+            r[3] = down(r[1] + r[3]) - y;
+            r[0] = x;
+            r[1] = y;
+            std::copy(r, r + 4, i.cells);
+            within = parent.cells;
+            if ((r[2] <= 0 || r[3] <= 0) && !(o.state & 0x08) && !is_line)
+                return rtm_fail(rc, 1219, o.name.c_str(), outer.c_str());
+        }
+        g[0] = r[0] - line;
+        g[1] = r[1] - line;
+        g[2] = r[2] + 2 * line;
+        g[3] = r[3] + 2 * line;
+    } else {
+        within = parent_rect;
+        g[0] = i.x - line / 2;
+        g[1] = i.y - line / 2;
+        g[2] = i.width + line;
+        g[3] = i.height + line;
+        // A line without caps keeps its length along the axis it runs.
+        if (is_line && (!tag || tag->n("CAPSTYLE") == 0)) {
+            if (i.width == 0) {
+                g[1] = i.y;
+                g[3] = i.height;
+            } else if (i.height == 0) {
+                g[0] = i.x;
+                g[2] = i.width;
+            }
+        }
+    }
+    const uint32_t flags = format_flags(&o);
+    const uint32_t outer_flags = format_flags(w.enclosing.empty() ? nullptr : w.enclosing.back());
+    if (i.role == 1) {
+        if ((g[2] > within[2] && !(outer_flags & 0x1) && !(flags & 0x2)) ||
+            (g[3] > within[3] && !(outer_flags & 0x4) && !(flags & 0x8)))
+            return rtm_fail(rc, 1211, o.name.c_str(), outer.c_str());
+    } else {
+        const bool across = !(outer_flags & 0x1) && !(flags & 0x2002) &&
+                            (g[0] < within[0] || g[0] + g[2] > within[0] + within[2]);
+        const bool down = !(outer_flags & 0x4) && !(flags & 0x2008) &&
+                          (g[1] < within[1] || g[1] + g[3] > within[1] + within[3]);
+        if (across || down)
+            return rtm_fail(rc, 1212, o.name.c_str(), outer.c_str());
+    }
+    anchor(w, i, parent);
+    return 0;
+}
+
+// Puts the instance at the head of the list of its parent it belongs to: an enclosed object's
+// fixed, forced or ordinary children, a frame's fixed children or contents, a repeating
+// frame's second contents list or contents.
+void link(rti_instance &i, rti_instance &parent, const rtm_defobj &o, const rtm_defobj *enclosing, bool forced_mark)
+{
+    const uint32_t flags = format_flags(&o);
+    const bool forced = (flags & 0x40000) || forced_mark;
+    auto front = [&](std::vector<rti_instance *> &list) { list.insert(list.begin(), &i); };
+    i.parent = &parent;
+    if (i.role == 1) {
+        if (flags & 0x2000) {
+            front(parent.fixed_children);
+        } else if (forced) {
+            i.forced = 1;
+            parent.has_forced_children = 1;
+            front(parent.forced_children);
+        } else {
+            front(parent.ordinary_children);
+        }
+    } else if (flags & 0x2000) {
+        front(i.role == 4 ? parent.fixed_contents : parent.fixed_children);
+    } else {
+        front(parent.frame_contents);
+        if (forced) {
+            i.forced = 1;
+            parent.contents_forced = 1;
+        }
+    }
+    if (forced_mark) {
+        i.forced = 1;
+        if (i.type == RTI_REPEATING_FRAME)
+            i.keep_first = 1;
+        else if (i.type == RTI_TEXT || i.type == RTI_FIELD)
+            i.widow = 1;
+    }
+    // Kept with the frame around it: formatted as a member of the nearest frame's contents.
+    if ((flags & 0x20000000) && i.role != 3 && i.role != 4)
+        for (rti_instance *a = &parent; a; a = a->parent)
+            if (a->role == 3 || a->role == 4) {
+                i.parent = a->parent;
+                i.role = a->role;
+                break;
+            }
+    // An object made for the run inside a down-printing frame made for it stays at the
+    // frame's first or last record.
+    if (o.state & 0x08) {
+        if (enclosing && (enclosing->state & 0x10) && (enclosing->n("DIRECTION") & 0x1) && i.role == 1) {
+            i.role = 2;
+            if (flags & 0x100) {
+                i.page_placement = 5;
+            } else if (flags & 0x800) {
+                i.page_placement = 6;
+                i.anchor_down[4] = 0;
+            }
+        }
+        if (o.n("DIRECTION") == 0 && (flags & 0x800))
+            i.anchor_across[4] = 0;
+    }
+}
+
+// What every instance takes of its object: sizing, place, texts run around its formatting,
+// order, its format trigger, and the flags the formatter reads; then it is linked into its
+// parent. 0, 1211, 1212, 1216 or 1219.
+int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &parent, const rtm_defobj *tag,
+               const rtm_defobj *enclosing, bool forced_mark)
+{
+    run_context *rc = w.m.rc;
+    const uint32_t flags = format_flags(&o);
+    i.region = w.region;
+    i.cursor = w.group_cursor;
     i.keep = (flags & 0x2000) && (flags & 0x4000);
     i.vertical_sizing = rtinst_vertical_sizing_code(flags);
     i.horizontal_sizing = rtinst_horizontal_sizing_code(flags);
-    anchor(w, i, parent);
+    if (int32_t r = place_and_anchor(w, i, o, parent, tag, enclosing))
+        return r;
     if (o.has_text("PRE_CODE"))
         i.before_format = o.t("PRE_CODE");
     if (o.has_text("POST_CODE"))
         i.after_format = o.t("POST_CODE");
     i.display_order = static_cast<uint16_t>(o.n("DISP_ORDER"));
     i.expand = flags & 0x1;
-    i.enclosing_print = enclosing && (enclosing->n("FORMATFLAG") & 0x20000) && i.role == 1;
+    i.enclosing_print = (format_flags(enclosing) & 0x20000) && i.role == 1;
+    if (rc->options && rc->options->rundebug && (flags & 0x20000) && w.def.placement[o.item_id].children.empty())
+        warn(w, 1322, o.name);
     i.page_placement = rtinst_page_placement_code(flags);
     if ((i.page_placement == 3 || i.page_placement == 4) && (i.role == 3 || i.role == 4))
-        return rtm_fail(w.m.rc, 1216, o.name.c_str());
+        return rtm_fail(rc, 1216, o.name.c_str());
+    if (o.format_trigger) {
+        char key[24];
+        snprintf(key, sizeof key, "%ld", static_cast<long>(o.item_id));
+        auto unit = w.m.layout_units.find(key);
+        if (unit == w.m.layout_units.end())
+            return -1;
+        i.format_trigger = unit->second;
+    }
+    link(i, parent, o, enclosing, forced_mark);
     i.excluded = (o.marks & 0x10) ? 1 : 0;
     return 0;
 }
@@ -310,26 +539,139 @@ uint16_t file_type_instance(int64_t file_type)
     }
 }
 
-int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role);
+// The names a column map gives its column in the document: ZB_COLNAME split as a list, or
+// the column's own name.
+int32_t map_names(run_context *rc, const rtm_defobj &map, const rtm_column &c, std::vector<std::string> &out)
+{
+    if (!map.has_text("ZB_COLNAME")) {
+        out.push_back(c.display_name);
+        return 0;
+    }
+    ca_list *values = nullptr;
+    if (uint32_t r = util_split_connect_string(rc, map.t("ZB_COLNAME"), &values))
+        return rtm_fail(rc, static_cast<int32_t>(r));
+    if (!values)
+        return 0;
+    for (int32_t k = 0; k < calpnitems(rc->ca, values); ++k) {
+        char *name = reinterpret_cast<char *>(calpitem(rc->ca, values, k));
+        out.emplace_back(name);
+        rc->ca->free(rc->ca, name);
+    }
+    calpdestroy(rc->ca, values);
+    return 0;
+}
 
-int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t role)
+int32_t check_unique_name(run_context *rc, const std::vector<rti_column_map_entry> &list, const std::string &document,
+                          const std::string &name)
+{
+    for (const rti_column_map_entry &e : list)
+        if (e.name == name)
+            return rtm_fail(rc, 1271, document.c_str(), name.c_str());
+    return 0;
+}
+
+// A graphics document's file, the data pass over its group and the columns it is given: data
+// columns must come from its group or above it, parameters from the frames around it.
+int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     run_context *rc = w.m.rc;
+    if (!o.has_text("ZB_DNAME"))
+        return rtm_fail(rc, 1246, o.name.c_str());
+    const bool files = o.n("ZB_SLOC") == 1;
+    i.search_kind = files ? 0 : 1;
+    char found[513];
+    uint32_t size = sizeof found;
+    ca_list *list = rc->search_paths ? rc->search_paths[PATH_GENERAL] : nullptr;
+    if (path_find_file(rc, list, o.t("ZB_DNAME"), files ? PATH_OGD | PATH_BARE | PATH_FILES : PATH_DB | PATH_BARE,
+                       found, &size) == 0)
+        return rtm_fail(rc, 1246, o.t("ZB_DNAME"));
+    i.document_file = found;
+    const std::vector<rtm_group *> outside = w.sources;
+    rti_data_pass *pass = nullptr;
+    if (o.has_text("ZB_QNAME")) {
+        rtm_group *g = nullptr;
+        if (int32_t r = find_enclosing_group(w, o.n("GROUP_ID"), 1269, 1270, o.name, g))
+            return r;
+        rti_group_cursor *const group_cursor = w.group_cursor, *const cross_cursor = w.cross_cursor;
+        open_group_cursor(w, o, g);
+        i.data_passes.push_back(std::make_unique<rti_data_pass>());
+        pass = i.data_passes.back().get();
+        pass->query = o.t("ZB_QNAME");
+        pass->document = o.name;
+        pass->cursor = w.group_cursor;
+        w.group_cursor = group_cursor;
+        w.cross_cursor = cross_cursor;
+        w.layout.documents.emplace_back(o.name, pass);
+        w.sources.push_back(g);
+    }
+    auto done = [&](int32_t r) {
+        w.sources = outside;
+        return r;
+    };
+    for (uint32_t id : o.parts) {
+        const rtm_defobj *map = w.def.find(id);
+        if (!map || static_cast<uint32_t>(map->n("ITEMID")) != o.item_id)
+            continue;
+        const bool parameter = map->n("ZB_COLTYPE") == 2;
+        rtm_column *c = rtm_find_column_by_id(w.m, static_cast<int32_t>(map->n("GUQ_COLID")));
+        if (!c)
+            return done(rtm_fail(rc, 1267, o.name.c_str()));
+        if (c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
+            return done(rtm_fail(rc, 1312, o.name.c_str(), c->display_name.c_str()));
+        if (int32_t r = check_source_group(w, c, parameter ? outside : w.sources, 1267, 1268, o.name))
+            return done(r);
+        std::vector<std::string> names;
+        if (int32_t r = map_names(rc, *map, *c, names))
+            return done(r);
+        if (!parameter && !pass)
+            return done(rtm_fail(rc, 1267, o.name.c_str()));
+        std::vector<rti_column_map_entry> &entries = parameter ? i.parameter_maps : pass->entries;
+        for (const std::string &name : names) {
+            if (int32_t r = check_unique_name(rc, entries, o.name, name))
+                return done(r);
+            entries.push_back({name, c});
+        }
+    }
+    for (const auto &p : i.data_passes)
+        if (p->entries.empty())
+            return done(rtm_fail(rc, 1339, o.name.c_str()));
+    return done(0);
+}
+
+// Whether the toolkit can show the icon a button names.
+bool icon_found(run_context *rc, const std::string &name)
+{
+    ut_context *toolkit = static_cast<ut_context *>(rc->store_context);
+    if (!toolkit)
+        return false;
+    std::string text = name;
+    ui_string icon{text.data(), static_cast<int32_t>(text.size()), 0};
+    return uiicgs(toolkit, nullptr, &icon, nullptr, nullptr) == 0;
+}
+
+int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &owner, rti_instance &parent, uint8_t role,
+              const rtm_defobj *enclosing, bool forced_mark);
+
+// One layout object's instance, put into `owner`'s contents and linked into `parent` (the
+// object it is enclosed by, for role 1), then what it holds.
+int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_instance &parent, uint8_t role,
+                     const rtm_defobj *enclosing, bool forced_mark)
+{
+    run_context *rc = w.m.rc;
+    const bool debug = rc->options && rc->options->rundebug;
     auto instance = std::make_unique<rti_instance>();
     rti_instance &i = *instance;
     i.role = role;
     i.item_id = o.item_id;
     i.name = o.name;
-    i.x = o.n("X");
-    i.y = o.n("Y");
-    i.width = o.n("WD");
-    i.height = o.n("HT");
     i.type = RTI_RECTANGLE;
     const rtm_defobj *tag = display_tag(w, o.n("TAG"));
     tag_attributes(w, i, tag);
+    const uint32_t flags = format_flags(&o);
     const std::vector<uint32_t> *contents = nullptr;
     uint8_t contents_role = 0;
-    bool pushed_source = false;
+    rtm_group *source_group = nullptr;
+    rti_group_cursor *const group_cursor = w.group_cursor, *const cross_cursor = w.cross_cursor;
     switch (o.kind) {
     case DEFK_BOILERPLATE: {
         const int64_t type = o.n("TYPE");
@@ -357,32 +699,17 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
             if (int32_t r = type == 0 ? text_lines(w, i, o) : linked_text_lines(w, i, o))
                 return r;
         }
-        if (w.m.bitmap) {
-            int64_t angle = o.n("ROTANGLE");
-            while (angle < 0)
-                angle += 23040;
-            while (angle >= 23040)
-                angle -= 23040;
-            i.rotation = static_cast<int32_t>(angle);
-            if (i.type == RTI_TEXT) {
-                // A text's point block holds its unrotated box: origin, then width and height;
-                // without one its stored bounds are that box.
-                const bool boxed_points = o.points.size() >= 4;
-                i.unrotated_width = boxed_points ? o.points[2] : i.width;
-                i.unrotated_height = boxed_points ? o.points[3] : i.height;
-            }
-        }
         break;
     }
     case DEFK_FRAME:
         if (o.n("DIRECTION")) {
-            i.group = run_group(w, o.n("GROUP_ID"));
-            if (!i.group)
-                return rtm_fail(rc, 1204, o.name.c_str());
+            if (int32_t r = find_enclosing_group(w, o.n("GROUP_ID"), 1204, 1214, o.name, source_group))
+                return r;
+            open_group_cursor(w, o, source_group);
+            i.group = source_group;
             i.type = RTI_REPEATING_FRAME;
             i.direction = rtinst_direction_code(static_cast<uint16_t>(o.n("DIRECTION")));
-            w.sources.push_back(i.group);
-            pushed_source = true;
+            i.keep_first = o.n("MIN_WIDOWS") == -1;
             contents_role = 4;
         } else {
             i.type = RTI_FRAME;
@@ -413,17 +740,18 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
         rtm_column *c = rtm_find_column_by_id(w.m, static_cast<int32_t>(source));
         if (!c)
             return rtm_fail(rc, 1203, o.name.c_str());
-        if (source >= 100 && !(o.n("FORMATFLAG") & 0x2000) && !reachable(w, c))
-            return rtm_fail(rc, 1213, o.name.c_str(), c->display_name.c_str());
+        if (source >= 100 && !(flags & 0x2000))
+            if (int32_t r = check_source_group(w, c, w.sources, 1203, 1213, o.name))
+                return r;
         i.source = c;
         const rtm_defobj *cd = w.def.find(static_cast<uint32_t>(c->item_id));
-        const int64_t flags = cd ? cd->n("FLAGS") : 0, file_type = cd ? cd->n("FILE_TYPE") : 0;
-        if (c->value_type == 1 && (flags & 0x40)) {
+        const int64_t column_flags = cd ? cd->n("FLAGS") : 0, file_type = cd ? cd->n("FILE_TYPE") : 0;
+        if (c->value_type == 1 && (column_flags & 0x40)) {
             i.type = file_type_instance(file_type);
             i.file_source = 1;
         } else if (c->value_type == 8 || c->value_type == 23 || c->value_type == 24) {
             i.type = file_type_instance(file_type);
-            i.file_source = (flags & 0x40) ? 1 : 0;
+            i.file_source = (column_flags & 0x40) ? 1 : 0;
         }
         if (i.type != RTI_FIELD && boxed(w))
             i.type = RTI_RECTANGLE;
@@ -443,9 +771,18 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
         break;
     case DEFK_BUTTON: {
         i.type = boxed(w) ? RTI_RECTANGLE : RTI_BUTTON;
+        if (i.type != RTI_BUTTON)
+            break;
         const int64_t type = o.n("TYPE");
         i.action = static_cast<uint16_t>(type >= 0 && type <= 4 ? type : 0);
-        if (type >= 1 && type <= 3) {
+        if (type == 4) {
+            char key[24];
+            snprintf(key, sizeof key, "B%ld", static_cast<long>(o.item_id));
+            auto unit = w.m.layout_units.find(key);
+            if (unit == w.m.layout_units.end())
+                return -1;
+            i.action_unit = unit->second;
+        } else if (type >= 1 && type <= 3) {
             if (o.n("SOURCE")) {
                 rtm_column *c = rtm_find_column_by_id(w.m, static_cast<int32_t>(o.n("SOURCE")));
                 if (!c)
@@ -463,35 +800,83 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &parent, uint8_t
                 i.source_file = o.t("SRCFILE");
             }
         }
+        // An icon the toolkit cannot show comes out as a plain button on screen and in files.
+        const int32_t destination = rc->options ? rc->options->destype : 0;
+        if (w.m.bitmap && o.n("ICONIC") && debug && (destination == 22051 || destination == 22056) &&
+            !icon_found(rc, o.t("LOOKSTR") ? o.t("LOOKSTR") : ""))
+            warn(w, 1351, o.name, o.t("LOOKSTR") ? o.t("LOOKSTR") : "");
         break;
     }
     default:
         break;
     }
-    if (int32_t r = common_settings(w, i, o, parent, w.enclosing.empty() ? nullptr : w.enclosing.back(), w.region))
+    if (int32_t r = create(w, i, o, parent, tag, enclosing, forced_mark))
         return r;
+    if (o.kind == DEFK_BOILERPLATE && w.m.bitmap) {
+        int64_t angle = o.n("ROTANGLE");
+        while (angle < 0)
+            angle += 23040;
+        while (angle >= 23040)
+            angle -= 23040;
+        i.rotation = static_cast<int32_t>(angle);
+        if (i.type == RTI_TEXT) {
+            // A text's point block holds its unrotated box: origin, then width and height;
+            // without one its stored bounds are that box.
+            const bool boxed_points = o.points.size() >= 4;
+            i.unrotated_width = boxed_points ? o.points[2] : i.width;
+            i.unrotated_height = boxed_points ? o.points[3] : i.height;
+        }
+    }
+    // A field whose size follows a page number or a value known only after layout keeps the
+    // size it was drawn in.
+    if (o.kind == DEFK_FIELD && (i.vertical_sizing != 2 || i.horizontal_sizing != 2) && !(flags & 0x2000) &&
+        i.source_flags >= 4) {
+        if (debug)
+            warn(w, 1311, o.name);
+        i.vertical_sizing = i.horizontal_sizing = 2;
+    }
     const bool takes_font = o.kind == DEFK_FIELD ? i.type == RTI_FIELD : o.kind == DEFK_BUTTON && w.m.bitmap && i.type == RTI_BUTTON;
     if (takes_font)
         if (int32_t r = resolve_font(w, tag, i.font))
             return r;
+    if (o.kind == DEFK_GRAPHICS && i.type == RTI_DOCUMENT)
+        if (int32_t r = prepare_graphics_document(w, i, o))
+            return r;
+    const bool drawn = o.kind == DEFK_BOILERPLATE ? i.type != RTI_EMBEDDED
+                                                  : i.type == RTI_RECTANGLE && o.kind != DEFK_FIELD;
+    if (w.m.bitmap && drawn && g_graphics.make) {
+        i.graphic = g_graphics.make(rc, i);
+        i.destroy_graphic = g_graphics.destroy;
+    }
     rti_instance *made = instance.get();
-    parent.contents.push_back(std::move(instance));
+    owner.contents.push_back(std::move(instance));
     if (contents) {
+        const int64_t origin_x = w.origin_x, origin_y = w.origin_y;
+        if (source_group)
+            w.sources.push_back(source_group);
         w.enclosing.push_back(&o);
-        if (int32_t r = build(w, *contents, *made, contents_role))
+        w.origin_x = made->x;
+        w.origin_y = made->y;
+        const bool contents_forced = flags & 0x80000000u;
+        if (int32_t r = build(w, *contents, *made, *made, contents_role, &o, contents_forced))
             return r;
         w.enclosing.pop_back();
+        if (source_group)
+            w.sources.pop_back();
+        w.origin_x = origin_x;
+        w.origin_y = origin_y;
     }
-    if (pushed_source)
-        w.sources.pop_back();
-    if (int32_t r = build(w, w.def.placement[o.item_id].children, parent, 1))
+    w.group_cursor = group_cursor;
+    w.cross_cursor = cross_cursor;
+    if (int32_t r = build(w, w.def.placement[o.item_id].children, owner, *made, 1, &o, forced_mark))
         return r;
     if (!o.name.empty())
         w.layout.named[o.name.substr(0, 99)] = made;
     return 0;
 }
 
-int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role)
+int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &owner, rti_instance &parent, uint8_t role,
+              const rtm_defobj *enclosing, bool forced_mark)
 {
     for (uint32_t id : objects) {
         const rtm_defobj *o = w.def.find(id);
@@ -500,7 +885,7 @@ int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &paren
         if (w.m.rc->cancel_check)
             if (int32_t r = w.m.rc->cancel_check(w.m.rc))
                 return r;
-        if (int32_t r = build_object(w, *o, parent, role))
+        if (int32_t r = build_object(w, *o, owner, parent, role, enclosing, forced_mark))
             return r;
     }
     return 0;
@@ -509,11 +894,19 @@ int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &paren
 }  // namespace
 
 int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
-                          rti_layout &layout)
+                          const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout)
 {
-    Walk w{model, *model.def, layout, {}, 1, {}};
+    Walk w{model, *model.def, layout, {}, 1, {}, 0, 0, nullptr, nullptr};
     w.region = parent.region ? parent.region : 1;
-    return build(w, objects, parent, role);
+    return build(w, objects, parent, parent, role, enclosing, forced_mark);
+}
+
+void rtinst_set_graphics_hooks(const rti_graphics_hooks &hooks) { g_graphics = hooks; }
+
+rti_instance::~rti_instance()
+{
+    if (graphic && destroy_graphic)
+        destroy_graphic(graphic);
 }
 
 uint16_t rtinst_vertical_sizing_code(uint32_t flags)
@@ -584,9 +977,11 @@ int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout)
         root.region = static_cast<uint8_t>(region + 1);
         root.width = region == 0 ? l.body_wid : l.page_wid;
         root.height = region == 0 ? l.body_hgt : l.page_hgt;
+        root.cells[2] = region == 0 ? model.page.body_wid : model.page.page_wid;
+        root.cells[3] = region == 0 ? model.page.body_hgt : model.page.page_hgt;
         // Copy: building an instance reads the ordering's lists, which stay as they are.
         const std::vector<uint32_t> objects = model.def->regions[region];
-        if (int32_t r = rtinst_build_tree(model, objects, root, 3, layout))
+        if (int32_t r = rtinst_build_tree(model, objects, root, 3, nullptr, false, layout))
             return r;
     }
     return 0;

@@ -24,16 +24,6 @@
 #include "definition.h"
 #include "run_model.h"
 
-namespace {
-
-struct Build {
-    run_context *rc;
-    rtm_model &m;
-    rtm_definition &def;
-};
-
-// The group `low` lies at or below `high` along run-time parents: the engine's answer to
-// request 550 (asked of `high` about `low`).
 bool group_encloses(const rtm_group *high, const rtm_group *low)
 {
     for (const rtm_group *g = low; g; g = g->parent)
@@ -41,6 +31,14 @@ bool group_encloses(const rtm_group *high, const rtm_group *low)
             return true;
     return false;
 }
+
+namespace {
+
+struct Build {
+    run_context *rc;
+    rtm_model &m;
+    rtm_definition &def;
+};
 
 void add_column_sorted(rtm_model &m, rtm_column *c)
 {
@@ -586,11 +584,25 @@ int32_t check_report_triggers(Build &b)
             if (c->owner_class != RTM_OWNER_REPORT)
                 return rtm_fail(b.rc, 1326, trigger, c->display_name.c_str());
     }
+    // The layout's units by the object they belong to, where its instances find them.
+    char key[24];
+    for (const auto *list : {&b.def.frames, &b.def.fields, &b.def.boilerplate, &b.def.graphics, &b.def.buttons})
+        for (uint32_t id : *list) {
+            const rtm_defobj *o = b.def.find(id);
+            if (o && o->format_trigger) {
+                snprintf(key, sizeof key, "%ld", static_cast<long>(id));
+                b.m.layout_units[key] = o->format_trigger;
+            }
+        }
     // A button that runs a program unit needs one.
     for (uint32_t id : b.def.buttons) {
         const rtm_defobj *button = b.def.find(id);
-        if (button && button->n("TYPE") == 4 && !button->action_unit)
+        if (!button || button->n("TYPE") != 4)
+            continue;
+        if (!button->action_unit)
             return rtm_fail(b.rc, 1349);
+        snprintf(key, sizeof key, "B%ld", static_cast<long>(id));
+        b.m.layout_units[key] = button->action_unit;
     }
     return 0;
 }

@@ -260,10 +260,59 @@ struct rti_page_number {
     std::string field;
 };
 
+// A group-instance cursor the instances below a repeating frame read their group through: of
+// a group, made inside the cursor of the group around it and, for a group of a cross product,
+// the cross product's cursor; or a cross product's own cursor. The engine walks them.
+struct rti_group_cursor {
+    rtm_group *group = nullptr;  // the group, or the cross-product group of a cross cursor
+    rti_group_cursor *outer = nullptr;
+    rti_group_cursor *cross = nullptr;
+    uint8_t flag = 0;   // the cross-product group's state bit 0x10
+    uint8_t ready = 0;
+};
+
+// A graphics document's column map entry: the name in the document and the column it shows.
+struct rti_column_map_entry {
+    std::string name;
+    rtm_column *column = nullptr;
+};
+// The rows a graphics document reads from one group: its query name inside the document.
+struct rti_data_pass {
+    std::string query, document;
+    rti_group_cursor *cursor = nullptr;
+    std::vector<rti_column_map_entry> entries;
+};
+
+struct rti_instance;
+// The formatter's side makes an instance's graphics object for bitmap output and destroys it
+// with the instance; the run model calls what it installed (none: no graphics objects).
+struct rti_graphics_hooks {
+    void *(*make)(run_context *rc, const rti_instance &instance) = nullptr;
+    void (*destroy)(void *object) = nullptr;
+};
+void rtinst_set_graphics_hooks(const rti_graphics_hooks &hooks);
+
 struct rti_instance {
     uint16_t type = RTI_FRAME;
+    // 1 enclosed by an object, 2 an object made for the run pinned in its down-printing
+    // frame, 3 inside a frame or page region, 4 inside a repeating frame.
     uint8_t role = 0;
     int64_t x = 0, y = 0, width = 0, height = 0;
+    // In a layout scaled into character cells: the rectangle in cells.
+    int64_t cells[4] = {};
+    // `contents` owns every instance placed in this one, in definition order. The lists below
+    // are the links the formatter follows, each newest first: the parent's children lists
+    // (forced, ordinary, fixed with format flags 0x2000), a frame's contents and a repeating
+    // frame's second contents list (its children with 0x2000).
+    rti_instance *parent = nullptr;
+    std::vector<rti_instance *> forced_children, ordinary_children, fixed_children;
+    std::vector<rti_instance *> frame_contents, fixed_contents;
+    uint8_t forced = 0, has_forced_children = 0, contents_forced = 0, keep_first = 0;
+    void *graphic = nullptr;          // made by the formatter's hook, destroyed with the instance
+    void (*destroy_graphic)(void *) = nullptr;
+    uint32_t format_trigger = 0;      // the program unit of the object's format trigger, or 0
+    uint32_t action_unit = 0;         // a button's program action
+    rti_group_cursor *cursor = nullptr;  // the current group cursor when the instance was made
     uint32_t item_id = 0;  // 0 for a region's root
     std::string name;
     std::vector<std::unique_ptr<rti_instance>> contents;
@@ -296,6 +345,17 @@ struct rti_instance {
     std::vector<rti_line> lines;
     uint16_t action = 0;             // a button's action kind
     std::string source_file;         // a button's SRCFILE
+    // A graphics document: its file as found, how it was searched (0 files, 1 also the
+    // database), the parameters it is given and the data passes it reads.
+    std::string document_file;
+    uint8_t search_kind = 0;
+    std::vector<rti_column_map_entry> parameter_maps;
+    std::vector<std::unique_ptr<rti_data_pass>> data_passes;
+
+    rti_instance() = default;
+    rti_instance(const rti_instance &) = delete;
+    rti_instance &operator=(const rti_instance &) = delete;
+    ~rti_instance();
 };
 
 // The four page regions of a run (main, second, header, trailer) as instance trees, the
@@ -304,6 +364,11 @@ struct rti_layout {
     std::unique_ptr<rti_instance> regions[4];
     std::vector<rti_page_number> page_numbers;
     std::map<std::string, rti_instance *> named;
+    std::vector<std::unique_ptr<rti_group_cursor>> cursors;
+    // The graphics documents' data passes by document NAME.
+    std::vector<std::pair<std::string, rti_data_pass *>> documents;
+    // The run-debug warnings of the build, kept for the formatter's warning call.
+    std::vector<rtm_warning> warnings;
 };
 
 // The page frame of a run: panels, header and trailer pages, where each panel's body starts
@@ -367,6 +432,9 @@ struct rtm_model {
         uint32_t array_size = 0;
     };
     std::map<std::string, statement_text> statement_texts;  // by query name
+    // The program units of the layout: format triggers under their object's item id ("%ld"),
+    // button actions under "B" and the button's item id.
+    std::map<std::string, uint32_t> layout_units;
 
     ~rtm_model();
 };
@@ -393,6 +461,9 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
                                 std::unique_ptr<rtm_model> &out);
 
 rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id);
+// The group `low` lies at or below `high` along run-time parents: the engine's answer to
+// request 550 (asked of `high` about `low`).
+bool group_encloses(const rtm_group *high, const rtm_group *low);
 int32_t rtm_column_depends_on(const rtm_model &model, const rtm_column *a, const rtm_column *b);
 void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order, const rtm_computation &c);
 // Inserts a reset record after the last record whose computation its own reads.
@@ -406,9 +477,10 @@ void rtm_build_page_layout(rtm_model &model, rtm_definition &def, const rtm_page
 
 // ---- Layout instances ------------------------------------------------------------------
 
-// Builds one region's instances under its root from the region's list of layout objects.
+// Builds instances of a list of layout objects under `parent` with a role (1 enclosed by
+// `enclosing`, 3 in a frame or region, 4 in a repeating frame), forced when the mark is set.
 int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
-                          rti_layout &layout);
+                          const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout);
 // Builds the four regions of the layout the ordering left in the definition.
 int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
 // The sizing codes across and down and the page placement code of a set of format flags.

@@ -174,12 +174,19 @@ TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
         // A tag of character kind: its own attribute, border and fill.
         rtm_defobj &cells = r.d.def.tags[901];
         cells.text = {{"CM_TEXT", "bold"}, {"CM_BORD", " border"}, {"CM_FILL", "fill "}};
-        r.d.layout(DEFK_BOILERPLATE, "B_BOX", 0, 0, 100, 100).num = {{"TYPE", 3}, {"TAG", 900}};
-        r.d.layout(DEFK_BOILERPLATE, "B_CELLS", 0, 200, 100, 100).num = {{"TYPE", 3}, {"TAG", 901}};
-        rtm_defobj &t = r.text("B_TEXT", {"a", "b"}, 0, 400);
+        // Inside the body with their lines, and a cell or more in the character grid.
+        const auto add_box = [&](const char *name, int32_t y, int64_t tag) {
+            r.d.layout(DEFK_BOILERPLATE, name, 1000, y, 2000, 2000).num = {{"TYPE", 3}, {"TAG", tag}, {"X", 1000}, {"Y", y},
+                                                                        {"WD", 2000}, {"HT", 2000}};
+        };
+        add_box("B_BOX", 1500, 900);
+        add_box("B_CELLS", 4000, 901);
+        rtm_defobj &t = r.text("B_TEXT", {"a", "b"}, 1000, 6000);
+        t.num["WD"] = t.num["HT"] = 2000;
         r.d.def.find(t.parts[0])->num["TAG"] = 900;
         r.d.def.find(t.parts[1])->num["TAG"] = 901;
-        rtm_defobj &page = r.field("F_SAL", 11, 0, 600);
+        rtm_defobj &page = r.field("F_SAL", 11, 1000, 9000);
+        page.num["WD"] = page.num["HT"] = 2000;
         page.num["TAG"] = 901;
         page.num["PGN_RESET"] = 1;
         rtm_build_settings s;
@@ -250,10 +257,10 @@ TEST(LayoutInstances, SizingPlacementAndAnchorsComeFromTheObject)
     // Head (5000, 4000) on the frame, tail (1600, 2500) on the box.
     EXPECT_EQ(std::vector<int32_t>(b.anchor_across, b.anchor_across + 6), (std::vector<int32_t>{1, 100, 2, 25, -3400, 0}));
     EXPECT_EQ(std::vector<int32_t>(b.anchor_down, b.anchor_down + 6), (std::vector<int32_t>{1, 50, 2, 0, -1500, 1}));
-    // Without an anchor the offsets run from the region's origin.
+    // Without an anchor the offsets run from the origin of the frame around it.
     const rti_instance &free = named(*model, "B_FREE");
-    EXPECT_EQ(std::vector<int32_t>(free.anchor_across, free.anchor_across + 6), (std::vector<int32_t>{0, 0, 0, 0, 1200, 0}));
-    EXPECT_EQ(std::vector<int32_t>(free.anchor_down, free.anchor_down + 6), (std::vector<int32_t>{0, 0, 0, 0, 5000, 0}));
+    EXPECT_EQ(std::vector<int32_t>(free.anchor_across, free.anchor_across + 6), (std::vector<int32_t>{0, 0, 0, 0, 200, 0}));
+    EXPECT_EQ(std::vector<int32_t>(free.anchor_down, free.anchor_down + 6), (std::vector<int32_t>{0, 0, 0, 0, 3000, 0}));
     EXPECT_EQ(named(*model, "M_BODY").page_placement, 0);
 
     // Placement on the last page is refused directly inside a frame.
@@ -341,9 +348,11 @@ TEST(LayoutInstances, CharacterOutputShowsGraphicsAsBoxesWhenTheLayoutAsks)
     for (int32_t run_flags : {0, 0x200}) {
         ModelRun run;
         Report r;
-        r.d.layout(DEFK_BOILERPLATE, "B_POLY", 0, 0, 100, 100).num["TYPE"] = 1;
-        r.d.layout(DEFK_BOILERPLATE, "B_LINE", 0, 200, 100, 0).num["TYPE"] = 2;
-        r.text("B_TEXT", {"t"}, 0, 400);
+        // Large enough to keep a cell when scaled into the character grid.
+        r.d.layout(DEFK_BOILERPLATE, "B_POLY", 0, 0, 2000, 2000).num["TYPE"] = 1;
+        r.d.layout(DEFK_BOILERPLATE, "B_LINE", 0, 3000, 2000, 0).num["TYPE"] = 2;
+        rtm_defobj &text = r.text("B_TEXT", {"t"}, 0, 6000);
+        text.num["WD"] = text.num["HT"] = 2000;
         rtm_build_settings s;
         s.bitmap = 0;
         s.run_flags = run_flags;
@@ -366,6 +375,360 @@ TEST(LayoutInstances, ButtonShowingANumberColumnIsRefused)
     std::unique_ptr<rtm_model> model;
     EXPECT_EQ(r.build(run, model), 1345);
     EXPECT_EQ(run.shown(), "KVX-1345: The source column of button U_PLAY must hold a file name or long data.");
+}
+
+// Where an instance is put is checked with its line: inside the frame around it, no larger
+// than the object that encloses it, and with a cell or more when scaled into characters.
+TEST(LayoutInstances, InstancesMustFitWhereTheyArePut)
+{
+    struct Case {
+        const char *what;
+        int32_t bitmap;
+        int32_t x, y, wd, ht;
+        int64_t type, flags, cap;
+        int32_t result;
+        const char *shown;
+    } cases[] = {
+        {"inside", 1, 1000, 1000, 2000, 2000, 3, 0, 0, 0, ""},
+        // The body is 57344 wide; a region has no name of its own.
+        {"past the body's right edge", 1, 56000, 1000, 2000, 2000, 3, 0, 0, 1212,
+         "KVX-1212: Object B_OBJ must lie inside object ."},
+        {"free to grow across", 1, 56000, 1000, 2000, 2000, 3, 0x2, 0, 0, ""},
+        {"fixed in its frame", 1, 56000, 1000, 2000, 2000, 3, 0x2000, 0, 0, ""},
+        // The line's pen reaches above the body unless a capless line keeps its length.
+        {"capless upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 0, 0, ""},
+        {"capped upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 1, 1212,
+         "KVX-1212: Object B_OBJ must lie inside object ."},
+        {"shrunk to nothing in cells", 0, 10000, 10000, 100, 100, 3, 0, 0, 1219,
+         "KVX-1219: Object B_OBJ must be wider and taller than zero."},
+        {"a line shrunk to nothing", 0, 10000, 10000, 100, 0, 2, 0, 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        Report r;
+        rtm_defobj &tag = r.d.def.tags[900];
+        tag.num = {{"PENWID", 200}, {"CAPSTYLE", c.cap}, {"FILLPAT", 255}};
+        rtm_defobj &o = r.d.layout(DEFK_BOILERPLATE, "B_OBJ", c.x, c.y, c.wd, c.ht);
+        o.num["TYPE"] = c.type;
+        o.num["TAG"] = 900;
+        o.num["FORMATFLAG"] = c.flags;
+        rtm_build_settings s;
+        s.bitmap = c.bitmap;
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(r.build(run, model, s), c.result) << c.what;
+        EXPECT_EQ(run.shown(), c.shown) << c.what;
+    }
+}
+
+TEST(LayoutInstances, AnObjectMustNotOutgrowTheObjectItIsAnchoredTo)
+{
+    for (int64_t flags : {0, 0x2}) {
+        ModelRun run;
+        Report r;
+        rtm_defobj &box = r.d.layout(DEFK_BOILERPLATE, "B_HEAD", 1000, 1000, 500, 500);
+        box.num["TYPE"] = 3;
+        rtm_defobj &wide = r.d.layout(DEFK_BOILERPLATE, "B_WIDE", 1000, 2000, 3000, 500);
+        wide.num["TYPE"] = 3;
+        wide.num["FORMATFLAG"] = flags;
+        rtm_defobj &tie = r.d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0);
+        tie.num = {{"HEAD_ID", box.item_id}, {"HEAD_EDGE", 4}, {"TAIL_ID", wide.item_id}, {"TAIL_EDGE", 3}};
+        std::unique_ptr<rtm_model> model;
+        if (flags) {
+            ASSERT_EQ(r.build(run, model), 0) << run.shown();
+            const rti_instance &w = named(*model, "B_WIDE");
+            EXPECT_EQ(w.role, 1);
+            EXPECT_EQ(w.parent, &named(*model, "B_HEAD"));
+            continue;
+        }
+        EXPECT_EQ(r.build(run, model), 1211);
+        EXPECT_EQ(run.shown(), "KVX-1211: Object B_WIDE is larger than object B_HEAD that encloses it.");
+    }
+}
+
+// The lists the formatter follows: newest first, fixed objects apart, forced ones marked on
+// the instance and on the list's owner; a frame printing all its contents forces them.
+TEST(LayoutInstances, InstancesAreLinkedIntoTheListsTheFormatterFollows)
+{
+    ModelRun run;
+    Report r;
+    rtm_defobj &outer = r.d.layout(DEFK_FRAME, "M_ALL", 0, 0, 6000, 8000);
+    outer.num["FORMATFLAG"] = static_cast<int64_t>(0x80000000u);
+    rtm_defobj &emp = r.repeating("R_EMP", *r.g_emp, 100, 100, 5000, 4000);
+    emp.num["FORMATFLAG"] = 0;
+    r.field("F_FIXED", r.ename->item_id, 200, 200).num["FORMATFLAG"] = 0x2000;
+    r.field("F_FORCED", r.ename->item_id, 200, 400).num["FORMATFLAG"] = 0x40000;
+    r.field("F_PLAIN", r.ename->item_id, 200, 600);
+    rtm_defobj &head = r.d.layout(DEFK_BOILERPLATE, "B_HEAD", 200, 1000, 3000, 1000);
+    head.num["TYPE"] = 3;
+    const auto anchored = [&](const char *name, int32_t y, int64_t flags) {
+        rtm_defobj &b = r.d.layout(DEFK_BOILERPLATE, name, 200, y, 100, 100);
+        b.num["TYPE"] = 3;
+        b.num["FORMATFLAG"] = flags;
+        rtm_defobj &tie = r.d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0);
+        tie.num = {{"HEAD_ID", head.item_id}, {"HEAD_EDGE", 4}, {"TAIL_ID", b.item_id}, {"TAIL_EDGE", 3}};
+    };
+    anchored("B_FIXED", 2100, 0x2000);
+    anchored("B_FORCED", 2300, 0x40000);
+    anchored("B_PLAIN", 2500, 0);
+    anchored("B_WITH_FRAME", 2700, 0x20000000);
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(r.build(run, model), 0) << run.shown();
+    const rtm_model &m = *model;
+    const auto names = [](const std::vector<rti_instance *> &list) {
+        std::vector<std::string> out;
+        for (const rti_instance *i : list)
+            out.push_back(i->name);
+        return out;
+    };
+    const rti_instance &rf = named(m, "R_EMP");
+    // Inside a frame that prints all it holds: forced, and a repeating frame keeps its first record.
+    EXPECT_EQ(rf.forced, 1);
+    EXPECT_EQ(rf.keep_first, 1);
+    EXPECT_EQ(named(m, "M_ALL").contents_forced, 1);
+    EXPECT_EQ(names(rf.fixed_contents), (std::vector<std::string>{"F_FIXED"}));
+    EXPECT_EQ(names(rf.frame_contents), (std::vector<std::string>{"B_HEAD", "F_PLAIN", "F_FORCED"}));
+    EXPECT_EQ(rf.contents_forced, 1);
+    EXPECT_EQ(named(m, "F_FORCED").forced, 1);
+    EXPECT_EQ(named(m, "F_PLAIN").forced, 0);
+    const rti_instance &h = named(m, "B_HEAD");
+    EXPECT_EQ(names(h.fixed_children), (std::vector<std::string>{"B_FIXED"}));
+    EXPECT_EQ(names(h.forced_children), (std::vector<std::string>{"B_FORCED"}));
+    EXPECT_EQ(names(h.ordinary_children), (std::vector<std::string>{"B_WITH_FRAME", "B_PLAIN"}));
+    EXPECT_EQ(h.has_forced_children, 1);
+    // Kept with its frame: it takes the place of the object it hangs from in that frame.
+    const rti_instance &with = named(m, "B_WITH_FRAME");
+    EXPECT_EQ(with.parent, &rf);
+    EXPECT_EQ(with.role, 4);
+    // Each record's instances read their group through the cursor of the frame around them.
+    const rti_instance &plain = named(m, "F_PLAIN");
+    ASSERT_NE(plain.cursor, nullptr);
+    EXPECT_EQ(plain.cursor->group->name, "G_EMP");
+    EXPECT_EQ(plain.cursor->ready, 1);
+    EXPECT_EQ(rf.cursor, plain.cursor);
+    EXPECT_EQ(named(m, "M_ALL").cursor, nullptr);
+}
+
+// An object made for the run that hangs from a down-printing frame made for the run stays at
+// the frame's first or last record, without an offset along the way it is pinned.
+TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
+{
+    for (int64_t placement : {0x100, 0x800}) {
+        ModelRun run;
+        Report r;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        rtm_defobj &frame = r.d.def.add(DEFK_FRAME, 900, "R_GRID");
+        frame.state = 0x10;
+        frame.num = {{"DIRECTION", 1}};
+        rtm_defobj &cell = r.d.def.add(DEFK_BOILERPLATE, 901, "B_CELL");
+        cell.state = 0x08;
+        cell.num = {{"TYPE", 3}, {"X", 300}, {"Y", 400}, {"WD", 100}, {"HT", 100}, {"FORMATFLAG", placement}};
+        rti_instance parent;
+        parent.width = parent.height = 10000;
+        ASSERT_EQ(rtinst_build_tree(*model, {901}, parent, 1, &frame, false, model->layout), 0) << run.shown();
+        ASSERT_EQ(parent.ordinary_children.size(), 1u);
+        const rti_instance &i = *parent.ordinary_children[0];
+        EXPECT_EQ(i.role, 2);
+        EXPECT_EQ(i.page_placement, placement == 0x100 ? 5 : 6);
+        EXPECT_EQ(i.anchor_down[4], placement == 0x100 ? 400 : 0);
+        EXPECT_EQ(i.anchor_across[4], placement == 0x100 ? 300 : 0);
+    }
+}
+
+TEST(LayoutInstances, FormatTriggersAndButtonActionsAreFoundByTheirObject)
+{
+    ModelRun run;
+    Report r;
+    rtm_defobj &trigger = r.d.unit("B_BOX_FORMAT", 5);
+    rtm_defobj &action = r.d.unit("U_GO_ACTION", 6);
+    rtm_defobj &box = r.d.layout(DEFK_BOILERPLATE, "B_BOX", 1000, 1000, 500, 500);
+    box.num["TYPE"] = 3;
+    box.format_trigger = trigger.item_id;
+    rtm_defobj &button = r.d.layout(DEFK_BUTTON, "U_GO", 1000, 2000, 500, 200);
+    button.num["TYPE"] = 4;
+    button.action_unit = action.item_id;
+    r.d.layout(DEFK_BOILERPLATE, "B_PLAIN", 1000, 3000, 500, 500).num["TYPE"] = 3;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(r.build(run, model), 0) << run.shown();
+    EXPECT_EQ(named(*model, "B_BOX").format_trigger, trigger.item_id);
+    EXPECT_EQ(named(*model, "U_GO").action, 4);
+    EXPECT_EQ(named(*model, "U_GO").action_unit, action.item_id);
+    EXPECT_EQ(named(*model, "B_PLAIN").format_trigger, 0u);
+}
+
+int g_made, g_destroyed;
+void *make_graphic(run_context *, const rti_instance &i)
+{
+    ++g_made;
+    return new std::string(i.name);
+}
+void destroy_graphic(void *graphic)
+{
+    ++g_destroyed;
+    delete static_cast<std::string *>(graphic);
+}
+
+// The formatter's side makes the graphics object of each drawn instance of bitmap output;
+// it goes with the model.
+TEST(LayoutInstances, DrawnInstancesGetTheirGraphicsObjectFromTheFormattersHook)
+{
+    rtinst_set_graphics_hooks({make_graphic, destroy_graphic});
+    for (int32_t bitmap : {1, 0}) {
+        g_made = g_destroyed = 0;
+        ModelRun run;
+        Report r;
+        r.d.layout(DEFK_BOILERPLATE, "B_BOX", 1000, 1000, 2000, 2000).num["TYPE"] = 3;
+        rtm_defobj &page = r.field("F_PAGE", 10, 1000, 4000);
+        page.num["PGN_RESET"] = 1;
+        page.num["WD"] = page.num["HT"] = 2000;
+        std::unique_ptr<rtm_model> model;
+        rtm_build_settings s;
+        s.bitmap = bitmap;
+        ASSERT_EQ(r.build(run, model, s), 0) << run.shown();
+        const rti_instance &box = named(*model, "B_BOX");
+        EXPECT_EQ(g_made, bitmap);
+        EXPECT_EQ(box.graphic != nullptr, bitmap == 1);
+        if (bitmap) {
+            EXPECT_EQ(*static_cast<std::string *>(box.graphic), "B_BOX");
+        }
+        EXPECT_EQ(named(*model, "F_PAGE").graphic, nullptr);
+        model.reset();
+        EXPECT_EQ(g_destroyed, bitmap);
+    }
+    rtinst_set_graphics_hooks({});
+}
+
+// With RUNDEBUG the build keeps its warnings for the formatter: an object printed with what
+// it encloses that encloses nothing, and a page number that may not grow.
+TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
+{
+    for (int32_t rundebug : {1, 0}) {
+        ModelRun run;
+        run_options options{};
+        options.rundebug = rundebug;
+        run.rc->options = &options;
+        Report r;
+        r.d.layout(DEFK_BOILERPLATE, "B_ALONE", 1000, 1000, 500, 500).num = {
+            {"TYPE", 3}, {"X", 1000}, {"Y", 1000}, {"WD", 500}, {"HT", 500}, {"FORMATFLAG", 0x20000}};
+        rtm_defobj &page = r.field("F_PAGE", 10, 1000, 3000);
+        page.num["PGN_RESET"] = 1;
+        page.num["FORMATFLAG"] = 0x1;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        run.rc->options = nullptr;
+        std::vector<std::string> warned;
+        for (const rtm_warning &w : model->layout.warnings)
+            warned.push_back(std::to_string(w.number) + " " + w.arg0);
+        EXPECT_EQ(warned, rundebug ? (std::vector<std::string>{"1311 F_PAGE", "1322 B_ALONE"})
+                                   : std::vector<std::string>{});
+        // The page number keeps its size with or without the warning.
+        EXPECT_EQ(named(*model, "F_PAGE").vertical_sizing, 2);
+    }
+}
+
+// On screen and in files a button showing an icon the toolkit cannot find is warned of.
+TEST(LayoutInstances, RunDebugWarnsOfAButtonsMissingIcon)
+{
+    ut_context *toolkit = utcnc();
+    ASSERT_NE(toolkit, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(toolkit, nullptr), 0);
+    for (int32_t destination : {22051, 22052}) {
+        ModelRun run;
+        run_options options{};
+        options.rundebug = 1;
+        options.destype = destination;
+        run.rc->options = &options;
+        run.rc->store_context = toolkit;
+        Report r;
+        rtm_defobj &b = r.d.layout(DEFK_BUTTON, "U_ICON", 1000, 1000, 500, 200);
+        b.num = {{"X", 1000}, {"Y", 1000}, {"WD", 500}, {"HT", 200}, {"TYPE", 1}, {"ICONIC", 1}};
+        b.text = {{"SRCFILE", "clip.wav"}, {"LOOKSTR", "no_such_icon"}};
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        run.rc->options = nullptr;
+        run.rc->store_context = nullptr;
+        ASSERT_EQ(model->layout.warnings.size(), destination == 22051 ? 1u : 0u);
+        if (destination == 22051) {
+            EXPECT_EQ(model->layout.warnings[0].number, 1351);
+            EXPECT_EQ(model->layout.warnings[0].arg1, "no_such_icon");
+        }
+        EXPECT_EQ(named(*model, "U_ICON").source_file, "clip.wav");
+    }
+    EXPECT_EQ(uiapsh(toolkit), 0);
+    EXPECT_EQ(utcnd(toolkit), 0);
+}
+
+// A graphics document reads its group's rows through a data pass holding the columns it is
+// given by name; parameters come from around it. Each fault of its sources stops the build.
+TEST(LayoutInstances, GraphicsDocumentsGetTheirFileAndDataPasses)
+{
+    TemporaryFolder folder{"graphics-document"};
+    const std::string file = folder.str() + "/chart.ogd";
+    std::ofstream(file, std::ios::binary) << "chart";
+    struct Case {
+        const char *what;
+        int32_t result;
+        const char *shown;
+    } cases[] = {
+        {"good", 0, ""},
+        {"no file named", 1246, "KVX-1246: Graphics document D_CHART cannot be found."},
+        {"file missing", 1246, "cannot be found"},
+        {"name twice", 1271, "KVX-1271: Name SALARY is given twice in a graphics document."},
+        {"page summary", 1312, "KVX-1312: Graphics document D_CHART cannot show page-level or cross-product summary column PAGE_SAL."},
+        {"no data columns", 1339, "KVX-1339: Graphics document D_CHART reads a group but is given none of its columns."},
+        {"parameter of its own group", 1268, "KVX-1268: Column ename of graphics document D_CHART belongs to a group that none of its frames shows."},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.what;
+        ModelRun run;
+        Report r;
+        rtm_defobj &page_sal = r.d.summary(nullptr, "PAGE_SAL", r.sal->item_id, 1, 2);
+        r.repeating("R_DEPT", *r.g_dept, 100, 100, 6000, 6000);
+        rtm_defobj &doc = r.d.layout(DEFK_GRAPHICS, "D_CHART", 200, 200, 3000, 3000);
+        doc.num["GROUP_ID"] = r.g_emp->item_id;
+        doc.num["ZB_SLOC"] = 1;
+        doc.text = {{"ZB_QNAME", "Q_SAL"}};
+        if (what != "no file named")
+            doc.text["ZB_DNAME"] = what == "file missing" ? folder.str() + "/gone.ogd" : file;
+        const auto map = [&](const rtm_defobj &column, int64_t type, const char *names) {
+            rtm_defobj &m = r.d.obj(DEFK_COLUMN_MAP, "");
+            m.num = {{"ITEMID", doc.item_id}, {"GUQ_COLID", column.item_id}, {"ZB_COLTYPE", type}};
+            if (names)
+                m.text["ZB_COLNAME"] = names;
+            r.d.def.find(doc.item_id)->parts.push_back(m.item_id);
+        };
+        if (what != "no data columns")
+            map(*r.sal, 1, what == "name twice" ? "SALARY,SALARY" : "SALARY,PAY");
+        map(what == "parameter of its own group" ? *r.ename : *r.deptno, 2, nullptr);
+        if (what == "page summary")
+            map(page_sal, 1, nullptr);
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(r.build(run, model), c.result) << c.what;
+        const std::string shown = run.shown();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.what << ": " << shown;
+        if (c.result)
+            continue;
+        const rti_instance &d = named(*model, "D_CHART");
+        EXPECT_EQ(d.type, RTI_DOCUMENT);
+        EXPECT_EQ(d.document_file, file);
+        EXPECT_EQ(d.search_kind, 0);
+        ASSERT_EQ(d.data_passes.size(), 1u);
+        const rti_data_pass &pass = *d.data_passes[0];
+        EXPECT_EQ(pass.query, "Q_SAL");
+        EXPECT_EQ(pass.document, "D_CHART");
+        ASSERT_NE(pass.cursor, nullptr);
+        EXPECT_EQ(pass.cursor->group->name, "G_EMP");
+        EXPECT_EQ(pass.cursor->outer->group->name, "G_DEPT");
+        ASSERT_EQ(pass.entries.size(), 2u);
+        EXPECT_EQ(pass.entries[0].name, "SALARY");
+        EXPECT_EQ(pass.entries[1].name, "PAY");
+        EXPECT_EQ(pass.entries[1].column->display_name, "sal");
+        ASSERT_EQ(d.parameter_maps.size(), 1u);
+        EXPECT_EQ(d.parameter_maps[0].name, "deptno");
+        ASSERT_EQ(model->layout.documents.size(), 1u);
+        EXPECT_EQ(model->layout.documents[0].second, &pass);
+    }
 }
 
 }  // namespace

@@ -598,6 +598,40 @@ TEST(RunModel, ButtonThatRunsAProgramUnitNeedsOne)
 namespace {
 
 // A salary total per department across jobs, in the cross product of departments and jobs.
+// Repeating frames of a cross product's groups read them inside one cursor of the cross
+// product; a group shown again inside its own frame is refused.
+TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
+{
+    for (bool again : {false, true}) {
+        ModelRun run;
+        CrossReport r;
+        const rtm_defobj &x = *r.d.def.find(r.d.def.xprod_groups[0]);
+        const auto repeating = [&](const char *name, uint32_t group, int32_t at, int32_t size) {
+            rtm_defobj &f = r.d.layout(DEFK_FRAME, name, at, at, size, size);
+            f.num["DIRECTION"] = 1;
+            f.num["GROUP_ID"] = group;
+        };
+        repeating("R_DEPT", x.groups[0], 100, 20000);
+        repeating("R_INNER", again ? x.groups[0] : x.groups[1], 200, 10000);
+        std::unique_ptr<rtm_model> model;
+        if (again) {
+            EXPECT_EQ(build(run, r.d, model), 1214);
+            EXPECT_EQ(run.shown(), "KVX-1214: Repeating frame R_INNER cannot show its group inside the frames around it.");
+            continue;
+        }
+        ASSERT_EQ(build(run, r.d, model), 0) << run.shown();
+        const rti_group_cursor *dept = model->layout.named.at("R_DEPT")->cursor;
+        const rti_group_cursor *job = model->layout.named.at("R_INNER")->cursor;
+        ASSERT_TRUE(dept && job);
+        EXPECT_EQ(dept->group->name, "G_DEPT");
+        EXPECT_EQ(job->group->name, "G_JOB");
+        ASSERT_NE(dept->cross, nullptr);
+        EXPECT_EQ(dept->cross->group->name, "G_MATRIX");
+        EXPECT_EQ(job->cross, dept->cross);
+        EXPECT_EQ(job->outer, dept);
+    }
+}
+
 TEST(RunModel, CrossProductSummariesMapTheirDimensions)
 {
     struct Case {
