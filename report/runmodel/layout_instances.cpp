@@ -68,8 +68,10 @@ int32_t check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_g
         if (c->computation < 0 || at == x.summaries.end() || x.dimension_maps.size() <= size_t(at - x.summaries.begin()))
             return rtm_fail(w.m.rc, not_dimension, name.c_str(), c->display_name.c_str());
         groups.clear();
+        // A summary takes part in the dimensions its product order lists, not every one the
+        // map carries.
         for (const rtm_dimension_entry &e : x.dimension_maps[size_t(at - x.summaries.begin())])
-            if (e.position < x.dimensions.size())
+            if (e.listed && e.position < x.dimensions.size())
                 groups.push_back(x.dimensions[e.position]);
     }
     for (const rtm_group *g : groups)
