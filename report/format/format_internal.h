@@ -12,6 +12,8 @@
 void *fmt_alloc(run_context *rc, size_t size);
 void *fmt_realloc(run_context *rc, void *block, size_t size);
 void fmt_free(run_context *rc, void *block);
+// A copy of a text in the run's memory (null for none); a failed allocation sets `failed`.
+char *fmt_strdup(run_context *rc, const char *text, bool *failed);
 
 // The text a currency element (110, 111, 112) shows: the formatter state's copy, else the
 // language item ("$" for 112).

@@ -32,6 +32,20 @@ void fmt_free(run_context *rc, void *block)
         rc->ca->free(rc->ca, block);
 }
 
+char *fmt_strdup(run_context *rc, const char *text, bool *failed)
+{
+    if (!text)
+        return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char *copy = static_cast<char *>(fmt_alloc(rc, n));
+    if (!copy) {
+        *failed = true;
+        return nullptr;
+    }
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
 int32_t lang_item(run_context *, int32_t item, char *buffer, size_t size)
 {
     // The run's language is English in every character set the stand-in offers.

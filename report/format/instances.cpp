@@ -13,20 +13,6 @@
 
 namespace {
 
-char *duplicate(run_context *rc, const char *text, bool *failed)
-{
-    if (!text)
-        return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(fmt_alloc(rc, n));
-    if (!copy) {
-        *failed = true;
-        return nullptr;
-    }
-    std::memcpy(copy, text, n);
-    return copy;
-}
-
 fmt_instance *make(run_context *rc, uint16_t kind)
 {
     auto *inst = static_cast<fmt_instance *>(fmt_alloc(rc, sizeof(fmt_instance)));
@@ -98,11 +84,11 @@ uint32_t inst_copy(run_context *rc, const fmt_instance *instance, int32_t with_c
     for (char *&link : c->links)
         link = nullptr;
     bool failed = false;
-    c->printer_before = duplicate(rc, instance->printer_before, &failed);
-    c->printer_after = duplicate(rc, instance->printer_after, &failed);
+    c->printer_before = fmt_strdup(rc, instance->printer_before, &failed);
+    c->printer_after = fmt_strdup(rc, instance->printer_after, &failed);
     for (int i = 0; i < 6; ++i)
-        c->escapes[i] = duplicate(rc, instance->escapes[i], &failed);
-    c->text = duplicate(rc, instance->text, &failed);
+        c->escapes[i] = fmt_strdup(rc, instance->escapes[i], &failed);
+    c->text = fmt_strdup(rc, instance->text, &failed);
     if (c->group_state)
         grpstate_share(rc, c->group_state);
     uint32_t status = failed ? FMT_ERR_ALLOC : 0;
@@ -277,7 +263,7 @@ uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which,
     if (!instance || which < 0 || which >= 6)
         return 0;
     bool failed = false;
-    char *copy = duplicate(rc, text, &failed);
+    char *copy = fmt_strdup(rc, text, &failed);
     if (failed)
         return FMT_ERR_ALLOC;
     fmt_free(rc, instance->escapes[which]);

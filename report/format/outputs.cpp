@@ -11,20 +11,6 @@
 
 namespace {
 
-char *duplicate(run_context *rc, const char *text, bool *failed)
-{
-    if (!text)
-        return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(fmt_alloc(rc, n));
-    if (!copy) {
-        *failed = true;
-        return nullptr;
-    }
-    std::memcpy(copy, text, n);
-    return copy;
-}
-
 void free_own_texts(run_context *rc, lout_instance *o)
 {
     fmt_free(rc, o->printer_before);
@@ -121,8 +107,8 @@ bool copy_text(run_context *rc, const lout_text &from, lout_text *to)
 bool copy_own_parts(run_context *rc, const lout_instance *o, lout_instance *c)
 {
     bool failed = false;
-    c->printer_before = duplicate(rc, o->printer_before, &failed);
-    c->printer_after = duplicate(rc, o->printer_after, &failed);
+    c->printer_before = fmt_strdup(rc, o->printer_before, &failed);
+    c->printer_after = fmt_strdup(rc, o->printer_after, &failed);
     for (char *&link : c->links)
         link = nullptr;
     c->text.segments = nullptr;
