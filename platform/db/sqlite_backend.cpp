@@ -12,11 +12,18 @@
 //     lock, like a row lock elsewhere, lasts until commit or rollback.
 //  3. At logon the connection gets the functions that generated SQL relies on (upi_nextval,
 //     upi_currval, upi_sysdate, upi_user, to_char, to_date, to_number and the type helpers of
-//     the dictionary) and TEMP views for DUAL and the dictionary (ALL_TABLES and the rest),
-//     built over sqlite_schema and the table-valued pragmas; sequences are rows of the table
-//     upi_sequences, made in the database file when missing.
-//  4. Views kept in the database file get TEMP twins at logon and after every definition
-//     (shadow_views), so that a view over the dictionary views works in every session.
+//     the dictionary); sequences are rows of the table upi_sequences, made in the database
+//     file when missing.
+//  4. DUAL and the dictionary (ALL_TABLES and the rest) are TEMP views built over
+//     sqlite_schema and the table-valued pragmas. Most sessions never name one, and making
+//     them costs more than the rest of a logon, so they are made when a statement fails to
+//     prepare for want of a table (make_dictionary), and that statement is prepared again. A
+//     database file holding an object of a dictionary name gets them at logon, so that the
+//     view is found first as it always is.
+//  5. Views kept in the database file get TEMP twins with the dictionary and after every
+//     definition (shadow_views), so that a view over the dictionary views works in every
+//     session.
+#include <strings.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -104,6 +111,7 @@ bool looks_like_datetime(const Cell &c) {
 }
 
 class SqliteBackend;
+bool is_dictionary_view(std::string_view name);
 
 class SqliteStatement : public Statement {
 public:
@@ -214,7 +222,7 @@ public:
             return 0;
         }
         sqlite3_stmt *stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_, rw.sql.c_str(), static_cast<int>(rw.sql.size()), &stmt, nullptr);
+        int rc = prepare_text(rw.sql, &stmt);
         if (rc != SQLITE_OK) {
             set_error(err, db_, rc);
             return err.code;
@@ -232,7 +240,7 @@ public:
     int lock_table(const Rewritten &rw, DbError &err) override {
         std::string check = "SELECT 1 FROM " + rw.lock_table_name + " WHERE 0";
         sqlite3_stmt *stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_, check.c_str(), -1, &stmt, nullptr);
+        int rc = prepare_text(check, &stmt);
         sqlite3_finalize(stmt);
         if (rc != SQLITE_OK) {
             set_error(err, db_, rc);
@@ -288,6 +296,7 @@ public:
             drops.push_back("DROP " + type + " IF EXISTS temp." + quoted + "\"");
         }
         sqlite3_finalize(list);
+        dictionary_ = false;
         for (const std::string &drop : drops)
             if (int r = exec(drop.c_str(), err)) return r;
         return 0;
@@ -309,8 +318,10 @@ public:
 
     // A view of the database file cannot name the TEMP dictionary views, so each such view has
     // a TEMP twin of the same name and text, which name lookups find first. Definitions drop
-    // the twins before they run and make them again afterwards.
+    // the twins before they run and make them again afterwards; before the dictionary is made
+    // there are none.
     void shadow_views(bool make) {
+        if (!dictionary_) return;
         sqlite3_stmt *q = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'view'", -1, &q, nullptr) != SQLITE_OK)
             return;
@@ -347,11 +358,40 @@ public:
         return 0;
     }
 
+    int make_dictionary(DbError &err);
+    bool names_a_dictionary_view();
+
     sqlite3 *db() { return db_; }
     const std::string &user() const { return user_; }
     std::map<std::string, int64_t> &currvals() { return currvals_; }
 
 private:
+    // Prepares a text, making the dictionary first when the table the text misses is one of
+    // its views (the text's own, or one that a view of the file reads) and it is not made yet.
+    int prepare_text(const std::string &sql, sqlite3_stmt **stmt) {
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+        if (rc == SQLITE_OK) return rc;
+        std::string_view missing = sqlite3_errmsg(db_);
+        if (missing.rfind("no such table: ", 0) != 0) return rc;
+        missing.remove_prefix(missing.find_last_of(".:") + 1);
+        if (!missing.empty() && missing.front() == ' ') missing.remove_prefix(1);
+        if (!is_dictionary_view(missing) || dictionary_in_place()) return rc;
+        DbError ignored;
+        make_dictionary(ignored);
+        return sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+    }
+
+    // A rollback takes back views made inside its transaction, so the flag alone is not
+    // trusted once a statement misses a table.
+    bool dictionary_in_place() {
+        if (!dictionary_) return false;
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT 1 FROM temp.sqlite_schema WHERE name = 'GLOBAL_NAME'", -1, &q, nullptr);
+        bool found = sqlite3_step(q) == SQLITE_ROW;
+        sqlite3_finalize(q);
+        return found;
+    }
+
     int end_transaction(const char *sql, DbError &err) {
         forget_idle(true);
         if (read_only_) {
@@ -366,6 +406,7 @@ private:
     static constexpr size_t kIdleStatements = 64;
     sqlite3 *db_;
     bool read_only_ = false;
+    bool dictionary_ = false;
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
@@ -767,6 +808,18 @@ const char *const kDictionary[] = {
     "WHERE m.type = 'trigger' AND upi_trigger_column(m.sql, p.name, 0) IS NOT NULL",
 };
 
+bool is_dictionary_view(std::string_view name) {
+    auto named = [&](std::string_view view) {
+        return view.size() == name.size() && strncasecmp(view.data(), name.data(), name.size()) == 0;
+    };
+    if (named("GLOBAL_NAME")) return true;
+    for (std::string_view v : kDictionary) {
+        v.remove_prefix(std::strlen("CREATE TEMP VIEW "));
+        if (named(v.substr(0, v.find(' ')))) return true;
+    }
+    return false;
+}
+
 int SqliteBackend::setup(DbError &err) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyWaitMs);
@@ -794,15 +847,29 @@ int SqliteBackend::setup(DbError &err) {
     if (int r = exec("CREATE TABLE IF NOT EXISTS upi_sequences (name TEXT PRIMARY KEY, next_value INTEGER NOT NULL, "
                      "increment_by INTEGER NOT NULL)", err))
         return r;
-    // The connection's own views are made in one transaction: one write of the temporary
-    // schema instead of one per view.
-    if (int r = exec("BEGIN", err)) return r;
-    auto abandon = [&](int r) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r;
-    };
+    if (names_a_dictionary_view()) return make_dictionary(err);
+    return 0;
+}
+
+// Whether an object of the database file has the name of a dictionary view.
+bool SqliteBackend::names_a_dictionary_view() {
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema", -1, &q, nullptr) != SQLITE_OK) return false;
+    bool found = false;
+    while (!found && sqlite3_step(q) == SQLITE_ROW)
+        found = is_dictionary_view(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    return found;
+}
+
+// Makes the dictionary views and the twins of the file's views in one savepoint: one write of
+// the temporary schema instead of one per view, inside the session's transaction or alone. A
+// read-only transaction lets the connection's own views be made.
+int SqliteBackend::make_dictionary(DbError &err) {
+    if (read_only_) exec("PRAGMA query_only = 0", err);
+    int r = exec("SAVEPOINT upi_dictionary", err);
     for (const char *v : kDictionary)
-        if (int r = exec(v, err)) return abandon(r);
+        if (r == 0) r = exec(v, err);
     // The database's global name is its file's name without directory and extension.
     std::string name = path_;
     name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
@@ -810,9 +877,19 @@ int SqliteBackend::setup(DbError &err) {
     std::string view = "CREATE TEMP VIEW GLOBAL_NAME AS SELECT upper('";
     for (char ch : name) view += ch == '\'' ? std::string("''") : std::string(1, ch);
     view += "') AS GLOBAL_NAME";
-    if (int r = exec(view.c_str(), err)) return abandon(r);
-    shadow_views(true);
-    return exec("COMMIT", err);
+    if (r == 0) r = exec(view.c_str(), err);
+    if (r == 0) {
+        dictionary_ = true;
+        shadow_views(true);
+        r = exec("RELEASE upi_dictionary", err);
+    } else {
+        sqlite3_exec(db_, "ROLLBACK TO upi_dictionary; RELEASE upi_dictionary", nullptr, nullptr, nullptr);
+    }
+    if (read_only_) {
+        DbError ignored;
+        exec("PRAGMA query_only = 1", ignored);
+    }
+    return r;
 }
 
 }  // namespace

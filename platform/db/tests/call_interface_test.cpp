@@ -761,6 +761,9 @@ TEST_P(DbTest, DiscardingTheSessionDropsWhatTheLastUserLeftInIt) {
     ASSERT_EQ(upidss(&s.lda), 0) << s.error();
     EXPECT_NE(s.run("SELECT n FROM left_rows"), 0);
     EXPECT_EQ(s.rows("SELECT count(*) FROM discard_kept_rows"), (std::vector<std::vector<std::string>>{{"0"}}));
+    // The next user finds DUAL and the dictionary as a new logon does.
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM all_tables WHERE table_name = 'DISCARD_KEPT_ROWS'"), "1");
     if (GetParam() == Kind::postgres) {
         EXPECT_EQ(s.rows("SELECT coalesce(current_setting('cardovix.seen', true), '') || 'end' FROM dual"),
                   (std::vector<std::vector<std::string>>{{"end"}}));
@@ -1178,6 +1181,56 @@ TEST_P(DbTest, ViewsOverTheDictionaryAndBoundTextsOfCompoundQueries) {
     } else {
         EXPECT_EQ(later.one("SELECT COUNT(*) FROM ALL_SOURCE"), "0");
     }
+}
+
+// The dictionary views are there for the first statement that names one, wherever it comes:
+// inside a read-only transaction, inside a transaction that is then rolled back, in a view of
+// the file that a session reads before anything else.
+TEST_P(DbTest, TheDictionaryIsThereForTheFirstStatementThatNamesIt) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE first_named (n NUMBER)");
+    s.exec("CREATE VIEW first_named_columns AS SELECT column_name FROM all_tab_columns WHERE table_name = 'FIRST_NAMED'");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+
+    {
+        Session reader;
+        ASSERT_EQ(reader.logon(connect()), 0) << reader.error();
+        EXPECT_EQ(reader.one("SELECT column_name FROM first_named_columns"), "N");
+
+        Session read_only;
+        ASSERT_EQ(read_only.logon(connect()), 0) << read_only.error();
+        read_only.exec("set transaction read only");
+        EXPECT_EQ(read_only.one("SELECT dummy FROM dual"), "X");
+        EXPECT_EQ(read_only.run("INSERT INTO first_named VALUES (1)"), 1456) << read_only.error();
+        read_only.exec("commit");
+
+        Session undone;
+        ASSERT_EQ(undone.logon(connect()), 0) << undone.error();
+        undone.exec("INSERT INTO first_named VALUES (1)");
+        EXPECT_EQ(undone.one("SELECT COUNT(*) FROM all_tables WHERE table_name = 'FIRST_NAMED'"), "1");
+        ASSERT_EQ(upirol(&undone.lda), 0) << undone.error();
+        EXPECT_EQ(undone.one("SELECT dummy FROM dual"), "X");
+        EXPECT_EQ(undone.one("SELECT column_name FROM first_named_columns"), "N");
+        EXPECT_EQ(undone.run("SELECT n FROM no_such_table_here"), UPI_NO_SUCH_TABLE);
+    }
+    s.exec("DROP VIEW first_named_columns");
+    s.exec("DROP TABLE first_named");
+}
+
+// A table of the file named like a dictionary view is hidden by the view, as it is in every
+// session that has the view from its logon.
+TEST(SqliteOnly, ATableNamedLikeADictionaryViewIsHiddenByIt) {
+    TemporaryFolder folder{"upi_dual"};
+    const std::string connect = "scott/tiger@" + (folder.path() / "dual.db").string();
+    Session s;
+    ASSERT_EQ(s.logon(connect), 0) << s.error();
+    s.exec("CREATE TABLE dual (dummy VARCHAR2(1))");
+    s.exec("INSERT INTO dual VALUES ('Y')");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    Session later;
+    ASSERT_EQ(later.logon(connect), 0) << later.error();
+    EXPECT_EQ(later.one("SELECT dummy FROM dual"), "X");
 }
 
 // A logon that asks for an existing database refuses a SQLite file that is not there and
