@@ -379,6 +379,11 @@ struct qrounit_wrapper {
 // a formula's column for kind 4); none when the body is complete or the kind takes none.
 uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
                                const char *body, qrounit_wrapper *out);
+// A boolean trigger body of `kind` owned by `owner`, wrapped, made in the run's session and
+// compiled in design mode as the session compiles every unit (with `binding`, when given,
+// bound first); null when it cannot be wrapped, made or compiled.
+dep_progunit *qrounit_compile_trigger(run_context *rc, int32_t kind, const char *owner, const std::string &body,
+                                      qro_binding *binding);
 char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix);
 int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t kind, const char *owner,
                                     const char *type_name);

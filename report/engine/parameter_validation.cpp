@@ -106,24 +106,7 @@ const qro_bridge::named_unit *trigger_unit(run_context *rc, defhandle *trigger, 
     const int32_t kind = object->type ? static_cast<int32_t>(object->type) : static_cast<int32_t>(DEFPU_COLUMN_CODE);
     defmem_unlock(rc, trigger);
 
-    dep_progunit *unit = nullptr;
-    qrounit_wrapper w;
-    int32_t previous = QRO_MODE_DESIGN, ignored;
-    if (qrounit_build_wrapper(rc, kind, parameter.c_str(), "boolean", body.c_str(), &w) == 0 &&
-        qroenv_bind_module(rc, b->session, nullptr, &b->parameter_binding, nullptr) == 0 &&
-        qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) == 0) {
-        std::string source = w.header + body + w.tail;
-        deppu_request r{};
-        r.mask1 = 0x1;
-        r.main_text = source.data();
-        r.main_length = static_cast<uint32_t>(source.size());
-        unit = deppucreate(rc->ca, b->session, &r);
-        if (unit && deppucompile(rc->ca, unit) != 0) {
-            deppudestroy(rc->ca, unit);
-            unit = nullptr;
-        }
-        qroenv_switch_callbacks(rc, b->session, previous, &ignored);
-    }
+    dep_progunit *unit = qrounit_compile_trigger(rc, kind, parameter.c_str(), body, &b->parameter_binding);
     std::string refused;
     if (!unit) {
         err_set_message_arg(rc, 0, name.c_str(), 1);

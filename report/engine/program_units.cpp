@@ -119,6 +119,30 @@ uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner,
     return 0;
 }
 
+dep_progunit *qrounit_compile_trigger(run_context *rc, int32_t kind, const char *owner, const std::string &body,
+                                      qro_binding *binding)
+{
+    qro_bridge *b = rc->bridge;
+    qrounit_wrapper w;
+    int32_t previous = QRO_MODE_DESIGN, ignored = 0;
+    if (!b || !b->session || qrounit_build_wrapper(rc, kind, owner, "boolean", body.c_str(), &w) != 0 ||
+        (binding && qroenv_bind_module(rc, b->session, nullptr, binding, nullptr) != 0) ||
+        qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) != 0)
+        return nullptr;
+    std::string source = w.header + body + w.tail;
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = source.data();
+    r.main_length = static_cast<uint32_t>(source.size());
+    dep_progunit *unit = deppucreate(rc->ca, b->session, &r);
+    if (unit && deppucompile(rc->ca, unit) != 0) {
+        deppudestroy(rc->ca, unit);
+        unit = nullptr;
+    }
+    qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+    return unit;
+}
+
 int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t kind, const char *owner,
                                     const char *type_name)
 {

@@ -418,23 +418,7 @@ struct Layout {
         if (!unit || !unit->t("QROLFID_ST") || !b || !b->session)
             return true;
         const std::string body = unit->t("QROLFID_ST");
-        qrounit_wrapper w;
-        int32_t previous = QRO_MODE_RUN, ignored = 0;
-        dep_progunit *compiled = nullptr;
-        if (qrounit_build_wrapper(rc, 5, o->name, "boolean", body.c_str(), &w) == 0 &&
-            qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) == 0) {
-            std::string source = w.header + body + w.tail;
-            deppu_request r{};
-            r.mask1 = 0x1;
-            r.main_text = source.data();
-            r.main_length = static_cast<uint32_t>(source.size());
-            compiled = deppucreate(rc->ca, b->session, &r);
-            if (compiled && deppucompile(rc->ca, compiled) != 0) {
-                deppudestroy(rc->ca, compiled);
-                compiled = nullptr;
-            }
-            qroenv_switch_callbacks(rc, b->session, previous, &ignored);
-        }
+        dep_progunit *compiled = qrounit_compile_trigger(rc, 5, o->name, body, nullptr);
         if (!compiled) {
             err_set_message_arg(rc, 0, unit->name.c_str(), 1);
             err_report_message(rc, 733, nullptr);
