@@ -182,11 +182,22 @@ struct dflt_rect {
 // The unit mode of a run: 1 without a display (character cells), with one 2 when the
 // layout's RUN_FLAGS has 0x100 (cells, scaled at the end), else 0 (layout units).
 int16_t dflt_unit_mode(int32_t display, uint32_t run_flags);
+// How label texts are measured in layout units: the toolkit measuring in the font, and the
+// layout units a pixel of it spans (units_num / units_den).
+struct ut_context;
+struct ui_font;
+struct dflt_font_record {
+    ut_context *toolkit;
+    int32_t units_num, units_den;
+};
 // Lays the selected groups and columns of the current module's data model out in the
 // rectangle of the region (FORMATFLAG region bits) in the style: 1 generated, 2 the layout
 // does not fit (nothing added), 0 a check failed (its message reported, nothing added).
-// The run context has no display flag yet: dflt_generate lays out as a run without one.
+// Labels are measured in the font in layout units; without a font (or in character cells)
+// each character takes a cell. The run context has no display flag yet: dflt_generate lays
+// out as a run without one.
 int32_t dflt_generate(run_context *rc, int32_t style, const dflt_rect *rect, uint32_t region, defhandle *base_tag,
-                      int32_t cell_width, int32_t cell_height);
+                      int32_t cell_width, int32_t cell_height, ui_font *font, const dflt_font_record *font_record);
 int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t style, const dflt_rect *rect,
-                                  uint32_t region, defhandle *base_tag, int32_t cell_width, int32_t cell_height);
+                                  uint32_t region, defhandle *base_tag, int32_t cell_width, int32_t cell_height,
+                                  ui_font *font, const dflt_font_record *font_record);

@@ -17,6 +17,7 @@
 #include "converter.h"
 #include "definition.h"
 #include "definition_view.h"
+#include "kolvane.h"
 #include "run_model.h"
 
 namespace {
@@ -106,25 +107,29 @@ uint32_t flags_of(run_context *rc, defhandle *h)
     return f;
 }
 
-struct plan_node;
+struct dflt_node;
 
-struct column_record {
+struct dflt_extent {
+    int32_t width, height;
+};
+
+struct dflt_column_record {
     defhandle *column = nullptr;
     defhandle *field = nullptr;
     defhandle *label = nullptr;
     defhandle *second = nullptr;
-    column_record *link = nullptr;  // the record of the column it summarises
+    dflt_column_record *link = nullptr;  // the record of the column it summarises
     uint32_t source_id = 0;         // that column, when the summary is placed under it
     int32_t row = 0;
     int32_t stack = 0;              // height of the summaries stacked under it so far
     // A cross-product summary's cell: the across and down nodes its product order names
     // (the matrix itself for a dimension it does not name); none without a product order.
-    plan_node *cell_across = nullptr, *cell_down = nullptr;
+    dflt_node *cell_across = nullptr, *cell_down = nullptr;
 };
 
-struct plan_node {
-    plan_node *parent = nullptr;
-    std::vector<plan_node *> children;
+struct dflt_node {
+    dflt_node *parent = nullptr;
+    std::vector<dflt_node *> children;
     int16_t kind = 0;  // 0 group, 1 cross product laid out as a matrix, 3 report level
     defhandle *group = nullptr;
     uint32_t group_id = 0;
@@ -132,9 +137,9 @@ struct plan_node {
     defhandle *group_frame = nullptr, *header_frame = nullptr, *repeating_frame = nullptr;
     defhandle *letter = nullptr;
     std::vector<defhandle *> footers, expansions, extra;
-    std::vector<column_record *> labelled, unlabelled;
+    std::vector<dflt_column_record *> labelled, unlabelled;
     // A matrix's chains of product groups (outermost first) and its matrix objects.
-    std::vector<plan_node *> down, across;
+    std::vector<dflt_node *> down, across;
     std::vector<defhandle *> matrices;
     int32_t x0 = 0, y0 = 0, right_limit = 0, bottom_limit = 0;
     int32_t cx = 0, cy = 0, right = 0, bottom = 0;
@@ -142,8 +147,8 @@ struct plan_node {
     int16_t depth = 0;
 };
 
-struct generator {
-    generator(run_context *r, defhandle *m, defhandle *l, int32_t s, int16_t mode)
+struct dflt_context {
+    dflt_context(run_context *r, defhandle *m, defhandle *l, int32_t s, int16_t mode)
         : rc(r), module(m), layout(l), style(s), unit_mode(mode)
     {
     }
@@ -169,12 +174,15 @@ struct generator {
     int32_t message = 0;
     std::string message_name;
 
-    plan_node root;
+    dflt_node root;
     std::string report_name;
-    std::vector<column_record *> records;
-    std::vector<plan_node *> nodes;
+    std::vector<dflt_column_record *> records;
+    std::vector<dflt_node *> nodes;
     // Every object this run made, so that a failed run takes them all out again.
     std::vector<defhandle *> made;
+
+    ui_font *font = nullptr;
+    const dflt_font_record *font_record = nullptr;
 
     bool qa_lw() const { return (rc->qa_flags & 2) != 0; }
     bool qa_fm() const { return (rc->qa_flags & 4) != 0; }
@@ -183,9 +191,23 @@ struct generator {
 
     ca_list *names() { return defobj_get_child_list(rc, module, 4); }
 
-    void name(defhandle *object, const std::string &text)
+    // Names the object after a base name with an affix before it (a base name whose second
+    // character is "_" losing its first two) or after it, sorted into the module's name list;
+    // its old name leaves the list first when asked.
+    void dflt_set_object_name(defhandle *object, bool drop_old, bool prefix, const char *affix, const std::string &base)
     {
         ca_list *list = names();
+        if (drop_old) {
+            auto *o = lock<defobj_header>(rc, object);
+            defhandle *old = o->name_entry;
+            o->name_entry = nullptr;
+            defmem_unlock(rc, object);
+            if (old) {
+                calpfdelete(rc->ca, list, reinterpret_cast<uintptr_t>(old));
+                defmem_free(rc, old);
+            }
+        }
+        const std::string text = prefix ? prefixed(affix, base) : base + affix;
         defhandle *normal = defobj_rename_in_list(rc, list, defmem_strdup(rc, text.c_str()));
         defhandle *entry = normal ? deflist_new_entry(rc, nullptr, normal) : nullptr;
         if (!entry) {
@@ -227,7 +249,7 @@ struct generator {
         defmem_unlock(rc, h);
     }
 
-    defhandle *new_frame(plan_node *node, uint16_t direction, const std::string &object_name)
+    defhandle *frame_object(dflt_node *node, uint16_t direction)
     {
         defhandle *f = create(DEFK_FRAME);
         if (!f)
@@ -241,10 +263,33 @@ struct generator {
         for (auto [column, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
                  {"GROUP_ID", node->group_id}, {"CONTINUED", 0}, {"MIN_ORPHAN", 1}, {"BETWEEN_X", 0}, {"BETWEEN_Y", 0}})
             set_stored(rc, f, column, value);
-        name(f, object_name);
         return f;
     }
-    std::string group_name(plan_node *node) { return node->kind == 3 ? report_name : defmem_text(rc, lock<defobj_header>(rc, node->group)->name); }
+    defhandle *dflt_new_repeating_frame(dflt_node *node)
+    {
+        defhandle *f = frame_object(node, node->direction);
+        if (f)
+            dflt_set_object_name(f, false, true, "R_", group_name(node));
+        return f;
+    }
+    // A frame of the group: "M_" and the group's name, then the suffix.
+    defhandle *dflt_new_group_frame(dflt_node *node, const char *suffix)
+    {
+        defhandle *f = frame_object(node, 0);
+        if (f)
+            dflt_set_object_name(f, false, false, suffix, prefixed("M_", group_name(node)));
+        return f;
+    }
+    defhandle *dflt_new_footer_frame(dflt_node *node)
+    {
+        defhandle *f = dflt_new_group_frame(node, "_FTR");
+        if (!f)
+            return nullptr;
+        add_flags(rc, f, 0x800);
+        node->footers.push_back(f);
+        return f;
+    }
+    std::string group_name(dflt_node *node) { return node->kind == 3 ? report_name : defmem_text(rc, lock<defobj_header>(rc, node->group)->name); }
 
     std::string mask_of(defhandle *column)
     {
@@ -265,7 +310,7 @@ struct generator {
         return "-0." + std::string(s, '0');
     }
 
-    defhandle *new_field(defhandle *column)
+    defhandle *dflt_new_field(defhandle *column)
     {
         defhandle *f = create(DEFK_FIELD);
         if (!f)
@@ -283,7 +328,7 @@ struct generator {
         for (auto [c, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
                  {"SOURCE_ID", item_id(rc, column)}, {"CONTINUED", 0}, {"ALIGNMENT", 4}, {"MIN_ORPHAN", 1}})
             set_stored(rc, f, c, value);
-        name(f, prefixed("F_", defmem_text(rc, lock<defobj_header>(rc, column)->name)));
+        dflt_set_object_name(f, false, true, "F_", defmem_text(rc, lock<defobj_header>(rc, column)->name));
         defmem_unlock(rc, column);
         return f;
     }
@@ -297,7 +342,11 @@ struct generator {
         defmem_unlock(rc, column);
         const uint32_t file_type = stored_int(rc, column, "FILE_TYPE");
         if ((file_type != 11 && file_type != 12) || !(from_file || type == 4 || type == 5 || type == 6))
-            return new_field(column);
+            return dflt_new_field(column);
+        return dflt_new_button(column, file_type);
+    }
+    defhandle *dflt_new_button(defhandle *column, uint32_t file_type)
+    {
         defhandle *b = create(DEFK_BUTTON);
         if (!b)
             return nullptr;
@@ -309,12 +358,12 @@ struct generator {
         defmem_unlock(rc, b);
         set_stored(rc, b, "SOURCE", item_id(rc, column));
         set_stored(rc, b, "ICONIC", 0);
-        name(b, prefixed("U_", defmem_text(rc, lock<defobj_header>(rc, column)->name)));
+        dflt_set_object_name(b, false, true, "U_", defmem_text(rc, lock<defobj_header>(rc, column)->name));
         defmem_unlock(rc, column);
         return b;
     }
 
-    bool add_segment(defhandle *boilerplate, const std::string &text)
+    bool dflt_new_text_segment(defhandle *boilerplate, const std::string &text)
     {
         defhandle *s = create(DEFK_TEXT_SEGMENT);
         if (!s)
@@ -335,7 +384,7 @@ struct generator {
 
     // A text boilerplate named after the column ("B_tbp" without one), holding the text
     // when one is given.
-    defhandle *new_text_boilerplate(defhandle *column, const std::string *text)
+    defhandle *dflt_new_text_boilerplate(defhandle *column, const std::string *text)
     {
         defhandle *b = create(DEFK_BOILERPLATE);
         if (!b)
@@ -349,19 +398,19 @@ struct generator {
         bp->text_wrap = 4;
         bp->alignment = 4;
         defmem_unlock(rc, b);
-        std::string object_name = "B_tbp";
         if (column) {
-            object_name = prefixed("B_", defmem_text(rc, lock<defobj_header>(rc, column)->name));
+            dflt_set_object_name(b, false, true, "B_", defmem_text(rc, lock<defobj_header>(rc, column)->name));
             defmem_unlock(rc, column);
+        } else {
+            dflt_set_object_name(b, false, false, "", "B_tbp");
         }
-        name(b, object_name);
         if (text)
-            add_segment(b, *text);
+            dflt_new_text_segment(b, *text);
         return b;
     }
 
     // A horizontal line from (x, y) of the width, its end one short when asked.
-    defhandle *new_line(defhandle *column, int32_t x, int32_t y, int32_t width, int32_t height, bool one_short)
+    defhandle *dflt_new_graphic_boilerplate(defhandle *column, int32_t x, int32_t y, int32_t width, int32_t height, bool one_short)
     {
         defhandle *b = create(DEFK_BOILERPLATE);
         if (!b)
@@ -387,7 +436,7 @@ struct generator {
         defmem_unlock(rc, b);
         for (const char *c : {"ARROWSTYLE", "ROTANGLE"})
             set_stored(rc, b, c, 0);
-        name(b, prefixed("B_", defmem_text(rc, lock<defobj_header>(rc, column)->name)));
+        dflt_set_object_name(b, false, true, "B_", defmem_text(rc, lock<defobj_header>(rc, column)->name));
         defmem_unlock(rc, column);
         return b;
     }
@@ -446,11 +495,20 @@ struct generator {
         defmem_unlock(rc, column);
         return t;
     }
-    // The width of a label text: its characters in cells (mode 0 has no measuring font
-    // here, so it counts cells as well).
-    int32_t text_width(const std::string &text)
+    // A label text's extent: in character cells its characters, in layout units its width
+    // as the toolkit measures it in the run's font; one cell high.
+    dflt_extent dflt_text_extent(const std::string &text)
     {
-        return static_cast<int32_t>(text.size()) * cell_w + (qa_lw() ? line_width : 0);
+        int64_t width = 0;
+        if (unit_mode == 0 && font && font_record && font_record->units_den) {
+            const int64_t pixels = uitxma(font_record->toolkit, text.c_str(), static_cast<int32_t>(text.size()), font, 0, 0);
+            width = pixels * font_record->units_num / font_record->units_den;
+        } else {
+            for (const char *p = text.c_str(); *p; p += conv_char_length(rc, p))
+                width += cell_w;
+        }
+        const int32_t lw = qa_lw() ? line_width : 0;
+        return {static_cast<int32_t>(width) + lw, cell_h + lw};
     }
     int32_t label_height() { return cell_h + (qa_lw() ? line_width : 0); }
     int32_t summary_gap()
@@ -459,8 +517,8 @@ struct generator {
             return cell_h + (qa_lw() ? line_width : 0);
         return qa_lw() ? cell_h / 2 + line_width : line_width;
     }
-    int32_t slot_width(column_record *r) { return std::max(r->label ? text_width(label_text(r->column)) : 0, field_width(r->column)); }
-    int32_t slot_height(column_record *r) { return std::max(r->label ? label_height() : 0, field_height(r->column)); }
+    int32_t slot_width(dflt_column_record *r) { return std::max(r->label ? dflt_text_extent(label_text(r->column)).width : 0, field_width(r->column)); }
+    int32_t slot_height(dflt_column_record *r) { return std::max(r->label ? label_height() : 0, field_height(r->column)); }
 
     void set_failure(int32_t code, defhandle *named)
     {
@@ -480,9 +538,9 @@ struct generator {
     // Reads the hierarchy; false after a fault of the data model (the pending error).
     bool read_hierarchy() { return dm_module_group_tree(rc, module, view, group_handles) == 0; }
 
-    plan_node *new_node(plan_node *parent, uint32_t g, uint16_t direction)
+    dflt_node *new_node(dflt_node *parent, uint32_t g, uint16_t direction)
     {
-        auto *node = new plan_node;
+        auto *node = new dflt_node;
         nodes.push_back(node);
         node->parent = parent;
         node->group = group_handles.at(g);
@@ -494,7 +552,7 @@ struct generator {
     // The nodes of the selected groups from this group along its siblings, appended to the
     // parent's children; an unselected group's children, or its cross product's chains,
     // taking its place.
-    void build_nodes(plan_node *parent, uint32_t first)
+    void dflt_plan_nodes(dflt_node *parent, uint32_t first)
     {
         for (uint32_t g = first; g; g = links(g).next) {
             auto *gr = lock<defobj_group>(rc, group_handles.at(g));
@@ -502,21 +560,21 @@ struct generator {
             defmem_unlock(rc, group_handles.at(g));
             const bool cross = view.find(g)->n("CROSS_PROD") == 1;
             if (!(dir & 0x8000) && !cross) {
-                build_nodes(parent, links(g).first_child);
+                dflt_plan_nodes(parent, links(g).first_child);
                 continue;
             }
-            std::vector<plan_node *> down, across;
+            std::vector<dflt_node *> down, across;
             if (cross)
-                split_products(links(g).first_member, down, across);
+                dflt_plan_split_matrix(links(g).first_member, down, across);
             if (!(dir & 0x8000)) {
                 // The chains stand in the cross product's place, the across chain under the
                 // deepest node of the down chain, its children under the deepest of all.
-                plan_node *deepest = hang_chain(parent, down);
+                dflt_node *deepest = hang_chain(parent, down);
                 deepest = hang_chain(deepest, across);
-                build_nodes(deepest, links(g).first_child);
+                dflt_plan_nodes(deepest, links(g).first_child);
                 continue;
             }
-            plan_node *node = new_node(parent, g, dir & 0x7fff);
+            dflt_node *node = new_node(parent, g, dir & 0x7fff);
             parent->children.push_back(node);
             if (cross && style == DFLT_MATRIX) {
                 node->kind = 1;
@@ -530,21 +588,21 @@ struct generator {
                         if (i)
                             (*chain)[i - 1]->children.push_back((*chain)[i]);
                     }
-                build_nodes(node, links(g).first_child);
+                dflt_plan_nodes(node, links(g).first_child);
             } else if (cross) {
-                plan_node *deepest = hang_chain(node, down);
+                dflt_node *deepest = hang_chain(node, down);
                 deepest = hang_chain(deepest, across);
-                build_nodes(deepest, links(g).first_child);
+                dflt_plan_nodes(deepest, links(g).first_child);
             } else {
-                build_nodes(node, links(g).first_child);
+                dflt_plan_nodes(node, links(g).first_child);
             }
         }
     }
     // Each node of the chain the only child of the one before, the first under the parent;
     // the deepest node (the parent for an empty chain).
-    static plan_node *hang_chain(plan_node *parent, const std::vector<plan_node *> &chain)
+    static dflt_node *hang_chain(dflt_node *parent, const std::vector<dflt_node *> &chain)
     {
-        for (plan_node *n : chain) {
+        for (dflt_node *n : chain) {
             n->parent = parent;
             parent->children.push_back(n);
             parent = n;
@@ -553,19 +611,19 @@ struct generator {
     }
     // The product groups' nodes in order, split by direction into the down chain (bit
     // 0x001) and the across chain (the others), outermost first.
-    void split_products(uint32_t first_member, std::vector<plan_node *> &down, std::vector<plan_node *> &across)
+    void dflt_plan_split_matrix(uint32_t first_member, std::vector<dflt_node *> &down, std::vector<dflt_node *> &across)
     {
-        plan_node holder;
-        build_nodes(&holder, first_member);
-        std::vector<plan_node *> all;
-        std::function<void(plan_node *)> flatten = [&](plan_node *n) {
+        dflt_node holder;
+        dflt_plan_nodes(&holder, first_member);
+        std::vector<dflt_node *> all;
+        std::function<void(dflt_node *)> flatten = [&](dflt_node *n) {
             all.push_back(n);
-            for (plan_node *c : n->children)
+            for (dflt_node *c : n->children)
                 flatten(c);
         };
-        for (plan_node *n : holder.children)
+        for (dflt_node *n : holder.children)
             flatten(n);
-        for (plan_node *n : all) {
+        for (dflt_node *n : all) {
             n->children.clear();
             (n->direction & 0x001 ? down : across).push_back(n);
         }
@@ -579,16 +637,15 @@ struct generator {
         return s;
     }
 
-    void create_group_objects(plan_node *node)
+    void dflt_create_group_objects(dflt_node *node)
     {
         if (node->kind != 3) {
-            const std::string g = group_name(node);
-            node->group_frame = new_frame(node, 0, prefixed("M_", g) + "_GRPFR");
-            node->header_frame = new_frame(node, 0, prefixed("M_", g) + "_HDR");
+            node->group_frame = dflt_new_group_frame(node, "_GRPFR");
+            node->header_frame = dflt_new_group_frame(node, "_HDR");
             if (stored_int(rc, node->group, "CROSS_PROD") != 1)
-                node->repeating_frame = new_frame(node, node->direction, prefixed("R_", g));
+                node->repeating_frame = dflt_new_repeating_frame(node);
             if (style == DFLT_FORM_LETTER)
-                node->letter = new_text_boilerplate(nullptr, nullptr);
+                node->letter = dflt_new_text_boilerplate(nullptr, nullptr);
         }
         std::vector<defhandle *> columns;
         if (node->kind == 3) {
@@ -608,40 +665,40 @@ struct generator {
             defmem_unlock(rc, column);
             if (!selected)
                 continue;
-            auto *r = new column_record;
+            auto *r = new dflt_column_record;
             records.push_back(r);
             r->column = column;
             r->field = new_field_or_button(column);
             const bool tabular = style == DFLT_TABULAR || style == DFLT_MASTER_DETAIL || style == DFLT_MATRIX;
             if (node->kind == 1) {
                 // A matrix's own columns are its cells' summaries: placed by their cells.
-                r->source_id = is_summary(rc, column) ? cross_summary_source(node, column) : 0;
+                r->source_id = is_summary(rc, column) ? dflt_cross_summary_source(node, column) : 0;
                 node->unlabelled.push_back(r);
                 continue;
             }
-            if (tabular && is_summary(rc, column) && (r->source_id = summary_source(node, column)) != 0) {
+            if (tabular && is_summary(rc, column) && (r->source_id = dflt_summary_source(node, column)) != 0) {
                 node->unlabelled.push_back(r);
                 continue;
             }
             const std::string label = label_text(column);
             if (!label.empty())
-                r->label = new_text_boilerplate(column, &label);
+                r->label = dflt_new_text_boilerplate(column, &label);
             if (r->label && tabular)
                 any_label = true;
             node->labelled.push_back(r);
         }
         if (!any_label)
             drop(node->header_frame);
-        for (plan_node *child : node->children)
-            create_group_objects(child);
+        for (dflt_node *child : node->children)
+            dflt_create_group_objects(child);
         // The chains nest, so their first nodes take the rest with them.
         for (auto *chain : {&node->down, &node->across})
             if (!chain->empty())
-                create_group_objects(chain->front());
+                dflt_create_group_objects(chain->front());
     }
 
     // The innermost node of the chain whose group the ids name; the matrix when none does.
-    static plan_node *named_in(plan_node *matrix, const std::vector<plan_node *> &chain, const std::vector<uint32_t> &ids)
+    static dflt_node *named_in(dflt_node *matrix, const std::vector<dflt_node *> &chain, const std::vector<uint32_t> &ids)
     {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
             if (std::find(ids.begin(), ids.end(), (*it)->group_id) != ids.end())
@@ -649,7 +706,7 @@ struct generator {
         return matrix;
     }
     // The cell of a column's product order in a matrix; false without a product order.
-    bool cell_of(plan_node *matrix, defhandle *column, plan_node *&across, plan_node *&down)
+    bool cell_of(dflt_node *matrix, defhandle *column, dflt_node *&across, dflt_node *&down)
     {
         const std::string order = defmem_text(rc, lock<defobj_column>(rc, column)->prod_order);
         defmem_unlock(rc, column);
@@ -664,10 +721,10 @@ struct generator {
     // The column a cross-product summary goes under, walking its sources as for any summary
     // but cell by cell: a source in the current group stops the walk unless it lies in the
     // same column of the matrix and another row.
-    uint32_t cross_summary_source(plan_node *node, defhandle *column)
+    uint32_t dflt_cross_summary_source(dflt_node *node, defhandle *column)
     {
         uint32_t current = node->group_id;
-        plan_node *cur_a = nullptr, *cur_d = nullptr;
+        dflt_node *cur_a = nullptr, *cur_d = nullptr;
         cell_of(node, column, cur_a, cur_d);
         uint32_t source = stored_int(rc, column, "SOURCE_ID");
         for (size_t steps = 0; source && steps < 256; ++steps) {
@@ -681,7 +738,7 @@ struct generator {
             defmem_unlock(rc, s);
             if (!is_column)
                 return 0;
-            plan_node *a = nullptr, *d = nullptr;
+            dflt_node *a = nullptr, *d = nullptr;
             cell_of(node, s, a, d);
             if (group == current && !(a == cur_a && d != cur_d))
                 return 0;
@@ -706,7 +763,7 @@ struct generator {
 
     // The column a summary goes under: the first selected column of a selected group met
     // along its chain of sources outside its own group; 0 when there is none.
-    uint32_t summary_source(plan_node *node, defhandle *column)
+    uint32_t dflt_summary_source(dflt_node *node, defhandle *column)
     {
         uint32_t current = node->group_id;
         uint32_t source = stored_int(rc, column, "SOURCE_ID");
@@ -739,36 +796,36 @@ struct generator {
     }
     void tie_summaries()
     {
-        for (column_record *r : records) {
+        for (dflt_column_record *r : records) {
             if (!r->source_id)
                 continue;
-            for (column_record *s : records)
+            for (dflt_column_record *s : records)
                 if (s != r && item_id(rc, s->column) == r->source_id)
                     r->link = s;
         }
     }
-    column_record *ultimate(column_record *r)
+    dflt_column_record *ultimate(dflt_column_record *r)
     {
         for (size_t steps = 0; r->link && steps < records.size(); ++steps)
             r = r->link;
         return r;
     }
-    static void subtree_groups(plan_node *n, std::vector<uint32_t> &ids)
+    static void subtree_groups(dflt_node *n, std::vector<uint32_t> &ids)
     {
         ids.push_back(n->group_id);
-        for (plan_node *c : n->children)
+        for (dflt_node *c : n->children)
             subtree_groups(c, ids);
     }
     // The parent's summaries whose ultimate source lies in this node's group or below it.
-    std::vector<column_record *> summaries_of(plan_node *node)
+    std::vector<dflt_column_record *> summaries_of(dflt_node *node)
     {
-        std::vector<column_record *> out;
+        std::vector<dflt_column_record *> out;
         if (!node->parent)
             return out;
         std::vector<uint32_t> ids;
         subtree_groups(node, ids);
-        for (column_record *r : node->parent->unlabelled) {
-            column_record *u = ultimate(r);
+        for (dflt_column_record *r : node->parent->unlabelled) {
+            dflt_column_record *u = ultimate(r);
             if (u == r)
                 continue;
             const uint32_t group = lock<defobj_column>(rc, u->column)->group_id;
@@ -802,7 +859,7 @@ struct generator {
 
     // ---- Checks ----------------------------------------------------------------------
 
-    void column_check(plan_node *node)
+    void column_check(dflt_node *node)
     {
         if (node->kind == 3 || node->kind == 1)
             return;
@@ -810,7 +867,7 @@ struct generator {
             fail_check(1103, node->group);
             return;
         }
-        for (column_record *r : node->labelled) {
+        for (dflt_column_record *r : node->labelled) {
             if (!is_summary(rc, r->column))
                 continue;
             if (stored_int(rc, r->column, "RESET_ID") == 2 || stored_int(rc, r->column, "COMPUTE_ID") == 2)
@@ -823,11 +880,52 @@ struct generator {
         message_name = defmem_text(rc, lock<defobj_header>(rc, named)->name);
         defmem_unlock(rc, named);
     }
-    void preorder(plan_node *node, const std::function<void(plan_node *)> &visit)
+    // Visits the node, the nodes below it and the nodes after it among its parent's children:
+    // the callback before both (order 0), between them (1) or after both (2). The matrix walk
+    // first takes a cross product's down and across chains.
+    static void dflt_plan_walk(dflt_node *node, int order, const std::function<void(dflt_node *)> &visit)
+    {
+        walk_from(node, order, visit, false);
+    }
+    static void dflt_plan_walk_matrix(dflt_node *node, int order, const std::function<void(dflt_node *)> &visit)
+    {
+        walk_from(node, order, visit, true);
+    }
+    static void walk_from(dflt_node *node, int order, const std::function<void(dflt_node *)> &visit, bool matrix)
+    {
+        if (node->parent) {
+            const std::vector<dflt_node *> &siblings = node->parent->children;
+            const auto at = std::find(siblings.begin(), siblings.end(), node);
+            if (at != siblings.end())
+                return walk_list(siblings, static_cast<size_t>(at - siblings.begin()), order, visit, matrix);
+        }
+        const std::vector<dflt_node *> alone{node};
+        walk_list(alone, 0, order, visit, matrix);
+    }
+    static void walk_list(const std::vector<dflt_node *> &list, size_t i, int order,
+                          const std::function<void(dflt_node *)> &visit, bool matrix)
+    {
+        if (i >= list.size())
+            return;
+        dflt_node *node = list[i];
+        if (matrix && node->kind == 1)
+            for (auto *chain : {&node->down, &node->across})
+                if (!chain->empty())
+                    walk_from(chain->front(), order, visit, matrix);
+        if (order == 0)
+            visit(node);
+        walk_list(node->children, 0, order, visit, matrix);
+        if (order == 1)
+            visit(node);
+        walk_list(list, i + 1, order, visit, matrix);
+        if (order == 2)
+            visit(node);
+    }
+    // The node and the nodes below it, before-order.
+    static void walk_subtree(dflt_node *node, const std::function<void(dflt_node *)> &visit)
     {
         visit(node);
-        for (plan_node *c : node->children)
-            preorder(c, visit);
+        walk_list(node->children, 0, 0, visit, false);
     }
 
     int32_t tabular_check()
@@ -837,11 +935,11 @@ struct generator {
             const uint16_t d = root.children.front()->direction;
             allowed = (d & 0x001) ? 1025 : (d & 0x004) ? 260 : 0;
         }
-        preorder(&root, [&](plan_node *n) {
+        dflt_plan_walk(&root, 0, [&](dflt_node *n) {
             if (n->kind == 0 && stored_int(rc, n->group, "CROSS_PROD") != 1 && (n->direction & 0xfff & ~allowed))
                 fail_check(1101, n->group);
         });
-        preorder(&root, [&](plan_node *n) { column_check(n); });
+        dflt_plan_walk(&root, 0, [&](dflt_node *n) { column_check(n); });
         return message;
     }
     int32_t single_level_check()
@@ -850,7 +948,7 @@ struct generator {
             message = 1100;
             return message;
         }
-        for (plan_node *top : root.children) {
+        for (dflt_node *top : root.children) {
             if (!top->children.empty())
                 fail_check(1100, top->group);
             else
@@ -877,7 +975,7 @@ struct generator {
         return type != 1 && type != 2 && type != 4 && type != 5 && type != 6 &&
                static_cast<int64_t>(stored_int(rc, column, "DFLT_WID")) < static_cast<int64_t>(width) * 10000;
     }
-    void check_expansion(column_record *r)
+    void check_expansion(dflt_column_record *r)
     {
         if (!is_expandable(r->column))
             return;
@@ -885,9 +983,9 @@ struct generator {
         elasticity |= 0x4;
         expandable = true;
     }
-    void expansion_frame(plan_node *node)
+    void expansion_frame(dflt_node *node)
     {
-        defhandle *f = new_frame(node, 0, prefixed("M_", group_name(node)) + "_EXP");
+        defhandle *f = dflt_new_group_frame(node, "_EXP");
         if (!f)
             return;
         if (unit_mode != 1) {
@@ -900,7 +998,7 @@ struct generator {
         resize(rc, f, 0, gap_y / 2 + node->bottom - y);
         node->expansions.push_back(f);
     }
-    void place_expansions(plan_node *node, int32_t left)
+    void place_expansions(dflt_node *node, int32_t left)
     {
         const int32_t d = (line_width + 1) / 2;
         for (defhandle *f : node->expansions) {
@@ -910,13 +1008,13 @@ struct generator {
         }
     }
 
-    void place_form_field(plan_node *node, column_record *r)
+    void dflt_place_form_field(dflt_node *node, dflt_column_record *r)
     {
         const int32_t fw = field_width(r->column), fh = field_height(r->column);
         resize(rc, r->field, fw, fh);
         int32_t lw = 0;
         if (r->label) {
-            lw = text_width(label_text(r->column));
+            lw = dflt_text_extent(label_text(r->column)).width;
             resize(rc, r->label, lw, label_height());
         }
         const int32_t need = r->label ? cell_w + lw + fw : fw;
@@ -944,21 +1042,21 @@ struct generator {
             set_failure(1, r->column);
     }
 
-    void for_each_labelled(plan_node *node, const std::function<void(column_record *)> &place_one)
+    void dflt_for_each_labelled_column(dflt_node *node, const std::function<void(dflt_column_record *)> &place_one)
     {
         expandable = false;
-        for (column_record *r : node->labelled) {
+        for (dflt_column_record *r : node->labelled) {
             if (failure || failed(rc))
                 return;
             place_one(r);
         }
     }
 
-    void report_footer(int32_t x, int32_t y, int32_t right_limit, int32_t bottom_limit)
+    void dflt_report_footer(int32_t x, int32_t y, int32_t right_limit, int32_t bottom_limit)
     {
         if (root.labelled.empty())
             return;
-        defhandle *f = new_frame(&root, 0, prefixed("M_", report_name) + "_FTR");
+        defhandle *f = dflt_new_group_frame(&root, "_FTR");
         if (!f)
             return;
         add_flags(rc, f, 0x10000000);
@@ -969,7 +1067,7 @@ struct generator {
         root.bottom = root.cy;
         limit_r = right_limit;
         limit_b = bottom_limit;
-        for_each_labelled(&root, [&](column_record *r) { place_form_field(&root, r); });
+        dflt_for_each_labelled_column(&root, [&](dflt_column_record *r) { dflt_place_form_field(&root, r); });
         if (expandable && !failure)
             expansion_frame(&root);
         resize(rc, f, root.right + gap_x - x, root.bottom + gap_y - y);
@@ -981,7 +1079,7 @@ struct generator {
 
     // ---- Tabular ------------------------------------------------------------------------
 
-    void place_down_label(plan_node *node, column_record *r)
+    void dflt_place_down_label(dflt_node *node, dflt_column_record *r)
     {
         r->row = node->rows;
         const int32_t w = slot_width(r);
@@ -999,7 +1097,7 @@ struct generator {
         int32_t slot_bottom = node->cy;
         if (r->label) {
             const std::string text = label_text(r->column);
-            const int32_t lw = std::max(field_width(r->column), text_width(text));
+            const int32_t lw = std::max(field_width(r->column), dflt_text_extent(text).width);
             const int32_t lh = label_height() + (unit_mode != 0 ? summary_gap() : 0);
             auto *c = lock<defobj_column>(rc, r->column);
             const bool number = c->data_type == 1;
@@ -1020,16 +1118,16 @@ struct generator {
                 defmem_free_clear(rc, &t->text);
                 t->text = defmem_strdup(rc, joined.c_str());
                 defmem_unlock(rc, first);
-                add_segment(r->label, std::string(static_cast<size_t>(lw / cell_w), '-'));
+                dflt_new_text_segment(r->label, std::string(static_cast<size_t>(lw / cell_w), '-'));
                 slot_bottom = node->cy + lh;
             } else {
                 int32_t y;
                 if (qa_lw()) {
                     y = node->cy + lh + cell_h / 4;
-                    r->second = new_line(r->column, x, y, lw, line_width, true);
+                    r->second = dflt_new_graphic_boilerplate(r->column, x, y, lw, line_width, true);
                 } else {
                     y = node->cy + lh + group_gap_y + summary_gap() / 2 - line_width / 2;
-                    r->second = new_line(r->column, x, y, lw, 0, true);
+                    r->second = dflt_new_graphic_boilerplate(r->column, x, y, lw, 0, true);
                 }
                 slot_bottom = node->cy + lh + group_gap_y + std::max(summary_gap(), 1);
             }
@@ -1041,7 +1139,7 @@ struct generator {
             set_failure(1, r->column);
     }
 
-    void place_down_field(plan_node *node, column_record *r)
+    void dflt_place_down_field(dflt_node *node, dflt_column_record *r)
     {
         const int32_t w = slot_width(r);
         const int32_t fw = field_width(r->column), fh = field_height(r->column);
@@ -1076,12 +1174,12 @@ struct generator {
     }
 
     // Across: labels one below the other at the left, each field in line with its label.
-    void place_across_label(plan_node *node, column_record *r)
+    void place_across_label(dflt_node *node, dflt_column_record *r)
     {
         r->row = 0;
         const int32_t h = slot_height(r);
         if (r->label) {
-            const int32_t lw = text_width(label_text(r->column)), lh = label_height();
+            const int32_t lw = dflt_text_extent(label_text(r->column)).width, lh = label_height();
             place(rc, r->label, node->cx, node->cy);
             resize(rc, r->label, lw, lh);
             node->right = std::max(node->right, node->cx + lw);
@@ -1094,7 +1192,7 @@ struct generator {
         node->cy += h + spacing_y;
     }
 
-    void place_across_field(plan_node *node, column_record *r)
+    void place_across_field(dflt_node *node, dflt_column_record *r)
     {
         r->row = 0;
         const int32_t h = slot_height(r);
@@ -1113,12 +1211,12 @@ struct generator {
 
     // ---- Group summaries ------------------------------------------------------------------
 
-    defhandle *new_underline(defhandle *column, int32_t x, int32_t y, int32_t width)
+    defhandle *dflt_new_underline(defhandle *column, int32_t x, int32_t y, int32_t width)
     {
         if (unit_mode == 0)
-            return new_line(column, x, y, width, 0, false);
+            return dflt_new_graphic_boilerplate(column, x, y, width, 0, false);
         const std::string dashes(static_cast<size_t>(std::max(width / cell_w, 0)), '-');
-        defhandle *b = new_text_boilerplate(column, &dashes);
+        defhandle *b = dflt_new_text_boilerplate(column, &dashes);
         if (b) {
             place(rc, b, x, y);
             resize(rc, b, width, cell_h);
@@ -1126,20 +1224,12 @@ struct generator {
         return b;
     }
 
-    defhandle *new_summary_label(const std::string &text, int32_t x, int32_t y, int32_t width, int32_t height)
+    defhandle *dflt_new_summary_label(const std::string &text, int32_t x, int32_t y, int32_t width, int32_t height)
     {
-        defhandle *b = new_text_boilerplate(nullptr, &text);
+        defhandle *b = dflt_new_text_boilerplate(nullptr, &text);
         if (!b)
             return nullptr;
-        auto *o = lock<defobj_header>(rc, b);
-        defhandle *entry = o->name_entry;
-        o->name_entry = nullptr;
-        defmem_unlock(rc, b);
-        if (entry) {
-            calpfdelete(rc->ca, names(), reinterpret_cast<uintptr_t>(entry));
-            defmem_free(rc, entry);
-        }
-        name(b, "B_" + text);
+        dflt_set_object_name(b, true, false, text.c_str(), "B_");
         place(rc, b, x, y);
         resize(rc, b, width, height);
         return b;
@@ -1154,38 +1244,36 @@ struct generator {
 
     // The summaries of the node's records, placed under their sources in a footer frame
     // below the node, one row of each summary function after another.
-    void place_summaries_below(plan_node *node, int32_t a)
+    void place_summaries_below(dflt_node *node, int32_t a)
     {
-        std::vector<column_record *> summaries = summaries_of(node);
+        std::vector<dflt_column_record *> summaries = summaries_of(node);
         if (summaries.empty())
             return;
-        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        defhandle *footer = dflt_new_footer_frame(node);
         if (!footer)
             return;
-        add_flags(rc, footer, 0x800);
-        node->footers.push_back(footer);
         const int32_t X = a, Y = node->bottom + group_gap_y;
         place(rc, footer, X, Y);
         const int32_t sx = a + gap_x;
         int32_t sy = Y + gap_y, ey = Y + gap_y;
         for (uint32_t op = 0; op <= 12; ++op) {
-            std::vector<column_record *> bucket;
-            for (column_record *r : summaries)
+            std::vector<dflt_column_record *> bucket;
+            for (dflt_column_record *r : summaries)
                 if (stored_int(rc, r->column, "OPERATOR") == op && r->link)
                     bucket.push_back(r);
             if (bucket.empty())
                 continue;
-            for (column_record *r : bucket)
+            for (dflt_column_record *r : bucket)
                 r->link->stack = 0;
             sy += summary_gap() + group_gap_y;
             int32_t last_row = 0;
-            for (column_record *r : bucket)
+            for (dflt_column_record *r : bucket)
                 last_row = std::max(last_row, r->link->row);
             for (int32_t row = 0; row <= last_row; ++row) {
                 const int32_t top = sy;
                 int32_t leftmost = INT32_MAX, bottom = top, count = 0;
-                column_record *single = nullptr;
-                for (column_record *r : bucket) {
+                dflt_column_record *single = nullptr;
+                for (dflt_column_record *r : bucket) {
                     if (r->link->row != row)
                         continue;
                     ++count;
@@ -1201,7 +1289,7 @@ struct generator {
                     const int32_t y = top + r->link->stack;
                     place(rc, r->field, x, y);
                     if (r->link->stack == 0) {
-                        if (defhandle *line = new_underline(r->column, x, top - group_gap_y - (summary_gap() + 1) / 2, fw))
+                        if (defhandle *line = dflt_new_underline(r->column, x, top - group_gap_y - (summary_gap() + 1) / 2, fw))
                             node->extra.push_back(line);
                     }
                     r->link->stack += fh + (unit_mode == 0 ? line_width : 0);
@@ -1223,30 +1311,28 @@ struct generator {
 
     // The summaries of an across node, beside their sources in a footer frame to its right,
     // one column of each summary function after another; no underlines and no labels.
-    void place_summaries_beside(plan_node *node, int32_t b)
+    void place_summaries_beside(dflt_node *node, int32_t b)
     {
-        std::vector<column_record *> summaries = summaries_of(node);
+        std::vector<dflt_column_record *> summaries = summaries_of(node);
         if (summaries.empty())
             return;
-        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        defhandle *footer = dflt_new_footer_frame(node);
         if (!footer)
             return;
-        add_flags(rc, footer, 0x800);
-        node->footers.push_back(footer);
         const int32_t X = node->right + group_gap_x, Y = b;
         place(rc, footer, X, Y);
         int32_t sx = X + gap_x, ex = X + gap_x;
         for (uint32_t op = 0; op <= 12; ++op) {
-            std::vector<column_record *> bucket;
-            for (column_record *r : summaries)
+            std::vector<dflt_column_record *> bucket;
+            for (dflt_column_record *r : summaries)
                 if (stored_int(rc, r->column, "OPERATOR") == op && r->link)
                     bucket.push_back(r);
             if (bucket.empty())
                 continue;
-            for (column_record *r : bucket)
+            for (dflt_column_record *r : bucket)
                 r->link->stack = 0;
             int32_t rightmost = sx;
-            for (column_record *r : bucket) {
+            for (dflt_column_record *r : bucket) {
                 const int32_t fw = field_width(r->column), fh = field_height(r->column);
                 resize(rc, r->field, fw, fh);
                 if (is_number(rc, r->column))
@@ -1265,7 +1351,7 @@ struct generator {
         node->right = std::max(node->right, ex);
     }
 
-    void row_label(plan_node *node, uint32_t op, column_record *single, int32_t x, int32_t top, int32_t leftmost,
+    void row_label(dflt_node *node, uint32_t op, dflt_column_record *single, int32_t x, int32_t top, int32_t leftmost,
                    int32_t row_height)
     {
         std::string text = single ? label_text(single->column) : "";
@@ -1275,19 +1361,19 @@ struct generator {
         }
         if (text.empty())
             return;
-        const int32_t lw = text_width(text), lh = label_height();
+        const int32_t lw = dflt_text_extent(text).width, lh = label_height();
         defhandle *label = nullptr;
         if (!qa_lw()) {
             if (row_height >= lh && leftmost - x > cell_w)
-                label = new_summary_label(text, x, top, std::min(lw, leftmost - cell_w - x), lh);
+                label = dflt_new_summary_label(text, x, top, std::min(lw, leftmost - cell_w - x), lh);
         } else if (cell_w + lw <= leftmost - x && row_height >= lh) {
-            label = new_summary_label(text, x, top, lw, lh);
+            label = dflt_new_summary_label(text, x, top, lw, lh);
         }
         if (label)
             node->extra.push_back(label);
     }
 
-    void frame_elasticity(plan_node *node)
+    void frame_elasticity(dflt_node *node)
     {
         add_flags(rc, node->repeating_frame, elasticity);
         add_flags(rc, node->group_frame, elasticity);
@@ -1302,7 +1388,7 @@ struct generator {
     }
 
     // Places the header or repeating frame at (a, b) and starts its rows inside R × B.
-    void begin_section(plan_node *node, bool header, int32_t a, int32_t b, int32_t R, int32_t B)
+    void begin_section(dflt_node *node, bool header, int32_t a, int32_t b, int32_t R, int32_t B)
     {
         defhandle *frame = header ? node->header_frame : node->repeating_frame;
         if (frame) {
@@ -1321,7 +1407,7 @@ struct generator {
     }
 
     // Closes a section's rows with the frame's margins; false when placing them failed.
-    bool end_section(plan_node *node)
+    bool end_section(dflt_node *node)
     {
         if (failure || failed(rc))
             return false;
@@ -1331,7 +1417,7 @@ struct generator {
         return true;
     }
 
-    void tabular_down(plan_node *node, bool header)
+    void dflt_tabular_down(dflt_node *node, bool header)
     {
         int32_t a = node->x0;
         int32_t b = header ? node->y0 : node->bottom;
@@ -1347,11 +1433,11 @@ struct generator {
             a += group_gap_x;
         }
         begin_section(node, header, a, b, R, B);
-        for_each_labelled(node, [&](column_record *r) {
+        dflt_for_each_labelled_column(node, [&](dflt_column_record *r) {
             if (header)
-                place_down_label(node, r);
+                dflt_place_down_label(node, r);
             else
-                place_down_field(node, r);
+                dflt_place_down_field(node, r);
         });
         if (!end_section(node))
             return;
@@ -1360,14 +1446,14 @@ struct generator {
             resize(rc, node->header_frame, node->right - h.x, node->bottom - h.y);
             node->bottom += group_gap_y;
         }
-        for (plan_node *child : node->children) {
+        for (dflt_node *child : node->children) {
             child->x0 = node->right + std::max(group_gap_x, spacing_x - 2 * gap_x);
             child->y0 = header ? node->y0 : b + group_gap_y;
             if (!header)
                 child->bottom = child->y0;
             child->right_limit = R;
             child->bottom_limit = B;
-            tabular_down(child, header);
+            dflt_tabular_down(child, header);
             if (failure || failed(rc))
                 return;
             if (child->group_frame || child->repeating_frame) {
@@ -1379,7 +1465,7 @@ struct generator {
             add_flags(rc, node->group_frame, low);
         }
         if (!node->children.empty())
-            for (column_record *r : node->labelled) {
+            for (dflt_column_record *r : node->labelled) {
                 clear_flags(rc, r->field, 0x10000000);
                 add_flags(rc, r->field, 0x20000400);
             }
@@ -1405,7 +1491,7 @@ struct generator {
 
     // The mirror image of the down layout: labels down the left, the repeating frame with the
     // fields to their right, nested groups below.
-    void tabular_across(plan_node *node, bool header)
+    void dflt_tabular_across(dflt_node *node, bool header)
     {
         int32_t a = header ? node->x0 : node->right;
         int32_t b = node->y0;
@@ -1421,7 +1507,7 @@ struct generator {
             b += group_gap_y;
         }
         begin_section(node, header, a, b, R, B);
-        for_each_labelled(node, [&](column_record *r) {
+        dflt_for_each_labelled_column(node, [&](dflt_column_record *r) {
             if (header)
                 place_across_label(node, r);
             else
@@ -1435,7 +1521,7 @@ struct generator {
             node->right += group_gap_x;
         }
         bool first = true;
-        for (plan_node *child : node->children) {
+        for (dflt_node *child : node->children) {
             child->x0 = header ? node->x0 : a + group_gap_x;
             if (!header)
                 child->right = child->x0;
@@ -1443,7 +1529,7 @@ struct generator {
             first = false;
             child->right_limit = R;
             child->bottom_limit = B;
-            tabular_across(child, header);
+            dflt_tabular_across(child, header);
             if (failure || failed(rc))
                 return;
             if (child->group_frame || child->repeating_frame) {
@@ -1455,7 +1541,7 @@ struct generator {
             add_flags(rc, node->group_frame, low);
         }
         if (!node->children.empty())
-            for (column_record *r : node->labelled) {
+            for (dflt_column_record *r : node->labelled) {
                 clear_flags(rc, r->field, 0x10000000);
                 add_flags(rc, r->field, 0x20000400);
             }
@@ -1480,7 +1566,7 @@ struct generator {
 
     // Both passes of a node by its direction: down from a bottom extent of 0, across from a
     // right extent of 0.
-    void lay_out_tabular(plan_node *node)
+    void lay_out_tabular(dflt_node *node)
     {
         const bool down = node->direction & 0x001;
         if (down)
@@ -1489,15 +1575,15 @@ struct generator {
             node->right = 0;
         for (bool header : {true, false}) {
             if (down)
-                tabular_down(node, header);
+                dflt_tabular_down(node, header);
             else
-                tabular_across(node, header);
+                dflt_tabular_across(node, header);
             if (failure || failed(rc))
                 return;
         }
     }
 
-    int32_t layout_tabular()
+    int32_t dflt_layout_tabular()
     {
         if (tabular_check())
             return message;
@@ -1506,10 +1592,10 @@ struct generator {
         const int32_t R = area_x + area_wd - inset_x, B = area_y + area_ht - inset_y;
         root.right = x;
         root.bottom = y;
-        for (plan_node *top : root.children) {
+        for (dflt_node *top : root.children) {
             max_depth = 0;
             root.depth = 0;
-            preorder(top, [&](plan_node *n) {
+            walk_subtree(top, [&](dflt_node *n) {
                 n->depth = static_cast<int16_t>(n->parent->depth + 2);
                 max_depth = std::max(max_depth, n->depth);
             });
@@ -1524,7 +1610,7 @@ struct generator {
             root.right = std::max(root.right, top->right);
             root.bottom = std::max(root.bottom, top->bottom);
         }
-        report_footer(x, y, R, B);
+        dflt_report_footer(x, y, R, B);
         return 0;
     }
 
@@ -1532,7 +1618,7 @@ struct generator {
 
     int32_t master_detail_check()
     {
-        preorder(&root, [&](plan_node *n) {
+        dflt_plan_walk(&root, 0, [&](dflt_node *n) {
             if (n->kind != 1) {
                 column_check(n);
                 return;
@@ -1543,18 +1629,18 @@ struct generator {
                 fail_check(1107, n->group);
                 return;
             }
-            auto directions = [&](plan_node *g, uint16_t allowed) {
+            auto directions = [&](dflt_node *g, uint16_t allowed) {
                 if (g->direction & 0xfff & ~allowed)
                     fail_check(1101, g->group);
             };
-            for (plan_node *d : n->down)
+            for (dflt_node *d : n->down)
                 directions(d, 0x001);
-            for (plan_node *a : n->across)
+            for (dflt_node *a : n->across)
                 directions(a, 0x004);
-            for (plan_node *c : n->children)
-                preorder(c, [&](plan_node *g) { directions(g, 0x001); });
+            for (dflt_node *c : n->children)
+                walk_subtree(c, [&](dflt_node *g) { directions(g, 0x001); });
             for (auto *chain : {&n->down, &n->across})
-                for (plan_node *g : *chain)
+                for (dflt_node *g : *chain)
                     column_check(g);
         });
         return message;
@@ -1562,25 +1648,23 @@ struct generator {
 
     // Summaries of the parent over this master's columns, with labels, in form rows in a
     // footer frame below it.
-    void master_summaries(plan_node *node, int32_t a)
+    void dflt_place_report_summaries(dflt_node *node, int32_t a)
     {
-        std::vector<column_record *> summaries = summaries_of(node);
+        std::vector<dflt_column_record *> summaries = summaries_of(node);
         if (summaries.empty())
             return;
-        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        defhandle *footer = dflt_new_footer_frame(node);
         if (!footer)
             return;
-        add_flags(rc, footer, 0x800);
-        node->footers.push_back(footer);
         const int32_t X = a, Y = node->bottom + group_gap_y;
         place(rc, footer, X, Y);
-        for (column_record *r : summaries)
+        for (dflt_column_record *r : summaries)
             if (!r->label) {
                 const std::string label = label_text(r->column);
                 if (!label.empty())
-                    r->label = new_text_boilerplate(r->column, &label);
+                    r->label = dflt_new_text_boilerplate(r->column, &label);
             }
-        const std::vector<column_record *> labelled = node->labelled;
+        const std::vector<dflt_column_record *> labelled = node->labelled;
         const int32_t right = node->right, bottom = node->bottom;
         node->labelled = summaries;
         start_x = node->cx = a + gap_x;
@@ -1589,7 +1673,7 @@ struct generator {
         node->bottom = node->cy;
         limit_r = node->right_limit - gap_x;
         limit_b = node->bottom_limit - gap_y;
-        for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+        dflt_for_each_labelled_column(node, [&](dflt_column_record *r) { dflt_place_form_field(node, r); });
         if (expandable && !failure)
             expansion_frame(node);
         const int32_t reached_r = node->right, reached_b = node->bottom;
@@ -1599,11 +1683,11 @@ struct generator {
         node->bottom = std::max(bottom, reached_b + gap_y);
     }
 
-    void master_detail_node(plan_node *node)
+    void dflt_master_detail_node(dflt_node *node)
     {
         if (node->kind == 1) {
             suppress_expansion = true;
-            layout_matrix_node(node);
+            dflt_layout_matrix_node(node);
             return;
         }
         if (node->children.empty()) {
@@ -1633,7 +1717,7 @@ struct generator {
         node->bottom = b;
         suppress_expansion = false;
         elasticity = 0;
-        for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+        dflt_for_each_labelled_column(node, [&](dflt_column_record *r) { dflt_place_form_field(node, r); });
         if (failure || failed(rc))
             return;
         if (expandable)
@@ -1642,13 +1726,13 @@ struct generator {
         node->bottom += gap_y;
         frame_elasticity(node);
         const int32_t details_y = node->bottom;
-        plan_node *previous = nullptr;
-        for (plan_node *child : node->children) {
+        dflt_node *previous = nullptr;
+        for (dflt_node *child : node->children) {
             child->x0 = previous ? previous->right + spacing_x : a + cell_w + line_width;
             child->y0 = details_y;
             child->right_limit = R;
             child->bottom_limit = B;
-            master_detail_node(child);
+            dflt_master_detail_node(child);
             if (failure || failed(rc))
                 return;
             add_flags(rc, child->header_frame, 0x20000000);
@@ -1660,7 +1744,7 @@ struct generator {
             previous = child;
         }
         drop(node->header_frame);
-        for (column_record *r : node->labelled)
+        for (dflt_column_record *r : node->labelled)
             for (defhandle *h : {r->field, r->label}) {
                 clear_flags(rc, h, 0x10000000);
                 add_flags(rc, h, 0x20000400);
@@ -1673,7 +1757,7 @@ struct generator {
         resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
         place_expansions(node, a);
         if (node->parent)
-            master_summaries(node, a);
+            dflt_place_report_summaries(node, a);
         if (failure || failed(rc))
             return;
         if (node->group_frame) {
@@ -1686,7 +1770,7 @@ struct generator {
             set_failure(2, node->group);
     }
 
-    int32_t layout_master_detail()
+    int32_t dflt_layout_master_detail()
     {
         if (master_detail_check())
             return message;
@@ -1695,19 +1779,19 @@ struct generator {
         const int32_t R = area_x + area_wd - inset_x, B = area_y + area_ht - inset_y;
         root.right = x;
         root.bottom = y;
-        for (plan_node *top : root.children) {
+        for (dflt_node *top : root.children) {
             top->x0 = x;
             top->y0 = y;
             top->right_limit = R;
             top->bottom_limit = B;
-            master_detail_node(top);
+            dflt_master_detail_node(top);
             if (failure || failed(rc))
                 return 0;
             y = top->bottom + gap_y;
             root.right = std::max(root.right, top->right);
             root.bottom = std::max(root.bottom, top->bottom);
         }
-        report_footer(x, y, R, B);
+        dflt_report_footer(x, y, R, B);
         return 0;
     }
 
@@ -1734,19 +1818,19 @@ struct generator {
         }
         defmem_unlock(rc, h);
     }
-    void move_record(column_record *r, int32_t dx, int32_t dy)
+    void move_record(dflt_column_record *r, int32_t dx, int32_t dy)
     {
         for (defhandle *h : {r->field, r->label, r->second})
             move_object(h, dx, dy);
     }
     // Moves every object of a chain and the summaries the chain's layout placed.
-    void move_chain(const std::vector<plan_node *> &chain, const std::vector<column_record *> &summaries, int32_t dx,
+    void move_chain(const std::vector<dflt_node *> &chain, const std::vector<dflt_column_record *> &summaries, int32_t dx,
                     int32_t dy)
     {
-        for (plan_node *n : chain) {
+        for (dflt_node *n : chain) {
             for (defhandle *h : {n->repeating_frame, n->header_frame})
                 move_object(h, dx, dy);
-            for (column_record *r : n->labelled)
+            for (dflt_column_record *r : n->labelled)
                 move_record(r, dx, dy);
             for (auto *list : {&n->footers, &n->extra, &n->expansions})
                 for (defhandle *h : *list)
@@ -1756,14 +1840,14 @@ struct generator {
             n->right += dx;
             n->bottom += dy;
         }
-        for (column_record *r : summaries)
+        for (dflt_column_record *r : summaries)
             move_record(r, dx, dy);
     }
     // Grows the repeating frames of a chain from a node out to the matrix, across or down,
     // moving what lies beyond each frame's old edge with it.
-    void widen(plan_node *matrix, plan_node *from, int32_t amount, bool across)
+    void widen(dflt_node *matrix, dflt_node *from, int32_t amount, bool across)
     {
-        for (plan_node *n = from; n && n != matrix; n = n->parent) {
+        for (dflt_node *n = from; n && n != matrix; n = n->parent) {
             const box f = geometry(rc, n->repeating_frame);
             resize(rc, n->repeating_frame, f.wd + (across ? amount : 0), f.ht + (across ? 0 : amount));
             for (auto *list : {&n->footers, &n->extra})
@@ -1773,14 +1857,14 @@ struct generator {
     }
 
     // Records of the list whose ultimate source column lies in one of the nodes' groups.
-    std::vector<column_record *> sourced_in(const std::vector<column_record *> &list, const std::vector<plan_node *> &among)
+    std::vector<dflt_column_record *> sourced_in(const std::vector<dflt_column_record *> &list, const std::vector<dflt_node *> &among)
     {
         std::vector<uint32_t> ids;
-        for (plan_node *n : among)
+        for (dflt_node *n : among)
             subtree_groups(n, ids);
-        std::vector<column_record *> out;
-        for (column_record *r : list) {
-            column_record *u = ultimate(r);
+        std::vector<dflt_column_record *> out;
+        for (dflt_column_record *r : list) {
+            dflt_column_record *u = ultimate(r);
             if (u == r)
                 continue;
             const uint32_t group = lock<defobj_column>(rc, u->column)->group_id;
@@ -1794,16 +1878,16 @@ struct generator {
     // Records placed as one row of a down group's columns, labels (made from the columns'
     // own labels) from label_y and fields from field_y; returns the temporary node with the
     // extents reached.
-    plan_node place_as_columns(const std::vector<column_record *> &list, int32_t x, int32_t label_y, int32_t field_y,
+    dflt_node place_as_columns(const std::vector<dflt_column_record *> &list, int32_t x, int32_t label_y, int32_t field_y,
                                int16_t depth, int32_t R, int32_t B)
     {
-        plan_node temp;
+        dflt_node temp;
         temp.labelled = list;
-        for (column_record *r : list)
+        for (dflt_column_record *r : list)
             if (!r->label) {
                 const std::string label = label_text(r->column);
                 if (!label.empty())
-                    r->label = new_text_boilerplate(r->column, &label);
+                    r->label = dflt_new_text_boilerplate(r->column, &label);
             }
         max_depth = depth;
         limit_r = R;
@@ -1816,11 +1900,11 @@ struct generator {
                 temp.bottom = label_y;
             }
             temp.rows = 0;
-            for_each_labelled(&temp, [&](column_record *r) {
+            dflt_for_each_labelled_column(&temp, [&](dflt_column_record *r) {
                 if (labels)
-                    place_down_label(&temp, r);
+                    dflt_place_down_label(&temp, r);
                 else
-                    place_down_field(&temp, r);
+                    dflt_place_down_field(&temp, r);
             });
         }
         temp.labelled.clear();
@@ -1829,14 +1913,14 @@ struct generator {
 
     // Summaries of one cell in buckets of their function, left to right from (x, y), each
     // bucket stacked down; the right edge and bottom reached.
-    void place_cell(std::vector<column_record *> cell, int32_t x, int32_t y, int32_t &right, int32_t &bottom,
-                    plan_node *node, bool underline)
+    void place_cell(std::vector<dflt_column_record *> cell, int32_t x, int32_t y, int32_t &right, int32_t &bottom,
+                    dflt_node *node, bool underline)
     {
         right = x;
         bottom = y;
         for (uint32_t op = 0; op <= 12; ++op) {
             int32_t stack = 0, widest = 0;
-            for (column_record *r : cell) {
+            for (dflt_column_record *r : cell) {
                 if (stored_int(rc, r->column, "OPERATOR") != op)
                     continue;
                 const int32_t fw = field_width(r->column), fh = field_height(r->column);
@@ -1845,7 +1929,7 @@ struct generator {
                     set_stored(rc, r->field, "ALIGNMENT", 36);
                 place(rc, r->field, x, y + stack);
                 if (underline && stack == 0 && (!r->link || r->link->stack == 0)) {
-                    if (defhandle *line = new_underline(r->column, x, y - group_gap_y - (summary_gap() + 1) / 2, fw))
+                    if (defhandle *line = dflt_new_underline(r->column, x, y - group_gap_y - (summary_gap() + 1) / 2, fw))
                         node->extra.push_back(line);
                     if (r->link)
                         r->link->stack = fh;
@@ -1864,17 +1948,17 @@ struct generator {
     // A cross product as a matrix: the across chain's columns at the top, the down chain's
     // rows below them, the cells' summaries where they cross, subtotals of each level to the
     // right and below, a matrix object for every pair of a down and an across frame.
-    void layout_matrix_node(plan_node *node)
+    void dflt_layout_matrix_node(dflt_node *node)
     {
         row_wrapped = false;
-        plan_node *const da = node->across.back(), *const dd = node->down.back();
+        dflt_node *const da = node->across.back(), *const dd = node->down.back();
         for (auto *chain : {&node->down, &node->across})
-            for (plan_node *n : *chain)
+            for (dflt_node *n : *chain)
                 drop(n->group_frame);
         // Depths: the cells two apart below the matrix, each chain one apart.
         int16_t cell_depth = 0;
-        for (plan_node *c : node->children)
-            preorder(c, [&](plan_node *n) {
+        for (dflt_node *c : node->children)
+            walk_subtree(c, [&](dflt_node *n) {
                 n->depth = static_cast<int16_t>(n->parent == node ? 1 : n->parent->depth + 2);
                 cell_depth = std::max(cell_depth, n->depth);
             });
@@ -1884,11 +1968,11 @@ struct generator {
         const int16_t down_depth = static_cast<int16_t>(node->down.size()), across_depth = static_cast<int16_t>(node->across.size());
 
         // The parent's summaries over the chains and the cells, and the matrix's own.
-        const std::vector<column_record *> parents = node->parent ? node->parent->unlabelled : std::vector<column_record *>{};
-        const std::vector<column_record *> A = sourced_in(parents, node->across), D = sourced_in(parents, node->down);
-        std::vector<column_record *> C = sourced_in(parents, node->children);
-        for (column_record *r : parents) {
-            column_record *u = ultimate(r);
+        const std::vector<dflt_column_record *> parents = node->parent ? node->parent->unlabelled : std::vector<dflt_column_record *>{};
+        const std::vector<dflt_column_record *> A = sourced_in(parents, node->across), D = sourced_in(parents, node->down);
+        std::vector<dflt_column_record *> C = sourced_in(parents, node->children);
+        for (dflt_column_record *r : parents) {
+            dflt_column_record *u = ultimate(r);
             if (u != r && std::find(C.begin(), C.end(), r) == C.end()) {
                 const uint32_t group = lock<defobj_column>(rc, u->column)->group_id;
                 defmem_unlock(rc, u->column);
@@ -1896,25 +1980,25 @@ struct generator {
                     C.push_back(r);
             }
         }
-        std::vector<column_record *> all = node->unlabelled;
-        for (column_record *r : all)
+        std::vector<dflt_column_record *> all = node->unlabelled;
+        for (dflt_column_record *r : all)
             if (!cell_of(node, r->column, r->cell_across, r->cell_down))
                 r->cell_across = r->cell_down = nullptr;
-        for (column_record *r : C) {
+        for (dflt_column_record *r : C) {
             r->cell_across = r->cell_down = node;
             all.push_back(r);
         }
         all.insert(all.end(), A.begin(), A.end());
         all.insert(all.end(), D.begin(), D.end());
-        std::vector<column_record *> innermost;
-        for (column_record *r : node->unlabelled)
+        std::vector<dflt_column_record *> innermost;
+        for (dflt_column_record *r : node->unlabelled)
             if (r->cell_across == da && r->cell_down == dd)
                 innermost.push_back(r);
-        const std::vector<column_record *> own = node->unlabelled;
+        const std::vector<dflt_column_record *> own = node->unlabelled;
         const int32_t R = node->right_limit, B = node->bottom_limit;
         auto finish = [&] {
             node->unlabelled = own;
-            for (column_record *r : all)
+            for (dflt_column_record *r : all)
                 r->cell_across = r->cell_down = nullptr;
         };
 
@@ -1922,7 +2006,7 @@ struct generator {
         place(rc, node->group_frame, node->x0, node->y0);
 
         // Columns: the across chain.
-        plan_node *a0 = node->across.front(), *d0 = node->down.front();
+        dflt_node *a0 = node->across.front(), *d0 = node->down.front();
         a0->x0 = node->x0 + group_gap_x;
         a0->y0 = node->y0 + group_gap_y;
         a0->right_limit = R;
@@ -1932,7 +2016,7 @@ struct generator {
         lay_out_tabular(a0);
         if (failure || failed(rc))
             return finish();
-        for (plan_node *n : node->across)
+        for (dflt_node *n : node->across)
             add_flags(rc, n->repeating_frame, 0x1);
 
         // Rows: the down chain below the columns.
@@ -1945,9 +2029,9 @@ struct generator {
         lay_out_tabular(d0);
         if (failure || failed(rc))
             return finish();
-        for (plan_node *n : node->down)
+        for (dflt_node *n : node->down)
             add_flags(rc, n->repeating_frame, 0x4);
-        for (column_record *r : dd->labelled) {
+        for (dflt_column_record *r : dd->labelled) {
             clear_flags(rc, r->field, 0x10000000);
             add_flags(rc, r->field, 0x20000400);
         }
@@ -1969,20 +2053,20 @@ struct generator {
         // Cells.
         const box across_frame = geometry(rc, da->repeating_frame), down_frame = geometry(rc, dd->repeating_frame);
         if (!node->children.empty()) {
-            plan_node *cell = node->children.front();
+            dflt_node *cell = node->children.front();
             drop(cell->group_frame);
             cell->x0 = across_frame.x + group_gap_x;
             cell->y0 = d0->y0;
             cell->right_limit = R;
             cell->bottom_limit = B;
             max_depth = cell_depth;
-            const std::vector<column_record *> held = node->unlabelled;
+            const std::vector<dflt_column_record *> held = node->unlabelled;
             node->unlabelled.clear();
             cell->bottom = 0;
-            tabular_down(cell, true);
+            dflt_tabular_down(cell, true);
             if (!failure && !failed(rc)) {
                 cell->y0 = cell->bottom = down_frame.y + group_gap_y;
-                tabular_down(cell, false);
+                dflt_tabular_down(cell, false);
             }
             node->unlabelled = held;
             if (failure || failed(rc))
@@ -1992,7 +2076,7 @@ struct generator {
                 return finish();
             }
             if (!innermost.empty()) {
-                plan_node reached = place_as_columns(innermost, cell->right + std::max(gap_x, spacing_x - gap_x), d0->y0 + gap_y,
+                dflt_node reached = place_as_columns(innermost, cell->right + std::max(gap_x, spacing_x - gap_x), d0->y0 + gap_y,
                                                      down_frame.y + gap_y, cell_depth, R, B);
                 if (row_wrapped) {
                     set_failure(3, node->group);
@@ -2005,7 +2089,7 @@ struct generator {
                 node->bottom = std::max(node->bottom, cell->bottom + group_gap_y);
             }
         } else if (!innermost.empty()) {
-            plan_node reached = place_as_columns(innermost, across_frame.x + gap_x, d0->y0 + gap_y,
+            dflt_node reached = place_as_columns(innermost, across_frame.x + gap_x, d0->y0 + gap_y,
                                                  down_frame.y + group_gap_y, cell_depth, R, B);
             if (failure || failed(rc))
                 return finish();
@@ -2018,24 +2102,24 @@ struct generator {
         }
         // Subtotal cells, the matrix's own summaries and the parent's standing in.
         node->unlabelled = all;
-        auto of_cell = [&](plan_node *across, plan_node *down) {
-            std::vector<column_record *> out;
-            for (column_record *r : all)
+        auto of_cell = [&](dflt_node *across, dflt_node *down) {
+            std::vector<dflt_column_record *> out;
+            for (dflt_column_record *r : all)
                 if (r->cell_across == across && r->cell_down == down)
                     out.push_back(r);
             return out;
         };
         // Across levels: a subtotal column right of each level's frame, in the rows' line.
-        std::map<plan_node *, int32_t> column_x;
+        std::map<dflt_node *, int32_t> column_x;
         int32_t x = node->right;
         const int32_t row_y = max_depth * group_gap_x + geometry(rc, dd->repeating_frame).y + gap_y;
-        for (plan_node *n = da; n != node; n = n->parent) {
+        for (dflt_node *n = da; n != node; n = n->parent) {
             const box f = geometry(rc, n->repeating_frame);
             if (x < f.x + f.wd)
                 x = f.x + f.wd;
             else if (x > f.x + f.wd)
                 widen(node, n, x - (f.x + f.wd), true);
-            const std::vector<column_record *> sums = of_cell(n->parent, dd);
+            const std::vector<dflt_column_record *> sums = of_cell(n->parent, dd);
             if (sums.empty()) {
                 x += group_gap_x;
                 continue;
@@ -2049,7 +2133,7 @@ struct generator {
         }
         // Down levels: a row of subtotals below each level's frame, under the columns and
         // under the subtotal columns.
-        for (plan_node *n = dd; n != node; n = n->parent) {
+        for (dflt_node *n = dd; n != node; n = n->parent) {
             const box f = geometry(rc, n->repeating_frame);
             if (node->bottom < f.y + f.ht)
                 node->bottom = f.y + f.ht;
@@ -2058,14 +2142,14 @@ struct generator {
             const int32_t top = node->bottom + summary_gap() + group_gap_y;
             int32_t row_bottom = node->bottom;
             int32_t right = 0, bottom = 0;
-            const std::vector<column_record *> under = of_cell(da, n->parent);
+            const std::vector<dflt_column_record *> under = of_cell(da, n->parent);
             if (!under.empty()) {
                 place_cell(under, geometry(rc, da->repeating_frame).x + gap_x, top, right, bottom, node, true);
                 row_bottom = std::max(row_bottom, bottom);
                 node->right = std::max(node->right, right + gap_x);
             }
-            for (plan_node *a = da; a != node; a = a->parent) {
-                const std::vector<column_record *> corner = of_cell(a->parent, n->parent);
+            for (dflt_node *a = da; a != node; a = a->parent) {
+                const std::vector<dflt_column_record *> corner = of_cell(a->parent, n->parent);
                 if (corner.empty())
                     continue;
                 const box af = geometry(rc, a->repeating_frame);
@@ -2077,19 +2161,19 @@ struct generator {
             }
             node->bottom = row_bottom + (row_bottom > node->bottom ? gap_y : 0);
         }
-        for (plan_node *first : {a0, d0})
+        for (dflt_node *first : {a0, d0})
             if (!first->footers.empty()) {
                 const box f = geometry(rc, first->footers.front());
                 node->right = std::max(node->right, f.x + f.wd);
                 node->bottom = std::max(node->bottom, f.y + f.ht);
             }
         // Every row spans the matrix's width and every column its height, inner levels first.
-        for (plan_node *n = dd; n != node; n = n->parent) {
+        for (dflt_node *n = dd; n != node; n = n->parent) {
             const box f = geometry(rc, n->repeating_frame);
             resize(rc, n->repeating_frame, std::max(f.wd, node->right - f.x), f.ht);
             node->right += group_gap_x;
         }
-        for (plan_node *n = da; n != node; n = n->parent) {
+        for (dflt_node *n = da; n != node; n = n->parent) {
             const box f = geometry(rc, n->repeating_frame);
             resize(rc, n->repeating_frame, f.wd, std::max(f.ht, node->bottom - f.y));
             node->bottom += group_gap_y;
@@ -2101,27 +2185,27 @@ struct generator {
         if (!da->labelled.empty()) {
             const box f = geometry(rc, da->repeating_frame);
             int32_t b = INT32_MAX, c = INT32_MIN;
-            for (column_record *r : da->labelled) {
+            for (dflt_column_record *r : da->labelled) {
                 const box fb = geometry(rc, r->field);
                 b = std::min(b, fb.x);
                 c = std::max(c, fb.x + fb.wd);
             }
             const int32_t d = (2 * f.x + f.wd - b - c + 1) / 2;
             if (d > 0)
-                for (column_record *r : da->labelled)
+                for (dflt_column_record *r : da->labelled)
                     move_object(r->field, d, 0);
         }
 
         // A matrix object for every pair of a down and an across frame.
-        for (plan_node *d : node->down)
-            for (plan_node *a : node->across)
-                if (defhandle *m = new_matrix(node, d, a))
+        for (dflt_node *d : node->down)
+            for (dflt_node *a : node->across)
+                if (defhandle *m = dflt_new_matrix(node, d, a))
                     node->matrices.push_back(m);
-        for (plan_node *d : node->down)
+        for (dflt_node *d : node->down)
             if (d != dd)
                 set_stored(rc, d->repeating_frame, "BETWEEN_Y", static_cast<uint32_t>(label_height()));
         for (auto *chain : {&node->down, &node->across})
-            for (plan_node *n : *chain)
+            for (dflt_node *n : *chain)
                 while (!n->footers.empty()) {
                     defhandle *f = n->footers.back();
                     n->footers.pop_back();
@@ -2137,7 +2221,7 @@ struct generator {
             set_failure(4, node->group);
     }
 
-    defhandle *new_matrix(plan_node *node, plan_node *down, plan_node *across)
+    defhandle *dflt_new_matrix(dflt_node *node, dflt_node *down, dflt_node *across)
     {
         defhandle *m = create(DEFK_MATRIX);
         if (!m)
@@ -2153,13 +2237,13 @@ struct generator {
         mx->h.ht = d.ht;
         defmem_unlock(rc, m);
         set_stored(rc, m, "GROUP_ID", node->group_id);
-        name(m, prefixed("X_", group_name(node)));
+        dflt_set_object_name(m, false, true, "X_", group_name(node));
         return m;
     }
 
     // ---- Form, form letter, mailing label ----------------------------------------------------
 
-    void place_label_field(plan_node *node, column_record *r)
+    void dflt_place_mailing_field(dflt_node *node, dflt_column_record *r)
     {
         drop(r->label);
         const int32_t fw = field_width(r->column), fh = field_height(r->column);
@@ -2176,7 +2260,7 @@ struct generator {
             set_failure(1, r->column);
     }
 
-    void place_letter_field(plan_node *node, column_record *r)
+    void dflt_place_letter_field(dflt_node *node, dflt_column_record *r)
     {
         ca_list *segments = lock<defobj_boilerplate>(rc, node->letter)->segments;
         defmem_unlock(rc, node->letter);
@@ -2190,7 +2274,7 @@ struct generator {
             t->text = defmem_strdup(rc, joined.c_str());
             defmem_unlock(rc, last);
         }
-        add_segment(node->letter, "&" + field_name);
+        dflt_new_text_segment(node->letter, "&" + field_name);
         if (node->cy + cell_h > limit_b) {
             set_failure(1, r->column);
             return;
@@ -2204,7 +2288,7 @@ struct generator {
         node->cy += fh;
     }
 
-    void single_level_node(plan_node *node)
+    void single_level_node(dflt_node *node)
     {
         const bool letter = style == DFLT_FORM_LETTER;
         const int32_t ix = letter ? 2 * group_gap_x : gap_x, iy = letter ? 2 * group_gap_y : gap_y;
@@ -2217,19 +2301,19 @@ struct generator {
         suppress_expansion = false;
         elasticity = 0;
         if (style == DFLT_MAILING_LABEL) {
-            for_each_labelled(node, [&](column_record *r) { place_label_field(node, r); });
+            dflt_for_each_labelled_column(node, [&](dflt_column_record *r) { dflt_place_mailing_field(node, r); });
         } else if (style == DFLT_FORM) {
-            for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+            dflt_for_each_labelled_column(node, [&](dflt_column_record *r) { dflt_place_form_field(node, r); });
             place_expansions(node, node->x0);
         } else {
-            for_each_labelled(node, [&](column_record *r) { place_letter_field(node, r); });
+            dflt_for_each_labelled_column(node, [&](dflt_column_record *r) { dflt_place_letter_field(node, r); });
         }
         if (failure || failed(rc))
             return;
         if (letter) {
             node->right = node->right_limit;
             node->bottom += 2 * group_gap_y;
-            name_letter(node);
+            dflt_set_object_name(node->letter, true, true, "B_", group_name(node));
             place(rc, node->letter, node->x0 + group_gap_x, node->y0 + group_gap_y);
             resize(rc, node->letter, node->right - node->x0 - 2 * group_gap_x, node->bottom - node->y0 - 2 * group_gap_y);
             add_flags(rc, node->letter, 0xc);
@@ -2252,27 +2336,15 @@ struct generator {
         drop(node->header_frame);
     }
 
-    void name_letter(plan_node *node)
-    {
-        auto *o = lock<defobj_header>(rc, node->letter);
-        defhandle *entry = o->name_entry;
-        o->name_entry = nullptr;
-        defmem_unlock(rc, node->letter);
-        if (entry) {
-            calpfdelete(rc->ca, names(), reinterpret_cast<uintptr_t>(entry));
-            defmem_free(rc, entry);
-        }
-        name(node->letter, prefixed("B_", group_name(node)));
-    }
 
-    int32_t layout_single_level()
+    int32_t dflt_layout_single_level()
     {
         if (single_level_check())
             return message;
         const int32_t R = area_x + area_wd - inset_x, B = area_y + area_ht - inset_y;
-        plan_node *first = root.children.front();
+        dflt_node *first = root.children.front();
         int32_t x0 = area_x + inset_x, y0 = area_y + inset_y;
-        for (plan_node *node : root.children) {
+        for (dflt_node *node : root.children) {
             node->x0 = x0;
             node->y0 = y0;
             node->right_limit = R;
@@ -2288,7 +2360,7 @@ struct generator {
             }
             y0 = node->bottom + gap_y;
         }
-        report_footer(area_x + inset_x, first->bottom + gap_y, R, B);
+        dflt_report_footer(area_x + inset_x, first->bottom + gap_y, R, B);
         if (!failure && first->bottom > first->bottom_limit)
             set_failure(2, first->group);
         return 0;
@@ -2296,7 +2368,8 @@ struct generator {
 
     // ---- The run -----------------------------------------------------------------------
 
-    void init(const dflt_rect &rect, defhandle *base, int32_t cw, int32_t ch)
+    // Display tags, spacing and area of the run, the plan and every group's objects.
+    void dflt_context_init(const dflt_rect &rect, defhandle *base, int32_t cw, int32_t ch)
     {
         auto *l = lock<defobj_layout>(rc, layout);
         const int32_t body_wid = l->body_wid, body_hgt = l->body_hgt;
@@ -2369,7 +2442,23 @@ struct generator {
             area_ht = rect.height == DFLT_OPEN ? y_panels * char_hgt - area_y : scaled(rect.height, char_hgt, page_hgt);
         }
         page_scale = {page_wid, page_hgt, char_wid, char_hgt};
+        if (dflt_plan_build())
+            dflt_create_group_objects(&root);
+        if (!failed(rc))
+            tie_summaries();
         pass = style == DFLT_TABULAR ? 2 : 1;
+    }
+
+    // The plan: the report level at the root, the selected groups' nodes below it.
+    bool dflt_plan_build()
+    {
+        root.kind = 3;
+        root.group_id = 1;
+        root.direction = 1;
+        if (!read_hierarchy())
+            return false;
+        dflt_plan_nodes(&root, view.first_top);
+        return !failed(rc);
     }
     struct {
         int32_t page_wid, page_hgt, char_wid, char_hgt;
@@ -2395,16 +2484,38 @@ struct generator {
     // Fields never placed are left out of the layout with a message; the run goes on.
     void drop_unplaced()
     {
-        for (column_record *r : records) {
-            if (!r->field)
-                continue;
-            const box b = geometry(rc, r->field);
-            if (b.wd != 0 && b.ht != 0)
-                continue;
-            err_set_message_arg(rc, 0, defmem_text(rc, lock<defobj_header>(rc, r->column)->name).c_str(), 1);
-            defmem_unlock(rc, r->column);
-            err_report_message(rc, 1106, nullptr);
-            drop(r->field);
+        dflt_plan_walk_matrix(&root, 0, [&](dflt_node *node) {
+            for (auto *list : {&node->labelled, &node->unlabelled})
+                for (dflt_column_record *r : *list) {
+                    if (!r->field)
+                        continue;
+                    const box b = geometry(rc, r->field);
+                    if (b.wd != 0 && b.ht != 0)
+                        continue;
+                    err_set_message_arg(rc, 0, defmem_text(rc, lock<defobj_header>(rc, r->column)->name).c_str(), 1);
+                    defmem_unlock(rc, r->column);
+                    err_report_message(rc, 1106, nullptr);
+                    drop(r->field);
+                }
+        });
+    }
+
+    // A run that did not succeed leaves nothing in the module: every object it made goes,
+    // text segments with their boilerplate.
+    void dflt_finish(int32_t result)
+    {
+        if (result == 1)
+            return;
+        std::vector<defhandle *> objects;
+        for (defhandle *h : made) {
+            const int32_t kind = lock<defobj_header>(rc, h)->kind;
+            defmem_unlock(rc, h);
+            if (kind != DEFK_TEXT_SEGMENT)
+                objects.push_back(h);
+        }
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            defhandle *h = *it;
+            drop(h);
         }
     }
 
@@ -2430,11 +2541,11 @@ struct generator {
                     err_pending_from_common_area(rc);
     }
 
-    ~generator()
+    ~dflt_context()
     {
-        for (column_record *r : records)
+        for (dflt_column_record *r : records)
             delete r;
-        for (plan_node *n : nodes)
+        for (dflt_node *n : nodes)
             delete n;
     }
 };
@@ -2449,7 +2560,8 @@ int16_t dflt_unit_mode(int32_t display, uint32_t run_flags)
 }
 
 int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t style, const dflt_rect *rect, uint32_t region,
-                                  defhandle *base_tag, int32_t cell_width, int32_t cell_height)
+                                  defhandle *base_tag, int32_t cell_width, int32_t cell_height, ui_font *font,
+                                  const dflt_font_record *font_record)
 {
     defhandle *module = rc->current_module;
     auto *m = module ? lock<defobj_module>(rc, module) : nullptr;
@@ -2464,28 +2576,21 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
         err_set_pending(rc, ERR_KIND_REPORT, 1067);
         return 0;
     }
-    generator g(rc, module, layout, style, dflt_unit_mode(display, stored_int(rc, layout, "RUN_FLAGS")));
+    dflt_context g(rc, module, layout, style, dflt_unit_mode(display, stored_int(rc, layout, "RUN_FLAGS")));
     g.region = region;
     g.report_name = module_name.empty() ? "REPORT" : module_name;
-    g.root.kind = 3;
-    g.root.group_id = 1;
-    g.root.direction = 1;
-    g.init(*rect, base_tag, cell_width, cell_height);
-    if (g.read_hierarchy())
-        g.build_nodes(&g.root, g.view.first_top);
-    if (!failed(rc))
-        g.create_group_objects(&g.root);
-    if (!failed(rc))
-        g.tie_summaries();
+    g.font = font;
+    g.font_record = font_record;
+    g.dflt_context_init(*rect, base_tag, cell_width, cell_height);
     int32_t message = 0;
     if (!failed(rc)) {
         switch (style) {
-        case DFLT_TABULAR: message = g.layout_tabular(); break;
+        case DFLT_TABULAR: message = g.dflt_layout_tabular(); break;
         case DFLT_MAILING_LABEL:
         case DFLT_FORM:
-        case DFLT_FORM_LETTER: message = g.layout_single_level(); break;
+        case DFLT_FORM_LETTER: message = g.dflt_layout_single_level(); break;
         case DFLT_MASTER_DETAIL:
-        case DFLT_MATRIX: message = g.layout_master_detail(); break;
+        case DFLT_MATRIX: message = g.dflt_layout_master_detail(); break;
         default: message = 1101; break;
         }
     }
@@ -2503,29 +2608,15 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
         g.order_all_objects();
         result = failed(rc) ? 0 : 1;
     }
-    if (result != 1) {
-        // Nothing of a run that did not succeed stays in the module; text segments go with
-        // their boilerplate.
-        std::vector<defhandle *> objects;
-        for (defhandle *h : g.made) {
-            const int32_t kind = lock<defobj_header>(rc, h)->kind;
-            defmem_unlock(rc, h);
-            if (kind != DEFK_TEXT_SEGMENT)
-                objects.push_back(h);
-        }
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            defhandle *h = *it;
-            g.drop(h);
-        }
-    } else if (g.unit_mode == 2) {
+    g.dflt_finish(result);
+    if (result == 1 && g.unit_mode == 2)
         g.rescale();
-    }
     return result;
 }
 
 int32_t dflt_generate(run_context *rc, int32_t style, const dflt_rect *rect, uint32_t region, defhandle *base_tag,
-                      int32_t cell_width, int32_t cell_height)
+                      int32_t cell_width, int32_t cell_height, ui_font *font, const dflt_font_record *font_record)
 {
     // The run context records no display yet: the generator lays out as a run without one.
-    return dflt_generate_for_display(rc, 0, style, rect, region, base_tag, cell_width, cell_height);
+    return dflt_generate_for_display(rc, 0, style, rect, region, base_tag, cell_width, cell_height, font, font_record);
 }

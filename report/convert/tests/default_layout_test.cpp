@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "dunmarr_fixture.h"
+#include "kolvane.h"
 #include "text_definition.h"
 
 namespace {
@@ -178,7 +179,7 @@ protected:
     }
     int32_t generate(int32_t style, dflt_rect rect = {0, 0, DFLT_OPEN, DFLT_OPEN})
     {
-        return dflt_generate(run.rc, style, &rect, 0, nullptr, 1, 1);
+        return dflt_generate(run.rc, style, &rect, 0, nullptr, 1, 1, nullptr, nullptr);
     }
     std::string text(defhandle *h)
     {
@@ -355,7 +356,7 @@ TEST_F(DefaultLayout, LineWidthFlagGivesFramesOfLineWidth113)
     dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
     // The base tag draws no line; the flag still frames at 113.
     defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_FORM, &rect, 0, tag, 819, 1365), 1) << run.all();
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_FORM, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
     auto frames = objects(DEFK_FRAME);
     ASSERT_EQ(names(frames), (std::vector<std::string>{"R_SALES"}));
     // Fields and labels are one line width larger than their cells.
@@ -369,7 +370,7 @@ TEST_F(DefaultLayout, LineWidthFlagGivesFramesOfLineWidth113)
 
     // A second layout adds to the first: the tabular labels' underlines are lines drawn
     // with the frame tag, whose pen is 113 wide.
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365), 1) << run.all();
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
     int32_t lines = 0;
     for (auto &[n, b] : objects(DEFK_BOILERPLATE)) {
         auto *bp = static_cast<defobj_boilerplate *>(defmem_lock(run.rc, b));
@@ -383,6 +384,32 @@ TEST_F(DefaultLayout, LineWidthFlagGivesFramesOfLineWidth113)
     }
     EXPECT_EQ(lines, 3);
     EXPECT_EQ(names(objects(DEFK_FRAME)), (std::vector<std::string>{"M_SALES_GRPFR", "M_SALES_HDR", "R_SALES", "R_SALES1"}));
+}
+
+// In layout units a label is as wide as the toolkit measures its text in the run's font,
+// so a label of narrow letters is narrower than one of wide letters of the same length.
+TEST_F(DefaultLayout, LabelsInLayoutUnitsTakeTheirMeasuredWidth)
+{
+    load({{"G_SALES", -1, 0x8001}}, {{"NARROW", "iiii", 0, 12, 120000, 0}, {"WIDE", "WWWW", 0, 12, 120000, 0}}, true);
+    ut_context *tk = run.ctx;
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ui_font *font = uisfgd(tk);
+    ASSERT_NE(font, nullptr);
+    // 8192 layout units to the inch over 96 pixels.
+    const dflt_font_record record{tk, 8192, 96};
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_FORM, &rect, 0, tag, 819, 1365, font, &record), 1) << run.all();
+    auto labels = objects(DEFK_BOILERPLATE);
+    for (const char *text : {"iiii", "WWWW"}) {
+        const std::string name = text[0] == 'i' ? "B_NARROW" : "B_WIDE";
+        ASSERT_EQ(labels.count(name), 1u) << name;
+        EXPECT_EQ(head(labels[name]).wd, uitxma(tk, text, 4, font, 0, 0) * 8192 / 96) << name;
+        EXPECT_EQ(head(labels[name]).ht, 1365) << name;
+    }
+    EXPECT_LT(head(labels["B_NARROW"]).wd, head(labels["B_WIDE"]).wd);
+    uiapsh(tk);
 }
 
 TEST_F(DefaultLayout, AnOpenClickFillsTheBodyToItsRightAndBottomEdges)
@@ -710,7 +737,7 @@ TEST_F(DefaultLayout, MatrixChecksAndRoomRefuseAndAddNothing)
         std::get<2>(groups[2]) = c.dept_dir;
         load(groups, kPayments, false, kMatrixSums, kMatrixProducts);
         run.clear_messages();
-        EXPECT_EQ(dflt_generate(run.rc, DFLT_MATRIX, &c.rect, 0, nullptr, 1, 1), c.result) << c.year_dir << " " << c.dept_dir;
+        EXPECT_EQ(dflt_generate(run.rc, DFLT_MATRIX, &c.rect, 0, nullptr, 1, 1, nullptr, nullptr), c.result) << c.year_dir << " " << c.dept_dir;
         if (*c.message) {
             EXPECT_NE(run.all().find(c.message), std::string::npos) << run.all();
         }
@@ -747,7 +774,7 @@ TEST_F(DefaultLayout, AStoredMatrixCoversItsFramesWhenTheRunReadsIt)
     }
     dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
     defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_MATRIX, &rect, 0, tag, 819, 1365), 1) << run.all();
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_MATRIX, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
     ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir() + "/matrix.rex").c_str()), 1) << run.all();
     rtm_definition def;
     ASSERT_EQ(rtm_definition_read_text(run.rc, dir() + "/matrix.rex", dir(), def), 0) << run.all();
@@ -800,10 +827,10 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
         run.rc->current_module = module;
         dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
         if (cells) {
-            ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, nullptr, 1, 1), 1) << run.all();
+            ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, nullptr, 1, 1, nullptr, nullptr), 1) << run.all();
         } else {
             defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-            ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365), 1) << run.all();
+            ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
         }
         ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/sales.rex").c_str()), 1) << run.all();
         run.rc->current_module = nullptr;
@@ -862,7 +889,7 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheSumsAtTheCrossings)
         defmem_unlock(run.rc, h);
     }
     dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
-    ASSERT_EQ(dflt_generate(run.rc, DFLT_MATRIX, &rect, 0, nullptr, 1, 1), 1) << run.all();
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_MATRIX, &rect, 0, nullptr, 1, 1, nullptr, nullptr), 1) << run.all();
     ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/matrix.rex").c_str()), 1) << run.all();
     run.rc->current_module = nullptr;
     defmod_free(run.rc, module);
