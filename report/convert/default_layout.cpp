@@ -1242,9 +1242,10 @@ struct dflt_context {
         return n;
     }
 
-    // The summaries of the node's records, placed under their sources in a footer frame
-    // below the node, one row of each summary function after another.
-    void place_summaries_below(dflt_node *node, int32_t a)
+    // The parent's summaries over the node, in a footer frame below a down node or beside an
+    // across node: sorted into the buckets of their function (list order kept in each), the
+    // buckets placed one after another from a start point carried over between them.
+    void dflt_place_summaries(dflt_node *node, int32_t edge, bool below)
     {
         std::vector<dflt_column_record *> summaries = summaries_of(node);
         if (summaries.empty())
@@ -1252,10 +1253,9 @@ struct dflt_context {
         defhandle *footer = dflt_new_footer_frame(node);
         if (!footer)
             return;
-        const int32_t X = a, Y = node->bottom + group_gap_y;
+        const int32_t X = below ? edge : node->right + group_gap_x, Y = below ? node->bottom + group_gap_y : edge;
         place(rc, footer, X, Y);
-        const int32_t sx = a + gap_x;
-        int32_t sy = Y + gap_y, ey = Y + gap_y;
+        summary_walk w{X + gap_x, Y + gap_y, X + gap_x, Y + gap_y};
         for (uint32_t op = 0; op <= 12; ++op) {
             std::vector<dflt_column_record *> bucket;
             for (dflt_column_record *r : summaries)
@@ -1265,90 +1265,92 @@ struct dflt_context {
                 continue;
             for (dflt_column_record *r : bucket)
                 r->link->stack = 0;
-            sy += summary_gap() + group_gap_y;
-            int32_t last_row = 0;
-            for (dflt_column_record *r : bucket)
-                last_row = std::max(last_row, r->link->row);
-            for (int32_t row = 0; row <= last_row; ++row) {
-                const int32_t top = sy;
-                int32_t leftmost = INT32_MAX, bottom = top, count = 0;
-                dflt_column_record *single = nullptr;
-                for (dflt_column_record *r : bucket) {
-                    if (r->link->row != row)
-                        continue;
-                    ++count;
-                    single = r;
-                    const int32_t fw = field_width(r->column), fh = field_height(r->column);
-                    resize(rc, r->field, fw, fh);
-                    const box src = geometry(rc, r->link->field);
-                    int32_t x = src.x;
-                    if (is_number(rc, r->column)) {
-                        set_stored(rc, r->field, "ALIGNMENT", 36);
-                        x = (is_number(rc, r->link->column) ? src.x + src.wd : src.x + slot_width(r->link)) - fw;
-                    }
-                    const int32_t y = top + r->link->stack;
-                    place(rc, r->field, x, y);
-                    if (r->link->stack == 0) {
-                        if (defhandle *line = dflt_new_underline(r->column, x, top - group_gap_y - (summary_gap() + 1) / 2, fw))
-                            node->extra.push_back(line);
-                    }
-                    r->link->stack += fh + (unit_mode == 0 ? line_width : 0);
-                    leftmost = std::min(leftmost, x);
-                    bottom = std::max(bottom, y + fh);
-                    node->right = std::max(node->right, x + fw);
-                }
-                if (!count)
-                    continue;
-                if (row == 0)
-                    row_label(node, op, count == 1 ? single : nullptr, sx, top, leftmost, bottom - top);
-                sy = ey = bottom + group_gap_y;
-            }
+            if (below)
+                bucket_below(node, op, bucket, w);
+            else
+                bucket_beside(node, bucket, w);
         }
-        ey += gap_y;
-        resize(rc, footer, node->right - a, ey - Y);
-        node->bottom = std::max(node->bottom, ey);
+        if (below) {
+            w.end_y += gap_y;
+            resize(rc, footer, node->right - edge, w.end_y - Y);
+            node->bottom = std::max(node->bottom, w.end_y);
+        } else {
+            w.end_x += gap_x;
+            resize(rc, footer, w.end_x - X, node->bottom - Y);
+            node->right = std::max(node->right, w.end_x);
+        }
     }
-
-    // The summaries of an across node, beside their sources in a footer frame to its right,
-    // one column of each summary function after another; no underlines and no labels.
-    void place_summaries_beside(dflt_node *node, int32_t b)
+    struct summary_walk {
+        int32_t start_x, start_y, end_x, end_y;
+    };
+    // One bucket under the sources, row by row of the sources' rows, the first row labelled.
+    void bucket_below(dflt_node *node, uint32_t op, const std::vector<dflt_column_record *> &bucket, summary_walk &w)
     {
-        std::vector<dflt_column_record *> summaries = summaries_of(node);
-        if (summaries.empty())
-            return;
-        defhandle *footer = dflt_new_footer_frame(node);
-        if (!footer)
-            return;
-        const int32_t X = node->right + group_gap_x, Y = b;
-        place(rc, footer, X, Y);
-        int32_t sx = X + gap_x, ex = X + gap_x;
-        for (uint32_t op = 0; op <= 12; ++op) {
-            std::vector<dflt_column_record *> bucket;
-            for (dflt_column_record *r : summaries)
-                if (stored_int(rc, r->column, "OPERATOR") == op && r->link)
-                    bucket.push_back(r);
-            if (bucket.empty())
-                continue;
+        w.start_y += summary_gap() + group_gap_y;
+        int32_t last_row = 0;
+        for (dflt_column_record *r : bucket)
+            last_row = std::max(last_row, r->link->row);
+        for (int32_t row = 0; row <= last_row; ++row) {
+            summary_row placed{w.start_y, INT32_MAX, w.start_y, 0, nullptr};
             for (dflt_column_record *r : bucket)
-                r->link->stack = 0;
-            int32_t rightmost = sx;
-            for (dflt_column_record *r : bucket) {
-                const int32_t fw = field_width(r->column), fh = field_height(r->column);
-                resize(rc, r->field, fw, fh);
-                if (is_number(rc, r->column))
-                    set_stored(rc, r->field, "ALIGNMENT", 36);
-                const int32_t x = sx + r->link->stack;
-                const int32_t y = geometry(rc, r->link->field).y;
-                place(rc, r->field, x, y);
-                r->link->stack += spacing_x + fw;
-                rightmost = std::max(rightmost, x + fw);
-                node->bottom = std::max(node->bottom, y + fh);
-            }
-            sx = ex = rightmost + group_gap_x;
+                if (r->link->row == row)
+                    dflt_place_summary_below(node, r, placed);
+            if (!placed.count)
+                continue;
+            if (row == 0)
+                row_label(node, op, placed.count == 1 ? placed.single : nullptr, w.start_x, placed.top, placed.leftmost,
+                          placed.bottom - placed.top);
+            w.start_y = w.end_y = placed.bottom + group_gap_y;
         }
-        ex += gap_x;
-        resize(rc, footer, ex - X, node->bottom - Y);
-        node->right = std::max(node->right, ex);
+    }
+    struct summary_row {
+        int32_t top, leftmost, bottom, count;
+        dflt_column_record *single;
+    };
+    // A summary under its source in the row: a number under a number ends where the source
+    // ends, under anything else where the source's slot ends; the first under a source is
+    // underlined.
+    void dflt_place_summary_below(dflt_node *node, dflt_column_record *r, summary_row &row)
+    {
+        ++row.count;
+        row.single = r;
+        const int32_t fw = field_width(r->column), fh = field_height(r->column);
+        resize(rc, r->field, fw, fh);
+        const box src = geometry(rc, r->link->field);
+        int32_t x = src.x;
+        if (is_number(rc, r->column)) {
+            set_stored(rc, r->field, "ALIGNMENT", 36);
+            x = (is_number(rc, r->link->column) ? src.x + src.wd : src.x + slot_width(r->link)) - fw;
+        }
+        const int32_t y = row.top + r->link->stack;
+        place(rc, r->field, x, y);
+        if (r->link->stack == 0) {
+            if (defhandle *line = dflt_new_underline(r->column, x, row.top - group_gap_y - (summary_gap() + 1) / 2, fw))
+                node->extra.push_back(line);
+        }
+        r->link->stack += fh + (unit_mode == 0 ? line_width : 0);
+        row.leftmost = std::min(row.leftmost, x);
+        row.bottom = std::max(row.bottom, y + fh);
+        node->right = std::max(node->right, x + fw);
+    }
+    // One bucket beside the sources, each at its source's line, the bucket's summaries of one
+    // source side by side; no underlines and no labels.
+    void bucket_beside(dflt_node *node, const std::vector<dflt_column_record *> &bucket, summary_walk &w)
+    {
+        int32_t rightmost = w.start_x;
+        for (dflt_column_record *r : bucket) {
+            const int32_t fw = field_width(r->column), fh = field_height(r->column);
+            resize(rc, r->field, fw, fh);
+            if (is_number(rc, r->column))
+                set_stored(rc, r->field, "ALIGNMENT", 36);
+            const int32_t x = w.start_x + r->link->stack;
+            const int32_t y = geometry(rc, r->link->field).y;
+            place(rc, r->field, x, y);
+            r->link->stack += spacing_x + fw;
+            rightmost = std::max(rightmost, x + fw);
+            node->bottom = std::max(node->bottom, y + fh);
+        }
+        w.start_x = w.end_x = rightmost + group_gap_x;
     }
 
     void row_label(dflt_node *node, uint32_t op, dflt_column_record *single, int32_t x, int32_t top, int32_t leftmost,
@@ -1475,7 +1477,7 @@ struct dflt_context {
                 resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
             }
             place_expansions(node, a);
-            place_summaries_below(node, a);
+            dflt_place_summaries(node, a, true);
             if (node->group_frame) {
                 node->right += group_gap_x;
                 node->bottom += group_gap_y;
@@ -1550,7 +1552,7 @@ struct dflt_context {
                 const box f = geometry(rc, node->repeating_frame);
                 resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
             }
-            place_summaries_beside(node, b);
+            dflt_place_summaries(node, b, false);
             if (node->group_frame) {
                 node->right += group_gap_x;
                 node->bottom += group_gap_y;
@@ -1843,16 +1845,18 @@ struct dflt_context {
         for (dflt_column_record *r : summaries)
             move_record(r, dx, dy);
     }
-    // Grows the repeating frames of a chain from a node out to the matrix, across or down,
-    // moving what lies beyond each frame's old edge with it.
-    void widen(dflt_node *matrix, dflt_node *from, int32_t amount, bool across)
+    // Grows the repeating frames of a chain from a node out to the matrix, across (or, its
+    // twin, down), moving what lies beyond each frame's old edge with it.
+    void dflt_shift_right(dflt_node *matrix, dflt_node *from, int32_t amount) { grow_chain(matrix, from, amount, 0); }
+    void shift_down(dflt_node *matrix, dflt_node *from, int32_t amount) { grow_chain(matrix, from, 0, amount); }
+    void grow_chain(dflt_node *matrix, dflt_node *from, int32_t dx, int32_t dy)
     {
         for (dflt_node *n = from; n && n != matrix; n = n->parent) {
             const box f = geometry(rc, n->repeating_frame);
-            resize(rc, n->repeating_frame, f.wd + (across ? amount : 0), f.ht + (across ? 0 : amount));
+            resize(rc, n->repeating_frame, f.wd + dx, f.ht + dy);
             for (auto *list : {&n->footers, &n->extra})
                 for (defhandle *h : *list)
-                    move_object(h, across ? amount : 0, across ? 0 : amount);
+                    move_object(h, dx, dy);
         }
     }
 
@@ -2100,67 +2104,7 @@ struct dflt_context {
             node->right = std::max(node->right, reached.right + gap_x);
             node->bottom = std::max(node->bottom, reached.bottom + gap_y);
         }
-        // Subtotal cells, the matrix's own summaries and the parent's standing in.
-        node->unlabelled = all;
-        auto of_cell = [&](dflt_node *across, dflt_node *down) {
-            std::vector<dflt_column_record *> out;
-            for (dflt_column_record *r : all)
-                if (r->cell_across == across && r->cell_down == down)
-                    out.push_back(r);
-            return out;
-        };
-        // Across levels: a subtotal column right of each level's frame, in the rows' line.
-        std::map<dflt_node *, int32_t> column_x;
-        int32_t x = node->right;
-        const int32_t row_y = max_depth * group_gap_x + geometry(rc, dd->repeating_frame).y + gap_y;
-        for (dflt_node *n = da; n != node; n = n->parent) {
-            const box f = geometry(rc, n->repeating_frame);
-            if (x < f.x + f.wd)
-                x = f.x + f.wd;
-            else if (x > f.x + f.wd)
-                widen(node, n, x - (f.x + f.wd), true);
-            const std::vector<dflt_column_record *> sums = of_cell(n->parent, dd);
-            if (sums.empty()) {
-                x += group_gap_x;
-                continue;
-            }
-            column_x[n] = x + gap_x;
-            int32_t right = 0, bottom = 0;
-            place_cell(sums, x + gap_x, row_y, right, bottom, node, false);
-            x = right + gap_x;
-            node->right = std::max(node->right, right + gap_x);
-            node->bottom = std::max(node->bottom, bottom);
-        }
-        // Down levels: a row of subtotals below each level's frame, under the columns and
-        // under the subtotal columns.
-        for (dflt_node *n = dd; n != node; n = n->parent) {
-            const box f = geometry(rc, n->repeating_frame);
-            if (node->bottom < f.y + f.ht)
-                node->bottom = f.y + f.ht;
-            else if (node->bottom > f.y + f.ht)
-                widen(node, n, node->bottom - (f.y + f.ht), false);
-            const int32_t top = node->bottom + summary_gap() + group_gap_y;
-            int32_t row_bottom = node->bottom;
-            int32_t right = 0, bottom = 0;
-            const std::vector<dflt_column_record *> under = of_cell(da, n->parent);
-            if (!under.empty()) {
-                place_cell(under, geometry(rc, da->repeating_frame).x + gap_x, top, right, bottom, node, true);
-                row_bottom = std::max(row_bottom, bottom);
-                node->right = std::max(node->right, right + gap_x);
-            }
-            for (dflt_node *a = da; a != node; a = a->parent) {
-                const std::vector<dflt_column_record *> corner = of_cell(a->parent, n->parent);
-                if (corner.empty())
-                    continue;
-                const box af = geometry(rc, a->repeating_frame);
-                auto at = column_x.find(a);
-                const int32_t cx = at != column_x.end() ? at->second : std::max(node->right, af.x + af.wd + gap_x);
-                place_cell(corner, cx, top, right, bottom, node, true);
-                row_bottom = std::max(row_bottom, bottom);
-                node->right = std::max(node->right, right + gap_x);
-            }
-            node->bottom = row_bottom + (row_bottom > node->bottom ? gap_y : 0);
-        }
+        dflt_matrix_cells(node, all, da, dd);
         for (dflt_node *first : {a0, d0})
             if (!first->footers.empty()) {
                 const box f = geometry(rc, first->footers.front());
@@ -2219,6 +2163,73 @@ struct dflt_context {
         finish();
         if (node->right > R || node->bottom > B)
             set_failure(4, node->group);
+    }
+
+    // Subtotal cells, the matrix's own summaries and the parent's standing in ("all" taking
+    // the node's unlabelled list): a column of subtotals right of each across level's frame in
+    // the rows' line, a row of them below each down level's frame, corners where both meet.
+    void dflt_matrix_cells(dflt_node *node, const std::vector<dflt_column_record *> &all, dflt_node *da, dflt_node *dd)
+    {
+        node->unlabelled = all;
+        auto of_cell = [&](dflt_node *across, dflt_node *down) {
+            std::vector<dflt_column_record *> out;
+            for (dflt_column_record *r : all)
+                if (r->cell_across == across && r->cell_down == down)
+                    out.push_back(r);
+            return out;
+        };
+        // Across levels: a subtotal column right of each level's frame, in the rows' line.
+        std::map<dflt_node *, int32_t> column_x;
+        int32_t x = node->right;
+        const int32_t row_y = max_depth * group_gap_x + geometry(rc, dd->repeating_frame).y + gap_y;
+        for (dflt_node *n = da; n != node; n = n->parent) {
+            const box f = geometry(rc, n->repeating_frame);
+            if (x < f.x + f.wd)
+                x = f.x + f.wd;
+            else if (x > f.x + f.wd)
+                dflt_shift_right(node, n, x - (f.x + f.wd));
+            const std::vector<dflt_column_record *> sums = of_cell(n->parent, dd);
+            if (sums.empty()) {
+                x += group_gap_x;
+                continue;
+            }
+            column_x[n] = x + gap_x;
+            int32_t right = 0, bottom = 0;
+            place_cell(sums, x + gap_x, row_y, right, bottom, node, false);
+            x = right + gap_x;
+            node->right = std::max(node->right, right + gap_x);
+            node->bottom = std::max(node->bottom, bottom);
+        }
+        // Down levels: a row of subtotals below each level's frame, under the columns and
+        // under the subtotal columns.
+        for (dflt_node *n = dd; n != node; n = n->parent) {
+            const box f = geometry(rc, n->repeating_frame);
+            if (node->bottom < f.y + f.ht)
+                node->bottom = f.y + f.ht;
+            else if (node->bottom > f.y + f.ht)
+                shift_down(node, n, node->bottom - (f.y + f.ht));
+            const int32_t top = node->bottom + summary_gap() + group_gap_y;
+            int32_t row_bottom = node->bottom;
+            int32_t right = 0, bottom = 0;
+            const std::vector<dflt_column_record *> under = of_cell(da, n->parent);
+            if (!under.empty()) {
+                place_cell(under, geometry(rc, da->repeating_frame).x + gap_x, top, right, bottom, node, true);
+                row_bottom = std::max(row_bottom, bottom);
+                node->right = std::max(node->right, right + gap_x);
+            }
+            for (dflt_node *a = da; a != node; a = a->parent) {
+                const std::vector<dflt_column_record *> corner = of_cell(a->parent, n->parent);
+                if (corner.empty())
+                    continue;
+                const box af = geometry(rc, a->repeating_frame);
+                auto at = column_x.find(a);
+                const int32_t cx = at != column_x.end() ? at->second : std::max(node->right, af.x + af.wd + gap_x);
+                place_cell(corner, cx, top, right, bottom, node, true);
+                row_bottom = std::max(row_bottom, bottom);
+                node->right = std::max(node->right, right + gap_x);
+            }
+            node->bottom = row_bottom + (row_bottom > node->bottom ? gap_y : 0);
+        }
     }
 
     defhandle *dflt_new_matrix(dflt_node *node, dflt_node *down, dflt_node *across)
