@@ -97,7 +97,7 @@ bool copy_stored(run_context *rc, defobj_header *source, defobj_header *copy, st
 }
 
 // A text segment or column map of the source copied into the new owner's list.
-bool copy_part(built_objects &built, defhandle *part, ca_list *list, uint32_t owner)
+bool copy_part(built_objects &built, defhandle *part, ca_list *list, uint32_t owner, bool column_map)
 {
     run_context *rc = built.rc;
     auto *s = static_cast<defobj_text *>(defmem_lock(rc, part));
@@ -113,8 +113,7 @@ bool copy_part(built_objects &built, defhandle *part, ca_list *list, uint32_t ow
     c->h.tag = s->h.tag;
     c->h.display_tag = s->h.display_tag;
     c->text = defmem_dup(rc, s->text);
-    bool ok = (!s->text || c->text) &&
-              (kind != DEFK_COLUMN_MAP || copy_stored(rc, &s->h, &c->h, {"GUQ_COLID", "ZB_COLTYPE"}));
+    bool ok = (!s->text || c->text) && (!column_map || copy_stored(rc, &s->h, &c->h, {"GUQ_COLID", "ZB_COLTYPE"}));
     defmem_unlock(rc, h);
     defmem_unlock(rc, part);
     if (ok && calpinsert(rc->ca, list, -2, reinterpret_cast<uintptr_t>(h)) != 0) {
@@ -124,6 +123,24 @@ bool copy_part(built_objects &built, defhandle *part, ca_list *list, uint32_t ow
     return ok;
 }
 
+struct part_copy {
+    built_objects *built;
+    ca_list *list;
+    uint32_t owner;
+};
+
+// List walks over the source's segments and maps; a copy that fails stops the walk.
+uintptr_t dflt_copy_text_segment(ca_context *, uintptr_t item, uintptr_t user)
+{
+    auto *p = reinterpret_cast<part_copy *>(user);
+    return copy_part(*p->built, reinterpret_cast<defhandle *>(item), p->list, p->owner, false) ? 0 : 1;
+}
+uintptr_t dflt_copy_column_map(ca_context *, uintptr_t item, uintptr_t user)
+{
+    auto *p = reinterpret_cast<part_copy *>(user);
+    return copy_part(*p->built, reinterpret_cast<defhandle *>(item), p->list, p->owner, true) ? 0 : 1;
+}
+
 bool copy_kind_fields(built_objects &built, defhandle *source, defhandle *copy, int32_t list_kind, uint32_t id)
 {
     run_context *rc = built.rc;
@@ -131,9 +148,9 @@ bool copy_kind_fields(built_objects &built, defhandle *source, defhandle *copy, 
     auto *c = static_cast<defobj_header *>(defmem_lock(rc, copy));
     const bool layout = list_kind == 4;
     bool ok = true;
-    std::vector<defhandle *> parts;
-    ca_list *part_list = nullptr;
-    switch (s->kind) {
+    ca_list *parts = nullptr, *part_list = nullptr;
+    const int32_t source_kind = s->kind;
+    switch (source_kind) {
     case DEFK_BOILERPLATE: {
         auto *a = reinterpret_cast<defobj_boilerplate *>(s);
         auto *b = reinterpret_cast<defobj_boilerplate *>(c);
@@ -148,8 +165,7 @@ bool copy_kind_fields(built_objects &built, defhandle *source, defhandle *copy, 
             b->linkedfile = defmem_dup(rc, a->linkedfile);
             ok = ok && (!a->linkedfile || b->linkedfile);
         }
-        for (int32_t i = 0; a->segments && i < calpnitems(rc->ca, a->segments); ++i)
-            parts.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, a->segments, i)));
+        parts = a->segments;
         part_list = b->segments;
         break;
     }
@@ -160,8 +176,7 @@ bool copy_kind_fields(built_objects &built, defhandle *source, defhandle *copy, 
         g->zb_dname = defmem_dup(rc, a->zb_dname);
         g->zb_qname = defmem_dup(rc, a->zb_qname);
         ok = (!a->zb_dname || g->zb_dname) && (!a->zb_qname || g->zb_qname) && copy_stored(rc, s, c, {"GROUP_ID"});
-        for (int32_t i = 0; a->maps && i < calpnitems(rc->ca, a->maps); ++i)
-            parts.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, a->maps, i)));
+        parts = a->maps;
         part_list = g->maps;
         break;
     }
@@ -225,8 +240,11 @@ bool copy_kind_fields(built_objects &built, defhandle *source, defhandle *copy, 
     }
     defmem_unlock(rc, copy);
     defmem_unlock(rc, source);
-    for (size_t i = 0; ok && i < parts.size(); ++i)
-        ok = copy_part(built, parts[i], part_list, id);
+    if (ok && parts) {
+        part_copy p{&built, part_list, id};
+        ok = calpitrate(rc->ca, parts, source_kind == DEFK_BOILERPLATE ? dflt_copy_text_segment : dflt_copy_column_map,
+                        reinterpret_cast<uintptr_t>(&p), 0) == 0;
+    }
     return ok && !failed(rc);
 }
 
