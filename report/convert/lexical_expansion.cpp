@@ -26,11 +26,12 @@ char *abandon(run_context *rc, ca_list **names)
     return nullptr;
 }
 
-bool add_reference_name(run_context *rc, ca_list **names, const std::string &name)
+// The name between two positions of the text, as a new handle at the end of the list.
+bool dflt_add_reference_name(run_context *rc, ca_list **names, const char *start, const char *end)
 {
     if (!*names)
         *names = calpcreate(rc->ca, 0, nullptr);
-    defhandle *h = *names ? defmem_strdup(rc, name.c_str()) : nullptr;
+    defhandle *h = *names ? defmem_strdup(rc, std::string(start, end).c_str()) : nullptr;
     if (!h)
         return false;
     if (calpinsert(rc->ca, *names, -2, reinterpret_cast<uintptr_t>(h)) != 0) {
@@ -44,6 +45,10 @@ bool name_character(run_context *rc, const char *p)
 {
     return *p == '_' || *p == '$' || conv_char_is_letter(rc, p) || conv_char_is_digit(rc, p);
 }
+
+// A text, or the character at the input's position, at the end of the output; the output
+// grows as it needs.
+void dflt_append_text(std::string &out, const char *text, size_t length) { out.append(text, length); }
 
 } // namespace
 
@@ -92,13 +97,13 @@ char *dflt_expand_lexical_references(run_context *rc, defhandle *module, const c
         if (quote) {
             if (*p == quote)
                 quote = 0;
-            out.append(p, n);
+            dflt_append_text(out, p, n);
             p += n;
             continue;
         }
         if (*p == '\'' || *p == '"') {
             quote = *p;
-            out.push_back(*p++);
+            dflt_append_text(out, p++, 1);
         } else if (p[0] == '/' && p[1] == '*') {
             s = state::block_comment;
             p += 2;
@@ -112,7 +117,7 @@ char *dflt_expand_lexical_references(run_context *rc, defhandle *module, const c
             if (p == start)
                 continue;
             const std::string name(start, p);
-            if (!add_reference_name(rc, names, name))
+            if (!dflt_add_reference_name(rc, names, start, p))
                 return abandon(rc, names);
             int32_t reason = 0;
             if (!defname_is_valid(rc, name.c_str(), 0, &reason)) {
@@ -128,10 +133,10 @@ char *dflt_expand_lexical_references(run_context *rc, defhandle *module, const c
                 continue;
             }
             if (const char *v = static_cast<const char *>(defmem_lock(rc, value)))
-                out += v;
+                dflt_append_text(out, v, std::strlen(v));
             defmem_unlock(rc, value);
         } else {
-            out.append(p, n);
+            dflt_append_text(out, p, n);
             p += n;
         }
     }
