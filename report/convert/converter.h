@@ -4,7 +4,9 @@
 //
 // Entry points by file:
 //   converter_loop.cpp     conv_read_request, conv_service_entry, conv_main_loop,
-//                          conv_confirm_overwrite, conv_feature_enabled, dunmarr_main
+//                          conv_confirm_overwrite, conv_feature_enabled, dunmarr_main,
+//                          conv_ui_startup, conv_app_event, conv_show_message,
+//                          conv_notify_object_windows, conv_find_window_for_object
 //   name_services.cpp      dmd_object_item_id, dmd_free_handle_list, dmd_find_by_name,
 //                          conv_search_object_list, conv_set_text_object,
 //                          dmd_external_source_ref, conv_handle_second_word,
@@ -61,8 +63,30 @@ void conv_free_request(run_context *rc, conv_request *request);
 int32_t conv_confirm_overwrite(run_context *rc, const char *destination);
 // 0 every module converted (or the run cancelled with none skipped), 1 otherwise.
 int32_t conv_main_loop(run_context *rc, conv_request *request);
-// One run of the service "zqn_ym20_conb": 0 success, non-zero otherwise.
-int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv);
+// One run of the service "zqn_ym20_conb": 0 success, non-zero otherwise. A program that owns
+// the toolkit and was not asked for a batch run runs the interactive entry (null: none, every
+// run is the batch loop).
+struct ut_context;
+typedef int32_t (*conv_interactive_fn)(run_context *rc, conv_request *request);
+int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv,
+                           conv_interactive_fn interactive);
+// The interactive run: the toolkit application and window system started, the conversion
+// dialog shown when the application runs (without a runtime user interface its OK is taken at
+// once: the batch loop over the request), everything shut down again. 0 when every module was
+// converted, 1 otherwise; start-up failures leave the pending error.
+int32_t conv_ui_startup(run_context *rc, conv_request *request);
+// The window-system events of the interactive run: the application running (1) shows the
+// conversion dialog and quits the event loop; its end (2) clears the toolkit-active flag.
+struct ui_event;
+int conv_app_event(ut_context *toolkit, ui_event *event, void *data);
+// The interactive run's message display: an alert with one button; the alert's answer.
+int32_t conv_show_message(run_context *rc, const char *text);
+// The object-changed event (8199) to every open window of the shell that shows the object,
+// last opened first.
+void conv_notify_object_windows(run_context *rc, defhandle *object);
+// The shell's window callback for every open window that shows the object, first opened
+// first, until one leaves a pending error; a pending error not yet shown is shown.
+void conv_find_window_for_object(run_context *rc, defhandle *object);
 // Every design-time feature is available in the converter.
 int32_t conv_feature_enabled(int32_t feature, int32_t argument);
 // The program: refuses more than 63 arguments, blanks the password of its userid argument

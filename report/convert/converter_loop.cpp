@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "conv.h"
 #include "converter.h"
+#include "kolvane.h"
+#include "kolvane_dialogs.h"
 #include "ros.h"
 #include "runctl.h"
 #include "ut_context.h"
@@ -318,7 +321,8 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     return result;
 }
 
-int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv)
+int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv,
+                           conv_interactive_fn interactive)
 {
     run_context *rc = nullptr;
     const int32_t ready = run_init(host, host_data, RUN_TYPE_CONVERT, toolkit_owner, nullptr, 0, argc, argv, &rc);
@@ -330,8 +334,12 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
     conv_request request{};
     int32_t result = 1;
     if (ready && conv_read_request(rc, &request)) {
-        // The converter has no window system of its own: every run is the batch loop.
-        result = conv_main_loop(rc, &request);
+        // The interactive road answers for its conversions too, so that a conversion that
+        // failed behind the dialog is not reported as a success.
+        if (toolkit_owner && !request.batch && interactive)
+            result = interactive(rc, &request);
+        else
+            result = conv_main_loop(rc, &request);
     }
     conv_free_request(rc, &request);
     if (result != 0)
@@ -339,6 +347,163 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
             std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
     run_cleanup(rc, nullptr, ready ? uint32_t{0} : uint32_t{RUN_LOG_ALWAYS});
     return result;
+}
+
+namespace {
+
+// What the window-system handler of the interactive run needs: the run and its request, and
+// the conversions' result.
+struct interactive_run {
+    run_context *rc;
+    conv_request *request;
+    int32_t result;
+};
+
+void show_message_hook(run_context *rc, const char *text) { conv_show_message(rc, text); }
+
+void free_shell(run_context *rc)
+{
+    run_shell *shell = rc->shell;
+    if (!shell)
+        return;
+    rc->shell = nullptr;
+    for (ca_list *list : {shell->list1, shell->list2, shell->open_windows})
+        if (list)
+            calpdestroy(rc->ca, list);
+    rmem_free(rc, shell);
+}
+
+// The open windows of the shell that show the object, in the list's order.
+std::vector<run_shell_window *> windows_showing(run_context *rc, defhandle *object)
+{
+    std::vector<run_shell_window *> out;
+    ca_list *list = rc->shell ? rc->shell->open_windows : nullptr;
+    for (int32_t i = 0; object && list && i < calpnitems(rc->ca, list); ++i) {
+        auto *entry = reinterpret_cast<run_shell_window *>(calpitem(rc->ca, list, i));
+        if (entry && entry->object == object)
+            out.push_back(entry);
+    }
+    return out;
+}
+
+} // namespace
+
+int32_t conv_show_message(run_context *rc, const char *text)
+{
+    return fe_alert(rc, 1, 0, text, 10306, 0, 0, 1, 0, nullptr);
+}
+
+int conv_app_event(ut_context *toolkit, ui_event *event, void *data)
+{
+    auto *run = static_cast<interactive_run *>(data);
+    run_context *rc = run->rc;
+    if (event->word[0] == UIEV_RUN_START) {
+        rc->toolkit_active = 1;
+        if (rc->program_type == RUN_TYPE_CONVERT)
+            run->result = rc->dialogs && rc->dialogs->report_creation ? rc->dialogs->report_creation(rc)
+                                                                      : conv_main_loop(rc, run->request);
+        uiwsda(toolkit);
+        const int status = uiwsqu(toolkit);
+        if (status != 0) {
+            if (!rc->pending_kind)
+                err_set_pending(rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
+            err_report_pending(rc);
+            rc->pending_kind = 0;
+            rc->pending_code = 0;
+            rc->pending_flags = 0;
+            err_free_saved_stack(rc, &rc->saved_error);
+        }
+    } else if (event->word[0] == UIEV_RUN_END) {
+        rc->toolkit_active = 0;
+    }
+    return 0;
+}
+
+int32_t conv_ui_startup(run_context *rc, conv_request *request)
+{
+    rc->message_hook = show_message_hook;
+    rc->hook_active = 1;
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    interactive_run run{rc, request, 1};
+    bool application = false, window_system = false;
+    rc->shell = static_cast<run_shell *>(rmem_alloc(rc, sizeof(run_shell)));
+    if (rc->shell)
+        *rc->shell = run_shell{};
+    if (!rc->pending_kind && rc->shell && toolkit) {
+        ui_application_attrs a{};
+        a.mask = 0x4;
+        a.name = {const_cast<char *>(msg_text(rc, 10000)), -1, 0};
+        const int status = (toolkit->slot[UT_SLOT_APPLICATION] || ssuiapst(0x400000, 0, 1) == 0) ? uiapst(toolkit, &a) : 1;
+        if (status != 0)
+            err_set_pending(rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
+        application = status == 0;
+    }
+    if (application) {
+        ui_ws_attrs ws{};
+        ws.mask = 0x01 | 0x10;
+        ws.callback = conv_app_event;
+        ws.user_data = &run;
+        ws.single_document = 1;
+        if (uiwsst(toolkit, &ws) != 0)
+            err_set_pending(rc, ERR_KIND_REPORT, 3000);
+        else
+            window_system = true;
+    }
+    if (window_system) {
+        rc->shell->list1 = calpcreate(rc->ca, 0, nullptr);
+        rc->shell->list2 = calpcreate(rc->ca, 0, nullptr);
+        rc->shell->open_windows = calpcreate(rc->ca, 0, nullptr);
+        if (!rc->shell->list1 || !rc->shell->list2 || !rc->shell->open_windows)
+            err_pending_from_common_area(rc);
+    }
+    if (window_system && !rc->pending_kind) {
+        ui_file_dialog_attrs none{};
+        rc->shell->file_dialog = uifdc(toolkit, &none);
+        if (!rc->shell->file_dialog) {
+            err_report_message(rc, 3001, nullptr);
+        } else {
+            const int status = uiwsru(toolkit);
+            if (status != 0 && !rc->pending_kind)
+                err_set_pending(rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
+            uifdd(toolkit, rc->shell->file_dialog);
+            rc->shell->file_dialog = nullptr;
+        }
+    }
+    if (rc->pending_kind && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    if (window_system)
+        uiwssh(toolkit);
+    if (application)
+        uiapsh(toolkit);
+    free_shell(rc);
+    rc->hook_active = 0;
+    rc->message_hook = nullptr;
+    return rc->pending_kind ? 1 : run.result;
+}
+
+void conv_notify_object_windows(run_context *rc, defhandle *object)
+{
+    std::vector<run_shell_window *> windows = windows_showing(rc, object);
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        ui_event changed{};
+        changed.word[0] = 8199;
+        changed.word[1] = reinterpret_cast<uintptr_t>((*it)->window);
+        if ((*it)->window)
+            uiedwn(toolkit, (*it)->window, &changed);
+    }
+}
+
+void conv_find_window_for_object(run_context *rc, defhandle *object)
+{
+    for (run_shell_window *entry : windows_showing(rc, object)) {
+        if (rc->shell->window_callback)
+            rc->shell->window_callback(rc, rc->shell, entry, 0);
+        if (rc->pending_kind)
+            break;
+    }
+    if (rc->pending_kind && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
 }
 
 int32_t conv_feature_enabled(int32_t, int32_t) { return 1; }
@@ -354,5 +519,5 @@ int32_t dunmarr_main(int argc, char **argv)
         ++argv;
         --argc;
     }
-    return conv_service_entry(nullptr, nullptr, 1, argc, argv) != 0 ? 3 : 0;
+    return conv_service_entry(nullptr, nullptr, 1, argc, argv, conv_ui_startup) != 0 ? 3 : 0;
 }

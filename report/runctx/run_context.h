@@ -227,6 +227,24 @@ struct run_layout_node {
 // command interpreter, and the runtime user interface's windows and help. The runtime's
 // windows fill it; tests script it; without one an alert takes its default button, a file
 // dialog is cancelled, nothing is compiled and no interpreter command runs.
+// An open window of the design-time shell and the definition object it shows.
+struct run_shell_window {
+    int32_t kind;
+    struct defhandle *object;
+    ui_window *window;
+    int32_t help_context;
+};
+// The design-time shell of an interactive program: its two lists, the open windows (run
+// memory, run_shell_window *), the file-dialog record, and the callback the shell calls for a
+// window that shows a changed object (none: nothing is called).
+struct ui_file_dialog;
+struct run_shell {
+    ca_list *list1, *list2;
+    ca_list *open_windows;
+    ui_file_dialog *file_dialog;
+    void (*window_callback)(run_context *rc, run_shell *shell, run_shell_window *entry, int32_t flags);
+};
+
 struct run_dialog_services {
     // The button chosen, 1, 2 or 4, of an alert showing `text` with up to three buttons
     // (message numbers, 0 absent) and a default button.
@@ -267,6 +285,9 @@ struct run_dialog_services {
     ui_window *(*window_for_document)(run_context *rc, struct shell_document *document);
     void (*destroy_window)(run_context *rc, ui_window *window);
     void (*fire_listeners)(run_context *rc, int32_t event, void *data);
+    // The converter's conversion dialog over the conversion request: the dialog's result
+    // (0 every conversion done, 1 otherwise).
+    int32_t (*report_creation)(run_context *rc);
     void *data;
 };
 
@@ -361,6 +382,8 @@ struct run_context {
     run_output_file_fn output_file;  // null: nobody follows the files written
     int32_t design_flag;
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
+    int32_t toolkit_active;  // 1 while the toolkit application runs its event loop
+    struct run_shell *shell; // the design-time shell of an interactive program, or none
     // Text definition files imported once for the runs sharing that toolkit (a server's jobs
     // under one logon), owned by the run that owns the toolkit; null: each run imports its own.
     struct deftext_cache *text_definitions;

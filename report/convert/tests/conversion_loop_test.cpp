@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dunmarr_fixture.h"
+#include "kolvane.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -192,6 +193,77 @@ TEST_F(ConversionLoop, CancelAtTheSecondQuestionStopsTheRunAsAFailure)
     EXPECT_TRUE(g_answers.empty());
     EXPECT_EQ(run.messages().back(), "KVX-25203: The conversion was cancelled at " + file("b.rex") +
                                          "; the remaining modules are not converted.");
+}
+
+// The interactive road: the conversion dialog comes up while the application runs its event
+// loop and its result is the run's; without a runtime user interface the dialog's OK is taken
+// at once and the request's modules are converted.
+int32_t g_active_in_dialog = -1;
+bool g_shell_in_dialog = false;
+TEST_F(ConversionLoop, TheInteractiveRoadShowsTheDialogWhileTheApplicationRuns)
+{
+    ASSERT_TRUE(write_small_report(run, file("a.rex"), "A"));
+    run_dialog_services dialogs{};
+    dialogs.report_creation = [](run_context *rc) -> int32_t {
+        g_active_in_dialog = rc->toolkit_active;
+        g_shell_in_dialog = rc->shell && rc->shell->open_windows && rc->shell->file_dialog;
+        return 1;
+    };
+    run.rc->dialogs = &dialogs;
+    conv_request r = request(CONV_REPORT_TEXT, {file("a.rex")}, CONV_REPORT_FILE, {file("a.rdf")});
+    EXPECT_EQ(conv_ui_startup(run.rc, &r), 1) << run.all();
+    EXPECT_EQ(g_active_in_dialog, 1);
+    EXPECT_TRUE(g_shell_in_dialog);
+    EXPECT_EQ(run.rc->toolkit_active, 0);
+    EXPECT_EQ(run.rc->shell, nullptr);
+    EXPECT_NE(access(file("a.rdf").c_str(), F_OK), 0);
+    run.rc->dialogs = nullptr;
+    EXPECT_EQ(conv_ui_startup(run.rc, &r), 0) << run.all();
+    conv_free_request(run.rc, &r);
+    EXPECT_EQ(access(file("a.rdf").c_str(), F_OK), 0);
+}
+
+// Windows of the shell that show a changed object hear of it, the last opened first; the
+// shell's window callback runs for them in the order they were opened.
+std::vector<std::string> g_heard;
+TEST_F(ConversionLoop, WindowsShowingAnObjectAreToldAndFound)
+{
+    ut_context *tk = run.ctx;
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ASSERT_EQ(uiwsst(tk, nullptr), 0);
+    defhandle *a = defmem_strdup(run.rc, "a"), *b = defmem_strdup(run.rc, "b");
+    run_shell shell{};
+    shell.open_windows = calpcreate(run.rc->ca, 0, nullptr);
+    std::vector<run_shell_window> entries = {{1, a, nullptr, 0}, {2, b, nullptr, 0}, {3, a, nullptr, 0}};
+    static const char *const kNames[] = {"first", "second", "third"};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].window = uiwnzCreateDialog(tk, kNames[i], 100, 100);
+        ASSERT_NE(entries[i].window, nullptr);
+        uiwnzSetCallback(entries[i].window, [](ut_context *, ui_event *e, void *name) -> int {
+            if (e->word[0] == 8199)
+                g_heard.push_back(static_cast<const char *>(name));
+            return 0;
+        }, const_cast<char *>(kNames[i]));
+        calpinsert(run.rc->ca, shell.open_windows, -2, reinterpret_cast<uintptr_t>(&entries[i]));
+    }
+    run.rc->shell = &shell;
+    conv_notify_object_windows(run.rc, a);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"third", "first"}));
+    g_heard.clear();
+    shell.window_callback = [](run_context *, run_shell *, run_shell_window *entry, int32_t) {
+        g_heard.push_back(std::to_string(entry->kind));
+    };
+    conv_find_window_for_object(run.rc, a);
+    conv_find_window_for_object(run.rc, nullptr);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"1", "3"}));
+    run.rc->shell = nullptr;
+    calpdestroy(run.rc->ca, shell.open_windows);
+    defmem_free(run.rc, a);
+    defmem_free(run.rc, b);
+    uiwsda(tk);
+    uiwssh(tk);
+    uiapsh(tk);
 }
 
 TEST(ConverterProgram, WithoutATerminalTheQuestionAnswersCancelAtOnce)
