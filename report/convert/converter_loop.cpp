@@ -17,6 +17,8 @@
 #include "converter.h"
 #include "kolvane.h"
 #include "kolvane_dialogs.h"
+#include "rem.h"
+#include "ut_error.h"
 #include "ros.h"
 #include "runctl.h"
 #include "ut_context.h"
@@ -202,6 +204,55 @@ void blank_password_arguments(int32_t argc, char **argv)
     }
 }
 
+// The parts of the toolkit a program that owns it starts around its conversions: the
+// application, the resource manager, the error stack and the shell with its designer state.
+// False after message 3020 (the resource manager did not start).
+struct owned_toolkit {
+    bool application = false, resources = false, error_stack = false;
+};
+bool start_owned_toolkit(run_context *rc, owned_toolkit &t)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    if (!toolkit)
+        return true;
+    rc->shell = static_cast<run_shell *>(rmem_alloc(rc, sizeof(run_shell)));
+    if (!rc->shell)
+        return false;
+    *rc->shell = run_shell{};
+    if (!toolkit->slot[UT_SLOT_APPLICATION]) {
+        ui_application_attrs a{};
+        a.mask = 0x4;
+        a.name = {const_cast<char *>(msg_text(rc, 10000)), -1, 0};
+        t.application = ssuiapst(0x400000, 0, 1) == 0 && uiapst(toolkit, &a) == 0;
+    }
+    rem_startup none{};
+    if (remsu(toolkit, &none) != 0) {
+        err_report_message(rc, 3020, nullptr);
+        return false;
+    }
+    t.resources = true;
+    t.error_stack = uterst(toolkit) == 0;
+    rc->shell->open_windows = calpcreate(rc->ca, 0, nullptr);
+    return true;
+}
+void stop_owned_toolkit(run_context *rc, owned_toolkit &t)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    if (rc->shell) {
+        if (rc->shell->open_windows)
+            calpdestroy(rc->ca, rc->shell->open_windows);
+        rmem_free(rc, rc->shell);
+        rc->shell = nullptr;
+    }
+    if (t.error_stack)
+        utersh(toolkit);
+    if (t.resources)
+        remsd(toolkit);
+    if (t.application)
+        uiapsh(toolkit);
+    t = owned_toolkit{};
+}
+
 } // namespace
 
 int32_t conv_read_request(run_context *rc, conv_request *r)
@@ -279,8 +330,14 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     }
     ca_list *modules = nullptr, *destinations = nullptr;
     int32_t result = 0;
+    owned_toolkit owned;
+    // The interactive road has started the toolkit itself; a batch run of a program that owns
+    // it starts what the conversions may ask of it.
+    const bool own = rc->mode_value && !rc->toolkit_active;
     if (!conv_expand_source_list(rc, from, r->sources, to, r->destinations, &modules, &destinations)) {
         result = 1;
+    } else if (own && !start_owned_toolkit(rc, owned)) {
+        result = 3020;
     } else {
         const int32_t count = modules ? calpnitems(rc->ca, modules) : 0;
         for (int32_t i = 0; i < count; ++i) {
@@ -313,7 +370,11 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
                 break;
         }
     }
+    if (own)
+        stop_owned_toolkit(rc, owned);
     conv_free_module_lists(rc, modules, destinations);
+    if (uiapqp() != 3)
+        std::fputc('\n', stdout);
     if (database_store) {
         roscls(static_cast<ut_context *>(rc->store_context), database_store);
         rc->store = nullptr;
