@@ -19,7 +19,7 @@
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
 //   copy_objects.cpp       dflt_copy_definition_object
 //   group_lists.cpp        dflt_group_list, dflt_matrix_group_list, dflt_attach_frame_node
-//   default_layout.cpp     dflt_generate, dflt_generate_for_display, dflt_unit_mode
+//   default_layout.cpp     dflt_generate, dflt_unit_mode
 #pragma once
 
 #include <limits.h>
@@ -217,11 +217,9 @@ struct dflt_font_record {
 // Lays the selected groups and columns of the current module's data model out in the
 // rectangle of the region (FORMATFLAG region bits) in the style: 1 generated, 2 the layout
 // does not fit (nothing added), 0 a check failed (its message reported, nothing added).
-// Labels are measured in the font in layout units; without a font (or in character cells)
-// each character takes a cell. The run context has no display flag yet: dflt_generate lays
-// out as a run without one.
+// Without the run's display flag the layout is in character cells; with it in layout units,
+// or in cells scaled at the end when the layout's RUN_FLAGS has 0x100. Labels are measured in
+// the font in layout units; without a font (or in character cells) each character takes a
+// cell.
 int32_t dflt_generate(run_context *rc, int32_t style, const dflt_rect *rect, uint32_t region, defhandle *base_tag,
                       int32_t cell_width, int32_t cell_height, ui_font *font, const dflt_font_record *font_record);
-int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t style, const dflt_rect *rect,
-                                  uint32_t region, defhandle *base_tag, int32_t cell_width, int32_t cell_height,
-                                  ui_font *font, const dflt_font_record *font_record);

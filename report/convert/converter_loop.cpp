@@ -509,6 +509,7 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
             err_set_pending(rc, ERR_KIND_REPORT, 3000);
         else
             window_system = true;
+        rc->display = window_system;
     }
     if (window_system) {
         rc->shell->list1 = calpcreate(rc->ca, 0, nullptr);
@@ -537,6 +538,7 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
     if (application)
         uiapsh(toolkit);
     free_shell(rc);
+    rc->display = 0;
     rc->hook_active = 0;
     rc->message_hook = nullptr;
     return rc->pending_kind ? 1 : run.result;

@@ -2570,9 +2570,8 @@ int16_t dflt_unit_mode(int32_t display, uint32_t run_flags)
     return (run_flags & 0x100) ? 2 : 0;
 }
 
-int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t style, const dflt_rect *rect, uint32_t region,
-                                  defhandle *base_tag, int32_t cell_width, int32_t cell_height, ui_font *font,
-                                  const dflt_font_record *font_record)
+int32_t dflt_generate(run_context *rc, int32_t style, const dflt_rect *rect, uint32_t region, defhandle *base_tag,
+                      int32_t cell_width, int32_t cell_height, ui_font *font, const dflt_font_record *font_record)
 {
     defhandle *module = rc->current_module;
     auto *m = module ? lock<defobj_module>(rc, module) : nullptr;
@@ -2587,7 +2586,7 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
         err_set_pending(rc, ERR_KIND_REPORT, 1067);
         return 0;
     }
-    dflt_context g(rc, module, layout, style, dflt_unit_mode(display, stored_int(rc, layout, "RUN_FLAGS")));
+    dflt_context g(rc, module, layout, style, dflt_unit_mode(rc->display, stored_int(rc, layout, "RUN_FLAGS")));
     g.region = region;
     g.report_name = module_name.empty() ? "REPORT" : module_name;
     g.font = font;
@@ -2623,11 +2622,4 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
     if (result == 1 && g.unit_mode == 2)
         g.rescale();
     return result;
-}
-
-int32_t dflt_generate(run_context *rc, int32_t style, const dflt_rect *rect, uint32_t region, defhandle *base_tag,
-                      int32_t cell_width, int32_t cell_height, ui_font *font, const dflt_font_record *font_record)
-{
-    // The run context records no display yet: the generator lays out as a run without one.
-    return dflt_generate_for_display(rc, 0, style, rect, region, base_tag, cell_width, cell_height, font, font_record);
 }

@@ -383,6 +383,7 @@ struct run_context {
     int32_t design_flag;
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
     int32_t toolkit_active;  // 1 while the toolkit application runs its event loop
+    int32_t display;         // non-zero while the program runs with its user interface
     struct run_shell *shell; // the design-time shell of an interactive program, or none
     // Text definition files imported once for the runs sharing that toolkit (a server's jobs
     // under one logon), owned by the run that owns the toolkit; null: each run imports its own.

@@ -356,7 +356,8 @@ TEST_F(DefaultLayout, LineWidthFlagGivesFramesOfLineWidth113)
     dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
     // The base tag draws no line; the flag still frames at 113.
     defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_FORM, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
+    run.rc->display = 1;
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_FORM, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
     auto frames = objects(DEFK_FRAME);
     ASSERT_EQ(names(frames), (std::vector<std::string>{"R_SALES"}));
     // Fields and labels are one line width larger than their cells.
@@ -370,7 +371,7 @@ TEST_F(DefaultLayout, LineWidthFlagGivesFramesOfLineWidth113)
 
     // A second layout adds to the first: the tabular labels' underlines are lines drawn
     // with the frame tag, whose pen is 113 wide.
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
     int32_t lines = 0;
     for (auto &[n, b] : objects(DEFK_BOILERPLATE)) {
         auto *bp = static_cast<defobj_boilerplate *>(defmem_lock(run.rc, b));
@@ -400,7 +401,8 @@ TEST_F(DefaultLayout, LabelsInLayoutUnitsTakeTheirMeasuredWidth)
     const dflt_font_record record{tk, 8192, 96};
     dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
     defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_FORM, &rect, 0, tag, 819, 1365, font, &record), 1) << run.all();
+    run.rc->display = 1;
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_FORM, &rect, 0, tag, 819, 1365, font, &record), 1) << run.all();
     auto labels = objects(DEFK_BOILERPLATE);
     for (const char *text : {"iiii", "WWWW"}) {
         const std::string name = text[0] == 'i' ? "B_NARROW" : "B_WIDE";
@@ -774,7 +776,8 @@ TEST_F(DefaultLayout, AStoredMatrixCoversItsFramesWhenTheRunReadsIt)
     }
     dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
     defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_MATRIX, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
+    run.rc->display = 1;
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_MATRIX, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
     ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir() + "/matrix.rex").c_str()), 1) << run.all();
     rtm_definition def;
     ASSERT_EQ(rtm_definition_read_text(run.rc, dir() + "/matrix.rex", dir(), def), 0) << run.all();
@@ -826,11 +829,12 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
         ASSERT_NE(module, nullptr);
         run.rc->current_module = module;
         dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+        run.rc->display = !cells;
         if (cells) {
             ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, nullptr, 1, 1, nullptr, nullptr), 1) << run.all();
         } else {
             defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
-            ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
+            ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
         }
         ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/sales.rex").c_str()), 1) << run.all();
         run.rc->current_module = nullptr;
