@@ -1,0 +1,399 @@
+// Libraries in a library file and in the tables of SQLite and PostgreSQL (rows read back with
+// sqlite3 and psql), attached to a namespace so that code compiled and run there calls their
+// units, their row lock and version rule, and opening them for editing.
+#include "db_fixture.h"
+#include "host_session.h"
+#include "model_internal.h"
+#include "ros.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "ut_context.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The utility context of a store, outliving the session that uses it.
+struct StoreContext {
+    ut_context *ut = utcnc();
+    ~StoreContext() { utcnd(ut); }
+};
+
+// A compiling session whose common area has a store context, as a host gives it.
+struct LibrarySession : StoreContext, HostSession {
+    explicit LibrarySession(upi_logon_area *lda = nullptr) : HostSession(lda) { context->rem_context = ut; }
+    ca_element *location(uint32_t kind, const std::string &name, upi_logon_area *lda = nullptr)
+    {
+        cael_attributes a{};
+        a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH | CAEL_ATTR_VALUE;
+        a.kind = kind;
+        a.element_class = 1;
+        a.text = const_cast<char *>(name.c_str());
+        a.length = static_cast<uint32_t>(name.size());
+        a.value = reinterpret_cast<uintptr_t>(lda);
+        return caelcreate(context, &a);
+    }
+    dep_library *open(ca_element *where, uint32_t access, const char *name = nullptr)
+    {
+        depli_request r{};
+        r.mask = 0x1 | 0x4 | (name ? 0x20u : 0u);
+        r.access = access;
+        r.location = where;
+        r.name = const_cast<char *>(name);
+        return depliopen(session, &r);
+    }
+    // The unit's encoded bytes, compiled first.
+    std::vector<uint8_t> encoded(const std::string &source)
+    {
+        dep_progunit *u = unit(source);
+        EXPECT_EQ(deppucompile(context, u), 0u) << messages(u);
+        uint32_t size = 0;
+        uint8_t *out = depepencode(context, u, nullptr, &size, 0, 0);
+        EXPECT_NE(out, nullptr);
+        std::vector<uint8_t> bytes(out, out + size);
+        depcxtfree(context, 0, out);
+        deppudestroy(context, u);
+        return bytes;
+    }
+    // Writes the two units of the test library into a new library.
+    void fill(dep_library *l)
+    {
+        ASSERT_EQ(depliinsert(context, l, "TWICE", DEP_KIND_FUNCTION_BODY, twice().data()), 0u) << stack();
+        ASSERT_EQ(depliinsert(context, l, "GREETING", DEP_KIND_FUNCTION_BODY, greeting().data()), 0u) << stack();
+    }
+    const std::vector<uint8_t> &twice()
+    {
+        if (twice_.empty())
+            twice_ = encoded("FUNCTION twice (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * 2;\nEND;\n");
+        return twice_;
+    }
+    const std::vector<uint8_t> &greeting()
+    {
+        if (greeting_.empty())
+            greeting_ = encoded("FUNCTION greeting RETURN VARCHAR2 IS\nBEGIN\n RETURN 'hello';\nEND;\n");
+        return greeting_;
+    }
+    std::vector<std::string> contents(dep_library *l)
+    {
+        std::vector<std::string> names;
+        depli_request r{};
+        r.mask = 0x10;
+        depliget(context, l, &r);
+        for (int32_t i = 0; i < calpnitems(context, r.contents); ++i)
+            names.push_back(reinterpret_cast<depli_entry *>(calpitem(context, r.contents, i))->name);
+        return names;
+    }
+    std::vector<uint8_t> bytes_of(dep_library *l, const char *name)
+    {
+        uint8_t *b = deplifind(context, l, name, DEP_KIND_ANY);
+        if (!b)
+            return {};
+        depep_header h{};
+        h.mask = 0x8;
+        depepget(context, b, &h);
+        std::vector<uint8_t> out(b, b + h.total_length);
+        dep_free(context, b);
+        return out;
+    }
+    dep_attached *attach(ca_element *where, const char *name = nullptr)
+    {
+        depal_request r{};
+        r.mask = 0x200 | (name ? 0x40u : 0u);
+        r.location = where;
+        r.name = const_cast<char *>(name);
+        return depalcreate(session, &r);
+    }
+
+private:
+    std::vector<uint8_t> twice_, greeting_;
+};
+
+std::string file_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char kCaller[] = "PROCEDURE main IS\nBEGIN\n IF twice(21) <> 42 OR greeting <> 'hello' THEN\n"
+                       "  RAISE PROGRAM_ERROR;\n END IF;\nEND;\n";
+
+}  // namespace
+
+TEST(LibraryFiles, TwoUnitsSurviveAFileAndTheFileOnlyChangesWhenKept)
+{
+    TemporaryFolder dir("libfile");
+    const std::string file = (dir.path() / "tools.qrl").string();
+    LibrarySession s;
+    ca_element *where = s.location(CAELD_DIRECTORY, file);
+    dep_library *l = s.open(where, DEPLI_CREATE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    s.fill(l);
+    ASSERT_EQ(depliclose(s.context, l, 1), 0u) << s.stack();
+
+    l = s.open(where, DEPLI_READ, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    // The contents list holds the rows in the reverse of the store's order.
+    auto names = s.contents(l);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"GREETING", "TWICE"}));
+    EXPECT_EQ(s.bytes_of(l, "TWICE"), s.twice());
+    EXPECT_EQ(s.bytes_of(l, "GREETING"), s.greeting());
+    depli_request got{};
+    got.mask = 0x1;
+    depliget(s.context, l, &got);
+    EXPECT_EQ(got.access, DEPLI_READ);
+    EXPECT_EQ(depliclose(s.context, l, 0), 0u);
+
+    // Written through a working copy that a close without keeping throws away.
+    const std::string before = file_bytes(file);
+    l = s.open(where, DEPLI_READ | DEPLI_WRITE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    EXPECT_EQ(depliremove(s.context, l, "TWICE", DEP_KIND_ANY), 0u) << s.stack();
+    EXPECT_EQ(depliclose(s.context, l, 0), 0u) << s.stack();
+    EXPECT_EQ(file_bytes(file), before);
+    l = s.open(where, DEPLI_READ | DEPLI_WRITE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    EXPECT_EQ(depliremove(s.context, l, "TWICE", DEP_KIND_ANY), 0u) << s.stack();
+    EXPECT_EQ(depliclose(s.context, l, 1), 0u) << s.stack();
+    l = s.open(where, DEPLI_READ, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    EXPECT_EQ(s.contents(l), std::vector<std::string>{"GREETING"});
+    depliclose(s.context, l, 0);
+    size_t left = 0;
+    for (auto &e : std::filesystem::directory_iterator(dir.path()))
+        left += e.path().extension() == ".qrl";
+    EXPECT_EQ(left, 1u) << "no working copy stays beside the library";
+    caeldestroy(s.context, where);
+}
+
+TEST(LibraryFiles, OpenRefusesWhatItCannotDo)
+{
+    TemporaryFolder dir("libfile");
+    const std::string file = (dir.path() / "none.qrl").string();
+    LibrarySession s;
+    ca_element *where = s.location(CAELD_DIRECTORY, file);
+    EXPECT_EQ(s.open(where, DEPLI_READ, "NONE"), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPLI_ERR_NOT_FOUND);
+    EXPECT_EQ(s.top_parameter(), file);
+    caxerclear(s.context);
+
+    depli_request partial{};
+    partial.mask = 0x4;
+    partial.location = where;
+    EXPECT_EQ(depliopen(s.session, &partial), nullptr);
+    EXPECT_EQ(caxernerrors(s.context), 0);
+
+    dep_library *l = s.open(where, DEPLI_CREATE, "NONE");
+    ASSERT_NE(l, nullptr) << s.stack();
+    depliclose(s.context, l, 1);
+    EXPECT_EQ(s.open(where, DEPLI_CREATE, "NONE"), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPLI_ERR_EXISTS);
+    caxerclear(s.context);
+
+    l = s.open(where, DEPLI_READ | DEPLI_WRITE, "NONE");
+    ASSERT_NE(l, nullptr);
+    depli_request rename{};
+    rename.mask = 0x20;
+    rename.name = const_cast<char *>("OTHER");
+    EXPECT_EQ(depliset(s.context, s.session, l, &rename), DEPLI_ERR_DATABASE_ONLY);
+    depliclose(s.context, l, 0);
+    caeldestroy(s.context, where);
+}
+
+TEST(LibraryFiles, AttachedLibraryUnitsAreCalledByCodeOfTheNamespace)
+{
+    TemporaryFolder dir("libattach");
+    const std::string file = (dir.path() / "tools.qrl").string();
+    LibrarySession s;
+    ca_element *where = s.location(CAELD_DIRECTORY, file);
+    dep_library *l = s.open(where, DEPLI_CREATE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    s.fill(l);
+    ASSERT_EQ(depliclose(s.context, l, 1), 0u);
+
+    dep_attached *a = s.attach(where);
+    ASSERT_NE(a, nullptr) << s.stack();
+    depal_request got{};
+    got.mask = 0x40;
+    ASSERT_EQ(depalget(s.context, a, &got), 0u);
+    EXPECT_STREQ(got.name, "TOOLS");
+    dep_free(s.context, got.name);
+    EXPECT_EQ(depallfind(s.session, "tools"), a);
+    EXPECT_EQ(s.attach(where), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPAL_ERR_ATTACHED);
+    caxerclear(s.context);
+
+    HostSession::Outcome o = s.run(kCaller);
+    EXPECT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u) << s.stack();
+    EXPECT_EQ(o.exception, 0);
+
+    // Detached, its units go and the caller no longer compiles.
+    ASSERT_EQ(depaldestroy(s.context, a), 0u) << s.stack();
+    EXPECT_EQ(depallfind(s.session, "TOOLS"), nullptr);
+    EXPECT_EQ(deppufind(s.session, "TWICE", DEP_KIND_ANY), nullptr);
+    dep_progunit *caller = s.unit(kCaller);
+    EXPECT_NE(deppucompile(s.context, caller), 0u);
+    caxerclear(s.context);
+
+    // A compiled-only library is for run-only sessions.
+    const std::string compiled = (dir.path() / "tools.qrx").string();
+    std::filesystem::copy_file(file, compiled);
+    ca_element *qrx = s.location(CAELD_DIRECTORY, compiled);
+    EXPECT_EQ(s.attach(qrx), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPAL_ERR_COMPILED_ONLY);
+    caeldestroy(s.context, qrx);
+    caeldestroy(s.context, where);
+}
+
+TEST(LibraryFiles, RecursionGuardAnswersWithoutPushing)
+{
+    LibrarySession s;
+    EXPECT_EQ(depallck(s.context, s.session, 32, "TWICE", 0), 0u);
+    EXPECT_EQ(depallck(s.context, s.session, 32, "TWICE", 0), DEPAL_ERR_LOADING);
+    EXPECT_EQ(caxernerrors(s.context), 0);
+    EXPECT_EQ(depallck(s.context, s.session, 32, "TWICE", 1), 0u);
+    EXPECT_EQ(depallck(s.context, s.session, 32, "TWICE", 1), DEPAL_ERR_NOT_LOADING);
+}
+
+class LibraryTables : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+        // The store's own tables, then the library tables as an installation makes them.
+        ut_context *ut = utcnc();
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
+        o.flags = rosBE_DATABASE;
+        o.connection = &db.lda;
+        ASSERT_EQ(rosini(ut, &o), 1);
+        ASSERT_EQ(roscre(ut, &o), 1);
+        rostrm(ut);
+        utcnd(ut);
+        db.exec("create table TOOL_MODULE (PRODUCT varchar(30), MODTYPE varchar(30), OWNER varchar(30), "
+                "MODNAME varchar(30), MODID integer, TCS_VER integer, NEXT_ITEMID integer, CREATOR varchar(30), "
+                "CREATE_DATE date, CREATE_VER integer, MODIFIER varchar(30), MOD_DATE date, MOD_VER integer, "
+                "COPYRIGHT varchar(80), REQ_ROLE varchar(30), HFK_VER integer, DE_VER integer, ROS_VER integer)");
+        db.exec("create table TOOL_QUARRO (MODID integer, NAME varchar(30), TYPE integer, OWNER varchar(30), "
+                "ITEMID integer, QROLFID_EP integer, QROLFID_ST integer, OBJECT_ID integer)");
+        db.exec("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), "
+                "ITEMID integer, LOCATION varchar(30))");
+        db.exec("create table TOOL_LRAW (owner varchar(30), modid decimal(10), id decimal(10) not null, lpageid "
+                "decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data long raw)");
+        db.exec("create sequence TOOL_LRAW_ID maxvalue 1073741824 cache 40");
+        db.exec("create sequence tool_modid");
+        db.exec("commit");
+    }
+    std::vector<std::string> tool(const std::string &sql)
+    {
+        const std::string cmd = GetParam() == Kind::sqlite
+                                    ? "sqlite3 '" + database_.substr(7) + "' \"" + sql + "\" 2>&1"
+                                    : "psql '" + base_ + " dbname=" + pgdb_ + "' -Atc \"" + sql + "\" 2>&1";
+        std::string out = run_command(cmd);
+        std::vector<std::string> rows;
+        for (size_t at = 0; at < out.size();) {
+            size_t nl = out.find('\n', at);
+            if (nl == std::string::npos)
+                nl = out.size();
+            rows.push_back(out.substr(at, nl - at));
+            at = nl + 1;
+        }
+        return rows;
+    }
+    Session db;
+};
+
+TEST_P(LibraryTables, TwoUnitsAreStoredInTheLibraryTablesAndReadBack)
+{
+    LibrarySession s(&db.lda);
+    ca_element *where = s.location(CAELD_DATABASE, "TOOLS", &db.lda);
+    dep_library *l = s.open(where, DEPLI_CREATE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    s.fill(l);
+    ASSERT_EQ(deplifrc(s.context, l), 0u) << s.stack();
+    ASSERT_EQ(depliclose(s.context, l, 1), 0u) << s.stack();
+
+    const std::string owner = user();
+    EXPECT_EQ(tool("select PRODUCT, MODTYPE, OWNER, MODNAME, CREATOR, DE_VER from TOOL_MODULE"),
+              std::vector<std::string>{"Quarro DE|Quarro Library|" + owner + "|TOOLS| |" +
+                                       std::to_string(0x1508000)});
+    EXPECT_EQ(tool("select q.NAME, q.TYPE, q.OWNER, q.QROLFID_ST from TOOL_QUARRO q, TOOL_MODULE m "
+                   "where q.MODID = m.MODID order by q.NAME"),
+              (std::vector<std::string>{"GREETING|32|" + owner + "|-1", "TWICE|32|" + owner + "|-1"}));
+    EXPECT_EQ(tool("select count(*) from TOOL_LRAW l, TOOL_QUARRO q where l.id = q.QROLFID_EP"),
+              std::vector<std::string>{"2"});
+
+    l = s.open(where, DEPLI_READ, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    EXPECT_EQ(s.bytes_of(l, "TWICE"), s.twice());
+    EXPECT_EQ(s.bytes_of(l, "GREETING"), s.greeting());
+    depliclose(s.context, l, 0);
+
+    // Attached from the database, its units run.
+    dep_attached *a = s.attach(where, "TOOLS");
+    ASSERT_NE(a, nullptr) << s.stack();
+    HostSession::Outcome o = s.run(kCaller);
+    EXPECT_EQ(o.run, 0u) << s.stack();
+    EXPECT_EQ(o.exception, 0);
+    EXPECT_EQ(depaldestroy(s.context, a), 0u);
+    caeldestroy(s.context, where);
+}
+
+TEST_P(LibraryTables, WritersAreKeptApartAndOldLibrariesOnlyRead)
+{
+    LibrarySession s(&db.lda);
+    ca_element *where = s.location(CAELD_DATABASE, "TOOLS", &db.lda);
+    dep_library *l = s.open(where, DEPLI_CREATE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    s.fill(l);
+    ASSERT_EQ(deplifrc(s.context, l), 0u);
+    depliclose(s.context, l, 1);
+
+    EXPECT_EQ(s.open(where, DEPLI_CREATE, "TOOLS"), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPLI_ERR_EXISTS);
+    caxerclear(s.context);
+
+    if (GetParam() == Kind::postgres) {
+        // A second session of the server cannot write the library the first one writes.
+        Session other;
+        ASSERT_EQ(other.logon(connect()), 0);
+        LibrarySession t(&other.lda);
+        ca_element *there = t.location(CAELD_DATABASE, "TOOLS", &other.lda);
+        dep_library *writer = s.open(where, DEPLI_READ | DEPLI_WRITE, "TOOLS");
+        ASSERT_NE(writer, nullptr) << s.stack();
+        EXPECT_EQ(t.open(there, DEPLI_READ | DEPLI_WRITE, "TOOLS"), nullptr);
+        EXPECT_EQ(caxercode(t.context), DEPLI_ERR_LOCKED);
+        dep_library *reader = t.open(there, DEPLI_READ, "TOOLS");
+        EXPECT_NE(reader, nullptr) << t.stack();
+        depliclose(t.context, reader, 0);
+        depliclose(s.context, writer, 0);
+        db.exec("rollback");
+        caeldestroy(t.context, there);
+    }
+
+    db.exec("update TOOL_MODULE set DE_VER = " + std::to_string(0x1005FFF));
+    db.exec("commit");
+    EXPECT_EQ(s.open(where, DEPLI_READ | DEPLI_WRITE, "TOOLS"), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPLI_ERR_OLD);
+    caxerclear(s.context);
+    l = s.open(where, DEPLI_READ, "TOOLS");
+    EXPECT_NE(l, nullptr);
+    depliclose(s.context, l, 0);
+    db.exec("update TOOL_MODULE set DE_VER = " + std::to_string(0x1006000));
+    db.exec("commit");
+    l = s.open(where, DEPLI_READ | DEPLI_WRITE, "TOOLS");
+    EXPECT_NE(l, nullptr) << s.stack();
+    depliclose(s.context, l, 0);
+    db.exec("rollback");
+    caeldestroy(s.context, where);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, LibraryTables, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
