@@ -7,11 +7,13 @@
 // The calls that really attach a library belong to the language environment and come in
 // through run_context::libraries; without them every found library is refused (753).
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "libraries.h"
+#include "program_units.h"
 
 namespace {
 
@@ -205,4 +207,73 @@ void defmod_destroy_library_list(run_context *rc, defhandle *module)
     if (m->libraries) calpdestroy(rc->ca, m->libraries);
     m->libraries = nullptr;
     defmem_unlock(rc, module);
+}
+
+uint32_t qrolib_language_attach(run_context *rc, dep_session *session, dep_namespace *ns, const char *found,
+                                int32_t in_database, uintptr_t *handle, ca_list *unit_names, uint8_t date[7])
+{
+    ca_context *c = rc->ca;
+    if (!session) return QROLIB_NOT_FOUND;
+    std::string name = found ? found : "";
+    cael_attributes where{};
+    where.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH | CAEL_ATTR_VALUE;
+    where.element_class = 1;
+    where.text = const_cast<char *>(name.c_str());
+    where.length = static_cast<uint32_t>(name.size());
+    depal_request r{};
+    std::string attach_name;
+    if (in_database) {
+        where.kind = QROLIB_DATABASE;
+        where.value = reinterpret_cast<uintptr_t>(rc->database);
+        // A name with an owner part is attached under its name part.
+        const size_t dot = name.find('.');
+        attach_name = dot == std::string::npos ? name : name.substr(dot + 1);
+        r.mask = 0x241 | (dot == std::string::npos ? 0u : 0x400u);
+    } else {
+        where.kind = QROLIB_FILE;
+        std::string base = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+        if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+        for (char &ch : base) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        attach_name = base;
+        r.mask = 0x4241;
+        r.text = const_cast<char *>(name.c_str());
+    }
+    ca_element *location = caelcreate(c, &where);
+    if (!location) return caxercode(c) ? caxercode(c) : 1;
+    r.ns = ns;
+    r.location = location;
+    r.name = const_cast<char *>(attach_name.c_str());
+    dep_attached *a = depalcreate(session, &r);
+    caeldestroy(c, location);
+    if (!a) {
+        const uint32_t code = caxercode(c);
+        if (code == 0x191E0585u) caxerpop(c);
+        return code == 0x191E0585u || code == QROLIB_NOT_FOUND ? QROLIB_NOT_FOUND : (code ? code : 1);
+    }
+    *handle = reinterpret_cast<uintptr_t>(a);
+    depal_request got{};
+    got.mask = 0x2 | 0x8;
+    got.library_request.mask = 0x200;
+    if (depalget(c, a, &got) == 0) {
+        std::memcpy(date, got.library_request.mod_date, 7);
+        for (int32_t i = 0; got.contents && i < calpnitems(c, got.contents); ++i) {
+            auto *e = reinterpret_cast<depli_entry *>(calpitem(c, got.contents, i));
+            const std::string line = qrounit_format_name(c, session, e->name, e->type);
+            if (char *text = rmem_strdup(rc, line.c_str())) calpinsert(c, unit_names, -2, reinterpret_cast<uintptr_t>(text));
+        }
+    }
+    return 0;
+}
+
+int32_t qrolib_language_holds(run_context *rc, dep_session *session, uintptr_t handle)
+{
+    depcx_request r{};
+    r.mask0 = 1u << 14;
+    if (!session || depcxget(session, &r) || !r.attached) return 0;
+    return calpfind(rc->ca, r.attached, handle) >= 0 ? 1 : 0;
+}
+
+uint32_t qrolib_language_detach(run_context *rc, uintptr_t handle)
+{
+    return depaldestroy(rc->ca, reinterpret_cast<dep_attached *>(handle)) ? caxercode(rc->ca) : 0;
 }

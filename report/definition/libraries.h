@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "definition.h"
+#include "dep.h"
 
 // The language environment's library calls, as the host provides them. attach makes an
 // attachment of the library found at `found` (a file, or a database module when in_database
@@ -58,5 +59,15 @@ void qroenv_on_library_event(run_context *rc, defhandle *module, int32_t event, 
 uint32_t defmod_detach_libraries(run_context *rc, defhandle *module, int32_t flags);
 // Frees the module's entries and their list.
 void defmod_destroy_library_list(run_context *rc, defhandle *module);
+// The language environment's side of the calls above, for a host that keeps the run's
+// language session: attaches the library found at `found` (a file, or a database library
+// when in_database is set) into namespace `ns` of `session`, and gives the attachment's handle,
+// a display line for each of its program units (run-memory texts) and its modification date;
+// 0, QROLIB_NOT_FOUND (missing, or attached there already) or another code of the environment.
+uint32_t qrolib_language_attach(run_context *rc, dep_session *session, dep_namespace *ns, const char *found,
+                                int32_t in_database, uintptr_t *handle, ca_list *unit_names, uint8_t date[7]);
+// Whether the session still holds the attachment; its detach (0 done).
+int32_t qrolib_language_holds(run_context *rc, dep_session *session, uintptr_t handle);
+uint32_t qrolib_language_detach(run_context *rc, uintptr_t handle);
 // Appends to `destination` a new text handle copying each text handle of `source`.
 void defid_copy_name_list(run_context *rc, ca_list *source, ca_list *destination);
