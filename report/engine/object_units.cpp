@@ -203,9 +203,10 @@ uint32_t attach_library(run_context *rc, const char *found, int32_t in_database,
                                   found, in_database, handle, units, date);
 }
 int32_t holds_library(run_context *rc, uintptr_t handle) { return qrolib_language_holds(rc, rc->bridge->session, handle); }
+dep_session *language_session(run_context *rc) { return rc->bridge->session; }
 
-const qrolib_environment kObjectUnits = {attach_library, holds_library, qrolib_language_detach, nullptr,
-                                         from_object,    to_object,     qrounit_destroy};
+const qrolib_environment kObjectUnits = {attach_library, holds_library,   qrolib_language_detach, nullptr,
+                                         from_object,    to_object,       qrounit_destroy,        language_session};
 
 } // namespace
 

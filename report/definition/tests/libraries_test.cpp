@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "def_fixture.h"
+#include "definition_store.h"
 #include "dep.h"
 #include "libraries.h"
 #include "temporary_folder.h"
@@ -39,7 +40,7 @@ struct FakeEnvironment {
     }
 };
 const qrolib_environment kEnvironment = {FakeEnvironment::attach, FakeEnvironment::holds, FakeEnvironment::detach,
-                                         nullptr, nullptr, nullptr, nullptr};
+                                         nullptr, nullptr, nullptr, nullptr, nullptr};
 
 int32_t database_has_paylib(run_context *, const char *name, uint32_t) { return std::strcmp(name, "PAYLIB") == 0; }
 
@@ -164,14 +165,15 @@ struct RealEnvironment {
         return qrolib_language_attach(rc, session, ns, found, in_database, handle, units, date);
     }
     static int32_t holds(run_context *rc, uintptr_t h) { return qrolib_language_holds(rc, session, h); }
+    static dep_session *language(run_context *) { return session; }
 };
 const qrolib_environment kRealEnvironment = {RealEnvironment::attach, RealEnvironment::holds, qrolib_language_detach,
-                                             nullptr, nullptr, nullptr, nullptr};
+                                             nullptr, nullptr, nullptr, nullptr, RealEnvironment::language};
 
 const uint8_t kStandardImage[4] = {1, 2, 3, 4};
 const depbu_descriptor kStandard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, kStandardImage, 0, 0, 0};
 
-TEST_F(Libraries, AReportAttachesALibraryFileWhoseFunctionItsCodeCalls)
+TEST_F(Libraries, AReportAttachesALibraryFileWhoseFunctionItsCodeCallsAndOpensItAsAModule)
 {
     ut_context *ut = utcnc();
     run.rc->ca->rem_context = ut;
@@ -237,6 +239,36 @@ TEST_F(Libraries, AReportAttachesALibraryFileWhoseFunctionItsCodeCalls)
     EXPECT_EQ(defmod_detach_libraries(run.rc, run.module, 0), 0u);
     EXPECT_EQ(depallfind(s, "TOOLS"), nullptr);
     EXPECT_EQ(deppufind(s, "TWICE", DEP_KIND_ANY), nullptr);
+
+    // Opened as a module of its own, the library is an open library of the session whose
+    // module record its open event made; a second open is refused, and closing the open
+    // library frees the module.
+    depcx_request observers{};
+    observers.mask0 = 1u << 13;
+    ASSERT_EQ(depcxget(s, &observers), 0u);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    watch.event_mask = 0x10000 | 0x20000 | 0x1000 | 0x800000;
+    watch.callback = qroenv_on_object_event;
+    watch.key = watch.client = reinterpret_cast<uintptr_t>(run.rc);
+    ASSERT_EQ(caobappend(run.rc->ca, observers.observers, &watch), 0u);
+    defhandle *library_module = defmod_open(run.rc, 2, file.c_str(), 0, 4, nullptr);
+    ASSERT_NE(library_module, nullptr) << run.rc->pending_code;
+    EXPECT_EQ(run.at<defobj_module>(library_module)->module_type, 4);
+    EXPECT_EQ(run.rc->current_module, library_module);
+    dep_open_library *opened = depcx04ollfind(s, "tools");
+    ASSERT_NE(opened, nullptr);
+    depol_request own{};
+    own.mask = 0x1;
+    ASSERT_EQ(depolget(run.rc->ca, opened, &own), 0u);
+    EXPECT_NE(depns05pufind(s, own.ns, "TWICE", DEP_KIND_ANY), nullptr) << "its units are in its own namespace";
+    EXPECT_EQ(defmod_open(run.rc, 2, file.c_str(), 0, 4, nullptr), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 758u);
+    caxerclear(run.rc->ca);
+    EXPECT_EQ(depoldestroy(run.rc->ca, opened, 1), 0u);
+    EXPECT_EQ(run.rc->current_module, nullptr);
+    EXPECT_EQ(depcx04ollfind(s, "tools"), nullptr);
+    caobremove(run.rc->ca, observers.observers, reinterpret_cast<uintptr_t>(run.rc));
 
     run.rc->libraries = nullptr;
     depcxdestroy(s);
