@@ -1492,3 +1492,37 @@ uint32_t depolget(ca_context *context, dep_open_library *open, depol_request *re
 uint32_t depolset(ca_context *context, dep_open_library *open, depol_request *request);
 dep_open_library *depollfind(dep_session *session, const char *name);
 uint32_t depolshutdown(dep_session *session, dep_namespace *ns);
+
+// ---- The compile cursor and the observer calls (compile_cursor.cpp)
+
+typedef struct dep_compile_cursor dep_compile_cursor;
+// Mask 0x1 open library, 0x2 percentage (get), 0x4 step text (0x8 caller buffer; alone: its
+// length), 0x10 namespace, 0x20 unit list, 0x40 compile only (create).
+typedef struct deplc_request {
+    uint32_t mask;
+    dep_open_library *library;
+    int32_t percentage;
+    char *step; uint32_t step_length;
+    dep_namespace *ns;
+    ca_list *units;
+    int32_t compile_only;
+} deplc_request;
+dep_compile_cursor *deplccreate(ca_context *context, dep_session *session, deplc_request *request);
+uint32_t deplcget(ca_context *context, dep_compile_cursor *cursor, deplc_request *request);
+uint32_t deplcresume(ca_context *context, dep_compile_cursor *cursor);
+uint32_t deplcdestroy(ca_context *context, dep_compile_cursor *cursor);
+
+ca_observer *depobcreate(ca_context *context, const caob_attributes *attributes);
+uint32_t depobget(ca_context *context, ca_observer *observer, caob_attributes *attributes);
+uint32_t depobset(ca_context *context, ca_observer *observer, const caob_attributes *attributes);
+uint32_t depobdestroy(ca_context *context, ca_observer *observer);
+uint32_t depobnotify(ca_context *context, ca_observer *observer, uintptr_t argument, uint32_t events);
+uint32_t depoblnotify(ca_context *context, ca_list *list, uintptr_t argument, uint32_t events);
+uint32_t depobldestroy(ca_context *context, ca_list *list);
+uint32_t depobappend(ca_context *context, ca_list *list, const caob_attributes *attributes);
+uint32_t depobremove(ca_context *context, ca_list *list, uintptr_t key);
+uint32_t depobfind(ca_context *context, ca_list *list, const caob_attributes *attributes, ca_observer **observer);
+
+// Closes every open library of the session (saving each that is modified, asking first);
+// 0 or the code of the first that fails.
+uint32_t depcxclibs(ca_context *context, dep_session *session);

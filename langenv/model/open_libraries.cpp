@@ -497,6 +497,22 @@ uint32_t depolset(ca_context *c, dep_open_library *o, depol_request *r)
     return 0;
 }
 
+uint32_t depcxclibs(ca_context *c, dep_session *s)
+{
+    depcx_request q{};
+    q.mask0 = DEPCX_MASK1_PRESENT;
+    q.mask1 = 1u << 5;
+    if (depcxget(s, &q) || !q.open_libraries)
+        return 0;
+    ca_list *copy = calpcpy(c, q.open_libraries);
+    uint32_t result = 0;
+    for (int32_t i = 0; copy && !result && i < calpnitems(c, copy); ++i)
+        result = depoldestroy(c, reinterpret_cast<dep_open_library *>(calpitem(c, copy, i)), 2);
+    if (copy)
+        calpdestroy(c, copy);
+    return result;
+}
+
 dep_open_library *depollfind(dep_session *s, const char *name)
 {
     dep_session_context *cx = dep_cx(s);

@@ -397,3 +397,143 @@ TEST_P(LibraryTables, WritersAreKeptApartAndOldLibrariesOnlyRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LibraryTables, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+namespace {
+
+dep_open_library *open_for_editing(LibrarySession &s, ca_element *where, const char *name, uint32_t extra = 0)
+{
+    depol_request r{};
+    r.mask = 0x100 | 0x800 | 0x20 | extra;
+    r.location = where;
+    r.access = DEPLI_READ | DEPLI_WRITE;
+    r.name = const_cast<char *>(name);
+    return depolcreate(s.context, s.session, &r);
+}
+
+dep_namespace *own_namespace(LibrarySession &s, dep_open_library *o)
+{
+    depol_request q{};
+    q.mask = 0x1;
+    depolget(s.context, o, &q);
+    return q.ns;
+}
+
+bool modified(LibrarySession &s, dep_open_library *o)
+{
+    depol_request q{};
+    q.mask = 0x80;
+    depolget(s.context, o, &q);
+    return q.modified != 0;
+}
+
+}  // namespace
+
+TEST(OpenLibraries, EditedUnitsAreSavedIntoTheLibraryAndRevertedFromIt)
+{
+    TemporaryFolder dir("libedit");
+    const std::string file = (dir.path() / "tools.qrl").string();
+    LibrarySession s;
+    ca_element *where = s.location(CAELD_DIRECTORY, file);
+    dep_library *l = s.open(where, DEPLI_CREATE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    s.fill(l);
+    ASSERT_EQ(depliclose(s.context, l, 1), 0u);
+
+    dep_open_library *o = open_for_editing(s, where, "TOOLS");
+    ASSERT_NE(o, nullptr) << s.stack();
+    EXPECT_EQ(open_for_editing(s, where, "TOOLS"), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPOL_ERR_OPEN);
+    caxerclear(s.context);
+    dep_namespace *ns = own_namespace(s, o);
+    EXPECT_NE(depns05pufind(s.session, ns, "TWICE", DEP_KIND_ANY), nullptr);
+    EXPECT_NE(depns05pufind(s.session, ns, "GREETING", DEP_KIND_ANY), nullptr);
+    EXPECT_FALSE(modified(s, o));
+    // Reverting what is unchanged keeps the units.
+    dep_progunit *kept = depns05pufind(s.session, ns, "TWICE", DEP_KIND_ANY);
+    EXPECT_EQ(depolrevert(s.context, o), 0u);
+    EXPECT_EQ(depns05pufind(s.session, ns, "TWICE", DEP_KIND_ANY), kept);
+
+    // A unit made in the library's namespace is saved with it.
+    const std::string source = "FUNCTION thrice (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * 3;\nEND;\n";
+    deppu_request r{};
+    r.mask1 = 0x80000000u | 0x1;
+    r.main_text = const_cast<char *>(source.c_str());
+    r.main_length = static_cast<uint32_t>(source.size());
+    r.mask2 = 0x800000;
+    r.target_namespace = ns;
+    ASSERT_NE(deppucreate(s.context, s.session, &r), nullptr);
+    EXPECT_TRUE(modified(s, o));
+    ASSERT_EQ(depolsave(s.context, o, 0, 0, 0), 0u) << s.stack();
+    EXPECT_FALSE(modified(s, o));
+    ASSERT_EQ(depoldestroy(s.context, o, 1), 0u);
+
+    l = s.open(where, DEPLI_READ, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    auto names = s.contents(l);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"GREETING", "THRICE", "TWICE"}));
+    depliclose(s.context, l, 0);
+
+    // A compiled-only file is not for editing; a new library without a place cannot be saved.
+    ca_element *qrx = s.location(CAELD_DIRECTORY, (dir.path() / "tools.qrx").string());
+    EXPECT_EQ(open_for_editing(s, qrx, "OTHER"), nullptr);
+    EXPECT_EQ(caxercode(s.context), DEPOL_ERR_COMPILED_ONLY);
+    caxerclear(s.context);
+    depol_request fresh{};
+    fresh.mask = 0x4 | 0x20;
+    fresh.name = const_cast<char *>("FRESH");
+    dep_open_library *n = depolcreate(s.context, s.session, &fresh);
+    ASSERT_NE(n, nullptr) << s.stack();
+    EXPECT_EQ(depolsave(s.context, n, 0, 0, 0), DEPOL_ERR_NO_LOCATION);
+    caxerclear(s.context);
+    EXPECT_EQ(depoldestroy(s.context, n, 1), 0u);
+    caeldestroy(s.context, qrx);
+    caeldestroy(s.context, where);
+}
+
+TEST(OpenLibraries, CompileCursorStepsThroughTheUnits)
+{
+    TemporaryFolder dir("libcursor");
+    const std::string file = (dir.path() / "tools.qrl").string();
+    LibrarySession s;
+    ca_element *where = s.location(CAELD_DIRECTORY, file);
+    dep_library *l = s.open(where, DEPLI_CREATE, "TOOLS");
+    ASSERT_NE(l, nullptr) << s.stack();
+    s.fill(l);
+    ASSERT_EQ(depliclose(s.context, l, 1), 0u);
+    dep_open_library *o = open_for_editing(s, where, "TOOLS");
+    ASSERT_NE(o, nullptr) << s.stack();
+
+    for (int32_t compile_only : {1, 0}) {
+        deplc_request r{};
+        r.mask = 0x1 | 0x40;
+        r.library = o;
+        r.compile_only = compile_only;
+        dep_compile_cursor *k = deplccreate(s.context, s.session, &r);
+        ASSERT_NE(k, nullptr);
+        int steps = 0;
+        deplc_request g{};
+        g.mask = 0x2;
+        for (deplcget(s.context, k, &g); g.percentage < 100 && steps < 10; deplcget(s.context, k, &g)) {
+            ASSERT_EQ(deplcresume(s.context, k), 0u) << s.stack();
+            ++steps;
+        }
+        EXPECT_EQ(steps, compile_only ? 2 : 4);
+        deplcdestroy(s.context, k);
+    }
+    // An empty list is done at once.
+    deplc_request empty{};
+    empty.mask = 0x20;
+    empty.units = calpcreate(s.context, 0, nullptr);
+    dep_compile_cursor *k = deplccreate(s.context, s.session, &empty);
+    ASSERT_NE(k, nullptr);
+    deplc_request g{};
+    g.mask = 0x2;
+    deplcget(s.context, k, &g);
+    EXPECT_EQ(g.percentage, 100);
+    EXPECT_EQ(deplcresume(s.context, k), 0u);
+    deplcdestroy(s.context, k);
+    calpdestroy(s.context, empty.units);
+    depoldestroy(s.context, o, 1);
+    caeldestroy(s.context, where);
+}
