@@ -1526,3 +1526,73 @@ uint32_t depobfind(ca_context *context, ca_list *list, const caob_attributes *at
 // Closes every open library of the session (saving each that is modified, asking first);
 // 0 or the code of the first that fails.
 uint32_t depcxclibs(ca_context *context, dep_session *session);
+
+// ---- The database connection object, owners and library nodes, and the attached-library
+// table of modules (connection_object.cpp)
+
+typedef struct dep_connection_object dep_connection_object;
+typedef struct dep_owner dep_owner;
+typedef struct dep_library_node dep_library_node;
+
+// Mask 0x01 user name (0x02 caller buffer), 0x04 state, 0x08 owners (synchronised first),
+// 0x10 observers, 0x20 connection (create: the given one), 0x40 session.
+typedef struct depdb_request {
+    uint32_t mask;
+    char *user; uint32_t user_length;
+    uint32_t state;
+    ca_list *owners;
+    ca_list *observers;
+    upi_logon_area *connection;
+    dep_session *session;
+} depdb_request;
+dep_connection_object *depdbcreate(ca_context *context, dep_session *session, depdb_request *request);
+uint32_t depdbget(ca_context *context, dep_connection_object *object, depdb_request *request);
+uint32_t depdbdestroy(ca_context *context, dep_connection_object *object);
+uint32_t depdbinvalidate(ca_context *context, dep_connection_object *object);
+uint32_t depdbosync(ca_context *context, dep_connection_object *object);
+uint32_t depdbuser(ca_context *context, dep_session *session, char **text, uint32_t *length);
+uint32_t depdbobserver(ca_context *context, dep_connection_object *object, uint32_t events);
+uint32_t depdbaddowner(ca_context *context, dep_connection_object *object, const char *name);
+// Runs a data-dictionary query of the interpreter; query 18 adds each owner of the database
+// to the object.
+uint32_t dedderun(ca_context *context, dep_session *session, int32_t query, dep_connection_object *object);
+
+// An owner: mask 0x1 name (0x2 caller buffer; alone: length), 0x8 its library nodes, 0x20
+// its observers.
+typedef struct depow_request {
+    uint32_t mask;
+    char *name; uint32_t name_length;
+    ca_list *nodes;
+    ca_list *observers;
+} depow_request;
+dep_owner *depowcreate(ca_context *context, dep_connection_object *object, const char *name);
+dep_owner *depowfind(ca_context *context, dep_connection_object *object, const char *name);
+uint32_t depowget(ca_context *context, dep_owner *owner, depow_request *request);
+uint32_t depowinvalidate(ca_context *context, dep_owner *owner);
+uint32_t depowdestroy(ca_context *context, dep_owner *owner);
+
+// A library node: mask 0x1 owner, 0x2 name (0x4 caller buffer; alone: length), 0x8 observers,
+// 0x10 the name again (0x20 caller buffer), 0x40 owner and name joined by a point (0x80).
+typedef struct deplb_request {
+    uint32_t mask;
+    dep_owner *owner;
+    char *name; uint32_t name_length;
+    ca_list *observers;
+    char *second_name; uint32_t second_name_length;
+    char *qualified; uint32_t qualified_length;
+} deplb_request;
+dep_library_node *deplbcreate(ca_context *context, dep_owner *owner, deplb_request *request);
+uint32_t deplbset(ca_context *context, dep_library_node *node, deplb_request *request);
+uint32_t deplbget(ca_context *context, dep_library_node *node, deplb_request *request);
+uint32_t deplbdestroy(ca_context *context, dep_library_node *node);
+dep_library_node *deplbfind(ca_context *context, dep_owner *owner, const char *name);
+int32_t deplbcompnames(ca_context *context, dep_library_node *a, dep_library_node *b);
+
+// The table DE_ATTACHED_LIBS of a module's store (a location element: kind, the open store
+// in client_a, the module id in client_b). Save writes the session's attached libraries when
+// the request asks for them (mask0 bit 14); restore replays ".ATTACH LIB name START" for
+// each row through the interpreter; delete clears the module's rows.
+char *depcxowner(ca_context *context, ca_element *store);
+uint32_t depcxssave(dep_session *session, depcx_request *request, ca_element *store);
+uint32_t depcxsrestore(dep_session *session, depcx_request *request, ca_element *store);
+uint32_t depcxsdelete(ca_context *context, ca_element *store);

@@ -215,8 +215,9 @@ uint32_t next_modid(ut_context *ctx, ros_store *st)
     return id;
 }
 
-// The connected user, read from DUAL; empty when it cannot be had.
-std::string database_user(ut_context *ctx, ros_store *st)
+}  // namespace
+
+std::string dep_store_user(ut_context *ctx, ros_store *st)
 {
     struct User {
         uint8_t *user;
@@ -236,6 +237,8 @@ std::string database_user(ut_context *ctx, ros_store *st)
         rosmaf(ctx, st, arr, &bd);
     return user;
 }
+
+namespace {
 
 bool file_exists(const std::string &name)
 {
@@ -590,7 +593,7 @@ uint32_t open_steps(ca_context *c, dep_library *l, const location_fields &where,
             return e;
     }
     ut_context *ctx = store_context(c);
-    const std::string owner = database ? database_user(ctx, l->store) : std::string(kFileOwner);
+    const std::string owner = database ? dep_store_user(ctx, l->store) : std::string(kFileOwner);
     if (owner.empty())
         return fail(c, DEPLI_ERR_OWNER);
     if (!set_counted(c, l->header.owner, owner.c_str()))

@@ -348,3 +348,8 @@ std::string dep_library_symbol(const char *file);
 // The kind (0 when it cannot be read) and the text of a location element.
 uint32_t dep_element_kind(ca_context *context, ca_element *element);
 std::string dep_element_text(ca_context *context, ca_element *element);
+// The connected user of a database store, read from DUAL; empty when it cannot be had.
+std::string dep_store_user(struct ut_context *ctx, ros_store *store);
+// The interpreter seam: runs one command line (kept with the lines it is given); 0, or 1
+// with the error pushed.
+uint32_t deiininterpret(ca_context *context, void *interpreter, const char *command, int32_t option);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -536,4 +537,110 @@ TEST(OpenLibraries, CompileCursorStepsThroughTheUnits)
     calpdestroy(s.context, empty.units);
     depoldestroy(s.context, o, 1);
     caeldestroy(s.context, where);
+}
+
+TEST_P(LibraryTables, ConnectionObjectKnowsTheUserAndFollowsTheDatabasesOwners)
+{
+    LibrarySession s(&db.lda);
+    dep_connection_object *d = depdbcreate(s.context, s.session, nullptr);
+    ASSERT_NE(d, nullptr) << s.stack();
+    depdb_request r{};
+    r.mask = 0x1 | 0x8;
+    ASSERT_EQ(depdbget(s.context, d, &r), 0u) << s.stack();
+    EXPECT_EQ(std::string(r.user), user());
+    dep_free(s.context, r.user);
+    std::vector<std::string> owners;
+    for (int32_t i = 0; i < calpnitems(s.context, r.owners); ++i) {
+        char name[64];
+        depow_request q{};
+        q.mask = 0x1 | 0x2;
+        q.name = name;
+        q.name_length = sizeof name;
+        depowget(s.context, reinterpret_cast<dep_owner *>(calpitem(s.context, r.owners, i)), &q);
+        owners.push_back(name);
+    }
+    const std::vector<std::string> listed = [&] {
+        std::vector<std::string> out;
+        for (auto &row : db.rows("select USERNAME from ALL_USERS"))
+            out.push_back(row[0]);
+        return out;
+    }();
+    for (const std::string &o : listed)
+        EXPECT_NE(std::find(owners.begin(), owners.end(), o), owners.end()) << o;
+
+    // Library nodes under an owner stay sorted by name.
+    dep_owner *mine = depowfind(s.context, d, user().c_str());
+    ASSERT_NE(mine, nullptr);
+    for (const char *n : {"B", "A"}) {
+        deplb_request q{};
+        q.name = const_cast<char *>(n);
+        ASSERT_NE(deplbcreate(s.context, mine, &q), nullptr);
+    }
+    depow_request nodes{};
+    nodes.mask = 0x8;
+    depowget(s.context, mine, &nodes);
+    ASSERT_EQ(calpnitems(s.context, nodes.nodes), 2);
+    deplb_request got{};
+    got.mask = 0x40;
+    deplbget(s.context, reinterpret_cast<dep_library_node *>(calpitem(s.context, nodes.nodes, 0)), &got);
+    EXPECT_EQ(std::string(got.qualified), user() + ".A");
+    dep_free(s.context, got.qualified);
+    EXPECT_NE(deplbfind(s.context, mine, "B"), nullptr);
+    EXPECT_EQ(depdbdestroy(s.context, d), 0u);
+}
+
+TEST_P(LibraryTables, AttachedLibrariesOfAModuleAreKeptAndReplayed)
+{
+    TemporaryFolder dir("libsaved");
+    LibrarySession s(&db.lda);
+    std::vector<ca_element *> made;
+    for (const char *n : {"alpha", "beta"}) {
+        ca_element *where = s.location(CAELD_DIRECTORY, (dir.path() / (std::string(n) + ".qrl")).string());
+        dep_library *l = s.open(where, DEPLI_CREATE, n);
+        ASSERT_NE(l, nullptr) << s.stack();
+        depliclose(s.context, l, 1);
+        ASSERT_NE(s.attach(where), nullptr) << s.stack();
+        made.push_back(where);
+    }
+    ut_context *ctx = s.ut;
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
+    o.flags = rosBE_DATABASE;
+    o.connection = &db.lda;
+    ASSERT_EQ(rosini(ctx, &o), 1);
+    ros_store *st = rosopn(ctx, &o);
+    ASSERT_NE(st, nullptr);
+    cael_attributes a{};
+    a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLIENT_A | CAEL_ATTR_CLIENT_B;
+    a.kind = CAELD_DATABASE;
+    a.client_a = reinterpret_cast<uintptr_t>(st);
+    a.client_b = 77;
+    ca_element *module = caelcreate(s.context, &a);
+
+    depcx_request none{};
+    EXPECT_EQ(depcxssave(s.session, &none, module), 0u);
+    EXPECT_EQ(tool("select count(*) from DE_ATTACHED_LIBS"), std::vector<std::string>{"0"});
+    depcx_request all{};
+    all.mask0 = 1u << 14;
+    ASSERT_EQ(depcxssave(s.session, &all, module), 0u) << s.stack();
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select LIBNAME, ITEMID, OWNER, MODID from DE_ATTACHED_LIBS order by ITEMID"),
+              (std::vector<std::string>{"BETA|1|" + user() + "|77", "ALPHA|2|" + user() + "|77"}));
+
+    ASSERT_EQ(depcxsrestore(s.session, &all, module), 0u) << s.stack();
+    ca_list *lines = deiinoutput(s.session);
+    std::vector<std::string> replayed;
+    for (int32_t i = 0; i < calpnitems(s.context, lines); ++i)
+        replayed.push_back(reinterpret_cast<const char *>(calpitem(s.context, lines, i)));
+    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB ALPHA START"), replayed.end());
+    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB BETA START"), replayed.end());
+
+    ASSERT_EQ(depcxsdelete(s.context, module), 0u) << s.stack();
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select count(*) from DE_ATTACHED_LIBS"), std::vector<std::string>{"0"});
+    caeldestroy(s.context, module);
+    roscls(ctx, st);
+    rostrm(ctx);
+    for (ca_element *e : made)
+        caeldestroy(s.context, e);
 }
