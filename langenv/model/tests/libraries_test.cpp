@@ -102,6 +102,16 @@ struct LibrarySession : StoreContext, HostSession {
         dep_free(context, b);
         return out;
     }
+    // The text of the error on top of the stack, as a host shows it.
+    std::string top_text()
+    {
+        ca_error_entry *e = caxerget(context, caxernerrors(context) - 1);
+        char buffer[300];
+        int32_t length = 299, truncated = 0;
+        if (!e || deperformat(context, session, e, buffer, &length, &truncated))
+            return "";
+        return std::string(buffer, static_cast<size_t>(length));
+    }
     dep_attached *attach(ca_element *where, const char *name = nullptr)
     {
         depal_request r{};
@@ -182,6 +192,7 @@ TEST(LibraryFiles, OpenRefusesWhatItCannotDo)
     EXPECT_EQ(s.open(where, DEPLI_READ, "NONE"), nullptr);
     EXPECT_EQ(caxercode(s.context), DEPLI_ERR_NOT_FOUND);
     EXPECT_EQ(s.top_parameter(), file);
+    EXPECT_NE(s.top_text().find("Library " + file + " is not found"), std::string::npos) << s.top_text();
     caxerclear(s.context);
 
     depli_request partial{};
@@ -372,6 +383,8 @@ TEST_P(LibraryTables, WritersAreKeptApartAndOldLibrariesOnlyRead)
         ASSERT_NE(writer, nullptr) << s.stack();
         EXPECT_EQ(t.open(there, DEPLI_READ | DEPLI_WRITE, "TOOLS"), nullptr);
         EXPECT_EQ(caxercode(t.context), DEPLI_ERR_LOCKED);
+        EXPECT_NE(t.top_text().find("The library is being changed in another session"), std::string::npos)
+            << t.top_text();
         dep_library *reader = t.open(there, DEPLI_READ, "TOOLS");
         EXPECT_NE(reader, nullptr) << t.stack();
         depliclose(t.context, reader, 0);
@@ -384,6 +397,8 @@ TEST_P(LibraryTables, WritersAreKeptApartAndOldLibrariesOnlyRead)
     db.exec("commit");
     EXPECT_EQ(s.open(where, DEPLI_READ | DEPLI_WRITE, "TOOLS"), nullptr);
     EXPECT_EQ(caxercode(s.context), DEPLI_ERR_OLD);
+    EXPECT_NE(s.top_text().find("made by an older version and can only be opened for reading"), std::string::npos)
+        << s.top_text();
     caxerclear(s.context);
     l = s.open(where, DEPLI_READ, "TOOLS");
     EXPECT_NE(l, nullptr);
