@@ -126,6 +126,8 @@ uint32_t depdbdestroy(ca_context *c, dep_connection_object *d)
         return e;
     for (int32_t i = calpnitems(c, d->owners) - 1; i >= 0; --i)
         depowdestroy(c, reinterpret_cast<dep_owner *>(calpitem(c, d->owners, i)));
+    if (dep_cx(d->session)->connection_object == d)
+        dep_cx(d->session)->connection_object = nullptr;
     release(c, d);
     return 0;
 }

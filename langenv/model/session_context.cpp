@@ -1070,6 +1070,7 @@ bool disconnect(dep_session_context *cx, uint32_t &remembered)
     if (deplupurgedblus(c, session))
         remembered = top(c);
     depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x400);
+    depdbdestroy(c, static_cast<dep_connection_object *>(cx->connection_object));
     const int32_t before = caxernerrors(c);
     dephdinvalidate(c, session, reinterpret_cast<uintptr_t>(cx->connection));
     if (caxernerrors(c) > before)
@@ -1143,6 +1144,7 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
         cx->connection_flag = 0;
         read_server(cx, m1);
         if (cx->connection) {
+            cx->connection_object = depdbcreate(c, session, nullptr);
             cx->flags &= static_cast<uint8_t>(~DEPCX_NO_STUBS);
             depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x200);
             if (!(cx->flags & DEPCX_RUN_ONLY) && !depcxstubcheck(cx))

@@ -602,6 +602,22 @@ TEST_P(LibraryTables, ConnectionObjectKnowsTheUserAndFollowsTheDatabasesOwners)
     dep_free(s.context, got.qualified);
     EXPECT_NE(deplbfind(s.context, mine, "B"), nullptr);
     EXPECT_EQ(depdbdestroy(s.context, d), 0u);
+
+    // The session keeps one from each connect to the disconnect.
+    auto session_object = [&] {
+        depcx_request q{};
+        q.mask0 = DEPCX_MASK1_PRESENT;
+        q.mask1 = 1u << 8;
+        depcxget(s.session, &q);
+        return q.connection_object;
+    };
+    for (upi_logon_area *connection : {static_cast<upi_logon_area *>(nullptr), &db.lda}) {
+        depcx_request set{};
+        set.mask0 = 1u << 10;
+        set.connection = connection;
+        ASSERT_EQ(depcxset(s.session, &set), 0u) << s.stack();
+        EXPECT_EQ(session_object() != nullptr, connection != nullptr);
+    }
 }
 
 TEST_P(LibraryTables, AttachedLibrariesOfAModuleAreKeptAndReplayed)
