@@ -1200,6 +1200,42 @@ struct Reader {
         return true;
     }
 
+    // The objects of every row of one kind's table, in the store's order (a new list), or
+    // null after a failure (reported; the objects made so far are freed).
+    ca_list *defdb_read_kind_rows(int32_t kind, const rosStrcD *bd)
+    {
+        std::vector<void *> rows;
+        rosRArr *arr = nullptr;
+        ca_list *objects = fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
+        bool ok = objects != nullptr;
+        for (void *row : rows) {
+            if (!ok) break;
+            defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
+            ok = object && defdb_row_to_object(kind, bd, row, object);
+            if (!object) break;
+            if (kind == DEFK_COMMENT && !static_cast<defobj_text *>(defmem_lock(rc, object))->lfid) {
+                // A comment without its text is dropped, with a word to the user.
+                defmem_unlock(rc, object);
+                err_report_message(rc, 1066, nullptr);
+                defobj_free(rc, object);
+                continue;
+            }
+            if (kind == DEFK_COMMENT) defmem_unlock(rc, object);
+            if (calpinsert(rc->ca, objects, -2, (uintptr_t)object) != 0) {
+                defobj_free(rc, object);
+                ok = false;
+            }
+        }
+        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+        if (!ok && objects) {
+            for (int32_t i = 0; i < calpnitems(rc->ca, objects); ++i)
+                defobj_free(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i)));
+            calpdestroy(rc->ca, objects);
+            objects = nullptr;
+        }
+        return objects;
+    }
+
     bool read_long(const char *table, uint32_t id, std::vector<uint8_t> &out)
     {
         long n = roslen(ctx, st, table, (int)lc->modid, (int32_t)id);
@@ -1636,29 +1672,17 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         const rosStrcD *bd = defdb_version_descriptor(kind, lc->version, m->mod_ver);
         if (kind == DEFK_TEXT_SEGMENT && lc->store_kind == DEFDB_TEXT_FILE) bd = defdb_table_descriptor(kind);
         if (!bd) continue;
-        std::vector<void *> krows;
-        arr = nullptr;
-        ok = rd.fetch(bd, krows, &arr);
-        for (void *row : krows) {
-            if (!ok) break;
-            defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
-            ok = object && rd.defdb_row_to_object(kind, bd, row, object);
-            if (!object) break;
-            if (kind == DEFK_COMMENT && !lock<defobj_text>(rc, object)->lfid) {
-                // A comment without its text is dropped, with a word to the user.
-                defmem_unlock(rc, object);
-                err_report_message(rc, 1066, nullptr);
-                defobj_free(rc, object);
-                continue;
-            }
-            if (kind == DEFK_COMMENT) defmem_unlock(rc, object);
-            calpinsert(rc->ca, m->kind_lists[kind], -2, (uintptr_t)object);
+        ca_list *objects = rd.defdb_read_kind_rows(kind, bd);
+        ok = objects != nullptr;
+        for (int32_t i = 0; objects && i < calpnitems(rc->ca, objects); ++i) {
+            const uintptr_t object = calpitem(rc->ca, objects, i);
+            calpinsert(rc->ca, m->kind_lists[kind], -2, object);
             // Display tags, text segments and column maps have no item id of their own.
             if (kind != DEFK_DISPLAY_TAG && kind != DEFK_COLUMN_MAP && kind != DEFK_TEXT_SEGMENT)
-                calpinsert(rc->ca, m->all_objects, -2, (uintptr_t)object);
-            if (kind == DEFK_COLUMN) calpinsert(rc->ca, m->column_index, -2, (uintptr_t)object);
+                calpinsert(rc->ca, m->all_objects, -2, object);
+            if (kind == DEFK_COLUMN) calpinsert(rc->ca, m->column_index, -2, object);
         }
-        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+        if (objects) calpdestroy(rc->ca, objects);
         if (ok && kind == DEFK_TEXT_SEGMENT && lc->version >= 2 && lc->store_kind != DEFDB_TEXT_FILE)
             ok = rd.read_strings(m->kind_lists[kind]);
     }
