@@ -1204,6 +1204,7 @@ struct Reader {
     // null after a failure (reported; the objects made so far are freed).
     ca_list *defdb_read_kind_rows(int32_t kind, const rosStrcD *bd)
     {
+        bd = defdb_extended_descriptor(kind, bd, rc->extended_columns);
         std::vector<void *> rows;
         rosRArr *arr = nullptr;
         ca_list *objects = fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
