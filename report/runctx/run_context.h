@@ -385,6 +385,7 @@ struct run_context {
     int32_t toolkit_active;  // 1 while the toolkit application runs its event loop
     int32_t display;         // non-zero while the program runs with its user interface
     struct run_shell *shell; // the design-time shell of an interactive program, or none
+    int32_t extended_columns; // read the six tables' further columns too (off in every run)
     // Text definition files imported once for the runs sharing that toolkit (a server's jobs
     // under one logon), owned by the run that owns the toolkit; null: each run imports its own.
     struct deftext_cache *text_definitions;
