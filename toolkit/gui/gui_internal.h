@@ -524,14 +524,14 @@ struct rtl_text {
 };
 // 0, 1 when a text or font is missing or the platform cannot place the text, 12 for memory.
 // Without fonts (null) only the order and classes are made.
-int rtl_layout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
-               int32_t count, bool right_to_left, rtl_text &out);
+int uitxzRtlLayout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                   int32_t count, bool right_to_left, rtl_text &out);
 bool rtl_character(const rtl_text &text, size_t i);
 int16_t rtl_offset(const rtl_text &text, size_t i);
 
 // graphics_context.cpp
-int create_context(ut_context *context);
-void free_context(ut_context *context);
+int uigrzCreateContext(ut_context *context);
+void uigrzFreeContext(ut_context *context);
 int realize(ut_context *context);
 int set_draw_mode(ut_context *context, int pass);
 int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
@@ -553,9 +553,12 @@ bool is_container(const ui_view_class *view_class);
 win_region *child_window_region(ui_view *view);
 int exclude_children(ut_context *context, ui_view *view);
 
-// pattern_resources.cpp: the brush rows of a named fill pattern (a set bit takes the text
-// colour): 0, 9 for a name that is no pattern, 4099 for a pattern that cannot be made.
-int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[8]);
+// pattern_resources.cpp: the brush of a named fill pattern: "solid" a solid brush of the fill
+// colour, "transparent" one of the second colour, any other a pattern brush whose set bits
+// take the context's text colour and clear bits its background colour; 0, 9 for a name that
+// is no pattern, 4099 for a pattern that cannot be made.
+int uipnzCreateBrush(ut_context *context, const ui_string &name, uint32_t fill, uint32_t second,
+                     win_brush *brush);
 
 // view_drawing.cpp
 void screen_surface_new(ut_context *context);

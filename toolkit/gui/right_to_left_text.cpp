@@ -14,8 +14,8 @@ bool rtl_mode(ut_context *context)
     return app && (app->rtl_flags & 0x1);
 }
 
-int rtl_layout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
-               int32_t count, bool right_to_left, rtl_text &out)
+int uitxzRtlLayout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                   int32_t count, bool right_to_left, rtl_text &out)
 {
     out = rtl_text{};
     for (int32_t r = 0; r < count; ++r) {

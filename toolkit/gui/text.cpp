@@ -121,7 +121,7 @@ int rtl_offsets(ut_context *context, const char *const *texts, const int32_t *le
                 int32_t count, int32_t direction, int16_t *offsets)
 {
     gui::rtl_text layout;
-    if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+    if (int status = gui::uitxzRtlLayout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
         return status;
     for (size_t i = 0; offsets && i < layout.codes.size(); ++i)
         offsets[i] = gui::rtl_offset(layout, i);
@@ -136,7 +136,8 @@ int caret_maps(ut_context *context, const char *const *texts, const int32_t *len
     if (gui::rtl_mode(context)) {
         // the maps hold the visual-to-logical order of the characters
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, fonts, count, direction == 2, layout);
+            status != 0)
             return status;
         size_t n = layout.codes.size();
         for (size_t i = 0; i < n; ++i) {
@@ -188,7 +189,8 @@ int caret_places(ut_context *context, const char *const *texts, const int32_t *l
     if (gui::rtl_mode(context)) {
         // one entry per character: its visual place, the logical order, its class as level
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, fonts, count, direction == 2, layout);
+            status != 0)
             return status;
         for (size_t i = 0; i < layout.codes.size(); ++i) {
             if (offsets)
@@ -408,7 +410,8 @@ int uitxsm(ut_context *context, const char *const *texts, const int32_t *lengths
     if (gui::rtl_mode(context)) {
         // a right-to-left character is selected from its far end
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, nullptr, count, direction == 2, layout);
+            status != 0)
             return status;
         if (gui::rtl_character(layout, size_t(position)))
             std::swap(*start, *end);
@@ -426,7 +429,8 @@ int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths
     *end = position == characters ? -1 : position;
     if (gui::rtl_mode(context) && characters > 0) {
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, nullptr, count, direction == 2, layout);
+            status != 0)
             return status;
         // the character before the position (the first one at position 0) decides by its
         // direction which neighbour on the screen bounds the step

@@ -70,7 +70,7 @@ int visual_runs(ut_context *context, const char *const *texts, const int32_t *le
     for (int32_t i = 0; i < count; ++i)
         chosen[size_t(i)] = fonts[i] ? fonts[i] : gui::default_font(context);
     gui::rtl_text layout;
-    if (int status = gui::rtl_layout(context, texts, lengths, chosen.data(), count, right_to_left, layout);
+    if (int status = gui::uitxzRtlLayout(context, texts, lengths, chosen.data(), count, right_to_left, layout);
         status != 0)
         return status;
     std::vector<run_entry> pieces;
