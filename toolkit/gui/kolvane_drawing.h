@@ -566,7 +566,32 @@ typedef struct ui_surface_sink_result {
     ui_colour_table *colours;
     int32_t entries;
 } ui_surface_sink_result;
+// A pixmap's pixels, read through a device-bitmap source of its context (below).
 ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
+// A device bitmap to read: the context whose device it is read for (its depth and palette),
+// the bitmap (a memory context's raster; the context's own when they are one), a palette to
+// select while reading, what the source selected in its place; for a bitmap that already is a
+// device-independent one, its pixel rows and its header (40 bytes, then the colour entries);
+// the pixel kind (0: the device's best); flags 0x1 the source deletes the context, 0x2 the
+// bitmap, 0x4 the palette, 0x8 the context reads the bitmap's pixels, 0x10 the palette is
+// selected while reading, 0x20 the bitmap is device-independent, 0x40 the colour table is
+// given. The source keeps a copy of the descriptor.
+typedef struct ui_device_bitmap {
+    struct win_dc *dc;
+    struct win_dc *bitmap;
+    struct win_palette *palette;
+    struct win_palette *saved_palette;
+    uint8_t *dib_bits;
+    uint8_t *dib_header;
+    int32_t kind;
+    uint8_t flags;
+    ui_colour_table *colours;
+} ui_device_bitmap;
+ui_image_source *uiimzDeviceBitmapSource(ut_context *context, const ui_device_bitmap *bitmap);
+// The bitmap's colours as its device reads them (null above 8 bits or off a palette device).
+ui_colour_table *uiimzBitmapColourTable(ut_context *context, ui_device_bitmap *bitmap);
+// One byte a pixel from a device-independent bitmap's row of 1, 4 or 8 bits, from pixel x.
+void uiimzUnpackRow(const uint8_t *row, uint8_t *out, int32_t x, int32_t count, int32_t bits);
 // A bitmap surface's pixels as bilevel rows (a 1 bit white); the screen's pixels as colour.
 ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap);
 ui_image_source *uiimdsc(ut_context *context, ui_palette *palette);

@@ -478,8 +478,9 @@ TEST_F(DeviceImages, ImagesOnAPaletteDisplayTakeTheSurfacesPaletteColours)
     ui_palette_request request{0x1, list, 3};
     ui_palette *palette = uicpc(context, &request);
     ASSERT_NE(palette, nullptr);
-    ui_pixmap_request plain{0x1, 2, 1, nullptr, nullptr}, own{0x3, 2, 1, palette, nullptr};
-    ui_surface *from = uipmc(context, &plain), *to = uipmc(context, &own);
+    // a pixmap is read through its own palette, so the source pixmap holds the same colours
+    ui_pixmap_request own{0x3, 2, 1, palette, nullptr};
+    ui_surface *from = uipmc(context, &own), *to = uipmc(context, &own);
     ASSERT_TRUE(from && to);
     win_dc_set_pixel(uipmzDeviceContext(from), 0, 0, 0x030ACA);   // nearly the palette's ochre
     win_dc_set_pixel(uipmzDeviceContext(from), 1, 0, 0x00FF00);   // green, nearest black
@@ -610,4 +611,156 @@ TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
     ASSERT_EQ(uiclcl(context), 0);
     uiimsd(context, source);
     uipmd(context, pixmap);
+}
+
+namespace {
+
+std::vector<std::vector<uint8_t>> read_rows(ut_context *context, ui_image_source *source, ui_image_rect rect,
+                                            size_t bytes, ui_image_format *format)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    *format = ui_image_format{};
+    format->mask = 0x17;
+    if (uiimst(context, source, format) != 0 || uiimsl(context, source, &rect) != 0 || uiimssi(context, source) != 0)
+        return rows;
+    for (int r = 0; r < rect.height; ++r) {
+        rows.emplace_back(bytes);
+        if (uiimsb(context, source, rows.back().data()) != 0)
+            rows.pop_back();
+    }
+    uiimsn(context, source);
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(DeviceImages, DibRowsUnpackToOneBytePerPixel)
+{
+    const struct {
+        std::vector<uint8_t> row;
+        int32_t x, count, bits;
+        std::vector<uint8_t> pixels;
+    } cases[] = {
+        {{0xB0}, 0, 4, 1, {1, 0, 1, 1}},
+        {{0x01, 0x80}, 7, 2, 1, {1, 1}},
+        {{0xAB, 0xCD}, 1, 3, 4, {0xB, 0xC, 0xD}},
+        {{7, 8, 9}, 1, 2, 8, {8, 9}},
+        {{7, 8, 9}, 0, 2, 24, {0xEE, 0xEE}},   // other depths write nothing
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> out(c.pixels.size(), 0xEE);
+        uiimzUnpackRow(c.row.data(), out.data(), c.x, c.count, c.bits);
+        EXPECT_EQ(out, c.pixels) << c.bits << " bits from " << c.x;
+    }
+}
+
+// A bilevel read from column 3 shifts every byte by three bits and fills its low bits from the
+// next byte: the rows equal ImageMagick's PBM of the same columns (which sets a black pixel).
+TEST_F(DeviceImages, DeviceBitmapSourceReadsBilevelRowsFromAnyColumnAsImageMagickDoes)
+{
+    ui_pixmap_request request{0x1, 21, 3, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 21; ++x)
+            win_dc_set_pixel(dc, x, y, (x * 7 + y * 3) % 5 < 2 ? 0x000000 : 0xFFFFFF);
+    TemporaryFolder folder{"device-bitmap"};
+    std::string png = folder.file("raster.png");
+    ASSERT_EQ(win_dc_write_png(dc, png.c_str()), 0);
+    int status = -1;
+    std::string pbm = run_command("convert '" + png + "' -crop 18x3+3+0 +repage pbm:- 2>&1", &status);
+    ASSERT_EQ(status, 0) << "ImageMagick's convert must be installed (scripts/setup)";
+    const std::string header = "P4\n18 3\n";
+    ASSERT_EQ(pbm.compare(0, header.size(), header), 0) << pbm;
+
+    ui_device_bitmap bitmap{};
+    bitmap.dc = dc;
+    bitmap.bitmap = dc;
+    bitmap.kind = UI_IM_BILEVEL;
+    bitmap.flags = 0x8;
+    ui_image_source *source = uiimzDeviceBitmapSource(context, &bitmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_format format;
+    auto rows = read_rows(context, source, ui_image_rect{3, 0, 18, 3}, 3, &format);
+    EXPECT_EQ(format.kind, UI_IM_BILEVEL);
+    EXPECT_EQ(format.width, 21);
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 3; ++k) {
+            uint8_t theirs = uint8_t(~pbm[header.size() + 3 * r + k]), mask = k == 2 ? 0xC0 : 0xFF;
+            EXPECT_EQ(rows[r][k] & mask, theirs & mask) << "row " << r << " byte " << k;
+        }
+    uiimsd(context, source);
+    uipmd(context, pixmap);
+}
+
+// A descriptor holding a 24-bit DIB reads its rows bottom-up with blue and red swapped, and
+// hands its bits and header to a device that asks for both.
+TEST_F(DeviceImages, DeviceBitmapSourceOverADibSwapsBlueAndRedAndAnswersItsBits)
+{
+    uint8_t header[40] = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24};
+    uint8_t bits[2 * 8] = {1, 2, 3, 4, 5, 6, 0, 0, 10, 20, 30, 40, 50, 60, 0, 0};   // bottom row first
+    ui_device_bitmap bitmap{};
+    bitmap.dc = gui::application(context)->display_dc;
+    bitmap.dib_bits = bits;
+    bitmap.dib_header = header;
+    bitmap.kind = UI_IM_RGB;
+    bitmap.flags = 0x20;
+    ui_image_source *source = uiimzDeviceBitmapSource(context, &bitmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_format format;
+    auto rows = read_rows(context, source, ui_image_rect{0, 0, 2, 2}, 6, &format);
+    EXPECT_EQ(format.kind, UI_IM_RGB);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
+    EXPECT_EQ(rows[1], (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    ui_image_source_device device{};
+    device.mask = 0x6;
+    ASSERT_EQ(uiimsgn(context, source, &device), 0);
+    EXPECT_EQ(device.bits, bits);
+    EXPECT_EQ(device.header, header);
+    uiimsd(context, source);
+}
+
+// On a palette display a pixmap reads as indexes into the colours its palette was realised to.
+TEST_F(DeviceImages, PixmapsOnAPaletteDisplayReadAsIndexesIntoTheirPalettesColours)
+{
+    win_set_display_depth(8);
+    ui_colour colours[2]{};
+    const uint16_t rgb[2][3] = {{0, 0, 0}, {200 * 257, 7 * 257, 257}};
+    ui_colour *list[2];
+    for (int i = 0; i < 2; ++i) {
+        colours[i].mask = 0x2;
+        colours[i].red = rgb[i][0];
+        colours[i].green = rgb[i][1];
+        colours[i].blue = rgb[i][2];
+        list[i] = &colours[i];
+    }
+    ui_palette_request request{0x1, list, 2};
+    ui_palette *palette = uicpc(context, &request);
+    ASSERT_NE(palette, nullptr);
+    ui_pixmap_request own{0x3, 3, 1, palette, nullptr};
+    ui_surface *pixmap = uipmc(context, &own);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    win_dc_set_pixel(dc, 0, 0, 0x0107C8);
+    win_dc_set_pixel(dc, 1, 0, 0x000000);
+    win_dc_set_pixel(dc, 2, 0, 0x0105C0);
+    ui_image_source *source = uiimpsc(context, pixmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_format format;
+    auto rows = read_rows(context, source, ui_image_rect{0, 0, 3, 1}, 3, &format);
+    ASSERT_EQ(format.kind, UI_IM_INDEXED);
+    ASSERT_NE(format.colour_table, nullptr);
+    ASSERT_EQ(rows.size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t *e = format.colour_table->entries + 4 * rows[0][size_t(i)];
+        uint32_t seen = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16;
+        EXPECT_EQ(seen, i == 1 ? 0u : 0x0107C8u) << "pixel " << i;
+    }
+    uiimsd(context, source);
+    uipmd(context, pixmap);
+    EXPECT_EQ(uicpd(context, palette), 0);
+    win_set_display_depth(24);
 }
