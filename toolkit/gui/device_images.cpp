@@ -181,6 +181,7 @@ ui_image_source *dc_source_new(ut_context *context, win_dc *dc, int16_t width, i
 struct surface_sink {
     ut_context *context;
     ui_surface *surface;
+    win_dc *dc;
     ui_palette *palette;
     ui_surface_sink_result *result;
     int32_t form, kind;
@@ -346,6 +347,27 @@ void free_sink(void *client)
 {
     auto *c = static_cast<surface_sink *>(client);
     gui::release(c->context, c);
+}
+
+int sink_start_rows(void *client)
+{
+    static_cast<surface_sink *>(client)->result->drawn_directly = 0;
+    return 0;
+}
+
+int sink_negotiate(const ui_image_format *, void *, ui_image_format *) { return 0; }
+
+int sink_restrict(void *, ui_image_format *request)
+{
+    request->mask &= 0x17;
+    return 0;
+}
+
+int sink_device(void *client, ui_image_sink_device *device)
+{
+    if (device->mask & 0x1)
+        device->device_context = static_cast<surface_sink *>(client)->dc;
+    return 0;
 }
 
 // The depth class of a device: planes x bits per pixel as 1, 4, 8 or 24.
@@ -695,8 +717,8 @@ ui_image_source *uiimdsc(ut_context *context, ui_palette *palette)
     return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, true);
 }
 
-ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_palette *palette, int32_t width,
-                                int32_t height, ui_surface_sink_result *result, int32_t *kind,
+ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, win_dc *dc, ui_palette *palette,
+                                int32_t width, int32_t height, ui_surface_sink_result *result, int32_t *kind,
                                 int32_t surface_mode, int32_t bilevel_direct)
 {
     if (!result || !kind || width <= 0 || height <= 0)
@@ -710,6 +732,7 @@ ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_pal
     *client = surface_sink{};
     client->context = context;
     client->surface = surface;
+    client->dc = dc;
     client->palette = palette;
     client->result = result;
     client->form = form;
@@ -717,11 +740,35 @@ ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_pal
     client->direct = form == 1 && bilevel_direct != 0;
     client->width = width;
     client->height = height;
-    return gui::row_sink_new(context, client, sink_start, sink_write_row, free_sink);
+    result->drawn_directly = 1;
+    result->direct_dc = dc;
+    ui_image_sink_desc desc{};
+    desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT | UI_IMK_START_ROWS;
+    desc.start = sink_start;
+    desc.write_row = sink_write_row;
+    desc.end = gui::no_image_step;
+    desc.destroy = free_sink;
+    desc.start_rows = sink_start_rows;
+    if (form == 3) {
+        desc.mask |= UI_IMK_NEGOTIATE | UI_IMK_RESTRICT;
+        desc.negotiate = sink_negotiate;
+        desc.restrict_request = sink_restrict;
+    }
+    // a printer is drawn on through the bitmap alone
+    if (surface_mode && surface && surface->kind != 2 && !client->direct) {
+        desc.mask |= UI_IMK_DEVICE;
+        desc.device = sink_device;
+    }
+    desc.client_data = client;
+    ui_image_sink *sink = uiimkc(context, &desc);
+    if (!sink)
+        gui::release(context, client);
+    return sink;
 }
 
 // Draws an image source on the current surface: the source is collected as a device-
-// independent bitmap of the destination's size, which then goes to the surface.
+// independent bitmap of the destination's size, which then goes to the surface. A printer
+// enlarges a small image itself: the bitmap keeps the source's size and is stretched there.
 int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
                     const ui_image_rect *source_rect, const ui_image_rect *destination_rect)
 {
@@ -734,33 +781,40 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
     if (int status = uiimsg(context, source, &desc); status != 0)
         return status;
     ui_image_rect from = source_rect ? *source_rect : ui_image_rect{0, 0, desc.width, desc.height};
-    ui_image_rect to = destination_rect ? *destination_rect : ui_image_rect{0, 0, from.width, from.height};
+    ui_image_rect to = destination_rect ? *destination_rect : from;
     if (to.width <= 0 || to.height <= 0)
         return 0;
+    ui_image_rect collected = to;
+    if (surface->kind == 2 && to.width > from.width && to.height > from.height)
+        collected = ui_image_rect{to.x, to.y, from.width, from.height};
+    ui_palette *palette = uisfzSurfacePalette(context, surface, 1);
     ui_surface_sink_result result{};
     int32_t kind = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, surface, surface->palette, to.width, to.height, &result, &kind, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, surface, surface->dc, palette, collected.width,
+                                           collected.height, &result, &kind, 0, 0);
     if (!sink)
         return 12;
-    ui_image_rect inside{0, 0, to.width, to.height};
-    int status = uiimcp(context, sink, source, options, &from, &inside);
+    ui_image_rect inside{0, 0, collected.width, collected.height};
+    int32_t nothing = 0;
+    int status = uiimcpz_Copy(context, sink, source, options, &from, &inside, &nothing, 0);
     uiimkd(context, sink);
-    if (status == 0 && result.dib) {
+    if (status == 0 && result.dib && !result.drawn_directly && !nothing) {
         // On a palette display the pixels take the colours of the surface's palette, selected
         // and realised (a view's is already, for its drawing); printers are true colour.
         bool mapped = surface->kind != 2 && win_system_palette_size() > 0;
-        ui_palette *palette = surface->kind == 4 ? gui::application(context)->bitmap_palette : surface->palette;
         bool select = mapped && surface->kind != 1;
         if (select)
             uicpzSelectPalette(context, palette, surface->dc);
         uint32_t relative = mapped ? 0x02000000 : 0;
-        size_t stride = (size_t(to.width) * 3 + 3) & ~size_t(3);
+        size_t stride = (size_t(collected.width) * 3 + 3) & ~size_t(3);
         for (int32_t r = 0; r < to.height; ++r) {
-            const uint8_t *row = result.dib + 40 + stride * size_t(to.height - 1 - r);
-            for (int32_t i = 0; i < to.width; ++i)
+            int32_t row_at = r * collected.height / to.height;
+            const uint8_t *row = result.dib + 40 + stride * size_t(collected.height - 1 - row_at);
+            for (int32_t i = 0; i < to.width; ++i) {
+                const uint8_t *p = row + 3 * size_t(i * collected.width / to.width);
                 win_dc_set_pixel(surface->dc, to.x + i, to.y + r,
-                                 relative | uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
-                                     uint32_t(row[3 * i]) << 16);
+                                 relative | uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16);
+            }
         }
         if (select)
             uicpzRestorePalette(context, palette);

@@ -643,8 +643,18 @@ ui_view *uigrgvw(ut_context *context)
 
 ui_palette *uigrgcp(ut_context *context)
 {
-    ui_surface *surface = uigrgsu(context);
-    return surface && surface->kind != 4 ? surface->palette : nullptr;
+    return uisfzSurfacePalette(context, uigrgsu(context), 0);
+}
+
+ui_palette *uisfzSurfacePalette(ut_context *context, ui_surface *surface, int32_t flag)
+{
+    if (!surface)
+        return nullptr;
+    switch (surface->kind) {
+    case 1: case 2: case 3: return surface->palette;
+    case 4: return flag ? gui::application(context)->bitmap_palette : nullptr;
+    default: return nullptr;
+    }
 }
 
 int32_t uigrqt(ut_context *) { return 255; }

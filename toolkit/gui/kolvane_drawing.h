@@ -190,6 +190,9 @@ typedef struct ui_surface_info {
 
 // A null surface is the application's screen surface.
 int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
+// The colour map of a surface: a window view's window's, a printer's, a pixmap's own; for a
+// bitmap the application's second black-and-white map when the flag is set, else null.
+ui_palette *uisfzSurfacePalette(ut_context *context, ui_surface *surface, int32_t flag);
 void uisff(ui_surface_info *info);
 
 // ---- Frames, bevels and separators (frames.cpp) --------------------------------------------
@@ -559,12 +562,16 @@ typedef struct ui_image_sink ui_image_sink;
 // a grey ramp or the palette's colours; form 5: 24 bits of blue, green, red, no entries. The
 // block (application allocator, freed with uiapcfr) and its size; the colour table of the
 // indexed form (the palette's, never destroyed through the result) and the entry count.
+// The drawn-directly mark stays set, and the context named, while a copy draws through the
+// sink's device; rows written clear it.
 typedef struct ui_surface_sink_result {
     int32_t form;
     uint8_t *dib;
     size_t size;
     ui_colour_table *colours;
     int32_t entries;
+    int32_t drawn_directly;
+    struct win_dc *direct_dc;
 } ui_surface_sink_result;
 // A pixmap's pixels, read through a device-bitmap source of its context (below).
 ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
@@ -598,7 +605,8 @@ ui_image_source *uiimdsc(ut_context *context, ui_palette *palette);
 // The sink's form follows the kind asked for (surface_mode 0: 1 grey, 2 RGB, 3 bilevel,
 // 4 indexed, 0 the display's best, written back) or the surface (surface_mode 1; a printer
 // also reads the source's kind there); the indexed form takes the palette's colours.
-ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_palette *palette, int32_t width,
+ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, struct win_dc *dc, ui_palette *palette,
+                                int32_t width,
                                 int32_t height, ui_surface_sink_result *result, int32_t *kind,
                                 int32_t surface_mode, int32_t bilevel_direct);
 // Draws an image source on the current surface, its source rectangle (null: the whole image)

@@ -34,7 +34,7 @@ TEST_F(DeviceImages, PixmapToDibReadByImageMagick)
     ASSERT_NE(source, nullptr);
     ui_surface_sink_result result{};
     int32_t rgb = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 13, 7, &result, &rgb, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 13, 7, &result, &rgb, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -175,12 +175,12 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
     // a bitmap surface's own sink, on a display of more than two colours, swaps its entries
     ui_surface_sink_result result{};
     int32_t kind = 0;
-    ui_image_sink *sink = uiimzSurfaceSink(context, bitmap, nullptr, 11, 4, &result, &kind, 1, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, bitmap, nullptr, nullptr, 11, 4, &result, &kind, 1, 0);
     ASSERT_NE(sink, nullptr);
     uiimkd(context, sink);
     ui_image_source *source = uiimbsc(context, bitmap);
     result = ui_surface_sink_result{};
-    sink = uiimzSurfaceSink(context, bitmap, nullptr, 11, 4, &result, &kind, 1, 0);
+    sink = uiimzSurfaceSink(context, bitmap, nullptr, nullptr, 11, 4, &result, &kind, 1, 0);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
     EXPECT_EQ(result.form, 1);
@@ -189,7 +189,7 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
     uiapcfr(context, result.dib);
     result = ui_surface_sink_result{};
     kind = UI_IM_BILEVEL;
-    sink = uiimzSurfaceSink(context, nullptr, nullptr, 11, 4, &result, &kind, 0, 0);
+    sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 11, 4, &result, &kind, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -240,7 +240,7 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
         source = uiimpsc(context, pixmap);
         result = ui_surface_sink_result{};
         kind = c.kind;
-        sink = uiimzSurfaceSink(context, c.surface_mode ? pixmap : nullptr, c.palette, 6, 3, &result, &kind,
+        sink = uiimzSurfaceSink(context, c.surface_mode ? pixmap : nullptr, nullptr, c.palette, 6, 3, &result, &kind,
                                 c.surface_mode, 0);
         ASSERT_NE(sink, nullptr);
         ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
@@ -266,7 +266,7 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
         }
     }
     int32_t unknown = 9;
-    EXPECT_EQ(uiimzSurfaceSink(context, nullptr, nullptr, 6, 3, &result, &unknown, 0, 0), nullptr);
+    EXPECT_EQ(uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 6, 3, &result, &unknown, 0, 0), nullptr);
     uipmd(context, pixmap);
     uicpd(context, palette);
 }
@@ -387,7 +387,7 @@ TEST_F(DeviceImages, BitmapSurfacesReadAsBilevelRows)
     EXPECT_EQ(desc.height, 4);
     ui_surface_sink_result result{};
     int32_t rgb = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 11, 4, &result, &rgb, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 11, 4, &result, &rgb, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -445,7 +445,7 @@ TEST_F(DeviceImages, ThePaletteDisplaysScreenReadsAsIndexedColours)
         EXPECT_EQ(desc.kind, UI_IM_INDEXED);
         ui_surface_sink_result result{};
         int32_t rgb = UI_IM_RGB;
-        ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 4, 1, &result, &rgb, 0, 0);
+        ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 4, 1, &result, &rgb, 0, 0);
         ASSERT_NE(sink, nullptr);
         const ui_image_rect row{0, 0, 4, 1};
         ASSERT_EQ(uiimcp(context, sink, screen, nullptr, &row, nullptr), 0);
@@ -550,7 +550,7 @@ TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
     ASSERT_NE(back, nullptr);
     ui_surface_sink_result result{};
     int32_t rgb = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 7, 5, &result, &rgb, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 7, 5, &result, &rgb, 0, 0);
     ASSERT_EQ(uiimcp(context, sink, back, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
     EXPECT_EQ(result.size, size);
@@ -763,4 +763,99 @@ TEST_F(DeviceImages, PixmapsOnAPaletteDisplayReadAsIndexesIntoTheirPalettesColou
     uipmd(context, pixmap);
     EXPECT_EQ(uicpd(context, palette), 0);
     win_set_display_depth(24);
+}
+
+// A sink that may be drawn on directly names its context and keeps the drawn-directly mark
+// until rows are written; a bilevel direct sink and a printer's sink have no device.
+TEST_F(DeviceImages, SurfaceSinksOfferTheirContextUntilRowsAreWritten)
+{
+    ui_pixmap_request request{0x1, 4, 2, nullptr, nullptr};
+    ui_bitmap_attrs size{0x1, 4, 2, nullptr};
+    ui_surface *pixmap = uipmc(context, &request), *bitmap = uibmc(context, &size);
+    ASSERT_TRUE(pixmap && bitmap);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    const struct {
+        ui_surface *surface;
+        int32_t direct;
+        bool device;
+    } cases[] = {{pixmap, 0, true}, {bitmap, 0, true}, {bitmap, 1, false}};
+    for (const auto &c : cases) {
+        ui_surface_sink_result result{};
+        int32_t kind = UI_IM_RGB;
+        ui_image_sink *sink = uiimzSurfaceSink(context, c.surface, dc, gui::application(context)->default_palette,
+                                               4, 2, &result, &kind, 1, c.direct);
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(result.drawn_directly, 1);
+        EXPECT_EQ(result.direct_dc, dc);
+        ui_image_sink_device device{0x1, nullptr};
+        uiimkgn(context, sink, &device);
+        EXPECT_EQ(device.device_context, c.device ? dc : nullptr) << "direct " << c.direct;
+        ui_image_source *source = uiimpsc(context, pixmap);
+        ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(result.drawn_directly, 0);
+        uiimsd(context, source);
+        uiimkd(context, sink);
+        uiapcfr(context, result.dib);
+    }
+    uibmd(context, bitmap);
+    uipmd(context, pixmap);
+}
+
+namespace {
+
+int g_pixels_read = 0;
+
+uint32_t checker(const void *, int32_t x, int32_t y)
+{
+    ++g_pixels_read;
+    return (x + y) % 2 ? 0x0000FF : uint32_t(x * 20) << 8 | uint32_t(y * 20) << 16;
+}
+
+}  // namespace
+
+// A 10 x 10 image drawn 40 x 40 on a printer is collected at 10 x 10 and enlarged when it goes
+// to the page: every pixel four by four, as ImageMagick reads the page's raster.
+TEST_F(DeviceImages, APrinterEnlargesASmallImageWhenItDrawsIt)
+{
+    TemporaryFolder folder{"printer-image"};
+    ui_printer_attrs attrs{};
+    attrs.mask = 0x4000;
+    std::string pdf = folder.file("image.pdf");
+    attrs.output = ui_string{const_cast<char *>(pdf.c_str()), int32_t(pdf.size()), 0};
+    ui_surface *printer = uiprc(context, &attrs);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(context, printer), 0);
+    ASSERT_EQ(uiprnp(context), 0);
+    ui_band band{};
+    ASSERT_EQ(uiprgb(context, &band), 1);
+    ui_gc_attrs native{};
+    ui_native_handle handle{1, nullptr};
+    native.mask = 0x40000;
+    native.native = &handle;
+    ASSERT_EQ(uigrg(context, &native), 0);
+    auto *dc = static_cast<win_dc *>(handle.handle);
+    ui_image_source *source = gui::pixel_source_new(context, nullptr, checker, 10, 10, false);
+    ASSERT_NE(source, nullptr);
+    g_pixels_read = 0;
+    ui_image_rect destination{20, 30, 40, 40};
+    EXPECT_EQ(uioim(context, source, nullptr, nullptr, &destination), 0);
+    EXPECT_EQ(g_pixels_read, 100);
+    win_dc *corner = win_dc_create(60, 70);
+    win_dc_blt(corner, 0, 0, 60, 70, dc, 20, 30, WIN_R2_COPYPEN);
+    std::string png = folder.file("page.png");
+    ASSERT_EQ(win_dc_write_png(corner, png.c_str()), 0);
+    win_dc_destroy(corner);
+    auto pixels = read_png(png, "40x40+0+0");
+    ASSERT_EQ(pixels.size(), 1600u) << "ImageMagick's convert must be installed (scripts/setup)";
+    int wrong = 0;
+    for (auto &[xy, rgb] : pixels) {
+        uint32_t bgr = checker(nullptr, xy.first / 4, xy.second / 4);
+        uint32_t expected = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | bgr >> 16;
+        wrong += rgb != expected;
+    }
+    EXPECT_EQ(wrong, 0);
+    uiimsd(context, source);
+    ASSERT_EQ(uisfde(context), 0);
+    ASSERT_EQ(uiprqj(context, printer), 0);
+    uiprd(context, printer);
 }
