@@ -605,6 +605,13 @@ intptr_t erase_window_background(ui_window *window, win_dc *dc);
 // The global repaint the run loop owes after a palette changed colours (state 0x100).
 void run_global_repaint(ut_context *context);
 }  // namespace gui
+// text_output.cpp: turns an upright text mask (black text on white) about the pivot into the
+// target: every target pixel (from the first column and row) whose source point is a text
+// pixel of the mask becomes black. Angles of 90, 180 and 270 degrees map exactly; others
+// through the cosine and sine in 8.8 fixed point.
+extern "C" void uiopzRotateMask(ut_context *context, const win_dc *mask, win_dc *target, int mask_width,
+                                int mask_height, int angle, double cosine, double sine, int first_column,
+                                int first_row, int pivot_x, int pivot_y);
 // Realising window palettes when the system's colours change (palettes.cpp).
 extern "C" int32_t uicpzRealizeForWindow(ui_application *app, ui_window *window, int background);
 extern "C" void uicpzRealizeAll(ui_application *app);
