@@ -528,6 +528,20 @@ int uitxzRtlLayout(ut_context *context, const char *const *texts, const int32_t 
                    int32_t count, bool right_to_left, rtl_text &out);
 bool rtl_character(const rtl_text &text, size_t i);
 int16_t rtl_offset(const rtl_text &text, size_t i);
+// What the measuring, caret and selection calls ask of a laid-out line, and where the answers
+// go: offsets where reading each character ends (logical order; after a leading 0 for the maps
+// and carets), the two index maps, the caret's visual and logical orders and levels, and the
+// selection of one character from a position forward or the step back from it.
+enum rtl_question { RTL_OFFSETS, RTL_MAPS, RTL_CARETS, RTL_FORWARD, RTL_BACKWARD };
+struct rtl_answer {
+    int16_t *offsets;
+    uint16_t *map_a, *map_b;
+    uint16_t *visual, *logical;
+    uint8_t *levels;
+    int32_t position;
+    int32_t *start, *end;
+};
+void uitxzRtlQuery(const rtl_text &layout, rtl_question question, const rtl_answer &answer);
 
 // graphics_context.cpp
 int uigrzCreateContext(ut_context *context);
