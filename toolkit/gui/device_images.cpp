@@ -422,40 +422,55 @@ struct bitmap_source {
     int32_t row;
 };
 
+// The working depth, kind, size and colour table, found once.
+int settle(bitmap_source *c)
+{
+    if (c->described)
+        return 0;
+    c->depth = depth_class(c->d.dc);
+    if (!(c->dib_capable && c->palette_device))
+        c->depth = 24;
+    if (c->d.kind != 0) {
+        c->kind = c->d.kind;
+        c->depth = c->kind == UI_IM_BILEVEL ? 1 : c->kind == UI_IM_RGB ? 24 : 8;
+    } else {
+        c->kind = c->depth <= 8 ? UI_IM_INDEXED : UI_IM_RGB;
+    }
+    // a device that gives no device-independent bitmap is read a pixel at a time, in colour
+    if (!c->dib_mode && !c->dib_capable) {
+        c->kind = UI_IM_RGB;
+        c->depth = 24;
+    }
+    if (c->dib_mode) {
+        if (!c->d.dib_header || !c->d.dib_bits)
+            return 1;
+        c->width = int16_t(read32(c->d.dib_header + 4));
+        c->height = int16_t(read32(c->d.dib_header + 8));
+    } else {
+        const win_dc *raster = c->d.bitmap ? c->d.bitmap : c->d.dc;
+        c->width = int16_t(win_dc_width(raster));
+        c->height = int16_t(win_dc_height(raster));
+    }
+    c->stride = dib_stride(c->width, c->depth);
+    if (c->kind == UI_IM_INDEXED && c->depth <= 8) {
+        if (c->d.flags & 0x40)
+            c->table = c->d.colours;
+        else if (c->dib_mode)
+            c->table = table_of_entries(c->context, c->d.dib_header + 40,
+                                        read32(c->d.dib_header + 32) ? int32_t(read32(c->d.dib_header + 32))
+                                                                     : 1 << c->depth);
+        else
+            c->table = uiimzBitmapColourTable(c->context, &c->d);
+    }
+    c->described = true;
+    return 0;
+}
+
 int bitmap_describe(void *client, ui_image_format *format)
 {
     auto *c = static_cast<bitmap_source *>(client);
-    if (!c->described) {
-        c->depth = depth_class(c->d.dc);
-        if (!(c->dib_capable && c->palette_device))
-            c->depth = 24;
-        if (c->d.kind != 0) {
-            c->kind = c->d.kind;
-            c->depth = c->kind == UI_IM_BILEVEL ? 1 : c->kind == UI_IM_RGB ? 24 : 8;
-        } else {
-            c->kind = c->depth <= 8 ? UI_IM_INDEXED : UI_IM_RGB;
-        }
-        if (c->dib_mode) {
-            if (!c->d.dib_header || !c->d.dib_bits)
-                return 1;
-            c->width = int16_t(read32(c->d.dib_header + 4));
-            c->height = int16_t(read32(c->d.dib_header + 8));
-        } else {
-            const win_dc *raster = c->d.bitmap ? c->d.bitmap : c->d.dc;
-            c->width = int16_t(win_dc_width(raster));
-            c->height = int16_t(win_dc_height(raster));
-        }
-        c->stride = dib_stride(c->width, c->depth);
-        if (c->kind == UI_IM_INDEXED && c->depth <= 8) {
-            if (c->d.flags & 0x40)
-                c->table = c->d.colours;
-            else if (c->dib_mode)
-                c->table = table_of_entries(c->context, c->d.dib_header + 40, int32_t(read32(c->d.dib_header + 32)));
-            else
-                c->table = uiimzBitmapColourTable(c->context, &c->d);
-        }
-        c->described = true;
-    }
+    if (int status = settle(c); status != 0)
+        return status;
     format->mask |= UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS;
     format->width = c->width;
     format->height = c->height;
@@ -474,6 +489,8 @@ int bitmap_describe(void *client, ui_image_format *format)
 int bitmap_restrict(void *client, ui_image_format *request)
 {
     auto *c = static_cast<bitmap_source *>(client);
+    if (int status = settle(c); status != 0)
+        return status;
     bool table = c->dib_capable && (c->palette_device || c->dib_mode) && c->kind == UI_IM_INDEXED;
     request->mask &= table ? 0x17 : 0x7;
     return 0;
@@ -509,6 +526,8 @@ int bitmap_read_row(uint8_t *out, void *client)
     auto *c = static_cast<bitmap_source *>(client);
     const win_dc *raster = c->d.bitmap && (c->d.flags & 0x8) ? c->d.bitmap : c->d.dc;
     int32_t r = c->row++, x = c->rect.x, w = c->rect.width;
+    if (r < 0 || r >= c->height || x < 0 || w < 0 || x + w > c->width)
+        return 1;
     if (!c->dib_capable && !c->dib_mode) {
         for (int32_t i = 0; i < w; ++i) {
             uint32_t p = win_dc_get_pixel(raster, x + i, r);
