@@ -212,7 +212,9 @@ int sink_start(const ui_image_point *, ui_image_format *format, void *client)
         c->stride = (size_t(c->width) + 7) / 8;
         c->stride = c->direct ? (c->stride + 1) & ~size_t(1) : (c->stride + 3) & ~size_t(3);
         // a bitmap surface on a device of other than two colours takes its entries swapped
-        bool swapped = c->surface && c->surface->kind == 4 && win_display_depth() != 1;
+        ui_application *app = gui::application(c->context);
+        bool swapped = c->surface && c->surface->kind == 4 && app->display_dc &&
+                       win_dc_device_caps(app->display_dc, WIN_CAPS_NUMCOLORS) != 2;
         entries = swapped ? std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 0, 0}
                           : std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 0};
         // one significant bit a pixel, as the image layer describes bilevel rows
@@ -317,7 +319,9 @@ int32_t sink_form(ut_context *context, ui_surface *surface, int32_t *kind, bool 
     if (uisfg(context, surface, &info) != 0)
         return 0;
     bool colour = info.colour && !direct, direct_class = info.colour_class == 3;
-    bool palettes = win_system_palette_size() > 0;
+    ui_application *app = gui::application(context);
+    bool palettes =
+        app && app->display_dc && (win_dc_device_caps(app->display_dc, WIN_CAPS_RASTERCAPS) & WIN_RC_PALETTE);
     if (!surface_mode) {
         switch (*kind) {
         case UI_IM_GREY: case UI_IM_INDEXED: return 3;
