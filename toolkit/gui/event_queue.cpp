@@ -324,7 +324,7 @@ void queue_take_handover(ut_context *context)
     }
 }
 
-int queue_input(ut_context *context, const ui_event *event)
+int uiezQueueInput(ut_context *context, const ui_event *event)
 {
     int type = node_type(uint32_t(event->word[0]));
     if (type != NODE_VIEW && type != NODE_WINDOW && type != NODE_WS)
@@ -342,7 +342,7 @@ int queue_exposure(ut_context *context, const ui_event *event)
     return status;
 }
 
-int queue_destroy_event(ut_context *context, const ui_event *event)
+int uiezQueueDestroyEvent(ut_context *context, const ui_event *event)
 {
     int type = node_type(uint32_t(event->word[0]));
     if (type != NODE_VIEW && type != NODE_WINDOW)
@@ -368,7 +368,7 @@ int view_handler(ut_context *context, ui_view *view, ui_event *event)
     return 0;
 }
 
-int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
+int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event)
 {
     uint32_t code = uint32_t(event->word[0]);
     int group = event_group(code);
@@ -386,7 +386,7 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         bool freed_by_class = view->view_class && (view->view_class->flags & VC_BUILT_IN);
         int result = view_handler(context, view, event);
         if (!freed_by_class)
-            view_free(context, view, 1);
+            uivwzFree(context, view, 1);
         return result;
     }
     case UIEV_FOCUS_IN: case UIEV_FOCUS_OUT: case UIEV_BUTTON_DOWN: case UIEV_BUTTON_UP:
@@ -478,7 +478,7 @@ void remove_target_events(ut_context *context, const void *target)
 
 }  // namespace
 
-void remove_view_events(ut_context *context, ui_view *view)
+void uiezRemoveViewEvents(ut_context *context, ui_view *view)
 {
     view->damage_node = nullptr;
     win_region_delete(view->damage);
@@ -502,13 +502,13 @@ int run_pending_update(ut_context *context)
         ui_event update{};
         update.word[0] = UIEV_UPDATE;
         update.word[1] = reinterpret_cast<uintptr_t>(view);
-        dispatch_view_event(context, view, &update);
+        uiezDispatchEvent(context, view, &update);
         return 1;
     }
     return 0;
 }
 
-void queue_raw_message(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam)
+void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     ui_application *app = application(context);
     auto *raw = static_cast<raw_message *>(allocate(context, sizeof(raw_message)));
@@ -593,13 +593,13 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
         event.word[4] = key.character;
         event.word[5] = key.modifiers;
         event.word[6] = uint32_t(key.charset);
-        queue_input(context, &event);
+        uiezQueueInput(context, &event);
     } else if (answer == 3 && app->help_key) {
         app->help_key = 0;
         ui_event event{};
         event.word[0] = UIEV_HELP;
         event.word[1] = reinterpret_cast<uintptr_t>(view);
-        queue_input(context, &event);
+        uiezQueueInput(context, &event);
     }
 }
 
@@ -713,14 +713,14 @@ int uiezFocusView(ut_context *context, ui_view *view)
         ui_event out{};
         out.word[0] = UIEV_FOCUS_OUT;
         out.word[1] = reinterpret_cast<uintptr_t>(old);
-        if (int status = gui::queue_input(context, &out); status != 0)
+        if (int status = gui::uiezQueueInput(context, &out); status != 0)
             return status;
     }
     if (view) {
         ui_event in{};
         in.word[0] = UIEV_FOCUS_IN;
         in.word[1] = reinterpret_cast<uintptr_t>(view);
-        if (int status = gui::queue_input(context, &in); status != 0)
+        if (int status = gui::uiezQueueInput(context, &in); status != 0)
             return status;
     }
     app->focus_view = view;
@@ -904,7 +904,7 @@ int uiezDispatchFirst(ut_context *context, int list)
         ui_application *app = gui::application(context);
         win_region *outer = std::exchange(app->damage_drawn, damage);
         ui_view *outer_view = std::exchange(app->damage_view, view);
-        gui::dispatch_view_event(context, view, event);
+        gui::uiezDispatchEvent(context, view, event);
         app->damage_drawn = outer;
         app->damage_view = outer_view;
         win_region_delete(damage);
@@ -913,7 +913,7 @@ int uiezDispatchFirst(ut_context *context, int list)
     }
     switch (node->type) {
     case gui::NODE_VIEW:
-        gui::dispatch_view_event(context, static_cast<ui_view *>(node->target), event);
+        gui::uiezDispatchEvent(context, static_cast<ui_view *>(node->target), event);
         break;
     case gui::NODE_WINDOW:
         gui::dispatch_window_event(context, static_cast<ui_window *>(node->target), event);

@@ -381,6 +381,16 @@ typedef struct ui_view_attrs {
 
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data);
+// Copies both mask words and the fields they select; strings are shared, not duplicated.
+void uivwzCopyAttrSet(ut_context *context, ui_view_attrs *destination, const ui_view_attrs *source);
+// The generic creation of a view of a class without a create entry, with its class data.
+ui_view *uivrc(ut_context *context, ui_view_class *view_class, void *instance, ui_view *parent,
+               const ui_view_attrs *attrs);
+// The generic event entry: the event reaches the application (uivrce) when its group is in
+// the view's event mask and either the view's event mode is not 0 or the dispatch flag is 0
+// (the control did not consume it); otherwise the group is returned.
+int uivrcep(ut_context *context, ui_view *view, ui_event *event, int dispatch_flag);
+int uivrce(ut_context *context, ui_view *view, ui_event *event);
 // The creation behind uivwc and the window's parts, with the part's role: 1 content view,
 // 2 and 3 scroll bars, 4 an ordinary view, 8 vertical and 9 horizontal toolbar, 10 status bar.
 // Bars made without a size are 30 (a status bar 20) thick along the window's content area.
@@ -436,6 +446,9 @@ ui_view *uivwfn(ut_context *context, ui_view *scope, const ui_string *name);
 void uivwup(ut_context *context, ui_view *view);
 // View coordinates to screen coordinates and back (two 16-bit values each).
 typedef struct ui_point { int16_t x, y; } ui_point;
+// A left-button-up at the point (view coordinates) or where the pointer is, sent to the view's
+// system window or, with through_saved, straight to the control's own procedure.
+void uivwzSendButtonUp(ut_context *context, ui_view *view, const ui_point *point, int through_saved);
 void uivwtd(ut_context *context, ui_view *view, const ui_point *point, ui_point *screen);
 void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point *point);
 // Size query: a proposed width and height (0 unconstrained) and four answers.

@@ -439,15 +439,15 @@ ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, in
         return nullptr;
     }
     uizutSetParamProp(window->system, window);
-    window->top = gui::view_new(context, window, nullptr, nullptr, uidnvc());
+    window->top = gui::uivwzNew(context, window, nullptr, nullptr, uidnvc());
     ui_view_attrs content{};
     content.mask = 0x10;
     content.width = int16_t(width);
     content.height = int16_t(height);
-    window->content = window->top ? gui::view_new(context, window, window->top, &content, uidnvc()) : nullptr;
+    window->content = window->top ? gui::uivwzNew(context, window, window->top, &content, uidnvc()) : nullptr;
     if (!window->content) {
         if (window->top)
-            gui::view_free(context, window->top, 1);
+            gui::uivwzFree(context, window->top, 1);
         win_destroy(window->system);
         gui::release(context, window);
         return nullptr;

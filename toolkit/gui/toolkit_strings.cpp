@@ -93,7 +93,7 @@ thread_local char t_message_buffer[80];
 
 namespace gui {
 
-void messages_open(ui_application *app)
+void uizlmzOpenMessages(ui_application *app)
 {
     int status = 0;
     size_t size = 0;
@@ -108,7 +108,7 @@ void messages_open(ui_application *app)
     app->messages = file;
 }
 
-void messages_close(ui_application *app)
+void uizlmzCloseMessages(ui_application *app)
 {
     if (app->messages)
         ls_msg_close(app->messages);

@@ -186,7 +186,7 @@ ui_window *window_create_root(ut_context *context)
             return nullptr;
         }
     }
-    window->top = view_new(context, window, nullptr, nullptr, uidnvc());
+    window->top = uivwzNew(context, window, nullptr, nullptr, uidnvc());
     if (!window->top) {
         app->mdi_client = nullptr;
         win_destroy(window->system);
@@ -201,9 +201,9 @@ ui_window *window_create_root(ut_context *context)
     content.mask = 0x10;
     content.width = 640;
     content.height = 480;
-    window->content = view_new(context, window, window->top, &content, uidnvc());
+    window->content = uivwzNew(context, window, window->top, &content, uidnvc());
     if (!window->content) {
-        view_free(context, window->top, 1);
+        uivwzFree(context, window->top, 1);
         app->mdi_client = nullptr;
         win_destroy(window->system);
         release(context, window);
@@ -235,7 +235,7 @@ void window_free(ut_context *context, ui_window *window)
         app->mdi_client = nullptr;   // destroyed with the frame
     }
     if (window->top)
-        view_free(context, window->top, 1);
+        uivwzFree(context, window->top, 1);
     remove_window_events(context, window);
     uifnzFreeFontRecord(context, window->font_selection, 1);
     win_destroy(window->system);
@@ -271,7 +271,7 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
     if ((window->flags & WN_FOCUS_TRAVERSAL) && window->focus) {
         switch (vk) {
         case 9:
-            focus_next(context, window, !(modifiers & UIKY_SHIFT));
+            uiznvzFocusNext(context, window, !(modifiers & UIKY_SHIFT));
             return;
         case 37: case 38:
             uiznvzFocusChild(context, window, 0);
@@ -676,7 +676,7 @@ int uiwsda(ut_context *context)
         ui_event destroy{};
         destroy.word[0] = UIEV_WIN_DESTROY;
         destroy.word[1] = reinterpret_cast<uintptr_t>(window);
-        if (gui::queue_destroy_event(context, &destroy) != 0)
+        if (gui::uiezQueueDestroyEvent(context, &destroy) != 0)
             return 1;
         window->flags |= WN_DESTROYING;
     }
@@ -696,7 +696,7 @@ int uiwsdq(ut_context *context)
         ui_event destroy{};
         destroy.word[0] = UIEV_DESTROY;
         destroy.word[1] = reinterpret_cast<uintptr_t>(part);
-        if (gui::queue_destroy_event(context, &destroy) != 0)
+        if (gui::uiezQueueDestroyEvent(context, &destroy) != 0)
             return 1;
     }
     return uiwsqu(context) == 0 ? 0 : 1;

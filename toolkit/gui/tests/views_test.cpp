@@ -654,3 +654,77 @@ TEST_F(Views, TheContextMenuGoesToTheViewUnderThePointerOrTheFocus)
 }
 
 }  // namespace
+
+// A copy of an attribute record takes both masks and only the fields they select; strings are
+// shared with the source.
+TEST_F(Views, AttributeCopiesTakeTheSelectedFieldsAndShareStrings)
+{
+    char pattern[] = "Gray";
+    char name[] = "panel";
+    ui_view_attrs source{};
+    source.mask = 0x10 | 0x2000 | 0x10000 | 0x80000000u;
+    source.width = 40;
+    source.height = 12;
+    source.mode = 2;
+    source.x = 7;   // not selected
+    source.pattern = ui_string{pattern, 4, 0};
+    source.mask2 = 0x40;
+    source.name = ui_string{name, 5, 0};
+    source.dimmed = 1;   // not selected
+    ui_view_attrs copy{};
+    copy.x = -3;
+    copy.dimmed = -3;
+    uivwzCopyAttrSet(context, &copy, &source);
+    EXPECT_EQ(copy.mask, source.mask);
+    EXPECT_EQ(copy.mask2, 0x40u);
+    EXPECT_EQ(copy.width, 40);
+    EXPECT_EQ(copy.height, 12);
+    EXPECT_EQ(copy.mode, 2);
+    EXPECT_EQ(copy.pattern.text, pattern);
+    EXPECT_EQ(copy.name.text, name);
+    EXPECT_EQ(copy.x, -3);
+    EXPECT_EQ(copy.dimmed, -3);
+
+    source.mask = 0x10;   // without bit 31 the second mask is not read
+    ui_view_attrs first{};
+    uivwzCopyAttrSet(context, &first, &source);
+    EXPECT_EQ(first.mask2, 0u);
+    EXPECT_EQ(first.name.text, nullptr);
+}
+
+// The generic event entry hands an event to the application when the view asked for its
+// group and either the view's event mode is not 0 or the control left the event alone.
+TEST_F(Views, TheGenericEventEntryDeliversWhatTheViewAskedFor)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ASSERT_NE(view, nullptr);
+    ui_view_attrs keys_only{};
+    keys_only.mask = 0x40000000;
+    keys_only.event_mask = 8;   // the key group
+    ASSERT_EQ(uivws(context, view, &keys_only), 0);
+    const struct {
+        uint32_t code;
+        int32_t mode;
+        int dispatch;
+        int result;   // -1: delivered
+    } cases[] = {
+        {UIEV_KEY, 0, 0, -1}, {UIEV_KEY, 0, 1, 8}, {UIEV_KEY, 1, 1, -1},
+        {UIEV_BUTTON_DOWN, 1, 0, 1},   // the pointer group was not asked for
+    };
+    for (const auto &c : cases) {
+        ui_view_attrs mode{};
+        mode.mask = 0x2000;
+        mode.mode = c.mode;
+        ASSERT_EQ(uivws(context, view, &mode), 0);
+        g_events.clear();
+        ui_event event{};
+        event.word[0] = c.code;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        int result = uivrcep(context, view, &event, c.dispatch);
+        bool delivered = codes_for(view) == std::vector<uint32_t>{c.code};
+        EXPECT_EQ(delivered, c.result == -1) << c.code << " mode " << c.mode << " flag " << c.dispatch;
+        if (c.result != -1) {
+            EXPECT_EQ(result, c.result) << c.code;
+        }
+    }
+}

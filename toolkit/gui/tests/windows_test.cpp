@@ -555,7 +555,7 @@ TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
     plain.name = ui_string{const_cast<char *>("badge"), -1, 0};
     ui_view_class *badge = uivcc(context, &plain);
     ASSERT_NE(badge, nullptr);
-    ui_view *child = gui::view_new(context, parent->window, parent, nullptr, badge);
+    ui_view *child = gui::uivwzNew(context, parent->window, parent, nullptr, badge);
     ASSERT_NE(child, nullptr);
     child->flags |= VW_WINDOWLESS | VW_TAKES_EVENTS;
     child->callback = record_view;
@@ -594,7 +594,7 @@ TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
 
     uivwun(context, child);
     EXPECT_EQ(box(), (std::vector<int>{0, 0, 0, 0}));
-    gui::view_free(context, child, 1);
+    gui::uivwzFree(context, child, 1);
 }
 
 // A bar attached under the frame's document client takes its room from the client, also when
