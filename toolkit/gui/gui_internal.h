@@ -133,6 +133,8 @@ enum : uint32_t {
     WN_SHOW_MAXIMISED = 0x1,        // a maximised window hidden: it comes back maximised
     WN_MINIMISED = 0x2000,
     WN_MAXIMISED = 0x40000,
+    WN_MOVE_PENDING = 0x200000,     // moved or resized while minimised: done at the restore
+    WN_RESIZE_PENDING = 0x400000,
     WN_ENABLED = 0x80000,
     WN_SHOW_PENDING = 0x80000000,   // cleared when a show fails
 };
@@ -149,6 +151,8 @@ struct ui_window {
     int kind;                  // 1 root
     int modality;              // 1 modeless, 2 and 3 modal
     int16_t content_width, content_height;   // the content view's area, as the part layout left it
+    int16_t x, y;                            // the position and content size last asked for
+    int16_t requested_width, requested_height;
     uint8_t separators;        // lines under the horizontal toolbar (0x1), beside the vertical (0x2), above the status bar (0x4)
     win_window *system;
     ui_view *top;              // the window's own view
@@ -585,6 +589,7 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
 // A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
 int window_size_changed(ut_context *context, ui_window *window, int kind);
+void place_system_window(ui_window *window, bool move, bool resize);
 // Places the root's document client between the top of the frame and the attached bottom bar.
 void place_attached_bars(ui_application *app);
 // Takes a window off the modal stack (it is being freed), enabling what it had disabled.

@@ -283,6 +283,67 @@ void uiwnzReleaseCapture(ut_context *context, ui_window *window);
 // frame's client; kind 6 without activation) and queues 8200, 0 at once for a shown window;
 // uiwnhi hides it, ends its modal run, hands a document's activation to the next document and
 // queues 8201, 0 at once for a hidden window; uiwnra raises a shown window and activates it.
+// The window attribute record: mask word 1 (M1), the fields in order, mask word 2 (M2) and
+// its fields.
+typedef struct ui_view_class_request {
+    ui_view_class *view_class;
+    struct ui_view_attrs *attrs;
+    void *class_data;
+} ui_view_class_request;
+typedef struct ui_window_attrs {
+    uint32_t mask;
+    ui_event_callback callback; void *user_data;   // M1 0x2
+    uint32_t kind;                                 // 0x1
+    uint32_t modality;                             // 0x4
+    int16_t x, y;                                  // 0x10
+    int16_t width, height;                         // 0x20, the content size
+    int16_t min_width;                             // 0x40
+    int16_t max_width;                             // 0x80
+    int16_t min_height;                            // 0x40
+    int16_t max_height;                            // 0x80
+    int16_t width_increment, height_increment;     // 0x100
+    ui_string title;                               // 0x200
+    uint32_t foreground;                           // 0x10000000
+    uint32_t background;                           // 0x20000000
+    ui_string name;                                // 0x40000000
+    uint32_t resizable;                            // 0x400
+    uint32_t closable;                             // 0x800
+    uint32_t movable;                              // 0x1000
+    uint32_t minimisable;                          // 0x2000
+    uint32_t maximisable;                          // 0x4000
+    uint32_t title_bar;                            // 0x8000
+    ui_string icon_title;                          // 0x10000
+    ui_string icon_name;                           // 0x10000
+    uint32_t menu_bar;                             // 0x20000
+    uint32_t flag_100;                             // 0x40000
+    ui_string cursor_name;                         // 0x80000
+    void *colour_map;                              // 0x100000
+    uint32_t flag_200;                             // 0x200000
+    void *menu_description[2];                     // 0x400000
+    ui_view_class_request content;                 // 0x2000000
+    uint32_t vertical_bar_kind;                    // 0x800000
+    uint32_t horizontal_bar_kind;                  // 0x1000000
+    ui_view_class_request vertical_bar;            // 0x4000000
+    ui_view_class_request horizontal_bar;          // 0x8000000
+    uint32_t mask2;                                // 0x80000000
+    void *ignored[2];                              // M2 0x1, 0x2
+    uint32_t vertical_toolbar_kind;                // 0x4
+    uint32_t horizontal_toolbar_kind;              // 0x8
+    uint32_t status_bar_kind;                      // 0x10
+    ui_view_class_request vertical_toolbar;        // 0x20
+    ui_view_class_request horizontal_toolbar;      // 0x40
+    ui_view_class_request status_bar;              // 0x80
+    uint32_t maximised;                            // 0x100
+    uint32_t minimised;                            // 0x200
+    uint32_t reading_order;                        // 0x400
+    int32_t further;                               // 0x800
+    uint32_t dialog_look;                          // 0x1000
+    void *system_handle;                           // 0x2000
+} ui_window_attrs;
+// Sets a window's handler (M1 0x2), position (0x10), content size (0x20) and title (0x200):
+// 4 for a bit only creation takes, 14 for another one not supported here, 17 without a
+// window or record. A minimised window keeps the new position and size for its restore.
+int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs);
 int uiwnsh(ut_context *context, ui_window *window);
 int uiwnhi(ut_context *context, ui_window *window);
 int uiwnra(ut_context *context, ui_window *window);
