@@ -401,6 +401,14 @@ int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event)
         // a view taking the focus brings the keyboard layout of its direction
         switch_layout(context, view->keyboard_direction);
         return view_handler(context, view, event);
+    case UIEV_UPDATE: {
+        // A view with a window is drawn on while it updates itself.
+        bool drawing = !(view->flags & VW_WINDOWLESS) && uivwdb(context, view) == 0;
+        int result = view_handler(context, view, event);
+        if (drawing)
+            uivwde(context);
+        return result;
+    }
     case UIEV_HELP:
         return help_dispatch(context, view, event);
     case UIEV_KEY:
@@ -492,6 +500,40 @@ void remove_window_events(ut_context *context, ui_window *window)
     remove_target_events(context, window);
 }
 
+// A whole-view damage event, dispatched at once: the view's area inside its border, at its
+// scroll origin.
+void uiezDamageView(ut_context *context, ui_view *view, uint32_t code)
+{
+    int twice = (view->flags & VW_BORDERED) ? 2 * view->border_width : 0;
+    ui_event damage{};
+    damage.word[0] = code;
+    damage.word[1] = reinterpret_cast<uintptr_t>(view);
+    damage.word[2] = (uint32_t(uint16_t(-view->origin_y)) << 16) | uint16_t(-view->origin_x);
+    damage.word[3] = (uint32_t(uint16_t(view->height - twice)) << 16) | uint16_t(view->width - twice);
+    uiezDispatchEvent(context, view, &damage);
+}
+
+// Before an update: the ancestors the view's damage goes on to, outermost first, then the
+// view itself.
+void uiezDamageTree(ut_context *context, ui_view *view)
+{
+    if ((view->damage_bits & 0x2) && view->parent)
+        uiezDamageTree(context, view->parent);
+    if (view->damage_bits & 0x1)
+        uiezDamageView(context, view, UIEV_DAMAGE_TREE);
+}
+
+// After an update: the view, then its ancestors while its damage goes on to them.
+void uiezDamageUp(ut_context *context, ui_view *view)
+{
+    for (ui_view *v = view; v; v = v->parent) {
+        if (v->damage_bits & 0x1)
+            uiezDamageView(context, v, UIEV_DAMAGE);
+        if (!(v->damage_bits & 0x2))
+            break;
+    }
+}
+
 int run_pending_update(ut_context *context)
 {
     ui_application *app = application(context);
@@ -499,10 +541,12 @@ int run_pending_update(ut_context *context)
         if (view->window && !(view->window->flags & WN_SHOWN))
             continue;
         unlink_update(app, view);
+        uiezDamageTree(context, view);
         ui_event update{};
         update.word[0] = UIEV_UPDATE;
         update.word[1] = reinterpret_cast<uintptr_t>(view);
         uiezDispatchEvent(context, view, &update);
+        uiezDamageUp(context, view);
         return 1;
     }
     return 0;
@@ -803,6 +847,12 @@ int uiedws(ut_context *context, ui_event *event)
     return 0;
 }
 
+// Wakes the loop so that queued damage gets painted.
+void uiezRequestRepaint(ut_context *)
+{
+    win_post_thread(0, WIN_USER, 0xDDDD, 0);
+}
+
 int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rect *region)
 {
     event_queue *queue = queue_of(context);
@@ -856,8 +906,7 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
                     append(damage, node);
                 }
                 v->damage_node = node;
-                // Wake the loop so that the damage gets painted.
-                win_post_thread(0, WIN_USER, 0xDDDD, 0);
+                uiezRequestRepaint(context);
             }
             // Damage is merged as a region: two small areas far apart stay two.
             win_region_set_rect(piece, left, top, right, bottom);

@@ -578,6 +578,9 @@ int dispatch_window_event(ut_context *context, ui_window *window, ui_event *even
 void uiezRemoveViewEvents(ut_context *context, ui_view *view);
 void remove_window_events(ut_context *context, ui_window *window);
 int run_pending_update(ut_context *context);
+void uiezDamageView(ut_context *context, ui_view *view, uint32_t code);
+void uiezDamageTree(ut_context *context, ui_view *view);
+void uiezDamageUp(ut_context *context, ui_view *view);
 // Takes a view off the application's update list when it is on it.
 void unlink_update(ui_application *app, ui_view *view);
 void process_raw_message(ut_context *context);

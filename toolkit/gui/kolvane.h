@@ -141,6 +141,7 @@ int uieqwsd(ut_context *context, const ui_event *event, size_t length);
 int uieqwnd(ut_context *context, ui_window *window, const ui_event *event, size_t length);
 int uieqvwd(ut_context *context, ui_view *view, const ui_event *event, size_t length);
 int uiezEnqueueDerived(ut_context *context, const ui_event *event);
+void uiezRequestRepaint(ut_context *context);
 int uiezEnqueueResize(ut_context *context, ui_view *view);
 int uiezPostTimer(ut_context *context, uint32_t thread, const ui_event *event);
 int uiezCallVWInstance(ut_context *context, ui_event *event, ui_view *view);

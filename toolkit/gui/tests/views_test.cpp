@@ -728,3 +728,18 @@ TEST_F(Views, TheGenericEventEntryDeliversWhatTheViewAskedFor)
         }
     }
 }
+
+// A pending update is framed by whole-view damage: the view's tree before its update, the
+// view and the ancestors its damage goes on to after it.
+TEST_F(Views, APendingUpdateIsFramedByWholeViewDamage)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, view);
+    drain();
+    g_events.clear();
+    uivwup(context, view);
+    uivwup(context, view);   // once on the list
+    drain();
+    EXPECT_EQ(codes_for(view), (std::vector<uint32_t>{UIEV_DAMAGE_TREE, UIEV_UPDATE, UIEV_DAMAGE}));
+}
