@@ -661,9 +661,11 @@ int register_view_core_class();
 // The view core's system window of a view made by a class's own create entry, under its
 // parent's window: mouse, keys and paints reach the view as toolkit events. Null on failure.
 win_window *create_core_window(ut_context *context, ui_view *view);
-// A control told its parent window what the user did (WIN_COMMAND, WIN_HSCROLL or
-// WIN_VSCROLL with the control in lparam): its family's command callback answers.
-intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// A command or scroll message of a window: with a control in lparam (what the user did to it),
+// its family's command callback answers; a command without one the menus carry out (with a
+// context to do it in).
+intptr_t uizutRouteCommand(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                           intptr_t lparam);
 
 // library_state.cpp
 int uizdzLibraryStart();

@@ -453,6 +453,10 @@ ui_view *uivrc(ut_context *context, ui_view_class *view_class, void *instance, u
 // (the control did not consume it); otherwise the group is returned.
 int uivrcep(ut_context *context, ui_view *view, ui_event *event, int dispatch_flag);
 int uivrce(ut_context *context, ui_view *view, ui_event *event);
+// What a view's system window is left with when the view goes: its control's own procedure,
+// or for a window without one the silent procedure, which passes every message on unchanged.
+intptr_t uivwzMswSilentWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
+void uivwzRestoreWndProc(ui_view *view);
 // The creation behind uivwc and the window's parts, with the part's role: 1 content view,
 // 2 and 3 scroll bars, 4 an ordinary view, 8 vertical and 9 horizontal toolbar, 10 status bar.
 // Bars made without a size are 30 (a status bar 20) thick along the window's content area.
@@ -463,6 +467,8 @@ int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
 // The generic set and get of a view's attributes, which class entries call after
 // restricting the mask to what their class supports.
 int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
+// The generic set's application of the fields, in order; 1 at the first failure.
+int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
 int uivrg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
 void uivwf(ut_context *context, ui_view_attrs *attrs);
 uint32_t uivru(ut_context *context, ui_view_attrs *attrs);
@@ -521,6 +527,8 @@ int uivwgr(ut_context *context, ui_view *view, ui_size_request *request);
 void uivwshc(ut_context *context, ui_view *view, int dx, int dy, int mode);
 // Marks an area of the view (view coordinates; null for all of it) for repainting.
 void uivwad(ut_context *context, ui_view *view, const ui_rect *area);
+// The invalidation behind uivwad: nothing while the view is wholly invalid.
+void uivwzInvalidate(ut_context *context, ui_view *view, const ui_rect *area);
 // Scrolls the pixels of an area of the view (null: all of it) by (dx, dy) inside that area;
 // what the move uncovers is painted again. Damage still queued is painted first.
 void uivwsh(ut_context *context, ui_view *view, const ui_rect *area, int dx, int dy);
@@ -702,6 +710,8 @@ char *uizutMarkMnemonic(ut_context *context, const char *text, uint32_t mnemonic
 int uizutDoubleAmpersands(ut_context *context, ui_string *string);
 void uizutUndoubleAmpersands(ut_context *context, const ui_string *source, ui_string *destination);
 const char *uizlmgt(ui_application *application, uint32_t number);
+// The same with the text's length; the table's texts share one buffer of 80 bytes.
+const char *uizlmzMessageText(ui_application *application, uint32_t number, size_t *length);
 int uizlmzMessageString(ui_application *application, ui_string *destination, uint32_t number);
 
 // ---- Library state (library_state.cpp) ---------------------------------------------------

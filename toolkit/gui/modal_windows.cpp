@@ -57,12 +57,10 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return 0;
     case WIN_MEASUREITEM: case WIN_DRAWITEM:
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
-    case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
-        if (message == WIN_COMMAND && lparam == 0) {   // from a menu the window owns
-            ui_window *own = uizutGetParamProp(window);
-            return own ? uimnzHandleCommand(own->context, uint32_t(wparam & 0xFFFF)) : 0;
-        }
-        return gui::control_notification(window, message, wparam, lparam);
+    case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL: {   // without a control: from a menu the window owns
+        ui_window *own = uizutGetParamProp(window);
+        return gui::uizutRouteCommand(own ? own->context : nullptr, window, message, wparam, lparam);
+    }
     default:
         return 0;
     }

@@ -266,9 +266,7 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
         return 0;
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
         // A command without a control comes from a menu the view's window owns (a pop-up).
-        if (message == WIN_COMMAND && lparam == 0)
-            return uimnzHandleCommand(context, uint32_t(wparam & 0xFFFF));
-        return gui::control_notification(system, message, wparam, lparam);
+        return gui::uizutRouteCommand(context, system, message, wparam, lparam);
     case WIN_CTLCOLOR: {
         // A control of this view's window asks for its colours: they are its own view's.
         ui_view *control = uizutvg_ViewGetProp(reinterpret_cast<win_window *>(lparam));
@@ -484,12 +482,15 @@ void unlink_update(ui_application *app, ui_view *view)
     view->in_update_list = 0;
 }
 
-intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam)
+intptr_t uizutRouteCommand(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                           intptr_t lparam)
 {
+    if (message == WIN_COMMAND && lparam == 0)
+        return context ? uimnzHandleCommand(context, uint32_t(wparam & 0xFFFF)) : 0;
     auto *control_window = reinterpret_cast<win_window *>(lparam);
     ui_view *control = control_window ? uizutvg_ViewGetProp(control_window) : nullptr;
     if (control && control->view_class && control->view_class->command)
-        return control->view_class->command(control, parent, message, wparam, lparam);
+        return control->view_class->command(control, window, message, wparam, lparam);
     return 0;
 }
 
@@ -650,6 +651,7 @@ void uivwzFree(ut_context *context, ui_view *view, int free_record)
     unlink_from_parent(view);
     leave_name_bucket(app, view);
     if (view->system && !(view->window && view->system == view->window->system)) {
+        uivwzRestoreWndProc(view);
         uizutvs_ViewSetProp(view->system, nullptr);
         win_destroy(view->system);
     }
@@ -1160,6 +1162,11 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 {
     if (!view || !attrs)
         return 17;
+    return uivwzSetAttrs(context, view, attrs);
+}
+
+int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
+{
     uint32_t mask = attrs->mask;
     uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     uint32_t sized = mask & (0x8 | 0x10);
@@ -1795,8 +1802,14 @@ static win_window *window_area(ui_view *view, const ui_rect *area, int box[4])
 
 void uivwad(ut_context *context, ui_view *view, const ui_rect *area)
 {
-    ui_application *app = gui::application(context);
-    if (!app || !view || (view->flags & VW_INVALID))
+    if (!gui::application(context) || !view)
+        return;
+    uivwzInvalidate(context, view, area);
+}
+
+void uivwzInvalidate(ut_context *, ui_view *view, const ui_rect *area)
+{
+    if (view->flags & VW_INVALID)
         return;
     if (!area && (!view->view_class || !(view->view_class->flags & VC_BUILT_IN) ||
                   (view->view_class->flags & VC_CONTAINER)))
@@ -2048,6 +2061,18 @@ int uifsmne(ut_context *context, const ui_event *event)
     if (!qualifies || !window)
         return 0;
     return uiznvzFindMnemonic(context, window, 0x8, character);
+}
+
+intptr_t uivwzMswSilentWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    return win_default_proc(system, message, wparam, lparam);
+}
+
+// The control's own procedure goes back on its window, which no longer reaches the view.
+void uivwzRestoreWndProc(ui_view *view)
+{
+    if (view && view->system)
+        win_set_proc(view->system, view->saved_proc ? view->saved_proc : uivwzMswSilentWndProc);
 }
 
 void uivwzSendButtonUp(ut_context *, ui_view *view, const ui_point *point, int through_saved)

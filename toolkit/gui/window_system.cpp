@@ -68,12 +68,10 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     if (message == WIN_MEASUREITEM || message == WIN_DRAWITEM)
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     // A command without a control comes from the menu bar.
-    if (message == WIN_COMMAND && lparam == 0) {
+    if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL) {
         ui_window *root = uizutGetParamProp(window);
-        return root ? uimnzHandleCommand(root->context, uint32_t(wparam & 0xFFFF)) : 0;
+        return gui::uizutRouteCommand(root ? root->context : nullptr, window, message, wparam, lparam);
     }
-    if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
-        return gui::control_notification(window, message, wparam, lparam);
     if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE) {
         if (ui_window *root = uizutGetParamProp(window))
             gui::window_message(root, message, wparam);
