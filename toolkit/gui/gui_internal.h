@@ -654,6 +654,11 @@ int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window);
 // The platform's focus for a view, or for none the latest focus target or else the active
 // window's focus view, when its window is keyboard-active.
 void uifszSetFocus(ut_context *context, ui_view *view);
+}  // namespace gui
+// The mark of views dimmed through an ancestor (state bit 0x2), set or cleared on a view's
+// descendants, below a descendant dimmed itself no further.
+extern "C" void uivwzEnableTree(ui_view *view, int dimmed);
+namespace gui {
 // Whether a view is of the built-in class of that name ("field", "poplist").
 bool of_built_in_class(const ui_view *view, const char *name);
 void uiznvzFocusNext(ut_context *context, ui_window *window, int forward);

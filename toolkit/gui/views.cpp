@@ -1271,9 +1271,21 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
         view->keyboard_direction = attrs->keyboard_direction;
     if (mask2 & 0x4)
         view->layout_word = attrs->layout_word;
-    if (mask2 & 0x80)
+    if (mask2 & 0x80) {
         view->state = attrs->dimmed ? (view->state | 0x1) : (view->state & ~0x1u);
+        if (attrs->dimmed || !(view->state & 0x2))
+            uivwzEnableTree(view, attrs->dimmed != 0 ? 1 : 0);
+    }
     return 0;
+}
+
+void uivwzEnableTree(ui_view *view, int dimmed)
+{
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        child->state = dimmed ? (child->state | 0x2) : (child->state & ~0x2u);
+        if (!(child->state & 0x1))
+            uivwzEnableTree(child, dimmed);
+    }
 }
 
 int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs)

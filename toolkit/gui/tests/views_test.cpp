@@ -2,6 +2,8 @@
 // and hide, destruction order, stacking, the leaf walk and focus events.
 #include "toolkit_fixture.h"
 
+#include "gui_internal.h"
+
 #include <algorithm>
 
 namespace {
@@ -742,4 +744,34 @@ TEST_F(Views, APendingUpdateIsFramedByWholeViewDamage)
     uivwup(context, view);   // once on the list
     drain();
     EXPECT_EQ(codes_for(view), (std::vector<uint32_t>{UIEV_DAMAGE_TREE, UIEV_UPDATE, UIEV_DAMAGE}));
+}
+
+// Dimming a view marks its descendants dimmed through it, down to a descendant dimmed itself;
+// undimming clears the mark again unless an ancestor still dims the view.
+TEST_F(Views, DimmingMarksTheDescendantsDownToOneDimmedItself)
+{
+    ui_view *outer = make(uiwnzTopView(root));
+    ui_view *parent = make(outer);
+    ui_view *child = make(parent);
+    ui_view *grandchild = make(child);
+    ui_view *own = make(parent);
+    ui_view *below_own = make(own);
+    auto dim = [&](ui_view *view, int32_t dimmed) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x80000000u;
+        attrs.mask2 = 0x80;
+        attrs.dimmed = dimmed;
+        ASSERT_EQ(uivws(context, view, &attrs), 0);
+    };
+    auto through = [](ui_view *view) { return (view->state & 0x2) != 0; };
+    dim(own, 1);
+    dim(parent, 1);
+    EXPECT_TRUE(through(child) && through(grandchild) && through(own) && through(below_own));
+    EXPECT_FALSE(through(parent));
+    dim(outer, 1);
+    dim(parent, 0);
+    EXPECT_TRUE(through(child)) << "the parent is still dimmed through its own parent";
+    dim(outer, 0);
+    EXPECT_FALSE(through(parent) || through(child) || through(grandchild) || through(own));
+    EXPECT_TRUE(through(below_own)) << "the walk stops at a view dimmed itself";
 }
