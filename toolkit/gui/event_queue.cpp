@@ -52,10 +52,10 @@ inline event_queue *queue_of(ut_context *context)
 inline queue_node *take_node(ut_context *context, event_queue *queue)
 {
     // A recycled node is not cleared: every caller sets each field it keeps.
+    // A returned node has given up its separate copy and its region.
     queue_node *node = queue->free_list;
     if (node) {
         queue->free_list = node->next;
-        node->separate = nullptr;
         return node;
     }
     node = static_cast<queue_node *>(gui::allocate(context, sizeof(queue_node)));
@@ -68,11 +68,14 @@ inline queue_node *take_node(ut_context *context, event_queue *queue)
 
 inline void return_node(ut_context *context, event_queue *queue, queue_node *node)
 {
-    if (node->separate)
+    if (node->separate) {
         gui::release(context, node->separate);
-    node->separate = nullptr;
-    win_region_delete(node->region);
-    node->region = nullptr;
+        node->separate = nullptr;
+    }
+    if (node->region) {
+        win_region_delete(node->region);
+        node->region = nullptr;
+    }
     node->next = queue->free_list;
     queue->free_list = node;
 }
@@ -368,6 +371,46 @@ int view_handler(ut_context *context, ui_view *view, ui_event *event)
     return 0;
 }
 
+namespace {
+
+// An exposure or damage event: kept out of line, so that the common dispatch stays light.
+[[gnu::noinline]] int dispatch_drawing(ut_context *context, ui_view *view, ui_event *event, uint32_t code)
+{
+    ui_application *app = application(context);
+    // A view with a window is drawn on for the handler, clipped to what the event exposed;
+    // one that paints its own background and has not yet has it erased there first.
+    bool drawing = false;
+    if (!(view->flags & VW_WINDOWLESS)) {
+        ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
+                     int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
+        const win_region *update = code == UIEV_DAMAGE && app->damage_view == view ? app->damage_drawn
+                                   : code == UIEV_EXPOSE ? reinterpret_cast<const win_region *>(event->word[4])
+                                                         : nullptr;
+        drawing = uivwzBeginExpose(context, view, &area, update, int32_t(code)) == 0;
+        // A paint leaves the children's windows to their own paints; a container whose
+        // children cover all that was exposed has nothing to draw.
+        if (drawing && code == UIEV_EXPOSE && view->first_child && gui::is_container(view->view_class) &&
+            !gui::exclude_children(context, view)) {
+            uivwde(context);
+            view->flags &= ~VW_BACKGROUND_PAINTED;
+            return 0;
+        }
+        if (drawing && (view->flags & VW_FLAG_A) && !(view->flags & VW_BACKGROUND_PAINTED))
+            uivwzEraseBackground(context, view, app->current_surface->dc, &area, 0);
+        view->flags &= ~VW_BACKGROUND_PAINTED;
+    }
+    uint32_t saved = app->state & AP_EXPOSING;
+    app->state |= AP_EXPOSING;
+    view->flags &= ~VW_INVALID;
+    int result = view_handler(context, view, event);
+    app->state = (app->state & ~AP_EXPOSING) | saved;
+    if (drawing && app->screen && app->current_surface == app->screen && app->screen->view == view)
+        uivwde(context);
+    return result;
+}
+
+}  // namespace
+
 int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event)
 {
     uint32_t code = uint32_t(event->word[0]);
@@ -375,7 +418,6 @@ int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event)
     int class_mask = view->view_class ? view->view_class->event_mask : 0;
     if (!(group & (view->event_mask | class_mask)))
         return 1;
-    ui_application *app = application(context);
     switch (code) {
     case UIEV_DESTROY: {
         if (view->flags & VW_DELIVERED)
@@ -427,38 +469,8 @@ int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event)
         event->word[2] = (uint32_t(h & 0xFFFF) << 16) | uint32_t(w & 0xFFFF);
         return view_handler(context, view, event);
     }
-    case UIEV_EXPOSE: case UIEV_DAMAGE_TREE: case UIEV_DAMAGE: {
-        // A view with a window is drawn on for the handler, clipped to what the event exposed;
-        // one that paints its own background and has not yet has it erased there first.
-        bool drawing = false;
-        if (!(view->flags & VW_WINDOWLESS)) {
-            ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
-                         int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
-            const win_region *update = code == UIEV_DAMAGE && app->damage_view == view ? app->damage_drawn
-                                       : code == UIEV_EXPOSE ? reinterpret_cast<const win_region *>(event->word[4])
-                                                             : nullptr;
-            drawing = uivwzBeginExpose(context, view, &area, update, int32_t(code)) == 0;
-            // A paint leaves the children's windows to their own paints; a container whose
-            // children cover all that was exposed has nothing to draw.
-            if (drawing && code == UIEV_EXPOSE && view->first_child && gui::is_container(view->view_class) &&
-                !gui::exclude_children(context, view)) {
-                uivwde(context);
-                view->flags &= ~VW_BACKGROUND_PAINTED;
-                return 0;
-            }
-            if (drawing && (view->flags & VW_FLAG_A) && !(view->flags & VW_BACKGROUND_PAINTED))
-                uivwzEraseBackground(context, view, app->current_surface->dc, &area, 0);
-            view->flags &= ~VW_BACKGROUND_PAINTED;
-        }
-        uint32_t saved = app->state & AP_EXPOSING;
-        app->state |= AP_EXPOSING;
-        view->flags &= ~VW_INVALID;
-        int result = view_handler(context, view, event);
-        app->state = (app->state & ~AP_EXPOSING) | saved;
-        if (drawing && app->screen && app->current_surface == app->screen && app->screen->view == view)
-            uivwde(context);
-        return result;
-    }
+    case UIEV_EXPOSE: case UIEV_DAMAGE_TREE: case UIEV_DAMAGE:
+        return dispatch_drawing(context, view, event, code);
     default:
         return view_handler(context, view, event);
     }
@@ -685,10 +697,10 @@ int uiezEnqueueDerived(ut_context *context, const ui_event *event)
 {
     if (!event)
         return 17;
-    uint32_t range = uint32_t(event->word[0]) & 0x7F00;
-    if (range != 0x1000 && range != 0x2000 && range != 0x4100 && range != 0)
-        return 17;
+    // Views, windows, the window system and callback records; plain callbacks are not derived.
     int type = node_type(uint32_t(event->word[0]));
+    if (type == 0 || type == gui::NODE_CALLBACK)
+        return 17;
     if (target_dying(type, event))
         return 0;
     return enqueue_copy(context, UIEQ_POSTED, type, event);
@@ -924,6 +936,44 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
     return 0;
 }
 
+}  // extern "C"
+
+namespace {
+
+// A damage node: kept out of line, so that the common dispatch stays light.
+[[gnu::noinline]] int dispatch_damage(ut_context *context, event_queue *queue, queue_node *node)
+{
+    ui_event *event = node->data;
+    // The node's area is the bounding box of what was damaged, relative to the scroll
+    // origin; an empty one is dropped.
+    auto *view = static_cast<ui_view *>(node->target);
+    view->damage_node = nullptr;
+    win_region *damage = std::exchange(view->damage, nullptr);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!damage || win_region_box(damage, &left, &top, &right, &bottom) == WIN_NULLREGION) {
+        win_region_delete(damage);
+        return_node(context, queue, node);
+        return 1;
+    }
+    event->word[2] = (uint32_t(uint16_t(top - view->origin_y)) << 16) | uint16_t(left - view->origin_x);
+    event->word[3] = (uint32_t(uint16_t(bottom - top)) << 16) | uint16_t(right - left);
+    // The drawing is clipped to the region itself, placed as its bounding box is.
+    win_region_offset(damage, -view->origin_x, -view->origin_y);
+    ui_application *app = gui::application(context);
+    win_region *outer = std::exchange(app->damage_drawn, damage);
+    ui_view *outer_view = std::exchange(app->damage_view, view);
+    gui::uiezDispatchEvent(context, view, event);
+    app->damage_drawn = outer;
+    app->damage_view = outer_view;
+    win_region_delete(damage);
+    return_node(context, queue, node);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
 int uiezDispatchFirst(ut_context *context, int list)
 {
     event_queue *queue = queue_of(context);
@@ -934,32 +984,8 @@ int uiezDispatchFirst(ut_context *context, int list)
         return 0;
     unlink(queue->lists[list], node);
     ui_event *event = node->data;
-    if (list == UIEQ_DAMAGE) {
-        // The node's area is the bounding box of what was damaged, relative to the scroll
-        // origin; an empty one is dropped.
-        auto *view = static_cast<ui_view *>(node->target);
-        view->damage_node = nullptr;
-        win_region *damage = std::exchange(view->damage, nullptr);
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (!damage || win_region_box(damage, &left, &top, &right, &bottom) == WIN_NULLREGION) {
-            win_region_delete(damage);
-            return_node(context, queue, node);
-            return 1;
-        }
-        event->word[2] = (uint32_t(uint16_t(top - view->origin_y)) << 16) | uint16_t(left - view->origin_x);
-        event->word[3] = (uint32_t(uint16_t(bottom - top)) << 16) | uint16_t(right - left);
-        // The drawing is clipped to the region itself, placed as its bounding box is.
-        win_region_offset(damage, -view->origin_x, -view->origin_y);
-        ui_application *app = gui::application(context);
-        win_region *outer = std::exchange(app->damage_drawn, damage);
-        ui_view *outer_view = std::exchange(app->damage_view, view);
-        gui::uiezDispatchEvent(context, view, event);
-        app->damage_drawn = outer;
-        app->damage_view = outer_view;
-        win_region_delete(damage);
-        return_node(context, queue, node);
-        return 1;
-    }
+    if (list == UIEQ_DAMAGE)
+        return dispatch_damage(context, queue, node);
     switch (node->type) {
     case gui::NODE_VIEW:
         gui::uiezDispatchEvent(context, static_cast<ui_view *>(node->target), event);
