@@ -1635,7 +1635,7 @@ int uifst(ut_context *context, ui_view *view)
     // it does not go on following the pointer once it has lost the focus.
     if (ui_view *focus = window->focus; focus && focus->system && gui::of_built_in_class(focus, "field") &&
                                         win_get_capture() == focus->system)
-        uivwzSendButtonUp(context, focus, nullptr, 1);
+        uivwzSendButtonUp(context, focus, nullptr, 0);
     if (window->focus == view) {
         win_window *platform = win_get_focus();
         if (!platform || platform == view->system)
