@@ -349,4 +349,82 @@ int win_system_palette_entries(int start, int count, win_palette_entry *out)
     return n;
 }
 
+int win_dc_device_caps(const win_dc *dc, int index)
+{
+    if (!dc)
+        return 0;
+    bool document = dc->document || dc->printer_format != 0;
+    int depth = document ? 24 : win_display_depth();
+    switch (index) {
+    case WIN_CAPS_BITSPIXEL: return depth;
+    case WIN_CAPS_PLANES: return 1;
+    case WIN_CAPS_NUMCOLORS: return depth <= 8 ? 1 << depth : -1;
+    case WIN_CAPS_RASTERCAPS: {
+        std::lock_guard<std::mutex> hold(g_palettes);
+        return (document ? 0 : WIN_RC_DI_BITMAP) | (!document && g_system.size > 0 ? WIN_RC_PALETTE : 0);
+    }
+    default: return 0;
+    }
+}
+
+int win_dc_get_dib_bits(const win_dc *dc, const win_dc *bitmap, int depth, uint8_t *entries, uint8_t *bits)
+{
+    if (!dc || !bitmap || !(depth == 1 || depth == 4 || depth == 8 || depth == 24))
+        return 0;
+    if (!(win_dc_device_caps(dc, WIN_CAPS_RASTERCAPS) & WIN_RC_DI_BITMAP))
+        return 0;
+    std::vector<win_palette_entry> colours;
+    if (depth == 1) {
+        colours = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    } else if (depth == 4) {
+        for (const uint8_t *c : kStatic16)
+            colours.push_back({c[0], c[1], c[2], 0});
+    } else if (depth == 8) {
+        const win_palette *palette = win_dc_palette(dc);
+        colours.assign(palette->entries.begin(),
+                       palette->entries.begin() + std::min<ptrdiff_t>(256, ptrdiff_t(palette->entries.size())));
+    }
+    int cells = depth == 24 ? 0 : 1 << depth;
+    if (entries)
+        for (int i = 0; i < cells; ++i) {
+            win_palette_entry c = size_t(i) < colours.size() ? colours[size_t(i)] : win_palette_entry{};
+            uint8_t *e = entries + 4 * i;
+            e[0] = c.blue;
+            e[1] = c.green;
+            e[2] = c.red;
+            e[3] = 0;
+        }
+    if (!bits)
+        return bitmap->height;
+    size_t stride = ((size_t(bitmap->width) * size_t(depth) + 31) / 32) * 4;
+    cairo_surface_flush(bitmap->image);
+    const uint8_t *data = cairo_image_surface_get_data(bitmap->image);
+    int source_stride = cairo_image_surface_get_stride(bitmap->image);
+    for (int y = 0; y < bitmap->height; ++y) {
+        const auto *row = reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(source_stride));
+        uint8_t *out = bits + stride * size_t(bitmap->height - 1 - y);
+        std::fill(out, out + stride, uint8_t(0));
+        for (int x = 0; x < bitmap->width; ++x) {
+            uint8_t r = uint8_t(row[x] >> 16), g = uint8_t(row[x] >> 8), b = uint8_t(row[x]);
+            if (depth == 24) {
+                out[3 * x] = b;
+                out[3 * x + 1] = g;
+                out[3 * x + 2] = r;
+                continue;
+            }
+            int best = 0;
+            for (size_t i = 1; i < colours.size(); ++i)
+                if (distance(colours[i], r, g, b) < distance(colours[size_t(best)], r, g, b))
+                    best = int(i);
+            if (depth == 1)
+                out[x / 8] = uint8_t(out[x / 8] | (best << (7 - x % 8)));
+            else if (depth == 4)
+                out[x / 2] = uint8_t(out[x / 2] | (x % 2 ? best : best << 4));
+            else
+                out[x] = uint8_t(best);
+        }
+    }
+    return bitmap->height;
+}
+
 }  // extern "C"

@@ -60,6 +60,23 @@ int win_dc_realize_palette(win_dc *dc);
 // whose colours were taken over redraws them from its pixels.
 void win_dc_update_colours(win_dc *dc);
 
+// Device capabilities of a context: bits per pixel and planes (the display's for memory and
+// window contexts, 24 for documents), the number of colours (-1 above 8 bits), and the raster
+// capabilities: device-independent bitmaps for every context but a document's, palettes on a
+// palette display.
+enum {
+    WIN_CAPS_BITSPIXEL = 12, WIN_CAPS_PLANES = 14, WIN_CAPS_NUMCOLORS = 24, WIN_CAPS_RASTERCAPS = 38
+};
+enum { WIN_RC_DI_BITMAP = 0x80, WIN_RC_PALETTE = 0x100 };
+int win_dc_device_caps(const win_dc *dc, int index);
+// The pixels of a bitmap (a memory context's raster) as a device-independent bitmap of 1, 4, 8
+// or 24 bits: colour entries (blue, green, red, 0; 2^depth of them, none for 24 bits) of black
+// and white, the 16 static colours, or the palette selected into the context; then rows
+// bottom-up, each padded to 4 bytes, every pixel the nearest entry (24 bits: blue, green,
+// red). Null bits fill only the entries. The number of rows, or 0 for a context that takes no
+// such bitmaps or another depth.
+int win_dc_get_dib_bits(const win_dc *dc, const win_dc *bitmap, int depth, uint8_t *entries, uint8_t *bits);
+
 // The system palette: its size (0 on a true-colour display), its static cells and its entries.
 int win_system_palette_size(void);
 int win_system_palette_statics(void);

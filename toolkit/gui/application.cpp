@@ -162,7 +162,7 @@ void free_application(ut_context *context, ui_application *app)
     gui::free_fonts(context);
     gui::free_clipboard(context);
     gui::screen_surface_free(context);
-    gui::free_context(context);
+    gui::uigrzFreeContext(context);
     gui::release(context, app->code_buffer);
     gui::release(context, app->wide_text);
     free_arguments(context, app);
@@ -489,7 +489,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     app->queue = gui::queue_create(context);
     if (!app->queue || gui::uizutCursorCacheStart(app) != 0 || uiiczTableCreate(context) != 0)
         return fail(12);
-    if (int status = gui::create_context(context); status != 0)
+    if (int status = gui::uigrzCreateContext(context); status != 0)
         return fail(status);
     gui::screen_surface_new(context);
     if (int status = gui::make_stock_fonts(context); status != 0)

@@ -176,18 +176,15 @@ int source_row(uint8_t *row, void *client)
     if (y >= c->height)
         return 1;
     const uint8_t *in = c->dib.data() + c->pixels + c->stride * size_t(c->height - 1 - y);
-    for (int32_t i = 0; i < c->rect.width; ++i) {
-        int32_t x = c->rect.x + i;
-        switch (c->bits) {
-        case 24:
+    if (c->bits == 24) {
+        for (int32_t i = 0; i < c->rect.width; ++i) {
+            int32_t x = c->rect.x + i;
             row[3 * i] = in[3 * x + 2];
             row[3 * i + 1] = in[3 * x + 1];
             row[3 * i + 2] = in[3 * x];
-            break;
-        case 8: row[i] = in[x]; break;
-        case 4: row[i] = (x & 1) ? in[x / 2] & 0x0F : in[x / 2] >> 4; break;
-        default: row[i] = (in[x / 8] >> (7 - x % 8)) & 1; break;
         }
+    } else {
+        uiimzUnpackRow(in, row, c->rect.x, c->rect.width, c->bits);
     }
     ++c->row;
     return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui_internal.h"
+#include "win_palette.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ ui_image_source *dc_source_new(ut_context *context, win_dc *dc, int16_t width, i
 struct surface_sink {
     ut_context *context;
     ui_surface *surface;
+    win_dc *dc;
     ui_palette *palette;
     ui_surface_sink_result *result;
     int32_t form, kind;
@@ -210,7 +212,9 @@ int sink_start(const ui_image_point *, ui_image_format *format, void *client)
         c->stride = (size_t(c->width) + 7) / 8;
         c->stride = c->direct ? (c->stride + 1) & ~size_t(1) : (c->stride + 3) & ~size_t(3);
         // a bitmap surface on a device of other than two colours takes its entries swapped
-        bool swapped = c->surface && c->surface->kind == 4 && win_display_depth() != 1;
+        ui_application *app = gui::application(c->context);
+        bool swapped = c->surface && c->surface->kind == 4 && app->display_dc &&
+                       win_dc_device_caps(app->display_dc, WIN_CAPS_NUMCOLORS) != 2;
         entries = swapped ? std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 0, 0}
                           : std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 0};
         // one significant bit a pixel, as the image layer describes bilevel rows
@@ -315,7 +319,9 @@ int32_t sink_form(ut_context *context, ui_surface *surface, int32_t *kind, bool 
     if (uisfg(context, surface, &info) != 0)
         return 0;
     bool colour = info.colour && !direct, direct_class = info.colour_class == 3;
-    bool palettes = win_system_palette_size() > 0;
+    ui_application *app = gui::application(context);
+    bool palettes =
+        app && app->display_dc && (win_dc_device_caps(app->display_dc, WIN_CAPS_RASTERCAPS) & WIN_RC_PALETTE);
     if (!surface_mode) {
         switch (*kind) {
         case UI_IM_GREY: case UI_IM_INDEXED: return 3;
@@ -347,6 +353,273 @@ void free_sink(void *client)
     gui::release(c->context, c);
 }
 
+int sink_start_rows(void *client)
+{
+    static_cast<surface_sink *>(client)->result->drawn_directly = 0;
+    return 0;
+}
+
+int sink_negotiate(const ui_image_format *, void *, ui_image_format *) { return 0; }
+
+int sink_restrict(void *, ui_image_format *request)
+{
+    request->mask &= 0x17;
+    return 0;
+}
+
+int sink_device(void *client, ui_image_sink_device *device)
+{
+    if (device->mask & 0x1)
+        device->device_context = static_cast<surface_sink *>(client)->dc;
+    return 0;
+}
+
+// The depth class of a device: planes x bits per pixel as 1, 4, 8 or 24.
+int depth_class(const win_dc *dc)
+{
+    int bits = win_dc_device_caps(dc, WIN_CAPS_PLANES) * win_dc_device_caps(dc, WIN_CAPS_BITSPIXEL);
+    return bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
+}
+
+// Selects the descriptor's palette for reading when it asks for that on a palette device:
+// the palette it replaced, or null when none was selected.
+win_palette *select_reading_palette(const ui_device_bitmap *bitmap, bool palette_device)
+{
+    if (!palette_device || !(bitmap->flags & 0x10) || !bitmap->palette)
+        return nullptr;
+    return win_dc_select_palette(bitmap->dc, bitmap->palette, 1);
+}
+
+// A colour table of DIB colour entries (blue, green, red, 0).
+ui_colour_table *table_of_entries(ut_context *context, const uint8_t *entries, int32_t count)
+{
+    std::vector<uint16_t> colours;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t *e = entries + 4 * i;
+        colours.insert(colours.end(), {uint16_t(e[2] * 256), uint16_t(e[1] * 256), uint16_t(e[0] * 256)});
+    }
+    ui_colour_desc desc{UI_CD_COLOURS, count, colours.data()};
+    return uictc(context, &desc);
+}
+
+uint32_t read32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+size_t dib_stride(int32_t width, int depth) { return ((size_t(width) * size_t(depth) + 31) / 32) * 4; }
+
+// The client of a device-bitmap source. Device mode fetches the whole bitmap as a DIB of the
+// working depth on the first row read; DIB mode reads the descriptor's own DIB.
+struct bitmap_source {
+    ut_context *context;
+    ui_device_bitmap d;
+    bool dib_capable, palette_device, dib_mode, described;
+    int depth;
+    int32_t kind;
+    int16_t width, height;
+    size_t stride;
+    uint8_t *fetched;          // device mode: colour entries, then the rows
+    bool selected;
+    ui_colour_table *table;
+    ui_image_rect rect;
+    int32_t row;
+};
+
+// The working depth, kind, size and colour table, found once.
+int settle(bitmap_source *c)
+{
+    if (c->described)
+        return 0;
+    c->depth = depth_class(c->d.dc);
+    if (!(c->dib_capable && c->palette_device))
+        c->depth = 24;
+    if (c->d.kind != 0) {
+        c->kind = c->d.kind;
+        c->depth = c->kind == UI_IM_BILEVEL ? 1 : c->kind == UI_IM_RGB ? 24 : 8;
+    } else {
+        c->kind = c->depth <= 8 ? UI_IM_INDEXED : UI_IM_RGB;
+    }
+    // a device that gives no device-independent bitmap is read a pixel at a time, in colour
+    if (!c->dib_mode && !c->dib_capable) {
+        c->kind = UI_IM_RGB;
+        c->depth = 24;
+    }
+    if (c->dib_mode) {
+        if (!c->d.dib_header || !c->d.dib_bits)
+            return 1;
+        c->width = int16_t(read32(c->d.dib_header + 4));
+        c->height = int16_t(read32(c->d.dib_header + 8));
+    } else {
+        const win_dc *raster = c->d.bitmap ? c->d.bitmap : c->d.dc;
+        c->width = int16_t(win_dc_width(raster));
+        c->height = int16_t(win_dc_height(raster));
+    }
+    c->stride = dib_stride(c->width, c->depth);
+    if (c->kind == UI_IM_INDEXED && c->depth <= 8) {
+        if (c->d.flags & 0x40)
+            c->table = c->d.colours;
+        else if (c->dib_mode)
+            c->table = table_of_entries(c->context, c->d.dib_header + 40,
+                                        read32(c->d.dib_header + 32) ? int32_t(read32(c->d.dib_header + 32))
+                                                                     : 1 << c->depth);
+        else
+            c->table = uiimzBitmapColourTable(c->context, &c->d);
+    }
+    c->described = true;
+    return 0;
+}
+
+int bitmap_describe(void *client, ui_image_format *format)
+{
+    auto *c = static_cast<bitmap_source *>(client);
+    if (int status = settle(c); status != 0)
+        return status;
+    format->mask |= UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS;
+    format->width = c->width;
+    format->height = c->height;
+    format->kind = c->kind;
+    bool colour = c->kind == UI_IM_RGB || c->kind == UI_IM_INDEXED;
+    format->red_bits = format->green_bits = format->blue_bits = colour ? 8 : 0;
+    format->pixel_bits = colour ? 0 : 8;
+    if (c->table) {
+        format->mask |= UI_IMF_COUNT | UI_IMF_TABLE;
+        format->colour_count = c->table->count;
+        format->colour_table = c->table;
+    }
+    return 0;
+}
+
+int bitmap_restrict(void *client, ui_image_format *request)
+{
+    auto *c = static_cast<bitmap_source *>(client);
+    if (int status = settle(c); status != 0)
+        return status;
+    bool table = c->dib_capable && (c->palette_device || c->dib_mode) && c->kind == UI_IM_INDEXED;
+    request->mask &= table ? 0x17 : 0x7;
+    return 0;
+}
+
+int bitmap_begin_region(const ui_image_rect *rect, void *client)
+{
+    auto *c = static_cast<bitmap_source *>(client);
+    c->rect = *rect;
+    c->row = rect->y;
+    return 0;
+}
+
+// Device mode: the device callback's selections for reading, made once.
+void select_for_reading(bitmap_source *c)
+{
+    if (c->selected)
+        return;
+    c->d.saved_palette = select_reading_palette(&c->d, c->palette_device);
+    c->selected = true;
+}
+
+void restore_reading(bitmap_source *c)
+{
+    if (c->d.saved_palette)
+        win_dc_select_palette(c->d.dc, c->d.saved_palette, 1);
+    c->d.saved_palette = nullptr;
+    c->selected = false;
+}
+
+int bitmap_read_row(uint8_t *out, void *client)
+{
+    auto *c = static_cast<bitmap_source *>(client);
+    const win_dc *raster = c->d.bitmap && (c->d.flags & 0x8) ? c->d.bitmap : c->d.dc;
+    int32_t r = c->row++, x = c->rect.x, w = c->rect.width;
+    if (r < 0 || r >= c->height || x < 0 || w < 0 || x + w > c->width)
+        return 1;
+    if (!c->dib_capable && !c->dib_mode) {
+        for (int32_t i = 0; i < w; ++i) {
+            uint32_t p = win_dc_get_pixel(raster, x + i, r);
+            out[3 * i] = uint8_t(p);
+            out[3 * i + 1] = uint8_t(p >> 8);
+            out[3 * i + 2] = uint8_t(p >> 16);
+        }
+        return 0;
+    }
+    const uint8_t *rows = c->d.dib_bits;
+    if (!c->dib_mode) {
+        if (!c->fetched) {
+            size_t entries = c->depth == 24 ? 0 : size_t(4) << c->depth;
+            c->fetched = static_cast<uint8_t *>(gui::allocate(c->context, entries + c->stride * size_t(c->height)));
+            if (!c->fetched)
+                return 12;
+            select_for_reading(c);
+            int got = win_dc_get_dib_bits(c->d.dc, c->d.bitmap ? c->d.bitmap : c->d.dc, c->depth, c->fetched,
+                                          c->fetched + entries);
+            restore_reading(c);
+            if (got != c->height)
+                return 1;
+        }
+        rows = c->fetched + (c->depth == 24 ? 0 : size_t(4) << c->depth);
+    }
+    const uint8_t *row = rows + c->stride * size_t(c->height - 1 - r);
+    if (c->depth == 1) {
+        int shift = x % 8;
+        size_t first = size_t(x / 8), bytes = (size_t(w) + 7) / 8, row_bytes = (size_t(c->width) + 7) / 8;
+        for (size_t k = 0; k < bytes; ++k) {
+            uint8_t next = first + k + 1 < row_bytes ? row[first + k + 1] : 0;
+            out[k] = shift ? uint8_t(row[first + k] << shift | next >> (8 - shift)) : row[first + k];
+        }
+    } else if (c->depth == 24) {
+        for (int32_t i = 0; i < w; ++i) {
+            const uint8_t *p = row + 3 * size_t(x + i);
+            out[3 * i] = p[2];
+            out[3 * i + 1] = p[1];
+            out[3 * i + 2] = p[0];
+        }
+    } else {
+        uiimzUnpackRow(row, out, x, w, c->depth);
+    }
+    return 0;
+}
+
+int bitmap_end(void *client)
+{
+    auto *c = static_cast<bitmap_source *>(client);
+    if (!c->dib_mode) {
+        restore_reading(c);
+        gui::release(c->context, c->fetched);
+        c->fetched = nullptr;
+    }
+    return 0;
+}
+
+void bitmap_destroy(void *client)
+{
+    auto *c = static_cast<bitmap_source *>(client);
+    if (c->table && !(c->d.flags & 0x40))
+        uictd(c->context, c->table);
+    gui::release(c->context, c->fetched);
+    restore_reading(c);
+    if ((c->d.flags & 0x4) && c->d.palette)
+        win_palette_delete(c->d.palette);
+    if ((c->d.flags & 0x2) && c->d.bitmap && c->d.bitmap != c->d.dc)
+        win_dc_destroy(c->d.bitmap);
+    if (c->d.flags & 0x1)
+        win_dc_destroy(c->d.dc);
+    gui::release(c->context, c);
+}
+
+int bitmap_device(void *client, ui_image_source_device *device)
+{
+    auto *c = static_cast<bitmap_source *>(client);
+    if (c->dib_mode) {
+        if ((device->mask & 0x6) == 0x6) {
+            device->bits = c->d.dib_bits;
+            device->header = c->d.dib_header;
+        }
+    } else if (device->mask & 0x1) {
+        select_for_reading(c);
+        device->device_context = c->d.dc;
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -355,7 +628,79 @@ ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap)
 {
     if (!pixmap || pixmap->kind != 3 || !pixmap->dc)
         return nullptr;
-    return dc_source_new(context, pixmap->dc, pixmap->width, pixmap->height, false);
+    ui_device_bitmap bitmap{};
+    bitmap.dc = pixmap->dc;
+    bitmap.bitmap = pixmap->dc;
+    bitmap.palette = uicpzPaletteHandle(context, pixmap->palette);
+    uicpzReleasePalette(context, pixmap->palette);
+    bitmap.flags = 0x8 | 0x10;
+    return uiimzDeviceBitmapSource(context, &bitmap);
+}
+
+void uiimzUnpackRow(const uint8_t *row, uint8_t *out, int32_t x, int32_t count, int32_t bits)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t at = x + i;
+        if (bits == 1)
+            out[i] = uint8_t((row[at / 8] >> (7 - at % 8)) & 1);
+        else if (bits == 4)
+            out[i] = uint8_t(at % 2 ? row[at / 2] & 0x0F : row[at / 2] >> 4);
+        else if (bits == 8)
+            out[i] = row[at];
+        else
+            return;
+    }
+}
+
+ui_colour_table *uiimzBitmapColourTable(ut_context *context, ui_device_bitmap *bitmap)
+{
+    if (!bitmap || !bitmap->dc)
+        return nullptr;
+    int depth = depth_class(bitmap->dc);
+    bool palette_device = win_dc_device_caps(bitmap->dc, WIN_CAPS_RASTERCAPS) & WIN_RC_PALETTE;
+    if (depth > 8 || !palette_device)
+        return nullptr;
+    std::vector<uint8_t> entries(size_t(4) << depth);
+    win_palette *saved = select_reading_palette(bitmap, palette_device);
+    int rows = win_dc_get_dib_bits(bitmap->dc, bitmap->bitmap ? bitmap->bitmap : bitmap->dc, depth,
+                                   entries.data(), nullptr);
+    if (bitmap->palette && saved)
+        win_dc_select_palette(bitmap->dc, saved, 1);
+    if (rows == 0)
+        return nullptr;
+    return table_of_entries(context, entries.data(), 1 << depth);
+}
+
+ui_image_source *uiimzDeviceBitmapSource(ut_context *context, const ui_device_bitmap *bitmap)
+{
+    if (!bitmap || !bitmap->dc)
+        return nullptr;
+    auto *client = static_cast<bitmap_source *>(gui::allocate(context, sizeof(bitmap_source)));
+    if (!client)
+        return nullptr;
+    *client = bitmap_source{};
+    client->context = context;
+    client->d = *bitmap;
+    uint32_t caps = uint32_t(win_dc_device_caps(bitmap->dc, WIN_CAPS_RASTERCAPS));
+    client->dib_capable = caps & WIN_RC_DI_BITMAP;
+    client->palette_device = caps & WIN_RC_PALETTE;
+    client->dib_mode = bitmap->flags & 0x20;
+    ui_image_source_desc desc{};
+    desc.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_DESCRIBE |
+                UI_IMS_DESTROY | UI_IMS_CLIENT | UI_IMS_RESTRICT | UI_IMS_DEVICE;
+    desc.start = bitmap_describe;
+    desc.describe = bitmap_describe;
+    desc.begin_region = bitmap_begin_region;
+    desc.read_row = bitmap_read_row;
+    desc.end = bitmap_end;
+    desc.destroy = bitmap_destroy;
+    desc.restrict_request = bitmap_restrict;
+    desc.device = bitmap_device;
+    desc.client_data = client;
+    ui_image_source *source = uiimsc(context, &desc);
+    if (!source)
+        gui::release(context, client);
+    return source;
 }
 
 ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap)
@@ -395,8 +740,8 @@ ui_image_source *uiimdsc(ut_context *context, ui_palette *palette)
     return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, true);
 }
 
-ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_palette *palette, int32_t width,
-                                int32_t height, ui_surface_sink_result *result, int32_t *kind,
+ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, win_dc *dc, ui_palette *palette,
+                                int32_t width, int32_t height, ui_surface_sink_result *result, int32_t *kind,
                                 int32_t surface_mode, int32_t bilevel_direct)
 {
     if (!result || !kind || width <= 0 || height <= 0)
@@ -410,6 +755,7 @@ ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_pal
     *client = surface_sink{};
     client->context = context;
     client->surface = surface;
+    client->dc = dc;
     client->palette = palette;
     client->result = result;
     client->form = form;
@@ -417,11 +763,35 @@ ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_pal
     client->direct = form == 1 && bilevel_direct != 0;
     client->width = width;
     client->height = height;
-    return gui::row_sink_new(context, client, sink_start, sink_write_row, free_sink);
+    result->drawn_directly = 1;
+    result->direct_dc = dc;
+    ui_image_sink_desc desc{};
+    desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT | UI_IMK_START_ROWS;
+    desc.start = sink_start;
+    desc.write_row = sink_write_row;
+    desc.end = gui::no_image_step;
+    desc.destroy = free_sink;
+    desc.start_rows = sink_start_rows;
+    if (form == 3) {
+        desc.mask |= UI_IMK_NEGOTIATE | UI_IMK_RESTRICT;
+        desc.negotiate = sink_negotiate;
+        desc.restrict_request = sink_restrict;
+    }
+    // a printer is drawn on through the bitmap alone
+    if (surface_mode && surface && surface->kind != 2 && !client->direct) {
+        desc.mask |= UI_IMK_DEVICE;
+        desc.device = sink_device;
+    }
+    desc.client_data = client;
+    ui_image_sink *sink = uiimkc(context, &desc);
+    if (!sink)
+        gui::release(context, client);
+    return sink;
 }
 
 // Draws an image source on the current surface: the source is collected as a device-
-// independent bitmap of the destination's size, which then goes to the surface.
+// independent bitmap of the destination's size, which then goes to the surface. A printer
+// enlarges a small image itself: the bitmap keeps the source's size and is stretched there.
 int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
                     const ui_image_rect *source_rect, const ui_image_rect *destination_rect)
 {
@@ -434,33 +804,40 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
     if (int status = uiimsg(context, source, &desc); status != 0)
         return status;
     ui_image_rect from = source_rect ? *source_rect : ui_image_rect{0, 0, desc.width, desc.height};
-    ui_image_rect to = destination_rect ? *destination_rect : ui_image_rect{0, 0, from.width, from.height};
+    ui_image_rect to = destination_rect ? *destination_rect : from;
     if (to.width <= 0 || to.height <= 0)
         return 0;
+    ui_image_rect collected = to;
+    if (surface->kind == 2 && to.width > from.width && to.height > from.height)
+        collected = ui_image_rect{to.x, to.y, from.width, from.height};
+    ui_palette *palette = uisfzSurfacePalette(context, surface, 1);
     ui_surface_sink_result result{};
     int32_t kind = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, surface, surface->palette, to.width, to.height, &result, &kind, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, surface, surface->dc, palette, collected.width,
+                                           collected.height, &result, &kind, 0, 0);
     if (!sink)
         return 12;
-    ui_image_rect inside{0, 0, to.width, to.height};
-    int status = uiimcp(context, sink, source, options, &from, &inside);
+    ui_image_rect inside{0, 0, collected.width, collected.height};
+    int32_t nothing = 0;
+    int status = uiimcpz_Copy(context, sink, source, options, &from, &inside, &nothing, 0);
     uiimkd(context, sink);
-    if (status == 0 && result.dib) {
+    if (status == 0 && result.dib && !result.drawn_directly && !nothing) {
         // On a palette display the pixels take the colours of the surface's palette, selected
         // and realised (a view's is already, for its drawing); printers are true colour.
         bool mapped = surface->kind != 2 && win_system_palette_size() > 0;
-        ui_palette *palette = surface->kind == 4 ? gui::application(context)->bitmap_palette : surface->palette;
         bool select = mapped && surface->kind != 1;
         if (select)
             uicpzSelectPalette(context, palette, surface->dc);
         uint32_t relative = mapped ? 0x02000000 : 0;
-        size_t stride = (size_t(to.width) * 3 + 3) & ~size_t(3);
+        size_t stride = (size_t(collected.width) * 3 + 3) & ~size_t(3);
         for (int32_t r = 0; r < to.height; ++r) {
-            const uint8_t *row = result.dib + 40 + stride * size_t(to.height - 1 - r);
-            for (int32_t i = 0; i < to.width; ++i)
+            int32_t row_at = r * collected.height / to.height;
+            const uint8_t *row = result.dib + 40 + stride * size_t(collected.height - 1 - row_at);
+            for (int32_t i = 0; i < to.width; ++i) {
+                const uint8_t *p = row + 3 * size_t(i * collected.width / to.width);
                 win_dc_set_pixel(surface->dc, to.x + i, to.y + r,
-                                 relative | uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
-                                     uint32_t(row[3 * i]) << 16);
+                                 relative | uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16);
+            }
         }
         if (select)
             uicpzRestorePalette(context, palette);

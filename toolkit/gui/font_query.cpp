@@ -71,7 +71,8 @@ int add(query &q, ui_font_request result)
     return 1;
 }
 
-int each_font(const win_font_desc *font, void *user)
+// The enumeration callback: 1 to go on, 0 to stop.
+int uifnzEnumQuery(const win_font_desc *font, void *user)
 {
     query &q = *static_cast<query *>(user);
     const ui_font_request &r = *q.request;
@@ -148,7 +149,7 @@ int uifnq(ut_context *context, const ui_font_request *request, uint32_t result_m
     query q{context, request, result_mask, maximum, truncated,
             (request->mask & 0x200) ? request->synthesize : 1, list, 0, 0};
     const char *face = (request->mask & 0x2) ? uizutStringText(context, &request->face) : nullptr;
-    win_font_list(face, each_font, &q);
+    win_font_list(face, uifnzEnumQuery, &q);
     if (!out)
         uifnlfr(context, &local);
     return q.status;

@@ -237,20 +237,18 @@ int realize(ut_context *context)
     }
     if (marks & (0x4 | 0x8 | 0x10 | 0x80)) {
         const char *name = uizutStringText(context, &gc->pattern);
-        if (name && *name && core_text_compare_nocase(name, "solid") != 0) {
-            if (core_text_compare_nocase(name, "transparent") == 0) {
-                win_dc_set_brush_solid(dc, second);
-            } else {
-                uint8_t rows[8];
-                if (int status = pattern_brush_rows(context, gc->pattern, rows); status != 0) {
-                    gc->marks = 0;
-                    return status;
-                }
+        if (name && *name) {
+            win_brush brush;
+            if (int status = uipnzCreateBrush(context, gc->pattern, fill, second, &brush); status != 0) {
+                gc->marks = 0;
+                return status;
+            }
+            if (brush.kind == 2) {
                 // the pattern's set pixels take the fill colour, its clear pixels the second
                 win_dc_set_text_colour(dc, fill);
                 win_dc_set_bk_colour(dc, second);
-                win_dc_set_brush_pattern(dc, rows);
             }
+            win_dc_set_brush(dc, &brush);
         } else {
             win_dc_set_brush_solid(dc, fill);
         }
@@ -306,9 +304,9 @@ int set_draw_mode(ut_context *context, int pass)
     win_dc_set_pen(dc, line_pen_style(gc->line_style) < 0 ? WIN_PS_SOLID : line_pen_style(gc->line_style),
                    gc->line_width, text);
     const char *name = uizutStringText(context, &gc->pattern);
-    uint8_t rows[8];
-    if (name && *name && pattern_brush_rows(context, gc->pattern, rows) == 0)
-        win_dc_set_brush_pattern(dc, rows);
+    win_brush brush;
+    if (name && *name && uipnzCreateBrush(context, gc->pattern, text, back, &brush) == 0)
+        win_dc_set_brush(dc, &brush);
     else
         win_dc_set_brush_solid(dc, text);
     return 1;
@@ -381,8 +379,8 @@ void brush_origin(ui_view *view, win_dc *dc, int x, int y)
     win_dc_set_brush_origin(dc, x % 8, y % 8);
 }
 
-// uigrzCreateContext: the context and the two default black-and-white palettes.
-int create_context(ut_context *context)
+// The context and the two default black-and-white palettes.
+int uigrzCreateContext(ut_context *context)
 {
     ui_application *app = application(context);
     auto *gc = static_cast<graphics_context *>(allocate(context, sizeof(graphics_context)));
@@ -410,7 +408,7 @@ int create_context(ut_context *context)
     return 0;
 }
 
-void free_context(ut_context *context)
+void uigrzFreeContext(ut_context *context)
 {
     ui_application *app = application(context);
     if (!app->gc)
@@ -645,8 +643,18 @@ ui_view *uigrgvw(ut_context *context)
 
 ui_palette *uigrgcp(ut_context *context)
 {
-    ui_surface *surface = uigrgsu(context);
-    return surface && surface->kind != 4 ? surface->palette : nullptr;
+    return uisfzSurfacePalette(context, uigrgsu(context), 0);
+}
+
+ui_palette *uisfzSurfacePalette(ut_context *context, ui_surface *surface, int32_t flag)
+{
+    if (!surface)
+        return nullptr;
+    switch (surface->kind) {
+    case 1: case 2: case 3: return surface->palette;
+    case 4: return flag ? gui::application(context)->bitmap_palette : nullptr;
+    default: return nullptr;
+    }
 }
 
 int32_t uigrqt(ut_context *) { return 255; }

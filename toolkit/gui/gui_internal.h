@@ -528,14 +528,28 @@ struct rtl_text {
 };
 // 0, 1 when a text or font is missing or the platform cannot place the text, 12 for memory.
 // Without fonts (null) only the order and classes are made.
-int rtl_layout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
-               int32_t count, bool right_to_left, rtl_text &out);
+int uitxzRtlLayout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                   int32_t count, bool right_to_left, rtl_text &out);
 bool rtl_character(const rtl_text &text, size_t i);
 int16_t rtl_offset(const rtl_text &text, size_t i);
+// What the measuring, caret and selection calls ask of a laid-out line, and where the answers
+// go: offsets where reading each character ends (logical order; after a leading 0 for the maps
+// and carets), the two index maps, the caret's visual and logical orders and levels, and the
+// selection of one character from a position forward or the step back from it.
+enum rtl_question { RTL_OFFSETS, RTL_MAPS, RTL_CARETS, RTL_FORWARD, RTL_BACKWARD };
+struct rtl_answer {
+    int16_t *offsets;
+    uint16_t *map_a, *map_b;
+    uint16_t *visual, *logical;
+    uint8_t *levels;
+    int32_t position;
+    int32_t *start, *end;
+};
+void uitxzRtlQuery(const rtl_text &layout, rtl_question question, const rtl_answer &answer);
 
 // graphics_context.cpp
-int create_context(ut_context *context);
-void free_context(ut_context *context);
+int uigrzCreateContext(ut_context *context);
+void uigrzFreeContext(ut_context *context);
 int realize(ut_context *context);
 int set_draw_mode(ut_context *context, int pass);
 int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
@@ -557,9 +571,12 @@ bool is_container(const ui_view_class *view_class);
 win_region *child_window_region(ui_view *view);
 int exclude_children(ut_context *context, ui_view *view);
 
-// pattern_resources.cpp: the brush rows of a named fill pattern (a set bit takes the text
-// colour): 0, 9 for a name that is no pattern, 4099 for a pattern that cannot be made.
-int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[8]);
+// pattern_resources.cpp: the brush of a named fill pattern: "solid" a solid brush of the fill
+// colour, "transparent" one of the second colour, any other a pattern brush whose set bits
+// take the context's text colour and clear bits its background colour; 0, 9 for a name that
+// is no pattern, 4099 for a pattern that cannot be made.
+int uipnzCreateBrush(ut_context *context, const ui_string &name, uint32_t fill, uint32_t second,
+                     win_brush *brush);
 
 // view_drawing.cpp
 void screen_surface_new(ut_context *context);
@@ -610,6 +627,13 @@ intptr_t erase_window_background(ui_window *window, win_dc *dc);
 // The global repaint the run loop owes after a palette changed colours (state 0x100).
 void run_global_repaint(ut_context *context);
 }  // namespace gui
+// text_output.cpp: turns an upright text mask (black text on white) about the pivot into the
+// target: every target pixel (from the first column and row) whose source point is a text
+// pixel of the mask becomes black. Angles of 90, 180 and 270 degrees map exactly; others
+// through the cosine and sine in 8.8 fixed point.
+extern "C" void uiopzRotateMask(ut_context *context, const win_dc *mask, win_dc *target, int mask_width,
+                                int mask_height, int angle, double cosine, double sine, int first_column,
+                                int first_row, int pivot_x, int pivot_y);
 // Realising window palettes when the system's colours change (palettes.cpp).
 extern "C" int32_t uicpzRealizeForWindow(ui_application *app, ui_window *window, int background);
 extern "C" void uicpzRealizeAll(ui_application *app);

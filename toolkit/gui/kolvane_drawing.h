@@ -190,6 +190,9 @@ typedef struct ui_surface_info {
 
 // A null surface is the application's screen surface.
 int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
+// The colour map of a surface: a window view's window's, a printer's, a pixmap's own; for a
+// bitmap the application's second black-and-white map when the flag is set, else null.
+ui_palette *uisfzSurfacePalette(ut_context *context, ui_surface *surface, int32_t flag);
 void uisff(ui_surface_info *info);
 
 // ---- Frames, bevels and separators (frames.cpp) --------------------------------------------
@@ -559,21 +562,51 @@ typedef struct ui_image_sink ui_image_sink;
 // a grey ramp or the palette's colours; form 5: 24 bits of blue, green, red, no entries. The
 // block (application allocator, freed with uiapcfr) and its size; the colour table of the
 // indexed form (the palette's, never destroyed through the result) and the entry count.
+// The drawn-directly mark stays set, and the context named, while a copy draws through the
+// sink's device; rows written clear it.
 typedef struct ui_surface_sink_result {
     int32_t form;
     uint8_t *dib;
     size_t size;
     ui_colour_table *colours;
     int32_t entries;
+    int32_t drawn_directly;
+    struct win_dc *direct_dc;
 } ui_surface_sink_result;
+// A pixmap's pixels, read through a device-bitmap source of its context (below).
 ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
+// A device bitmap to read: the context whose device it is read for (its depth and palette),
+// the bitmap (a memory context's raster; the context's own when they are one), a palette to
+// select while reading, what the source selected in its place; for a bitmap that already is a
+// device-independent one, its pixel rows and its header (40 bytes, then the colour entries);
+// the pixel kind (0: the device's best); flags 0x1 the source deletes the context, 0x2 the
+// bitmap, 0x4 the palette, 0x8 the context reads the bitmap's pixels, 0x10 the palette is
+// selected while reading, 0x20 the bitmap is device-independent, 0x40 the colour table is
+// given. The source keeps a copy of the descriptor.
+typedef struct ui_device_bitmap {
+    struct win_dc *dc;
+    struct win_dc *bitmap;
+    struct win_palette *palette;
+    struct win_palette *saved_palette;
+    uint8_t *dib_bits;
+    uint8_t *dib_header;
+    int32_t kind;
+    uint8_t flags;
+    ui_colour_table *colours;
+} ui_device_bitmap;
+ui_image_source *uiimzDeviceBitmapSource(ut_context *context, const ui_device_bitmap *bitmap);
+// The bitmap's colours as its device reads them (null above 8 bits or off a palette device).
+ui_colour_table *uiimzBitmapColourTable(ut_context *context, ui_device_bitmap *bitmap);
+// One byte a pixel from a device-independent bitmap's row of 1, 4 or 8 bits, from pixel x.
+void uiimzUnpackRow(const uint8_t *row, uint8_t *out, int32_t x, int32_t count, int32_t bits);
 // A bitmap surface's pixels as bilevel rows (a 1 bit white); the screen's pixels as colour.
 ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap);
 ui_image_source *uiimdsc(ut_context *context, ui_palette *palette);
 // The sink's form follows the kind asked for (surface_mode 0: 1 grey, 2 RGB, 3 bilevel,
 // 4 indexed, 0 the display's best, written back) or the surface (surface_mode 1; a printer
 // also reads the source's kind there); the indexed form takes the palette's colours.
-ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, ui_palette *palette, int32_t width,
+ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, struct win_dc *dc, ui_palette *palette,
+                                int32_t width,
                                 int32_t height, ui_surface_sink_result *result, int32_t *kind,
                                 int32_t surface_mode, int32_t bilevel_direct);
 // Draws an image source on the current surface, its source rectangle (null: the whole image)

@@ -521,10 +521,16 @@ intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam)
         if (message == WIN_QUERYNEWPALETTE)
             if (auto *child = reinterpret_cast<win_window *>(win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0))) {
                 intptr_t answer = win_send(child, WIN_QUERYNEWPALETTE, 0, 0);
-                if (answer == 0)
+                if (answer == 0) {
+                    // the documents behind it realise in the background; when that changed
+                    // colours, every other top-level window is told so
+                    bool changed = false;
                     for (ui_window *w = app->windows; w; w = w->next)
                         if (w->kind == WK_DOCUMENT && w->system)
-                            win_send(w->system, WIN_PALETTECHANGED, uintptr_t(window->system), 0);
+                            changed |= win_send(w->system, WIN_PALETTECHANGED, uintptr_t(window->system), 0) != 0;
+                    if (changed)
+                        win_post_broadcast(WIN_PALETTECHANGED, uintptr_t(window->system), 0);
+                }
                 return answer;
             }
     }

@@ -4,12 +4,13 @@
 // headless application module carries no pattern lists or bitmaps of its own, so its two
 // lists count 0.
 //
-// Entry points: uipnc, uipnl; gui::pattern_brush_rows for the realisation of fills.
+// Entry points: uipnc, uipnl; gui::uipnzCreateBrush for the realisation of fills.
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core.h"
 #include "gui_internal.h"
 
 namespace {
@@ -127,14 +128,14 @@ const std::vector<uint8_t> &standard_list()
     return block;
 }
 
-uint16_t list_count(const std::vector<uint8_t> &list)
+uint16_t uipnzCountNames(const std::vector<uint8_t> &list)
 {
     return list.size() < 2 ? 0 : uint16_t(list[0] | (list[1] << 8));
 }
 
 // The n-th name of a list: the count skipped, then n names; an empty name stands for the
 // text one byte further. Null when the list ends first.
-const char *name_at(const std::vector<uint8_t> &list, int32_t n)
+const char *uipnzNameAt(const std::vector<uint8_t> &list, int32_t n)
 {
     size_t at = 2;
     for (int32_t i = 0; i < n && at < list.size(); ++i)
@@ -150,11 +151,20 @@ const char *name_at(const std::vector<uint8_t> &list, int32_t n)
 
 namespace gui {
 
-int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[8])
+int uipnzCreateBrush(ut_context *context, const ui_string &name, uint32_t fill, uint32_t second,
+                     win_brush *brush)
 {
     const char *text = uizutStringText(context, &name);
     if (!text)
         return 9;
+    if (core_text_compare_nocase(text, "solid") == 0) {
+        *brush = win_brush{1, fill, {}};
+        return 0;
+    }
+    if (core_text_compare_nocase(text, "transparent") == 0) {
+        *brush = win_brush{1, second, {}};
+        return 0;
+    }
     std::vector<uint8_t> block = pattern_resource(text);
     if (block.empty())
         return 9;
@@ -162,8 +172,9 @@ int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[
     if (width != 8 || height != 8 || block.size() < 4 + 16)
         return 4099;
     // the brush takes the text colour where its bits are set
+    *brush = win_brush{2, fill, {}};
     for (int y = 0; y < 8; ++y)
-        rows[y] = uint8_t(~block[4 + 2 * y]);
+        brush->pattern[y] = uint8_t(~block[4 + 2 * y]);
     return 0;
 }
 
@@ -173,7 +184,7 @@ extern "C" {
 
 int32_t uipnc(ut_context *)
 {
-    return list_count(standard_list());
+    return uipnzCountNames(standard_list());
 }
 
 int uipnl(ut_context *context, int32_t index, ui_string *name)
@@ -182,7 +193,7 @@ int uipnl(ut_context *context, int32_t index, ui_string *name)
         return 1;
     if (index < 0 || index >= uipnc(context))
         return 8;
-    const char *text = name_at(standard_list(), index);
+    const char *text = uipnzNameAt(standard_list(), index);
     return uizutStringExportText(context, name, text ? text : "");
 }
 

@@ -100,12 +100,6 @@ ui_rendered_image *new_image(ut_context *context, const ui_rendered_image &shape
     return image;
 }
 
-// The image as a source: its pixels, read through pixel_at.
-uint32_t image_pixel(const void *image, int32_t x, int32_t y)
-{
-    return pixel_at(static_cast<const ui_rendered_image *>(image), x, y);
-}
-
 // ---- the image as a sink: rows are stored into it from the origin the copy gives ----
 
 struct image_sink {
@@ -221,7 +215,30 @@ ui_image_source *uiimrsc(ut_context *context, ui_rendered_image *image)
 {
     if (!image)
         return nullptr;
-    return gui::pixel_source_new(context, image, image_pixel, image->width, image->height, false);
+    // a source of its own context, reading the image's raster (in its palette's colours) or its
+    // kept bitmap
+    ui_device_bitmap bitmap{};
+    bitmap.dc = win_dc_create(1, 1);
+    if (!bitmap.dc)
+        return nullptr;
+    bitmap.flags = 0x1;
+    if (image->dib) {
+        bitmap.dib_header = image->dib;
+        bitmap.dib_bits = image->dib + 40;
+        bitmap.kind = image->kind;
+        bitmap.flags |= 0x20;
+    } else {
+        bitmap.bitmap = image->bitmap;
+        bitmap.palette = uicpzPaletteHandle(context, image->palette);
+        uicpzReleasePalette(context, image->palette);
+        bitmap.flags |= 0x8 | 0x10;
+        if (image->kind == UI_IM_BILEVEL)
+            bitmap.kind = UI_IM_BILEVEL;
+    }
+    ui_image_source *source = uiimzDeviceBitmapSource(context, &bitmap);
+    if (!source)
+        win_dc_destroy(bitmap.dc);
+    return source;
 }
 
 ui_image_sink *uiimrkc(ut_context *context, ui_rendered_image *image)

@@ -14,8 +14,8 @@ bool rtl_mode(ut_context *context)
     return app && (app->rtl_flags & 0x1);
 }
 
-int rtl_layout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
-               int32_t count, bool right_to_left, rtl_text &out)
+int uitxzRtlLayout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                   int32_t count, bool right_to_left, rtl_text &out)
 {
     out = rtl_text{};
     for (int32_t r = 0; r < count; ++r) {
@@ -64,6 +64,63 @@ int16_t rtl_offset(const rtl_text &text, size_t i)
 {
     // where reading the character ends: its right edge left to right, its left edge right to left
     return int16_t(rtl_character(text, i) ? text.left[i] : text.left[i] + text.advance[i]);
+}
+
+void uitxzRtlQuery(const rtl_text &layout, rtl_question question, const rtl_answer &answer)
+{
+    size_t n = layout.codes.size();
+    switch (question) {
+    case RTL_OFFSETS:
+        for (size_t i = 0; answer.offsets && i < n; ++i)
+            answer.offsets[i] = rtl_offset(layout, i);
+        return;
+    case RTL_MAPS: case RTL_CARETS:
+        // the maps hold the visual-to-logical order of the characters; the carets each
+        // character's visual place, the logical order and its class as level
+        for (size_t i = 0; i < n; ++i) {
+            if (answer.offsets)
+                answer.offsets[1 + i] = rtl_offset(layout, i);
+            if (answer.map_a)
+                answer.map_a[1 + i] = uint16_t(layout.to_logical[i]);
+            if (answer.map_b)
+                answer.map_b[i] = uint16_t(layout.to_logical[i]);
+            if (answer.visual)
+                answer.visual[i] = uint16_t(layout.to_visual[i]);
+            if (answer.logical)
+                answer.logical[i] = uint16_t(layout.to_logical[i]);
+            if (answer.levels)
+                answer.levels[i] = layout.classes[i];
+        }
+        if (answer.offsets)
+            answer.offsets[0] = 0;
+        if (answer.map_a)
+            answer.map_a[0] = 0xFFFF;
+        if (answer.map_b)
+            answer.map_b[n] = 0xFFFF;
+        return;
+    case RTL_FORWARD:
+        // a right-to-left character is selected from its far end
+        *answer.start = answer.position;
+        *answer.end = answer.position + 1;
+        if (rtl_character(layout, size_t(answer.position)))
+            std::swap(*answer.start, *answer.end);
+        return;
+    case RTL_BACKWARD: {
+        // the character before the position (the first one at position 0) decides by its
+        // direction which neighbour on the screen bounds the step
+        size_t before = answer.position > 0 ? size_t(answer.position - 1) : 0;
+        int32_t plain = answer.position > 0 ? answer.position - 1 : 0;
+        uint32_t place = layout.to_visual[before];
+        if (rtl_character(layout, before)) {
+            *answer.start = place == 0 ? -1 : int32_t(layout.to_logical[place - 1]);
+            *answer.end = plain;
+        } else {
+            *answer.start = plain;
+            *answer.end = place + 1 == uint32_t(n) ? -1 : int32_t(layout.to_logical[place + 1]);
+        }
+        return;
+    }
+    }
 }
 
 }  // namespace gui

@@ -121,10 +121,10 @@ int rtl_offsets(ut_context *context, const char *const *texts, const int32_t *le
                 int32_t count, int32_t direction, int16_t *offsets)
 {
     gui::rtl_text layout;
-    if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+    if (int status = gui::uitxzRtlLayout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
         return status;
-    for (size_t i = 0; offsets && i < layout.codes.size(); ++i)
-        offsets[i] = gui::rtl_offset(layout, i);
+    gui::uitxzRtlQuery(layout, gui::RTL_OFFSETS, gui::rtl_answer{offsets, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                 0, nullptr, nullptr});
     return 0;
 }
 
@@ -134,25 +134,12 @@ int caret_maps(ut_context *context, const char *const *texts, const int32_t *len
                uint16_t *map_a, uint16_t *map_b)
 {
     if (gui::rtl_mode(context)) {
-        // the maps hold the visual-to-logical order of the characters
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, fonts, count, direction == 2, layout);
+            status != 0)
             return status;
-        size_t n = layout.codes.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (offsets)
-                offsets[1 + i] = gui::rtl_offset(layout, i);
-            if (map_a)
-                map_a[1 + i] = uint16_t(layout.to_logical[i]);
-            if (map_b)
-                map_b[i] = uint16_t(layout.to_logical[i]);
-        }
-        if (offsets)
-            offsets[0] = 0;
-        if (map_a)
-            map_a[0] = 0xFFFF;
-        if (map_b)
-            map_b[n] = 0xFFFF;
+        gui::uitxzRtlQuery(layout, gui::RTL_MAPS,
+                           gui::rtl_answer{offsets, map_a, map_b, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
         return 0;
     }
     std::vector<uint16_t> starts;
@@ -186,22 +173,12 @@ int caret_places(ut_context *context, const char *const *texts, const int32_t *l
                  uint16_t *visual, uint16_t *logical, uint8_t *levels)
 {
     if (gui::rtl_mode(context)) {
-        // one entry per character: its visual place, the logical order, its class as level
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, fonts, count, direction == 2, layout);
+            status != 0)
             return status;
-        for (size_t i = 0; i < layout.codes.size(); ++i) {
-            if (offsets)
-                offsets[1 + i] = gui::rtl_offset(layout, i);
-            if (visual)
-                visual[i] = uint16_t(layout.to_visual[i]);
-            if (logical)
-                logical[i] = uint16_t(layout.to_logical[i]);
-            if (levels)
-                levels[i] = layout.classes[i];
-        }
-        if (offsets)
-            offsets[0] = 0;
+        gui::uitxzRtlQuery(layout, gui::RTL_CARETS,
+                           gui::rtl_answer{offsets, nullptr, nullptr, visual, logical, levels, 0, nullptr, nullptr});
         return 0;
     }
     size_t bytes = 0;
@@ -406,12 +383,12 @@ int uitxsm(ut_context *context, const char *const *texts, const int32_t *lengths
     *start = position;
     *end = position + 1;
     if (gui::rtl_mode(context)) {
-        // a right-to-left character is selected from its far end
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, nullptr, count, direction == 2, layout);
+            status != 0)
             return status;
-        if (gui::rtl_character(layout, size_t(position)))
-            std::swap(*start, *end);
+        gui::uitxzRtlQuery(layout, gui::RTL_FORWARD,
+                           gui::rtl_answer{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, position, start, end});
     }
     return 0;
 }
@@ -426,20 +403,11 @@ int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths
     *end = position == characters ? -1 : position;
     if (gui::rtl_mode(context) && characters > 0) {
         gui::rtl_text layout;
-        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+        if (int status = gui::uitxzRtlLayout(context, texts, lengths, nullptr, count, direction == 2, layout);
+            status != 0)
             return status;
-        // the character before the position (the first one at position 0) decides by its
-        // direction which neighbour on the screen bounds the step
-        size_t before = position > 0 ? size_t(position - 1) : 0;
-        int32_t plain = position > 0 ? position - 1 : 0;
-        uint32_t place = layout.to_visual[before];
-        if (gui::rtl_character(layout, before)) {
-            *start = place == 0 ? -1 : int32_t(layout.to_logical[place - 1]);
-            *end = plain;
-        } else {
-            *start = plain;
-            *end = place + 1 == uint32_t(characters) ? -1 : int32_t(layout.to_logical[place + 1]);
-        }
+        gui::uitxzRtlQuery(layout, gui::RTL_BACKWARD,
+                           gui::rtl_answer{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, position, start, end});
     }
     return 0;
 }

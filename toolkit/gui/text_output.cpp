@@ -3,8 +3,8 @@
 // angle and optionally justified to a width by widening or narrowing its break characters.
 // Copy-mode text and printer text go straight to the platform; in the other drawing modes the
 // line is first drawn black on white into a mask, which a raster operation chosen by the mode
-// combines with the surface. Every font of this system is an outline font that the platform
-// draws rotated, so a rotated line never needs its mask turned by hand.
+// combines with the surface. A font the platform cannot draw rotated (a bitmap font) is drawn
+// upright into the mask, which is then turned by hand.
 //
 // Entry points: uiotxs, uiotx, uiotxc; the engine uiopzDrawText and uiopzBlitByMode; uitezGetText,
 // which turns character positions of an edit control into byte offsets.
@@ -70,7 +70,7 @@ int visual_runs(ut_context *context, const char *const *texts, const int32_t *le
     for (int32_t i = 0; i < count; ++i)
         chosen[size_t(i)] = fonts[i] ? fonts[i] : gui::default_font(context);
     gui::rtl_text layout;
-    if (int status = gui::rtl_layout(context, texts, lengths, chosen.data(), count, right_to_left, layout);
+    if (int status = gui::uitxzRtlLayout(context, texts, lengths, chosen.data(), count, right_to_left, layout);
         status != 0)
         return status;
     std::vector<run_entry> pieces;
@@ -212,14 +212,17 @@ int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *
     int top = int(std::floor(*std::min_element(corners_y, corners_y + 4)));
     int mask_width = int(std::ceil(*std::max_element(corners_x, corners_x + 4))) - left + 2;
     int mask_height = int(std::ceil(*std::max_element(corners_y, corners_y + 4))) - top + 2;
+    // outline fonts turn with the line; a bitmap font's upright line is turned afterwards
+    bool turn = rotated && !(runs[0].font->metrics.pitch_and_family & 0x6);
+    int drawn_width = turn ? total + 2 : mask_width, drawn_height = turn ? line_height + 2 : mask_height;
     win_dc *mask = nullptr;
-    bool kept = mask_width <= MASK_WIDTH && mask_height <= MASK_HEIGHT;
+    bool kept = drawn_width <= MASK_WIDTH && drawn_height <= MASK_HEIGHT;
     if (kept) {
         if (!app->text_mask)
             app->text_mask = win_dc_create(MASK_WIDTH, MASK_HEIGHT);
         mask = app->text_mask;
     } else {
-        mask = win_dc_create(mask_width, mask_height);
+        mask = win_dc_create(drawn_width, drawn_height);
     }
     if (!mask)
         return 12;
@@ -227,17 +230,59 @@ int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *
     win_dc_set_brush_solid(mask, 0xFFFFFF);
     win_dc_set_pen(mask, WIN_PS_NULL, 0, 0);
     win_dc_set_rop2(mask, WIN_R2_COPYPEN);
-    win_dc_rectangle(mask, 0, 0, mask_width, mask_height);
+    win_dc_rectangle(mask, 0, 0, drawn_width, drawn_height);
     win_dc_set_text_colour(mask, 0);
     win_dc_set_bk_mode(mask, WIN_TRANSPARENT);
     if (width != -1 && extra != 0)
         win_dc_set_text_justification(mask, extra, breaks);
-    draw_runs(mask, runs, x - left, y - top, s, c, escapement);
+    if (turn)
+        draw_runs(mask, runs, 0, first_ascent, 0, 1, 0);
+    else
+        draw_runs(mask, runs, x - left, y - top, s, c, escapement);
     win_dc_set_text_justification(mask, 0, 0);
-    uiopzBlitByMode(dc, left, top, mask_height, mask, 0, 0, mask_width, mode);
+    win_dc *turned = nullptr;
+    if (turn) {
+        turned = win_dc_create(mask_width, mask_height);
+        if (!turned) {
+            if (!kept)
+                win_dc_destroy(mask);
+            return 12;
+        }
+        win_dc_set_brush_solid(turned, 0xFFFFFF);
+        win_dc_set_pen(turned, WIN_PS_NULL, 0, 0);
+        win_dc_rectangle(turned, 0, 0, mask_width, mask_height);
+        uiopzRotateMask(context, mask, turned, drawn_width, drawn_height, degrees(gc->text_angle), c, s, 0, 0,
+                        int(std::lround(top_x)) - left, int(std::lround(top_y)) - top);
+    }
+    uiopzBlitByMode(dc, left, top, mask_height, turned ? turned : mask, 0, 0, mask_width, mode);
+    win_dc_destroy(turned);
     if (!kept)
         win_dc_destroy(mask);
     return 0;
+}
+
+void uiopzRotateMask(ut_context *, const win_dc *mask, win_dc *target, int mask_width, int mask_height,
+                     int angle, double cosine, double sine, int first_column, int first_row, int pivot_x,
+                     int pivot_y)
+{
+    int32_t cos8 = int32_t(cosine * 256), sin8 = int32_t(sine * 256);
+    int width = win_dc_width(target), height = win_dc_height(target);
+    for (int ty = 0; ty < height; ++ty)
+        for (int tx = 0; tx < width; ++tx) {
+            int32_t i = first_row + ty - pivot_y, j = first_column + tx - pivot_x;
+            int32_t column, row;
+            switch (angle) {
+            case 90: column = i; row = -j; break;
+            case 180: column = -j; row = -i; break;
+            case 270: column = -i; row = j; break;
+            default:
+                column = (i * sin8 + j * cos8) >> 8;
+                row = (i * cos8 - j * sin8) >> 8;
+            }
+            if (column >= 0 && column < mask_width && row >= 0 && row < mask_height &&
+                (win_dc_get_pixel(mask, column, row) & 0xFFFFFF) == 0)
+                win_dc_set_pixel(target, tx, ty, 0);
+        }
 }
 
 int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,

@@ -256,8 +256,8 @@ intptr_t uivwzControlColors(ut_context *context, ui_view *view, win_dc *dc)
     // The brush holds the realised colour: whoever fills with it needs no colour map.
     win_brush value{1, back & 0xFFFFFF, {}};
     if (uizutStringText(context, &view->pattern) && *uizutStringText(context, &view->pattern) &&
-        gui::pattern_brush_rows(context, view->pattern, value.pattern) == 0)
-        value.kind = 2;
+        gui::uipnzCreateBrush(context, view->pattern, text & 0xFFFFFF, back & 0xFFFFFF, &value) != 0)
+        value = win_brush{1, back & 0xFFFFFF, {}};
     win_brush *brush = win_brush_create(&value);
     if (!brush)
         return reinterpret_cast<intptr_t>(win_stock_white_brush());
@@ -333,12 +333,14 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     uicpzSelectPalette(context, palette, dc);
     uint32_t back = uicpzColorRef(context, palette, view->background);
     uint32_t fore = uicpzColorRef(context, palette, view->foreground);
-    uint8_t rows[8];
+    win_brush fill;
     const char *name = uizutStringText(context, &view->pattern);
-    if (name && *name && gui::pattern_brush_rows(context, view->pattern, rows) == 0) {
-        win_dc_set_text_colour(dc, fore);
-        win_dc_set_bk_colour(dc, back);
-        win_dc_set_brush_pattern(dc, rows);
+    if (name && *name && gui::uipnzCreateBrush(context, view->pattern, fore, back, &fill) == 0) {
+        if (fill.kind == 2) {
+            win_dc_set_text_colour(dc, fore);
+            win_dc_set_bk_colour(dc, back);
+        }
+        win_dc_set_brush(dc, &fill);
     } else {
         win_dc_set_brush_solid(dc, back);
     }

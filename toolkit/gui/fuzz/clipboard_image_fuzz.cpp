@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         desc.width <= 256 && desc.height <= 256) {
         ui_surface_sink_result result{};
         int32_t rgb = UI_IM_RGB;
-        if (ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, desc.width, desc.height, &result, &rgb, 0, 0)) {
+        if (ui_image_sink *sink =
+                uiimzSurfaceSink(context, nullptr, nullptr, nullptr, desc.width, desc.height, &result, &rgb, 0, 0)) {
             uiimcp(context, sink, source, nullptr, nullptr, nullptr);
             uiimkd(context, sink);
         }

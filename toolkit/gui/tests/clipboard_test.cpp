@@ -125,7 +125,7 @@ TEST_F(Clipboard, BitmapsGoToTheClipboardAsCopies)
     ui_image_source *source = uiimcsc(context);
     ui_surface_sink_result result{};
     int32_t rgb = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 12, 6, &result, &rgb, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 12, 6, &result, &rgb, 0, 0);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
     uiimsd(context, source);

@@ -34,7 +34,7 @@ TEST_F(DeviceImages, PixmapToDibReadByImageMagick)
     ASSERT_NE(source, nullptr);
     ui_surface_sink_result result{};
     int32_t rgb = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 13, 7, &result, &rgb, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 13, 7, &result, &rgb, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -175,12 +175,12 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
     // a bitmap surface's own sink, on a display of more than two colours, swaps its entries
     ui_surface_sink_result result{};
     int32_t kind = 0;
-    ui_image_sink *sink = uiimzSurfaceSink(context, bitmap, nullptr, 11, 4, &result, &kind, 1, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, bitmap, nullptr, nullptr, 11, 4, &result, &kind, 1, 0);
     ASSERT_NE(sink, nullptr);
     uiimkd(context, sink);
     ui_image_source *source = uiimbsc(context, bitmap);
     result = ui_surface_sink_result{};
-    sink = uiimzSurfaceSink(context, bitmap, nullptr, 11, 4, &result, &kind, 1, 0);
+    sink = uiimzSurfaceSink(context, bitmap, nullptr, nullptr, 11, 4, &result, &kind, 1, 0);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
     EXPECT_EQ(result.form, 1);
@@ -189,7 +189,7 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
     uiapcfr(context, result.dib);
     result = ui_surface_sink_result{};
     kind = UI_IM_BILEVEL;
-    sink = uiimzSurfaceSink(context, nullptr, nullptr, 11, 4, &result, &kind, 0, 0);
+    sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 11, 4, &result, &kind, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -240,7 +240,7 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
         source = uiimpsc(context, pixmap);
         result = ui_surface_sink_result{};
         kind = c.kind;
-        sink = uiimzSurfaceSink(context, c.surface_mode ? pixmap : nullptr, c.palette, 6, 3, &result, &kind,
+        sink = uiimzSurfaceSink(context, c.surface_mode ? pixmap : nullptr, nullptr, c.palette, 6, 3, &result, &kind,
                                 c.surface_mode, 0);
         ASSERT_NE(sink, nullptr);
         ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
@@ -266,7 +266,7 @@ TEST_F(DeviceImages, SurfaceSinksCollectBilevelGreyAndIndexedBitmaps)
         }
     }
     int32_t unknown = 9;
-    EXPECT_EQ(uiimzSurfaceSink(context, nullptr, nullptr, 6, 3, &result, &unknown, 0, 0), nullptr);
+    EXPECT_EQ(uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 6, 3, &result, &unknown, 0, 0), nullptr);
     uipmd(context, pixmap);
     uicpd(context, palette);
 }
@@ -387,7 +387,7 @@ TEST_F(DeviceImages, BitmapSurfacesReadAsBilevelRows)
     EXPECT_EQ(desc.height, 4);
     ui_surface_sink_result result{};
     int32_t rgb = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 11, 4, &result, &rgb, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 11, 4, &result, &rgb, 0, 0);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
@@ -445,7 +445,7 @@ TEST_F(DeviceImages, ThePaletteDisplaysScreenReadsAsIndexedColours)
         EXPECT_EQ(desc.kind, UI_IM_INDEXED);
         ui_surface_sink_result result{};
         int32_t rgb = UI_IM_RGB;
-        ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 4, 1, &result, &rgb, 0, 0);
+        ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 4, 1, &result, &rgb, 0, 0);
         ASSERT_NE(sink, nullptr);
         const ui_image_rect row{0, 0, 4, 1};
         ASSERT_EQ(uiimcp(context, sink, screen, nullptr, &row, nullptr), 0);
@@ -478,8 +478,9 @@ TEST_F(DeviceImages, ImagesOnAPaletteDisplayTakeTheSurfacesPaletteColours)
     ui_palette_request request{0x1, list, 3};
     ui_palette *palette = uicpc(context, &request);
     ASSERT_NE(palette, nullptr);
-    ui_pixmap_request plain{0x1, 2, 1, nullptr, nullptr}, own{0x3, 2, 1, palette, nullptr};
-    ui_surface *from = uipmc(context, &plain), *to = uipmc(context, &own);
+    // a pixmap is read through its own palette, so the source pixmap holds the same colours
+    ui_pixmap_request own{0x3, 2, 1, palette, nullptr};
+    ui_surface *from = uipmc(context, &own), *to = uipmc(context, &own);
     ASSERT_TRUE(from && to);
     win_dc_set_pixel(uipmzDeviceContext(from), 0, 0, 0x030ACA);   // nearly the palette's ochre
     win_dc_set_pixel(uipmzDeviceContext(from), 1, 0, 0x00FF00);   // green, nearest black
@@ -549,7 +550,7 @@ TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
     ASSERT_NE(back, nullptr);
     ui_surface_sink_result result{};
     int32_t rgb = UI_IM_RGB;
-    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, 7, 5, &result, &rgb, 0, 0);
+    ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 7, 5, &result, &rgb, 0, 0);
     ASSERT_EQ(uiimcp(context, sink, back, nullptr, nullptr, nullptr), 0);
     uiimkd(context, sink);
     EXPECT_EQ(result.size, size);
@@ -610,4 +611,251 @@ TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
     ASSERT_EQ(uiclcl(context), 0);
     uiimsd(context, source);
     uipmd(context, pixmap);
+}
+
+namespace {
+
+std::vector<std::vector<uint8_t>> read_rows(ut_context *context, ui_image_source *source, ui_image_rect rect,
+                                            size_t bytes, ui_image_format *format)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    *format = ui_image_format{};
+    format->mask = 0x17;
+    if (uiimst(context, source, format) != 0 || uiimsl(context, source, &rect) != 0 || uiimssi(context, source) != 0)
+        return rows;
+    for (int r = 0; r < rect.height; ++r) {
+        rows.emplace_back(bytes);
+        if (uiimsb(context, source, rows.back().data()) != 0)
+            rows.pop_back();
+    }
+    uiimsn(context, source);
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(DeviceImages, DibRowsUnpackToOneBytePerPixel)
+{
+    const struct {
+        std::vector<uint8_t> row;
+        int32_t x, count, bits;
+        std::vector<uint8_t> pixels;
+    } cases[] = {
+        {{0xB0}, 0, 4, 1, {1, 0, 1, 1}},
+        {{0x01, 0x80}, 7, 2, 1, {1, 1}},
+        {{0xAB, 0xCD}, 1, 3, 4, {0xB, 0xC, 0xD}},
+        {{7, 8, 9}, 1, 2, 8, {8, 9}},
+        {{7, 8, 9}, 0, 2, 24, {0xEE, 0xEE}},   // other depths write nothing
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> out(c.pixels.size(), 0xEE);
+        uiimzUnpackRow(c.row.data(), out.data(), c.x, c.count, c.bits);
+        EXPECT_EQ(out, c.pixels) << c.bits << " bits from " << c.x;
+    }
+}
+
+// A bilevel read from column 3 shifts every byte by three bits and fills its low bits from the
+// next byte: the rows equal ImageMagick's PBM of the same columns (which sets a black pixel).
+TEST_F(DeviceImages, DeviceBitmapSourceReadsBilevelRowsFromAnyColumnAsImageMagickDoes)
+{
+    ui_pixmap_request request{0x1, 21, 3, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 21; ++x)
+            win_dc_set_pixel(dc, x, y, (x * 7 + y * 3) % 5 < 2 ? 0x000000 : 0xFFFFFF);
+    TemporaryFolder folder{"device-bitmap"};
+    std::string png = folder.file("raster.png");
+    ASSERT_EQ(win_dc_write_png(dc, png.c_str()), 0);
+    int status = -1;
+    std::string pbm = run_command("convert '" + png + "' -crop 18x3+3+0 +repage pbm:- 2>&1", &status);
+    ASSERT_EQ(status, 0) << "ImageMagick's convert must be installed (scripts/setup)";
+    const std::string header = "P4\n18 3\n";
+    ASSERT_EQ(pbm.compare(0, header.size(), header), 0) << pbm;
+
+    ui_device_bitmap bitmap{};
+    bitmap.dc = dc;
+    bitmap.bitmap = dc;
+    bitmap.kind = UI_IM_BILEVEL;
+    bitmap.flags = 0x8;
+    ui_image_source *source = uiimzDeviceBitmapSource(context, &bitmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_format format;
+    auto rows = read_rows(context, source, ui_image_rect{3, 0, 18, 3}, 3, &format);
+    EXPECT_EQ(format.kind, UI_IM_BILEVEL);
+    EXPECT_EQ(format.width, 21);
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 3; ++k) {
+            uint8_t theirs = uint8_t(~pbm[header.size() + 3 * r + k]), mask = k == 2 ? 0xC0 : 0xFF;
+            EXPECT_EQ(rows[r][k] & mask, theirs & mask) << "row " << r << " byte " << k;
+        }
+    uiimsd(context, source);
+    uipmd(context, pixmap);
+}
+
+// A descriptor holding a 24-bit DIB reads its rows bottom-up with blue and red swapped, and
+// hands its bits and header to a device that asks for both.
+TEST_F(DeviceImages, DeviceBitmapSourceOverADibSwapsBlueAndRedAndAnswersItsBits)
+{
+    uint8_t header[40] = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24};
+    uint8_t bits[2 * 8] = {1, 2, 3, 4, 5, 6, 0, 0, 10, 20, 30, 40, 50, 60, 0, 0};   // bottom row first
+    ui_device_bitmap bitmap{};
+    bitmap.dc = gui::application(context)->display_dc;
+    bitmap.dib_bits = bits;
+    bitmap.dib_header = header;
+    bitmap.kind = UI_IM_RGB;
+    bitmap.flags = 0x20;
+    ui_image_source *source = uiimzDeviceBitmapSource(context, &bitmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_format format;
+    auto rows = read_rows(context, source, ui_image_rect{0, 0, 2, 2}, 6, &format);
+    EXPECT_EQ(format.kind, UI_IM_RGB);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
+    EXPECT_EQ(rows[1], (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    ui_image_source_device device{};
+    device.mask = 0x6;
+    ASSERT_EQ(uiimsgn(context, source, &device), 0);
+    EXPECT_EQ(device.bits, bits);
+    EXPECT_EQ(device.header, header);
+    uiimsd(context, source);
+}
+
+// On a palette display a pixmap reads as indexes into the colours its palette was realised to.
+TEST_F(DeviceImages, PixmapsOnAPaletteDisplayReadAsIndexesIntoTheirPalettesColours)
+{
+    win_set_display_depth(8);
+    ui_colour colours[2]{};
+    const uint16_t rgb[2][3] = {{0, 0, 0}, {200 * 257, 7 * 257, 257}};
+    ui_colour *list[2];
+    for (int i = 0; i < 2; ++i) {
+        colours[i].mask = 0x2;
+        colours[i].red = rgb[i][0];
+        colours[i].green = rgb[i][1];
+        colours[i].blue = rgb[i][2];
+        list[i] = &colours[i];
+    }
+    ui_palette_request request{0x1, list, 2};
+    ui_palette *palette = uicpc(context, &request);
+    ASSERT_NE(palette, nullptr);
+    ui_pixmap_request own{0x3, 3, 1, palette, nullptr};
+    ui_surface *pixmap = uipmc(context, &own);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    win_dc_set_pixel(dc, 0, 0, 0x0107C8);
+    win_dc_set_pixel(dc, 1, 0, 0x000000);
+    win_dc_set_pixel(dc, 2, 0, 0x0105C0);
+    ui_image_source *source = uiimpsc(context, pixmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_format format;
+    auto rows = read_rows(context, source, ui_image_rect{0, 0, 3, 1}, 3, &format);
+    ASSERT_EQ(format.kind, UI_IM_INDEXED);
+    ASSERT_NE(format.colour_table, nullptr);
+    ASSERT_EQ(rows.size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t *e = format.colour_table->entries + 4 * rows[0][size_t(i)];
+        uint32_t seen = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16;
+        EXPECT_EQ(seen, i == 1 ? 0u : 0x0107C8u) << "pixel " << i;
+    }
+    uiimsd(context, source);
+    uipmd(context, pixmap);
+    EXPECT_EQ(uicpd(context, palette), 0);
+    win_set_display_depth(24);
+}
+
+// A sink that may be drawn on directly names its context and keeps the drawn-directly mark
+// until rows are written; a bilevel direct sink and a printer's sink have no device.
+TEST_F(DeviceImages, SurfaceSinksOfferTheirContextUntilRowsAreWritten)
+{
+    ui_pixmap_request request{0x1, 4, 2, nullptr, nullptr};
+    ui_bitmap_attrs size{0x1, 4, 2, nullptr};
+    ui_surface *pixmap = uipmc(context, &request), *bitmap = uibmc(context, &size);
+    ASSERT_TRUE(pixmap && bitmap);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    const struct {
+        ui_surface *surface;
+        int32_t direct;
+        bool device;
+    } cases[] = {{pixmap, 0, true}, {bitmap, 0, true}, {bitmap, 1, false}};
+    for (const auto &c : cases) {
+        ui_surface_sink_result result{};
+        int32_t kind = UI_IM_RGB;
+        ui_image_sink *sink = uiimzSurfaceSink(context, c.surface, dc, gui::application(context)->default_palette,
+                                               4, 2, &result, &kind, 1, c.direct);
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(result.drawn_directly, 1);
+        EXPECT_EQ(result.direct_dc, dc);
+        ui_image_sink_device device{0x1, nullptr};
+        uiimkgn(context, sink, &device);
+        EXPECT_EQ(device.device_context, c.device ? dc : nullptr) << "direct " << c.direct;
+        ui_image_source *source = uiimpsc(context, pixmap);
+        ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(result.drawn_directly, 0);
+        uiimsd(context, source);
+        uiimkd(context, sink);
+        uiapcfr(context, result.dib);
+    }
+    uibmd(context, bitmap);
+    uipmd(context, pixmap);
+}
+
+namespace {
+
+int g_pixels_read = 0;
+
+uint32_t checker(const void *, int32_t x, int32_t y)
+{
+    ++g_pixels_read;
+    return (x + y) % 2 ? 0x0000FF : uint32_t(x * 20) << 8 | uint32_t(y * 20) << 16;
+}
+
+}  // namespace
+
+// A 10 x 10 image drawn 40 x 40 on a printer is collected at 10 x 10 and enlarged when it goes
+// to the page: every pixel four by four, as ImageMagick reads the page's raster.
+TEST_F(DeviceImages, APrinterEnlargesASmallImageWhenItDrawsIt)
+{
+    TemporaryFolder folder{"printer-image"};
+    ui_printer_attrs attrs{};
+    attrs.mask = 0x4000;
+    std::string pdf = folder.file("image.pdf");
+    attrs.output = ui_string{const_cast<char *>(pdf.c_str()), int32_t(pdf.size()), 0};
+    ui_surface *printer = uiprc(context, &attrs);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(context, printer), 0);
+    ASSERT_EQ(uiprnp(context), 0);
+    ui_band band{};
+    ASSERT_EQ(uiprgb(context, &band), 1);
+    ui_gc_attrs native{};
+    ui_native_handle handle{1, nullptr};
+    native.mask = 0x40000;
+    native.native = &handle;
+    ASSERT_EQ(uigrg(context, &native), 0);
+    auto *dc = static_cast<win_dc *>(handle.handle);
+    ui_image_source *source = gui::pixel_source_new(context, nullptr, checker, 10, 10, false);
+    ASSERT_NE(source, nullptr);
+    g_pixels_read = 0;
+    ui_image_rect destination{20, 30, 40, 40};
+    EXPECT_EQ(uioim(context, source, nullptr, nullptr, &destination), 0);
+    EXPECT_EQ(g_pixels_read, 100);
+    win_dc *corner = win_dc_create(60, 70);
+    win_dc_blt(corner, 0, 0, 60, 70, dc, 20, 30, WIN_R2_COPYPEN);
+    std::string png = folder.file("page.png");
+    ASSERT_EQ(win_dc_write_png(corner, png.c_str()), 0);
+    win_dc_destroy(corner);
+    auto pixels = read_png(png, "40x40+0+0");
+    ASSERT_EQ(pixels.size(), 1600u) << "ImageMagick's convert must be installed (scripts/setup)";
+    int wrong = 0;
+    for (auto &[xy, rgb] : pixels) {
+        uint32_t bgr = checker(nullptr, xy.first / 4, xy.second / 4);
+        uint32_t expected = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | bgr >> 16;
+        wrong += rgb != expected;
+    }
+    EXPECT_EQ(wrong, 0);
+    uiimsd(context, source);
+    ASSERT_EQ(uisfde(context), 0);
+    ASSERT_EQ(uiprqj(context, printer), 0);
+    uiprd(context, printer);
 }

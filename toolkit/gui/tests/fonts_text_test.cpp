@@ -1000,3 +1000,47 @@ TEST_F(Fonts, TheContextsFontIsSelectedIntoTheDeviceContext)
 }
 
 }  // namespace
+
+// An upright text mask turned a quarter, a half and three quarters about the corner that keeps
+// it in place equals ImageMagick's rotation of the same mask; a slanted turn whose cosine and
+// sine are those of a quarter maps as the quarter does.
+TEST_F(Fonts, TextMasksTurnAsImageMagickRotatesThem)
+{
+    TemporaryFolder folder{"text-masks"};
+    const int w = 7, h = 3;
+    win_dc *mask = win_dc_create(w, h);
+    ASSERT_NE(mask, nullptr);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            win_dc_set_pixel(mask, x, y, (x * 5 + y * 3) % 4 == 1 ? 0x000000 : 0xFFFFFF);
+    std::string original = folder.file("mask.png");
+    ASSERT_EQ(win_dc_write_png(mask, original.c_str()), 0);
+    const struct {
+        int angle;
+        double cosine, sine;
+        int pivot_x, pivot_y, width, height;
+        const char *imagemagick;
+    } turns[] = {
+        {90, 0, 1, h - 1, 0, h, w, "90"},
+        {89, 0, 1, h - 1, 0, h, w, "90"},
+        {180, -1, 0, w - 1, h - 1, w, h, "180"},
+        {270, 0, -1, 0, w - 1, h, w, "270"},
+    };
+    for (const auto &t : turns) {
+        SCOPED_TRACE(t.angle);
+        win_dc *target = win_dc_create(t.width, t.height);
+        ASSERT_NE(target, nullptr);
+        win_dc_set_brush_solid(target, 0xFFFFFF);
+        win_dc_set_pen(target, WIN_PS_NULL, 0, 0);
+        win_dc_rectangle(target, 0, 0, t.width, t.height);
+        uiopzRotateMask(context, mask, target, w, h, t.angle, t.cosine, t.sine, 0, 0, t.pivot_x, t.pivot_y);
+        std::string ours = folder.file("ours.png"), theirs = folder.file("theirs.png");
+        ASSERT_EQ(win_dc_write_png(target, ours.c_str()), 0);
+        win_dc_destroy(target);
+        int status = -1;
+        run_command("convert '" + original + "' -rotate " + t.imagemagick + " '" + theirs + "'", &status);
+        ASSERT_EQ(status, 0) << "ImageMagick's convert must be installed (scripts/setup)";
+        EXPECT_EQ(read_png(ours), read_png(theirs));
+    }
+    win_dc_destroy(mask);
+}

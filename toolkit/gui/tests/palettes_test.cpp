@@ -213,4 +213,66 @@ TEST_F(PaletteDisplay, TheFrameAsksItsActiveDocumentAndErasesInItsPalette)
     EXPECT_EQ(uicpd(context, own), 0);
 }
 
+// When the active document realises nothing, the documents behind it realise in the
+// background, and a change they make reaches every top-level window: a dialog whose colour was
+// taken over by another program's palette has it again once the run loop has drained (which it
+// does: no window is left asking to be painted for ever).
+TEST_F(PaletteDisplay, DocumentsBehindTheActiveOneRealiseAndEveryTopLevelWindowHearsOfIt)
+{
+    ui_window *teal = uiwnzCreatePopup(context, 2, "Teal", 200, 100);
+    ui_window *dialog = uiwnzCreatePopup(context, 3, "Plum", 120, 80);
+    ASSERT_TRUE(teal && dialog);
+    ui_palette *teal_colours = uicpc(context, nullptr), *plum_colours = uicpc(context, nullptr);
+    ASSERT_TRUE(teal_colours && plum_colours);
+    add(3, 140, 160, 1, teal_colours);
+    add(120, 30, 90, 1, plum_colours);
+    teal->palette = teal_colours;
+    dialog->palette = plum_colours;
+    ASSERT_EQ(uiwnsh(context, teal), 0);
+    // the active document's colours are static ones
+    ui_window *plain = uiwnzCreatePopup(context, 2, "Plain", 200, 100);
+    ui_palette *statics = uicpc(context, nullptr);
+    ASSERT_TRUE(plain && statics);
+    add(0, 0, 0, 1, statics);
+    add(255, 255, 255, 1, statics);
+    plain->palette = statics;
+    ASSERT_EQ(uiwnsh(context, plain), 0);
+    ASSERT_EQ(uiwnsh(context, dialog), 0);
+    drain();
+    auto holds = [](uint8_t r, uint8_t g, uint8_t b) {
+        for (const win_palette_entry &c : system_cells())
+            if (c.red == r && c.green == g && c.blue == b)
+                return true;
+        return false;
+    };
+    // another program's palette takes every free cell in the foreground and goes
+    ui_palette *other = uicpc(context, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (int i = 0; i < 236; ++i)
+        add(uint8_t(i), 99, 50, 1, other);
+    win_dc *dc = win_dc_create(4, 4);
+    ASSERT_NE(dc, nullptr);
+    win_palette *previous = win_dc_select_palette(dc, uicpzPaletteHandle(context, other), 0);
+    EXPECT_EQ(win_dc_realize_palette(dc), 236);
+    win_dc_select_palette(dc, previous, 0);
+    uicpzReleasePalette(context, other);
+    win_dc_destroy(dc);
+    EXPECT_EQ(uicpd(context, other), 0);
+    EXPECT_FALSE(holds(3, 140, 160));
+    EXPECT_FALSE(holds(120, 30, 90));
+
+    EXPECT_EQ(win_send(root->system, WIN_QUERYNEWPALETTE, 0, 0), 0) << "the plain document's answer";
+    EXPECT_TRUE(holds(3, 140, 160)) << "the document behind it";
+    drain();
+    EXPECT_TRUE(holds(120, 30, 90)) << "the dialog";
+
+    uiwnzCloseWindow(context, plain);
+    uiwnzCloseWindow(context, dialog);
+    uiwnzCloseWindow(context, teal);
+    drain();
+    EXPECT_EQ(uicpd(context, statics), 0);
+    EXPECT_EQ(uicpd(context, plum_colours), 0);
+    EXPECT_EQ(uicpd(context, teal_colours), 0);
+}
+
 }  // namespace
