@@ -922,6 +922,25 @@ void edit_copy(win_window *window, control_state *state)
     win_clipboard_close();
 }
 
+// The character boundary nearest an x position of a one-line edit control.
+size_t edit_caret_at(control_state *state, uint32_t style, const std::string &text, int x)
+{
+    std::vector<uint32_t> codes;
+    x -= 2;
+    int best = 0;
+    size_t caret = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        int distance = std::abs(text_width(font_of(state), codes) - x);
+        if (i == 0 || distance < best) {
+            best = distance;
+            caret = i;
+        }
+        if (i < text.size())
+            codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(text[i]));
+    }
+    return caret;
+}
+
 intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     control_state *state = state_of(window);
@@ -940,26 +959,23 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         state->focused = message == WIN_SETFOCUS;
         win_invalidate(window);
         return 0;
-    case WIN_LBUTTONDOWN: {
-        // The caret goes to the character boundary nearest the click.
-        std::string text = win_get_text(window);
-        std::vector<uint32_t> codes;
-        int x = int(int16_t(lparam & 0xFFFF)) - 2, best = 0;
-        size_t caret = 0;
-        for (size_t i = 0; i <= text.size(); ++i) {
-            int distance = std::abs(text_width(font_of(state), codes) - x);
-            if (i == 0 || distance < best) {
-                best = distance;
-                caret = i;
-            }
-            if (i < text.size())
-                codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(text[i]));
-        }
-        state->selection_start = state->selection_end = caret;
+    case WIN_LBUTTONDOWN:
+        // The caret goes to the character boundary nearest the click; the control holds the
+        // mouse until the button is let go, and the selection follows the pointer from there.
+        state->selection_start = state->selection_end = edit_caret_at(state, style, win_get_text(window),
+                                                                       int(int16_t(lparam & 0xFFFF)));
         win_set_focus(window);
+        win_set_capture(window);
         win_invalidate(window);
         return 0;
-    }
+    case WIN_MOUSEMOVE: case WIN_LBUTTONUP:
+        if (win_get_capture() != window)
+            return 0;
+        state->selection_end = edit_caret_at(state, style, win_get_text(window), int(int16_t(lparam & 0xFFFF)));
+        if (message == WIN_LBUTTONUP)
+            win_release_capture();
+        win_invalidate(window);
+        return 0;
     case WIN_CHAR: {
         if (!writable)
             return 0;

@@ -6,7 +6,7 @@
 // change goes to the view that has the focus when it is handled.
 //
 // Entry points: uipbzHandleMessage, ctl::create_window, ctl::window_proc, ctl::key_handler, ctl::family_event,
-// ctl::deliver_if_asked, ctl::answer_size, ctl::replace_label, ctl::settle_button,
+// ctl::answer_size, ctl::replace_label, ctl::settle_button,
 // ctl::import_label, ctl::export_label, ctl::free_view.
 #include "controls_internal.h"
 
@@ -129,7 +129,7 @@ intptr_t window_proc(const family &family, win_window *window, uint32_t message,
             view->view_class->key_handler(context, window, message, wparam, lparam);
             return 1;
         }
-        gui::queue_raw_message(context, message, wparam, lparam);
+        gui::uiezQueueRawMessage(context, message, wparam, lparam);
         return 0;
     }
     int withdrawn = 0;
@@ -176,22 +176,12 @@ int plain_key_handler(ut_context *context, win_window *window, uint32_t message,
     return key_handler(context, window, message, wparam, lparam, false);
 }
 
-int deliver_if_asked(ut_context *context, ui_view *view, ui_event *event, int consumed)
-{
-    int group = gui::event_group(uint32_t(event->word[0]));
-    if (!(group & view->event_mask))
-        return 0;
-    if (view->mode == 0 && consumed)
-        return 0;
-    return uiezCallVWInstance(context, event, view);
-}
-
 int family_event(ut_context *context, ui_view *view, ui_event *event)
 {
     uint32_t code = uint32_t(event->word[0]);
     switch (code) {
     case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C: case 0x1030:
-        return deliver_if_asked(context, view, event, 1);
+        return uivrcep(context, view, event, 1);
     default:
         if (always_delivered(code) || (code & 0x8000))
             return uiezCallVWInstance(context, event, view);
@@ -211,7 +201,7 @@ int button_key_event(ut_context *context, ui_view *view, ui_event *event)
     int consumed = event->word[4] == ' ';
     if (consumed)
         event->word[7] = 1;
-    return deliver_if_asked(context, view, event, consumed);
+    return uivrcep(context, view, event, consumed);
 }
 
 int import_label(ut_context *context, ui_string *copy, const ui_string *source)
@@ -279,16 +269,18 @@ void free_view(ut_context *context, ui_view *view, void *data, ui_string *label)
     gui::release(context, data);
     if (view) {
         view->instance = nullptr;
-        gui::view_free(context, view, 1);
+        gui::uivwzFree(context, view, 1);
     }
 }
 
 ui_view *new_view(ut_context *context, ui_view_class *view_class, ui_view *parent, const void *view_attrs,
                   int role, ui_class_normalise_fn restrict, ui_view_attrs *copy)
 {
-    *copy = view_attrs ? *static_cast<const ui_view_attrs *>(view_attrs) : ui_view_attrs{};
+    *copy = ui_view_attrs{};
+    if (view_attrs)
+        uivwzCopyAttrSet(context, copy, static_cast<const ui_view_attrs *>(view_attrs));
     restrict(context, copy);
-    ui_view *view = gui::view_new(context, parent->window, parent, copy, view_class);
+    ui_view *view = gui::uivwzNew(context, parent->window, parent, copy, view_class);
     if (view)
         view->role = role;
     return view;

@@ -60,12 +60,8 @@ int key_handler(ut_context *context, win_window *window, uint32_t message, uintp
 int plain_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
                       intptr_t lparam);
 
-// Hands an event to the application when its class is in the view's event mask and either
-// the event mode is not 0 or the event was not consumed by the control.
-int deliver_if_asked(ut_context *context, ui_view *view, ui_event *event, int consumed);
-
 // What a family does with an event it has no case of its own for: pointer events (enter,
-// leave, buttons, motion, grab release) go to the application only as deliver_if_asked
+// leave, buttons, motion, grab release) go to the application only as uivrcep
 // decides with the event consumed; the codes always handed on and those with bit 0x8000 go
 // to the application; anything else is dropped.
 int family_event(ut_context *context, ui_view *view, ui_event *event);

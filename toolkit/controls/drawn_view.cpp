@@ -155,7 +155,7 @@ int event_entry(ut_context *context, ui_view *view, void *, ui_event *event)
             view->instance = nullptr;
             gui::release(context, data);
         }
-        gui::view_free(context, view, 1);
+        gui::uivwzFree(context, view, 1);
         return result;
     }
     case UIEV_RESIZE:
@@ -216,7 +216,9 @@ ui_view_class *uidnvc(void)
 
 ui_view *uidnc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_drawn_attrs *attrs)
 {
-    ui_view_attrs copy = view_attrs ? *view_attrs : ui_view_attrs{};
+    ui_view_attrs copy{};
+    if (view_attrs)
+        uivwzCopyAttrSet(context, &copy, view_attrs);
     bool autoscrolled = attrs && (attrs->mask & 0x1) && attrs->autoscrolled;
     if (autoscrolled) {
         copy.mask |= 0x40;

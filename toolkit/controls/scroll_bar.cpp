@@ -202,7 +202,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             consumed = 1;
             event->word[7] = 1;
         }
-        return ctl::deliver_if_asked(context, view, event, consumed);
+        return uivrcep(context, view, event, consumed);
     }
     case UIEV_SIZE_QUERY:
         metrics(data, reinterpret_cast<ui_size_request *>(event->word[2]));
@@ -337,10 +337,10 @@ intptr_t uisbzHandleScroll(void *, uint32_t message, uintptr_t wparam, win_windo
     value = std::max(std::min(value, data->maximum - data->thumb), data->minimum);
     ui_view *scrollee = data->scrollee;
     ui_event event = scroll_event(view, data, value, reason);
-    gui::dispatch_view_event(context, view, &event);
+    gui::uiezDispatchEvent(context, view, &event);
     if (scrollee) {
         ui_event told = scroll_event(scrollee, data, value, reason);
-        gui::dispatch_view_event(context, scrollee, &told);
+        gui::uiezDispatchEvent(context, scrollee, &told);
     }
     return 0;
 }

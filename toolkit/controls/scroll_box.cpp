@@ -102,7 +102,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     int result = uiezCallVWInstance(context, event, view);
     view->instance = nullptr;
     gui::release(context, instance);
-    gui::view_free(context, view, 1);
+    gui::uivwzFree(context, view, 1);
     return result;
 }
 

@@ -229,7 +229,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         }
         if (consumed)
             event->word[7] = 1;
-        return ctl::deliver_if_asked(context, view, event, consumed);
+        return uivrcep(context, view, event, consumed);
     }
     case UIEV_SIZE_QUERY:
         layout(context, view, reinterpret_cast<ui_size_request *>(event->word[2]));
@@ -265,13 +265,13 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     };
     ui_view_attrs copy{};
     if (view_attrs)
-        copy = *static_cast<ui_view_attrs *>(view_attrs);
+        uivwzCopyAttrSet(context, &copy, static_cast<const ui_view_attrs *>(view_attrs));
     mask_entry(context, &copy);
     if (!(copy.mask & 0x40000)) {
         copy.mask |= 0x40000;
         copy.bordered = 1;
     }
-    ui_view *view = gui::view_new(context, parent->window, parent, &copy, view_class);
+    ui_view *view = gui::uivwzNew(context, parent->window, parent, &copy, view_class);
     if (!view)
         return fail(nullptr);
     view->role = role;

@@ -321,7 +321,7 @@ int key_event(ut_context *context, ui_view *view, ui_event *event)
     }
     if (consumed)
         event->word[7] = 1;
-    return ctl::deliver_if_asked(context, view, event, consumed);
+    return uivrcep(context, view, event, consumed);
 }
 
 int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)

@@ -879,7 +879,7 @@ void destroy(ut_context *context, ui_view *view, toolbar *bar)
         gui::release(context, bar);
         tip_release(context, tip);
     }
-    gui::view_free(context, view, 1);
+    gui::uivwzFree(context, view, 1);
 }
 
 int event_entry(ut_context *context, ui_view *view, void *, ui_event *event)
@@ -941,8 +941,8 @@ int event_entry(ut_context *context, ui_view *view, void *, ui_event *event)
     bool handed_on = code == 0x1001 || code == 0x1008 || code == 0x1009 || code == 0x1013 || code == 0x1014 ||
                      code == 0x1020 || (code >= 0x1029 && code <= 0x102C) || (code & 0x8000);
     if (handed_on || !consumed)
-        return ctl::deliver_if_asked(context, view, event, 0);
-    return ctl::deliver_if_asked(context, view, event, 1);
+        return uivrcep(context, view, event, 0);
+    return uivrcep(context, view, event, 1);
 }
 
 int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
@@ -1021,7 +1021,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     ui_view *view = ctl::new_view(context, view_class, parent, &given, role, mask_entry, &copy);
     if (!view || !gui::create_core_window(context, view)) {
         if (view)
-            gui::view_free(context, view, 1);
+            gui::uivwzFree(context, view, 1);
         gui::release(context, bar);
         return nullptr;
     }
@@ -1034,7 +1034,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         free_items(context, bar->items, bar->count);
         free_layout(context, bar);
         gui::release(context, bar);
-        gui::view_free(context, view, 1);
+        gui::uivwzFree(context, view, 1);
         return nullptr;
     }
     ++tip->uses;

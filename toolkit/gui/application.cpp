@@ -168,8 +168,8 @@ void free_application(ut_context *context, ui_application *app)
     free_arguments(context, app);
     uizutStringFreeInternal(context, &app->name);
     uizutStringFreeInternal(context, &app->second_text);
-    gui::messages_close(app);
-    gui::cursor_cache_end(app);
+    gui::uizlmzCloseMessages(app);
+    gui::uizutCursorCacheEnd(app);
     uiiczTableDestroy(context);
     if (app->language) {
         ls_env_end(app->language);
@@ -405,12 +405,12 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         return 17;
     if (attrs && (attrs->mask & 0x40) && attrs->charset == 0)
         return 8;   // a character set must be named when the bit is given
-    if (gui::library_start() != 0)
+    if (gui::uizdzLibraryStart() != 0)
         return 4099;
     auto *app = static_cast<ui_application *>(gui::allocate(context, sizeof(ui_application)));
     if (!app) {
         context->slot[UT_SLOT_APPLICATION] = nullptr;
-        gui::library_end();
+        gui::uizdzLibraryEnd();
         return 12;
     }
     app->state = gui::AP_CREATED;
@@ -433,7 +433,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
 
     auto fail = [&](int status) {
         free_application(context, app);
-        gui::library_end();
+        gui::uizdzLibraryEnd();
         return status;
     };
 
@@ -469,7 +469,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     app->toolbar_disable_style = toolbar_disable_style(app->instance);
     app->tile_style = tile_style(app->instance);
 
-    gui::messages_open(app);
+    gui::uizlmzOpenMessages(app);
 
     app->alloc_user = alloc_user;
     app->alloc = alloc;
@@ -487,7 +487,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         app->wide_capacity = 255;
     }
     app->queue = gui::queue_create(context);
-    if (!app->queue || gui::cursor_cache_start(app) != 0 || uiiczTableCreate(context) != 0)
+    if (!app->queue || gui::uizutCursorCacheStart(app) != 0 || uiiczTableCreate(context) != 0)
         return fail(12);
     if (int status = gui::uigrzCreateContext(context); status != 0)
         return fail(status);
@@ -517,11 +517,11 @@ int uiapsh(ut_context *context)
         return 9;
     uitmzShutdown(context);
     uiimlsh(context);
-    gui::classes_release_all(context);
+    gui::uivczReleaseAll(context);
     if (gui::library_users() == 1)
         gui::keys_free_names();
     free_application(context, app);
-    int status = gui::library_end();
+    int status = gui::uizdzLibraryEnd();
     release_instance(find_instance());
     if (sutmmsh(context) != 0)
         return 1;

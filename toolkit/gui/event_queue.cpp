@@ -52,10 +52,10 @@ inline event_queue *queue_of(ut_context *context)
 inline queue_node *take_node(ut_context *context, event_queue *queue)
 {
     // A recycled node is not cleared: every caller sets each field it keeps.
+    // A returned node has given up its separate copy and its region.
     queue_node *node = queue->free_list;
     if (node) {
         queue->free_list = node->next;
-        node->separate = nullptr;
         return node;
     }
     node = static_cast<queue_node *>(gui::allocate(context, sizeof(queue_node)));
@@ -68,11 +68,14 @@ inline queue_node *take_node(ut_context *context, event_queue *queue)
 
 inline void return_node(ut_context *context, event_queue *queue, queue_node *node)
 {
-    if (node->separate)
+    if (node->separate) {
         gui::release(context, node->separate);
-    node->separate = nullptr;
-    win_region_delete(node->region);
-    node->region = nullptr;
+        node->separate = nullptr;
+    }
+    if (node->region) {
+        win_region_delete(node->region);
+        node->region = nullptr;
+    }
     node->next = queue->free_list;
     queue->free_list = node;
 }
@@ -324,7 +327,7 @@ void queue_take_handover(ut_context *context)
     }
 }
 
-int queue_input(ut_context *context, const ui_event *event)
+int uiezQueueInput(ut_context *context, const ui_event *event)
 {
     int type = node_type(uint32_t(event->word[0]));
     if (type != NODE_VIEW && type != NODE_WINDOW && type != NODE_WS)
@@ -342,7 +345,7 @@ int queue_exposure(ut_context *context, const ui_event *event)
     return status;
 }
 
-int queue_destroy_event(ut_context *context, const ui_event *event)
+int uiezQueueDestroyEvent(ut_context *context, const ui_event *event)
 {
     int type = node_type(uint32_t(event->word[0]));
     if (type != NODE_VIEW && type != NODE_WINDOW)
@@ -368,14 +371,53 @@ int view_handler(ut_context *context, ui_view *view, ui_event *event)
     return 0;
 }
 
-int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
+namespace {
+
+// An exposure or damage event: kept out of line, so that the common dispatch stays light.
+[[gnu::noinline]] int dispatch_drawing(ut_context *context, ui_view *view, ui_event *event, uint32_t code)
+{
+    ui_application *app = application(context);
+    // A view with a window is drawn on for the handler, clipped to what the event exposed;
+    // one that paints its own background and has not yet has it erased there first.
+    bool drawing = false;
+    if (!(view->flags & VW_WINDOWLESS)) {
+        ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
+                     int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
+        const win_region *update = code == UIEV_DAMAGE && app->damage_view == view ? app->damage_drawn
+                                   : code == UIEV_EXPOSE ? reinterpret_cast<const win_region *>(event->word[4])
+                                                         : nullptr;
+        drawing = uivwzBeginExpose(context, view, &area, update, int32_t(code)) == 0;
+        // A paint leaves the children's windows to their own paints; a container whose
+        // children cover all that was exposed has nothing to draw.
+        if (drawing && code == UIEV_EXPOSE && view->first_child && gui::is_container(view->view_class) &&
+            !gui::exclude_children(context, view)) {
+            uivwde(context);
+            view->flags &= ~VW_BACKGROUND_PAINTED;
+            return 0;
+        }
+        if (drawing && (view->flags & VW_FLAG_A) && !(view->flags & VW_BACKGROUND_PAINTED))
+            uivwzEraseBackground(context, view, app->current_surface->dc, &area, 0);
+        view->flags &= ~VW_BACKGROUND_PAINTED;
+    }
+    uint32_t saved = app->state & AP_EXPOSING;
+    app->state |= AP_EXPOSING;
+    view->flags &= ~VW_INVALID;
+    int result = view_handler(context, view, event);
+    app->state = (app->state & ~AP_EXPOSING) | saved;
+    if (drawing && app->screen && app->current_surface == app->screen && app->screen->view == view)
+        uivwde(context);
+    return result;
+}
+
+}  // namespace
+
+int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event)
 {
     uint32_t code = uint32_t(event->word[0]);
     int group = event_group(code);
     int class_mask = view->view_class ? view->view_class->event_mask : 0;
     if (!(group & (view->event_mask | class_mask)))
         return 1;
-    ui_application *app = application(context);
     switch (code) {
     case UIEV_DESTROY: {
         if (view->flags & VW_DELIVERED)
@@ -386,7 +428,7 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         bool freed_by_class = view->view_class && (view->view_class->flags & VC_BUILT_IN);
         int result = view_handler(context, view, event);
         if (!freed_by_class)
-            view_free(context, view, 1);
+            uivwzFree(context, view, 1);
         return result;
     }
     case UIEV_FOCUS_IN: case UIEV_FOCUS_OUT: case UIEV_BUTTON_DOWN: case UIEV_BUTTON_UP:
@@ -401,6 +443,14 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         // a view taking the focus brings the keyboard layout of its direction
         switch_layout(context, view->keyboard_direction);
         return view_handler(context, view, event);
+    case UIEV_UPDATE: {
+        // A view with a window is drawn on while it updates itself.
+        bool drawing = !(view->flags & VW_WINDOWLESS) && uivwdb(context, view) == 0;
+        int result = view_handler(context, view, event);
+        if (drawing)
+            uivwde(context);
+        return result;
+    }
     case UIEV_HELP:
         return help_dispatch(context, view, event);
     case UIEV_KEY:
@@ -419,38 +469,8 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         event->word[2] = (uint32_t(h & 0xFFFF) << 16) | uint32_t(w & 0xFFFF);
         return view_handler(context, view, event);
     }
-    case UIEV_EXPOSE: case UIEV_DAMAGE_TREE: case UIEV_DAMAGE: {
-        // A view with a window is drawn on for the handler, clipped to what the event exposed;
-        // one that paints its own background and has not yet has it erased there first.
-        bool drawing = false;
-        if (!(view->flags & VW_WINDOWLESS)) {
-            ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
-                         int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
-            const win_region *update = code == UIEV_DAMAGE && app->damage_view == view ? app->damage_drawn
-                                       : code == UIEV_EXPOSE ? reinterpret_cast<const win_region *>(event->word[4])
-                                                             : nullptr;
-            drawing = uivwzBeginExpose(context, view, &area, update, int32_t(code)) == 0;
-            // A paint leaves the children's windows to their own paints; a container whose
-            // children cover all that was exposed has nothing to draw.
-            if (drawing && code == UIEV_EXPOSE && view->first_child && gui::is_container(view->view_class) &&
-                !gui::exclude_children(context, view)) {
-                uivwde(context);
-                view->flags &= ~VW_BACKGROUND_PAINTED;
-                return 0;
-            }
-            if (drawing && (view->flags & VW_FLAG_A) && !(view->flags & VW_BACKGROUND_PAINTED))
-                uivwzEraseBackground(context, view, app->current_surface->dc, &area, 0);
-            view->flags &= ~VW_BACKGROUND_PAINTED;
-        }
-        uint32_t saved = app->state & AP_EXPOSING;
-        app->state |= AP_EXPOSING;
-        view->flags &= ~VW_INVALID;
-        int result = view_handler(context, view, event);
-        app->state = (app->state & ~AP_EXPOSING) | saved;
-        if (drawing && app->screen && app->current_surface == app->screen && app->screen->view == view)
-            uivwde(context);
-        return result;
-    }
+    case UIEV_EXPOSE: case UIEV_DAMAGE_TREE: case UIEV_DAMAGE:
+        return dispatch_drawing(context, view, event, code);
     default:
         return view_handler(context, view, event);
     }
@@ -478,7 +498,7 @@ void remove_target_events(ut_context *context, const void *target)
 
 }  // namespace
 
-void remove_view_events(ut_context *context, ui_view *view)
+void uiezRemoveViewEvents(ut_context *context, ui_view *view)
 {
     view->damage_node = nullptr;
     win_region_delete(view->damage);
@@ -492,6 +512,40 @@ void remove_window_events(ut_context *context, ui_window *window)
     remove_target_events(context, window);
 }
 
+// A whole-view damage event, dispatched at once: the view's area inside its border, at its
+// scroll origin.
+void uiezDamageView(ut_context *context, ui_view *view, uint32_t code)
+{
+    int twice = (view->flags & VW_BORDERED) ? 2 * view->border_width : 0;
+    ui_event damage{};
+    damage.word[0] = code;
+    damage.word[1] = reinterpret_cast<uintptr_t>(view);
+    damage.word[2] = (uint32_t(uint16_t(-view->origin_y)) << 16) | uint16_t(-view->origin_x);
+    damage.word[3] = (uint32_t(uint16_t(view->height - twice)) << 16) | uint16_t(view->width - twice);
+    uiezDispatchEvent(context, view, &damage);
+}
+
+// Before an update: the ancestors the view's damage goes on to, outermost first, then the
+// view itself.
+void uiezDamageTree(ut_context *context, ui_view *view)
+{
+    if ((view->damage_bits & 0x2) && view->parent)
+        uiezDamageTree(context, view->parent);
+    if (view->damage_bits & 0x1)
+        uiezDamageView(context, view, UIEV_DAMAGE_TREE);
+}
+
+// After an update: the view, then its ancestors while its damage goes on to them.
+void uiezDamageUp(ut_context *context, ui_view *view)
+{
+    for (ui_view *v = view; v; v = v->parent) {
+        if (v->damage_bits & 0x1)
+            uiezDamageView(context, v, UIEV_DAMAGE);
+        if (!(v->damage_bits & 0x2))
+            break;
+    }
+}
+
 int run_pending_update(ut_context *context)
 {
     ui_application *app = application(context);
@@ -499,16 +553,18 @@ int run_pending_update(ut_context *context)
         if (view->window && !(view->window->flags & WN_SHOWN))
             continue;
         unlink_update(app, view);
+        uiezDamageTree(context, view);
         ui_event update{};
         update.word[0] = UIEV_UPDATE;
         update.word[1] = reinterpret_cast<uintptr_t>(view);
-        dispatch_view_event(context, view, &update);
+        uiezDispatchEvent(context, view, &update);
+        uiezDamageUp(context, view);
         return 1;
     }
     return 0;
 }
 
-void queue_raw_message(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam)
+void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     ui_application *app = application(context);
     auto *raw = static_cast<raw_message *>(allocate(context, sizeof(raw_message)));
@@ -593,13 +649,13 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
         event.word[4] = key.character;
         event.word[5] = key.modifiers;
         event.word[6] = uint32_t(key.charset);
-        queue_input(context, &event);
+        uiezQueueInput(context, &event);
     } else if (answer == 3 && app->help_key) {
         app->help_key = 0;
         ui_event event{};
         event.word[0] = UIEV_HELP;
         event.word[1] = reinterpret_cast<uintptr_t>(view);
-        queue_input(context, &event);
+        uiezQueueInput(context, &event);
     }
 }
 
@@ -641,10 +697,10 @@ int uiezEnqueueDerived(ut_context *context, const ui_event *event)
 {
     if (!event)
         return 17;
-    uint32_t range = uint32_t(event->word[0]) & 0x7F00;
-    if (range != 0x1000 && range != 0x2000 && range != 0x4100 && range != 0)
-        return 17;
+    // Views, windows, the window system and callback records; plain callbacks are not derived.
     int type = node_type(uint32_t(event->word[0]));
+    if (type == 0 || type == gui::NODE_CALLBACK)
+        return 17;
     if (target_dying(type, event))
         return 0;
     return enqueue_copy(context, UIEQ_POSTED, type, event);
@@ -713,14 +769,14 @@ int uiezFocusView(ut_context *context, ui_view *view)
         ui_event out{};
         out.word[0] = UIEV_FOCUS_OUT;
         out.word[1] = reinterpret_cast<uintptr_t>(old);
-        if (int status = gui::queue_input(context, &out); status != 0)
+        if (int status = gui::uiezQueueInput(context, &out); status != 0)
             return status;
     }
     if (view) {
         ui_event in{};
         in.word[0] = UIEV_FOCUS_IN;
         in.word[1] = reinterpret_cast<uintptr_t>(view);
-        if (int status = gui::queue_input(context, &in); status != 0)
+        if (int status = gui::uiezQueueInput(context, &in); status != 0)
             return status;
     }
     app->focus_view = view;
@@ -803,6 +859,12 @@ int uiedws(ut_context *context, ui_event *event)
     return 0;
 }
 
+// Wakes the loop so that queued damage gets painted.
+void uiezRequestRepaint(ut_context *)
+{
+    win_post_thread(0, WIN_USER, 0xDDDD, 0);
+}
+
 int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rect *region)
 {
     event_queue *queue = queue_of(context);
@@ -856,8 +918,7 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
                     append(damage, node);
                 }
                 v->damage_node = node;
-                // Wake the loop so that the damage gets painted.
-                win_post_thread(0, WIN_USER, 0xDDDD, 0);
+                uiezRequestRepaint(context);
             }
             // Damage is merged as a region: two small areas far apart stay two.
             win_region_set_rect(piece, left, top, right, bottom);
@@ -875,6 +936,44 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
     return 0;
 }
 
+}  // extern "C"
+
+namespace {
+
+// A damage node: kept out of line, so that the common dispatch stays light.
+[[gnu::noinline]] int dispatch_damage(ut_context *context, event_queue *queue, queue_node *node)
+{
+    ui_event *event = node->data;
+    // The node's area is the bounding box of what was damaged, relative to the scroll
+    // origin; an empty one is dropped.
+    auto *view = static_cast<ui_view *>(node->target);
+    view->damage_node = nullptr;
+    win_region *damage = std::exchange(view->damage, nullptr);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!damage || win_region_box(damage, &left, &top, &right, &bottom) == WIN_NULLREGION) {
+        win_region_delete(damage);
+        return_node(context, queue, node);
+        return 1;
+    }
+    event->word[2] = (uint32_t(uint16_t(top - view->origin_y)) << 16) | uint16_t(left - view->origin_x);
+    event->word[3] = (uint32_t(uint16_t(bottom - top)) << 16) | uint16_t(right - left);
+    // The drawing is clipped to the region itself, placed as its bounding box is.
+    win_region_offset(damage, -view->origin_x, -view->origin_y);
+    ui_application *app = gui::application(context);
+    win_region *outer = std::exchange(app->damage_drawn, damage);
+    ui_view *outer_view = std::exchange(app->damage_view, view);
+    gui::uiezDispatchEvent(context, view, event);
+    app->damage_drawn = outer;
+    app->damage_view = outer_view;
+    win_region_delete(damage);
+    return_node(context, queue, node);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
 int uiezDispatchFirst(ut_context *context, int list)
 {
     event_queue *queue = queue_of(context);
@@ -885,35 +984,11 @@ int uiezDispatchFirst(ut_context *context, int list)
         return 0;
     unlink(queue->lists[list], node);
     ui_event *event = node->data;
-    if (list == UIEQ_DAMAGE) {
-        // The node's area is the bounding box of what was damaged, relative to the scroll
-        // origin; an empty one is dropped.
-        auto *view = static_cast<ui_view *>(node->target);
-        view->damage_node = nullptr;
-        win_region *damage = std::exchange(view->damage, nullptr);
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (!damage || win_region_box(damage, &left, &top, &right, &bottom) == WIN_NULLREGION) {
-            win_region_delete(damage);
-            return_node(context, queue, node);
-            return 1;
-        }
-        event->word[2] = (uint32_t(uint16_t(top - view->origin_y)) << 16) | uint16_t(left - view->origin_x);
-        event->word[3] = (uint32_t(uint16_t(bottom - top)) << 16) | uint16_t(right - left);
-        // The drawing is clipped to the region itself, placed as its bounding box is.
-        win_region_offset(damage, -view->origin_x, -view->origin_y);
-        ui_application *app = gui::application(context);
-        win_region *outer = std::exchange(app->damage_drawn, damage);
-        ui_view *outer_view = std::exchange(app->damage_view, view);
-        gui::dispatch_view_event(context, view, event);
-        app->damage_drawn = outer;
-        app->damage_view = outer_view;
-        win_region_delete(damage);
-        return_node(context, queue, node);
-        return 1;
-    }
+    if (list == UIEQ_DAMAGE)
+        return dispatch_damage(context, queue, node);
     switch (node->type) {
     case gui::NODE_VIEW:
-        gui::dispatch_view_event(context, static_cast<ui_view *>(node->target), event);
+        gui::uiezDispatchEvent(context, static_cast<ui_view *>(node->target), event);
         break;
     case gui::NODE_WINDOW:
         gui::dispatch_window_event(context, static_cast<ui_window *>(node->target), event);

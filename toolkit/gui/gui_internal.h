@@ -133,6 +133,8 @@ enum : uint32_t {
     WN_SHOW_MAXIMISED = 0x1,        // a maximised window hidden: it comes back maximised
     WN_MINIMISED = 0x2000,
     WN_MAXIMISED = 0x40000,
+    WN_MOVE_PENDING = 0x200000,     // moved or resized while minimised: done at the restore
+    WN_RESIZE_PENDING = 0x400000,
     WN_ENABLED = 0x80000,
     WN_SHOW_PENDING = 0x80000000,   // cleared when a show fails
 };
@@ -149,6 +151,8 @@ struct ui_window {
     int kind;                  // 1 root
     int modality;              // 1 modeless, 2 and 3 modal
     int16_t content_width, content_height;   // the content view's area, as the part layout left it
+    int16_t x, y;                            // the position and content size last asked for
+    int16_t requested_width, requested_height;
     uint8_t separators;        // lines under the horizontal toolbar (0x1), beside the vertical (0x2), above the status bar (0x4)
     win_window *system;
     ui_view *top;              // the window's own view
@@ -582,15 +586,18 @@ void paint_view_border(ut_context *context, ui_view *view);
 // event_queue.cpp
 event_queue *queue_create(ut_context *context);
 void queue_destroy(ut_context *context, event_queue *queue);
-int queue_input(ut_context *context, const ui_event *event);
+int uiezQueueInput(ut_context *context, const ui_event *event);
 int queue_exposure(ut_context *context, const ui_event *event);
 void queue_take_handover(ut_context *context);
-int queue_destroy_event(ut_context *context, const ui_event *event);
-int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event);
+int uiezQueueDestroyEvent(ut_context *context, const ui_event *event);
+int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event);
 int dispatch_window_event(ut_context *context, ui_window *window, ui_event *event);
-void remove_view_events(ut_context *context, ui_view *view);
+void uiezRemoveViewEvents(ut_context *context, ui_view *view);
 void remove_window_events(ut_context *context, ui_window *window);
 int run_pending_update(ut_context *context);
+void uiezDamageView(ut_context *context, ui_view *view, uint32_t code);
+void uiezDamageTree(ut_context *context, ui_view *view);
+void uiezDamageUp(ut_context *context, ui_view *view);
 // Takes a view off the application's update list when it is on it.
 void unlink_update(ui_application *app, ui_view *view);
 void process_raw_message(ut_context *context);
@@ -602,6 +609,7 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
 // A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
 int window_size_changed(ut_context *context, ui_window *window, int kind);
+void place_system_window(ui_window *window, bool move, bool resize);
 // Places the root's document client between the top of the frame and the attached bottom bar.
 void place_attached_bars(ui_application *app);
 // Takes a window off the modal stack (it is being freed), enabling what it had disabled.
@@ -648,7 +656,7 @@ int32_t popup_value(const ui_popup *popup);
 void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
                      intptr_t lparam);
 int event_group(uint32_t code);
-void queue_raw_message(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
+void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // window_system.cpp
 int run_loop(ut_context *context, ui_window *window, int blocking, int *quit);
@@ -658,34 +666,46 @@ void window_key(ut_context *context, ui_window *window, ui_event *event);
 
 // views.cpp
 void classes_clear(ui_application *app);
-void classes_release_all(ut_context *context);
+void uivczReleaseAll(ut_context *context);
 // A colour index of the view's window resolved to its system colour value; false for an index
 // the window's palette lacks.
 bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uint32_t *out);
-ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
+ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class);
-void view_free(ut_context *context, ui_view *view, int free_record);
+void uivwzFree(ut_context *context, ui_view *view, int free_record);
 int view_handler(ut_context *context, ui_view *view, ui_event *event);
-int focus_move(ut_context *context, ui_view *view, ui_window *window);
-void focus_next(ut_context *context, ui_window *window, int forward);
+int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window);
+// The platform's focus for a view, or for none the latest focus target or else the active
+// window's focus view, when its window is keyboard-active.
+void uifszSetFocus(ut_context *context, ui_view *view);
+}  // namespace gui
+// The mark of views dimmed through an ancestor (state bit 0x2), set or cleared on a view's
+// descendants, below a descendant dimmed itself no further.
+extern "C" void uivwzEnableTree(ui_view *view, int dimmed);
+namespace gui {
+// Whether a view is of the built-in class of that name ("field", "poplist").
+bool of_built_in_class(const ui_view *view, const char *name);
+void uiznvzFocusNext(ut_context *context, ui_window *window, int forward);
 int register_view_core_class();
 // The view core's system window of a view made by a class's own create entry, under its
 // parent's window: mouse, keys and paints reach the view as toolkit events. Null on failure.
 win_window *create_core_window(ut_context *context, ui_view *view);
-// A control told its parent window what the user did (WIN_COMMAND, WIN_HSCROLL or
-// WIN_VSCROLL with the control in lparam): its family's command callback answers.
-intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// A command or scroll message of a window: with a control in lparam (what the user did to it),
+// its family's command callback answers; a command without one the menus carry out (with a
+// context to do it in).
+intptr_t uizutRouteCommand(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                           intptr_t lparam);
 
 // library_state.cpp
-int library_start();
-int library_end();
+int uizdzLibraryStart();
+int uizdzLibraryEnd();
 int library_users();
 ui_dyn_class *library_slot(int index);
 // The bucket of a named-cache key (a toolkit string): the byte sum of its characters from the
 // third one on, in 128 buckets.
 int32_t name_hash(ut_context *context, const void *key);
-int cursor_cache_start(ui_application *app);
-void cursor_cache_end(ui_application *app);
+int uizutCursorCacheStart(ui_application *app);
+void uizutCursorCacheEnd(ui_application *app);
 
 // keys.cpp
 void keys_free_names();
@@ -728,8 +748,8 @@ void enable_edit_item(ut_context *context, uint16_t kind, bool enabled);
 bool stock_text(ut_context *context, uint16_t kind, std::string *text);
 
 // toolkit_strings.cpp
-void messages_open(ui_application *app);
-void messages_close(ui_application *app);
+void uizlmzOpenMessages(ui_application *app);
+void uizlmzCloseMessages(ui_application *app);
 
 }  // namespace gui
 

@@ -141,6 +141,7 @@ int uieqwsd(ut_context *context, const ui_event *event, size_t length);
 int uieqwnd(ut_context *context, ui_window *window, const ui_event *event, size_t length);
 int uieqvwd(ut_context *context, ui_view *view, const ui_event *event, size_t length);
 int uiezEnqueueDerived(ut_context *context, const ui_event *event);
+void uiezRequestRepaint(ut_context *context);
 int uiezEnqueueResize(ut_context *context, ui_view *view);
 int uiezPostTimer(ut_context *context, uint32_t thread, const ui_event *event);
 int uiezCallVWInstance(ut_context *context, ui_event *event, ui_view *view);
@@ -283,6 +284,67 @@ void uiwnzReleaseCapture(ut_context *context, ui_window *window);
 // frame's client; kind 6 without activation) and queues 8200, 0 at once for a shown window;
 // uiwnhi hides it, ends its modal run, hands a document's activation to the next document and
 // queues 8201, 0 at once for a hidden window; uiwnra raises a shown window and activates it.
+// The window attribute record: mask word 1 (M1), the fields in order, mask word 2 (M2) and
+// its fields.
+typedef struct ui_view_class_request {
+    ui_view_class *view_class;
+    struct ui_view_attrs *attrs;
+    void *class_data;
+} ui_view_class_request;
+typedef struct ui_window_attrs {
+    uint32_t mask;
+    ui_event_callback callback; void *user_data;   // M1 0x2
+    uint32_t kind;                                 // 0x1
+    uint32_t modality;                             // 0x4
+    int16_t x, y;                                  // 0x10
+    int16_t width, height;                         // 0x20, the content size
+    int16_t min_width;                             // 0x40
+    int16_t max_width;                             // 0x80
+    int16_t min_height;                            // 0x40
+    int16_t max_height;                            // 0x80
+    int16_t width_increment, height_increment;     // 0x100
+    ui_string title;                               // 0x200
+    uint32_t foreground;                           // 0x10000000
+    uint32_t background;                           // 0x20000000
+    ui_string name;                                // 0x40000000
+    uint32_t resizable;                            // 0x400
+    uint32_t closable;                             // 0x800
+    uint32_t movable;                              // 0x1000
+    uint32_t minimisable;                          // 0x2000
+    uint32_t maximisable;                          // 0x4000
+    uint32_t title_bar;                            // 0x8000
+    ui_string icon_title;                          // 0x10000
+    ui_string icon_name;                           // 0x10000
+    uint32_t menu_bar;                             // 0x20000
+    uint32_t flag_100;                             // 0x40000
+    ui_string cursor_name;                         // 0x80000
+    void *colour_map;                              // 0x100000
+    uint32_t flag_200;                             // 0x200000
+    void *menu_description[2];                     // 0x400000
+    ui_view_class_request content;                 // 0x2000000
+    uint32_t vertical_bar_kind;                    // 0x800000
+    uint32_t horizontal_bar_kind;                  // 0x1000000
+    ui_view_class_request vertical_bar;            // 0x4000000
+    ui_view_class_request horizontal_bar;          // 0x8000000
+    uint32_t mask2;                                // 0x80000000
+    void *ignored[2];                              // M2 0x1, 0x2
+    uint32_t vertical_toolbar_kind;                // 0x4
+    uint32_t horizontal_toolbar_kind;              // 0x8
+    uint32_t status_bar_kind;                      // 0x10
+    ui_view_class_request vertical_toolbar;        // 0x20
+    ui_view_class_request horizontal_toolbar;      // 0x40
+    ui_view_class_request status_bar;              // 0x80
+    uint32_t maximised;                            // 0x100
+    uint32_t minimised;                            // 0x200
+    uint32_t reading_order;                        // 0x400
+    int32_t further;                               // 0x800
+    uint32_t dialog_look;                          // 0x1000
+    void *system_handle;                           // 0x2000
+} ui_window_attrs;
+// Sets a window's handler (M1 0x2), position (0x10), content size (0x20) and title (0x200):
+// 4 for a bit only creation takes, 14 for another one not supported here, 17 without a
+// window or record. A minimised window keeps the new position and size for its restore.
+int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs);
 int uiwnsh(ut_context *context, ui_window *window);
 int uiwnhi(ut_context *context, ui_window *window);
 int uiwnra(ut_context *context, ui_window *window);
@@ -381,6 +443,20 @@ typedef struct ui_view_attrs {
 
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data);
+// Copies both mask words and the fields they select; strings are shared, not duplicated.
+void uivwzCopyAttrSet(ut_context *context, ui_view_attrs *destination, const ui_view_attrs *source);
+// The generic creation of a view of a class without a create entry, with its class data.
+ui_view *uivrc(ut_context *context, ui_view_class *view_class, void *instance, ui_view *parent,
+               const ui_view_attrs *attrs);
+// The generic event entry: the event reaches the application (uivrce) when its group is in
+// the view's event mask and either the view's event mode is not 0 or the dispatch flag is 0
+// (the control did not consume it); otherwise the group is returned.
+int uivrcep(ut_context *context, ui_view *view, ui_event *event, int dispatch_flag);
+int uivrce(ut_context *context, ui_view *view, ui_event *event);
+// What a view's system window is left with when the view goes: its control's own procedure,
+// or for a window without one the silent procedure, which passes every message on unchanged.
+intptr_t uivwzMswSilentWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
+void uivwzRestoreWndProc(ui_view *view);
 // The creation behind uivwc and the window's parts, with the part's role: 1 content view,
 // 2 and 3 scroll bars, 4 an ordinary view, 8 vertical and 9 horizontal toolbar, 10 status bar.
 // Bars made without a size are 30 (a status bar 20) thick along the window's content area.
@@ -391,6 +467,8 @@ int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
 // The generic set and get of a view's attributes, which class entries call after
 // restricting the mask to what their class supports.
 int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
+// The generic set's application of the fields, in order; 1 at the first failure.
+int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
 int uivrg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
 void uivwf(ut_context *context, ui_view_attrs *attrs);
 uint32_t uivru(ut_context *context, ui_view_attrs *attrs);
@@ -436,6 +514,9 @@ ui_view *uivwfn(ut_context *context, ui_view *scope, const ui_string *name);
 void uivwup(ut_context *context, ui_view *view);
 // View coordinates to screen coordinates and back (two 16-bit values each).
 typedef struct ui_point { int16_t x, y; } ui_point;
+// A left-button-up at the point (view coordinates) or where the pointer is, sent to the view's
+// system window or, with through_saved, straight to the control's own procedure.
+void uivwzSendButtonUp(ut_context *context, ui_view *view, const ui_point *point, int through_saved);
 void uivwtd(ut_context *context, ui_view *view, const ui_point *point, ui_point *screen);
 void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point *point);
 // Size query: a proposed width and height (0 unconstrained) and four answers.
@@ -446,6 +527,8 @@ int uivwgr(ut_context *context, ui_view *view, ui_size_request *request);
 void uivwshc(ut_context *context, ui_view *view, int dx, int dy, int mode);
 // Marks an area of the view (view coordinates; null for all of it) for repainting.
 void uivwad(ut_context *context, ui_view *view, const ui_rect *area);
+// The invalidation behind uivwad: nothing while the view is wholly invalid.
+void uivwzInvalidate(ut_context *context, ui_view *view, const ui_rect *area);
 // Scrolls the pixels of an area of the view (null: all of it) by (dx, dy) inside that area;
 // what the move uncovers is painted again. Damage still queued is painted first.
 void uivwsh(ut_context *context, ui_view *view, const ui_rect *area, int dx, int dy);
@@ -627,6 +710,8 @@ char *uizutMarkMnemonic(ut_context *context, const char *text, uint32_t mnemonic
 int uizutDoubleAmpersands(ut_context *context, ui_string *string);
 void uizutUndoubleAmpersands(ut_context *context, const ui_string *source, ui_string *destination);
 const char *uizlmgt(ui_application *application, uint32_t number);
+// The same with the text's length; the table's texts share one buffer of 80 bytes.
+const char *uizlmzMessageText(ui_application *application, uint32_t number, size_t *length);
 int uizlmzMessageString(ui_application *application, ui_string *destination, uint32_t number);
 
 // ---- Library state (library_state.cpp) ---------------------------------------------------

@@ -66,7 +66,7 @@ int32_t cursor_compare(ut_context *, const void *key, const void *element)
 
 namespace gui {
 
-int library_start()
+int uizdzLibraryStart()
 {
     ++g_library.uses;
     for (int i = 0; i < 3; ++i) {
@@ -78,7 +78,7 @@ int library_start()
     return 0;
 }
 
-int library_end()
+int uizdzLibraryEnd()
 {
     if (g_library.uses == 0)
         return 9;
@@ -104,13 +104,13 @@ ui_dyn_class *library_slot(int index)
     return index >= 0 && index < kClassSlots ? &g_library.slots[index] : nullptr;
 }
 
-int cursor_cache_start(ui_application *app)
+int uizutCursorCacheStart(ui_application *app)
 {
     app->cursor_cache = uthac(app->context, 128, 0, name_hash, cursor_compare);
     return app->cursor_cache ? 0 : 1;
 }
 
-void cursor_cache_end(ui_application *app)
+void uizutCursorCacheEnd(ui_application *app)
 {
     auto *table = static_cast<ut_hash_table *>(app->cursor_cache);
     if (!table)

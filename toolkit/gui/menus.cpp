@@ -870,7 +870,7 @@ void deliver(ut_context *context, ui_event *event)
     switch (event->word[0] & 0x7F00) {
     case 0x1000:
         if (auto *view = reinterpret_cast<ui_view *>(event->word[1]))
-            gui::dispatch_view_event(context, view, event);
+            gui::uiezDispatchEvent(context, view, event);
         break;
     case 0x2000:
         if (auto *window = reinterpret_cast<ui_window *>(event->word[1]))

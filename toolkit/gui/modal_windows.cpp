@@ -13,11 +13,14 @@
 //
 // Entry points: uiwnzCreateDialog, uiwnzCreatePopup, uiwnzCloseWindow, uiwnru, uiwnzEndModal,
 // uiwnzContentView, uiwnzActivate, uiwnzQueueViewTree, uiwnzReleaseCapture, uiwnsh, uiwnhi,
-// uiwnra, uiwnzCycleWindow.
+// uiwnra, uiwnzCycleWindow, uiwns.
 //
 // Documents (kind 2) are children of the root frame's client window in multiple-document
 // mode, which keeps one of them active, and top-level windows in single-document mode.
 #include "gui_internal.h"
+
+#include <string>
+
 #include "win_mdi.h"
 #include "win_menu.h"
 
@@ -54,12 +57,10 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return 0;
     case WIN_MEASUREITEM: case WIN_DRAWITEM:
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
-    case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
-        if (message == WIN_COMMAND && lparam == 0) {   // from a menu the window owns
-            ui_window *own = uizutGetParamProp(window);
-            return own ? uimnzHandleCommand(own->context, uint32_t(wparam & 0xFFFF)) : 0;
-        }
-        return gui::control_notification(window, message, wparam, lparam);
+    case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL: {   // without a control: from a menu the window owns
+        ui_window *own = uizutGetParamProp(window);
+        return gui::uizutRouteCommand(own ? own->context : nullptr, window, message, wparam, lparam);
+    }
     default:
         return 0;
     }
@@ -120,24 +121,50 @@ intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam)
     return draw && draw->type == WIN_ODT_MENU && uimnzPaintItem(app, draw, order) == 0 ? 1 : 0;
 }
 
+// Places a window's system window at its stored position and gives its content area the
+// requested size, the parts keeping the room they take round it.
+void place_system_window(ui_window *window, bool move, bool resize)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(window->system, &x, &y, &width, &height);
+    if (move) {
+        x = window->x;
+        y = window->y;
+    }
+    if (resize) {
+        width += window->requested_width - window->content_width;
+        height += window->requested_height - window->content_height;
+    }
+    win_move(window->system, x, y, width, height);
+}
+
 int window_size_changed(ut_context *context, ui_window *window, int kind)
 {
     ui_application *app = application(context);
     bool was_minimised = window->flags & WN_MINIMISED;
     uint32_t code = 0;
     bool relayout = false;
+    uint32_t pending = window->flags & (WN_MOVE_PENDING | WN_RESIZE_PENDING);
     if (kind == WIN_SIZE_RESTORED) {
         // A window minimised from maximised comes back maximised.
         if ((window->flags & WN_SHOWN) && was_minimised && (window->flags & WN_MAXIMISED)) {
             win_show_as(window->system, WIN_SW_SHOWMAXIMIZED);
-            window->flags &= ~uint32_t(WN_MINIMISED);
+            window->flags &= ~uint32_t(WN_MINIMISED | pending);
             return 0;
         }
-        if (was_minimised)
+        if (was_minimised) {
             code = UIEV_WIN_RESTORED;
-        relayout = !was_minimised || window == app->root;
+            // What was asked while minimised is done now; the placement's own size message
+            // finds a window already restored.
+            if (pending) {
+                window->flags &= ~uint32_t(WN_MINIMISED | pending);
+                place_system_window(window, pending & WN_MOVE_PENDING, pending & WN_RESIZE_PENDING);
+                window->flags |= WN_MINIMISED;
+            }
+        }
+        relayout = !was_minimised || window == app->root || (pending & WN_RESIZE_PENDING);
         if (win_is_visible(window->system))
-            window->flags &= ~uint32_t(WN_MINIMISED | WN_MAXIMISED);
+            window->flags &= ~uint32_t(WN_MINIMISED | WN_MAXIMISED | pending);
     } else if (kind == WIN_SIZE_MINIMIZED) {
         window->flags |= WN_MINIMISED;
         code = UIEV_WIN_MINIMISED;
@@ -409,6 +436,51 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
     return window;
 }
 
+int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
+{
+    if (!window || !attrs)
+        return 17;
+    // Accepted and ignored bits go first, then what the window's kind does not take.
+    uint32_t mask = attrs->mask & ~uint32_t(0x8 | 0x100);
+    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 & ~uint32_t(0x1 | 0x2 | 0x800) : 0;
+    static const uint32_t kind_drops[] = {0, 0x0E400004, 0, 0x0DC00000, 0x0DC10400, 0x0DC30400, 0x0DC3FE04, 0x0DC00000};
+    if (window->kind >= 1 && window->kind <= 7)
+        mask &= ~kind_drops[window->kind];
+    if ((mask & 0x4F90FDCDu) || (mask2 & 0x10FCu))
+        return 4;
+    if ((mask & ~uint32_t(0x2 | 0x10 | 0x20 | 0x200 | 0x80000000u)) || mask2)
+        return 14;
+    if (mask & 0x200) {
+        const char *text = uizutStringText(context, &attrs->title);
+        std::string title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
+        win_set_text(window->system, title.c_str());
+    }
+    if (mask & 0x2) {
+        window->callback = attrs->callback;
+        window->user_data = attrs->user_data;
+    }
+    if (mask & 0x10) {
+        window->x = attrs->x;
+        window->y = attrs->y;
+    }
+    if (mask & 0x20) {
+        window->requested_width = attrs->width;
+        window->requested_height = attrs->height;
+    }
+    if (!(mask & (0x10 | 0x20)))
+        return 0;
+    // A minimised window only notes them: the restore applies them.
+    if (window->flags & WN_MINIMISED) {
+        if (mask & 0x10)
+            window->flags |= WN_MOVE_PENDING;
+        if (mask & 0x20)
+            window->flags |= WN_RESIZE_PENDING;
+        return 0;
+    }
+    gui::place_system_window(window, mask & 0x10, mask & 0x20);
+    return 0;
+}
+
 ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, int width, int height)
 {
     ui_application *app = gui::application(context);
@@ -439,15 +511,15 @@ ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, in
         return nullptr;
     }
     uizutSetParamProp(window->system, window);
-    window->top = gui::view_new(context, window, nullptr, nullptr, uidnvc());
+    window->top = gui::uivwzNew(context, window, nullptr, nullptr, uidnvc());
     ui_view_attrs content{};
     content.mask = 0x10;
     content.width = int16_t(width);
     content.height = int16_t(height);
-    window->content = window->top ? gui::view_new(context, window, window->top, &content, uidnvc()) : nullptr;
+    window->content = window->top ? gui::uivwzNew(context, window, window->top, &content, uidnvc()) : nullptr;
     if (!window->content) {
         if (window->top)
-            gui::view_free(context, window->top, 1);
+            gui::uivwzFree(context, window->top, 1);
         win_destroy(window->system);
         gui::release(context, window);
         return nullptr;
@@ -458,8 +530,8 @@ ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, in
     window->top->role = window->content->role = 1;
     window->top->flags |= VW_SHOWN;
     window->content->flags |= VW_SHOWN;
-    window->content_width = int16_t(width);
-    window->content_height = int16_t(height);
+    window->content_width = window->requested_width = int16_t(width);
+    window->content_height = window->requested_height = int16_t(height);
     // The window list keeps the order of creation.
     ui_window **end = &app->windows;
     while (*end)

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "core.h"
 #include "langsupport.h"
@@ -93,7 +94,7 @@ thread_local char t_message_buffer[80];
 
 namespace gui {
 
-void messages_open(ui_application *app)
+void uizlmzOpenMessages(ui_application *app)
 {
     int status = 0;
     size_t size = 0;
@@ -108,7 +109,7 @@ void messages_open(ui_application *app)
     app->messages = file;
 }
 
-void messages_close(ui_application *app)
+void uizlmzCloseMessages(ui_application *app)
 {
     if (app->messages)
         ls_msg_close(app->messages);
@@ -560,30 +561,37 @@ void uizutUndoubleAmpersands(ut_context *, const ui_string *source, ui_string *d
     destination->length = int32_t(out);
 }
 
-const char *uizlmgt(ui_application *app, uint32_t number)
+const char *uizlmzMessageText(ui_application *app, uint32_t number, size_t *length)
 {
-    if (app && app->messages && ls_msg_error(app->messages) == 0) {
-        size_t length = 0;
-        if (const char *text = ls_msg_text(app->messages, number, &length))
-            return text;
-    }
-    for (const table_text &entry : kStringTable) {
-        if (entry.number == number) {
-            core_copy_text(t_message_buffer, sizeof t_message_buffer, entry.text);
-            return t_message_buffer;
+    size_t found = 0;
+    const char *text = nullptr;
+    if (app && app->messages && ls_msg_error(app->messages) == 0)
+        text = ls_msg_text(app->messages, number, &found);
+    for (size_t i = 0; !text && i < std::size(kStringTable); ++i) {
+        if (kStringTable[i].number == number) {
+            core_copy_text(t_message_buffer, sizeof t_message_buffer, kStringTable[i].text);
+            text = t_message_buffer;
+            found = std::strlen(text);
         }
     }
-    return nullptr;
+    if (length)
+        *length = text ? found : 0;
+    return text;
+}
+
+const char *uizlmgt(ui_application *app, uint32_t number)
+{
+    return uizlmzMessageText(app, number, nullptr);
 }
 
 int uizlmzMessageString(ui_application *app, ui_string *destination, uint32_t number)
 {
     if (!destination || !app)
         return 17;
-    const char *text = uizlmgt(app, number);
+    size_t length = 0;
+    const char *text = uizlmzMessageText(app, number, &length);
     if (!text)
         return 17;
-    size_t length = std::strlen(text);
     char *copy = static_cast<char *>(gui::allocate(app->context, length + 1));
     if (!copy)
         return 12;

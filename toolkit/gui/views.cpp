@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "langsupport.h"
 #include "win_controls.h"
@@ -178,7 +179,7 @@ intptr_t context_menu(ut_context *context, ui_view *view, intptr_t lparam)
     event.word[4] = 4;
     event.word[5] = 1;
     event.word[6] = modifier_bits() | ((win_key_state(20) & 0x1) ? UIKY_CAPS : 0);
-    return gui::queue_input(context, &event) == 0 ? 1 : 0;
+    return gui::uiezQueueInput(context, &event) == 0 ? 1 : 0;
 }
 
 // Mouse messages of a view's system window become button and motion events on the input
@@ -206,7 +207,7 @@ void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_
         event.word[0] = UIEV_MOTION;
         event.word[4] = modifier_bits();
         event.word[5] = app->buttons_held;
-        gui::queue_input(context, &event);
+        gui::uiezQueueInput(context, &event);
         return;
     }
     uint32_t bit = (message == WIN_RBUTTONDOWN || message == WIN_RBUTTONUP) ? 4
@@ -237,10 +238,10 @@ void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_
     event.word[4] = bit;
     event.word[6] = modifier_bits();
     event.word[7] = app->buttons_held;
-    gui::queue_input(context, &event);
+    gui::uiezQueueInput(context, &event);
 }
 
-intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
+intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     auto *view = uizutvg_ViewGetProp(system);
     if (!view)
@@ -249,7 +250,7 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
     switch (message) {
     case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSKEYUP:
     case WIN_SYSCHAR:
-        gui::queue_raw_message(context, message, wparam, lparam);
+        gui::uiezQueueRawMessage(context, message, wparam, lparam);
         return 0;
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
     case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
@@ -261,13 +262,11 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
     case WIN_SETFOCUS:
         // The platform's focus reached the view: the window's focus follows it.
         if (view->window && view->window->focus != view)
-            gui::focus_move(context, view, view->window);
+            gui::uifszMoveFocus(context, view, view->window);
         return 0;
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
         // A command without a control comes from a menu the view's window owns (a pop-up).
-        if (message == WIN_COMMAND && lparam == 0)
-            return uimnzHandleCommand(context, uint32_t(wparam & 0xFFFF));
-        return gui::control_notification(system, message, wparam, lparam);
+        return gui::uizutRouteCommand(context, system, message, wparam, lparam);
     case WIN_CTLCOLOR: {
         // A control of this view's window asks for its colours: they are its own view's.
         ui_view *control = uizutvg_ViewGetProp(reinterpret_cast<win_window *>(lparam));
@@ -316,7 +315,7 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
             gui::queue_exposure(context, &expose) == 0)
             update = nullptr;
         else
-            gui::dispatch_view_event(context, view, &expose);
+            gui::uiezDispatchEvent(context, view, &expose);
         win_region_delete(update);
         gui::paint_view_border(context, view);
         return 0;
@@ -335,7 +334,7 @@ void child_region_stale(ui_view *view)
         view->parent->flags |= VW_CHILD_REGION_STALE;
 }
 
-void unmap_tree(ut_context *context, ui_view *view, bool asked)
+void uivwzUnmapTree(ut_context *context, ui_view *view, bool asked)
 {
     if (!(view->flags & (VW_SHOWN | VW_WAITING)))
         return;
@@ -355,7 +354,7 @@ void unmap_tree(ut_context *context, ui_view *view, bool asked)
             post_view_event(context, view, UIEV_HIDDEN);
     }
     for (ui_view *child = view->first_child; child; child = child->next_sibling)
-        unmap_tree(context, child, false);
+        uivwzUnmapTree(context, child, false);
 }
 
 constexpr uint32_t kScrollPending = 0x4;   // state word bit 2
@@ -363,7 +362,7 @@ constexpr uint32_t kScrollPending = 0x4;   // state word bit 2
 // Scrolls the view's contents by a distance. Only a view whose window is visible moves
 // its origin now; any other keeps the pending bit and scrolls when it is shown. The pixels
 // move with the contents, so only what the move uncovers is painted again.
-void scroll_by(ui_view *view, int dx, int dy)
+void uivwzScrollBy(ui_view *view, int dx, int dy)
 {
     if (dx == 0 && dy == 0)
         return;
@@ -378,7 +377,7 @@ void scroll_by(ui_view *view, int dx, int dy)
 }
 
 // Scrolls to the requested offset (or, without a request, to a pending target).
-void scroll_to(ui_view *view, const int16_t *target)
+void uivwzScrollTo(ui_view *view, const int16_t *target)
 {
     if (target) {
         view->target_x = target[0];
@@ -387,10 +386,10 @@ void scroll_to(ui_view *view, const int16_t *target)
     } else if (!(view->state & kScrollPending)) {
         return;
     }
-    scroll_by(view, view->target_x - view->origin_x, view->target_y - view->origin_y);
+    uivwzScrollBy(view, view->target_x - view->origin_x, view->target_y - view->origin_y);
 }
 
-void map_tree(ut_context *context, ui_view *view, bool force)
+void uivwzMapTree(ut_context *context, ui_view *view, bool force)
 {
     if (view->flags & VW_SHOWN)
         return;
@@ -412,23 +411,23 @@ void map_tree(ut_context *context, ui_view *view, bool force)
     }
     view->flags &= ~VW_WAITING;
     for (ui_view *child = view->first_child; child; child = child->next_sibling)
-        map_tree(context, child, false);
+        uivwzMapTree(context, child, false);
     if ((view->flags & VW_SCROLLABLE) &&
         (view->target_x != view->origin_x || view->target_y != view->origin_y))
-        scroll_to(view, nullptr);
+        uivwzScrollTo(view, nullptr);
 }
 
 // Focus-in events from just below the turning point down to the view, outermost first.
-int queue_focus_in(ut_context *context, ui_view *view, ui_view *stop)
+int uifszQueueFocusIn(ut_context *context, ui_view *view, ui_view *stop)
 {
     if (!view || view == stop)
         return 0;
-    if (int status = queue_focus_in(context, view->parent, stop); status != 0)
+    if (int status = uifszQueueFocusIn(context, view->parent, stop); status != 0)
         return status;
     ui_event in{};
     in.word[0] = UIEV_FOCUS_PATH_IN;
     in.word[1] = reinterpret_cast<uintptr_t>(view);
-    return gui::queue_input(context, &in);
+    return gui::uiezQueueInput(context, &in);
 }
 
 int depth_of(ui_view *view)
@@ -446,13 +445,13 @@ ui_view *turning_view(ui_view *view)
     return view;
 }
 
-ui_view *first_focusable(ui_view *top)
+ui_view *uifszFirstFocusable(ui_view *top)
 {
     for (ui_view *child = top->first_child; child; child = child->next_sibling) {
         if (!(child->flags & VW_SHOWN))
             continue;
         if (child->first_child) {
-            if (ui_view *found = first_focusable(child))
+            if (ui_view *found = uifszFirstFocusable(child))
                 return found;
             continue;
         }
@@ -483,19 +482,22 @@ void unlink_update(ui_application *app, ui_view *view)
     view->in_update_list = 0;
 }
 
-intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam)
+intptr_t uizutRouteCommand(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                           intptr_t lparam)
 {
+    if (message == WIN_COMMAND && lparam == 0)
+        return context ? uimnzHandleCommand(context, uint32_t(wparam & 0xFFFF)) : 0;
     auto *control_window = reinterpret_cast<win_window *>(lparam);
     ui_view *control = control_window ? uizutvg_ViewGetProp(control_window) : nullptr;
     if (control && control->view_class && control->view_class->command)
-        return control->view_class->command(control, parent, message, wparam, lparam);
+        return control->view_class->command(control, window, message, wparam, lparam);
     return 0;
 }
 
 // The view core's window class lives in the library record's last class slot.
 int register_view_core_class()
 {
-    return uizdlRegisterClass(nullptr, kViewCoreClass, library_slot(6), view_core_proc, nullptr);
+    return uizdlRegisterClass(nullptr, kViewCoreClass, library_slot(6), uivrzMswWndProc, nullptr);
 }
 
 win_window *create_core_window(ut_context *, ui_view *view)
@@ -516,7 +518,7 @@ void classes_clear(ui_application *app)
     app->view_classes = nullptr;
 }
 
-void classes_release_all(ut_context *context)
+void uivczReleaseAll(ut_context *context)
 {
     ui_application *app = application(context);
     while (class_node *node = class_list(app)) {
@@ -543,7 +545,7 @@ bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uin
     return true;
 }
 
-ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
+ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class)
 {
     auto *view = static_cast<ui_view *>(allocate(context, sizeof(ui_view)));
@@ -601,7 +603,7 @@ ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
     return view;
 }
 
-void view_free(ut_context *context, ui_view *view, int free_record)
+void uivwzFree(ut_context *context, ui_view *view, int free_record)
 {
     // A view of a control family that goes with its window has not had its destroyed event:
     // the family's event entry takes it now, frees its data and comes back here without it.
@@ -626,7 +628,7 @@ void view_free(ut_context *context, ui_view *view, int free_record)
     }
     ui_application *app = application(context);
     while (view->first_child)
-        view_free(context, view->first_child, 1);
+        uivwzFree(context, view->first_child, 1);
     if (app->focus_target == view)
         app->focus_target = nullptr;
     if (app->focus_view == view)
@@ -649,12 +651,13 @@ void view_free(ut_context *context, ui_view *view, int free_record)
     unlink_from_parent(view);
     leave_name_bucket(app, view);
     if (view->system && !(view->window && view->system == view->window->system)) {
+        uivwzRestoreWndProc(view);
         uizutvs_ViewSetProp(view->system, nullptr);
         win_destroy(view->system);
     }
     view->system = nullptr;
     unlink_update(app, view);
-    remove_view_events(context, view);
+    uiezRemoveViewEvents(context, view);
     uizutStringFreeInternal(context, &view->pattern);
     uizutStringFreeInternal(context, &view->name);
     win_region_delete(view->child_region);
@@ -694,7 +697,7 @@ int view_place(ut_context *context, ui_view *view, int16_t x, int16_t y, int16_t
     return 0;
 }
 
-int focus_move(ut_context *context, ui_view *view, ui_window *window)
+int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window)
 {
     ui_application *app = application(context);
     app->focus_target = view;
@@ -735,14 +738,14 @@ int focus_move(ut_context *context, ui_view *view, ui_window *window)
             ui_event out{};
             out.word[0] = UIEV_FOCUS_PATH_OUT;
             out.word[1] = reinterpret_cast<uintptr_t>(reached);
-            if (queue_input(context, &out) != 0)
+            if (uiezQueueInput(context, &out) != 0)
                 return 1;
         } else {
             for (ui_view *v = old; v && v != turn; v = v->parent) {
                 ui_event out{};
                 out.word[0] = UIEV_FOCUS_PATH_OUT;
                 out.word[1] = reinterpret_cast<uintptr_t>(v);
-                if (queue_input(context, &out) != 0)
+                if (uiezQueueInput(context, &out) != 0)
                     return 1;
             }
         }
@@ -752,16 +755,16 @@ int focus_move(ut_context *context, ui_view *view, ui_window *window)
             ui_event in{};
             in.word[0] = UIEV_FOCUS_PATH_IN;
             in.word[1] = reinterpret_cast<uintptr_t>(view);
-            if (queue_input(context, &in) != 0)
+            if (uiezQueueInput(context, &in) != 0)
                 return 1;
-        } else if (queue_focus_in(context, view, turn) != 0) {
+        } else if (uifszQueueFocusIn(context, view, turn) != 0) {
             return 1;
         }
     }
     return 0;
 }
 
-void focus_next(ut_context *context, ui_window *window, int forward)
+void uiznvzFocusNext(ut_context *context, ui_window *window, int forward)
 {
     ui_view *focus = window->focus;
     if (!focus || focus->role != 4)
@@ -770,9 +773,31 @@ void focus_next(ut_context *context, ui_window *window, int forward)
     ui_event validate{};
     validate.word[0] = UIEV_VALIDATE;
     validate.word[1] = reinterpret_cast<uintptr_t>(focus);
-    dispatch_view_event(context, focus, &validate);
+    uiezDispatchEvent(context, focus, &validate);
     if (!validate.word[2] && next != focus)
         uifst(context, next);
+}
+
+bool of_built_in_class(const ui_view *view, const char *name)
+{
+    const ui_view_class *view_class = view->view_class;
+    size_t length = std::strlen(name);
+    return view_class && (view_class->flags & VC_BUILT_IN) && view_class->name.text &&
+           size_t(view_class->name.length) == length && std::memcmp(view_class->name.text, name, length) == 0;
+}
+
+void uifszSetFocus(ut_context *context, ui_view *view)
+{
+    ui_application *app = application(context);
+    if (!view)
+        view = app->focus_target ? app->focus_target : app->active ? app->active->focus : nullptr;
+    if (!view || !view->system || !view->window)
+        return;
+    // The platform closes a dropped list that loses the focus: the list stays open.
+    if (of_built_in_class(view, "poplist") && win_send(view->system, WIN_CB_GETDROPPEDSTATE, 0, 0))
+        return;
+    if (view->window->flags & WN_KEYBOARD_ACTIVE)
+        win_set_focus(view->system);
 }
 
 }  // namespace gui
@@ -956,28 +981,128 @@ ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent
             return nullptr;
         view->flags |= VW_TAKES_EVENTS;
         if (post_view_event(ctx, view, UIEV_CREATED) != 0) {
-            gui::view_free(ctx, view, 1);
+            gui::uivwzFree(ctx, view, 1);
             return nullptr;
         }
         return view;
     }
+    ui_application *app = gui::application(ctx);
+    int32_t published = std::exchange(app->creation_role, role);
+    ui_view *view = uivrc(ctx, view_class, creation_data, parent, attrs);
+    app->creation_role = published;
+    return view;
+}
+
+}  // namespace
+
+extern "C" {
+
+void uivwzCopyAttrSet(ut_context *, ui_view_attrs *destination, const ui_view_attrs *source)
+{
+    uint32_t mask = source->mask;
+    destination->mask = mask;
+    if (mask & 0x1) {
+        destination->callback = source->callback;
+        destination->user_data = source->user_data;
+    }
+    if (mask & 0x2) destination->parent = source->parent;
+    if (mask & 0x4) {
+        destination->x = source->x;
+        destination->y = source->y;
+    }
+    if (mask & 0x8) {
+        destination->inner_width = source->inner_width;
+        destination->inner_height = source->inner_height;
+    }
+    if (mask & 0x10) {
+        destination->width = source->width;
+        destination->height = source->height;
+    }
+    if (mask & 0x20) destination->flag_a = source->flag_a;
+    if (mask & 0x40) destination->scrollable = source->scrollable;
+    if (mask & 0x80) {
+        destination->scroll_x = source->scroll_x;
+        destination->scroll_y = source->scroll_y;
+    }
+    if (mask & 0x100) destination->mnemonic = source->mnemonic;
+    if (mask & 0x200) destination->focusable = source->focusable;
+    if (mask & 0x400) destination->tab_stop = source->tab_stop;
+    if (mask & 0x800) destination->flag_c = source->flag_c;
+    if (mask & 0x1000) destination->enabled = source->enabled;
+    if (mask & 0x2000) destination->mode = source->mode;
+    if (mask & 0x4000) destination->foreground = source->foreground;
+    if (mask & 0x8000) destination->background = source->background;
+    // Strings travel as references: the copy shares the caller's text.
+    if (mask & 0x10000) destination->pattern = source->pattern;
+    if (mask & 0x20000) destination->font = source->font;
+    if (mask & 0x40000) destination->bordered = source->bordered;
+    if (mask & 0x80000) destination->border_width = source->border_width;
+    if (mask & 0x100000) destination->border_style = source->border_style;
+    if (mask & 0x200000) std::memcpy(destination->visible, source->visible, sizeof source->visible);
+    if (mask & 0x400000) destination->show_requested = source->show_requested;
+    if (mask & 0x800000) destination->shown = source->shown;
+    if (mask & 0x1000000) destination->role = source->role;
+    if (mask & 0x2000000) destination->class_word1 = source->class_word1;
+    if (mask & 0x4000000) destination->class_word2 = source->class_word2;
+    if (mask & 0x8000000) destination->flag_b = source->flag_b;
+    if (mask & 0x10000000) destination->creation_word = source->creation_word;
+    if (mask & 0x20000000) destination->reserved = source->reserved;
+    if (mask & 0x40000000) destination->event_mask = source->event_mask;
+    if (!(mask & 0x80000000u))
+        return;
+    uint32_t mask2 = source->mask2;
+    destination->mask2 = mask2;
+    if (mask2 & 0x1) destination->mapped = source->mapped;
+    if (mask2 & 0x2) destination->reading_order = source->reading_order;
+    if (mask2 & 0x4) destination->layout_word = source->layout_word;
+    if (mask2 & 0x8) destination->direction_word = source->direction_word;
+    if (mask2 & 0x10) destination->keyboard_direction = source->keyboard_direction;
+    if (mask2 & 0x20) destination->system_handle_request = source->system_handle_request;
+    if (mask2 & 0x40) destination->name = source->name;
+    if (mask2 & 0x80) destination->dimmed = source->dimmed;
+}
+
+int uivrcep(ut_context *context, ui_view *view, ui_event *event, int dispatch_flag)
+{
+    int group = gui::event_group(uint32_t(event->word[0]));
+    if ((group & view->event_mask) && (view->mode != 0 || dispatch_flag == 0))
+        return uivrce(context, view, event);
+    return group;
+}
+
+// Drag-and-drop keeps no routes of its own here, so its events reach the callback as they do
+// when a view's route cannot be read.
+int uivrce(ut_context *context, ui_view *view, ui_event *event)
+{
+    return uiezCallVWInstance(context, event, view);
+}
+
+// The generic creation, for classes without a create entry of their own; the role is the one
+// published for the creation.
+ui_view *uivrc(ut_context *context, ui_view_class *view_class, void *instance, ui_view *parent,
+               const ui_view_attrs *attrs)
+{
+    if (!view_class || !parent || !parent->window)
+        return nullptr;
+    ut_context *ctx = parent->context ? parent->context : context;
+    int role = gui::application(ctx)->creation_role;
     ui_view_attrs request{};
     if (attrs)
-        request = *attrs;
+        uivwzCopyAttrSet(ctx, &request, attrs);
     if (request.mask & 0x2)
         return nullptr;   // the parent is an argument, never a creation attribute
     request.mask &= 0xFB57FFFFu;
     request.mask2 &= 0xFF3u;
-    ui_view *view = gui::view_new(ctx, parent->window, parent, &request, view_class);
+    ui_view *view = gui::uivwzNew(ctx, parent->window, parent, &request, view_class);
     if (!view)
         return nullptr;
     // A class without a create entry of its own takes the creation data as its class data,
     // which its set, get and event entries receive from the first attributes on.
-    view->instance = creation_data;
+    view->instance = instance;
     view->role = role;
     view->flags |= VW_ROLE_AWARE;
     if (!gui::create_core_window(ctx, view)) {
-        gui::view_free(ctx, view, 1);
+        gui::uivwzFree(ctx, view, 1);
         return nullptr;
     }
     if (!(request.mask & (0x8 | 0x10))) {
@@ -998,12 +1123,12 @@ ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent
     uint32_t named = request.mask2 & 0x40;
     request.mask2 &= ~0x40u;
     if (uivws(ctx, view, &request) != 0) {
-        gui::view_free(ctx, view, 1);
+        gui::uivwzFree(ctx, view, 1);
         return nullptr;
     }
     if (named && name.text && name.length != 0) {
         if (uizutStringImport(ctx, &view->name, &name) != 0) {
-            gui::view_free(ctx, view, 1);
+            gui::uivwzFree(ctx, view, 1);
             return nullptr;
         }
         ui_application *app = gui::application(ctx);
@@ -1012,17 +1137,13 @@ ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent
         app->name_buckets[bucket] = view;
     }
     if (post_view_event(ctx, view, UIEV_CREATED) != 0) {
-        gui::view_free(ctx, view, 1);
+        gui::uivwzFree(ctx, view, 1);
         return nullptr;
     }
     if (mapped && attrs->mapped == 1)
         uivwmp(ctx, view);
     return view;
 }
-
-}  // namespace
-
-extern "C" {
 
 int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 {
@@ -1041,6 +1162,11 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 {
     if (!view || !attrs)
         return 17;
+    return uivwzSetAttrs(context, view, attrs);
+}
+
+int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
+{
     uint32_t mask = attrs->mask;
     uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     uint32_t sized = mask & (0x8 | 0x10);
@@ -1065,7 +1191,7 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
     set_flag(0x20, VW_FLAG_A, attrs->flag_a);
     if ((mask & 0x80) && (view->flags & VW_SCROLLABLE)) {
         const int16_t target[2] = {attrs->scroll_x, attrs->scroll_y};
-        scroll_to(view, target);
+        uivwzScrollTo(view, target);
     }
     if (mask & 0x40000000)
         view->event_mask = attrs->event_mask;
@@ -1145,9 +1271,21 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         view->keyboard_direction = attrs->keyboard_direction;
     if (mask2 & 0x4)
         view->layout_word = attrs->layout_word;
-    if (mask2 & 0x80)
+    if (mask2 & 0x80) {
         view->state = attrs->dimmed ? (view->state | 0x1) : (view->state & ~0x1u);
+        if (attrs->dimmed || !(view->state & 0x2))
+            uivwzEnableTree(view, attrs->dimmed != 0 ? 1 : 0);
+    }
     return 0;
+}
+
+void uivwzEnableTree(ui_view *view, int dimmed)
+{
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        child->state = dimmed ? (child->state | 0x2) : (child->state & ~0x2u);
+        if (!(child->state & 0x1))
+            uivwzEnableTree(child, dimmed);
+    }
 }
 
 int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
@@ -1287,7 +1425,7 @@ void uivwmp(ut_context *context, ui_view *view)
         view->flags |= VW_WAITING;
         return;
     }
-    map_tree(context, view, true);
+    uivwzMapTree(context, view, true);
     gui::bar_relayout(context, view);
 }
 
@@ -1296,7 +1434,7 @@ void uivwun(ut_context *context, ui_view *view)
     if (!view || (view->role >= 1 && view->role <= 3))
         return;
     bool shown = view->flags & (VW_SHOWN | VW_WAITING);
-    unmap_tree(context, view, true);
+    uivwzUnmapTree(context, view, true);
     if (shown)
         gui::bar_relayout(context, view);
 }
@@ -1493,15 +1631,20 @@ int uifst(ut_context *context, ui_view *view)
     if (!view || !view->window)
         return 17;
     ui_window *window = view->window;
+    // A field the user is still selecting in with the mouse ends its selection first, so that
+    // it does not go on following the pointer once it has lost the focus.
+    if (ui_view *focus = window->focus; focus && focus->system && gui::of_built_in_class(focus, "field") &&
+                                        win_get_capture() == focus->system)
+        uivwzSendButtonUp(context, focus, nullptr, 0);
     if (window->focus == view) {
         win_window *platform = win_get_focus();
         if (!platform || platform == view->system)
             return 0;
-    } else if (gui::focus_move(context, view, window) != 0) {
+    } else if (gui::uifszMoveFocus(context, view, window) != 0) {
         return 1;
     }
-    if ((window->flags & WN_KEYBOARD_ACTIVE) && view->system)
-        win_set_focus(view->system);
+    if (window->flags & WN_KEYBOARD_ACTIVE)
+        gui::uifszSetFocus(context, view);
     return 0;
 }
 
@@ -1512,7 +1655,7 @@ int uifsr(ut_context *context, ui_window *window)
         window = app ? app->root : nullptr;
     if (!window || !window->top)
         return 0;
-    ui_view *first = first_focusable(window->top);
+    ui_view *first = uifszFirstFocusable(window->top);
     return first ? uifst(context, first) : 0;
 }
 
@@ -1542,7 +1685,7 @@ int uifsv(ut_context *context, ui_window *window)
     ui_event validate{};
     validate.word[0] = UIEV_VALIDATE;
     validate.word[1] = reinterpret_cast<uintptr_t>(focus);
-    gui::dispatch_view_event(context, focus, &validate);
+    gui::uiezDispatchEvent(context, focus, &validate);
     return validate.word[2] ? 0 : 1;
 }
 
@@ -1632,7 +1775,7 @@ int uivwgr(ut_context *context, ui_view *view, ui_size_request *request)
     query.word[0] = UIEV_SIZE_QUERY;
     query.word[1] = reinterpret_cast<uintptr_t>(view);
     query.word[2] = reinterpret_cast<uintptr_t>(&inner);
-    int status = gui::dispatch_view_event(context, view, &query);
+    int status = gui::uiezDispatchEvent(context, view, &query);
     for (int i = 0; i < 4; ++i)
         request->answer[i] = int16_t(inner.answer[i] + twice);
     return status;
@@ -1671,8 +1814,14 @@ static win_window *window_area(ui_view *view, const ui_rect *area, int box[4])
 
 void uivwad(ut_context *context, ui_view *view, const ui_rect *area)
 {
-    ui_application *app = gui::application(context);
-    if (!app || !view || (view->flags & VW_INVALID))
+    if (!gui::application(context) || !view)
+        return;
+    uivwzInvalidate(context, view, area);
+}
+
+void uivwzInvalidate(ut_context *, ui_view *view, const ui_rect *area)
+{
+    if (view->flags & VW_INVALID)
         return;
     if (!area && (!view->view_class || !(view->view_class->flags & VC_BUILT_IN) ||
                   (view->view_class->flags & VC_CONTAINER)))
@@ -1758,7 +1907,7 @@ int uivwzUpdateChildRegion(ut_context *context, ui_view *view, int paint)
                 expose.word[1] = reinterpret_cast<uintptr_t>(child);
                 expose.word[2] = 0;
                 expose.word[3] = (uint32_t(uint16_t(child->height)) << 16) | uint16_t(child->width);
-                gui::dispatch_view_event(context, child, &expose);
+                gui::uiezDispatchEvent(context, child, &expose);
             }
         }
     }
@@ -1779,7 +1928,7 @@ static intptr_t send_synthetic(ut_context *context, ui_view *view, uint32_t code
     event.word[1] = reinterpret_cast<uintptr_t>(view);
     event.word[2] = reinterpret_cast<uintptr_t>(data);
     event.word[3] = UIEV_CAPTURE_END;   // the answer word starts as 4144
-    gui::dispatch_view_event(context, view, &event);
+    gui::uiezDispatchEvent(context, view, &event);
     return intptr_t(event.word[3]);
 }
 
@@ -1830,7 +1979,7 @@ void uivwshc(ut_context *, ui_view *view, int dx, int dy, int mode)
     uint32_t pending = view->state & kScrollPending;
     view->target_x = int16_t(view->origin_x + dx);
     view->target_y = int16_t(view->origin_y + dy);
-    scroll_by(view, dx, dy);
+    uivwzScrollBy(view, dx, dy);
     view->state = (view->state & ~kScrollPending) | pending;
     for (ui_view *child = view->first_child; child; child = child->next_sibling) {
         bool shown = child->flags & VW_SHOWN;
@@ -1926,6 +2075,37 @@ int uifsmne(ut_context *context, const ui_event *event)
     return uiznvzFindMnemonic(context, window, 0x8, character);
 }
 
+intptr_t uivwzMswSilentWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    return win_default_proc(system, message, wparam, lparam);
+}
+
+// The control's own procedure goes back on its window, which no longer reaches the view.
+void uivwzRestoreWndProc(ui_view *view)
+{
+    if (view && view->system)
+        win_set_proc(view->system, view->saved_proc ? view->saved_proc : uivwzMswSilentWndProc);
+}
+
+void uivwzSendButtonUp(ut_context *, ui_view *view, const ui_point *point, int through_saved)
+{
+    if (!view || !view->system)
+        return;
+    int x, y;
+    if (point) {
+        x = point->x;
+        y = point->y;
+    } else {
+        win_get_cursor_pos(&x, &y);
+        win_screen_to_client(view->system, &x, &y);
+    }
+    intptr_t position = intptr_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
+    if (through_saved && view->saved_proc)
+        view->saved_proc(view->system, WIN_LBUTTONUP, 0, position);
+    else
+        win_send(view->system, WIN_LBUTTONUP, 0, position);
+}
+
 intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint32_t message,
                          uintptr_t wparam, intptr_t lparam, int *withdrawn)
 {
@@ -1948,7 +2128,7 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         return 0;
     case WIN_SETFOCUS:
         if (view->window && view->window->focus != view)
-            gui::focus_move(context, view, view->window);
+            gui::uifszMoveFocus(context, view, view->window);
         return 0;
     case WIN_MOUSEACTIVATE: {
         // A click about to activate the window may take the focus from a view whose
@@ -1961,7 +2141,7 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         validate.word[0] = UIEV_VALIDATE;
         validate.word[1] = reinterpret_cast<uintptr_t>(window->focus);
         validate.word[3] = reinterpret_cast<uintptr_t>(view);   // the view clicked
-        gui::dispatch_view_event(context, window->focus, &validate);
+        gui::uiezDispatchEvent(context, window->focus, &validate);
         ui_application *app = gui::application(context);
         return validate.word[2] && app && app->active == window ? WIN_MA_NOACTIVATEANDEAT : WIN_MA_ACTIVATE;
     }

@@ -68,12 +68,10 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     if (message == WIN_MEASUREITEM || message == WIN_DRAWITEM)
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     // A command without a control comes from the menu bar.
-    if (message == WIN_COMMAND && lparam == 0) {
+    if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL) {
         ui_window *root = uizutGetParamProp(window);
-        return root ? uimnzHandleCommand(root->context, uint32_t(wparam & 0xFFFF)) : 0;
+        return gui::uizutRouteCommand(root ? root->context : nullptr, window, message, wparam, lparam);
     }
-    if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
-        return gui::control_notification(window, message, wparam, lparam);
     if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE) {
         if (ui_window *root = uizutGetParamProp(window))
             gui::window_message(root, message, wparam);
@@ -186,7 +184,7 @@ ui_window *window_create_root(ut_context *context)
             return nullptr;
         }
     }
-    window->top = view_new(context, window, nullptr, nullptr, uidnvc());
+    window->top = uivwzNew(context, window, nullptr, nullptr, uidnvc());
     if (!window->top) {
         app->mdi_client = nullptr;
         win_destroy(window->system);
@@ -201,9 +199,9 @@ ui_window *window_create_root(ut_context *context)
     content.mask = 0x10;
     content.width = 640;
     content.height = 480;
-    window->content = view_new(context, window, window->top, &content, uidnvc());
+    window->content = uivwzNew(context, window, window->top, &content, uidnvc());
     if (!window->content) {
-        view_free(context, window->top, 1);
+        uivwzFree(context, window->top, 1);
         app->mdi_client = nullptr;
         win_destroy(window->system);
         release(context, window);
@@ -235,7 +233,7 @@ void window_free(ut_context *context, ui_window *window)
         app->mdi_client = nullptr;   // destroyed with the frame
     }
     if (window->top)
-        view_free(context, window->top, 1);
+        uivwzFree(context, window->top, 1);
     remove_window_events(context, window);
     uifnzFreeFontRecord(context, window->font_selection, 1);
     win_destroy(window->system);
@@ -271,7 +269,7 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
     if ((window->flags & WN_FOCUS_TRAVERSAL) && window->focus) {
         switch (vk) {
         case 9:
-            focus_next(context, window, !(modifiers & UIKY_SHIFT));
+            uiznvzFocusNext(context, window, !(modifiers & UIKY_SHIFT));
             return;
         case 37: case 38:
             uiznvzFocusChild(context, window, 0);
@@ -676,7 +674,7 @@ int uiwsda(ut_context *context)
         ui_event destroy{};
         destroy.word[0] = UIEV_WIN_DESTROY;
         destroy.word[1] = reinterpret_cast<uintptr_t>(window);
-        if (gui::queue_destroy_event(context, &destroy) != 0)
+        if (gui::uiezQueueDestroyEvent(context, &destroy) != 0)
             return 1;
         window->flags |= WN_DESTROYING;
     }
@@ -696,7 +694,7 @@ int uiwsdq(ut_context *context)
         ui_event destroy{};
         destroy.word[0] = UIEV_DESTROY;
         destroy.word[1] = reinterpret_cast<uintptr_t>(part);
-        if (gui::queue_destroy_event(context, &destroy) != 0)
+        if (gui::uiezQueueDestroyEvent(context, &destroy) != 0)
             return 1;
     }
     return uiwsqu(context) == 0 ? 0 : 1;

@@ -1,6 +1,7 @@
 // The window-system stand-in: window tree and classes, messages in order, cross-thread
 // posting, timers on a stopped clock, focus and capture bookkeeping, synthetic input.
 #include "win.h"
+#include "win_controls.h"
 #include "win_module.h"
 #include "win_dc.h"
 #include "win_region.h"
@@ -638,4 +639,34 @@ TEST_F(WindowSystem, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
         win_region_delete(carried);
         win_destroy(window);
     }
+}
+
+// A press in an edit control holds the mouse until the release, and the selection runs from
+// where the press was to where the pointer went.
+TEST_F(WindowSystem, AnEditControlSelectsWhatThePointerIsDraggedOver)
+{
+    win_register_system_controls();
+    win_window *top = win_create("test_logging", "top", 0, 0, 0, 300, 100, nullptr);
+    win_window *edit = win_create("edit", "abcdefghij", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 10, 10, 200, 24, top);
+    ASSERT_TRUE(top && edit);
+    auto selection = [&] {
+        for (win_msg msg; win_peek(&msg, 0, 0, 1);)
+            win_dispatch(&msg);
+        int32_t from = -1, to = -1;
+        win_send(edit, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+        return std::pair{from, to};
+    };
+    win_mouse_input(edit, WIN_LBUTTONDOWN, 2, 5);
+    EXPECT_EQ(selection(), (std::pair{0, 0}));
+    EXPECT_EQ(win_get_capture(), edit);
+    win_mouse_input(edit, WIN_MOUSEMOVE, 400, 5);   // past the end of the text
+    EXPECT_EQ(selection(), (std::pair{0, 10}));
+    win_mouse_input(edit, WIN_MOUSEMOVE, 2, 5);
+    EXPECT_EQ(selection(), (std::pair{0, 0}));
+    win_mouse_input(edit, WIN_LBUTTONUP, 400, 5);
+    EXPECT_EQ(selection(), (std::pair{0, 10}));
+    EXPECT_EQ(win_get_capture(), nullptr);
+    win_mouse_input(edit, WIN_MOUSEMOVE, 2, 5);
+    EXPECT_EQ(selection(), (std::pair{0, 10})) << "the released pointer selects nothing";
+    win_destroy(top);
 }

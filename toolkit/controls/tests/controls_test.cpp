@@ -1380,6 +1380,25 @@ TEST_F(Utf8Fields, TypingStopsAtTheMaximumInCharacters)
 }
 
 // A field as the screen shows it: dark text on white, asterisks for a secure one.
+// A field the mouse is still selecting in ends its selection when the focus leaves it.
+TEST_F(Fields, AFocusChangeEndsTheSelectionTheMouseIsMaking)
+{
+    ui_view *dragged = field("abcdefgh");
+    ui_view *other = field("x", 0, {}, 40);
+    win_mouse_input(dragged->system, WIN_LBUTTONDOWN, 2, 5);
+    win_mouse_input(dragged->system, WIN_MOUSEMOVE, 140, 5);
+    drain();
+    ASSERT_EQ(win_get_capture(), dragged->system);
+    EXPECT_EQ(uifst(context, other), 0);
+    drain();
+    EXPECT_EQ(win_get_capture(), nullptr);
+    EXPECT_EQ(win_get_focus(), other->system);
+    EXPECT_EQ(selection_of(dragged), (std::pair<int32_t, int32_t>{0, 8}));
+    win_mouse_input(dragged->system, WIN_MOUSEMOVE, 2, 5);
+    drain();
+    EXPECT_EQ(selection_of(dragged), (std::pair<int32_t, int32_t>{0, 8}));
+}
+
 TEST_F(Fields, FieldsPaintTheirText)
 {
     field("Hello");
@@ -1464,6 +1483,26 @@ protected:
         return result;
     }
 };
+
+// Giving a pop list with its list dropped the focus leaves the platform's focus where it is,
+// which keeps the list open.
+TEST_F(PopLists, ADroppedListKeepsThePlatformFocusWhereItIs)
+{
+    ui_view *first = pop_list(0, {"one", "two"});
+    ui_view *dropped = pop_list(0, {"three", "four"}, 0, {}, 40);
+    EXPECT_EQ(uifst(context, first), 0);
+    drain();
+    ASSERT_EQ(win_get_focus(), first->system);
+    win_send(dropped->system, WIN_CB_SHOWDROPDOWN, 1, 0);
+    EXPECT_EQ(uifst(context, dropped), 0);
+    drain();
+    EXPECT_EQ(uifso(context, dropped->window), dropped);
+    EXPECT_EQ(win_get_focus(), first->system);
+    EXPECT_NE(win_send(dropped->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 0);
+    win_send(dropped->system, WIN_CB_SHOWDROPDOWN, 0, 0);
+    EXPECT_EQ(uifst(context, dropped), 0);
+    EXPECT_EQ(win_get_focus(), dropped->system) << "a closed list takes the focus";
+}
 
 TEST_F(PopLists, ItemsAndValuesAsSetAndGot)
 {

@@ -461,7 +461,7 @@ TEST_F(FontAlias, EachErrorIsShownWithItsLineAndTheFileIsNotUsed)
 // library's own table, and the error line still reads whole.
 TEST_F(FontAlias, AnErrorReadsWholeWithoutTheMessageFile)
 {
-    gui::messages_close(gui::application(context));
+    gui::uizlmzCloseMessages(gui::application(context));
     EXPECT_EQ(parse("[]\n"), 1);
     auto shown = boxes();
     ASSERT_EQ(shown.size(), 3u);

@@ -2,6 +2,8 @@
 // and hide, destruction order, stacking, the leaf walk and focus events.
 #include "toolkit_fixture.h"
 
+#include "gui_internal.h"
+
 #include <algorithm>
 
 namespace {
@@ -654,3 +656,122 @@ TEST_F(Views, TheContextMenuGoesToTheViewUnderThePointerOrTheFocus)
 }
 
 }  // namespace
+
+// A copy of an attribute record takes both masks and only the fields they select; strings are
+// shared with the source.
+TEST_F(Views, AttributeCopiesTakeTheSelectedFieldsAndShareStrings)
+{
+    char pattern[] = "Gray";
+    char name[] = "panel";
+    ui_view_attrs source{};
+    source.mask = 0x10 | 0x2000 | 0x10000 | 0x80000000u;
+    source.width = 40;
+    source.height = 12;
+    source.mode = 2;
+    source.x = 7;   // not selected
+    source.pattern = ui_string{pattern, 4, 0};
+    source.mask2 = 0x40;
+    source.name = ui_string{name, 5, 0};
+    source.dimmed = 1;   // not selected
+    ui_view_attrs copy{};
+    copy.x = -3;
+    copy.dimmed = -3;
+    uivwzCopyAttrSet(context, &copy, &source);
+    EXPECT_EQ(copy.mask, source.mask);
+    EXPECT_EQ(copy.mask2, 0x40u);
+    EXPECT_EQ(copy.width, 40);
+    EXPECT_EQ(copy.height, 12);
+    EXPECT_EQ(copy.mode, 2);
+    EXPECT_EQ(copy.pattern.text, pattern);
+    EXPECT_EQ(copy.name.text, name);
+    EXPECT_EQ(copy.x, -3);
+    EXPECT_EQ(copy.dimmed, -3);
+
+    source.mask = 0x10;   // without bit 31 the second mask is not read
+    ui_view_attrs first{};
+    uivwzCopyAttrSet(context, &first, &source);
+    EXPECT_EQ(first.mask2, 0u);
+    EXPECT_EQ(first.name.text, nullptr);
+}
+
+// The generic event entry hands an event to the application when the view asked for its
+// group and either the view's event mode is not 0 or the control left the event alone.
+TEST_F(Views, TheGenericEventEntryDeliversWhatTheViewAskedFor)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ASSERT_NE(view, nullptr);
+    ui_view_attrs keys_only{};
+    keys_only.mask = 0x40000000;
+    keys_only.event_mask = 8;   // the key group
+    ASSERT_EQ(uivws(context, view, &keys_only), 0);
+    const struct {
+        uint32_t code;
+        int32_t mode;
+        int dispatch;
+        int result;   // -1: delivered
+    } cases[] = {
+        {UIEV_KEY, 0, 0, -1}, {UIEV_KEY, 0, 1, 8}, {UIEV_KEY, 1, 1, -1},
+        {UIEV_BUTTON_DOWN, 1, 0, 1},   // the pointer group was not asked for
+    };
+    for (const auto &c : cases) {
+        ui_view_attrs mode{};
+        mode.mask = 0x2000;
+        mode.mode = c.mode;
+        ASSERT_EQ(uivws(context, view, &mode), 0);
+        g_events.clear();
+        ui_event event{};
+        event.word[0] = c.code;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        int result = uivrcep(context, view, &event, c.dispatch);
+        bool delivered = codes_for(view) == std::vector<uint32_t>{c.code};
+        EXPECT_EQ(delivered, c.result == -1) << c.code << " mode " << c.mode << " flag " << c.dispatch;
+        if (c.result != -1) {
+            EXPECT_EQ(result, c.result) << c.code;
+        }
+    }
+}
+
+// A pending update is framed by whole-view damage: the view's tree before its update, the
+// view and the ancestors its damage goes on to after it.
+TEST_F(Views, APendingUpdateIsFramedByWholeViewDamage)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, view);
+    drain();
+    g_events.clear();
+    uivwup(context, view);
+    uivwup(context, view);   // once on the list
+    drain();
+    EXPECT_EQ(codes_for(view), (std::vector<uint32_t>{UIEV_DAMAGE_TREE, UIEV_UPDATE, UIEV_DAMAGE}));
+}
+
+// Dimming a view marks its descendants dimmed through it, down to a descendant dimmed itself;
+// undimming clears the mark again unless an ancestor still dims the view.
+TEST_F(Views, DimmingMarksTheDescendantsDownToOneDimmedItself)
+{
+    ui_view *outer = make(uiwnzTopView(root));
+    ui_view *parent = make(outer);
+    ui_view *child = make(parent);
+    ui_view *grandchild = make(child);
+    ui_view *own = make(parent);
+    ui_view *below_own = make(own);
+    auto dim = [&](ui_view *view, int32_t dimmed) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x80000000u;
+        attrs.mask2 = 0x80;
+        attrs.dimmed = dimmed;
+        ASSERT_EQ(uivws(context, view, &attrs), 0);
+    };
+    auto through = [](ui_view *view) { return (view->state & 0x2) != 0; };
+    dim(own, 1);
+    dim(parent, 1);
+    EXPECT_TRUE(through(child) && through(grandchild) && through(own) && through(below_own));
+    EXPECT_FALSE(through(parent));
+    dim(outer, 1);
+    dim(parent, 0);
+    EXPECT_TRUE(through(child)) << "the parent is still dimmed through its own parent";
+    dim(outer, 0);
+    EXPECT_FALSE(through(parent) || through(child) || through(grandchild) || through(own));
+    EXPECT_TRUE(through(below_own)) << "the walk stops at a view dimmed itself";
+}

@@ -555,7 +555,7 @@ TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
     plain.name = ui_string{const_cast<char *>("badge"), -1, 0};
     ui_view_class *badge = uivcc(context, &plain);
     ASSERT_NE(badge, nullptr);
-    ui_view *child = gui::view_new(context, parent->window, parent, nullptr, badge);
+    ui_view *child = gui::uivwzNew(context, parent->window, parent, nullptr, badge);
     ASSERT_NE(child, nullptr);
     child->flags |= VW_WINDOWLESS | VW_TAKES_EVENTS;
     child->callback = record_view;
@@ -594,7 +594,7 @@ TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
 
     uivwun(context, child);
     EXPECT_EQ(box(), (std::vector<int>{0, 0, 0, 0}));
-    gui::view_free(context, child, 1);
+    gui::uivwzFree(context, child, 1);
 }
 
 // A bar attached under the frame's document client takes its room from the client, also when
@@ -632,3 +632,58 @@ TEST_F(Windows, AnAttachedBottomBarSharesTheFrameWithTheClient)
 
 }  // namespace
 
+
+// A window is placed and sized at once, or, while it is minimised, when it is restored; the
+// attributes only creation takes are refused.
+TEST_F(Windows, AMinimisedWindowIsPlacedAndSizedAtItsRestore)
+{
+    ui_window *doc = document("Doc");
+    auto position = [&] {
+        int x = -1, y = -1;
+        win_get_rect(system_of(doc), &x, &y, nullptr, nullptr);
+        return std::pair{x, y};
+    };
+    ui_window_attrs attrs{};
+    attrs.mask = 0x10 | 0x20;
+    attrs.x = 30;
+    attrs.y = 20;
+    attrs.width = 150;
+    attrs.height = 90;
+    ASSERT_EQ(uiwns(context, doc, &attrs), 0);
+    drain();
+    EXPECT_EQ(position(), (std::pair{30, 20}));
+    EXPECT_EQ(doc->content_width, 150);
+    EXPECT_EQ(doc->content_height, 90);
+
+    win_show_as(system_of(doc), WIN_SW_SHOWMINIMIZED);
+    drain();
+    attrs.x = 60;
+    attrs.y = 40;
+    attrs.width = 220;
+    attrs.height = 110;
+    ASSERT_EQ(uiwns(context, doc, &attrs), 0);
+    drain();
+    EXPECT_EQ(position(), (std::pair{30, 20}));
+    EXPECT_EQ(doc->flags & (WN_MOVE_PENDING | WN_RESIZE_PENDING), uint32_t(WN_MOVE_PENDING | WN_RESIZE_PENDING));
+    window_events.clear();
+    win_show_as(system_of(doc), WIN_SW_SHOWNORMAL);
+    drain();
+    EXPECT_TRUE(window_saw(doc, UIEV_WIN_RESTORED));
+    EXPECT_EQ(position(), (std::pair{60, 40}));
+    EXPECT_EQ(doc->content_width, 220);
+    EXPECT_EQ(doc->content_height, 110);
+    EXPECT_EQ(uiwnzContentView(doc)->width, 220);
+    EXPECT_EQ(doc->flags & (WN_MOVE_PENDING | WN_RESIZE_PENDING | WN_MINIMISED), 0u);
+
+    const struct {
+        uint32_t mask;
+        int status;
+    } refused[] = {{0x1, 4}, {0x400, 4}, {0x80000, 14}, {0x100 | 0x8, 0}};
+    for (const auto &r : refused) {
+        ui_window_attrs one{};
+        one.mask = r.mask;
+        EXPECT_EQ(uiwns(context, doc, &one), r.status) << r.mask;
+    }
+    EXPECT_EQ(uiwns(context, doc, nullptr), 17);
+    uiwnzCloseWindow(context, doc);
+}
