@@ -1,11 +1,13 @@
 // The language-support calls the common area's character-set functions make, over the
 // language-support library: language records carry a handle of that library plus the
-// class and case tables of their character set, built once per set in the global area;
+// class and case tables of their character set, built once per set in the process;
 // cursors, codes, classes and case go through the library's scans and characters.
 #include "esv.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,28 @@ unsigned char *make_block(const ls_handle *handle, ls_env *env)
             }
         }
     }
+    return block;
+}
+
+// A set's block depends on nothing but the set (every environment maps case in the same
+// locale), so each is built once per process and shared, read-only, by every global area.
+const unsigned char *shared_block(const ls_handle *handle, ls_env *env)
+{
+    struct entry {
+        ls_handle handle;
+        const unsigned char *block;
+    };
+    static std::mutex lock;
+    // Never destroyed: the blocks stay in use until the process is gone.
+    static auto *blocks = new std::vector<entry>;
+    std::lock_guard<std::mutex> hold(lock);
+    for (const entry &e : *blocks)
+        if (e.handle.language == handle->language && e.handle.territory == handle->territory &&
+            e.handle.charset == handle->charset)
+            return e.block;
+    const unsigned char *block = make_block(handle, env);
+    if (block)
+        blocks->push_back({*handle, block});
     return block;
 }
 
@@ -100,8 +124,6 @@ int esv_global_init(esv_global *global, const void *language, int, int)
 
 void esv_global_end(esv_global *global)
 {
-    for (int i = 0; i < global->block_count; ++i)
-        std::free(const_cast<unsigned char *>(global->block_slots[i]));
     global->block_count = 0;
     if (global->env) {
         ls_env_end(global->env);
@@ -136,7 +158,7 @@ int esv_lang_set(esv_lang *lang, uint32_t id, int, int, esv_global *global)
     if (slot == global->block_count) {
         if (slot == ESV_BLOCK_SLOTS)
             return 0;
-        unsigned char *block = make_block(handle, env);
+        const unsigned char *block = shared_block(handle, env);
         if (!block)
             return 0;
         global->block_slots[slot] = block;

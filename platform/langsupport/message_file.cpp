@@ -55,12 +55,16 @@ static bool read_line(std::string_view line, std::map<uint32_t, std::string> &te
     while (i < line.size() && blank(line[i]))
         ++i;
     std::string text;
+    text.reserve(line.size() - i);
     for (; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == '\0')
-            return false;
-        if (c != '\\') {
-            text += c;
+        // A run without escapes is taken whole.
+        const size_t plain = std::min(line.find('\\', i), line.size());
+        if (plain > i) {
+            const std::string_view run = line.substr(i, plain - i);
+            if (run.find('\0') != std::string_view::npos)
+                return false;
+            text.append(run);
+            i = plain - 1;
             continue;
         }
         if (++i == line.size())
@@ -85,13 +89,20 @@ static bool read_line(std::string_view line, std::map<uint32_t, std::string> &te
     }
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     for (size_t at = 0; at < text.size();) {
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
         uint32_t value;
         size_t n = utf8_decode(bytes + at, text.size() - at, &value);
         if (n == 0)
             return false;
         at += n;
     }
-    return texts.emplace(static_cast<uint32_t>(number), std::move(text)).second;
+    // Files list their messages in order, so the end is the usual place of a new one.
+    const size_t before = texts.size();
+    texts.emplace_hint(texts.end(), static_cast<uint32_t>(number), std::move(text));
+    return texts.size() > before;
 }
 
 size_t read_messages(std::string_view data, std::map<uint32_t, std::string> &texts)

@@ -221,12 +221,14 @@ defhandle *&handle_at(void *object, size_t offset)
 // writer itself (point counts and their long value, the layout's table version).
 bool held_column(int32_t kind, const char *column)
 {
+    // Every column of every row read asks here: the first letters are compared first.
+    auto same = [column](const char *name) { return name[0] == column[0] && std::strcmp(name, column) == 0; };
     for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"})
-        if (std::strcmp(c, column) == 0) return true;
+        if (same(c)) return true;
     for (const ColumnMap &m : kHeader)
-        if (std::strcmp(m.column, column) == 0) return true;
+        if (same(m.column)) return true;
     for (const ColumnMap &m : kind_map(kind))
-        if (std::strcmp(m.column, column) == 0 || (m.length_column && std::strcmp(m.length_column, column) == 0))
+        if (same(m.column) || (m.length_column && same(m.length_column)))
             return true;
     return false;
 }

@@ -28,18 +28,28 @@ const char *const kTestExitMessage = "WM_QUENDAL_EXIT_ZQNTST";
 constexpr uintptr_t kTestExitWord = 0xDDDD;
 constexpr int kMessageQueueSize = 96;
 
-// Message N of the toolkit's message file, or "" when the file or the message cannot be read.
-std::string toolkit_message(ls_env *env, uint32_t number)
+// The toolkit's message file with its messages loaded, or none when it cannot be read.
+ls_msgfile *fatal_msg_open(ls_env *env)
 {
     int status = 0;
     ls_msgfile *file = ls_msg_open("ZM23", "uiw", ls_env_default_handle(env), env, &status, nullptr);
-    std::string text;
-    if (file && ls_msg_load(file) == 0)
-        if (const char *found = ls_msg_text(file, number, nullptr))
-            text = found;
-    if (file)
+    if (file && ls_msg_load(file) != 0) {
         ls_msg_close(file);
-    return text;
+        return nullptr;
+    }
+    return file;
+}
+
+void fatal_msg_close(ls_msgfile *file)
+{
+    ls_msg_close(file);
+}
+
+// Message N of an open message file, or "" when it cannot be read.
+std::string fatal_msg_text(ls_msgfile *file, uint32_t number)
+{
+    const char *found = ls_msg_text(file, number, nullptr);
+    return found ? found : "";
 }
 
 // The host's message callback of a command-line run: the terminal's standard error.
@@ -250,8 +260,11 @@ int32_t fatal_startup_box(int32_t number)
         std::strcpy(setting, "AMERICAN_AMERICA.US7ASCII");
     if (auto *env = static_cast<ls_env *>(std::calloc(1, ls_env_size()))) {
         if (ls_env_init(env, setting) == 0) {
-            text = toolkit_message(env, static_cast<uint32_t>(number));
-            caption = text.empty() ? "" : toolkit_message(env, 902);
+            if (ls_msgfile *file = fatal_msg_open(env)) {
+                text = fatal_msg_text(file, static_cast<uint32_t>(number));
+                caption = text.empty() ? "" : fatal_msg_text(file, 902);
+                fatal_msg_close(file);
+            }
             ls_env_end(env);
         }
         std::free(env);

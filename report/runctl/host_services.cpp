@@ -31,12 +31,12 @@ Fn operation(const snnl_function_table *table, int index)
 enum { OP_RUN = 0, OP_OPEN_SOURCE = 1, OP_REGISTER = 2, OP_CLOSE_SOURCE = 3, OP_UNREGISTER = 4 };
 
 // Entries five and six: calls the run does not answer.
-int32_t unsupported_two_texts(void *, char *, uint32_t *, char *, uint32_t *)
+int32_t svc_unsupported_call(void *, char *, uint32_t *, char *, uint32_t *)
 {
     return int32_t(SVC_BAD_BLOCK);
 }
 
-int32_t unsupported_list(void *, const char *, uint16_t *, const nnip_list_entry **)
+int32_t svc_unsupported_call(void *, const char *, uint16_t *, const nnip_list_entry **)
 {
     return int32_t(SVC_BAD_BLOCK);
 }
@@ -161,8 +161,8 @@ uint32_t svc_register_services(run_context *rc, snnl_manager_vector *host, svc_s
     table.describe = describe_many;
     table.fetch_one = fetch_one;
     table.fetch_rows = fetch_many;
-    table.get_two_texts = unsupported_two_texts;
-    table.get_list = unsupported_list;
+    table.get_two_texts = svc_unsupported_call;
+    table.get_list = svc_unsupported_call;
     table.put_texts = append_texts;
     table.put_buffer = convert_entry;
     if (operation<nnip_register_fn>(block->integration, OP_REGISTER)(record, &table, 0) != 0)

@@ -97,7 +97,7 @@ void free_texts(ca_context *ca, ca_list *list)
     calpdestroy(ca, list);
 }
 
-void free_descriptors(ca_context *ca, ca_list *list)
+void cmdl_free_value_list(ca_context *ca, ca_list *list)
 {
     if (!list)
         return;
@@ -111,7 +111,7 @@ void free_descriptors(ca_context *ca, ca_list *list)
     calpdestroy(ca, list);
 }
 
-ca_list *build_keyword_list(run_context *rc, int32_t type)
+ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
 {
     ca_context *ca = rc->ca;
     int32_t count = 0;
@@ -123,7 +123,7 @@ ca_list *build_keyword_list(run_context *rc, int32_t type)
         const int32_t k = table[i];
         auto *o = static_cast<ca_option *>(ca->allocate(ca, sizeof(ca_option)));
         if (!o) {
-            free_descriptors(ca, list);
+            cmdl_free_value_list(ca, list);
             return nullptr;
         }
         std::memset(o, 0, sizeof *o);
@@ -150,7 +150,7 @@ ca_list *build_keyword_list(run_context *rc, int32_t type)
             free_texts(ca, o->allowed);
             ca->free(ca, o->name);
             ca->free(ca, o);
-            free_descriptors(ca, list);
+            cmdl_free_value_list(ca, list);
             return nullptr;
         }
     }
@@ -340,7 +340,7 @@ bool written_by_system(run_context *rc, const char *name)
            std::strcmp(real_dir, real_temp) == 0;
 }
 
-int32_t fill_run_options(run_context *rc, int32_t type)
+int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
 {
     auto *o = static_cast<run_options *>(rmem_alloc(rc, sizeof(run_options)));
     if (!o)
@@ -517,7 +517,7 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
 {
     ca_context *ca = rc->ca;
     cmdl_free_options(rc);
-    rc->keywords = build_keyword_list(rc, program_type);
+    rc->keywords = cmdl_build_keyword_list(rc, program_type);
     if (!rc->keywords) {
         err_report_message(rc, 200, nullptr);
         return 0;
@@ -559,7 +559,7 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
         }
         return 1;
     }
-    if (!fill_run_options(rc, program_type))
+    if (!cmdl_fill_run_options(rc, program_type))
         return 0;
     if (rc->options->batch == 2 && written_by_system(rc, rc->options->cmdfile)) {
         if (std::remove(rc->options->cmdfile) != 0)
@@ -580,6 +580,6 @@ void cmdl_free_options(run_context *rc)
         rmem_free(rc, o);
         rc->options = nullptr;
     }
-    free_descriptors(rc->ca, rc->keywords);
+    cmdl_free_value_list(rc->ca, rc->keywords);
     rc->keywords = nullptr;
 }

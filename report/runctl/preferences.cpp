@@ -15,7 +15,7 @@ namespace {
 const uint32_t kKeyBits[] = {0x1, 0x2, 0x4, 0x8, 0, 0x20, 0x40, 0x100, 0x200, 0, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000};
 
 // The file takes the texts of the list it is given (and frees them), so it gets copies.
-void set_list(run_context *rc, run_preferences *p, int32_t key, ca_list *values)
+void pref_set_list(run_context *rc, run_preferences *p, int32_t key, ca_list *values)
 {
     ca_list *copies = calpcreate(rc->ca, 2, nullptr);
     if (!copies)
@@ -28,30 +28,30 @@ void set_list(run_context *rc, run_preferences *p, int32_t key, ca_list *values)
     calpdestroy(rc->ca, copies);
 }
 
-void set_text(run_context *rc, run_preferences *p, int32_t key, const std::string &text)
+void pref_set_text(run_context *rc, run_preferences *p, int32_t key, const std::string &text)
 {
     ca_list *values = calpcreate(rc->ca, 1, nullptr);
     if (!values)
         return;
     if (!text.empty())
         calpinsert(rc->ca, values, -2, reinterpret_cast<uintptr_t>(text.c_str()));
-    set_list(rc, p, key, values);
+    pref_set_list(rc, p, key, values);
     calpdestroy(rc->ca, values);
 }
 
-void set_message_value(run_context *rc, run_preferences *p, int32_t key, int32_t value)
+void pref_set_message_value(run_context *rc, run_preferences *p, int32_t key, int32_t value)
 {
-    set_text(rc, p, key, value ? std::string(msg_text(rc, value)) : std::string());
+    pref_set_text(rc, p, key, value ? std::string(msg_text(rc, value)) : std::string());
 }
 
-void set_decimal(run_context *rc, run_preferences *p, int32_t key, int32_t value)
+void pref_set_decimal(run_context *rc, run_preferences *p, int32_t key, int32_t value)
 {
     char text[32];
     util_format_fixed_decimal(text, static_cast<uint32_t>(value), 4);
-    set_text(rc, p, key, text);
+    pref_set_text(rc, p, key, text);
 }
 
-void free_list(run_context *rc, ca_list **list)
+void util_free_text_list(run_context *rc, ca_list **list)
 {
     if (!*list)
         return;
@@ -108,8 +108,8 @@ int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *m
 
 void fe_free_mask_lists(run_context *rc, run_mask_lists *lists)
 {
-    free_list(rc, &lists->number_masks);
-    free_list(rc, &lists->date_masks);
+    util_free_text_list(rc, &lists->number_masks);
+    util_free_text_list(rc, &lists->date_masks);
 }
 
 int32_t pref_write_all(run_context *rc, run_preferences *p)
@@ -118,17 +118,17 @@ int32_t pref_write_all(run_context *rc, run_preferences *p)
         return 0;
     for (int32_t i = 0; i < 15; ++i)
         if (kKeyBits[i])
-            set_message_value(rc, p, 11000 + i, (p->flags & kKeyBits[i]) ? 20132 : 20133);
-    set_message_value(rc, p, 11009, (p->flags & 0x800) ? 0 : (p->flags & 0x400) ? 22192 : 22191);
-    set_message_value(rc, p, 11004, (p->flags & 0x10) ? 22195 : 22194);
-    set_message_value(rc, p, 11023, (p->flags & 0x20000) ? 21060 : (p->flags & 0x40000) ? 21061 : 21062);
+            pref_set_message_value(rc, p, 11000 + i, (p->flags & kKeyBits[i]) ? 20132 : 20133);
+    pref_set_message_value(rc, p, 11009, (p->flags & 0x800) ? 0 : (p->flags & 0x400) ? 22192 : 22191);
+    pref_set_message_value(rc, p, 11004, (p->flags & 0x10) ? 22195 : 22194);
+    pref_set_message_value(rc, p, 11023, (p->flags & 0x20000) ? 21060 : (p->flags & 0x40000) ? 21061 : 21062);
     // A unit other than the three the runtime offers is kept as inches, the default unit.
-    set_message_value(rc, p, 11018, p->unit == 2 ? 21051 : p->unit == 4 ? 21054 : 21053);
+    pref_set_message_value(rc, p, 11018, p->unit == 2 ? 21051 : p->unit == 4 ? 21054 : 21053);
     for (int32_t i = 0; i < 4; ++i)
-        set_decimal(rc, p, 11019 + i, p->margins[i]);
-    set_list(rc, p, 11015, p->number_masks);
-    set_list(rc, p, 11016, p->date_masks);
-    set_list(rc, p, 11024, p->third_list);
+        pref_set_decimal(rc, p, 11019 + i, p->margins[i]);
+    pref_set_list(rc, p, 11015, p->number_masks);
+    pref_set_list(rc, p, 11016, p->date_masks);
+    pref_set_list(rc, p, 11024, p->third_list);
     int32_t result = 0;
     if (capwrite(p->file) & 0x20) {
         err_report_message(rc, 7, nullptr);
@@ -144,8 +144,8 @@ void pref_close(run_context *rc, run_preferences *p)
         return;
     if (p->flags & PREF_CHANGED)
         pref_write_all(rc, p);
-    free_list(rc, &p->number_masks);
-    free_list(rc, &p->date_masks);
+    util_free_text_list(rc, &p->number_masks);
+    util_free_text_list(rc, &p->date_masks);
     capclose(p->file);
     p->file = nullptr;
 }

@@ -46,7 +46,7 @@ char *copy_text(ca_context *ca, const char *text, size_t length)
     return out;
 }
 
-void free_table(ca_context *ca, ca_list *list)
+void cmdl_free_keyword_table(ca_context *ca, ca_list *list)
 {
     if (!list)
         return;
@@ -70,7 +70,7 @@ ca_list *make_table(ca_context *ca, const char *const *names, const uint16_t *ki
     for (size_t i = 0; list && i < count; ++i) {
         auto *o = static_cast<ca_option *>(ca->allocate(ca, sizeof(ca_option)));
         if (!o) {
-            free_table(ca, list);
+            cmdl_free_keyword_table(ca, list);
             return nullptr;
         }
         std::memset(o, 0, sizeof *o);
@@ -80,11 +80,22 @@ ca_list *make_table(ca_context *ca, const char *const *names, const uint16_t *ki
         if (!o->name || calpinsert(ca, list, -2, reinterpret_cast<uintptr_t>(o)) != 0) {
             ca->free(ca, o->name);
             ca->free(ca, o);
-            free_table(ca, list);
+            cmdl_free_keyword_table(ca, list);
             return nullptr;
         }
     }
     return list;
+}
+
+// With the command-file flag a CMDFILE value makes the parser read further arguments from
+// that file.
+ca_list *cmdl_english_keyword_table(ca_context *ca, int32_t command_file)
+{
+    constexpr size_t n = sizeof kEnglishKeywords / sizeof *kEnglishKeywords;
+    uint16_t kinds[n];
+    for (size_t i = 0; i < n; ++i)
+        kinds[i] = command_file && std::strcmp(kEnglishKeywords[i], "cmdfile") == 0 ? 0x21 : 0x1;
+    return make_table(ca, kEnglishKeywords, kinds, nullptr, n);
 }
 
 ca_option *row(ca_context *ca, ca_list *list, int32_t index)
@@ -151,10 +162,7 @@ uint32_t cmdl_split_run_report_args(ca_context *ca, const char *line, run_reques
 {
     std::memset(out, 0, sizeof *out);
     constexpr size_t n = sizeof kEnglishKeywords / sizeof *kEnglishKeywords;
-    uint16_t kinds[n];
-    for (size_t i = 0; i < n; ++i)
-        kinds[i] = std::strcmp(kEnglishKeywords[i], "cmdfile") == 0 ? 0x21 : 0x1;
-    ca_list *table = make_table(ca, kEnglishKeywords, kinds, nullptr, n);
+    ca_list *table = cmdl_english_keyword_table(ca, 1);
     if (!table)
         return RR_NO_MEMORY;
     // Keywords beyond the table are the report's own parameters.
@@ -162,7 +170,7 @@ uint32_t cmdl_split_run_report_args(ca_context *ca, const char *line, run_reques
     caxerclear(ca);
     if (error) {
         cacledestroy(ca, error);
-        free_table(ca, table);
+        cmdl_free_keyword_table(ca, table);
         return RR_REJECTED;
     }
     auto index = [](const char *name) {
@@ -172,7 +180,7 @@ uint32_t cmdl_split_run_report_args(ca_context *ca, const char *line, run_reques
         return -1;
     };
     if (!first_value(ca, row(ca, table, index("report"))) && !first_value(ca, row(ca, table, index("module")))) {
-        free_table(ca, table);
+        cmdl_free_keyword_table(ca, table);
         return RR_NO_REPORT;
     }
     out->server = take_first(ca, row(ca, table, index("server")));
@@ -183,7 +191,7 @@ uint32_t cmdl_split_run_report_args(ca_context *ca, const char *line, run_reques
     out->cmdfile = take_first(ca, row(ca, table, index("cmdfile")));
     const char *userid = first_value(ca, row(ca, table, index("userid")));
     const uint32_t result = userid && *userid && *userid != '/' ? 0u : uint32_t{RR_NO_USERID};
-    free_table(ca, table);
+    cmdl_free_keyword_table(ca, table);
     return result;
 }
 
@@ -246,7 +254,7 @@ int32_t eng_read_server_config(ca_context *ca, const char *server_name, const ch
     caxerclear(ca);
     if (error) {
         cacledestroy(ca, error);
-        free_table(ca, table);
+        cmdl_free_keyword_table(ca, table);
         return 181;
     }
     int32_t result = 0;
@@ -301,7 +309,7 @@ int32_t eng_read_server_config(ca_context *ca, const char *server_name, const ch
         if (number(11, &out->englife) && out->englife == 0)
             out->englife = 200;
     }
-    free_table(ca, table);
+    cmdl_free_keyword_table(ca, table);
     return result;
 }
 

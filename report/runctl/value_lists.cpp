@@ -47,6 +47,47 @@ void free_rows(run_context *rc, ca_list *rows, int32_t columns)
     }
 }
 
+// Whether a list query can give the list: not when empty, nor when it refers to bind or
+// lexical references (781).
+bool pform_lov_check_query(run_context *rc, const char *query)
+{
+    if (!query || !*query)
+        return false;
+    if (has_references(query)) {
+        err_report_message(rc, 781, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// One fetched row becomes a row of cells, each column's width grows to its text, and the
+// first column's value (none for a null) joins the values; false without memory.
+bool pform_lov_convert_row(run_context *rc, const std::vector<int16_t> &types,
+                           const std::vector<std::vector<char>> &buffers, const std::vector<int16_t> &indicators,
+                           std::vector<int32_t> &widths, ca_list *rows, ca_list *values)
+{
+    auto *cells = static_cast<lov_cell *>(rmem_alloc(rc, sizeof(lov_cell) * std::max<size_t>(types.size(), 1)));
+    if (!cells)
+        return false;
+    for (size_t c = 0; c < types.size(); ++c) {
+        const int16_t type = types[c] == 96 ? 1 : types[c];
+        cells[c].type = type;
+        if (indicators[c] < 0) {
+            if (c == 0)
+                calpinsert(rc->ca, values, -2, 0);
+            continue;
+        }
+        const std::string text(buffers[c].data());
+        cells[c].text = copy_cell(rc, text);
+        cells[c].length = static_cast<int32_t>(text.size());
+        widths[c] = std::max(widths[c], cells[c].length);
+        if (c == 0)
+            calpinsert(rc->ca, values, -2, reinterpret_cast<uintptr_t>(copy_cell(rc, text)));
+    }
+    calpinsert(rc->ca, rows, -2, reinterpret_cast<uintptr_t>(cells));
+    return true;
+}
+
 } // namespace
 
 int32_t pform_lov_format_rows(run_context *rc, int32_t hide_first, int32_t columns, const int32_t *widths,
@@ -97,12 +138,8 @@ int32_t pform_lov_fetch(run_context *rc, const char *query, const char *mask, in
                         ca_list *values)
 {
     (void)mask;
-    if (!query || !*query)
+    if (!pform_lov_check_query(rc, query))
         return 0;
-    if (has_references(query)) {
-        err_report_message(rc, 781, nullptr);
-        return 0;
-    }
     auto *lda = static_cast<upi_logon_area *>(rc->database);
     if (!lda || !rc->connect_string) {
         err_report_message(rc, 504, nullptr);
@@ -141,27 +178,10 @@ int32_t pform_lov_fetch(run_context *rc, const char *query, const char *mask, in
         }
         if (code)
             break;
-        auto *cells = static_cast<lov_cell *>(rmem_alloc(rc, sizeof(lov_cell) * std::max<size_t>(types.size(), 1)));
-        if (!cells) {
+        if (!pform_lov_convert_row(rc, types, buffers, indicators, widths, rows, values)) {
             code = 200;
             break;
         }
-        for (size_t c = 0; c < types.size(); ++c) {
-            const int16_t type = types[c] == 96 ? 1 : types[c];
-            cells[c].type = type;
-            if (indicators[c] < 0) {
-                if (c == 0)
-                    calpinsert(rc->ca, values, -2, 0);
-                continue;
-            }
-            const std::string text(buffers[c].data());
-            cells[c].text = copy_cell(rc, text);
-            cells[c].length = static_cast<int32_t>(text.size());
-            widths[c] = std::max(widths[c], cells[c].length);
-            if (c == 0)
-                calpinsert(rc->ca, values, -2, reinterpret_cast<uintptr_t>(copy_cell(rc, text)));
-        }
-        calpinsert(rc->ca, rows, -2, reinterpret_cast<uintptr_t>(cells));
     }
     upicls(lda, cursor);
     int32_t cut = 0;

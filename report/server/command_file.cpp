@@ -31,7 +31,7 @@ std::string temp_dir()
     return dir;
 }
 
-void text_line(std::string &out, const char *keyword, const std::string &value)
+void rsvc_write_keyword_text(std::string &out, const char *keyword, const std::string &value)
 {
     out += keyword;
     out += "='";
@@ -43,7 +43,7 @@ void text_line(std::string &out, const char *keyword, const std::string &value)
     out += "'\n";
 }
 
-void number_line(std::string &out, const char *keyword, long value)
+void rsvc_write_keyword_number(std::string &out, const char *keyword, long value)
 {
     char buffer[32];
     snprintf(buffer, sizeof buffer, "%ld", value);
@@ -63,37 +63,37 @@ bool is_keyword_char(char c)
 std::string rsvc_command_text(const srv_submission &s)
 {
     std::string out;
-    text_line(out, "REPORT", s.report);
-    text_line(out, "DESTYPE", s.destype);
-    text_line(out, "DESNAME", s.desname);
-    text_line(out, "DESFORMAT", s.desformat);
-    text_line(out, "ORIENTATION", s.orientation);
-    text_line(out, "COPIES", s.copies);
-    text_line(out, "MODE", s.bitmap ? "bitmap" : "character");
-    text_line(out, "BACKGROUND", "No");
-    text_line(out, "PRINTJOB", "No");
-    text_line(out, "CURRENCY", s.currency);
-    text_line(out, "THOUSANDS", s.thousands);
-    text_line(out, "DECIMAL", s.decimal);
-    number_line(out, "ARRAYSIZE", s.arraysize);
-    number_line(out, "BUFFERS", s.buffers);
-    number_line(out, "LONGCHUNK", s.longchunk);
-    text_line(out, "READONLY", s.readonly ? "Yes" : "No");
-    text_line(out, "RUNDEBUG", s.rundebug ? "Yes" : "No");
+    rsvc_write_keyword_text(out, "REPORT", s.report);
+    rsvc_write_keyword_text(out, "DESTYPE", s.destype);
+    rsvc_write_keyword_text(out, "DESNAME", s.desname);
+    rsvc_write_keyword_text(out, "DESFORMAT", s.desformat);
+    rsvc_write_keyword_text(out, "ORIENTATION", s.orientation);
+    rsvc_write_keyword_text(out, "COPIES", s.copies);
+    rsvc_write_keyword_text(out, "MODE", s.bitmap ? "bitmap" : "character");
+    rsvc_write_keyword_text(out, "BACKGROUND", "No");
+    rsvc_write_keyword_text(out, "PRINTJOB", "No");
+    rsvc_write_keyword_text(out, "CURRENCY", s.currency);
+    rsvc_write_keyword_text(out, "THOUSANDS", s.thousands);
+    rsvc_write_keyword_text(out, "DECIMAL", s.decimal);
+    rsvc_write_keyword_number(out, "ARRAYSIZE", s.arraysize);
+    rsvc_write_keyword_number(out, "BUFFERS", s.buffers);
+    rsvc_write_keyword_number(out, "LONGCHUNK", s.longchunk);
+    rsvc_write_keyword_text(out, "READONLY", s.readonly ? "Yes" : "No");
+    rsvc_write_keyword_text(out, "RUNDEBUG", s.rundebug ? "Yes" : "No");
     if (s.page_width > 0 && s.page_height > 0) {
         char buffer[64];
         snprintf(buffer, sizeof buffer, "%ldX%ld", s.page_width, s.page_height);
-        text_line(out, "PAGESIZE", buffer);
+        rsvc_write_keyword_text(out, "PAGESIZE", buffer);
     }
-    text_line(out, "ONSUCCESS", s.onsuccess);
-    text_line(out, "ONFAILURE", s.onfailure);
-    text_line(out, "LOGFILE", s.logfile);
+    rsvc_write_keyword_text(out, "ONSUCCESS", s.onsuccess);
+    rsvc_write_keyword_text(out, "ONFAILURE", s.onfailure);
+    rsvc_write_keyword_text(out, "LOGFILE", s.logfile);
     if (!s.tracefile.empty()) {
-        text_line(out, "TRACEFILE", s.tracefile);
-        text_line(out, "TRACEMODE", s.tracemode);
+        rsvc_write_keyword_text(out, "TRACEFILE", s.tracefile);
+        rsvc_write_keyword_text(out, "TRACEMODE", s.tracemode);
     }
     for (const auto &[name, value] : s.user_params)
-        text_line(out, name.c_str(), value);
+        rsvc_write_keyword_text(out, name.c_str(), value);
     return out;
 }
 

@@ -21,6 +21,14 @@ int32_t job_pump(run_context *rc)
     return rc->cancel_data ? srv_pump(static_cast<server_state *>(rc->cancel_data)) : 0;
 }
 
+// Before the job's output starts: the running report's cancel check becomes the server's
+// pump, so a cancel from the status window reaches it.
+void srv_hook_output_start(server_state *state, run_context *rc)
+{
+    rc->cancel_check = job_pump;
+    rc->cancel_data = state;
+}
+
 // The run's messages go into the server's log between the job's start and end lines.
 void take_messages(server_state *state, run_context *rc)
 {
@@ -84,8 +92,7 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     } else if (!rc->options || !rc->options->report) {
         result = SRV_MSG_NO_REPORT;
     } else {
-        rc->cancel_check = job_pump;
-        rc->cancel_data = state;
+        srv_hook_output_start(state, rc);
         result = run_report(rc);
         if (result == 0)
             srv_job_output_end(state);

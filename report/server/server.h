@@ -7,8 +7,8 @@
 //   job_queue.cpp      srv_ws_callback, srv_run_queue_head, srv_run_job, srv_remove_job,
 //                      srv_pump, srv_job_status, the job hooks, srv_log_line
 //   logon_table.cpp    srv_logon_digest, srv_logon_for_job, srv_logon_close
-//   status_model.cpp   srv_line_count, srv_status_text, srv_refresh_jobs, srv_select_line,
-//                      srv_drag_*, srv_command
+//   status_model.cpp   srv_line_count, srv_status_text, srv_refresh_jobs, srv_refresh_log,
+//                      srv_select_line, srv_drag_*, srv_command
 //   command_file.cpp   rsvc_write_command_file, rsvc_submit_background_run,
 //                      srv_parse_command_text, srv_read_command_file
 //
@@ -189,6 +189,8 @@ int32_t srv_line_count(const server_state *state);
 server_job *srv_line_job(server_state *state, int32_t line);
 std::string srv_status_text(const server_job &job);
 void srv_refresh_jobs(server_state *state);
+// A non-zero toggle flips the log pane between shown and hidden.
+void srv_refresh_log(server_state *state, int32_t toggle);
 void srv_select_line(server_state *state, int32_t line);
 void srv_set_drag(server_state *state, int32_t index);
 // Ends a drag at row boundary B (already the nearest boundary to the pointer).

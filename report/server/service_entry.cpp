@@ -24,7 +24,7 @@ struct carried_program {
     const void *program;
 };
 
-int32_t server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t, char **)
+int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t, char **)
 {
     if (flag)
         return SRV_REFUSED;
@@ -93,7 +93,7 @@ int32_t run_request_entry(snnl_manager_vector *vector, void *, int32_t flag, int
 const snnl_service_row kServices[] = {
     {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
     {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
-    {SRV_SERVICE_SERVER, &server_entry, "", 1, 0},
+    {SRV_SERVICE_SERVER, &srv_server_entry, "", 1, 0},
     {SRV_SERVICE_RUN, &run_request_entry, "", 1, 0},
     {nullptr, nullptr, "", 0, 0},
 };

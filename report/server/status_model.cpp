@@ -56,6 +56,12 @@ void srv_refresh_jobs(server_state *state)
     w.refreshes += 1;
 }
 
+void srv_refresh_log(server_state *state, int32_t toggle)
+{
+    if (toggle)
+        state->window.log_shown = !state->window.log_shown;
+}
+
 void srv_set_drag(server_state *state, int32_t index)
 {
     state->window.drag = index;
@@ -114,7 +120,7 @@ void srv_command(server_state *state, int32_t command)
         }
         break;
     case SRV_CMD_LOG:
-        w.log_shown = !w.log_shown;
+        srv_refresh_log(state, 1);
         break;
     case SRV_CMD_EXIT:
         if (!state->sync_job_running && !state->queue_job_running) {

@@ -7,8 +7,12 @@
 #include "tree/tree_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace ph2 {
 
@@ -1240,6 +1244,176 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
     p.in_standard = false;
 }
 
+// What analysing STANDARD leaves in a pass, kept once per process for a STANDARD whose tree
+// lies in place in a built image: every session with that image reads the same tree at the
+// same node numbers, so the records are the same. Each pass takes copies of its own, so
+// nothing a unit's analysis does to them reaches another pass or session; the kept set is
+// never changed once made.
+struct StandardRecords {
+    const void *tree = nullptr;  // the image's kinds table
+    uint32_t root = 0;
+    std::vector<std::unique_ptr<ph2::Type>> types;
+    std::vector<std::unique_ptr<ph2::Decl>> decls;
+    std::vector<std::unique_ptr<ph2::Scope>> scopes;
+    ph2::Scope standard;
+    ph2::Type unknown, null;  // stand for the pass's own two types
+    ph2::Type *t_integer = nullptr, *t_number = nullptr, *t_char = nullptr, *t_date = nullptr,
+              *t_boolean = nullptr;
+    ph2::Decl *conversion_package = nullptr;
+    int32_t interface_counter = 0;
+    std::vector<ph2_report::conversion> conversions;
+    std::vector<ph2_report::dependency> dependencies;
+};
+
+// The image's tree of a STANDARD used in place (its node kinds read where the image keeps
+// them; the rest of the tree is made from the image), or none.
+const void *image_tree(const library_unit *u)
+{
+    const paged_part &kinds = u->tree[TREE_KINDS];
+    return kinds.length && (kinds.flags & PART_IN_PLACE) ? kinds.pages : nullptr;
+}
+
+// Copies records, every pointer among them (and to the two types and the scope the copy
+// maps) taken to its copy. `complete` turns false for a pointer to anything else.
+struct RecordCopy {
+    std::unordered_map<const ph2::Type *, ph2::Type *> types;
+    std::unordered_map<const ph2::Decl *, ph2::Decl *> decls;
+    std::unordered_map<const ph2::Scope *, ph2::Scope *> scopes;
+    bool complete = true;
+
+    template <typename T> T *to(const std::unordered_map<const T *, T *> &m, T *from)
+    {
+        if (!from)
+            return nullptr;
+        auto found = m.find(from);
+        if (found == m.end()) {
+            complete = false;
+            return nullptr;
+        }
+        return found->second;
+    }
+    // `into` is empty.
+    void names(const ph2::Scope &from, ph2::Scope &into)
+    {
+        into.parent = to(scopes, from.parent);
+        into.names = from.names;
+        for (auto &entry : into.names)
+            for (ph2::Decl *&d : entry.second)
+                d = to(decls, d);
+    }
+    void run(const std::vector<ph2::Type *> &from_types, const std::vector<ph2::Decl *> &from_decls,
+             const std::vector<ph2::Scope *> &from_scopes, std::vector<std::unique_ptr<ph2::Type>> &into_types,
+             std::vector<std::unique_ptr<ph2::Decl>> &into_decls,
+             std::vector<std::unique_ptr<ph2::Scope>> &into_scopes)
+    {
+        types.reserve(types.size() + from_types.size());
+        decls.reserve(decls.size() + from_decls.size());
+        scopes.reserve(scopes.size() + from_scopes.size());
+        for (ph2::Type *t : from_types)
+            types[t] = into_types.emplace_back(std::make_unique<ph2::Type>(*t)).get();
+        for (ph2::Decl *d : from_decls)
+            decls[d] = into_decls.emplace_back(std::make_unique<ph2::Decl>(*d)).get();
+        for (ph2::Scope *sc : from_scopes)
+            scopes[sc] = into_scopes.emplace_back(std::make_unique<ph2::Scope>()).get();
+        for (ph2::Type *t : from_types) {
+            ph2::Type *c = types[t];
+            c->fields = to(scopes, t->fields);
+            c->origin = to(types, t->origin);
+            for (ph2::Decl *&d : c->field_order)
+                d = to(decls, d);
+        }
+        for (ph2::Decl *d : from_decls) {
+            ph2::Decl *c = decls[d];
+            c->type = to(types, d->type);
+            c->members = to(scopes, d->members);
+            c->row = to(types, d->row);
+            for (ph2::Param &param : c->params)
+                param.type = to(types, param.type);
+        }
+        for (ph2::Scope *sc : from_scopes)
+            names(*sc, *scopes[sc]);
+    }
+};
+
+template <typename T> std::vector<T *> records_from(const std::vector<std::unique_ptr<T>> &list, size_t first)
+{
+    std::vector<T *> out;
+    for (size_t i = first; i < list.size(); ++i)
+        out.push_back(list[i].get());
+    return out;
+}
+
+std::mutex g_standard_lock;
+std::unique_ptr<const StandardRecords> g_standard_records;
+std::atomic<int32_t> g_standard_analyses{0};
+
+// The records a pass left after analysing STANDARD from `first` on, kept for later passes
+// when every pointer among them is one of them.
+void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_t first_decl, size_t first_scope,
+                   size_t first_conversion, size_t first_dependency, int32_t counter_before)
+{
+    auto kept = std::make_unique<StandardRecords>();
+    kept->tree = image_tree(u);
+    kept->root = u->root;
+    RecordCopy copy;
+    copy.types[p.t_unknown] = &kept->unknown;
+    copy.types[p.t_null] = &kept->null;
+    copy.scopes[p.standard] = &kept->standard;
+    copy.run(records_from(p.types, first_type), records_from(p.decls, first_decl), records_from(p.scopes, first_scope),
+             kept->types, kept->decls, kept->scopes);
+    copy.names(*p.standard, kept->standard);
+    kept->t_integer = copy.to(copy.types, p.t_integer);
+    kept->t_number = copy.to(copy.types, p.t_number);
+    kept->t_char = copy.to(copy.types, p.t_char);
+    kept->t_date = copy.to(copy.types, p.t_date);
+    kept->t_boolean = copy.to(copy.types, p.t_boolean);
+    kept->conversion_package = copy.to(copy.decls, p.conversion_package);
+    kept->interface_counter = p.interface_counter - counter_before;
+    if (p.report) {
+        kept->conversions.assign(p.report->conversions.begin() + first_conversion, p.report->conversions.end());
+        kept->dependencies.assign(p.report->dependencies.begin() + first_dependency, p.report->dependencies.end());
+    }
+    if (!copy.complete || p.standard->parent)
+        return;
+    std::lock_guard<std::mutex> hold(g_standard_lock);
+    if (!g_standard_records)
+        g_standard_records = std::move(kept);
+}
+
+// Gives the pass its own copies of the kept records of this STANDARD: false when none are kept.
+bool take_kept_standard(ph2::Pass &p, const library_unit *u)
+{
+    const StandardRecords *kept = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_standard_lock);
+        kept = g_standard_records.get();
+    }
+    if (!kept || kept->tree != image_tree(u) || kept->root != u->root)
+        return false;
+    RecordCopy copy;
+    copy.types[&kept->unknown] = p.t_unknown;
+    copy.types[&kept->null] = p.t_null;
+    copy.scopes[&kept->standard] = p.standard;
+    copy.run(records_from(kept->types, 0), records_from(kept->decls, 0), records_from(kept->scopes, 0), p.types,
+             p.decls, p.scopes);
+    ph2::Scope *outer = p.standard->parent;
+    copy.names(kept->standard, *p.standard);
+    p.standard->parent = outer;
+    p.t_integer = copy.to(copy.types, kept->t_integer);
+    p.t_number = copy.to(copy.types, kept->t_number);
+    p.t_char = copy.to(copy.types, kept->t_char);
+    p.t_date = copy.to(copy.types, kept->t_date);
+    p.t_boolean = copy.to(copy.types, kept->t_boolean);
+    p.conversion_package = copy.to(copy.decls, kept->conversion_package);
+    p.interface_counter += kept->interface_counter;
+    if (p.report) {
+        p.report->conversions.insert(p.report->conversions.end(), kept->conversions.begin(), kept->conversions.end());
+        p.report->dependencies.insert(p.report->dependencies.end(), kept->dependencies.begin(),
+                                      kept->dependencies.end());
+    }
+    return true;
+}
+
 // STANDARD is the session's slot-1 unit. A session whose host gave it none reads it from
 // its source the first time a unit is analysed and keeps it to the end of the session, so
 // that what the trees of later units say of its declarations stays valid. A unit table that
@@ -1365,7 +1539,21 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         p.standard_fresh = true;
     int32_t result = 0;
     try {
-        analyse_standard(p, standard);
+        // A STANDARD used in place from a built image is analysed once per process; a pass that
+        // writes its tree or traces its steps analyses it itself.
+        const bool shared = !self && !p.standard_fresh && !p.trace && image_tree(standard);
+        if (!shared || !take_kept_standard(p, standard)) {
+            const size_t types = p.types.size(), decls = p.decls.size(), scopes = p.scopes.size();
+            const size_t conversions = report ? report->conversions.size() : 0;
+            const size_t dependencies = report ? report->dependencies.size() : 0;
+            const int32_t counter = p.interface_counter;
+            const int32_t errors = p.errors;
+            analyse_standard(p, standard);
+            // A process that analyses STANDARD once has no use for the copy: the second
+            // analysis keeps it.
+            if (shared && p.errors == errors && g_standard_analyses.fetch_add(1) > 0)
+                keep_standard(p, standard, types, decls, scopes, conversions, dependencies, counter);
+        }
         if (!p.t_integer || !p.t_number || !p.t_char || !p.t_date || !p.t_boolean)
             pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
         // Library units hang under STANDARD; the unit's own declarations under them.

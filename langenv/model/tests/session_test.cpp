@@ -196,7 +196,9 @@ TEST(Session, LibrarySearchPathFromTextWithEnvironmentReferences)
 }
 
 // STANDARD comes with a new session, compiled and analysed at build time: units compile to the
-// same code against it as against STANDARD read from its source, and run alike.
+// same code against it as against STANDARD read from its source, and run alike; also in later
+// sessions of the process, which take the records of STANDARD the process kept, and after a
+// unit that fails its analysis.
 TEST(Session, UnitsCompileAgainstTheBuiltStandardAsAgainstItsSource)
 {
     const char *const programs[] = {
@@ -212,11 +214,15 @@ TEST(Session, UnitsCompileAgainstTheBuiltStandardAsAgainstItsSource)
         "EXCEPTION\n WHEN ZERO_DIVIDE THEN i := ABS(-i);\nEND;",
     };
     // Code of each program, and how its run ended (blocks only).
-    auto compile_all = [&](bool from_source) {
+    auto compile_all = [&](bool from_source, bool failing_first = false) {
         HostSession h(nullptr);
         if (from_source) {
             plproo(h.session)->root = 0;
             h.session->units->standard = nullptr;
+        }
+        if (failing_first) {
+            dep_progunit *bad = h.unit("PROCEDURE bad IS\n n NUMBER;\nBEGIN\n n := TRUE;\n NO_SUCH(n);\nEND;");
+            EXPECT_NE(deppucompile(h.context, bad), 0u);
         }
         std::vector<std::vector<uint8_t>> code;
         for (const char *text : programs) {
@@ -233,9 +239,13 @@ TEST(Session, UnitsCompileAgainstTheBuiltStandardAsAgainstItsSource)
         return code;
     };
     const std::vector<std::vector<uint8_t>> built = compile_all(false), read = compile_all(true);
+    const std::vector<std::vector<uint8_t>> again = compile_all(false, true);
     ASSERT_EQ(built.size(), read.size());
-    for (size_t i = 0; i < built.size(); ++i)
+    ASSERT_EQ(again.size(), read.size());
+    for (size_t i = 0; i < built.size(); ++i) {
         EXPECT_TRUE(built[i] == read[i]) << "program " << i << ": " << built[i].size() << " and " << read[i].size()
                                          << " bytes";
+        EXPECT_TRUE(again[i] == read[i]) << "program " << i << " in a later session";
+    }
     EXPECT_EQ(built.back()[1], DEPXC_COMPLETED);
 }

@@ -9,9 +9,11 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "script.h"
 
@@ -87,6 +89,22 @@ std::string upper(std::string s)
     for (char &c : s) c = (char)std::toupper((unsigned char)c);
     return s;
 }
+
+// The keyword (upper case) of a table that a name equals without regard to case, or -1.
+int keyword_index(const std::string &name, const char *const *table, int count)
+{
+    const char first = (char)std::toupper((unsigned char)name[0]);
+    for (int k = 0; k < count; k++) {
+        const char *keyword = table[k];
+        if (keyword[0] != first || std::strlen(keyword) != name.size()) continue;
+        size_t i = 1;
+        while (i < name.size() && (char)std::toupper((unsigned char)name[i]) == keyword[i]) i++;
+        if (i == name.size()) return k;
+    }
+    return -1;
+}
+
+bool is_plain_name_char(char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '.'; }
 
 bool is_integral(uint32_t t)
 {
@@ -258,7 +276,7 @@ private:
         sc_->line++;
         return true;
     }
-    bool at(const std::string &s) const { return sc_->buf.compare(sc_->pos, s.size(), s) == 0; }
+    bool at(std::string_view s) const { return sc_->buf.compare(sc_->pos, s.size(), s) == 0; }
     char cur() const { return sc_->pos < sc_->buf.size() ? sc_->buf[sc_->pos] : '\n'; }
     // Skips blanks; reads lines as needed. False at the end of the file.
     bool skip_blanks()
@@ -359,14 +377,20 @@ int Reader::next()
         std::string text;
         for (;;) {
             while (sc_->pos < sc_->buf.size()) {
+                // Most names are one run of plain name characters: taken whole.
+                size_t plain = sc_->pos;
+                while (plain < sc_->buf.size() && is_plain_name_char(sc_->buf[plain])) plain++;
+                if (plain > sc_->pos) {
+                    text.append(sc_->buf, sc_->pos, plain - sc_->pos);
+                    sc_->pos = plain;
+                    continue;
+                }
                 char d = cur();
-                if (std::isalnum((unsigned char)d) || d == '_' || d == '.' || d == '|') {
+                if (d == '|') {
                     text += d;
                     sc_->pos++;
-                    if (d == '|') {
-                        size_t p = sc_->buf.find_first_not_of(" \t", sc_->pos);
-                        if (p != std::string::npos && sc_->buf[p] != '\n' && sc_->buf[p] != '\r') sc_->pos = p;
-                    }
+                    size_t p = sc_->buf.find_first_not_of(" \t", sc_->pos);
+                    if (p != std::string::npos && sc_->buf[p] != '\n' && sc_->buf[p] != '\r') sc_->pos = p;
                     continue;
                 }
                 if (d == ' ' || d == '\t') {
@@ -387,14 +411,11 @@ int Reader::next()
         }
         int kind = text.find('|') != std::string::npos ? TK_BARNAME : text.find('.') != std::string::npos ? TK_QNAME
                                                                                                          : TK_NAME;
-        std::string up = upper(text);
-        for (int i = 0; i < 19; i++)
-            if (up == keywords[i]) return set(rosgkwtkids[i], text);
-        for (int i = 0; i < 20; i++)
-            if (up == type_keywords[i]) {
-                sc_->type = rosgvts[i];
-                return set(rosgtptkids[i], text);
-            }
+        if (int i = keyword_index(text, keywords, 19); i >= 0) return set(rosgkwtkids[i], text);
+        if (int i = keyword_index(text, type_keywords, 20); i >= 0) {
+            sc_->type = rosgvts[i];
+            return set(rosgtptkids[i], text);
+        }
         return set(kind, text);
     }
     if (c == '0' && sc_->pos + 2 < sc_->buf.size() && (sc_->buf[sc_->pos + 1] == 'x' || sc_->buf[sc_->pos + 1] == 'X') &&
@@ -809,7 +830,7 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
     std::string attr = sc_->token;
     int idx = -1;
     for (int i = 0; i < bd->sdnflds; i++)
-        if (bd->sdfldsP[i].fdnameP && attr == bd->sdfldsP[i].fdnameP) idx = i;
+        if (const char *name = bd->sdfldsP[i].fdnameP; name && name[0] == attr[0] && attr == name) idx = i;
     if (idx < 0) {
         ok = false;
         return fail(-22);
