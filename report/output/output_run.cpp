@@ -416,7 +416,7 @@ struct BitmapRun {
 // The current page buffer as the character writer reads it.
 class PageCells : public chr_cells {
 public:
-    explicit PageCells(page_buffer *page) : page_(page) {}
+    PageCells(run_context *rc, page_buffer *page) : rc_(rc), page_(page) {}
     bool single_byte() const override { return !page_->wide; }
     uint16_t text(int line, int column) const override
     {
@@ -431,15 +431,16 @@ public:
     std::vector<chr_mark> marks(int line, int column) const override
     {
         std::vector<chr_mark> out;
-        for (uint32_t i = 0; i < page_->code_count; ++i) {
-            const page_code &c = page_->codes[i];
-            if (c.row == line && c.column == column)
-                out.push_back(chr_mark{uint16_t(c.kind), c.number});
-        }
+        int32_t order = 0;
+        uint16_t code = 0;
+        for (int32_t i = page_find_first_mark(rc_, page_, line, column, &order, &code); i >= 0;
+             page_find_next_mark(rc_, page_, line, column, &i, &order, &code))
+            out.push_back(chr_mark{uint16_t(order), code});
         return out;
     }
 
 private:
+    run_context *rc_;
     page_buffer *page_;
 };
 
@@ -514,7 +515,7 @@ int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, c
     const int kind = page->section_kind >= 1 && page->section_kind <= 3 ? page->section_kind - 1 : 1;
     const int across = layout.panels[kind][0] ? layout.panels[kind][0] : 1;
     const int down = layout.panels[kind][1] ? layout.panels[kind][1] : 1;
-    PageCells cells(page);
+    PageCells cells(rc, page);
     OutputSink sink(rc, output);
     const int postscript = definition->postscript ? 1 : 0;
     const int outer = layout.print_order == 0 ? down : across, inner = layout.print_order == 0 ? across : down;

@@ -894,7 +894,7 @@ struct Pages {
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
         self->made.resize(size_t(n), nullptr);
         page_record *&record = self->made[size_t(n - 1)];
-        if (uint32_t e = page_record_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
+        if (uint32_t e = page_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
             return e;
         uint32_t result = 0;
         for (int32_t which = 0; which < 2 && !result; ++which) {

@@ -6,7 +6,10 @@
 //   page_buffers.cpp      page_set_current, page_release, page_release_buffers,
 //                         page_free_block_pools, page_compress_block, page_expand_block
 //   page_records.cpp      page_buffer_block_sizes, page_buffer_create, page_destroy,
-//                         page_insert_sorted (the output drivers' page buffer calls)
+//                         page_insert_sorted, page_marks_create, page_marks_free,
+//                         page_find_first_mark, page_find_next_mark (the output drivers'
+//                         page buffer calls); page_create, page_add_*_objects,
+//                         page_walk_graphics_objects (page records)
 //   char_output_file.cpp  chr_open_output, chr_open_output_file, chr_write_bytes,
 //                         chr_write_char, chr_output_size, chr_close_output
 //   char_bidi.cpp         fmt_dest_is_device, chr_reorder_needed, fmt_mirror_pages,
@@ -122,6 +125,15 @@ uint32_t page_buffer_create(run_context *rc, int32_t width, int32_t height, int3
 void page_destroy(run_context *rc, page_buffer *page);
 uint32_t page_insert_sorted(run_context *rc, page_buffer *page, uint16_t code, int32_t row,
                             int32_t column, int32_t kind);
+// The page's printer-code list: made empty with room for one code, and freed.
+uint32_t page_marks_create(run_context *rc, page_buffer *page);
+void page_marks_free(run_context *rc, page_buffer *page);
+// The codes of one cell in list order: the first one's index (-1 none) with its kind and
+// number, then each next one's; the index becomes -1 past the cell's last code.
+int32_t page_find_first_mark(run_context *rc, const page_buffer *page, int32_t line, int32_t column, int32_t *order,
+                             uint16_t *code);
+void page_find_next_mark(run_context *rc, const page_buffer *page, int32_t line, int32_t column, int32_t *index,
+                         int32_t *order, uint16_t *code);
 
 uint32_t page_set_current(run_context *rc, page_buffer *page);
 uint32_t page_release(run_context *rc, page_buffer *page, int32_t keep);
@@ -179,7 +191,7 @@ struct page_record {
 
 // A page of across x down empty panel groups in the graphics context, entered in the page
 // cache when one is given; a graphics failure gives 1800 and nothing is kept.
-uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
+uint32_t page_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
                             uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out);
 // Takes a copy of a before-page (which 0) or after-page (1) escape for the page; a kind of 0
 // takes nothing. 0, or the allocation failure.

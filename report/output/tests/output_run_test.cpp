@@ -130,7 +130,7 @@ protected:
         if (n > int32_t(self->pages.size()))
             return 0;
         vg_context *ctx = &self->page.graphics;
-        EXPECT_EQ(page_record_create(rc, ctx, nullptr, 2, self->across, self->down, self->panel_width, self->panel_height,
+        EXPECT_EQ(page_create(rc, ctx, nullptr, 2, self->across, self->down, self->panel_width, self->panel_height,
                                      &self->current),
                   0u);
         for (const Placed &p : self->pages[size_t(n - 1)]) {
@@ -382,7 +382,7 @@ TEST_F(OutputRun, PagesReadBackFromThePageCacheDrawTheirNestedGroupsInEveryCopy)
     const int32_t uses_before = font_uses();
     for (int n = 1; n <= 3; ++n) {
         page_record *record = nullptr;
-        ASSERT_EQ(page_record_create(rc, ctx, cache, 2, 1, 1, panel_width, panel_height, &record), 0u);
+        ASSERT_EQ(page_create(rc, ctx, cache, 2, 1, 1, panel_width, panel_height, &record), 0u);
         kept.push_back(record);
         vg_object *panel = record->groups.panels[0];
         vg_object *margin = text_object({kInch, kInch / 2, "margin" + std::to_string(n)});
