@@ -744,9 +744,66 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
     return true;
 }
 
-// Encloses objects in flow order: each starts below the one before it, unless it shares that
-// one's line, is anchored to an earlier object or keeps a fixed position.
-place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+// The walk's state before an enclosed object and, for an object that another is kept with,
+// the record states of the repeating frames inside it and the deferred values: what a
+// roll-back of that object puts back.
+struct retry_state {
+    size_t page = 0;
+    int32_t cursor = 0, right = 0, row_top = 0;
+    bool placed = false;
+    std::vector<fmt_group_state *> records;
+    bool has_values = false;
+    defer_list_snapshot values{};
+};
+
+void objfmt_save_retry(run_context *rc, fmt_run_data *run, const fmt_lobj *object, retry_state *retry)
+{
+    hold_records(rc, run, object, &retry->records);
+    if (defer_snapshot(rc, &run->deferred, &retry->values) == 0)
+        retry->has_values = true;
+    else if (!run->failure)
+        run->failure = push(rc, FMT_ERR_ALLOC);
+}
+
+// Takes what was placed since the state was saved off the page and puts the deferred values
+// and the records back; the records' states stay held until discarded.
+void objfmt_restore_retry(run_context *rc, fmt_run_data *run, retry_state *retry)
+{
+    run->page.resize(retry->page);
+    if (retry->has_values) {
+        defer_restore(rc, &run->deferred, &retry->values);
+        retry->has_values = false;
+    }
+    for (auto h = retry->records.rbegin(); h != retry->records.rend(); ++h)
+        grpstate_restore(rc, *h, 1);
+}
+
+void objfmt_discard_retry(run_context *rc, fmt_run_data *run, retry_state *retry)
+{
+    for (fmt_group_state *&h : retry->records)
+        grpstate_release(rc, &h);
+    retry->records.clear();
+    if (retry->has_values) {
+        defer_discard_snapshot(rc, &run->deferred, &retry->values);
+        retry->has_values = false;
+    }
+}
+
+// The enclosed objects of `object` from `from` on that placed something on this page, and
+// those up to `failed`, start again as not started, with their own enclosed objects.
+void place_mark_chain_not_started(run_context *rc, fmt_run_data *run, const fmt_lobj *object, uint16_t from,
+                                  uint16_t failed)
+{
+    for (uint16_t j = from; j < object->child_count; ++j)
+        if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
+            place_reset_subtree(run, rc, object->children[j], true);
+}
+
+// Places an object's enclosed objects in flow order: each starts below the one before it,
+// unless it shares that one's line, is anchored to an earlier object or keeps a fixed
+// position. *right and *bottom: how far the placed objects reach.
+place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                                  int32_t *right_out, int32_t *bottom_out)
 {
     place_result r;
     const bool first_here = object->kind == LOBJ_REPETITION
@@ -765,17 +822,7 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
     std::vector<uint16_t> waiting;
     waiting.swap(run->instances[object].waiting);
     bool stopped = false;
-    // The walk's state before each enclosed object, and the record states of the repeating
-    // frames inside each object that an object kept with it hangs on: what a roll-back puts back.
-    struct before_object {
-        size_t page;
-        int32_t cursor, right, row_top;
-        bool placed;
-        std::vector<fmt_group_state *> records;
-        bool has_values = false;        // the deferred values before it, when it is kept with
-        defer_list_snapshot values{};
-    };
-    std::map<uint16_t, before_object> before;
+    std::map<uint16_t, retry_state> before;
     bool keep_with_failed = false;
     auto kept_with = [&](uint16_t i) {
         for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j)
@@ -829,15 +876,15 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
             return false;
         }
         if (!resumed) {
-            before_object &b = before[i];
-            b = before_object{run->page.size(), cursor, right, row_top, r.placed, {}};
-            if (kept_with(i)) {
-                hold_records(rc, run, child, &b.records);
-                if (defer_snapshot(rc, &run->deferred, &b.values) == 0)
-                    b.has_values = true;
-                else if (!run->failure)
-                    run->failure = push(rc, FMT_ERR_ALLOC);
-            }
+            retry_state &b = before[i];
+            objfmt_discard_retry(rc, run, &b);
+            b.page = run->page.size();
+            b.cursor = cursor;
+            b.right = right;
+            b.row_top = row_top;
+            b.placed = r.placed;
+            if (kept_with(i))
+                objfmt_save_retry(rc, run, child, &b);
         }
         if (decision == print_decision::at_end) {
             // Its design size is kept until the walk knows whether this page holds the
@@ -870,16 +917,8 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
         auto b = before.find(k);
         if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
             return false;
-        run->page.resize(b->second.page);
-        if (b->second.has_values) {
-            defer_restore(rc, &run->deferred, &b->second.values);
-            b->second.has_values = false;
-        }
-        for (auto h = b->second.records.rbegin(); h != b->second.records.rend(); ++h)
-            grpstate_restore(rc, *h, 1);
-        for (uint16_t j = k; j < object->child_count; ++j)
-            if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
-                place_reset_subtree(run, rc, object->children[j], true);
+        objfmt_restore_retry(rc, run, &b->second);
+        place_mark_chain_not_started(rc, run, object, k, failed);
         cursor = b->second.cursor;
         right = b->second.right;
         row_top = b->second.row_top;
@@ -918,12 +957,8 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
             }
         }
     }
-    for (auto &entry : before) {
-        for (fmt_group_state *&h : entry.second.records)
-            grpstate_release(rc, &h);
-        if (entry.second.has_values)
-            defer_discard_snapshot(rc, &run->deferred, &entry.second.values);
-    }
+    for (auto &entry : before)
+        objfmt_discard_retry(rc, run, &entry.second);
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
     for (const held_object &h : held) {
@@ -951,10 +986,21 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
     std::sort(still.begin(), still.end());
     r.complete = last_part && still.empty();
     run->instances[object].waiting = std::move(still);
+    *right_out = right;
+    *bottom_out = cursor;
+    return r;
+}
+
+// A frame (or a repetition) sizes itself around what its enclosed objects placed, unless
+// its size is fixed.
+place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    int32_t right = area.x0, bottom = area.y0;
+    place_result r = chain_place_siblings(rc, run, object, area, &right, &bottom);
     if (object->child_count == 0)
         r.placed = true;
     const int32_t width = object->horizontal == SIZE_FIXED ? object->width : right - area.x0;
-    const int32_t height = object->vertical == SIZE_FIXED ? object->height : cursor - area.y0;
+    const int32_t height = object->vertical == SIZE_FIXED ? object->height : bottom - area.y0;
     r.used = extent{area.x0, area.x0 + width, area.y0, area.y0 + height};
     return r;
 }
