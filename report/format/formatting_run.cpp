@@ -1117,6 +1117,7 @@ struct rfgrid {
     int32_t line_start = 0;     // the current line's position in the secondary direction
     int32_t line_depth = 0;     // its extent in the secondary direction
     int32_t primary = 0;        // the next cell's position in the line
+    int32_t j = 1;              // the line, from 1
     int32_t k = 1;
 };
 
@@ -1126,6 +1127,14 @@ void rfgrid_directions(uint16_t direction, bool *across, bool *two)
     *two = direction == 2 || direction == 7;
 }
 
+// A line starts at the start of the grid's area in the primary direction, with nothing in it.
+void rfgrid_start_line(rfgrid *grid)
+{
+    grid->line_depth = 0;
+    grid->primary = grid->across ? grid->area.x0 : grid->area.y0;
+    grid->k = 1;
+}
+
 void rfgrid_init(rfgrid *grid, const fmt_lobj *object, const extent &area)
 {
     grid->object = object;
@@ -1133,15 +1142,27 @@ void rfgrid_init(rfgrid *grid, const fmt_lobj *object, const extent &area)
     rfgrid_directions(object->direction, &grid->across, &grid->two);
     grid->used = extent{area.x0, area.x0, area.y0, area.y0};
     grid->line_start = grid->across ? area.y0 : area.x0;
-    grid->primary = grid->across ? area.x0 : area.y0;
+    grid->j = 1;
+    rfgrid_start_line(grid);
 }
 
-// The room of the next cell: the rest of the line, past the spacing after an earlier cell.
+// Which spacings come before cell k of line j: across after an earlier cell of a line across
+// or an earlier line of columns, down likewise.
+void rfgrid_spacing_flags(const rfgrid *grid, bool *across, bool *down)
+{
+    const bool later_cell = grid->k > 1, later_line = grid->two && grid->j > 1;
+    *across = grid->across ? later_cell : later_line;
+    *down = grid->across ? later_line : later_cell;
+}
+
+// The room of the next cell: the rest of the line, past the spacings before it.
 extent rfgrid_next_cell(const rfgrid *grid)
 {
-    const int32_t gap = grid->k > 1 ? (grid->across ? grid->object->spacing_across : grid->object->spacing_down) : 0;
-    return grid->across ? extent{grid->primary + gap, grid->area.x1, grid->line_start, grid->area.y1}
-                        : extent{grid->line_start, grid->area.x1, grid->primary + gap, grid->area.y1};
+    bool across = false, down = false;
+    rfgrid_spacing_flags(grid, &across, &down);
+    const int32_t dx = across ? grid->object->spacing_across : 0, dy = down ? grid->object->spacing_down : 0;
+    return grid->across ? extent{grid->primary + dx, grid->area.x1, grid->line_start + dy, grid->area.y1}
+                        : extent{grid->line_start + dx, grid->area.x1, grid->primary + dy, grid->area.y1};
 }
 
 // A record's extent taken: the next cell starts past it.
@@ -1159,13 +1180,12 @@ void rfgrid_advance(rfgrid *grid, const extent &record)
     ++grid->k;
 }
 
-// The next line starts past the current one and the spacing between lines.
+// The next line's area starts past the current line (its spacing and its records).
 void rfgrid_next_line(rfgrid *grid)
 {
-    grid->line_start += grid->line_depth + (grid->across ? grid->object->spacing_down : grid->object->spacing_across);
-    grid->line_depth = 0;
-    grid->primary = grid->across ? grid->area.x0 : grid->area.y0;
-    grid->k = 1;
+    const int32_t spacing = grid->j > 1 ? (grid->across ? grid->object->spacing_down : grid->object->spacing_across) : 0;
+    grid->line_start += spacing + grid->line_depth;
+    ++grid->j;
 }
 
 // What a cell lacks for a record: bit 1 no width, bit 2 no height.
@@ -1203,6 +1223,126 @@ int32_t rfrec_next(run_context *rc, fmt_run_data *run, const fmt_lobj *object, i
     return 1;
 }
 
+// Forgets the formatting state of everything an object encloses, and where its fixed objects
+// were placed: a new record of a repeating frame starts afresh.
+void inst_reset_subtree(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        place_reset_subtree(run, rc, object->children[i], true);
+}
+
+// A repeating frame goes back to its first record, with nothing of its records kept.
+void place_mark_not_started(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    inst_reset_subtree(rc, run, object);
+    free_kept(rc, run->kept[object]);
+    instance &inst = run->instances[object];
+    inst.records = 0;
+    inst.record_current = false;
+    inst.records_ended = false;
+    inst.continuing = false;
+    inst.record_next_child = 0;
+}
+
+// A repeating frame's walk over its records on one page: whether its source can give a record
+// back (look-ahead), its continuation mode, and whether the records ended.
+struct rfrec {
+    const fmt_lobj *object = nullptr;
+    bool look_ahead = false;
+    uint16_t mode = 0;
+    bool end = false;
+};
+
+// In continuation mode 2 the records that ended on an earlier page are not walked again;
+// gives how many were dropped.
+size_t rfrec_skip_finished(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    std::vector<kept_record> &kept = run->kept[object];
+    const auto finished = std::stable_partition(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
+    std::vector<kept_record> done(std::make_move_iterator(finished), std::make_move_iterator(kept.end()));
+    kept.erase(finished, kept.end());
+    free_kept(rc, done);
+    return done.size();
+}
+
+void rfrec_init(run_context *rc, fmt_run_data *run, const fmt_lobj *object, rfrec *it)
+{
+    it->object = object;
+    it->look_ahead = object->records->save && object->records->restore;
+    // Page counters the frame resets start again with its first record on this page.
+    const auto resets = run->reset_counters.equal_range(object);
+    for (auto r = resets.first; r != resets.second; ++r)
+        if (run->counters[r->second].state == 3)
+            run->counters[r->second].state = 1;
+    // Records with frames inside them need the source's look-ahead to be walked again: their
+    // inner frames go on from the positions kept with them.
+    it->mode = has_repeating_frame(object) && !it->look_ahead ? 0 : object->continuation;
+    it->end = false;
+    if (it->mode == 2)
+        rfrec_skip_finished(rc, run, object);
+}
+
+// A record placed whole: its late group values take their values, the counters its frame
+// resets end with it, and the next record comes.
+void rfrec_done(run_context *rc, fmt_run_data *run, const rfrec &it, instance &inst, bool placed,
+                fmt_group_state **pulled)
+{
+    grpstate_release(rc, pulled);
+    fill_group_values(rc, run, inst.record_serial);
+    if (placed)
+        end_reset_record(rc, run, it.object);
+    if (it.mode == 1) {
+        kept_record ended;
+        ended.complete = true;
+        run->kept[it.object].push_back(std::move(ended));
+    }
+    inst.record_current = false;
+    inst.continuing = false;
+    inst.record_next_child = 0;
+    ++inst.records;
+}
+
+// Whether the source has another record, asked without taking it: a frame that stopped at its
+// page's maximum with its last record is complete on this page.
+void rfrec_check_end(run_context *rc, fmt_run_data *run, rfrec *it, instance &inst)
+{
+    fmt_records *records = it->object->records;
+    if (inst.records_ended) {
+        it->end = true;
+        return;
+    }
+    if (!it->look_ahead || inst.record_current || run->failure)
+        return;
+    fmt_group_state *held = nullptr;
+    if (grpstate_hold(rc, records, &held)) {
+        run->failure = push(rc, FMT_ERR_ALLOC);
+        return;
+    }
+    if (!records->next(rc, records->user)) {
+        it->end = true;
+        inst.records_ended = true;
+    }
+    grpstate_restore(rc, held, 0);
+    grpstate_release(rc, &held);
+}
+
+// The frame is complete when its records ended and none of them goes on on the next page.
+bool rfrec_finish(run_context *rc, fmt_run_data *run, rfrec *it, instance &inst)
+{
+    if (!it->end)
+        rfrec_check_end(rc, run, it, inst);
+    bool complete = it->end;
+    if (it->mode) {
+        // A page whose records all ended leaves nothing to walk again.
+        std::vector<kept_record> &kept = run->kept[it->object];
+        const bool going_on = std::any_of(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
+        complete = complete && !going_on;
+        if (!going_on)
+            free_kept(rc, kept);
+    }
+    return complete;
+}
+
 place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
@@ -1213,14 +1353,6 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         return r;
     }
     const bool look_ahead = records->save && records->restore;
-    const auto resets = run->reset_counters.equal_range(object);
-    for (auto it = resets.first; it != resets.second; ++it)
-        if (run->counters[it->second].state == 3)
-            run->counters[it->second].state = 1;
-    auto reset_children = [&]() {
-        for (uint16_t i = 0; i < object->child_count; ++i)
-            place_reset_subtree(run, rc, object->children[i], true);
-    };
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
     const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) && look_ahead;
@@ -1239,7 +1371,9 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         return r;
     }
     int32_t n = 0;
-    bool end = false;
+    rfrec it;
+    rfrec_init(rc, run, object, &it);
+    const uint16_t mode = it.mode;
     rfgrid grid;
     rfgrid_init(&grid, object, area);
     // One record's repetition in a cell: its enclosed objects from next_child (and those waiting
@@ -1266,9 +1400,6 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         run->instances.erase(&repetition);
         return placed;
     };
-    // Records with frames inside them need the source's look-ahead to be walked again: their
-    // inner frames go on from the positions kept with them.
-    const uint16_t mode = has_repeating_frame(object) && !look_ahead ? 0 : object->continuation;
     const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
     // An ended record of continuation mode 1 keeps an empty cell of the frame's design size.
     auto empty_cell = [&](const extent &cell) {
@@ -1284,7 +1415,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         std::vector<kept_record> kept, still;
         kept.swap(run->kept[object]);
         for (kept_record &kr : kept) {
-            if (stopped || (kr.complete && mode == 2)) {
+            if (stopped) {
                 if (!kr.complete)
                     still.push_back(std::move(kr));
                 continue;
@@ -1301,7 +1432,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 still.push_back(std::move(kr));
                 continue;
             }
-            reset_children();
+            inst_reset_subtree(rc, run, object);
             while (!kr.instances.empty())
                 run->instances.insert(kr.instances.extract(kr.instances.begin()));
             // The record's own positions for its walk; the frame's current ones wait aside.
@@ -1348,7 +1479,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         if (!inst.record_current) {
             const int32_t got = rfrec_next(rc, run, object, inst, look_ahead, &pulled);
             if (got <= 0) {
-                end = got == 0;
+                it.end = got == 0;
                 break;
             }
             if (!format_trigger_prints(rc, run, object)) {
@@ -1372,7 +1503,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             break;
         }
         if (!inst.continuing)
-            reset_children();
+            inst_reset_subtree(rc, run, object);
         place_result rep;
         if (const uint8_t misfit = rfgrid_cell_misfit(cell)) {
             fmt_note_unfit_object(rc, object->name, misfit);
@@ -1423,47 +1554,27 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 if (inst.continuing) {
                     // Nothing more of a continuing record fits here: it resumes where it was.
                 } else if (pulled) {
-                    reset_children();
+                    inst_reset_subtree(rc, run, object);
                     grpstate_restore(rc, pulled, 0);
                     grpstate_release(rc, &pulled);
                     inst.record_current = false;
                 } else {
-                    reset_children();
+                    inst_reset_subtree(rc, run, object);
                 }
             }
             if (grid.two && (grid.k > 1 || rep.placed)) {
                 rfgrid_next_line(&grid);
+                rfgrid_start_line(&grid);
                 continue;
             }
             break;
         }
-        grpstate_release(rc, &pulled);
-        fill_group_values(rc, run, inst.record_serial);
-        if (rep.placed)
-            end_reset_record(rc, run, object);
-        if (mode == 1) {
-            kept_record ended;
-            ended.complete = true;
-            run->kept[object].push_back(std::move(ended));
-        }
-        inst.record_current = false;
-        inst.continuing = false;
-        inst.record_next_child = 0;
-        ++inst.records;
+        rfrec_done(rc, run, it, inst, rep.placed, &pulled);
         ++n;
         rfgrid_advance(&grid, rep.used);
     }
     instance &inst = run->instances[object];
-    r.complete = end;
-    if (mode) {
-        // A page whose records all ended leaves nothing to walk again.
-        std::vector<kept_record> &kept = run->kept[object];
-        const bool going_on =
-            std::any_of(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
-        r.complete = r.complete && !going_on;
-        if (!going_on)
-            free_kept(rc, kept);
-    }
+    r.complete = rfrec_finish(rc, run, &it, inst);
     r.placed = r.placed || n > 0;
     r.used = rfgrid_used_extent(&grid);
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
@@ -1472,13 +1583,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
         defer_restore(rc, &run->deferred, &guard_values);
-        reset_children();
-        free_kept(rc, run->kept[object]);
-        inst.records = 0;
-        inst.record_current = false;
-        inst.records_ended = false;
-        inst.continuing = false;
-        inst.record_next_child = 0;
+        place_mark_not_started(rc, run, object);
         r.placed = false;
         r.status = 18;
         r.used = extent{area.x0, area.x0, area.y0, area.y0};

@@ -344,6 +344,19 @@ TEST(FormattingRun, AtMostThreeRecordsAPage)
     EXPECT_EQ(r.page(3), (texts{"F_NAME@0,0=row 7"}));
 }
 
+// The page's maximum reached with the last record: the frame is complete there, and no
+// empty page follows.
+TEST(FormattingRun, AFrameThatEndsAtItsMaximumEndsThePage)
+{
+    Report r(6);
+    r.repeating.max_records = 3;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.page(2), (texts{"F_NAME@0,0=row 4", "F_NAME@0,1=row 5", "F_NAME@0,2=row 6"}));
+}
+
 TEST(FormattingRun, TooFewRecordsForTheMinimumMoveTheFrame)
 {
     Report r(3, 64);
