@@ -435,9 +435,12 @@ struct Layout {
     // A repeating frame's settings from its definition: records that must share its first page
     // (MIN_WIDOWS, -1 all of them), at most so many a page (MAX_LINES, -1 no limit), the print
     // direction and, with DIRECTION's 0x1000, records that go on on the next page while the
-    // frame goes on with the next ones (continuation mode 1). Of the direction codes the
-    // formatter lays out down (0), down then across (2), across (6) and across then down (7);
-    // the other codes go down or across by their first direction.
+    // frame goes on with the next ones (continuation mode 1; mode 2, where ended records are
+    // not walked again, for the frames of a cross-tab's grid, whose flags byte has 0x10).
+    // The innermost down frame of a cross-tab's grid (state 0x40) measures each record before
+    // it places it. Of the direction codes the formatter lays out down (0), down then across
+    // (2), across (6) and across then down (7); the other codes go down or across by their
+    // first direction.
     static void repeating_settings(fmt_lobj *o, const rtm_defobj &d)
     {
         const int64_t minimum = d.n("MIN_WIDOWS"), maximum = d.n("MAX_LINES");
@@ -456,7 +459,8 @@ struct Layout {
         else if (low & 0x8)
             code = (high & 0x2) ? 11 : (high & 0x1) ? 10 : 9;
         o->direction = code == 0 || code == 2 || code == 6 || code == 7 ? code : code < 6 ? 0 : 6;
-        o->continuation = (direction & 0x1000) ? 1 : 0;
+        o->continuation = (direction & 0x1000) ? ((d.flags & 0x10) ? 2 : 1) : 0;
+        o->measure_first = (d.state & 0x40) ? 1 : 0;
     }
 
     fmt_lobj *convert(const rti_instance &i, const rti_instance *parent, Source *enclosing, rtm_group *group)
