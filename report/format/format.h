@@ -719,6 +719,10 @@ uint32_t obj_fit_rotated(run_context *rc, const fmt_lobj *object, int32_t unrota
 uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
 // Sets message 1814's arguments from the unfit-object note and clears the note.
 void fmt_set_unfit_message_args(run_context *rc);
+// An object's name, into the buffer when one is given (cut to its size); 0.
+int32_t fmt_lookup_object_name(run_context *rc, const fmt_lobj *object, const char **name, char *buffer, size_t size);
+// Message argument `index` becomes the object's name, at most 80 characters.
+void fmt_set_object_name_arg(run_context *rc, const fmt_lobj *object, int32_t index);
 
 // Extents (inclusive bounds; empty 1 = empty): the union of two; the target widened by another;
 // the source shrunk by d on every side; the source shrunk (shrink set) or grown by dx across and

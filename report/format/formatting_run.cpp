@@ -83,6 +83,9 @@ struct instance {
 // source without look-ahead), which the walk puts back for its time.
 struct kept_record {
     std::map<const fmt_lobj *, instance> instances;
+    // The kept records of the frames inside it that go on themselves: its own, not those of
+    // the frame's other records.
+    std::vector<std::pair<const fmt_lobj *, std::vector<kept_record>>> inner;
     uint16_t next_child = 0;
     std::vector<uint16_t> waiting;
     uint64_t serial = 0;
@@ -247,6 +250,8 @@ void free_kept(run_context *rc, std::vector<kept_record> &kept)
         for (auto &[object, inst] : k.instances)
             free_instance(rc, inst);
         release_positions(rc, k.positions);
+        for (auto &[object, records] : k.inner)
+            free_kept(rc, records);
     }
     kept.clear();
 }
@@ -1069,16 +1074,32 @@ uint32_t fill_page_count(run_context *, const defer_entry *entry, uint16_t, int3
     return 0;
 }
 
-// Moves the formatting state of an object's enclosed objects (all levels) out of the run.
-void take_subtree(fmt_run_data *run, const fmt_lobj *object, std::map<const fmt_lobj *, instance> &into)
+// Moves the formatting state of an object's enclosed objects (all levels) out of the run,
+// with the records their frames keep.
+void take_subtree(fmt_run_data *run, const fmt_lobj *object, kept_record &into)
 {
     for (uint16_t i = 0; i < object->child_count; ++i) {
         const fmt_lobj *child = object->children[i];
         auto found = run->instances.find(child);
         if (found != run->instances.end())
-            into.insert(run->instances.extract(found));
+            into.instances.insert(run->instances.extract(found));
+        auto kept = run->kept.find(child);
+        if (kept != run->kept.end()) {
+            into.inner.emplace_back(child, std::move(kept->second));
+            run->kept.erase(kept);
+        }
         take_subtree(run, child, into);
     }
+}
+
+// Puts a kept record's formatting state back into the run for its walk.
+void give_subtree(fmt_run_data *run, kept_record &from)
+{
+    while (!from.instances.empty())
+        run->instances.insert(from.instances.extract(from.instances.begin()));
+    for (auto &[child, records] : from.inner)
+        run->kept[child] = std::move(records);
+    from.inner.clear();
 }
 
 bool has_repeating_frame(const fmt_lobj *object)
@@ -1433,8 +1454,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 continue;
             }
             inst_reset_subtree(rc, run, object);
-            while (!kr.instances.empty())
-                run->instances.insert(kr.instances.extract(kr.instances.begin()));
+            give_subtree(run, kr);
             // The record's own positions for its walk; the frame's current ones wait aside.
             std::vector<fmt_group_state *> now;
             if (!kr.positions.empty()) {
@@ -1442,7 +1462,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 restore_positions(rc, kr.positions);
             }
             const place_result rec = place_record(cell, kr.serial, false, kr.next_child, kr.waiting);
-            take_subtree(run, object, kr.instances);
+            take_subtree(run, object, kr);
             if (!rec.complete && look_ahead)
                 hold_records(rc, run, object, &kr.positions);
             restore_positions(rc, now);
@@ -1452,6 +1472,9 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 for (auto &[child, state] : kr.instances)
                     free_instance(rc, state);
                 kr.instances.clear();
+                for (auto &[child, records] : kr.inner)
+                    free_kept(rc, records);
+                kr.inner.clear();
                 kr.complete = true;
             }
             if (rec.placed) {
@@ -1531,7 +1554,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             kr.waiting = inst.record_waiting;
             if (look_ahead)
                 hold_records(rc, run, object, &kr.positions);
-            take_subtree(run, object, kr.instances);
+            take_subtree(run, object, kr);
             run->kept[object].push_back(std::move(kr));
             grpstate_release(rc, &pulled);
             inst.record_current = false;
@@ -2131,6 +2154,24 @@ int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text
     err_set_message_arg(rc, 0, text ? text : "", 1);
     err_report_message(rc, number, nullptr);
     return 0;
+}
+
+int32_t fmt_lookup_object_name(run_context *, const fmt_lobj *object, const char **name, char *buffer, size_t size)
+{
+    *name = object && object->name ? object->name : "";
+    if (buffer && size) {
+        std::snprintf(buffer, size, "%s", *name);
+        *name = buffer;
+    }
+    return 0;
+}
+
+void fmt_set_object_name_arg(run_context *rc, const fmt_lobj *object, int32_t index)
+{
+    char name[81];
+    const char *text = nullptr;
+    if (fmt_lookup_object_name(rc, object, &text, name, sizeof name) == 0)
+        err_set_message_arg(rc, index, text, 1);
 }
 
 void fmt_set_unfit_message_args(run_context *rc)
