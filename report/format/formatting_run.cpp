@@ -463,20 +463,24 @@ uint16_t section_bit(uint16_t phase)
     return phase == FMT_HEADER ? PGNUM_HEADER : phase == FMT_TRAILER ? PGNUM_TRAILER : PGNUM_BODY;
 }
 
-uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
-                        const extent &area, bool *deferred)
+// A boilerplate's text with the values of its field references in its own copies of them.
+uint32_t inst_fill_text_references(run_context *rc, const fmt_lobj *object, instance &inst)
 {
-    *deferred = false;
-    if (object->kind == LOBJ_TEXT) {
-        int32_t resolved = 0;
-        if (uint32_t status = bpref_copy_states(rc, object->references, object->reference_count, &inst.copies))
-            return status;
-        inst.copy_count = object->reference_count;
-        if (uint32_t status = bpref_fit_values(rc, inst.copies, inst.copy_count, &resolved))
-            return status;
-        return bpref_build_text(rc, object->segments, object->segment_count, inst.copies,
-                                inst.copy_count, &inst.out.segments, &inst.out.segment_count);
-    }
+    int32_t resolved = 0;
+    if (uint32_t status = bpref_copy_states(rc, object->references, object->reference_count, &inst.copies))
+        return status;
+    inst.copy_count = object->reference_count;
+    if (uint32_t status = bpref_fit_values(rc, inst.copies, inst.copy_count, &resolved))
+        return status;
+    return bpref_build_text(rc, object->segments, object->segment_count, inst.copies, inst.copy_count,
+                            &inst.out.segments, &inst.out.segment_count);
+}
+
+// A field's value as text segments by its source: page numbers from their counters, a total
+// page count later (*deferred), a column's value through its mask.
+uint32_t fldval_to_segments(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst, const extent &area,
+                            bool *deferred)
+{
     if (object->source_kind & SRC_TOTAL_PAGES) {
         *deferred = true;
         return 0;
@@ -520,6 +524,14 @@ uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, in
                                   &has_value);
 }
 
+uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
+                        const extent &area, bool *deferred)
+{
+    *deferred = false;
+    return object->kind == LOBJ_TEXT ? inst_fill_text_references(rc, object, inst)
+                                     : fldval_to_segments(rc, run, object, inst, area, deferred);
+}
+
 // A field whose value comes later keeps its place (as an empty text) and waits in the
 // deferred list of its source; record is the record whose end gives a group value.
 void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area, uint64_t record)
@@ -561,7 +573,14 @@ void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
     placed.text = strdup(value.c_str());
 }
 
-place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+// Before a field's text is made: whether its value comes only later, in which case it keeps
+// its design size (or notes that it finds none) in *r and true is returned.
+typedef bool (*late_value_fn)(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                              place_result *r);
+
+// Fits a field's or boilerplate's text into the room it finds at the top of the area.
+place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                        late_value_fn late = nullptr)
 {
     place_result r;
     instance &inst = run->instances[object];
@@ -589,33 +608,8 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             return r;
         }
     }
-    if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && object->group &&
-        run->enclosing_record && !run->filling_page_end) {
-        // Its group's value is complete once the record whose repetition holds it is: it
-        // reserves its design size until then, and its page is held.
-        if (object->height > area.height()) {
-            fmt_note_unfit_object(rc, object->name, 2);
-            return r;
-        }
-        defer_text(rc, run, object, area, run->enclosing_record);
-        inst.done = true;
-        r.placed = r.complete = true;
-        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+    if (late && late(rc, run, object, area, &r))
         return r;
-    }
-    if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && !object->group &&
-        !run->filling_page_end) {
-        // Its value is the page's: it reserves its design size until the page is placed.
-        if (object->height > area.height()) {
-            fmt_note_unfit_object(rc, object->name, 2);
-            return r;
-        }
-        defer_text(rc, run, object, area, 0);
-        inst.done = true;
-        r.placed = r.complete = true;
-        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
-        return r;
-    }
     bool deferred = false;
     if (!inst.has_text) {
         if (text_of_object(rc, run, object, inst, area, &deferred)) {
@@ -677,6 +671,36 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     if (r.placed)
         record_lines(run, object, inst, area, character_mode);
     return r;
+}
+
+// A field whose value is a group's or the page's late value keeps its design size on this
+// page, its page held until the value comes.
+bool field_waits_for_value(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                           place_result *r)
+{
+    if (!(object->source_kind & SRC_LATE) || run->filling_page_end || (object->group && !run->enclosing_record))
+        return false;
+    // Its group's value is complete once the record whose repetition holds it is; a value
+    // without a group is the page's, complete once the page is placed.
+    if (object->height > area.height()) {
+        fmt_note_unfit_object(rc, object->name, 2);
+        return true;
+    }
+    defer_text(rc, run, object, area, object->group ? run->enclosing_record : 0);
+    run->instances[object].done = true;
+    r->placed = r->complete = true;
+    r->used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+    return true;
+}
+
+place_result inst_format_field(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    return place_text(rc, run, object, area, field_waits_for_value);
+}
+
+place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    return place_text(rc, run, object, area);
 }
 
 // Whether an enclosed object prints, decided once per instance by its print condition on the
@@ -1642,8 +1666,10 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         r = inst_format_frame(rc, run, object, area);
         break;
     case LOBJ_TEXT:
+        r = inst_format_text(rc, run, object, area);
+        break;
     case LOBJ_FIELD:
-        r = place_text(rc, run, object, area);
+        r = inst_format_field(rc, run, object, area);
         break;
     default:
         r.placed = r.complete = true;
