@@ -579,7 +579,7 @@ typedef bool (*late_value_fn)(run_context *rc, fmt_run_data *run, fmt_lobj *obje
                               place_result *r);
 
 // Fits a field's or boilerplate's text into the room it finds at the top of the area.
-place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
                         late_value_fn late = nullptr)
 {
     place_result r;
@@ -695,12 +695,12 @@ bool field_waits_for_value(run_context *rc, fmt_run_data *run, fmt_lobj *object,
 
 place_result inst_format_field(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
-    return place_text(rc, run, object, area, field_waits_for_value);
+    return text_format_instance(rc, run, object, area, field_waits_for_value);
 }
 
 place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
-    return place_text(rc, run, object, area);
+    return text_format_instance(rc, run, object, area);
 }
 
 // Whether an enclosed object prints, decided once per instance by its print condition on the
@@ -1042,7 +1042,7 @@ std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object
     const bool filling = run->filling_page_end;
     run->filling_page_end = true;
     place_reset_subtree(run, rc, object);
-    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     run->filling_page_end = filling;
     std::string text = run->page.empty() ? std::string() : run->page.front().text;
     run->page.swap(page);
@@ -1752,7 +1752,7 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     auto *object = const_cast<fmt_lobj *>(entry->object);
     place_reset_subtree(run, rc, object);
     const size_t first = run->page.size();
-    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     for (size_t i = first; i < run->page.size(); ++i)
         run->page[i].path = path;
     return 0;
