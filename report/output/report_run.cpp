@@ -747,7 +747,7 @@ struct Pages {
         *out = nullptr;
         return o->instance ? f->make(f->self, *static_cast<const fmt_placed *>(o->instance), out) : 0;
     }
-    uint32_t fill_sets(int32_t n, int32_t bitmap, vg_context *ctx, make_fn make)
+    uint32_t panel_set_build_page(int32_t n, int32_t bitmap, vg_context *ctx, make_fn make)
     {
         const uint16_t across = std::max<uint16_t>(1, report->panels_across);
         const uint16_t down = std::max<uint16_t>(1, report->panels_down);
@@ -863,7 +863,7 @@ struct Pages {
         *out = nullptr;
         if (n > self->last)
             return 0;
-        if (uint32_t e = self->fill_sets(n, 0, nullptr, nullptr))
+        if (uint32_t e = self->panel_set_build_page(n, 0, nullptr, nullptr))
             return e;
         int32_t uses = 0;
         page_buffer *page = nullptr;
@@ -909,7 +909,7 @@ struct Pages {
         }
         const page_layout_panels layout{nullptr, int32_t(width), int32_t(height)};
         if (!result)
-            result = self->fill_sets(n, 1, ctx, [](Pages *pages, const fmt_placed &p, vg_object **graphic) {
+            result = self->panel_set_build_page(n, 1, ctx, [](Pages *pages, const fmt_placed &p, vg_object **graphic) {
                 return pages->page_place_instance_objects(p, graphic);
             });
         if (!result)
