@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "run_context.h"
 
@@ -489,6 +490,8 @@ struct fmt_look {
     int32_t style, weight;
     int32_t spacing, custom_spacing;
     int32_t justification;      // 1 left, 2 centre, 4 right, plus 8 full
+    // Character mode: the printer codes sent before and after the object ("&12 &<13>").
+    std::string before_code, after_code;
 };
 enum : uint32_t {
     LOOK_BORDER_WIDTH = 0x1, LOOK_BEFORE_CODE = 0x2, LOOK_AFTER_CODE = 0x4, LOOK_EDGE_COLOUR = 0x8,
@@ -514,6 +517,8 @@ struct fmt_placed {
     int32_t centre_x, centre_y;
     // What a format trigger changed of the object's look, or null.
     const fmt_look *look;
+    // The width of the text's rectangle, which its printer codes enclose.
+    int32_t width;
 };
 // Phases of a run.
 enum : uint16_t {

@@ -103,6 +103,7 @@ struct pending_text {
     int16_t angle = 0;
     int32_t centre_x = 0, centre_y = 0;
     const fmt_look *look = nullptr;
+    int32_t width = 0;
     // The frames it was placed in, outermost first, each with its current record's serial
     // for a repeating frame (0 for a frame).
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
@@ -419,9 +420,9 @@ std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
     return path;
 }
 
-// The fitted lines of a text at the place of its text rectangle; a turned text's lines keep
-// the angle and the rectangle's centre they are turned about.
-void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
+// The fitted lines of a text at the place of its text rectangle, which is `width` wide; a
+// turned text's lines keep the angle and the rectangle's centre they are turned about.
+void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at, int32_t width,
                   bool character_mode, int16_t angle = 0)
 {
     const fmt_look *look = nullptr;
@@ -437,6 +438,7 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
         pending_text placed{object->name, at.x0, y, text};
         placed.look = look;
+        placed.width = width;
         placed.path = frame_path(run);
         placed.layout = object;
         if (angle) {
@@ -663,13 +665,13 @@ place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *
         r.used = extent{area.x0, area.x0 + box_w, area.y0, area.y0 + box_h};
         const int32_t x = area.x0 + (box_w - text_w) / 2, y = area.y0 + (box_h - text_h) / 2;
         if (r.placed)
-            record_lines(run, object, inst, extent{x, x + text_w, y, y + text_h}, character_mode, angle);
+            record_lines(run, object, inst, extent{x, x + text_w, y, y + text_h}, text_w, character_mode, angle);
         return r;
     }
     r.used = extent{area.x0, area.x0 + used_w, area.y0,
                     area.y0 + (fixed_down ? object->height : used_h)};
     if (r.placed)
-        record_lines(run, object, inst, area, character_mode);
+        record_lines(run, object, inst, area, used_w, character_mode);
     return r;
 }
 
@@ -2006,7 +2008,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
             waits = true;
         }
         run->placed.push_back(
-            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look});
+            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width});
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());

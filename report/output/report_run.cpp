@@ -831,8 +831,9 @@ struct Pages {
         return 0;
     }
 
-    // A recorded text into the current character page at (x, y), inside the page's window.
-    static uint32_t page_emit_object_in_rect(run_context *, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
+    // A recorded text into the current character page at (x, y), inside the page's window,
+    // with the printer codes its format trigger gave it around its text rectangle.
+    static uint32_t page_emit_object_in_rect(run_context *rc, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
     {
         const auto *p = static_cast<const fmt_placed *>(entry->instance);
         if (!p)
@@ -854,7 +855,17 @@ struct Pages {
             }
             ++column;
         }
-        return 0;
+        if (!p->look || (p->look->before_code.empty() && p->look->after_code.empty()))
+            return 0;
+        prcode_list *before = nullptr, *after = nullptr;
+        uint32_t e = prcode_build_lists(rc, p->look->before_code.c_str(), p->look->after_code.c_str(), nullptr, nullptr,
+                                        nullptr, &before, &after);
+        const chr_rect rect{x, x + std::max(p->width, column - x), y, row + 1};
+        if (!e)
+            e = page_insert_printer_codes(rc, page, before, after, &rect);
+        prcode_list_free(rc, before);
+        prcode_list_free(rc, after);
+        return e;
     }
 
     static uint32_t character_page(run_context *rc, void *user, int32_t n, page_buffer **out)

@@ -16,7 +16,8 @@
 //                         bidi_reorder, chr_visual_line, chr_convert_line_text
 //   char_painting.cpp     chr_paint_text_lines, chr_store_wide_cell
 //   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
-//   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes
+//   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes,
+//                         page_insert_printer_codes
 //   panel_sets.cpp        panel_set_create, panel_set_add_instance, panel_set_copy,
 //                         panel_set_free, panelset_lock, panelset_unlock, page_emit_panels,
 //                         page_emit_panels_tiled
@@ -444,6 +445,10 @@ uint32_t prcode_parse(run_context *rc, const char *text, const prcode_name_table
 uint32_t prcode_build_lists(run_context *rc, const char *object_before, const char *object_after,
                             const char *instance_before, const char *instance_after,
                             const prcode_name_table *names, prcode_list **before, prcode_list **after);
+// An object's codes on every row of its rectangle: those before it at its left column, those
+// after it at the column after its right one (either list may be absent).
+uint32_t page_insert_printer_codes(run_context *rc, page_buffer *page, const prcode_list *before,
+                                   const prcode_list *after, const chr_rect *rect);
 
 // A printer code inside a text: where its text run ends and its number.
 struct chr_text_code {
