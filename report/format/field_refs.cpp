@@ -102,7 +102,33 @@ uint32_t store_runs(run_context *rc, txt_segment *s, const std::vector<txt_run> 
     return 0;
 }
 
-uint32_t append_code(run_context *rc, bpref_code_list *list, uint16_t number, uint16_t segment, uint16_t run)
+// A boilerplate's printer-code list: made empty with room for one entry, grown one entry at a
+// time, and freed (the caller's pointer becomes null).
+uint32_t bppc_list_create(run_context *rc, bpref_code_list **out)
+{
+    *out = static_cast<bpref_code_list *>(fmt_alloc(rc, sizeof(bpref_code_list)));
+    if (!*out)
+        return FMT_ERR_ALLOC;
+    (*out)->count = 0;
+    (*out)->entries = static_cast<bpref_code *>(fmt_alloc(rc, sizeof(bpref_code)));
+    if (!(*out)->entries) {
+        fmt_free(rc, *out);
+        *out = nullptr;
+        return FMT_ERR_ALLOC;
+    }
+    return 0;
+}
+
+void bppc_list_free(run_context *rc, bpref_code_list **list)
+{
+    if (!*list)
+        return;
+    fmt_free(rc, (*list)->entries);
+    fmt_free(rc, *list);
+    *list = nullptr;
+}
+
+uint32_t bppc_list_append(run_context *rc, bpref_code_list *list, uint16_t number, uint16_t segment, uint16_t run)
 {
     auto *grown = static_cast<bpref_code *>(fmt_realloc(rc, list->entries, (list->count + 1u) * sizeof(bpref_code)));
     if (!grown)
@@ -280,11 +306,9 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
 {
     *all_bound = 1;
     const bool chars = character_mode(rc);
-    if (chars && !boilerplate->codes) {
-        boilerplate->codes = static_cast<bpref_code_list *>(fmt_alloc(rc, sizeof(bpref_code_list)));
-        if (!boilerplate->codes)
-            return FMT_ERR_ALLOC;
-    }
+    if (chars && !boilerplate->codes)
+        if (uint32_t status = bppc_list_create(rc, &boilerplate->codes))
+            return status;
     for (uint16_t si = 0; si < boilerplate->segment_count; ++si) {
         txt_segment &segment = boilerplate->segments[si];
         uint32_t from = 0;
@@ -312,7 +336,7 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
                 r.field = field;
                 r.mode = chars && field->printer_code ? 2 : 0;
                 if (r.mode == 2)
-                    if (uint32_t status = append_code(rc, boilerplate->codes, 0, si, r.run))
+                    if (uint32_t status = bppc_list_append(rc, boilerplate->codes, 0, si, r.run))
                         return status;
                 if (!(field->source_kind & SRC_COMPUTED_HERE) && field->source) {
                     // Report- and page-level columns are supplied for every group; a group's
@@ -359,7 +383,7 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
                 r.code_number = number;
                 if (chars) {
                     r.code_index = boilerplate->codes->count;
-                    if (uint32_t status = append_code(rc, boilerplate->codes, number, si, r.run))
+                    if (uint32_t status = bppc_list_append(rc, boilerplate->codes, number, si, r.run))
                         return status;
                 }
                 if (uint32_t status = bpref_add_reference(rc, boilerplate, r))
@@ -368,10 +392,8 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
             from = found.amp + 1;
         }
     }
-    if (chars && boilerplate->codes && boilerplate->codes->count == 0) {
-        fmt_free(rc, boilerplate->codes);
-        boilerplate->codes = nullptr;
-    }
+    if (chars && boilerplate->codes && boilerplate->codes->count == 0)
+        bppc_list_free(rc, &boilerplate->codes);
     return 0;
 }
 
@@ -566,9 +588,5 @@ void bpref_free_prepared(run_context *rc, fmt_lobj *boilerplate)
     fmt_free(rc, boilerplate->references);
     boilerplate->references = nullptr;
     boilerplate->reference_count = 0;
-    if (boilerplate->codes) {
-        fmt_free(rc, boilerplate->codes->entries);
-        fmt_free(rc, boilerplate->codes);
-        boilerplate->codes = nullptr;
-    }
+    bppc_list_free(rc, &boilerplate->codes);
 }

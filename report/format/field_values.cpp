@@ -83,6 +83,12 @@ void fldval_text_segments(const uint8_t *value, size_t length, uint16_t type, st
     }
 }
 
+// A null value's one empty line.
+void fldval_empty_segment(std::vector<std::string> &lines)
+{
+    lines.emplace_back();
+}
+
 } // namespace
 
 uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
@@ -103,7 +109,7 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
     const uint16_t type = column->value_type;
     uint32_t status = 0;
     if (null)
-        lines.emplace_back();
+        fldval_empty_segment(lines);
     else if (type == 2)
         status = fldval_number_segment(rc, field, value, length, width, maximum_length, lines);
     else if (type == 12)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "run_context.h"
 
@@ -489,6 +490,8 @@ struct fmt_look {
     int32_t style, weight;
     int32_t spacing, custom_spacing;
     int32_t justification;      // 1 left, 2 centre, 4 right, plus 8 full
+    // Character mode: the printer codes sent before and after the object ("&12 &<13>").
+    std::string before_code, after_code;
 };
 enum : uint32_t {
     LOOK_BORDER_WIDTH = 0x1, LOOK_BEFORE_CODE = 0x2, LOOK_AFTER_CODE = 0x4, LOOK_EDGE_COLOUR = 0x8,
@@ -514,6 +517,8 @@ struct fmt_placed {
     int32_t centre_x, centre_y;
     // What a format trigger changed of the object's look, or null.
     const fmt_look *look;
+    // The width of the text's rectangle, which its printer codes enclose.
+    int32_t width;
 };
 // Phases of a run.
 enum : uint16_t {
@@ -719,6 +724,10 @@ uint32_t obj_fit_rotated(run_context *rc, const fmt_lobj *object, int32_t unrota
 uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
 // Sets message 1814's arguments from the unfit-object note and clears the note.
 void fmt_set_unfit_message_args(run_context *rc);
+// An object's name, into the buffer when one is given (cut to its size); 0.
+int32_t fmt_lookup_object_name(run_context *rc, const fmt_lobj *object, const char **name, char *buffer, size_t size);
+// Message argument `index` becomes the object's name, at most 80 characters.
+void fmt_set_object_name_arg(run_context *rc, const fmt_lobj *object, int32_t index);
 
 // Extents (inclusive bounds; empty 1 = empty): the union of two; the target widened by another;
 // the source shrunk by d on every side; the source shrunk (shrink set) or grown by dx across and

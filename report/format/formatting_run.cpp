@@ -83,6 +83,9 @@ struct instance {
 // source without look-ahead), which the walk puts back for its time.
 struct kept_record {
     std::map<const fmt_lobj *, instance> instances;
+    // The kept records of the frames inside it that go on themselves: its own, not those of
+    // the frame's other records.
+    std::vector<std::pair<const fmt_lobj *, std::vector<kept_record>>> inner;
     uint16_t next_child = 0;
     std::vector<uint16_t> waiting;
     uint64_t serial = 0;
@@ -100,6 +103,7 @@ struct pending_text {
     int16_t angle = 0;
     int32_t centre_x = 0, centre_y = 0;
     const fmt_look *look = nullptr;
+    int32_t width = 0;
     // The frames it was placed in, outermost first, each with its current record's serial
     // for a repeating frame (0 for a frame).
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
@@ -247,6 +251,8 @@ void free_kept(run_context *rc, std::vector<kept_record> &kept)
         for (auto &[object, inst] : k.instances)
             free_instance(rc, inst);
         release_positions(rc, k.positions);
+        for (auto &[object, records] : k.inner)
+            free_kept(rc, records);
     }
     kept.clear();
 }
@@ -414,9 +420,9 @@ std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
     return path;
 }
 
-// The fitted lines of a text at the place of its text rectangle; a turned text's lines keep
-// the angle and the rectangle's centre they are turned about.
-void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
+// The fitted lines of a text at the place of its text rectangle, which is `width` wide; a
+// turned text's lines keep the angle and the rectangle's centre they are turned about.
+void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at, int32_t width,
                   bool character_mode, int16_t angle = 0)
 {
     const fmt_look *look = nullptr;
@@ -432,6 +438,7 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
         pending_text placed{object->name, at.x0, y, text};
         placed.look = look;
+        placed.width = width;
         placed.path = frame_path(run);
         placed.layout = object;
         if (angle) {
@@ -458,20 +465,24 @@ uint16_t section_bit(uint16_t phase)
     return phase == FMT_HEADER ? PGNUM_HEADER : phase == FMT_TRAILER ? PGNUM_TRAILER : PGNUM_BODY;
 }
 
-uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
-                        const extent &area, bool *deferred)
+// A boilerplate's text with the values of its field references in its own copies of them.
+uint32_t inst_fill_text_references(run_context *rc, const fmt_lobj *object, instance &inst)
 {
-    *deferred = false;
-    if (object->kind == LOBJ_TEXT) {
-        int32_t resolved = 0;
-        if (uint32_t status = bpref_copy_states(rc, object->references, object->reference_count, &inst.copies))
-            return status;
-        inst.copy_count = object->reference_count;
-        if (uint32_t status = bpref_fit_values(rc, inst.copies, inst.copy_count, &resolved))
-            return status;
-        return bpref_build_text(rc, object->segments, object->segment_count, inst.copies,
-                                inst.copy_count, &inst.out.segments, &inst.out.segment_count);
-    }
+    int32_t resolved = 0;
+    if (uint32_t status = bpref_copy_states(rc, object->references, object->reference_count, &inst.copies))
+        return status;
+    inst.copy_count = object->reference_count;
+    if (uint32_t status = bpref_fit_values(rc, inst.copies, inst.copy_count, &resolved))
+        return status;
+    return bpref_build_text(rc, object->segments, object->segment_count, inst.copies, inst.copy_count,
+                            &inst.out.segments, &inst.out.segment_count);
+}
+
+// A field's value as text segments by its source: page numbers from their counters, a total
+// page count later (*deferred), a column's value through its mask.
+uint32_t fldval_to_segments(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst, const extent &area,
+                            bool *deferred)
+{
     if (object->source_kind & SRC_TOTAL_PAGES) {
         *deferred = true;
         return 0;
@@ -515,6 +526,14 @@ uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, in
                                   &has_value);
 }
 
+uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
+                        const extent &area, bool *deferred)
+{
+    *deferred = false;
+    return object->kind == LOBJ_TEXT ? inst_fill_text_references(rc, object, inst)
+                                     : fldval_to_segments(rc, run, object, inst, area, deferred);
+}
+
 // A field whose value comes later keeps its place (as an empty text) and waits in the
 // deferred list of its source; record is the record whose end gives a group value.
 void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area, uint64_t record)
@@ -556,7 +575,14 @@ void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
     placed.text = strdup(value.c_str());
 }
 
-place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+// Before a field's text is made: whether its value comes only later, in which case it keeps
+// its design size (or notes that it finds none) in *r and true is returned.
+typedef bool (*late_value_fn)(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                              place_result *r);
+
+// Fits a field's or boilerplate's text into the room it finds at the top of the area.
+place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                        late_value_fn late = nullptr)
 {
     place_result r;
     instance &inst = run->instances[object];
@@ -584,33 +610,8 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             return r;
         }
     }
-    if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && object->group &&
-        run->enclosing_record && !run->filling_page_end) {
-        // Its group's value is complete once the record whose repetition holds it is: it
-        // reserves its design size until then, and its page is held.
-        if (object->height > area.height()) {
-            fmt_note_unfit_object(rc, object->name, 2);
-            return r;
-        }
-        defer_text(rc, run, object, area, run->enclosing_record);
-        inst.done = true;
-        r.placed = r.complete = true;
-        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+    if (late && late(rc, run, object, area, &r))
         return r;
-    }
-    if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && !object->group &&
-        !run->filling_page_end) {
-        // Its value is the page's: it reserves its design size until the page is placed.
-        if (object->height > area.height()) {
-            fmt_note_unfit_object(rc, object->name, 2);
-            return r;
-        }
-        defer_text(rc, run, object, area, 0);
-        inst.done = true;
-        r.placed = r.complete = true;
-        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
-        return r;
-    }
     bool deferred = false;
     if (!inst.has_text) {
         if (text_of_object(rc, run, object, inst, area, &deferred)) {
@@ -664,14 +665,44 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
         r.used = extent{area.x0, area.x0 + box_w, area.y0, area.y0 + box_h};
         const int32_t x = area.x0 + (box_w - text_w) / 2, y = area.y0 + (box_h - text_h) / 2;
         if (r.placed)
-            record_lines(run, object, inst, extent{x, x + text_w, y, y + text_h}, character_mode, angle);
+            record_lines(run, object, inst, extent{x, x + text_w, y, y + text_h}, text_w, character_mode, angle);
         return r;
     }
     r.used = extent{area.x0, area.x0 + used_w, area.y0,
                     area.y0 + (fixed_down ? object->height : used_h)};
     if (r.placed)
-        record_lines(run, object, inst, area, character_mode);
+        record_lines(run, object, inst, area, used_w, character_mode);
     return r;
+}
+
+// A field whose value is a group's or the page's late value keeps its design size on this
+// page, its page held until the value comes.
+bool field_waits_for_value(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                           place_result *r)
+{
+    if (!(object->source_kind & SRC_LATE) || run->filling_page_end || (object->group && !run->enclosing_record))
+        return false;
+    // Its group's value is complete once the record whose repetition holds it is; a value
+    // without a group is the page's, complete once the page is placed.
+    if (object->height > area.height()) {
+        fmt_note_unfit_object(rc, object->name, 2);
+        return true;
+    }
+    defer_text(rc, run, object, area, object->group ? run->enclosing_record : 0);
+    run->instances[object].done = true;
+    r->placed = r->complete = true;
+    r->used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+    return true;
+}
+
+place_result inst_format_field(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    return text_format_instance(rc, run, object, area, field_waits_for_value);
+}
+
+place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    return text_format_instance(rc, run, object, area);
 }
 
 // Whether an enclosed object prints, decided once per instance by its print condition on the
@@ -744,9 +775,66 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
     return true;
 }
 
-// Encloses objects in flow order: each starts below the one before it, unless it shares that
-// one's line, is anchored to an earlier object or keeps a fixed position.
-place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+// The walk's state before an enclosed object and, for an object that another is kept with,
+// the record states of the repeating frames inside it and the deferred values: what a
+// roll-back of that object puts back.
+struct retry_state {
+    size_t page = 0;
+    int32_t cursor = 0, right = 0, row_top = 0;
+    bool placed = false;
+    std::vector<fmt_group_state *> records;
+    bool has_values = false;
+    defer_list_snapshot values{};
+};
+
+void objfmt_save_retry(run_context *rc, fmt_run_data *run, const fmt_lobj *object, retry_state *retry)
+{
+    hold_records(rc, run, object, &retry->records);
+    if (defer_snapshot(rc, &run->deferred, &retry->values) == 0)
+        retry->has_values = true;
+    else if (!run->failure)
+        run->failure = push(rc, FMT_ERR_ALLOC);
+}
+
+// Takes what was placed since the state was saved off the page and puts the deferred values
+// and the records back; the records' states stay held until discarded.
+void objfmt_restore_retry(run_context *rc, fmt_run_data *run, retry_state *retry)
+{
+    run->page.resize(retry->page);
+    if (retry->has_values) {
+        defer_restore(rc, &run->deferred, &retry->values);
+        retry->has_values = false;
+    }
+    for (auto h = retry->records.rbegin(); h != retry->records.rend(); ++h)
+        grpstate_restore(rc, *h, 1);
+}
+
+void objfmt_discard_retry(run_context *rc, fmt_run_data *run, retry_state *retry)
+{
+    for (fmt_group_state *&h : retry->records)
+        grpstate_release(rc, &h);
+    retry->records.clear();
+    if (retry->has_values) {
+        defer_discard_snapshot(rc, &run->deferred, &retry->values);
+        retry->has_values = false;
+    }
+}
+
+// The enclosed objects of `object` from `from` on that placed something on this page, and
+// those up to `failed`, start again as not started, with their own enclosed objects.
+void place_mark_chain_not_started(run_context *rc, fmt_run_data *run, const fmt_lobj *object, uint16_t from,
+                                  uint16_t failed)
+{
+    for (uint16_t j = from; j < object->child_count; ++j)
+        if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
+            place_reset_subtree(run, rc, object->children[j], true);
+}
+
+// Places an object's enclosed objects in flow order: each starts below the one before it,
+// unless it shares that one's line, is anchored to an earlier object or keeps a fixed
+// position. *right and *bottom: how far the placed objects reach.
+place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                                  int32_t *right_out, int32_t *bottom_out)
 {
     place_result r;
     const bool first_here = object->kind == LOBJ_REPETITION
@@ -765,17 +853,7 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
     std::vector<uint16_t> waiting;
     waiting.swap(run->instances[object].waiting);
     bool stopped = false;
-    // The walk's state before each enclosed object, and the record states of the repeating
-    // frames inside each object that an object kept with it hangs on: what a roll-back puts back.
-    struct before_object {
-        size_t page;
-        int32_t cursor, right, row_top;
-        bool placed;
-        std::vector<fmt_group_state *> records;
-        bool has_values = false;        // the deferred values before it, when it is kept with
-        defer_list_snapshot values{};
-    };
-    std::map<uint16_t, before_object> before;
+    std::map<uint16_t, retry_state> before;
     bool keep_with_failed = false;
     auto kept_with = [&](uint16_t i) {
         for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j)
@@ -829,15 +907,15 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
             return false;
         }
         if (!resumed) {
-            before_object &b = before[i];
-            b = before_object{run->page.size(), cursor, right, row_top, r.placed, {}};
-            if (kept_with(i)) {
-                hold_records(rc, run, child, &b.records);
-                if (defer_snapshot(rc, &run->deferred, &b.values) == 0)
-                    b.has_values = true;
-                else if (!run->failure)
-                    run->failure = push(rc, FMT_ERR_ALLOC);
-            }
+            retry_state &b = before[i];
+            objfmt_discard_retry(rc, run, &b);
+            b.page = run->page.size();
+            b.cursor = cursor;
+            b.right = right;
+            b.row_top = row_top;
+            b.placed = r.placed;
+            if (kept_with(i))
+                objfmt_save_retry(rc, run, child, &b);
         }
         if (decision == print_decision::at_end) {
             // Its design size is kept until the walk knows whether this page holds the
@@ -870,16 +948,8 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
         auto b = before.find(k);
         if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
             return false;
-        run->page.resize(b->second.page);
-        if (b->second.has_values) {
-            defer_restore(rc, &run->deferred, &b->second.values);
-            b->second.has_values = false;
-        }
-        for (auto h = b->second.records.rbegin(); h != b->second.records.rend(); ++h)
-            grpstate_restore(rc, *h, 1);
-        for (uint16_t j = k; j < object->child_count; ++j)
-            if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
-                place_reset_subtree(run, rc, object->children[j], true);
+        objfmt_restore_retry(rc, run, &b->second);
+        place_mark_chain_not_started(rc, run, object, k, failed);
         cursor = b->second.cursor;
         right = b->second.right;
         row_top = b->second.row_top;
@@ -918,12 +988,8 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
             }
         }
     }
-    for (auto &entry : before) {
-        for (fmt_group_state *&h : entry.second.records)
-            grpstate_release(rc, &h);
-        if (entry.second.has_values)
-            defer_discard_snapshot(rc, &run->deferred, &entry.second.values);
-    }
+    for (auto &entry : before)
+        objfmt_discard_retry(rc, run, &entry.second);
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
     for (const held_object &h : held) {
@@ -951,10 +1017,21 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
     std::sort(still.begin(), still.end());
     r.complete = last_part && still.empty();
     run->instances[object].waiting = std::move(still);
+    *right_out = right;
+    *bottom_out = cursor;
+    return r;
+}
+
+// A frame (or a repetition) sizes itself around what its enclosed objects placed, unless
+// its size is fixed.
+place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    int32_t right = area.x0, bottom = area.y0;
+    place_result r = chain_place_siblings(rc, run, object, area, &right, &bottom);
     if (object->child_count == 0)
         r.placed = true;
     const int32_t width = object->horizontal == SIZE_FIXED ? object->width : right - area.x0;
-    const int32_t height = object->vertical == SIZE_FIXED ? object->height : cursor - area.y0;
+    const int32_t height = object->vertical == SIZE_FIXED ? object->height : bottom - area.y0;
     r.used = extent{area.x0, area.x0 + width, area.y0, area.y0 + height};
     return r;
 }
@@ -967,7 +1044,7 @@ std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object
     const bool filling = run->filling_page_end;
     run->filling_page_end = true;
     place_reset_subtree(run, rc, object);
-    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     run->filling_page_end = filling;
     std::string text = run->page.empty() ? std::string() : run->page.front().text;
     run->page.swap(page);
@@ -1023,16 +1100,32 @@ uint32_t fill_page_count(run_context *, const defer_entry *entry, uint16_t, int3
     return 0;
 }
 
-// Moves the formatting state of an object's enclosed objects (all levels) out of the run.
-void take_subtree(fmt_run_data *run, const fmt_lobj *object, std::map<const fmt_lobj *, instance> &into)
+// Moves the formatting state of an object's enclosed objects (all levels) out of the run,
+// with the records their frames keep.
+void take_subtree(fmt_run_data *run, const fmt_lobj *object, kept_record &into)
 {
     for (uint16_t i = 0; i < object->child_count; ++i) {
         const fmt_lobj *child = object->children[i];
         auto found = run->instances.find(child);
         if (found != run->instances.end())
-            into.insert(run->instances.extract(found));
+            into.instances.insert(run->instances.extract(found));
+        auto kept = run->kept.find(child);
+        if (kept != run->kept.end()) {
+            into.inner.emplace_back(child, std::move(kept->second));
+            run->kept.erase(kept);
+        }
         take_subtree(run, child, into);
     }
+}
+
+// Puts a kept record's formatting state back into the run for its walk.
+void give_subtree(fmt_run_data *run, kept_record &from)
+{
+    while (!from.instances.empty())
+        run->instances.insert(from.instances.extract(from.instances.begin()));
+    for (auto &[child, records] : from.inner)
+        run->kept[child] = std::move(records);
+    from.inner.clear();
 }
 
 bool has_repeating_frame(const fmt_lobj *object)
@@ -1071,6 +1164,7 @@ struct rfgrid {
     int32_t line_start = 0;     // the current line's position in the secondary direction
     int32_t line_depth = 0;     // its extent in the secondary direction
     int32_t primary = 0;        // the next cell's position in the line
+    int32_t j = 1;              // the line, from 1
     int32_t k = 1;
 };
 
@@ -1080,6 +1174,14 @@ void rfgrid_directions(uint16_t direction, bool *across, bool *two)
     *two = direction == 2 || direction == 7;
 }
 
+// A line starts at the start of the grid's area in the primary direction, with nothing in it.
+void rfgrid_start_line(rfgrid *grid)
+{
+    grid->line_depth = 0;
+    grid->primary = grid->across ? grid->area.x0 : grid->area.y0;
+    grid->k = 1;
+}
+
 void rfgrid_init(rfgrid *grid, const fmt_lobj *object, const extent &area)
 {
     grid->object = object;
@@ -1087,15 +1189,27 @@ void rfgrid_init(rfgrid *grid, const fmt_lobj *object, const extent &area)
     rfgrid_directions(object->direction, &grid->across, &grid->two);
     grid->used = extent{area.x0, area.x0, area.y0, area.y0};
     grid->line_start = grid->across ? area.y0 : area.x0;
-    grid->primary = grid->across ? area.x0 : area.y0;
+    grid->j = 1;
+    rfgrid_start_line(grid);
 }
 
-// The room of the next cell: the rest of the line, past the spacing after an earlier cell.
+// Which spacings come before cell k of line j: across after an earlier cell of a line across
+// or an earlier line of columns, down likewise.
+void rfgrid_spacing_flags(const rfgrid *grid, bool *across, bool *down)
+{
+    const bool later_cell = grid->k > 1, later_line = grid->two && grid->j > 1;
+    *across = grid->across ? later_cell : later_line;
+    *down = grid->across ? later_line : later_cell;
+}
+
+// The room of the next cell: the rest of the line, past the spacings before it.
 extent rfgrid_next_cell(const rfgrid *grid)
 {
-    const int32_t gap = grid->k > 1 ? (grid->across ? grid->object->spacing_across : grid->object->spacing_down) : 0;
-    return grid->across ? extent{grid->primary + gap, grid->area.x1, grid->line_start, grid->area.y1}
-                        : extent{grid->line_start, grid->area.x1, grid->primary + gap, grid->area.y1};
+    bool across = false, down = false;
+    rfgrid_spacing_flags(grid, &across, &down);
+    const int32_t dx = across ? grid->object->spacing_across : 0, dy = down ? grid->object->spacing_down : 0;
+    return grid->across ? extent{grid->primary + dx, grid->area.x1, grid->line_start + dy, grid->area.y1}
+                        : extent{grid->line_start + dx, grid->area.x1, grid->primary + dy, grid->area.y1};
 }
 
 // A record's extent taken: the next cell starts past it.
@@ -1113,13 +1227,12 @@ void rfgrid_advance(rfgrid *grid, const extent &record)
     ++grid->k;
 }
 
-// The next line starts past the current one and the spacing between lines.
+// The next line's area starts past the current line (its spacing and its records).
 void rfgrid_next_line(rfgrid *grid)
 {
-    grid->line_start += grid->line_depth + (grid->across ? grid->object->spacing_down : grid->object->spacing_across);
-    grid->line_depth = 0;
-    grid->primary = grid->across ? grid->area.x0 : grid->area.y0;
-    grid->k = 1;
+    const int32_t spacing = grid->j > 1 ? (grid->across ? grid->object->spacing_down : grid->object->spacing_across) : 0;
+    grid->line_start += spacing + grid->line_depth;
+    ++grid->j;
 }
 
 // What a cell lacks for a record: bit 1 no width, bit 2 no height.
@@ -1157,6 +1270,126 @@ int32_t rfrec_next(run_context *rc, fmt_run_data *run, const fmt_lobj *object, i
     return 1;
 }
 
+// Forgets the formatting state of everything an object encloses, and where its fixed objects
+// were placed: a new record of a repeating frame starts afresh.
+void inst_reset_subtree(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        place_reset_subtree(run, rc, object->children[i], true);
+}
+
+// A repeating frame goes back to its first record, with nothing of its records kept.
+void place_mark_not_started(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    inst_reset_subtree(rc, run, object);
+    free_kept(rc, run->kept[object]);
+    instance &inst = run->instances[object];
+    inst.records = 0;
+    inst.record_current = false;
+    inst.records_ended = false;
+    inst.continuing = false;
+    inst.record_next_child = 0;
+}
+
+// A repeating frame's walk over its records on one page: whether its source can give a record
+// back (look-ahead), its continuation mode, and whether the records ended.
+struct rfrec {
+    const fmt_lobj *object = nullptr;
+    bool look_ahead = false;
+    uint16_t mode = 0;
+    bool end = false;
+};
+
+// In continuation mode 2 the records that ended on an earlier page are not walked again;
+// gives how many were dropped.
+size_t rfrec_skip_finished(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    std::vector<kept_record> &kept = run->kept[object];
+    const auto finished = std::stable_partition(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
+    std::vector<kept_record> done(std::make_move_iterator(finished), std::make_move_iterator(kept.end()));
+    kept.erase(finished, kept.end());
+    free_kept(rc, done);
+    return done.size();
+}
+
+void rfrec_init(run_context *rc, fmt_run_data *run, const fmt_lobj *object, rfrec *it)
+{
+    it->object = object;
+    it->look_ahead = object->records->save && object->records->restore;
+    // Page counters the frame resets start again with its first record on this page.
+    const auto resets = run->reset_counters.equal_range(object);
+    for (auto r = resets.first; r != resets.second; ++r)
+        if (run->counters[r->second].state == 3)
+            run->counters[r->second].state = 1;
+    // Records with frames inside them need the source's look-ahead to be walked again: their
+    // inner frames go on from the positions kept with them.
+    it->mode = has_repeating_frame(object) && !it->look_ahead ? 0 : object->continuation;
+    it->end = false;
+    if (it->mode == 2)
+        rfrec_skip_finished(rc, run, object);
+}
+
+// A record placed whole: its late group values take their values, the counters its frame
+// resets end with it, and the next record comes.
+void rfrec_done(run_context *rc, fmt_run_data *run, const rfrec &it, instance &inst, bool placed,
+                fmt_group_state **pulled)
+{
+    grpstate_release(rc, pulled);
+    fill_group_values(rc, run, inst.record_serial);
+    if (placed)
+        end_reset_record(rc, run, it.object);
+    if (it.mode == 1) {
+        kept_record ended;
+        ended.complete = true;
+        run->kept[it.object].push_back(std::move(ended));
+    }
+    inst.record_current = false;
+    inst.continuing = false;
+    inst.record_next_child = 0;
+    ++inst.records;
+}
+
+// Whether the source has another record, asked without taking it: a frame that stopped at its
+// page's maximum with its last record is complete on this page.
+void rfrec_check_end(run_context *rc, fmt_run_data *run, rfrec *it, instance &inst)
+{
+    fmt_records *records = it->object->records;
+    if (inst.records_ended) {
+        it->end = true;
+        return;
+    }
+    if (!it->look_ahead || inst.record_current || run->failure)
+        return;
+    fmt_group_state *held = nullptr;
+    if (grpstate_hold(rc, records, &held)) {
+        run->failure = push(rc, FMT_ERR_ALLOC);
+        return;
+    }
+    if (!records->next(rc, records->user)) {
+        it->end = true;
+        inst.records_ended = true;
+    }
+    grpstate_restore(rc, held, 0);
+    grpstate_release(rc, &held);
+}
+
+// The frame is complete when its records ended and none of them goes on on the next page.
+bool rfrec_finish(run_context *rc, fmt_run_data *run, rfrec *it, instance &inst)
+{
+    if (!it->end)
+        rfrec_check_end(rc, run, it, inst);
+    bool complete = it->end;
+    if (it->mode) {
+        // A page whose records all ended leaves nothing to walk again.
+        std::vector<kept_record> &kept = run->kept[it->object];
+        const bool going_on = std::any_of(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
+        complete = complete && !going_on;
+        if (!going_on)
+            free_kept(rc, kept);
+    }
+    return complete;
+}
+
 place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
@@ -1167,14 +1400,6 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         return r;
     }
     const bool look_ahead = records->save && records->restore;
-    const auto resets = run->reset_counters.equal_range(object);
-    for (auto it = resets.first; it != resets.second; ++it)
-        if (run->counters[it->second].state == 3)
-            run->counters[it->second].state = 1;
-    auto reset_children = [&]() {
-        for (uint16_t i = 0; i < object->child_count; ++i)
-            place_reset_subtree(run, rc, object->children[i], true);
-    };
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
     const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) && look_ahead;
@@ -1193,7 +1418,9 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         return r;
     }
     int32_t n = 0;
-    bool end = false;
+    rfrec it;
+    rfrec_init(rc, run, object, &it);
+    const uint16_t mode = it.mode;
     rfgrid grid;
     rfgrid_init(&grid, object, area);
     // One record's repetition in a cell: its enclosed objects from next_child (and those waiting
@@ -1220,9 +1447,6 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         run->instances.erase(&repetition);
         return placed;
     };
-    // Records with frames inside them need the source's look-ahead to be walked again: their
-    // inner frames go on from the positions kept with them.
-    const uint16_t mode = has_repeating_frame(object) && !look_ahead ? 0 : object->continuation;
     const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
     // An ended record of continuation mode 1 keeps an empty cell of the frame's design size.
     auto empty_cell = [&](const extent &cell) {
@@ -1238,7 +1462,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         std::vector<kept_record> kept, still;
         kept.swap(run->kept[object]);
         for (kept_record &kr : kept) {
-            if (stopped || (kr.complete && mode == 2)) {
+            if (stopped) {
                 if (!kr.complete)
                     still.push_back(std::move(kr));
                 continue;
@@ -1255,9 +1479,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 still.push_back(std::move(kr));
                 continue;
             }
-            reset_children();
-            while (!kr.instances.empty())
-                run->instances.insert(kr.instances.extract(kr.instances.begin()));
+            inst_reset_subtree(rc, run, object);
+            give_subtree(run, kr);
             // The record's own positions for its walk; the frame's current ones wait aside.
             std::vector<fmt_group_state *> now;
             if (!kr.positions.empty()) {
@@ -1265,7 +1488,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 restore_positions(rc, kr.positions);
             }
             const place_result rec = place_record(cell, kr.serial, false, kr.next_child, kr.waiting);
-            take_subtree(run, object, kr.instances);
+            take_subtree(run, object, kr);
             if (!rec.complete && look_ahead)
                 hold_records(rc, run, object, &kr.positions);
             restore_positions(rc, now);
@@ -1275,6 +1498,9 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 for (auto &[child, state] : kr.instances)
                     free_instance(rc, state);
                 kr.instances.clear();
+                for (auto &[child, records] : kr.inner)
+                    free_kept(rc, records);
+                kr.inner.clear();
                 kr.complete = true;
             }
             if (rec.placed) {
@@ -1302,7 +1528,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         if (!inst.record_current) {
             const int32_t got = rfrec_next(rc, run, object, inst, look_ahead, &pulled);
             if (got <= 0) {
-                end = got == 0;
+                it.end = got == 0;
                 break;
             }
             if (!format_trigger_prints(rc, run, object)) {
@@ -1326,7 +1552,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             break;
         }
         if (!inst.continuing)
-            reset_children();
+            inst_reset_subtree(rc, run, object);
         place_result rep;
         if (const uint8_t misfit = rfgrid_cell_misfit(cell)) {
             fmt_note_unfit_object(rc, object->name, misfit);
@@ -1354,7 +1580,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             kr.waiting = inst.record_waiting;
             if (look_ahead)
                 hold_records(rc, run, object, &kr.positions);
-            take_subtree(run, object, kr.instances);
+            take_subtree(run, object, kr);
             run->kept[object].push_back(std::move(kr));
             grpstate_release(rc, &pulled);
             inst.record_current = false;
@@ -1377,47 +1603,27 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 if (inst.continuing) {
                     // Nothing more of a continuing record fits here: it resumes where it was.
                 } else if (pulled) {
-                    reset_children();
+                    inst_reset_subtree(rc, run, object);
                     grpstate_restore(rc, pulled, 0);
                     grpstate_release(rc, &pulled);
                     inst.record_current = false;
                 } else {
-                    reset_children();
+                    inst_reset_subtree(rc, run, object);
                 }
             }
             if (grid.two && (grid.k > 1 || rep.placed)) {
                 rfgrid_next_line(&grid);
+                rfgrid_start_line(&grid);
                 continue;
             }
             break;
         }
-        grpstate_release(rc, &pulled);
-        fill_group_values(rc, run, inst.record_serial);
-        if (rep.placed)
-            end_reset_record(rc, run, object);
-        if (mode == 1) {
-            kept_record ended;
-            ended.complete = true;
-            run->kept[object].push_back(std::move(ended));
-        }
-        inst.record_current = false;
-        inst.continuing = false;
-        inst.record_next_child = 0;
-        ++inst.records;
+        rfrec_done(rc, run, it, inst, rep.placed, &pulled);
         ++n;
         rfgrid_advance(&grid, rep.used);
     }
     instance &inst = run->instances[object];
-    r.complete = end;
-    if (mode) {
-        // A page whose records all ended leaves nothing to walk again.
-        std::vector<kept_record> &kept = run->kept[object];
-        const bool going_on =
-            std::any_of(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
-        r.complete = r.complete && !going_on;
-        if (!going_on)
-            free_kept(rc, kept);
-    }
+    r.complete = rfrec_finish(rc, run, &it, inst);
     r.placed = r.placed || n > 0;
     r.used = rfgrid_used_extent(&grid);
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
@@ -1426,13 +1632,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
         defer_restore(rc, &run->deferred, &guard_values);
-        reset_children();
-        free_kept(rc, run->kept[object]);
-        inst.records = 0;
-        inst.record_current = false;
-        inst.records_ended = false;
-        inst.continuing = false;
-        inst.record_next_child = 0;
+        place_mark_not_started(rc, run, object);
         r.placed = false;
         r.status = 18;
         r.used = extent{area.x0, area.x0, area.y0, area.y0};
@@ -1468,8 +1668,10 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         r = inst_format_frame(rc, run, object, area);
         break;
     case LOBJ_TEXT:
+        r = inst_format_text(rc, run, object, area);
+        break;
     case LOBJ_FIELD:
-        r = place_text(rc, run, object, area);
+        r = inst_format_field(rc, run, object, area);
         break;
     default:
         r.placed = r.complete = true;
@@ -1552,7 +1754,7 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     auto *object = const_cast<fmt_lobj *>(entry->object);
     place_reset_subtree(run, rc, object);
     const size_t first = run->page.size();
-    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
     for (size_t i = first; i < run->page.size(); ++i)
         run->page[i].path = path;
     return 0;
@@ -1806,7 +2008,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
             waits = true;
         }
         run->placed.push_back(
-            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look});
+            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width});
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
@@ -1980,6 +2182,24 @@ int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text
     err_set_message_arg(rc, 0, text ? text : "", 1);
     err_report_message(rc, number, nullptr);
     return 0;
+}
+
+int32_t fmt_lookup_object_name(run_context *, const fmt_lobj *object, const char **name, char *buffer, size_t size)
+{
+    *name = object && object->name ? object->name : "";
+    if (buffer && size) {
+        std::snprintf(buffer, size, "%s", *name);
+        *name = buffer;
+    }
+    return 0;
+}
+
+void fmt_set_object_name_arg(run_context *rc, const fmt_lobj *object, int32_t index)
+{
+    char name[81];
+    const char *text = nullptr;
+    if (fmt_lookup_object_name(rc, object, &text, name, sizeof name) == 0)
+        err_set_message_arg(rc, index, text, 1);
 }
 
 void fmt_set_unfit_message_args(run_context *rc)

@@ -29,7 +29,7 @@ uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_t
 {
     if (!object)
         return 0;
-    err_set_message_arg(rc, 0, object->name ? object->name : "", 1);
+    fmt_set_object_name_arg(rc, object, 0);
     if (object->kind == LOBJ_TEXT) {
         int32_t bound = 0;
         if (uint32_t status = bpref_prepare_references(rc, object, names, object->group, &bound))

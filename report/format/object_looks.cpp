@@ -105,9 +105,9 @@ int32_t fmt_set_attributes(run_context *rc, const guq_attributes &a, void *)
     if (mask & LOOK_JUSTIFICATION)
         look.justification = a.justification;
     if (mask & LOOK_BEFORE_CODE)
-        t->before_code = a.before_code;
+        look.before_code = a.before_code;
     if (mask & LOOK_AFTER_CODE)
-        t->after_code = a.after_code;
+        look.after_code = a.after_code;
     if (mask & LOOK_FORMAT_MASK)
         t->format_mask = a.format_mask;
     const std::string *links[4] = {&a.link_tag, &a.bookmark, &a.action, &a.hyperlink};

@@ -61,7 +61,7 @@ void chr_preview_fonts(ut_context *tk, ui_font *const given[8], int zoom, ui_fon
     }
 }
 
-int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
+int page_get_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
                              int16_t *height)
 {
     cell_metrics m{};
@@ -72,7 +72,7 @@ int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int column
     return 0;
 }
 
-int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
+int page_draw_on_toolkit_surface(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
                      const ui_rect &clip, const chr_preview_bidi *bidi)
 {
     cell_metrics m{};

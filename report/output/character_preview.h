@@ -1,8 +1,8 @@
 // The previewer's drawing of a character page: cell by cell on the toolkit's current surface
 // with the eight fonts of the cell attributes' variants, and line cells as line segments.
 //
-// Entry points: chr_preview_fonts (the eight fonts at a zoom), chr_preview_cell_metrics,
-// chr_preview_draw.
+// Entry points: chr_preview_fonts (the eight fonts at a zoom), page_get_cell_metrics,
+// page_draw_on_toolkit_surface.
 #pragma once
 
 #include <stdint.h>
@@ -15,7 +15,7 @@
 void chr_preview_fonts(ut_context *tk, ui_font *const given[8], int zoom, ui_font *out[8]);
 // The page's size on the surface: columns x cell width, lines x line height; non-zero when
 // the toolkit cannot tell the first font's metrics.
-int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
+int page_get_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
                              int16_t *height);
 // A run that draws bidirectional text: the cells' attribute bits then mean a right-to-left
 // cell (CHR_BIDI_RTL), a cell of a text run (CHR_BIDI_RUN) and a run boundary
@@ -29,5 +29,5 @@ struct chr_preview_bidi {
 // Draws the cells of the page that meet the clip; a multibyte character at the cell it starts
 // in. With bidirectional text (bidi on) only line cells and text runs are drawn, each run as
 // one text in its cells' direction.
-int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
+int page_draw_on_toolkit_surface(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
                      const ui_rect &clip, const chr_preview_bidi *bidi = nullptr);

@@ -140,6 +140,21 @@ struct panel_writer {
         return true;
     }
 
+    // A character of a multibyte set, first byte first; PostScript takes every byte as an
+    // octal escape, so no byte of it can end the string it is in.
+    bool chr_write_mb_char(const std::string &bytes, bool ps)
+    {
+        if (!ps)
+            return put(bytes);
+        for (char c : bytes) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", unsigned(static_cast<unsigned char>(c)));
+            if (!put(octal))
+                return false;
+        }
+        return true;
+    }
+
     bool switch_attributes(uint8_t from, uint8_t to)
     {
         const std::string &off = def->codes[size_t(from & 15)].bytes;
@@ -229,14 +244,7 @@ struct panel_writer {
                     return false;
                 if (!put(bytes))
                     return false;
-            } else if (ps) {
-                for (char c : bytes) {
-                    char octal[8];
-                    std::snprintf(octal, sizeof octal, "\\%03o", unsigned(static_cast<unsigned char>(c)));
-                    if (!put(octal))
-                        return false;
-                }
-            } else if (!put(bytes)) {
+            } else if (!chr_write_mb_char(bytes, ps)) {
                 return false;
             }
             if (def->highlight == PRDEF_HILIGHT_BACKSPACE) {

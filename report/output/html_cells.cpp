@@ -36,7 +36,7 @@ std::string entities(const std::string &text)
     return out;
 }
 
-uint32_t open_colour(html_writer *w, const html_colour &c)
+uint32_t html_open_color(html_writer *w, const html_colour &c)
 {
     if (!c.known || (c.red == 0 && c.green == 0 && c.blue == 0))
         return 0;
@@ -122,7 +122,7 @@ uint32_t write_runs(html_writer *w, const std::vector<html_run> &runs)
 // lines of a multi-line text stay lines in the browser.
 uint32_t write_lines(html_writer *w, const html_object &o, const html_colour &colour)
 {
-    uint32_t status = open_colour(w, colour);
+    uint32_t status = html_open_color(w, colour);
     bool first = true;
     for (const std::vector<html_run> &line : o.lines) {
         if (line.empty())
@@ -142,7 +142,7 @@ const std::string *link_of(const html_cell &cell)
     return cell.hyperlink;
 }
 
-uint32_t add_bookmark(html_writer *w, const std::string &text, const std::string &anchor)
+uint32_t html_add_bookmark(html_writer *w, const std::string &text, const std::string &anchor)
 {
     try {
         w->bookmarks.push_back({text, anchor});
@@ -162,7 +162,7 @@ const std::string &generated_name(html_writer *w)
 
 uint32_t name_anchor(html_writer *w, const std::string &name)
 {
-    return html_puts(w, "<a name=\"" + html_anchor_name(name) + "\">");
+    return html_puts(w, "<a name=\"" + html_make_anchor_name(name) + "\">");
 }
 
 uint32_t html_write_anchors(html_writer *w, const html_cell &cell, bool *opened)
@@ -177,11 +177,11 @@ uint32_t html_write_anchors(html_writer *w, const html_cell &cell, bool *opened)
     if (!status && l && !l->bookmark.empty()) {
         const std::string *anchor = !l->link_tag.empty() ? &l->link_tag : cell.anchor;
         const std::string &name = anchor ? *anchor : generated_name(w);
-        status = add_bookmark(w, l->bookmark, name) ?: name_anchor(w, name);
+        status = html_add_bookmark(w, l->bookmark, name) ?: name_anchor(w, name);
     }
     const std::string *link = link_of(cell);
     if (!status && link && html_link_allowed(*link)) {
-        std::string name = html_anchor_name(*link);
+        std::string name = html_make_anchor_name(*link);
         status = html_puts(w, "<a href=\"" + name + "\"" + (name[0] == '#' ? "" : " target=_parent") + ">");
         *opened = status == 0;
     }
@@ -219,6 +219,24 @@ struct bookmark_tree {
     }
 };
 
+// The number at `level` (from 0) of a bookmark's number path ("1.2#B") and the offset of
+// its title, just past the "#"; false when the path has fewer numbers.
+bool html_bookmark_level(const std::string &text, size_t level, uint16_t *number, uint32_t *title)
+{
+    const size_t hash = text.find('#');
+    *title = uint32_t(hash + 1);
+    size_t found = 0;
+    for (size_t at = 0; at < hash;) {
+        const size_t dot = std::min(text.find('.', at), hash);
+        if (dot > at && found++ == level) {
+            *number = static_cast<uint16_t>(std::strtoul(text.substr(at, dot - at).c_str(), nullptr, 10));
+            return true;
+        }
+        at = dot + 1;
+    }
+    return false;
+}
+
 bookmark_tree html_build_bookmark_tree(const std::vector<html_bookmark> &marks)
 {
     bookmark_tree t;
@@ -234,12 +252,10 @@ bookmark_tree html_build_bookmark_tree(const std::vector<html_bookmark> &marks)
             continue;
         }
         std::vector<uint16_t> path;
-        for (size_t at = 0; at < hash;) {
-            size_t dot = std::min(text.find('.', at), hash);
-            if (dot > at)
-                path.push_back(static_cast<uint16_t>(std::strtoul(text.substr(at, dot - at).c_str(), nullptr, 10)));
-            at = dot + 1;
-        }
+        uint16_t number = 0;
+        uint32_t title = 0;
+        while (html_bookmark_level(text, path.size(), &number, &title))
+            path.push_back(number);
         if (path.empty())
             path.push_back(0);
         uint16_t parent = 0;
@@ -263,17 +279,17 @@ bookmark_tree html_build_bookmark_tree(const std::vector<html_bookmark> &marks)
             node &n = t.nodes[c];
             if (n.key == key && n.bookmark == 65535) {
                 n.bookmark = b;
-                n.title = uint32_t(hash + 1);
+                n.title = title;
                 placed = true;
             } else if (n.key == key && marks[n.bookmark].text == text) {
                 placed = true;
             } else if (n.key > key) {
-                t.add(parent, c, key, b, uint32_t(hash + 1));
+                t.add(parent, c, key, b, title);
                 placed = true;
             }
         }
         if (!placed)
-            t.add(parent, 0, key, b, uint32_t(hash + 1));
+            t.add(parent, 0, key, b, title);
     }
     return t;
 }
@@ -286,8 +302,8 @@ void html_write_bookmark_list(const html_writer *w, const bookmark_tree &t, uint
         while (t.nodes[holder].bookmark == 65535 && t.nodes[holder].first)
             holder = t.nodes[holder].first;
         const html_bookmark &b = w->bookmarks[t.nodes[holder].bookmark];
-        out += "<li><a href=\"" + html_anchor_name(w->base_name + "d." + w->extension) + "#" +
-               html_anchor_name(b.anchor) + "\">" + entities(b.text.substr(t.nodes[holder].title)) + "</a></li>\n";
+        out += "<li><a href=\"" + html_make_anchor_name(w->base_name + "d." + w->extension) + "#" +
+               html_make_anchor_name(b.anchor) + "\">" + entities(b.text.substr(t.nodes[holder].title)) + "</a></li>\n";
         if (t.nodes[c].first)
             html_write_bookmark_list(w, t, c, out);
     }
@@ -315,7 +331,7 @@ uint32_t write_file(html_writer *w, const std::string &name, const std::string &
 
 } // namespace
 
-std::string html_anchor_name(const std::string &text)
+std::string html_make_anchor_name(const std::string &text)
 {
     size_t start = text.find_first_not_of(' ');
     std::string name = start == std::string::npos ? std::string() : text.substr(start);
@@ -389,7 +405,68 @@ uint32_t write_picture(html_writer *w, int32_t index)
     char tag[96];
     std::snprintf(tag, sizeof tag, "%d.gif width=%d height=%d border=0>", int(index), int(pic.shown_width),
                   int(pic.shown_height));
-    return html_puts(w, "<img src=" + html_anchor_name(w->base_name) + tag);
+    return html_puts(w, "<img src=" + html_make_anchor_name(w->base_name) + tag);
+}
+
+uint32_t html_close_anchor(html_writer *w, bool opened)
+{
+    return opened ? html_puts(w, "</a>") : 0;
+}
+
+// Form inputs: each writes nothing unless the object carries an input record of its type.
+uint32_t html_write_select(html_writer *w, const html_object &o)
+{
+    const html_form_input *in = o.input;
+    if (!in || in->type != 8 || in->values.empty())
+        return 0;
+    int32_t rows = 0;
+    vgunsc(o.height, 9, 8192, 0, &rows);
+    int32_t size = rows / 3 > 0 ? rows / 3 : 1;
+    std::string out = "<SELECT name=\"" + entities(in->name) + "\" size=" + std::to_string(size) + ">";
+    for (size_t i = 0; i < in->values.size(); ++i)
+        out += std::string(" <OPTION") + (int32_t(i) == in->selected ? " selected" : "") + " value=\"" +
+               entities(in->values[i]) + "\"> " + entities(in->values[i]);
+    return html_puts(w, out + " </SELECT>");
+}
+
+uint32_t html_write_radio(html_writer *w, const html_object &o)
+{
+    const html_form_input *in = o.input;
+    if (!in || in->type != 8)
+        return 0;
+    std::string out;
+    for (size_t i = 0; i < in->values.size(); ++i)
+        out += "<INPUT type=RADIO name=\"" + entities(in->name) + "\"" + (int32_t(i) == in->selected ? " checked" : "") +
+               " value=\"" + entities(in->values[i]) + "\"> " + entities(in->values[i]) + "<BR> ";
+    return html_puts(w, out);
+}
+
+std::string text_input(const html_form_input &in)
+{
+    std::string out = "<INPUT type=TEXT name=\"" + entities(in.name) + "\"";
+    if (!in.default_value.empty())
+        out += " value=\"" + entities(in.default_value) + "\"";
+    return out + ">";
+}
+
+uint32_t html_write_text_input(html_writer *w, const html_object &o)
+{
+    return o.input && o.input->type == 11 ? html_puts(w, text_input(*o.input)) : 0;
+}
+
+uint32_t html_write_text_input_hint(html_writer *w, const html_object &o)
+{
+    const html_form_input *in = o.input;
+    if (!in || in->type != 13)
+        return 0;
+    std::string out = text_input(*in);
+    if (!in->values.empty()) {
+        out += " <BR><font size=\"-1\"> (";
+        for (size_t i = 0; i < in->values.size(); ++i)
+            out += (i ? ", " : "") + entities(in->values[i]);
+        out += ") <font size=\"+1\"><BR>";
+    }
+    return html_puts(w, out);
 }
 
 } // namespace
@@ -415,9 +492,7 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
             status = status ?: write_lines(w, o, o.colour);
         else
             status = status ?: write_picture(w, o.picture);
-        if (!status && opened)
-            status = html_puts(w, "</a>");
-        return status ?: html_puts(w, "</table>");
+        return status ?: html_close_anchor(w, opened) ?: html_puts(w, "</table>");
     }
     status = html_write_anchors(w, cell, &opened);
     if (status)
@@ -441,54 +516,21 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
         break;
     case HTML_FIELD:
         if (o.single_run && !o.lines.empty() && !o.lines[0].empty()) {
-            status = open_colour(w, o.colour) ?: write_runs(w, {o.lines[0][0]}) ?: close_colour(w);
+            status = html_open_color(w, o.colour) ?: write_runs(w, {o.lines[0][0]}) ?: close_colour(w);
         } else {
             status = write_lines(w, o, o.colour);
         }
         break;
-    case HTML_SELECT:
-    case HTML_RADIO:
-    case HTML_TEXT_INPUT:
-    case HTML_TEXT_HINT: {
-        const html_form_input *in = o.input;
-        std::string out;
-        if (kind == HTML_SELECT && in && in->type == 8 && !in->values.empty()) {
-            int32_t rows = 0;
-            vgunsc(o.height, 9, 8192, 0, &rows);
-            int32_t size = rows / 3 > 0 ? rows / 3 : 1;
-            out = "<SELECT name=\"" + entities(in->name) + "\" size=" + std::to_string(size) + ">";
-            for (size_t i = 0; i < in->values.size(); ++i)
-                out += std::string(" <OPTION") + (int32_t(i) == in->selected ? " selected" : "") + " value=\"" +
-                       entities(in->values[i]) + "\"> " + entities(in->values[i]);
-            out += " </SELECT>";
-        } else if (kind == HTML_RADIO && in && in->type == 8) {
-            for (size_t i = 0; i < in->values.size(); ++i)
-                out += "<INPUT type=RADIO name=\"" + entities(in->name) + "\"" +
-                       (int32_t(i) == in->selected ? " checked" : "") + " value=\"" + entities(in->values[i]) + "\"> " +
-                       entities(in->values[i]) + "<BR> ";
-        } else if ((kind == HTML_TEXT_INPUT && in && in->type == 11) || (kind == HTML_TEXT_HINT && in && in->type == 13)) {
-            out = "<INPUT type=TEXT name=\"" + entities(in->name) + "\"";
-            if (!in->default_value.empty())
-                out += " value=\"" + entities(in->default_value) + "\"";
-            out += ">";
-            if (kind == HTML_TEXT_HINT && !in->values.empty()) {
-                out += " <BR><font size=\"-1\"> (";
-                for (size_t i = 0; i < in->values.size(); ++i)
-                    out += (i ? ", " : "") + entities(in->values[i]);
-                out += ") <font size=\"+1\"><BR>";
-            }
-        }
-        status = html_puts(w, out);
-        break;
-    }
+    case HTML_SELECT: status = html_write_select(w, o); break;
+    case HTML_RADIO: status = html_write_radio(w, o); break;
+    case HTML_TEXT_INPUT: status = html_write_text_input(w, o); break;
+    case HTML_TEXT_HINT: status = html_write_text_input_hint(w, o); break;
     case HTML_CHECK_BOX: status = html_puts(w, "input check box"); break;
     case HTML_PASSWORD: status = html_puts(w, "input password"); break;
     case HTML_TEXT_AREA: status = html_puts(w, "text area"); break;
     default: break;
     }
-    if (!status && opened)
-        status = html_puts(w, "</a>");
-    return status;
+    return status ?: html_close_anchor(w, opened);
 }
 
 void html_resolve_link_areas(html_writer *w)
@@ -502,11 +544,11 @@ void html_resolve_link_areas(html_writer *w)
                     target = &w->rows[size_t(r)].cells[0];
             if (target) {
                 if (!l->bookmark.empty() && !l->link_tag.empty()) {
-                    add_bookmark(w, l->bookmark, l->link_tag);
+                    html_add_bookmark(w, l->bookmark, l->link_tag);
                     target->anchor = &l->link_tag;
                 } else if (!l->bookmark.empty()) {
                     const std::string &name = generated_name(w);
-                    add_bookmark(w, l->bookmark, name);
+                    html_add_bookmark(w, l->bookmark, name);
                     target->anchor = &name;
                 } else {
                     target->anchor = &l->link_tag;

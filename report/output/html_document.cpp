@@ -100,9 +100,10 @@ void html_fill_row_gaps(html_writer *w)
     }
 }
 
-uint32_t write_table(html_writer *w)
+// The column edges: the distinct right edges of the cells' first rows, in order; each cell
+// spans the edges past its left edge up to its right edge.
+std::vector<int32_t> html_count_columns(html_writer *w)
 {
-    html_fill_row_gaps(w);
     std::vector<int32_t> edges;
     for (int32_t r = 0; r <= w->last_row; ++r)
         for (const html_cell &c : w->rows[size_t(r)].cells)
@@ -117,16 +118,29 @@ uint32_t write_table(html_writer *w)
                 auto to = std::upper_bound(edges.begin(), edges.end(), int32_t(c.left + c.extent));
                 c.span = static_cast<uint16_t>(to - from);
             }
-    char line[160];
-    std::snprintf(line, sizeof line, "<table border=0 cellspacing=0 cellpadding=0 width=%ld>\n", long(w->page_width));
-    uint32_t status = html_puts(w, line) ?: html_puts(w, "<tr>\n");
+    return edges;
+}
+
+uint32_t html_write_column_widths(html_writer *w, const std::vector<int32_t> &edges)
+{
+    char line[32];
+    uint32_t status = html_puts(w, "<tr>\n");
     int32_t previous = 0;
     for (int32_t e : edges) {
         std::snprintf(line, sizeof line, "  <td width=%d>", int(e - previous));
         status = status ?: html_puts(w, line);
         previous = e;
     }
-    status = status ?: html_puts(w, "\n");
+    return status ?: html_puts(w, "\n");
+}
+
+uint32_t write_table(html_writer *w)
+{
+    html_fill_row_gaps(w);
+    const std::vector<int32_t> edges = html_count_columns(w);
+    char line[160];
+    std::snprintf(line, sizeof line, "<table border=0 cellspacing=0 cellpadding=0 width=%ld>\n", long(w->page_width));
+    uint32_t status = html_puts(w, line) ?: html_write_column_widths(w, edges);
     int32_t empty_run = 0;
     for (int32_t r = 0; r <= w->last_row && !status; ++r) {
         const html_row &row = w->rows[size_t(r)];

@@ -250,10 +250,10 @@ vg_status html_draw_line(html_writer *w, vg_context *, vg_object *o, const html_
     const vg_line_object *l = reinterpret_cast<const vg_line_object *>(o);
     if (l->shape.edge_pattern == 255)
         return 0;
-    vg_point p1 = l->shape.angle ? l->r1 : l->p1, p2 = l->shape.angle ? l->r2 : l->p2;
-    html_box a{p1.x, p1.y, 0, 0}, b{p2.x, p2.y, 0, 0}, ga, gb;
-    html_map_rect(w, &a, &ga);
-    html_map_rect(w, &b, &gb);
+    const vg_point ends[2] = {l->shape.angle ? l->r1 : l->p1, l->shape.angle ? l->r2 : l->p2};
+    vg_point grid_ends[2];
+    html_map_points(w, ends, 2, grid_ends);
+    const vg_point &ga = grid_ends[0], &gb = grid_ends[1];
     if (ga.y != gb.y)
         return link_area(w, o, links);
     html_object *record = new_object(w, o->geometric, links);

@@ -117,6 +117,15 @@ void html_map_rect(const html_writer *w, const html_box *r, html_box *out)
     *out = m;
 }
 
+void html_map_points(const html_writer *w, const vg_point *points, int32_t count, vg_point *out)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = vg_point{scaled(points[i].x, 100), scaled(points[i].y, 9)};
+        if (w->right_to_left_layout)
+            out[i].x = w->page_width - out[i].x - 1;
+    }
+}
+
 int32_t html_object_last_row(const html_writer *writer, const html_object *object, int32_t row)
 {
     html_writer *w = const_cast<html_writer *>(writer);
@@ -129,32 +138,38 @@ int32_t html_object_last_row(const html_writer *writer, const html_object *objec
     }
 }
 
+namespace {
+
+// Rows shared with an object whose top and bottom lie less than half a row away: the new
+// object takes that object's rows.
+void html_align_object_rows(html_writer *w, const html_object *object, html_box *g)
+{
+    for (int32_t r = g->y > 0 ? g->y - 1 : g->y; r <= g->y + 1; ++r) {
+        html_row *row = row_at(w, r);
+        if (!row)
+            continue;
+        for (const html_cell &c : row->cells) {
+            if (!(c.marks & HTML_FIRST_ROW) || !c.object || !object)
+                continue;
+            const html_object *e = c.object;
+            if (scaled(e->y - object->y, 9) == 0 && scaled((e->y + e->height) - (object->y + object->height), 9) == 0) {
+                g->height = html_object_last_row(w, e, r) - r;
+                g->y = r;
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
 uint32_t html_add_cell(html_writer *w, html_box g, const html_object *object, int kind)
 {
     if (g.width > 0)
         --g.width;
     if (g.height > 0)
         --g.height;
-    // Rows shared with an object whose top and bottom lie less than half a row away.
-    for (int32_t r = g.y > 0 ? g.y - 1 : g.y; r <= g.y + 1; ++r) {
-        html_row *row = row_at(w, r);
-        if (!row)
-            continue;
-        bool aligned = false;
-        for (const html_cell &c : row->cells) {
-            if (!(c.marks & HTML_FIRST_ROW) || !c.object || !object)
-                continue;
-            const html_object *e = c.object;
-            if (scaled(e->y - object->y, 9) == 0 && scaled((e->y + e->height) - (object->y + object->height), 9) == 0) {
-                g.height = html_object_last_row(w, e, r) - r;
-                g.y = r;
-                aligned = true;
-                break;
-            }
-        }
-        if (aligned)
-            break;
-    }
+    html_align_object_rows(w, object, &g);
     int32_t top = g.y, bottom = g.y + g.height;
     if (!html_resolve_overlaps(w, g.x, g.x + g.width, top, bottom, kind))
         return 0;

@@ -189,6 +189,10 @@ uint32_t html_finish_document(html_writer *writer);
 uint32_t html_get_output_size(html_writer *writer, uint32_t *size);
 
 void html_map_rect(const html_writer *writer, const html_box *rect, html_box *out);
+struct vg_point;
+// Points in layout units to grid columns and rows; in a right-to-left layout x counts from
+// the page's right edge.
+void html_map_points(const html_writer *writer, const vg_point *points, int32_t count, vg_point *out);
 uint32_t html_add_cell(html_writer *writer, html_box grid, const html_object *object, int kind);
 int32_t html_object_last_row(const html_writer *writer, const html_object *object, int32_t row);
 uint32_t html_add_link_area(html_writer *writer, const html_object *object);
@@ -215,6 +219,6 @@ uint32_t html_find_or_add_picture(html_writer *writer, const html_picture &pictu
 // Writes the pictures added since the last page end to their GIF files.
 uint32_t html_write_pictures(html_writer *writer);
 // An anchor name or link as it goes into an attribute: blanks made "_", markup escaped.
-std::string html_anchor_name(const std::string &text);
+std::string html_make_anchor_name(const std::string &text);
 // A link the document may carry: none for script addresses.
 bool html_link_allowed(const std::string &link);

@@ -7,6 +7,7 @@
 // was, and nothing is copied, printed or mailed after a failure.
 #include "output_run.h"
 
+#include <algorithm>
 #include <strings.h>
 
 #include <climits>
@@ -416,7 +417,7 @@ struct BitmapRun {
 // The current page buffer as the character writer reads it.
 class PageCells : public chr_cells {
 public:
-    explicit PageCells(page_buffer *page) : page_(page) {}
+    PageCells(run_context *rc, page_buffer *page) : rc_(rc), page_(page) {}
     bool single_byte() const override { return !page_->wide; }
     uint16_t text(int line, int column) const override
     {
@@ -431,15 +432,16 @@ public:
     std::vector<chr_mark> marks(int line, int column) const override
     {
         std::vector<chr_mark> out;
-        for (uint32_t i = 0; i < page_->code_count; ++i) {
-            const page_code &c = page_->codes[i];
-            if (c.row == line && c.column == column)
-                out.push_back(chr_mark{uint16_t(c.kind), c.number});
-        }
+        int32_t order = 0;
+        uint16_t code = 0;
+        for (int32_t i = page_find_first_mark(rc_, page_, line, column, &order, &code); i >= 0;
+             page_find_next_mark(rc_, page_, line, column, &i, &order, &code))
+            out.push_back(chr_mark{uint16_t(order), code});
         return out;
     }
 
 private:
+    run_context *rc_;
     page_buffer *page_;
 };
 
@@ -504,6 +506,27 @@ int32_t read_default_printer(run_context *rc, out_formatter *f, std::string *nam
     return status ? raise(rc, MSG_PRINTER_SETTINGS) : 0;
 }
 
+// The lines of a panel that hold anything, each turned into printing order in place, by the
+// printer's language settings and the run's direction.
+uint32_t chr_write_bidi_lines(run_context *rc, page_buffer *page, const printer_definition *definition,
+                              const chr_panel &panel)
+{
+    chr_settings settings = *page->settings;
+    settings.nls_flags |= definition->language_flags;
+    settings.report_direction = fmt_bidi_mode(rc);
+    for (int y = panel.y0; y < panel.y1 && y < page->height; ++y) {
+        unsigned char *text = page_text_row(page, y), *attributes = page_attribute_row(page, y);
+        const int end = std::min(panel.x1, page->width);
+        bool content = false;
+        for (int x = panel.x0; x < end && !content; ++x)
+            content = text[x] != ' ' || attributes[x];
+        if (content)
+            if (uint32_t e = chr_convert_line_text(rc, &settings, text, attributes, panel.x0, end))
+                return e;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, const printer_definition *definition,
@@ -514,10 +537,15 @@ int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, c
     const int kind = page->section_kind >= 1 && page->section_kind <= 3 ? page->section_kind - 1 : 1;
     const int across = layout.panels[kind][0] ? layout.panels[kind][0] : 1;
     const int down = layout.panels[kind][1] ? layout.panels[kind][1] : 1;
-    PageCells cells(page);
+    PageCells cells(rc, page);
     OutputSink sink(rc, output);
     const int postscript = definition->postscript ? 1 : 0;
     const int outer = layout.print_order == 0 ? down : across, inner = layout.print_order == 0 ? across : down;
+    // A printer that lays out and shapes right-to-left text itself takes its lines in printing
+    // order; the reordering knows single-byte cells only.
+    const uint32_t printing_order = PRDEF_NLS_BIDI | PRDEF_NLS_LAYOUT | PRDEF_NLS_SHAPING;
+    const bool bidi = (definition->language_flags & printing_order) == printing_order && !page->wide &&
+                      page->settings && fmt_dest_is_device(page->settings) && fmt_bidi_mode(rc) == 2;
     for (int a = 0; a < outer; ++a)
         for (int b = 0; b < inner; ++b) {
             const int row = layout.print_order == 0 ? a : b, column = layout.print_order == 0 ? b : a;
@@ -530,6 +558,9 @@ int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, c
             panel.panel_height = layout.panel_height;
             if (postscript)
                 if (uint32_t e = chr_write_panel_separator(&sink, definition, *first_panel))
+                    return int32_t(e);
+            if (bidi)
+                if (uint32_t e = chr_write_bidi_lines(rc, page, definition, panel))
                     return int32_t(e);
             if (uint32_t e = chr_write_panel(&sink, &cells, definition, panel, postscript, first_panel))
                 return int32_t(e);

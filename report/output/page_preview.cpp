@@ -44,6 +44,26 @@ template <class Visit> bool walk(vg_context *ctx, vg_object *o, Visit visit)
     return true;
 }
 
+// The collector's filter and action: the report's own button objects go into the list.
+bool page_is_ymbly_object(const vg_object *o)
+{
+    return o->cls == FMT_CLASS_YMBLY;
+}
+
+bool page_list_object(run_context *rc, ca_list *list, vg_object *o)
+{
+    return calpinsert(rc->ca, list, -2, reinterpret_cast<uintptr_t>(o)) == 0;
+}
+
+// An embedded object's frame strictly around the point.
+bool page_hit_ymbll(const vg_object *o, const vg_point *point)
+{
+    if (o->cls != FMT_CLASS_YMBLL)
+        return false;
+    const vg_rect &r = reinterpret_cast<const vg_rectangle_object *>(o)->box;
+    return point->x > r.x && point->x < r.x + r.width && point->y > r.y && point->y < r.y + r.height;
+}
+
 }  // namespace
 
 uint32_t page_draw_groups(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page,
@@ -101,7 +121,7 @@ uint32_t page_collect_objects(run_context *rc, vg_context *ctx, page_cache *cach
     for (int32_t i = 0; i < page->groups.panel_count && !full; ++i)
         if (page->groups.panels[i])
             walk(ctx, page->groups.panels[i], [&](vg_object *o) {
-                if (o->cls == FMT_CLASS_YMBLY && calpinsert(rc->ca, list, -2, reinterpret_cast<uintptr_t>(o)) != 0)
+                if (page_is_ymbly_object(o) && !page_list_object(rc, list, o))
                     full = true;
                 return !full;
             });
@@ -123,14 +143,10 @@ uint32_t page_hit_test(run_context *rc, vg_context *ctx, page_cache *cache, page
     for (int32_t i = 0; i < page->groups.panel_count && !*out; ++i)
         if (page->groups.panels[i])
             walk(ctx, page->groups.panels[i], [&](vg_object *o) {
-                if (o->cls != FMT_CLASS_YMBLL)
+                if (!page_hit_ymbll(o, point))
                     return true;
-                const vg_rect &r = reinterpret_cast<vg_rectangle_object *>(o)->box;
-                if (point->x > r.x && point->x < r.x + r.width && point->y > r.y && point->y < r.y + r.height) {
-                    *out = o;
-                    return false;
-                }
-                return true;
+                *out = o;
+                return false;
             });
     return 0;
 }

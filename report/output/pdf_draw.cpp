@@ -31,14 +31,12 @@ bool is_class(vg_context *ctx, const vg_object *o, int portable)
     return o->portable == portable || vglsup(ctx, portable, o->cls);
 }
 
-// A colour index through the context's colour table and the toolkit's colour map; black when
-// the toolkit cannot tell the colour.
-pdf_rgb colour_of(vg_context *ctx, uint8_t index)
+// A toolkit colour through the context's colour map; black when the toolkit cannot tell it.
+pdf_rgb toolkit_rgb(vg_context *ctx, int32_t toolkit_colour)
 {
     const graphics_context &u = ctx->util;
-    if (!u.colour_values || !u.colour_count || !u.toolkit)
+    if (!u.toolkit)
         return {0, 0, 0};
-    int32_t toolkit_colour = u.colour_values[index % u.colour_count];
     ui_palette *map = ctx->palette && ctx->palette->colour_map ? static_cast<ui_palette *>(ctx->palette->colour_map)
                                                                : uiwsdp(static_cast<ut_context *>(u.toolkit));
     ui_colour c{};
@@ -46,6 +44,20 @@ pdf_rgb colour_of(vg_context *ctx, uint8_t index)
     if (!map || uicofi(static_cast<ut_context *>(u.toolkit), map, toolkit_colour, &c) != 0)
         return {0, 0, 0};
     return {c.red, c.green, c.blue};
+}
+
+// A colour index through the context's colour table; black without one.
+pdf_rgb colour_of(vg_context *ctx, uint8_t index)
+{
+    const graphics_context &u = ctx->util;
+    if (!u.colour_values || !u.colour_count)
+        return {0, 0, 0};
+    return toolkit_rgb(ctx, u.colour_values[index % u.colour_count]);
+}
+
+uint32_t pdf_set_fill_color_index(vg_context *ctx, pdf_writer *w, int32_t toolkit_colour)
+{
+    return pdf_set_fill_color(w, toolkit_rgb(ctx, toolkit_colour));
 }
 
 uint32_t pdf_apply_fill_attrs(pdf_writer *w, vg_context *ctx, const vg_shape *s)
@@ -436,9 +448,15 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             vgucrp(&c, s.angle, &P, &P);
         }
         if (!texts.empty()) {
-            if (pdf_set_fill_color(w, colour_of(ctx, colours[0])))
+            const graphics_context &u = ctx->util;
+            const uint32_t filled = u.colour_values && u.colour_count
+                                        ? pdf_set_fill_color_index(ctx, w, u.colour_values[colours[0] % u.colour_count])
+                                        : pdf_set_fill_color(w, {0, 0, 0});
+            if (filled)
                 return kWriteFailed;
-            std::vector<pdf_font_ref> refs(texts.size());
+            pdf_font_ref *refs = pdf_font_ref_scratch(w, texts.size());
+            if (!refs)
+                return 0xDFFF06A5u;
             std::vector<size_t> sizes(texts.size());
             for (size_t k = 0; k < texts.size(); ++k) {
                 std::string face;
@@ -451,7 +469,7 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
                 sizes[k] = size_t(lengths[k]);
             }
             pdf_point origin{pdf_map_x(w, P.x), pdf_map_y(w, P.y)};
-            if (pdf_show_text_runs(w, texts.data(), sizes.data(), refs.data(), int(texts.size()), origin))
+            if (pdf_show_text_runs(w, texts.data(), sizes.data(), refs, int(texts.size()), origin))
                 return kWriteFailed;
         }
         top += H + text_spacing(t, H);
@@ -627,7 +645,9 @@ struct field_lines {
 vg_status show_field_line(void *user, const fvt_drawn_line &line)
 {
     auto *f = static_cast<field_lines *>(user);
-    std::vector<pdf_font_ref> refs(size_t(line.count));
+    pdf_font_ref *refs = pdf_font_ref_scratch(f->w, size_t(line.count));
+    if (!refs)
+        return 0xDFFF06A5u;
     std::vector<size_t> sizes(size_t(line.count));
     for (int32_t k = 0; k < line.count; ++k) {
         std::string face;
@@ -635,12 +655,12 @@ vg_status show_field_line(void *user, const fvt_drawn_line &line)
         if (!describe_font(f->tk, line.fonts[k], &face, &font))
             return VG_NO_FONT;
         font.face = face.c_str();
-        if (pdf_register_font(f->w, &font, &refs[size_t(k)]))
+        if (pdf_register_font(f->w, &font, &refs[k]))
             return 0xDFFF06A5u;
         sizes[size_t(k)] = size_t(line.lengths[k]);
     }
     const pdf_point origin{pdf_map_x(f->w, line.start.x), pdf_map_y(f->w, line.start.y)};
-    return pdf_show_text_runs(f->w, line.texts, sizes.data(), refs.data(), int(line.count), origin) ? kWriteFailed : 0;
+    return pdf_show_text_runs(f->w, line.texts, sizes.data(), refs, int(line.count), origin) ? kWriteFailed : 0;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <new>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -268,6 +269,17 @@ void pdf_set_text_angle(pdf_writer *w, int16_t degrees)
         w->gs.text.angle = degrees;
         w->gs.text.angle_changed = 1;
     }
+}
+
+pdf_font_ref *pdf_font_ref_scratch(pdf_writer *w, size_t count)
+{
+    try {
+        if (w->font_ref_scratch.size() < count)
+            w->font_ref_scratch.resize(count);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return w->font_ref_scratch.data();
 }
 
 uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_t *lengths, const pdf_font_ref *fonts,

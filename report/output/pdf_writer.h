@@ -212,6 +212,8 @@ struct pdf_writer {
     uint32_t written = 0;
     uint32_t failure = 0;  // first failed file operation; the writer stays failed
     std::vector<std::unique_ptr<pdf_loaded_image>> loaded_images;
+    // The font references of one line's runs, reused line after line.
+    std::vector<pdf_font_ref> font_ref_scratch;
 };
 
 // ---- State --------------------------------------------------------------------------
@@ -269,6 +271,9 @@ uint32_t pdf_arc_path(pdf_writer *writer, const pdf_arc *arc, int paint, int clo
 
 // ---- Fonts and text ------------------------------------------------------------------
 uint32_t pdf_register_font(pdf_writer *writer, const pdf_toolkit_font *font, pdf_font_ref *out);
+// Room for the font references of count runs, kept by the writer and grown, never shrunk;
+// none when memory runs out.
+pdf_font_ref *pdf_font_ref_scratch(pdf_writer *writer, size_t count);
 uint32_t pdf_write_fonts(pdf_writer *writer);
 uint32_t pdf_write_string(pdf_writer *writer, const char *text, size_t length);
 uint32_t pdf_show_text(pdf_writer *writer, const char *text, size_t length, pdf_font_ref font, pdf_point position);

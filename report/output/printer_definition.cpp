@@ -637,15 +637,12 @@ int32_t prdef_parse_text(run_context *rc, const char *name, const uint8_t *bytes
     return r.first_error;
 }
 
-int32_t prdef_read(run_context *rc, const char *name, printer_definition *def)
+namespace {
+
+// The definition file's bytes, found by its name without surrounding blanks along the
+// printers' search path (with the extension "prt" or none): 1804 or 1883, reported.
+int32_t prdef_open(run_context *rc, const char *given, std::vector<uint8_t> *out)
 {
-    const char *given = name ? name : "";
-    // msg_text answers in one buffer, so each text is compared before the next is asked for.
-    for (int32_t format : {26012, 26013}) {
-        const char *text = msg_text(rc, format);
-        if (*text && strcasecmp(given, text) == 0)
-            return PRDEF_WRITER_FORMAT;
-    }
     std::string trimmed = given;
     trimmed.erase(0, trimmed.find_first_not_of(' '));
     trimmed.erase(trimmed.find_last_not_of(' ') + 1);
@@ -663,13 +660,12 @@ int32_t prdef_read(run_context *rc, const char *name, printer_definition *def)
         err_report_message(rc, PRDEF_NOT_FOUND, nullptr);
         return PRDEF_NOT_FOUND;
     }
-    std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
     int32_t status = 0;
     for (;;) {
         size_t got = 0;
         uint32_t read_status = scabread(rc->ca, file, chunk, sizeof chunk, 1, &got);
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        out->insert(out->end(), chunk, chunk + got);
         if (read_status == SCAB_ERR_EOF || (read_status == 0 && got < sizeof chunk))
             break;
         if (read_status) {
@@ -678,9 +674,24 @@ int32_t prdef_read(run_context *rc, const char *name, printer_definition *def)
         }
     }
     scabclose(rc->ca, file);
-    if (status) {
+    if (status)
         err_report_message(rc, status, nullptr);
-        return status;
+    return status;
+}
+
+} // namespace
+
+int32_t prdef_read(run_context *rc, const char *name, printer_definition *def)
+{
+    const char *given = name ? name : "";
+    // msg_text answers in one buffer, so each text is compared before the next is asked for.
+    for (int32_t format : {26012, 26013}) {
+        const char *text = msg_text(rc, format);
+        if (*text && strcasecmp(given, text) == 0)
+            return PRDEF_WRITER_FORMAT;
     }
+    std::vector<uint8_t> bytes;
+    if (int32_t status = prdef_open(rc, given, &bytes))
+        return status;
     return prdef_parse_text(rc, given, bytes.data(), bytes.size(), def);
 }

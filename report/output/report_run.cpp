@@ -435,9 +435,12 @@ struct Layout {
     // A repeating frame's settings from its definition: records that must share its first page
     // (MIN_WIDOWS, -1 all of them), at most so many a page (MAX_LINES, -1 no limit), the print
     // direction and, with DIRECTION's 0x1000, records that go on on the next page while the
-    // frame goes on with the next ones (continuation mode 1). Of the direction codes the
-    // formatter lays out down (0), down then across (2), across (6) and across then down (7);
-    // the other codes go down or across by their first direction.
+    // frame goes on with the next ones (continuation mode 1; mode 2, where ended records are
+    // not walked again, for the frames of a cross-tab's grid, whose flags byte has 0x10).
+    // The innermost down frame of a cross-tab's grid (state 0x40) measures each record before
+    // it places it. Of the direction codes the formatter lays out down (0), down then across
+    // (2), across (6) and across then down (7); the other codes go down or across by their
+    // first direction.
     static void repeating_settings(fmt_lobj *o, const rtm_defobj &d)
     {
         const int64_t minimum = d.n("MIN_WIDOWS"), maximum = d.n("MAX_LINES");
@@ -456,7 +459,8 @@ struct Layout {
         else if (low & 0x8)
             code = (high & 0x2) ? 11 : (high & 0x1) ? 10 : 9;
         o->direction = code == 0 || code == 2 || code == 6 || code == 7 ? code : code < 6 ? 0 : 6;
-        o->continuation = (direction & 0x1000) ? 1 : 0;
+        o->continuation = (direction & 0x1000) ? ((d.flags & 0x10) ? 2 : 1) : 0;
+        o->measure_first = (d.state & 0x40) ? 1 : 0;
     }
 
     fmt_lobj *convert(const rti_instance &i, const rti_instance *parent, Source *enclosing, rtm_group *group)
@@ -743,7 +747,7 @@ struct Pages {
         *out = nullptr;
         return o->instance ? f->make(f->self, *static_cast<const fmt_placed *>(o->instance), out) : 0;
     }
-    uint32_t fill_sets(int32_t n, int32_t bitmap, vg_context *ctx, make_fn make)
+    uint32_t panel_set_build_page(int32_t n, int32_t bitmap, vg_context *ctx, make_fn make)
     {
         const uint16_t across = std::max<uint16_t>(1, report->panels_across);
         const uint16_t down = std::max<uint16_t>(1, report->panels_down);
@@ -827,8 +831,9 @@ struct Pages {
         return 0;
     }
 
-    // A recorded text into the current character page at (x, y), inside the page's window.
-    static uint32_t page_emit_object_in_rect(run_context *, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
+    // A recorded text into the current character page at (x, y), inside the page's window,
+    // with the printer codes its format trigger gave it around its text rectangle.
+    static uint32_t page_emit_object_in_rect(run_context *rc, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
     {
         const auto *p = static_cast<const fmt_placed *>(entry->instance);
         if (!p)
@@ -850,7 +855,17 @@ struct Pages {
             }
             ++column;
         }
-        return 0;
+        if (!p->look || (p->look->before_code.empty() && p->look->after_code.empty()))
+            return 0;
+        prcode_list *before = nullptr, *after = nullptr;
+        uint32_t e = prcode_build_lists(rc, p->look->before_code.c_str(), p->look->after_code.c_str(), nullptr, nullptr,
+                                        nullptr, &before, &after);
+        const chr_rect rect{x, x + std::max(p->width, column - x), y, row + 1};
+        if (!e)
+            e = page_insert_printer_codes(rc, page, before, after, &rect);
+        prcode_list_free(rc, before);
+        prcode_list_free(rc, after);
+        return e;
     }
 
     static uint32_t character_page(run_context *rc, void *user, int32_t n, page_buffer **out)
@@ -859,7 +874,7 @@ struct Pages {
         *out = nullptr;
         if (n > self->last)
             return 0;
-        if (uint32_t e = self->fill_sets(n, 0, nullptr, nullptr))
+        if (uint32_t e = self->panel_set_build_page(n, 0, nullptr, nullptr))
             return e;
         int32_t uses = 0;
         page_buffer *page = nullptr;
@@ -894,7 +909,7 @@ struct Pages {
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
         self->made.resize(size_t(n), nullptr);
         page_record *&record = self->made[size_t(n - 1)];
-        if (uint32_t e = page_record_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
+        if (uint32_t e = page_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
             return e;
         uint32_t result = 0;
         for (int32_t which = 0; which < 2 && !result; ++which) {
@@ -905,7 +920,7 @@ struct Pages {
         }
         const page_layout_panels layout{nullptr, int32_t(width), int32_t(height)};
         if (!result)
-            result = self->fill_sets(n, 1, ctx, [](Pages *pages, const fmt_placed &p, vg_object **graphic) {
+            result = self->panel_set_build_page(n, 1, ctx, [](Pages *pages, const fmt_placed &p, vg_object **graphic) {
                 return pages->page_place_instance_objects(p, graphic);
             });
         if (!result)

@@ -64,3 +64,9 @@ HTML_ENTRY(html_draw_ymbly, html_draw_button(w, ctx, o, nullptr))
 HTML_ENTRY(html_draw_ymfvt, html_draw_field_text(w, ctx, o, view, nullptr))
 HTML_ENTRY(html_draw_vgos, html_draw_symbol(w, ctx, o, nullptr))
 #undef HTML_ENTRY
+
+// An embedded object's frame leaves nothing in an HTML page.
+vg_status html_draw_ymbll(vg_context *, vg_object *, const vg_rect *, const vg_view_transform *)
+{
+    return 0;
+}

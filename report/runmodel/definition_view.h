@@ -29,6 +29,7 @@ struct rtm_defobj {
     uint32_t item_id = 0;
     uint8_t state = 0;
     uint8_t marks = 0;
+    uint8_t flags = 0;   // the header's flags byte: 0x10 a cross-tab's generated grid frame
     std::string name;
     std::map<std::string, int64_t> num;       // integer columns by column name
     std::map<std::string, std::string> text;  // text columns by column name (absent: null)

@@ -232,6 +232,9 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         const bool innermost = k + 1 == down.size();
         const int64_t format = P | (dk.n("FORMATFLAG") & 0x0C) | 0x103 | (innermost ? 0 : 0x04);
         rtm_defobj &copy = e.frame(dk, dk.name, d.left, d.top, d.right - d.left, B - d.top, format, 0x1001, false);
+        copy.flags |= 0x10;
+        if (innermost)
+            copy.state |= 0x40;
         if (previous_copy) {
             const Box p = box_of(*def.find(previous_copy));
             e.anchor(previous_copy, 3, p.left, p.top, copy.item_id, 3, d.left, d.top);
@@ -254,6 +257,7 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         const bool innermost = j + 1 == across.size();
         const int64_t format = P | (last_copy_format & 0x0C) | 0x100 | (innermost ? 0 : 0x01);
         rtm_defobj &cell = e.frame(aj, aj.name, a.left, id.top, R - a.left, id.bottom - id.top, format, 4 | 0x1000, false);
+        cell.flags |= 0x10;
         const Box c = box_of(cell);
         if (!previous)
             e.anchor(previous_copy, 3, id.left, id.top, cell.item_id, 3, c.left, c.top);

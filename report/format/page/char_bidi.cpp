@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ca_context.h"
+#include "langsupport.h"
 #include "page.h"
 #include "run_context.h"
 
@@ -120,6 +121,13 @@ bool layout_or_shaping(const chr_settings *s)
 }
 
 }  // namespace
+
+int32_t fmt_bidi_mode(run_context *rc)
+{
+    // The run has no direction option of its own, so its character set decides.
+    const esv_lang *lang = rc && rc->ca ? rc->ca->langp : nullptr;
+    return lang && ls_is_bidirectional(&lang->handle) ? 2 : 1;
+}
 
 bool fmt_dest_is_device(const chr_settings *s)
 {

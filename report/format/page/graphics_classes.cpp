@@ -62,7 +62,7 @@ FMT_DISPATCH(draw_symbol, pdf_draw_vgos, html_draw_vgos, VG_CLASS_SYMBOL)
 
 vg_status draw_ymbll(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)
 {
-    return dispatch(ctx, o, area, view, pdf_draw_ymbll, nullptr, ymbll_draw_tenant);
+    return dispatch(ctx, o, area, view, pdf_draw_ymbll, html_draw_ymbll, ymbll_draw_tenant);
 }
 
 vg_status draw_ymbly(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)

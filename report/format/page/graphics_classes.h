@@ -87,7 +87,7 @@ vg_status ymbly_draw_icon(vg_context *ctx, vg_object *o, const vg_rect *area, co
     X(pdf_draw_polygon) X(pdf_draw_rect) X(pdf_draw_text) X(pdf_draw_vgos) X(pdf_draw_ymbll)           \
     X(pdf_draw_ymbly) X(pdf_draw_ymfvt) X(html_draw_group) X(html_draw_arc) X(html_draw_image)        \
     X(html_draw_line) X(html_draw_vgoo) X(html_draw_polygon) X(html_draw_rect) X(html_draw_text)      \
-    X(html_draw_vgos) X(html_draw_ymbly) X(html_draw_ymfvt)
+    X(html_draw_vgos) X(html_draw_ymbll) X(html_draw_ymbly) X(html_draw_ymfvt)
 FMT_WRITER_ENTRIES(FMT_WRITER_ENTRY)
 #undef FMT_WRITER_ENTRY
 

@@ -6,14 +6,18 @@
 //   page_buffers.cpp      page_set_current, page_release, page_release_buffers,
 //                         page_free_block_pools, page_compress_block, page_expand_block
 //   page_records.cpp      page_buffer_block_sizes, page_buffer_create, page_destroy,
-//                         page_insert_sorted (the output drivers' page buffer calls)
+//                         page_insert_sorted, page_marks_create, page_marks_free,
+//                         page_find_first_mark, page_find_next_mark (the output drivers'
+//                         page buffer calls); page_create, page_add_*_objects,
+//                         page_walk_graphics_objects (page records)
 //   char_output_file.cpp  chr_open_output, chr_open_output_file, chr_write_bytes,
 //                         chr_write_char, chr_output_size, chr_close_output
-//   char_bidi.cpp         fmt_dest_is_device, chr_reorder_needed, fmt_mirror_pages,
+//   char_bidi.cpp         fmt_bidi_mode, fmt_dest_is_device, chr_reorder_needed, fmt_mirror_pages,
 //                         bidi_reorder, chr_visual_line, chr_convert_line_text
 //   char_painting.cpp     chr_paint_text_lines, chr_store_wide_cell
 //   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
-//   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes
+//   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes,
+//                         page_insert_printer_codes
 //   panel_sets.cpp        panel_set_create, panel_set_add_instance, panel_set_copy,
 //                         panel_set_free, panelset_lock, panelset_unlock, page_emit_panels,
 //                         page_emit_panels_tiled
@@ -122,6 +126,15 @@ uint32_t page_buffer_create(run_context *rc, int32_t width, int32_t height, int3
 void page_destroy(run_context *rc, page_buffer *page);
 uint32_t page_insert_sorted(run_context *rc, page_buffer *page, uint16_t code, int32_t row,
                             int32_t column, int32_t kind);
+// The page's printer-code list: made empty with room for one code, and freed.
+uint32_t page_marks_create(run_context *rc, page_buffer *page);
+void page_marks_free(run_context *rc, page_buffer *page);
+// The codes of one cell in list order: the first one's index (-1 none) with its kind and
+// number, then each next one's; the index becomes -1 past the cell's last code.
+int32_t page_find_first_mark(run_context *rc, const page_buffer *page, int32_t line, int32_t column, int32_t *order,
+                             uint16_t *code);
+void page_find_next_mark(run_context *rc, const page_buffer *page, int32_t line, int32_t column, int32_t *index,
+                         int32_t *order, uint16_t *code);
 
 uint32_t page_set_current(run_context *rc, page_buffer *page);
 uint32_t page_release(run_context *rc, page_buffer *page, int32_t keep);
@@ -179,7 +192,7 @@ struct page_record {
 
 // A page of across x down empty panel groups in the graphics context, entered in the page
 // cache when one is given; a graphics failure gives 1800 and nothing is kept.
-uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
+uint32_t page_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
                             uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out);
 // Takes a copy of a before-page (which 0) or after-page (1) escape for the page; a kind of 0
 // takes nothing. 0, or the allocation failure.
@@ -333,6 +346,8 @@ uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer,
 
 enum { BIDI_RTL_PARAGRAPH = 0x1, BIDI_ARABIC_NUMBERS = 0x100 };
 
+// The run's text direction: 2 right to left when its character set writes so, else 1.
+int32_t fmt_bidi_mode(run_context *rc);
 bool fmt_dest_is_device(const chr_settings *settings);
 bool chr_reorder_needed(const chr_settings *settings);
 bool fmt_mirror_pages(const chr_settings *settings);
@@ -432,6 +447,10 @@ uint32_t prcode_parse(run_context *rc, const char *text, const prcode_name_table
 uint32_t prcode_build_lists(run_context *rc, const char *object_before, const char *object_after,
                             const char *instance_before, const char *instance_after,
                             const prcode_name_table *names, prcode_list **before, prcode_list **after);
+// An object's codes on every row of its rectangle: those before it at its left column, those
+// after it at the column after its right one (either list may be absent).
+uint32_t page_insert_printer_codes(run_context *rc, page_buffer *page, const prcode_list *before,
+                                   const prcode_list *after, const chr_rect *rect);
 
 // A printer code inside a text: where its text run ends and its number.
 struct chr_text_code {

@@ -63,6 +63,12 @@ uint32_t page_buffer_create(run_context *rc, int32_t width, int32_t height, int3
         caxer0push(rc->ca, CAXNM_ERR_ALLOC);
         return CAXNM_ERR_ALLOC;
     }
+    if (uint32_t status = page_marks_create(rc, page)) {
+        rmem_free(rc, page->text_blocks);
+        rmem_free(rc, page->attribute_blocks);
+        rmem_free(rc, page);
+        return status;
+    }
     page->first_column = 0;
     page->end_column = width;
     page->first_row = 0;
@@ -80,8 +86,57 @@ void page_destroy(run_context *rc, page_buffer *page)
     page_release_buffers(rc, page);
     rmem_free(rc, page->text_blocks);
     rmem_free(rc, page->attribute_blocks);
-    rmem_free(rc, page->codes);
+    page_marks_free(rc, page);
     rmem_free(rc, page);
+}
+
+uint32_t page_marks_create(run_context *rc, page_buffer *page)
+{
+    page->code_count = 0;
+    page->codes = static_cast<page_code *>(rmem_alloc(rc, sizeof(page_code)));
+    if (!page->codes) {
+        page->code_capacity = 0;
+        caxer0push(rc->ca, CAXNM_ERR_ALLOC);
+        return CAXNM_ERR_ALLOC;
+    }
+    page->code_capacity = 1;
+    return 0;
+}
+
+void page_marks_free(run_context *rc, page_buffer *page)
+{
+    rmem_free(rc, page->codes);
+    page->codes = nullptr;
+    page->code_count = page->code_capacity = 0;
+}
+
+// A cell's codes lie side by side in the list: those before and inside an object sort at
+// its column, those after it at the next column, ahead of that column's own.
+int32_t page_find_first_mark(run_context *, const page_buffer *page, int32_t line, int32_t column, int32_t *order,
+                             uint16_t *code)
+{
+    for (uint32_t i = 0; i < page->code_count && page->codes[i].row <= line; ++i) {
+        const page_code &c = page->codes[i];
+        if (c.row == line && c.column == column) {
+            *order = c.kind;
+            *code = c.number;
+            return int32_t(i);
+        }
+    }
+    return -1;
+}
+
+void page_find_next_mark(run_context *, const page_buffer *page, int32_t line, int32_t column, int32_t *index,
+                         int32_t *order, uint16_t *code)
+{
+    const uint32_t next = uint32_t(*index + 1);
+    if (*index < 0 || next >= page->code_count || page->codes[next].row != line || page->codes[next].column != column) {
+        *index = -1;
+        return;
+    }
+    *index = int32_t(next);
+    *order = page->codes[next].kind;
+    *code = page->codes[next].number;
 }
 
 namespace {
@@ -185,27 +240,36 @@ struct image_walk {
     bool full;
 };
 
+bool page_is_image_object(vg_context *ctx, const vg_object *o)
+{
+    return o->portable == VG_CLASS_IMAGE || vglsup(ctx, VG_CLASS_IMAGE, o->cls);
+}
+
+// Adds the image's id to the page's list unless it is there; false when the list cannot grow.
+bool page_note_image_id(run_context *rc, page_record *p, const vg_object *o)
+{
+    const uint16_t id = reinterpret_cast<const vg_image_object *>(o)->index;
+    for (uint32_t i = 0; i < p->image_count; ++i)
+        if (p->image_ids[i] == id)
+            return true;
+    if (p->image_count == p->image_capacity) {
+        const uint32_t room = p->image_capacity ? p->image_capacity * 2 : 8;
+        auto *grown = static_cast<uint16_t *>(rmem_realloc(rc, p->image_ids, room * sizeof(uint16_t)));
+        if (!grown)
+            return false;
+        p->image_ids = grown;
+        p->image_capacity = room;
+    }
+    p->image_ids[p->image_count++] = id;
+    return true;
+}
+
 void note_images(vg_context *ctx, vg_object *o, image_walk &walk)
 {
     if (walk.full)
         return;
-    if (o->portable == VG_CLASS_IMAGE || vglsup(ctx, VG_CLASS_IMAGE, o->cls)) {
-        const uint16_t id = reinterpret_cast<vg_image_object *>(o)->index;
-        page_record *p = walk.page;
-        for (uint32_t i = 0; i < p->image_count; ++i)
-            if (p->image_ids[i] == id)
-                return;
-        if (p->image_count == p->image_capacity) {
-            const uint32_t room = p->image_capacity ? p->image_capacity * 2 : 8;
-            auto *grown = static_cast<uint16_t *>(rmem_realloc(walk.rc, p->image_ids, room * sizeof(uint16_t)));
-            if (!grown) {
-                walk.full = true;
-                return;
-            }
-            p->image_ids = grown;
-            p->image_capacity = room;
-        }
-        p->image_ids[p->image_count++] = id;
+    if (page_is_image_object(ctx, o)) {
+        walk.full = !page_note_image_id(walk.rc, walk.page, o);
         return;
     }
     if (o->portable == VG_CLASS_GROUP || vglsup(ctx, VG_CLASS_GROUP, o->cls)) {
@@ -217,7 +281,7 @@ void note_images(vg_context *ctx, vg_object *o, image_walk &walk)
 
 }  // namespace
 
-uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
+uint32_t page_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
                             uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out)
 {
     *out = nullptr;

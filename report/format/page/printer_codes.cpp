@@ -234,3 +234,24 @@ uint32_t chr_place_text_printer_codes(run_context *rc, page_buffer *page, const 
     }
     return 0;
 }
+
+uint32_t page_insert_printer_codes(run_context *rc, page_buffer *page, const prcode_list *before,
+                                   const prcode_list *after, const chr_rect *rect)
+{
+    // A right-to-left page is printed mirrored, so what comes before the object is at its
+    // right edge there. The codes after it go to the cell after it: the writer sends a cell's
+    // codes before its character, so at its last cell they would come before its last one.
+    const chr_settings *s = page->settings;
+    const bool mirrored = s && fmt_dest_is_device(s) && fmt_mirror_pages(s);
+    const int32_t left = mirrored ? page->width - rect->x2 : rect->x1;
+    const int32_t right = mirrored ? page->width - rect->x1 : rect->x2;
+    for (int32_t row = rect->y1; row < rect->y2; ++row) {
+        for (uint16_t i = 0; before && i < before->count; ++i)
+            if (uint32_t status = page_insert_sorted(rc, page, before->codes[i], row, left, 1))
+                return status;
+        for (uint16_t i = 0; after && i < after->count; ++i)
+            if (uint32_t status = page_insert_sorted(rc, page, after->codes[i], row, right, 0))
+                return status;
+    }
+    return 0;
+}

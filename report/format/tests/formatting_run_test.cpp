@@ -344,6 +344,19 @@ TEST(FormattingRun, AtMostThreeRecordsAPage)
     EXPECT_EQ(r.page(3), (texts{"F_NAME@0,0=row 7"}));
 }
 
+// The page's maximum reached with the last record: the frame is complete there, and no
+// empty page follows.
+TEST(FormattingRun, AFrameThatEndsAtItsMaximumEndsThePage)
+{
+    Report r(6);
+    r.repeating.max_records = 3;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.page(2), (texts{"F_NAME@0,0=row 4", "F_NAME@0,1=row 5", "F_NAME@0,2=row 6"}));
+}
+
 TEST(FormattingRun, TooFewRecordsForTheMinimumMoveTheFrame)
 {
     Report r(3, 64);
@@ -1524,6 +1537,44 @@ TEST(FormattingRun, RecordsWithFramesInsideGoOnWhereTheirInnerRecordsStopped)
             EXPECT_EQ(rows[63], "1@" + x + ":" + group + " r64") << mode;
             EXPECT_EQ(rows[64], "2@" + x + ":" + group + " r65") << mode;
             EXPECT_EQ(rows[99], "2@" + x + ":" + group + " r100") << mode;
+        }
+    }
+}
+
+// Records of a frame inside a kept record that go on themselves stay with their own record:
+// each group's row split by the page goes on with that group on the next page.
+TEST(FormattingRun, InnerRecordsThatGoOnStayWithTheirOwnOuterRecord)
+{
+    for (uint16_t mode : {1, 2}) {
+        NestedReport r(3, 40, 1);
+        r.repeating.direction = 6;
+        r.repeating.width = 12;
+        r.repeating.continuation = 1;
+        r.inner_frame.continuation = mode;
+        r.row_field.vertical = SIZE_VARIABLE;
+        r.row_field.width = 3;
+        r.body.y = 2;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        // Each page's rows by their column, left to right: group 1, 2, 3.
+        std::map<int32_t, std::map<int32_t, std::string>> columns;
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            if (std::string(p->object) == "F_ROW")
+                columns[p->page][p->x] += std::to_string(p->page) + ":" + p->text + " ";
+        }
+        ASSERT_EQ(columns.size(), 2u) << mode;
+        for (auto &[page, by_x] : columns) {
+            ASSERT_EQ(by_x.size(), 3u) << mode << " page " << page;
+            int g = 1;
+            for (auto &[x, rows] : by_x) {
+                const std::string name = "g" + std::to_string(g++);
+                if (page == 1)
+                    EXPECT_NE(rows.find("1:" + name + " 1:r31 1:" + name + " "), std::string::npos) << mode << " " << rows;
+                else
+                    EXPECT_EQ(rows.substr(0, 16), "2:r32 2:" + name + " 2:r33") << mode << " " << rows;
+            }
         }
     }
 }

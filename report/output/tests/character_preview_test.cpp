@@ -109,7 +109,7 @@ protected:
 TEST_F(CharacterPreview, CellsCharactersAndLineSegments)
 {
     int16_t width = 0, height = 0;
-    ASSERT_EQ(chr_preview_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
+    ASSERT_EQ(page_get_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
     const int cw = width, lh = height;
     ASSERT_GT(cw, 3);
     ASSERT_GT(lh, 3);
@@ -122,7 +122,7 @@ TEST_F(CharacterPreview, CellsCharactersAndLineSegments)
     page.put(3, 0, "X");
     // A clip that starts in the middle of line 0 and ends at the top of line 3 draws lines 0 to 3.
     const ui_rect clip{0, int16_t(lh / 2), int16_t(8 * cw), int16_t(3 * lh - lh / 2)};
-    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 8, 4, clip), 0);
+    ASSERT_EQ(page_draw_on_toolkit_surface(tk, fonts, &page, 8, 4, clip), 0);
     auto p = ink();
     EXPECT_EQ(count(p, 0, 0, cw, lh), 0);
     EXPECT_GT(count(p, cw, 0, 2 * cw, lh), 0);
@@ -166,14 +166,14 @@ protected:
 TEST_F(MultibytePreview, MultibyteCharactersAreDrawnWhereTheyStart)
 {
     int16_t width = 0, height = 0;
-    ASSERT_EQ(chr_preview_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
+    ASSERT_EQ(page_get_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
     const int cw = width, lh = height;
     MemoryPage page(8, 2, true);
     page.put_char(0, 0, "\xC3\x89");          // E acute, two bytes
     page.put_char(0, 2, "\xE2\x82\xAC");      // euro sign, three bytes over cells 2 and 3
     page.put_char(1, 4, "W");
     const ui_rect clip{0, 0, int16_t(8 * cw), int16_t(2 * lh)};
-    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 8, 2, clip), 0);
+    ASSERT_EQ(page_draw_on_toolkit_surface(tk, fonts, &page, 8, 2, clip), 0);
     auto p = ink();
     EXPECT_GT(count(p, 0, 0, cw, lh), 0);
     EXPECT_EQ(count(p, cw, 0, 2 * cw, lh), 0);
@@ -188,7 +188,7 @@ TEST_F(MultibytePreview, MultibyteCharactersAreDrawnWhereTheyStart)
 TEST_F(CharacterPreview, BidirectionalRunsAndMirroredPages)
 {
     int16_t width = 0, height = 0;
-    ASSERT_EQ(chr_preview_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
+    ASSERT_EQ(page_get_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
     const int cw = width, lh = height;
     ASSERT_LE(10 * cw, kSide);
     MemoryPage page(10, 2);
@@ -199,7 +199,7 @@ TEST_F(CharacterPreview, BidirectionalRunsAndMirroredPages)
     const int32_t direction = uigrge(tk);
 
     const chr_preview_bidi left_to_right{true, false};
-    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 10, 2, clip, &left_to_right), 0);
+    ASSERT_EQ(page_draw_on_toolkit_surface(tk, fonts, &page, 10, 2, clip, &left_to_right), 0);
     auto p = ink();
     EXPECT_EQ(count(p, 0, 0, cw, lh), 0);
     EXPECT_GT(count(p, 2 * cw, 0, 3 * cw, lh), 0);
@@ -209,7 +209,7 @@ TEST_F(CharacterPreview, BidirectionalRunsAndMirroredPages)
 
     clear_to_white();
     const chr_preview_bidi right_to_left{true, true};
-    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 10, 2, clip, &right_to_left), 0);
+    ASSERT_EQ(page_draw_on_toolkit_surface(tk, fonts, &page, 10, 2, clip, &right_to_left), 0);
     p = ink();
     // The run of columns 2 to 6 starts at column 10 - 0 - 1 - 6 + 2 = 5.
     EXPECT_EQ(count(p, 2 * cw, 0, 5 * cw, lh), 0);
@@ -223,10 +223,10 @@ TEST_F(CharacterPreview, BidirectionalRunsAndMirroredPages)
 TEST_F(CharacterPreview, ZoomDoublesThePageSize)
 {
     int16_t width = 0, height = 0, zoomed_width = 0, zoomed_height = 0;
-    ASSERT_EQ(chr_preview_cell_metrics(tk, fonts, 80, 66, &width, &height), 0);
+    ASSERT_EQ(page_get_cell_metrics(tk, fonts, 80, 66, &width, &height), 0);
     ui_font *scaled[8] = {};
     chr_preview_fonts(tk, fonts, 1, scaled);
-    ASSERT_EQ(chr_preview_cell_metrics(tk, scaled, 80, 66, &zoomed_width, &zoomed_height), 0);
+    ASSERT_EQ(page_get_cell_metrics(tk, scaled, 80, 66, &zoomed_width, &zoomed_height), 0);
     // Twice the size, give or take the rounding of the font's own metrics.
     EXPECT_NEAR(zoomed_width, 2 * width, 2 * width / 10);
     EXPECT_NEAR(zoomed_height, 2 * height, 2 * height / 10);

@@ -130,7 +130,7 @@ protected:
         if (n > int32_t(self->pages.size()))
             return 0;
         vg_context *ctx = &self->page.graphics;
-        EXPECT_EQ(page_record_create(rc, ctx, nullptr, 2, self->across, self->down, self->panel_width, self->panel_height,
+        EXPECT_EQ(page_create(rc, ctx, nullptr, 2, self->across, self->down, self->panel_width, self->panel_height,
                                      &self->current),
                   0u);
         for (const Placed &p : self->pages[size_t(n - 1)]) {
@@ -382,7 +382,7 @@ TEST_F(OutputRun, PagesReadBackFromThePageCacheDrawTheirNestedGroupsInEveryCopy)
     const int32_t uses_before = font_uses();
     for (int n = 1; n <= 3; ++n) {
         page_record *record = nullptr;
-        ASSERT_EQ(page_record_create(rc, ctx, cache, 2, 1, 1, panel_width, panel_height, &record), 0u);
+        ASSERT_EQ(page_create(rc, ctx, cache, 2, 1, 1, panel_width, panel_height, &record), 0u);
         kept.push_back(record);
         vg_object *panel = record->groups.panels[0];
         vg_object *margin = text_object({kInch, kInch / 2, "margin" + std::to_string(n)});
@@ -714,6 +714,46 @@ TEST_F(OutputRun, CharacterPagesGoThroughThePrinterDefinition)
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1);
+}
+
+// A printer that lays out and shapes right-to-left text itself gets the lines of a run in a
+// right-to-left character set in their printing order, as fribidi orders them; in another
+// set, or for a printer without those settings, the lines go as they are.
+TEST_F(OutputRun, ABidirectionalPrinterTakesRightToLeftLinesInPrintingOrder)
+{
+    const std::string line = "Total: 1,234.50 \xe0\xe1\xe2 (12)";
+    const std::string padded = line + std::string(30 - line.size(), ' ');
+    std::ofstream(folder.file("line.txt"), std::ios::binary) << padded << "\n";
+    int status = -1;
+    std::string printing = run("fribidi --charset ISO8859-8 --nopad --nobreak --rtl '" + folder.file("line.txt") + "'", &status);
+    ASSERT_EQ(status, 0) << "fribidi is installed by scripts/setup";
+    printing.erase(printing.find_last_not_of(" \n") + 1);
+    ASSERT_NE(printing, line);
+    std::ofstream(folder.file("bidi.prt")) << "printer \"bidi\"\nreturn ^M\nlinefeed ^J\n"
+                                              "nls locale \"hebrew\"\nnls contextuallayout \"yes\"\n"
+                                              "nls contextualshaping \"yes\"\n";
+    std::ofstream(folder.file("plain.prt")) << "printer \"plain\"\nreturn ^M\nlinefeed ^J\n";
+    setenv("TARVEX25_PATH", folder.str().c_str(), 1);
+    ASSERT_EQ(path_init_search_paths(rc), 0u);
+    character_layout(1, 30, 1);
+    pages = {{{0, 0, line}}};
+    struct Case {
+        uint32_t charset;
+        const char *printer;
+        std::string expected;
+    } cases[] = {
+        {38, "bidi", printing},
+        {ESV_CHARSET_LATIN1, "bidi", line},
+        {38, "plain", line},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(esv_lang_set(rc->ca->langp, c.charset, 0, 0, &rc->ca->global), 0);
+        const std::string out = folder.file(std::string(c.printer) + std::to_string(c.charset) + ".txt");
+        request.desname = out.c_str();
+        request.desformat = c.printer;
+        ASSERT_EQ(chr_output_run(rc, &request, &f), 0);
+        EXPECT_EQ(slurp(out), c.expected + "\r\n") << c.printer << " " << c.charset;
+    }
 }
 
 TEST_F(OutputRun, PostScriptPanelsAreSheetsReadBackByGhostscript)

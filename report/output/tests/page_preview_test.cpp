@@ -94,11 +94,11 @@ TEST_F(PagePreview, EveryPanelIsDrawnAndAStoredPageIsBroughtBack)
     page_cache *cache = nullptr;
     ASSERT_EQ(page_cache_create(rc, ctx, 64, &cache), 0u);
     page_record *first = nullptr, *second = nullptr;
-    ASSERT_EQ(page_record_create(rc, ctx, cache, 2, 2, 1, 1000, 700, &first), 0u);
+    ASSERT_EQ(page_create(rc, ctx, cache, 2, 2, 1, 1000, 700, &first), 0u);
     add(first, 0, rectangle(VG_CLASS_RECTANGLE, {100, 100, 300, 200}));
     add(first, 1, rectangle(VG_CLASS_RECTANGLE, {1100, 100, 300, 200}));
     // The test build keeps one page in memory: the second page stores the first away.
-    ASSERT_EQ(page_record_create(rc, ctx, cache, 2, 1, 1, 1000, 700, &second), 0u);
+    ASSERT_EQ(page_create(rc, ctx, cache, 2, 1, 1, 1000, 700, &second), 0u);
     EXPECT_EQ(first->groups.panels[0], nullptr);
 
     const vg_rect clip{0, 0, 2000, 700};
@@ -126,7 +126,7 @@ TEST_F(PagePreview, EveryPanelIsDrawnAndAStoredPageIsBroughtBack)
 TEST_F(PagePreview, ButtonsAreListedAndFramesFoundStrictlyInside)
 {
     page_record *p = nullptr;
-    ASSERT_EQ(page_record_create(rc, ctx, nullptr, 2, 1, 1, 10000, 7000, &p), 0u);
+    ASSERT_EQ(page_create(rc, ctx, nullptr, 2, 1, 1, 10000, 7000, &p), 0u);
     vg_object *frame = rectangle(FMT_CLASS_YMBLL, {100, 100, 1000, 500});
     add(p, 0, frame);
     vgot_record b{};

@@ -430,6 +430,52 @@ TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
     }
 }
 
+// The printer codes a format trigger gives an object enclose its text in the character file:
+// the printer definition's code named by each number before its first cell and after its last.
+TEST_P(SampleReport, AFormatTriggersPrinterCodesEncloseItsTextInCharacterMode)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+                                "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_SALARYFormatTrigger return boolean is\nbegin\n"
+                                "  if :salary > 3000 then\n"
+                                "    guq.attr.mask := guq.befcode_attr + guq.aftcode_attr;\n"
+                                "    guq.attr.befcode := '&12';\n    guq.attr.aftcode := '&<13>';\n"
+                                "    guq.set_attr(guq.current_obj_id, guq.attr);\n  end if;\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string report = folder + "/codes.rex";
+    std::ofstream(report) << definition.substr(0, at) << trigger << definition.substr(at);
+    {
+        std::ofstream prt(folder + "/codes.prt");
+        prt << slurp(kSource + "/report/output/printers/dflt.prt") << "code \"12\" esc \"[7m\"\ncode \"13\" esc \"[27m\"\n";
+    }
+    ASSERT_EQ(run("codes.txt", connect(), "destype=file mode=character desformat=codes",
+                  " TARVEX25_PATH='" + folder + "'", report),
+              0)
+        << slurp(folder + "/tarvex.log");
+    // The bytes as od shows them, one character a field (runs of blanks as one), so that the
+    // escapes are checked as the file holds them.
+    const std::string bytes = run_command("od -An -c -w100000000 '" + folder + "/codes.txt' | tr -s ' '");
+    size_t picked = 0;
+    for (auto &e : db.rows("select name, salary from emp")) {
+        const bool high = std::stod(e[1]) > 3000;
+        picked += high;
+        std::string name;
+        for (char c : e[0])
+            name += std::string(" ") + c;
+        std::string salary;
+        for (char c : money(e[1]))
+            salary += std::string(" ") + (c == '.' ? "\\." : std::string(1, c));
+        const std::regex enclosed(name + " 033 \\[ 7 m" + salary + " 033 \\[ 2 7 m");
+        EXPECT_EQ(std::regex_search(bytes, enclosed), high) << e[0] << " " << e[1];
+    }
+    ASSERT_GT(picked, 0u);
+}
+
 // A repeating frame's settings come from its definition: at most three employees a page, or
 // departments that go on on the next page with their jobs and employees where they stopped
 // (DIRECTION 0x1000): every row and total still comes once, in order, on more pages.

@@ -203,6 +203,13 @@ TEST(MatrixExpansion, OneDownAndANarrowerAcrossFrameGiveACopyACellAndAFiller)
                          std::to_string(f->n("DIRECTION")));
     EXPECT_EQ(frames, (std::vector<std::string>{"R_DOWN 0,100 1000x200 dir 4097", "R_ACROSS 200,100 500x200 dir 4100",
                                                 "CR_frame 700,100 300x200 dir 0"}));
+    // The grid's frames carry flags byte 0x10; the innermost down copy measures its records.
+    const auto made = g.generated(DEFK_FRAME);
+    EXPECT_EQ(made[0]->flags, 0x10);
+    EXPECT_TRUE(made[0]->state & 0x40);
+    EXPECT_EQ(made[1]->flags, 0x10);
+    EXPECT_FALSE(made[1]->state & 0x40);
+    EXPECT_EQ(made[2]->flags, 0);
     EXPECT_EQ(g.generated(DEFK_ANCHOR).size(), 2u);
     EXPECT_TRUE(down.state & 0x10);
     EXPECT_TRUE(across.state & 0x10);

@@ -259,7 +259,7 @@ TEST_F(FormatterClasses, PageRecordsHaveAGroupPerPanelAndTheirImageIds)
     run_context *rc = run_context_create(2);
     ASSERT_NE(rc, nullptr);
     page_record *p = nullptr;
-    ASSERT_EQ(page_record_create(rc, &page.graphics, nullptr, 2, 3, 2, 1000, 700, &p), 0u);
+    ASSERT_EQ(page_create(rc, &page.graphics, nullptr, 2, 3, 2, 1000, 700, &p), 0u);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->needs_bounds, 1);
     for (int row = 0; row < 2; ++row)

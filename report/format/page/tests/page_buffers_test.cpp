@@ -259,3 +259,28 @@ TEST(PageBuffers, LinesOfEveryBlockReadBack)
     page_destroy(run.rc, other);
     page_destroy(run.rc, p);
 }
+
+// A cell's codes come back in list order: those before and inside an object, then the ones
+// after an object that ends in the column before; equal ones in the order they came.
+TEST(PageBuffers, ACellsPrinterCodesComeBackInListOrder)
+{
+    PageRun run;
+    page_buffer *p = run.page(80, 10);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(page_set_current(run.rc, p), 0u);
+    struct mark { uint16_t code; int32_t row, column, order; };
+    for (const mark &m : {mark{7, 2, 79, 0}, mark{1, 2, 79, 1}, mark{2, 2, 79, 1}, mark{3, 2, 78, 0},
+                          mark{4, 2, 79, 2}, mark{5, 3, 79, 1}, mark{6, 2, 79, 0}})
+        ASSERT_EQ(page_insert_sorted(run.rc, p, m.code, m.row, m.column, m.order), 0u);
+    std::vector<std::pair<int32_t, uint16_t>> found;
+    int32_t order = 0;
+    uint16_t code = 0;
+    for (int32_t i = page_find_first_mark(run.rc, p, 2, 79, &order, &code); i >= 0;
+         page_find_next_mark(run.rc, p, 2, 79, &i, &order, &code))
+        found.emplace_back(order, code);
+    const std::vector<std::pair<int32_t, uint16_t>> expected{{1, 1}, {1, 2}, {2, 4}, {0, 7}, {0, 6}};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(page_find_first_mark(run.rc, p, 2, 5, &order, &code), -1);
+    EXPECT_NE(page_attribute_row(p, 2)[79] & 0x10, 0);
+    page_destroy(run.rc, p);
+}

@@ -339,7 +339,7 @@ TEST_F(BitmapPanelSets, PagesTakeTheBodyAsEachPanelsLastMemberAndTheMarginInPlac
 {
     run_context *rc = run->rc;
     page_record *page = nullptr;
-    ASSERT_EQ(page_record_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &page), 0u);
+    ASSERT_EQ(page_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &page), 0u);
     panel_set *body = nullptr, *margin = nullptr;
     ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 1000, 700, &body), 0u);
     ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 800, 600, &margin), 0u);
@@ -376,7 +376,7 @@ TEST_F(BitmapPanelSets, PagesTakeTheBodyAsEachPanelsLastMemberAndTheMarginInPlac
     // The recycled sets hold nothing; a page from them gets empty body groups.
     ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 1000, 700, &body), 0u);
     page_record *next = nullptr;
-    ASSERT_EQ(page_record_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &next), 0u);
+    ASSERT_EQ(page_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &next), 0u);
     ASSERT_EQ(page_add_buffer_objects(rc, ctx, body, next), 0u);
     auto *empty = reinterpret_cast<vg_group *>(reinterpret_cast<vg_group *>(next->groups.panels[1])->members[1]);
     EXPECT_EQ(empty->count, 0);
@@ -394,7 +394,7 @@ TEST_F(BitmapPanelSets, LateObjectsGoBeneathOrAboveTheMarginByMode)
 {
     run_context *rc = run->rc;
     page_record *page = nullptr;
-    ASSERT_EQ(page_record_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &page), 0u);
+    ASSERT_EQ(page_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &page), 0u);
     panel_set *margin = nullptr, *body = nullptr;
     ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 800, 600, &margin), 0u);
     ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 1000, 700, &body), 0u);
