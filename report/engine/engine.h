@@ -6,10 +6,11 @@
 // Entry points by file:
 //   runtime_objects.cpp   ruonew, ruoidp, ru_send (the class handlers ruobje and rutree)
 //   run_report.cpp        rge_report_create / rge_report_destroy, rge_instance_create
-//   fetching.cpp          rdftch, rgqry_fetch_step
+//   fetching.cpp          rdftch, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
 //   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
-//   filters.cpp           rgfilt, rgflnw, rgfdbk, rgfdbk1, rge_fetch_filtered
+//   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
+//                         rgqry_decide_store_or_prefetch, rgqry_end_of_data
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
@@ -157,6 +158,9 @@ struct rge_cache_field {
 
 struct rge_report;
 
+// A break mark that marks nothing: the row goes into every level of that index.
+constexpr int16_t RGE_UNMARKED = 0x7FFF;
+
 // A run-time query: its statement, its cache thread and the key of its rows there.
 struct rge_query : ru_tree {
     rge_report *report;
@@ -175,6 +179,11 @@ struct rge_query : ru_tree {
     // Its instances: entry N the first made at index N (null when none), later ones at a
     // taken index in creation order. Made by message 420, freed with the query.
     std::vector<rge_query_instance *> *instance_table, *overflow;
+    // One break mark per index of its thread, made with its first instance: the number of
+    // levels of that index the row being fetched is stored at (0x7FFF: not marked, all).
+    std::vector<int16_t> *break_marks;
+    // A filtered execution's state while its rows arrive (null between executions).
+    struct rge_row_filter *filtering;
 };
 
 // A run-time group.
@@ -196,6 +205,7 @@ struct rge_group : ru_tree {
     int32_t filter_n;
     uint8_t fetch_status;
     int32_t kept_since_restart, accepted, kept_mark;
+    int32_t last_n_counter;     // a last-N filter's records seen since the restart
     // Its instances, as a query keeps its own (message 420); the save group (attribute 108);
     // the records-kept count by parent record number (attribute 110), 32-bit entries.
     std::vector<rge_instance *> *instance_table, *overflow;
@@ -396,7 +406,26 @@ rge_cache_field *rge_find_field(rge_report *report, const char *name);
 // ---- Fetching, navigation and values -------------------------------------------------------
 
 // Fetches one row of a query's statement into the query's thread; row status -1 at the end.
+// A new execution resets the query's break marks.
 int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *row_status);
+// Fetches the remaining rows of the instance's query (executing its statement first when
+// asked) into the cache: whole, or through the groups' filters when its fetch flag is clear.
+int32_t rgqry_fetch_all(run_context *rc, rge_instance *instance, uint8_t reexecute);
+// Stores the fetched row under the query's break marks: at every level of each index whose
+// mark is clear. An index's levels are its key levels and the records under its deepest
+// key, and our walks read every record there, so a row marked short of all of them is
+// stored at none of that index's levels; nothing is stored when that leaves no index.
+int32_t rgqry_store_rows(run_context *rc, rge_query *query);
+// Break marks: all cleared (0x7FFF); lowered to a level, each listed index's mark that is
+// clear or above it; cleared from a level, each listed mark that is set and not below it.
+int32_t rdq_reset_break_marks(run_context *rc, rge_query *query);
+int32_t rdq_lower_break_marks(run_context *rc, rge_query *query, uint16_t count, const uint16_t *indexes,
+                              int16_t level);
+int32_t rdq_clear_break_marks_from(run_context *rc, rge_query *query, uint16_t count, const uint16_t *indexes,
+                                   int16_t level);
+// Whether the fetched row belongs to the group's record of the previous row: its break
+// values up to the group's level are the same. The row's values are kept for the next row.
+int32_t rgqry_same_break(run_context *rc, rge_query *query, rge_group *group, uint8_t *same);
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
@@ -501,8 +530,27 @@ void rgflnw_restart_below(rge_group *group);
 // statement) its counters restart first; a record dropped or stopped by the group above
 // (`upper`, in the same query; null for the top) takes that status and sets the kept mark,
 // else the filter decides, and a kept record (status 1, or 4 until the rows are all known)
-// is counted.
-int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t restart);
+// is counted. The status then marks the row: kept, its query's break marks from the group's
+// level on are cleared; dropped or stopped, they are lowered to the group's level; status 4
+// names the group in *prefetch unless a group above was named first.
+int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t restart,
+               rge_group **prefetch = nullptr);
+// The filter at prefetch time, while the group stands on the prefetch stack: the verdict on
+// the group's current record, 0 keep, 1 drop, 2 stop. A last-N filter counts the record and
+// keeps it when it is one of the last N of the group's total count. Asked outside a prefetch
+// it raises routine frame rgflpf 2.
+int32_t rgflpf(run_context *rc, rge_group *group, uint8_t *verdict);
+// A fetched row of a filtered query: the statuses of its records in the query's groups, top
+// first (with `restart`, the first row of an execution), then the row is stored under its
+// break marks, or held when a group must see all its records first (*prefetching 1).
+int32_t rgqry_decide_store_or_prefetch(run_context *rc, rge_instance *instance, uint8_t *prefetching,
+                                       uint8_t restart);
+// The execution has no row left: every group of the query gets status 5 (with `restart`, an
+// execution without rows, after restarting its counters); the held rows are filtered by the
+// groups that waited for them and stored.
+int32_t rgqry_end_of_data(run_context *rc, rge_instance *instance, uint8_t restart);
+// Frees a filtered execution's state (one that failed before its end of data).
+void rge_free_row_filter(struct rge_row_filter *filter);
 // Whether the fetch may go on walking the cache for the instance: 1 yes, 2 no (the group is
 // finished), 3 its rows were prefetched or dropped. A group whose parent group belongs to
 // the same query follows the parent's status first.

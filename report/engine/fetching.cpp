@@ -5,6 +5,7 @@
 // the cache yet; every later walk over those rows is served by the cache.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine.h"
@@ -94,6 +95,8 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
         return -1;
     bool busy = false;
     if (reexecute) {
+        if (int32_t e = rdq_reset_break_marks(rc, q))
+            return e;
         if (rc->busy) {
             rc->busy(rc, 0, 1);
             busy = true;
@@ -132,38 +135,87 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
     return 0;
 }
 
-// Stores the row in the query's cache fields as one record of the query's thread.
-int32_t rge_store_row(run_context *rc, rge_query *q)
+int32_t rdq_reset_break_marks(run_context *, rge_query *q)
 {
-    // A record word of 0 hides the record from every walk: records belong to every level of
-    // every index of the thread.
-    const std::vector<uint16_t> &depths = q->report->index_depths[q->thread];
-    uint16_t one[1] = {1};
-    const uint16_t *words = depths.empty() ? one : depths.data();
-    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr)) {
-        err_set_pending(rc, ERR_KIND_COMMON, e);
-        return static_cast<int32_t>(e);
+    if (q->break_marks)
+        std::fill(q->break_marks->begin(), q->break_marks->end(), RGE_UNMARKED);
+    return 0;
+}
+
+int32_t rdq_lower_break_marks(run_context *, rge_query *q, uint16_t count, const uint16_t *indexes, int16_t level)
+{
+    if (!q->break_marks)
+        return -1;
+    for (uint16_t k = 0; k < count; ++k) {
+        if (indexes[k] >= q->break_marks->size())
+            return -1;
+        int16_t &mark = (*q->break_marks)[indexes[k]];
+        if (mark == RGE_UNMARKED || mark > level)
+            mark = level;
     }
     return 0;
 }
 
-int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute);
-
-// Fetches the rest of the statement's rows (after executing it when asked) and stores each
-// as a record of the query's thread; a query with group filters stores the rows they keep.
-int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute)
+int32_t rdq_clear_break_marks_from(run_context *, rge_query *q, uint16_t count, const uint16_t *indexes,
+                                   int16_t level)
 {
-    if (!q->fetch_flag)
-        return rge_fetch_filtered(rc, q, reexecute);
-    for (uint8_t again = reexecute;; again = 0) {
+    if (!q->break_marks)
+        return -1;
+    for (uint16_t k = 0; k < count; ++k) {
+        if (indexes[k] >= q->break_marks->size())
+            return -1;
+        int16_t &mark = (*q->break_marks)[indexes[k]];
+        if (mark != RGE_UNMARKED && mark >= level)
+            mark = RGE_UNMARKED;
+    }
+    return 0;
+}
+
+int32_t rgqry_store_rows(run_context *rc, rge_query *q)
+{
+    // A record word of 0 hides the record from every walk of that index; a thread without
+    // an index keeps its records in fetch order under one word.
+    const std::vector<uint16_t> &depths = q->report->index_depths[q->thread];
+    std::vector<uint16_t> words(std::max<size_t>(depths.size(), 1), 1);
+    bool any = false;
+    for (size_t x = 0; x < words.size(); ++x) {
+        const uint16_t depth = depths.empty() ? 1 : depths[x];
+        const int16_t mark =
+            q->break_marks && x < q->break_marks->size() ? (*q->break_marks)[x] : RGE_UNMARKED;
+        words[x] = mark == RGE_UNMARKED || mark > depth ? depth : 0;
+        any = any || words[x] > 0;
+    }
+    if (!any)
+        return 0;
+    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words.data(), 1, nullptr)) {
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+        return static_cast<int32_t>(e);
+    }
+    q->stored = 1;
+    return 0;
+}
+
+int32_t rgqry_fetch_all(run_context *rc, rge_instance *i, uint8_t reexecute)
+{
+    rge_query *q = i->group->query;
+    uint8_t first = reexecute, prefetching = 0;
+    for (;; first = 0) {
         int32_t row = 0;
-        if (int32_t e = rdftch(rc, q, again, &row))
+        if (int32_t e = rdftch(rc, q, first, &row))
             return e;
         if (row < 0)
             break;
-        if (int32_t e = rge_store_row(rc, q))
+        if (q->fetch_flag) {
+            if (int32_t e = rgqry_store_rows(rc, q))
+                return e;
+        } else if (int32_t e = rgqry_decide_store_or_prefetch(rc, i, &prefetching, first)) {
             return e;
+        }
     }
+    // An execution's rows pass the filters row by row; the groups learn that they have all come.
+    if (!q->fetch_flag)
+        if (int32_t e = rgqry_end_of_data(rc, i, first))
+            return e;
     q->stored = 1;
     return 0;
 }

@@ -15,8 +15,6 @@
 
 #include "engine.h"
 
-int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute);
-
 namespace {
 
 enum { OUTCOME_RECORD = 1, OUTCOME_NONE = 2, OUTCOME_UNDECIDED = 3 };
@@ -102,7 +100,7 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
         if (r->links[q->thread].empty()) {
             // Linked in the cache only: every row is fetched once, then found by its key.
             if (!q->all_fetched) {
-                if (int32_t e = rge_fetch_and_store(rc, q, 1))
+                if (int32_t e = rgqry_fetch_all(rc, i, 1))
                     return e;
                 q->all_fetched = 1;
                 g->high_water = -1;
@@ -119,7 +117,7 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
         if (int32_t e = seek_parent_key(r, qi, &found))
             return e;
         if (!found && g->high_water != -1 && parent_record > g->high_water) {
-            if (int32_t e = rge_fetch_and_store(rc, q, 1))
+            if (int32_t e = rgqry_fetch_all(rc, i, 1))
                 return e;
             g->high_water = parent_record;
             if (int32_t e = seek_parent_key(r, qi, &found))
@@ -129,7 +127,7 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
             return 0;
     } else {
         if (!q->all_fetched) {
-            if (int32_t e = rge_fetch_and_store(rc, q, 1))
+            if (int32_t e = rgqry_fetch_all(rc, i, 1))
                 return e;
             q->all_fetched = 1;
             g->high_water = -1;
