@@ -7,7 +7,8 @@
 //   runtime_objects.cpp   ruonew, ruoidp, ru_send (the class handlers ruobje and rutree)
 //   run_report.cpp        rge_report_create / rge_report_destroy, rge_instance_create
 //   fetching.cpp          rdftch, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
-//   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
+//   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_parent_fetched, rggrp_is_empty,
+//                         rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
 //                         rgqry_decide_store_or_prefetch, rgqry_end_of_data
@@ -432,6 +433,11 @@ int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 // Loads the instance's current record into its query's cache fields again (another instance
 // of the query may have loaded another record since).
 int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
+// The high-water test (update 0): whether the rows of the instance's parent record are in
+// the cache, the group's high-water parent record being the highest parent record (by its
+// total record number) whose rows are, or -1 once every row of its query is. With update 1,
+// raises the mark to the parent record (-1 without a parent).
+int32_t rggrp_parent_fetched(run_context *rc, rge_instance *instance, uint8_t update, uint8_t *fetched);
 int32_t rggrp_is_empty(run_context *rc, rge_instance *instance, uint8_t *empty);
 int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t *number);
 

@@ -176,18 +176,24 @@ int32_t rgqry_store_rows(run_context *rc, rge_query *q)
     // A record word of 0 hides the record from every walk of that index; a thread without
     // an index keeps its records in fetch order under one word.
     const std::vector<uint16_t> &depths = q->report->index_depths[q->thread];
-    std::vector<uint16_t> words(std::max<size_t>(depths.size(), 1), 1);
-    bool any = false;
-    for (size_t x = 0; x < words.size(); ++x) {
-        const uint16_t depth = depths.empty() ? 1 : depths[x];
-        const int16_t mark =
-            q->break_marks && x < q->break_marks->size() ? (*q->break_marks)[x] : RGE_UNMARKED;
-        words[x] = mark == RGE_UNMARKED || mark > depth ? depth : 0;
-        any = any || words[x] > 0;
+    static const uint16_t one[1] = {1};
+    const uint16_t *words = depths.empty() ? one : depths.data();
+    std::vector<uint16_t> marked;
+    if (q->break_marks &&
+        std::any_of(q->break_marks->begin(), q->break_marks->end(), [](int16_t m) { return m != RGE_UNMARKED; })) {
+        marked.assign(words, words + std::max<size_t>(depths.size(), 1));
+        bool any = false;
+        for (size_t x = 0; x < marked.size() && x < q->break_marks->size(); ++x) {
+            const int16_t mark = (*q->break_marks)[x];
+            if (mark != RGE_UNMARKED && mark <= marked[x])
+                marked[x] = 0;
+            any = any || marked[x] > 0;
+        }
+        if (!any)
+            return 0;
+        words = marked.data();
     }
-    if (!any)
-        return 0;
-    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words.data(), 1, nullptr)) {
+    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr)) {
         err_set_pending(rc, ERR_KIND_COMMON, e);
         return static_cast<int32_t>(e);
     }

@@ -112,14 +112,18 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
                 return 0;
             return load_next(r, qi, loaded);
         }
-        const int32_t parent_record = i->parent_instance ? i->parent_instance->total_records : 0;
         bool found = false;
         if (int32_t e = seek_parent_key(r, qi, &found))
             return e;
-        if (!found && g->high_water != -1 && parent_record > g->high_water) {
+        uint8_t fetched = 1;
+        if (!found)
+            if (int32_t e = rggrp_parent_fetched(rc, i, 0, &fetched))
+                return e;
+        if (!fetched) {
             if (int32_t e = rgqry_fetch_all(rc, i, 1))
                 return e;
-            g->high_water = parent_record;
+            if (int32_t e = rggrp_parent_fetched(rc, i, 1, &fetched))
+                return e;
             if (int32_t e = seek_parent_key(r, qi, &found))
                 return e;
         }
@@ -368,6 +372,22 @@ int32_t rgendg(run_context *rc, rge_instance *i, uint8_t top)
     }
     if (!top)
         i->state = 5;
+    return 0;
+}
+
+int32_t rggrp_parent_fetched(run_context *, rge_instance *i, uint8_t update, uint8_t *fetched)
+{
+    rge_group *g = i->group;
+    rge_instance *p = i->parent_instance;
+    *fetched = 0;
+    if (update) {
+        if (!p)
+            g->high_water = -1;
+        else if (g->high_water != -1 && p->total_records > g->high_water)
+            g->high_water = p->total_records;
+        return 0;
+    }
+    *fetched = g->high_water == -1 || (p && p->total_records <= g->high_water) ? 1 : 0;
     return 0;
 }
 
