@@ -6,7 +6,7 @@
 // Entry points by file:
 //   runtime_objects.cpp   ruonew, ruoidp, ru_send (the class handlers ruobje and rutree)
 //   run_report.cpp        rge_report_create / rge_report_destroy, rge_instance_create
-//   fetching.cpp          rdftch, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
+//   fetching.cpp          rdftch, rgfkgt, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
 //   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_parent_fetched, rggrp_is_empty,
 //                         rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
@@ -409,6 +409,10 @@ rge_cache_field *rge_find_field(rge_report *report, const char *name);
 // Fetches one row of a query's statement into the query's thread; row status -1 at the end.
 // A new execution resets the query's break marks.
 int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *row_status);
+// Prepares the keys of a new execution of the query's statement: its parameters that name a
+// column of another query are bound to that column's current value in its cache field, so
+// the execution selects the rows of the parent record the parent query stands on.
+int32_t rgfkgt(run_context *rc, rge_query *query);
 // Fetches the remaining rows of the instance's query (executing its statement first when
 // asked) into the cache: whole, or through the groups' filters when its fetch flag is clear.
 int32_t rgqry_fetch_all(run_context *rc, rge_instance *instance, uint8_t reexecute);

@@ -45,45 +45,6 @@ void take_row(rge_report *r, rge_query *q)
     }
 }
 
-// Points the statement's parameters that name a column of another query at that column's
-// current value in its cache field, so each execution binds the parent record's value.
-int32_t bind_parent_values(rge_report *r, rge_query *q)
-{
-    ros_statement *st = q->model->statement;
-    auto &binds = r->binds[q->thread];
-    if (binds.empty()) {
-        if (uint32_t e = roslex(r->model->session, st, 0, nullptr, nullptr))
-            return static_cast<int32_t>(e);
-        ros_description *d = st->description;
-        for (uint16_t i = 0; i < d->bind_count; ++i) {
-            rge_cache_field *f = nullptr;
-            for (auto &candidate : r->fields)
-                if (strcasecmp(candidate->column->name.c_str(), d->bind_names[i]) == 0 && candidate->column->group &&
-                    candidate->column->group->query != q->model)
-                    f = candidate.get();
-            if (!f)
-                continue;
-            rge_report::bound_value b;
-            b.field = f;
-            b.column = std::make_unique<ros_column>();
-            if (const ros_column *was = d->bind_values[i])
-                *b.column = *was;
-            b.column->type = f->column->value_type == 2    ? ROS_TYPE_NUMBER
-                             : f->column->value_type == 12 ? ROS_TYPE_DATE
-                                                           : ROS_TYPE_CHAR;
-            b.column->value = f->buffer.data();
-            d->bind_values[i] = b.column.get();
-            binds.push_back(std::move(b));
-        }
-    }
-    // Each execution binds the value the parent record holds now.
-    for (auto &b : binds) {
-        b.column->value_length = b.field->binding.value_length;
-        b.column->indicator = b.field->binding.indicator == 0 ? 0 : 255;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_status)
@@ -101,10 +62,7 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
             rc->busy(rc, 0, 1);
             busy = true;
         }
-        int32_t e = bind_parent_values(r, q);
-        if (!e)
-            e = static_cast<int32_t>(rosbnd(r->model->session, st));
-        if (e) {
+        if (int32_t e = static_cast<int32_t>(rosbnd(r->model->session, st))) {
             if (busy)
                 rc->busy(rc, 0, 0);
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
@@ -132,6 +90,48 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
     if (rc->cancel_check)
         if (int32_t c = rc->cancel_check(rc))
             return c;
+    return 0;
+}
+
+int32_t rgfkgt(run_context *rc, rge_query *q)
+{
+    rge_report *r = q->report;
+    ros_statement *st = q->model->statement;
+    if (!st)
+        return -1;
+    auto &binds = r->binds[q->thread];
+    if (binds.empty()) {
+        if (uint32_t e = roslex(r->model->session, st, 0, nullptr, nullptr)) {
+            err_set_pending(rc, ERR_KIND_COMMON, e);
+            return static_cast<int32_t>(e);
+        }
+        ros_description *d = st->description;
+        for (uint16_t i = 0; i < d->bind_count; ++i) {
+            rge_cache_field *f = nullptr;
+            for (auto &candidate : r->fields)
+                if (strcasecmp(candidate->column->name.c_str(), d->bind_names[i]) == 0 && candidate->column->group &&
+                    candidate->column->group->query != q->model)
+                    f = candidate.get();
+            if (!f)
+                continue;
+            rge_report::bound_value b;
+            b.field = f;
+            b.column = std::make_unique<ros_column>();
+            if (const ros_column *was = d->bind_values[i])
+                *b.column = *was;
+            b.column->type = f->column->value_type == 2    ? ROS_TYPE_NUMBER
+                             : f->column->value_type == 12 ? ROS_TYPE_DATE
+                                                           : ROS_TYPE_CHAR;
+            b.column->value = f->buffer.data();
+            d->bind_values[i] = b.column.get();
+            binds.push_back(std::move(b));
+        }
+    }
+    // Each execution binds the value the parent record holds now.
+    for (auto &b : binds) {
+        b.column->value_length = b.field->binding.value_length;
+        b.column->indicator = b.field->binding.indicator == 0 ? 0 : 255;
+    }
     return 0;
 }
 
@@ -205,6 +205,9 @@ int32_t rgqry_fetch_all(run_context *rc, rge_instance *i, uint8_t reexecute)
 {
     rge_query *q = i->group->query;
     uint8_t first = reexecute, prefetching = 0;
+    if (reexecute)
+        if (int32_t e = rgfkgt(rc, q))
+            return e;
     for (;; first = 0) {
         int32_t row = 0;
         if (int32_t e = rdftch(rc, q, first, &row))
