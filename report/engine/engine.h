@@ -390,6 +390,16 @@ struct rge_report {
 // run-time queries and groups. The data cache's files go under `folder`.
 int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder, std::unique_ptr<rge_report> &out);
 void rge_report_destroy(rge_report *report);
+// A query instance's cursor: freed with the instance (message 90), and a copy (100) gets a
+// cursor of its own at the same place.
+void rdqi_free_cursor_records(run_context *rc, rge_query_instance *instance);
+int32_t rdqi_duplicate_cursor_records(run_context *rc, rge_query_instance *instance);
+// A new cursor on the index the instance walks (stored order without break keys), before the
+// first key.
+int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *instance);
+// A new cursor whose level-0 key holds the current values of the columns the query is linked
+// by (its parent record's), ready for the search of that key.
+int32_t rdqi_seek_current_key(run_context *rc, rge_query_instance *instance);
 // A group instance under a parent instance (none for a top group), with a query instance of
 // its own when its parent belongs to another query.
 // For a cross-product group the instance is made with an instance of each component (its

@@ -1422,26 +1422,14 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             q->instance_index = q->overflow_position = -1;
         return 0;
     case 90:
-        if (q->cursor && q->query) {
-            cadcffrcurs(q->query->report->cache, q->cursor);
-            q->cursor = nullptr;
-        }
+        rdqi_free_cursor_records(rc, q);
         if (q->query && q->registry)
             forget_instance(q->query->report, q);
         return rutree(rc, o, m, code, reply);
-    case 100: {
-        if (!q->cursor || !q->query)
-            return rutree(rc, o, m, code, reply);
+    case 100:
         if (int32_t r = rutree(rc, o, m, code, reply))
             return r;
-        cadc_cursor *own = nullptr;
-        if (uint32_t r = cadcfcpcurs(q->query->report->cache, q->cursor, &own)) {
-            q->cursor = nullptr;
-            return static_cast<int32_t>(r);
-        }
-        q->cursor = own;
-        return 0;
-    }
+        return rdqi_duplicate_cursor_records(rc, q);
     default:
         return rutree(rc, o, m, code, reply);
     }
@@ -1455,6 +1443,26 @@ int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
 }
 
 }  // namespace
+
+void rdqi_free_cursor_records(run_context *, rge_query_instance *q)
+{
+    if (q->cursor && q->query)
+        cadcffrcurs(q->query->report->cache, q->cursor);
+    q->cursor = nullptr;
+}
+
+int32_t rdqi_duplicate_cursor_records(run_context *, rge_query_instance *q)
+{
+    if (!q->cursor || !q->query)
+        return 0;
+    cadc_cursor *own = nullptr;
+    if (uint32_t r = cadcfcpcurs(q->query->report->cache, q->cursor, &own)) {
+        q->cursor = nullptr;
+        return static_cast<int32_t>(r);
+    }
+    q->cursor = own;
+    return 0;
+}
 
 size_t ru_instance_size(uint16_t class_number)
 {
