@@ -33,7 +33,7 @@ protected:
         std::unique_ptr<rge_report> r;
         TemporaryFolder folder{"engine-filters"};
     };
-    void build(Run &x, int type, int n, bool on_keys = false)
+    void build(Run &x, int type, int n, bool on_keys = false, int values_type = 0, int values_n = 0)
     {
         ASSERT_TRUE(x.qm.logon(connect()));
         rtm_defobj &q = x.d.query("Q_V", "select k, v from " + table + " order by v", {"k", "v"});
@@ -43,6 +43,10 @@ protected:
         rtm_defobj &filtered = on_keys ? gk : gv;
         filtered.num["GLF_TYPE"] = type;
         filtered.num["GLF_ARG"] = n;
+        if (values_type) {
+            gv.num["GLF_TYPE"] = values_type;
+            gv.num["GLF_ARG"] = values_n;
+        }
         x.d.column(gv, "v", 1, 10);
         ASSERT_EQ(rtm_build_runtime_model(x.run.rc, x.d.def, x.qm.build_settings(), x.model), 0) << x.run.shown();
         ASSERT_EQ(rge_report_create(x.run.rc, x.model.get(), x.folder.path().c_str(), x.r), 0) << x.run.shown();
@@ -122,6 +126,17 @@ TEST_P(Filters, AFilteredBreakGroupKeepsOrDropsEachKeyWithItsRows)
         EXPECT_EQ(walk(x.r.get()), want) << c.type << " " << c.n;
         EXPECT_EQ(rge_find_group(x.r.get(), "G_K")->query->rows_fetched, 7);
     }
+    // Both groups waiting: the keys' last two, then each kept key's last value, which the
+    // values' filter counts among the rows of the kept keys only.
+    Run x;
+    build(x, 4, 2, true, 4, 1);
+    const std::vector<std::string> want = lines(
+        "select k, v from (select k, v, n, max(n) over () as c, row_number() over (partition by k order by v desc) "
+        "as p from (select k, v, dense_rank() over (order by k) as n from " + table + ") d) t where n > c - 2 and "
+        "p = 1 order by k, v",
+        {false, true});
+    EXPECT_EQ(want, (std::vector<std::string>{"b|4", "c|7"}));
+    EXPECT_EQ(walk(x.r.get()), want);
 }
 
 // Break marks: lowered to a level only from above it, cleared from a level only where they
