@@ -11,7 +11,7 @@
 //                         rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
-//                         rgqry_decide_store_or_prefetch, rgqry_end_of_data
+//                         rgqry_same_break, rgqry_decide_store_or_prefetch, rgqry_end_of_data
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value

@@ -2,7 +2,8 @@
 // (which fetches from the database in arrays), its values copied into the query's cache
 // fields and stored as one record of the query's thread. A linked query's statement is
 // bound to its parent's current values and run once per parent record whose rows are not in
-// the cache yet; every later walk over those rows is served by the cache.
+// the cache yet; every later walk over those rows is served by the cache. A row goes in under
+// its query's break marks, which the groups' filters set as it arrives (filters.cpp).
 #include <strings.h>
 
 #include <algorithm>

@@ -102,7 +102,7 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
             q->all_fetched = 1;
             g->high_water = -1;
         }
-        if (int32_t e = rdqi_reopen_cursors(r->rc, qi))
+        if (int32_t e = rdqi_reopen_cursors(rc, qi))
             return e;
     }
     return load_next(r, qi, loaded);
@@ -133,7 +133,7 @@ int32_t start_cell(run_context *rc, rge_instance *i, bool *loaded)
     for (rge_instance *d : r->dimensions[x])
         if (d->state != 1)
             return 0;
-    if (int32_t e = rdqi_reopen_cursors(r->rc, qi))
+    if (int32_t e = rdqi_reopen_cursors(rc, qi))
         return e;
     cadckey *key = qi->cursor->key;
     for (rge_instance *d : r->dimensions[x]) {
