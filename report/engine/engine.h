@@ -200,8 +200,9 @@ struct rge_group : ru_tree {
     rt_group *frame_name;       // its name for error frames
     // Its filter: kind (0 none, 1 program unit, 2 first N, 3 last N) and N; the fetch status
     // of the newest record (1 kept, 3 dropped, 4 decided once the group's rows are all known,
-    // 5 the filter stopped the group); records kept since the last restart and in all; the
-    // accepted count when the filter last dropped or stopped a record.
+    // 5 the filter stopped the group or the execution had no row left, 2 the waiting group's
+    // records were filtered); records kept since the last restart and in all; the accepted
+    // count when the filter last dropped or stopped a record.
     uint8_t filter_kind;
     int32_t filter_n;
     uint8_t fetch_status;
