@@ -38,6 +38,7 @@ struct qrolib_environment;
 struct guq_query_access;
 struct rge_report;
 struct rge_cache_field;
+struct rge_group;
 
 // ---- Keyword tables: every key holds a stack of 32-bit values -------------------------
 
@@ -512,3 +513,26 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
 uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas);
 // The engine's formula entry (rge_formula_fn): runs the field's unit, stores its result.
 int32_t qroenv_engine_formula(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
+
+// ---- Group filters of the engine ----------------------------------------------------------
+
+// A compiled filter unit per group whose filter is a program unit (rge_report::filter_data
+// points at this while the report runs). The units read the report's fields through the
+// formulas' binding.
+struct qro_report_filters {
+    struct unit {
+        dep_progunit *unit;
+        std::string name;
+    };
+    run_context *rc = nullptr;
+    std::map<rge_group *, unit> units;
+    ~qro_report_filters();
+};
+// Compiles the filter unit of every group filtered by one, from its stored code when there is
+// some, else from its source (733 reported for one that does not compile, 737 or 734 for one
+// that is not a boolean function without parameters); the fields must be bound already
+// (qroenv_attach_formulas). The session is left in run mode.
+uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_filters *filters);
+// The engine's filter entry (rge_filter_fn): runs the group's unit as a data-model unit for
+// the record in the cache fields; *keep is its boolean.
+int32_t rggrp_run_filter_trigger(run_context *rc, rge_report *report, rge_group *group, void *data, uint8_t *keep);

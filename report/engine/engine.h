@@ -6,10 +6,12 @@
 // Entry points by file:
 //   runtime_objects.cpp   ruonew, ruoidp, ru_send (the class handlers ruobje and rutree)
 //   run_report.cpp        rge_report_create / rge_report_destroy, rge_instance_create
-//   fetching.cpp          rdftch, rgqry_fetch_step
-//   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
+//   fetching.cpp          rdftch, rgfkgt, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
+//   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_parent_fetched, rggrp_is_empty,
+//                         rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
-//   filters.cpp           rgfilt, rgflnw, rgfdbk, rgfdbk1, rge_fetch_filtered
+//   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
+//                         rgqry_same_break, rgqry_decide_store_or_prefetch, rgqry_end_of_data
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
@@ -157,6 +159,9 @@ struct rge_cache_field {
 
 struct rge_report;
 
+// A break mark that marks nothing: the row goes into every level of that index.
+constexpr int16_t RGE_UNMARKED = 0x7FFF;
+
 // A run-time query: its statement, its cache thread and the key of its rows there.
 struct rge_query : ru_tree {
     rge_report *report;
@@ -175,6 +180,11 @@ struct rge_query : ru_tree {
     // Its instances: entry N the first made at index N (null when none), later ones at a
     // taken index in creation order. Made by message 420, freed with the query.
     std::vector<rge_query_instance *> *instance_table, *overflow;
+    // One break mark per index of its thread, made with its first instance: the number of
+    // levels of that index the row being fetched is stored at (0x7FFF: not marked, all).
+    std::vector<int16_t> *break_marks;
+    // A filtered execution's state while its rows arrive (null between executions).
+    struct rge_row_filter *filtering;
 };
 
 // A run-time group.
@@ -190,12 +200,14 @@ struct rge_group : ru_tree {
     rt_group *frame_name;       // its name for error frames
     // Its filter: kind (0 none, 1 program unit, 2 first N, 3 last N) and N; the fetch status
     // of the newest record (1 kept, 3 dropped, 4 decided once the group's rows are all known,
-    // 5 the filter stopped the group); records kept since the last restart and in all; the
-    // accepted count when the filter last dropped or stopped a record.
+    // 5 the filter stopped the group or the execution had no row left, 2 the waiting group's
+    // records were filtered); records kept since the last restart and in all; the accepted
+    // count when the filter last dropped or stopped a record.
     uint8_t filter_kind;
     int32_t filter_n;
     uint8_t fetch_status;
     int32_t kept_since_restart, accepted, kept_mark;
+    int32_t last_n_counter;     // a last-N filter's records seen since the restart
     // Its instances, as a query keeps its own (message 420); the save group (attribute 108);
     // the records-kept count by parent record number (attribute 110), 32-bit entries.
     std::vector<rge_instance *> *instance_table, *overflow;
@@ -379,6 +391,16 @@ struct rge_report {
 // run-time queries and groups. The data cache's files go under `folder`.
 int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder, std::unique_ptr<rge_report> &out);
 void rge_report_destroy(rge_report *report);
+// A query instance's cursor: freed with the instance (message 90), and a copy (100) gets a
+// cursor of its own at the same place.
+void rdqi_free_cursor_records(run_context *rc, rge_query_instance *instance);
+int32_t rdqi_duplicate_cursor_records(run_context *rc, rge_query_instance *instance);
+// A new cursor on the index the instance walks (stored order without break keys), before the
+// first key.
+int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *instance);
+// A new cursor whose level-0 key holds the current values of the columns the query is linked
+// by (its parent record's), ready for the search of that key.
+int32_t rdqi_seek_current_key(run_context *rc, rge_query_instance *instance);
 // A group instance under a parent instance (none for a top group), with a query instance of
 // its own when its parent belongs to another query.
 // For a cross-product group the instance is made with an instance of each component (its
@@ -396,13 +418,41 @@ rge_cache_field *rge_find_field(rge_report *report, const char *name);
 // ---- Fetching, navigation and values -------------------------------------------------------
 
 // Fetches one row of a query's statement into the query's thread; row status -1 at the end.
+// A new execution resets the query's break marks.
 int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *row_status);
+// Prepares the keys of a new execution of the query's statement: its parameters that name a
+// column of another query are bound to that column's current value in its cache field, so
+// the execution selects the rows of the parent record the parent query stands on.
+int32_t rgfkgt(run_context *rc, rge_query *query);
+// Fetches the remaining rows of the instance's query (executing its statement first when
+// asked) into the cache: whole, or through the groups' filters when its fetch flag is clear.
+int32_t rgqry_fetch_all(run_context *rc, rge_instance *instance, uint8_t reexecute);
+// Stores the fetched row under the query's break marks: at every level of each index whose
+// mark is clear. An index's levels are its key levels and the records under its deepest
+// key, and our walks read every record there, so a row marked short of all of them is
+// stored at none of that index's levels; nothing is stored when that leaves no index.
+int32_t rgqry_store_rows(run_context *rc, rge_query *query);
+// Break marks: all cleared (0x7FFF); lowered to a level, each listed index's mark that is
+// clear or above it; cleared from a level, each listed mark that is set and not below it.
+int32_t rdq_reset_break_marks(run_context *rc, rge_query *query);
+int32_t rdq_lower_break_marks(run_context *rc, rge_query *query, uint16_t count, const uint16_t *indexes,
+                              int16_t level);
+int32_t rdq_clear_break_marks_from(run_context *rc, rge_query *query, uint16_t count, const uint16_t *indexes,
+                                   int16_t level);
+// Whether the fetched row belongs to the group's record of the previous row: its break
+// values up to the group's level are the same. The row's values are kept for the next row.
+int32_t rgqry_same_break(run_context *rc, rge_query *query, rge_group *group, uint8_t *same);
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 // Loads the instance's current record into its query's cache fields again (another instance
 // of the query may have loaded another record since).
 int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
+// The high-water test (update 0): whether the rows of the instance's parent record are in
+// the cache, the group's high-water parent record being the highest parent record (by its
+// total record number) whose rows are, or -1 once every row of its query is. With update 1,
+// raises the mark to the parent record (-1 without a parent).
+int32_t rggrp_parent_fetched(run_context *rc, rge_instance *instance, uint8_t update, uint8_t *fetched);
 int32_t rggrp_is_empty(run_context *rc, rge_instance *instance, uint8_t *empty);
 int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t *number);
 
@@ -501,8 +551,27 @@ void rgflnw_restart_below(rge_group *group);
 // statement) its counters restart first; a record dropped or stopped by the group above
 // (`upper`, in the same query; null for the top) takes that status and sets the kept mark,
 // else the filter decides, and a kept record (status 1, or 4 until the rows are all known)
-// is counted.
-int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t restart);
+// is counted. The status then marks the row: kept, its query's break marks from the group's
+// level on are cleared; dropped or stopped, they are lowered to the group's level; status 4
+// names the group in *prefetch unless a group above was named first.
+int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t restart,
+               rge_group **prefetch = nullptr);
+// The filter at prefetch time, while the group stands on the prefetch stack: the verdict on
+// the group's current record, 0 keep, 1 drop, 2 stop. A last-N filter counts the record and
+// keeps it when it is one of the last N of the group's total count. Asked outside a prefetch
+// it raises routine frame rgflpf 2.
+int32_t rgflpf(run_context *rc, rge_group *group, uint8_t *verdict);
+// A fetched row of a filtered query: the statuses of its records in the query's groups, top
+// first (with `restart`, the first row of an execution), then the row is stored under its
+// break marks, or held when a group must see all its records first (*prefetching 1).
+int32_t rgqry_decide_store_or_prefetch(run_context *rc, rge_instance *instance, uint8_t *prefetching,
+                                       uint8_t restart);
+// The execution has no row left: every group of the query gets status 5 (with `restart`, an
+// execution without rows, after restarting its counters); the held rows are filtered by the
+// groups that waited for them and stored.
+int32_t rgqry_end_of_data(run_context *rc, rge_instance *instance, uint8_t restart);
+// Frees a filtered execution's state (one that failed before its end of data).
+void rge_free_row_filter(struct rge_row_filter *filter);
 // Whether the fetch may go on walking the cache for the instance: 1 yes, 2 no (the group is
 // finished), 3 its rows were prefetched or dropped. A group whose parent group belongs to
 // the same query follows the parent's status first.

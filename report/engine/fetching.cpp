@@ -2,9 +2,11 @@
 // (which fetches from the database in arrays), its values copied into the query's cache
 // fields and stored as one record of the query's thread. A linked query's statement is
 // bound to its parent's current values and run once per parent record whose rows are not in
-// the cache yet; every later walk over those rows is served by the cache.
+// the cache yet; every later walk over those rows is served by the cache. A row goes in under
+// its query's break marks, which the groups' filters set as it arrives (filters.cpp).
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine.h"
@@ -44,45 +46,6 @@ void take_row(rge_report *r, rge_query *q)
     }
 }
 
-// Points the statement's parameters that name a column of another query at that column's
-// current value in its cache field, so each execution binds the parent record's value.
-int32_t bind_parent_values(rge_report *r, rge_query *q)
-{
-    ros_statement *st = q->model->statement;
-    auto &binds = r->binds[q->thread];
-    if (binds.empty()) {
-        if (uint32_t e = roslex(r->model->session, st, 0, nullptr, nullptr))
-            return static_cast<int32_t>(e);
-        ros_description *d = st->description;
-        for (uint16_t i = 0; i < d->bind_count; ++i) {
-            rge_cache_field *f = nullptr;
-            for (auto &candidate : r->fields)
-                if (strcasecmp(candidate->column->name.c_str(), d->bind_names[i]) == 0 && candidate->column->group &&
-                    candidate->column->group->query != q->model)
-                    f = candidate.get();
-            if (!f)
-                continue;
-            rge_report::bound_value b;
-            b.field = f;
-            b.column = std::make_unique<ros_column>();
-            if (const ros_column *was = d->bind_values[i])
-                *b.column = *was;
-            b.column->type = f->column->value_type == 2    ? ROS_TYPE_NUMBER
-                             : f->column->value_type == 12 ? ROS_TYPE_DATE
-                                                           : ROS_TYPE_CHAR;
-            b.column->value = f->buffer.data();
-            d->bind_values[i] = b.column.get();
-            binds.push_back(std::move(b));
-        }
-    }
-    // Each execution binds the value the parent record holds now.
-    for (auto &b : binds) {
-        b.column->value_length = b.field->binding.value_length;
-        b.column->indicator = b.field->binding.indicator == 0 ? 0 : 255;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_status)
@@ -94,14 +57,13 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
         return -1;
     bool busy = false;
     if (reexecute) {
+        if (int32_t e = rdq_reset_break_marks(rc, q))
+            return e;
         if (rc->busy) {
             rc->busy(rc, 0, 1);
             busy = true;
         }
-        int32_t e = bind_parent_values(r, q);
-        if (!e)
-            e = static_cast<int32_t>(rosbnd(r->model->session, st));
-        if (e) {
+        if (int32_t e = static_cast<int32_t>(rosbnd(r->model->session, st))) {
             if (busy)
                 rc->busy(rc, 0, 0);
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
@@ -132,38 +94,138 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
     return 0;
 }
 
-// Stores the row in the query's cache fields as one record of the query's thread.
-int32_t rge_store_row(run_context *rc, rge_query *q)
+int32_t rgfkgt(run_context *rc, rge_query *q)
 {
-    // A record word of 0 hides the record from every walk: records belong to every level of
-    // every index of the thread.
-    const std::vector<uint16_t> &depths = q->report->index_depths[q->thread];
-    uint16_t one[1] = {1};
-    const uint16_t *words = depths.empty() ? one : depths.data();
-    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr)) {
-        err_set_pending(rc, ERR_KIND_COMMON, e);
-        return static_cast<int32_t>(e);
+    rge_report *r = q->report;
+    ros_statement *st = q->model->statement;
+    if (!st)
+        return -1;
+    auto &binds = r->binds[q->thread];
+    if (binds.empty()) {
+        if (uint32_t e = roslex(r->model->session, st, 0, nullptr, nullptr)) {
+            err_set_pending(rc, ERR_KIND_COMMON, e);
+            return static_cast<int32_t>(e);
+        }
+        ros_description *d = st->description;
+        for (uint16_t i = 0; i < d->bind_count; ++i) {
+            rge_cache_field *f = nullptr;
+            for (auto &candidate : r->fields)
+                if (strcasecmp(candidate->column->name.c_str(), d->bind_names[i]) == 0 && candidate->column->group &&
+                    candidate->column->group->query != q->model)
+                    f = candidate.get();
+            if (!f)
+                continue;
+            rge_report::bound_value b;
+            b.field = f;
+            b.column = std::make_unique<ros_column>();
+            if (const ros_column *was = d->bind_values[i])
+                *b.column = *was;
+            b.column->type = f->column->value_type == 2    ? ROS_TYPE_NUMBER
+                             : f->column->value_type == 12 ? ROS_TYPE_DATE
+                                                           : ROS_TYPE_CHAR;
+            b.column->value = f->buffer.data();
+            d->bind_values[i] = b.column.get();
+            binds.push_back(std::move(b));
+        }
+    }
+    // Each execution binds the value the parent record holds now.
+    for (auto &b : binds) {
+        b.column->value_length = b.field->binding.value_length;
+        b.column->indicator = b.field->binding.indicator == 0 ? 0 : 255;
     }
     return 0;
 }
 
-int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute);
-
-// Fetches the rest of the statement's rows (after executing it when asked) and stores each
-// as a record of the query's thread; a query with group filters stores the rows they keep.
-int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute)
+int32_t rdq_reset_break_marks(run_context *, rge_query *q)
 {
-    if (!q->fetch_flag)
-        return rge_fetch_filtered(rc, q, reexecute);
-    for (uint8_t again = reexecute;; again = 0) {
+    if (q->break_marks)
+        std::fill(q->break_marks->begin(), q->break_marks->end(), RGE_UNMARKED);
+    return 0;
+}
+
+int32_t rdq_lower_break_marks(run_context *, rge_query *q, uint16_t count, const uint16_t *indexes, int16_t level)
+{
+    if (!q->break_marks)
+        return -1;
+    for (uint16_t k = 0; k < count; ++k) {
+        if (indexes[k] >= q->break_marks->size())
+            return -1;
+        int16_t &mark = (*q->break_marks)[indexes[k]];
+        if (mark == RGE_UNMARKED || mark > level)
+            mark = level;
+    }
+    return 0;
+}
+
+int32_t rdq_clear_break_marks_from(run_context *, rge_query *q, uint16_t count, const uint16_t *indexes,
+                                   int16_t level)
+{
+    if (!q->break_marks)
+        return -1;
+    for (uint16_t k = 0; k < count; ++k) {
+        if (indexes[k] >= q->break_marks->size())
+            return -1;
+        int16_t &mark = (*q->break_marks)[indexes[k]];
+        if (mark != RGE_UNMARKED && mark >= level)
+            mark = RGE_UNMARKED;
+    }
+    return 0;
+}
+
+int32_t rgqry_store_rows(run_context *rc, rge_query *q)
+{
+    // A record word of 0 hides the record from every walk of that index; a thread without
+    // an index keeps its records in fetch order under one word.
+    const std::vector<uint16_t> &depths = q->report->index_depths[q->thread];
+    static const uint16_t one[1] = {1};
+    const uint16_t *words = depths.empty() ? one : depths.data();
+    std::vector<uint16_t> marked;
+    if (q->break_marks &&
+        std::any_of(q->break_marks->begin(), q->break_marks->end(), [](int16_t m) { return m != RGE_UNMARKED; })) {
+        marked.assign(words, words + std::max<size_t>(depths.size(), 1));
+        bool any = false;
+        for (size_t x = 0; x < marked.size() && x < q->break_marks->size(); ++x) {
+            const int16_t mark = (*q->break_marks)[x];
+            if (mark != RGE_UNMARKED && mark <= marked[x])
+                marked[x] = 0;
+            any = any || marked[x] > 0;
+        }
+        if (!any)
+            return 0;
+        words = marked.data();
+    }
+    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr)) {
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+        return static_cast<int32_t>(e);
+    }
+    q->stored = 1;
+    return 0;
+}
+
+int32_t rgqry_fetch_all(run_context *rc, rge_instance *i, uint8_t reexecute)
+{
+    rge_query *q = i->group->query;
+    uint8_t first = reexecute, prefetching = 0;
+    if (reexecute)
+        if (int32_t e = rgfkgt(rc, q))
+            return e;
+    for (;; first = 0) {
         int32_t row = 0;
-        if (int32_t e = rdftch(rc, q, again, &row))
+        if (int32_t e = rdftch(rc, q, first, &row))
             return e;
         if (row < 0)
             break;
-        if (int32_t e = rge_store_row(rc, q))
+        if (q->fetch_flag) {
+            if (int32_t e = rgqry_store_rows(rc, q))
+                return e;
+        } else if (int32_t e = rgqry_decide_store_or_prefetch(rc, i, &prefetching, first)) {
             return e;
+        }
     }
+    // An execution's rows pass the filters row by row; the groups learn that they have all come.
+    if (!q->fetch_flag)
+        if (int32_t e = rgqry_end_of_data(rc, i, first))
+            return e;
     q->stored = 1;
     return 0;
 }

@@ -1,27 +1,29 @@
-// Group filters: as a query's rows arrive from the database, each group of the query with a
-// filter decides whether the row's record of that group enters the data cache. A first-N
-// filter keeps the first N records after each restart and stops the group after them; a
-// last-N filter can only decide once every record of the restart is known, so the rows of
-// the execution are held until the statement has none left and then the last N are kept.
-// Rows a filter drops never enter the cache, so no later walk sees them.
+// Group filters: as a query's rows arrive from the database, each group of the query decides
+// on the row's record of that group (rgssta: kept 1, dropped 3, stopped 5, or 4 when the
+// group must see all its records first) and the status marks the row: the query's break
+// marks say at how many levels the row goes into the data cache (rgqry_store_rows). A
+// first-N filter keeps the first N records after each restart and stops the group after
+// them. A last-N group waits: from its first record on, the execution's rows are held until
+// the statement has none left; then the group, on the prefetch stack, counts its records
+// per restart and its filter (rgflpf) keeps the last N, and the held rows are stored under
+// their marks. Rows a filter drops never reach a walk.
 //
 // Design notes:
 //  1. A group restarts when a group above it in the same query moves to a new record, and on
 //     each execution of the query's statement (a new parent record).
-//  2. A row is stored only when every filtered group of its query kept it; a record dropped
-//     by a group above is not counted by the groups below it.
-//  3. A group's records are told apart by its cache key values up to its own level; the
-//     lowest group's records are the rows themselves.
+//  2. A record dropped by a group above is not counted by the groups below it.
+//  3. A group's records are told apart by its cache key values up to its own level
+//     (rgqry_same_break); the lowest group's records are the rows themselves.
 //
-// Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgfdbk, rgfdbk1, rge_fetch_filtered (the fetch of a query
-// with filters).
+// Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgflpf, rgfdbk, rgfdbk1,
+// rgqry_same_break, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine.h"
-
-int32_t rge_store_row(run_context *rc, rge_query *q);
 
 namespace {
 
@@ -66,6 +68,45 @@ std::string identity(rge_report *r, rge_query *q, rge_group *g)
             id.append(reinterpret_cast<const char *>(f->buffer.data()), n);
     }
     return id;
+}
+
+
+// Every index of the group's query: a filter's verdict marks the row in each of them.
+std::vector<uint16_t> query_indexes(rge_query *q)
+{
+    std::vector<uint16_t> out(q->break_marks ? q->break_marks->size() : 0);
+    for (size_t x = 0; x < out.size(); ++x)
+        out[x] = static_cast<uint16_t>(x);
+    return out;
+}
+
+// Acts on the status of the group's new record: a kept record (or one waiting until the
+// group's rows are all known) clears the row's marks from the group's level on and is
+// counted; a dropped or stopped one lowers them to the group's level.
+int32_t mark_row(run_context *rc, rge_group *g, rge_group **prefetch)
+{
+    rge_query *q = g->query;
+    const std::vector<uint16_t> indexes = query_indexes(q);
+    const auto count = static_cast<uint16_t>(indexes.size());
+    // Marks come with the query's first instance: before it no row is fetched to mark.
+    const bool marks = q->break_marks != nullptr;
+    switch (g->fetch_status) {
+    case 4:
+        if (prefetch && !*prefetch)
+            *prefetch = g;
+        [[fallthrough]];
+    case 1:
+        g->kept_since_restart++;
+        g->accepted++;
+        return marks ? rdq_clear_break_marks_from(rc, q, count, indexes.data(), g->level) : 0;
+    case 2:
+        return 0;
+    case 3:
+    case 5:
+        return marks ? rdq_lower_break_marks(rc, q, count, indexes.data(), g->level) : 0;
+    default:
+        return routine_fail(rc, g, "rgssta", 1);
+    }
 }
 
 }  // namespace
@@ -124,25 +165,21 @@ int32_t rgflnw(run_context *rc, rge_group *g)
     return 0;
 }
 
-int32_t rgssta(run_context *rc, rge_group *g, rge_group *upper, uint8_t restart)
+int32_t rgssta(run_context *rc, rge_group *g, rge_group *upper, uint8_t restart, rge_group **prefetch)
 {
     if (restart) {
         g->kept_since_restart = 0;
         g->total_count = -1;
+        g->last_n_counter = 0;
     }
     if (upper && (upper->fetch_status == 3 || upper->fetch_status == 5)) {
         // Dropped above: the record takes the status of the group that dropped it.
         g->fetch_status = upper->fetch_status;
         g->kept_mark = g->accepted;
-        return 0;
-    }
-    if (int32_t e = rgflnw(rc, g))
+    } else if (int32_t e = rgflnw(rc, g)) {
         return e;
-    if (g->fetch_status == 1 || g->fetch_status == 4) {
-        g->kept_since_restart++;
-        g->accepted++;
     }
-    return 0;
+    return mark_row(rc, g, prefetch);
 }
 
 int32_t rgfdbk1(run_context *rc, rge_group *g, uint16_t *verdict)
@@ -189,87 +226,212 @@ int32_t rgfdbk(run_context *rc, rge_instance *i, uint16_t *verdict)
     }
 }
 
-// Fetches the rest of the statement's rows (after executing it when asked), passes each
-// through the filters of its query's groups and stores the rows they keep.
-int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute)
+// A filtered execution while its rows arrive: each group's record identity in the previous
+// row, and the rows held for the groups that see all their records before they decide
+// (each row's values, its break marks then, and per such group whether the row starts a
+// restart and a record of the group, and is counted by it).
+struct rge_row_filter {
+    std::vector<rge_group *> groups;  // the query's groups, top first
+    std::vector<std::string> previous;
+    std::vector<rge_cache_field *> fields;
+    std::vector<rge_group *> waiting;  // the groups that gave status 4, top first
+    struct Held {
+        HeldRow row;
+        std::vector<int16_t> marks;
+        std::vector<uint8_t> restarts, starts, counted;
+    };
+    std::vector<Held> held;
+};
+
+int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *same)
+{
+    *same = 0;
+    rge_row_filter *f = q->filtering;
+    if (!f)
+        return 0;
+    for (size_t k = 0; k < f->groups.size(); ++k)
+        if (f->groups[k] == g) {
+            std::string id = identity(q->report, q, g);
+            *same = id == f->previous[k] ? 1 : 0;
+            f->previous[k] = std::move(id);
+        }
+    return 0;
+}
+
+int32_t rgflpf(run_context *rc, rge_group *g, uint8_t *verdict)
+{
+    *verdict = 0;
+    int32_t depth = 0;
+    rgstk_depth(g->report, &depth);
+    if (!depth)
+        return routine_fail(rc, g, "rgflpf", 2);
+    switch (g->filter_kind) {
+    case 1:
+    case 2:
+        if (int32_t e = rgfilt(rc, g, verdict))
+            return e;
+        return 0;
+    case 3:
+        g->last_n_counter++;
+        *verdict = g->total_count - g->filter_n < g->last_n_counter ? 0 : 1;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+void hold_row(rge_row_filter *f, rge_query *q, const std::vector<uint8_t> &restarts,
+              const std::vector<uint8_t> &starts, const std::vector<uint8_t> &counted)
+{
+    rge_row_filter::Held h;
+    for (rge_cache_field *field : f->fields) {
+        h.row.values.emplace_back(field->buffer.begin(), field->buffer.begin() + field->binding.value_length);
+        h.row.lengths.push_back(field->binding.value_length);
+        h.row.indicators.push_back(field->binding.indicator);
+    }
+    h.marks = *q->break_marks;
+    h.restarts = restarts;
+    h.starts = starts;
+    h.counted = counted;
+    f->held.push_back(std::move(h));
+}
+
+void put_row_back(rge_row_filter *f, rge_query *q, const rge_row_filter::Held &h)
+{
+    for (size_t k = 0; k < f->fields.size(); ++k) {
+        if (h.row.lengths[k])
+            std::memcpy(f->fields[k]->buffer.data(), h.row.values[k].data(), h.row.lengths[k]);
+        f->fields[k]->binding.value_length = h.row.lengths[k];
+        f->fields[k]->binding.indicator = h.row.indicators[k];
+    }
+    *q->break_marks = h.marks;
+}
+
+// The held rows once the execution has none left: each waiting group, standing on the
+// prefetch stack, counts its records per restart and lets its filter decide on each; a
+// record it drops lowers the marks of its rows, and every row is stored under its marks.
+int32_t post_held_rows(run_context *rc, rge_row_filter *f, rge_query *q)
 {
     rge_report *r = q->report;
-    std::vector<rge_group *> groups;  // the query's groups, top first
-    for (rge_group *g : r->groups)
-        if (g->query == q)
-            groups.push_back(g);
-    const std::vector<rge_cache_field *> fields = row_fields(r, q);
-
-    std::vector<HeldRow> rows;
-    std::vector<uint8_t> keep;
-    // Per last-N group: each held row's restart span and its record's place in the span.
-    struct LastN {
-        rge_group *group;
-        std::vector<int32_t> span, place;
-        std::vector<int32_t> records;  // records per span
-    };
-    std::vector<LastN> last;
-    for (rge_group *g : groups)
-        if (g->filter_kind == 3)
-            last.push_back({g, {}, {}, {}});
-    std::vector<std::string> previous(groups.size());
-    for (uint8_t again = reexecute;; again = 0) {
-        int32_t status = 0;
-        if (int32_t e = rdftch(rc, q, again, &status))
+    const std::vector<uint16_t> indexes = query_indexes(q);
+    const auto count = static_cast<uint16_t>(indexes.size());
+    if (int32_t e = rgstk_create(rc, r))
+        return e;
+    for (size_t w = 0; w < f->waiting.size(); ++w) {
+        rge_group *g = f->waiting[w];
+        if (int32_t e = rgstk_push(rc, r, g))
             return e;
-        if (status < 0)
-            break;
-        const bool first = rows.empty();
-        bool moved_above = first, kept = true;
-        for (size_t k = 0; k < groups.size(); ++k) {
-            rge_group *g = groups[k];
-            std::string id = g->lowest ? std::string() : identity(r, q, g);
-            const bool new_record = first || g->lowest || moved_above || id != previous[k];
-            previous[k] = std::move(id);
-            if (new_record) {
-                if (int32_t e = rgssta(rc, g, k ? groups[k - 1] : nullptr, first))
-                    return e;
-                for (LastN &l : last)
-                    if (l.group == g && kept && g->fetch_status == 4) {
-                        if (moved_above || l.records.empty())
-                            l.records.push_back(0);
-                        l.records.back()++;
-                    }
+        uint8_t verdict = 0;
+        for (size_t i = 0; i < f->held.size(); ++i) {
+            rge_row_filter::Held &h = f->held[i];
+            if (h.restarts[w]) {
+                g->kept_since_restart = 0;
+                g->last_n_counter = 0;
+                g->total_count = 0;
+                for (size_t j = i; j < f->held.size() && (j == i || !f->held[j].restarts[w]); ++j)
+                    g->total_count += f->held[j].starts[w] && f->held[j].counted[w];
             }
-            for (LastN &l : last)
-                if (l.group == g) {
-                    l.span.push_back(kept ? static_cast<int32_t>(l.records.size()) - 1 : -1);
-                    l.place.push_back(kept ? l.records.back() : 0);
-                }
-            kept = kept && (g->fetch_status == 1 || g->fetch_status == 4);
-            moved_above = moved_above || new_record;
+            if (!h.counted[w])
+                continue;
+            if (h.starts[w]) {
+                put_row_back(f, q, h);
+                if (int32_t e = rgflpf(rc, g, &verdict))
+                    return e;
+            }
+            if (verdict == 0)
+                continue;
+            *q->break_marks = h.marks;
+            if (int32_t e = rdq_lower_break_marks(rc, q, count, indexes.data(), g->level))
+                return e;
+            h.marks = *q->break_marks;
         }
-        HeldRow row;
-        for (rge_cache_field *f : fields) {
-            row.values.emplace_back(f->buffer.begin(), f->buffer.begin() + f->binding.value_length);
-            row.lengths.push_back(f->binding.value_length);
-            row.indicators.push_back(f->binding.indicator);
-        }
-        rows.push_back(std::move(row));
-        keep.push_back(kept ? 1 : 0);
-    }
-    // Last N: of each span's records, only the last N stay.
-    for (const LastN &l : last)
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (l.span[i] < 0 || l.place[i] <= l.records[static_cast<size_t>(l.span[i])] - l.group->filter_n)
-                keep[i] = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!keep[i])
-            continue;
-        for (size_t k = 0; k < fields.size(); ++k) {
-            if (rows[i].lengths[k])
-                std::memcpy(fields[k]->buffer.data(), rows[i].values[k].data(), rows[i].lengths[k]);
-            fields[k]->binding.value_length = rows[i].lengths[k];
-            fields[k]->binding.indicator = rows[i].indicators[k];
-        }
-        if (int32_t e = rge_store_row(rc, q))
+        g->fetch_status = 2;
+        if (int32_t e = rgstk_pop(rc, r))
             return e;
     }
-    q->stored = 1;
+    for (const rge_row_filter::Held &h : f->held) {
+        put_row_back(f, q, h);
+        if (int32_t e = rgqry_store_rows(rc, q))
+            return e;
+    }
     return 0;
+}
+
+}  // namespace
+
+int32_t rgqry_decide_store_or_prefetch(run_context *rc, rge_instance *i, uint8_t *prefetching, uint8_t restart)
+{
+    rge_query *q = i->group->query;
+    rge_report *r = q->report;
+    if (!q->break_marks)
+        return -1;
+    if (restart || !q->filtering) {
+        // A new execution; what a failed one left goes.
+        delete q->filtering;
+        q->filtering = new rge_row_filter;
+        for (rge_group *g : r->groups)
+            if (g->query == q)
+                q->filtering->groups.push_back(g);
+        q->filtering->previous.resize(q->filtering->groups.size());
+        q->filtering->fields = row_fields(r, q);
+    }
+    rge_row_filter *f = q->filtering;
+    std::vector<uint8_t> restarts(f->waiting.size()), starts(f->waiting.size()), counted(f->waiting.size());
+    bool moved_above = restart;
+    for (size_t k = 0; k < f->groups.size(); ++k) {
+        rge_group *g = f->groups[k];
+        uint8_t same = 0;
+        if (!g->lowest)
+            if (int32_t e = rgqry_same_break(rc, q, g, &same))
+                return e;
+        const bool new_record = restart || g->lowest || moved_above || !same;
+        // A group above that dropped the row keeps the groups below from counting it.
+        const bool kept_above = !k || f->groups[k - 1]->fetch_status == 1 || f->groups[k - 1]->fetch_status == 4;
+        rge_group *chosen = nullptr;
+        if (new_record)
+            if (int32_t e = rgssta(rc, g, k ? f->groups[k - 1] : nullptr, restart, &chosen))
+                return e;
+        auto w = std::find(f->waiting.begin(), f->waiting.end(), g);
+        if (w == f->waiting.end() && chosen == g) {
+            // The first record of a group that must see all of its records: it waits from here on.
+            f->waiting.push_back(g);
+            restarts.push_back(1);
+            starts.push_back(1);
+            counted.push_back(1);
+        } else if (w != f->waiting.end()) {
+            const size_t at = static_cast<size_t>(w - f->waiting.begin());
+            restarts[at] = moved_above;
+            starts[at] = new_record;
+            counted[at] = kept_above && g->fetch_status == 4;
+        }
+        moved_above = moved_above || new_record;
+    }
+    if (f->waiting.empty())
+        return rgqry_store_rows(rc, q);
+    *prefetching = 1;
+    hold_row(f, q, restarts, starts, counted);
+    return 0;
+}
+
+void rge_free_row_filter(rge_row_filter *filter)
+{
+    delete filter;
+}
+
+int32_t rgqry_end_of_data(run_context *rc, rge_instance *i, uint8_t restart)
+{
+    rge_query *q = i->group->query;
+    for (rge_group *g : q->report->groups)
+        if (g->query == q) {
+            if (restart) {
+                g->kept_since_restart = 0;
+                g->total_count = -1;
+            }
+            g->fetch_status = 5;
+        }
+    std::unique_ptr<rge_row_filter> f(q->filtering);
+    q->filtering = nullptr;
+    return f ? post_held_rows(rc, f.get(), q) : 0;
 }

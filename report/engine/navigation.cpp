@@ -15,8 +15,6 @@
 
 #include "engine.h"
 
-int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute);
-
 namespace {
 
 enum { OUTCOME_RECORD = 1, OUTCOME_NONE = 2, OUTCOME_UNDECIDED = 3 };
@@ -38,45 +36,11 @@ int32_t load_next(rge_report *r, rge_query_instance *qi, bool *loaded)
     return 0;
 }
 
-int32_t new_cursor(rge_report *r, rge_query_instance *qi)
-{
-    if (qi->cursor) {
-        cadcffrcurs(r->cache, qi->cursor);
-        qi->cursor = nullptr;
-    }
-    const int16_t index = qi->query->levels ? qi->index : -1;
-    if (uint32_t e = cadcfnwcurs(r->cache, nullptr, qi->query->thread, index, 0, -1, &qi->cursor))
-        return cache_fail(r->rc, e);
-    return 0;
-}
-
-// Searches the linked query's rows of the parent record: the parent's key values are the
-// level-0 key of the query's index (copies of the parent's columns, or the query's own
-// columns that the cache compares with them).
+// Searches the linked query's rows of the parent record: the cursor at the parent's key.
 int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
 {
-    if (int32_t e = new_cursor(r, qi))
+    if (int32_t e = rdqi_seek_current_key(r->rc, qi))
         return e;
-    cadckey *key = qi->cursor->key;
-    const auto &links = r->links[qi->query->thread];
-    const auto &merged = r->merged[qi->query->thread];
-    for (uint16_t i = 0; i < key->numbva; ++i) {
-        cadcbva &b = key->bva[i];
-        if (b.level != 0)
-            continue;
-        const cadc_column *from = b.column;
-        for (const auto &link : links)
-            if (&link.copy->binding == b.column)
-                from = &link.parent->binding;
-        for (const auto &[mine, parent] : merged)
-            if (&mine->binding == b.column)
-                from = &parent->binding;
-        b.valnul = from->indicator == 0 ? 0 : -1;
-        b.len = from->indicator == 0 ? from->value_length : 0;
-        if (b.len)
-            std::memcpy(b.val, from->value, b.len);
-        b.set = 1;
-    }
     int32_t status = -1;
     if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
         return cache_fail(r->rc, e);
@@ -102,7 +66,7 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
         if (r->links[q->thread].empty()) {
             // Linked in the cache only: every row is fetched once, then found by its key.
             if (!q->all_fetched) {
-                if (int32_t e = rge_fetch_and_store(rc, q, 1))
+                if (int32_t e = rgqry_fetch_all(rc, i, 1))
                     return e;
                 q->all_fetched = 1;
                 g->high_water = -1;
@@ -114,14 +78,18 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
                 return 0;
             return load_next(r, qi, loaded);
         }
-        const int32_t parent_record = i->parent_instance ? i->parent_instance->total_records : 0;
         bool found = false;
         if (int32_t e = seek_parent_key(r, qi, &found))
             return e;
-        if (!found && g->high_water != -1 && parent_record > g->high_water) {
-            if (int32_t e = rge_fetch_and_store(rc, q, 1))
+        uint8_t fetched = 1;
+        if (!found)
+            if (int32_t e = rggrp_parent_fetched(rc, i, 0, &fetched))
                 return e;
-            g->high_water = parent_record;
+        if (!fetched) {
+            if (int32_t e = rgqry_fetch_all(rc, i, 1))
+                return e;
+            if (int32_t e = rggrp_parent_fetched(rc, i, 1, &fetched))
+                return e;
             if (int32_t e = seek_parent_key(r, qi, &found))
                 return e;
         }
@@ -129,12 +97,12 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
             return 0;
     } else {
         if (!q->all_fetched) {
-            if (int32_t e = rge_fetch_and_store(rc, q, 1))
+            if (int32_t e = rgqry_fetch_all(rc, i, 1))
                 return e;
             q->all_fetched = 1;
             g->high_water = -1;
         }
-        if (int32_t e = new_cursor(r, qi))
+        if (int32_t e = rdqi_reopen_cursors(rc, qi))
             return e;
     }
     return load_next(r, qi, loaded);
@@ -165,7 +133,7 @@ int32_t start_cell(run_context *rc, rge_instance *i, bool *loaded)
     for (rge_instance *d : r->dimensions[x])
         if (d->state != 1)
             return 0;
-    if (int32_t e = new_cursor(r, qi))
+    if (int32_t e = rdqi_reopen_cursors(rc, qi))
         return e;
     cadckey *key = qi->cursor->key;
     for (rge_instance *d : r->dimensions[x]) {
@@ -216,6 +184,49 @@ void dimension_moved(rge_instance *i)
 }
 
 }  // namespace
+
+int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *qi)
+{
+    rge_report *r = qi->query->report;
+    if (qi->cursor) {
+        cadcffrcurs(r->cache, qi->cursor);
+        qi->cursor = nullptr;
+    }
+    const int16_t index = qi->query->levels ? qi->index : -1;
+    if (uint32_t e = cadcfnwcurs(r->cache, nullptr, qi->query->thread, index, 0, -1, &qi->cursor))
+        return cache_fail(rc, e);
+    return 0;
+}
+
+// The parent's key values are the level-0 key of the query's index: copies of the parent's
+// columns, or the query's own columns that the cache compares with them.
+int32_t rdqi_seek_current_key(run_context *rc, rge_query_instance *qi)
+{
+    rge_report *r = qi->query->report;
+    if (int32_t e = rdqi_reopen_cursors(rc, qi))
+        return e;
+    cadckey *key = qi->cursor->key;
+    const auto &links = r->links[qi->query->thread];
+    const auto &merged = r->merged[qi->query->thread];
+    for (uint16_t i = 0; i < key->numbva; ++i) {
+        cadcbva &b = key->bva[i];
+        if (b.level != 0)
+            continue;
+        const cadc_column *from = b.column;
+        for (const auto &link : links)
+            if (&link.copy->binding == b.column)
+                from = &link.parent->binding;
+        for (const auto &[mine, parent] : merged)
+            if (&mine->binding == b.column)
+                from = &parent->binding;
+        b.valnul = from->indicator == 0 ? 0 : -1;
+        b.len = from->indicator == 0 ? from->value_length : 0;
+        if (b.len)
+            std::memcpy(b.val, from->value, b.len);
+        b.set = 1;
+    }
+    return 0;
+}
 
 int32_t rggrp_reload_record(run_context *rc, rge_instance *i)
 {
@@ -370,6 +381,22 @@ int32_t rgendg(run_context *rc, rge_instance *i, uint8_t top)
     }
     if (!top)
         i->state = 5;
+    return 0;
+}
+
+int32_t rggrp_parent_fetched(run_context *, rge_instance *i, uint8_t update, uint8_t *fetched)
+{
+    rge_group *g = i->group;
+    rge_instance *p = i->parent_instance;
+    *fetched = 0;
+    if (update) {
+        if (!p)
+            g->high_water = -1;
+        else if (g->high_water != -1 && p->total_records > g->high_water)
+            g->high_water = p->total_records;
+        return 0;
+    }
+    *fetched = g->high_water == -1 || (p && p->total_records <= g->high_water) ? 1 : 0;
     return 0;
 }
 

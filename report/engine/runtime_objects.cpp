@@ -28,7 +28,13 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
 int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t plain_object(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t plain_tree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
-int32_t engine_record(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 
 struct class_entry {
     size_t size;
@@ -36,24 +42,24 @@ struct class_entry {
     uint16_t parent;
 };
 
-// Classes 9, 10, 13 and 14 (cross products) keep the records of their parents until the
-// cross-product engine is built. The engine's records all derive from the tree node.
+// Classes 9, 10, 13 and 14 (cross products) keep the records of their parents. The engine's
+// records all derive from the tree node.
 const class_entry classes[15] = {
     {0, nullptr, 0},
     {sizeof(ru_object), ruobje, 0},
     {sizeof(ru_object), plain_object, 1},
     {sizeof(ru_tree), rutree, 1},
     {sizeof(ru_tree), plain_tree, 3},
-    {sizeof(rge_instance), engine_record, 3},
-    {sizeof(rge_query_instance), engine_record, 3},
-    {sizeof(rge_group), engine_record, 3},
-    {sizeof(rge_query), engine_record, 3},
-    {sizeof(rge_group), engine_record, 7},
-    {sizeof(rge_instance), engine_record, 5},
-    {sizeof(rge_group), engine_record, 3},
-    {sizeof(rge_instance), engine_record, 3},
-    {sizeof(rge_query), engine_record, 8},
-    {sizeof(rge_query_instance), engine_record, 6},
+    {sizeof(rge_instance), rggctr, 3},
+    {sizeof(rge_query_instance), rdqctr, 3},
+    {sizeof(rge_group), rggrtr, 3},
+    {sizeof(rge_query), rdqrtr, 3},
+    {sizeof(rge_group), rgxgtr, 7},
+    {sizeof(rge_instance), rggctr, 5},
+    {sizeof(rge_group), rggrtr, 3},
+    {sizeof(rge_instance), rggctr, 3},
+    {sizeof(rge_query), rdxqtr, 8},
+    {sizeof(rge_query_instance), rdxctr, 6},
 };
 
 // Pushes the routine frame of an internal inconsistency and gives its code.
@@ -64,6 +70,14 @@ int32_t routine_fail(run_context *rc, const char *routine, int32_t step)
     if (frame != rc->error_frame)
         errfr_destroy(rc, frame);
     return static_cast<int32_t>(code);
+}
+
+// On entry to a class handler: the message carries the code it was sent with, and the reply
+// says nothing until the handler gives one.
+void enter(ru_message *m, uint16_t code, ru_reply *reply)
+{
+    m->code = code;
+    reply->kind = RUR_NOTHING;
 }
 
 ru_object *allocate(uint16_t type)
@@ -882,10 +896,12 @@ int32_t new_index_across_root(run_context *rc, rge_group *g, uint8_t flag, rge_i
 }
 
 
-// The run-time query (classes 8 and 13): its instance table (420 makes an instance at the
+// The run-time query (class 8, and class 13 through rdxqtr): its instance table (420 makes an instance at the
 // message's index, 430 the first there, 431 the newest, 470 the count); never copied.
-int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t code, ru_reply *reply)
+int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
+    enter(m, code, reply);
+    auto *q = static_cast<rge_query *>(o);
     InstanceTable<rge_query_instance> table{q->instance_table, q->overflow};
     switch (code) {
     case 10:
@@ -895,8 +911,6 @@ int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t co
             q->fetch_flag = q->plain_key = 1;
         return 0;
     case 1016: {
-        if (q->type == RUC_CROSS_QUERY)
-            return 0;
         // Plain keys: no level of the query keys its rows by anything but database columns.
         bool plain = !query_takes_part_in_cross_product(q);
         if (plain && q->model)
@@ -909,6 +923,10 @@ int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t co
     }
     case 90:
         table.release();
+        delete q->break_marks;
+        q->break_marks = nullptr;
+        rge_free_row_filter(q->filtering);
+        q->filtering = nullptr;
         return rutree(rc, q, m, code, reply);
     case 100:
         // A copy would share the instance table; queries are never copied.
@@ -928,6 +946,10 @@ int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t co
         auto *i = static_cast<rge_query_instance *>(made);
         table.put(i, m->index);
         i->query = q;
+        if (!q->break_marks && q->report) {
+            const size_t indexes = q->report->index_depths[q->thread].size();
+            q->break_marks = new std::vector<int16_t>(std::max<size_t>(indexes, 1), RGE_UNMARKED);
+        }
         // The run-time report destroys every instance made for it when it ends.
         if (q->report)
             q->report->instances.push_back(i);
@@ -940,6 +962,15 @@ int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t co
             return 0;
         return rutree(rc, q, m, code, reply);
     }
+}
+
+// The cross-product query (class 13): no attributes and no plain-key flag of its own.
+int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    enter(m, code, reply);
+    if (code == 390 || code == 1016)
+        return 0;
+    return rdqrtr(rc, o, m, code, reply);
 }
 
 // Message 660: the instance of group G a layout object uses in the context of instance C
@@ -1068,8 +1099,10 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
 
 // The run-time group (classes 7, 9 and 11): its instance table as the query's, attributes,
 // and the kept-count history; never copied.
-int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t code, ru_reply *reply)
+int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
+    enter(m, code, reply);
+    auto *g = static_cast<rge_group *>(o);
     InstanceTable<rge_instance> table{g->instance_table, g->overflow};
     switch (code) {
     case 90:
@@ -1114,23 +1147,6 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
         default:
             return rutree(rc, g, m, code, reply);
         }
-    case 810: {
-        // A component of a cross product: made as many instances as the components before it.
-        if (g->type != RUC_CROSS_GROUP || !g->report || !m->object)
-            return rutree(rc, g, m, code, reply);
-        auto *component = static_cast<rge_group *>(m->object);
-        std::vector<rge_group *> &components = g->report->components[g];
-        if (!components.empty() && !same_instance_counts<rge_instance>(components.front(), component))
-            return routine_fail(rc, "rgxgtr", 1);
-        component->component = static_cast<int16_t>(components.size());
-        components.push_back(component);
-        // Every group below the component joins the cross product with it.
-        ru_message join{};
-        join.walk_kind = 205;
-        join.visit_code = 1010;
-        join.object = g;
-        return ru_send(rc, component, &join, 300);
-    }
     case 1010: {
         auto *cross = static_cast<rge_group *>(m->object);
         if (!cross || !cross->report)
@@ -1235,9 +1251,40 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
     }
 }
 
-// The group instance (classes 5, 10 and 12): its query instances, its state and counters.
-int32_t group_instance(run_context *rc, rge_instance *i, ru_message *m, uint16_t code, ru_reply *reply)
+// The cross-product group (class 9): it takes its components (810); everything else is a
+// run-time group's.
+int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
+    enter(m, code, reply);
+    auto *g = static_cast<rge_group *>(o);
+    switch (code) {
+    case 810: {
+        // A component of a cross product: made as many instances as the components before it.
+        if (!g->report || !m->object)
+            return rggrtr(rc, o, m, code, reply);
+        auto *component = static_cast<rge_group *>(m->object);
+        std::vector<rge_group *> &components = g->report->components[g];
+        if (!components.empty() && !same_instance_counts<rge_instance>(components.front(), component))
+            return routine_fail(rc, "rgxgtr", 1);
+        component->component = static_cast<int16_t>(components.size());
+        components.push_back(component);
+        // Every group below the component joins the cross product with it.
+        ru_message join{};
+        join.walk_kind = 205;
+        join.visit_code = 1010;
+        join.object = g;
+        return ru_send(rc, component, &join, 300);
+    }
+    default:
+        return rggrtr(rc, o, m, code, reply);
+    }
+}
+
+// The group instance (classes 5, 10 and 12): its query instances, its state and counters.
+int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    enter(m, code, reply);
+    auto *i = static_cast<rge_instance *>(o);
     switch (code) {
     case 10:
         if (int32_t r = rutree(rc, i, m, code, reply))
@@ -1362,48 +1409,60 @@ int32_t group_instance(run_context *rc, rge_instance *i, ru_message *m, uint16_t
     }
 }
 
-// The engine's own records: a query instance owns its data cache cursor.
-int32_t engine_record(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+// The query instance (class 6): it owns its data cache cursor, and a copy gets its own.
+int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
-    m->code = code;
-    reply->kind = RUR_NOTHING;
-    if (o->type == RUC_QUERY || o->type == RUC_CROSS_QUERY)
-        return run_time_query(rc, static_cast<rge_query *>(o), m, code, reply);
-    if (o->type == RUC_GROUP || o->type == RUC_CROSS_GROUP || o->type == RUC_GROUP2)
-        return run_time_group(rc, static_cast<rge_group *>(o), m, code, reply);
-    if (o->type == RUC_GROUP_INSTANCE || o->type == RUC_CROSS_INSTANCE || o->type == RUC_GROUP2_INSTANCE)
-        return group_instance(rc, static_cast<rge_instance *>(o), m, code, reply);
-    if (code == 10 && !m->object && (o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE)) {
+    enter(m, code, reply);
+    auto *q = static_cast<rge_query_instance *>(o);
+    switch (code) {
+    case 10:
         if (int32_t r = rutree(rc, o, m, code, reply))
             return r;
-        auto *q = static_cast<rge_query_instance *>(o);
-        q->instance_index = q->overflow_position = -1;
+        if (!m->object)
+            q->instance_index = q->overflow_position = -1;
         return 0;
-    }
-    if (o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE) {
-        auto *q = static_cast<rge_query_instance *>(o);
-        if (code == 90 && q->cursor && q->query) {
-            cadcffrcurs(q->query->report->cache, q->cursor);
-            q->cursor = nullptr;
-        }
-        if (code == 90 && q->query && q->registry)
+    case 90:
+        rdqi_free_cursor_records(rc, q);
+        if (q->query && q->registry)
             forget_instance(q->query->report, q);
-        if (code == 100 && q->cursor && q->query) {
-            if (int32_t r = rutree(rc, o, m, code, reply))
-                return r;
-            cadc_cursor *own = nullptr;
-            if (uint32_t r = cadcfcpcurs(q->query->report->cache, q->cursor, &own)) {
-                q->cursor = nullptr;
-                return static_cast<int32_t>(r);
-            }
-            q->cursor = own;
-            return 0;
-        }
+        return rutree(rc, o, m, code, reply);
+    case 100:
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        return rdqi_duplicate_cursor_records(rc, q);
+    default:
+        return rutree(rc, o, m, code, reply);
     }
-    return rutree(rc, o, m, code, reply);
+}
+
+// The cross-product query instance (class 14): no attributes of its own.
+int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    enter(m, code, reply);
+    return code == 390 ? 0 : rdqctr(rc, o, m, code, reply);
 }
 
 }  // namespace
+
+void rdqi_free_cursor_records(run_context *, rge_query_instance *q)
+{
+    if (q->cursor && q->query)
+        cadcffrcurs(q->query->report->cache, q->cursor);
+    q->cursor = nullptr;
+}
+
+int32_t rdqi_duplicate_cursor_records(run_context *, rge_query_instance *q)
+{
+    if (!q->cursor || !q->query)
+        return 0;
+    cadc_cursor *own = nullptr;
+    if (uint32_t r = cadcfcpcurs(q->query->report->cache, q->cursor, &own)) {
+        q->cursor = nullptr;
+        return static_cast<int32_t>(r);
+    }
+    q->cursor = own;
+    return 0;
+}
 
 size_t ru_instance_size(uint16_t class_number)
 {

@@ -4,9 +4,9 @@
 //      folder first (rtm_definition_read_text);
 //   2. the run-time model is built over the run's own logon, so that ONSUCCESS and ONFAILURE
 //      end the transaction the report's queries ran in;
-//   3. the engine's run-time report is made; formula columns run their units through the
-//      run's language environment, and one walk of the groups keeps every record with its
-//      values (walk_group);
+//   3. the engine's run-time report is made; formula columns and group filters run their
+//      units through the run's language environment, and one walk of the groups keeps every
+//      record with its values (walk_group);
 //   4. the layout instances become the formatter's layout objects, each repeating frame fed
 //      by the kept records of its group (Source);
 //   5. the output run of the run's mode drives the formatter in character cells and writes
@@ -1122,14 +1122,18 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         else if ((result = rge_report_create(rc, model.get(), folder.path.c_str(), report)) != 0)
             result = fail(rc, result);
         qro_report_formulas formulas;
+        qro_report_filters filters;
         if (!result && ((result = static_cast<int32_t>(qroenv_init_runtime(rc))) != 0 ||
-                        (result = static_cast<int32_t>(qroenv_attach_formulas(rc, report.get(), &formulas))) != 0))
+                        (result = static_cast<int32_t>(qroenv_attach_formulas(rc, report.get(), &formulas))) != 0 ||
+                        (result = static_cast<int32_t>(qroenv_attach_filters(rc, report.get(), &filters))) != 0))
             result = fail(rc, result);
         if (!result) {
             if (rc->progress)
                 rc->progress(rc, -1, 0);
             report->formula = qroenv_engine_formula;
             report->formula_data = &formulas;
+            report->filter = rggrp_run_filter_trigger;
+            report->filter_data = &filters;
             for (rge_group *g : report->top_groups)
                 if ((result = g->model->kind == RTO_CROSS_GROUP ? walk_cross(rc, report.get(), g, nullptr, records)
                                                                  : walk_group(rc, report.get(), g, nullptr, records[g])) != 0)

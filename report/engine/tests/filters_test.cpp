@@ -33,15 +33,20 @@ protected:
         std::unique_ptr<rge_report> r;
         TemporaryFolder folder{"engine-filters"};
     };
-    void build(Run &x, int type, int n)
+    void build(Run &x, int type, int n, bool on_keys = false, int values_type = 0, int values_n = 0)
     {
         ASSERT_TRUE(x.qm.logon(connect()));
         rtm_defobj &q = x.d.query("Q_V", "select k, v from " + table + " order by v", {"k", "v"});
         rtm_defobj &gk = x.d.group(q, "G_K");
         x.d.column(gk, "k", 0, 4, true);
         rtm_defobj &gv = x.d.group(q, "G_V");
-        gv.num["GLF_TYPE"] = type;
-        gv.num["GLF_ARG"] = n;
+        rtm_defobj &filtered = on_keys ? gk : gv;
+        filtered.num["GLF_TYPE"] = type;
+        filtered.num["GLF_ARG"] = n;
+        if (values_type) {
+            gv.num["GLF_TYPE"] = values_type;
+            gv.num["GLF_ARG"] = values_n;
+        }
         x.d.column(gv, "v", 1, 10);
         ASSERT_EQ(rtm_build_runtime_model(x.run.rc, x.d.def, x.qm.build_settings(), x.model), 0) << x.run.shown();
         ASSERT_EQ(rge_report_create(x.run.rc, x.model.get(), x.folder.path().c_str(), x.r), 0) << x.run.shown();
@@ -96,10 +101,93 @@ TEST_P(Filters, LastNDecidesOnceTheGroupsRowsAreAllKnown)
     std::vector<std::string> first = walk(x.r.get());
     EXPECT_EQ(first, expected("n > c - 2"));
     EXPECT_EQ(first, (std::vector<std::string>{"a|2", "a|3", "b|4", "c|6", "c|7"}));
+    // Its records waited for the whole execution, and the group was prefetched.
     rge_group *g = rge_find_group(x.r.get(), "G_V");
-    EXPECT_EQ(g->fetch_status, 4);
+    EXPECT_EQ(g->fetch_status, 2);
     EXPECT_EQ(walk(x.r.get()), first);
     EXPECT_EQ(g->query->rows_fetched, 7);
+}
+
+// A filter on the break group keeps or drops whole keys, each with all its rows, as the
+// database's dense_rank() over the keys does.
+TEST_P(Filters, AFilteredBreakGroupKeepsOrDropsEachKeyWithItsRows)
+{
+    const std::string ranked = "select k, v from (select k, v, n, max(n) over () as c from (select k, v, "
+                               "dense_rank() over (order by k) as n from " + table + ") d) t where ";
+    const struct {
+        int type, n;
+        const char *where;
+    } cases[] = {{2, 2, "n <= 2"}, {4, 1, "n > c - 1"}, {4, 5, "n > c - 5"}};
+    for (const auto &c : cases) {
+        Run x;
+        build(x, c.type, c.n, true);
+        const std::vector<std::string> want = lines(ranked + c.where + " order by k, v", {false, true});
+        EXPECT_EQ(walk(x.r.get()), want) << c.type << " " << c.n;
+        EXPECT_EQ(walk(x.r.get()), want) << c.type << " " << c.n;
+        EXPECT_EQ(rge_find_group(x.r.get(), "G_K")->query->rows_fetched, 7);
+    }
+    // Both groups waiting: the keys' last two, then each kept key's last value, which the
+    // values' filter counts among the rows of the kept keys only.
+    Run x;
+    build(x, 4, 2, true, 4, 1);
+    const std::vector<std::string> want = lines(
+        "select k, v from (select k, v, n, max(n) over () as c, row_number() over (partition by k order by v desc) "
+        "as p from (select k, v, dense_rank() over (order by k) as n from " + table + ") d) t where n > c - 2 and "
+        "p = 1 order by k, v",
+        {false, true});
+    EXPECT_EQ(want, (std::vector<std::string>{"b|4", "c|7"}));
+    EXPECT_EQ(walk(x.r.get()), want);
+}
+
+// Break marks: lowered to a level only from above it, cleared from a level only where they
+// are not below it. A query's first instance makes them, all clear.
+TEST_P(Filters, BreakMarksAreLoweredAndClearedByLevel)
+{
+    Run x;
+    build(x, 2, 2);
+    rge_report *r = x.r.get();
+    rge_instance *ik = nullptr;
+    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_K"), nullptr, &ik), 0);
+    rge_query *q = ik->group->query;
+    ASSERT_TRUE(q->break_marks);
+    const uint16_t index[] = {0};
+    int16_t &mark = q->break_marks->front();
+    EXPECT_EQ(mark, RGE_UNMARKED);
+    struct Step {
+        bool lower;
+        int16_t level, after;
+    };
+    for (const Step &st : {Step{true, 1, 1}, Step{true, 2, 1}, Step{false, 2, 1}, Step{false, 1, RGE_UNMARKED},
+                           Step{true, 0, 0}, Step{false, 0, RGE_UNMARKED}}) {
+        ASSERT_EQ(st.lower ? rdq_lower_break_marks(x.run.rc, q, 1, index, st.level)
+                           : rdq_clear_break_marks_from(x.run.rc, q, 1, index, st.level),
+                  0);
+        EXPECT_EQ(mark, st.after) << st.lower << " " << st.level;
+    }
+    const uint16_t beyond[] = {7};
+    EXPECT_NE(rdq_lower_break_marks(x.run.rc, q, 1, beyond, 0), 0);
+}
+
+// The filter at prefetch time runs only while its group stands on the prefetch stack; a last-N
+// filter keeps a record once fewer than N of the group's records are left after it.
+TEST_P(Filters, ThePrefetchFilterRunsOnlyOnThePrefetchStack)
+{
+    Run x;
+    build(x, 4, 2);
+    rge_report *r = x.r.get();
+    rge_group *g = rge_find_group(r, "G_V");
+    uint8_t verdict = 9;
+    EXPECT_NE(rgflpf(x.run.rc, g, &verdict), 0);
+    EXPECT_NE(x.run.shown().find("rgflpf-2"), std::string::npos) << x.run.shown();
+    ASSERT_EQ(rgstk_create(x.run.rc, r), 0);
+    ASSERT_EQ(rgstk_push(x.run.rc, r, g), 0);
+    g->total_count = 3;
+    g->last_n_counter = 0;
+    for (uint8_t expected : {1, 0, 0}) {
+        ASSERT_EQ(rgflpf(x.run.rc, g, &verdict), 0);
+        EXPECT_EQ(verdict, expected) << g->last_n_counter;
+    }
+    ASSERT_EQ(rgstk_pop(x.run.rc, r), 0);
 }
 
 // The model's messages 1014 and 1016: a group with a filter clears its query's fetch flag, so

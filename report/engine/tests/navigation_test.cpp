@@ -294,6 +294,20 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
         EXPECT_EQ(executions_logged(dept + " order"), 1);
     }
 
+    // The jobs' high-water mark stands at the last department record: its rows and every
+    // earlier one's are in the cache, a later one's would not be.
+    rge_group *gj = rge_find_group(r.get(), "G_JOB");
+    EXPECT_EQ(gj->high_water, 4);
+    rge_instance parent{}, child{};
+    child.group = gj;
+    child.parent_instance = &parent;
+    for (const auto &[record, fetched] : {std::pair{1, 1}, {4, 1}, {5, 0}}) {
+        parent.total_records = record;
+        uint8_t answer = 9;
+        ASSERT_EQ(rggrp_parent_fetched(run.rc, &child, 0, &answer), 0);
+        EXPECT_EQ(answer, fetched) << record;
+    }
+
     // A second walk is served by the cache.
     Walk second;
     walk(r.get(), second);

@@ -213,6 +213,32 @@ TEST(RuntimeObjects, ComponentWithOtherInstanceCountsIsRefused)
 
 // A member of a cross product is asked for an instance only with a cross-product instance
 // (routine frame rggrtr 1), one of its own cross product (2).
+// Each class's handler passes what it does not define to its parent class: the cross-product
+// query and its instances take attribute messages as nothing, where a query and a query
+// instance leave them to the base object, which does not support them.
+TEST(RuntimeObjects, CrossProductQueryClassesTakeAttributesAsNothing)
+{
+    EngineRun run;
+    ru_registry reg;
+    for (auto [type, supported] : {std::pair{RUC_CROSS_QUERY, true}, {RUC_CROSS_QUERY_INSTANCE, true},
+                                   {RUC_QUERY, false}, {RUC_QUERY_INSTANCE, false}}) {
+        ru_object *o = nullptr;
+        ASSERT_EQ(ruonew(run.rc, &reg, type, 1, -1, &o), 0);
+        ru_message m{};
+        ru_reply reply{};
+        reply.kind = RUR_INTEGER;
+        const int32_t status = ru_send(run.rc, o, &m, 390, &reply);
+        EXPECT_EQ(status == 0, supported) << type;
+        EXPECT_EQ(m.code, 390) << type;
+        EXPECT_EQ(reply.kind, RUR_NOTHING) << type;
+        if (!supported) {
+            EXPECT_NE(run.shown().find("ruobje-5"), std::string::npos) << run.shown();
+        }
+        caxerclear(run.rc->ca);
+        ASSERT_EQ(ru_send(run.rc, o, &m, 30), 0);
+    }
+}
+
 TEST(RuntimeObjects, ACrossProductMemberNeedsItsCrossProductInstance)
 {
     EngineRun run;

@@ -1,0 +1,86 @@
+// Group filters that are program units, through the run's language environment: each such
+// group's unit is compiled once the report's fields answer as bind variables, and run for
+// every new record of the group as a data-model unit; its boolean keeps or drops the record.
+//
+// Entry points: qroenv_attach_filters, rggrp_run_filter_trigger.
+#include "bridge.h"
+#include "engine.h"
+
+#include "run_model.h"
+
+qro_report_filters::~qro_report_filters()
+{
+    // The units go while their session lives; after it ended they went with it.
+    for (auto &[group, u] : units)
+        if (rc && rc->bridge && rc->bridge->session)
+            deppudestroy(rc->ca, u.unit);
+}
+
+uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_filters *filters)
+{
+    qro_bridge *b = qro_bridge_of(rc);
+    const rtm_definition *def = report->model ? report->model->def : nullptr;
+    if (!b || !b->session || !def)
+        return 0;
+    filters->rc = rc;
+    for (rge_group *g : report->groups) {
+        if (g->filter_kind != 1)
+            continue;
+        const rtm_defobj *group = def->find(static_cast<uint32_t>(g->model->item_id));
+        const rtm_defobj *source = group && group->filter_unit ? def->find(group->filter_unit) : nullptr;
+        if (!source)
+            continue;
+        // Stored code comes back compiled when it is current and reads no bind variable of
+        // another session, else as its texts, compiled here; without it the source is.
+        dep_progunit *unit = nullptr;
+        bool rebuilt = false;
+        uint32_t e = 0;
+        if (!source->code.empty()) {
+            const qrounit_code_origin origin = qrounit_own_code_origin(def->definition_version, 1);
+            e = qrounit_unit_for_session(rc, source->code.data(), source->code.size(), origin, &unit, &rebuilt);
+            deppu_request state{};
+            state.mask1 = 0x10;
+            if (!e && unit && (rebuilt || deppuget(rc->ca, unit, &state) != 0 || !state.compiled)) {
+                int32_t previous = QRO_MODE_DESIGN, ignored = 0;
+                if (!(e = qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous))) {
+                    e = deppucompile(rc->ca, unit);
+                    qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+                }
+            }
+        } else {
+            const char *text = source->t("QROLFID_ST");
+            if (!(unit = qrounit_compile_trigger(rc, 2, g->model->name.c_str(), text ? text : "", nullptr)))
+                e = 1;
+        }
+        if (e || !unit) {
+            if (unit)
+                deppudestroy(rc->ca, unit);
+            err_set_message_arg(rc, 0, source->name.c_str(), 1);
+            err_report_message(rc, 733, nullptr);
+            return e ? e : 1;
+        }
+        std::string refused;
+        if (!qrounit_signature_suits_object(rc, unit, 2, nullptr, &refused, 0)) {
+            deppudestroy(rc->ca, unit);
+            return 1;
+        }
+        filters->units[g] = {unit, source->name};
+    }
+    int32_t previous;
+    return qroenv_switch_callbacks(rc, b->session, QRO_MODE_RUN, &previous);
+}
+
+int32_t rggrp_run_filter_trigger(run_context *rc, rge_report *, rge_group *group, void *data, uint8_t *keep)
+{
+    *keep = 1;
+    auto *filters = static_cast<qro_report_filters *>(data);
+    auto at = filters->units.find(group);
+    if (at == filters->units.end())
+        return 0;
+    qro_bridge *b = qro_bridge_of(rc);
+    const int32_t previous = b->trigger_kind;
+    b->trigger_kind = QRO_TRIGGERS_DATA;
+    const uint32_t e = qroenv_run_trigger(rc, at->second.unit, at->second.name.c_str(), keep);
+    b->trigger_kind = previous;
+    return static_cast<int32_t>(e);
+}
