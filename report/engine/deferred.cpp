@@ -176,7 +176,7 @@ int32_t propagate_dependents(run_context *rc, rge_report *r, rge_cache_field *s)
     if (int32_t e = rgcol_get_value(rc, r, s, nullptr, &value, &null))
         return e;
     for (rge_cache_field *d : dependents) {
-        if (int32_t e = rgacc_add(d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
+        if (int32_t e = rgacc_update(d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
                                   null != 0)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
