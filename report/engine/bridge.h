@@ -379,11 +379,12 @@ struct qrounit_wrapper {
 // a formula's column for kind 4); none when the body is complete or the kind takes none.
 uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
                                const char *body, qrounit_wrapper *out);
-// A boolean trigger body of `kind` owned by `owner`, wrapped, made in the run's session and
-// compiled in design mode as the session compiles every unit (with `binding`, when given,
-// bound first); null when it cannot be wrapped, made or compiled.
+// A trigger body of `kind` owned by `owner` (a formula's body: a function returning
+// `type_name`), wrapped, made in the run's session and compiled in design mode as the session
+// compiles every unit (with `binding`, when given, bound first); null when it cannot be
+// wrapped, made or compiled.
 dep_progunit *qrounit_compile_trigger(run_context *rc, int32_t kind, const char *owner, const std::string &body,
-                                      qro_binding *binding);
+                                      qro_binding *binding, const char *type_name = "boolean");
 char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix);
 int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t kind, const char *owner,
                                     const char *type_name);
@@ -480,10 +481,6 @@ qro_binding qroenv_parameter_binding(run_context *rc);
 
 // ---- Formula columns of the engine -----------------------------------------------------------
 
-// A formula column's unit: the body wrapped as a function of the column's kind (1, 2, 12),
-// created in the session and compiled (0, or the compile's failure).
-uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kind, const char *body,
-                                dep_progunit **out);
 // The engine's formula path: the report's fields as the units' bind variables, and a compiled
 // unit per formula column (rge_report::formula_data points at this while the report runs).
 struct qro_report_formulas {

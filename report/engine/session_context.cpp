@@ -141,7 +141,7 @@ void *bound(qro_host_record *h, int32_t number, const char *name)
     return handle;
 }
 
-int32_t report_bind_reference(ca_context *, dep_session *, uintptr_t data, const char *name, uintptr_t, int32_t *number)
+int32_t guq_column_find(ca_context *, dep_session *, uintptr_t data, const char *name, uintptr_t, int32_t *number)
 {
     qro_host_record *h = host_of(data);
     *number = 0;
@@ -158,7 +158,7 @@ int32_t report_bind_reference(ca_context *, dep_session *, uintptr_t data, const
     return 0;
 }
 
-int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
+int32_t guq_column_describe(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
                          uint32_t *capacity, uint32_t *attribute, int32_t *zero)
 {
     qro_host_record *h = host_of(data);
@@ -181,7 +181,7 @@ int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t n
     return 0;
 }
 
-int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
+int32_t guq_column_value(ca_context *c, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
                         uint32_t *length, int16_t **indicator)
 {
     qro_host_record *h = host_of(data);
@@ -215,7 +215,7 @@ int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t nu
         b->bind_indicators.resize(b->bind_names.size());
     void *handle = bound(h, number, name);
     if (handle && h->binding->view_at)
-        return report_bind_get(c, nullptr, data, number, value, length, indicator);
+        return guq_column_value(c, nullptr, data, number, value, length, indicator);
     if (b->bind_values.size() < b->bind_names.size())
         b->bind_values.resize(b->bind_names.size());
     // The last read's value is overwritten in place: its bytes keep their room for the next.
@@ -234,7 +234,7 @@ int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t nu
     return 0;
 }
 
-int32_t report_bind_set(ca_context *c, dep_session *, uintptr_t data, int32_t number, const uint8_t *value,
+int32_t guq_column_assign(ca_context *c, dep_session *, uintptr_t data, int32_t number, const uint8_t *value,
                         uint32_t length, const int16_t *indicator)
 {
     qro_host_record *h = host_of(data);
@@ -549,10 +549,10 @@ uint32_t qroenv_destroy_context(run_context *rc)
 
 void qroenv_binding_callbacks(depcb_table *table)
 {
-    table->entries[0] = reinterpret_cast<void *>(&report_bind_reference);
-    table->entries[2] = reinterpret_cast<void *>(&report_bind_info);
-    table->entries[4] = reinterpret_cast<void *>(&report_bind_get);
-    table->entries[5] = reinterpret_cast<void *>(&report_bind_set);
+    table->entries[0] = reinterpret_cast<void *>(&guq_column_find);
+    table->entries[2] = reinterpret_cast<void *>(&guq_column_describe);
+    table->entries[4] = reinterpret_cast<void *>(&guq_column_value);
+    table->entries[5] = reinterpret_cast<void *>(&guq_column_assign);
 }
 
 uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t mode, int32_t *previous)
