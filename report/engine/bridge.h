@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "dep.h"
+#include "precomp.h"
 #include "run_context.h"
 
 struct upi_logon_area;
@@ -356,17 +357,16 @@ int32_t uexit_set_column_text(run_context *rc, const char *name, const char *tex
 int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator);
 int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
                                int16_t indicator);
-// A request of the user-exit SQL context: a blank-padded name and its value.
-struct rxsi_request {
-    const char *name;
-    int32_t name_length;
-    std::string value;
-    int16_t indicator;
-    rxsi_request *next;
-};
-// Every request is tried; 1 when any of them failed.
-int32_t rxsi_get_values(run_context *rc, rxsi_request *requests);
-int32_t rxsi_put_values(run_context *rc, rxsi_request *requests);
+// The SQL context a library exit runs under: its precompiled SQL reaches the report's objects
+// as host variables. Null (frame "rxsicreate" 2) when the runtime refuses it; sqlccl closes it.
+sql_context *rxsicreate(run_context *rc);
+// The context's host-variable callbacks (data: the run context). Every request is tried; 1
+// when any of them failed. A value read is a text of the run's memory.
+int32_t rxsi_get_values(void *rc, sql_host_request *requests);
+int32_t rxsi_put_values(void *rc, sql_host_request *requests);
+void *rxsi_alloc(void *rc, size_t size);
+void *rxsi_realloc(void *rc, void *block, size_t size);
+void rxsi_free(void *rc, void *block);
 // A blank-padded name as a text without its padding; false for a null name.
 bool rxsiunpad(run_context *rc, const char *name, int32_t length, std::string *out);
 
