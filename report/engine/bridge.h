@@ -303,6 +303,12 @@ struct rttrig_trigger {
 // 1 when there is no trigger or no unit, or the trigger answered TRUE (or nothing); 0 after
 // a FALSE answer (770, 771 or 546) or a failure (its message).
 int32_t rttrig_run_report_trigger(run_context *rc, const rttrig_trigger *trigger);
+// Its steps: 1 when the unit is compiled (else 1247) and the session's callbacks are in mode 1;
+// the run's outcome, 0 TRUE (or no answer), 1 FALSE, 2 failed (its message reported); the
+// callbacks back in mode 0.
+int32_t rttrig_open_context(run_context *rc, dep_session *session, dep_progunit *unit);
+uint8_t rttrig_run_context(run_context *rc, dep_progunit *unit, const char *unit_name);
+void rttrig_close_context(run_context *rc, dep_session *session);
 
 // ---- The report package ----------------------------------------------------------------------
 

@@ -584,8 +584,10 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
 namespace {
 
 // Runs a unit in an execution context that holds its argument set: 0, or the message that
-// reported the unit's failure.
-uint32_t execute(run_context *rc, dep_execution *execution, dep_progunit *unit, const char *unit_name)
+// reported the unit's failure. The unit reads its columns through the bind callbacks while it
+// runs, so no value is copied in before.
+uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, dep_progunit *unit,
+                                   const char *unit_name)
 {
     qro_bridge *b = rc->bridge;
     uint32_t outcome = depxcinit(rc->ca, execution, unit) ? 2 : 0;
@@ -627,7 +629,7 @@ uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *unit_name, de
     dep_execution *execution = context_with(rc, arguments);
     if (!execution)
         return top_or(rc, kNoMemory);
-    uint32_t reported = execute(rc, execution, unit, unit_name);
+    uint32_t reported = qroenv_push_column_values(rc, execution, unit, unit_name);
     if (reported == 0)
         read(depasblock(arguments));
     depxcdestroy(rc->ca, execution);
@@ -749,7 +751,7 @@ uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_prog
         r.null_flag = 1;
         depchset(rc->ca, words, 0, DEP_MODE_OUT, &r);
     }
-    if (uint32_t reported = execute(rc, run->execution, unit, unit_name))
+    if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
         return reported;
     if (run->kind == 2) {
         uint8_t number[32] = {};
