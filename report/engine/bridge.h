@@ -211,6 +211,7 @@ struct qro_bridge {
     // Each bind number's handle in `bind_handles_of` (a binding that resolves names), resolved
     // at its first use; null until then.
     std::vector<void *> bind_handles;
+    std::vector<int32_t> bind_kinds;  // the value kind of each resolved handle
     const qro_binding *bind_handles_of = nullptr;
     // In design mode 1, by bind number: a parameter's value in the language's binary form while
     // a unit reads it, or the room a fetch into it fills.

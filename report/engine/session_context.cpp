@@ -131,13 +131,18 @@ void *bound(qro_host_record *h, int32_t number, const char *name)
         return nullptr;
     if (b->bind_handles_of != binding) {
         b->bind_handles.clear();
+        b->bind_kinds.clear();
         b->bind_handles_of = binding;
     }
-    if (b->bind_handles.size() < b->bind_names.size())
+    if (b->bind_handles.size() < b->bind_names.size()) {
         b->bind_handles.resize(b->bind_names.size());
+        b->bind_kinds.resize(b->bind_names.size());
+    }
+    if (b->bind_indicators.size() < b->bind_names.size())
+        b->bind_indicators.resize(b->bind_names.size());
     void *&handle = b->bind_handles[i];
-    if (!handle)
-        handle = binding->resolve(binding->data, name);
+    if (!handle && (handle = binding->resolve(binding->data, name)))
+        b->bind_kinds[i] = binding->kind_at(binding->data, handle);
     return handle;
 }
 
@@ -159,14 +164,15 @@ int32_t guq_column_find(ca_context *, dep_session *, uintptr_t data, const char 
 }
 
 int32_t guq_column_describe(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
-                         uint32_t *capacity, uint32_t *attribute, int32_t *zero)
+                            uint32_t *capacity, uint32_t *attribute, int32_t *zero)
 {
     qro_host_record *h = host_of(data);
+    // A resolved number keeps the kind its object had then: the binding's objects keep theirs.
     void *handle = resolved(h, number);
     const char *name = handle ? nullptr : bind_name(h, number);
     if (name)
         handle = bound(h, number, name);
-    const int32_t kind = handle ? h->binding->kind_at(h->binding->data, handle)
+    const int32_t kind = handle ? h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1]
                          : name ? h->binding->kind(h->binding->data, name)
                                 : 0;
     if (!kind) {
@@ -181,29 +187,39 @@ int32_t guq_column_describe(ca_context *c, dep_session *, uintptr_t data, int32_
     return 0;
 }
 
+// A value read the first time through its bind number, or from a binding without views: the
+// number resolved (then read where it lies), else the value copied from the binding.
+[[gnu::noinline]] int32_t first_value(ca_context *c, uintptr_t data, int32_t number, uint8_t **value,
+                                      uint32_t *length, int16_t **indicator);
+
 int32_t guq_column_value(ca_context *c, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
-                        uint32_t *length, int16_t **indicator)
+                         uint32_t *length, int16_t **indicator)
 {
     qro_host_record *h = host_of(data);
-    if (void *handle = resolved(h, number); handle && h->binding->view_at) {
-        // The value where the object keeps it: the unit copies it into its own variable.
-        qro_bridge *b = h->rc->bridge;
-        const size_t i = static_cast<size_t>(number) - 1;
-        const uint8_t *bytes = nullptr;
-        uint32_t n = 0;
-        bool null = false;
-        if (int32_t e = h->binding->view_at(h->binding->data, handle, &bytes, &n, &null)) {
-            caxer0push(c, static_cast<uint32_t>(e));
-            return e;
-        }
-        if (b->bind_indicators.size() <= i)
-            b->bind_indicators.resize(b->bind_names.size());
-        b->bind_indicators[i] = null ? -1 : 0;
-        *value = const_cast<uint8_t *>(bytes);
-        *length = null ? 0 : n;
-        *indicator = &b->bind_indicators[i];
-        return 0;
+    void *handle = resolved(h, number);
+    if (!handle || !h->binding->view_at)
+        return first_value(c, data, number, value, length, indicator);
+    // The value where the object keeps it: the unit copies it into its own variable. A
+    // resolved number has its indicator (bound() sized both lists).
+    int16_t &shown = h->rc->bridge->bind_indicators[static_cast<size_t>(number) - 1];
+    const uint8_t *bytes = nullptr;
+    uint32_t n = 0;
+    bool null = false;
+    if (int32_t e = h->binding->view_at(h->binding->data, handle, &bytes, &n, &null)) {
+        caxer0push(c, static_cast<uint32_t>(e));
+        return e;
     }
+    shown = null ? -1 : 0;
+    *value = const_cast<uint8_t *>(bytes);
+    *length = null ? 0 : n;
+    *indicator = &shown;
+    return 0;
+}
+
+int32_t first_value(ca_context *c, uintptr_t data, int32_t number, uint8_t **value, uint32_t *length,
+                    int16_t **indicator)
+{
+    qro_host_record *h = host_of(data);
     const char *name = bind_name(h, number);
     qro_bridge *b = name ? h->rc->bridge : nullptr;
     if (!b) {
@@ -235,7 +251,7 @@ int32_t guq_column_value(ca_context *c, dep_session *, uintptr_t data, int32_t n
 }
 
 int32_t guq_column_assign(ca_context *c, dep_session *, uintptr_t data, int32_t number, const uint8_t *value,
-                        uint32_t length, const int16_t *indicator)
+                          uint32_t length, const int16_t *indicator)
 {
     qro_host_record *h = host_of(data);
     const char *name = bind_name(h, number);
