@@ -7,8 +7,11 @@
 //   precomp_logoff              logoff of the current connection
 //   precomp_current_connection  the logon area of the current connection
 //   sqlcin, sqlccl              SQL contexts of called code and their host variables
+//   sqlald, sqlclu, sqlprc,     dynamic SQL with bind and select descriptors
+//   sqlcxt
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "db.h"
@@ -66,5 +69,62 @@ int32_t precomp_get_host_values(sql_host_request *requests);
 int32_t precomp_put_host_values(sql_host_request *requests);
 // Frees a value a get gave, through the current context's allocator.
 void precomp_free_host_value(char *value);
+
+}  // extern "C"
+
+// ---- Dynamic SQL with descriptors --------------------------------------------------------
+// A statement text prepared at run time, its bind variables and select items described into
+// descriptors, opened with the bind descriptor's values and fetched into the select
+// descriptor's buffers, on a logon area of the caller's.
+extern "C" {
+
+// Room for N variables: names (S, up to M[i] bytes, C[i] used), values (V, L[i] bytes, type
+// T[i]; bit 15 of a described type says nulls are allowed), indicators (I), indicator names
+// (X, Y, Z). F, set by a describe, is how many there are, negative (-F needed) when more
+// than N. A caller may lower N to F; `room` keeps the entries made, which sqlclu frees.
+typedef struct sql_descriptor {
+    int32_t N;
+    char **V;
+    int32_t *L;
+    int16_t *T;
+    int16_t **I;
+    int32_t F;
+    char **S;
+    int16_t *M;
+    int16_t *C;
+    char **X;
+    int16_t *Y;
+    int16_t *Z;
+    int32_t room;
+} sql_descriptor;
+
+// Allocates a descriptor for `variables` entries, each name `name_room` bytes and each
+// indicator name `indicator_room` (0: none); values and indicators are the caller's to set.
+sql_descriptor *sqlald(int32_t variables, size_t name_room, size_t indicator_room);
+// Frees the descriptor and its name buffers (not the values).
+void sqlclu(sql_descriptor *descriptor);
+// The precision and scale packed into a described NUMBER item's length.
+void sqlprc(const int32_t *length, int32_t *precision, int32_t *scale);
+
+enum {
+    SQL_PREPARE = 1, SQL_DESCRIBE_BIND = 2, SQL_OPEN = 3, SQL_DESCRIBE_SELECT = 4, SQL_FETCH = 5,
+    SQL_CLOSE = 6,
+};
+
+// One dynamic statement: its logon area (the caller's) and cursor, and the result of its last
+// operation: 0, 1403 for no row, or the database's error negated, with its message.
+typedef struct sql_dynamic {
+    upi_logon_area *logon;
+    int cursor;
+    int32_t code;
+    char message[512];
+    int32_t message_length;
+} sql_dynamic;
+
+// Executes one embedded statement of the dynamic statement: PREPARE (text), DESCRIBE BIND
+// VARIABLES and DESCRIBE SELECT LIST (into the descriptor), OPEN USING (the bind descriptor's
+// values as given), FETCH USING (into the select descriptor's buffers: type 5 strings, type
+// 12 dates), CLOSE. Answers statement->code.
+int32_t sqlcxt(sql_dynamic *statement, int32_t operation, sql_descriptor *descriptor, const char *text);
 
 }  // extern "C"

@@ -16,10 +16,11 @@
 //                          guq_report_unit_failure
 //   do_sql.cpp             guq_do_sql, guq_clean_sql, guq_dynamic_sql
 //   program_units.cpp      qrounit_* (generated wrappers, unit names, signature checks)
-//   triggers.cpp           rttrig_run_report_trigger
+//   triggers.cpp           rttrig_run_report_trigger and its open, run and close steps
 //   query_description.cpp  qexec_* (query_description.h)
 //   page_setup.cpp         layout_* page setup (page_setup.h)
-//   user_exits.cpp         uexit_* (finding, calling and unloading user exits)
+//   user_exits.cpp         uexit_* (finding, calling and unloading user exits), rxsi* (the
+//                          SQL context a library exit runs under)
 #pragma once
 
 #include <stddef.h>
