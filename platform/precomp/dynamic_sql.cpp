@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -12,6 +13,10 @@ T *zeroed(size_t count)
 {
     return static_cast<T *>(std::calloc(count ? count : 1, sizeof(T)));
 }
+
+sql_object_callbacks g_objects;
+void *g_objects_data = nullptr;
+sql_dynamic *g_serving = nullptr;  // the statement whose GET is being answered
 
 // The outcome of a call: 0, or the database's error negated with its message kept.
 int32_t outcome(sql_dynamic *s, int status)
@@ -82,6 +87,34 @@ void sqlclu(sql_descriptor *d)
     std::free(d);
 }
 
+void precomp_set_object_callbacks(const sql_object_callbacks *callbacks, void *data)
+{
+    g_objects = callbacks ? *callbacks : sql_object_callbacks{};
+    g_objects_data = data;
+}
+
+void sqliap(const char *text, int32_t length, int16_t indicator)
+{
+    sql_dynamic *s = g_serving;
+    if (!s)
+        return;
+    std::free(s->answer);
+    const auto n = static_cast<size_t>(indicator == -1 || !text || length < 0 ? 0 : length > 65533 ? 65533 : length);
+    s->answer = static_cast<char *>(std::malloc(n + 1));
+    if (!s->answer) {
+        s->value = nullptr;
+        s->value_length = 0;
+        s->indicator = -1;
+        return;
+    }
+    if (n)
+        std::memcpy(s->answer, text, n);
+    s->answer[n] = '\0';
+    s->value = s->answer;
+    s->value_length = static_cast<int32_t>(n);
+    s->indicator = indicator == -1 ? -1 : 0;
+}
+
 void sqlprc(const int32_t *length, int32_t *precision, int32_t *scale)
 {
     *precision = (*length >> 8) & 0xFF;
@@ -141,8 +174,29 @@ int32_t sqlcxt(sql_dynamic *s, int32_t operation, sql_descriptor *d, const char 
     case SQL_CLOSE: {
         const int status = s->cursor >= 0 ? upicls(lda, s->cursor) : 0;
         s->cursor = -1;
+        std::free(s->answer);
+        s->answer = s->value = nullptr;
         return outcome(s, status);
     }
+    case SQL_GET_OBJECT: {
+        if (!g_objects.get)
+            return s->code = 1001;
+        s->value = nullptr;
+        s->value_length = 0;
+        s->indicator = -1;
+        sql_dynamic *outer = g_serving;
+        g_serving = s;
+        const std::string request = std::string("GET ") + (text ? text : "");
+        const int32_t code = g_objects.get(g_objects_data, request.c_str());
+        g_serving = outer;
+        return s->code = code;
+    }
+    case SQL_SET_OBJECT:
+        if (!g_objects.set)
+            return s->code = 1001;
+        return s->code = g_objects.set(g_objects_data, text ? text : "", s->value ? s->value : "",
+                                       static_cast<size_t>(s->value && s->value_length > 0 ? s->value_length : 0),
+                                       s->indicator);
     default:
         return outcome(s, 1001);
     }

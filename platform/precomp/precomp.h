@@ -108,23 +108,42 @@ void sqlprc(const int32_t *length, int32_t *precision, int32_t *scale);
 
 enum {
     SQL_PREPARE = 1, SQL_DESCRIBE_BIND = 2, SQL_OPEN = 3, SQL_DESCRIBE_SELECT = 4, SQL_FETCH = 5,
-    SQL_CLOSE = 6,
+    SQL_CLOSE = 6, SQL_GET_OBJECT = 7, SQL_SET_OBJECT = 8,
 };
 
+// The program's own objects as its precompiled SQL names them, served by the program: `get`
+// answers a request "GET name" by handing the value to sqliap, `set` sets the named object to
+// a text (indicator -1: null). Both answer 0 or the program's error code.
+typedef struct sql_object_callbacks {
+    int32_t (*get)(void *data, const char *request);
+    int32_t (*set)(void *data, const char *name, const char *text, size_t length, int16_t indicator);
+} sql_object_callbacks;
+void precomp_set_object_callbacks(const sql_object_callbacks *callbacks, void *data);
+// The answer of the GET request being served: at most 65533 bytes of text (indicator -1 null).
+void sqliap(const char *text, int32_t length, int16_t indicator);
+
 // One dynamic statement: its logon area (the caller's) and cursor, and the result of its last
-// operation: 0, 1403 for no row, or the database's error negated, with its message.
+// operation: 0, 1403 for no row, the database's error negated with its message, or the
+// program's error code from an object callback. The object of GET and SET is a value text
+// with its indicator: a GET's answer is the runtime's (until the next GET or CLOSE), a SET's
+// value the caller's.
 typedef struct sql_dynamic {
     upi_logon_area *logon;
     int cursor;
     int32_t code;
     char message[512];
     int32_t message_length;
+    char *value;
+    int32_t value_length;
+    int16_t indicator;
+    char *answer;
 } sql_dynamic;
 
 // Executes one embedded statement of the dynamic statement: PREPARE (text), DESCRIBE BIND
 // VARIABLES and DESCRIBE SELECT LIST (into the descriptor), OPEN USING (the bind descriptor's
 // values as given), FETCH USING (into the select descriptor's buffers: type 5 strings, type
-// 12 dates), CLOSE. Answers statement->code.
+// 12 dates), CLOSE, and GET and SET of the program object named by `text`. Answers
+// statement->code.
 int32_t sqlcxt(sql_dynamic *statement, int32_t operation, sql_descriptor *descriptor, const char *text);
 
 }  // extern "C"

@@ -359,12 +359,11 @@ int32_t uexit_get_column_text(run_context *rc, const char *name, std::string *te
 int32_t uexit_set_column_text(run_context *rc, const char *name, const char *text, size_t length,
                               int16_t indicator);
 
-// Host variables of precompiled SQL: "GET name" answers the report object's value as text
-// (null: the indicator -1); setting stores a text into the named object. Both answer 0 or
-// the error code (2001, 2002, 2005).
-int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator);
-int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
-                               int16_t indicator);
+// The report's objects as precompiled SQL names them (data: the run context): "GET name" hands
+// the object's value as text to the runtime (sqliap; null: the indicator -1); setting stores a
+// text into the named object. Both answer 0 or the error code (2001, 2002, 2005).
+int32_t sqlcb_bind_column_value(void *rc, const char *request);
+int32_t sqlcb_set_column_value(void *rc, const char *name, const char *text, size_t length, int16_t indicator);
 // The SQL context a library exit runs under: its precompiled SQL reaches the report's objects
 // as host variables. Null (frame "rxsicreate" 2) when the runtime refuses it; sqlccl closes it.
 sql_context *rxsicreate(run_context *rc);

@@ -161,7 +161,10 @@ int32_t describe(sql_dynamic *statement, int32_t operation, size_t indicator_roo
 uint32_t guq_dynamic_sql(run_context *rc, const char *statement)
 {
     qro_bridge *b = qro_bridge_of(rc);
-    sql_dynamic dynamic{b ? b->logon : nullptr, -1, 0, {}, 0};
+    sql_dynamic dynamic{b ? b->logon : nullptr, -1, 0, {}, 0, nullptr, 0, 0, nullptr};
+    // The statement's objects are this run's.
+    static const sql_object_callbacks objects = {sqlcb_bind_column_value, sqlcb_set_column_value};
+    precomp_set_object_callbacks(&objects, rc);
     sql_descriptor *binds = nullptr, *selects = nullptr;
     // The values the descriptors point at: bind values as texts, select items' buffers.
     std::vector<std::string> values;
@@ -172,8 +175,7 @@ uint32_t guq_dynamic_sql(run_context *rc, const char *statement)
     };
     auto finish = [&](Failure f) -> uint32_t {
         std::string text = f.database ? std::string(dynamic.message, static_cast<size_t>(dynamic.message_length)) : "";
-        if (dynamic.cursor >= 0)
-            sqlcxt(&dynamic, SQL_CLOSE, nullptr, nullptr);
+        sqlcxt(&dynamic, SQL_CLOSE, nullptr, nullptr);
         sqlclu(binds);
         sqlclu(selects);
         if (f.code == 0)
@@ -212,8 +214,10 @@ uint32_t guq_dynamic_sql(run_context *rc, const char *statement)
         const std::string name(binds->S[i], static_cast<size_t>(binds->C[i]));
         std::string &value = values[static_cast<size_t>(i)];
         int16_t &indicator = bind_indicators[static_cast<size_t>(i)];
-        if (int32_t got = uexit_get_column_text(rc, name.c_str(), &value, &indicator))
+        if (int32_t got = sqlcxt(&dynamic, SQL_GET_OBJECT, nullptr, name.c_str()))
             return finish({map_object_error(got), false});
+        value.assign(dynamic.value ? dynamic.value : "", static_cast<size_t>(dynamic.value_length));
+        indicator = dynamic.indicator;
         binds->V[i] = value.data();
         binds->L[i] = static_cast<int32_t>(value.size());
         binds->T[i] = UPI_VARCHAR2;
@@ -261,8 +265,10 @@ uint32_t guq_dynamic_sql(run_context *rc, const char *statement)
         if (indicators[i] != -1)
             text = selects->T[i] == UPI_DATE ? date_text(reinterpret_cast<const uint8_t *>(selects->V[i]))
                                              : std::string(selects->V[i]);
-        int32_t set = uexit_set_column_text(rc, targets[i].c_str(), text.data(), text.size(), 0);
-        if (set != 0)
+        dynamic.value = text.data();
+        dynamic.value_length = static_cast<int32_t>(text.size());
+        dynamic.indicator = 0;
+        if (int32_t set = sqlcxt(&dynamic, SQL_SET_OBJECT, nullptr, targets[i].c_str()))
             return finish({map_object_error(set), false});
     }
     return finish({0, false});

@@ -323,10 +323,9 @@ int32_t uexit_set_column_text(run_context *rc, const char *name, const char *tex
     return status == 0 ? 0 : unknown(rc, status, name);
 }
 
-int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator)
+int32_t sqlcb_bind_column_value(void *data, const char *request)
 {
-    text->clear();
-    *indicator = -1;
+    auto *rc = static_cast<run_context *>(data);
     if (!rc->bridge)
         return 0;
     std::string r = request ? request : "";
@@ -337,12 +336,17 @@ int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::strin
         return unknown(rc, 2001, r.c_str());
     size_t name = r.find_first_not_of(' ', 3);
     std::string n = name == std::string::npos ? "" : r.substr(name);
-    return uexit_get_column_text(rc, n.c_str(), text, indicator);
+    std::string text;
+    int16_t indicator = -1;
+    if (int32_t e = uexit_get_column_text(rc, n.c_str(), &text, &indicator))
+        return e;
+    sqliap(text.data(), static_cast<int32_t>(text.size()), indicator);
+    return 0;
 }
 
-int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
-                               int16_t indicator)
+int32_t sqlcb_set_column_value(void *data, const char *name, const char *text, size_t length, int16_t indicator)
 {
+    auto *rc = static_cast<run_context *>(data);
     if (!rc->bridge)
         return 0;
     return uexit_set_column_text(rc, name, text, length, indicator);

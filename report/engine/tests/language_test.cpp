@@ -1284,13 +1284,22 @@ TEST(UserExits, HostVariablesReadAndSetReportObjects)
     LanguageRun r;
     r.objects.text("ENAME", "KING");
     r.objects.text("NOTE", "");
-    std::string text;
-    int16_t indicator;
-    ASSERT_EQ(sqlcb_bind_column_value(r.rc, "  GET   ename  ", &text, &indicator), 0);
-    EXPECT_EQ(text, "KING");
-    EXPECT_EQ(sqlcb_bind_column_value(r.rc, "GET nothing", &text, &indicator), 2001);
-    ASSERT_EQ(sqlcb_set_column_value(r.rc, "note", "set", 3, 0), 0);
+    // The runtime's GET and SET statements are served by the run's callbacks.
+    const sql_object_callbacks objects = {sqlcb_bind_column_value, sqlcb_set_column_value};
+    precomp_set_object_callbacks(&objects, r.rc);
+    sql_dynamic statement{};
+    statement.cursor = -1;
+    ASSERT_EQ(sqlcxt(&statement, SQL_GET_OBJECT, nullptr, "  ename  "), 0);
+    EXPECT_EQ(std::string(statement.value, static_cast<size_t>(statement.value_length)), "KING");
+    EXPECT_EQ(sqlcxt(&statement, SQL_GET_OBJECT, nullptr, "nothing"), 2001);
+    char set[] = "set";
+    statement.value = set;
+    statement.value_length = 3;
+    statement.indicator = 0;
+    ASSERT_EQ(sqlcxt(&statement, SQL_SET_OBJECT, nullptr, "note"), 0);
     EXPECT_EQ(r.objects.values["NOTE"].bytes, "set");
+    sqlcxt(&statement, SQL_CLOSE, nullptr, nullptr);
+    precomp_set_object_callbacks(nullptr, nullptr);
     // A request list: every request is tried, and one failure marks the whole walk.
     sql_host_request missing{"MISSING   ", 10, nullptr, 0, 0, nullptr};
     sql_host_request name{"ENAME     ", 10, nullptr, 0, 0, &missing};
