@@ -139,9 +139,12 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
     state.mask1 = 0x10;
     if (!e && compiled && (rebuilt || deppuget(rc->ca, compiled, &state) != 0 || !state.compiled))
         e = deppucompile(rc->ca, compiled);
-    else if (!e && !compiled && !(compiled = qrounit_compile_trigger(rc, 4, field->column->name.c_str(), body ? body : "",
-                                                                      nullptr, type_name(value_kind(field->column)))))
-        e = caxercode(rc->ca) ? caxercode(rc->ca) : 733;
+    else if (!e && !compiled) {
+        compiled = qrounit_compile_trigger(rc, 4, field->column->name.c_str(), body ? body : "", nullptr,
+                                           type_name(value_kind(field->column)));
+        if (!compiled)
+            e = caxercode(rc->ca) ? caxercode(rc->ca) : 733;
+    }
     if (e) {
         if (compiled)
             deppudestroy(rc->ca, compiled);

@@ -424,7 +424,8 @@ void trace_start(void *call, uint32_t arguments)
     std::string file;
     const bool named = guqarg_text(c.ca, c.words, 0, &file);
     int32_t mode = 0, mask = 0;
-    if (guqarg_integer(c.ca, c.words, 1, &mode) == 2 || mode < 0 || mode > 255 || guqarg_integer(c.ca, c.words, 2, &mask) == 2) {
+    if (guqarg_integer(c.ca, c.words, 1, &mode) == 2 || mode < 0 || mode > 255 ||
+        guqarg_integer(c.ca, c.words, 2, &mask) == 2) {
         c.raise(15, GUQ_INTEGER_ERROR);
         return;
     }
