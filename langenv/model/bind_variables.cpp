@@ -433,8 +433,7 @@ dep_progunit *depcb7pufind(ca_context *, dep_session *s, uintptr_t, const char *
     for (dep_namespace *ns = cx->current; ns; ns = ns->parent)
         if (dep_progunit *u = depns05pufind(s, ns, name, kind))
             return u;
-    // Open and attached libraries join the search when their libraries are built.
-    return nullptr;
+    return depns02alfind(s, cx->current, name, kind, 0, 0);
 }
 
 depcb_table *depcbinit(depcb_table *t, int lookup)

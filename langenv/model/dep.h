@@ -32,6 +32,9 @@ typedef struct dep_bindref dep_bindref;
 typedef struct dep_directory dep_directory;
 typedef struct dep_argset dep_argset;
 typedef struct dep_message dep_message;
+typedef struct dep_library dep_library;
+typedef struct dep_attached dep_attached;
+typedef struct dep_open_library dep_open_library;
 struct upi_logon_area;
 
 // ---- Error identifiers
@@ -308,8 +311,8 @@ uint32_t depcxmessage(ca_context *context, dep_session *session, const char *tex
 uint32_t depcxnotify(ca_context *context, dep_session *session, uintptr_t subject, uint32_t event);
 uint32_t depcxtfree(ca_context *context, uintptr_t ignored, void *block);
 ca_list *depcxalfind(dep_session *session, const char *name);
-void *depcx00allfind(dep_session *session, const char *name);
-void *depcx04ollfind(dep_session *session, const char *name);
+dep_attached *depcx00allfind(dep_session *session, const char *name);
+dep_open_library *depcx04ollfind(dep_session *session, const char *name);
 // Binds the compiler to the session it makes (otherwise as depcxcreate).
 dep_session *depcccreate(ca_context *context, depcx_request *request);
 
@@ -1312,3 +1315,284 @@ uint32_t depmgwrapemit(ca_context *, const char *text, int32_t width, int32_t in
 
 // ---- The interpreter seam (its own issue builds it): the lines it was asked to show.
 ca_list *deiinoutput(dep_session *);
+
+// ---- Libraries: named collections of encoded program units in a library file or in the
+// tables of the connected database (libraries.cpp), their attachment to namespaces
+// (attached_libraries.cpp) and their opening for editing (open_libraries.cpp).
+
+enum : uint32_t {
+    DEPLI_ERR_NOMEM = 0x191EB401u, DEPLI_ERR_CONTEXT = 0x191EB402u, DEPLI_ERR_LIST = 0x191EB403u,
+    DEPLI_ERR_STORE = 0x191EB404u, DEPLI_ERR_NOT_WRITABLE = 0x191EB405u, DEPLI_ERR_EXISTS = 0x191EB406u,
+    DEPLI_ERR_OLD = 0x191EB407u, DEPLI_ERR_DATABASE_ONLY = 0x191EB408u, DEPLI_ERR_NO_CONNECTION = 0x191EB409u,
+    DEPLI_ERR_USER = 0x191EB40Au, DEPLI_ERR_NO_TABLES = 0x191EB40Bu, DEPLI_ERR_TABLE = 0x191EB40Cu,
+    DEPLI_ERR_NAMELESS = 0x191EB40Du, DEPLI_ERR_ENCODED = 0x191EB40Eu, DEPLI_ERR_COPY_READ = 0x191EB40Fu,
+    DEPLI_ERR_COPY_WRITE = 0x191EB410u, DEPLI_ERR_NOT_FOUND = 0x191EB412u, DEPLI_ERR_RENAME_EXISTS = 0x191EB415u,
+    DEPLI_ERR_CREATE_FILE = 0x191EB417u, DEPLI_ERR_DATE = 0x191EB418u, DEPLI_ERR_LOCATION = 0x191EB419u,
+    DEPLI_ERR_OWNER = 0x191EB41Au, DEPLI_ERR_VERSION = 0x191EB41Bu, DEPLI_ERR_DELETE = 0x191EB41Cu,
+    DEPLI_ERR_CLOSE = 0x191EB41Du, DEPLI_ERR_FORCE = 0x191EB41Eu, DEPLI_ERR_READ_TABLE = 0x191EB41Fu,
+    DEPLI_ERR_INSERT = 0x191EB420u, DEPLI_ERR_LONG_DELETE = 0x191EB421u, DEPLI_ERR_LONG_LENGTH = 0x191EB422u,
+    DEPLI_ERR_LONG_ID = 0x191EB423u, DEPLI_ERR_LONG_READ = 0x191EB424u, DEPLI_ERR_LONG_WRITE = 0x191EB425u,
+    DEPLI_ERR_OPEN = 0x191EB426u, DEPLI_ERR_QUERY = 0x191EB427u, DEPLI_ERR_LOCKED = 0x191EB429u,
+    DEPLI_ERR_ROWS = 0x191EB42Bu, DEPLI_ERR_READ_ONLY_FILE = 0x191EB42Cu, DEPLI_ERR_REPLACE = 0x191EB42Du,
+    DEPLI_ERR_NO_NAME = 0x191EB42Eu,  // no temporary name is free
+
+    DEPAL_ERR_NOMEM = 0x191E0581u, DEPAL_ERR_READ = 0x191E0582u, DEPAL_ERR_ATTACHED = 0x191E0585u,
+    DEPAL_ERR_IN_USE = 0x191E0586u, DEPAL_ERR_REMOVE = 0x191E0587u, DEPAL_ERR_NULL_LIBRARY = 0x191E0588u,
+    DEPAL_ERR_LOADING = 0x191E0589u, DEPAL_ERR_NOT_LOADING = 0x191E058Au, DEPAL_ERR_NULL = 0x191E058Bu,
+    DEPAL_ERR_SET = 0x191E058Cu, DEPAL_ERR_REQUEST = 0x191E058Du, DEPAL_ERR_COMPILED_ONLY = 0x191E058Fu,
+
+    DEPOL_ERR_NOMEM = 0x191EE581u, DEPOL_ERR_REQUEST = 0x191EE582u, DEPOL_ERR_SET = 0x191EE583u,
+    DEPOL_ERR_NULL = 0x191EE584u, DEPOL_ERR_OPEN = 0x191EE585u, DEPOL_ERR_RELOCK = 0x191EE587u,
+    DEPOL_ERR_NO_LOCATION = 0x191EE588u, DEPOL_ERR_ROW_NAME = 0x191EE589u, DEPOL_ERR_COMPILED_ONLY = 0x191EE58Au,
+};
+
+// Access modes of a library.
+enum : uint32_t { DEPLI_READ = 0x1, DEPLI_WRITE = 0x2, DEPLI_CREATE = 0x4, DEPLI_WRITE_IF_POSSIBLE = 0x10 };
+// The module id of every library file, and the item id of its unit rows.
+enum : uint32_t { DEPLI_FILE_MODID = 100865, DEPLI_FILE_ITEMID = 111733 };
+
+// A library request (mask request convention). The location element is the common area's:
+// kind (CAELD_DIRECTORY a library file, CAELD_DATABASE a database library), class the object
+// code (1 a library), text the file or library name, value the database connection
+// (upi_logon_area), client_a an already open store, client_b a module id.
+typedef struct depli_request {
+    uint32_t mask;
+    uint32_t access;                  // 0x1
+    ca_element *location;             // 0x4
+    char *name; uint32_t name_length; // 0x20 (0x40 caller buffer; alone: length)
+    uint32_t words[2];                // 0x400, 0x800 (no effect)
+    uintptr_t host_value;             // 0x8
+    ca_list *contents;                // 0x10
+    uint32_t options[2];              // 0x80
+    uint8_t create_date[7];           // 0x100
+    uint8_t mod_date[7];              // 0x200
+    ca_list *rows;                    // 0x1000
+} depli_request;
+
+// A contents entry: a TOOL_QUARRO row in memory (store-allocated).
+typedef struct depli_entry {
+    uint32_t modid;
+    char *name;
+    uint16_t type;
+    char *owner;  // the library's owner characters (not owned)
+    uint32_t itemid;
+    int32_t lfid_ep;
+    int32_t lfid_st;
+} depli_entry;
+
+typedef struct deplic_request {
+    uint32_t mask;  // 0x1 name (0x2 caller buffer; alone: length), 0x4 kind
+    char *name; uint32_t name_length;
+    uint32_t kind;
+} deplic_request;
+
+// An attachment row: a DE_ATTACHED_LIBS row in memory.
+typedef struct depli_row {
+    uint32_t modid;
+    char *owner;  // the owning library's owner characters (not owned)
+    char *libname;
+    uint32_t itemid;
+    dep_attached *attached;    // in memory only
+    uint32_t store_allocated;  // in memory only: freed through the library's store
+    char *location;            // "FILESYSTEM" or "DATABASE"
+} depli_row;
+
+dep_library *depliopen(dep_session *session, depli_request *request);
+uint32_t depliclose(ca_context *context, dep_library *library, int32_t keep);
+uint32_t deplifrc(ca_context *context, dep_library *library);
+uint32_t depliget(ca_context *context, dep_library *library, depli_request *request);
+uint32_t depliset(ca_context *context, dep_session *session, dep_library *library, depli_request *request);
+uint32_t deplinewer(ca_context *context, dep_library *first, dep_library *second, int32_t *out);
+uint32_t deplilock(ca_context *context, upi_logon_area *connection, dep_library *library);
+uint32_t deplitmpnam(ca_context *context, dep_session *session, const char *extension, char **name, int32_t check);
+
+ca_list *deplicmatch(ca_context *context, dep_library *library, const char *name, uint32_t kind);
+depli_entry *deplicfind(ca_context *context, dep_library *library, const char *name, uint32_t kind);
+uint32_t deplicget(ca_context *context, depli_entry *entry, deplic_request *request);
+uint8_t *deplifind(ca_context *context, dep_library *library, const char *name, uint32_t kind);
+uint32_t depliinsert(ca_context *context, dep_library *library, const char *name, uint32_t kind,
+                     const uint8_t *encoded);
+uint32_t depliremove(ca_context *context, dep_library *library, const char *name, uint32_t kind);
+uint32_t deplicopy(ca_context *context, dep_library *source, dep_library *target);
+uint32_t deplirsource(ca_context *context, void *store, uint32_t module, int32_t lfid, char **text,
+                      uint32_t *length);
+ca_list *deplipuload(dep_session *session, dep_namespace *ns, dep_library *library, const char *name,
+                     uint32_t kind, uint32_t options, uint32_t options2, int32_t host_flag, dep_library *origin);
+
+// An attached-library request (mask request convention).
+typedef struct depal_request {
+    uint32_t mask;
+    dep_session *session;              // 0x10
+    dep_namespace *ns;                 // 0x1
+    char *name; uint32_t name_length;  // 0x40 (0x100 caller buffer; alone: length)
+    depli_request library_request;     // 0x2
+    uint32_t position_mode;            // 0x4: 0 front, 1 end, 2 after position_index
+    ca_list *contents;                 // 0x8
+    dep_library *library;              // 0x20
+    char *path; uint32_t path_length;  // 0x80 (0x2000 caller buffer; alone: length)
+    ca_element *location;              // 0x200
+    uint32_t words[2];                 // 0x400, 0x800
+    uintptr_t host_value;              // 0x1000
+    int32_t position_index;            // with 0x4
+    char *text; uint32_t text_length;  // 0x4000 (0x8000 caller buffer or length given)
+} depal_request;
+
+dep_attached *depalcreate(dep_session *session, depal_request *request);
+uint32_t depaldestroy(ca_context *context, dep_attached *attached);
+uint32_t depalget(ca_context *context, dep_attached *attached, depal_request *request);
+uint32_t depalset(ca_context *context, dep_attached *attached, depal_request *request);
+uint32_t depalshutdown(dep_session *session, dep_namespace *ns);
+uint32_t depallck(ca_context *context, dep_session *session, uint32_t kind, const char *name, int32_t remove);
+ca_list *depalload(dep_session *session, dep_namespace *ns, const char *name, uint32_t kind, uint32_t options,
+                   uint32_t options2);
+dep_progunit *depalfind(dep_session *session, const char *name, uint32_t kind, uint32_t options, uint32_t options2);
+dep_attached *depallfind(dep_session *session, const char *name);
+uint32_t depliatinsert(ca_context *context, dep_library *library, depli_row *row, uint32_t order);
+uint32_t depliatremove(ca_context *context, dep_library *library);
+ca_list *depliatfind(ca_context *context, dep_library *library, const char *name, uint32_t order);
+uint32_t depliatfree(ca_context *context, dep_library *library, depli_row *row);
+ca_list *deplidtach(ca_context *context, dep_library *library, const char *name);
+uint32_t depliattach(ca_context *context, dep_library *library, ca_list *requests);
+uint32_t depliatlibs(ca_context *context, dep_session *session, dep_library *library, dep_namespace *ns);
+
+dep_attached *depns00allfind(ca_context *context, dep_namespace *ns, const char *name);
+ca_list *depns01alload(dep_session *session, dep_namespace *ns, dep_attached *attached, const char *name,
+                       uint32_t kind, uint32_t options, uint32_t options2);
+ca_list *depns06alload(dep_session *session, dep_namespace *ns, dep_attached *attached, const char *name,
+                       uint32_t kind, uint32_t options, uint32_t options2, int32_t load);
+dep_progunit *depns02alfind(dep_session *session, dep_namespace *ns, const char *name, uint32_t kind,
+                            uint32_t options, uint32_t options2);
+dep_open_library *depns04ollfind(ca_context *context, dep_namespace *ns, const char *name);
+
+// An open-library request (mask request convention).
+typedef struct depol_request {
+    uint32_t mask;
+    int32_t is_new;                    // 0x4
+    dep_namespace *ns;                 // 0x1: create the parent, get the own namespace
+    char *name;                        // 0x20
+    dep_library *library;              // 0x2
+    depli_request library_request;     // 0x10
+    uintptr_t host_value;              // 0x8
+    char *path; uint32_t path_length;  // 0x40 (0x4000 caller buffer; alone: length)
+    int32_t modified;                  // 0x80
+    ca_element *location;              // 0x100
+    uint32_t words[2];                 // 0x200, 0x400
+    uint32_t access;                   // 0x800
+    uintptr_t library_host_value;      // 0x1000 with 0x100, 0x200 or 0x400
+    ca_list *rows;                     // 0x8000
+} depol_request;
+
+dep_open_library *depolcreate(ca_context *context, dep_session *session, depol_request *request);
+uint32_t depoldestroy(ca_context *context, dep_open_library *open, int32_t option);
+uint32_t depolxsave(ca_context *context, dep_open_library *open, int32_t ask, int32_t keep_tree, int32_t drop_text,
+                    int32_t drop_third);
+uint32_t depolsave(ca_context *context, dep_open_library *open, int32_t ask, int32_t keep_tree, int32_t drop_text);
+uint32_t depolrevert(ca_context *context, dep_open_library *open);
+uint32_t depolget(ca_context *context, dep_open_library *open, depol_request *request);
+uint32_t depolset(ca_context *context, dep_open_library *open, depol_request *request);
+dep_open_library *depollfind(dep_session *session, const char *name);
+uint32_t depolshutdown(dep_session *session, dep_namespace *ns);
+
+// ---- The compile cursor and the observer calls (compile_cursor.cpp)
+
+typedef struct dep_compile_cursor dep_compile_cursor;
+// Mask 0x1 open library, 0x2 percentage (get), 0x4 step text (0x8 caller buffer; alone: its
+// length), 0x10 namespace, 0x20 unit list, 0x40 compile only (create).
+typedef struct deplc_request {
+    uint32_t mask;
+    dep_open_library *library;
+    int32_t percentage;
+    char *step; uint32_t step_length;
+    dep_namespace *ns;
+    ca_list *units;
+    int32_t compile_only;
+} deplc_request;
+dep_compile_cursor *deplccreate(ca_context *context, dep_session *session, deplc_request *request);
+uint32_t deplcget(ca_context *context, dep_compile_cursor *cursor, deplc_request *request);
+uint32_t deplcresume(ca_context *context, dep_compile_cursor *cursor);
+uint32_t deplcdestroy(ca_context *context, dep_compile_cursor *cursor);
+
+ca_observer *depobcreate(ca_context *context, const caob_attributes *attributes);
+uint32_t depobget(ca_context *context, ca_observer *observer, caob_attributes *attributes);
+uint32_t depobset(ca_context *context, ca_observer *observer, const caob_attributes *attributes);
+uint32_t depobdestroy(ca_context *context, ca_observer *observer);
+uint32_t depobnotify(ca_context *context, ca_observer *observer, uintptr_t argument, uint32_t events);
+uint32_t depoblnotify(ca_context *context, ca_list *list, uintptr_t argument, uint32_t events);
+uint32_t depobldestroy(ca_context *context, ca_list *list);
+uint32_t depobappend(ca_context *context, ca_list *list, const caob_attributes *attributes);
+uint32_t depobremove(ca_context *context, ca_list *list, uintptr_t key);
+uint32_t depobfind(ca_context *context, ca_list *list, const caob_attributes *attributes, ca_observer **observer);
+
+// Closes every open library of the session (saving each that is modified, asking first);
+// 0 or the code of the first that fails.
+uint32_t depcxclibs(ca_context *context, dep_session *session);
+
+// ---- The database connection object, owners and library nodes, and the attached-library
+// table of modules (connection_object.cpp)
+
+typedef struct dep_connection_object dep_connection_object;
+typedef struct dep_owner dep_owner;
+typedef struct dep_library_node dep_library_node;
+
+// Mask 0x01 user name (0x02 caller buffer), 0x04 state, 0x08 owners (synchronised first),
+// 0x10 observers, 0x20 connection (create: the given one), 0x40 session.
+typedef struct depdb_request {
+    uint32_t mask;
+    char *user; uint32_t user_length;
+    uint32_t state;
+    ca_list *owners;
+    ca_list *observers;
+    upi_logon_area *connection;
+    dep_session *session;
+} depdb_request;
+dep_connection_object *depdbcreate(ca_context *context, dep_session *session, depdb_request *request);
+uint32_t depdbget(ca_context *context, dep_connection_object *object, depdb_request *request);
+uint32_t depdbdestroy(ca_context *context, dep_connection_object *object);
+uint32_t depdbinvalidate(ca_context *context, dep_connection_object *object);
+uint32_t depdbosync(ca_context *context, dep_connection_object *object);
+uint32_t depdbuser(ca_context *context, dep_session *session, char **text, uint32_t *length);
+uint32_t depdbobserver(ca_context *context, dep_connection_object *object, uint32_t events);
+uint32_t depdbaddowner(ca_context *context, dep_connection_object *object, const char *name);
+// Runs a data-dictionary query of the interpreter; query 18 adds each owner of the database
+// to the object.
+uint32_t dedderun(ca_context *context, dep_session *session, int32_t query, dep_connection_object *object);
+
+// An owner: mask 0x1 name (0x2 caller buffer; alone: length), 0x8 its library nodes, 0x20
+// its observers.
+typedef struct depow_request {
+    uint32_t mask;
+    char *name; uint32_t name_length;
+    ca_list *nodes;
+    ca_list *observers;
+} depow_request;
+dep_owner *depowcreate(ca_context *context, dep_connection_object *object, const char *name);
+dep_owner *depowfind(ca_context *context, dep_connection_object *object, const char *name);
+uint32_t depowget(ca_context *context, dep_owner *owner, depow_request *request);
+uint32_t depowinvalidate(ca_context *context, dep_owner *owner);
+uint32_t depowdestroy(ca_context *context, dep_owner *owner);
+
+// A library node: mask 0x1 owner, 0x2 name (0x4 caller buffer; alone: length), 0x8 observers,
+// 0x10 the name again (0x20 caller buffer), 0x40 owner and name joined by a point (0x80).
+typedef struct deplb_request {
+    uint32_t mask;
+    dep_owner *owner;
+    char *name; uint32_t name_length;
+    ca_list *observers;
+    char *second_name; uint32_t second_name_length;
+    char *qualified; uint32_t qualified_length;
+} deplb_request;
+dep_library_node *deplbcreate(ca_context *context, dep_owner *owner, deplb_request *request);
+uint32_t deplbset(ca_context *context, dep_library_node *node, deplb_request *request);
+uint32_t deplbget(ca_context *context, dep_library_node *node, deplb_request *request);
+uint32_t deplbdestroy(ca_context *context, dep_library_node *node);
+dep_library_node *deplbfind(ca_context *context, dep_owner *owner, const char *name);
+int32_t deplbcompnames(ca_context *context, dep_library_node *a, dep_library_node *b);
+
+// The table DE_ATTACHED_LIBS of a module's store (a location element: kind, the open store
+// in client_a, the module id in client_b). Save writes the session's attached libraries when
+// the request asks for them (mask0 bit 14); restore replays ".ATTACH LIB name START" for
+// each row through the interpreter; delete clears the module's rows.
+char *depcxowner(ca_context *context, ca_element *store);
+uint32_t depcxssave(dep_session *session, depcx_request *request, ca_element *store);
+uint32_t depcxsrestore(dep_session *session, depcx_request *request, ca_element *store);
+uint32_t depcxsdelete(ca_context *context, ca_element *store);

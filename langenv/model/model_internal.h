@@ -280,3 +280,76 @@ void deiindestroy(ca_context *, void *interpreter);
 uint32_t deiinmessage(ca_context *, void *interpreter, const char *text);
 void *deacxcreate(ca_context *, int32_t kind, dep_session *);
 void deacxdestroy(ca_context *, void *context);
+
+struct ros_store;
+
+// A library's TOOL_MODULE row as the store reads and writes it in place: counted texts (a
+// 16-bit length, the characters and a NUL the length does not count) and 7-byte dates.
+struct depli_header {
+    uint8_t *product, *modtype, *owner, *modname;
+    uint32_t modid, tcs_ver, next_itemid;
+    uint8_t *creator;
+    uint8_t create_date[7];
+    uint32_t create_ver;
+    uint8_t *modifier;
+    uint8_t mod_date[7];
+    uint32_t mod_ver;
+    uint8_t *copyright, *req_role;
+    uint32_t hfk_ver, de_ver, ros_ver;
+};
+
+struct dep_library {
+    depli_header header;
+    uint32_t access;
+    int32_t by_name;     // the header row is looked up by name
+    uintptr_t host_value;
+    ca_list *contents;   // depli_entry *
+    ca_element *location;
+    ca_element *working_copy;  // a library file opened for writing: the copy the store works on
+    uint32_t options[2];
+    ros_store *store;
+    int32_t own_store;
+    ca_list *rows;       // depli_row *
+    dep_session *session;
+};
+
+struct dep_attached {
+    dep_session *session;
+    dep_namespace *ns;
+    uint32_t position_mode;
+    dep_library *library;
+    char *text;
+};
+
+struct dep_open_library {
+    dep_session *session;
+    dep_namespace *ns;
+    dep_library *library;
+    int32_t is_new;
+    uintptr_t host_value;
+    uint16_t state;  // DEPOL_CLOSING, DEPOL_MODIFIED
+    ca_list *rows;
+    ca_list *removals;  // units deleted from the namespace since the last save: depol_removal *
+};
+
+enum : uint16_t { DEPOL_CLOSING = 0x1, DEPOL_MODIFIED = 0x2 };
+
+// The characters of a counted text (none: empty).
+inline const char *dep_counted_chars(const uint8_t *counted)
+{
+    return counted ? reinterpret_cast<const char *>(counted + 2) : "";
+}
+// The location texts of attachment rows; the attach code compares with the first.
+extern const char dep_location_file[];
+extern const char dep_location_database[];
+// A file's base name without directory and extension, in upper case: the name under which a
+// library file is attached.
+std::string dep_library_symbol(const char *file);
+// The kind (0 when it cannot be read) and the text of a location element.
+uint32_t dep_element_kind(ca_context *context, ca_element *element);
+std::string dep_element_text(ca_context *context, ca_element *element);
+// The connected user of a database store, read from DUAL; empty when it cannot be had.
+std::string dep_store_user(struct ut_context *ctx, ros_store *store);
+// The interpreter seam: runs one command line (kept with the lines it is given); 0, or 1
+// with the error pushed.
+uint32_t deiininterpret(ca_context *context, void *interpreter, const char *command, int32_t option);

@@ -9,6 +9,7 @@
 // child under that name); (3) destroying the current namespace makes its parent current first.
 #include "model_internal.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,6 +78,10 @@ void destroy_record(ca_context *c, dep_namespace *ns)
             dep_free(c, entry[0]);
             dep_free(c, entry);
         }
+    if (ns->open_libraries)
+        depolshutdown(ns->session, ns);
+    if (ns->attached)
+        depalshutdown(ns->session, ns);
     if (ns->children) {
         // Destroying a child takes it out of this table, so walk a snapshot of the values.
         std::vector<uintptr_t> kids;
@@ -474,4 +479,101 @@ uint32_t depdrget(ca_context *c, dep_session *session, library_unit *library, de
         }
     }
     return 0;
+}
+
+dep_attached *depns00allfind(ca_context *c, dep_namespace *ns, const char *name)
+{
+    dep_session_context *cx = ns ? dep_cx(ns->session) : nullptr;
+    for (; ns; ns = ns->parent) {
+        for (int32_t i = ns->attached ? calpnitems(c, ns->attached) - 1 : -1; i >= 0; --i) {
+            auto *a = reinterpret_cast<dep_attached *>(calpitem(c, ns->attached, i));
+            char found[128] = "";
+            depli_request q{};
+            q.mask = 0x60;
+            q.name = found;
+            q.name_length = sizeof found;
+            if (depliget(c, a->library, &q))
+                return nullptr;
+            if (dep_casecmp(cx, found, name) == 0)
+                return a;
+        }
+        if (cx->flags & DEPCX_HOST_LOOKUP)
+            break;
+    }
+    return nullptr;
+}
+
+ca_list *depns01alload(dep_session *session, dep_namespace *ns, dep_attached *attached, const char *name,
+                       uint32_t kind, uint32_t options, uint32_t options2)
+{
+    return depns06alload(session, ns, attached, name, kind, options, options2, 1);
+}
+
+ca_list *depns06alload(dep_session *session, dep_namespace *ns, dep_attached *attached, const char *name,
+                       uint32_t kind, uint32_t options, uint32_t options2, int32_t load)
+{
+    if (!attached)
+        return nullptr;
+    return deplipuload(session, ns, attached->library, name, kind, options, options2, 0,
+                       load ? attached->library : nullptr);
+}
+
+dep_progunit *depns02alfind(dep_session *session, dep_namespace *ns, const char *name, uint32_t kind,
+                            uint32_t options, uint32_t options2)
+{
+    dep_session_context *cx = dep_cx(session);
+    ca_context *c = cx->context;
+    std::string upper = name ? name : "";
+    for (char &ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (depallck(c, session, kind, upper.c_str(), 0))
+        return nullptr;
+    uint32_t saved[3];
+    std::memcpy(saved, cx->loading_state, sizeof saved);
+    cx->loading_state[0] = 1;
+    cx->loading_state[1] = kind;
+    dep_progunit *unit = nullptr;
+    bool stop = false;
+    for (dep_namespace *at = ns; at && !unit && !stop; at = at->parent) {
+        for (int32_t i = 0; at->attached && i < calpnitems(c, at->attached) && !unit && !stop; ++i) {
+            auto *a = reinterpret_cast<dep_attached *>(calpitem(c, at->attached, i));
+            depli_entry *e = deplicfind(c, a->library, upper.c_str(), kind);
+            if (!e)
+                continue;
+            uint8_t *bytes = deplifind(c, a->library, e->name, e->type);
+            depli_request q{};
+            q.mask = 0x80 | 0x4;
+            if (!bytes || depliget(c, a->library, &q)) {
+                dep_free(c, bytes);
+                stop = true;
+                break;
+            }
+            uint32_t o1 = options, o2 = options2;
+            if (!o1 && !o2) {
+                o1 = q.options[0];
+                o2 = q.options[1];
+            }
+            deppu_request over{};
+            over.mask1 = 0x80000000u;
+            over.mask2 = 0x8 | 0x2000000;
+            over.location = q.location;
+            over.host_user_data = reinterpret_cast<uintptr_t>(a->library);
+            unit = depep00decode(c, session, at, bytes, o1, o2, &over);
+            dep_free(c, bytes);
+        }
+    }
+    depallck(c, session, kind, upper.c_str(), 1);
+    std::memcpy(cx->loading_state, saved, sizeof saved);
+    return unit;
+}
+
+dep_open_library *depns04ollfind(ca_context *c, dep_namespace *ns, const char *name)
+{
+    dep_session_context *cx = dep_cx(ns->session);
+    for (int32_t i = ns->open_libraries ? calpnitems(c, ns->open_libraries) - 1 : -1; i >= 0; --i) {
+        auto *o = reinterpret_cast<dep_open_library *>(calpitem(c, ns->open_libraries, i));
+        if (o->ns && o->ns->name && dep_casecmp(cx, o->ns->name, name) == 0)
+            return o;
+    }
+    return nullptr;
 }

@@ -1108,6 +1108,11 @@ uint32_t deiinmessage(ca_context *c, void *interpreter, const char *text)
     return 0;
 }
 
+uint32_t deiininterpret(ca_context *c, void *interpreter, const char *command, int32_t)
+{
+    return deiinmessage(c, interpreter, command) ? 1 : 0;
+}
+
 ca_list *deiinoutput(dep_session *session) { return static_cast<ca_list *>(dep_cx(session)->interpreter); }
 
 void *deacxcreate(ca_context *c, int32_t, dep_session *) { return dep_alloc(c, sizeof(uintptr_t)); }

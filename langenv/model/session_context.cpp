@@ -996,9 +996,44 @@ uint32_t depcxmessage(ca_context *context, dep_session *session, const char *tex
     return caxiomessage(context, text);
 }
 
-void *depcx00allfind(dep_session *, const char *) { return nullptr; }
-void *depcx04ollfind(dep_session *, const char *) { return nullptr; }
-ca_list *depcxalfind(dep_session *, const char *) { return nullptr; }
+dep_attached *depcx00allfind(dep_session *session, const char *name)
+{
+    dep_session_context *cx = dep_cx(session);
+    for (int32_t i = calpnitems(cx->context, cx->namespaces) - 1; i >= 0; --i)
+        if (dep_attached *a =
+                depns00allfind(cx->context, reinterpret_cast<dep_namespace *>(calpitem(cx->context, cx->namespaces, i)), name))
+            return a;
+    return nullptr;
+}
+
+dep_open_library *depcx04ollfind(dep_session *session, const char *name)
+{
+    dep_session_context *cx = dep_cx(session);
+    for (int32_t i = calpnitems(cx->context, cx->namespaces) - 1; i >= 0; --i)
+        if (dep_open_library *o =
+                depns04ollfind(cx->context, reinterpret_cast<dep_namespace *>(calpitem(cx->context, cx->namespaces, i)), name))
+            return o;
+    return nullptr;
+}
+
+ca_list *depcxalfind(dep_session *session, const char *name)
+{
+    dep_session_context *cx = dep_cx(session);
+    ca_context *c = cx->context;
+    ca_list *out = nullptr;
+    for (int32_t i = calpnitems(c, cx->namespaces) - 1; i >= 0; --i) {
+        dep_attached *a = depns00allfind(c, reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i)), name);
+        // A namespace's search reaches its parents' attachments: each is listed once.
+        if (!a || (out && calpfind(c, out, reinterpret_cast<uintptr_t>(a)) >= 0))
+            continue;
+        if ((!out && !(out = calpcreate(c, 0, nullptr))) || calpinsert(c, out, -2, reinterpret_cast<uintptr_t>(a))) {
+            if (out)
+                calpdestroy(c, out);
+            return nullptr;
+        }
+    }
+    return out;
+}
 
 namespace {
 
@@ -1035,6 +1070,7 @@ bool disconnect(dep_session_context *cx, uint32_t &remembered)
     if (deplupurgedblus(c, session))
         remembered = top(c);
     depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x400);
+    depdbdestroy(c, static_cast<dep_connection_object *>(cx->connection_object));
     const int32_t before = caxernerrors(c);
     dephdinvalidate(c, session, reinterpret_cast<uintptr_t>(cx->connection));
     if (caxernerrors(c) > before)
@@ -1108,6 +1144,7 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
         cx->connection_flag = 0;
         read_server(cx, m1);
         if (cx->connection) {
+            cx->connection_object = depdbcreate(c, session, nullptr);
             cx->flags &= static_cast<uint8_t>(~DEPCX_NO_STUBS);
             depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x200);
             if (!(cx->flags & DEPCX_RUN_ONLY) && !depcxstubcheck(cx))

@@ -94,6 +94,11 @@ dep_progunit *dep_named_unit(dep_session_context *cx, const char *name)
         if (hit)
             return hit;
     }
+    // Not in the namespaces: the libraries attached to them may hold it.
+    dep_progunit *loaded = depns02alfind(cx->handle, cx->current, name, 512, 0, 0);
+    if (loaded && loaded->fields.main_text &&
+        (dep_unit_kind(loaded) & (DEP_KIND_ANY_SPEC | DEP_KIND_FUNCTION_BODY | DEP_KIND_PROCEDURE_BODY)))
+        return loaded;
     return nullptr;
 }
 

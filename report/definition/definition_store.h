@@ -36,6 +36,10 @@ const rosStrcD *defdb_table_descriptor(int32_t code);
 // The version of a table the loader reads for store table version `v` (the layout's
 // INTERN_VER) and the module's MOD_VER; null when a table is not read at that version.
 const rosStrcD *defdb_version_descriptor(int32_t kind, uint32_t v, uint32_t mod_ver);
+// With the run's extended-columns switch on, the table of a column, boilerplate, frame, field,
+// layout or data model with its further columns after its own (made once per table and kept);
+// otherwise, and for every other kind, the table itself.
+const rosStrcD *defdb_extended_descriptor(int32_t kind, const rosStrcD *table, int32_t extended_columns);
 // TOOL_MODULE in its three column lists: PRODUCT first (written), TCS_VER first, TCS_VER alone.
 enum { DEFDB_MODULE_PRODUCT_FIRST = 0, DEFDB_MODULE_TCS_FIRST = 1, DEFDB_MODULE_TRIAL = 2 };
 const rosStrcD *defdb_module_descriptor(int32_t order);

@@ -14,6 +14,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,57 @@ const rosStrcD *defdb_table_descriptor(int32_t code)
     int i = index_of(code);
     if (i < 0) return nullptr;
     return &tables()[(size_t)i].descriptor;
+}
+
+namespace {
+
+// Further columns of six tables, read after the table's own when the run asks for them.
+const std::pair<int32_t, const char *> kExtended[] = {
+    {DEFK_COLUMN, "DFWDUN UB1, DFFLG UB4, DFDISPORD UB2, MTTRDIR UB1"},
+    {DEFK_BOILERPLATE, "BRLVL UB2, BRLVL2 UB2, RESETLVL UB2, RESETLVL2 UB2, COMPUTLVL UB2, COMPUTLVL2 UB2, REGION UB1, "
+                       "CNDCL UB4, CNDTY UB2, CNDV1 TEXT, CNDV2 TEXT, CNDPR UB1, CNDTG UB4, ASSOCFLD UB4"},
+    {DEFK_FRAME, "BRLVL UB2, CNDCL UB4, CNDTY UB2, CNDV1 TEXT, CNDV2 TEXT, CNDPR UB1, CNDTG UB4, MXLBX UB2, MXLBD UB2"},
+    {DEFK_FIELD, "BRLVL UB2, BRLVL2 UB2, RESETLVL UB2, RESETLVL2 UB2, COMPUTLVL UB2, COMPUTLVL2 UB2, REGION UB1, "
+                 "CNDCL UB4, CNDTY UB2, CNDV1 TEXT, CNDV2 TEXT, CNDPR UB1, CNDTG UB4, FMSKCM TEXT, PGNFM UB2, ASSOCFLD UB4"},
+    {DEFK_LAYOUT, "CURTYP UB2, SHDTA UB1"},
+    {DEFK_DATA_MODEL, "DFTOLST UB1, DFFLG UB4, DFDTMSK TEXT, DFTMMSK TEXT, DFRTMSK TEXT, DFSPFD UB4, DFSPFDU UB1, "
+                      "DFSTDPG UB1, DFCUSWD UB4, DFCUSHT UB4, DFDTG UB1, DFMLTTP UB1, DFMLAST UB2, DFMLCW UB4, DFMLCH UB4, "
+                      "DFMLCLX UB4, NDFTOTALS UB4, DFTOTALS BINARY NDFTOTALS, NDFCTOTALS UB4, DFCTOTALS BINARY NDFCTOTALS, "
+                      "DFCLABELS TEXT, DFTLFID BLONG, DFCTLFID BLONG, DFMLCU UB1, DFMLLD UB1, DFMLTXT TEXT"},
+};
+
+}  // namespace
+
+const rosStrcD *defdb_extended_descriptor(int32_t kind, const rosStrcD *table, int32_t extended_columns)
+{
+    const char *extra = nullptr;
+    for (const auto &[k, columns] : kExtended)
+        if (k == kind) extra = columns;
+    if (!extended_columns || !extra || !table)
+        return table;
+    static std::mutex guard;
+    static std::map<const rosStrcD *, Built> combined;
+    std::lock_guard<std::mutex> hold(guard);
+    auto found = combined.find(table);
+    if (found != combined.end())
+        return &found->second.descriptor;
+    // The table's columns as they are, then the further ones laid out after its record, so
+    // that the row record grows to hold them.
+    std::string text;
+    for (uint16_t i = 0; i < table->sdnflds; ++i) {
+        const rosFldD &f = table->sdfldsP[i];
+        const char *type = nullptr;
+        for (const TypeName &t : kTypes)
+            if (t.code == f.fdtype) type = t.name;
+        text += std::string(i ? ", " : "") + f.fdnameP + " " + (type ? type : "UB4");
+        if (f.fdtype == rosTYPE_BINARYP)
+            text += std::string(" ") + table->sdfldsP[f.fdmaxl].fdnameP;
+    }
+    text += std::string(", ") + extra;
+    Built &b = combined[table];
+    const TableText t{table->sdnameP, text.c_str()};
+    build(t, b);
+    return &b.descriptor;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "definition.h"
+#include "dep.h"
 
 // The language environment's library calls, as the host provides them. attach makes an
 // attachment of the library found at `found` (a file, or a database module when in_database
@@ -27,6 +28,8 @@ struct qrolib_environment {
     uint32_t (*unit_from_object)(run_context *rc, defhandle *module, defhandle *unit);
     uint32_t (*unit_to_object)(run_context *rc, defhandle *unit);
     void (*unit_destroy)(run_context *rc, uintptr_t live);
+    // The run's language session, in which library modules are opened (null: none).
+    dep_session *(*session)(run_context *rc);
 };
 
 // One attached library (run memory): its listed name ("DB:" and the name for a library in
@@ -58,5 +61,35 @@ void qroenv_on_library_event(run_context *rc, defhandle *module, int32_t event, 
 uint32_t defmod_detach_libraries(run_context *rc, defhandle *module, int32_t flags);
 // Frees the module's entries and their list.
 void defmod_destroy_library_list(run_context *rc, defhandle *module);
+// The language environment's side of the calls above, for a host that keeps the run's
+// language session: attaches the library found at `found` (a file, or a database library
+// when in_database is set) into namespace `ns` of `session`, and gives the attachment's handle,
+// a display line for each of its program units (run-memory texts) and its modification date;
+// 0, QROLIB_NOT_FOUND (missing, or attached there already) or another code of the environment.
+uint32_t qrolib_language_attach(run_context *rc, dep_session *session, dep_namespace *ns, const char *found,
+                                int32_t in_database, uintptr_t *handle, ca_list *unit_names, uint8_t date[7]);
+// Whether the session still holds the attachment; its detach (0 done).
+int32_t qrolib_language_holds(run_context *rc, dep_session *session, uintptr_t handle);
+uint32_t qrolib_language_detach(run_context *rc, uintptr_t handle);
+// The language environment's library object (an open library) of a library module: in the
+// database (store kind 1) under `name`, or in the file the descriptor names; opened with
+// `mode` (its access) under `library_name` (null: the name part of the module's name). Null
+// with the pending message: 756 not found, 758 open already, 755 otherwise.
+dep_open_library *qrolib_create_library_object(run_context *rc, defhandle *descriptor, const char *name,
+                                               int32_t store_kind, uint32_t mode, const char *library_name);
+// A library module opened through the language environment: the module record that the
+// environment's open event made for it, or null (101 when the file is missing, 755 when the
+// library cannot be opened).
+defhandle *qrolib_open_module_library(run_context *rc, const char *name, defhandle *descriptor, int32_t store_kind);
+// The session observer of library objects: event 0x10000 an open library was opened (it gets
+// a library module record, the run's current module), 0x20000 closed (its module is freed),
+// 4096 and 0x800000 renamed or saved (the module takes the library's name). `client` is the
+// run context. Always 0.
+enum : uint32_t { QROLIB_MODULE_PROPERTY = 0x7440F780u };
+uint32_t qroenv_on_object_event(ca_context *context, uintptr_t key, uint32_t event, uintptr_t library,
+                                uintptr_t client);
+// Closes a module: rolls back its database transaction when it is stored in the database,
+// detaches its libraries (passing over those the session let go of) and frees it.
+void defmod_close(run_context *rc, defhandle *module);
 // Appends to `destination` a new text handle copying each text handle of `source`.
 void defid_copy_name_list(run_context *rc, ca_list *source, ca_list *destination);

@@ -22,6 +22,7 @@
 
 #include "db.h"
 #include "definition_store.h"
+#include "libraries.h"
 
 namespace {
 
@@ -236,9 +237,7 @@ defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, ui
     }
     defhandle *module = nullptr;
     if (module_type == 4) {
-        // Libraries are opened by the language environment, which has no library support
-        // yet: the library cannot be opened.
-        report(rc, 755, name);
+        module = qrolib_open_module_library(rc, name, store_kind == DEFDB_DATABASE ? nullptr : descriptor, store_kind);
     } else if (store_kind == DEFDB_BINARY_FILE && module_type == 2) {
         module = defmod_open_query_file(rc, composed(rc, descriptor).c_str());
     } else if (store_kind == DEFDB_BINARY_FILE) {

@@ -365,7 +365,7 @@ struct Writer {
     }
 
     // One object as a row record in store memory; null after a failure (reported).
-    void *object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd)
+    void *defdb_object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd)
     {
         void *row = rosmal(ctx, st, bd->sdnbytes);
         if (!row) {
@@ -452,14 +452,14 @@ struct Writer {
     }
 
     // Inserts the rows of the objects; every built row is released afterwards.
-    bool insert(int32_t kind, const std::vector<defhandle *> &objects)
+    bool defdb_insert_rows(int32_t kind, const std::vector<defhandle *> &objects)
     {
         if (objects.empty()) return true;
         const rosStrcD *bd = write_descriptor(kind, lc->store_kind);
         std::vector<void *> rows;
         bool ok = true;
         for (defhandle *o : objects) {
-            void *row = object_to_row(kind, o, bd);
+            void *row = defdb_object_to_row(kind, o, bd);
             if (!row) { ok = false; break; }
             rows.push_back(row);
         }
@@ -515,7 +515,7 @@ struct Writer {
 
     // Deletes the rows of the objects by their item ids (database only), with their long
     // values first.
-    bool remove(int32_t kind, const std::vector<defhandle *> &objects)
+    bool defdb_delete_rows(int32_t kind, const std::vector<defhandle *> &objects)
     {
         if (objects.empty()) return true;
         const rosStrcD *bd = defdb_table_descriptor(kind);
@@ -737,13 +737,13 @@ struct Writer {
             if (live && std::find(touched.begin(), touched.end(), id) != touched.end()) fresh.push_back(h);
         }
         if (lc->store_kind == DEFDB_DATABASE &&
-            !(remove(DEFK_TEXT_SEGMENT, gone) && delete_keyed("ROSSTRINGS", "GROUPID", touched)))
+            !(defdb_delete_rows(DEFK_TEXT_SEGMENT, gone) && delete_keyed("ROSSTRINGS", "GROUPID", touched)))
             return false;
-        return insert(DEFK_TEXT_SEGMENT, fresh) && (lc->store_kind == DEFDB_TEXT_FILE || write_strings(fresh));
+        return defdb_insert_rows(DEFK_TEXT_SEGMENT, fresh) && (lc->store_kind == DEFDB_TEXT_FILE || write_strings(fresh));
     }
 
     // The objects of one kind: in the database only what changed, in a file all of them.
-    bool write_kind(int32_t kind, const std::vector<defhandle *> &objects)
+    bool defdb_write_kind(int32_t kind, const std::vector<defhandle *> &objects)
     {
         if (kind == DEFK_TEXT_SEGMENT) return write_segments(objects);
         std::vector<defhandle *> gone, fresh;
@@ -758,15 +758,15 @@ struct Writer {
             if (s & (DEFS_CHANGED | DEFS_DETACHED)) gone.push_back(h);
             if ((s & (DEFS_CREATED | DEFS_CHANGED)) && !(s & DEFS_DETACHED)) fresh.push_back(h);
         }
-        return remove(kind, gone) && insert(kind, fresh);
+        return defdb_delete_rows(kind, gone) && defdb_insert_rows(kind, fresh);
     }
 
     // The parts every save rewrites whole: in the database the old row goes first.
     bool rewrite(int32_t kind, defhandle *object)
     {
         if (!object) return true;
-        if (lc->store_kind == DEFDB_DATABASE && !remove(kind, {object})) return false;
-        return insert(kind, {object});
+        if (lc->store_kind == DEFDB_DATABASE && !defdb_delete_rows(kind, {object})) return false;
+        return defdb_insert_rows(kind, {object});
     }
 
     bool module_row(defhandle *module)
@@ -1165,7 +1165,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     }
     for (int32_t kind : kListKinds) {
         if (!ok) break;
-        ok = w.write_kind(kind, kind_objects(rc, m, kind));
+        ok = w.defdb_write_kind(kind, kind_objects(rc, m, kind));
     }
     if (lc->store_kind == DEFDB_BINARY_FILE) rospkc(lc->ctx, lc->st);
     deftag_resort(rc, module);
@@ -1200,6 +1200,43 @@ struct Reader {
         return true;
     }
 
+    // The objects of every row of one kind's table, in the store's order (a new list), or
+    // null after a failure (reported; the objects made so far are freed).
+    ca_list *defdb_read_kind_rows(int32_t kind, const rosStrcD *bd)
+    {
+        bd = defdb_extended_descriptor(kind, bd, rc->extended_columns);
+        std::vector<void *> rows;
+        rosRArr *arr = nullptr;
+        ca_list *objects = fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
+        bool ok = objects != nullptr;
+        for (void *row : rows) {
+            if (!ok) break;
+            defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
+            ok = object && defdb_row_to_object(kind, bd, row, object);
+            if (!object) break;
+            if (kind == DEFK_COMMENT && !static_cast<defobj_text *>(defmem_lock(rc, object))->lfid) {
+                // A comment without its text is dropped, with a word to the user.
+                defmem_unlock(rc, object);
+                err_report_message(rc, 1066, nullptr);
+                defobj_free(rc, object);
+                continue;
+            }
+            if (kind == DEFK_COMMENT) defmem_unlock(rc, object);
+            if (calpinsert(rc->ca, objects, -2, (uintptr_t)object) != 0) {
+                defobj_free(rc, object);
+                ok = false;
+            }
+        }
+        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+        if (!ok && objects) {
+            for (int32_t i = 0; i < calpnitems(rc->ca, objects); ++i)
+                defobj_free(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i)));
+            calpdestroy(rc->ca, objects);
+            objects = nullptr;
+        }
+        return objects;
+    }
+
     bool read_long(const char *table, uint32_t id, std::vector<uint8_t> &out)
     {
         long n = roslen(ctx, st, table, (int)lc->modid, (int32_t)id);
@@ -1209,7 +1246,7 @@ struct Reader {
     }
 
     // Fills an object record from a row; false when a long value cannot be read.
-    bool row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object)
+    bool defdb_row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object)
     {
         defdb_repair_row(kind, bd, row, lc->version);
         auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
@@ -1623,7 +1660,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
                 m = lock<defobj_module>(rc, module);
                 m->next_itemid = next;
             }
-            ok = part && rd.row_to_object(kind, bd, prow[0], part);
+            ok = part && rd.defdb_row_to_object(kind, bd, prow[0], part);
         }
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
@@ -1636,29 +1673,17 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         const rosStrcD *bd = defdb_version_descriptor(kind, lc->version, m->mod_ver);
         if (kind == DEFK_TEXT_SEGMENT && lc->store_kind == DEFDB_TEXT_FILE) bd = defdb_table_descriptor(kind);
         if (!bd) continue;
-        std::vector<void *> krows;
-        arr = nullptr;
-        ok = rd.fetch(bd, krows, &arr);
-        for (void *row : krows) {
-            if (!ok) break;
-            defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
-            ok = object && rd.row_to_object(kind, bd, row, object);
-            if (!object) break;
-            if (kind == DEFK_COMMENT && !lock<defobj_text>(rc, object)->lfid) {
-                // A comment without its text is dropped, with a word to the user.
-                defmem_unlock(rc, object);
-                err_report_message(rc, 1066, nullptr);
-                defobj_free(rc, object);
-                continue;
-            }
-            if (kind == DEFK_COMMENT) defmem_unlock(rc, object);
-            calpinsert(rc->ca, m->kind_lists[kind], -2, (uintptr_t)object);
+        ca_list *objects = rd.defdb_read_kind_rows(kind, bd);
+        ok = objects != nullptr;
+        for (int32_t i = 0; objects && i < calpnitems(rc->ca, objects); ++i) {
+            const uintptr_t object = calpitem(rc->ca, objects, i);
+            calpinsert(rc->ca, m->kind_lists[kind], -2, object);
             // Display tags, text segments and column maps have no item id of their own.
             if (kind != DEFK_DISPLAY_TAG && kind != DEFK_COLUMN_MAP && kind != DEFK_TEXT_SEGMENT)
-                calpinsert(rc->ca, m->all_objects, -2, (uintptr_t)object);
-            if (kind == DEFK_COLUMN) calpinsert(rc->ca, m->column_index, -2, (uintptr_t)object);
+                calpinsert(rc->ca, m->all_objects, -2, object);
+            if (kind == DEFK_COLUMN) calpinsert(rc->ca, m->column_index, -2, object);
         }
-        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+        if (objects) calpdestroy(rc->ca, objects);
         if (ok && kind == DEFK_TEXT_SEGMENT && lc->version >= 2 && lc->store_kind != DEFDB_TEXT_FILE)
             ok = rd.read_strings(m->kind_lists[kind]);
     }

@@ -194,7 +194,19 @@ uint32_t from_object(run_context *rc, defhandle *module, defhandle *object)
 }
 uint32_t to_object(run_context *rc, defhandle *object) { return qrounit_encode_to_object(rc, object); }
 
-const qrolib_environment kObjectUnits = {nullptr, nullptr, nullptr, nullptr, from_object, to_object, qrounit_destroy};
+// Libraries attach into the namespace of the module being loaded, which is the current one.
+uint32_t attach_library(run_context *rc, const char *found, int32_t in_database, uintptr_t *handle, ca_list *units,
+                        uint8_t date[7])
+{
+    qro_bridge *b = rc->bridge;
+    return qrolib_language_attach(rc, b->session, b->current_namespace ? b->current_namespace : b->default_namespace,
+                                  found, in_database, handle, units, date);
+}
+int32_t holds_library(run_context *rc, uintptr_t handle) { return qrolib_language_holds(rc, rc->bridge->session, handle); }
+dep_session *language_session(run_context *rc) { return rc->bridge->session; }
+
+const qrolib_environment kObjectUnits = {attach_library, holds_library,   qrolib_language_detach, nullptr,
+                                         from_object,    to_object,       qrounit_destroy,        language_session};
 
 } // namespace
 

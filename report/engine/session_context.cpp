@@ -14,6 +14,7 @@
 #include "bridge.h"
 
 #include "builtin_images.h"
+#include "libraries.h"
 #include "numdate.h"
 
 #include <cstdio>
@@ -411,6 +412,11 @@ uint32_t qroenv_init_runtime(run_context *rc)
     observer.key = reinterpret_cast<uintptr_t>(rc);
     observer.client = reinterpret_cast<uintptr_t>(rc);
     if (depcxget(session, &r) || !r.observers || caobappend(rc->ca, r.observers, &observer))
+        return top_or(rc, kNoMemory);
+    // Library objects opened, renamed, saved and closed in the session have library modules.
+    observer.event_mask = 0x10000 | 0x20000 | 0x1000 | 0x800000;
+    observer.callback = qroenv_on_object_event;
+    if (caobappend(rc->ca, r.observers, &observer))
         return top_or(rc, kNoMemory);
     return qroenv_bind_module(rc, session, nullptr, nullptr, nullptr);
 }

@@ -361,6 +361,7 @@ struct run_context {
     run_output_file_fn output_file;  // null: nobody follows the files written
     int32_t design_flag;
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
+    int32_t extended_columns; // read the six tables' further columns too (off in every run)
     // Text definition files imported once for the runs sharing that toolkit (a server's jobs
     // under one logon), owned by the run that owns the toolkit; null: each run imports its own.
     struct deftext_cache *text_definitions;

@@ -88,6 +88,38 @@ TEST(DefinitionTables, RowFieldsAreReachedByColumnName)
         EXPECT_EQ(defdb_column_index(bd, absent), -1) << absent;
 }
 
+// With the switch on, six tables are read with their further columns after their own: the
+// row record grows to hold them, a binary column keeps its length column, and the combined
+// table is made once. Off, or for another kind, the table stays as it is.
+TEST(DefinitionTables, ExtendedColumnsFollowTheTablesOwnWhenAskedFor)
+{
+    const rosStrcD *frame = defdb_table_descriptor(DEFK_FRAME);
+    EXPECT_EQ(defdb_extended_descriptor(DEFK_FRAME, frame, 0), frame);
+    const rosStrcD *query = defdb_table_descriptor(DEFK_QUERY);
+    EXPECT_EQ(defdb_extended_descriptor(DEFK_QUERY, query, 1), query);
+    const rosStrcD *x = defdb_extended_descriptor(DEFK_FRAME, frame, 1);
+    ASSERT_NE(x, frame);
+    EXPECT_STREQ(x->sdnameP, "GUQ2_FRAME");
+    ASSERT_EQ(x->sdnflds, frame->sdnflds + 9);
+    for (uint16_t i = 0; i < frame->sdnflds; ++i) {
+        EXPECT_STREQ(x->sdfldsP[i].fdnameP, frame->sdfldsP[i].fdnameP);
+        EXPECT_EQ(x->sdfldsP[i].fdoffs, frame->sdfldsP[i].fdoffs);
+    }
+    EXPECT_STREQ(x->sdfldsP[frame->sdnflds].fdnameP, "BRLVL");
+    EXPECT_GT(x->sdfldsP[frame->sdnflds].fdoffs, frame->sdfldsP[frame->sdnflds - 1].fdoffs);
+    EXPECT_STREQ(x->sdfldsP[x->sdnflds - 1].fdnameP, "MXLBD");
+    EXPECT_GE(x->sdnbytes, static_cast<uint32_t>(x->sdfldsP[x->sdnflds - 1].fdoffs) + 2);
+    EXPECT_EQ(defdb_extended_descriptor(DEFK_FRAME, frame, 1), x);
+    const rosStrcD *model = defdb_table_descriptor(DEFK_DATA_MODEL);
+    const rosStrcD *m = defdb_extended_descriptor(DEFK_DATA_MODEL, model, 1);
+    const int totals = defdb_column_index(m, "DFTOTALS");
+    ASSERT_GE(totals, 0);
+    EXPECT_STREQ(m->sdfldsP[m->sdfldsP[totals].fdmaxl].fdnameP, "NDFTOTALS");
+    const int points = defdb_column_index(defdb_extended_descriptor(DEFK_BOILERPLATE, defdb_table_descriptor(DEFK_BOILERPLATE), 1), "POINTS");
+    const rosStrcD *bp = defdb_extended_descriptor(DEFK_BOILERPLATE, defdb_table_descriptor(DEFK_BOILERPLATE), 1);
+    EXPECT_STREQ(bp->sdfldsP[bp->sdfldsP[points].fdmaxl].fdnameP, "NUM_POINTS");
+}
+
 TEST(DefinitionTables, PointsAreStoredEightBytesEachMostSignificantFirst)
 {
     const int32_t points[] = {1, 2, 0x01020304, -1, 8192, -8192};

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "def_fixture.h"
+#include "definition_store.h"
+#include "dep.h"
 #include "libraries.h"
 #include "temporary_folder.h"
+#include "ut_context.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ struct FakeEnvironment {
     }
 };
 const qrolib_environment kEnvironment = {FakeEnvironment::attach, FakeEnvironment::holds, FakeEnvironment::detach,
-                                         nullptr, nullptr, nullptr, nullptr};
+                                         nullptr, nullptr, nullptr, nullptr, nullptr};
 
 int32_t database_has_paylib(run_context *, const char *name, uint32_t) { return std::strcmp(name, "PAYLIB") == 0; }
 
@@ -144,6 +147,133 @@ TEST_F(Libraries, NameListsAreCopiedTextByText)
         defmem_free(run.rc, c);
     }
     calpdestroy(run.rc->ca, copy);
+}
+
+// The language environment itself: a compiling session of the run's common area, whose
+// store context is a utility context as the runner gives it.
+struct RealEnvironment {
+    static inline dep_session *session = nullptr;
+    static uint32_t attach(run_context *rc, const char *found, int32_t in_database, uintptr_t *handle, ca_list *units,
+                           uint8_t date[7])
+    {
+        dep_namespace *ns = nullptr;
+        depcx_request q{};
+        q.mask0 = DEPCX_MASK1_PRESENT;
+        q.mask1 = 1u << 1;
+        depcxget(session, &q);
+        ns = q.current_namespace;
+        return qrolib_language_attach(rc, session, ns, found, in_database, handle, units, date);
+    }
+    static int32_t holds(run_context *rc, uintptr_t h) { return qrolib_language_holds(rc, session, h); }
+    static dep_session *language(run_context *) { return session; }
+};
+const qrolib_environment kRealEnvironment = {RealEnvironment::attach, RealEnvironment::holds, qrolib_language_detach,
+                                             nullptr, nullptr, nullptr, nullptr, RealEnvironment::language};
+
+const uint8_t kStandardImage[4] = {1, 2, 3, 4};
+const depbu_descriptor kStandard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, kStandardImage, 0, 0, 0};
+
+TEST_F(Libraries, AReportAttachesALibraryFileWhoseFunctionItsCodeCallsAndOpensItAsAModule)
+{
+    ut_context *ut = utcnc();
+    run.rc->ca->rem_context = ut;
+    depcx_request create{};
+    create.mask0 = 0x4;
+    create.builtins = &kStandard;
+    create.builtin_count = 1;
+    dep_session *s = depcccreate(run.rc->ca, &create);
+    ASSERT_NE(s, nullptr);
+    RealEnvironment::session = s;
+    run.rc->libraries = &kRealEnvironment;
+    auto unit = [&](const char *source) {
+        deppu_request r{};
+        r.mask1 = 0x1;
+        r.main_text = const_cast<char *>(source);
+        r.main_length = static_cast<uint32_t>(std::strlen(source));
+        return deppucreate(run.rc->ca, s, &r);
+    };
+
+    // A library file holding one function, written through the language environment.
+    const std::string file = folder.str() + "/tools.doz";
+    dep_progunit *twice = unit("FUNCTION twice (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * 2;\nEND;\n");
+    ASSERT_EQ(deppucompile(run.rc->ca, twice), 0u);
+    uint32_t size = 0;
+    uint8_t *bytes = depepencode(run.rc->ca, twice, nullptr, &size, 0, 0);
+    ASSERT_NE(bytes, nullptr);
+    deppudestroy(run.rc->ca, twice);
+    cael_attributes where{};
+    where.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH;
+    where.kind = QROLIB_FILE;
+    where.element_class = 1;
+    where.text = const_cast<char *>(file.c_str());
+    where.length = static_cast<uint32_t>(file.size());
+    ca_element *location = caelcreate(run.rc->ca, &where);
+    depli_request open{};
+    open.mask = 0x1 | 0x4 | 0x20;
+    open.access = 0x4;
+    open.location = location;
+    open.name = const_cast<char *>("TOOLS");
+    dep_library *library = depliopen(s, &open);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(depliinsert(run.rc->ca, library, "TWICE", DEP_KIND_FUNCTION_BODY, bytes), 0u);
+    ASSERT_EQ(depliclose(run.rc->ca, library, 1), 0u);
+    depcxtfree(run.rc->ca, 0, bytes);
+    caeldestroy(run.rc->ca, location);
+
+    name(folder.str() + "/tools");
+    ASSERT_EQ(qrolib_attach_list(run.rc, run.module), 0u) << run.rc->pending_code;
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0].substr(0, file.size()), file);
+    EXPECT_NE(entries()[0].find("TWICE"), std::string::npos) << entries()[0];
+
+    // The report's code calls the library's function.
+    dep_progunit *caller = unit("PROCEDURE main IS\nBEGIN\n IF twice(21) <> 42 THEN\n  RAISE PROGRAM_ERROR;\n END IF;\nEND;\n");
+    ASSERT_EQ(deppucompile(run.rc->ca, caller), 0u);
+    dep_execution *e = depxccreate(run.rc->ca, s, nullptr);
+    ASSERT_EQ(depxcinit(run.rc->ca, e, caller), 0u);
+    EXPECT_EQ(depxcrun(run.rc->ca, e), 0u);
+    depxcdestroy(run.rc->ca, e);
+    deppudestroy(run.rc->ca, caller);
+
+    // Closing the report detaches it: the session no longer holds the library.
+    EXPECT_EQ(defmod_detach_libraries(run.rc, run.module, 0), 0u);
+    EXPECT_EQ(depallfind(s, "TOOLS"), nullptr);
+    EXPECT_EQ(deppufind(s, "TWICE", DEP_KIND_ANY), nullptr);
+
+    // Opened as a module of its own, the library is an open library of the session whose
+    // module record its open event made; a second open is refused, and closing the open
+    // library frees the module.
+    depcx_request observers{};
+    observers.mask0 = 1u << 13;
+    ASSERT_EQ(depcxget(s, &observers), 0u);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    watch.event_mask = 0x10000 | 0x20000 | 0x1000 | 0x800000;
+    watch.callback = qroenv_on_object_event;
+    watch.key = watch.client = reinterpret_cast<uintptr_t>(run.rc);
+    ASSERT_EQ(caobappend(run.rc->ca, observers.observers, &watch), 0u);
+    defhandle *library_module = defmod_open(run.rc, 2, file.c_str(), 0, 4, nullptr);
+    ASSERT_NE(library_module, nullptr) << run.rc->pending_code;
+    EXPECT_EQ(run.at<defobj_module>(library_module)->module_type, 4);
+    EXPECT_EQ(run.rc->current_module, library_module);
+    dep_open_library *opened = depcx04ollfind(s, "tools");
+    ASSERT_NE(opened, nullptr);
+    depol_request own{};
+    own.mask = 0x1;
+    ASSERT_EQ(depolget(run.rc->ca, opened, &own), 0u);
+    EXPECT_NE(depns05pufind(s, own.ns, "TWICE", DEP_KIND_ANY), nullptr) << "its units are in its own namespace";
+    EXPECT_EQ(defmod_open(run.rc, 2, file.c_str(), 0, 4, nullptr), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 758u);
+    caxerclear(run.rc->ca);
+    EXPECT_EQ(depoldestroy(run.rc->ca, opened, 1), 0u);
+    EXPECT_EQ(run.rc->current_module, nullptr);
+    EXPECT_EQ(depcx04ollfind(s, "tools"), nullptr);
+    caobremove(run.rc->ca, observers.observers, reinterpret_cast<uintptr_t>(run.rc));
+
+    run.rc->libraries = nullptr;
+    depcxdestroy(s);
+    run.rc->ca->rem_context = nullptr;
+    utcnd(ut);
 }
 
 }  // namespace
