@@ -6,8 +6,12 @@
 //   precomp_connect             CONNECT with the connect-string host variable
 //   precomp_logoff              logoff of the current connection
 //   precomp_current_connection  the logon area of the current connection
+//   sqlcin, sqlccl              SQL contexts of called code and their host variables
+//   sqlald, sqlclu, sqlprc,     dynamic SQL with bind and select descriptors
+//   sqlcxt
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "db.h"
@@ -18,5 +22,128 @@ extern "C" {
 int32_t precomp_connect(const char *text, uint16_t length);
 int32_t precomp_logoff(void);
 upi_logon_area *precomp_current_connection(void);
+
+}  // extern "C"
+
+// ---- SQL contexts of called code ----------------------------------------------------------
+// A program that calls code holding precompiled SQL (a user exit) opens an SQL context for
+// the call: the code's host variables are the program's objects, reached through the
+// program's callbacks, and the runtime's memory for their values is the program's. While a
+// context is open it is the current one; closing it makes the one opened before it current.
+//
+// A host-variable request: a blank-padded name, and the value as a text of value_length bytes
+// (taken from the context's allocator by a get, freed through it by the runtime) with its
+// indicator, -1 for null.
+extern "C" {
+
+typedef struct sql_host_request {
+    const char *name;
+    int32_t name_length;
+    char *value;
+    int32_t value_length;
+    int16_t indicator;
+    struct sql_host_request *next;
+} sql_host_request;
+
+// get_values and put_values answer 0, or 1 when any request failed (all are tried); the three
+// entries the runtime reserves are not called.
+typedef struct sql_host_callbacks {
+    int32_t (*get_values)(void *data, sql_host_request *requests);
+    int32_t (*put_values)(void *data, sql_host_request *requests);
+    int32_t (*reserved[3])(void *data);
+    void *(*alloc)(void *data, size_t size);
+    void *(*realloc)(void *data, void *block, size_t size);
+    void (*free)(void *data, void *block);
+} sql_host_callbacks;
+
+typedef struct sql_context sql_context;
+
+// Opens a context over the callbacks (every entry but the reserved ones required); null when
+// one is missing or memory fails.
+sql_context *sqlcin(const sql_host_callbacks *callbacks, void *data);
+void sqlccl(sql_context *context);
+
+// The host variables of precompiled SQL run under the current context: read (each request's
+// value replaced) and written. 0, 1 when a request failed, -1 when no context is open.
+int32_t precomp_get_host_values(sql_host_request *requests);
+int32_t precomp_put_host_values(sql_host_request *requests);
+// Frees a value a get gave, through the current context's allocator.
+void precomp_free_host_value(char *value);
+
+}  // extern "C"
+
+// ---- Dynamic SQL with descriptors --------------------------------------------------------
+// A statement text prepared at run time, its bind variables and select items described into
+// descriptors, opened with the bind descriptor's values and fetched into the select
+// descriptor's buffers, on a logon area of the caller's.
+extern "C" {
+
+// Room for N variables: names (S, up to M[i] bytes, C[i] used), values (V, L[i] bytes, type
+// T[i]; bit 15 of a described type says nulls are allowed), indicators (I), indicator names
+// (X, Y, Z). F, set by a describe, is how many there are, negative (-F needed) when more
+// than N. A caller may lower N to F; `room` keeps the entries made, which sqlclu frees.
+typedef struct sql_descriptor {
+    int32_t N;
+    char **V;
+    int32_t *L;
+    int16_t *T;
+    int16_t **I;
+    int32_t F;
+    char **S;
+    int16_t *M;
+    int16_t *C;
+    char **X;
+    int16_t *Y;
+    int16_t *Z;
+    int32_t room;
+} sql_descriptor;
+
+// Allocates a descriptor for `variables` entries, each name `name_room` bytes and each
+// indicator name `indicator_room` (0: none); values and indicators are the caller's to set.
+sql_descriptor *sqlald(int32_t variables, size_t name_room, size_t indicator_room);
+// Frees the descriptor and its name buffers (not the values).
+void sqlclu(sql_descriptor *descriptor);
+// The precision and scale packed into a described NUMBER item's length.
+void sqlprc(const int32_t *length, int32_t *precision, int32_t *scale);
+
+enum {
+    SQL_PREPARE = 1, SQL_DESCRIBE_BIND = 2, SQL_OPEN = 3, SQL_DESCRIBE_SELECT = 4, SQL_FETCH = 5,
+    SQL_CLOSE = 6, SQL_GET_OBJECT = 7, SQL_SET_OBJECT = 8,
+};
+
+// The program's own objects as its precompiled SQL names them, served by the program: `get`
+// answers a request "GET name" by handing the value to sqliap, `set` sets the named object to
+// a text (indicator -1: null). Both answer 0 or the program's error code.
+typedef struct sql_object_callbacks {
+    int32_t (*get)(void *data, const char *request);
+    int32_t (*set)(void *data, const char *name, const char *text, size_t length, int16_t indicator);
+} sql_object_callbacks;
+void precomp_set_object_callbacks(const sql_object_callbacks *callbacks, void *data);
+// The answer of the GET request being served: at most 65533 bytes of text (indicator -1 null).
+void sqliap(const char *text, int32_t length, int16_t indicator);
+
+// One dynamic statement: its logon area (the caller's) and cursor, and the result of its last
+// operation: 0, 1403 for no row, the database's error negated with its message, or the
+// program's error code from an object callback. The object of GET and SET is a value text
+// with its indicator: a GET's answer is the runtime's (until the next GET or CLOSE), a SET's
+// value the caller's.
+typedef struct sql_dynamic {
+    upi_logon_area *logon;
+    int cursor;
+    int32_t code;
+    char message[512];
+    int32_t message_length;
+    char *value;
+    int32_t value_length;
+    int16_t indicator;
+    char *answer;
+} sql_dynamic;
+
+// Executes one embedded statement of the dynamic statement: PREPARE (text), DESCRIBE BIND
+// VARIABLES and DESCRIBE SELECT LIST (into the descriptor), OPEN USING (the bind descriptor's
+// values as given), FETCH USING (into the select descriptor's buffers: type 5 strings, type
+// 12 dates), CLOSE, and GET and SET of the program object named by `text`. Answers
+// statement->code.
+int32_t sqlcxt(sql_dynamic *statement, int32_t operation, sql_descriptor *descriptor, const char *text);
 
 }  // extern "C"

@@ -16,10 +16,11 @@
 //                          guq_report_unit_failure
 //   do_sql.cpp             guq_do_sql, guq_clean_sql, guq_dynamic_sql
 //   program_units.cpp      qrounit_* (generated wrappers, unit names, signature checks)
-//   triggers.cpp           rttrig_run_report_trigger
+//   triggers.cpp           rttrig_run_report_trigger and its open, run and close steps
 //   query_description.cpp  qexec_* (query_description.h)
 //   page_setup.cpp         layout_* page setup (page_setup.h)
-//   user_exits.cpp         uexit_* (finding, calling and unloading user exits)
+//   user_exits.cpp         uexit_* (finding, calling and unloading user exits), rxsi* (the
+//                          SQL context a library exit runs under)
 #pragma once
 
 #include <stddef.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "dep.h"
+#include "precomp.h"
 #include "run_context.h"
 
 struct upi_logon_area;
@@ -211,6 +213,7 @@ struct qro_bridge {
     // Each bind number's handle in `bind_handles_of` (a binding that resolves names), resolved
     // at its first use; null until then.
     std::vector<void *> bind_handles;
+    std::vector<int32_t> bind_kinds;  // the value kind of each resolved handle
     const qro_binding *bind_handles_of = nullptr;
     // In design mode 1, by bind number: a parameter's value in the language's binary form while
     // a unit reads it, or the room a fetch into it fills.
@@ -303,6 +306,12 @@ struct rttrig_trigger {
 // 1 when there is no trigger or no unit, or the trigger answered TRUE (or nothing); 0 after
 // a FALSE answer (770, 771 or 546) or a failure (its message).
 int32_t rttrig_run_report_trigger(run_context *rc, const rttrig_trigger *trigger);
+// Its steps: 1 when the unit is compiled (else 1247) and the session's callbacks are in mode 1;
+// the run's outcome, 0 TRUE (or no answer), 1 FALSE, 2 failed (its message reported); the
+// callbacks back in mode 0.
+int32_t rttrig_open_context(run_context *rc, dep_session *session, dep_progunit *unit);
+uint8_t rttrig_run_context(run_context *rc, dep_progunit *unit, const char *unit_name);
+void rttrig_close_context(run_context *rc, dep_session *session);
 
 // ---- The report package ----------------------------------------------------------------------
 
@@ -351,23 +360,21 @@ int32_t uexit_get_column_text(run_context *rc, const char *name, std::string *te
 int32_t uexit_set_column_text(run_context *rc, const char *name, const char *text, size_t length,
                               int16_t indicator);
 
-// Host variables of precompiled SQL: "GET name" answers the report object's value as text
-// (null: the indicator -1); setting stores a text into the named object. Both answer 0 or
-// the error code (2001, 2002, 2005).
-int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator);
-int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
-                               int16_t indicator);
-// A request of the user-exit SQL context: a blank-padded name and its value.
-struct rxsi_request {
-    const char *name;
-    int32_t name_length;
-    std::string value;
-    int16_t indicator;
-    rxsi_request *next;
-};
-// Every request is tried; 1 when any of them failed.
-int32_t rxsi_get_values(run_context *rc, rxsi_request *requests);
-int32_t rxsi_put_values(run_context *rc, rxsi_request *requests);
+// The report's objects as precompiled SQL names them (data: the run context): "GET name" hands
+// the object's value as text to the runtime (sqliap; null: the indicator -1); setting stores a
+// text into the named object. Both answer 0 or the error code (2001, 2002, 2005).
+int32_t sqlcb_bind_column_value(void *rc, const char *request);
+int32_t sqlcb_set_column_value(void *rc, const char *name, const char *text, size_t length, int16_t indicator);
+// The SQL context a library exit runs under: its precompiled SQL reaches the report's objects
+// as host variables. Null (frame "rxsicreate" 2) when the runtime refuses it; sqlccl closes it.
+sql_context *rxsicreate(run_context *rc);
+// The context's host-variable callbacks (data: the run context). Every request is tried; 1
+// when any of them failed. A value read is a text of the run's memory.
+int32_t rxsi_get_values(void *rc, sql_host_request *requests);
+int32_t rxsi_put_values(void *rc, sql_host_request *requests);
+void *rxsi_alloc(void *rc, size_t size);
+void *rxsi_realloc(void *rc, void *block, size_t size);
+void rxsi_free(void *rc, void *block);
 // A blank-padded name as a text without its padding; false for a null name.
 bool rxsiunpad(run_context *rc, const char *name, int32_t length, std::string *out);
 
@@ -380,11 +387,12 @@ struct qrounit_wrapper {
 // a formula's column for kind 4); none when the body is complete or the kind takes none.
 uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
                                const char *body, qrounit_wrapper *out);
-// A boolean trigger body of `kind` owned by `owner`, wrapped, made in the run's session and
-// compiled in design mode as the session compiles every unit (with `binding`, when given,
-// bound first); null when it cannot be wrapped, made or compiled.
+// A trigger body of `kind` owned by `owner` (a formula's body: a function returning
+// `type_name`), wrapped, made in the run's session and compiled in design mode as the session
+// compiles every unit (with `binding`, when given, bound first); null when it cannot be
+// wrapped, made or compiled.
 dep_progunit *qrounit_compile_trigger(run_context *rc, int32_t kind, const char *owner, const std::string &body,
-                                      qro_binding *binding);
+                                      qro_binding *binding, const char *type_name = "boolean");
 char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix);
 int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t kind, const char *owner,
                                     const char *type_name);
@@ -481,10 +489,6 @@ qro_binding qroenv_parameter_binding(run_context *rc);
 
 // ---- Formula columns of the engine -----------------------------------------------------------
 
-// A formula column's unit: the body wrapped as a function of the column's kind (1, 2, 12),
-// created in the session and compiled (0, or the compile's failure).
-uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kind, const char *body,
-                                dep_progunit **out);
 // The engine's formula path: the report's fields as the units' bind variables, and a compiled
 // unit per formula column (rge_report::formula_data points at this while the report runs).
 struct qro_report_formulas {

@@ -48,8 +48,8 @@ bool stored_per_page(rge_report *r, const rge_cache_field *f)
 // The sources as the visit sees them: a copy of each value, except that a page total is a
 // reference to its result for the page being visited (the total itself is known only when
 // that page completes).
-int32_t snapshot_sources(run_context *rc, rge_report *r, rge_cache_field *s, rge_instance *i, uint16_t value,
-                         std::vector<rge_snapshot_item> *out)
+int32_t rgsum_snapshot_sources(run_context *rc, rge_report *r, rge_cache_field *s, rge_instance *i, uint16_t value,
+                               std::vector<rge_snapshot_item> *out)
 {
     const std::vector<rtm_column *> sources = replay_sources(r, s);
     out->resize(sources.size());
@@ -137,8 +137,9 @@ int32_t replay_formula(run_context *rc, rge_report *r, rge_cache_field *s,
 
 // Replays a snapshot: each source's value as the visit saw it (a page total read from its
 // stored result), the field computed from them.
-int32_t replay_snapshot(run_context *rc, rge_report *r, rge_cache_field *s,
-                        const std::vector<rge_snapshot_item> &snapshot, std::vector<uint8_t> *value, uint8_t *null)
+int32_t rgsum_replay_snapshot(run_context *rc, rge_report *r, rge_cache_field *s,
+                              const std::vector<rge_snapshot_item> &snapshot, std::vector<uint8_t> *value,
+                              uint8_t *null)
 {
     std::vector<std::vector<uint8_t>> values(snapshot.size());
     std::vector<uint8_t> nulls(snapshot.size(), 1);
@@ -162,7 +163,7 @@ int32_t replay_snapshot(run_context *rc, rge_report *r, rge_cache_field *s,
 // Carries a page's completed result to the summaries computed over it (the largest page
 // total, a count of pages): each completed page adds its result once. The walk never adds it:
 // the result belongs to no group that moves.
-int32_t propagate_dependents(run_context *rc, rge_report *r, rge_cache_field *s)
+int32_t rgsum_propagate_dependents(run_context *rc, rge_report *r, rge_cache_field *s)
 {
     std::vector<rge_cache_field *> dependents;
     for (auto &f : r->fields)
@@ -176,7 +177,7 @@ int32_t propagate_dependents(run_context *rc, rge_report *r, rge_cache_field *s)
     if (int32_t e = rgcol_get_value(rc, r, s, nullptr, &value, &null))
         return e;
     for (rge_cache_field *d : dependents) {
-        if (int32_t e = rgacc_add(d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
+        if (int32_t e = rgacc_update(d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
                                   null != 0)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
@@ -271,7 +272,7 @@ int32_t rgsum_register_pending(run_context *rc, rge_report *r, rge_instance *ins
             return err;
     }
     if (t.compute_kind == 1)
-        if (int32_t err = snapshot_sources(rc, r, s, t.instance, value, &e.snapshot))
+        if (int32_t err = rgsum_snapshot_sources(rc, r, s, t.instance, value, &e.snapshot))
             return err;
     t.pending.push_back(std::move(e));
     return 0;
@@ -294,7 +295,7 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
                 uint8_t null = 1;
                 const uint32_t key[4] = {e.value, static_cast<uint32_t>(t.instance ? t.instance->group->id : 1),
                                          static_cast<uint32_t>(t.instance ? e.record_number : 0), t.field};
-                err = replay_snapshot(rc, r, r->fields[t.field].get(), e.snapshot, &v, &null);
+                err = rgsum_replay_snapshot(rc, r, r->fields[t.field].get(), e.snapshot, &v, &null);
                 if (!err)
                     err = rge_blob_put(rc, r, &r->results, key, rge_pack_value(v, null));
             } else if (t.key_type == 3)
@@ -302,7 +303,7 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
             else
                 err = rgsum_store_result(rc, r, nullptr, t.field, t.key_type == 2 ? e.value : 0, 0, &stored);
             if (!err && stored && level == RGL_PAGE && t.key_type == 2)
-                err = propagate_dependents(rc, r, r->fields[t.field].get());
+                err = rgsum_propagate_dependents(rc, r, r->fields[t.field].get());
             if (err)
                 return err;
             t.pending.erase(t.pending.begin());

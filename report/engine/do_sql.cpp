@@ -1,6 +1,7 @@
-// GUQ.DO_SQL: a statement from the report's code, cleaned, run on the run's logon with its
-// bind variables taken from the report objects of the same names, and for a query the
-// first row's values assigned to the report objects named after INTO.
+// GUQ.DO_SQL: a statement from the report's code, cleaned, run on the run's logon through the
+// precompiler runtime's dynamic SQL with its bind variables taken from the report objects of
+// the same names, and for a query the first row's values assigned to the report objects named
+// after INTO.
 //
 // DO_SQL runs whatever text the report's code hands it: that is its job, and it runs with
 // the rights of the run's logon. Values of report objects only ever travel as bound
@@ -16,6 +17,7 @@
 #include "zelbrod.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -133,32 +135,60 @@ int32_t guq_into_targets(run_context *rc, const char *statement, std::vector<std
     return 0;
 }
 
+namespace {
+
+// Describes into *d; when it had too little room, into a new descriptor with room for all
+// (80-byte names as before). The statement's outcome, or kNoRoom when no descriptor could be
+// made.
+constexpr int32_t kNoRoom = INT32_MIN;
+int32_t describe(sql_dynamic *statement, int32_t operation, size_t indicator_room, sql_descriptor **d)
+{
+    int32_t status = sqlcxt(statement, operation, *d, nullptr);
+    if (status == 0 && (*d)->F < 0) {
+        const int32_t needed = -(*d)->F;
+        sqlclu(*d);
+        if (!(*d = sqlald(needed, 80, indicator_room)))
+            return kNoRoom;
+        status = sqlcxt(statement, operation, *d, nullptr);
+    }
+    if (status == 0)
+        (*d)->N = (*d)->F;
+    return status;
+}
+
+} // namespace
+
 uint32_t guq_dynamic_sql(run_context *rc, const char *statement)
 {
     qro_bridge *b = qro_bridge_of(rc);
-    upi_logon_area *lda = b ? b->logon : nullptr;
-    int cursor = -1;
-    bool opened = false;
+    sql_dynamic dynamic{b ? b->logon : nullptr, -1, 0, {}, 0, nullptr, 0, 0, nullptr};
+    // The statement's objects are this run's.
+    static const sql_object_callbacks objects = {sqlcb_bind_column_value, sqlcb_set_column_value};
+    precomp_set_object_callbacks(&objects, rc);
+    sql_descriptor *binds = nullptr, *selects = nullptr;
+    // The values the descriptors point at: bind values as texts, select items' buffers.
+    std::vector<std::string> values;
+    std::vector<int16_t> bind_indicators, indicators;
+    std::vector<std::vector<char>> buffers;
     auto map_object_error = [](int32_t code) -> uint32_t {
         return code == 2001 || code == 2002 ? 2316 : code == 2005 ? 2317 : static_cast<uint32_t>(code);
     };
     auto finish = [&](Failure f) -> uint32_t {
-        char text[512] = {};
-        if (f.database && lda)
-            upigem(lda, text, sizeof text);
-        if (opened)
-            upicls(lda, cursor);
+        std::string text = f.database ? std::string(dynamic.message, static_cast<size_t>(dynamic.message_length)) : "";
+        sqlcxt(&dynamic, SQL_CLOSE, nullptr, nullptr);
+        sqlclu(binds);
+        sqlclu(selects);
         if (f.code == 0)
             return 0;
         uint32_t shown = f.code >= 2301 && f.code <= 2315 ? f.code : 2300;
         if (f.code == 2316 || f.code == 2317 || f.code == 496)
             shown = f.code;
-        err_set_message_arg(rc, 0, text, 1);
+        err_set_message_arg(rc, 0, text.c_str(), 1);
         int32_t size = sizeof b->do_sql_error;
         err_format_message(rc, static_cast<int32_t>(shown), nullptr, 1, b->do_sql_error, &size);
         return f.code;
     };
-    if (!lda)
+    if (!dynamic.logon)
         return finish({2300, false});
 
     std::vector<std::string> targets;
@@ -170,77 +200,75 @@ uint32_t guq_dynamic_sql(run_context *rc, const char *statement)
     if (into_begin != std::string::npos)
         sent.erase(into_begin, into_end - into_begin);
 
-    if (upiopn(lda, &cursor, -1) != 0)
-        return finish({2301, true});
-    opened = true;
-    if (upiosq(lda, cursor, sent.c_str(), -1) != 0)
+    if (!(binds = sqlald(80, 80, 80)) || !(selects = sqlald(80, 80, 0)))
+        return finish({2301, false});
+    if (sqlcxt(&dynamic, SQL_PREPARE, nullptr, sent.c_str()) != 0)
         return finish({2302, true});
-    int select_count = 0, bind_count = 0;
-    if (upisct(lda, cursor, &select_count, &bind_count) != 0)
-        return finish({2303, true});
+    if (int32_t status = describe(&dynamic, SQL_DESCRIBE_BIND, 80, &binds))
+        return finish({status == kNoRoom ? 2301u : 2303u, status != kNoRoom});
 
     // Every bind variable takes the value of the report object of its name, as VARCHAR2.
-    std::vector<std::string> values(static_cast<size_t>(bind_count));
-    std::vector<int16_t> indicators(static_cast<size_t>(bind_count));
-    for (int i = 1; i <= bind_count; ++i) {
-        char name[81];
-        int length = 0;
-        if (upibvn(lda, cursor, i, name, sizeof name, &length) != 0)
-            return finish({2303, true});
-        std::string &value = values[static_cast<size_t>(i - 1)];
-        int16_t &indicator = indicators[static_cast<size_t>(i - 1)];
-        int32_t got = uexit_get_column_text(rc, name, &value, &indicator);
-        if (got != 0)
+    values.resize(static_cast<size_t>(binds->N));
+    bind_indicators.resize(static_cast<size_t>(binds->N));
+    for (int32_t i = 0; i < binds->N; ++i) {
+        const std::string name(binds->S[i], static_cast<size_t>(binds->C[i]));
+        std::string &value = values[static_cast<size_t>(i)];
+        int16_t &indicator = bind_indicators[static_cast<size_t>(i)];
+        if (int32_t got = sqlcxt(&dynamic, SQL_GET_OBJECT, nullptr, name.c_str()))
             return finish({map_object_error(got), false});
-        if (upibnd(lda, cursor, i, value.c_str(), static_cast<int>(value.size()), UPI_VARCHAR2, &indicator) != 0)
-            return finish({2306, true});
+        value.assign(dynamic.value ? dynamic.value : "", static_cast<size_t>(dynamic.value_length));
+        indicator = dynamic.indicator;
+        binds->V[i] = value.data();
+        binds->L[i] = static_cast<int32_t>(value.size());
+        binds->T[i] = UPI_VARCHAR2;
+        binds->I[i] = &indicator;
     }
-    if (upiexe(lda, cursor) != 0)
+    if (sqlcxt(&dynamic, SQL_OPEN, binds, nullptr) != 0)
         return finish({2304, true});
-    if (select_count == 0)
+    if (int32_t status = describe(&dynamic, SQL_DESCRIBE_SELECT, 0, &selects))
+        return finish({status == kNoRoom ? 2301u : 2305u, status != kNoRoom});
+    if (selects->N == 0)
         return finish({0, false});
 
-    struct Item {
-        std::vector<char> buffer;
-        int16_t type = 0;
-        int16_t indicator = 0;
-        uint16_t length = 0;
-    };
-    std::vector<Item> items(static_cast<size_t>(select_count));
-    for (int i = 1; i <= select_count; ++i) {
-        Item &item = items[static_cast<size_t>(i - 1)];
-        char name[81];
-        int size = 0, name_length = sizeof name, display = 0;
-        int16_t precision = 0, scale = 0, nulls = 0;
-        if (upidsc(lda, cursor, i, &size, &item.type, name, &name_length, &display, &precision, &scale, &nulls))
-            return finish({2305, true});
-        item.type &= 0x7FFF;
-        if (item.type == UPI_NUMBER)
-            size = (precision == 0 ? 40 : precision) + 2;
-        else if (item.type == UPI_LONG)
-            size = 65532;
-        const bool date = item.type == UPI_DATE;
-        int width = date ? UPI_DATE_SIZE : std::max(size + 1, 2);
-        item.buffer.assign(static_cast<size_t>(width), '\0');
-        if (upidfn(lda, cursor, i, item.buffer.data(), width, date ? UPI_DATE : UPI_STRING, &item.indicator,
-                   nullptr, -1, &item.length))
-            return finish({2312, true});
+    buffers.resize(static_cast<size_t>(selects->N));
+    indicators.assign(static_cast<size_t>(selects->N), 0);
+    for (int32_t i = 0; i < selects->N; ++i) {
+        int16_t &type = selects->T[i];
+        int32_t &length = selects->L[i];
+        type &= 0x7FFF;
+        if (type == UPI_NUMBER) {
+            int32_t precision = 0, scale = 0;
+            sqlprc(&length, &precision, &scale);
+            length = (precision == 0 ? 40 : precision) + 2;
+        } else if (type == UPI_LONG) {
+            length = 65532;
+        }
+        if (type == UPI_DATE) {
+            length = UPI_DATE_SIZE;
+        } else {
+            type = UPI_STRING;
+            length = std::max(length + 1, 2);
+        }
+        buffers[static_cast<size_t>(i)].assign(static_cast<size_t>(length), '\0');
+        selects->V[i] = buffers[static_cast<size_t>(i)].data();
+        selects->I[i] = &indicators[static_cast<size_t>(i)];
     }
-    int fetched = upifch(lda, cursor);
+    const int32_t fetched = sqlcxt(&dynamic, SQL_FETCH, selects, nullptr);
     if (fetched == 1403)
         return finish({0, false});
     if (fetched != 0)
         return finish({2307, true});
-    if (targets.size() > items.size())
+    if (targets.size() > static_cast<size_t>(selects->N))
         return finish({2310, false});
     for (size_t i = 0; i < targets.size(); ++i) {
-        const Item &item = items[i];
         std::string text;
-        if (item.indicator != -1)
-            text = item.type == UPI_DATE ? date_text(reinterpret_cast<const uint8_t *>(item.buffer.data()))
-                                         : std::string(item.buffer.data());
-        int32_t set = uexit_set_column_text(rc, targets[i].c_str(), text.data(), text.size(), 0);
-        if (set != 0)
+        if (indicators[i] != -1)
+            text = selects->T[i] == UPI_DATE ? date_text(reinterpret_cast<const uint8_t *>(selects->V[i]))
+                                             : std::string(selects->V[i]);
+        dynamic.value = text.data();
+        dynamic.value_length = static_cast<int32_t>(text.size());
+        dynamic.indicator = 0;
+        if (int32_t set = sqlcxt(&dynamic, SQL_SET_OBJECT, nullptr, targets[i].c_str()))
             return finish({map_object_error(set), false});
     }
     return finish({0, false});

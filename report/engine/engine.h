@@ -474,8 +474,11 @@ void rgsum_restart(rge_cache_field *field);
 bool rge_is_summary(const rtm_column *column);
 // Whether the field is a summary of a cross-product group, worked out per combination.
 bool rge_is_cross_summary(const rge_cache_field *field);
-// One step of an accumulator and its result, for summaries computed outside the walk.
-int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
+// A field's value made null.
+void rgcol_set_null(rge_cache_field *field);
+// An accumulator restarted (no values), one value taken into it, and its result.
+void rgacc_reset(rge_accumulator &a);
+int32_t rgacc_update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
 
 // ---- Cross products, prefetch and report passes ----------------------------------------------

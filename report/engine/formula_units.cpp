@@ -3,7 +3,7 @@
 // type) and compiled once the report's fields answer as bind variables, then run for each
 // record with its result stored into the column's field.
 //
-// Entry points: qrounit_create_formula, qroenv_bind_report_fields, qroenv_add_formula,
+// Entry points: qroenv_bind_report_fields, qroenv_add_formula,
 // qroenv_attach_formulas, qroenv_engine_formula.
 #include "bridge.h"
 #include "engine.h"
@@ -39,8 +39,7 @@ int32_t read_field(rge_cache_field *f, qro_value *value)
 int32_t write_field(rge_cache_field *f, const qro_value &value)
 {
     if (value.null) {
-        f->binding.indicator = -1;
-        f->binding.value_length = 0;
+        rgcol_set_null(f);
         return 0;
     }
     const size_t n = value.bytes.size() < f->buffer.size() ? value.bytes.size() : f->buffer.size();
@@ -103,28 +102,6 @@ const char *type_name(int32_t kind) { return kind == 2 ? "number" : kind == 12 ?
 
 } // namespace
 
-uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kind, const char *body,
-                                dep_progunit **out)
-{
-    *out = nullptr;
-    qro_bridge *b = qro_bridge_of(rc);
-    if (!b || !b->session)
-        return 1;
-    qrounit_wrapper w;
-    if (uint32_t e = qrounit_build_wrapper(rc, 4, column, type_name(kind), body, &w))
-        return e;
-    std::string source = w.header + (body ? body : "") + w.tail;
-    deppu_request r{};
-    r.mask1 = 0x1;
-    r.main_text = source.data();
-    r.main_length = static_cast<uint32_t>(source.size());
-    dep_progunit *unit = deppucreate(rc->ca, b->session, &r);
-    if (!unit)
-        return caxercode(rc->ca);
-    *out = unit;
-    return deppucompile(rc->ca, unit);
-}
-
 qro_report_formulas::~qro_report_formulas()
 {
     // The contexts go while their session lives; after it ended they went with it.
@@ -162,8 +139,12 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
     state.mask1 = 0x10;
     if (!e && compiled && (rebuilt || deppuget(rc->ca, compiled, &state) != 0 || !state.compiled))
         e = deppucompile(rc->ca, compiled);
-    else if (!e && !compiled)
-        e = qrounit_create_formula(rc, field->column->name.c_str(), value_kind(field->column), body, &compiled);
+    else if (!e && !compiled) {
+        compiled = qrounit_compile_trigger(rc, 4, field->column->name.c_str(), body ? body : "", nullptr,
+                                           type_name(value_kind(field->column)));
+        if (!compiled)
+            e = caxercode(rc->ca) ? caxercode(rc->ca) : 733;
+    }
     if (e) {
         if (compiled)
             deppudestroy(rc->ca, compiled);

@@ -55,30 +55,56 @@ struct Call {
         raise(code, GUQ_CONTEXT_FAILURE);
         return false;
     }
-    // A VARCHAR2 argument at word `at`: false when null.
-    bool text(uint32_t at, std::string *out)
-    {
-        depch_request r{};
-        r.mask = 0x1 | 0x2 | 0x10;
-        if (depchget(ca, words, at, DEP_MODE_IN, &r) || r.null_flag || !r.text)
-            return false;
-        out->assign(r.text, r.length);
-        depcxtfree(ca, 0, r.text);
-        return true;
-    }
-    // A NUMBER argument: 0 read, 1 null, 2 not a 32-bit integer.
-    int integer(uint32_t at, int32_t *out)
-    {
-        depnu_request r{};
-        r.mask = 0x1 | 0x2 | 0x10;
-        if (depnuget(ca, words, at, DEP_MODE_IN, &r) || r.null_flag || !r.value)
-            return 1;
-        int status = 0;
-        *out = numdate::evnnb4(r.value, &status);
-        depcxtfree(ca, 0, r.value);
-        return status ? 2 : 0;
-    }
 };
+
+// ---- Argument readers: each reads the argument at word `at` of a loaded call ----
+
+// A VARCHAR2 argument: false when null.
+bool guqarg_text(ca_context *ca, dep_argword *words, uint32_t at, std::string *out)
+{
+    depch_request r{};
+    r.mask = 0x1 | 0x2 | 0x10;
+    if (depchget(ca, words, at, DEP_MODE_IN, &r) || r.null_flag || !r.text)
+        return false;
+    out->assign(r.text, r.length);
+    depcxtfree(ca, 0, r.text);
+    return true;
+}
+
+// A NUMBER argument's counted bytes: false when null.
+bool guqarg_number(ca_context *ca, dep_argword *words, uint32_t at, uint8_t (&out)[numdate::EVN_VALUE_SIZE])
+{
+    depnu_request r{};
+    r.mask = 0x1 | 0x2 | 0x10;
+    if (depnuget(ca, words, at, DEP_MODE_IN, &r) || r.null_flag || !r.value)
+        return false;
+    std::memcpy(out, r.value, std::min<size_t>(r.value[0] + 1u, sizeof out));
+    depcxtfree(ca, 0, r.value);
+    return true;
+}
+
+// A NUMBER argument as a signed 32-bit integer: 0 read, 1 null, 2 not such an integer.
+int guqarg_integer(ca_context *ca, dep_argword *words, uint32_t at, int32_t *out)
+{
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    if (!guqarg_number(ca, words, at, value))
+        return 1;
+    int status = 0;
+    *out = numdate::evnnb4(value, &status);
+    return status ? 2 : 0;
+}
+
+// An integer given back, as a NUMBER, through an IN OUT argument.
+void guqarg_set_number(ca_context *ca, dep_argword *words, uint32_t at, void *frame, int64_t value)
+{
+    uint8_t number[numdate::EVN_VALUE_SIZE] = {};
+    numdate::evn_from_int64(value, number);
+    depnu_request r{};
+    r.mask = 0x2 | 0x40;
+    r.value = number;
+    r.frame = frame;
+    depnuset(ca, words, at, DEP_MODE_IN_OUT, &r);
+}
 
 constexpr depcr_param kText = {DEP_ARG_CHAR, DEP_MODE_IN};
 constexpr depcr_param kNumber = {DEP_ARG_NUMBER, DEP_MODE_IN};
@@ -95,10 +121,10 @@ enum : uint32_t {
 void object_attributes(Call &c, uint32_t given, bool character, guq_attributes *a)
 {
     auto number = [&](uint32_t bit, uint32_t at, int32_t *out) {
-        return (given & bit) && c.integer(at, out) == 0;
+        return (given & bit) && guqarg_integer(c.ca, c.words, at, out) == 0;
     };
     auto text = [&](uint32_t bit, uint32_t at, std::string *out) {
-        if ((given & bit) && c.text(at, out))
+        if ((given & bit) && guqarg_text(c.ca, c.words, at, out))
             a->mask |= bit;
     };
     int32_t v = 0;
@@ -139,7 +165,7 @@ void object_attributes(Call &c, uint32_t given, bool character, guq_attributes *
     if (!character && number(0x8000, A_GSPACING, &v) && v >= 0 && v <= 3) {
         a->spacing = v;
         // The custom amount is read only for custom spacing.
-        if (v != 3 || c.integer(A_CUSTOM, &a->custom_spacing) == 0)
+        if (v != 3 || guqarg_integer(c.ca, c.words, A_CUSTOM, &a->custom_spacing) == 0)
             a->mask |= 0x8000;
     }
     if (number(0x10000, A_HJUST, &v) && v >= 0 && v <= 7 && (v & 3) <= 2) {
@@ -161,13 +187,13 @@ void report_escapes(Call &c, uint32_t given, guq_attributes *a)
         if (!(given & (1u << i)))
             continue;
         guq_attributes::escape &e = a->escapes[i];
-        if (!c.text(A_ESCAPES + 2 * i, &e.value)) {
+        if (!guqarg_text(c.ca, c.words, A_ESCAPES + 2 * i, &e.value)) {
             e.kind = 0;
             a->mask |= 1u << i;
             continue;
         }
         int32_t type = -1;
-        if (c.integer(A_ESCAPES + 2 * i + 1, &type) != 0 || (type != 0 && type != 1))
+        if (guqarg_integer(c.ca, c.words, A_ESCAPES + 2 * i + 1, &type) != 0 || (type != 0 && type != 1))
             continue;
         // The report's escape slots hold 256 bytes.
         if (e.value.size() > 256)
@@ -177,7 +203,7 @@ void report_escapes(Call &c, uint32_t given, guq_attributes *a)
     }
 }
 
-void set_attr(void *call, uint32_t arguments)
+void guq_set_attr(void *call, uint32_t arguments)
 {
     Call c(call, arguments);
     if (!c.rc || !c.allowed(1))
@@ -187,7 +213,7 @@ void set_attr(void *call, uint32_t arguments)
             kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber});
     qro_bridge *b = c.rc->bridge;
     int32_t object = 0;
-    c.integer(A_OBJECT, &object);
+    guqarg_integer(c.ca, c.words, A_OBJECT, &object);
     // The object of a format trigger is the formatter's current object; elsewhere only the
     // report level (REPORT_ID) has something to change.
     const bool format = b->trigger_kind == QRO_TRIGGERS_FORMAT;
@@ -196,7 +222,7 @@ void set_attr(void *call, uint32_t arguments)
         return;
     }
     int32_t given = 0;
-    if (c.integer(A_MASK, &given) != 0)
+    if (guqarg_integer(c.ca, c.words, A_MASK, &given) != 0)
         return;
     guq_attributes a{};
     a.report_level = object == 1;
@@ -221,7 +247,7 @@ void do_sql(void *call, uint32_t arguments)
     std::string text;
     if (!c.rc || !c.load({kText}))
         return;
-    if (!c.text(0, &text)) {
+    if (!guqarg_text(c.ca, c.words, 0, &text)) {
         c.raise(3, GUQ_NULL_ARGUMENTS);
         return;
     }
@@ -237,7 +263,7 @@ void user_exit(void *call, uint32_t arguments, int32_t code, int32_t type)
     std::string text;
     if (!c.rc || !c.load({kText}))
         return;
-    if (!c.text(0, &text)) {
+    if (!guqarg_text(c.ca, c.words, 0, &text)) {
         c.raise(code, GUQ_NULL_ARGUMENTS);
         return;
     }
@@ -255,7 +281,7 @@ void run_report(void *call, uint32_t arguments)
     std::string command;
     if (!c.rc || !c.load({kText}))
         return;
-    if (!c.text(0, &command)) {
+    if (!guqarg_text(c.ca, c.words, 0, &command)) {
         c.raise(5, GUQ_NULL_ARGUMENTS);
         return;
     }
@@ -276,8 +302,8 @@ void message(void *call, uint32_t arguments)
         return;
     int32_t number = 0;
     std::string text;
-    int got = c.integer(0, &number);
-    if (got == 1 || !c.text(1, &text)) {
+    int got = guqarg_integer(c.ca, c.words, 0, &number);
+    if (got == 1 || !guqarg_text(c.ca, c.words, 1, &text)) {
         c.raise(6, GUQ_NULL_ARGUMENTS);
         return;
     }
@@ -318,8 +344,8 @@ void set_maxrow(void *call, uint32_t arguments)
         return;
     std::string query;
     int32_t rows = 0;
-    bool have_query = c.text(0, &query);
-    int got = c.integer(1, &rows);
+    bool have_query = guqarg_text(c.ca, c.words, 0, &query);
+    int got = guqarg_integer(c.ca, c.words, 1, &rows);
     if (!have_query || got == 1) {
         c.raise(8, GUQ_NULL_ARGUMENTS);
         return;
@@ -385,13 +411,7 @@ void get_page_num(void *call, uint32_t arguments)
     Call c(call, arguments);
     if (!c.rc || !c.allowed(13) || !c.load({{DEP_ARG_NUMBER, DEP_MODE_IN_OUT}}))
         return;
-    uint8_t number[numdate::EVN_VALUE_SIZE] = {};
-    numdate::evn_from_int64(c.rc->bridge->page_number, number);
-    depnu_request r{};
-    r.mask = 0x2 | 0x40;
-    r.value = number;
-    r.frame = call;
-    depnuset(c.ca, c.words, 0, DEP_MODE_IN_OUT, &r);
+    guqarg_set_number(c.ca, c.words, 0, call, c.rc->bridge->page_number);
 }
 
 // TRACE_START(TRCFILE, TRCMODE, TRCOPTS), TRCOPTS's MASK handed on by the package body: the
@@ -402,9 +422,10 @@ void trace_start(void *call, uint32_t arguments)
     if (!c.rc || !c.load({kText, kNumber, kNumber}))
         return;
     std::string file;
-    const bool named = c.text(0, &file);
+    const bool named = guqarg_text(c.ca, c.words, 0, &file);
     int32_t mode = 0, mask = 0;
-    if (c.integer(1, &mode) == 2 || mode < 0 || mode > 255 || c.integer(2, &mask) == 2) {
+    if (guqarg_integer(c.ca, c.words, 1, &mode) == 2 || mode < 0 || mode > 255 ||
+        guqarg_integer(c.ca, c.words, 2, &mask) == 2) {
         c.raise(15, GUQ_INTEGER_ERROR);
         return;
     }
@@ -441,7 +462,7 @@ void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
         return;
     }
     int32_t mask = 0;
-    if (c.integer(0, &mask) == 2) {
+    if (guqarg_integer(c.ca, c.words, 0, &mask) == 2) {
         c.raise(code, GUQ_INTEGER_ERROR);
         return;
     }
@@ -462,7 +483,7 @@ void trace_rem_option(void *call, uint32_t arguments) { trace_option(call, argum
 } // namespace
 
 const depcd_row guq_interface_table[GUQ_INTERFACE_COUNT] = {
-    {set_attr, 0},     {reference, 0},     {reference, 0},      {reference, 0},      {do_sql, 0},
+    {guq_set_attr, 0},     {reference, 0},     {reference, 0},      {reference, 0},      {do_sql, 0},
     {user_exit4, 0},   {run_report, 0},    {message, 0},        {break_here, 0},     {set_maxrow, 0},
     {geterr_run, 0},   {set_field_num, 0}, {set_field_char, 0}, {set_field_date, 0}, {get_page_num, 0},
     {user_exit14, 0},  {trace_start, 0},   {trace_end, 0},      {trace_add_option, 0}, {trace_rem_option, 0},

@@ -120,12 +120,12 @@ uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner,
 }
 
 dep_progunit *qrounit_compile_trigger(run_context *rc, int32_t kind, const char *owner, const std::string &body,
-                                      qro_binding *binding)
+                                      qro_binding *binding, const char *type_name)
 {
     qro_bridge *b = rc->bridge;
     qrounit_wrapper w;
     int32_t previous = QRO_MODE_DESIGN, ignored = 0;
-    if (!b || !b->session || qrounit_build_wrapper(rc, kind, owner, "boolean", body.c_str(), &w) != 0 ||
+    if (!b || !b->session || qrounit_build_wrapper(rc, kind, owner, type_name, body.c_str(), &w) != 0 ||
         (binding && qroenv_bind_module(rc, b->session, nullptr, binding, nullptr) != 0) ||
         qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) != 0)
         return nullptr;

@@ -218,6 +218,45 @@ bool resolve_block(const Tree &t, const roa_node *block, std::vector<FromTable> 
     return !sources->empty();
 }
 
+// The tokens of a query: the tokenizer did not stop in error, a SELECT comes first after
+// opening parentheses and the leading codes 393, 395, 405, 406, and no INTO or UPDATE follows.
+uint32_t qexec_check_select_tokens(run_context *rc, const Tree &t, bool stopped)
+{
+    if (stopped || cakosgstate(rc->ca, t.stream) == kTokenError) {
+        caxer0push(rc->ca, 495);
+        return 495;
+    }
+    const int32_t count = cakosgnumtokens(rc->ca, t.stream);
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t type = cakongtype(rc->ca, t.stream, i);
+        if (type == CAKA_COMMENT_OPEN || type == CAKA_LINE_COMMENT_OPEN || type == CAKA_STRING_OPEN ||
+            type == CAKA_LABEL_OPEN || type == CAKA_QUOTED_OPEN) {
+            // A token the text leaves unfinished: its text is the offending part.
+            caxer1push(rc->ca, 492, t.text(i).c_str());
+            return 492;
+        }
+    }
+    int32_t first = 0;
+    while (first < count) {
+        uint32_t type = cakongtype(rc->ca, t.stream, first);
+        if (type != kOpenParen && type != 393 && type != 395 && type != 405 && type != 406)
+            break;
+        ++first;
+    }
+    if (first >= count || cakongtype(rc->ca, t.stream, first) != kSelect) {
+        caxer0push(rc->ca, 303);
+        return 303;
+    }
+    for (int32_t i = first; i < count; ++i) {
+        uint32_t type = cakongtype(rc->ca, t.stream, i);
+        if (type == kInto || type == kUpdate) {
+            caxer0push(rc->ca, type == kInto ? 301 : 307);
+            return type == kInto ? 301 : 307;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 void dbx_map_column_type(run_context *rc, int32_t code, int32_t *kind)
@@ -313,38 +352,8 @@ uint32_t qexec_scan_query_text(run_context *rc, const char *text, upi_logon_area
     uint32_t tokenized = qm_tokenize(rc->ca, text, dialect, &t.stream);
     if (tokenized != 0 && tokenized != 2)
         return tokenized;
-    if (tokenized == 2 || cakosgstate(rc->ca, t.stream) == kTokenError) {
-        caxer0push(rc->ca, 495);
-        return 495;
-    }
-    const int32_t count = cakosgnumtokens(rc->ca, t.stream);
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t type = cakongtype(rc->ca, t.stream, i);
-        if (type == CAKA_COMMENT_OPEN || type == CAKA_LINE_COMMENT_OPEN || type == CAKA_STRING_OPEN ||
-            type == CAKA_LABEL_OPEN || type == CAKA_QUOTED_OPEN) {
-            // A token the text leaves unfinished: its text is the offending part.
-            caxer1push(rc->ca, 492, t.text(i).c_str());
-            return 492;
-        }
-    }
-    int32_t first = 0;
-    while (first < count) {
-        uint32_t type = cakongtype(rc->ca, t.stream, first);
-        if (type != kOpenParen && type != 393 && type != 395 && type != 405 && type != 406)
-            break;
-        ++first;
-    }
-    if (first >= count || cakongtype(rc->ca, t.stream, first) != kSelect) {
-        caxer0push(rc->ca, 303);
-        return 303;
-    }
-    for (int32_t i = first; i < count; ++i) {
-        uint32_t type = cakongtype(rc->ca, t.stream, i);
-        if (type == kInto || type == kUpdate) {
-            caxer0push(rc->ca, type == kInto ? 301 : 307);
-            return type == kInto ? 301 : 307;
-        }
-    }
+    if (uint32_t e = qexec_check_select_tokens(rc, t, tokenized == 2))
+        return e;
     std::unique_ptr<qexec_description> result;
     if (roaslt(nullptr, rc->ca, &t.memory, t.stream, static_cast<uint32_t>(dialect), &t.root) != 0 || !t.root) {
         caxerclear(rc->ca);

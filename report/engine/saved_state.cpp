@@ -85,14 +85,6 @@ bool has_work_part(int32_t op)
     return op == RGO_AVERAGE || op == RGO_STDDEV || op == RGO_VARIANCE || op == RGO_PERCENT || op == 45 || op == 60;
 }
 
-void clear(rge_accumulator &a)
-{
-    const int32_t op = a.op, datatype = a.datatype;
-    a = rge_accumulator{};
-    a.op = op;
-    a.datatype = datatype;
-}
-
 int32_t cache_fail(run_context *rc, uint32_t e)
 {
     err_set_pending(rc, ERR_KIND_COMMON, e);
@@ -289,7 +281,7 @@ int32_t rgacc_pack(const rge_accumulator &a, bytes *out)
 
 int32_t rgacc_load(rge_accumulator &a, const uint8_t *p, uint32_t n, uint8_t *null)
 {
-    clear(a);
+    rgacc_reset(a);
     *null = 1;
     if (!p || n == 0)
         return 0;
@@ -310,7 +302,7 @@ int32_t rgacc_load(rge_accumulator &a, const uint8_t *p, uint32_t n, uint8_t *nu
         work2 = in.buffer(work_width, length2);
     }
     if (!in.ok || total != n || (parts != 1 && parts != 2) || count < 0) {
-        clear(a);
+        rgacc_reset(a);
         return -1;
     }
     a.count = count;
@@ -336,7 +328,7 @@ int32_t rgacc_load(rge_accumulator &a, const uint8_t *p, uint32_t n, uint8_t *nu
         // The running mean of a spread is its sum over its count.
         if ((a.op == RGO_VARIANCE || a.op == RGO_STDDEV) && count > 0 && !a.sum.empty())
             if (int32_t e = rge_number_apply(core_number_divide, a.sum, rge_number_from_int(count), &a.mean)) {
-                clear(a);
+                rgacc_reset(a);
                 return e;
             }
         break;
@@ -366,7 +358,7 @@ int32_t rgacc_merge(rge_accumulator &a, const uint8_t *p, uint32_t n)
     case RGO_LAST: {
         // The other state's kept value is one more value for this one, taken as the walk takes it.
         const bytes &v = a.op == RGO_MINIMUM ? b.low : a.op == RGO_MAXIMUM ? b.high : a.op == RGO_FIRST ? b.first : b.last;
-        if (int32_t e = rgacc_add(a, a.datatype, v.data(), static_cast<uint32_t>(v.size()), false))
+        if (int32_t e = rgacc_update(a, a.datatype, v.data(), static_cast<uint32_t>(v.size()), false))
             return e;
         a.count += b.count - 1;
         return 0;

@@ -132,17 +132,22 @@ void *bound(qro_host_record *h, int32_t number, const char *name)
         return nullptr;
     if (b->bind_handles_of != binding) {
         b->bind_handles.clear();
+        b->bind_kinds.clear();
         b->bind_handles_of = binding;
     }
-    if (b->bind_handles.size() < b->bind_names.size())
+    if (b->bind_handles.size() < b->bind_names.size()) {
         b->bind_handles.resize(b->bind_names.size());
+        b->bind_kinds.resize(b->bind_names.size());
+    }
+    if (b->bind_indicators.size() < b->bind_names.size())
+        b->bind_indicators.resize(b->bind_names.size());
     void *&handle = b->bind_handles[i];
-    if (!handle)
-        handle = binding->resolve(binding->data, name);
+    if (!handle && (handle = binding->resolve(binding->data, name)))
+        b->bind_kinds[i] = binding->kind_at(binding->data, handle);
     return handle;
 }
 
-int32_t report_bind_reference(ca_context *, dep_session *, uintptr_t data, const char *name, uintptr_t, int32_t *number)
+int32_t guq_column_find(ca_context *, dep_session *, uintptr_t data, const char *name, uintptr_t, int32_t *number)
 {
     qro_host_record *h = host_of(data);
     *number = 0;
@@ -159,15 +164,16 @@ int32_t report_bind_reference(ca_context *, dep_session *, uintptr_t data, const
     return 0;
 }
 
-int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
-                         uint32_t *capacity, uint32_t *attribute, int32_t *zero)
+int32_t guq_column_describe(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
+                            uint32_t *capacity, uint32_t *attribute, int32_t *zero)
 {
     qro_host_record *h = host_of(data);
+    // A resolved number keeps the kind its object had then: the binding's objects keep theirs.
     void *handle = resolved(h, number);
     const char *name = handle ? nullptr : bind_name(h, number);
     if (name)
         handle = bound(h, number, name);
-    const int32_t kind = handle ? h->binding->kind_at(h->binding->data, handle)
+    const int32_t kind = handle ? h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1]
                          : name ? h->binding->kind(h->binding->data, name)
                                 : 0;
     if (!kind) {
@@ -182,29 +188,39 @@ int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t n
     return 0;
 }
 
-int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
-                        uint32_t *length, int16_t **indicator)
+// A value read the first time through its bind number, or from a binding without views: the
+// number resolved (then read where it lies), else the value copied from the binding.
+[[gnu::noinline]] int32_t first_value(ca_context *c, uintptr_t data, int32_t number, uint8_t **value,
+                                      uint32_t *length, int16_t **indicator);
+
+int32_t guq_column_value(ca_context *c, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
+                         uint32_t *length, int16_t **indicator)
 {
     qro_host_record *h = host_of(data);
-    if (void *handle = resolved(h, number); handle && h->binding->view_at) {
-        // The value where the object keeps it: the unit copies it into its own variable.
-        qro_bridge *b = h->rc->bridge;
-        const size_t i = static_cast<size_t>(number) - 1;
-        const uint8_t *bytes = nullptr;
-        uint32_t n = 0;
-        bool null = false;
-        if (int32_t e = h->binding->view_at(h->binding->data, handle, &bytes, &n, &null)) {
-            caxer0push(c, static_cast<uint32_t>(e));
-            return e;
-        }
-        if (b->bind_indicators.size() <= i)
-            b->bind_indicators.resize(b->bind_names.size());
-        b->bind_indicators[i] = null ? -1 : 0;
-        *value = const_cast<uint8_t *>(bytes);
-        *length = null ? 0 : n;
-        *indicator = &b->bind_indicators[i];
-        return 0;
+    void *handle = resolved(h, number);
+    if (!handle || !h->binding->view_at)
+        return first_value(c, data, number, value, length, indicator);
+    // The value where the object keeps it: the unit copies it into its own variable. A
+    // resolved number has its indicator (bound() sized both lists).
+    int16_t &shown = h->rc->bridge->bind_indicators[static_cast<size_t>(number) - 1];
+    const uint8_t *bytes = nullptr;
+    uint32_t n = 0;
+    bool null = false;
+    if (int32_t e = h->binding->view_at(h->binding->data, handle, &bytes, &n, &null)) {
+        caxer0push(c, static_cast<uint32_t>(e));
+        return e;
     }
+    shown = null ? -1 : 0;
+    *value = const_cast<uint8_t *>(bytes);
+    *length = null ? 0 : n;
+    *indicator = &shown;
+    return 0;
+}
+
+int32_t first_value(ca_context *c, uintptr_t data, int32_t number, uint8_t **value, uint32_t *length,
+                    int16_t **indicator)
+{
+    qro_host_record *h = host_of(data);
     const char *name = bind_name(h, number);
     qro_bridge *b = name ? h->rc->bridge : nullptr;
     if (!b) {
@@ -216,7 +232,7 @@ int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t nu
         b->bind_indicators.resize(b->bind_names.size());
     void *handle = bound(h, number, name);
     if (handle && h->binding->view_at)
-        return report_bind_get(c, nullptr, data, number, value, length, indicator);
+        return guq_column_value(c, nullptr, data, number, value, length, indicator);
     if (b->bind_values.size() < b->bind_names.size())
         b->bind_values.resize(b->bind_names.size());
     // The last read's value is overwritten in place: its bytes keep their room for the next.
@@ -235,8 +251,8 @@ int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t nu
     return 0;
 }
 
-int32_t report_bind_set(ca_context *c, dep_session *, uintptr_t data, int32_t number, const uint8_t *value,
-                        uint32_t length, const int16_t *indicator)
+int32_t guq_column_assign(ca_context *c, dep_session *, uintptr_t data, int32_t number, const uint8_t *value,
+                          uint32_t length, const int16_t *indicator)
 {
     qro_host_record *h = host_of(data);
     const char *name = bind_name(h, number);
@@ -555,10 +571,10 @@ uint32_t qroenv_destroy_context(run_context *rc)
 
 void qroenv_binding_callbacks(depcb_table *table)
 {
-    table->entries[0] = reinterpret_cast<void *>(&report_bind_reference);
-    table->entries[2] = reinterpret_cast<void *>(&report_bind_info);
-    table->entries[4] = reinterpret_cast<void *>(&report_bind_get);
-    table->entries[5] = reinterpret_cast<void *>(&report_bind_set);
+    table->entries[0] = reinterpret_cast<void *>(&guq_column_find);
+    table->entries[2] = reinterpret_cast<void *>(&guq_column_describe);
+    table->entries[4] = reinterpret_cast<void *>(&guq_column_value);
+    table->entries[5] = reinterpret_cast<void *>(&guq_column_assign);
 }
 
 uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t mode, int32_t *previous)
@@ -590,8 +606,10 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
 namespace {
 
 // Runs a unit in an execution context that holds its argument set: 0, or the message that
-// reported the unit's failure.
-uint32_t execute(run_context *rc, dep_execution *execution, dep_progunit *unit, const char *unit_name)
+// reported the unit's failure. The unit reads its columns through the bind callbacks while it
+// runs, so no value is copied in before.
+uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, dep_progunit *unit,
+                                   const char *unit_name)
 {
     qro_bridge *b = rc->bridge;
     uint32_t outcome = depxcinit(rc->ca, execution, unit) ? 2 : 0;
@@ -633,7 +651,7 @@ uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *unit_name, de
     dep_execution *execution = context_with(rc, arguments);
     if (!execution)
         return top_or(rc, kNoMemory);
-    uint32_t reported = execute(rc, execution, unit, unit_name);
+    uint32_t reported = qroenv_push_column_values(rc, execution, unit, unit_name);
     if (reported == 0)
         read(depasblock(arguments));
     depxcdestroy(rc->ca, execution);
@@ -755,7 +773,7 @@ uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_prog
         r.null_flag = 1;
         depchset(rc->ca, words, 0, DEP_MODE_OUT, &r);
     }
-    if (uint32_t reported = execute(rc, run->execution, unit, unit_name))
+    if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
         return reported;
     if (run->kind == 2) {
         uint8_t number[32] = {};

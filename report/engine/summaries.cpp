@@ -42,7 +42,9 @@ int compare(int32_t datatype, const uint8_t *a, size_t an, const bytes &b)
     return core_bytes_compare(a, an, b.data(), b.size());
 }
 
-void reset(rge_accumulator &a)
+}  // namespace
+
+void rgacc_reset(rge_accumulator &a)
 {
     a.count = 0;
     a.sum.clear();
@@ -57,7 +59,7 @@ void reset(rge_accumulator &a)
 // Takes one value into the accumulator; nulls count for nothing. Only what the operator's
 // result needs is kept: the extremes for minimum and maximum, the ends for first and last,
 // the sum for the arithmetic operators.
-int32_t update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
+int32_t rgacc_update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
 {
     if (null)
         return 0;
@@ -114,13 +116,13 @@ int32_t update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32
 }
 
 // The sample variance: the sum of squared deviations over count - 1.
-int32_t variance(const rge_accumulator &a, bytes *out)
+static int32_t variance(const rge_accumulator &a, bytes *out)
 {
     return apply(core_number_divide, a.deviations, from_int(a.count - 1), out);
 }
 
 // The accumulator's value for its operator; null when no value was taken (a count is 0).
-int32_t result(const rge_accumulator &a, bytes *out, uint8_t *null)
+int32_t rgacc_result(const rge_accumulator &a, bytes *out, uint8_t *null)
 {
     *null = 0;
     switch (a.op) {
@@ -183,6 +185,8 @@ int32_t result(const rge_accumulator &a, bytes *out, uint8_t *null)
     return 0;
 }
 
+namespace {
+
 // A percentage's total is complete only once its group's current record, or for a report
 // total the whole report, has been read. The formatter asks for the percentage before that:
 // read ahead from a snapshot, take the total, and put every position and value back.
@@ -223,7 +227,7 @@ int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, r
         }
     }
     if (!e)
-        if ((e = result(total->acc, value, null)))
+        if ((e = rgacc_result(total->acc, value, null)))
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
     // Newest first, so each field ends with the value it had before any reading ahead.
     for (size_t k = saved.size(); k-- > 0;) {
@@ -285,13 +289,6 @@ int32_t rge_number_apply(rge_number_op op, const std::vector<uint8_t> &a, const 
     return apply(op, a, b, out);
 }
 
-int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
-{
-    return update(a, source_type, v, n, null);
-}
-
-int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null) { return result(a, out, null); }
-
 bool rge_is_cross_summary(const rge_cache_field *f) { return f->owner && f->owner->type == RUC_CROSS_GROUP; }
 
 bool rge_is_summary(const rtm_column *column)
@@ -303,7 +300,7 @@ bool rge_is_summary(const rtm_column *column)
 
 void rgsum_restart(rge_cache_field *field)
 {
-    reset(field->acc);
+    rgacc_reset(field->acc);
     field->accumulated_up_to = 0;
 }
 
@@ -362,7 +359,7 @@ int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> 
                 if (!a.sum.empty())
                     std::memcpy(r.before, a.sum.data(), a.sum.size());
             }
-            if (int32_t e = update(a, type, s->buffer.data(), s->binding.value_length, null)) {
+            if (int32_t e = rgacc_update(a, type, s->buffer.data(), s->binding.value_length, null)) {
                 err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
                 return e;
             }
@@ -372,6 +369,12 @@ int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> 
     return 0;
 }
 
+void rgcol_set_null(rge_cache_field *field)
+{
+    field->binding.indicator = -1;
+    field->binding.value_length = 0;
+}
+
 int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
 {
     rge_report *r = instance->group->report;
@@ -379,8 +382,7 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
         return 0;
     for (uint16_t k : *instance->group->evaluated) {
         rge_cache_field *f = r->fields[k].get();
-        f->binding.indicator = -1;
-        f->binding.value_length = 0;
+        rgcol_set_null(f);
         if (r->formula)
             if (int32_t e = r->formula(rc, r, f, r->formula_data))
                 return e;
@@ -406,7 +408,7 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
         if (int32_t e = rgcagt(rc, instance, field, value, null))
             return e;
     } else if (rge_is_summary(field->column)) {
-        if (int32_t e = result(field->acc, value, null)) {
+        if (int32_t e = rgacc_result(field->acc, value, null)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
         }

@@ -163,11 +163,20 @@ uint32_t uexit_call(run_context *rc, const char *command, int32_t type)
     int length = static_cast<int>(text.size());
     if (builtin) {
         reinterpret_cast<builtin_fn>(builtin->entry)(pointer, &length);
-    } else if (type == 4) {
-        reinterpret_cast<execute_fn>(execute)(&found, &pointer, &length, b->exit_message);
     } else {
-        char zero = 0;
-        reinterpret_cast<execute20_fn>(execute)(&found, &pointer, &length, &zero, 0, 0, b->exit_message);
+        sql_context *context = rxsicreate(rc);
+        if (!context) {
+            int32_t code = 0;
+            errfr_get_code(rc, rc->error_frame, &code);
+            return static_cast<uint32_t>(code);
+        }
+        if (type == 4) {
+            reinterpret_cast<execute_fn>(execute)(&found, &pointer, &length, b->exit_message);
+        } else {
+            char zero = 0;
+            reinterpret_cast<execute20_fn>(execute)(&found, &pointer, &length, &zero, 0, 0, b->exit_message);
+        }
+        sqlccl(context);
     }
     b->exit_message[sizeof b->exit_message - 1] = '\0';
     if (b->exit_message[0])
@@ -314,10 +323,9 @@ int32_t uexit_set_column_text(run_context *rc, const char *name, const char *tex
     return status == 0 ? 0 : unknown(rc, status, name);
 }
 
-int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator)
+int32_t sqlcb_bind_column_value(void *data, const char *request)
 {
-    text->clear();
-    *indicator = -1;
+    auto *rc = static_cast<run_context *>(data);
     if (!rc->bridge)
         return 0;
     std::string r = request ? request : "";
@@ -328,12 +336,17 @@ int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::strin
         return unknown(rc, 2001, r.c_str());
     size_t name = r.find_first_not_of(' ', 3);
     std::string n = name == std::string::npos ? "" : r.substr(name);
-    return uexit_get_column_text(rc, n.c_str(), text, indicator);
+    std::string text;
+    int16_t indicator = -1;
+    if (int32_t e = uexit_get_column_text(rc, n.c_str(), &text, &indicator))
+        return e;
+    sqliap(text.data(), static_cast<int32_t>(text.size()), indicator);
+    return 0;
 }
 
-int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
-                               int16_t indicator)
+int32_t sqlcb_set_column_value(void *data, const char *name, const char *text, size_t length, int16_t indicator)
 {
+    auto *rc = static_cast<run_context *>(data);
     if (!rc->bridge)
         return 0;
     return uexit_set_column_text(rc, name, text, length, indicator);
@@ -352,26 +365,64 @@ bool rxsiunpad(run_context *rc, const char *name, int32_t length, std::string *o
     return true;
 }
 
-int32_t rxsi_get_values(run_context *rc, rxsi_request *requests)
+int32_t rxsi_get_values(void *data, sql_host_request *requests)
 {
+    auto *rc = static_cast<run_context *>(data);
     int32_t failed = 0;
-    for (rxsi_request *r = requests; r; r = r->next) {
+    for (sql_host_request *r = requests; r; r = r->next) {
+        std::string name, text;
+        if (!rxsiunpad(rc, r->name, r->name_length, &name) ||
+            uexit_get_column_text(rc, name.c_str(), &text, &r->indicator) != 0) {
+            failed = 1;
+            continue;
+        }
+        auto *value = static_cast<char *>(rxsi_alloc(rc, text.size() + 1));
+        if (!value) {
+            failed = 1;
+            continue;
+        }
+        std::memcpy(value, text.data(), text.size());
+        value[text.size()] = '\0';
+        r->value = value;
+        r->value_length = static_cast<int32_t>(text.size());
+    }
+    return failed;
+}
+
+int32_t rxsi_put_values(void *data, sql_host_request *requests)
+{
+    auto *rc = static_cast<run_context *>(data);
+    int32_t failed = 0;
+    for (sql_host_request *r = requests; r; r = r->next) {
         std::string name;
         if (!rxsiunpad(rc, r->name, r->name_length, &name) ||
-            uexit_get_column_text(rc, name.c_str(), &r->value, &r->indicator) != 0)
+            uexit_set_column_text(rc, name.c_str(), r->value ? r->value : "",
+                                  static_cast<size_t>(r->value && r->value_length > 0 ? r->value_length : 0),
+                                  r->indicator) != 0)
             failed = 1;
     }
     return failed;
 }
 
-int32_t rxsi_put_values(run_context *rc, rxsi_request *requests)
+void *rxsi_alloc(void *rc, size_t size) { return rmem_alloc(static_cast<run_context *>(rc), size); }
+void *rxsi_realloc(void *rc, void *block, size_t size)
 {
-    int32_t failed = 0;
-    for (rxsi_request *r = requests; r; r = r->next) {
-        std::string name;
-        if (!rxsiunpad(rc, r->name, r->name_length, &name) ||
-            uexit_set_column_text(rc, name.c_str(), r->value.data(), r->value.size(), r->indicator) != 0)
-            failed = 1;
-    }
-    return failed;
+    return rmem_realloc(static_cast<run_context *>(rc), block, size);
+}
+void rxsi_free(void *rc, void *block) { rmem_free(static_cast<run_context *>(rc), block); }
+
+namespace {
+
+int32_t refused(void *) { return 1; }
+
+}  // namespace
+
+sql_context *rxsicreate(run_context *rc)
+{
+    static const sql_host_callbacks callbacks = {
+        rxsi_get_values, rxsi_put_values, {refused, refused, refused}, rxsi_alloc, rxsi_realloc, rxsi_free};
+    sql_context *context = sqlcin(&callbacks, rc);
+    if (!context)
+        errfr_routine_frame(rc, rc->error_frame, nullptr, "rxsicreate", 0, 2);
+    return context;
 }

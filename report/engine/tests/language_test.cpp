@@ -378,6 +378,13 @@ TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)
     EXPECT_STREQ(last(), "ECHO one \"two   three\"");
     EXPECT_EQ(r.rc->bridge->exit_map["ECHO"], BRIDGE_TEST_EXITS);
     EXPECT_EQ(r.run("user_exit20('OK');"), "");
+    // A library exit's precompiled SQL reaches the report's objects while it runs, and only then.
+    r.objects.text("ENAME", "KING");
+    r.objects.text("NOTE", "");
+    EXPECT_EQ(r.run("user_exit('COPY');"), "");
+    EXPECT_EQ(r.objects.values["NOTE"].bytes, "KING");
+    sql_host_request after{"ENAME", 5, nullptr, 0, 0, nullptr};
+    EXPECT_EQ(precomp_get_host_values(&after), -1);
     std::string shown = r.run("user_exit('FAIL now');");
     EXPECT_NE(shown.find("KVX-1416: User exit FAIL failed: the exit broke"), std::string::npos) << shown;
     shown = r.run("user_exit('NOSUCH');");
@@ -1277,20 +1284,33 @@ TEST(UserExits, HostVariablesReadAndSetReportObjects)
     LanguageRun r;
     r.objects.text("ENAME", "KING");
     r.objects.text("NOTE", "");
-    std::string text;
-    int16_t indicator;
-    ASSERT_EQ(sqlcb_bind_column_value(r.rc, "  GET   ename  ", &text, &indicator), 0);
-    EXPECT_EQ(text, "KING");
-    EXPECT_EQ(sqlcb_bind_column_value(r.rc, "GET nothing", &text, &indicator), 2001);
-    ASSERT_EQ(sqlcb_set_column_value(r.rc, "note", "set", 3, 0), 0);
+    // The runtime's GET and SET statements are served by the run's callbacks.
+    const sql_object_callbacks objects = {sqlcb_bind_column_value, sqlcb_set_column_value};
+    precomp_set_object_callbacks(&objects, r.rc);
+    sql_dynamic statement{};
+    statement.cursor = -1;
+    ASSERT_EQ(sqlcxt(&statement, SQL_GET_OBJECT, nullptr, "  ename  "), 0);
+    EXPECT_EQ(std::string(statement.value, static_cast<size_t>(statement.value_length)), "KING");
+    EXPECT_EQ(sqlcxt(&statement, SQL_GET_OBJECT, nullptr, "nothing"), 2001);
+    char set[] = "set";
+    statement.value = set;
+    statement.value_length = 3;
+    statement.indicator = 0;
+    ASSERT_EQ(sqlcxt(&statement, SQL_SET_OBJECT, nullptr, "note"), 0);
     EXPECT_EQ(r.objects.values["NOTE"].bytes, "set");
+    sqlcxt(&statement, SQL_CLOSE, nullptr, nullptr);
+    precomp_set_object_callbacks(nullptr, nullptr);
     // A request list: every request is tried, and one failure marks the whole walk.
-    rxsi_request missing{"MISSING   ", 10, "", 0, nullptr};
-    rxsi_request name{"ENAME     ", 10, "", 0, &missing};
+    sql_host_request missing{"MISSING   ", 10, nullptr, 0, 0, nullptr};
+    sql_host_request name{"ENAME     ", 10, nullptr, 0, 0, &missing};
     EXPECT_EQ(rxsi_get_values(r.rc, &name), 1);
-    EXPECT_EQ(name.value, "KING");
+    ASSERT_NE(name.value, nullptr);
+    EXPECT_EQ(std::string(name.value, static_cast<size_t>(name.value_length)), "KING");
+    rxsi_free(r.rc, name.value);
     name.next = nullptr;
-    name.value = "SMITH";
+    char smith[] = "SMITH";
+    name.value = smith;
+    name.value_length = 5;
     EXPECT_EQ(rxsi_put_values(r.rc, &name), 0);
     EXPECT_EQ(r.objects.values["ENAME"].bytes, "SMITH");
     std::string unpadded;

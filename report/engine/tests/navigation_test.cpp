@@ -684,7 +684,7 @@ TEST_P(Summaries, PackedStatesLoadAgainAndMergeToTheServersAggregatesOverAllRows
                 if (!null) {
                     ASSERT_EQ(core_text_to_number(v.data(), v.size(), n, &length, &used), 0) << v;
                 }
-                ASSERT_EQ(rgacc_add(a, 2, n, static_cast<uint32_t>(length), null), 0);
+                ASSERT_EQ(rgacc_update(a, 2, n, static_cast<uint32_t>(length), null), 0);
             }
             std::vector<uint8_t> packed;
             ASSERT_EQ(rgacc_pack(a, &packed), 0);

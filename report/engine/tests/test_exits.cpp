@@ -1,8 +1,11 @@
 // A user-exit library for the bridge's tests: exits OK (does nothing), FAIL (writes an error
-// message) and ECHO (keeps the command text it was given, read back through
-// test_exits_last_command).
+// message), ECHO (keeps the command text it was given, read back through
+// test_exits_last_command) and COPY, whose precompiled SQL reads the host variable ENAME and
+// sets NOTE to it.
 #include <cstring>
 #include <string>
+
+#include "precomp.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ extern "C" {
 
 int ueLocateB(const char *name, exit_entry *out, void *, void *)
 {
-    for (const char *known : {"OK", "FAIL", "ECHO"})
+    for (const char *known : {"OK", "FAIL", "ECHO", "COPY"})
         if (std::strcmp(name, known) == 0) {
             *out = exit_entry{known, reinterpret_cast<void *>(&ok_exit), 2};
             return 1;
@@ -35,6 +38,17 @@ int ueTarvexExecute(exit_entry *entry, char **text, int *length, char *message)
         std::strcpy(message, "the exit broke");
     if (std::strcmp(entry->name, "ECHO") == 0)
         last_command.assign(*text, static_cast<size_t>(*length));
+    if (std::strcmp(entry->name, "COPY") == 0) {
+        sql_host_request name{"ENAME ", 6, nullptr, 0, 0, nullptr};
+        if (precomp_get_host_values(&name) != 0) {
+            std::strcpy(message, "no ENAME");
+            return 0;
+        }
+        sql_host_request note{"NOTE", 4, name.value, name.value_length, name.indicator, nullptr};
+        if (precomp_put_host_values(&note) != 0)
+            std::strcpy(message, "no NOTE");
+        precomp_free_host_value(name.value);
+    }
     return 0;
 }
 
