@@ -469,6 +469,11 @@ void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order
 // Inserts a reset record after the last record whose computation its own reads.
 void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record> &list, rtm_reset_record record);
 uint8_t rtcol_summary_function_code(int64_t op);
+// Appends a column to a list unless the list holds it already.
+void rtm_list_add_unique(std::vector<rtm_column *> &list, rtm_column *column);
+// Appends a column to a query's referenced computed columns; one without a computation is
+// left out.
+void rtq_add_computed_column(rtm_column *column, rtm_query &query);
 
 // Builds the run's page frame from the layout and the page and body sizes the checks settled
 // (after the page-size option). A layout without a character grid gets one of 80 columns by
