@@ -169,15 +169,18 @@ TEST(RunModel, FormulasReadingEachOtherAreACircularReference)
     EXPECT_EQ(model, nullptr);
 }
 
-TEST(RunModel, UnitReferringToAnUnknownColumnIdStopsWithItsId)
+TEST(RunModel, UnitReferringToUnknownColumnIdsWarnsAndStopsWithTheLast)
 {
     ModelRun run;
     DefBuilder d;
     d.emp_report();
     rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
-    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {77}).item_id, 1);
+    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {75, 76, 77}).item_id, 1);
     std::unique_ptr<rtm_model> model;
     EXPECT_EQ(build(run, d, model), 1320);
+    EXPECT_EQ(run.messages(),
+              "KVX-1320: Program unit CF_A_UNIT refers to a column by id 75 that the report does not hold.\n"
+              "KVX-1320: Program unit CF_A_UNIT refers to a column by id 76 that the report does not hold.\n");
     EXPECT_EQ(run.shown(), "KVX-1320: Program unit CF_A_UNIT refers to a column by id 77 that the report does not hold.");
 }
 
