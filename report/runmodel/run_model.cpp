@@ -192,6 +192,15 @@ int64_t rtm_group_query_id(const Build &b, const rtm_defobj &d)
     return d.n("QUERY_ID");
 }
 
+// The cross product over this query's line of groups, 0 when it has none.
+uint32_t rtm_find_product_group(const Build &b, int64_t query_id)
+{
+    for (uint32_t x : b.def.xprod_groups)
+        if (one_query_product(b, x) && b.def.find(b.def.hierarchy.at(x).first_member)->n("QUERY_ID") == query_id)
+            return x;
+    return 0;
+}
+
 rtm_query *rtm_build_query_record(Build &b, int64_t query_id, const rtm_defobj &group)
 {
     const int32_t id = query_id ? static_cast<int32_t>(query_id) : -static_cast<int32_t>(group.item_id);
@@ -209,15 +218,9 @@ rtm_query *rtm_build_query_record(Build &b, int64_t query_id, const rtm_defobj &
         q->name = q->definition ? q->definition->name : "";
         // One cache index for the records and the cells, and one per dimension of a cross
         // product over this query's line of groups, walked for its distinct keys.
-        for (uint32_t x : b.def.xprod_groups)
-            if (one_query_product(b, x)) {
-                const rtm_group_links &links = b.def.hierarchy.at(x);
-                if (b.def.find(links.first_member)->n("QUERY_ID") != query_id)
-                    continue;
-                for (uint32_t m = links.first_member; m; m = b.def.hierarchy.at(m).next)
-                    ++q->levels;
-                break;
-            }
+        if (const uint32_t x = rtm_find_product_group(b, query_id))
+            for (uint32_t m = b.def.hierarchy.at(x).first_member; m; m = b.def.hierarchy.at(m).next)
+                ++q->levels;
         for (uint32_t l : b.def.links) {
             const rtm_defobj *child = b.def.find(static_cast<uint32_t>(b.def.find(l)->n("CHILD_ID")));
             if (child && child->n("QUERY_ID") == query_id)
@@ -1115,20 +1118,58 @@ void rtm_build_reset_records(rtm_model &m)
 
 // ---- Query self-reference check -----------------------------------------------------------
 
-int32_t rtm_visit_self_reference(Build &b)
+// The queries of the group columns a computed column reads, directly or through others.
+std::vector<const rtm_query *> rtm_collect_dependency_groups(const rtm_computation &comp)
 {
-    for (auto &q : b.m.queries) {
-        for (rtm_column *c : q->computed) {
-            if (!(c->kind == 1 || c->kind == 2 || c->kind == 7 || c->kind == 9 || c->kind == 10) || c->computation < 0)
-                continue;
-            const rtm_computation &comp = b.m.computations[static_cast<size_t>(c->computation)];
-            std::vector<rtm_column *> all = comp.dependencies;
-            all.insert(all.end(), comp.indirect.begin(), comp.indirect.end());
-            for (rtm_column *d : all)
-                if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query == q.get())
-                    return q->definition ? rtm_fail(b.rc, 1251, q->name.c_str()) : rtm_fail(b.rc, 1250);
-        }
+    std::vector<const rtm_query *> out;
+    for (const auto *list : {&comp.dependencies, &comp.indirect})
+        for (const rtm_column *d : *list)
+            if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query)
+                out.push_back(d->group->query);
+    return out;
+}
+
+// A query may not read a computed column that depends on its own rows.
+int32_t rtm_visit_self_reference(Build &b, const rtm_query &q)
+{
+    for (rtm_column *c : q.computed) {
+        if (!(c->kind == 1 || c->kind == 2 || c->kind == 7 || c->kind == 9 || c->kind == 10) || c->computation < 0)
+            continue;
+        const std::vector<const rtm_query *> read =
+            rtm_collect_dependency_groups(b.m.computations[static_cast<size_t>(c->computation)]);
+        if (std::find(read.begin(), read.end(), &q) != read.end())
+            return q.definition ? rtm_fail(b.rc, 1251, q.name.c_str()) : rtm_fail(b.rc, 1250);
     }
+    return 0;
+}
+
+// The computed columns a group's program-unit filter reads are read by the group's query.
+int32_t rtm_visit_filter_columns(Build &b, rtm_group &g)
+{
+    if (!g.definition || g.definition->n("GLF_TYPE") != 1 || !g.definition->filter_unit || !g.query)
+        return 0;
+    std::vector<rtm_column *> reads, assigns;
+    if (int32_t r = rtm_collect_unit_references(b, g.definition->filter_unit, reads, assigns))
+        return r;
+    for (rtm_column *c : reads)
+        if (std::find(g.query->computed.begin(), g.query->computed.end(), c) == g.query->computed.end())
+            rtq_add_computed_column(c, *g.query);
+    return 0;
+}
+
+int32_t rtm_walk_filter_columns(Build &b)
+{
+    for (auto &g : b.m.groups)
+        if (int32_t r = rtm_visit_filter_columns(b, *g))
+            return r;
+    return 0;
+}
+
+int32_t rtm_walk_group_checks(Build &b)
+{
+    for (auto &q : b.m.queries)
+        if (int32_t r = rtm_visit_self_reference(b, *q))
+            return r;
     return 0;
 }
 
@@ -1175,6 +1216,64 @@ rtm_key_set fixed_key_set(const std::vector<rtm_column *> &record, const std::ve
     return s;
 }
 
+// Records by group: GROUPID, RECORDNO, CALID.
+rtm_key_set rtm_keyset_records(rtm_column *const hidden[5])
+{
+    return fixed_key_set({hidden[0], hidden[2], hidden[3], hidden[4]}, {hidden[2], hidden[3], hidden[4]});
+}
+
+// Records by page: PAGENO, GROUPID, RECORDNO, CALID.
+rtm_key_set rtm_keyset_pages(rtm_column *const hidden[5])
+{
+    return fixed_key_set({hidden[0], hidden[1], hidden[2], hidden[3], hidden[4]},
+                         {hidden[1], hidden[2], hidden[3], hidden[4]});
+}
+
+// One key set per cross-product group: FILPOS and a key for each dimension and three more.
+void rtm_keysets_cross_products(Build &b, std::vector<rtm_key_set> &sets, int32_t &n, rtm_column *filpos)
+{
+    for (uint32_t x : b.def.xprod_groups) {
+        rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(x));
+        const size_t d = g->dimensions.size();
+        std::vector<rtm_column *> keys;
+        for (size_t k = 0; k < d + 3; ++k)
+            keys.push_back(rtm_add_hidden_column(b.m, "XPRDKEY"));
+        std::vector<rtm_column *> record{filpos};
+        record.insert(record.end(), keys.begin(), keys.end());
+        sets.push_back(fixed_key_set(record, keys));
+        sets.back().indexes[0].depth = 0;
+        g->cross_keys = sets.back();
+        g->key_set_number = n++;
+    }
+}
+
+// One key set per query, from its statement and the columns it reads.
+int32_t rtm_keysets_queries(Build &b, std::vector<rtm_key_set> &sets, int32_t &n)
+{
+    // The calling product's data parameters: pairs of query name and parameter name.
+    ca_list *pairs = b.rc->keywords ? caclgv(b.rc->ca, b.rc->keywords, msg_text(b.rc, 10237)) : nullptr;
+    const int32_t pair_items = pairs ? calpnitems(b.rc->ca, pairs) : 0;
+    for (uint32_t qid : b.def.queries) {
+        auto found = b.m.query_by_id.find(static_cast<int32_t>(qid));
+        if (found == b.m.query_by_id.end())
+            return -1;
+        rtm_query &q = *found->second;
+        const char *data_parameter = nullptr;
+        for (int32_t i = 0; i + 1 < pair_items && !data_parameter; i += 2)
+            if (defobj_compare_texts(b.rc, reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i)),
+                                     q.name.c_str()) == 0)
+                data_parameter = reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i + 1));
+        if (int32_t r = rtq_open_statement(b.m, q, data_parameter))
+            return r;
+        if (!data_parameter)
+            if (int32_t r = rtq_collect_read_columns(b.m, q))
+                return r;
+        sets.push_back(q.keys);
+        q.key_set_number = n++;
+    }
+    return 0;
+}
+
 void rtm_add_date_column(rtm_model &m)
 {
     rtm_column *c = new_column(m);
@@ -1194,49 +1293,15 @@ void rtm_add_date_column(rtm_model &m)
 int32_t rtm_build_data_cache(Build &b)
 {
     if (!b.def.queries.empty()) {
-        rtm_column *filpos = rtm_add_hidden_column(b.m, "FILPOS");
-        rtm_column *pageno = rtm_add_hidden_column(b.m, "PAGENO");
-        rtm_column *groupid = rtm_add_hidden_column(b.m, "GROUPID");
-        rtm_column *recordno = rtm_add_hidden_column(b.m, "RECORDNO");
-        rtm_column *calid = rtm_add_hidden_column(b.m, "CALID");
-        std::vector<rtm_key_set> sets;
-        sets.push_back(fixed_key_set({filpos, groupid, recordno, calid}, {groupid, recordno, calid}));
-        sets.push_back(fixed_key_set({filpos, pageno, groupid, recordno, calid}, {pageno, groupid, recordno, calid}));
+        rtm_column *hidden[5];
+        const char *const names[5] = {"FILPOS", "PAGENO", "GROUPID", "RECORDNO", "CALID"};
+        for (int i = 0; i < 5; ++i)
+            hidden[i] = rtm_add_hidden_column(b.m, names[i]);
+        std::vector<rtm_key_set> sets{rtm_keyset_records(hidden), rtm_keyset_pages(hidden)};
         int32_t n = 2;
-        for (uint32_t x : b.def.xprod_groups) {
-            rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(x));
-            const size_t d = g->dimensions.size();
-            std::vector<rtm_column *> keys;
-            for (size_t k = 0; k < d + 3; ++k)
-                keys.push_back(rtm_add_hidden_column(b.m, "XPRDKEY"));
-            std::vector<rtm_column *> record{filpos};
-            record.insert(record.end(), keys.begin(), keys.end());
-            sets.push_back(fixed_key_set(record, keys));
-            sets.back().indexes[0].depth = 0;
-            g->cross_keys = sets.back();
-            g->key_set_number = n++;
-        }
-        // The calling product's data parameters: pairs of query name and parameter name.
-        ca_list *pairs = b.rc->keywords ? caclgv(b.rc->ca, b.rc->keywords, msg_text(b.rc, 10237)) : nullptr;
-        const int32_t pair_items = pairs ? calpnitems(b.rc->ca, pairs) : 0;
-        for (uint32_t qid : b.def.queries) {
-            auto found = b.m.query_by_id.find(static_cast<int32_t>(qid));
-            if (found == b.m.query_by_id.end())
-                return -1;
-            rtm_query &q = *found->second;
-            const char *data_parameter = nullptr;
-            for (int32_t i = 0; i + 1 < pair_items && !data_parameter; i += 2)
-                if (defobj_compare_texts(b.rc, reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i)),
-                                         q.name.c_str()) == 0)
-                    data_parameter = reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i + 1));
-            if (int32_t r = rtq_open_statement(b.m, q, data_parameter))
-                return r;
-            if (!data_parameter)
-                if (int32_t r = rtq_collect_read_columns(b.m, q))
-                    return r;
-            sets.push_back(q.keys);
-            q.key_set_number = n++;
-        }
+        rtm_keysets_cross_products(b, sets, n, hidden[0]);
+        if (int32_t r = rtm_keysets_queries(b, sets, n))
+            return r;
         b.m.key_sets = std::move(sets);
     }
     rtm_add_date_column(b.m);
@@ -1325,7 +1390,8 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
         [&] { rtm_propagate_cross_kinds(b); return 0; },
         [&] { rtm_prepare_computations(b); return 0; },
         [&] { return rtm_build_data_cache(b); },
-        [&] { return rtm_visit_self_reference(b); },
+        [&] { return rtm_walk_filter_columns(b); },
+        [&] { return rtm_walk_group_checks(b); },
     };
     for (const auto &step : steps) {
         if (int32_t r = step())
@@ -1481,10 +1547,11 @@ rtm_model::~rtm_model()
     }
 }
 
-int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
-                                std::unique_ptr<rtm_model> &out)
+namespace {
+
+// An empty model over the definition with what the run hands the build.
+std::unique_ptr<rtm_model> rtm_create_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings)
 {
-    out.reset();
     auto m = std::make_unique<rtm_model>();
     m->rc = rc;
     m->def = &def;
@@ -1502,6 +1569,16 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
     m->data_caller = settings.data_caller;
     m->bitmap = settings.bitmap;
     m->run_flags = settings.run_flags;
+    return m;
+}
+
+}  // namespace
+
+int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
+                                std::unique_ptr<rtm_model> &out)
+{
+    out.reset();
+    std::unique_ptr<rtm_model> m = rtm_create_model(rc, def, settings);
     Build b{rc, *m, def};
     int32_t r = build_steps(b, settings);
     if (r) {

@@ -215,6 +215,25 @@ TEST(RunModel, QueryReadingASummaryOfItsOwnRowsIsRefused)
     EXPECT_EQ(run.shown(), "KVX-1251: Query Q_EMP reads a computed column that depends on the query itself.");
 }
 
+// A group filter's unit is read by the group's query: a summary of that query's own rows is
+// refused there as well.
+TEST(RunModel, GroupFilterReadingASummaryOfItsOwnQueryIsRefused)
+{
+    ModelRun run;
+    DefBuilder d;
+    rtm_defobj &q = d.query("Q_EMP", "select ename, sal from emp", {"ename", "sal"});
+    rtm_defobj &g = d.group(q, "G_EMP");
+    d.db_column(g, "ename", 0);
+    rtm_defobj &sal = d.db_column(g, "sal");
+    rtm_defobj &total = d.summary(nullptr, "CS_TOTAL", sal.item_id, 1, 1);
+    total.num["DEREF_ID"] = 7;
+    g.num["GLF_TYPE"] = 1;
+    g.filter_unit = d.unit("G_EMP_FILTER", 2, {7}).item_id;
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, d, model), 1251);
+    EXPECT_EQ(run.shown(), "KVX-1251: Query Q_EMP reads a computed column that depends on the query itself.");
+}
+
 // Report-level formulas computed by program units over a user parameter: each comes after
 // those it reads, whatever the order of their definitions.
 TEST(RunModel, ReportFormulasAreOrderedAfterWhatTheyRead)
