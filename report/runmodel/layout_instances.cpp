@@ -44,9 +44,14 @@ struct Walk {
 
 rti_graphics_hooks g_graphics;
 
-void warn(Walk &w, int32_t number, const std::string &a0, const std::string &a1 = "")
+// A run-debug warning goes to the formatter's warning call, whose user may cancel the run.
+int32_t warn(Walk &w, int32_t number, const std::string &a0, const std::string &a1 = "")
 {
-    w.layout.warnings.push_back({number, a0, a1});
+    run_context *rc = w.m.rc;
+    if (!rc->warn_or_ask_cancel)
+        return 0;
+    err_set_message_arg(rc, 1, a1.c_str(), 1);
+    return rc->warn_or_ask_cancel(rc, number, a0.c_str()) == 99 ? rtm_fail(rc, 99) : 0;
 }
 
 // In character output a layout that asks for it shows graphics as boxes.
@@ -451,7 +456,8 @@ int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &pare
     i.expand = flags & 0x1;
     i.enclosing_print = (format_flags(enclosing) & 0x20000) && i.role == 1;
     if (rc->options && rc->options->rundebug && (flags & 0x20000) && w.def.placement[o.item_id].children.empty())
-        warn(w, 1322, o.name);
+        if (int32_t r = warn(w, 1322, o.name))
+            return r;
     i.page_placement = rtinst_page_placement_code(flags);
     if ((i.page_placement == 3 || i.page_placement == 4) && (i.role == 3 || i.role == 4))
         return rtm_fail(rc, 1216, o.name.c_str());
@@ -806,7 +812,8 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         const int32_t destination = rc->options ? rc->options->destype : 0;
         if (w.m.bitmap && o.n("ICONIC") && debug && (destination == 22051 || destination == 22056) &&
             !icon_found(rc, o.t("LOOKSTR") ? o.t("LOOKSTR") : ""))
-            warn(w, 1351, o.name, o.t("LOOKSTR") ? o.t("LOOKSTR") : "");
+            if (int32_t r = warn(w, 1351, o.name, o.t("LOOKSTR") ? o.t("LOOKSTR") : ""))
+                return r;
         break;
     }
     default:
@@ -834,7 +841,8 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     if (o.kind == DEFK_FIELD && (i.vertical_sizing != 2 || i.horizontal_sizing != 2) && !(flags & 0x2000) &&
         i.source_flags >= 4) {
         if (debug)
-            warn(w, 1311, o.name);
+            if (int32_t r = warn(w, 1311, o.name))
+                return r;
         i.vertical_sizing = i.horizontal_sizing = 2;
     }
     const bool takes_font = o.kind == DEFK_FIELD ? i.type == RTI_FIELD : o.kind == DEFK_BUTTON && w.m.bitmap && i.type == RTI_BUTTON;

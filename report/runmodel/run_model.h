@@ -367,8 +367,6 @@ struct rti_layout {
     std::vector<std::unique_ptr<rti_group_cursor>> cursors;
     // The graphics documents' data passes by document NAME.
     std::vector<std::pair<std::string, rti_data_pass *>> documents;
-    // The run-debug warnings of the build, kept for the formatter's warning call.
-    std::vector<rtm_warning> warnings;
 };
 
 // The page frame of a run: panels, header and trailer pages, where each panel's body starts

@@ -598,15 +598,33 @@ TEST(LayoutInstances, DrawnInstancesGetTheirGraphicsObjectFromTheFormattersHook)
     rtinst_set_graphics_hooks({});
 }
 
-// With RUNDEBUG the build keeps its warnings for the formatter: an object printed with what
-// it encloses that encloses nothing, and a page number that may not grow.
+// The formatter's warning call as a test sees it: each warning shown as the run shows it;
+// the user cancels at the warning numbered `g_cancel_at`.
+std::vector<std::string> g_warned;
+int32_t g_cancel_at = 0;
+int32_t collect_warning(run_context *rc, int32_t number, const char *text)
+{
+    err_set_message_arg(rc, 0, text, 1);
+    char shown[512];
+    int32_t size = sizeof shown;
+    err_format_message(rc, number, nullptr, 1, shown, &size);
+    g_warned.push_back(shown);
+    return number == g_cancel_at ? 99 : 0;
+}
+
+// With RUNDEBUG the build warns through the formatter of an object printed with what it
+// encloses that encloses nothing, and of a page number that may not grow; cancelling at a
+// warning ends the build.
 TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
 {
-    for (int32_t rundebug : {1, 0}) {
+    for (auto [rundebug, cancel_at] : {std::pair{1, 0}, {0, 0}, {1, 1311}}) {
         ModelRun run;
         run_options options{};
         options.rundebug = rundebug;
         run.rc->options = &options;
+        run.rc->warn_or_ask_cancel = collect_warning;
+        g_warned.clear();
+        g_cancel_at = cancel_at;
         Report r;
         r.d.layout(DEFK_BOILERPLATE, "B_ALONE", 1000, 1000, 500, 500).num = {
             {"TYPE", 3}, {"X", 1000}, {"Y", 1000}, {"WD", 500}, {"HT", 500}, {"FORMATFLAG", 0x20000}};
@@ -614,13 +632,19 @@ TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
         page.num["PGN_RESET"] = 1;
         page.num["FORMATFLAG"] = 0x1;
         std::unique_ptr<rtm_model> model;
+        if (cancel_at) {
+            EXPECT_EQ(r.build(run, model), 99);
+            EXPECT_EQ(model, nullptr);
+            EXPECT_EQ(g_warned.size(), 1u);
+            EXPECT_EQ(run.shown(), "KVX-0099: The run was cancelled.");
+            continue;
+        }
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
         run.rc->options = nullptr;
-        std::vector<std::string> warned;
-        for (const rtm_warning &w : model->layout.warnings)
-            warned.push_back(std::to_string(w.number) + " " + w.arg0);
-        EXPECT_EQ(warned, rundebug ? (std::vector<std::string>{"1311 F_PAGE", "1322 B_ALONE"})
-                                   : std::vector<std::string>{});
+        EXPECT_EQ(g_warned, rundebug ? (std::vector<std::string>{
+                                           "KVX-1311: Boilerplate F_PAGE references a value known only after layout; it was made fixed in size.",
+                                           "KVX-1322: Object B_ALONE prints with the objects it encloses, but encloses none."})
+                                     : std::vector<std::string>{});
         // The page number keeps its size with or without the warning.
         EXPECT_EQ(named(*model, "F_PAGE").vertical_sizing, 2);
     }
@@ -640,6 +664,9 @@ TEST(LayoutInstances, RunDebugWarnsOfAButtonsMissingIcon)
         options.destype = destination;
         run.rc->options = &options;
         run.rc->store_context = toolkit;
+        run.rc->warn_or_ask_cancel = collect_warning;
+        g_warned.clear();
+        g_cancel_at = 0;
         Report r;
         rtm_defobj &b = r.d.layout(DEFK_BUTTON, "U_ICON", 1000, 1000, 500, 200);
         b.num = {{"X", 1000}, {"Y", 1000}, {"WD", 500}, {"HT", 200}, {"TYPE", 1}, {"ICONIC", 1}};
@@ -648,11 +675,9 @@ TEST(LayoutInstances, RunDebugWarnsOfAButtonsMissingIcon)
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
         run.rc->options = nullptr;
         run.rc->store_context = nullptr;
-        ASSERT_EQ(model->layout.warnings.size(), destination == 22051 ? 1u : 0u);
-        if (destination == 22051) {
-            EXPECT_EQ(model->layout.warnings[0].number, 1351);
-            EXPECT_EQ(model->layout.warnings[0].arg1, "no_such_icon");
-        }
+        EXPECT_EQ(g_warned, destination == 22051
+                                ? std::vector<std::string>{"KVX-1351: Button U_ICON cannot show icon no_such_icon; it is shown without it."}
+                                : std::vector<std::string>{});
         EXPECT_EQ(named(*model, "U_ICON").source_file, "clip.wav");
     }
     EXPECT_EQ(uiapsh(toolkit), 0);
