@@ -61,7 +61,7 @@ bool boxed(const Walk &w) { return !w.m.bitmap && (w.m.run_flags & 0x200); }
 // or to a group above one of them; a cross-product summary, each dimension its computation
 // runs over. 0, `not_dimension` when the summary is not one of its cross product's, or
 // `unreachable`; the caller has set argument 1.
-int32_t check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_group *> &sources,
+int32_t rtinst_check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_group *> &sources,
                            int32_t not_dimension, int32_t unreachable, const std::string &name)
 {
     if (c->owner_class != RTM_OWNER_GROUP || !c->group)
@@ -97,7 +97,7 @@ const rtm_group *dimension_of(const rtm_group *g)
 // The run-time group a repeating frame or graphics document reads. A group of a cross
 // product must not be enclosed by itself, and the dimension it stands in (after the groups
 // directly above it that enclose it) by no frame further out. 0, `missing` or `misplaced`.
-int32_t find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t misplaced, const std::string &name,
+int32_t rtinst_find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t misplaced, const std::string &name,
                              rtm_group *&out)
 {
     auto it = w.m.group_by_id.find(static_cast<int32_t>(id));
@@ -125,7 +125,7 @@ int32_t find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t mispl
 // Opens the group-instance cursor a repeating frame's contents read their group through; a
 // group of a cross product reads it inside the cross product's cursor, made once for the
 // frames of one cross product nested in each other.
-void open_group_cursor(Walk &w, const rtm_defobj &frame, rtm_group *g)
+void rtinst_open_group_cursor(Walk &w, const rtm_defobj &frame, rtm_group *g)
 {
     auto make = [&](rtm_group *group, rti_group_cursor *outer, rti_group_cursor *cross, uint8_t flag) {
         w.layout.cursors.push_back(std::make_unique<rti_group_cursor>());
@@ -235,7 +235,7 @@ struct TagRecord {
 
 // The font of a display tag: in character output the character attribute its name gives, in
 // bitmap output a character-cell font by its CM_TEXT or the font the tag asks for. 0 or 1352.
-int32_t resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
+int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
 {
     run_context *rc = w.m.rc;
     const bool chars = character_kind(w, tag);
@@ -303,14 +303,16 @@ uint32_t format_flags(const rtm_defobj *o) { return o ? static_cast<uint32_t>(o-
 // it must fit the parent's size when an object encloses it (1211) and lie inside its frame
 // otherwise (1212), unless either side may grow that way; scaled into character cells it must
 // keep a width and height (1219).
-int32_t place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
+int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
                          const rtm_defobj *tag, const rtm_defobj *enclosing)
 {
     run_context *rc = w.m.rc;
     const rtm_layout_view &l = w.def.layout;
     const int64_t line = i.line_width;
     const bool is_line = o.kind == DEFK_BOILERPLATE && o.n("TYPE") == 2;
-    const std::string outer = enclosing ? enclosing->name : std::string();
+    // Directly in a page region the region stands for the enclosing object.
+    static const int32_t region_names[4] = {22221, 22222, 22224, 22225};
+    const std::string outer = enclosing ? enclosing->name : msg_text(rc, region_names[(w.region - 1) & 3]);
     const int64_t *within = nullptr;
     const int64_t parent_rect[4] = {parent.x, parent.y, parent.width, parent.height};
     int64_t g[4];
@@ -436,7 +438,7 @@ void link(rti_instance &i, rti_instance &parent, const rtm_defobj &o, const rtm_
 // What every instance takes of its object: sizing, place, texts run around its formatting,
 // order, its format trigger, and the flags the formatter reads; then it is linked into its
 // parent. 0, 1211, 1212, 1216 or 1219.
-int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &parent, const rtm_defobj *tag,
+int32_t rtinst_create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &parent, const rtm_defobj *tag,
                const rtm_defobj *enclosing, bool forced_mark)
 {
     run_context *rc = w.m.rc;
@@ -446,7 +448,7 @@ int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &pare
     i.keep = (flags & 0x2000) && (flags & 0x4000);
     i.vertical_sizing = rtinst_vertical_sizing_code(flags);
     i.horizontal_sizing = rtinst_horizontal_sizing_code(flags);
-    if (int32_t r = place_and_anchor(w, i, o, parent, tag, enclosing))
+    if (int32_t r = rtinst_place_and_anchor(w, i, o, parent, tag, enclosing))
         return r;
     if (o.has_text("PRE_CODE"))
         i.before_format = o.t("PRE_CODE");
@@ -489,7 +491,7 @@ int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t,
     i.lines.emplace_back();
     for (const auto &[tag, text] : segments) {
         rti_font font;
-        if (int32_t r = resolve_font(w, display_tag(w, tag), font))
+        if (int32_t r = rtinst_resolve_font(w, display_tag(w, tag), font))
             return r;
         i.lines.back().runs.push_back({tag, 0, font});
         for (char c : text) {
@@ -511,7 +513,7 @@ int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t,
     return 0;
 }
 
-int32_t text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
+int32_t rtinst_build_text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     if (o.parts.empty())
         return rtm_fail(w.m.rc, 1300, o.name.c_str());
@@ -569,7 +571,7 @@ int32_t map_names(run_context *rc, const rtm_defobj &map, const rtm_column &c, s
     return 0;
 }
 
-int32_t check_unique_name(run_context *rc, const std::vector<rti_column_map_entry> &list, const std::string &document,
+int32_t rtinst_check_unique_name(run_context *rc, const std::vector<rti_column_map_entry> &list, const std::string &document,
                           const std::string &name)
 {
     for (const rti_column_map_entry &e : list)
@@ -580,7 +582,7 @@ int32_t check_unique_name(run_context *rc, const std::vector<rti_column_map_entr
 
 // A graphics document's file, the data pass over its group and the columns it is given: data
 // columns must come from its group or above it, parameters from the frames around it.
-int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
+int32_t rtinst_prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     run_context *rc = w.m.rc;
     if (!o.has_text("ZB_DNAME"))
@@ -598,10 +600,10 @@ int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
     rti_data_pass *pass = nullptr;
     if (o.has_text("ZB_QNAME")) {
         rtm_group *g = nullptr;
-        if (int32_t r = find_enclosing_group(w, o.n("GROUP_ID"), 1269, 1270, o.name, g))
+        if (int32_t r = rtinst_find_enclosing_group(w, o.n("GROUP_ID"), 1269, 1270, o.name, g))
             return r;
         rti_group_cursor *const group_cursor = w.group_cursor, *const cross_cursor = w.cross_cursor;
-        open_group_cursor(w, o, g);
+        rtinst_open_group_cursor(w, o, g);
         i.data_passes.push_back(std::make_unique<rti_data_pass>());
         pass = i.data_passes.back().get();
         pass->query = o.t("ZB_QNAME");
@@ -626,7 +628,7 @@ int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
             return done(rtm_fail(rc, 1267, o.name.c_str()));
         if (c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
             return done(rtm_fail(rc, 1312, o.name.c_str(), c->display_name.c_str()));
-        if (int32_t r = check_source_group(w, c, parameter ? outside : w.sources, 1267, 1268, o.name))
+        if (int32_t r = rtinst_check_source_group(w, c, parameter ? outside : w.sources, 1267, 1268, o.name))
             return done(r);
         std::vector<std::string> names;
         if (int32_t r = map_names(rc, *map, *c, names))
@@ -635,7 +637,7 @@ int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
             return done(rtm_fail(rc, 1267, o.name.c_str()));
         std::vector<rti_column_map_entry> &entries = parameter ? i.parameter_maps : pass->entries;
         for (const std::string &name : names) {
-            if (int32_t r = check_unique_name(rc, entries, o.name, name))
+            if (int32_t r = rtinst_check_unique_name(rc, entries, o.name, name))
                 return done(r);
             entries.push_back({name, c});
         }
@@ -704,16 +706,16 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         }
         if (i.type == RTI_TEXT) {
             text_settings(i, o);
-            if (int32_t r = type == 0 ? text_lines(w, i, o) : linked_text_lines(w, i, o))
+            if (int32_t r = type == 0 ? rtinst_build_text_lines(w, i, o) : linked_text_lines(w, i, o))
                 return r;
         }
         break;
     }
     case DEFK_FRAME:
         if (o.n("DIRECTION")) {
-            if (int32_t r = find_enclosing_group(w, o.n("GROUP_ID"), 1204, 1214, o.name, source_group))
+            if (int32_t r = rtinst_find_enclosing_group(w, o.n("GROUP_ID"), 1204, 1214, o.name, source_group))
                 return r;
-            open_group_cursor(w, o, source_group);
+            rtinst_open_group_cursor(w, o, source_group);
             i.group = source_group;
             i.type = RTI_REPEATING_FRAME;
             i.direction = rtinst_direction_code(static_cast<uint16_t>(o.n("DIRECTION")));
@@ -749,7 +751,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         if (!c)
             return rtm_fail(rc, 1203, o.name.c_str());
         if (source >= 100 && !(flags & 0x2000))
-            if (int32_t r = check_source_group(w, c, w.sources, 1203, 1213, o.name))
+            if (int32_t r = rtinst_check_source_group(w, c, w.sources, 1203, 1213, o.name))
                 return r;
         i.source = c;
         const rtm_defobj *cd = w.def.find(static_cast<uint32_t>(c->item_id));
@@ -819,7 +821,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     default:
         break;
     }
-    if (int32_t r = create(w, i, o, parent, tag, enclosing, forced_mark))
+    if (int32_t r = rtinst_create(w, i, o, parent, tag, enclosing, forced_mark))
         return r;
     if (o.kind == DEFK_BOILERPLATE && w.m.bitmap) {
         int64_t angle = o.n("ROTANGLE");
@@ -847,10 +849,10 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     }
     const bool takes_font = o.kind == DEFK_FIELD ? i.type == RTI_FIELD : o.kind == DEFK_BUTTON && w.m.bitmap && i.type == RTI_BUTTON;
     if (takes_font)
-        if (int32_t r = resolve_font(w, tag, i.font))
+        if (int32_t r = rtinst_resolve_font(w, tag, i.font))
             return r;
     if (o.kind == DEFK_GRAPHICS && i.type == RTI_DOCUMENT)
-        if (int32_t r = prepare_graphics_document(w, i, o))
+        if (int32_t r = rtinst_prepare_graphics_document(w, i, o))
             return r;
     const bool drawn = o.kind == DEFK_BOILERPLATE ? i.type != RTI_EMBEDDED
                                                   : i.type == RTI_RECTANGLE && o.kind != DEFK_FIELD;

@@ -390,15 +390,15 @@ TEST(LayoutInstances, InstancesMustFitWhereTheyArePut)
         const char *shown;
     } cases[] = {
         {"inside", 1, 1000, 1000, 2000, 2000, 3, 0, 0, 0, ""},
-        // The body is 57344 wide; a region has no name of its own.
+        // The body is 57344 wide; the region stands for the enclosing object.
         {"past the body's right edge", 1, 56000, 1000, 2000, 2000, 3, 0, 0, 1212,
-         "KVX-1212: Object B_OBJ must lie inside object ."},
+         "KVX-1212: Object B_OBJ must lie inside object Body."},
         {"free to grow across", 1, 56000, 1000, 2000, 2000, 3, 0x2, 0, 0, ""},
         {"fixed in its frame", 1, 56000, 1000, 2000, 2000, 3, 0x2000, 0, 0, ""},
         // The line's pen reaches above the body unless a capless line keeps its length.
         {"capless upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 0, 0, ""},
         {"capped upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 1, 1212,
-         "KVX-1212: Object B_OBJ must lie inside object ."},
+         "KVX-1212: Object B_OBJ must lie inside object Body."},
         {"shrunk to nothing in cells", 0, 10000, 10000, 100, 100, 3, 0, 0, 1219,
          "KVX-1219: Object B_OBJ must be wider and taller than zero."},
         {"a line shrunk to nothing", 0, 10000, 10000, 100, 0, 2, 0, 0, 0, ""},
