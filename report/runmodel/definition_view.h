@@ -60,6 +60,7 @@ struct rtm_layout_view {
     std::vector<std::pair<int32_t, int32_t>> panel_origins;  // x_panels * y_panels entries
     uint16_t headers = 0, trailers = 0;
     int32_t orient = 0;  // bit 0x04: landscape
+    int32_t bidi_dir = 0;  // the layout's reading direction (0: the run language's)
 };
 
 // The parameter form: its page and its fields and boilerplate (objects of the definition).

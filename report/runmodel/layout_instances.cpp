@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "definition.h"
+#include "langsupport.h"
 #include "query_files.h"
 #include "run_model.h"
 
@@ -476,13 +477,26 @@ int32_t rtinst_create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instanc
     return 0;
 }
 
-void text_settings(rti_instance &i, const rtm_defobj &o)
+void text_settings(const Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     i.widow = o.n("MIN_WIDOWS") == -1 || (static_cast<uint32_t>(o.n("FORMATFLAG")) & 0x80000000u);
     i.max_lines = static_cast<int32_t>(o.n("MAX_LINES"));
     if (i.max_lines == 0)
         i.max_lines = -1;
     i.unlimited = i.max_lines == -1;
+    const uint8_t alignment = static_cast<uint8_t>(o.n("ALIGNMENT"));
+    if (w.m.bitmap) {
+        i.vertical_alignment = rtinst_vertical_alignment_code(alignment);
+        const int64_t spacing = o.n("SPACING");
+        i.spacing_kind = spacing >= -3 && spacing <= -1 ? static_cast<uint8_t>(-1 - spacing) : 3;
+        i.spacing = i.spacing_kind == 3 ? static_cast<int32_t>(spacing) : 0;
+    }
+    int32_t direction = static_cast<int32_t>(o.n("BIDI_DIR"));
+    if (!direction)
+        direction = w.def.layout.bidi_dir;
+    if (!direction)
+        direction = w.m.rc->ca->langp && ls_is_bidirectional(&w.m.rc->ca->langp->handle) ? 2 : 1;
+    i.alignment = rtinst_alignment_code(alignment, direction);
 }
 
 // The lines of a text: each segment (display tag, text) starts a font run, a newline a line.
@@ -705,7 +719,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         default: break;
         }
         if (i.type == RTI_TEXT) {
-            text_settings(i, o);
+            text_settings(w, i, o);
             if (int32_t r = type == 0 ? rtinst_build_text_lines(w, i, o) : linked_text_lines(w, i, o))
                 return r;
         }
@@ -730,7 +744,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     case DEFK_FIELD: {
         const int64_t source = o.n("SOURCE_ID");
         i.type = RTI_FIELD;
-        text_settings(i, o);
+        text_settings(w, i, o);
         static const uint16_t page_flags[6] = {4, 8, 128, 16, 32, 256};
         if (source >= 10 && source <= 15) {
             i.source_flags = page_flags[source - 10];
@@ -931,6 +945,21 @@ uint16_t rtinst_horizontal_sizing_code(uint32_t flags)
 {
     const bool expand = flags & 0x4, contract = flags & 0x8;
     return expand && contract ? 3 : expand ? 0 : contract ? 1 : 2;
+}
+
+uint16_t rtinst_alignment_code(uint8_t alignment, int32_t direction)
+{
+    uint16_t code = (alignment & 0x20)   ? 4
+                    : (alignment & 0x40) ? 2
+                    : (alignment & 0x10) ? 1
+                    : (alignment & 0x08) ? (direction == 1 ? 4 : 1)
+                                         : (direction == 1 ? 1 : 4);
+    return static_cast<uint16_t>(alignment & 0x80 ? code + 8 : code);
+}
+
+uint16_t rtinst_vertical_alignment_code(uint8_t alignment)
+{
+    return (alignment & 0x02) ? 4 : (alignment & 0x04) ? 2 : 1;
 }
 
 uint16_t rtinst_page_placement_code(uint32_t flags)

@@ -342,6 +342,12 @@ struct rti_instance {
     int64_t unrotated_width = 0, unrotated_height = 0;  // a text's own box, before it is turned
     int32_t max_lines = 0;
     uint8_t widow = 0, unlimited = 0;
+    // Text and field: alignment across (rtinst_alignment_code) and, in bitmap output, down
+    // (rtinst_vertical_alignment_code) and the line spacing (kind 0 single, 1 one and a half,
+    // 2 double, 3 the spacing kept in `spacing`).
+    uint16_t alignment = 0, vertical_alignment = 0;
+    uint8_t spacing_kind = 0;
+    int32_t spacing = 0;
     std::vector<rti_line> lines;
     uint16_t action = 0;             // a button's action kind
     std::string source_file;         // a button's SRCFILE
@@ -490,6 +496,10 @@ int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
 uint16_t rtinst_horizontal_sizing_code(uint32_t flags);
 uint16_t rtinst_vertical_sizing_code(uint32_t flags);
 uint16_t rtinst_page_placement_code(uint32_t flags);
+// The alignment codes of an ALIGNMENT byte: across with the reading direction (1 left to
+// right, else right to left), and down.
+uint16_t rtinst_alignment_code(uint8_t alignment, int32_t direction);
+uint16_t rtinst_vertical_alignment_code(uint8_t alignment);
 // The anchor fields of an instance tied at (head edge, head percentage) of the enclosing
 // rectangle to (tail edge, tail percentage) of its own; percentages of a character-cell
 // layout are ten-thousandths. Rectangles are x, y, width, height.

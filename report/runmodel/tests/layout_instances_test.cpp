@@ -132,9 +132,22 @@ TEST(LayoutInstances, TextLinesRotationAndLineLimits)
     t.num["MAX_LINES"] = 0;
     r.text("B_TURNED", {"x"}, 0, 500).num["ROTANGLE"] = -100;
     r.text("B_FULL", {"y"}, 0, 1000).num["ROTANGLE"] = 23040;
+    // Right to left by the layout, a start-edge text ends at the right; its spacing is kept.
+    r.d.def.layout.bidi_dir = 2;
+    t.num["ALIGNMENT"] = 0x08 | 0x04;
+    t.num["SPACING"] = -2;
+    r.text("B_SPACED", {"z"}, 0, 1500).num = {{"TYPE", 0}, {"X", 0}, {"Y", 1500}, {"WD", 100}, {"HT", 20},
+                                              {"SPACING", 300}, {"BIDI_DIR", 1}};
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(r.build(run, model), 0) << run.shown();
     const rti_instance &two = named(*model, "B_TWO");
+    EXPECT_EQ(two.alignment, 1);
+    EXPECT_EQ(two.vertical_alignment, 2);
+    EXPECT_EQ(two.spacing_kind, 1);
+    const rti_instance &spaced = named(*model, "B_SPACED");
+    EXPECT_EQ(spaced.alignment, 1);
+    EXPECT_EQ(spaced.spacing_kind, 3);
+    EXPECT_EQ(spaced.spacing, 300);
     EXPECT_EQ(two.type, RTI_TEXT);
     EXPECT_EQ(two.max_lines, -1);
     EXPECT_TRUE(two.unlimited);
@@ -280,6 +293,18 @@ TEST(LayoutInstances, CodeMappingsAndAnchorPointsByEdge)
         EXPECT_EQ(rtinst_vertical_sizing_code(c.flags), c.down) << c.flags;
         EXPECT_EQ(rtinst_horizontal_sizing_code(c.flags), c.across) << c.flags;
         EXPECT_EQ(rtinst_page_placement_code(c.flags), c.placement) << c.flags;
+    }
+    // ALIGNMENT: 0x08 is the reading direction's start edge, none its end; 0x80 adds 8.
+    struct Alignment {
+        uint8_t byte;
+        int32_t direction;
+        uint16_t across, down;
+    };
+    for (const Alignment &a : {Alignment{0x20, 1, 4, 1}, Alignment{0x40 | 0x10, 2, 2, 1}, Alignment{0x10 | 0x02, 1, 1, 4},
+                               Alignment{0x08, 1, 4, 1}, Alignment{0x08 | 0x04, 2, 1, 2}, Alignment{0, 1, 1, 1},
+                               Alignment{0, 2, 4, 1}, Alignment{0x80 | 0x20, 1, 12, 1}}) {
+        EXPECT_EQ(rtinst_alignment_code(a.byte, a.direction), a.across) << int(a.byte) << " " << a.direction;
+        EXPECT_EQ(rtinst_vertical_alignment_code(a.byte), a.down) << int(a.byte);
     }
     const int64_t head[4] = {0, 0, 200, 100}, tail[4] = {300, 400, 100, 50};
     struct Edge {
