@@ -63,7 +63,23 @@ struct Expansion {
         return f;
     }
 
-    void anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge, int64_t tx, int64_t ty)
+    // The copy of a down frame: printing down, from its top to the bottom of the innermost one.
+    rtm_defobj &matrix_make_down_frame(const rtm_defobj &dk, int64_t bottom, int64_t format)
+    {
+        const Box d = box_of(dk);
+        return frame(dk, dk.name, d.left, d.top, d.right - d.left, bottom - d.top, format, 0x1001, false);
+    }
+
+    // A cell of a band: an across frame's copy printing across, from its left edge to the
+    // innermost across frame's right one; `inner` for the band over the innermost down frame.
+    rtm_defobj &matrix_make_cell_frame(const rtm_defobj &aj, int64_t right, int64_t top, int64_t bottom, int64_t format,
+                                       bool inner)
+    {
+        const Box a = box_of(aj);
+        return frame(aj, aj.name, a.left, top, right - a.left, bottom - top, format, inner ? 4 | 0x1000 : 4, false);
+    }
+
+    void matrix_make_anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge, int64_t tx, int64_t ty)
     {
         const uint32_t id = def.next_id();
         rtm_defobj &a = def.add(DEFK_ANCHOR, id);
@@ -76,7 +92,7 @@ struct Expansion {
 
     // A "CR_frame" beside a cell, anchored to it by its kind: 1 to the left, 2 to the right.
     // It keeps the cell's source frame.
-    void filler(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t format)
+    void matrix_make_filler_frame(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t format)
     {
         const rtm_defobj &source = *def.find(static_cast<uint32_t>(cell.n("SOURCE_FRAME")));
         std::string name = "CR_frame";
@@ -87,11 +103,11 @@ struct Expansion {
         rtm_defobj &f = frame(source, name, left, top, right - left, bottom - top, format, 0, true);
         const Box c = box_of(cell), b = box_of(f);
         if (kind == 1)
-            anchor(cell.item_id, 1, c.left, c.top, f.item_id, 2, b.right - 1, b.top);
+            matrix_make_anchor(cell.item_id, 1, c.left, c.top, f.item_id, 2, b.right - 1, b.top);
         else if (kind == 2)
-            anchor(cell.item_id, 2, c.right - 1, c.top, f.item_id, 1, b.left, b.top);
+            matrix_make_anchor(cell.item_id, 2, c.right - 1, c.top, f.item_id, 1, b.left, b.top);
         else
-            anchor(cell.item_id, 3, c.left, c.top, f.item_id, 3, b.left, b.top);
+            matrix_make_anchor(cell.item_id, 3, c.left, c.top, f.item_id, 3, b.left, b.top);
     }
 };
 
@@ -204,22 +220,22 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
             int64_t format = P | 0x100 | (innermost ? 0 : 0x01);
             if (below && j == 0)
                 format = P | 0x800 | (innermost ? 0 : 0x01);
-            rtm_defobj &cell = e.frame(aj, aj.name, a.left, band_top, R - a.left, band_bottom - band_top, format, 4, false);
+            rtm_defobj &cell = e.matrix_make_cell_frame(aj, R, band_top, band_bottom, format, false);
             const Box c = box_of(cell);
             if (!previous) {
                 if (below)
-                    e.anchor(copy, 4, dk.left, dk.bottom - 1, cell.item_id, 3, c.left, c.top);
+                    e.matrix_make_anchor(copy, 4, dk.left, dk.bottom - 1, cell.item_id, 3, c.left, c.top);
                 else
-                    e.anchor(copy, 3, dk.left, dk.top, cell.item_id, 3, c.left, c.top);
+                    e.matrix_make_anchor(copy, 3, dk.left, dk.top, cell.item_id, 3, c.left, c.top);
             } else {
                 const Box p = box_of(*def.find(previous));
-                e.anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
+                e.matrix_make_anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
             }
             if (j == 0 && cursor.left < a.left)
-                e.filler(cell, 1, cursor.left, band_top, a.left, band_bottom, P | 0x400);
+                e.matrix_make_filler_frame(cell, 1, cursor.left, band_top, a.left, band_bottom, P | 0x400);
             if (a.right < limit) {
                 const int64_t filler_top = (!below && k == 0) ? running_top : band_top;
-                e.filler(cell, 2, a.right, filler_top, limit, band_bottom, P | 0x800);
+                e.matrix_make_filler_frame(cell, 2, a.right, filler_top, limit, band_bottom, P | 0x800);
                 limit = a.right;
             }
             running_top = band_top;
@@ -231,10 +247,10 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         const Box d = box_of(dk);
         const bool innermost = k + 1 == down.size();
         const int64_t format = P | (dk.n("FORMATFLAG") & 0x0C) | 0x103 | (innermost ? 0 : 0x04);
-        rtm_defobj &copy = e.frame(dk, dk.name, d.left, d.top, d.right - d.left, B - d.top, format, 0x1001, false);
+        rtm_defobj &copy = e.matrix_make_down_frame(dk, B, format);
         if (previous_copy) {
             const Box p = box_of(*def.find(previous_copy));
-            e.anchor(previous_copy, 3, p.left, p.top, copy.item_id, 3, d.left, d.top);
+            e.matrix_make_anchor(previous_copy, 3, p.left, p.top, copy.item_id, 3, d.left, d.top);
         }
         const uint32_t copy_id = copy.item_id;
         if (cursor.top < d.top)
@@ -253,16 +269,16 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         const Box a = box_of(aj);
         const bool innermost = j + 1 == across.size();
         const int64_t format = P | (last_copy_format & 0x0C) | 0x100 | (innermost ? 0 : 0x01);
-        rtm_defobj &cell = e.frame(aj, aj.name, a.left, id.top, R - a.left, id.bottom - id.top, format, 4 | 0x1000, false);
+        rtm_defobj &cell = e.matrix_make_cell_frame(aj, R, id.top, id.bottom, format, true);
         const Box c = box_of(cell);
         if (!previous)
-            e.anchor(previous_copy, 3, id.left, id.top, cell.item_id, 3, c.left, c.top);
+            e.matrix_make_anchor(previous_copy, 3, id.left, id.top, cell.item_id, 3, c.left, c.top);
         else {
             const Box p = box_of(*def.find(previous));
-            e.anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
+            e.matrix_make_anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
         }
         if (a.right < limit) {
-            e.filler(cell, 2, a.right, id.top, limit, id.bottom, P | (format & (0x0C | 0x01)) | 0x800);
+            e.matrix_make_filler_frame(cell, 2, a.right, id.top, limit, id.bottom, P | (format & (0x0C | 0x01)) | 0x800);
             limit = a.right;
         }
         previous = cell.item_id;
