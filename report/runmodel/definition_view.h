@@ -176,3 +176,5 @@ void layout_compute_anchor_points(rtm_definition &def, rtm_defobj &anchor);
 // the field) or 772 (two fields show one parameter; arguments 0 and 1 the fields). The caller
 // reports the message.
 int32_t pform_validate_fields(run_context *rc, const rtm_definition &def);
+// The same check of one field.
+int32_t pform_check_field_source(run_context *rc, const rtm_definition &def, const rtm_defobj &field);
