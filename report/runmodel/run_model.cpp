@@ -996,6 +996,22 @@ void rtm_prepare_computations(Build &b)
     }
 }
 
+// One more than the deepest computed dependency (a placeholder as deep as it), 0 without
+// one; -1 while a dependency's depth is not known yet.
+int16_t rtm_depth_of_dependencies(const rtm_model &m, const rtm_computation &c)
+{
+    int16_t depth = 0;
+    for (const rtm_column *d : c.dependencies) {
+        if (d->computation < 0)
+            continue;
+        const int16_t dd = m.computations[static_cast<size_t>(d->computation)].depth;
+        if (dd < 0)
+            return -1;
+        depth = std::max<int16_t>(depth, static_cast<int16_t>(dd + (c.kind == 6 ? 0 : 1)));
+    }
+    return depth;
+}
+
 void rtm_compute_depths(rtm_model &m)
 {
     for (rtm_computation &c : m.computations)
@@ -1005,19 +1021,8 @@ void rtm_compute_depths(rtm_model &m)
         for (rtm_computation &c : m.computations) {
             if (c.depth >= 0)
                 continue;
-            int16_t depth = 0;
-            bool wait = false;
-            for (rtm_column *d : c.dependencies) {
-                if (d->computation < 0)
-                    continue;
-                const int16_t dd = m.computations[static_cast<size_t>(d->computation)].depth;
-                if (dd < 0) {
-                    wait = true;
-                    break;
-                }
-                depth = std::max<int16_t>(depth, static_cast<int16_t>(dd + (c.kind == 6 ? 0 : 1)));
-            }
-            if (!wait) {
+            const int16_t depth = rtm_depth_of_dependencies(m, c);
+            if (depth >= 0) {
                 c.depth = depth;
                 changed = true;
             }
@@ -1068,50 +1073,52 @@ void rtm_set_reset_classes(rtm_model &m)
 // Reset records: where each computation's result is reset and kept. A group's summaries are
 // kept under its instances, unless a program-unit formula or a two-operand summary is a page
 // or cross summary: those go to the page's or the report's records.
+rtm_reset_record rtm_new_reset_record(const rtm_model &m, uint16_t index, uint8_t level, rtm_group *object)
+{
+    const rtm_computation &c = m.computations[index];
+    rtm_reset_record r;
+    r.computation = index;
+    r.scope = (c.kind == 100 || c.kind == 44) ? 1 : 2;
+    r.level = level;
+    r.object = object;
+    if (r.scope == 1 && object)
+        for (const rtm_column *d : c.dependencies)
+            r.groups.push_back(d->owner_class == RTM_OWNER_GROUP ? d->group : nullptr);
+    return r;
+}
+
 void rtm_build_reset_records(rtm_model &m)
 {
-    auto record = [&](uint16_t index, uint8_t level, rtm_group *object) {
-        const rtm_computation &c = m.computations[index];
-        rtm_reset_record r;
-        r.computation = index;
-        r.scope = (c.kind == 100 || c.kind == 44) ? 1 : 2;
-        r.level = level;
-        r.object = object;
-        if (r.scope == 1 && object)
-            for (const rtm_column *d : c.dependencies)
-                r.groups.push_back(d->owner_class == RTM_OWNER_GROUP ? d->group : nullptr);
-        return r;
-    };
     for (auto &g : m.groups)
         for (uint16_t index : g->resets) {
             rtm_computation &c = m.computations[index];
             const bool two_sided = c.kind == 100 || c.kind == 44;
             if (two_sided && c.column->kind == RTM_COL_CROSS_SUMMARY) {
                 c.reset_level = 1;
-                rtm_order_insert_entry(m, m.report_resets, record(index, 3, g.get()));
+                rtm_order_insert_entry(m, m.report_resets, rtm_new_reset_record(m, index, 3, g.get()));
             } else if (two_sided && c.column->kind == RTM_COL_PAGE) {
                 c.reset_level = 2;
-                rtm_order_insert_entry(m, m.page_resets, record(index, 3, g.get()));
+                rtm_order_insert_entry(m, m.page_resets, rtm_new_reset_record(m, index, 3, g.get()));
             } else {
                 c.reset_level = 3;
-                rtm_order_insert_entry(m, g->reset_records, record(index, 3, g.get()));
+                rtm_order_insert_entry(m, g->reset_records, rtm_new_reset_record(m, index, 3, g.get()));
             }
         }
     for (uint16_t index : m.page_level_order) {
         rtm_computation &c = m.computations[index];
         if (c.column->kind == RTM_COL_CROSS_SUMMARY) {
             c.reset_level = 1;
-            rtm_order_insert_entry(m, m.report_resets, record(index, 2, nullptr));
+            rtm_order_insert_entry(m, m.report_resets, rtm_new_reset_record(m, index, 2, nullptr));
         } else if (c.column->kind == RTM_COL_PAGE) {
             c.reset_level = 2;
-            rtm_order_insert_entry(m, m.page_resets, record(index, 2, nullptr));
+            rtm_order_insert_entry(m, m.page_resets, rtm_new_reset_record(m, index, 2, nullptr));
         }
     }
     for (uint16_t index : m.report_level_order) {
         rtm_computation &c = m.computations[index];
         if (c.column->kind == RTM_COL_CROSS_SUMMARY) {
             c.reset_level = 1;
-            rtm_order_insert_entry(m, m.report_resets, record(index, 1, nullptr));
+            rtm_order_insert_entry(m, m.report_resets, rtm_new_reset_record(m, index, 1, nullptr));
         }
     }
 }
@@ -1129,7 +1136,16 @@ std::vector<const rtm_query *> rtm_collect_dependency_groups(const rtm_computati
     return out;
 }
 
-// A query may not read a computed column that depends on its own rows.
+// A query lies above another when its first group encloses the other's: the other's rows
+// are fetched for each of its own.
+bool rtm_ask_depends_on_group(const rtm_query &q, const rtm_query &other)
+{
+    return q.first_group && other.first_group && other.first_group != q.first_group &&
+           group_encloses(q.first_group, other.first_group);
+}
+
+// A query may not read a computed column that depends on its own rows, or on the rows of a
+// query fetched for each of them.
 int32_t rtm_visit_self_reference(Build &b, const rtm_query &q)
 {
     for (rtm_column *c : q.computed) {
@@ -1137,7 +1153,8 @@ int32_t rtm_visit_self_reference(Build &b, const rtm_query &q)
             continue;
         const std::vector<const rtm_query *> read =
             rtm_collect_dependency_groups(b.m.computations[static_cast<size_t>(c->computation)]);
-        if (std::find(read.begin(), read.end(), &q) != read.end())
+        if (std::any_of(read.begin(), read.end(),
+                        [&](const rtm_query *r) { return r == &q || rtm_ask_depends_on_group(q, *r); }))
             return q.definition ? rtm_fail(b.rc, 1251, q.name.c_str()) : rtm_fail(b.rc, 1250);
     }
     return 0;

@@ -341,6 +341,20 @@ struct LinkedReport {
     }
 };
 
+// A master query may not read a summary of the detail rows it fetches for each of its own.
+TEST(RunModel, MasterQueryReadingASummaryOfItsDetailRowsIsRefused)
+{
+    ModelRun run;
+    LinkedReport r;
+    rtm_defobj &qd = *r.d.def.find(r.d.def.queries[0]);
+    const rtm_defobj &emp_deptno = *r.d.def.find(r.d.def.find(r.d.def.find(r.d.def.queries[1])->groups[1])->parts[0]);
+    r.d.summary(nullptr, "CS_COUNT", emp_deptno.item_id, 5, 1);
+    qd.text["QUERY_TEXT"] = "select deptno, dname from dept where :CS_COUNT > 0";
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, r.d, model), 1251);
+    EXPECT_EQ(run.shown(), "KVX-1251: Query Q_DEPT reads a computed column that depends on the query itself.");
+}
+
 TEST(RunStatements, BreakColumnsBecomeTheOrderByTextAndLinksBecomeConditions)
 {
     ModelRun run;
