@@ -219,9 +219,9 @@ TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
             EXPECT_EQ(chars.line_width, 0);
             EXPECT_EQ(attributes(chars), (std::vector<int>{0, 1, 1, 0, 1, 0, 0, 0, 32, 0}));
             EXPECT_EQ(text.lines[0].runs[0].font.name, "Helvetica-Bold");
-            // A character-kind tag picks a character-cell font by its attribute.
+            // A character-kind tag picks a character-cell font by its attribute: "bold" is 1.
             EXPECT_EQ(text.lines[0].runs[1].font.name, "");
-            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 2);
+            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 1);
         } else {
             // Character output keeps flags: a border where the pen draws, a fill where the
             // pattern is not empty, or what a character-kind tag names.
@@ -232,9 +232,9 @@ TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
             // Without a font search a bold tag is given its attribute name, which is the
             // attribute the text shows.
             EXPECT_EQ(text.lines[0].runs[0].font.attribute, 1);
-            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 2);
+            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 1);
         }
-        EXPECT_EQ(field.font.attribute, 2);
+        EXPECT_EQ(field.font.attribute, 1);
         EXPECT_EQ(text.lines[0].runs.back().count, 0);
     }
 }
