@@ -14,6 +14,7 @@
 
 #include "conv.h"
 #include "converter.h"
+#include "definition_store.h"
 #include "ros.h"
 #include "runctl.h"
 #include "ut_context.h"
@@ -272,6 +273,8 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
             if (!database_store)
                 return 1;
             rc->store = database_store;
+            // A query's "DB:" source names a query module of this store.
+            rc->store_lookup = defdb_store_lookup;
         }
     }
     ca_list *modules = nullptr, *destinations = nullptr;
@@ -314,6 +317,7 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     if (database_store) {
         roscls(static_cast<ut_context *>(rc->store_context), database_store);
         rc->store = nullptr;
+        rc->store_lookup = nullptr;
     }
     return result;
 }
