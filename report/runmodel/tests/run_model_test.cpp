@@ -651,6 +651,19 @@ TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
         repeating("R_INNER", again ? x.groups[0] : x.groups[1], 200, 10000);
         std::unique_ptr<rtm_model> model;
         if (again) {
+            // A graphics document reading the group of the frame around it is refused alike.
+            CrossReport d;
+            const rtm_defobj &dx = *d.d.def.find(d.d.def.xprod_groups[0]);
+            rtm_defobj &frame = d.d.layout(DEFK_FRAME, "R_DEPT", 100, 100, 20000, 20000);
+            frame.num["DIRECTION"] = 1;
+            frame.num["GROUP_ID"] = dx.groups[0];
+            rtm_defobj &doc = d.d.layout(DEFK_GRAPHICS, "D_CHART", 200, 200, 3000, 3000);
+            doc.num["GROUP_ID"] = dx.groups[0];
+            doc.num["ZB_SLOC"] = 1;
+            doc.text = {{"ZB_QNAME", "Q_SAL"}, {"ZB_DNAME", QUENDAL_SOURCE_DIR "/CMakeLists.txt"}};
+            ModelRun doc_run;
+            EXPECT_EQ(build(doc_run, d.d, model), 1270);
+            EXPECT_EQ(doc_run.shown(), "KVX-1270: Graphics document D_CHART cannot read its group inside the frames around it.");
             EXPECT_EQ(build(run, r.d, model), 1214);
             EXPECT_EQ(run.shown(), "KVX-1214: Repeating frame R_INNER cannot show its group inside the frames around it.");
             continue;
@@ -665,6 +678,43 @@ TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
         EXPECT_EQ(dept->cross->group->name, "G_MATRIX");
         EXPECT_EQ(job->cross, dept->cross);
         EXPECT_EQ(job->outer, dept);
+    }
+}
+
+// In cells a filler the matrix expansion makes may shrink to nothing; an object of the
+// report may not.
+TEST(RunModel, ObjectsMadeForTheRunMayShrinkToNothingInCells)
+{
+    for (bool own : {false, true}) {
+        ModelRun run;
+        CrossReport r;
+        const rtm_defobj &x = *r.d.def.find(r.d.def.xprod_groups[0]);
+        r.d.def.layout.char_wid = 64;  // 1024 units a cell
+        r.d.def.layout.char_hgt = 88;
+        const auto repeating = [&](const char *name, uint32_t group, int64_t direction, int32_t wd) -> rtm_defobj & {
+            rtm_defobj &f = r.d.layout(DEFK_FRAME, name, 0, 1024, wd, 3072);
+            f.num["DIRECTION"] = direction;
+            f.num["GROUP_ID"] = group;
+            return f;
+        };
+        // The across frame ends 40 units short of the down frame, inside the same cell.
+        rtm_defobj &down = repeating("R_DOWN", x.groups[0], 1, 10740);
+        rtm_defobj &across = repeating("R_ACROSS", x.groups[1], 4, 10700);
+        rtm_defobj &m = r.d.layout(DEFK_MATRIX, "X_1", 0, 1024, 10700, 3072);
+        m.num["DOWN_ID"] = down.item_id;
+        m.num["ACROSS_ID"] = across.item_id;
+        if (own)
+            r.d.layout(DEFK_FRAME, "M_THIN", 10700, 5120, 40, 1024);
+        rtm_build_settings s;
+        s.bitmap = 0;
+        std::unique_ptr<rtm_model> model;
+        if (own) {
+            EXPECT_EQ(build(run, r.d, model, s), 1219);
+            EXPECT_EQ(run.shown(), "KVX-1219: Object M_THIN must be wider and taller than zero.");
+            continue;
+        }
+        ASSERT_EQ(build(run, r.d, model, s), 0) << run.shown();
+        ASSERT_TRUE(model->page.scaled);
     }
 }
 
