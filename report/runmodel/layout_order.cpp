@@ -373,6 +373,8 @@ void defmod_purge_marked_objects(rtm_definition &def)
         drop(l.children);
         drop(l.enclosed);
     }
+    for (auto t = def.tags.begin(); t != def.tags.end();)
+        t = (t->second.state & RTM_STATE_TEMPORARY) ? def.tags.erase(t) : std::next(t);
     for (uint32_t id : temporary) {
         def.placement.erase(id);
         def.objects.erase(id);

@@ -63,6 +63,73 @@ struct Expansion {
         return f;
     }
 
+    const rtm_defobj *tag_of(uint32_t object) const
+    {
+        auto it = def.tags.find(static_cast<uint32_t>(def.find(object)->n("TAG")));
+        return it == def.tags.end() ? nullptr : &it->second;
+    }
+
+    // The display tag of a cell of across frame `j` in a band enclosed by down frame
+    // `enclosing` (-1: the outermost band): the look of the first matrix of an enclosing down
+    // frame and an across frame from Aj outward, else Aj's own, with a line or fill part left
+    // empty (pattern 255) taken from the later matches and then, inside a down frame, from the
+    // across frames; a tag of that look, made for the run when the layout has none.
+    int64_t matrix_cell_tag(const std::vector<uint32_t> &matrices, const std::vector<uint32_t> &down,
+                            const std::vector<uint32_t> &across, ptrdiff_t enclosing, size_t j)
+    {
+        const rtm_defobj *base = nullptr;
+        rtm_defobj look;
+        auto fill_in = [&](const rtm_defobj *t) {
+            if (!t)
+                return;
+            for (const char *part : {"LINE", "FILL"})
+                if (look.n((std::string(part) + "PAT").c_str()) == 255)
+                    for (const char *field : {"PAT", "FORE", "BACK"}) {
+                        const std::string column = std::string(part) + field;
+                        look.num[column] = t->n(column.c_str());
+                    }
+        };
+        for (ptrdiff_t k = enclosing; k >= 0; --k)
+            for (ptrdiff_t a = static_cast<ptrdiff_t>(j); a >= 0; --a)
+                for (uint32_t m : matrices) {
+                    const rtm_defobj &mo = *def.find(m);
+                    if (static_cast<uint32_t>(mo.n("DOWN_ID")) != down[static_cast<size_t>(k)] ||
+                        static_cast<uint32_t>(mo.n("ACROSS_ID")) != across[static_cast<size_t>(a)])
+                        continue;
+                    const rtm_defobj *t = tag_of(m);
+                    if (!base && t) {
+                        base = t;
+                        look = *t;
+                    } else {
+                        fill_in(t);
+                    }
+                }
+        if (!base) {
+            base = tag_of(across[j]);
+            if (!base)
+                return def.find(across[j])->n("TAG");
+            look = *base;
+        }
+        if (enclosing >= 0)
+            for (ptrdiff_t a = static_cast<ptrdiff_t>(j); a >= 0; --a)
+                fill_in(tag_of(across[static_cast<size_t>(a)]));
+        auto without_id = [](std::map<std::string, int64_t> columns) {
+            columns.erase("ITEMID");
+            return columns;
+        };
+        for (const auto &[id, t] : def.tags)
+            if (without_id(t.num) == without_id(look.num) && t.text == base->text)
+                return id;
+        const uint32_t id = std::max(def.next_id(), def.tags.rbegin()->first + 1);
+        rtm_defobj &made = def.tags[id];
+        made = look;
+        made.item_id = id;
+        made.text = base->text;
+        made.num["ITEMID"] = id;
+        made.state = GENERATED;
+        return id;
+    }
+
     // The copy of a down frame: printing down, from its top to the bottom of the innermost one.
     rtm_defobj &matrix_make_down_frame(const rtm_defobj &dk, int64_t bottom, int64_t format)
     {
@@ -73,10 +140,12 @@ struct Expansion {
     // A cell of a band: an across frame's copy printing across, from its left edge to the
     // innermost across frame's right one; `inner` for the band over the innermost down frame.
     rtm_defobj &matrix_make_cell_frame(const rtm_defobj &aj, int64_t right, int64_t top, int64_t bottom, int64_t format,
-                                       bool inner)
+                                       bool inner, int64_t tag)
     {
         const Box a = box_of(aj);
-        return frame(aj, aj.name, a.left, top, right - a.left, bottom - top, format, inner ? 4 | 0x1000 : 4, false);
+        rtm_defobj &cell = frame(aj, aj.name, a.left, top, right - a.left, bottom - top, format, inner ? 4 | 0x1000 : 4, false);
+        cell.num["TAG"] = tag;
+        return cell;
     }
 
     void matrix_make_anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge, int64_t tx, int64_t ty)
@@ -220,7 +289,9 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
             int64_t format = P | 0x100 | (innermost ? 0 : 0x01);
             if (below && j == 0)
                 format = P | 0x800 | (innermost ? 0 : 0x01);
-            rtm_defobj &cell = e.matrix_make_cell_frame(aj, R, band_top, band_bottom, format, false);
+            rtm_defobj &cell = e.matrix_make_cell_frame(
+                aj, R, band_top, band_bottom, format, false,
+                e.matrix_cell_tag(matrices, down, across, static_cast<ptrdiff_t>(k) - 1, j));
             const Box c = box_of(cell);
             if (!previous) {
                 if (below)
@@ -269,7 +340,9 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         const Box a = box_of(aj);
         const bool innermost = j + 1 == across.size();
         const int64_t format = P | (last_copy_format & 0x0C) | 0x100 | (innermost ? 0 : 0x01);
-        rtm_defobj &cell = e.matrix_make_cell_frame(aj, R, id.top, id.bottom, format, true);
+        rtm_defobj &cell = e.matrix_make_cell_frame(
+            aj, R, id.top, id.bottom, format, true,
+            e.matrix_cell_tag(matrices, down, across, static_cast<ptrdiff_t>(down.size()) - 1, j));
         const Box c = box_of(cell);
         if (!previous)
             e.matrix_make_anchor(previous_copy, 3, id.left, id.top, cell.item_id, 3, c.left, c.top);
