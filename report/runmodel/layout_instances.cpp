@@ -63,7 +63,7 @@ bool boxed(const Walk &w) { return !w.m.bitmap && (w.m.run_flags & 0x200); }
 // runs over. 0, `not_dimension` when the summary is not one of its cross product's, or
 // `unreachable`; the caller has set argument 1.
 int32_t rtinst_check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_group *> &sources,
-                           int32_t not_dimension, int32_t unreachable, const std::string &name)
+                                  int32_t not_dimension, int32_t unreachable, const std::string &name)
 {
     if (c->owner_class != RTM_OWNER_GROUP || !c->group)
         return 0;
@@ -99,7 +99,7 @@ const rtm_group *dimension_of(const rtm_group *g)
 // product must not be enclosed by itself, and the dimension it stands in (after the groups
 // directly above it that enclose it) by no frame further out. 0, `missing` or `misplaced`.
 int32_t rtinst_find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t misplaced, const std::string &name,
-                             rtm_group *&out)
+                                    rtm_group *&out)
 {
     auto it = w.m.group_by_id.find(static_cast<int32_t>(id));
     if (it == w.m.group_by_id.end())
@@ -305,7 +305,7 @@ uint32_t format_flags(const rtm_defobj *o) { return o ? static_cast<uint32_t>(o-
 // otherwise (1212), unless either side may grow that way; scaled into character cells it must
 // keep a width and height (1219).
 int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
-                         const rtm_defobj *tag, const rtm_defobj *enclosing)
+                                const rtm_defobj *tag, const rtm_defobj *enclosing)
 {
     run_context *rc = w.m.rc;
     const rtm_layout_view &l = w.def.layout;
@@ -440,7 +440,7 @@ void link(rti_instance &i, rti_instance &parent, const rtm_defobj &o, const rtm_
 // order, its format trigger, and the flags the formatter reads; then it is linked into its
 // parent. 0, 1211, 1212, 1216 or 1219.
 int32_t rtinst_create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &parent, const rtm_defobj *tag,
-               const rtm_defobj *enclosing, bool forced_mark)
+                      const rtm_defobj *enclosing, bool forced_mark)
 {
     run_context *rc = w.m.rc;
     const uint32_t flags = format_flags(&o);
@@ -585,8 +585,8 @@ int32_t map_names(run_context *rc, const rtm_defobj &map, const rtm_column &c, s
     return 0;
 }
 
-int32_t rtinst_check_unique_name(run_context *rc, const std::vector<rti_column_map_entry> &list, const std::string &document,
-                          const std::string &name)
+int32_t rtinst_check_unique_name(run_context *rc, const std::vector<rti_column_map_entry> &list,
+                                 const std::string &document, const std::string &name)
 {
     for (const rti_column_map_entry &e : list)
         if (e.name == name)

@@ -143,12 +143,14 @@ struct Expansion {
                                        bool inner, int64_t tag)
     {
         const Box a = box_of(aj);
-        rtm_defobj &cell = frame(aj, aj.name, a.left, top, right - a.left, bottom - top, format, inner ? 4 | 0x1000 : 4, false);
+        rtm_defobj &cell =
+            frame(aj, aj.name, a.left, top, right - a.left, bottom - top, format, inner ? 4 | 0x1000 : 4, false);
         cell.num["TAG"] = tag;
         return cell;
     }
 
-    void matrix_make_anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge, int64_t tx, int64_t ty)
+    void matrix_make_anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge,
+                            int64_t tx, int64_t ty)
     {
         const uint32_t id = def.next_id();
         rtm_defobj &a = def.add(DEFK_ANCHOR, id);
@@ -161,7 +163,8 @@ struct Expansion {
 
     // A "CR_frame" beside a cell, anchored to it by its kind: 1 to the left, 2 to the right.
     // It keeps the cell's source frame.
-    void matrix_make_filler_frame(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t format)
+    void matrix_make_filler_frame(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right,
+                                  int64_t bottom, int64_t format)
     {
         const rtm_defobj &source = *def.find(static_cast<uint32_t>(cell.n("SOURCE_FRAME")));
         std::string name = "CR_frame";
@@ -289,9 +292,9 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
             int64_t format = P | 0x100 | (innermost ? 0 : 0x01);
             if (below && j == 0)
                 format = P | 0x800 | (innermost ? 0 : 0x01);
-            rtm_defobj &cell = e.matrix_make_cell_frame(
-                aj, R, band_top, band_bottom, format, false,
-                e.matrix_cell_tag(matrices, down, across, static_cast<ptrdiff_t>(k) - 1, j));
+            rtm_defobj &cell =
+                e.matrix_make_cell_frame(aj, R, band_top, band_bottom, format, false,
+                                         e.matrix_cell_tag(matrices, down, across, static_cast<ptrdiff_t>(k) - 1, j));
             const Box c = box_of(cell);
             if (!previous) {
                 if (below)
@@ -351,7 +354,8 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
             e.matrix_make_anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
         }
         if (a.right < limit) {
-            e.matrix_make_filler_frame(cell, 2, a.right, id.top, limit, id.bottom, P | (format & (0x0C | 0x01)) | 0x800);
+            e.matrix_make_filler_frame(cell, 2, a.right, id.top, limit, id.bottom,
+                                       P | (format & (0x0C | 0x01)) | 0x800);
             limit = a.right;
         }
         previous = cell.item_id;

@@ -299,7 +299,8 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
 
     std::vector<Link> conditions;
     if (query.link_child) {
-        const std::vector<std::string> bound = rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+        const std::vector<std::string> bound =
+            rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
         for (uint32_t lid : model.def->links) {
             const rtm_defobj &l = *model.def->find(lid);
             const rtm_defobj *child = model.def->find(static_cast<uint32_t>(l.n("CHILD_ID")));

@@ -250,7 +250,7 @@ rtm_group *rtm_build_group_record(Build &b, const rtm_defobj &d)
 }
 
 int32_t rtm_build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, rtm_group *parent, uint16_t level,
-                         std::vector<uint16_t> indexes, uint16_t depth)
+                             std::vector<uint16_t> indexes, uint16_t depth)
 {
     const uint16_t original_level = level, original_depth = depth;
     const std::vector<uint16_t> given = indexes;
@@ -318,7 +318,8 @@ int32_t rtm_build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, 
                 return r;
             if (int32_t r = rtm_build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), {0}, 0))
                 return r;
-        } else if (int32_t r = rtm_build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), mine, dep)) {
+        } else if (int32_t r =
+                       rtm_build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), mine, dep)) {
             return r;
         }
         // The next sibling starts again from what this chain was given.
@@ -1399,13 +1400,29 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
     const std::function<int32_t()> steps[] = {
         [&] { return rtm_resolve_dependencies(b); },
         [&] { return rtm_check_cycles(b); },
-        [&] { rtm_propagate_summary_kinds(b); return 0; },
-        [&] { rtm_resolve_formula_kinds(b); return 0; },
-        [&] { for (rtm_column *c : b.m.columns) rtm_mark_in_use(b.m, c); return 0; },
+        [&] {
+            rtm_propagate_summary_kinds(b);
+            return 0;
+        },
+        [&] {
+            rtm_resolve_formula_kinds(b);
+            return 0;
+        },
+        [&] {
+            for (rtm_column *c : b.m.columns)
+                rtm_mark_in_use(b.m, c);
+            return 0;
+        },
         [&] { return rtm_attach_computations(b); },
         [&] { return rtm_expand_dependencies(b); },
-        [&] { rtm_propagate_cross_kinds(b); return 0; },
-        [&] { rtm_prepare_computations(b); return 0; },
+        [&] {
+            rtm_propagate_cross_kinds(b);
+            return 0;
+        },
+        [&] {
+            rtm_prepare_computations(b);
+            return 0;
+        },
         [&] { return rtm_build_data_cache(b); },
         [&] { return rtm_walk_filter_columns(b); },
         [&] { return rtm_walk_group_checks(b); },

@@ -158,7 +158,8 @@ TEST_P(SampleReport, ADebuggingRunLogsTheModelsWarnings)
     std::ofstream(folder + "/debug.rex", std::ios::binary) << text;
     ASSERT_EQ(run("out.pdf", connect(), "destype=file desformat=PDF rundebug=yes", "", folder + "/debug.rex"), 0)
         << slurp(folder + "/tarvex.log");
-    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-1322: Object B_OF prints with the objects it encloses, but encloses none."),
+    EXPECT_NE(slurp(folder + "/tarvex.log")
+                  .find("KVX-1322: Object B_OF prints with the objects it encloses, but encloses none."),
               std::string::npos)
         << slurp(folder + "/tarvex.log");
 }

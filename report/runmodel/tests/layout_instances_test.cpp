@@ -136,8 +136,8 @@ TEST(LayoutInstances, TextLinesRotationAndLineLimits)
     r.d.def.layout.bidi_dir = 2;
     t.num["ALIGNMENT"] = 0x08 | 0x04;
     t.num["SPACING"] = -2;
-    r.text("B_SPACED", {"z"}, 0, 1500).num = {{"TYPE", 0}, {"X", 0}, {"Y", 1500}, {"WD", 100}, {"HT", 20},
-                                              {"SPACING", 300}, {"BIDI_DIR", 1}};
+    r.text("B_SPACED", {"z"}, 0, 1500).num = {{"TYPE", 0}, {"X", 0},         {"Y", 1500},    {"WD", 100},
+                                              {"HT", 20},  {"SPACING", 300}, {"BIDI_DIR", 1}};
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(r.build(run, model), 0) << run.shown();
     const rti_instance &two = named(*model, "B_TWO");
@@ -300,9 +300,10 @@ TEST(LayoutInstances, CodeMappingsAndAnchorPointsByEdge)
         int32_t direction;
         uint16_t across, down;
     };
-    for (const Alignment &a : {Alignment{0x20, 1, 4, 1}, Alignment{0x40 | 0x10, 2, 2, 1}, Alignment{0x10 | 0x02, 1, 1, 4},
-                               Alignment{0x08, 1, 4, 1}, Alignment{0x08 | 0x04, 2, 1, 2}, Alignment{0, 1, 1, 1},
-                               Alignment{0, 2, 4, 1}, Alignment{0x80 | 0x20, 1, 12, 1}}) {
+    for (const Alignment &a :
+         {Alignment{0x20, 1, 4, 1}, Alignment{0x40 | 0x10, 2, 2, 1}, Alignment{0x10 | 0x02, 1, 1, 4},
+          Alignment{0x08, 1, 4, 1}, Alignment{0x08 | 0x04, 2, 1, 2}, Alignment{0, 1, 1, 1}, Alignment{0, 2, 4, 1},
+          Alignment{0x80 | 0x20, 1, 12, 1}}) {
         EXPECT_EQ(rtinst_alignment_code(a.byte, a.direction), a.across) << int(a.byte) << " " << a.direction;
         EXPECT_EQ(rtinst_vertical_alignment_code(a.byte), a.down) << int(a.byte);
     }
@@ -666,10 +667,12 @@ TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
         }
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
         run.rc->options = nullptr;
-        EXPECT_EQ(g_warned, rundebug ? (std::vector<std::string>{
-                                           "KVX-1311: Boilerplate F_PAGE references a value known only after layout; it was made fixed in size.",
-                                           "KVX-1322: Object B_ALONE prints with the objects it encloses, but encloses none."})
-                                     : std::vector<std::string>{});
+        EXPECT_EQ(g_warned,
+                  rundebug ? (std::vector<std::string>{
+                                 "KVX-1311: Boilerplate F_PAGE references a value known only after layout; it was made "
+                                 "fixed in size.",
+                                 "KVX-1322: Object B_ALONE prints with the objects it encloses, but encloses none."})
+                           : std::vector<std::string>{});
         // The page number keeps its size with or without the warning.
         EXPECT_EQ(named(*model, "F_PAGE").vertical_sizing, 2);
     }
@@ -700,9 +703,12 @@ TEST(LayoutInstances, RunDebugWarnsOfAButtonsMissingIcon)
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
         run.rc->options = nullptr;
         run.rc->store_context = nullptr;
-        EXPECT_EQ(g_warned, destination == 22051
-                                ? std::vector<std::string>{"KVX-1351: Button U_ICON cannot show icon no_such_icon; it is shown without it."}
-                                : std::vector<std::string>{});
+        EXPECT_EQ(
+            g_warned,
+            destination == 22051
+                ? std::vector<
+                      std::string>{"KVX-1351: Button U_ICON cannot show icon no_such_icon; it is shown without it."}
+                : std::vector<std::string>{});
         EXPECT_EQ(named(*model, "U_ICON").source_file, "clip.wav");
     }
     EXPECT_EQ(uiapsh(toolkit), 0);

@@ -225,7 +225,7 @@ TEST(MatrixExpansion, CellsTakeTheLookOfTheirMatrixFilledInFromTheAcrossFrame)
                       {"FILLPAT", 3},  {"FILLFORE", 7},  {"FILLBACK", 1}};
     matrix_tag.text = {{"CM_TEXT", "plain"}};
     rtm_defobj &across_tag = g.d.def.tags[901];
-    across_tag.num = {{"ITEMID", 901}, {"LINEPAT", 1}, {"LINEFORE", 4}, {"LINEBACK", 5},
+    across_tag.num = {{"ITEMID", 901},  {"LINEPAT", 1},  {"LINEFORE", 4}, {"LINEBACK", 5},
                       {"FILLPAT", 255}, {"FILLFORE", 0}, {"FILLBACK", 0}};
     m.num["TAG"] = 900;
     across.num["TAG"] = 901;

@@ -663,7 +663,8 @@ TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
             doc.text = {{"ZB_QNAME", "Q_SAL"}, {"ZB_DNAME", QUENDAL_SOURCE_DIR "/CMakeLists.txt"}};
             ModelRun doc_run;
             EXPECT_EQ(build(doc_run, d.d, model), 1270);
-            EXPECT_EQ(doc_run.shown(), "KVX-1270: Graphics document D_CHART cannot read its group inside the frames around it.");
+            EXPECT_EQ(doc_run.shown(),
+                      "KVX-1270: Graphics document D_CHART cannot read its group inside the frames around it.");
             EXPECT_EQ(build(run, r.d, model), 1214);
             EXPECT_EQ(run.shown(), "KVX-1214: Repeating frame R_INNER cannot show its group inside the frames around it.");
             continue;
