@@ -113,18 +113,25 @@ struct Expansion {
         if (enclosing >= 0)
             for (ptrdiff_t a = static_cast<ptrdiff_t>(j); a >= 0; --a)
                 fill_in(tag_of(across[static_cast<size_t>(a)]));
+        return tag_with_look(look, *base);
+    }
+
+    // A display tag of the look with the base tag's colour-map texts: one the layout has, else
+    // one made for the run.
+    int64_t tag_with_look(const rtm_defobj &look, const rtm_defobj &base)
+    {
         auto without_id = [](std::map<std::string, int64_t> columns) {
             columns.erase("ITEMID");
             return columns;
         };
         for (const auto &[id, t] : def.tags)
-            if (without_id(t.num) == without_id(look.num) && t.text == base->text)
+            if (without_id(t.num) == without_id(look.num) && t.text == base.text)
                 return id;
         const uint32_t id = std::max(def.next_id(), def.tags.rbegin()->first + 1);
         rtm_defobj &made = def.tags[id];
         made = look;
         made.item_id = id;
-        made.text = base->text;
+        made.text = base.text;
         made.num["ITEMID"] = id;
         made.state = GENERATED;
         return id;
@@ -164,7 +171,7 @@ struct Expansion {
     // A "CR_frame" beside a cell, anchored to it by its kind: 1 to the left, 2 to the right.
     // It keeps the cell's source frame.
     void matrix_make_filler_frame(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right,
-                                  int64_t bottom, int64_t format)
+                                  int64_t bottom, int64_t format, uint32_t look_of)
     {
         const rtm_defobj &source = *def.find(static_cast<uint32_t>(cell.n("SOURCE_FRAME")));
         std::string name = "CR_frame";
@@ -173,6 +180,12 @@ struct Expansion {
              ++n)
             name = "CR_frame" + std::to_string(n);
         rtm_defobj &f = frame(source, name, left, top, right - left, bottom - top, format, 0, true);
+        // A filler shows neither line nor fill.
+        if (const rtm_defobj *t = tag_of(look_of)) {
+            rtm_defobj look = *t;
+            look.num["LINEPAT"] = look.num["FILLPAT"] = 255;
+            f.num["TAG"] = tag_with_look(look, *t);
+        }
         const Box c = box_of(cell), b = box_of(f);
         if (kind == 1)
             matrix_make_anchor(cell.item_id, 1, c.left, c.top, f.item_id, 2, b.right - 1, b.top);
@@ -305,11 +318,14 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
                 const Box p = box_of(*def.find(previous));
                 e.matrix_make_anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
             }
+            // Fillers look like the down frame around the band, or the across frame before.
+            const uint32_t down_look = down[k == 0 ? 0 : k - 1];
             if (j == 0 && cursor.left < a.left)
-                e.matrix_make_filler_frame(cell, 1, cursor.left, band_top, a.left, band_bottom, P | 0x400);
+                e.matrix_make_filler_frame(cell, 1, cursor.left, band_top, a.left, band_bottom, P | 0x400, down_look);
             if (a.right < limit) {
                 const int64_t filler_top = (!below && k == 0) ? running_top : band_top;
-                e.matrix_make_filler_frame(cell, 2, a.right, filler_top, limit, band_bottom, P | 0x800);
+                e.matrix_make_filler_frame(cell, 2, a.right, filler_top, limit, band_bottom, P | 0x800,
+                                           j == 0 ? down_look : across[j - 1]);
                 limit = a.right;
             }
             running_top = band_top;
@@ -354,8 +370,8 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
             e.matrix_make_anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
         }
         if (a.right < limit) {
-            e.matrix_make_filler_frame(cell, 2, a.right, id.top, limit, id.bottom,
-                                       P | (format & (0x0C | 0x01)) | 0x800);
+            e.matrix_make_filler_frame(cell, 2, a.right, id.top, limit, id.bottom, P | (format & (0x0C | 0x01)) | 0x800,
+                                       j == 0 ? down.back() : across[j - 1]);
             limit = a.right;
         }
         previous = cell.item_id;

@@ -211,8 +211,9 @@ TEST(MatrixExpansion, OneDownAndANarrowerAcrossFrameGiveACopyACellAndAFiller)
     EXPECT_EQ(order, (std::vector<std::string>{"R_DOWN", "R_DOWN", "R_ACROSS", "R_ACROSS", "CR_frame", "X_1"}));
 }
 
-// A cell takes its matrix's look; a part the matrix leaves empty comes from the across frame,
-// and the tag made for that look leaves with the run's other objects.
+// A cell takes its matrix's look; a part the matrix leaves empty comes from the across frame.
+// A filler shows no line or fill. The tags made for those looks leave with the run's other
+// objects.
 TEST(MatrixExpansion, CellsTakeTheLookOfTheirMatrixFilledInFromTheAcrossFrame)
 {
     ModelRun run;
@@ -227,14 +228,26 @@ TEST(MatrixExpansion, CellsTakeTheLookOfTheirMatrixFilledInFromTheAcrossFrame)
     rtm_defobj &across_tag = g.d.def.tags[901];
     across_tag.num = {{"ITEMID", 901},  {"LINEPAT", 1},  {"LINEFORE", 4}, {"LINEBACK", 5},
                       {"FILLPAT", 255}, {"FILLFORE", 0}, {"FILLBACK", 0}};
+    rtm_defobj &down_tag = g.d.def.tags[902];
+    down_tag.num = {{"ITEMID", 902}, {"LINEPAT", 2}, {"LINEFORE", 1}, {"FILLPAT", 4}, {"FILLFORE", 3}};
     m.num["TAG"] = 900;
     across.num["TAG"] = 901;
+    down.num["TAG"] = 902;
     ASSERT_EQ(matrix_expand_layout(run.rc, g.d.def), 0) << run.shown();
-    const rtm_defobj *cell = nullptr;
-    for (const rtm_defobj *f : g.generated(DEFK_FRAME))
+    const rtm_defobj *cell = nullptr, *filler = nullptr;
+    for (const rtm_defobj *f : g.generated(DEFK_FRAME)) {
         if (f->name == "R_ACROSS")
             cell = f;
+        if (f->name == "CR_frame")
+            filler = f;
+    }
     ASSERT_NE(cell, nullptr);
+    // The filler beside the cell has the down frame's look without its line and fill.
+    ASSERT_NE(filler, nullptr);
+    const rtm_defobj &blank = g.d.def.tags.at(static_cast<uint32_t>(filler->n("TAG")));
+    EXPECT_EQ(blank.n("LINEPAT"), 255);
+    EXPECT_EQ(blank.n("FILLPAT"), 255);
+    EXPECT_EQ(blank.n("FILLFORE"), 3);
     const uint32_t tag = static_cast<uint32_t>(cell->n("TAG"));
     ASSERT_EQ(g.d.def.tags.count(tag), 1u);
     const rtm_defobj &look = g.d.def.tags.at(tag);
@@ -245,7 +258,7 @@ TEST(MatrixExpansion, CellsTakeTheLookOfTheirMatrixFilledInFromTheAcrossFrame)
     EXPECT_EQ(look.n("FILLFORE"), 7);
     EXPECT_STREQ(look.t("CM_TEXT"), "plain");
     defmod_purge_marked_objects(g.d.def);
-    EXPECT_EQ(g.d.def.tags.size(), 2u);
+    EXPECT_EQ(g.d.def.tags.size(), 3u);
 }
 
 TEST(MatrixExpansion, MatricesSharingFramesFormOneCrossTab)
