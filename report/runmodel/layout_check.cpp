@@ -2,11 +2,23 @@
 // page-size option, and the walk over every layout object, which also counts the header and
 // trailer pages. The first fault is the run's pending error, naming the object.
 //
-// Entry points: rtm_check_page_geometry, laycheck_validate_layout.
+// Entry points: rtm_check_page_geometry, laycheck_validate_layout, hfk_scale_units.
 #include <stdint.h>
 
 #include "definition.h"
+#include "hasquel.h"
 #include "run_model.h"
+
+int32_t hfk_scale_units(run_context *rc, int32_t value, int32_t by, int32_t over)
+{
+    int32_t out = 0;
+    const vg_status status = vgunsc(value, by, over, 0, &out);
+    if (status >= 0xC0000000u) {
+        err_set_pending(rc, ERR_KIND_COMMON, status);
+        return 0;
+    }
+    return out;
+}
 
 namespace {
 

@@ -325,8 +325,12 @@ int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, c
         int64_t r[4] = {i.x, i.y, i.width, i.height};
         within = parent_rect;
         if (w.m.page.scaled) {
-            auto across = [&](int64_t v) { return v * l.char_wid / l.page_wid; };
-            auto down = [&](int64_t v) { return v * l.char_hgt / l.page_hgt; };
+            auto across = [&](int64_t v) {
+                return int64_t{hfk_scale_units(rc, static_cast<int32_t>(v), l.char_wid, l.page_wid)};
+            };
+            auto down = [&](int64_t v) {
+                return int64_t{hfk_scale_units(rc, static_cast<int32_t>(v), l.char_hgt, l.page_hgt)};
+            };
             const int64_t x = across(r[0]), y = down(r[1]);
             r[2] = across(r[0] + r[2]) - x;
             r[3] = down(r[1] + r[3]) - y;

@@ -1470,10 +1470,12 @@ void rtm_build_page_layout(rtm_model &m, rtm_definition &def, const rtm_page_siz
     // In character mode every length becomes character cells of the layout's grid.
     p.scaled = !m.bitmap && l.units != DEFUNIT_CHAR && l.page_wid > 0 && l.page_hgt > 0;
     auto across = [&](int64_t v) {
-        return static_cast<int32_t>(p.scaled ? v * l.char_wid / l.page_wid : v);
+        return p.scaled ? hfk_scale_units(m.rc, static_cast<int32_t>(v), l.char_wid, l.page_wid)
+                        : static_cast<int32_t>(v);
     };
     auto down = [&](int64_t v) {
-        return static_cast<int32_t>(p.scaled ? v * l.char_hgt / l.page_hgt : v);
+        return p.scaled ? hfk_scale_units(m.rc, static_cast<int32_t>(v), l.char_hgt, l.page_hgt)
+                        : static_cast<int32_t>(v);
     };
     p.panels_across = static_cast<uint16_t>(l.x_panels);
     p.panels_down = static_cast<uint16_t>(l.y_panels);

@@ -29,6 +29,9 @@
 
 // ---- Checks before a run --------------------------------------------------------------
 
+// value x by / over, rounded to the nearest unit (halves away from zero) by the graphics
+// system's scaler; a failing scale becomes the pending error and gives 0.
+int32_t hfk_scale_units(run_context *rc, int32_t value, int32_t by, int32_t over);
 int32_t laycheck_validate_layout(run_context *rc, rtm_definition &def, int32_t page_wid, int32_t page_hgt,
                                  int32_t body_wid, int32_t body_hgt);
 

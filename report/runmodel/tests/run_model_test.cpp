@@ -880,8 +880,9 @@ TEST(RunModel, PageLayoutOfARun)
         uint8_t scaled, portrait;
     } cases[] = {
         {"bitmap, inches", DEFUNIT_INCH, 1, 0, 80, 66, 69632, 90112, 61440, 81920, 4096, 0, 1},
-        // The body is counted from the cell its origin lies in to the cell its far edge lies in.
-        {"character mode, inches, landscape bit", DEFUNIT_INCH, 0, 4, 80, 66, 80, 66, 71, 60, 4, 1, 0},
+        // Lengths go to the nearest cell: the origin at 4.71 cells is cell 5 and the far edge at
+        // 75.29 cell 75, so the body is 70 cells wide.
+        {"character mode, inches, landscape bit", DEFUNIT_INCH, 0, 4, 80, 66, 80, 66, 70, 60, 5, 1, 0},
         {"character cells", DEFUNIT_CHAR, 0, 0, 0, 0, 69632, 90112, 61440, 81920, 4096, 0, 1},
     };
     for (const Case &c : cases) {
