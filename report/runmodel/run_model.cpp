@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "ca_cmdline.h"
+#include "core.h"
 #include "definition.h"
 #include "run_model.h"
 
@@ -65,6 +66,17 @@ std::string upper(std::string s)
     for (char &ch : s)
         ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
     return s;
+}
+
+// A column with a null value starts with it as its value, as the query manager gives a
+// fetched null.
+void take_null_value(rtm_column *c)
+{
+    if (c->null_value.empty())
+        return;
+    c->value = c->null_value;
+    c->value_length = static_cast<uint32_t>(c->value.size());
+    c->null_indicator = 0;
 }
 
 void register_name(rtm_model &m, rtm_column *c) { m.by_name.emplace(upper(c->display_name), c); }
@@ -115,8 +127,7 @@ rtm_column *column_from_definition(Build &b, const rtm_defobj &d, uint8_t owner_
     c->group = group;
     rtcol_set_value_type(d, c);
     c->buffer_size = c->width + (c->width < 0x7FFFFFFE ? 1 : 0);
-    if (const char *nv = d.t("NULL_VALUE"))
-        c->value.assign(nv, nv + strlen(nv));
+    c->file_type = rtcol_file_type_code(d.n("FILE_TYPE"));
     rtm_add_column_sorted(b.m, c);
     register_name(b.m, c);
     return c;
@@ -128,6 +139,12 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_REPORT, nullptr);
     const int64_t source = d.n("SOURCE");
+    const char *null_text = d.t("NULL_VALUE");
+    if (source == 3 && null_text && strcasecmp(null_text, "&date") == 0)
+        c->null_value.assign(s.current_date, s.current_date + 7);
+    else if (int32_t e = rtcol_convert_initial_value(b.rc, null_text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
+                                                     b.m.current_date, c->null_value))
+        return e;
     if (source == 2 || source == 3) {
         c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
         // The run's parameter values are query manager values by name (a character value).
@@ -147,13 +164,18 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
         }
         if (text && source == 3 && strcasecmp(text, "&date") == 0) {
             c->value.assign(s.current_date, s.current_date + 7);
+            c->value_length = 7;
             c->null_indicator = 0;
         } else if (text) {
-            c->value.assign(text, text + strlen(text));
+            if (int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
+                                                        b.m.current_date, c->value))
+                return e;
+            c->value_length = static_cast<uint32_t>(c->value.size());
             c->null_indicator = c->value.empty() ? 255 : 0;
         }
         return 0;
     }
+    take_null_value(c);
     const bool placeholder = source == 4;
     const uint8_t fn = placeholder ? 6 : rtcol_summary_function_code(d.n("OPERATOR"));
     c->kind = placeholder ? RTM_COL_PLACEHOLDER : fn ? RTM_COL_SUMMARY : RTM_COL_FORMULA;
@@ -377,6 +399,10 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_GROUP, g);
     g->columns.push_back(c);
+    if (int32_t e = rtcol_convert_initial_value(b.rc, d.t("NULL_VALUE"), d.t("INPUT_MASK"), c->value_type,
+                                                c->width + 1, b.m.current_date, c->null_value))
+        return e;
+    take_null_value(c);
     const int64_t source = d.n("SOURCE");
     const char *name = d.name.c_str();
     if (source == 0) {
@@ -1513,6 +1539,59 @@ rtm_column *rtm_add_constant_column(rtm_model &m)
     c->kind = RTM_COL_SYSTEM_PARAM;
     m.columns.push_back(c);
     return c;
+}
+
+uint8_t rtcol_file_type_code(int64_t file_type)
+{
+    switch (file_type) {
+    case 1: return 1;
+    case 2: return 4;
+    case 3: return 3;
+    case 4: return 2;
+    default: return 0;
+    }
+}
+
+int32_t rtcol_convert_initial_value(run_context *rc, const char *text, const char *mask, uint8_t value_type,
+                                    uint32_t buffer_size, const std::vector<uint8_t> &current_date,
+                                    std::vector<uint8_t> &value)
+{
+    value.clear();
+    if (!text || !*text)
+        return 0;
+    if (value_type == 2) {
+        char plain[128];
+        if (mask && *mask) {
+            int32_t valid = 0;
+            if (uint32_t e = util_parse_formatted_value(rc, text, mask, plain, sizeof plain, &valid))
+                return static_cast<int32_t>(e);
+            text = plain;
+            if (!*text)
+                return 0;
+        }
+        uint8_t number[23];
+        size_t length = 0, used = 0;
+        if (int e = core_text_to_number(text, strlen(text), number, &length, &used))
+            return e;
+        value.assign(number, number + std::min<size_t>({length, sizeof number, buffer_size}));
+        return 0;
+    }
+    if (value_type == 12) {
+        if (current_date.size() < 7)
+            return -1;
+        uint8_t date[8] = {};
+        std::copy(current_date.begin(), current_date.begin() + 7, date);
+        // A text that does not fit the mask leaves the value empty.
+        if (rtdate_from_text(rc, text, mask, date, 0))
+            value.assign(date, date + 7);
+        return 0;
+    }
+    if (!buffer_size)
+        return 0;
+    const size_t n = std::min<size_t>(strlen(text), buffer_size - 1);
+    value.assign(text, text + n);
+    value.push_back(0);
+    return 0;
 }
 
 uint8_t rtcol_summary_function_code(int64_t op)

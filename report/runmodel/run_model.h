@@ -92,6 +92,10 @@ struct rtm_column {
     uint32_t width = 0, buffer_size = 0;
     std::vector<uint8_t> value;
     uint32_t value_length = 0;
+    // NULL_VALUE in the column's own type (a text with its terminator, a number in the
+    // database's form, a 7-byte date); empty without one.
+    std::vector<uint8_t> null_value;
+    uint8_t file_type = 0;
     rtm_group *group = nullptr;  // owner class 1
     int32_t computation = -1;
     int32_t item_id = 0;
@@ -476,6 +480,16 @@ void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order
 // Inserts a reset record after the last record whose computation its own reads.
 void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record> &list, rtm_reset_record record);
 uint8_t rtcol_summary_function_code(int64_t op);
+// FILE_TYPE 1 gives 1, 2 gives 4, 3 gives 3, 4 gives 2, anything else 0.
+uint8_t rtcol_file_type_code(int64_t file_type);
+// A definition's text as a value of the column's type into `value` (its size is the value's
+// length): a number read through the input mask when there is one, a date read with the mask
+// or the default format (a text that does not fit gives an empty value, not an error), any
+// other type the text cut to the buffer with its terminator. No text or an empty one gives an
+// empty value; a number that cannot be read is the conversion's error.
+int32_t rtcol_convert_initial_value(run_context *rc, const char *text, const char *mask, uint8_t value_type,
+                                    uint32_t buffer_size, const std::vector<uint8_t> &current_date,
+                                    std::vector<uint8_t> &value);
 // Appends a column to a list unless the list holds it already.
 void rtm_list_add_unique(std::vector<rtm_column *> &list, rtm_column *column);
 // Appends a column to a query's referenced computed columns; one without a computation is

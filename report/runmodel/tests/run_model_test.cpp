@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ca_cmdline.h"
+#include "core.h"
 #include "jorvane.h"
 #include "query_session.h"
 #include "runmodel_fixture.h"
@@ -845,7 +846,7 @@ TEST(RunModel, SystemParametersSetTheNumberFormatCharacters)
         } params[] = {{95, "CURRENCY", c.currency}, {94, "THOUSANDS", c.thousands}, {93, "DECIMAL", c.decimal}};
         for (const auto &p : params) {
             rtm_defobj &col = d.def.add(DEFK_COLUMN, p.id, p.name);
-            col.num = {{"GROUP_ID", 1}, {"SOURCE", 2}, {"DATA_TYPE", 1}, {"WIDTH", 4}};
+            col.num = {{"GROUP_ID", 1}, {"SOURCE", 2}, {"DATA_TYPE", 0}, {"WIDTH", 4}};
             d.def.report_columns.push_back(p.id);
             if (!p.value)
                 continue;
@@ -864,6 +865,68 @@ TEST(RunModel, SystemParametersSetTheNumberFormatCharacters)
         EXPECT_EQ(model->currency, c.want_currency) << c.what;
         EXPECT_EQ(model->thousands, c.want_thousands) << c.what;
         EXPECT_EQ(model->decimal, c.want_decimal) << c.what;
+    }
+}
+
+// A column's null value and a parameter's text take the column's type: a number in the
+// database's form, a date read with its input mask as the database's 7-byte date (one that
+// does not fit the mask gives no value, not an error), a text cut to the width with its
+// terminator; a column with a null value starts out holding it.
+TEST(RunModel, NullValuesAndParameterTextsTakeTheColumnsType)
+{
+    auto number = [](const char *text) {
+        uint8_t v[22];
+        size_t n = 0, used = 0;
+        EXPECT_EQ(core_text_to_number(text, strlen(text), v, &n, &used), 0);
+        return std::vector<uint8_t>(v, v + n);
+    };
+    struct Case {
+        const char *what;
+        int64_t source, data_type, width;
+        const char *null_value, *mask, *parameter;
+        std::vector<uint8_t> want_null, want_value;
+    } cases[] = {
+        {"number placeholder", 4, 1, 10, "12.5", nullptr, nullptr, number("12.5"), number("12.5")},
+        {"text placeholder cut to the width", 4, 0, 3, "abcdef", nullptr, nullptr, {'a', 'b', 'c', 0},
+         {'a', 'b', 'c', 0}},
+        {"date parameter with a mask", 3, 2, 7, "01-02-2026", "DD-MM-YYYY", "31-12-2026",
+         {120, 126, 2, 1, 1, 1, 1}, {120, 126, 12, 31, 1, 1, 1}},
+        {"date not fitting its mask", 3, 2, 7, "2026", "DD-MM-YYYY", nullptr, {}, {}},
+        {"number parameter", 3, 1, 10, nullptr, nullptr, "7", {}, number("7")},
+        {"parameter defaulting to the run's date", 3, 2, 7, "&date", nullptr, nullptr,
+         {120, 126, 12, 17, 1, 1, 1}, {}},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        rtm_query_session qs;
+        rtm_defobj &col = d.def.add(DEFK_COLUMN, 40, "C");
+        col.num = {{"GROUP_ID", 1}, {"SOURCE", c.source}, {"DATA_TYPE", c.data_type}, {"WIDTH", c.width},
+                   {"FILE_TYPE", 2}, {"FLAGS", c.source == 4 ? 0x10 : 0}};
+        if (c.null_value)
+            col.text["NULL_VALUE"] = c.null_value;
+        if (c.mask)
+            col.text["INPUT_MASK"] = c.mask;
+        d.def.report_columns.push_back(40);
+        ros_column p{};
+        if (c.parameter) {
+            p.name = const_cast<char *>("C");
+            p.value = const_cast<char *>(c.parameter);
+            p.value_length = static_cast<uint32_t>(strlen(c.parameter));
+            cauplsput(qs.c, qs.values, nullptr, 0, "C", reinterpret_cast<uintptr_t>(&p));
+        }
+        rtm_build_settings s = qs.build_settings();
+        s.session = nullptr;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, d, model, s), 0) << c.what << run.shown();
+        const rtm_column *built = rtm_find_column_by_id(*model, 40);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->null_value, c.want_null) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(built->value.begin(), built->value.begin() + built->value_length),
+                  c.want_value)
+            << c.what;
+        EXPECT_EQ(built->null_indicator, c.want_value.empty() ? 255 : 0) << c.what;
+        EXPECT_EQ(built->file_type, 4) << c.what;
     }
 }
 
