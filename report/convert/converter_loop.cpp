@@ -15,6 +15,7 @@
 
 #include "conv.h"
 #include "converter.h"
+#include "definition_store.h"
 #include "kolvane.h"
 #include "kolvane_dialogs.h"
 #include "rem.h"
@@ -326,6 +327,8 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
             if (!database_store)
                 return 1;
             rc->store = database_store;
+            // A query's "DB:" source names a query module of this store.
+            rc->store_lookup = defdb_store_lookup;
         }
     }
     ca_list *modules = nullptr, *destinations = nullptr;
@@ -378,6 +381,7 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     if (database_store) {
         roscls(static_cast<ut_context *>(rc->store_context), database_store);
         rc->store = nullptr;
+        rc->store_lookup = nullptr;
     }
     return result;
 }

@@ -227,6 +227,9 @@ struct defmod_search_key {
 const void *defmod_list_find_name(run_context *rc, const defmod_search_key &key, const std::vector<void *> &list);
 uint32_t defdb_find_own_module_id(run_context *rc, ut_context *ctx, ros_store *st, const char *name,
                                   uint32_t type_mask);
+// The run's store lookup (run_context::store_lookup): whether the definition store the run
+// has open holds a module of that name of the connected user's; 0 without a store.
+int32_t defdb_store_lookup(run_context *rc, const char *name, uint32_t type_mask);
 // Finds a module by "[owner.]name" for `user` (both put in their stored case); on a find the
 // name becomes the catalogue's MODNAME and the type mask its MODTYPE. 1 done, 0 failed.
 int32_t defdb_lookup_module(run_context *rc, ut_context *ctx, ros_store *st, std::string &user, std::string &name,

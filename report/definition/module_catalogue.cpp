@@ -2,7 +2,7 @@
 // the open dialogs, and the lookup of one module by name and type.
 //
 // Entry points: defmod_list_by_owner, defdb_free_module_list, defdb_lookup_module,
-// defmod_list_find_name, defdb_find_own_module_id, defdb_close_cursors,
+// defmod_list_find_name, defdb_find_own_module_id, defdb_store_lookup, defdb_close_cursors,
 // defdb_catalogue_list_reports, defdb_free_name_list.
 #include <algorithm>
 #include <cstring>
@@ -128,6 +128,12 @@ uint32_t defdb_find_own_module_id(run_context *rc, ut_context *ctx, ros_store *s
     uint32_t id = row ? defrow_get(defdb_catalogue_descriptor(), row, "MODID") : 0;
     defdb_free_module_list(rc, ctx, st, list);
     return id;
+}
+
+int32_t defdb_store_lookup(run_context *rc, const char *name, uint32_t type_mask)
+{
+    auto *st = static_cast<ros_store *>(rc->store);
+    return st && defdb_find_own_module_id(rc, static_cast<ut_context *>(rc->store_context), st, name, type_mask) != 0;
 }
 
 int32_t defdb_lookup_module(run_context *rc, ut_context *ctx, ros_store *st, std::string &user, std::string &name,

@@ -1117,6 +1117,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         std::map<rge_group *, std::vector<Node>> records;
+        // The model's run-debug warnings are the formatter's to show.
+        rc->warn_or_ask_cancel = fmt_warn_or_ask_cancel;
         if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
             result = fail(rc, result);
         else if ((result = rge_report_create(rc, model.get(), folder.path.c_str(), report)) != 0)

@@ -195,6 +195,9 @@ typedef uint32_t (*run_mask_format_fn)(run_context *rc, const char *mask, const 
 typedef void (*run_shell_fn)(run_context *rc);
 // Answers whether the store holds a module of that name for a type mask.
 typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32_t type_mask);
+// The formatter's warning: shows run message `number` with argument 0 the text (further
+// arguments as the caller set them); 99 when its user chose to cancel the run.
+typedef int32_t (*run_warning_fn)(run_context *rc, int32_t number, const char *text);
 
 struct run_hash_table;
 struct run_class_table;
@@ -343,6 +346,7 @@ struct run_context {
     int32_t formatter_mode_word;
     run_busy_fn busy;
     run_cancel_fn cancel_check;
+    run_warning_fn warn_or_ask_cancel;  // null: the run's warnings go unshown
     void *cancel_data;         // what the cancel check of the run's host needs (its host's state)
     run_progress_fn progress;  // null: nobody follows the output run
     void *client;  // the report client services' context of RUN_REPORT's server runs, or null

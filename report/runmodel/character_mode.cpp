@@ -9,21 +9,26 @@
 #include "definition.h"
 #include "definition_view.h"
 #include "run_context.h"
+#include "run_model.h"
 
 namespace {
 
 // A value on the old extent moved to the new one.
-int64_t scale(int64_t v, int64_t now, int64_t old) { return old ? v * now / old : v; }
+int64_t scale(run_context *rc, int64_t v, int64_t now, int64_t old)
+{
+    return old ? hfk_scale_units(rc, static_cast<int32_t>(v), static_cast<int32_t>(now), static_cast<int32_t>(old)) : v;
+}
 
 struct Extents {
+    run_context *rc;
     int64_t old_w, old_h, new_w, new_h;
 };
 
 void rescale_box(rtm_definition &def, rtm_defobj &o, const Extents &e)
 {
-    const int64_t x = scale(o.n("X"), e.new_w, e.old_w), y = scale(o.n("Y"), e.new_h, e.old_h);
-    const int64_t wd = scale(o.n("X") + o.n("WD"), e.new_w, e.old_w) - x;
-    const int64_t ht = scale(o.n("Y") + o.n("HT"), e.new_h, e.old_h) - y;
+    const int64_t x = scale(e.rc, o.n("X"), e.new_w, e.old_w), y = scale(e.rc, o.n("Y"), e.new_h, e.old_h);
+    const int64_t wd = scale(e.rc, o.n("X") + o.n("WD"), e.new_w, e.old_w) - x;
+    const int64_t ht = scale(e.rc, o.n("Y") + o.n("HT"), e.new_h, e.old_h) - y;
     o.num["X"] = x;
     o.num["Y"] = y;
     o.num["WD"] = wd > 0 ? wd : 1;
@@ -155,19 +160,19 @@ int32_t conv_rescale_report(run_context *rc, rtm_definition &def, int32_t page_w
         page_wid = l.char_wid;
         page_hgt = l.char_hgt;
     }
-    const Extents e{l.page_wid, l.page_hgt, page_wid, page_hgt};
+    const Extents e{rc, l.page_wid, l.page_hgt, page_wid, page_hgt};
     l.page_wid = l.print_wid = page_wid;
     l.page_hgt = l.print_hgt = page_hgt;
     if (!l.panel_origins.empty()) {
         auto &[x, y] = l.panel_origins[0];
-        const int64_t nx = scale(x, e.new_w, e.old_w), ny = scale(y, e.new_h, e.old_h);
-        l.body_wid = static_cast<int32_t>(scale(x + l.body_wid, e.new_w, e.old_w) - nx);
-        l.body_hgt = static_cast<int32_t>(scale(y + l.body_hgt, e.new_h, e.old_h) - ny);
+        const int64_t nx = scale(e.rc, x, e.new_w, e.old_w), ny = scale(e.rc, y, e.new_h, e.old_h);
+        l.body_wid = static_cast<int32_t>(scale(e.rc, x + l.body_wid, e.new_w, e.old_w) - nx);
+        l.body_hgt = static_cast<int32_t>(scale(e.rc, y + l.body_hgt, e.new_h, e.old_h) - ny);
         x = static_cast<int32_t>(nx);
         y = static_cast<int32_t>(ny);
         for (size_t i = 1; i < l.panel_origins.size(); ++i) {
-            l.panel_origins[i].first = static_cast<int32_t>(scale(l.panel_origins[i].first, e.new_w, e.old_w));
-            l.panel_origins[i].second = static_cast<int32_t>(scale(l.panel_origins[i].second, e.new_h, e.old_h));
+            l.panel_origins[i].first = static_cast<int32_t>(scale(e.rc, l.panel_origins[i].first, e.new_w, e.old_w));
+            l.panel_origins[i].second = static_cast<int32_t>(scale(e.rc, l.panel_origins[i].second, e.new_h, e.old_h));
         }
     }
     for (uint32_t id : def.frames) {
@@ -176,7 +181,7 @@ int32_t conv_rescale_report(run_context *rc, rtm_definition &def, int32_t page_w
         if (f.n("DIRECTION"))
             for (auto [column, now, old] : {std::tuple{"BETWEEN_Y", e.new_h, e.old_h}, std::tuple{"BETWEEN_X", e.new_w, e.old_w}})
                 if (int64_t v = f.n(column))
-                    f.num[column] = scale(defunit_to_internal(l.units, static_cast<uint32_t>(v), 4), now, old);
+                    f.num[column] = scale(e.rc, defunit_to_internal(l.units, static_cast<uint32_t>(v), 4), now, old);
     }
     l.units = DEFUNIT_CHAR;
     for (const auto *list : {&def.fields, &def.matrices})
@@ -210,7 +215,7 @@ int32_t conv_rescale_report(run_context *rc, rtm_definition &def, int32_t page_w
             o.num["PAGE"] = page;
             o.num["Y"] = o.n("Y") - int64_t(f.form_hgt) * page;
         }
-    const Extents fe{f.form_wid, f.form_hgt, form_wid, form_hgt};
+    const Extents fe{rc, f.form_wid, f.form_hgt, form_wid, form_hgt};
     f.form_wid = form_wid;
     f.form_hgt = form_hgt;
     for (uint32_t id : f.fields)

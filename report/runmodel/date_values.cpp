@@ -14,7 +14,7 @@
 namespace {
 
 // Reports message 612 or 613 with the database interface's text of the library's error.
-void report_error(run_context *rc, int32_t number, const char *argument, int code)
+void rtdate_error_callback(run_context *rc, int32_t number, const char *argument, int code)
 {
     upi_logon_area area;
     upitla(&area);
@@ -43,7 +43,7 @@ int32_t rtdate_from_text(run_context *rc, const char *text, const char *mask, ui
     if (mask && *mask) {
         if (int code = core_date_mask_compile(mask, std::strlen(mask), compiled)) {
             if (report)
-                report_error(rc, 612, nullptr, code);
+                rtdate_error_callback(rc, 612, nullptr, code);
             return 0;
         }
         use = compiled;
@@ -52,7 +52,7 @@ int32_t rtdate_from_text(run_context *rc, const char *text, const char *mask, ui
     // Lengths go whole to the library: a longer text is read in full, never wrapped.
     if (int code = core_text_to_date(text, std::strlen(text), use, value)) {
         if (report)
-            report_error(rc, 613, mask_text.c_str(), code);
+            rtdate_error_callback(rc, 613, mask_text.c_str(), code);
         return 0;
     }
     if (date)
@@ -75,7 +75,7 @@ int32_t rtdate_check_mask(run_context *rc, const char *mask, int32_t type)
         return 0;
     }
     if (code) {
-        report_error(rc, 612, nullptr, code);
+        rtdate_error_callback(rc, 612, nullptr, code);
         return 0;
     }
     return 1;

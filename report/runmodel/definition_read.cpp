@@ -210,6 +210,7 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         l.headers = static_cast<uint16_t>(num["HEADERS"]);
         l.trailers = static_cast<uint16_t>(num["TRAILERS"]);
         l.orient = static_cast<int32_t>(num["ORIENT"]);
+        l.bidi_dir = static_cast<int32_t>(num["BIDI_DIR"]);
         def.definition_version = static_cast<uint32_t>(num["INTERN_VER"]);
     });
 

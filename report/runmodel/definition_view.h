@@ -61,6 +61,7 @@ struct rtm_layout_view {
     std::vector<std::pair<int32_t, int32_t>> panel_origins;  // x_panels * y_panels entries
     uint16_t headers = 0, trailers = 0;
     int32_t orient = 0;  // bit 0x04: landscape
+    int32_t bidi_dir = 0;  // the layout's reading direction (0: the run language's)
 };
 
 // The parameter form: its page and its fields and boilerplate (objects of the definition).
@@ -176,3 +177,5 @@ void layout_compute_anchor_points(rtm_definition &def, rtm_defobj &anchor);
 // the field) or 772 (two fields show one parameter; arguments 0 and 1 the fields). The caller
 // reports the message.
 int32_t pform_validate_fields(run_context *rc, const rtm_definition &def);
+// The same check of one field.
+int32_t pform_check_field_source(run_context *rc, const rtm_definition &def, const rtm_defobj &field);

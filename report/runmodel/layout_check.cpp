@@ -2,11 +2,23 @@
 // page-size option, and the walk over every layout object, which also counts the header and
 // trailer pages. The first fault is the run's pending error, naming the object.
 //
-// Entry points: rtm_check_page_geometry, laycheck_validate_layout.
+// Entry points: rtm_check_page_geometry, laycheck_validate_layout, hfk_scale_units.
 #include <stdint.h>
 
 #include "definition.h"
+#include "hasquel.h"
 #include "run_model.h"
+
+int32_t hfk_scale_units(run_context *rc, int32_t value, int32_t by, int32_t over)
+{
+    int32_t out = 0;
+    const vg_status status = vgunsc(value, by, over, 0, &out);
+    if (status >= 0xC0000000u) {
+        err_set_pending(rc, ERR_KIND_COMMON, status);
+        return 0;
+    }
+    return out;
+}
 
 namespace {
 
@@ -25,10 +37,12 @@ bool has_format_code(int32_t kind)
            kind == DEFK_FIELD || kind == DEFK_BUTTON;
 }
 
-bool live_unit(const rtm_definition &def, uint32_t unit, int64_t unit_type)
+// A unit an object names must be a live program unit of the type its role takes.
+int32_t defobj_check_program_unit(run_context *rc, const rtm_definition &def, const rtm_defobj &o, uint32_t unit,
+                                  int64_t unit_type)
 {
     const rtm_defobj *u = dm_find_live_object(def, unit, DEFK_PROGRAM_UNIT);
-    return u && u->n("TYPE") == unit_type;
+    return u && u->n("TYPE") == unit_type ? 0 : rtm_fail(rc, 1278, o.name.c_str());
 }
 
 // Size, placement options, format trigger and header and trailer pages.
@@ -44,8 +58,9 @@ int32_t laycheck_common(Walk &w, const rtm_defobj &o)
         return rtm_fail(w.rc, 1216, name);
     if ((f & 0x40000) && (f & 0x10000))
         return rtm_fail(w.rc, 1218, name);
-    if (o.format_trigger && !live_unit(w.def, o.format_trigger, 5))
-        return rtm_fail(w.rc, 1278, name);
+    if (o.format_trigger)
+        if (int32_t r = defobj_check_program_unit(w.rc, w.def, o, o.format_trigger, 5))
+            return r;
     if ((f & (DEF_PLACE_HEADER | DEF_PLACE_TRAILER)) && w.page_hgt > 0) {
         uint16_t pages = static_cast<uint16_t>((o.n("Y") + o.n("HT")) / w.page_hgt + 1);
         if ((f & DEF_PLACE_HEADER) && pages > w.headers)
@@ -223,7 +238,7 @@ int32_t check_anchor(Walk &w, const rtm_defobj &o)
 
 typedef int32_t (*kind_check)(Walk &, const rtm_defobj &);
 
-int32_t walk_list(Walk &w, const std::vector<uint32_t> &list, int32_t kind, int32_t wrong, kind_check check)
+int32_t defobj_list_for_each(Walk &w, const std::vector<uint32_t> &list, int32_t kind, int32_t wrong, kind_check check)
 {
     for (uint32_t id : list) {
         const rtm_defobj *o = w.def.find(id);
@@ -305,19 +320,19 @@ int32_t laycheck_validate_layout(run_context *rc, rtm_definition &def, int32_t p
         if (x < 0 || y < 0 || int64_t(x) + body_wid > page_wid || int64_t(y) + body_hgt > page_hgt)
             return rtm_fail(rc, 1226);
     Walk w{rc, def, page_hgt};
-    int32_t r = walk_list(w, def.frames, DEFK_FRAME, 1279, check_frame);
+    int32_t r = defobj_list_for_each(w, def.frames, DEFK_FRAME, 1279, check_frame);
     if (!r)
-        r = walk_list(w, def.fields, DEFK_FIELD, 1280, check_field);
+        r = defobj_list_for_each(w, def.fields, DEFK_FIELD, 1280, check_field);
     if (!r)
-        r = walk_list(w, def.boilerplate, DEFK_BOILERPLATE, 1281, check_boilerplate);
+        r = defobj_list_for_each(w, def.boilerplate, DEFK_BOILERPLATE, 1281, check_boilerplate);
     if (!r)
-        r = walk_list(w, def.matrices, DEFK_MATRIX, 1282, check_matrix);
+        r = defobj_list_for_each(w, def.matrices, DEFK_MATRIX, 1282, check_matrix);
     if (!r)
-        r = walk_list(w, def.graphics, DEFK_GRAPHICS, 1283, check_graphics);
+        r = defobj_list_for_each(w, def.graphics, DEFK_GRAPHICS, 1283, check_graphics);
     if (!r)
-        r = walk_list(w, def.buttons, DEFK_BUTTON, 1343, check_button);
+        r = defobj_list_for_each(w, def.buttons, DEFK_BUTTON, 1343, check_button);
     if (!r)
-        r = walk_list(w, def.anchors, DEFK_ANCHOR, 1240, check_anchor);
+        r = defobj_list_for_each(w, def.anchors, DEFK_ANCHOR, 1240, check_anchor);
     def.layout.headers = w.headers;
     def.layout.trailers = w.trailers;
     return r;

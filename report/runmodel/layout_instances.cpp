@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "definition.h"
+#include "langsupport.h"
 #include "query_files.h"
 #include "run_model.h"
 
@@ -44,9 +45,14 @@ struct Walk {
 
 rti_graphics_hooks g_graphics;
 
-void warn(Walk &w, int32_t number, const std::string &a0, const std::string &a1 = "")
+// A run-debug warning goes to the formatter's warning call, whose user may cancel the run.
+int32_t warn(Walk &w, int32_t number, const std::string &a0, const std::string &a1 = "")
 {
-    w.layout.warnings.push_back({number, a0, a1});
+    run_context *rc = w.m.rc;
+    if (!rc->warn_or_ask_cancel)
+        return 0;
+    err_set_message_arg(rc, 1, a1.c_str(), 1);
+    return rc->warn_or_ask_cancel(rc, number, a0.c_str()) == 99 ? rtm_fail(rc, 99) : 0;
 }
 
 // In character output a layout that asks for it shows graphics as boxes.
@@ -56,8 +62,8 @@ bool boxed(const Walk &w) { return !w.m.bitmap && (w.m.run_flags & 0x200); }
 // or to a group above one of them; a cross-product summary, each dimension its computation
 // runs over. 0, `not_dimension` when the summary is not one of its cross product's, or
 // `unreachable`; the caller has set argument 1.
-int32_t check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_group *> &sources,
-                           int32_t not_dimension, int32_t unreachable, const std::string &name)
+int32_t rtinst_check_source_group(Walk &w, const rtm_column *c, const std::vector<rtm_group *> &sources,
+                                  int32_t not_dimension, int32_t unreachable, const std::string &name)
 {
     if (c->owner_class != RTM_OWNER_GROUP || !c->group)
         return 0;
@@ -92,8 +98,8 @@ const rtm_group *dimension_of(const rtm_group *g)
 // The run-time group a repeating frame or graphics document reads. A group of a cross
 // product must not be enclosed by itself, and the dimension it stands in (after the groups
 // directly above it that enclose it) by no frame further out. 0, `missing` or `misplaced`.
-int32_t find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t misplaced, const std::string &name,
-                             rtm_group *&out)
+int32_t rtinst_find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t misplaced, const std::string &name,
+                                    rtm_group *&out)
 {
     auto it = w.m.group_by_id.find(static_cast<int32_t>(id));
     if (it == w.m.group_by_id.end())
@@ -120,7 +126,7 @@ int32_t find_enclosing_group(Walk &w, int64_t id, int32_t missing, int32_t mispl
 // Opens the group-instance cursor a repeating frame's contents read their group through; a
 // group of a cross product reads it inside the cross product's cursor, made once for the
 // frames of one cross product nested in each other.
-void open_group_cursor(Walk &w, const rtm_defobj &frame, rtm_group *g)
+void rtinst_open_group_cursor(Walk &w, const rtm_defobj &frame, rtm_group *g)
 {
     auto make = [&](rtm_group *group, rti_group_cursor *outer, rti_group_cursor *cross, uint8_t flag) {
         w.layout.cursors.push_back(std::make_unique<rti_group_cursor>());
@@ -230,7 +236,7 @@ struct TagRecord {
 
 // The font of a display tag: in character output the character attribute its name gives, in
 // bitmap output a character-cell font by its CM_TEXT or the font the tag asks for. 0 or 1352.
-int32_t resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
+int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
 {
     run_context *rc = w.m.rc;
     const bool chars = character_kind(w, tag);
@@ -298,14 +304,16 @@ uint32_t format_flags(const rtm_defobj *o) { return o ? static_cast<uint32_t>(o-
 // it must fit the parent's size when an object encloses it (1211) and lie inside its frame
 // otherwise (1212), unless either side may grow that way; scaled into character cells it must
 // keep a width and height (1219).
-int32_t place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
-                         const rtm_defobj *tag, const rtm_defobj *enclosing)
+int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, const rti_instance &parent,
+                                const rtm_defobj *tag, const rtm_defobj *enclosing)
 {
     run_context *rc = w.m.rc;
     const rtm_layout_view &l = w.def.layout;
     const int64_t line = i.line_width;
     const bool is_line = o.kind == DEFK_BOILERPLATE && o.n("TYPE") == 2;
-    const std::string outer = enclosing ? enclosing->name : std::string();
+    // Directly in a page region the region stands for the enclosing object.
+    static const int32_t region_names[4] = {22221, 22222, 22224, 22225};
+    const std::string outer = enclosing ? enclosing->name : msg_text(rc, region_names[(w.region - 1) & 3]);
     const int64_t *within = nullptr;
     const int64_t parent_rect[4] = {parent.x, parent.y, parent.width, parent.height};
     int64_t g[4];
@@ -317,8 +325,12 @@ int32_t place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, const rt
         int64_t r[4] = {i.x, i.y, i.width, i.height};
         within = parent_rect;
         if (w.m.page.scaled) {
-            auto across = [&](int64_t v) { return v * l.char_wid / l.page_wid; };
-            auto down = [&](int64_t v) { return v * l.char_hgt / l.page_hgt; };
+            auto across = [&](int64_t v) {
+                return int64_t{hfk_scale_units(rc, static_cast<int32_t>(v), l.char_wid, l.page_wid)};
+            };
+            auto down = [&](int64_t v) {
+                return int64_t{hfk_scale_units(rc, static_cast<int32_t>(v), l.char_hgt, l.page_hgt)};
+            };
             const int64_t x = across(r[0]), y = down(r[1]);
             r[2] = across(r[0] + r[2]) - x;
             r[3] = down(r[1] + r[3]) - y;
@@ -431,8 +443,8 @@ void link(rti_instance &i, rti_instance &parent, const rtm_defobj &o, const rtm_
 // What every instance takes of its object: sizing, place, texts run around its formatting,
 // order, its format trigger, and the flags the formatter reads; then it is linked into its
 // parent. 0, 1211, 1212, 1216 or 1219.
-int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &parent, const rtm_defobj *tag,
-               const rtm_defobj *enclosing, bool forced_mark)
+int32_t rtinst_create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &parent, const rtm_defobj *tag,
+                      const rtm_defobj *enclosing, bool forced_mark)
 {
     run_context *rc = w.m.rc;
     const uint32_t flags = format_flags(&o);
@@ -441,7 +453,7 @@ int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &pare
     i.keep = (flags & 0x2000) && (flags & 0x4000);
     i.vertical_sizing = rtinst_vertical_sizing_code(flags);
     i.horizontal_sizing = rtinst_horizontal_sizing_code(flags);
-    if (int32_t r = place_and_anchor(w, i, o, parent, tag, enclosing))
+    if (int32_t r = rtinst_place_and_anchor(w, i, o, parent, tag, enclosing))
         return r;
     if (o.has_text("PRE_CODE"))
         i.before_format = o.t("PRE_CODE");
@@ -451,7 +463,8 @@ int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &pare
     i.expand = flags & 0x1;
     i.enclosing_print = (format_flags(enclosing) & 0x20000) && i.role == 1;
     if (rc->options && rc->options->rundebug && (flags & 0x20000) && w.def.placement[o.item_id].children.empty())
-        warn(w, 1322, o.name);
+        if (int32_t r = warn(w, 1322, o.name))
+            return r;
     i.page_placement = rtinst_page_placement_code(flags);
     if ((i.page_placement == 3 || i.page_placement == 4) && (i.role == 3 || i.role == 4))
         return rtm_fail(rc, 1216, o.name.c_str());
@@ -468,13 +481,26 @@ int32_t create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instance &pare
     return 0;
 }
 
-void text_settings(rti_instance &i, const rtm_defobj &o)
+void text_settings(const Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     i.widow = o.n("MIN_WIDOWS") == -1 || (static_cast<uint32_t>(o.n("FORMATFLAG")) & 0x80000000u);
     i.max_lines = static_cast<int32_t>(o.n("MAX_LINES"));
     if (i.max_lines == 0)
         i.max_lines = -1;
     i.unlimited = i.max_lines == -1;
+    const uint8_t alignment = static_cast<uint8_t>(o.n("ALIGNMENT"));
+    if (w.m.bitmap) {
+        i.vertical_alignment = rtinst_vertical_alignment_code(alignment);
+        const int64_t spacing = o.n("SPACING");
+        i.spacing_kind = spacing >= -3 && spacing <= -1 ? static_cast<uint8_t>(-1 - spacing) : 3;
+        i.spacing = i.spacing_kind == 3 ? static_cast<int32_t>(spacing) : 0;
+    }
+    int32_t direction = static_cast<int32_t>(o.n("BIDI_DIR"));
+    if (!direction)
+        direction = w.def.layout.bidi_dir;
+    if (!direction)
+        direction = w.m.rc->ca->langp && ls_is_bidirectional(&w.m.rc->ca->langp->handle) ? 2 : 1;
+    i.alignment = rtinst_alignment_code(alignment, direction);
 }
 
 // The lines of a text: each segment (display tag, text) starts a font run, a newline a line.
@@ -483,7 +509,7 @@ int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t,
     i.lines.emplace_back();
     for (const auto &[tag, text] : segments) {
         rti_font font;
-        if (int32_t r = resolve_font(w, display_tag(w, tag), font))
+        if (int32_t r = rtinst_resolve_font(w, display_tag(w, tag), font))
             return r;
         i.lines.back().runs.push_back({tag, 0, font});
         for (char c : text) {
@@ -505,7 +531,7 @@ int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t,
     return 0;
 }
 
-int32_t text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
+int32_t rtinst_build_text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     if (o.parts.empty())
         return rtm_fail(w.m.rc, 1300, o.name.c_str());
@@ -563,8 +589,8 @@ int32_t map_names(run_context *rc, const rtm_defobj &map, const rtm_column &c, s
     return 0;
 }
 
-int32_t check_unique_name(run_context *rc, const std::vector<rti_column_map_entry> &list, const std::string &document,
-                          const std::string &name)
+int32_t rtinst_check_unique_name(run_context *rc, const std::vector<rti_column_map_entry> &list,
+                                 const std::string &document, const std::string &name)
 {
     for (const rti_column_map_entry &e : list)
         if (e.name == name)
@@ -574,7 +600,7 @@ int32_t check_unique_name(run_context *rc, const std::vector<rti_column_map_entr
 
 // A graphics document's file, the data pass over its group and the columns it is given: data
 // columns must come from its group or above it, parameters from the frames around it.
-int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
+int32_t rtinst_prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     run_context *rc = w.m.rc;
     if (!o.has_text("ZB_DNAME"))
@@ -592,10 +618,10 @@ int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
     rti_data_pass *pass = nullptr;
     if (o.has_text("ZB_QNAME")) {
         rtm_group *g = nullptr;
-        if (int32_t r = find_enclosing_group(w, o.n("GROUP_ID"), 1269, 1270, o.name, g))
+        if (int32_t r = rtinst_find_enclosing_group(w, o.n("GROUP_ID"), 1269, 1270, o.name, g))
             return r;
         rti_group_cursor *const group_cursor = w.group_cursor, *const cross_cursor = w.cross_cursor;
-        open_group_cursor(w, o, g);
+        rtinst_open_group_cursor(w, o, g);
         i.data_passes.push_back(std::make_unique<rti_data_pass>());
         pass = i.data_passes.back().get();
         pass->query = o.t("ZB_QNAME");
@@ -620,7 +646,7 @@ int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
             return done(rtm_fail(rc, 1267, o.name.c_str()));
         if (c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
             return done(rtm_fail(rc, 1312, o.name.c_str(), c->display_name.c_str()));
-        if (int32_t r = check_source_group(w, c, parameter ? outside : w.sources, 1267, 1268, o.name))
+        if (int32_t r = rtinst_check_source_group(w, c, parameter ? outside : w.sources, 1267, 1268, o.name))
             return done(r);
         std::vector<std::string> names;
         if (int32_t r = map_names(rc, *map, *c, names))
@@ -629,7 +655,7 @@ int32_t prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
             return done(rtm_fail(rc, 1267, o.name.c_str()));
         std::vector<rti_column_map_entry> &entries = parameter ? i.parameter_maps : pass->entries;
         for (const std::string &name : names) {
-            if (int32_t r = check_unique_name(rc, entries, o.name, name))
+            if (int32_t r = rtinst_check_unique_name(rc, entries, o.name, name))
                 return done(r);
             entries.push_back({name, c});
         }
@@ -697,17 +723,17 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         default: break;
         }
         if (i.type == RTI_TEXT) {
-            text_settings(i, o);
-            if (int32_t r = type == 0 ? text_lines(w, i, o) : linked_text_lines(w, i, o))
+            text_settings(w, i, o);
+            if (int32_t r = type == 0 ? rtinst_build_text_lines(w, i, o) : linked_text_lines(w, i, o))
                 return r;
         }
         break;
     }
     case DEFK_FRAME:
         if (o.n("DIRECTION")) {
-            if (int32_t r = find_enclosing_group(w, o.n("GROUP_ID"), 1204, 1214, o.name, source_group))
+            if (int32_t r = rtinst_find_enclosing_group(w, o.n("GROUP_ID"), 1204, 1214, o.name, source_group))
                 return r;
-            open_group_cursor(w, o, source_group);
+            rtinst_open_group_cursor(w, o, source_group);
             i.group = source_group;
             i.type = RTI_REPEATING_FRAME;
             i.direction = rtinst_direction_code(static_cast<uint16_t>(o.n("DIRECTION")));
@@ -722,7 +748,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     case DEFK_FIELD: {
         const int64_t source = o.n("SOURCE_ID");
         i.type = RTI_FIELD;
-        text_settings(i, o);
+        text_settings(w, i, o);
         static const uint16_t page_flags[6] = {4, 8, 128, 16, 32, 256};
         if (source >= 10 && source <= 15) {
             i.source_flags = page_flags[source - 10];
@@ -743,7 +769,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         if (!c)
             return rtm_fail(rc, 1203, o.name.c_str());
         if (source >= 100 && !(flags & 0x2000))
-            if (int32_t r = check_source_group(w, c, w.sources, 1203, 1213, o.name))
+            if (int32_t r = rtinst_check_source_group(w, c, w.sources, 1203, 1213, o.name))
                 return r;
         i.source = c;
         const rtm_defobj *cd = w.def.find(static_cast<uint32_t>(c->item_id));
@@ -806,13 +832,14 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         const int32_t destination = rc->options ? rc->options->destype : 0;
         if (w.m.bitmap && o.n("ICONIC") && debug && (destination == 22051 || destination == 22056) &&
             !icon_found(rc, o.t("LOOKSTR") ? o.t("LOOKSTR") : ""))
-            warn(w, 1351, o.name, o.t("LOOKSTR") ? o.t("LOOKSTR") : "");
+            if (int32_t r = warn(w, 1351, o.name, o.t("LOOKSTR") ? o.t("LOOKSTR") : ""))
+                return r;
         break;
     }
     default:
         break;
     }
-    if (int32_t r = create(w, i, o, parent, tag, enclosing, forced_mark))
+    if (int32_t r = rtinst_create(w, i, o, parent, tag, enclosing, forced_mark))
         return r;
     if (o.kind == DEFK_BOILERPLATE && w.m.bitmap) {
         int64_t angle = o.n("ROTANGLE");
@@ -834,15 +861,16 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     if (o.kind == DEFK_FIELD && (i.vertical_sizing != 2 || i.horizontal_sizing != 2) && !(flags & 0x2000) &&
         i.source_flags >= 4) {
         if (debug)
-            warn(w, 1311, o.name);
+            if (int32_t r = warn(w, 1311, o.name))
+                return r;
         i.vertical_sizing = i.horizontal_sizing = 2;
     }
     const bool takes_font = o.kind == DEFK_FIELD ? i.type == RTI_FIELD : o.kind == DEFK_BUTTON && w.m.bitmap && i.type == RTI_BUTTON;
     if (takes_font)
-        if (int32_t r = resolve_font(w, tag, i.font))
+        if (int32_t r = rtinst_resolve_font(w, tag, i.font))
             return r;
     if (o.kind == DEFK_GRAPHICS && i.type == RTI_DOCUMENT)
-        if (int32_t r = prepare_graphics_document(w, i, o))
+        if (int32_t r = rtinst_prepare_graphics_document(w, i, o))
             return r;
     const bool drawn = o.kind == DEFK_BOILERPLATE ? i.type != RTI_EMBEDDED
                                                   : i.type == RTI_RECTANGLE && o.kind != DEFK_FIELD;
@@ -921,6 +949,21 @@ uint16_t rtinst_horizontal_sizing_code(uint32_t flags)
 {
     const bool expand = flags & 0x4, contract = flags & 0x8;
     return expand && contract ? 3 : expand ? 0 : contract ? 1 : 2;
+}
+
+uint16_t rtinst_alignment_code(uint8_t alignment, int32_t direction)
+{
+    uint16_t code = (alignment & 0x20)   ? 4
+                    : (alignment & 0x40) ? 2
+                    : (alignment & 0x10) ? 1
+                    : (alignment & 0x08) ? (direction == 1 ? 4 : 1)
+                                         : (direction == 1 ? 1 : 4);
+    return static_cast<uint16_t>(alignment & 0x80 ? code + 8 : code);
+}
+
+uint16_t rtinst_vertical_alignment_code(uint8_t alignment)
+{
+    return (alignment & 0x02) ? 4 : (alignment & 0x04) ? 2 : 1;
 }
 
 uint16_t rtinst_page_placement_code(uint32_t flags)

@@ -27,9 +27,12 @@ struct Box {
 };
 
 // The object's outer box: its rectangle grown by half its border on every side.
+// In character output objects have no border.
+int64_t laycheck_border_width(const rtm_defobj &o, int32_t bitmap) { return bitmap ? o.n("PENWID") : 0; }
+
 Box outer_box(const rtm_defobj &o, int32_t bitmap)
 {
-    const int64_t border = bitmap ? o.n("PENWID") : 0;
+    const int64_t border = laycheck_border_width(o, bitmap);
     Box b;
     b.left = o.n("X") - border / 2;
     b.top = o.n("Y") - border / 2;
@@ -96,7 +99,7 @@ struct Order {
         });
     }
 
-    void implicit_anchor(uint32_t pusher, uint32_t pushed, bool down)
+    void layout_create_implicit_anchor(uint32_t pusher, uint32_t pushed, bool down)
     {
         if (mode != 0 && mode != 1)
             return;
@@ -113,7 +116,7 @@ struct Order {
         def.anchors.push_back(id);
     }
 
-    void mark_page_objects(const std::vector<uint32_t> &list, uint32_t enclosing)
+    void layout_mark_page_objects(const std::vector<uint32_t> &list, uint32_t enclosing)
     {
         for (uint32_t id : list) {
             rtm_defobj &o = obj(id);
@@ -130,11 +133,11 @@ struct Order {
                 }
                 o.num["FORMATFLAG"] = f | bits;
             }
-            mark_page_objects(links(id).children, id);
+            layout_mark_page_objects(links(id).children, id);
         }
     }
 
-    int32_t anchor_pass(std::vector<uint32_t> &list)
+    int32_t layout_anchor_pass(std::vector<uint32_t> &list)
     {
         if (list.empty())
             return 0;
@@ -192,12 +195,12 @@ struct Order {
                 });
             }
             if (!best_pushed) {
-                mark_page_objects(list, 0);
+                layout_mark_page_objects(list, 0);
                 return 0;
             }
             if (def.warnings && tie)
                 warn(1319, obj(best_pushed).name, obj(best_pusher).name);
-            implicit_anchor(best_pusher, best_pushed, best_down);
+            layout_create_implicit_anchor(best_pusher, best_pushed, best_down);
             list.erase(std::find(list.begin(), list.end(), best_pushed));
             links(best_pusher).children.push_back(best_pushed);
             links(best_pushed).owner = best_pusher;
@@ -222,7 +225,7 @@ void renumber(rtm_definition &def)
 
 int32_t layout_encloses(const rtm_definition &, const rtm_defobj &a, const rtm_defobj &b, int32_t bitmap)
 {
-    const int64_t border = bitmap ? a.n("PENWID") : 0;
+    const int64_t border = laycheck_border_width(a, bitmap);
     const int64_t left = a.n("X") + (border + 1) / 2, top = a.n("Y") + (border + 1) / 2;
     const int64_t right = left + a.n("WD") - border, bottom = top + a.n("HT") - border;
     Box ob = outer_box(b, bitmap);
@@ -333,15 +336,15 @@ int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode,
                     x.marks |= IN_TEMPORARY;
             }
         std::vector<uint32_t> enclosed = o.links(fid).enclosed;
-        if (int32_t r = o.anchor_pass(enclosed))
+        if (int32_t r = o.layout_anchor_pass(enclosed))
             return r;
         o.links(fid).enclosed = enclosed;
     }
-    if (int32_t r = o.anchor_pass(def.regions[0]))
+    if (int32_t r = o.layout_anchor_pass(def.regions[0]))
         return r;
-    o.mark_page_objects(def.regions[1], 0);
+    o.layout_mark_page_objects(def.regions[1], 0);
     for (int region : {2, 3})
-        if (int32_t r = o.anchor_pass(def.regions[region]))
+        if (int32_t r = o.layout_anchor_pass(def.regions[region]))
             return r;
     return 0;
 }
@@ -370,6 +373,8 @@ void defmod_purge_marked_objects(rtm_definition &def)
         drop(l.children);
         drop(l.enclosed);
     }
+    for (auto t = def.tags.begin(); t != def.tags.end();)
+        t = (t->second.state & RTM_STATE_TEMPORARY) ? def.tags.erase(t) : std::next(t);
     for (uint32_t id : temporary) {
         def.placement.erase(id);
         def.objects.erase(id);

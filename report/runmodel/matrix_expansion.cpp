@@ -63,7 +63,101 @@ struct Expansion {
         return f;
     }
 
-    void anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge, int64_t tx, int64_t ty)
+    const rtm_defobj *tag_of(uint32_t object) const
+    {
+        auto it = def.tags.find(static_cast<uint32_t>(def.find(object)->n("TAG")));
+        return it == def.tags.end() ? nullptr : &it->second;
+    }
+
+    // The display tag of a cell of across frame `j` in a band enclosed by down frame
+    // `enclosing` (-1: the outermost band): the look of the first matrix of an enclosing down
+    // frame and an across frame from Aj outward, else Aj's own, with a line or fill part left
+    // empty (pattern 255) taken from the later matches and then, inside a down frame, from the
+    // across frames; a tag of that look, made for the run when the layout has none.
+    int64_t matrix_cell_tag(const std::vector<uint32_t> &matrices, const std::vector<uint32_t> &down,
+                            const std::vector<uint32_t> &across, ptrdiff_t enclosing, size_t j)
+    {
+        const rtm_defobj *base = nullptr;
+        rtm_defobj look;
+        auto fill_in = [&](const rtm_defobj *t) {
+            if (!t)
+                return;
+            for (const char *part : {"LINE", "FILL"})
+                if (look.n((std::string(part) + "PAT").c_str()) == 255)
+                    for (const char *field : {"PAT", "FORE", "BACK"}) {
+                        const std::string column = std::string(part) + field;
+                        look.num[column] = t->n(column.c_str());
+                    }
+        };
+        for (ptrdiff_t k = enclosing; k >= 0; --k)
+            for (ptrdiff_t a = static_cast<ptrdiff_t>(j); a >= 0; --a)
+                for (uint32_t m : matrices) {
+                    const rtm_defobj &mo = *def.find(m);
+                    if (static_cast<uint32_t>(mo.n("DOWN_ID")) != down[static_cast<size_t>(k)] ||
+                        static_cast<uint32_t>(mo.n("ACROSS_ID")) != across[static_cast<size_t>(a)])
+                        continue;
+                    const rtm_defobj *t = tag_of(m);
+                    if (!base && t) {
+                        base = t;
+                        look = *t;
+                    } else {
+                        fill_in(t);
+                    }
+                }
+        if (!base) {
+            base = tag_of(across[j]);
+            if (!base)
+                return def.find(across[j])->n("TAG");
+            look = *base;
+        }
+        if (enclosing >= 0)
+            for (ptrdiff_t a = static_cast<ptrdiff_t>(j); a >= 0; --a)
+                fill_in(tag_of(across[static_cast<size_t>(a)]));
+        return tag_with_look(look, *base);
+    }
+
+    // A display tag of the look with the base tag's colour-map texts: one the layout has, else
+    // one made for the run.
+    int64_t tag_with_look(const rtm_defobj &look, const rtm_defobj &base)
+    {
+        auto without_id = [](std::map<std::string, int64_t> columns) {
+            columns.erase("ITEMID");
+            return columns;
+        };
+        for (const auto &[id, t] : def.tags)
+            if (without_id(t.num) == without_id(look.num) && t.text == base.text)
+                return id;
+        const uint32_t id = std::max(def.next_id(), def.tags.rbegin()->first + 1);
+        rtm_defobj &made = def.tags[id];
+        made = look;
+        made.item_id = id;
+        made.text = base.text;
+        made.num["ITEMID"] = id;
+        made.state = GENERATED;
+        return id;
+    }
+
+    // The copy of a down frame: printing down, from its top to the bottom of the innermost one.
+    rtm_defobj &matrix_make_down_frame(const rtm_defobj &dk, int64_t bottom, int64_t format)
+    {
+        const Box d = box_of(dk);
+        return frame(dk, dk.name, d.left, d.top, d.right - d.left, bottom - d.top, format, 0x1001, false);
+    }
+
+    // A cell of a band: an across frame's copy printing across, from its left edge to the
+    // innermost across frame's right one; `inner` for the band over the innermost down frame.
+    rtm_defobj &matrix_make_cell_frame(const rtm_defobj &aj, int64_t right, int64_t top, int64_t bottom, int64_t format,
+                                       bool inner, int64_t tag)
+    {
+        const Box a = box_of(aj);
+        rtm_defobj &cell =
+            frame(aj, aj.name, a.left, top, right - a.left, bottom - top, format, inner ? 4 | 0x1000 : 4, false);
+        cell.num["TAG"] = tag;
+        return cell;
+    }
+
+    void matrix_make_anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge,
+                            int64_t tx, int64_t ty)
     {
         const uint32_t id = def.next_id();
         rtm_defobj &a = def.add(DEFK_ANCHOR, id);
@@ -76,7 +170,8 @@ struct Expansion {
 
     // A "CR_frame" beside a cell, anchored to it by its kind: 1 to the left, 2 to the right.
     // It keeps the cell's source frame.
-    void filler(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t format)
+    void matrix_make_filler_frame(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right,
+                                  int64_t bottom, int64_t format, uint32_t look_of)
     {
         const rtm_defobj &source = *def.find(static_cast<uint32_t>(cell.n("SOURCE_FRAME")));
         std::string name = "CR_frame";
@@ -85,13 +180,19 @@ struct Expansion {
              ++n)
             name = "CR_frame" + std::to_string(n);
         rtm_defobj &f = frame(source, name, left, top, right - left, bottom - top, format, 0, true);
+        // A filler shows neither line nor fill.
+        if (const rtm_defobj *t = tag_of(look_of)) {
+            rtm_defobj look = *t;
+            look.num["LINEPAT"] = look.num["FILLPAT"] = 255;
+            f.num["TAG"] = tag_with_look(look, *t);
+        }
         const Box c = box_of(cell), b = box_of(f);
         if (kind == 1)
-            anchor(cell.item_id, 1, c.left, c.top, f.item_id, 2, b.right - 1, b.top);
+            matrix_make_anchor(cell.item_id, 1, c.left, c.top, f.item_id, 2, b.right - 1, b.top);
         else if (kind == 2)
-            anchor(cell.item_id, 2, c.right - 1, c.top, f.item_id, 1, b.left, b.top);
+            matrix_make_anchor(cell.item_id, 2, c.right - 1, c.top, f.item_id, 1, b.left, b.top);
         else
-            anchor(cell.item_id, 3, c.left, c.top, f.item_id, 3, b.left, b.top);
+            matrix_make_anchor(cell.item_id, 3, c.left, c.top, f.item_id, 3, b.left, b.top);
     }
 };
 
@@ -204,22 +305,27 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
             int64_t format = P | 0x100 | (innermost ? 0 : 0x01);
             if (below && j == 0)
                 format = P | 0x800 | (innermost ? 0 : 0x01);
-            rtm_defobj &cell = e.frame(aj, aj.name, a.left, band_top, R - a.left, band_bottom - band_top, format, 4, false);
+            rtm_defobj &cell =
+                e.matrix_make_cell_frame(aj, R, band_top, band_bottom, format, false,
+                                         e.matrix_cell_tag(matrices, down, across, static_cast<ptrdiff_t>(k) - 1, j));
             const Box c = box_of(cell);
             if (!previous) {
                 if (below)
-                    e.anchor(copy, 4, dk.left, dk.bottom - 1, cell.item_id, 3, c.left, c.top);
+                    e.matrix_make_anchor(copy, 4, dk.left, dk.bottom - 1, cell.item_id, 3, c.left, c.top);
                 else
-                    e.anchor(copy, 3, dk.left, dk.top, cell.item_id, 3, c.left, c.top);
+                    e.matrix_make_anchor(copy, 3, dk.left, dk.top, cell.item_id, 3, c.left, c.top);
             } else {
                 const Box p = box_of(*def.find(previous));
-                e.anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
+                e.matrix_make_anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
             }
+            // Fillers look like the down frame around the band, or the across frame before.
+            const uint32_t down_look = down[k == 0 ? 0 : k - 1];
             if (j == 0 && cursor.left < a.left)
-                e.filler(cell, 1, cursor.left, band_top, a.left, band_bottom, P | 0x400);
+                e.matrix_make_filler_frame(cell, 1, cursor.left, band_top, a.left, band_bottom, P | 0x400, down_look);
             if (a.right < limit) {
                 const int64_t filler_top = (!below && k == 0) ? running_top : band_top;
-                e.filler(cell, 2, a.right, filler_top, limit, band_bottom, P | 0x800);
+                e.matrix_make_filler_frame(cell, 2, a.right, filler_top, limit, band_bottom, P | 0x800,
+                                           j == 0 ? down_look : across[j - 1]);
                 limit = a.right;
             }
             running_top = band_top;
@@ -231,13 +337,13 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         const Box d = box_of(dk);
         const bool innermost = k + 1 == down.size();
         const int64_t format = P | (dk.n("FORMATFLAG") & 0x0C) | 0x103 | (innermost ? 0 : 0x04);
-        rtm_defobj &copy = e.frame(dk, dk.name, d.left, d.top, d.right - d.left, B - d.top, format, 0x1001, false);
+        rtm_defobj &copy = e.matrix_make_down_frame(dk, B, format);
         copy.flags |= 0x10;
         if (innermost)
             copy.state |= 0x40;
         if (previous_copy) {
             const Box p = box_of(*def.find(previous_copy));
-            e.anchor(previous_copy, 3, p.left, p.top, copy.item_id, 3, d.left, d.top);
+            e.matrix_make_anchor(previous_copy, 3, p.left, p.top, copy.item_id, 3, d.left, d.top);
         }
         const uint32_t copy_id = copy.item_id;
         if (cursor.top < d.top)
@@ -256,17 +362,20 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         const Box a = box_of(aj);
         const bool innermost = j + 1 == across.size();
         const int64_t format = P | (last_copy_format & 0x0C) | 0x100 | (innermost ? 0 : 0x01);
-        rtm_defobj &cell = e.frame(aj, aj.name, a.left, id.top, R - a.left, id.bottom - id.top, format, 4 | 0x1000, false);
+        rtm_defobj &cell = e.matrix_make_cell_frame(
+            aj, R, id.top, id.bottom, format, true,
+            e.matrix_cell_tag(matrices, down, across, static_cast<ptrdiff_t>(down.size()) - 1, j));
         cell.flags |= 0x10;
         const Box c = box_of(cell);
         if (!previous)
-            e.anchor(previous_copy, 3, id.left, id.top, cell.item_id, 3, c.left, c.top);
+            e.matrix_make_anchor(previous_copy, 3, id.left, id.top, cell.item_id, 3, c.left, c.top);
         else {
             const Box p = box_of(*def.find(previous));
-            e.anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
+            e.matrix_make_anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
         }
         if (a.right < limit) {
-            e.filler(cell, 2, a.right, id.top, limit, id.bottom, P | (format & (0x0C | 0x01)) | 0x800);
+            e.matrix_make_filler_frame(cell, 2, a.right, id.top, limit, id.bottom, P | (format & (0x0C | 0x01)) | 0x800,
+                                       j == 0 ? down.back() : across[j - 1]);
             limit = a.right;
         }
         previous = cell.item_id;

@@ -25,7 +25,7 @@ namespace {
 enum { TOKEN_BIND_MARKER = 391 };
 
 // The names that follow a bind marker in a query text.
-std::vector<std::string> bind_names(ca_context *context, const char *text, int32_t dialect)
+std::vector<std::string> rtq_collect_bind_names(ca_context *context, const char *text, int32_t dialect)
 {
     std::vector<std::string> names;
     ca_token_stream *tokens = nullptr;
@@ -40,6 +40,19 @@ std::vector<std::string> bind_names(ca_context *context, const char *text, int32
     }
     cakpdestroy(context, tokens);
     return names;
+}
+
+// The link's parent column is one of the query text's bind variables.
+bool rtq_column_is_bound(const rtm_column &parent, const std::vector<std::string> &bound)
+{
+    return std::any_of(bound.begin(), bound.end(),
+                       [&](const std::string &b) { return strcasecmp(b.c_str(), parent.name.c_str()) == 0; });
+}
+
+// The query was attached to the synthetic query of a cross product.
+bool rtq_query_is_matrix_child(const rtm_query &query)
+{
+    return query.attached_to && query.attached_to->kind == RTO_CROSS_QUERY;
 }
 
 int32_t dialect_of(int32_t server_kind) { return server_kind == 7 ? 1 : server_kind == 6 ? 2 : 0; }
@@ -140,6 +153,34 @@ uint16_t rtq_link_operator_code(uint8_t op)
     return negated ? 8 : 2;
 }
 
+namespace {
+
+// The position of a column's column in its group's column array, -1 when it is not there.
+ptrdiff_t rtq_link_column_index(const rtm_column *column, const rtm_group &g)
+{
+    const auto at = std::find(g.columns.begin(), g.columns.end(), column);
+    return at == g.columns.end() ? -1 : at - g.columns.begin();
+}
+
+// Where a new key of `level` goes in an index whose keys stand in ascending level order: a
+// group's keys of one level keep its column order.
+size_t rtq_sort_key_position(const rtm_column *column, const rtm_group *g, uint16_t level, const rtm_cache_index &x)
+{
+    for (size_t i = x.keys.size(); i-- > 0;) {
+        const rtm_sort_key &k = x.keys[i];
+        if (k.level > level)
+            continue;
+        if (k.level < level || !g)
+            return i + 1;
+        const ptrdiff_t theirs = rtq_link_column_index(k.column, *g), mine = rtq_link_column_index(column, *g);
+        if (theirs >= 0 && (mine < 0 || theirs < mine))
+            return i + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int32_t rtq_add_break_sort_key(rtm_model &, rtm_query &query, rtm_column *column, uint16_t order, uint16_t code,
                                uint16_t level, rtm_column *link)
 {
@@ -157,27 +198,7 @@ int32_t rtq_add_break_sort_key(rtm_model &, rtm_query &query, rtm_column *column
         if (t >= query.keys.indexes.size())
             return -1;
         rtm_cache_index &x = query.keys.indexes[t];
-        // Keys stand in ascending level order; a group's keys keep its column order.
-        size_t at = 0;
-        for (size_t i = x.keys.size(); i-- > 0;) {
-            const rtm_sort_key &k = x.keys[i];
-            if (k.level > level)
-                continue;
-            if (k.level < level) {
-                at = i + 1;
-                break;
-            }
-            if (!g) {
-                at = i + 1;
-                break;
-            }
-            const auto mine = std::find(g->columns.begin(), g->columns.end(), column);
-            const auto theirs = std::find(g->columns.begin(), g->columns.end(), k.column);
-            if (theirs != g->columns.end() && theirs < mine) {
-                at = i + 1;
-                break;
-            }
-        }
+        const size_t at = rtq_sort_key_position(column, g, level, x);
         rtm_sort_key key;
         key.column = column;
         key.key_length = 0;
@@ -278,7 +299,8 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
 
     std::vector<Link> conditions;
     if (query.link_child) {
-        const std::vector<std::string> bound = bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+        const std::vector<std::string> bound =
+            rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
         for (uint32_t lid : model.def->links) {
             const rtm_defobj &l = *model.def->find(lid);
             const rtm_defobj *child = model.def->find(static_cast<uint32_t>(l.n("CHILD_ID")));
@@ -292,11 +314,8 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
             if (!parent || !child_column)
                 return -1;
             const uint16_t op = rtq_link_operator_code(static_cast<uint8_t>(l.n("OPERATOR")));
-            const bool is_bound = std::any_of(bound.begin(), bound.end(), [&](const std::string &b) {
-                return strcasecmp(b.c_str(), parent->name.c_str()) == 0;
-            });
-            if (query.attached_to && query.attached_to->kind == RTO_CROSS_QUERY && (clause & 0x1) && op == ROS_OP_EQ &&
-                !d->n("MAX_ROWS") && !is_bound) {
+            if (rtq_query_is_matrix_child(query) && (clause & 0x1) && op == ROS_OP_EQ && !d->n("MAX_ROWS") &&
+                !rtq_column_is_bound(*parent, bound)) {
                 if (int32_t r = rtq_add_break_sort_key(model, query, parent, 1, 19, 0, child_column))
                     return r;
                 query.merged_by_cache = 1;
@@ -308,7 +327,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
     const std::string order_by = query.merged_by_cache ? "" : rtq_build_order_by(model, query.keys, query.link_child);
 
     query.text = text;
-    query.bind_names = bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+    query.bind_names = rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
     for (const Link &l : conditions)
         query.bind_names.push_back(l.parameter);
 
@@ -386,8 +405,8 @@ int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
         return found == model.by_name.end() ? nullptr : found->second;
     };
     for (const std::string &name : query.bind_names)
-        if (rtm_column *c = column_named(name); c && std::find(read.begin(), read.end(), c) == read.end())
-            read.push_back(c);
+        if (rtm_column *c = column_named(name))
+            rtm_list_add_unique(read, c);
     // A lexical reference pastes a column's text into the statement: it must name a
     // character or long column.
     ca_list *pieces = nullptr;
@@ -400,8 +419,8 @@ int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
             rtm_column *c = column_named(piece->text);
             if (!c || (c->value_type != 1 && c->value_type != 8))
                 result = rtm_fail(model.rc, 1200);
-            else if (std::find(read.begin(), read.end(), c) == read.end())
-                read.push_back(c);
+            else
+                rtm_list_add_unique(read, c);
         }
         rofrlx(model.session, model.context, model.memory, pieces);
         if (result)
@@ -412,12 +431,11 @@ int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
     if (query.sort_columns && !query.keys.indexes.empty())
         for (const rtm_sort_key &k : query.keys.indexes[0].keys)
             if (k.link && k.column->computation >= 0) {
-                query.computed.push_back(k.column);
+                rtq_add_computed_column(k.column, query);
                 added = true;
             }
     for (rtm_column *c : read) {
-        if (c->computation >= 0)
-            query.computed.push_back(c);
+        rtq_add_computed_column(c, query);
         added = true;
         if (query.link_child && c->owner_class == RTM_OWNER_GROUP)
             if (int32_t r = rtq_add_break_sort_key(model, query, c, 1, 19, 0, nullptr))

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "ca_cmdline.h"
+#include "core.h"
 #include "definition.h"
 #include "run_model.h"
 
@@ -40,7 +41,9 @@ struct Build {
     rtm_definition &def;
 };
 
-void add_column_sorted(rtm_model &m, rtm_column *c)
+int32_t rtm_run_poll(run_context *rc) { return rc->cancel_check ? rc->cancel_check(rc) : 0; }
+
+void rtm_add_column_sorted(rtm_model &m, rtm_column *c)
 {
     const bool temporary = c->definition && (c->definition->state & RTM_STATE_TEMPORARY);
     auto at = m.columns.end();
@@ -65,10 +68,21 @@ std::string upper(std::string s)
     return s;
 }
 
+// A column with a null value starts with it as its value, as the query manager gives a
+// fetched null.
+void take_null_value(rtm_column *c)
+{
+    if (c->null_value.empty())
+        return;
+    c->value = c->null_value;
+    c->value_length = static_cast<uint32_t>(c->value.size());
+    c->null_indicator = 0;
+}
+
 void register_name(rtm_model &m, rtm_column *c) { m.by_name.emplace(upper(c->display_name), c); }
 
 // Value type, external type and width from DATA_TYPE.
-void set_value_type(const rtm_defobj &d, rtm_column *c)
+void rtcol_set_value_type(const rtm_defobj &d, rtm_column *c)
 {
     const int64_t type = d.n("DATA_TYPE");
     uint32_t width = static_cast<uint32_t>(d.n("WIDTH"));
@@ -111,21 +125,26 @@ rtm_column *column_from_definition(Build &b, const rtm_defobj &d, uint8_t owner_
     c->name = c->display_name = d.name;
     c->owner_class = owner_class;
     c->group = group;
-    set_value_type(d, c);
+    rtcol_set_value_type(d, c);
     c->buffer_size = c->width + (c->width < 0x7FFFFFFE ? 1 : 0);
-    if (const char *nv = d.t("NULL_VALUE"))
-        c->value.assign(nv, nv + strlen(nv));
-    add_column_sorted(b.m, c);
+    c->file_type = rtcol_file_type_code(d.n("FILE_TYPE"));
+    rtm_add_column_sorted(b.m, c);
     register_name(b.m, c);
     return c;
 }
 
 // ---- Report-level columns and parameters ----------------------------------------------
 
-int32_t build_report_column(Build &b, const rtm_defobj &d, const rtm_build_settings &s)
+int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_settings &s)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_REPORT, nullptr);
     const int64_t source = d.n("SOURCE");
+    const char *null_text = d.t("NULL_VALUE");
+    if (source == 3 && null_text && strcasecmp(null_text, "&date") == 0)
+        c->null_value.assign(s.current_date, s.current_date + 7);
+    else if (int32_t e = rtcol_convert_initial_value(b.rc, null_text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
+                                                     b.m.current_date, c->null_value))
+        return e;
     if (source == 2 || source == 3) {
         c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
         // The run's parameter values are query manager values by name (a character value).
@@ -145,13 +164,18 @@ int32_t build_report_column(Build &b, const rtm_defobj &d, const rtm_build_setti
         }
         if (text && source == 3 && strcasecmp(text, "&date") == 0) {
             c->value.assign(s.current_date, s.current_date + 7);
+            c->value_length = 7;
             c->null_indicator = 0;
         } else if (text) {
-            c->value.assign(text, text + strlen(text));
+            if (int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
+                                                        b.m.current_date, c->value))
+                return e;
+            c->value_length = static_cast<uint32_t>(c->value.size());
             c->null_indicator = c->value.empty() ? 255 : 0;
         }
         return 0;
     }
+    take_null_value(c);
     const bool placeholder = source == 4;
     const uint8_t fn = placeholder ? 6 : rtcol_summary_function_code(d.n("OPERATOR"));
     c->kind = placeholder ? RTM_COL_PLACEHOLDER : fn ? RTM_COL_SUMMARY : RTM_COL_FORMULA;
@@ -183,14 +207,23 @@ bool one_query_product(const Build &b, uint32_t group)
 
 // The query a group's records come from: a cross-product group over one query's line of
 // groups takes the query of its first member; any other cross-product group has none.
-int64_t group_query_id(const Build &b, const rtm_defobj &d)
+int64_t rtm_group_query_id(const Build &b, const rtm_defobj &d)
 {
     if (d.n("CROSS_PROD") && one_query_product(b, d.item_id))
         return b.def.find(b.def.hierarchy.at(d.item_id).first_member)->n("QUERY_ID");
     return d.n("QUERY_ID");
 }
 
-rtm_query *query_record(Build &b, int64_t query_id, const rtm_defobj &group)
+// The cross product over this query's line of groups, 0 when it has none.
+uint32_t rtm_find_product_group(const Build &b, int64_t query_id)
+{
+    for (uint32_t x : b.def.xprod_groups)
+        if (one_query_product(b, x) && b.def.find(b.def.hierarchy.at(x).first_member)->n("QUERY_ID") == query_id)
+            return x;
+    return 0;
+}
+
+rtm_query *rtm_build_query_record(Build &b, int64_t query_id, const rtm_defobj &group)
 {
     const int32_t id = query_id ? static_cast<int32_t>(query_id) : -static_cast<int32_t>(group.item_id);
     auto found = b.m.query_by_id.find(id);
@@ -207,15 +240,9 @@ rtm_query *query_record(Build &b, int64_t query_id, const rtm_defobj &group)
         q->name = q->definition ? q->definition->name : "";
         // One cache index for the records and the cells, and one per dimension of a cross
         // product over this query's line of groups, walked for its distinct keys.
-        for (uint32_t x : b.def.xprod_groups)
-            if (one_query_product(b, x)) {
-                const rtm_group_links &links = b.def.hierarchy.at(x);
-                if (b.def.find(links.first_member)->n("QUERY_ID") != query_id)
-                    continue;
-                for (uint32_t m = links.first_member; m; m = b.def.hierarchy.at(m).next)
-                    ++q->levels;
-                break;
-            }
+        if (const uint32_t x = rtm_find_product_group(b, query_id))
+            for (uint32_t m = b.def.hierarchy.at(x).first_member; m; m = b.def.hierarchy.at(m).next)
+                ++q->levels;
         for (uint32_t l : b.def.links) {
             const rtm_defobj *child = b.def.find(static_cast<uint32_t>(b.def.find(l)->n("CHILD_ID")));
             if (child && child->n("QUERY_ID") == query_id)
@@ -230,7 +257,7 @@ rtm_query *query_record(Build &b, int64_t query_id, const rtm_defobj &group)
     return q;
 }
 
-rtm_group *group_record(Build &b, const rtm_defobj &d)
+rtm_group *rtm_build_group_record(Build &b, const rtm_defobj &d)
 {
     b.m.groups.push_back(std::make_unique<rtm_group>());
     rtm_group *g = b.m.groups.back().get();
@@ -244,24 +271,23 @@ rtm_group *group_record(Build &b, const rtm_defobj &d)
     return g;
 }
 
-int32_t build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, rtm_group *parent, uint16_t level,
-                         std::vector<uint16_t> indexes, uint16_t depth)
+int32_t rtm_build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, rtm_group *parent, uint16_t level,
+                             std::vector<uint16_t> indexes, uint16_t depth)
 {
     const uint16_t original_level = level, original_depth = depth;
     const std::vector<uint16_t> given = indexes;
     for (uint32_t id = chain; id; id = b.def.hierarchy.at(id).next) {
-        if (b.rc->cancel_check)
-            if (int32_t r = b.rc->cancel_check(b.rc))
-                return r;
+        if (int32_t r = rtm_run_poll(b.rc))
+            return r;
         const rtm_defobj &d = *b.def.find(id);
-        rtm_group *g = group_record(b, d);
+        rtm_group *g = rtm_build_group_record(b, d);
         g->parent = parent;
         std::vector<uint16_t> mine = indexes.empty() ? std::vector<uint16_t>{0} : indexes;
         uint16_t lvl = level, dep = depth;
         rtm_query *q = parent_query;
-        const int64_t query_id = group_query_id(b, d);
+        const int64_t query_id = rtm_group_query_id(b, d);
         if (!parent_query || parent_query->item_id != query_id || (!query_id && g->kind == RTO_CROSS_GROUP)) {
-            q = query_record(b, query_id, d);
+            q = rtm_build_query_record(b, query_id, d);
             if (!q->first_group)
                 q->first_group = g;
             mine.clear();
@@ -310,11 +336,12 @@ int32_t build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, rtm_
             }
         const rtm_group_links &links = b.def.hierarchy.at(id);
         if (g->kind == RTO_CROSS_GROUP) {
-            if (int32_t r = build_group_tree(b, links.first_member, q, g, lvl, {1}, 1))
+            if (int32_t r = rtm_build_group_tree(b, links.first_member, q, g, lvl, {1}, 1))
                 return r;
-            if (int32_t r = build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), {0}, 0))
+            if (int32_t r = rtm_build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), {0}, 0))
                 return r;
-        } else if (int32_t r = build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), mine, dep)) {
+        } else if (int32_t r =
+                       rtm_build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), mine, dep)) {
             return r;
         }
         // The next sibling starts again from what this chain was given.
@@ -366,12 +393,16 @@ rtm_group *group_of_column(Build &b, uint32_t column)
     return found == b.m.group_by_id.end() ? nullptr : found->second;
 }
 
-int32_t percent_operands(Build &b, rtm_computation &p_comp, const rtm_defobj &p, rtm_group *pg);
+int32_t rtcol_create_percent_operands(Build &b, rtm_computation &p_comp, const rtm_defobj &p, rtm_group *pg);
 
-int32_t create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
+int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_GROUP, g);
     g->columns.push_back(c);
+    if (int32_t e = rtcol_convert_initial_value(b.rc, d.t("NULL_VALUE"), d.t("INPUT_MASK"), c->value_type,
+                                                c->width + 1, b.m.current_date, c->null_value))
+        return e;
+    take_null_value(c);
     const int64_t source = d.n("SOURCE");
     const char *name = d.name.c_str();
     if (source == 0) {
@@ -427,7 +458,7 @@ int32_t create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
             if (!encloses_column(b, d, g, d.n("COMPUTE_ID")))
                 return rtm_fail(b.rc, 1292, name);
             const uint16_t index = comp->index;
-            if (int32_t r = percent_operands(b, b.m.computations[index], d, g))
+            if (int32_t r = rtcol_create_percent_operands(b, b.m.computations[index], d, g))
                 return r;
             comp = &b.m.computations[index];
             comp->active = 1;
@@ -452,7 +483,7 @@ int32_t create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
 // The two hidden sums of a percent of total: H1 the total at COMPUTE_ID, H2 the part at the
 // column's own reset group (none when the source lies outside the column's group and the
 // column resets at its own group).
-int32_t percent_operands(Build &b, rtm_computation &p_comp, const rtm_defobj &p, rtm_group *pg)
+int32_t rtcol_create_percent_operands(Build &b, rtm_computation &p_comp, const rtm_defobj &p, rtm_group *pg)
 {
     const uint32_t s_id = p_comp.dependency_ids.empty() ? 0 : p_comp.dependency_ids[0];
     const rtm_defobj *s = b.def.find(s_id);
@@ -500,17 +531,17 @@ int32_t percent_operands(Build &b, rtm_computation &p_comp, const rtm_defobj &p,
     return 0;
 }
 
-int32_t build_group_columns(Build &b, uint32_t chain)
+int32_t rtm_build_group_columns(Build &b, uint32_t chain)
 {
     for (uint32_t id = chain; id; id = b.def.hierarchy.at(id).next) {
         rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(id));
         for (uint32_t col : b.def.find(id)->parts)
-            if (int32_t r = create_group_column(b, *b.def.find(col), g))
+            if (int32_t r = rtcol_create_group_column(b, *b.def.find(col), g))
                 return r;
         const rtm_group_links &links = b.def.hierarchy.at(id);
-        if (int32_t r = build_group_columns(b, links.first_member))
+        if (int32_t r = rtm_build_group_columns(b, links.first_member))
             return r;
-        if (int32_t r = build_group_columns(b, links.first_child))
+        if (int32_t r = rtm_build_group_columns(b, links.first_child))
             return r;
     }
     return 0;
@@ -518,7 +549,7 @@ int32_t build_group_columns(Build &b, uint32_t chain)
 
 // ---- Computations ----------------------------------------------------------------------
 
-int32_t check_arity(Build &b, const rtm_computation &c)
+int32_t rtm_check_arity(Build &b, const rtm_computation &c)
 {
     const size_t n = c.dependency_ids.size();
     const uint8_t k = c.kind;
@@ -543,71 +574,120 @@ rtm_column *by_reference(const rtm_model &m, int32_t id)
     return m.reference_index[static_cast<size_t>(id - m.lowest_ref)];
 }
 
-// The columns a program unit reads and assigns, from the reference ids its compiled code
-// lists; the first id that names no column stops.
-int32_t resolve_unit(Build &b, uint32_t unit_id, std::vector<rtm_column *> &reads, std::vector<rtm_column *> &assigns)
+// A column a unit refers to joins the list once; an id the reference index lacks is kept.
+void rtm_add_referenced_column(const rtm_model &m, int32_t id, std::vector<int32_t> &unknown,
+                               std::vector<rtm_column *> &list)
 {
+    if (rtm_column *col = by_reference(m, id))
+        rtm_list_add_unique(list, col);
+    else
+        unknown.push_back(id);
+}
+
+// An id that names no column: a warning shown at once, or, for the last one, the error.
+int32_t rtm_report_unknown_reference(run_context *rc, const rtm_defobj &unit, int32_t id, bool last)
+{
+    char number[16];
+    snprintf(number, sizeof number, "%ld", static_cast<long>(id));
+    if (last)
+        return rtm_fail(rc, 1320, unit.name.c_str(), number);
+    err_set_message_arg(rc, 0, unit.name.c_str(), 1);
+    err_set_message_arg(rc, 1, number, 1);
+    char text[512];
+    int32_t size = sizeof text;
+    err_format_message(rc, 1320, nullptr, 1, text, &size);
+    err_emit_message(rc, text);
+    return 0;
+}
+
+// The columns a program unit reads and assigns, from the reference ids its compiled code
+// lists.
+int32_t rtm_collect_unit_references(Build &b, uint32_t unit_id, std::vector<rtm_column *> &reads,
+                                    std::vector<rtm_column *> &assigns)
+{
+    if (int32_t r = rtm_run_poll(b.rc))
+        return r;
     const rtm_defobj *unit = b.def.find(unit_id);
     if (!unit)
         return 0;
-    for (auto [ids, out] : {std::pair{&unit->reads, &reads}, std::pair{&unit->assigns, &assigns}})
-        for (int32_t id : *ids) {
-            rtm_column *col = by_reference(b.m, id);
-            if (!col) {
-                char number[16];
-                snprintf(number, sizeof number, "%ld", static_cast<long>(id));
-                return rtm_fail(b.rc, 1320, unit->name.c_str(), number);
-            }
-            if (std::find(out->begin(), out->end(), col) == out->end())
-                out->push_back(col);
-        }
-    return 0;
-}
-
-// The first three report triggers read only report-level columns that are neither page-level
-// nor cross summaries; the third sets none, the other two only report-level ones.
-int32_t check_report_triggers(Build &b)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (!b.def.triggers[i])
-            continue;
-        std::vector<rtm_column *> reads, assigns;
-        if (int32_t r = resolve_unit(b, b.def.triggers[i], reads, assigns))
+    std::vector<int32_t> unknown;
+    for (int32_t id : unit->reads)
+        rtm_add_referenced_column(b.m, id, unknown, reads);
+    for (int32_t id : unit->assigns)
+        rtm_add_referenced_column(b.m, id, unknown, assigns);
+    for (size_t i = 0; i < unknown.size(); ++i)
+        if (int32_t r = rtm_report_unknown_reference(b.rc, *unit, unknown[i], i + 1 == unknown.size()))
             return r;
-        const char *trigger = msg_text(b.rc, 10040 + i);
-        for (const rtm_column *c : reads)
-            if (c->owner_class != RTM_OWNER_REPORT || c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
-                return rtm_fail(b.rc, 1316, trigger, c->display_name.c_str());
-        if (i == 2 && !assigns.empty())
-            return rtm_fail(b.rc, 1325);
-        for (const rtm_column *c : assigns)
-            if (c->owner_class != RTM_OWNER_REPORT)
-                return rtm_fail(b.rc, 1326, trigger, c->display_name.c_str());
-    }
-    // The layout's units by the object they belong to, where its instances find them.
-    char key[24];
-    for (const auto *list : {&b.def.frames, &b.def.fields, &b.def.boilerplate, &b.def.graphics, &b.def.buttons})
-        for (uint32_t id : *list) {
-            const rtm_defobj *o = b.def.find(id);
-            if (o && o->format_trigger) {
-                snprintf(key, sizeof key, "%ld", static_cast<long>(id));
-                b.m.layout_units[key] = o->format_trigger;
-            }
-        }
-    // A button that runs a program unit needs one.
-    for (uint32_t id : b.def.buttons) {
-        const rtm_defobj *button = b.def.find(id);
-        if (!button || button->n("TYPE") != 4)
-            continue;
-        if (!button->action_unit)
-            return rtm_fail(b.rc, 1349);
-        snprintf(key, sizeof key, "B%ld", static_cast<long>(id));
-        b.m.layout_units[key] = button->action_unit;
-    }
     return 0;
 }
 
-int32_t resolve_dependencies(Build &b)
+// A report trigger (named by message text `number`) reads only report-level columns that are
+// neither page-level nor cross summaries; the one after the report sets none, the other two
+// only report-level ones.
+int32_t rtm_check_trigger_columns(Build &b, int32_t number, uint32_t unit)
+{
+    std::vector<rtm_column *> reads, assigns;
+    if (int32_t r = rtm_collect_unit_references(b, unit, reads, assigns))
+        return r;
+    const char *trigger = msg_text(b.rc, number);
+    for (const rtm_column *c : reads)
+        if (c->owner_class != RTM_OWNER_REPORT || c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
+            return rtm_fail(b.rc, 1316, trigger, c->display_name.c_str());
+    if (number == 10042 && !assigns.empty())
+        return rtm_fail(b.rc, 1325);
+    for (const rtm_column *c : assigns)
+        if (c->owner_class != RTM_OWNER_REPORT)
+            return rtm_fail(b.rc, 1326, trigger, c->display_name.c_str());
+    return 0;
+}
+
+int32_t rtm_compile_report_units(Build &b)
+{
+    for (rtm_computation &c : b.m.computations)
+        if (int32_t r = rtm_collect_unit_references(b, c.unit, c.unit_reads, c.unit_assigns))
+            return r;
+    for (int i = 0; i < 3; ++i)
+        if (b.def.triggers[i])
+            if (int32_t r = rtm_check_trigger_columns(b, 10040 + i, b.def.triggers[i]))
+                return r;
+    return 0;
+}
+
+void rtm_register_format_trigger(Build &b, const rtm_defobj &o)
+{
+    char key[24];
+    snprintf(key, sizeof key, "%ld", static_cast<long>(o.item_id));
+    b.m.layout_units[key] = o.format_trigger;
+}
+
+// A button that runs a program unit needs one.
+int32_t rtm_register_button_action(Build &b, const rtm_defobj &button)
+{
+    if (button.n("TYPE") != 4)
+        return 0;
+    if (!button.action_unit)
+        return rtm_fail(b.rc, 1349);
+    char key[24];
+    snprintf(key, sizeof key, "B%ld", static_cast<long>(button.item_id));
+    b.m.layout_units[key] = button.action_unit;
+    return 0;
+}
+
+// The layout's units by the object they belong to, where its instances find them.
+int32_t rtm_register_layout_units(Build &b)
+{
+    for (const auto *list : {&b.def.frames, &b.def.fields, &b.def.boilerplate, &b.def.graphics, &b.def.buttons})
+        for (uint32_t id : *list)
+            if (const rtm_defobj *o = b.def.find(id); o && o->format_trigger)
+                rtm_register_format_trigger(b, *o);
+    for (uint32_t id : b.def.buttons)
+        if (const rtm_defobj *button = b.def.find(id))
+            if (int32_t r = rtm_register_button_action(b, *button))
+                return r;
+    return 0;
+}
+
+int32_t rtm_resolve_dependencies(Build &b)
 {
     for (rtm_computation &c : b.m.computations) {
         if (c.kind == 100) {
@@ -633,7 +713,7 @@ int32_t resolve_dependencies(Build &b)
                     c.dependencies.push_back(r);
                 }
         } else {
-            if (int32_t r = check_arity(b, c))
+            if (int32_t r = rtm_check_arity(b, c))
                 return r;
             c.dependencies.clear();
             for (uint32_t id : c.dependency_ids)
@@ -645,7 +725,7 @@ int32_t resolve_dependencies(Build &b)
     for (rtm_computation &c : b.m.computations) {
         if (c.kind != 6)
             continue;
-        if (int32_t r = check_arity(b, c))
+        if (int32_t r = rtm_check_arity(b, c))
             return r;
         for (rtm_column *d : c.dependencies) {
             if (d->computation < 0 || b.m.computations[static_cast<size_t>(d->computation)].kind != 100)
@@ -676,7 +756,7 @@ bool cycle_from(const rtm_model &m, rtm_column *c, std::vector<rtm_column *> &pa
     return false;
 }
 
-int32_t check_cycles(Build &b)
+int32_t rtm_check_cycles(Build &b)
 {
     for (rtm_column *c : b.m.columns) {
         std::vector<rtm_column *> path;
@@ -688,7 +768,7 @@ int32_t check_cycles(Build &b)
     return 0;
 }
 
-void propagate_summary_kinds(Build &b)
+void rtm_propagate_summary_kinds(Build &b)
 {
     for (rtm_column *c : b.m.columns)
         if (c->kind == RTM_COL_SUMMARY && c->owner_class == RTM_OWNER_REPORT && c->computation >= 0 &&
@@ -762,14 +842,14 @@ KindResult resolve_kind(Build &b, rtm_column *c)
     return last;
 }
 
-void resolve_formula_kinds(Build &b)
+void rtm_resolve_formula_kinds(Build &b)
 {
     for (rtm_column *c : b.m.columns)
         if (c->kind == RTM_COL_UNIT_FORMULA)
             resolve_kind(b, c);
 }
 
-void mark_in_use(rtm_model &m, rtm_column *c)
+void rtm_mark_in_use(rtm_model &m, rtm_column *c)
 {
     if (c->in_use)
         return;
@@ -779,13 +859,13 @@ void mark_in_use(rtm_model &m, rtm_column *c)
     rtm_computation &comp = m.computations[static_cast<size_t>(c->computation)];
     comp.active = 1;
     for (rtm_column *d : comp.dependencies)
-        mark_in_use(m, d);
+        rtm_mark_in_use(m, d);
 }
 
 // The dimension map of a cross-product summary: the groups its PROD_ORDER lists, in that
 // order, marked up to and including its reset group (none marked when the reset group is
 // not listed), then the dimension groups it does not list.
-void build_dimension_map(Build &b, rtm_group &g, const rtm_defobj &column)
+void rtm_build_dimension_map(Build &b, rtm_group &g, const rtm_defobj &column)
 {
     std::vector<rtm_dimension_entry> map;
     const std::vector<uint32_t> listed = prod_order(b, column);
@@ -811,7 +891,7 @@ void build_dimension_map(Build &b, rtm_group &g, const rtm_defobj &column)
     g.dimension_maps.push_back(map);
 }
 
-int32_t attach_computations(Build &b)
+int32_t rtm_attach_computations(Build &b)
 {
     for (rtm_column *c : b.m.columns) {
         rtm_group *g = c->owner_class == RTM_OWNER_GROUP ? c->group : nullptr;
@@ -839,7 +919,7 @@ int32_t attach_computations(Build &b)
         if (g && (c->kind == RTM_COL_SUMMARY || c->kind == RTM_COL_PLACEHOLDER) && comp.accumulates) {
             g->summaries.push_back(comp.index);
             if (g->kind == RTO_CROSS_GROUP)
-                build_dimension_map(b, *g, *c->definition);
+                rtm_build_dimension_map(b, *g, *c->definition);
             // The group that resets it keeps it; the report (1) and the page (2) are no group.
             if (c->kind != RTM_COL_PLACEHOLDER) {
                 const int64_t reset = comp.kind == 44 && c->definition ? c->definition->n("GROUP_ID") : c->reset_id;
@@ -856,28 +936,28 @@ int32_t attach_computations(Build &b)
     return 0;
 }
 
-int32_t expand_from(Build &b, rtm_computation &c, rtm_column *d, std::vector<rtm_column *> &path)
+int32_t rtm_expand_dependencies_of(Build &b, rtm_computation &c, rtm_column *d, std::vector<rtm_column *> &path)
 {
     for (rtm_column *dd : deps_of(b.m, d)) {
         if (std::find(path.begin(), path.end(), dd) != path.end())
             return 1241;
         c.indirect.push_back(dd);
         path.push_back(dd);
-        if (int32_t r = expand_from(b, c, dd, path))
+        if (int32_t r = rtm_expand_dependencies_of(b, c, dd, path))
             return r;
         path.pop_back();
     }
     return 0;
 }
 
-int32_t expand_dependencies(Build &b)
+int32_t rtm_expand_dependencies(Build &b)
 {
     for (rtm_computation &c : b.m.computations) {
         std::vector<rtm_column *> path{c.column};
         c.indirect.clear();
         for (rtm_column *d : c.dependencies)
             if (d->computation >= 0)
-                if (expand_from(b, c, d, path))
+                if (rtm_expand_dependencies_of(b, c, d, path))
                     return rtm_fail(b.rc, 1241, c.column->display_name.c_str());
         if (c.kind == 100)
             for (rtm_column *d : c.dependencies) {
@@ -894,7 +974,7 @@ int32_t expand_dependencies(Build &b)
     return 0;
 }
 
-void propagate_cross_kinds(Build &b)
+void rtm_propagate_cross_kinds(Build &b)
 {
     for (rtm_computation &c : b.m.computations) {
         if (c.kind != 100)
@@ -916,7 +996,7 @@ void propagate_cross_kinds(Build &b)
     }
 }
 
-void prepare_computations(Build &b)
+void rtm_prepare_computations(Build &b)
 {
     for (rtm_computation &c : b.m.computations) {
         if (!c.active)
@@ -943,7 +1023,23 @@ void prepare_computations(Build &b)
     }
 }
 
-void set_depths(rtm_model &m)
+// One more than the deepest computed dependency (a placeholder as deep as it), 0 without
+// one; -1 while a dependency's depth is not known yet.
+int16_t rtm_depth_of_dependencies(const rtm_model &m, const rtm_computation &c)
+{
+    int16_t depth = 0;
+    for (const rtm_column *d : c.dependencies) {
+        if (d->computation < 0)
+            continue;
+        const int16_t dd = m.computations[static_cast<size_t>(d->computation)].depth;
+        if (dd < 0)
+            return -1;
+        depth = std::max<int16_t>(depth, static_cast<int16_t>(dd + (c.kind == 6 ? 0 : 1)));
+    }
+    return depth;
+}
+
+void rtm_compute_depths(rtm_model &m)
 {
     for (rtm_computation &c : m.computations)
         c.depth = -1;
@@ -952,19 +1048,8 @@ void set_depths(rtm_model &m)
         for (rtm_computation &c : m.computations) {
             if (c.depth >= 0)
                 continue;
-            int16_t depth = 0;
-            bool wait = false;
-            for (rtm_column *d : c.dependencies) {
-                if (d->computation < 0)
-                    continue;
-                const int16_t dd = m.computations[static_cast<size_t>(d->computation)].depth;
-                if (dd < 0) {
-                    wait = true;
-                    break;
-                }
-                depth = std::max<int16_t>(depth, static_cast<int16_t>(dd + (c.kind == 6 ? 0 : 1)));
-            }
-            if (!wait) {
+            const int16_t depth = rtm_depth_of_dependencies(m, c);
+            if (depth >= 0) {
                 c.depth = depth;
                 changed = true;
             }
@@ -1001,7 +1086,7 @@ void set_depths(rtm_model &m)
     }
 }
 
-void set_reset_classes(rtm_model &m)
+void rtm_set_reset_classes(rtm_model &m)
 {
     for (rtm_computation &c : m.computations) {
         const rtm_column *col = c.column;
@@ -1015,85 +1100,135 @@ void set_reset_classes(rtm_model &m)
 // Reset records: where each computation's result is reset and kept. A group's summaries are
 // kept under its instances, unless a program-unit formula or a two-operand summary is a page
 // or cross summary: those go to the page's or the report's records.
-void build_reset_records(rtm_model &m)
+rtm_reset_record rtm_new_reset_record(const rtm_model &m, uint16_t index, uint8_t level, rtm_group *object)
 {
-    auto record = [&](uint16_t index, uint8_t level, rtm_group *object) {
-        const rtm_computation &c = m.computations[index];
-        rtm_reset_record r;
-        r.computation = index;
-        r.scope = (c.kind == 100 || c.kind == 44) ? 1 : 2;
-        r.level = level;
-        r.object = object;
-        if (r.scope == 1 && object)
-            for (const rtm_column *d : c.dependencies)
-                r.groups.push_back(d->owner_class == RTM_OWNER_GROUP ? d->group : nullptr);
-        return r;
-    };
+    const rtm_computation &c = m.computations[index];
+    rtm_reset_record r;
+    r.computation = index;
+    r.scope = (c.kind == 100 || c.kind == 44) ? 1 : 2;
+    r.level = level;
+    r.object = object;
+    if (r.scope == 1 && object)
+        for (const rtm_column *d : c.dependencies)
+            r.groups.push_back(d->owner_class == RTM_OWNER_GROUP ? d->group : nullptr);
+    return r;
+}
+
+void rtm_build_reset_records(rtm_model &m)
+{
     for (auto &g : m.groups)
         for (uint16_t index : g->resets) {
             rtm_computation &c = m.computations[index];
             const bool two_sided = c.kind == 100 || c.kind == 44;
             if (two_sided && c.column->kind == RTM_COL_CROSS_SUMMARY) {
                 c.reset_level = 1;
-                rtm_order_insert_entry(m, m.report_resets, record(index, 3, g.get()));
+                rtm_order_insert_entry(m, m.report_resets, rtm_new_reset_record(m, index, 3, g.get()));
             } else if (two_sided && c.column->kind == RTM_COL_PAGE) {
                 c.reset_level = 2;
-                rtm_order_insert_entry(m, m.page_resets, record(index, 3, g.get()));
+                rtm_order_insert_entry(m, m.page_resets, rtm_new_reset_record(m, index, 3, g.get()));
             } else {
                 c.reset_level = 3;
-                rtm_order_insert_entry(m, g->reset_records, record(index, 3, g.get()));
+                rtm_order_insert_entry(m, g->reset_records, rtm_new_reset_record(m, index, 3, g.get()));
             }
         }
     for (uint16_t index : m.page_level_order) {
         rtm_computation &c = m.computations[index];
         if (c.column->kind == RTM_COL_CROSS_SUMMARY) {
             c.reset_level = 1;
-            rtm_order_insert_entry(m, m.report_resets, record(index, 2, nullptr));
+            rtm_order_insert_entry(m, m.report_resets, rtm_new_reset_record(m, index, 2, nullptr));
         } else if (c.column->kind == RTM_COL_PAGE) {
             c.reset_level = 2;
-            rtm_order_insert_entry(m, m.page_resets, record(index, 2, nullptr));
+            rtm_order_insert_entry(m, m.page_resets, rtm_new_reset_record(m, index, 2, nullptr));
         }
     }
     for (uint16_t index : m.report_level_order) {
         rtm_computation &c = m.computations[index];
         if (c.column->kind == RTM_COL_CROSS_SUMMARY) {
             c.reset_level = 1;
-            rtm_order_insert_entry(m, m.report_resets, record(index, 1, nullptr));
+            rtm_order_insert_entry(m, m.report_resets, rtm_new_reset_record(m, index, 1, nullptr));
         }
     }
 }
 
 // ---- Query self-reference check -----------------------------------------------------------
 
-int32_t check_self_reference(Build &b)
+// The queries of the group columns a computed column reads, directly or through others.
+std::vector<const rtm_query *> rtm_collect_dependency_groups(const rtm_computation &comp)
 {
-    for (auto &q : b.m.queries) {
-        for (rtm_column *c : q->computed) {
-            if (!(c->kind == 1 || c->kind == 2 || c->kind == 7 || c->kind == 9 || c->kind == 10) || c->computation < 0)
-                continue;
-            const rtm_computation &comp = b.m.computations[static_cast<size_t>(c->computation)];
-            std::vector<rtm_column *> all = comp.dependencies;
-            all.insert(all.end(), comp.indirect.begin(), comp.indirect.end());
-            for (rtm_column *d : all)
-                if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query == q.get())
-                    return q->definition ? rtm_fail(b.rc, 1251, q->name.c_str()) : rtm_fail(b.rc, 1250);
-        }
+    std::vector<const rtm_query *> out;
+    for (const auto *list : {&comp.dependencies, &comp.indirect})
+        for (const rtm_column *d : *list)
+            if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query)
+                out.push_back(d->group->query);
+    return out;
+}
+
+// A query lies above another when its first group encloses the other's: the other's rows
+// are fetched for each of its own.
+bool rtm_ask_depends_on_group(const rtm_query &q, const rtm_query &other)
+{
+    return q.first_group && other.first_group && other.first_group != q.first_group &&
+           group_encloses(q.first_group, other.first_group);
+}
+
+// A query may not read a computed column that depends on its own rows, or on the rows of a
+// query fetched for each of them.
+int32_t rtm_visit_self_reference(Build &b, const rtm_query &q)
+{
+    for (rtm_column *c : q.computed) {
+        if (!(c->kind == 1 || c->kind == 2 || c->kind == 7 || c->kind == 9 || c->kind == 10) || c->computation < 0)
+            continue;
+        const std::vector<const rtm_query *> read =
+            rtm_collect_dependency_groups(b.m.computations[static_cast<size_t>(c->computation)]);
+        if (std::any_of(read.begin(), read.end(),
+                        [&](const rtm_query *r) { return r == &q || rtm_ask_depends_on_group(q, *r); }))
+            return q.definition ? rtm_fail(b.rc, 1251, q.name.c_str()) : rtm_fail(b.rc, 1250);
     }
+    return 0;
+}
+
+// The computed columns a group's program-unit filter reads are read by the group's query.
+int32_t rtm_visit_filter_columns(Build &b, rtm_group &g)
+{
+    if (!g.definition || g.definition->n("GLF_TYPE") != 1 || !g.definition->filter_unit || !g.query)
+        return 0;
+    std::vector<rtm_column *> reads, assigns;
+    if (int32_t r = rtm_collect_unit_references(b, g.definition->filter_unit, reads, assigns))
+        return r;
+    for (rtm_column *c : reads)
+        if (std::find(g.query->computed.begin(), g.query->computed.end(), c) == g.query->computed.end())
+            rtq_add_computed_column(c, *g.query);
+    return 0;
+}
+
+int32_t rtm_walk_filter_columns(Build &b)
+{
+    for (auto &g : b.m.groups)
+        if (int32_t r = rtm_visit_filter_columns(b, *g))
+            return r;
+    return 0;
+}
+
+int32_t rtm_walk_group_checks(Build &b)
+{
+    for (auto &q : b.m.queries)
+        if (int32_t r = rtm_visit_self_reference(b, *q))
+            return r;
     return 0;
 }
 
 // ---- Hidden columns, key sets and $DATE --------------------------------------------------
 
-int32_t take_synthetic_id(rtm_model &m) { return --m.next_synthetic; }
+int32_t rtm_take_synthetic_id(rtm_model &m) { return --m.next_synthetic; }
 
-rtm_column *add_hidden_column(rtm_model &m, const char *name)
+rtm_column *rtm_add_hidden_column(rtm_model &m, const char *name)
 {
     rtm_column *c = new_column(m);
     c->value_type = c->external_type = 3;
     c->kind = RTM_COL_HIDDEN;
     c->width = c->buffer_size = c->value_length = 4;
     c->value.assign(4, 0);
-    c->item_id = take_synthetic_id(m);
+    c->item_id = rtm_take_synthetic_id(m);
     c->in_use = 1;
     c->name = c->display_name = name;
     c->owner_class = RTM_OWNER_REPORT;
@@ -1101,7 +1236,7 @@ rtm_column *add_hidden_column(rtm_model &m, const char *name)
     return c;
 }
 
-rtm_sort_key hidden_key(rtm_column *c)
+rtm_sort_key rtm_sort_key_init(rtm_column *c)
 {
     rtm_sort_key k;
     k.column = c;
@@ -1120,12 +1255,70 @@ rtm_key_set fixed_key_set(const std::vector<rtm_column *> &record, const std::ve
     rtm_cache_index x;
     x.depth = 1;
     for (rtm_column *c : keys)
-        x.keys.push_back(hidden_key(c));
+        x.keys.push_back(rtm_sort_key_init(c));
     s.indexes.push_back(x);
     return s;
 }
 
-void add_date_column(rtm_model &m)
+// Records by group: GROUPID, RECORDNO, CALID.
+rtm_key_set rtm_keyset_records(rtm_column *const hidden[5])
+{
+    return fixed_key_set({hidden[0], hidden[2], hidden[3], hidden[4]}, {hidden[2], hidden[3], hidden[4]});
+}
+
+// Records by page: PAGENO, GROUPID, RECORDNO, CALID.
+rtm_key_set rtm_keyset_pages(rtm_column *const hidden[5])
+{
+    return fixed_key_set({hidden[0], hidden[1], hidden[2], hidden[3], hidden[4]},
+                         {hidden[1], hidden[2], hidden[3], hidden[4]});
+}
+
+// One key set per cross-product group: FILPOS and a key for each dimension and three more.
+void rtm_keysets_cross_products(Build &b, std::vector<rtm_key_set> &sets, int32_t &n, rtm_column *filpos)
+{
+    for (uint32_t x : b.def.xprod_groups) {
+        rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(x));
+        const size_t d = g->dimensions.size();
+        std::vector<rtm_column *> keys;
+        for (size_t k = 0; k < d + 3; ++k)
+            keys.push_back(rtm_add_hidden_column(b.m, "XPRDKEY"));
+        std::vector<rtm_column *> record{filpos};
+        record.insert(record.end(), keys.begin(), keys.end());
+        sets.push_back(fixed_key_set(record, keys));
+        sets.back().indexes[0].depth = 0;
+        g->cross_keys = sets.back();
+        g->key_set_number = n++;
+    }
+}
+
+// One key set per query, from its statement and the columns it reads.
+int32_t rtm_keysets_queries(Build &b, std::vector<rtm_key_set> &sets, int32_t &n)
+{
+    // The calling product's data parameters: pairs of query name and parameter name.
+    ca_list *pairs = b.rc->keywords ? caclgv(b.rc->ca, b.rc->keywords, msg_text(b.rc, 10237)) : nullptr;
+    const int32_t pair_items = pairs ? calpnitems(b.rc->ca, pairs) : 0;
+    for (uint32_t qid : b.def.queries) {
+        auto found = b.m.query_by_id.find(static_cast<int32_t>(qid));
+        if (found == b.m.query_by_id.end())
+            return -1;
+        rtm_query &q = *found->second;
+        const char *data_parameter = nullptr;
+        for (int32_t i = 0; i + 1 < pair_items && !data_parameter; i += 2)
+            if (defobj_compare_texts(b.rc, reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i)),
+                                     q.name.c_str()) == 0)
+                data_parameter = reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i + 1));
+        if (int32_t r = rtq_open_statement(b.m, q, data_parameter))
+            return r;
+        if (!data_parameter)
+            if (int32_t r = rtq_collect_read_columns(b.m, q))
+                return r;
+        sets.push_back(q.keys);
+        q.key_set_number = n++;
+    }
+    return 0;
+}
+
+void rtm_add_date_column(rtm_model &m)
 {
     rtm_column *c = new_column(m);
     c->name = c->display_name = "$DATE";
@@ -1141,55 +1334,21 @@ void add_date_column(rtm_model &m)
     register_name(m, c);
 }
 
-int32_t build_data_cache(Build &b)
+int32_t rtm_build_data_cache(Build &b)
 {
     if (!b.def.queries.empty()) {
-        rtm_column *filpos = add_hidden_column(b.m, "FILPOS");
-        rtm_column *pageno = add_hidden_column(b.m, "PAGENO");
-        rtm_column *groupid = add_hidden_column(b.m, "GROUPID");
-        rtm_column *recordno = add_hidden_column(b.m, "RECORDNO");
-        rtm_column *calid = add_hidden_column(b.m, "CALID");
-        std::vector<rtm_key_set> sets;
-        sets.push_back(fixed_key_set({filpos, groupid, recordno, calid}, {groupid, recordno, calid}));
-        sets.push_back(fixed_key_set({filpos, pageno, groupid, recordno, calid}, {pageno, groupid, recordno, calid}));
+        rtm_column *hidden[5];
+        const char *const names[5] = {"FILPOS", "PAGENO", "GROUPID", "RECORDNO", "CALID"};
+        for (int i = 0; i < 5; ++i)
+            hidden[i] = rtm_add_hidden_column(b.m, names[i]);
+        std::vector<rtm_key_set> sets{rtm_keyset_records(hidden), rtm_keyset_pages(hidden)};
         int32_t n = 2;
-        for (uint32_t x : b.def.xprod_groups) {
-            rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(x));
-            const size_t d = g->dimensions.size();
-            std::vector<rtm_column *> keys;
-            for (size_t k = 0; k < d + 3; ++k)
-                keys.push_back(add_hidden_column(b.m, "XPRDKEY"));
-            std::vector<rtm_column *> record{filpos};
-            record.insert(record.end(), keys.begin(), keys.end());
-            sets.push_back(fixed_key_set(record, keys));
-            sets.back().indexes[0].depth = 0;
-            g->cross_keys = sets.back();
-            g->key_set_number = n++;
-        }
-        // The calling product's data parameters: pairs of query name and parameter name.
-        ca_list *pairs = b.rc->keywords ? caclgv(b.rc->ca, b.rc->keywords, msg_text(b.rc, 10237)) : nullptr;
-        const int32_t pair_items = pairs ? calpnitems(b.rc->ca, pairs) : 0;
-        for (uint32_t qid : b.def.queries) {
-            auto found = b.m.query_by_id.find(static_cast<int32_t>(qid));
-            if (found == b.m.query_by_id.end())
-                return -1;
-            rtm_query &q = *found->second;
-            const char *data_parameter = nullptr;
-            for (int32_t i = 0; i + 1 < pair_items && !data_parameter; i += 2)
-                if (defobj_compare_texts(b.rc, reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i)),
-                                         q.name.c_str()) == 0)
-                    data_parameter = reinterpret_cast<const char *>(calpitem(b.rc->ca, pairs, i + 1));
-            if (int32_t r = rtq_open_statement(b.m, q, data_parameter))
-                return r;
-            if (!data_parameter)
-                if (int32_t r = rtq_collect_read_columns(b.m, q))
-                    return r;
-            sets.push_back(q.keys);
-            q.key_set_number = n++;
-        }
+        rtm_keysets_cross_products(b, sets, n, hidden[0]);
+        if (int32_t r = rtm_keysets_queries(b, sets, n))
+            return r;
         b.m.key_sets = std::move(sets);
     }
-    add_date_column(b.m);
+    rtm_add_date_column(b.m);
     return 0;
 }
 
@@ -1215,36 +1374,38 @@ int32_t match_dimensions(Build &b)
     return 0;
 }
 
-int32_t poll(run_context *rc) { return rc->cancel_check ? rc->cancel_check(rc) : 0; }
-
 int32_t build_steps(Build &b, const rtm_build_settings &s)
 {
     if (int32_t r = dm_build_group_hierarchy(b.rc, b.def, 1))
         return r;
-    if (int32_t r = poll(b.rc))
+    if (int32_t r = rtm_run_poll(b.rc))
         return r;
     rtm_page_size page;
     if (int32_t r = rtm_check_page_geometry(b.rc, b.def, s.bitmap, s.option_wid, s.option_hgt, &page))
         return r;
     if (int32_t r = laycheck_validate_layout(b.rc, b.def, page.page_wid, page.page_hgt, page.body_wid, page.body_hgt))
         return r;
-    if (int32_t r = poll(b.rc))
+    if (int32_t r = rtm_run_poll(b.rc))
         return r;
     if (int32_t r = layout_order_objects(b.rc, b.def, 0, s.bitmap))
         return r;
-    if (int32_t r = poll(b.rc))
+    if (int32_t r = rtm_run_poll(b.rc))
         return r;
     for (uint32_t c : b.def.report_columns)
-        if (int32_t r = build_report_column(b, *b.def.find(c), s))
+        if (int32_t r = rtm_build_report_columns(b, *b.def.find(c), s))
             return r;
-    if (int32_t r = build_group_tree(b, b.def.first_top, nullptr, nullptr, 0, {}, 0))
+    if (int32_t r = rtm_build_group_tree(b, b.def.first_top, nullptr, nullptr, 0, {}, 0))
         return r;
     for (uint32_t g = b.def.first_top; g; g = b.def.hierarchy.at(g).next) {
         rtm_group *rg = b.m.group_by_id.at(static_cast<int32_t>(g));
         b.m.top_groups.push_back(rg);
         b.m.top_queries.push_back(rg->query);
     }
-    if (int32_t r = build_group_columns(b, b.def.first_top))
+    if (int32_t r = rtm_build_group_columns(b, b.def.first_top))
+        return r;
+    if (int32_t r = rtm_register_layout_units(b))
+        return r;
+    if (int32_t r = rtm_run_poll(b.rc))
         return r;
     // The reference index: columns by the id program code refers to them by.
     b.m.lowest_ref = static_cast<int32_t>(b.def.decurref_id);
@@ -1260,40 +1421,54 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
             if (c->deref_id > 0)
                 b.m.reference_index[static_cast<size_t>(c->deref_id - b.m.lowest_ref)] = c;
     }
-    for (rtm_computation &c : b.m.computations)
-        if (int32_t r = resolve_unit(b, c.unit, c.unit_reads, c.unit_assigns))
-            return r;
-    if (int32_t r = check_report_triggers(b))
+    if (int32_t r = rtm_compile_report_units(b))
         return r;
     const std::function<int32_t()> steps[] = {
-        [&] { return resolve_dependencies(b); },
-        [&] { return check_cycles(b); },
-        [&] { propagate_summary_kinds(b); return 0; },
-        [&] { resolve_formula_kinds(b); return 0; },
-        [&] { for (rtm_column *c : b.m.columns) mark_in_use(b.m, c); return 0; },
-        [&] { return attach_computations(b); },
-        [&] { return expand_dependencies(b); },
-        [&] { propagate_cross_kinds(b); return 0; },
-        [&] { prepare_computations(b); return 0; },
-        [&] { return build_data_cache(b); },
-        [&] { return check_self_reference(b); },
+        [&] { return rtm_resolve_dependencies(b); },
+        [&] { return rtm_check_cycles(b); },
+        [&] {
+            rtm_propagate_summary_kinds(b);
+            return 0;
+        },
+        [&] {
+            rtm_resolve_formula_kinds(b);
+            return 0;
+        },
+        [&] {
+            for (rtm_column *c : b.m.columns)
+                rtm_mark_in_use(b.m, c);
+            return 0;
+        },
+        [&] { return rtm_attach_computations(b); },
+        [&] { return rtm_expand_dependencies(b); },
+        [&] {
+            rtm_propagate_cross_kinds(b);
+            return 0;
+        },
+        [&] {
+            rtm_prepare_computations(b);
+            return 0;
+        },
+        [&] { return rtm_build_data_cache(b); },
+        [&] { return rtm_walk_filter_columns(b); },
+        [&] { return rtm_walk_group_checks(b); },
     };
     for (const auto &step : steps) {
         if (int32_t r = step())
             return r;
-        if (int32_t r = poll(b.rc))
+        if (int32_t r = rtm_run_poll(b.rc))
             return r;
     }
     if (b.m.has_cross_products)
-        set_depths(b.m);
-    set_reset_classes(b.m);
+        rtm_compute_depths(b.m);
+    rtm_set_reset_classes(b.m);
     rtm_build_page_layout(b.m, b.def, page);
     if (int32_t r = rtinst_build_regions(b.m, b.m.layout))
         return r;
-    if (int32_t r = poll(b.rc))
+    if (int32_t r = rtm_run_poll(b.rc))
         return r;
-    build_reset_records(b.m);
-    if (int32_t r = poll(b.rc))
+    rtm_build_reset_records(b.m);
+    if (int32_t r = rtm_run_poll(b.rc))
         return r;
     for (rtm_column *c : b.m.columns)
         c->definition = nullptr;
@@ -1321,10 +1496,12 @@ void rtm_build_page_layout(rtm_model &m, rtm_definition &def, const rtm_page_siz
     // In character mode every length becomes character cells of the layout's grid.
     p.scaled = !m.bitmap && l.units != DEFUNIT_CHAR && l.page_wid > 0 && l.page_hgt > 0;
     auto across = [&](int64_t v) {
-        return static_cast<int32_t>(p.scaled ? v * l.char_wid / l.page_wid : v);
+        return p.scaled ? hfk_scale_units(m.rc, static_cast<int32_t>(v), l.char_wid, l.page_wid)
+                        : static_cast<int32_t>(v);
     };
     auto down = [&](int64_t v) {
-        return static_cast<int32_t>(p.scaled ? v * l.char_hgt / l.page_hgt : v);
+        return p.scaled ? hfk_scale_units(m.rc, static_cast<int32_t>(v), l.char_hgt, l.page_hgt)
+                        : static_cast<int32_t>(v);
     };
     p.panels_across = static_cast<uint16_t>(l.x_panels);
     p.panels_down = static_cast<uint16_t>(l.y_panels);
@@ -1346,7 +1523,7 @@ void rtm_build_page_layout(rtm_model &m, rtm_definition &def, const rtm_page_siz
 rtm_column *rtm_add_constant_column(rtm_model &m)
 {
     rtm_column *c = new_column(m);
-    c->item_id = take_synthetic_id(m);
+    c->item_id = rtm_take_synthetic_id(m);
     char text[16];
     snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(c->item_id)));
     c->name = c->display_name = text;
@@ -1364,10 +1541,75 @@ rtm_column *rtm_add_constant_column(rtm_model &m)
     return c;
 }
 
+uint8_t rtcol_file_type_code(int64_t file_type)
+{
+    switch (file_type) {
+    case 1: return 1;
+    case 2: return 4;
+    case 3: return 3;
+    case 4: return 2;
+    default: return 0;
+    }
+}
+
+int32_t rtcol_convert_initial_value(run_context *rc, const char *text, const char *mask, uint8_t value_type,
+                                    uint32_t buffer_size, const std::vector<uint8_t> &current_date,
+                                    std::vector<uint8_t> &value)
+{
+    value.clear();
+    if (!text || !*text)
+        return 0;
+    if (value_type == 2) {
+        char plain[128];
+        if (mask && *mask) {
+            int32_t valid = 0;
+            if (uint32_t e = util_parse_formatted_value(rc, text, mask, plain, sizeof plain, &valid))
+                return static_cast<int32_t>(e);
+            text = plain;
+            if (!*text)
+                return 0;
+        }
+        uint8_t number[23];
+        size_t length = 0, used = 0;
+        if (int e = core_text_to_number(text, strlen(text), number, &length, &used))
+            return e;
+        value.assign(number, number + std::min<size_t>({length, sizeof number, buffer_size}));
+        return 0;
+    }
+    if (value_type == 12) {
+        if (current_date.size() < 7)
+            return -1;
+        uint8_t date[8] = {};
+        std::copy(current_date.begin(), current_date.begin() + 7, date);
+        // A text that does not fit the mask leaves the value empty.
+        if (rtdate_from_text(rc, text, mask, date, 0))
+            value.assign(date, date + 7);
+        return 0;
+    }
+    if (!buffer_size)
+        return 0;
+    const size_t n = std::min<size_t>(strlen(text), buffer_size - 1);
+    value.assign(text, text + n);
+    value.push_back(0);
+    return 0;
+}
+
 uint8_t rtcol_summary_function_code(int64_t op)
 {
     static const uint8_t codes[13] = {0, 1, 2, 45, 3, 4, 5, 11, 12, 44, 43, 41, 42};
     return op >= 1 && op <= 12 ? codes[op] : 0;
+}
+
+void rtm_list_add_unique(std::vector<rtm_column *> &list, rtm_column *column)
+{
+    if (std::find(list.begin(), list.end(), column) == list.end())
+        list.push_back(column);
+}
+
+void rtq_add_computed_column(rtm_column *column, rtm_query &query)
+{
+    if (column->computation >= 0)
+        query.computed.push_back(column);
 }
 
 rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id)
@@ -1420,10 +1662,11 @@ rtm_model::~rtm_model()
     }
 }
 
-int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
-                                std::unique_ptr<rtm_model> &out)
+namespace {
+
+// An empty model over the definition with what the run hands the build.
+std::unique_ptr<rtm_model> rtm_create_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings)
 {
-    out.reset();
     auto m = std::make_unique<rtm_model>();
     m->rc = rc;
     m->def = &def;
@@ -1441,6 +1684,16 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
     m->data_caller = settings.data_caller;
     m->bitmap = settings.bitmap;
     m->run_flags = settings.run_flags;
+    return m;
+}
+
+}  // namespace
+
+int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
+                                std::unique_ptr<rtm_model> &out)
+{
+    out.reset();
+    std::unique_ptr<rtm_model> m = rtm_create_model(rc, def, settings);
     Build b{rc, *m, def};
     int32_t r = build_steps(b, settings);
     if (r) {

@@ -29,6 +29,9 @@
 
 // ---- Checks before a run --------------------------------------------------------------
 
+// value x by / over, rounded to the nearest unit (halves away from zero) by the graphics
+// system's scaler; a failing scale becomes the pending error and gives 0.
+int32_t hfk_scale_units(run_context *rc, int32_t value, int32_t by, int32_t over);
 int32_t laycheck_validate_layout(run_context *rc, rtm_definition &def, int32_t page_wid, int32_t page_hgt,
                                  int32_t body_wid, int32_t body_hgt);
 
@@ -89,6 +92,10 @@ struct rtm_column {
     uint32_t width = 0, buffer_size = 0;
     std::vector<uint8_t> value;
     uint32_t value_length = 0;
+    // NULL_VALUE in the column's own type (a text with its terminator, a number in the
+    // database's form, a 7-byte date); empty without one.
+    std::vector<uint8_t> null_value;
+    uint8_t file_type = 0;
     rtm_group *group = nullptr;  // owner class 1
     int32_t computation = -1;
     int32_t item_id = 0;
@@ -342,6 +349,12 @@ struct rti_instance {
     int64_t unrotated_width = 0, unrotated_height = 0;  // a text's own box, before it is turned
     int32_t max_lines = 0;
     uint8_t widow = 0, unlimited = 0;
+    // Text and field: alignment across (rtinst_alignment_code) and, in bitmap output, down
+    // (rtinst_vertical_alignment_code) and the line spacing (kind 0 single, 1 one and a half,
+    // 2 double, 3 the spacing kept in `spacing`).
+    uint16_t alignment = 0, vertical_alignment = 0;
+    uint8_t spacing_kind = 0;
+    int32_t spacing = 0;
     std::vector<rti_line> lines;
     uint16_t action = 0;             // a button's action kind
     std::string source_file;         // a button's SRCFILE
@@ -367,8 +380,6 @@ struct rti_layout {
     std::vector<std::unique_ptr<rti_group_cursor>> cursors;
     // The graphics documents' data passes by document NAME.
     std::vector<std::pair<std::string, rti_data_pass *>> documents;
-    // The run-debug warnings of the build, kept for the formatter's warning call.
-    std::vector<rtm_warning> warnings;
 };
 
 // The page frame of a run: panels, header and trailer pages, where each panel's body starts
@@ -469,6 +480,21 @@ void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order
 // Inserts a reset record after the last record whose computation its own reads.
 void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record> &list, rtm_reset_record record);
 uint8_t rtcol_summary_function_code(int64_t op);
+// FILE_TYPE 1 gives 1, 2 gives 4, 3 gives 3, 4 gives 2, anything else 0.
+uint8_t rtcol_file_type_code(int64_t file_type);
+// A definition's text as a value of the column's type into `value` (its size is the value's
+// length): a number read through the input mask when there is one, a date read with the mask
+// or the default format (a text that does not fit gives an empty value, not an error), any
+// other type the text cut to the buffer with its terminator. No text or an empty one gives an
+// empty value; a number that cannot be read is the conversion's error.
+int32_t rtcol_convert_initial_value(run_context *rc, const char *text, const char *mask, uint8_t value_type,
+                                    uint32_t buffer_size, const std::vector<uint8_t> &current_date,
+                                    std::vector<uint8_t> &value);
+// Appends a column to a list unless the list holds it already.
+void rtm_list_add_unique(std::vector<rtm_column *> &list, rtm_column *column);
+// Appends a column to a query's referenced computed columns; one without a computation is
+// left out.
+void rtq_add_computed_column(rtm_column *column, rtm_query &query);
 
 // Builds the run's page frame from the layout and the page and body sizes the checks settled
 // (after the page-size option). A layout without a character grid gets one of 80 columns by
@@ -487,6 +513,10 @@ int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
 uint16_t rtinst_horizontal_sizing_code(uint32_t flags);
 uint16_t rtinst_vertical_sizing_code(uint32_t flags);
 uint16_t rtinst_page_placement_code(uint32_t flags);
+// The alignment codes of an ALIGNMENT byte: across with the reading direction (1 left to
+// right, else right to left), and down.
+uint16_t rtinst_alignment_code(uint8_t alignment, int32_t direction);
+uint16_t rtinst_vertical_alignment_code(uint8_t alignment);
 // The anchor fields of an instance tied at (head edge, head percentage) of the enclosing
 // rectangle to (tail edge, tail percentage) of its own; percentages of a character-cell
 // layout are ten-thousandths. Rectangles are x, y, width, height.

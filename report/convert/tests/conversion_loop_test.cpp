@@ -75,6 +75,63 @@ TEST_P(ConverterRoundTrip, TextDatabaseBinaryTextThroughTheProgram)
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("tiger"), std::string::npos);
 }
 
+// A query whose source is "DB:" and a query module's name takes the module's text when the
+// converter reads the report with its database store open.
+TEST_P(ConverterRoundTrip, AQueryTakesTheTextOfTheStoredQueryModuleItNames)
+{
+    const std::string dir = folder.str();
+    // The query module EMPQ, stored by the user (the catalogue lists it).
+    Session connection;
+    ASSERT_EQ(connection.logon(logon), 0);
+    ros_options c{};
+    c.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    c.flags = rosBE_DATABASE;
+    c.logon = logon.c_str();
+    c.password = "";
+    ros_store *st = rosopn(run.ctx, &c);
+    ASSERT_NE(st, nullptr);
+    run.rc->store = st;
+    run.rc->database = &connection.lda;
+    run.rc->connect_string = logon.c_str();
+    defhandle *empq = defmod_new(run.rc, "EMPQ", 2);
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, empq));
+    auto *q = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_QUERY], 0));
+    static_cast<defobj_query *>(defmem_lock(run.rc, q))->query_text =
+        defmem_strdup(run.rc, "select ename from emp where deptno = 10");
+    defmem_unlock(run.rc, q);
+    defmem_unlock(run.rc, empq);
+    ASSERT_EQ(defmod_save(run.rc, empq, DEFDB_DATABASE, "EMPQ"), 1) << run.all();
+    const uint32_t id = static_cast<defobj_module *>(defmem_lock(run.rc, empq))->modid;
+    defmem_unlock(run.rc, empq);
+    defdb_prune_save_list(run.rc, id, run.rc->database_modules);
+    defmod_free(run.rc, empq);
+    connection.exec("commit");
+    run.rc->store = nullptr;
+    run.rc->database = nullptr;
+    run.rc->connect_string = nullptr;
+    roscls(run.ctx, st);
+
+    // A report whose query names it, converted into the database and back into a file.
+    defhandle *report = small_report(run.rc, "EXTQ", user().c_str());
+    m = static_cast<defobj_module *>(defmem_lock(run.rc, report));
+    q = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_QUERY], 0));
+    static_cast<defobj_query *>(defmem_lock(run.rc, q))->ext_query = defmem_strdup(run.rc, "DB:EMPQ");
+    defmem_unlock(run.rc, q);
+    defmem_unlock(run.rc, report);
+    ASSERT_EQ(defmod_save(run.rc, report, DEFDB_TEXT_FILE, (dir + "/extq.rex").c_str()), 1) << run.all();
+    defmod_free(run.rc, report);
+    const std::string userid = "USERID='" + logon + "'";
+    std::string out;
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=ReportFile SOURCE=extq.rex DTYPE=Database DEST=EXTQ BATCH=YES", &out), 0)
+        << out;
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=Database SOURCE=EXTQ DTYPE=ReportFile DEST=back.rex BATCH=YES", &out), 0)
+        << out;
+    EXPECT_EQ(out.find("1062"), std::string::npos) << out;
+    const std::string back = read_all(dir + "/back.rex");
+    EXPECT_NE(back.find("select ename from emp where deptno = 10"), std::string::npos) << back;
+    EXPECT_EQ(back.find("select ename, sal from emp"), std::string::npos) << back;
+}
+
 TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
 {
     const std::string dir = folder.str();

@@ -37,9 +37,9 @@ TEST(DefFonts, CharacterAttributeTable)
         uint16_t style, weight;
         const char *name;
     } cases[] = {
-        {0x24, 7, "reverseboldunderline"}, {0x20, 6, "reversebold"}, {0x24, 0, "underlinebold"},
-        {0x04, 7, "underlinereverse"},     {0x20, 0, "bold"},        {0x04, 0, "underline"},
-        {0, 6, "reverse"},                 {0, 5, "plain"},          {0x80, 0, "normal"},
+        {0x24, 7, "reverseboldunderline"}, {0x20, 6, "reversebold"}, {0x24, 0, "underlinereverse"},
+        {0x04, 7, "underlinebold"},        {0x20, 0, "reverse"},     {0x04, 0, "underline"},
+        {0, 6, "bold"},                    {0, 5, "plain"},          {0x80, 0, "normal"},
         {0, 0x8000, "plain"},
     };
     for (const Case &c : cases) {

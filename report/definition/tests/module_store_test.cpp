@@ -1300,13 +1300,6 @@ TEST_P(ModuleStore, ClearingOneSideTableLeavesEveryOtherRow)
 
 // A query module is its query: stored without a layout, data model or parameter form, it
 // comes back without them, and a report stored without its layout row is refused.
-// The run's catalogue lookup: a module of the connected user's by name.
-int32_t own_module(run_context *rc, const char *name, uint32_t type_mask)
-{
-    return defdb_find_own_module_id(rc, static_cast<ut_context *>(rc->store_context),
-                                    static_cast<ros_store *>(rc->store), name, type_mask) != 0;
-}
-
 TEST_P(ModuleStore, ExternalQueriesTakeTheirSourcesTextOnLoad)
 {
     install_tables(*this, ctx, st);
@@ -1314,7 +1307,7 @@ TEST_P(ModuleStore, ExternalQueriesTakeTheirSourcesTextOnLoad)
     run.rc->store_context = ctx;
     run.rc->store = st;
     run.rc->connect_string = logon.c_str();
-    run.rc->store_lookup = own_module;
+    run.rc->store_lookup = defdb_store_lookup;
     defhandle *stored = defmod_new(run.rc, "EMPQ", 2);
     auto *sq = run.at<defobj_query>(
         reinterpret_cast<defhandle *>(calpitem(run.rc->ca, run.at<defobj_module>(stored)->kind_lists[DEFK_QUERY], 0)));

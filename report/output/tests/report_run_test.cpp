@@ -146,6 +146,24 @@ TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
     expect_rows_and_totals(text, std::stoi(pages));
 }
 
+// A debugging run shows the warnings of the run's model in its log: here a text that asks to
+// print with the objects it encloses and encloses none.
+TEST_P(SampleReport, ADebuggingRunLogsTheModelsWarnings)
+{
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    const std::string object = "NAME             = <<\"B_OF\">>";
+    const size_t at = text.find("FORMATFLAG       = 32768", text.find(object));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 24, "FORMATFLAG       = 163840");  // 0x8000 | 0x20000
+    std::ofstream(folder + "/debug.rex", std::ios::binary) << text;
+    ASSERT_EQ(run("out.pdf", connect(), "destype=file desformat=PDF rundebug=yes", "", folder + "/debug.rex"), 0)
+        << slurp(folder + "/tarvex.log");
+    EXPECT_NE(slurp(folder + "/tarvex.log")
+                  .find("KVX-1322: Object B_OF prints with the objects it encloses, but encloses none."),
+              std::string::npos)
+        << slurp(folder + "/tarvex.log");
+}
+
 // The same pages as text with printer codes through the default printer definition, and as
 // PostScript through a definition that names it, read back by Ghostscript.
 TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)

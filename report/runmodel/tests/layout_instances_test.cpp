@@ -132,9 +132,22 @@ TEST(LayoutInstances, TextLinesRotationAndLineLimits)
     t.num["MAX_LINES"] = 0;
     r.text("B_TURNED", {"x"}, 0, 500).num["ROTANGLE"] = -100;
     r.text("B_FULL", {"y"}, 0, 1000).num["ROTANGLE"] = 23040;
+    // Right to left by the layout, a start-edge text ends at the right; its spacing is kept.
+    r.d.def.layout.bidi_dir = 2;
+    t.num["ALIGNMENT"] = 0x08 | 0x04;
+    t.num["SPACING"] = -2;
+    r.text("B_SPACED", {"z"}, 0, 1500).num = {{"TYPE", 0}, {"X", 0},         {"Y", 1500},    {"WD", 100},
+                                              {"HT", 20},  {"SPACING", 300}, {"BIDI_DIR", 1}};
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(r.build(run, model), 0) << run.shown();
     const rti_instance &two = named(*model, "B_TWO");
+    EXPECT_EQ(two.alignment, 1);
+    EXPECT_EQ(two.vertical_alignment, 2);
+    EXPECT_EQ(two.spacing_kind, 1);
+    const rti_instance &spaced = named(*model, "B_SPACED");
+    EXPECT_EQ(spaced.alignment, 1);
+    EXPECT_EQ(spaced.spacing_kind, 3);
+    EXPECT_EQ(spaced.spacing, 300);
     EXPECT_EQ(two.type, RTI_TEXT);
     EXPECT_EQ(two.max_lines, -1);
     EXPECT_TRUE(two.unlimited);
@@ -206,9 +219,9 @@ TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
             EXPECT_EQ(chars.line_width, 0);
             EXPECT_EQ(attributes(chars), (std::vector<int>{0, 1, 1, 0, 1, 0, 0, 0, 32, 0}));
             EXPECT_EQ(text.lines[0].runs[0].font.name, "Helvetica-Bold");
-            // A character-kind tag picks a character-cell font by its attribute.
+            // A character-kind tag picks a character-cell font by its attribute: "bold" is 1.
             EXPECT_EQ(text.lines[0].runs[1].font.name, "");
-            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 2);
+            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 1);
         } else {
             // Character output keeps flags: a border where the pen draws, a fill where the
             // pattern is not empty, or what a character-kind tag names.
@@ -219,9 +232,9 @@ TEST(LayoutInstances, DisplayTagsGiveLinesFillsAndFonts)
             // Without a font search a bold tag is given its attribute name, which is the
             // attribute the text shows.
             EXPECT_EQ(text.lines[0].runs[0].font.attribute, 1);
-            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 2);
+            EXPECT_EQ(text.lines[0].runs[1].font.attribute, 1);
         }
-        EXPECT_EQ(field.font.attribute, 2);
+        EXPECT_EQ(field.font.attribute, 1);
         EXPECT_EQ(text.lines[0].runs.back().count, 0);
     }
 }
@@ -280,6 +293,19 @@ TEST(LayoutInstances, CodeMappingsAndAnchorPointsByEdge)
         EXPECT_EQ(rtinst_vertical_sizing_code(c.flags), c.down) << c.flags;
         EXPECT_EQ(rtinst_horizontal_sizing_code(c.flags), c.across) << c.flags;
         EXPECT_EQ(rtinst_page_placement_code(c.flags), c.placement) << c.flags;
+    }
+    // ALIGNMENT: 0x08 is the reading direction's start edge, none its end; 0x80 adds 8.
+    struct Alignment {
+        uint8_t byte;
+        int32_t direction;
+        uint16_t across, down;
+    };
+    for (const Alignment &a :
+         {Alignment{0x20, 1, 4, 1}, Alignment{0x40 | 0x10, 2, 2, 1}, Alignment{0x10 | 0x02, 1, 1, 4},
+          Alignment{0x08, 1, 4, 1}, Alignment{0x08 | 0x04, 2, 1, 2}, Alignment{0, 1, 1, 1}, Alignment{0, 2, 4, 1},
+          Alignment{0x80 | 0x20, 1, 12, 1}}) {
+        EXPECT_EQ(rtinst_alignment_code(a.byte, a.direction), a.across) << int(a.byte) << " " << a.direction;
+        EXPECT_EQ(rtinst_vertical_alignment_code(a.byte), a.down) << int(a.byte);
     }
     const int64_t head[4] = {0, 0, 200, 100}, tail[4] = {300, 400, 100, 50};
     struct Edge {
@@ -390,15 +416,15 @@ TEST(LayoutInstances, InstancesMustFitWhereTheyArePut)
         const char *shown;
     } cases[] = {
         {"inside", 1, 1000, 1000, 2000, 2000, 3, 0, 0, 0, ""},
-        // The body is 57344 wide; a region has no name of its own.
+        // The body is 57344 wide; the region stands for the enclosing object.
         {"past the body's right edge", 1, 56000, 1000, 2000, 2000, 3, 0, 0, 1212,
-         "KVX-1212: Object B_OBJ must lie inside object ."},
+         "KVX-1212: Object B_OBJ must lie inside object Body."},
         {"free to grow across", 1, 56000, 1000, 2000, 2000, 3, 0x2, 0, 0, ""},
         {"fixed in its frame", 1, 56000, 1000, 2000, 2000, 3, 0x2000, 0, 0, ""},
         // The line's pen reaches above the body unless a capless line keeps its length.
         {"capless upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 0, 0, ""},
         {"capped upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 1, 1212,
-         "KVX-1212: Object B_OBJ must lie inside object ."},
+         "KVX-1212: Object B_OBJ must lie inside object Body."},
         {"shrunk to nothing in cells", 0, 10000, 10000, 100, 100, 3, 0, 0, 1219,
          "KVX-1219: Object B_OBJ must be wider and taller than zero."},
         {"a line shrunk to nothing", 0, 10000, 10000, 100, 0, 2, 0, 0, 0, ""},
@@ -598,15 +624,33 @@ TEST(LayoutInstances, DrawnInstancesGetTheirGraphicsObjectFromTheFormattersHook)
     rtinst_set_graphics_hooks({});
 }
 
-// With RUNDEBUG the build keeps its warnings for the formatter: an object printed with what
-// it encloses that encloses nothing, and a page number that may not grow.
+// The formatter's warning call as a test sees it: each warning shown as the run shows it;
+// the user cancels at the warning numbered `g_cancel_at`.
+std::vector<std::string> g_warned;
+int32_t g_cancel_at = 0;
+int32_t collect_warning(run_context *rc, int32_t number, const char *text)
+{
+    err_set_message_arg(rc, 0, text, 1);
+    char shown[512];
+    int32_t size = sizeof shown;
+    err_format_message(rc, number, nullptr, 1, shown, &size);
+    g_warned.push_back(shown);
+    return number == g_cancel_at ? 99 : 0;
+}
+
+// With RUNDEBUG the build warns through the formatter of an object printed with what it
+// encloses that encloses nothing, and of a page number that may not grow; cancelling at a
+// warning ends the build.
 TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
 {
-    for (int32_t rundebug : {1, 0}) {
+    for (auto [rundebug, cancel_at] : {std::pair{1, 0}, {0, 0}, {1, 1311}}) {
         ModelRun run;
         run_options options{};
         options.rundebug = rundebug;
         run.rc->options = &options;
+        run.rc->warn_or_ask_cancel = collect_warning;
+        g_warned.clear();
+        g_cancel_at = cancel_at;
         Report r;
         r.d.layout(DEFK_BOILERPLATE, "B_ALONE", 1000, 1000, 500, 500).num = {
             {"TYPE", 3}, {"X", 1000}, {"Y", 1000}, {"WD", 500}, {"HT", 500}, {"FORMATFLAG", 0x20000}};
@@ -614,13 +658,21 @@ TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
         page.num["PGN_RESET"] = 1;
         page.num["FORMATFLAG"] = 0x1;
         std::unique_ptr<rtm_model> model;
+        if (cancel_at) {
+            EXPECT_EQ(r.build(run, model), 99);
+            EXPECT_EQ(model, nullptr);
+            EXPECT_EQ(g_warned.size(), 1u);
+            EXPECT_EQ(run.shown(), "KVX-0099: The run was cancelled.");
+            continue;
+        }
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
         run.rc->options = nullptr;
-        std::vector<std::string> warned;
-        for (const rtm_warning &w : model->layout.warnings)
-            warned.push_back(std::to_string(w.number) + " " + w.arg0);
-        EXPECT_EQ(warned, rundebug ? (std::vector<std::string>{"1311 F_PAGE", "1322 B_ALONE"})
-                                   : std::vector<std::string>{});
+        EXPECT_EQ(g_warned,
+                  rundebug ? (std::vector<std::string>{
+                                 "KVX-1311: Boilerplate F_PAGE references a value known only after layout; it was made "
+                                 "fixed in size.",
+                                 "KVX-1322: Object B_ALONE prints with the objects it encloses, but encloses none."})
+                           : std::vector<std::string>{});
         // The page number keeps its size with or without the warning.
         EXPECT_EQ(named(*model, "F_PAGE").vertical_sizing, 2);
     }
@@ -640,6 +692,9 @@ TEST(LayoutInstances, RunDebugWarnsOfAButtonsMissingIcon)
         options.destype = destination;
         run.rc->options = &options;
         run.rc->store_context = toolkit;
+        run.rc->warn_or_ask_cancel = collect_warning;
+        g_warned.clear();
+        g_cancel_at = 0;
         Report r;
         rtm_defobj &b = r.d.layout(DEFK_BUTTON, "U_ICON", 1000, 1000, 500, 200);
         b.num = {{"X", 1000}, {"Y", 1000}, {"WD", 500}, {"HT", 200}, {"TYPE", 1}, {"ICONIC", 1}};
@@ -648,11 +703,12 @@ TEST(LayoutInstances, RunDebugWarnsOfAButtonsMissingIcon)
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
         run.rc->options = nullptr;
         run.rc->store_context = nullptr;
-        ASSERT_EQ(model->layout.warnings.size(), destination == 22051 ? 1u : 0u);
-        if (destination == 22051) {
-            EXPECT_EQ(model->layout.warnings[0].number, 1351);
-            EXPECT_EQ(model->layout.warnings[0].arg1, "no_such_icon");
-        }
+        EXPECT_EQ(
+            g_warned,
+            destination == 22051
+                ? std::vector<
+                      std::string>{"KVX-1351: Button U_ICON cannot show icon no_such_icon; it is shown without it."}
+                : std::vector<std::string>{});
         EXPECT_EQ(named(*model, "U_ICON").source_file, "clip.wav");
     }
     EXPECT_EQ(uiapsh(toolkit), 0);

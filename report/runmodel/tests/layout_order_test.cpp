@@ -218,6 +218,56 @@ TEST(MatrixExpansion, OneDownAndANarrowerAcrossFrameGiveACopyACellAndAFiller)
     EXPECT_EQ(order, (std::vector<std::string>{"R_DOWN", "R_DOWN", "R_ACROSS", "R_ACROSS", "CR_frame", "X_1"}));
 }
 
+// A cell takes its matrix's look; a part the matrix leaves empty comes from the across frame.
+// A filler shows no line or fill. The tags made for those looks leave with the run's other
+// objects.
+TEST(MatrixExpansion, CellsTakeTheLookOfTheirMatrixFilledInFromTheAcrossFrame)
+{
+    ModelRun run;
+    Grid g;
+    rtm_defobj &down = g.repeating("R_DOWN", true, 0, 100, 1000, 200);
+    rtm_defobj &across = g.repeating("R_ACROSS", false, 200, 100, 500, 200);
+    rtm_defobj &m = g.matrix("X_1", down, across);
+    rtm_defobj &matrix_tag = g.d.def.tags[900];
+    matrix_tag.num = {{"ITEMID", 900}, {"LINEPAT", 255}, {"LINEFORE", 0}, {"LINEBACK", 0},
+                      {"FILLPAT", 3},  {"FILLFORE", 7},  {"FILLBACK", 1}};
+    matrix_tag.text = {{"CM_TEXT", "plain"}};
+    rtm_defobj &across_tag = g.d.def.tags[901];
+    across_tag.num = {{"ITEMID", 901},  {"LINEPAT", 1},  {"LINEFORE", 4}, {"LINEBACK", 5},
+                      {"FILLPAT", 255}, {"FILLFORE", 0}, {"FILLBACK", 0}};
+    rtm_defobj &down_tag = g.d.def.tags[902];
+    down_tag.num = {{"ITEMID", 902}, {"LINEPAT", 2}, {"LINEFORE", 1}, {"FILLPAT", 4}, {"FILLFORE", 3}};
+    m.num["TAG"] = 900;
+    across.num["TAG"] = 901;
+    down.num["TAG"] = 902;
+    ASSERT_EQ(matrix_expand_layout(run.rc, g.d.def), 0) << run.shown();
+    const rtm_defobj *cell = nullptr, *filler = nullptr;
+    for (const rtm_defobj *f : g.generated(DEFK_FRAME)) {
+        if (f->name == "R_ACROSS")
+            cell = f;
+        if (f->name == "CR_frame")
+            filler = f;
+    }
+    ASSERT_NE(cell, nullptr);
+    // The filler beside the cell has the down frame's look without its line and fill.
+    ASSERT_NE(filler, nullptr);
+    const rtm_defobj &blank = g.d.def.tags.at(static_cast<uint32_t>(filler->n("TAG")));
+    EXPECT_EQ(blank.n("LINEPAT"), 255);
+    EXPECT_EQ(blank.n("FILLPAT"), 255);
+    EXPECT_EQ(blank.n("FILLFORE"), 3);
+    const uint32_t tag = static_cast<uint32_t>(cell->n("TAG"));
+    ASSERT_EQ(g.d.def.tags.count(tag), 1u);
+    const rtm_defobj &look = g.d.def.tags.at(tag);
+    EXPECT_EQ(look.n("LINEPAT"), 1);
+    EXPECT_EQ(look.n("LINEFORE"), 4);
+    EXPECT_EQ(look.n("LINEBACK"), 5);
+    EXPECT_EQ(look.n("FILLPAT"), 3);
+    EXPECT_EQ(look.n("FILLFORE"), 7);
+    EXPECT_STREQ(look.t("CM_TEXT"), "plain");
+    defmod_purge_marked_objects(g.d.def);
+    EXPECT_EQ(g.d.def.tags.size(), 3u);
+}
+
 TEST(MatrixExpansion, MatricesSharingFramesFormOneCrossTab)
 {
     ModelRun run;

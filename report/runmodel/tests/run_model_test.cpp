@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ca_cmdline.h"
+#include "core.h"
 #include "jorvane.h"
 #include "query_session.h"
 #include "runmodel_fixture.h"
@@ -169,15 +170,18 @@ TEST(RunModel, FormulasReadingEachOtherAreACircularReference)
     EXPECT_EQ(model, nullptr);
 }
 
-TEST(RunModel, UnitReferringToAnUnknownColumnIdStopsWithItsId)
+TEST(RunModel, UnitReferringToUnknownColumnIdsWarnsAndStopsWithTheLast)
 {
     ModelRun run;
     DefBuilder d;
     d.emp_report();
     rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
-    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {77}).item_id, 1);
+    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {75, 76, 77}).item_id, 1);
     std::unique_ptr<rtm_model> model;
     EXPECT_EQ(build(run, d, model), 1320);
+    EXPECT_EQ(run.messages(),
+              "KVX-1320: Program unit CF_A_UNIT refers to a column by id 75 that the report does not hold.\n"
+              "KVX-1320: Program unit CF_A_UNIT refers to a column by id 76 that the report does not hold.\n");
     EXPECT_EQ(run.shown(), "KVX-1320: Program unit CF_A_UNIT refers to a column by id 77 that the report does not hold.");
 }
 
@@ -207,6 +211,25 @@ TEST(RunModel, QueryReadingASummaryOfItsOwnRowsIsRefused)
     d.db_column(g, "ename", 0);
     rtm_defobj &sal = d.db_column(g, "sal");
     d.summary(nullptr, "CS_TOTAL", sal.item_id, 1, 1);
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, d, model), 1251);
+    EXPECT_EQ(run.shown(), "KVX-1251: Query Q_EMP reads a computed column that depends on the query itself.");
+}
+
+// A group filter's unit is read by the group's query: a summary of that query's own rows is
+// refused there as well.
+TEST(RunModel, GroupFilterReadingASummaryOfItsOwnQueryIsRefused)
+{
+    ModelRun run;
+    DefBuilder d;
+    rtm_defobj &q = d.query("Q_EMP", "select ename, sal from emp", {"ename", "sal"});
+    rtm_defobj &g = d.group(q, "G_EMP");
+    d.db_column(g, "ename", 0);
+    rtm_defobj &sal = d.db_column(g, "sal");
+    rtm_defobj &total = d.summary(nullptr, "CS_TOTAL", sal.item_id, 1, 1);
+    total.num["DEREF_ID"] = 7;
+    g.num["GLF_TYPE"] = 1;
+    g.filter_unit = d.unit("G_EMP_FILTER", 2, {7}).item_id;
     std::unique_ptr<rtm_model> model;
     EXPECT_EQ(build(run, d, model), 1251);
     EXPECT_EQ(run.shown(), "KVX-1251: Query Q_EMP reads a computed column that depends on the query itself.");
@@ -318,6 +341,20 @@ struct LinkedReport {
         dept_link = &d.link(gd, deptno, gn, child, op, clause);
     }
 };
+
+// A master query may not read a summary of the detail rows it fetches for each of its own.
+TEST(RunModel, MasterQueryReadingASummaryOfItsDetailRowsIsRefused)
+{
+    ModelRun run;
+    LinkedReport r;
+    rtm_defobj &qd = *r.d.def.find(r.d.def.queries[0]);
+    const rtm_defobj &emp_deptno = *r.d.def.find(r.d.def.find(r.d.def.find(r.d.def.queries[1])->groups[1])->parts[0]);
+    r.d.summary(nullptr, "CS_COUNT", emp_deptno.item_id, 5, 1);
+    qd.text["QUERY_TEXT"] = "select deptno, dname from dept where :CS_COUNT > 0";
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, r.d, model), 1251);
+    EXPECT_EQ(run.shown(), "KVX-1251: Query Q_DEPT reads a computed column that depends on the query itself.");
+}
 
 TEST(RunStatements, BreakColumnsBecomeTheOrderByTextAndLinksBecomeConditions)
 {
@@ -615,6 +652,20 @@ TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
         repeating("R_INNER", again ? x.groups[0] : x.groups[1], 200, 10000);
         std::unique_ptr<rtm_model> model;
         if (again) {
+            // A graphics document reading the group of the frame around it is refused alike.
+            CrossReport d;
+            const rtm_defobj &dx = *d.d.def.find(d.d.def.xprod_groups[0]);
+            rtm_defobj &frame = d.d.layout(DEFK_FRAME, "R_DEPT", 100, 100, 20000, 20000);
+            frame.num["DIRECTION"] = 1;
+            frame.num["GROUP_ID"] = dx.groups[0];
+            rtm_defobj &doc = d.d.layout(DEFK_GRAPHICS, "D_CHART", 200, 200, 3000, 3000);
+            doc.num["GROUP_ID"] = dx.groups[0];
+            doc.num["ZB_SLOC"] = 1;
+            doc.text = {{"ZB_QNAME", "Q_SAL"}, {"ZB_DNAME", QUENDAL_SOURCE_DIR "/CMakeLists.txt"}};
+            ModelRun doc_run;
+            EXPECT_EQ(build(doc_run, d.d, model), 1270);
+            EXPECT_EQ(doc_run.shown(),
+                      "KVX-1270: Graphics document D_CHART cannot read its group inside the frames around it.");
             EXPECT_EQ(build(run, r.d, model), 1214);
             EXPECT_EQ(run.shown(), "KVX-1214: Repeating frame R_INNER cannot show its group inside the frames around it.");
             continue;
@@ -629,6 +680,43 @@ TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
         EXPECT_EQ(dept->cross->group->name, "G_MATRIX");
         EXPECT_EQ(job->cross, dept->cross);
         EXPECT_EQ(job->outer, dept);
+    }
+}
+
+// In cells a filler the matrix expansion makes may shrink to nothing; an object of the
+// report may not.
+TEST(RunModel, ObjectsMadeForTheRunMayShrinkToNothingInCells)
+{
+    for (bool own : {false, true}) {
+        ModelRun run;
+        CrossReport r;
+        const rtm_defobj &x = *r.d.def.find(r.d.def.xprod_groups[0]);
+        r.d.def.layout.char_wid = 64;  // 1024 units a cell
+        r.d.def.layout.char_hgt = 88;
+        const auto repeating = [&](const char *name, uint32_t group, int64_t direction, int32_t wd) -> rtm_defobj & {
+            rtm_defobj &f = r.d.layout(DEFK_FRAME, name, 0, 1024, wd, 3072);
+            f.num["DIRECTION"] = direction;
+            f.num["GROUP_ID"] = group;
+            return f;
+        };
+        // The across frame ends 40 units short of the down frame, inside the same cell.
+        rtm_defobj &down = repeating("R_DOWN", x.groups[0], 1, 10740);
+        rtm_defobj &across = repeating("R_ACROSS", x.groups[1], 4, 10700);
+        rtm_defobj &m = r.d.layout(DEFK_MATRIX, "X_1", 0, 1024, 10700, 3072);
+        m.num["DOWN_ID"] = down.item_id;
+        m.num["ACROSS_ID"] = across.item_id;
+        if (own)
+            r.d.layout(DEFK_FRAME, "M_THIN", 10700, 5120, 40, 1024);
+        rtm_build_settings s;
+        s.bitmap = 0;
+        std::unique_ptr<rtm_model> model;
+        if (own) {
+            EXPECT_EQ(build(run, r.d, model, s), 1219);
+            EXPECT_EQ(run.shown(), "KVX-1219: Object M_THIN must be wider and taller than zero.");
+            continue;
+        }
+        ASSERT_EQ(build(run, r.d, model, s), 0) << run.shown();
+        ASSERT_TRUE(model->page.scaled);
     }
 }
 
@@ -758,7 +846,7 @@ TEST(RunModel, SystemParametersSetTheNumberFormatCharacters)
         } params[] = {{95, "CURRENCY", c.currency}, {94, "THOUSANDS", c.thousands}, {93, "DECIMAL", c.decimal}};
         for (const auto &p : params) {
             rtm_defobj &col = d.def.add(DEFK_COLUMN, p.id, p.name);
-            col.num = {{"GROUP_ID", 1}, {"SOURCE", 2}, {"DATA_TYPE", 1}, {"WIDTH", 4}};
+            col.num = {{"GROUP_ID", 1}, {"SOURCE", 2}, {"DATA_TYPE", 0}, {"WIDTH", 4}};
             d.def.report_columns.push_back(p.id);
             if (!p.value)
                 continue;
@@ -780,6 +868,68 @@ TEST(RunModel, SystemParametersSetTheNumberFormatCharacters)
     }
 }
 
+// A column's null value and a parameter's text take the column's type: a number in the
+// database's form, a date read with its input mask as the database's 7-byte date (one that
+// does not fit the mask gives no value, not an error), a text cut to the width with its
+// terminator; a column with a null value starts out holding it.
+TEST(RunModel, NullValuesAndParameterTextsTakeTheColumnsType)
+{
+    auto number = [](const char *text) {
+        uint8_t v[22];
+        size_t n = 0, used = 0;
+        EXPECT_EQ(core_text_to_number(text, strlen(text), v, &n, &used), 0);
+        return std::vector<uint8_t>(v, v + n);
+    };
+    struct Case {
+        const char *what;
+        int64_t source, data_type, width;
+        const char *null_value, *mask, *parameter;
+        std::vector<uint8_t> want_null, want_value;
+    } cases[] = {
+        {"number placeholder", 4, 1, 10, "12.5", nullptr, nullptr, number("12.5"), number("12.5")},
+        {"text placeholder cut to the width", 4, 0, 3, "abcdef", nullptr, nullptr, {'a', 'b', 'c', 0},
+         {'a', 'b', 'c', 0}},
+        {"date parameter with a mask", 3, 2, 7, "01-02-2026", "DD-MM-YYYY", "31-12-2026",
+         {120, 126, 2, 1, 1, 1, 1}, {120, 126, 12, 31, 1, 1, 1}},
+        {"date not fitting its mask", 3, 2, 7, "2026", "DD-MM-YYYY", nullptr, {}, {}},
+        {"number parameter", 3, 1, 10, nullptr, nullptr, "7", {}, number("7")},
+        {"parameter defaulting to the run's date", 3, 2, 7, "&date", nullptr, nullptr,
+         {120, 126, 12, 17, 1, 1, 1}, {}},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        rtm_query_session qs;
+        rtm_defobj &col = d.def.add(DEFK_COLUMN, 40, "C");
+        col.num = {{"GROUP_ID", 1}, {"SOURCE", c.source}, {"DATA_TYPE", c.data_type}, {"WIDTH", c.width},
+                   {"FILE_TYPE", 2}, {"FLAGS", c.source == 4 ? 0x10 : 0}};
+        if (c.null_value)
+            col.text["NULL_VALUE"] = c.null_value;
+        if (c.mask)
+            col.text["INPUT_MASK"] = c.mask;
+        d.def.report_columns.push_back(40);
+        ros_column p{};
+        if (c.parameter) {
+            p.name = const_cast<char *>("C");
+            p.value = const_cast<char *>(c.parameter);
+            p.value_length = static_cast<uint32_t>(strlen(c.parameter));
+            cauplsput(qs.c, qs.values, nullptr, 0, "C", reinterpret_cast<uintptr_t>(&p));
+        }
+        rtm_build_settings s = qs.build_settings();
+        s.session = nullptr;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, d, model, s), 0) << c.what << run.shown();
+        const rtm_column *built = rtm_find_column_by_id(*model, 40);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->null_value, c.want_null) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(built->value.begin(), built->value.begin() + built->value_length),
+                  c.want_value)
+            << c.what;
+        EXPECT_EQ(built->null_indicator, c.want_value.empty() ? 255 : 0) << c.what;
+        EXPECT_EQ(built->file_type, 4) << c.what;
+    }
+}
+
 // The page frame of a run: a letter page in inches without a character grid gets 80 by 66
 // cells, no header or trailer pages still means one of each, and in character mode every
 // size and origin is counted in those cells; a layout kept in cells is left as it is.
@@ -793,8 +943,9 @@ TEST(RunModel, PageLayoutOfARun)
         uint8_t scaled, portrait;
     } cases[] = {
         {"bitmap, inches", DEFUNIT_INCH, 1, 0, 80, 66, 69632, 90112, 61440, 81920, 4096, 0, 1},
-        // The body is counted from the cell its origin lies in to the cell its far edge lies in.
-        {"character mode, inches, landscape bit", DEFUNIT_INCH, 0, 4, 80, 66, 80, 66, 71, 60, 4, 1, 0},
+        // Lengths go to the nearest cell: the origin at 4.71 cells is cell 5 and the far edge at
+        // 75.29 cell 75, so the body is 70 cells wide.
+        {"character mode, inches, landscape bit", DEFUNIT_INCH, 0, 4, 80, 66, 80, 66, 70, 60, 5, 1, 0},
         {"character cells", DEFUNIT_CHAR, 0, 0, 0, 0, 69632, 90112, 61440, 81920, 4096, 0, 1},
     };
     for (const Case &c : cases) {
