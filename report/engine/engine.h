@@ -11,7 +11,8 @@
 //                         rggrp_parent_fetched, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
-//                         rgqry_same_break, rgqry_decide_store_or_prefetch, rgqry_end_of_data
+//                         rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch,
+//                         rgqry_end_of_data
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
@@ -569,8 +570,12 @@ int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t rest
 // The filter at prefetch time, while the group stands on the prefetch stack: the verdict on
 // the group's current record, 0 keep, 1 drop, 2 stop. A last-N filter counts the record and
 // keeps it when it is one of the last N of the group's total count. Asked outside a prefetch
-// it raises routine frame rgflpf 2.
+// it raises routine frame rgflpf 2. A last-N group's total count of -1 is counted first
+// (rgqry_count_rows).
 int32_t rgflpf(run_context *rc, rge_group *group, uint8_t *verdict);
+// The records of a waiting group from the held row it is posting to its next restart: the
+// rows the group counts, each starting a record of it (-1 when the group is not posting).
+int32_t rgqry_count_rows(run_context *rc, rge_query *query, rge_group *group, int32_t *count);
 // A fetched row of a filtered query: the statuses of its records in the query's groups, top
 // first (with `restart`, the first row of an execution), then the row is stored under its
 // break marks, or held when a group must see all its records first (*prefetching 1).
