@@ -7,11 +7,12 @@
 //   runtime_objects.cpp   ruonew, ruoidp, ru_send (the class handlers ruobje and rutree)
 //   run_report.cpp        rge_report_create / rge_report_destroy, rge_instance_create
 //   fetching.cpp          rdftch, rgfkgt, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
-//   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_parent_fetched, rggrp_is_empty,
-//                         rggrp_get_record_number
+//   navigation.cpp        rgnext, rggrp_advance, rgqry_fetch_step, rdqi_advance_level, rgendg,
+//                         rggrp_parent_fetched, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
-//                         rgqry_same_break, rgqry_decide_store_or_prefetch, rgqry_end_of_data
+//                         rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch,
+//                         rgqry_end_of_data
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
@@ -442,6 +443,16 @@ int32_t rdq_clear_break_marks_from(run_context *rc, rge_query *query, uint16_t c
 // Whether the fetched row belongs to the group's record of the previous row: its break
 // values up to the group's level are the same. The row's values are kept for the next row.
 int32_t rgqry_same_break(run_context *rc, rge_query *query, rge_group *group, uint8_t *same);
+// Moves the query instance's cursor at a level: a key level's next key and its first record,
+// or at the records' level (the one below the deepest key level) the next record under the
+// deepest key. *result 0 when a record is loaded, 1 when there is none.
+int32_t rdqi_advance_level(run_context *rc, rge_query_instance *instance, int16_t level, uint8_t *result);
+// The fetch step of a group instance over its query instance at the group's level: *outcome
+// 1 when a record is current, 2 when there is none under the parent record. A first move
+// positions the cursor under the parent record, running the statement for it only when
+// may_fetch says its rows are not in the cache yet.
+int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *query_instance, int16_t level, rge_instance *instance,
+                         uint8_t may_fetch, int16_t *outcome);
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
@@ -562,8 +573,12 @@ int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t rest
 // The filter at prefetch time, while the group stands on the prefetch stack: the verdict on
 // the group's current record, 0 keep, 1 drop, 2 stop. A last-N filter counts the record and
 // keeps it when it is one of the last N of the group's total count. Asked outside a prefetch
-// it raises routine frame rgflpf 2.
+// it raises routine frame rgflpf 2. A last-N group's total count of -1 is counted first
+// (rgqry_count_rows).
 int32_t rgflpf(run_context *rc, rge_group *group, uint8_t *verdict);
+// The records of a waiting group from the held row it is posting to its next restart: the
+// rows the group counts, each starting a record of it (-1 when the group is not posting).
+int32_t rgqry_count_rows(run_context *rc, rge_query *query, rge_group *group, int32_t *count);
 // A fetched row of a filtered query: the statuses of its records in the query's groups, top
 // first (with `restart`, the first row of an execution), then the row is stored under its
 // break marks, or held when a group must see all its records first (*prefetching 1).

@@ -16,7 +16,7 @@
 //     (rgqry_same_break); the lowest group's records are the rows themselves.
 //
 // Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgflpf, rgfdbk, rgfdbk1,
-// rgqry_same_break, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
+// rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -241,6 +241,8 @@ struct rge_row_filter {
         std::vector<uint8_t> restarts, starts, counted;
     };
     std::vector<Held> held;
+    // While the held rows are posted: the waiting group posting them and the row it is at.
+    size_t posting_group = 0, posting_row = 0;
 };
 
 int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *same)
@@ -255,6 +257,18 @@ int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *sam
             *same = id == f->previous[k] ? 1 : 0;
             f->previous[k] = std::move(id);
         }
+    return 0;
+}
+
+int32_t rgqry_count_rows(run_context *, rge_query *q, rge_group *g, int32_t *count)
+{
+    *count = 0;
+    rge_row_filter *f = q->filtering;
+    if (!f || f->posting_group >= f->waiting.size() || f->waiting[f->posting_group] != g)
+        return -1;
+    const size_t w = f->posting_group;
+    for (size_t j = f->posting_row; j < f->held.size() && (j == f->posting_row || !f->held[j].restarts[w]); ++j)
+        *count += f->held[j].starts[w] && f->held[j].counted[w];
     return 0;
 }
 
@@ -273,6 +287,9 @@ int32_t rgflpf(run_context *rc, rge_group *g, uint8_t *verdict)
         return 0;
     case 3:
         g->last_n_counter++;
+        if (g->total_count == -1)
+            if (int32_t e = rgqry_count_rows(rc, g->query, g, &g->total_count))
+                return e;
         *verdict = g->total_count - g->filter_n < g->last_n_counter ? 0 : 1;
         return 0;
     default:
@@ -329,13 +346,13 @@ int32_t post_held_rows(run_context *rc, rge_row_filter *f, rge_query *q)
             if (h.restarts[w]) {
                 g->kept_since_restart = 0;
                 g->last_n_counter = 0;
-                g->total_count = 0;
-                for (size_t j = i; j < f->held.size() && (j == i || !f->held[j].restarts[w]); ++j)
-                    g->total_count += f->held[j].starts[w] && f->held[j].counted[w];
+                g->total_count = -1;
             }
             if (!h.counted[w])
                 continue;
             if (h.starts[w]) {
+                f->posting_group = w;
+                f->posting_row = i;
                 put_row_back(f, q, h);
                 if (int32_t e = rgflpf(rc, g, &verdict))
                     return e;
@@ -431,7 +448,9 @@ int32_t rgqry_end_of_data(run_context *rc, rge_instance *i, uint8_t restart)
             }
             g->fetch_status = 5;
         }
+    // The held rows are posted while the execution's state stands: the filters count them.
     std::unique_ptr<rge_row_filter> f(q->filtering);
+    const int32_t e = f ? post_held_rows(rc, f.get(), q) : 0;
     q->filtering = nullptr;
-    return f ? post_held_rows(rc, f.get(), q) : 0;
+    return e;
 }

@@ -49,8 +49,9 @@ int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
 }
 
 // Positions a query instance for the first record of its top group under the current parent
-// record: fetching from the database only for rows the cache does not hold yet.
-int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
+// record: a linked query runs its statement only when the parent record's rows are not in
+// the cache yet (may_fetch) and its search does not find them.
+int32_t start_query(run_context *rc, rge_instance *i, uint8_t may_fetch, bool *loaded)
 {
     rge_report *r = i->group->report;
     rge_query_instance *qi = i->query_instance;
@@ -81,14 +82,11 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
         bool found = false;
         if (int32_t e = seek_parent_key(r, qi, &found))
             return e;
-        uint8_t fetched = 1;
-        if (!found)
-            if (int32_t e = rggrp_parent_fetched(rc, i, 0, &fetched))
-                return e;
-        if (!fetched) {
+        if (!found && may_fetch) {
             if (int32_t e = rgqry_fetch_all(rc, i, 1))
                 return e;
-            if (int32_t e = rggrp_parent_fetched(rc, i, 1, &fetched))
+            uint8_t ignored = 0;
+            if (int32_t e = rggrp_parent_fetched(rc, i, 1, &ignored))
                 return e;
             if (int32_t e = seek_parent_key(r, qi, &found))
                 return e;
@@ -263,6 +261,67 @@ int32_t accumulate_deferred(run_context *rc, rge_instance *i)
 
 }  // namespace
 
+int32_t rdqi_advance_level(run_context *rc, rge_query_instance *qi, int16_t level, uint8_t *result)
+{
+    rge_report *r = qi->query->report;
+    *result = 1;
+    if (!qi->cursor)
+        return -1;
+    bool record = false;
+    if (level > qi->record_level) {
+        // A record a break group loaded is the current one: it is read, not passed over.
+        if (qi->pending)
+            record = true;
+        else if (int32_t e = load_next(r, qi, &record))
+            return e;
+        qi->pending = 0;
+    } else {
+        int32_t status = -1;
+        if (uint32_t e = cadcmksrch(r->cache, qi->cursor, static_cast<uint16_t>(level), 1, &status))
+            return cache_fail(rc, e);
+        if (status == 0)
+            if (int32_t e = load_next(r, qi, &record))
+                return e;
+    }
+    *result = record ? 0 : 1;
+    return 0;
+}
+
+int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *qi, int16_t level, rge_instance *i, uint8_t may_fetch,
+                         int16_t *outcome)
+{
+    *outcome = OUTCOME_NONE;
+    rge_group *g = i->group;
+    const bool top_of_query = !i->parent_instance || i->parent_instance->query_instance != qi;
+    const bool cell = i->parent_instance && i->parent_instance->type == RUC_CROSS_INSTANCE && !top_of_query;
+    bool record = false;
+    if (i->record_number == 0) {
+        if (cell) {
+            if (int32_t e = start_cell(rc, i, &record))
+                return e;
+        } else if (top_of_query) {
+            if (int32_t e = start_query(rc, i, may_fetch, &record))
+                return e;
+        } else {
+            // The parent has just moved onto a key group: its first record is loaded.
+            record = qi->pending != 0;
+        }
+        if (record && g->lowest)
+            qi->pending = 0;
+    } else {
+        // The lowest group reads the records under the deepest key one by one: the level below
+        // the index's key levels.
+        const int16_t at = g->lowest ? static_cast<int16_t>(qi->record_level + 1) : level;
+        uint8_t result = 1;
+        if (int32_t e = rdqi_advance_level(rc, qi, at, &result))
+            return e;
+        record = result == 0;
+    }
+    if (record)
+        *outcome = OUTCOME_RECORD;
+    return 0;
+}
+
 int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
 {
     *outcome = OUTCOME_UNDECIDED;
@@ -274,39 +333,13 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     if (r->saved_fields)
         if (int32_t e = rge_saved_load_or_store(rc, i))
             return e;
-    const bool top_of_query = !i->parent_instance || i->parent_instance->query_instance != qi;
-    const bool cell = i->parent_instance && i->parent_instance->type == RUC_CROSS_INSTANCE && !top_of_query;
-    bool record = false;
-    if (i->record_number == 0) {
-        if (cell) {
-            if (int32_t e = start_cell(rc, i, &record))
-                return e;
-        } else if (top_of_query) {
-            if (int32_t e = start_query(rc, i, &record))
-                return e;
-        } else {
-            // The parent has just moved onto a key group: its first record is loaded.
-            record = qi->pending != 0;
-        }
-        if (record && g->lowest)
-            qi->pending = 0;
-    } else if (g->lowest) {
-        if (qi->pending) {
-            qi->pending = 0;
-            record = true;
-        } else if (int32_t e = load_next(r, qi, &record)) {
-            return e;
-        }
-        qi->pending = 0;
-    } else {
-        int32_t status = -1;
-        if (uint32_t e = cadcmksrch(r->cache, qi->cursor, static_cast<uint16_t>(g->level), 1, &status))
-            return cache_fail(rc, e);
-        if (status == 0)
-            if (int32_t e = load_next(r, qi, &record))
-                return e;
-    }
-    if (!record) {
+    uint8_t fetched = 1;
+    if (int32_t e = rggrp_parent_fetched(rc, i, 0, &fetched))
+        return e;
+    int16_t step = OUTCOME_NONE;
+    if (int32_t e = rgqry_fetch_step(rc, qi, g->level, i, !fetched, &step))
+        return e;
+    if (step != OUTCOME_RECORD) {
         *outcome = OUTCOME_NONE;
         return 0;
     }
