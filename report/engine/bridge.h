@@ -13,7 +13,7 @@
 //                          running a unit with a boolean result), rtval_to_text
 //   builtin_images.cpp     the built-in packages' images and interface tables (seam)
 //   guq.cpp                the report package's interface functions, guq_call_allowed,
-//                          guq_report_unit_failure
+//                          guq_report_unit_failure, qroenv_set_result_value
 //   do_sql.cpp             guq_do_sql, guq_clean_sql, guq_dynamic_sql
 //   program_units.cpp      qrounit_* (generated wrappers, unit names, signature checks)
 //   triggers.cpp           rttrig_run_report_trigger and its open, run and close steps
@@ -337,6 +337,9 @@ struct guq_query_access {
 int guq_call_allowed(run_context *rc, int32_t code);
 uint32_t guq_report_unit_failure(run_context *rc, dep_execution *execution, const char *unit_name,
                                  uint32_t outcome);
+// Makes the exception the result of the unit now running: the environment raises it when the
+// interface function returns. 0, or 1 when no unit runs.
+uint32_t qroenv_set_result_value(run_context *rc, int32_t exception);
 void guq_set_query_access(run_context *rc, const guq_query_access *access);
 
 // ---- DO_SQL ---------------------------------------------------------------------------------
@@ -459,11 +462,14 @@ void qrounit_adopt_new_units(run_context *rc, defhandle *module, bool on);
 // detached, out of the module's unit list and without source. Registered with the session.
 uint32_t qrounit_sync_objects(ca_context *context, uintptr_t key, uint32_t events, uintptr_t unit,
                               uintptr_t client);
-// Listed in the dialogs: a unit of its own (not an open copy), and with `check_errors` one
-// whose last compile left no messages.
-bool qrounit_is_shown_in_dialogs(run_context *rc, dep_progunit *unit, int check_errors);
-// The module's unit lists from the units of the namespace (replacing any it had); freed again
-// by qrounit_free_unit_lists. 0 or the environment's code.
+// The library a unit was loaded from, when it is not `library` (null for the report's own
+// units and for units of `library` itself).
+dep_library *qrounit_is_library_unit(run_context *rc, dep_progunit *unit, dep_library *library);
+// Listed in the dialogs: a unit of its own (not an open copy) of `library` (null: of the
+// report), and with `check_errors` one whose last compile left no messages.
+bool qrounit_is_shown_in_dialogs(run_context *rc, dep_progunit *unit, dep_library *library, int check_errors);
+// The module's unit lists from the report's own units of the namespace (replacing any it
+// had); freed again by qrounit_free_unit_lists. 0 or the environment's code.
 uint32_t qrounit_build_unit_lists(run_context *rc, defhandle *module, dep_namespace *ns);
 void qrounit_free_unit_lists(run_context *rc, defhandle *module);
 // The origin of stored code that this system wrote into a definition of the given table

@@ -14,7 +14,8 @@
 
 namespace {
 
-rge_cache_field *field_named(rge_report *r, const char *name)
+// The run-time column of that name, letter case aside, or none.
+rge_cache_field *rtm_find_column(rge_report *r, const char *name)
 {
     for (auto &f : r->fields)
         if (f->column && strcasecmp(f->column->name.c_str(), name) == 0)
@@ -51,7 +52,7 @@ int32_t write_field(rge_cache_field *f, const qro_value &value)
 
 rge_cache_field *named(void *data, const char *name)
 {
-    return field_named(static_cast<qro_report_formulas *>(data)->report, name);
+    return rtm_find_column(static_cast<qro_report_formulas *>(data)->report, name);
 }
 
 int32_t get_field(void *data, const char *name, qro_value *value)

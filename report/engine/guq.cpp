@@ -3,7 +3,7 @@
 // procedure may be called, and the turning of a failed program unit into one run message.
 //
 // Every interface function finds the run through the session's host record, reads its
-// arguments in order, and raises a package exception through the call (depcrraise), keeping
+// arguments in order, and raises a package exception as the running unit's result, keeping
 // the procedure's code in the run for the message. The argument bridge passes no records:
 // the package body (guq_body.qro) hands SET_ATTR's object id and record, field by field,
 // and the trace procedures' option masks on as plain arguments.
@@ -43,9 +43,10 @@ struct Call {
     }
     void raise(int32_t code, int32_t exception)
     {
-        if (rc && rc->bridge)
+        if (rc && rc->bridge) {
             rc->bridge->failing_procedure = code;
-        depcrraise(call, exception);
+            qroenv_set_result_value(rc, exception);
+        }
     }
     // Checks the context; a refusal raises CONTEXT_FAILURE.
     bool allowed(int32_t code)
@@ -493,6 +494,17 @@ void guq_set_query_access(run_context *rc, const guq_query_access *access)
 {
     if (qro_bridge *b = qro_bridge_of(rc))
         b->query_access = access;
+}
+
+uint32_t qroenv_set_result_value(run_context *rc, int32_t exception)
+{
+    qro_bridge *b = rc->bridge;
+    if (!b || !b->executing)
+        return 1;
+    depxc_request r{};
+    r.mask = 0x2;
+    r.exception = exception;
+    return depxcset(rc->ca, b->executing, &r);
 }
 
 int guq_call_allowed(run_context *rc, int32_t code)

@@ -6,8 +6,8 @@
 //
 // Entry points: qrounit_create_from_object, qrounit_encode_to_object, qrounit_destroy,
 // qrounit_object_hooks, qrounit_get_name, qrounit_get_header_text, qrounit_adopt_new_units,
-// qrounit_sync_objects, qrounit_is_shown_in_dialogs, qrounit_build_unit_lists,
-// qrounit_free_unit_lists.
+// qrounit_sync_objects, qrounit_is_library_unit, qrounit_is_shown_in_dialogs,
+// qrounit_build_unit_lists, qrounit_free_unit_lists.
 #include "bridge.h"
 
 #include "definition.h"
@@ -362,11 +362,23 @@ uint32_t qrounit_sync_objects(ca_context *, uintptr_t, uint32_t events, uintptr_
     return 0;
 }
 
-bool qrounit_is_shown_in_dialogs(run_context *rc, dep_progunit *unit, int check_errors)
+dep_library *qrounit_is_library_unit(run_context *rc, dep_progunit *unit, dep_library *library)
+{
+    // A unit decoded from an attached library carries the library as its host word.
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x2000000;
+    if (deppuget(rc->ca, unit, &r))
+        return nullptr;
+    auto *origin = reinterpret_cast<dep_library *>(r.host_user_data);
+    return origin && origin != library ? origin : nullptr;
+}
+
+bool qrounit_is_shown_in_dialogs(run_context *rc, dep_progunit *unit, dep_library *library, int check_errors)
 {
     deppu_request r{};
     r.mask1 = 0x2000000;
-    if (deppuget(rc->ca, unit, &r) || r.original)
+    if (deppuget(rc->ca, unit, &r) || r.original || qrounit_is_library_unit(rc, unit, library))
         return false;
     ca_list *messages = check_errors ? deppumessages(unit) : nullptr;
     return !messages || calpnitems(rc->ca, messages) == 0;
@@ -390,7 +402,7 @@ uint32_t qrounit_build_unit_lists(run_context *rc, defhandle *module, dep_namesp
     };
     for (int32_t i = 0; q.units && i < calpnitems(rc->ca, q.units); ++i) {
         auto *unit = reinterpret_cast<dep_progunit *>(calpitem(rc->ca, q.units, i));
-        if (!qrounit_is_shown_in_dialogs(rc, unit, 1))
+        if (!qrounit_is_shown_in_dialogs(rc, unit, nullptr, 1))
             continue;
         const qrounit_unit_lists::entry e{qrounit_get_header_text(rc, unit), unit};
         insert(lists.all, e);

@@ -1065,6 +1065,52 @@ TEST(ProgramUnits, ObjectsFollowTheUnitsOfTheirModulesNamespace)
     defmod_free(r.rc, module);
 }
 
+// Units an attached library brought in (the library decoder tags each with its library) are
+// that library's: the report's dialogs leave them out, the library's own lists take them.
+TEST(ProgramUnits, UnitsOfALibraryAreListedOnlyWithTheirLibrary)
+{
+    LanguageRun r;
+    defhandle *module = defmod_new(r.rc, "PAY", 1);
+    r.rc->current_module = module;
+    dep_namespace *ns = nullptr;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, module), 0u);
+    auto make = [&](const char *source, dep_library *origin) {
+        deppu_request q{};
+        q.mask1 = 0x1 | 0x80000000u;
+        q.main_text = const_cast<char *>(source);
+        q.main_length = static_cast<uint32_t>(std::strlen(source));
+        q.mask2 = 0x800000 | 0x2000000;
+        q.target_namespace = ns;
+        q.host_user_data = reinterpret_cast<uintptr_t>(origin);
+        return deppucreate(r.rc->ca, r.session(), &q);
+    };
+    alignas(8) char library_a[64] = {}, library_b[64] = {};
+    auto *a = reinterpret_cast<dep_library *>(library_a), *b = reinterpret_cast<dep_library *>(library_b);
+    dep_progunit *own = make("procedure Own_Step is begin null; end;", nullptr);
+    dep_progunit *lent = make("procedure Lent_Step is begin null; end;", a);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(qrounit_is_library_unit(r.rc, own, nullptr), nullptr);
+    EXPECT_EQ(qrounit_is_library_unit(r.rc, lent, nullptr), a);
+    EXPECT_EQ(qrounit_is_library_unit(r.rc, lent, a), nullptr);
+    EXPECT_EQ(qrounit_is_library_unit(r.rc, lent, b), a);
+    EXPECT_TRUE(qrounit_is_shown_in_dialogs(r.rc, own, nullptr, 1));
+    EXPECT_FALSE(qrounit_is_shown_in_dialogs(r.rc, lent, nullptr, 1));
+    EXPECT_TRUE(qrounit_is_shown_in_dialogs(r.rc, lent, a, 1));
+    EXPECT_FALSE(qrounit_is_shown_in_dialogs(r.rc, lent, b, 1));
+
+    ASSERT_EQ(qrounit_build_unit_lists(r.rc, module, ns), 0u);
+    std::vector<std::string> all;
+    for (const auto &e : r.rc->bridge->unit_lists[module].all)
+        all.push_back(e.text);
+    EXPECT_EQ(all, std::vector<std::string>({qrounit_get_header_text(r.rc, own)}));
+    qrounit_free_unit_lists(r.rc, module);
+
+    qroenv_destroy_context(r.rc);
+    r.rc->current_module = nullptr;
+    defmod_free(r.rc, module);
+}
+
 // The report's objects as bind variables inside a unit's own SQL statements: bound as values
 // (a name holding a quote finds its row), fetched INTO, and written by UPDATE.
 class UnitSql : public DbTest {
