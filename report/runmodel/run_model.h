@@ -371,6 +371,9 @@ struct rti_instance {
     ~rti_instance();
 };
 
+// A new instance of the type, unlinked.
+std::unique_ptr<rti_instance> rtinst_alloc(uint16_t type);
+
 // The four page regions of a run (main, second, header, trailer) as instance trees, the
 // page-number records and the instances by name.
 struct rti_layout {
@@ -449,6 +452,13 @@ struct rtm_model {
 
     ~rtm_model();
 };
+
+// Takes a model apart: each query's statement and data cursor first (rtm_release_lists), the
+// layout instance trees with their graphics objects last (rtm_release_page_layout); the rest
+// goes with the model's memory.
+void rtm_release_runtime_model(rtm_model &model);
+void rtm_release_lists(rtm_model &model, rtm_query &query);
+void rtm_release_page_layout(rtm_model &model);
 
 // What the build needs besides the definition: the output mode, the page-size option and the
 // run's current date (7 bytes); the statements are opened when a session is given.
