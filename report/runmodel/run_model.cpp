@@ -1562,7 +1562,9 @@ int32_t rtcol_convert_initial_value(run_context *rc, const char *text, const cha
         return 0;
     if (value_type == 2) {
         char plain[128];
-        if (mask && *mask) {
+        // The mask parser is the formatter's, installed when its run starts; before that the
+        // text is read as a plain number.
+        if (mask && *mask && rc->parse_number_mask) {
             int32_t valid = 0;
             if (uint32_t e = util_parse_formatted_value(rc, text, mask, plain, sizeof plain, &valid))
                 return static_cast<int32_t>(e);

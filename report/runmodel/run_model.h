@@ -493,7 +493,8 @@ uint8_t rtcol_summary_function_code(int64_t op);
 // FILE_TYPE 1 gives 1, 2 gives 4, 3 gives 3, 4 gives 2, anything else 0.
 uint8_t rtcol_file_type_code(int64_t file_type);
 // A definition's text as a value of the column's type into `value` (its size is the value's
-// length): a number read through the input mask when there is one, a date read with the mask
+// length): a number read through the input mask when there is one and the run has a mask
+// parser, a date read with the mask
 // or the default format (a text that does not fit gives an empty value, not an error), any
 // other type the text cut to the buffer with its terminator. No text or an empty one gives an
 // empty value; a number that cannot be read is the conversion's error.
