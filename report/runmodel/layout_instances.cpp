@@ -687,12 +687,11 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
 {
     run_context *rc = w.m.rc;
     const bool debug = rc->options && rc->options->rundebug;
-    auto instance = std::make_unique<rti_instance>();
+    std::unique_ptr<rti_instance> instance = rtinst_alloc(RTI_RECTANGLE);
     rti_instance &i = *instance;
     i.role = role;
     i.item_id = o.item_id;
     i.name = o.name;
-    i.type = RTI_RECTANGLE;
     const rtm_defobj *tag = display_tag(w, o.n("TAG"));
     tag_attributes(w, i, tag);
     const uint32_t flags = format_flags(&o);
@@ -933,6 +932,13 @@ int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects
 
 void rtinst_set_graphics_hooks(const rti_graphics_hooks &hooks) { g_graphics = hooks; }
 
+std::unique_ptr<rti_instance> rtinst_alloc(uint16_t type)
+{
+    auto instance = std::make_unique<rti_instance>();
+    instance->type = type;
+    return instance;
+}
+
 rti_instance::~rti_instance()
 {
     if (graphic && destroy_graphic)
@@ -1015,9 +1021,8 @@ int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout)
 {
     const rtm_layout_view &l = model.def->layout;
     for (int region = 0; region < 4; ++region) {
-        layout.regions[region] = std::make_unique<rti_instance>();
+        layout.regions[region] = rtinst_alloc(RTI_FRAME);
         rti_instance &root = *layout.regions[region];
-        root.type = RTI_FRAME;
         root.role = 3;
         root.region = static_cast<uint8_t>(region + 1);
         root.width = region == 0 ? l.body_wid : l.page_wid;

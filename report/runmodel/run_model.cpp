@@ -3,11 +3,12 @@
 // hidden key, the column computations with their dependencies, kinds and evaluation orders,
 // the cache key sets of the data cache, and each query's statement.
 //
-// Entry point: rtm_build_runtime_model. Its steps, in build order: the hierarchy and checks
-// (data_model_check.cpp, layout_check.cpp), report-level columns, the group tree, the group
-// columns, the reference index, the program units' column references, the computation
-// steps (resolve, cycles, summary and formula kinds, in use, attach, expand, cross kinds,
-// prepare), the hidden columns and key sets with the statements (query_statements.cpp), the
+// Entry points: rtm_build_runtime_model, rtm_release_runtime_model. The build's steps, in
+// order: the hierarchy and checks (data_model_check.cpp, layout_check.cpp), report-level
+// columns, the group tree, the group columns, the reference index, the program units'
+// column references, the computation steps (resolve, cycles, summary and formula kinds, in
+// use, attach, expand, cross kinds, prepare), the hidden columns and key sets with the
+// statements (query_statements.cpp), the
 // self-reference check of queries, and the dimension matching of cross-product groups.
 //
 // The run-time groups and queries are made here in place of the engine's run-time object
@@ -1561,7 +1562,9 @@ int32_t rtcol_convert_initial_value(run_context *rc, const char *text, const cha
         return 0;
     if (value_type == 2) {
         char plain[128];
-        if (mask && *mask) {
+        // The mask parser is the formatter's, installed when its run starts; before that the
+        // text is read as a plain number.
+        if (mask && *mask && rc->parse_number_mask) {
             int32_t valid = 0;
             if (uint32_t e = util_parse_formatted_value(rc, text, mask, plain, sizeof plain, &valid))
                 return static_cast<int32_t>(e);
@@ -1653,14 +1656,30 @@ void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
 }
 
-rtm_model::~rtm_model()
+void rtm_release_lists(rtm_model &model, rtm_query &query)
 {
-    for (auto &q : queries) {
-        if (q->statement)
-            rofree(session, q->statement, 1, nullptr);
-        rtq_close_data_cursor(*this, *q);
-    }
+    if (query.statement)
+        rofree(model.session, query.statement, 1, nullptr);
+    query.statement = nullptr;
+    rtq_close_data_cursor(model, query);
 }
+
+void rtm_release_page_layout(rtm_model &model)
+{
+    // Each region's instances destroy the graphics objects the formatter's side made for them.
+    for (std::unique_ptr<rti_instance> &region : model.layout.regions)
+        region.reset();
+    model.layout.named.clear();
+}
+
+void rtm_release_runtime_model(rtm_model &model)
+{
+    for (auto &q : model.queries)
+        rtm_release_lists(model, *q);
+    rtm_release_page_layout(model);
+}
+
+rtm_model::~rtm_model() { rtm_release_runtime_model(*this); }
 
 namespace {
 

@@ -371,6 +371,9 @@ struct rti_instance {
     ~rti_instance();
 };
 
+// A new instance of the type, unlinked.
+std::unique_ptr<rti_instance> rtinst_alloc(uint16_t type);
+
 // The four page regions of a run (main, second, header, trailer) as instance trees, the
 // page-number records and the instances by name.
 struct rti_layout {
@@ -450,6 +453,13 @@ struct rtm_model {
     ~rtm_model();
 };
 
+// Takes a model apart: each query's statement and data cursor first (rtm_release_lists), the
+// layout instance trees with their graphics objects last (rtm_release_page_layout); the rest
+// goes with the model's memory.
+void rtm_release_runtime_model(rtm_model &model);
+void rtm_release_lists(rtm_model &model, rtm_query &query);
+void rtm_release_page_layout(rtm_model &model);
+
 // What the build needs besides the definition: the output mode, the page-size option and the
 // run's current date (7 bytes); the statements are opened when a session is given.
 struct rtm_build_settings {
@@ -483,7 +493,8 @@ uint8_t rtcol_summary_function_code(int64_t op);
 // FILE_TYPE 1 gives 1, 2 gives 4, 3 gives 3, 4 gives 2, anything else 0.
 uint8_t rtcol_file_type_code(int64_t file_type);
 // A definition's text as a value of the column's type into `value` (its size is the value's
-// length): a number read through the input mask when there is one, a date read with the mask
+// length): a number read through the input mask when there is one and the run has a mask
+// parser, a date read with the mask
 // or the default format (a text that does not fit gives an empty value, not an error), any
 // other type the text cut to the buffer with its terminator. No text or an empty one gives an
 // empty value; a number that cannot be read is the conversion's error.

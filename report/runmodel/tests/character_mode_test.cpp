@@ -31,7 +31,11 @@ TEST(CharacterMode, BoxesAreRescaledAndNeverVanish)
     DefBuilder d;
     rtm_defobj &f = d.layout(DEFK_FIELD, "F_NARROW", 4 * 8192, 8192, 10, 10);
     rtm_defobj &w = d.layout(DEFK_FIELD, "F_WIDE", 0, 0, 2 * 8192, 8192);
+    // At 40.61 cells across, to 60.61: the nearest cells are 41 and 61.
+    rtm_defobj &o = d.layout(DEFK_FIELD, "F_OFF", 4 * 8192 + 500, 0, 2 * 8192, 8192);
     ASSERT_EQ(conv_rescale_report(run.rc, d.def, 80, 66, 0, 0), 0);
+    EXPECT_EQ(o.n("X"), 41);
+    EXPECT_EQ(o.n("WD"), 20);
     EXPECT_EQ(f.n("X"), 40);
     EXPECT_EQ(f.n("WD"), 1);
     EXPECT_EQ(f.n("HT"), 1);

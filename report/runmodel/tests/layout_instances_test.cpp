@@ -428,6 +428,8 @@ TEST(LayoutInstances, InstancesMustFitWhereTheyArePut)
         {"shrunk to nothing in cells", 0, 10000, 10000, 100, 100, 3, 0, 0, 1219,
          "KVX-1219: Object B_OBJ must be wider and taller than zero."},
         {"a line shrunk to nothing", 0, 10000, 10000, 100, 0, 2, 0, 0, 0, ""},
+        // From 11.39 to 11.62 cells across: cells 11 to 12 when each edge goes to the nearest.
+        {"a cell wide once rounded", 0, 9950, 10000, 200, 2000, 3, 0, 0, 0, ""},
     };
     for (const Case &c : cases) {
         ModelRun run;

@@ -893,6 +893,7 @@ TEST(RunModel, NullValuesAndParameterTextsTakeTheColumnsType)
          {120, 126, 2, 1, 1, 1, 1}, {120, 126, 12, 31, 1, 1, 1}},
         {"date not fitting its mask", 3, 2, 7, "2026", "DD-MM-YYYY", nullptr, {}, {}},
         {"number parameter", 3, 1, 10, nullptr, nullptr, "7", {}, number("7")},
+        {"number parameter read through its mask", 3, 1, 10, nullptr, "\"No.\"99", "No.12", {}, number("12")},
         {"parameter defaulting to the run's date", 3, 2, 7, "&date", nullptr, nullptr,
          {120, 126, 12, 17, 1, 1, 1}, {}},
     };
@@ -915,6 +916,19 @@ TEST(RunModel, NullValuesAndParameterTextsTakeTheColumnsType)
             p.value_length = static_cast<uint32_t>(strlen(c.parameter));
             cauplsput(qs.c, qs.values, nullptr, 0, "C", reinterpret_cast<uintptr_t>(&p));
         }
+        // Stands for the formatter's parser: the mask "No."99 as its elements.
+        run.rc->parse_number_mask = [](run_context *, const char *mask, util_number_mask *out) -> uint32_t {
+            static const uint8_t tokens[] = {84, 130, 2, 2, 60};
+            static char literal[] = "No.";
+            static char *const literals[] = {literal};
+            if (std::strcmp(mask, "\"No.\"99") != 0)
+                return 1;
+            out->tokens = tokens;
+            out->token_count = sizeof tokens;
+            out->literals = literals;
+            out->literal_count = 1;
+            return 0;
+        };
         rtm_build_settings s = qs.build_settings();
         s.session = nullptr;
         std::unique_ptr<rtm_model> model;
