@@ -44,6 +44,11 @@ struct win_dc {
     // file of the document in progress
     int printer_format = 0;
     std::string document_path;
+    // the printer's device name, the number of its job in progress and the procedure the
+    // spooler asks whether to go on
+    std::string device;
+    int job = 0;
+    int (*abort_proc)(struct win_dc *dc, int error) = nullptr;
     // the selected logical palette (null: the stock one) and how it is realised; the window
     // whose context this is (null for memory contexts)
     struct win_palette *palette = nullptr;

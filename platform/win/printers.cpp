@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -40,6 +41,9 @@ const char kBuiltInProfile[] =
 constexpr int kLetterWidth = 612, kLetterHeight = 792;
 
 std::atomic<int> g_jobs{0};
+// Printers whose queue's user cancelled every job up to a number.
+std::mutex g_queue_lock;
+std::vector<std::pair<std::string, int>> g_cancelled;
 
 // The keys and values of one section of the printer profile, in file order.
 std::vector<std::pair<std::string, std::string>> section_of(const char *section)
@@ -155,7 +159,7 @@ int win_document_properties(win_printer *printer, win_devmode *output, const win
     return 1;
 }
 
-win_dc *win_create_printer_dc(const char *driver, const char *, const win_devmode *settings)
+win_dc *win_create_printer_dc(const char *driver, const char *device, const win_devmode *settings)
 {
     int format = driver && win_internal::same_name(driver, "PDF") ? 1 : driver && win_internal::same_name(driver, "PS") ? 2 : 0;
     if (!format)
@@ -166,6 +170,7 @@ win_dc *win_create_printer_dc(const char *driver, const char *, const win_devmod
     if (!dc)
         return nullptr;
     dc->printer_format = format;
+    dc->device = device ? device : "";
     return dc;
 }
 
@@ -232,7 +237,8 @@ int win_start_doc(win_dc *dc, const char *, const char *output)
         dc->document = nullptr;
         return -1;
     }
-    return ++g_jobs;
+    dc->job = ++g_jobs;
+    return dc->job;
 }
 
 int win_start_page(win_dc *dc)
@@ -251,7 +257,40 @@ int win_end_page(win_dc *dc)
 {
     if (!dc || !dc->document)
         return -1;
-    return win_dc_end_page(dc) == 0 ? 1 : -1;
+    const bool written = win_dc_end_page(dc) == 0;
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> hold(g_queue_lock);
+        for (const auto &c : g_cancelled)
+            cancelled = cancelled || (dc->job <= c.second && win_internal::same_name(c.first.c_str(), dc->device.c_str()));
+    }
+    const int error = cancelled ? WIN_SP_ERROR : written ? 0 : WIN_SP_OUTOFDISK;
+    if (dc->abort_proc && !dc->abort_proc(dc, error)) {
+        win_abort_doc(dc);
+        return WIN_SP_APPABORT;
+    }
+    if (cancelled) {
+        win_abort_doc(dc);
+        return WIN_SP_ERROR;
+    }
+    return written ? 1 : -1;
+}
+
+int win_set_abort_proc(win_dc *dc, win_abort_proc proc)
+{
+    if (!dc || !dc->printer_format)
+        return 0;
+    dc->abort_proc = proc;
+    return 1;
+}
+
+int win_cancel_print_jobs(const char *device)
+{
+    if (!device)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_queue_lock);
+    g_cancelled.emplace_back(device, g_jobs.load());
+    return 1;
 }
 
 int win_end_doc(win_dc *dc)

@@ -14,7 +14,7 @@
 //
 // Entry points: win_profile_string, win_open_printer, win_document_properties,
 // win_create_printer_dc, win_start_doc, win_start_page, win_end_page, win_end_doc,
-// win_abort_doc; raw jobs: win_start_doc_printer, win_start_page_printer, win_write_printer,
+// win_abort_doc, win_set_abort_proc, win_cancel_print_jobs; raw jobs: win_start_doc_printer, win_start_page_printer, win_write_printer,
 // win_end_page_printer, win_end_doc_printer, win_abort_printer.
 #pragma once
 
@@ -76,6 +76,17 @@ int win_start_page(win_dc *dc);
 int win_end_page(win_dc *dc);
 int win_end_doc(win_dc *dc);
 int win_abort_doc(win_dc *dc);
+
+// The spooler takes each page at its end and then asks the context's abort procedure whether
+// to go on, with its error: 0, WIN_SP_ERROR when the job was cancelled in the printer's queue,
+// WIN_SP_OUTOFDISK when the page could not be written. When the procedure answers 0 the job
+// is aborted (no file is left) and the page end gives WIN_SP_APPABORT. Without a procedure a
+// cancelled job is aborted and the page end gives WIN_SP_ERROR. Nonzero when installed.
+enum { WIN_SP_ERROR = -1, WIN_SP_APPABORT = -2, WIN_SP_OUTOFDISK = -4 };
+typedef int (*win_abort_proc)(win_dc *dc, int error);
+int win_set_abort_proc(win_dc *dc, win_abort_proc proc);
+// Cancels the jobs started so far on a printer, as its queue's user does; nonzero when done.
+int win_cancel_print_jobs(const char *device);
 
 // A raw job on an opened printer: the bytes written go to the output file, or to a new file
 // of the spool folder when there is none or it names the spooler ("SPOOL:"); "FILE:" fails as

@@ -102,8 +102,24 @@ uint32_t store_runs(run_context *rc, txt_segment *s, const std::vector<txt_run> 
     return 0;
 }
 
-// A boilerplate's printer-code list: made empty with room for one entry, grown one entry at a
-// time, and freed (the caller's pointer becomes null).
+uint32_t bpref_add_reference(run_context *rc, fmt_lobj *boilerplate, const bpref_reference &r)
+{
+    auto *grown = static_cast<bpref_reference *>(fmt_realloc(
+        rc, boilerplate->references, (boilerplate->reference_count + 1u) * sizeof(bpref_reference)));
+    if (!grown)
+        return FMT_ERR_REALLOC;
+    boilerplate->references = grown;
+    boilerplate->references[boilerplate->reference_count++] = r;
+    return 0;
+}
+
+uint32_t char_count(run_context *rc, const std::string &text)
+{
+    return txt_char_count(rc, text.data(), text.size());
+}
+
+} // namespace
+
 uint32_t bppc_list_create(run_context *rc, bpref_code_list **out)
 {
     *out = static_cast<bpref_code_list *>(fmt_alloc(rc, sizeof(bpref_code_list)));
@@ -138,23 +154,58 @@ uint32_t bppc_list_append(run_context *rc, bpref_code_list *list, uint16_t numbe
     return 0;
 }
 
-uint32_t bpref_add_reference(run_context *rc, fmt_lobj *boilerplate, const bpref_reference &r)
+uint32_t bppc_list_copy(run_context *rc, const bpref_code_list *list, bpref_code_list **out)
 {
-    auto *grown = static_cast<bpref_reference *>(fmt_realloc(
-        rc, boilerplate->references, (boilerplate->reference_count + 1u) * sizeof(bpref_reference)));
-    if (!grown)
-        return FMT_ERR_REALLOC;
-    boilerplate->references = grown;
-    boilerplate->references[boilerplate->reference_count++] = r;
+    *out = static_cast<bpref_code_list *>(fmt_alloc(rc, sizeof(bpref_code_list)));
+    if (!*out)
+        return FMT_ERR_ALLOC;
+    (*out)->count = list->count;
+    (*out)->entries = nullptr;
+    if (list->count == 0)
+        return 0;
+    (*out)->entries = static_cast<bpref_code *>(fmt_alloc(rc, list->count * sizeof(bpref_code)));
+    if (!(*out)->entries) {
+        fmt_free(rc, *out);
+        *out = nullptr;
+        return FMT_ERR_ALLOC;
+    }
+    std::memcpy((*out)->entries, list->entries, list->count * sizeof(bpref_code));
     return 0;
 }
 
-uint32_t char_count(run_context *rc, const std::string &text)
+uint32_t bppc_list_take_numbers(run_context *, bpref_code_list *list, const bpref_reference *states, uint16_t count)
 {
-    return txt_char_count(rc, text.data(), text.size());
+    for (uint16_t i = 0; i < count; ++i)
+        if (states[i].mode == 2 && states[i].code_index < list->count)
+            list->entries[states[i].code_index].number = states[i].code_number;
+    return 0;
 }
 
-} // namespace
+uint32_t bppc_list_map_positions(run_context *, bpref_code_list *list, const bpref_reference *states, uint16_t count)
+{
+    for (uint16_t e = 0; e < list->count; ++e) {
+        bpref_code &code = list->entries[e];
+        // The last reference before the code, which moved it along by what it put in.
+        const bpref_reference *before = nullptr;
+        for (uint16_t i = 0; i < count; ++i) {
+            const bpref_reference &r = states[i];
+            if (r.segment > code.segment || (r.segment == code.segment && r.run > code.run))
+                break;
+            before = &r;
+        }
+        if (!before) {
+            code.out_segment = code.segment;
+            code.out_run = code.run;
+        } else if (before->segment < code.segment) {
+            code.out_segment = static_cast<uint16_t>(before->out_segment + (code.segment - before->segment));
+            code.out_run = code.run;
+        } else {
+            code.out_segment = before->out_segment;
+            code.out_run = static_cast<uint16_t>(before->out_run + (code.run - before->run));
+        }
+    }
+    return 0;
+}
 
 int32_t fmt_field_source_state(run_context *, const rtm_column *column, const rtm_group *group)
 {

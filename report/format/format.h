@@ -405,6 +405,16 @@ struct bpref_code_list {
     uint16_t count;
     bpref_code *entries;
 };
+// A boilerplate's printer-code list: made empty with room for one entry, copied, grown one
+// entry at a time, and freed (the caller's pointer becomes null). A copy takes the numbers of
+// the codes its references read from fields, and the places in the substituted text of the
+// codes that references before them moved.
+uint32_t bppc_list_create(run_context *rc, bpref_code_list **out);
+uint32_t bppc_list_copy(run_context *rc, const bpref_code_list *list, bpref_code_list **out);
+uint32_t bppc_list_append(run_context *rc, bpref_code_list *list, uint16_t number, uint16_t segment, uint16_t run);
+void bppc_list_free(run_context *rc, bpref_code_list **list);
+uint32_t bppc_list_take_numbers(run_context *rc, bpref_code_list *list, const bpref_reference *states, uint16_t count);
+uint32_t bppc_list_map_positions(run_context *rc, bpref_code_list *list, const bpref_reference *states, uint16_t count);
 
 // The text of a field's column value (types 1 and 8 character, 2 NUMBER, 12 DATE) as
 // segments, one per line; a null value is one empty segment. has_value 0 for other types.
@@ -505,6 +515,11 @@ enum : uint32_t {
 // on the run's language bridge (qro_bridge::set_attributes) while it runs.
 struct guq_attributes;
 int32_t fmt_set_attributes(run_context *rc, const guq_attributes &attributes, void *data);
+// A printer code inside a placed text: the column in the text and the code's number.
+struct fmt_placed_code {
+    int32_t column;
+    uint16_t number;
+};
 // One object's text placed on a page, as the page recorder keeps it until pages are drawn.
 struct fmt_placed {
     int32_t page;
@@ -519,6 +534,9 @@ struct fmt_placed {
     const fmt_look *look;
     // The width of the text's rectangle, which its printer codes enclose.
     int32_t width;
+    // The printer codes inside the text (character mode), or null.
+    fmt_placed_code *codes;
+    uint16_t code_count;
 };
 // Phases of a run.
 enum : uint16_t {

@@ -73,6 +73,8 @@ struct instance {
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
+    // A boilerplate's printer codes at their places in its substituted text (character mode).
+    bpref_code_list *codes = nullptr;
     // What its format trigger set (SET_ATTR), or null.
     std::unique_ptr<fmt_trigger_attributes> attributes;
 };
@@ -104,6 +106,7 @@ struct pending_text {
     int32_t centre_x = 0, centre_y = 0;
     const fmt_look *look = nullptr;
     int32_t width = 0;
+    std::vector<fmt_placed_code> codes{};
     // The frames it was placed in, outermost first, each with its current record's serial
     // for a repeating frame (0 for a frame).
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
@@ -227,6 +230,7 @@ void free_instance(run_context *rc, instance &inst)
     text_free_segments(rc, inst.out.segments, inst.out.segment_count);
     lout_text_free_lines(rc, &inst.out);
     bpref_free_states(rc, inst.copies, inst.copy_count);
+    bppc_list_free(rc, &inst.codes);
     fmt_free_attributes(rc, inst.attributes.release());
 }
 
@@ -420,10 +424,44 @@ std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
     return path;
 }
 
+// The printer codes inside a fitted line: each goes to the cell after the run it follows.
+std::vector<fmt_placed_code> line_codes(run_context *rc, const instance &inst, const txt_line &line)
+{
+    std::vector<fmt_placed_code> codes;
+    if (line.segment >= inst.out.segment_count)
+        return codes;
+    const txt_run *runs = inst.out.segments[line.segment].runs;
+    // Characters of the segment before each run, and before the line.
+    std::vector<uint32_t> before{0};
+    for (const txt_run *r = runs; r && r->count; ++r)
+        before.push_back(before.back() + r->count);
+    const uint32_t start = txt_char_count(rc, line.scanner.text, line.scanner.offset);
+    for (uint16_t i = 0; i < inst.codes->count; ++i) {
+        const bpref_code &c = inst.codes->entries[i];
+        if (c.out_segment != line.segment || c.out_run >= before.size())
+            continue;
+        const uint32_t at = before[c.out_run];
+        if (at >= start && at <= start + line.chars)
+            codes.push_back(fmt_placed_code{static_cast<int32_t>(at - start), c.number});
+    }
+    return codes;
+}
+
+// The recorder's copy of a line's codes (null for none).
+fmt_placed_code *copy_codes(const std::vector<fmt_placed_code> &codes)
+{
+    if (codes.empty())
+        return nullptr;
+    auto *copy = static_cast<fmt_placed_code *>(std::malloc(codes.size() * sizeof(fmt_placed_code)));
+    if (copy)
+        std::memcpy(copy, codes.data(), codes.size() * sizeof(fmt_placed_code));
+    return copy;
+}
+
 // The fitted lines of a text at the place of its text rectangle, which is `width` wide; a
 // turned text's lines keep the angle and the rectangle's centre they are turned about.
-void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at, int32_t width,
-                  bool character_mode, int16_t angle = 0)
+void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
+                  int32_t width, bool character_mode, int16_t angle = 0)
 {
     const fmt_look *look = nullptr;
     if (inst.attributes && inst.attributes->look.mask) {
@@ -439,6 +477,8 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
         pending_text placed{object->name, at.x0, y, text};
         placed.look = look;
         placed.width = width;
+        if (character_mode && inst.codes)
+            placed.codes = line_codes(rc, inst, line);
         placed.path = frame_path(run);
         placed.layout = object;
         if (angle) {
@@ -474,8 +514,17 @@ uint32_t inst_fill_text_references(run_context *rc, const fmt_lobj *object, inst
     inst.copy_count = object->reference_count;
     if (uint32_t status = bpref_fit_values(rc, inst.copies, inst.copy_count, &resolved))
         return status;
-    return bpref_build_text(rc, object->segments, object->segment_count, inst.copies, inst.copy_count,
-                            &inst.out.segments, &inst.out.segment_count);
+    if (uint32_t status = bpref_build_text(rc, object->segments, object->segment_count, inst.copies, inst.copy_count,
+                                           &inst.out.segments, &inst.out.segment_count))
+        return status;
+    if (!object->codes)
+        return 0;
+    bppc_list_free(rc, &inst.codes);
+    if (uint32_t status = bppc_list_copy(rc, object->codes, &inst.codes))
+        return status;
+    if (uint32_t status = bppc_list_take_numbers(rc, inst.codes, inst.copies, inst.copy_count))
+        return status;
+    return bppc_list_map_positions(rc, inst.codes, inst.copies, inst.copy_count);
 }
 
 // A field's value as text segments by its source: page numbers from their counters, a total
@@ -665,13 +714,13 @@ place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *
         r.used = extent{area.x0, area.x0 + box_w, area.y0, area.y0 + box_h};
         const int32_t x = area.x0 + (box_w - text_w) / 2, y = area.y0 + (box_h - text_h) / 2;
         if (r.placed)
-            record_lines(run, object, inst, extent{x, x + text_w, y, y + text_h}, text_w, character_mode, angle);
+            record_lines(rc, run, object, inst, extent{x, x + text_w, y, y + text_h}, text_w, character_mode, angle);
         return r;
     }
     r.used = extent{area.x0, area.x0 + used_w, area.y0,
                     area.y0 + (fixed_down ? object->height : used_h)};
     if (r.placed)
-        record_lines(run, object, inst, area, used_w, character_mode);
+        record_lines(rc, run, object, inst, area, used_w, character_mode);
     return r;
 }
 
@@ -2008,7 +2057,8 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
             waits = true;
         }
         run->placed.push_back(
-            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width});
+            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width,
+                       copy_codes(p.codes), static_cast<uint16_t>(p.codes.size())});
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
@@ -2039,8 +2089,10 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
         root = nullptr;
     }
     defer_free(rc, &run->deferred);
-    for (fmt_placed &p : run->placed)
+    for (fmt_placed &p : run->placed) {
         std::free(p.text);
+        std::free(p.codes);
+    }
     run->placed.clear();
     for (fmt_lobj *object : run->objects)
         if (object->kind == LOBJ_TEXT)

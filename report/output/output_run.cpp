@@ -28,6 +28,7 @@
 #include "printer_definition.h"
 #include "run_context.h"
 #include "runctl.h"
+#include "win_printer.h"
 
 namespace {
 
@@ -301,6 +302,7 @@ struct BitmapRun {
         } else if (kind == KIND_PRINTER) {
             if (uisfdb(toolkit(), printer))
                 return raise(rc, MSG_PRINTER_BEGIN);
+            win_set_abort_proc(ssuiapdc_DC(toolkit()), prt_abort_proc);
             drawing = job = true;
             ctx->current_surface = printer;
             if (uiprnp(toolkit()))
@@ -567,6 +569,11 @@ int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, c
             *first_panel = 0;
         }
     return int32_t(page_release(rc, page, 0));
+}
+
+int prt_abort_proc(win_dc *, int error)
+{
+    return error == 0 ? 1 : 0;
 }
 
 int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *f)

@@ -63,6 +63,10 @@ struct out_formatter {
 };
 
 int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
+// The abort procedure of a printer job: printing goes on (1) while the spooler reports no
+// error, and stops (0) at the first one, such as the job cancelled in the printer's queue.
+typedef struct win_dc win_dc;
+int prt_abort_proc(win_dc *dc, int error);
 int32_t chr_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
 
 // The object dump (run option HFKNAME, file destinations): a page's objects as text through

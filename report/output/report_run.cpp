@@ -832,7 +832,8 @@ struct Pages {
     }
 
     // A recorded text into the current character page at (x, y), inside the page's window,
-    // with the printer codes its format trigger gave it around its text rectangle.
+    // with the printer codes inside its text and those its format trigger gave it around its
+    // text rectangle.
     static uint32_t page_emit_object_in_rect(run_context *rc, page_buffer *page, const panel_entry *entry, int32_t x, int32_t y, void *)
     {
         const auto *p = static_cast<const fmt_placed *>(entry->instance);
@@ -855,6 +856,9 @@ struct Pages {
             }
             ++column;
         }
+        for (uint16_t i = 0; i < p->code_count; ++i)
+            if (uint32_t e = page_insert_sorted(rc, page, p->codes[i].number, y, x + p->codes[i].column, 2))
+                return e;
         if (!p->look || (p->look->before_code.empty() && p->look->after_code.empty()))
             return 0;
         prcode_list *before = nullptr, *after = nullptr;

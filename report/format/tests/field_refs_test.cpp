@@ -238,6 +238,38 @@ TEST(FieldRefs, NumericReferencesArePrinterCodes)
     EXPECT_EQ(bitmap.text.codes, nullptr);
 }
 
+// A copy of a boilerplate's code list takes the numbers fields gave their codes, and each code
+// moves with the last reference before it: by the runs after it in its segment, or by the
+// segments after it when the reference is in an earlier one.
+TEST(FieldRefs, CopiedCodeListsTakeFieldNumbersAndMoveWithTheReferencesBeforeThem)
+{
+    Refs refs;
+    bpref_code_list *list = nullptr;
+    ASSERT_EQ(bppc_list_create(refs.rc, &list), 0u);
+    const uint16_t places[][2] = {{0, 0}, {0, 3}, {1, 0}, {1, 2}, {2, 5}};
+    for (const auto &p : places)
+        ASSERT_EQ(bppc_list_append(refs.rc, list, 12, p[0], p[1]), 0u);
+    bpref_reference states[2]{};
+    states[0].segment = 0, states[0].run = 1, states[0].out_segment = 0, states[0].out_run = 1;
+    states[1].segment = 1, states[1].run = 1, states[1].out_segment = 2, states[1].out_run = 3;
+    states[1].mode = 2, states[1].code_index = 3, states[1].code_number = 77;
+    bpref_code_list *copy = nullptr;
+    ASSERT_EQ(bppc_list_copy(refs.rc, list, &copy), 0u);
+    ASSERT_EQ(bppc_list_take_numbers(refs.rc, copy, states, 2), 0u);
+    ASSERT_EQ(bppc_list_map_positions(refs.rc, copy, states, 2), 0u);
+    const uint16_t expected[][3] = {{12, 0, 0}, {12, 0, 3}, {12, 1, 0}, {77, 2, 4}, {12, 3, 5}};
+    ASSERT_EQ(copy->count, 5);
+    for (uint16_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(copy->entries[i].number, expected[i][0]) << i;
+        EXPECT_EQ(copy->entries[i].out_segment, expected[i][1]) << i;
+        EXPECT_EQ(copy->entries[i].out_run, expected[i][2]) << i;
+    }
+    EXPECT_EQ(list->entries[3].number, 12);
+    bppc_list_free(refs.rc, &copy);
+    bppc_list_free(refs.rc, &list);
+    EXPECT_EQ(list, nullptr);
+}
+
 TEST(FieldRefs, LateValuesMakeTheBoilerplateFixed)
 {
     Refs t;

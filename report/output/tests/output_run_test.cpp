@@ -12,6 +12,7 @@
 #include "ui_image.h"
 #include "win_dc.h"
 #include "win_icon.h"
+#include "win_printer.h"
 #include "datacache/ca_vm.h"
 #include "temporary_folder.h"
 
@@ -127,6 +128,8 @@ protected:
         }
         if (n == self->fail_at)
             return 1800;
+        if (n == self->cancel_at)
+            win_cancel_print_jobs(self->request.desformat);
         if (n > int32_t(self->pages.size()))
             return 0;
         vg_context *ctx = &self->page.graphics;
@@ -295,6 +298,8 @@ protected:
     uint32_t panel_width = 69632, panel_height = 90112;  // 8.5 x 11 inches
     page_record *current = nullptr;
     int32_t fail_at = 0;
+    // The page on whose request the printer's queue cancels its jobs (0 never).
+    int32_t cancel_at = 0;
     int starts = 0, finishes = 0;
     std::function<void(page_record *)> extra;  // objects a test adds to every bitmap page
     uint32_t image_ids = 0;                    // of the pages made
@@ -517,6 +522,29 @@ TEST_F(OutputRun, PrinterOutputIsDrawnOntoTheToolkitsPrinter)
     ASSERT_EQ(prt_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
     run("qpdf --check '" + dflt + "'");
     EXPECT_NE(pdf_text(dflt, 1).find("left of page one"), std::string::npos);
+}
+
+// A job cancelled in the printer's queue while the run prints stops at the next page: the
+// run's abort procedure answers the spooler's error, the run fails and leaves no file; the
+// abort procedure lets printing go on only while the spooler reports no error.
+TEST_F(OutputRun, AJobCancelledInThePrintersQueueEndsThroughTheAbortProcedure)
+{
+    EXPECT_EQ(prt_abort_proc(nullptr, 0), 1);
+    EXPECT_EQ(prt_abort_proc(nullptr, WIN_SP_ERROR), 0);
+    EXPECT_EQ(prt_abort_proc(nullptr, WIN_SP_OUTOFDISK), 0);
+    pages = {{{kInch, kInch, "page one"}}, {{kInch, kInch, "page two"}}, {{kInch, kInch, "page three"}}};
+    const std::string pdf = folder.file("cancelled.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF Printer";
+    cancel_at = 2;
+    EXPECT_NE(prt_output_run(rc, &request, &f), 0);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(page.graphics.current_surface, nullptr);
+
+    // The next job on that printer prints whole.
+    cancel_at = 0;
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0) << caxercode(rc->ca);
+    EXPECT_TRUE(std::regex_search(run("pdfinfo '" + pdf + "'"), std::regex("Pages: +3\\n")));
 }
 
 // The printer destination without DESNAME prints on the default printer, whose job goes to

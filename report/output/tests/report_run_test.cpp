@@ -449,10 +449,14 @@ TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
 }
 
 // The printer codes a format trigger gives an object enclose its text in the character file:
-// the printer definition's code named by each number before its first cell and after its last.
-TEST_P(SampleReport, AFormatTriggersPrinterCodesEncloseItsTextInCharacterMode)
+// the printer definition's code named by each number before its first cell and after its last;
+// a code in a boilerplate's text comes where it stands in the text.
+TEST_P(SampleReport, PrinterCodesOfObjectsAndTextsReachTheCharacterFile)
 {
-    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const size_t page_text = definition.find("<<\"page\">>");
+    ASSERT_NE(page_text, std::string::npos);
+    definition.replace(page_text, 10, "<<\"pa&<12>ge\">>");
     const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
                                 "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
                                 "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
@@ -492,6 +496,13 @@ TEST_P(SampleReport, AFormatTriggersPrinterCodesEncloseItsTextInCharacterMode)
         EXPECT_EQ(std::regex_search(bytes, enclosed), high) << e[0] << " " << e[1];
     }
     ASSERT_GT(picked, 0u);
+    // Every sheet's page number, each ended by a form feed.
+    auto count = [&bytes](const std::string &pattern) {
+        const std::regex r(pattern);
+        return std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), r), std::sregex_iterator());
+    };
+    EXPECT_GE(count("\\\\f"), 2);
+    EXPECT_EQ(count(" p a 033 \\[ 7 m g e [0-9 ]+ o f [0-9 ]+"), count("\\\\f"));
 }
 
 // A group filter unit on the employees keeps only the rows it answers TRUE for: the PDF shows

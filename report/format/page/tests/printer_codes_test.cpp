@@ -171,3 +171,43 @@ TEST(PrinterCodes, JustifiedGapsMoveTheCodesAndRowsOutsideThePageAreSkipped)
     EXPECT_EQ(placed(p), (std::vector<Placed>{{0, 4, 5}, {1, 7, 8}, {1, 10, 9}}));
     page_destroy(run.rc, p);
 }
+
+// An object's codes go on every row of its rectangle, those before it at its first column and
+// those after it at the column after its last; a right-to-left page printed mirrored has them
+// at the mirrored edges.
+TEST(PrinterCodes, AnObjectsCodesEncloseEachRowOfItsRectangle)
+{
+    struct Code {
+        int32_t row, column, kind;
+        uint16_t number;
+        bool operator==(const Code &o) const
+        {
+            return row == o.row && column == o.column && kind == o.kind && number == o.number;
+        }
+    };
+    for (bool mirrored : {false, true}) {
+        PageRun run;
+        if (mirrored) {
+            run.settings.nls_flags = CHR_NLS_RTL_LOCALE;
+            run.settings.report_direction = 2;
+        }
+        page_buffer *p = run.page(20, 5);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(page_set_current(run.rc, p), 0u);
+        prcode_list *before = nullptr, *after = nullptr;
+        ASSERT_EQ(prcode_build_lists(run.rc, "&12 &<13>", "&14", nullptr, nullptr, nullptr, &before, &after), 0u);
+        const chr_rect rect{3, 8, 1, 3};
+        ASSERT_EQ(page_insert_printer_codes(run.rc, p, before, after, &rect), 0u);
+        const int32_t left = mirrored ? 12 : 3, right = mirrored ? 17 : 8;
+        std::vector<Code> got;
+        for (uint32_t i = 0; i < p->code_count; ++i)
+            got.push_back({p->codes[i].row, p->codes[i].column, p->codes[i].kind, p->codes[i].number});
+        EXPECT_EQ(got, (std::vector<Code>{{1, left, 1, 12}, {1, left, 1, 13}, {1, right, 0, 14},
+                                          {2, left, 1, 12}, {2, left, 1, 13}, {2, right, 0, 14}}))
+            << mirrored;
+        EXPECT_EQ(page_attribute_row(p, 2)[right] & 0x10, 0x10);
+        prcode_list_free(run.rc, before);
+        prcode_list_free(run.rc, after);
+        page_destroy(run.rc, p);
+    }
+}
