@@ -107,7 +107,7 @@ int32_t dflt_attach_frame_node(run_context *, rtm_definition &def, uint32_t fram
     for (uint32_t id : frames) {
         const rtm_defobj *e = def.find(id);
         if (!e || e->kind != DEFK_FRAME || e->n("DISP_ORDER") >= f->n("DISP_ORDER") ||
-            (e->n("FORMATFLAG") & kRegion) != (f->n("FORMATFLAG") & kRegion) || !layout_encloses(def, *e, *f, 1) ||
+            (e->n("FORMATFLAG") & kRegion) != (f->n("FORMATFLAG") & kRegion) || !layout_compare_objects(def, *e, *f, 1) ||
             layout_is_descendant(def, frame, id))
             continue;
         def.placement[id].enclosed.push_back(frame);
