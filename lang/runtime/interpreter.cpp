@@ -1522,9 +1522,11 @@ frame_switch:
         }
         if (value == to + 2)
             return true;
-        if (packed && constraint == 0) {
+        // Unconstrained, a value in packed form is stored as it is, as evnsto would. A value
+        // read from memory may overlap the storage it goes to.
+        if (constraint == 0 && (packed || numdate::packed_form(value))) {
             to[0] = to[1] = 0;
-            std::memcpy(to + 2, value, 1u + value[0]);
+            std::memmove(to + 2, value, 1u + value[0]);
             return true;
         }
         numdate::evn_storage result;
