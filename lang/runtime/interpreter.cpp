@@ -1296,6 +1296,40 @@ int32_t get32(const uint8_t *q)
 
 void put32(uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); }
 
+// Copies a packed value (length byte first, at most 22 bytes) as two overlapping loads
+// and stores, all loads first: the value may come from memory that overlaps where it goes,
+// and a call to the library's copy costs more than the value's bytes.
+void copy_value(uint8_t *to, const uint8_t *from)
+{
+    const uint32_t n = 1u + from[0];
+    if (n >= 16) {
+        uint8_t head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        // Three bytes: a packed value has its length and exponent bytes and a digit.
+        uint16_t head, tail;
+        std::memcpy(&head, from, 2);
+        std::memcpy(&tail, from + 1, 2);
+        std::memcpy(to, &head, 2);
+        std::memcpy(to + 1, &tail, 2);
+    }
+}
+
 uint16_t get16(const uint8_t *q)
 {
     uint16_t v;
@@ -1522,9 +1556,10 @@ frame_switch:
         }
         if (value == to + 2)
             return true;
-        if (packed && constraint == 0) {
+        // Unconstrained, a value in packed form is stored as it is, as evnsto would.
+        if (constraint == 0 && (packed || numdate::packed_form(value))) {
             to[0] = to[1] = 0;
-            std::memcpy(to + 2, value, 1u + value[0]);
+            copy_value(to + 2, value);
             return true;
         }
         numdate::evn_storage result;

@@ -472,6 +472,34 @@ inline bool read_fast(const uint8_t *v, Digits &o)
     return !(bad & kHighBits) & ((o.w[0] >> 56) != 0);
 }
 
+// Reads a value stored in at most eight bytes, length byte included (money and counts:
+// up to six digits), as read_fast() does but with one load for the whole value. The digit
+// bytes are moved to the top of the word and the bytes below them (the terminator, and
+// the zeros the load brings) are set to what the conversion turns into 0 digits, so that
+// no byte borrows from the digits.
+inline bool read_short(const uint8_t *v, Digits &o)
+{
+    const unsigned len = v[0];
+    if (len - 2 > 5)
+        return false;
+    const uint8_t e = v[1];
+    const unsigned negative = e < 0x80;
+    const unsigned n = len - 1 - negative;
+    if (negative & (v[len] != 102))
+        return false;
+    const uint64_t m = 0 - uint64_t{negative};
+    const uint64_t k = kOnes ^ ((kOnes ^ (kOnes * 154)) & m);
+    const uint64_t keep = kTopBytes[n];
+    const uint64_t d = ((((load_be(v, int(len) + 1) << 16) ^ m) & keep) | (k & ~keep)) - k;
+    o.w[0] = d;
+    o.w[1] = o.w[2] = 0;
+    o.n = static_cast<int>(n);
+    o.exp = (e ^ static_cast<uint8_t>(m)) & 0x7F;
+    o.negative = negative;
+    // A negative value of no digits gives a first digit of 0 and is refused with it.
+    return !((d | (d + kOnes * (127 - 99))) & kHighBits) & ((d >> 56) != 0);
+}
+
 // Writes the exact digit row r0 r1 r2 (r0 not 0; digit 0 at working exponent exp) as
 // pack_row() does: normalised, rounded by the 20th digit, trailing zeros dropped, the same
 // bytes in the same places of out. False, with nothing written, for a round that carries
@@ -729,8 +757,13 @@ inline uint64_t value_word_top(uint64_t x)
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     Digits x, y;
-    if (read_fast(a, x) && read_fast(b, y) && add_fast(x, y, (flags & 4) != 0, out))
+    const bool subtract = (flags & 4) != 0;
+    if ((a[0] | b[0]) < 8) {
+        if (read_short(a, x) && read_short(b, y) && add_fast(x, y, subtract, out))
+            return;
+    } else if (read_fast(a, x) && read_fast(b, y) && add_fast(x, y, subtract, out)) {
         return;
+    }
     evnadd_general(a, b, out, flags);
 }
 
@@ -742,8 +775,12 @@ void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
     Digits x, y;
-    if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out))
+    if ((a[0] | b[0]) < 8) {
+        if (read_short(a, x) && read_short(b, y) && mul_fast(x, y, out))
+            return;
+    } else if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out)) {
         return;
+    }
     evnmul_general(a, b, out);
 }
 

@@ -86,10 +86,6 @@ inline int pack_digits(const uint8_t *d, int n, int exp, bool negative, uint8_t 
     return out[0];
 }
 
-// True when v is already in the form pack() writes (digits in range, first and last digit
-// not 0, at most 19 digits, a negative value ending with its terminator), so that
-// pack(unpack(v)) would give v back byte for byte.
-bool packed_form(const uint8_t *v);
 // Unpacks a stored value (at most 19 digits take part). Zero gives n = 0.
 void unpack(const uint8_t *v, Work &w);
 // Normalises, rounds to 19 digits by the 20th and writes the value (length byte first).

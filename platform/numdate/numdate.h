@@ -88,6 +88,10 @@ struct evn_storage {
     uint8_t value[EVN_VALUE_SIZE] = {1, 0x80};
 };
 
+// True when v is already in the form the arithmetic writes (digits in range, first and
+// last digit not 0, at most 19 digits, a negative value ending with its terminator): such
+// a value is stored unconstrained as it is, byte for byte.
+bool packed_form(const uint8_t *v);
 // Stores value (or NULL when null_flag) under the constraint; rounding half away from
 // zero when round is set, truncating otherwise. 0 or EVN_VALUE_ERROR (storage unchanged).
 int evnsto(const uint8_t *value, int32_t constraint, evn_storage *storage, bool null_flag,

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace numdate;
 
@@ -167,7 +168,7 @@ private:
             for (auto &x : v)
                 x = static_cast<uint8_t>(rng_());
             if (pick(2))
-                v[0] = static_cast<uint8_t>(pick(23));
+                v[0] = static_cast<uint8_t>(pick(2) ? pick(23) : pick(8));
             if (pick(2)) {
                 v[1] &= 0x7F;
                 v[v[0] > 21 ? 21 : v[0]] = 102;
@@ -228,6 +229,17 @@ struct Differential {
             ADD_FAILURE() << name << " " << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size())
                           << "\n fast    " << hex(got.data(), got.size()) << "\n general "
                           << hex(want.data(), want.size());
+        // Operands in buffers that end right after their last byte, as values in machine
+        // memory may: the sanitizer sees any read past them.
+        if (alias == 0 && a[0] < EVN_VALUE_SIZE && b[0] < EVN_VALUE_SIZE) {
+            const std::vector<uint8_t> ea(a.begin(), a.begin() + a[0] + 1), eb(b.begin(), b.begin() + b[0] + 1);
+            Value exact;
+            exact.fill(0x5A);
+            fast(ea.data(), eb.data(), exact.data());
+            if (exact != got && ++failures <= 20)
+                ADD_FAILURE() << name << " " << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size())
+                              << " gives other bytes from buffers of the values' own length";
+        }
         // The interpreter stores a result unconstrained without evnsto's packed-form test:
         // every result is zero or negative infinity in one byte, positive infinity, or packed.
         const bool one_byte = got[0] == 1 && (got[1] == 0x80 || got[1] == 0x00);
