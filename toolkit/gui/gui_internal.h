@@ -473,6 +473,11 @@ struct ui_application {
     // characters, through this buffer.
     uint16_t *wide_text;
     int32_t wide_capacity;
+    // Key input of a multi-byte set: a held lead byte (in wide mode a high surrogate) with the
+    // character it begins, and whether the next character message starts a new character.
+    uint16_t char_buffer[3];
+    int32_t char_position;
+    int32_t new_char;
     ui_window *modal[16];          // the modal stack, oldest first
     int32_t modal_depth;
     ui_window *reactivate;         // activated again when the last modal window goes
@@ -656,6 +661,8 @@ int32_t popup_value(const ui_popup *popup);
 void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
                      intptr_t lparam);
 int event_group(uint32_t code);
+// The Shift, Caps Lock, Control and Alt state of the keyboard now, as UIKY_ bits.
+uint32_t key_modifiers();
 void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // window_system.cpp

@@ -575,6 +575,12 @@ typedef struct win_window win_window;
 // *withdrawn is set when the control's own procedure must not see the message.
 intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *system, uint32_t message,
                          uintptr_t wparam, intptr_t lparam, int *withdrawn);
+// The key path of a view in an application whose set is not single-byte: a character message
+// goes through the accumulation first; the result is 1 when the message was swallowed.
+int uivrzKeyProc(ut_context *context, ui_view *view, win_window *system, uint32_t message, uintptr_t wparam,
+                 intptr_t lparam);
+// Accumulates a character message's unit: 1 when it is a lead held back for the next one.
+int uizutCharAccumulate(ut_context *context, uint32_t unit);
 
 // ---- Keys (keys.cpp) -------------------------------------------------------------------
 typedef struct ui_key { uint32_t code; uint32_t character; uint32_t modifiers; int32_t charset; } ui_key;

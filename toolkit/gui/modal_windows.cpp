@@ -477,6 +477,9 @@ int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
             window->flags |= WN_RESIZE_PENDING;
         return 0;
     }
+    // A maximised window would keep covering its parent: it is restored, then placed.
+    if (window->flags & WN_MAXIMISED)
+        win_show_as(window->system, WIN_SW_RESTORE);
     gui::place_system_window(window, mask & 0x10, mask & 0x20);
     return 0;
 }

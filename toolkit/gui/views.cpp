@@ -241,6 +241,79 @@ void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_
     gui::uiezQueueInput(context, &event);
 }
 
+bool single_byte_set(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    const ls_handle *handle = app && app->language ? ls_handle_of_charset(app->charset, app->language) : nullptr;
+    return !handle || (ls_properties(handle, app->language) & 0x10);
+}
+
+// A unit that begins a character of two: in wide mode a high surrogate, else a byte the
+// application's set reads as the first of two.
+bool lead_unit(ui_application *app, uint32_t unit)
+{
+    if (gui::wide_mode(app))
+        return unit >= 0xD800 && unit < 0xDC00;
+    const ls_handle *handle = app->language ? ls_handle_of_charset(app->charset, app->language) : nullptr;
+    if (!handle || unit > 0xFF)
+        return false;
+    const char pair[2] = {char(unit), char(0x80)};
+    uint32_t code = 0;
+    return ls_decode_char(&code, pair, 2, handle, app->language) == 2;
+}
+
+}  // namespace
+
+extern "C" {
+
+int uizutCharAccumulate(ut_context *context, uint32_t unit)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 0;
+    if (app->new_char) {
+        app->new_char = 0;
+        if (lead_unit(app, unit)) {
+            app->char_buffer[0] = uint16_t(unit);
+            app->char_position = 1;
+            return 1;
+        }
+    }
+    app->char_buffer[app->char_position] = uint16_t(unit);
+    app->char_buffer[app->char_position + 1] = 0;
+    app->char_position = 0;
+    return 0;
+}
+
+int uivrzKeyProc(ut_context *context, ui_view *view, win_window *system, uint32_t message, uintptr_t wparam,
+                 intptr_t lparam)
+{
+    ui_application *app = gui::application(context);
+    app->modifiers = gui::key_modifiers();
+    if (message == WIN_CHAR || message == WIN_SYSCHAR) {
+        if (uizutCharAccumulate(context, uint32_t(wparam)))
+            return 1;
+        // A lead and the unit after it make one character: a code point beyond the sixteen
+        // bits in wide mode, else the two bytes packed, the lead highest.
+        uint32_t lead = app->char_buffer[0], trail = app->char_buffer[1];
+        if (lead && trail && lead_unit(app, lead)) {
+            wparam = gui::wide_mode(app) ? 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00) : (lead << 8) | trail;
+            app->char_buffer[0] = app->char_buffer[1] = 0;
+        }
+    }
+    int withdrawn = 0;
+    uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
+    if (withdrawn)
+        return 1;
+    if (view->saved_proc)
+        view->saved_proc(system, message, wparam, lparam);
+    return 0;
+}
+
+}  // extern "C"
+
+namespace {
+
 intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     auto *view = uizutvg_ViewGetProp(system);
@@ -250,6 +323,10 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
     switch (message) {
     case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSKEYUP:
     case WIN_SYSCHAR:
+        // The event queue translates the keys of single-byte sets; others take the key path,
+        // as does Alt+Space, which opens the system menu.
+        if (!single_byte_set(context) || (message == WIN_SYSCHAR && wparam == ' '))
+            return uivrzKeyProc(context, view, system, message, wparam, lparam) ? 0 : 1;
         gui::uiezQueueRawMessage(context, message, wparam, lparam);
         return 0;
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
@@ -261,6 +338,8 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
         return 0;
     case WIN_SETFOCUS:
         // The platform's focus reached the view: the window's focus follows it.
+        if (ui_application *app = gui::application(context))
+            app->new_char = 1;
         if (view->window && view->window->focus != view)
             gui::uifszMoveFocus(context, view, view->window);
         return 0;
@@ -2116,7 +2195,16 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
     case WIN_KEYDOWN: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSCHAR:
         // The key is the toolkit's now: its key event decides what the control gets of it.
         gui::queue_key_event(context, view, message, wparam, lparam);
+        if (ui_application *app = gui::application(context); app && (message == WIN_CHAR || message == WIN_SYSCHAR))
+            app->new_char = 1;
         *withdrawn = 1;
+        return 0;
+    case WIN_KEYUP: case WIN_SYSKEYUP:
+        // Alt's release ends a sequence typed under it; other releases are the control's.
+        if (wparam == 18) {
+            gui::queue_key_event(context, view, message, wparam, lparam);
+            *withdrawn = 1;
+        }
         return 0;
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
     case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:

@@ -487,6 +487,18 @@ TEST_F(Windows, DocumentsFollowThePlatformsMinimiseAndMaximise)
         EXPECT_EQ(content->height, step.height) << step.command;
         EXPECT_EQ(doc->content_width, step.width) << step.command;
     }
+    // A size set on a maximised window restores it first.
+    win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
+    drain();
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    size.width = 150;
+    size.height = 90;
+    ASSERT_EQ(uiwns(context, doc, &size), 0);
+    drain();
+    EXPECT_FALSE(win_is_maximised(system_of(doc)));
+    EXPECT_EQ(doc->flags & WN_MAXIMISED, 0u);
+    EXPECT_EQ((std::vector<int>{content->width, content->height}), (std::vector<int>{150, 90}));
     win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
     ASSERT_EQ(uiwnhi(context, doc), 0);
     EXPECT_TRUE(doc->flags & WN_SHOW_MAXIMISED);
