@@ -144,6 +144,15 @@ int win_menu_enable(win_menu *menu, int position, int enable)
     return 0;
 }
 
+int win_menu_set_flags(win_menu *menu, int position, uint32_t flags)
+{
+    if (!menu || position < 0 || size_t(position) >= menu->entries.size())
+        return 1;
+    entry &e = menu->entries[size_t(position)];
+    e.flags = e.popup ? flags | WIN_MF_POPUP : flags & ~uint32_t(WIN_MF_POPUP);
+    return 0;
+}
+
 int win_menu_check(win_menu *menu, uint32_t id, int check)
 {
     if (!menu)

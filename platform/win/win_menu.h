@@ -22,6 +22,7 @@ enum {
     WIN_MF_OWNERDRAW = 0x100,
     WIN_MF_USECHECKBITMAPS = 0x200,
     WIN_MF_SEPARATOR = 0x800,
+    WIN_MFT_RIGHTORDER = 0x2000,
 };
 
 win_menu *win_menu_create(void);
@@ -44,6 +45,8 @@ int win_menu_entry(const win_menu *menu, int position, uint32_t *flags, uint32_t
 // command with the id, pull-downs searched too. 0, or 1 when there is none.
 int win_menu_enable(win_menu *menu, int position, int enable);
 int win_menu_check(win_menu *menu, uint32_t id, int check);
+// Sets an entry's flags by place (a pull-down keeps WIN_MF_POPUP). 0, or 1 when there is none.
+int win_menu_set_flags(win_menu *menu, int position, uint32_t flags);
 // Menus alive in the process, so that tests can see none is lost.
 size_t win_menu_live(void);
 

@@ -794,4 +794,6 @@ struct win_measure_item;
 struct win_draw_item;
 int uimnzPaintLabel(ui_application *app, win_measure_item *measure);
 int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order);
+// Sets or clears the right-to-left order of a menu's first item: 1 when the item was written.
+int uimnzSetItemType(struct win_menu *menu, int right_to_left);
 }

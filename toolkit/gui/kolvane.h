@@ -341,9 +341,10 @@ typedef struct ui_window_attrs {
     uint32_t dialog_look;                          // 0x1000
     void *system_handle;                           // 0x2000
 } ui_window_attrs;
-// Sets a window's handler (M1 0x2), position (0x10), content size (0x20) and title (0x200):
-// 4 for a bit only creation takes, 14 for another one not supported here, 17 without a
-// window or record. A minimised window keeps the new position and size for its restore.
+// Sets a window's handler (M1 0x2), position (0x10), content size (0x20), title (0x200) and,
+// with right-to-left support, reading order (M2 0x400): 4 for a bit only creation takes, 14
+// for another one not supported here, 17 without a window or record. A minimised window keeps
+// the new position and size for its restore; a maximised one is restored first.
 int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs);
 int uiwnsh(ut_context *context, ui_window *window);
 int uiwnhi(ut_context *context, ui_window *window);
@@ -517,6 +518,10 @@ typedef struct ui_point { int16_t x, y; } ui_point;
 // A left-button-up at the point (view coordinates) or where the pointer is, sent to the view's
 // system window or, with through_saved, straight to the control's own procedure.
 void uivwzSendButtonUp(ut_context *context, ui_view *view, const ui_point *point, int through_saved);
+// Aligns a view's edit control (0 centred, 2 right, 3 toward the end of its reading order, 4
+// toward its start, else left) and gives it the view's reading order, then repaints it: 0, 4
+// without right-to-left support, 17 without a system window.
+int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment);
 void uivwtd(ut_context *context, ui_view *view, const ui_point *point, ui_point *screen);
 void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point *point);
 // Size query: a proposed width and height (0 unconstrained) and four answers.

@@ -1670,6 +1670,15 @@ std::vector<uint16_t> wide_label(ut_context *context, const menu_item *item, std
 
 extern "C" {
 
+int uimnzSetItemType(win_menu *menu, int right_to_left)
+{
+    uint32_t flags = 0;
+    if (!win_menu_entry(menu, 0, &flags, nullptr, nullptr, nullptr))
+        return 0;
+    flags = right_to_left ? flags | WIN_MFT_RIGHTORDER : flags & ~uint32_t(WIN_MFT_RIGHTORDER);
+    return win_menu_set_flags(menu, 0, flags) == 0;
+}
+
 int uimnzPaintLabel(ui_application *app, win_measure_item *measure)
 {
     auto *item = measure ? reinterpret_cast<const menu_item *>(measure->data) : nullptr;

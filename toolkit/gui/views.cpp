@@ -2166,6 +2166,26 @@ void uivwzRestoreWndProc(ui_view *view)
         win_set_proc(view->system, view->saved_proc ? view->saved_proc : uivwzMswSilentWndProc);
 }
 
+int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->rtl_flags & 0x1))
+        return 4;
+    if (!view || !view->system)
+        return 17;
+    bool rtl = view->reading_order == 2;
+    if (alignment == 3)
+        alignment = rtl ? 1 : 2;
+    else if (alignment == 4)
+        alignment = rtl ? 2 : 1;
+    uint32_t style = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT);
+    win_set_style(view->system, alignment == 0 ? style | WIN_ES_CENTER : alignment == 2 ? style | WIN_ES_RIGHT : style);
+    uint32_t ex = win_get_ex_style(view->system) & ~uint32_t(WIN_EXSTYLE_RTLREADING);
+    win_set_ex_style(view->system, rtl ? ex | WIN_EXSTYLE_RTLREADING : ex);
+    win_invalidate(view->system);
+    return 0;
+}
+
 void uivwzSendButtonUp(ut_context *, ui_view *view, const ui_point *point, int through_saved)
 {
     if (!view || !view->system)
