@@ -153,6 +153,18 @@ int win_menu_set_flags(win_menu *menu, int position, uint32_t flags)
     return 0;
 }
 
+intptr_t win_menu_select(win_window *window, win_menu *menu, int position)
+{
+    if (!menu)
+        return win_send(window, WIN_MENUSELECT, 0xFFFF0000u, 0);
+    if (position < 0 || size_t(position) >= menu->entries.size())
+        return 0;
+    const entry &e = menu->entries[size_t(position)];
+    uint32_t item = e.popup ? uint32_t(position) : e.id;
+    return win_send(window, WIN_MENUSELECT, uintptr_t((e.flags & 0xFFFF) << 16 | (item & 0xFFFF)),
+                    reinterpret_cast<intptr_t>(menu));
+}
+
 int win_menu_check(win_menu *menu, uint32_t id, int check)
 {
     if (!menu)

@@ -89,6 +89,12 @@ int win_menu_bar_draws(win_window *window);
 // 16 bits of wparam, lparam 0) is posted to the window. 1, or 0 when the bar holds no enabled
 // command with that id under enabled pull-downs.
 int win_menu_choose(win_window *window, uint32_t id);
+// The user moves onto an entry of a menu the window shows: WIN_MENUSELECT is sent to it, wparam
+// the entry's id (a pull-down's place) in the low 16 bits and its flags in the high 16, lparam
+// the menu. A null menu is the menu closing: flags 0xFFFF, lparam 0. The window's answer, or 0
+// when there is no such entry.
+enum { WIN_MENUSELECT = 0x011F };
+intptr_t win_menu_select(win_window *window, win_menu *menu, int position);
 
 // A free-standing menu shown at a screen point for its owner window, until the user picks or
 // dismisses it. Headless, the pick is scripted: the command set by win_menu_script_popup

@@ -44,7 +44,7 @@ enum {
     UIEV_HELP = 4115, UIEV_KEY = 4116, UIEV_RESIZE = 4120, UIEV_SIZE_QUERY = 4121,
     UIEV_BUTTON_DOWN = 4122, UIEV_BUTTON_UP = 4123, UIEV_MOTION = 4124, UIEV_EXPOSE = 4125,
     UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131, UIEV_TEXT_REQUEST = 4133,
-    UIEV_CONTEXT_CLICK = 4138, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
+    UIEV_CONTEXT_CLICK = 4138, UIEV_MENU_ITEM = 4139, UIEV_MENU_HELP_END = 4140, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
     UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
     UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_MINIMISED = 8195,
     UIEV_WIN_RESTORED = 8196, UIEV_WIN_ACTIVATED = 8197,
@@ -522,6 +522,10 @@ void uivwzSendButtonUp(ut_context *context, ui_view *view, const ui_point *point
 // toward its start, else left) and gives it the view's reading order, then repaints it: 0, 4
 // without right-to-left support, 17 without a system window.
 int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment);
+// The platform moved onto a menu entry (wparam and lparam of its menu-select message): the
+// view is sent UIEV_MENU_HELP_END when it heard of an item before, then UIEV_MENU_ITEM with the
+// item's id, help text, enabled and check-mark bits (words 2 to 5) of the application's menu.
+void uivwzMenuHelp(ut_context *context, ui_view *view, uintptr_t wparam, intptr_t lparam);
 void uivwtd(ut_context *context, ui_view *view, const ui_point *point, ui_point *screen);
 void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point *point);
 // Size query: a proposed width and height (0 unconstrained) and four answers.

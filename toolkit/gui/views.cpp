@@ -14,6 +14,7 @@
 
 #include "langsupport.h"
 #include "win_controls.h"
+#include "win_menu.h"
 
 namespace {
 
@@ -353,7 +354,7 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
         intptr_t result = control ? uivwzDefWndProc(context, control, system, message, wparam, lparam, &withdrawn) : 0;
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
     }
-    case WIN_CANCELMODE: case WIN_SETCURSOR: case WIN_CONTEXTMENU: case WIN_MOUSEACTIVATE: {
+    case WIN_CANCELMODE: case WIN_SETCURSOR: case WIN_CONTEXTMENU: case WIN_MOUSEACTIVATE: case WIN_MENUSELECT: {
         int withdrawn = 0;
         intptr_t result = uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
@@ -2166,6 +2167,38 @@ void uivwzRestoreWndProc(ui_view *view)
         win_set_proc(view->system, view->saved_proc ? view->saved_proc : uivwzMswSilentWndProc);
 }
 
+void uivwzMenuHelp(ut_context *context, ui_view *view, uintptr_t wparam, intptr_t lparam)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return;
+    if (app->menu_help_shown) {
+        app->menu_help_shown = 0;
+        ui_event end{};
+        end.word[0] = UIEV_MENU_HELP_END;
+        end.word[1] = reinterpret_cast<uintptr_t>(view);
+        gui::uiezDispatchEvent(context, view, &end);
+    }
+    uint32_t flags = uint32_t(wparam >> 16) & 0xFFFF, item = uint32_t(wparam) & 0xFFFF;
+    auto *menu = reinterpret_cast<win_menu *>(lparam);
+    if (flags == 0xFFFF && !menu)
+        return;
+    win_menu *pull_down = nullptr;
+    if (flags & WIN_MF_POPUP) {
+        if (!win_menu_entry(menu, int(item), nullptr, nullptr, &pull_down, nullptr) || !pull_down)
+            return;
+    } else if (item == 0) {
+        return;
+    }
+    ui_event event{};
+    event.word[0] = UIEV_MENU_ITEM;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    if (!uimnzItemValues(context, uint16_t(item), pull_down, &event))
+        return;
+    app->menu_help_shown = 1;
+    gui::uiezDispatchEvent(context, view, &event);
+}
+
 int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment)
 {
     ui_application *app = gui::application(context);
@@ -2270,6 +2303,9 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         *withdrawn = 1;
         return context_menu(context, view, lparam);
     }
+    case WIN_MENUSELECT:
+        uivwzMenuHelp(context, view, wparam, lparam);
+        return 0;
     case WIN_SETCURSOR: {
         // The application's own cursor (busy, help, the window's) wins; else a display-only
         // view shows the arrow whatever its control would show.
