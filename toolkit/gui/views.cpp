@@ -302,12 +302,19 @@ int uivrzKeyProc(ut_context *context, ui_view *view, win_window *system, uint32_
             app->char_buffer[0] = app->char_buffer[1] = 0;
         }
     }
+    // The context-menu keys go on to the system, which asks the window for its menu.
+    bool alt = app->modifiers & UIKY_ALT, shift = app->modifiers & UIKY_SHIFT;
+    bool menu_key = !alt && ((message == WIN_KEYDOWN && wparam == WIN_VK_APPS) ||
+                             (message == WIN_SYSKEYDOWN && wparam == WIN_VK_F10 && shift));
     int withdrawn = 0;
-    uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
+    if (!menu_key)
+        uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
     if (withdrawn)
         return 1;
     if (view->saved_proc)
         view->saved_proc(system, message, wparam, lparam);
+    else
+        win_default_proc(system, message, wparam, lparam);
     return 0;
 }
 

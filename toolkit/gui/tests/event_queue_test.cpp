@@ -416,6 +416,12 @@ TEST(Utf8Keys, WideCharactersReachViewsAsTheirUtf8Bytes)
     ASSERT_EQ(log.keys.size(), 2u);
     EXPECT_EQ(log.keys[0].character, 0xF09F9880u);
     EXPECT_EQ(log.keys[1].character, uint32_t('x'));
+    // The Applications key goes on to the system, which asks for the view's context menu.
+    log.keys.clear();
+    win_key_input(WIN_KEYDOWN, WIN_VK_APPS, 0);
+    win_key_input(WIN_KEYUP, WIN_VK_APPS, 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    EXPECT_TRUE(log.keys.empty());
     EXPECT_EQ(uiwssh(context), 0);
     EXPECT_EQ(uiapsh(context), 0);
     EXPECT_EQ(utcnd(context), 0);
