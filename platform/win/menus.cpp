@@ -144,6 +144,27 @@ int win_menu_enable(win_menu *menu, int position, int enable)
     return 0;
 }
 
+int win_menu_set_flags(win_menu *menu, int position, uint32_t flags)
+{
+    if (!menu || position < 0 || size_t(position) >= menu->entries.size())
+        return 1;
+    entry &e = menu->entries[size_t(position)];
+    e.flags = e.popup ? flags | WIN_MF_POPUP : flags & ~uint32_t(WIN_MF_POPUP);
+    return 0;
+}
+
+intptr_t win_menu_select(win_window *window, win_menu *menu, int position)
+{
+    if (!menu)
+        return win_send(window, WIN_MENUSELECT, 0xFFFF0000u, 0);
+    if (position < 0 || size_t(position) >= menu->entries.size())
+        return 0;
+    const entry &e = menu->entries[size_t(position)];
+    uint32_t item = e.popup ? uint32_t(position) : e.id;
+    return win_send(window, WIN_MENUSELECT, uintptr_t((e.flags & 0xFFFF) << 16 | (item & 0xFFFF)),
+                    reinterpret_cast<intptr_t>(menu));
+}
+
 int win_menu_check(win_menu *menu, uint32_t id, int check)
 {
     if (!menu)

@@ -168,6 +168,11 @@ int win_is_visible(win_window *window);
 // the state changes.
 uint32_t win_get_style(win_window *window);
 void win_set_style(win_window *window, uint32_t style);
+// The extended style word (0 at creation): of its bits only the right-aligned and right-to-left
+// reading marks are kept, and nothing here draws by them.
+enum { WIN_EXSTYLE_RIGHT = 0x1000, WIN_EXSTYLE_RTLREADING = 0x2000 };
+uint32_t win_get_ex_style(win_window *window);
+void win_set_ex_style(win_window *window, uint32_t style);
 void win_enable(win_window *window, int enable);
 int win_is_enabled(win_window *window);
 

@@ -22,6 +22,7 @@ enum {
     WIN_MF_OWNERDRAW = 0x100,
     WIN_MF_USECHECKBITMAPS = 0x200,
     WIN_MF_SEPARATOR = 0x800,
+    WIN_MFT_RIGHTORDER = 0x2000,
 };
 
 win_menu *win_menu_create(void);
@@ -44,6 +45,8 @@ int win_menu_entry(const win_menu *menu, int position, uint32_t *flags, uint32_t
 // command with the id, pull-downs searched too. 0, or 1 when there is none.
 int win_menu_enable(win_menu *menu, int position, int enable);
 int win_menu_check(win_menu *menu, uint32_t id, int check);
+// Sets an entry's flags by place (a pull-down keeps WIN_MF_POPUP). 0, or 1 when there is none.
+int win_menu_set_flags(win_menu *menu, int position, uint32_t flags);
 // Menus alive in the process, so that tests can see none is lost.
 size_t win_menu_live(void);
 
@@ -86,6 +89,12 @@ int win_menu_bar_draws(win_window *window);
 // 16 bits of wparam, lparam 0) is posted to the window. 1, or 0 when the bar holds no enabled
 // command with that id under enabled pull-downs.
 int win_menu_choose(win_window *window, uint32_t id);
+// The user moves onto an entry of a menu the window shows: WIN_MENUSELECT is sent to it, wparam
+// the entry's id (a pull-down's place) in the low 16 bits and its flags in the high 16, lparam
+// the menu. A null menu is the menu closing: flags 0xFFFF, lparam 0. The window's answer, or 0
+// when there is no such entry.
+enum { WIN_MENUSELECT = 0x011F };
+intptr_t win_menu_select(win_window *window, win_menu *menu, int position);
 
 // A free-standing menu shown at a screen point for its owner window, until the user picks or
 // dismisses it. Headless, the pick is scripted: the command set by win_menu_script_popup

@@ -56,6 +56,7 @@ struct win_window {
     std::map<std::string, void *> properties;
     std::string text;
     uint32_t style;
+    uint32_t ex_style = 0;
     int x, y, width, height;
     bool shown;
     std::vector<win_region::rect> update;   // what needs painting, client coordinates, banded
@@ -604,6 +605,17 @@ void win_set_style(win_window *window, uint32_t style)
 {
     if (live(window))
         window->style = style;
+}
+
+uint32_t win_get_ex_style(win_window *window)
+{
+    return live(window) ? window->ex_style : 0;
+}
+
+void win_set_ex_style(win_window *window, uint32_t style)
+{
+    if (live(window))
+        window->ex_style = style;
 }
 
 void win_enable(win_window *window, int enable)

@@ -564,15 +564,8 @@ int run_pending_update(ut_context *context)
     return 0;
 }
 
-void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam)
+uint32_t key_modifiers()
 {
-    ui_application *app = application(context);
-    auto *raw = static_cast<raw_message *>(allocate(context, sizeof(raw_message)));
-    if (!raw)
-        return;
-    raw->message = message;
-    raw->wparam = wparam;
-    raw->lparam = lparam;
     uint32_t modifiers = 0;
     if (win_key_state(16) & 0x8000)
         modifiers |= UIKY_SHIFT;
@@ -582,7 +575,19 @@ void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam
         modifiers |= UIKY_CONTROL;
     if (win_key_state(18) & 0x8000)
         modifiers |= UIKY_ALT;
-    raw->modifiers = modifiers;
+    return modifiers;
+}
+
+void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    ui_application *app = application(context);
+    auto *raw = static_cast<raw_message *>(allocate(context, sizeof(raw_message)));
+    if (!raw)
+        return;
+    raw->message = message;
+    raw->wparam = wparam;
+    raw->lparam = lparam;
+    raw->modifiers = key_modifiers();
     raw->previous = app->raw_last;
     if (app->raw_last)
         app->raw_last->next = raw;
@@ -634,9 +639,14 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
     if (answer == 2 || answer == 5) {
         // wide characters reach views of a UTF-8 application as their bytes in one word
         if (wide_mode(app) && key.character >= 0x80) {
-            uint16_t wide = uint16_t(key.character);
+            uint32_t c = key.character;
+            uint16_t wide[2] = {uint16_t(c), 0};
+            if (c >= 0x10000) {
+                wide[0] = uint16_t(0xD800 + ((c - 0x10000) >> 10));
+                wide[1] = uint16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
             char bytes[4] = {};
-            int32_t n = uitxzWideToUtf8(&wide, 1, bytes, 4, nullptr);
+            int32_t n = uitxzWideToUtf8(wide, c >= 0x10000 ? 2 : 1, bytes, 4, nullptr);
             uint32_t packed = 0;
             for (int32_t i = 0; i < n; ++i)
                 packed = (packed << 8) | uint8_t(bytes[i]);

@@ -723,28 +723,44 @@ int uisfdb(ut_context *context, ui_surface *surface)
     return 0;
 }
 
+int uizdzSurfaceQuery(ut_context *, ui_surface *surface, ui_surface_info *info)
+{
+    if (info->mask & 0x1)
+        info->type = 1;
+    if (info->mask & 0x2) {
+        info->width = surface ? surface->width : int32_t(win_system_metric(WIN_METRIC_SCREEN_WIDTH));
+        info->height = surface ? surface->height : int32_t(win_system_metric(WIN_METRIC_SCREEN_HEIGHT));
+    }
+    if (info->mask & 0x40)
+        info->x_resolution = info->y_resolution = 96;
+    gui::device_depth(info, win_display_depth());
+    return 0;
+}
+
 int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info)
 {
     if (!info)
         return 17;
     if (surface && surface->kind == 3)
         return uisfzDeviceInfo(context, surface, info);
+    if (!surface || surface->kind == 1)
+        return uizdzSurfaceQuery(context, surface, info);
     if (info->mask & 0x1)
-        info->type = surface ? int32_t(surface->kind) : 1;
+        info->type = int32_t(surface->kind);
     if (info->mask & 0x2) {
-        info->width = surface ? surface->width : int32_t(win_system_metric(WIN_METRIC_SCREEN_WIDTH));
-        info->height = surface ? surface->height : int32_t(win_system_metric(WIN_METRIC_SCREEN_HEIGHT));
+        info->width = surface->width;
+        info->height = surface->height;
     }
     if (info->mask & 0x40)
-        info->x_resolution = info->y_resolution = surface && surface->kind == 2 ? 72 : 96;
-    if (surface && surface->kind == 4) {
+        info->x_resolution = info->y_resolution = surface->kind == 2 ? 72 : 96;
+    if (surface->kind == 4) {
         if (info->mask & 0x4) info->colour = 0;
         if (info->mask & 0x8) info->colour_class = 1;
         if (info->mask & 0x10) info->colours = 2;
         if (info->mask & 0x20) info->monochrome = 1;
         return 0;
     }
-    gui::device_depth(info, surface && surface->kind == 2 ? 24 : win_display_depth());
+    gui::device_depth(info, surface->kind == 2 ? 24 : win_display_depth());
     return 0;
 }
 

@@ -473,6 +473,12 @@ struct ui_application {
     // characters, through this buffer.
     uint16_t *wide_text;
     int32_t wide_capacity;
+    // Key input of a multi-byte set: a held lead byte (in wide mode a high surrogate) with the
+    // character it begins, and whether the next character message starts a new character.
+    uint16_t char_buffer[3];
+    int32_t char_position;
+    int32_t new_char;
+    int32_t menu_help_shown;   // a menu item's values went to a view, which hears of the next move
     ui_window *modal[16];          // the modal stack, oldest first
     int32_t modal_depth;
     ui_window *reactivate;         // activated again when the last modal window goes
@@ -656,6 +662,8 @@ int32_t popup_value(const ui_popup *popup);
 void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
                      intptr_t lparam);
 int event_group(uint32_t code);
+// The Shift, Caps Lock, Control and Alt state of the keyboard now, as UIKY_ bits.
+uint32_t key_modifiers();
 void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // window_system.cpp
@@ -787,4 +795,10 @@ struct win_measure_item;
 struct win_draw_item;
 int uimnzPaintLabel(ui_application *app, win_measure_item *measure);
 int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order);
+// Sets or clears the right-to-left order of a menu's first item: 1 when the item was written.
+int uimnzSetItemType(struct win_menu *menu, int right_to_left);
+// The values of an item of the application's menu, by its platform id or by the platform menu
+// of its pull-down: its id, help text, enabled and check-mark bits in words 2 to 5 of the event; 1
+// when the menu holds such an item.
+int uimnzItemValues(ut_context *context, uint16_t id, struct win_menu *pull_down, ui_event *event);
 }

@@ -44,7 +44,7 @@ enum {
     UIEV_HELP = 4115, UIEV_KEY = 4116, UIEV_RESIZE = 4120, UIEV_SIZE_QUERY = 4121,
     UIEV_BUTTON_DOWN = 4122, UIEV_BUTTON_UP = 4123, UIEV_MOTION = 4124, UIEV_EXPOSE = 4125,
     UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131, UIEV_TEXT_REQUEST = 4133,
-    UIEV_CONTEXT_CLICK = 4138, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
+    UIEV_CONTEXT_CLICK = 4138, UIEV_MENU_ITEM = 4139, UIEV_MENU_HELP_END = 4140, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
     UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
     UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_MINIMISED = 8195,
     UIEV_WIN_RESTORED = 8196, UIEV_WIN_ACTIVATED = 8197,
@@ -341,9 +341,10 @@ typedef struct ui_window_attrs {
     uint32_t dialog_look;                          // 0x1000
     void *system_handle;                           // 0x2000
 } ui_window_attrs;
-// Sets a window's handler (M1 0x2), position (0x10), content size (0x20) and title (0x200):
-// 4 for a bit only creation takes, 14 for another one not supported here, 17 without a
-// window or record. A minimised window keeps the new position and size for its restore.
+// Sets a window's handler (M1 0x2), position (0x10), content size (0x20), title (0x200) and,
+// with right-to-left support, reading order (M2 0x400): 4 for a bit only creation takes, 14
+// for another one not supported here, 17 without a window or record. A minimised window keeps
+// the new position and size for its restore; a maximised one is restored first.
 int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs);
 int uiwnsh(ut_context *context, ui_window *window);
 int uiwnhi(ut_context *context, ui_window *window);
@@ -517,6 +518,14 @@ typedef struct ui_point { int16_t x, y; } ui_point;
 // A left-button-up at the point (view coordinates) or where the pointer is, sent to the view's
 // system window or, with through_saved, straight to the control's own procedure.
 void uivwzSendButtonUp(ut_context *context, ui_view *view, const ui_point *point, int through_saved);
+// Aligns a view's edit control (0 centred, 2 right, 3 toward the end of its reading order, 4
+// toward its start, else left) and gives it the view's reading order, then repaints it: 0, 4
+// without right-to-left support, 17 without a system window.
+int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment);
+// The platform moved onto a menu entry (wparam and lparam of its menu-select message): the
+// view is sent UIEV_MENU_HELP_END when it heard of an item before, then UIEV_MENU_ITEM with the
+// item's id, help text, enabled and check-mark bits (words 2 to 5) of the application's menu.
+void uivwzMenuHelp(ut_context *context, ui_view *view, uintptr_t wparam, intptr_t lparam);
 void uivwtd(ut_context *context, ui_view *view, const ui_point *point, ui_point *screen);
 void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point *point);
 // Size query: a proposed width and height (0 unconstrained) and four answers.
@@ -575,6 +584,12 @@ typedef struct win_window win_window;
 // *withdrawn is set when the control's own procedure must not see the message.
 intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *system, uint32_t message,
                          uintptr_t wparam, intptr_t lparam, int *withdrawn);
+// The key path of a view in an application whose set is not single-byte: a character message
+// goes through the accumulation first; the result is 1 when the message was swallowed.
+int uivrzKeyProc(ut_context *context, ui_view *view, win_window *system, uint32_t message, uintptr_t wparam,
+                 intptr_t lparam);
+// Accumulates a character message's unit: 1 when it is a lead held back for the next one.
+int uizutCharAccumulate(ut_context *context, uint32_t unit);
 
 // ---- Keys (keys.cpp) -------------------------------------------------------------------
 typedef struct ui_key { uint32_t code; uint32_t character; uint32_t modifiers; int32_t charset; } ui_key;

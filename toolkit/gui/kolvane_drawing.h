@@ -254,6 +254,8 @@ int32_t uiimddf(void);
 int uisfzBeginDraw(ut_context *context, ui_surface *surface);
 int uisfzEndDraw(ut_context *context);
 int uisfzDeviceInfo(ut_context *context, ui_surface *surface, ui_surface_info *info);
+// The screen surface's answer to uisfg (a null surface is the screen).
+int uizdzSurfaceQuery(ut_context *context, ui_surface *surface, ui_surface_info *info);
 // The application's selection record (toolkit/controls, selection_record.cpp): made when the
 // window system starts (0, or 12 when memory runs out) and freed when it shuts down.
 int uisezInit(ut_context *context);
@@ -512,6 +514,12 @@ int uicsiss(int32_t a, int32_t b);
 // UTF-8 and wide characters: bytes (characters) written; the rest not converted goes to *left.
 int32_t uitxzWideToUtf8(const uint16_t *wide, int32_t count, char *out, int32_t size, int32_t *left);
 int32_t uitxzUtf8ToWide(const char *text, int32_t count, uint16_t *out, int32_t room, int32_t *left);
+// The application's wide buffer in wide mode: grown to hold characters wide units and cleared;
+// 1 outside wide mode, 12 when it cannot grow.
+int uitxzEnsureWideBuffer(ut_context *context, int32_t characters);
+// A text (length -1: up to its NUL) converted into the wide buffer and terminated: the wide
+// units written, -1 when the buffer cannot hold them or the application is not in wide mode.
+int32_t uitxzToWide(ut_context *context, const char *text, int32_t length);
 
 // ---- Clipboard (clipboard.cpp) -------------------------------------------------------------
 int uiclrg(ut_context *context, const ui_string *name, const ui_string *type, int32_t flag);

@@ -856,6 +856,24 @@ menu_item *find_item(menu_level *level, uint16_t id)
     return nullptr;
 }
 
+// The item a platform entry stands for: a pull-down by its platform menu, else a command by
+// its platform id.
+menu_item *find_platform_item(menu_level *level, win_menu *system, uint16_t command)
+{
+    if (!level)
+        return nullptr;
+    for (int32_t i = 0; i < level->count; ++i) {
+        menu_item *item = level->items[i];
+        bool pull_down = item->state & MI_PULL_DOWN;
+        if (system ? pull_down && item->system == system : !pull_down && item->command == command)
+            return item;
+        if (pull_down)
+            if (menu_item *inner = find_platform_item(item->submenu, system, command))
+                return inner;
+    }
+    return nullptr;
+}
+
 ui_event menu_event(uint32_t code, void *target)
 {
     ui_event event{};
@@ -1624,6 +1642,21 @@ int uiwssi(ut_context *context, uint16_t id, const ui_menu_item_record *record)
     return uimnzSyncMenu(context, menus->application, id, record);
 }
 
+int uimnzItemValues(ut_context *context, uint16_t id, win_menu *pull_down, ui_event *event)
+{
+    menu_system *menus = system_of(context);
+    if (!menus || !menus->application)
+        return 0;
+    menu_item *item = find_platform_item(menus->application->top, pull_down, id);
+    if (!item)
+        return 0;
+    event->word[2] = item->id;
+    event->word[3] = reinterpret_cast<uintptr_t>(item->help.text);
+    event->word[4] = (item->state & MI_ENABLED) ? 1 : 0;
+    event->word[5] = (item->state & MI_CHECKED) ? 1 : 0;
+    return 1;
+}
+
 int uiwsmno(ut_context *context, uint16_t id)
 {
     menu_system *menus = system_of(context);
@@ -1669,6 +1702,15 @@ std::vector<uint16_t> wide_label(ut_context *context, const menu_item *item, std
 }  // namespace
 
 extern "C" {
+
+int uimnzSetItemType(win_menu *menu, int right_to_left)
+{
+    uint32_t flags = 0;
+    if (!win_menu_entry(menu, 0, &flags, nullptr, nullptr, nullptr))
+        return 0;
+    flags = right_to_left ? flags | WIN_MFT_RIGHTORDER : flags & ~uint32_t(WIN_MFT_RIGHTORDER);
+    return win_menu_set_flags(menu, 0, flags) == 0;
+}
 
 int uimnzPaintLabel(ui_application *app, win_measure_item *measure)
 {

@@ -436,6 +436,29 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
     return window;
 }
 
+namespace {
+
+// Only with right-to-left support: the system window reads and aligns to the right, and so
+// does the menu bar of the window that carries it.
+void set_reading_order(ut_context *context, ui_window *window, uint32_t order)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->rtl_flags & 0x1))
+        return;
+    bool rtl = order == 2;
+    if (window->top)
+        window->top->reading_order = int32_t(order);
+    const uint32_t marks = WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
+    uint32_t style = win_get_ex_style(window->system) & ~marks;
+    win_set_ex_style(window->system, rtl ? style | marks : style);
+    ui_window *carrier = (app->state & gui::AP_SINGLE_DOCUMENT) ? window : app->root;
+    win_menu *bar = carrier ? win_get_menu(carrier->system) : nullptr;
+    if (bar && uimnzSetItemType(bar, rtl))
+        win_draw_menu_bar(carrier->system);
+}
+
+}  // namespace
+
 int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
 {
     if (!window || !attrs)
@@ -448,8 +471,10 @@ int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
         mask &= ~kind_drops[window->kind];
     if ((mask & 0x4F90FDCDu) || (mask2 & 0x10FCu))
         return 4;
-    if ((mask & ~uint32_t(0x2 | 0x10 | 0x20 | 0x200 | 0x80000000u)) || mask2)
+    if ((mask & ~uint32_t(0x2 | 0x10 | 0x20 | 0x200 | 0x80000000u)) || (mask2 & ~uint32_t(0x400)))
         return 14;
+    if (mask2 & 0x400)
+        set_reading_order(context, window, attrs->reading_order);
     if (mask & 0x200) {
         const char *text = uizutStringText(context, &attrs->title);
         std::string title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
@@ -477,6 +502,9 @@ int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
             window->flags |= WN_RESIZE_PENDING;
         return 0;
     }
+    // A maximised window would keep covering its parent: it is restored, then placed.
+    if (window->flags & WN_MAXIMISED)
+        win_show_as(window->system, WIN_SW_RESTORE);
     gui::place_system_window(window, mask & 0x10, mask & 0x20);
     return 0;
 }

@@ -79,6 +79,8 @@ ls_handle handle_for(ut_context *context, int32_t set, bool *ok)
     return copy;
 }
 
+using gui::wide_mode;
+
 int32_t run_width(ut_context *context, const char *text, int32_t length, ui_font *font)
 {
     if (!font || !text)
@@ -92,6 +94,17 @@ int32_t run_width(ut_context *context, const char *text, int32_t length, ui_font
         for (size_t i = 0; i < n; ++i)
             sum += win_font_advance(font->native, bytes[i]);
         return int32_t((sum + 0x8000) >> 16);
+    }
+    ui_application *app = gui::application(context);
+    if (wide_mode(app) && app->display_dc) {
+        int32_t units = uitxzToWide(context, text, int32_t(n));
+        if (units < 0)
+            return 0;
+        win_font *before = win_dc_select_font(app->display_dc, font->native);
+        int width = 0, height = 0;
+        win_dc_text_extent_w(app->display_dc, app->wide_text, size_t(units), &width, &height);
+        win_dc_select_font(app->display_dc, before);
+        return width;
     }
     size_t count = 0;
     const uint32_t *codes = gui::decode_text(context, text, int32_t(n), &count);
@@ -625,6 +638,40 @@ int32_t uitxzUtf8ToWide(const char *text, int32_t count, uint16_t *out, int32_t 
     }
     if (left)
         *left = count - i;
+    return written;
+}
+
+int uitxzEnsureWideBuffer(ut_context *context, int32_t characters)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !wide_mode(app))
+        return 1;
+    if (app->wide_capacity < characters) {
+        auto *grown = static_cast<uint16_t *>(gui::allocate(context, size_t(characters) * sizeof(uint16_t)));
+        if (!grown)
+            return 12;
+        gui::release(context, app->wide_text);
+        app->wide_text = grown;
+        app->wide_capacity = characters;
+    }
+    std::memset(app->wide_text, 0, size_t(app->wide_capacity) * sizeof(uint16_t));
+    return 0;
+}
+
+int32_t uitxzToWide(ut_context *context, const char *text, int32_t length)
+{
+    size_t n = text ? length_of(text, length) : 0;
+    // a character beyond the sixteen bits takes a pair of wide units
+    int32_t units = 0;
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    for (size_t i = 0; i < n; ++i)
+        if ((s[i] & 0xC0) != 0x80)
+            units += s[i] >= 0xF0 ? 2 : 1;
+    if (uitxzEnsureWideBuffer(context, units + 1) != 0)
+        return -1;
+    ui_application *app = gui::application(context);
+    int32_t written = n ? uitxzUtf8ToWide(text, int32_t(n), app->wide_text, units, nullptr) : 0;
+    app->wide_text[written] = 0;
     return written;
 }
 

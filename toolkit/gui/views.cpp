@@ -14,6 +14,7 @@
 
 #include "langsupport.h"
 #include "win_controls.h"
+#include "win_menu.h"
 
 namespace {
 
@@ -241,6 +242,86 @@ void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_
     gui::uiezQueueInput(context, &event);
 }
 
+bool single_byte_set(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    const ls_handle *handle = app && app->language ? ls_handle_of_charset(app->charset, app->language) : nullptr;
+    return !handle || (ls_properties(handle, app->language) & 0x10);
+}
+
+// A unit that begins a character of two: in wide mode a high surrogate, else a byte the
+// application's set reads as the first of two.
+bool lead_unit(ui_application *app, uint32_t unit)
+{
+    if (gui::wide_mode(app))
+        return unit >= 0xD800 && unit < 0xDC00;
+    const ls_handle *handle = app->language ? ls_handle_of_charset(app->charset, app->language) : nullptr;
+    if (!handle || unit > 0xFF)
+        return false;
+    const char pair[2] = {char(unit), char(0x80)};
+    uint32_t code = 0;
+    return ls_decode_char(&code, pair, 2, handle, app->language) == 2;
+}
+
+}  // namespace
+
+extern "C" {
+
+int uizutCharAccumulate(ut_context *context, uint32_t unit)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 0;
+    if (app->new_char) {
+        app->new_char = 0;
+        if (lead_unit(app, unit)) {
+            app->char_buffer[0] = uint16_t(unit);
+            app->char_position = 1;
+            return 1;
+        }
+    }
+    app->char_buffer[app->char_position] = uint16_t(unit);
+    app->char_buffer[app->char_position + 1] = 0;
+    app->char_position = 0;
+    return 0;
+}
+
+int uivrzKeyProc(ut_context *context, ui_view *view, win_window *system, uint32_t message, uintptr_t wparam,
+                 intptr_t lparam)
+{
+    ui_application *app = gui::application(context);
+    app->modifiers = gui::key_modifiers();
+    if (message == WIN_CHAR || message == WIN_SYSCHAR) {
+        if (uizutCharAccumulate(context, uint32_t(wparam)))
+            return 1;
+        // A lead and the unit after it make one character: a code point beyond the sixteen
+        // bits in wide mode, else the two bytes packed, the lead highest.
+        uint32_t lead = app->char_buffer[0], trail = app->char_buffer[1];
+        if (lead && trail && lead_unit(app, lead)) {
+            wparam = gui::wide_mode(app) ? 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00) : (lead << 8) | trail;
+            app->char_buffer[0] = app->char_buffer[1] = 0;
+        }
+    }
+    // The context-menu keys go on to the system, which asks the window for its menu.
+    bool alt = app->modifiers & UIKY_ALT, shift = app->modifiers & UIKY_SHIFT;
+    bool menu_key = !alt && ((message == WIN_KEYDOWN && wparam == WIN_VK_APPS) ||
+                             (message == WIN_SYSKEYDOWN && wparam == WIN_VK_F10 && shift));
+    int withdrawn = 0;
+    if (!menu_key)
+        uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
+    if (withdrawn)
+        return 1;
+    if (view->saved_proc)
+        view->saved_proc(system, message, wparam, lparam);
+    else
+        win_default_proc(system, message, wparam, lparam);
+    return 0;
+}
+
+}  // extern "C"
+
+namespace {
+
 intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     auto *view = uizutvg_ViewGetProp(system);
@@ -250,6 +331,10 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
     switch (message) {
     case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSKEYUP:
     case WIN_SYSCHAR:
+        // The event queue translates the keys of single-byte sets; others take the key path,
+        // as does Alt+Space, which opens the system menu.
+        if (!single_byte_set(context) || (message == WIN_SYSCHAR && wparam == ' '))
+            return uivrzKeyProc(context, view, system, message, wparam, lparam) ? 0 : 1;
         gui::uiezQueueRawMessage(context, message, wparam, lparam);
         return 0;
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
@@ -261,6 +346,8 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
         return 0;
     case WIN_SETFOCUS:
         // The platform's focus reached the view: the window's focus follows it.
+        if (ui_application *app = gui::application(context))
+            app->new_char = 1;
         if (view->window && view->window->focus != view)
             gui::uifszMoveFocus(context, view, view->window);
         return 0;
@@ -274,7 +361,7 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
         intptr_t result = control ? uivwzDefWndProc(context, control, system, message, wparam, lparam, &withdrawn) : 0;
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
     }
-    case WIN_CANCELMODE: case WIN_SETCURSOR: case WIN_CONTEXTMENU: case WIN_MOUSEACTIVATE: {
+    case WIN_CANCELMODE: case WIN_SETCURSOR: case WIN_CONTEXTMENU: case WIN_MOUSEACTIVATE: case WIN_MENUSELECT: {
         int withdrawn = 0;
         intptr_t result = uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
         return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
@@ -2087,6 +2174,58 @@ void uivwzRestoreWndProc(ui_view *view)
         win_set_proc(view->system, view->saved_proc ? view->saved_proc : uivwzMswSilentWndProc);
 }
 
+void uivwzMenuHelp(ut_context *context, ui_view *view, uintptr_t wparam, intptr_t lparam)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return;
+    if (app->menu_help_shown) {
+        app->menu_help_shown = 0;
+        ui_event end{};
+        end.word[0] = UIEV_MENU_HELP_END;
+        end.word[1] = reinterpret_cast<uintptr_t>(view);
+        gui::uiezDispatchEvent(context, view, &end);
+    }
+    uint32_t flags = uint32_t(wparam >> 16) & 0xFFFF, item = uint32_t(wparam) & 0xFFFF;
+    auto *menu = reinterpret_cast<win_menu *>(lparam);
+    if (flags == 0xFFFF && !menu)
+        return;
+    win_menu *pull_down = nullptr;
+    if (flags & WIN_MF_POPUP) {
+        if (!win_menu_entry(menu, int(item), nullptr, nullptr, &pull_down, nullptr) || !pull_down)
+            return;
+    } else if (item == 0) {
+        return;
+    }
+    ui_event event{};
+    event.word[0] = UIEV_MENU_ITEM;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    if (!uimnzItemValues(context, uint16_t(item), pull_down, &event))
+        return;
+    app->menu_help_shown = 1;
+    gui::uiezDispatchEvent(context, view, &event);
+}
+
+int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->rtl_flags & 0x1))
+        return 4;
+    if (!view || !view->system)
+        return 17;
+    bool rtl = view->reading_order == 2;
+    if (alignment == 3)
+        alignment = rtl ? 1 : 2;
+    else if (alignment == 4)
+        alignment = rtl ? 2 : 1;
+    uint32_t style = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT);
+    win_set_style(view->system, alignment == 0 ? style | WIN_ES_CENTER : alignment == 2 ? style | WIN_ES_RIGHT : style);
+    uint32_t ex = win_get_ex_style(view->system) & ~uint32_t(WIN_EXSTYLE_RTLREADING);
+    win_set_ex_style(view->system, rtl ? ex | WIN_EXSTYLE_RTLREADING : ex);
+    win_invalidate(view->system);
+    return 0;
+}
+
 void uivwzSendButtonUp(ut_context *, ui_view *view, const ui_point *point, int through_saved)
 {
     if (!view || !view->system)
@@ -2116,7 +2255,16 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
     case WIN_KEYDOWN: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSCHAR:
         // The key is the toolkit's now: its key event decides what the control gets of it.
         gui::queue_key_event(context, view, message, wparam, lparam);
+        if (ui_application *app = gui::application(context); app && (message == WIN_CHAR || message == WIN_SYSCHAR))
+            app->new_char = 1;
         *withdrawn = 1;
+        return 0;
+    case WIN_KEYUP: case WIN_SYSKEYUP:
+        // Alt's release ends a sequence typed under it; other releases are the control's.
+        if (wparam == 18) {
+            gui::queue_key_event(context, view, message, wparam, lparam);
+            *withdrawn = 1;
+        }
         return 0;
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
     case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
@@ -2162,6 +2310,9 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         *withdrawn = 1;
         return context_menu(context, view, lparam);
     }
+    case WIN_MENUSELECT:
+        uivwzMenuHelp(context, view, wparam, lparam);
+        return 0;
     case WIN_SETCURSOR: {
         // The application's own cursor (busy, help, the window's) wins; else a display-only
         // view shows the arrow whatever its control would show.

@@ -403,6 +403,25 @@ TEST(Utf8Keys, WideCharactersReachViewsAsTheirUtf8Bytes)
     ASSERT_EQ(uiwsrnb(context, &quit), 0);
     ASSERT_EQ(log.keys.size(), 1u);
     EXPECT_EQ(log.keys[0].character, 0xE282ACu) << "the euro sign's three bytes, the first one highest";
+    // A character beyond the sixteen bits comes as two messages: the first is held back and
+    // the pair reaches the view as one character, its four bytes.
+    log.keys.clear();
+    auto *system = reinterpret_cast<win_window *>(ui0mgvh(context, view));
+    win_post(system, WIN_CHAR, 0xD83D, 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    EXPECT_TRUE(log.keys.empty());
+    win_post(system, WIN_CHAR, 0xDE00, 0);
+    win_post(system, WIN_CHAR, 'x', 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    ASSERT_EQ(log.keys.size(), 2u);
+    EXPECT_EQ(log.keys[0].character, 0xF09F9880u);
+    EXPECT_EQ(log.keys[1].character, uint32_t('x'));
+    // The Applications key goes on to the system, which asks for the view's context menu.
+    log.keys.clear();
+    win_key_input(WIN_KEYDOWN, WIN_VK_APPS, 0);
+    win_key_input(WIN_KEYUP, WIN_VK_APPS, 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    EXPECT_TRUE(log.keys.empty());
     EXPECT_EQ(uiwssh(context), 0);
     EXPECT_EQ(uiapsh(context), 0);
     EXPECT_EQ(utcnd(context), 0);

@@ -822,6 +822,49 @@ TEST_F(Fonts, APrintersFontOnTheScreenIsRealisedAsRequested)
 namespace {
 
 // An application of a Hebrew-speaking user, its text in UTF-8: the toolkit reads right to left.
+// A UTF-8 application in wide mode measures its runs through the wide buffer.
+TEST(WideMode, RunsAreMeasuredAsTheirWideTextInTheWideBuffer)
+{
+    ut_context *context = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ui_application_attrs attrs{};
+    attrs.mask = 0x40;
+    attrs.charset = 870;
+    ASSERT_EQ(uiapst(context, &attrs), 0);
+    ui_application *app = gui::application(context);
+    ASSERT_TRUE(gui::wide_mode(app));
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4;
+    r.face = text("DejaVu Sans");
+    r.size = 1200;
+    ui_font *font = uifnlk(context, &r);
+    ASSERT_NE(font, nullptr);
+
+    // two-, three- and four-byte characters, and a text longer than the buffer's first size
+    const std::string sample = "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80" + std::string(300, 'a') + "\xF0\x9D\x84\x9E";
+    const std::vector<uint32_t> codes = [&] {
+        std::vector<uint32_t> c = {0xFC, 0x20AC, 0x1F600};
+        c.insert(c.end(), 300, 'a');
+        c.push_back(0x1D11E);
+        return c;
+    }();
+    EXPECT_EQ(uitxma(context, sample.data(), int32_t(sample.size()), font, 0, 1),
+              win_font_extent(font->native, codes.data(), codes.size()));
+    const std::vector<uint16_t> utf16 = [] {
+        std::vector<uint16_t> u = {0xFC, 0x20AC, 0xD83D, 0xDE00};
+        u.insert(u.end(), 300, 'a');
+        u.insert(u.end(), {0xD834, 0xDD1E, 0});
+        return u;
+    }();
+    ASSERT_GE(app->wide_capacity, int32_t(utf16.size()));
+    EXPECT_EQ(std::vector<uint16_t>(app->wide_text, app->wide_text + utf16.size()), utf16);
+
+    EXPECT_EQ(uitxzToWide(context, nullptr, -1), 0);
+    EXPECT_EQ(app->wide_text[0], 0);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+}
+
 class RightToLeft : public ::testing::Test {
 protected:
     ut_context *context = nullptr;

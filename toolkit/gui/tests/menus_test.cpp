@@ -338,3 +338,52 @@ TEST_F(Menus, ItemsWithTheirOwnFontAreMeasuredAndPaintedByTheFrame)
 }
 
 }  // namespace
+
+namespace {
+
+int record_menu_help(ut_context *, ui_event *event, void *user)
+{
+    if (event->word[0] == UIEV_MENU_ITEM || event->word[0] == UIEV_MENU_HELP_END)
+        static_cast<std::vector<recorded_event> *>(user)->push_back(
+            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1]), event->word[2], event->word[3],
+             event->word[4], event->word[5]});
+    return 0;
+}
+
+}  // namespace
+
+// Moving through the menus tells a view of each item of the application's menu it reaches,
+// pull-downs by their place, commands by their id, and of the end of the last item's help
+// before the next one or the menu's closing.
+TEST_F(Menus, AViewHearsOfTheItemsTheMenuMovesOnto)
+{
+    MenuBuilder builder;
+    ui_menu_description description = builder.build(sample_menu());
+    ASSERT_EQ(uiwssm(context, &description), 0);
+    std::vector<recorded_event> heard;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x10;
+    attrs.callback = record_menu_help;
+    attrs.user_data = &heard;
+    attrs.width = attrs.height = 20;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    auto *system = reinterpret_cast<win_window *>(ui0mgvh(context, view));
+    win_menu *file = nullptr;
+    ASSERT_TRUE(win_menu_entry(bar(), 0, nullptr, nullptr, &file, nullptr));
+
+    win_menu_select(system, bar(), 0);
+    win_menu_select(system, file, 1);
+    win_menu_select(system, nullptr, -1);
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[0].code, uint32_t(UIEV_MENU_ITEM));
+    EXPECT_EQ(heard[0].target, view);
+    EXPECT_EQ(heard[0].word2, 0u) << "the File pull-down, by its place";
+    EXPECT_EQ(heard[0].word4, 1u) << "enabled";
+    EXPECT_EQ(heard[1].code, uint32_t(UIEV_MENU_HELP_END));
+    EXPECT_EQ(heard[2].code, uint32_t(UIEV_MENU_ITEM));
+    EXPECT_EQ(heard[2].word2, 2u) << "Save";
+    EXPECT_EQ(heard[2].word5, 0u) << "not checked";
+    EXPECT_EQ(heard[3].code, uint32_t(UIEV_MENU_HELP_END)) << "the menu closed";
+    uivwd(context, view);
+}

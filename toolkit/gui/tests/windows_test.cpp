@@ -9,6 +9,7 @@
 #include "gui_internal.h"
 #include "menu_builder.h"
 #include "toolkit_fixture.h"
+#include "win_controls.h"
 #include "win_dialogs.h"
 #include "win_mdi.h"
 #include "win_menu.h"
@@ -487,6 +488,18 @@ TEST_F(Windows, DocumentsFollowThePlatformsMinimiseAndMaximise)
         EXPECT_EQ(content->height, step.height) << step.command;
         EXPECT_EQ(doc->content_width, step.width) << step.command;
     }
+    // A size set on a maximised window restores it first.
+    win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
+    drain();
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    size.width = 150;
+    size.height = 90;
+    ASSERT_EQ(uiwns(context, doc, &size), 0);
+    drain();
+    EXPECT_FALSE(win_is_maximised(system_of(doc)));
+    EXPECT_EQ(doc->flags & WN_MAXIMISED, 0u);
+    EXPECT_EQ((std::vector<int>{content->width, content->height}), (std::vector<int>{150, 90}));
     win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
     ASSERT_EQ(uiwnhi(context, doc), 0);
     EXPECT_TRUE(doc->flags & WN_SHOW_MAXIMISED);
@@ -687,3 +700,79 @@ TEST_F(Windows, AMinimisedWindowIsPlacedAndSizedAtItsRestore)
     EXPECT_EQ(uiwns(context, doc, nullptr), 17);
     uiwnzCloseWindow(context, doc);
 }
+
+namespace {
+
+// With right-to-left support a window's reading order marks its system window and the first
+// item of the bar its window carries; an edit control's alignment toward the start or end of
+// its reading order is the side that order gives. Without the support neither is done.
+TEST(ReadingOrder, WindowsAndEditControlsTakeTheirReadingOrder)
+{
+    for (const char *language : {"13", "9"}) {
+        SCOPED_TRACE(language);
+        bool rtl = language[0] == '1';
+        setenv("WIN_USER_LANGUAGE", language, 1);
+        win_use_manual_clock();
+        ut_context *context = utcnc();
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(context, nullptr), 0);
+        ASSERT_EQ(uiwsst(context, nullptr), 0);
+        ui_window *root = nullptr;
+        ASSERT_EQ(uiwsgr(context, &root), 0);
+        win_menu *bar = win_menu_create();
+        ASSERT_EQ(win_menu_insert(bar, -1, 0, 7, nullptr, "File"), 0);
+        win_menu *old = nullptr;
+        ASSERT_EQ(win_set_menu(root->system, bar, &old), 0);
+        ui_view_attrs attrs{};
+        attrs.mask = 0x10;
+        attrs.width = 50;
+        attrs.height = 20;
+        ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+        ASSERT_NE(view, nullptr);
+        auto *edit = reinterpret_cast<win_window *>(ui0mgvh(context, view));
+        ASSERT_NE(edit, nullptr);
+
+        ui_window_attrs order{};
+        order.mask = 0x80000000u;
+        order.mask2 = 0x400;
+        const uint32_t marks = WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
+        for (uint32_t reading : {2u, 1u}) {
+            order.reading_order = reading;
+            int draws = win_menu_bar_draws(root->system);
+            ASSERT_EQ(uiwns(context, root, &order), 0);
+            uint32_t flags = 0;
+            ASSERT_TRUE(win_menu_entry(bar, 0, &flags, nullptr, nullptr, nullptr));
+            bool marked = rtl && reading == 2;
+            EXPECT_EQ(win_get_ex_style(root->system) & marks, marked ? marks : 0u) << reading;
+            EXPECT_EQ(flags & WIN_MFT_RIGHTORDER, marked ? uint32_t(WIN_MFT_RIGHTORDER) : 0u) << reading;
+            EXPECT_EQ(win_menu_bar_draws(root->system), draws + (rtl ? 1 : 0)) << reading;
+        }
+
+        const uint32_t sides = WIN_ES_CENTER | WIN_ES_RIGHT;
+        struct {
+            int32_t reading_order, alignment;
+            uint32_t side;
+        } cases[] = {
+            {2, 3, 0}, {2, 4, WIN_ES_RIGHT}, {1, 3, WIN_ES_RIGHT}, {1, 4, 0},
+            {2, 0, WIN_ES_CENTER}, {2, 2, WIN_ES_RIGHT}, {2, 1, 0}, {1, 9, 0},
+        };
+        for (const auto &c : cases) {
+            view->reading_order = c.reading_order;
+            win_set_style(edit, win_get_style(edit) | sides);
+            ASSERT_EQ(uivwzSetReadingOrder(context, view, c.alignment), rtl ? 0 : 4);
+            if (!rtl)
+                break;
+            EXPECT_EQ(win_get_style(edit) & sides, c.side) << c.reading_order << " " << c.alignment;
+            EXPECT_EQ(win_get_ex_style(edit) & WIN_EXSTYLE_RTLREADING,
+                      c.reading_order == 2 ? uint32_t(WIN_EXSTYLE_RTLREADING) : 0u);
+        }
+        ASSERT_EQ(win_set_menu(root->system, old, &bar), 0);
+        win_menu_destroy(bar);
+        EXPECT_EQ(uiwssh(context), 0);
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+        unsetenv("WIN_USER_LANGUAGE");
+    }
+}
+
+}  // namespace
