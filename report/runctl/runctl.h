@@ -289,12 +289,23 @@ struct rsc_client_services {
     int32_t (*run_sync)(void *client, int32_t slot, const char *line, int32_t *job, rsc_job_result *result);
     // Copies a finished job's output to a local file: 0, else a failure.
     int32_t (*get_output)(void *client, int32_t slot, int32_t job, const char *local_file);
+    // Lists a finished job's output files through the two callbacks, each name with the prefix:
+    // the main file with its format kind, then every further file. 0, else a failure.
+    int32_t (*get_output_general)(void *client, int32_t slot, int32_t job, const char *prefix,
+                                  int32_t (*main_file)(const char *prefix, int32_t kind, const char *name),
+                                  int32_t (*added_file)(const char *prefix, const char *name));
 };
+// The listing of mode 3 on standard output: "desformat=" with "text", "html", "pdf" or "binary"
+// (format kinds 1 to 4, no line for another) and "desname=" for the main file, "addfile=" for
+// every further one. Both answer 0.
+int32_t rsc_print_output_file(const char *prefix, int32_t kind, const char *name);
+int32_t rsc_print_added_file(const char *prefix, const char *name);
 void run_set_client_services(const rsc_client_services *services);
 // The run's client context, made on first use; null when there is none.
 void *rsc_get_client(run_context *rc);
 // Runs a command line on a report server (null: the connection of slot 0): mode 0 submits,
-// 1 runs, 2 runs and copies the output to `local_file`. 0, or the message number (177 with
+// 1 runs, 2 runs and copies the output to `local_file`, 3 runs and lists the output's files
+// on standard output with `local_file` up to its last backslash before each name. 0, or the message number (177 with
 // the server's text in `text`).
 int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server, int32_t mode, const char *local_file,
                           char *text, size_t size);
@@ -359,6 +370,11 @@ uint32_t svc_start_service(run_context *rc, int32_t index, int32_t argc, char **
 int32_t svc_tell_host(run_context *rc, int32_t code, int32_t count, const char *const *texts);
 // The host's reply callback: keeps the first call's status and appends the texts.
 uint32_t svc_host_append_message(svc_service_block *block, int32_t status, int32_t count, const svc_text *texts);
+// The eighth callback: unit conversion on the display's graphics context, which a run has
+// none of; it answers SVC_BAD_BLOCK.
+int32_t svc_convert_units(void *block, const nnip_buffer_chain *buffer, const nnip_put_column *columns,
+                          uint16_t column_count, const nnip_put_row *rows, uint16_t row_count,
+                          const nnip_long_value *long_values, uint16_t long_count);
 // The data callbacks over the data parameters of the run's graphics display.
 uint32_t svc_describe_data_column(svc_service_block *block, const char *name, uint16_t column, uint32_t *length,
                                   uint8_t *type, char *buffer, uint16_t *name_length, uint8_t *second,

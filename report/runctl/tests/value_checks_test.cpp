@@ -216,6 +216,8 @@ TEST(HostServices, RepliesAndArguments)
     svc_service_block stranger = block;
     stranger.magic = 346;
     EXPECT_EQ(svc_host_append_message(&stranger, 1, 1, a), SVC_BAD_BLOCK);
+    EXPECT_EQ(svc_convert_units(&block, nullptr, nullptr, 0, nullptr, 0, nullptr, 0), int32_t(SVC_BAD_BLOCK))
+        << "a run has no graphics context to convert units on";
     svc_block_free(&block);
     int32_t count = 0;
     char **vector = nullptr;
