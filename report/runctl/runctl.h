@@ -22,7 +22,8 @@
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
 //                        callbacks, svc_append_arg, svc_join_args
-//   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
+//   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate, sqlcb_get_into_host,
+//                        sqlcb_set_from_host
 //   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
 //                        YMEATS, YMECTY, YMEQRO
 //   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
@@ -393,6 +394,32 @@ uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts,
 
 int32_t run_dest_is_device(run_context *rc, int32_t destination);
 void util_file_size(run_context *rc, const char *file_name, uint64_t *size);
+
+// Tool statements' host variables (GET and SET of report values from precompiled code). The
+// runtime context holds what the precompiler runtime raises after the statement: an error
+// number, warning 3 when a name or value was cut, and the value text of the last GET.
+struct sqlcb_runtime {
+    int32_t error = 0;
+    int32_t warning = 0;
+    bool has_value_text = false;
+    std::string value_text;
+};
+enum : int32_t {
+    SQLCB_WARN_TRUNCATED = 3,
+    SQLCB_ERR_VALUE = 1057,
+    SQLCB_ERR_NAME = 1460,
+    // Host types of names and values: fixed-length characters (1, 96), with a two-byte
+    // length before them (9, 100), ended by a zero byte (97).
+    SQLCB_CHAR = 1, SQLCB_VARCHAR = 9, SQLCB_STRING = 97, SQLCB_FIXED_CHAR = 96, SQLCB_LONG_VARCHAR = 100,
+};
+// GET: the report value named into the host variable. SET: the host variable into the named
+// report value. True to go on with the next host variable, false after an error.
+bool sqlcb_get_into_host(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type,
+                         void *value, int32_t value_length, int32_t value_type, int16_t *indicator,
+                         int32_t indicator_type);
+bool sqlcb_set_from_host(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type,
+                         const void *value, int32_t value_length, int32_t value_type, const int16_t *indicator,
+                         int32_t indicator_type);
 int32_t util_get_sysdate(run_context *rc, unsigned char **date);
 
 // ---- Module open, save as, run-only files and delete (module_files.cpp) ------------------
