@@ -177,6 +177,10 @@ int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *ou
                                   int32_t minimum, int32_t maximum);
 int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
                              int32_t type_code);
+// As fe_parse_typed_value, but a date is read under the mask by the date conversion and a
+// number with a mask by the run's number-mask parser: 1 valid, 0 not.
+int32_t fe_parse_value_with_mask(run_context *rc, const char *text, const char *type_name, int32_t type_code,
+                                 const char *mask);
 void run_log_message_line(run_context *rc, const char *text);
 // An alert showing message `message` formatted with the arguments (or `text` when 0) with up
 // to three buttons (message numbers, 0 absent): the button chosen, 1, 2 or 4. The run's

@@ -10,6 +10,7 @@
 
 #include "bridge.h"
 #include "ca_prefs.h"
+#include "format.h"
 #include "run_command.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
@@ -314,6 +315,30 @@ TEST(ToolStatements, HostVariablesGetAndSetReportValuesByName)
     qro_bridge_destroy(run.rc);
     if (run.rc->options == &options)
         run.rc->options = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValueChecks, ValuesReadUnderTheirMasks)
+{
+    InitRun run({"report=a"});
+    run.rc->parse_number_mask = fmask_parse_number_callback;
+    run.rc->release_number_mask = fmask_release_number_callback;
+    struct Case {
+        const char *text;
+        int32_t type;
+        const char *mask;
+        int32_t valid;
+    } cases[] = {
+        {"", 1, "999", 1},           {"abc", 0, nullptr, 1},        {"12.5", 1, nullptr, 1},
+        {"12x", 1, nullptr, 0},      {"1,234.50", 1, "9,999.99", 1}, {"1.2.3", 1, "9,999.99", 0},
+        {"31-12-2026", 2, "DD-MM-YYYY", 1}, {"31-13-2026", 2, "DD-MM-YYYY", 0}, {"2026/12/31", 2, "DD-MM-YYYY", 0},
+        {"17-DEC-26", 2, nullptr, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fe_parse_value_with_mask(run.rc, c.text, nullptr, c.type, c.mask), c.valid) << c.text;
 }
 
 }  // namespace
