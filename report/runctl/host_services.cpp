@@ -54,14 +54,6 @@ int32_t append_texts(void *user, uint32_t number, uint16_t count, const nnip_tex
                                            converted.data()));
 }
 
-// The eighth entry hands units or buffers to the graphics layer on the display's graphics
-// context, which a run does not have yet: it fails.
-int32_t convert_entry(void *, const nnip_buffer_chain *, const nnip_put_column *, uint16_t, const nnip_put_row *,
-                      uint16_t, const nnip_long_value *, uint16_t)
-{
-    return int32_t(SVC_BAD_BLOCK);
-}
-
 int32_t describe_one(void *user, const char *name, uint16_t column, uint32_t *length, uint8_t *type, char *buffer,
                      uint32_t *name_length, uint8_t *first, uint8_t *second)
 {
@@ -164,7 +156,7 @@ uint32_t svc_register_services(run_context *rc, snnl_manager_vector *host, svc_s
     table.get_two_texts = svc_unsupported_call;
     table.get_list = svc_unsupported_call;
     table.put_texts = append_texts;
-    table.put_buffer = convert_entry;
+    table.put_buffer = svc_convert_units;
     if (operation<nnip_register_fn>(block->integration, OP_REGISTER)(record, &table, 0) != 0)
         return fail(rc, 72);
     block->registered = true;
@@ -303,4 +295,12 @@ uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts,
         joined += texts[i] ? texts[i] : "";
     *out = rmem_strdup(rc, joined.c_str());
     return *out ? 0 : 0x102ED601;
+}
+
+// Units go to the graphics layer on the display's graphics context, which a run does not
+// have: the conversion fails.
+int32_t svc_convert_units(void *, const nnip_buffer_chain *, const nnip_put_column *, uint16_t, const nnip_put_row *,
+                          uint16_t, const nnip_long_value *, uint16_t)
+{
+    return int32_t(SVC_BAD_BLOCK);
 }

@@ -190,6 +190,15 @@ int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server,
         if (outcome.status == 1 || outcome.status == 4) {
             if (mode == 2 && g_client->get_output(client, slot, job, local_file ? local_file : "") != 0)
                 result = 171;
+            if (mode == 3) {
+                const std::string path = local_file ? local_file : "";
+                const size_t cut = path.rfind('\\');
+                const std::string prefix = cut == std::string::npos ? "" : path.substr(0, cut + 1);
+                if (!g_client->get_output_general ||
+                    g_client->get_output_general(client, slot, job, prefix.c_str(), rsc_print_output_file,
+                                                 rsc_print_added_file) != 0)
+                    result = 171;
+            }
         } else if (outcome.status == 5) {
             if (text && size) {
                 outcome.error_text[sizeof outcome.error_text - 1] = '\0';
@@ -203,6 +212,21 @@ int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server,
     if (named)
         g_client->disconnect(client, slot);
     return result;
+}
+
+int32_t rsc_print_output_file(const char *prefix, int32_t kind, const char *name)
+{
+    static const char *const formats[] = {"text", "html", "pdf", "binary"};
+    if (kind >= 1 && kind <= 4)
+        std::printf("desformat=%s\n", formats[kind - 1]);
+    std::printf("desname=%s%s\n", prefix, name);
+    return 0;
+}
+
+int32_t rsc_print_added_file(const char *prefix, const char *name)
+{
+    std::printf("addfile=%s%s\n", prefix, name);
+    return 0;
 }
 
 int32_t rsc_append_command_file(run_context *, std::string &line, const char *file)

@@ -22,7 +22,8 @@
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
 //                        callbacks, svc_append_arg, svc_join_args
-//   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
+//   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate, sqlcb_get_into_host,
+//                        sqlcb_set_from_host
 //   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
 //                        YMEATS, YMECTY, YMEQRO
 //   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
@@ -176,6 +177,10 @@ int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *ou
                                   int32_t minimum, int32_t maximum);
 int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
                              int32_t type_code);
+// As fe_parse_typed_value, but a date is read under the mask by the date conversion and a
+// number with a mask by the run's number-mask parser: 1 valid, 0 not.
+int32_t fe_parse_value_with_mask(run_context *rc, const char *text, const char *type_name, int32_t type_code,
+                                 const char *mask);
 void run_log_message_line(run_context *rc, const char *text);
 // An alert showing message `message` formatted with the arguments (or `text` when 0) with up
 // to three buttons (message numbers, 0 absent): the button chosen, 1, 2 or 4. The run's
@@ -289,12 +294,23 @@ struct rsc_client_services {
     int32_t (*run_sync)(void *client, int32_t slot, const char *line, int32_t *job, rsc_job_result *result);
     // Copies a finished job's output to a local file: 0, else a failure.
     int32_t (*get_output)(void *client, int32_t slot, int32_t job, const char *local_file);
+    // Lists a finished job's output files through the two callbacks, each name with the prefix:
+    // the main file with its format kind, then every further file. 0, else a failure.
+    int32_t (*get_output_general)(void *client, int32_t slot, int32_t job, const char *prefix,
+                                  int32_t (*main_file)(const char *prefix, int32_t kind, const char *name),
+                                  int32_t (*added_file)(const char *prefix, const char *name));
 };
+// The listing of mode 3 on standard output: "desformat=" with "text", "html", "pdf" or "binary"
+// (format kinds 1 to 4, no line for another) and "desname=" for the main file, "addfile=" for
+// every further one. Both answer 0.
+int32_t rsc_print_output_file(const char *prefix, int32_t kind, const char *name);
+int32_t rsc_print_added_file(const char *prefix, const char *name);
 void run_set_client_services(const rsc_client_services *services);
 // The run's client context, made on first use; null when there is none.
 void *rsc_get_client(run_context *rc);
 // Runs a command line on a report server (null: the connection of slot 0): mode 0 submits,
-// 1 runs, 2 runs and copies the output to `local_file`. 0, or the message number (177 with
+// 1 runs, 2 runs and copies the output to `local_file`, 3 runs and lists the output's files
+// on standard output with `local_file` up to its last backslash before each name. 0, or the message number (177 with
 // the server's text in `text`).
 int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server, int32_t mode, const char *local_file,
                           char *text, size_t size);
@@ -359,6 +375,11 @@ uint32_t svc_start_service(run_context *rc, int32_t index, int32_t argc, char **
 int32_t svc_tell_host(run_context *rc, int32_t code, int32_t count, const char *const *texts);
 // The host's reply callback: keeps the first call's status and appends the texts.
 uint32_t svc_host_append_message(svc_service_block *block, int32_t status, int32_t count, const svc_text *texts);
+// The eighth callback: unit conversion on the display's graphics context, which a run has
+// none of; it answers SVC_BAD_BLOCK.
+int32_t svc_convert_units(void *block, const nnip_buffer_chain *buffer, const nnip_put_column *columns,
+                          uint16_t column_count, const nnip_put_row *rows, uint16_t row_count,
+                          const nnip_long_value *long_values, uint16_t long_count);
 // The data callbacks over the data parameters of the run's graphics display.
 uint32_t svc_describe_data_column(svc_service_block *block, const char *name, uint16_t column, uint32_t *length,
                                   uint8_t *type, char *buffer, uint16_t *name_length, uint8_t *second,
@@ -377,6 +398,32 @@ uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts,
 
 int32_t run_dest_is_device(run_context *rc, int32_t destination);
 void util_file_size(run_context *rc, const char *file_name, uint64_t *size);
+
+// Tool statements' host variables (GET and SET of report values from precompiled code). The
+// runtime context holds what the precompiler runtime raises after the statement: an error
+// number, warning 3 when a name or value was cut, and the value text of the last GET.
+struct sqlcb_runtime {
+    int32_t error = 0;
+    int32_t warning = 0;
+    bool has_value_text = false;
+    std::string value_text;
+};
+enum : int32_t {
+    SQLCB_WARN_TRUNCATED = 3,
+    SQLCB_ERR_VALUE = 1057,
+    SQLCB_ERR_NAME = 1460,
+    // Host types of names and values: fixed-length characters (1, 96), with a two-byte
+    // length before them (9, 100), ended by a zero byte (97).
+    SQLCB_CHAR = 1, SQLCB_VARCHAR = 9, SQLCB_STRING = 97, SQLCB_FIXED_CHAR = 96, SQLCB_LONG_VARCHAR = 100,
+};
+// GET: the report value named into the host variable. SET: the host variable into the named
+// report value. True to go on with the next host variable, false after an error.
+bool sqlcb_get_into_host(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type,
+                         void *value, int32_t value_length, int32_t value_type, int16_t *indicator,
+                         int32_t indicator_type);
+bool sqlcb_set_from_host(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type,
+                         const void *value, int32_t value_length, int32_t value_type, const int16_t *indicator,
+                         int32_t indicator_type);
 int32_t util_get_sysdate(run_context *rc, unsigned char **date);
 
 // ---- Module open, save as, run-only files and delete (module_files.cpp) ------------------

@@ -1,11 +1,121 @@
 // Small services of the output drivers and the data engine: which destinations are devices,
-// a file's size, and the current date in the database's seven-byte form.
+// a file's size, the current date in the database's seven-byte form, and the host variables
+// of tool statements.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "bridge.h"
 #include "runctl.h"
+
+namespace {
+
+constexpr size_t kValueNameMax = 60;
+
+// A host variable's text by its host type; false for a type that carries no text.
+bool host_text(const void *data, int32_t length, int32_t type, std::string *out)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    switch (type) {
+    case SQLCB_CHAR:
+    case SQLCB_FIXED_CHAR: out->assign(bytes, static_cast<size_t>(std::max(length, 0))); return true;
+    case SQLCB_VARCHAR:
+    case SQLCB_LONG_VARCHAR: {
+        uint16_t n = 0;
+        std::memcpy(&n, bytes, sizeof n);
+        out->assign(bytes + 2, n);
+        return true;
+    }
+    case SQLCB_STRING: out->assign(bytes, strnlen(bytes, static_cast<size_t>(std::max(length, 0)))); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool sqlcb_get_into_host(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type,
+                         void *value, int32_t value_length, int32_t value_type, int16_t *indicator, int32_t)
+{
+    std::string text;
+    if (!host_text(name, name_length, name_type, &text)) {
+        runtime->error = SQLCB_ERR_NAME;
+        return false;
+    }
+    if (text.size() > kValueNameMax) {
+        text.resize(kValueNameMax);
+        runtime->warning = SQLCB_WARN_TRUNCATED;
+    }
+    std::string found;
+    int16_t null_indicator = 0;
+    if (sqlcb_bind_column_value(run_current(), ("GET " + text).c_str(), &found, &null_indicator) != 0) {
+        runtime->error = SQLCB_ERR_VALUE;
+        return false;
+    }
+    const std::string &shown = runtime->has_value_text ? runtime->value_text : found;
+    if (indicator)
+        *indicator = null_indicator;
+    auto *out = static_cast<char *>(value);
+    const size_t room = static_cast<size_t>(std::max(value_type == SQLCB_VARCHAR || value_type == SQLCB_LONG_VARCHAR
+                                                         ? value_length - 2 : value_length, 0));
+    const size_t n = std::min(shown.size(), value_type == SQLCB_STRING && room ? room - 1 : room);
+    if (n < shown.size())
+        runtime->warning = SQLCB_WARN_TRUNCATED;
+    switch (value_type) {
+    case SQLCB_VARCHAR:
+    case SQLCB_LONG_VARCHAR: {
+        const auto length = static_cast<uint16_t>(n);
+        std::memcpy(out, &length, sizeof length);
+        std::memcpy(out + 2, shown.data(), n);
+        break;
+    }
+    case SQLCB_STRING:
+        std::memcpy(out, shown.data(), n);
+        if (room)
+            out[n] = '\0';
+        break;
+    default:
+        std::memcpy(out, shown.data(), n);
+        std::memset(out + n, ' ', room - n);
+        break;
+    }
+    return true;
+}
+
+bool sqlcb_set_from_host(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type,
+                         const void *value, int32_t value_length, int32_t value_type, const int16_t *indicator,
+                         int32_t)
+{
+    std::string text;
+    if (!host_text(name, name_length, name_type, &text)) {
+        runtime->error = SQLCB_ERR_NAME;
+        return false;
+    }
+    if (text.size() > kValueNameMax) {
+        text.resize(kValueNameMax);
+        runtime->warning = SQLCB_WARN_TRUNCATED;
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::string shown;
+    if (!host_text(value, value_length, value_type, &shown)) {
+        runtime->error = SQLCB_ERR_VALUE;
+        return false;
+    }
+    const int32_t stored = sqlcb_set_column_value(run_current(), text.c_str(), shown.data(), shown.size(),
+                                                  indicator ? *indicator : int16_t{0});
+    // The data engine answers 2005 for a value it had to cut.
+    if (stored == 2005) {
+        runtime->warning = SQLCB_WARN_TRUNCATED;
+        return true;
+    }
+    if (stored != 0) {
+        runtime->error = SQLCB_ERR_VALUE;
+        return false;
+    }
+    return true;
+}
 
 int32_t run_dest_is_device(run_context *, int32_t destination)
 {

@@ -421,6 +421,15 @@ run_context *run_context_create(int32_t program_type);
 void run_context_destroy(run_context *rc);
 
 // ---- Run memory (run control) --------------------------------------------------------
+// The run's memory context: zero-filled blocks (a request of 0 bytes gets 4), and on
+// exhaustion the emergency reserve (the context's client word) released once and
+// RMEM_ERR_EXHAUSTED pushed. The reserve is 4096 bytes.
+#define RMEM_ERR_EXHAUSTED 0x102EC582u
+void *rmem_ca_alloc(ca_context *ca, size_t size);
+void *rmem_ca_free(ca_context *ca, void *block);
+void *rmem_ca_realloc(ca_context *ca, void *block, size_t size);
+void *rmem_reserve_create(void);
+void rmem_reserve_free(void *reserve);
 void *rmem_alloc(run_context *rc, size_t size);
 void *rmem_realloc(run_context *rc, void *block, size_t size);
 void rmem_free(run_context *rc, void *block);

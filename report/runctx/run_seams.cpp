@@ -3,6 +3,7 @@
 // Run control stands above this library, so these stay here, below their callers.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,64 @@
 #include "definition.h"
 #include "esv.h"
 #include "run_context.h"
+
+namespace {
+
+constexpr size_t kReserveBytes = 4096;
+
+// The run's memory context keeps its emergency reserve in its client word; the first
+// exhaustion releases it, so that the run can still report the failure and end.
+void release_reserve(ca_context *ca)
+{
+    if (!ca->client)
+        return;
+    rmem_reserve_free(reinterpret_cast<void *>(ca->client));
+    ca->client = 0;
+}
+
+}  // namespace
+
+void *rmem_reserve_create()
+{
+    ca_context *temporary = caxcreate(nullptr);
+    if (!temporary)
+        return nullptr;
+    void *reserve = temporary->allocate(temporary, kReserveBytes);
+    caxerclear(temporary);
+    caxdestroy(temporary);
+    return reserve;
+}
+
+void rmem_reserve_free(void *reserve)
+{
+    caxdnfree(nullptr, reserve);
+}
+
+void *rmem_ca_alloc(ca_context *ca, size_t size)
+{
+    void *block = std::calloc(1, size ? size : 4);
+    if (!block) {
+        release_reserve(ca);
+        caxer0push(ca, RMEM_ERR_EXHAUSTED);
+    }
+    return block;
+}
+
+void *rmem_ca_free(ca_context *, void *block)
+{
+    std::free(block);
+    return nullptr;
+}
+
+void *rmem_ca_realloc(ca_context *ca, void *block, size_t size)
+{
+    void *moved = std::realloc(block, size ? size : 4);
+    if (!moved) {
+        release_reserve(ca);
+        caxer0push(ca, RMEM_ERR_EXHAUSTED);
+    }
+    return moved;
+}
 
 void *rmem_alloc(run_context *rc, size_t size)
 {
@@ -220,11 +279,20 @@ int32_t fe_convert_param_value(run_context *, const char *value, const char *, i
 
 run_context *run_context_create(int32_t program_type)
 {
-    ca_context *ca = caxcreate(nullptr);
-    if (!ca)
+    ca_context_attributes memory{};
+    memory.mask = CAX_ATTR_ALLOC | CAX_ATTR_FREE | CAX_ATTR_REALLOC | CAX_ATTR_CLIENT;
+    memory.allocate = rmem_ca_alloc;
+    memory.free = rmem_ca_free;
+    memory.reallocate = rmem_ca_realloc;
+    memory.client = reinterpret_cast<uintptr_t>(rmem_reserve_create());
+    ca_context *ca = caxcreate(&memory);
+    if (!ca) {
+        rmem_reserve_free(reinterpret_cast<void *>(memory.client));
         return nullptr;
+    }
     auto *rc = static_cast<run_context *>(ca->allocate(ca, sizeof(run_context)));
     if (!rc) {
+        release_reserve(ca);
         caxdestroy(ca);
         return nullptr;
     }
@@ -282,5 +350,6 @@ void run_context_destroy(run_context *rc)
         run_set_current(nullptr);
     ca_context *ca = rc->ca;
     ca->free(ca, rc);
+    release_reserve(ca);
     caxdestroy(ca);
 }

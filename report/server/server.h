@@ -110,13 +110,19 @@ struct srv_logon_table {
     void *handle = nullptr;  // none when nobody is logged on
 };
 
-// The model of the status window's state.
+struct srv_status_window;
+
+// The model of the status window's state. A shown window (status_window.h) hangs its
+// record here and repaints through the two calls after the model changed.
 struct srv_window_model {
     int32_t selected = -1;
     int32_t drag = -1;
     int32_t cancel_item = 3;  // 0 to 3, see srv_refresh_jobs
     int32_t refreshes = 0;
     bool log_shown = false;
+    srv_status_window *shown = nullptr;
+    void (*jobs_changed)(server_state *state, int32_t old_cancel_item) = nullptr;
+    void (*log_changed)(server_state *state, int32_t toggled) = nullptr;
 };
 
 struct server_state {

@@ -46,6 +46,7 @@ std::string srv_status_text(const server_job &job)
 void srv_refresh_jobs(server_state *state)
 {
     srv_window_model &w = state->window;
+    const int32_t old_cancel_item = w.cancel_item;
     if (w.selected == 0) {
         server_job *job = srv_current_job(state);
         bool ended = !job || job->state == SRV_JOB_SHOWN || job->state == SRV_JOB_PARAM_FORM;
@@ -54,12 +55,17 @@ void srv_refresh_jobs(server_state *state)
         w.cancel_item = w.selected > 0 ? 2 : 3;
     }
     w.refreshes += 1;
+    if (w.jobs_changed)
+        w.jobs_changed(state, old_cancel_item);
 }
 
 void srv_refresh_log(server_state *state, int32_t toggle)
 {
+    srv_window_model &w = state->window;
     if (toggle)
-        state->window.log_shown = !state->window.log_shown;
+        w.log_shown = !w.log_shown;
+    if (w.log_changed)
+        w.log_changed(state, toggle);
 }
 
 void srv_set_drag(server_state *state, int32_t index)

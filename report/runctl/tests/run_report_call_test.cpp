@@ -143,7 +143,34 @@ const rsc_client_services kServer = {
         g_server.calls.push_back("output " + std::to_string(slot) + " " + std::to_string(job) + " " + file);
         return 0;
     },
+    [](void *, int32_t slot, int32_t job, const char *prefix,
+       int32_t (*main_file)(const char *, int32_t, const char *), int32_t (*added_file)(const char *, const char *)) {
+        g_server.calls.push_back("listing " + std::to_string(slot) + " " + std::to_string(job));
+        main_file(prefix, 3, "r.pdf");
+        added_file(prefix, "chart1.png");
+        added_file(prefix, "chart2.png");
+        return 0;
+    },
 };
+
+TEST(RunReportOnServer, ListingModeWritesTheOutputFilesWithThePathsPrefix)
+{
+    g_server = ServerStandIn{};
+    run_set_client_services(&kServer);
+    {
+        Caller c;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(rsc_run_on_server(c.run.rc, "report=r", "srv", 3, "c:\\web\\out\\r.htm", nullptr, 0), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "desformat=pdf\ndesname=c:\\web\\out\\r.pdf\naddfile=c:\\web\\out\\chart1.png\n"
+                  "addfile=c:\\web\\out\\chart2.png\n");
+        EXPECT_EQ(g_server.calls[2], "listing 3 7");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(rsc_print_output_file("", 9, "x"), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "desname=x\n") << "no format line for another kind";
+    }
+    run_set_client_services(nullptr);
+}
 
 TEST(RunReportOnServer, TheCommandLineWithTheCallersUserAndTheModeItsWordsGive)
 {

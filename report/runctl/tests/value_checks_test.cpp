@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bridge.h"
 #include "ca_prefs.h"
+#include "format.h"
 #include "run_command.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
@@ -216,6 +218,8 @@ TEST(HostServices, RepliesAndArguments)
     svc_service_block stranger = block;
     stranger.magic = 346;
     EXPECT_EQ(svc_host_append_message(&stranger, 1, 1, a), SVC_BAD_BLOCK);
+    EXPECT_EQ(svc_convert_units(&block, nullptr, nullptr, 0, nullptr, 0, nullptr, 0), int32_t(SVC_BAD_BLOCK))
+        << "a run has no graphics context to convert units on";
     svc_block_free(&block);
     int32_t count = 0;
     char **vector = nullptr;
@@ -249,3 +253,92 @@ TEST(SmallServices, DevicesSizesAndDate)
 }
 
 } // namespace
+
+namespace {
+
+// The report's values as a binding: one text value NOTE of at most 4 characters.
+struct Values {
+    std::string note = "KING";
+    static int32_t get(void *d, const char *name, qro_value *v)
+    {
+        if (std::string(name) != "NOTE" && std::string(name) != "note")
+            return 2001;
+        *v = qro_value{1, static_cast<Values *>(d)->note, false};
+        return 0;
+    }
+    static int32_t set(void *d, const char *name, const qro_value &v)
+    {
+        if (std::string(name) != "NOTE")
+            return 2002;
+        static_cast<Values *>(d)->note = v.bytes.substr(0, 4);
+        return v.bytes.size() > 4 ? 2005 : 0;
+    }
+    static int32_t kind(void *, const char *name) { return std::string(name) == "NOTE" ? 1 : 0; }
+    qro_binding binding{this, get, set, kind};
+};
+
+TEST(ToolStatements, HostVariablesGetAndSetReportValuesByName)
+{
+    InitRun run({"report=a"});
+    run_options options{};
+    if (!run.rc->options)
+        run.rc->options = &options;
+    Values values;
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u);
+    qroenv_bind_module(run.rc, run.rc->bridge->session, nullptr, &values.binding, nullptr);
+
+    sqlcb_runtime rt;
+    char fixed[8];
+    EXPECT_TRUE(sqlcb_get_into_host(&rt, "NOTE", 4, SQLCB_FIXED_CHAR, fixed, 8, SQLCB_CHAR, nullptr, 0));
+    EXPECT_EQ(std::string(fixed, 8), "KING    ");
+    char varchar[10];
+    const char named[] = {4, 0, 'N', 'O', 'T', 'E'};
+    EXPECT_TRUE(sqlcb_get_into_host(&rt, named, 6, SQLCB_VARCHAR, varchar, 10, SQLCB_VARCHAR, nullptr, 0));
+    EXPECT_EQ(std::string(varchar + 2, static_cast<size_t>(varchar[0])), "KING");
+    EXPECT_EQ(rt.warning, 0);
+
+    const std::string long_name(64, 'N');
+    EXPECT_FALSE(sqlcb_get_into_host(&rt, long_name.c_str(), 64, SQLCB_CHAR, fixed, 8, SQLCB_CHAR, nullptr, 0));
+    EXPECT_EQ(rt.warning, SQLCB_WARN_TRUNCATED) << "a 64-character name is cut to 60";
+    EXPECT_EQ(rt.error, SQLCB_ERR_VALUE) << "and names no value";
+    rt = sqlcb_runtime{};
+    EXPECT_FALSE(sqlcb_get_into_host(&rt, "NOTE", 4, 5, fixed, 8, SQLCB_CHAR, nullptr, 0));
+    EXPECT_EQ(rt.error, SQLCB_ERR_NAME);
+
+    rt = sqlcb_runtime{};
+    EXPECT_TRUE(sqlcb_set_from_host(&rt, "NOTE   ", 7, SQLCB_CHAR, "DONE", 4, SQLCB_STRING, nullptr, 0));
+    EXPECT_EQ(values.note, "DONE") << "trailing blanks of a name are dropped";
+    EXPECT_TRUE(sqlcb_set_from_host(&rt, "NOTE", 4, SQLCB_STRING, "LONGER", 6, SQLCB_CHAR, nullptr, 0));
+    EXPECT_EQ(rt.warning, SQLCB_WARN_TRUNCATED);
+    EXPECT_FALSE(sqlcb_set_from_host(&rt, "OTHER", 5, SQLCB_CHAR, "x", 1, SQLCB_CHAR, nullptr, 0));
+    EXPECT_EQ(rt.error, SQLCB_ERR_VALUE);
+    qro_bridge_destroy(run.rc);
+    if (run.rc->options == &options)
+        run.rc->options = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValueChecks, ValuesReadUnderTheirMasks)
+{
+    InitRun run({"report=a"});
+    run.rc->parse_number_mask = fmask_parse_number_callback;
+    run.rc->release_number_mask = fmask_release_number_callback;
+    struct Case {
+        const char *text;
+        int32_t type;
+        const char *mask;
+        int32_t valid;
+    } cases[] = {
+        {"", 1, "999", 1},           {"abc", 0, nullptr, 1},        {"12.5", 1, nullptr, 1},
+        {"12x", 1, nullptr, 0},      {"1,234.50", 1, "9,999.99", 1}, {"1.2.3", 1, "9,999.99", 0},
+        {"31-12-2026", 2, "DD-MM-YYYY", 1}, {"31-13-2026", 2, "DD-MM-YYYY", 0}, {"2026/12/31", 2, "DD-MM-YYYY", 0},
+        {"17-DEC-26", 2, nullptr, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fe_parse_value_with_mask(run.rc, c.text, nullptr, c.type, c.mask), c.valid) << c.text;
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // decimal text, the hash and class tables and the split of a connect string.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -314,6 +316,56 @@ TEST(RunUtilities, UnformattingAgainstMaskElements)
     EXPECT_EQ(util_parse_formatted_value(run.rc, "12", "99", out, sizeof out, &valid), 1u);
     EXPECT_EQ(valid, 0);
     EXPECT_STREQ(out, "");
+}
+
+}  // namespace
+
+// A refused allocation must come back as none, not end the test process.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+
+TEST(RunMemory, BlocksAreZeroFilledAndExhaustionReleasesTheReserveOnce)
+{
+    ca_context_attributes memory{};
+    memory.mask = CAX_ATTR_ALLOC | CAX_ATTR_FREE | CAX_ATTR_REALLOC | CAX_ATTR_CLIENT;
+    memory.allocate = rmem_ca_alloc;
+    memory.free = rmem_ca_free;
+    memory.reallocate = rmem_ca_realloc;
+    memory.client = reinterpret_cast<uintptr_t>(rmem_reserve_create());
+    ASSERT_NE(memory.client, 0u);
+    ca_context *ca = caxcreate(&memory);
+    ASSERT_NE(ca, nullptr);
+
+    void *empty = ca->allocate(ca, 0);
+    EXPECT_NE(empty, nullptr) << "a request of 0 bytes gets a block";
+    ca->free(ca, empty);
+    ca->free(ca, nullptr);
+    auto *block = static_cast<unsigned char *>(ca->allocate(ca, 64));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::count(block, block + 64, 0), 64);
+    std::memset(block, 7, 64);
+    block = static_cast<unsigned char *>(ca->reallocate(ca, block, 1 << 16));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::count(block, block + 64, 7), 64) << "reallocation keeps the contents";
+    EXPECT_EQ(caxernerrors(ca), 0);
+
+    const size_t too_big = SIZE_MAX / 2;
+    EXPECT_EQ(ca->allocate(ca, too_big), nullptr);
+    EXPECT_EQ(ca->client, 0u) << "the reserve goes at the first exhaustion";
+    EXPECT_EQ(caxercode(ca), RMEM_ERR_EXHAUSTED);
+    caxerclear(ca);
+    EXPECT_EQ(ca->reallocate(ca, block, too_big), nullptr);
+    EXPECT_EQ(caxercode(ca), RMEM_ERR_EXHAUSTED);
+    ca->free(ca, block);
+    caxdestroy(ca);
+}
+
+TEST(RunMemory, TheRunsContextTakesTheRunMemory)
+{
+    TestRun run;
+    EXPECT_EQ(run.rc->ca->allocate, rmem_ca_alloc);
+    EXPECT_NE(run.rc->ca->client, 0u) << "with its emergency reserve";
 }
 
 }  // namespace

@@ -1,0 +1,616 @@
+// The status window on the headless toolkit. The client view paints both panes' sunken
+// frames and the job rows and takes the mouse; the log pane is a child view showing the
+// newest message-list entries. Menu commands arrive as the platform's command messages on
+// the window, which a message hook hands to srv_wnd_proc as events of their own.
+#include <algorithm>
+#include <cstdio>
+
+#include "status_window.h"
+
+#include "kolvane_drawing.h"
+#include "ut_context.h"
+#include "win.h"
+#include "win_menu.h"
+
+namespace {
+
+// The headless screen's resolution, horizontal and vertical.
+constexpr int32_t kPixelsPerInch = 96;
+constexpr size_t kLogPaneBytes = 16383;
+enum { PEN_MARKER, PEN_BLACK, PEN_GREY, PEN_LIGHT_GREY, PEN_WHITE };
+
+srv_status_window *shown(server_state *state) { return state->window.shown; }
+
+win_window *system_of(srv_status_window *ui) { return static_cast<win_window *>(ui0mgwh(ui->toolkit, ui->window)); }
+
+std::string title_text() { return srv_message(10053).substr(0, 30); }
+
+ui_font *font_of(ut_context *tk) { return uiwsgf(tk); }
+
+int32_t line_height(ut_context *tk)
+{
+    ui_font_metrics m{};
+    m.mask = 0xFFFF;
+    if (uifngm(tk, font_of(tk), &m) != 0 || m.height < 1)
+        return 16;
+    return m.height + m.external_leading;
+}
+
+int32_t ascent(ut_context *tk)
+{
+    ui_font_metrics m{};
+    m.mask = 0xFFFF;
+    return uifngm(tk, font_of(tk), &m) == 0 ? m.ascent : 12;
+}
+
+int32_t text_width(ut_context *tk, const std::string &text)
+{
+    return uitxma(tk, text.data(), static_cast<int32_t>(text.size()), font_of(tk), 0, 0);
+}
+
+void draw_text(ut_context *tk, const std::string &text, int32_t x, int32_t top)
+{
+    uiotx(tk, text.data(), static_cast<int32_t>(text.size()), font_of(tk), static_cast<int16_t>(x),
+          static_cast<int16_t>(top + ascent(tk)), -1);
+}
+
+void line(srv_status_window *ui, int32_t pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    uigrsf(ui->toolkit, ui->pens[pen]);
+    uiolin(ui->toolkit, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+           static_cast<int16_t>(y2));
+}
+
+void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (right <= left || bottom <= top)
+        return;
+    uigrsf(ui->toolkit, ui->pens[pen]);
+    const ui_rect r{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right - left),
+                    static_cast<int16_t>(bottom - top)};
+    uiofrt(ui->toolkit, &r);
+}
+
+// A sunken frame round a pane, filled white.
+void sunken_frame(srv_status_window *ui, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    line(ui, PEN_GREY, left - 2, bottom + 1, left - 2, top - 2);
+    line(ui, PEN_GREY, left - 2, top - 2, right + 2, top - 2);
+    line(ui, PEN_BLACK, left - 1, bottom, left - 1, top - 1);
+    line(ui, PEN_BLACK, left - 1, top - 1, right + 1, top - 1);
+    line(ui, PEN_LIGHT_GREY, left - 1, bottom, right, bottom);
+    line(ui, PEN_LIGHT_GREY, right, bottom, right, top - 2);
+    line(ui, PEN_WHITE, left - 2, bottom + 1, right + 1, bottom + 1);
+    line(ui, PEN_WHITE, right + 1, bottom + 1, right + 1, top - 3);
+    fill(ui, PEN_WHITE, left, top, right, bottom);
+}
+
+void client_size(srv_status_window *ui, int32_t *width, int32_t *height)
+{
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    uivwg(ui->toolkit, ui->client, &a);
+    *width = a.width;
+    *height = a.height;
+}
+
+void place_view(ut_context *tk, ui_view *view, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    a.x = static_cast<int16_t>(x);
+    a.y = static_cast<int16_t>(y);
+    a.width = static_cast<int16_t>(std::max(width, 0));
+    a.height = static_cast<int16_t>(std::max(height, 0));
+    uivws(tk, view, &a);
+}
+
+// The panes' places for the client area's present size.
+void layout(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    int32_t w = 0, h = 0;
+    client_size(ui, &w, &h);
+    const int32_t e = h - 10;
+    ui->client_width = w;
+    ui->job_top = 10;
+    if (state->window.log_shown) {
+        ui->job_bottom = e / 2;
+        ui->log_top = e / 2 + 10;
+        ui->log_bottom = e;
+        ui->resize_height[0] = e / 2 + 10;
+        ui->resize_height[1] = h;
+    } else {
+        ui->job_bottom = e;
+        ui->log_top = h;
+        ui->log_bottom = 2 * e;
+        ui->resize_height[0] = h;
+        ui->resize_height[1] = 2 * e + 10;
+    }
+    place_view(ui->toolkit, ui->log_pane, 10, ui->log_top, w - 20, ui->log_bottom - ui->log_top);
+    uivwad(ui->toolkit, ui->client, nullptr);
+}
+
+void replace_item(srv_status_window *ui, int position, uint32_t flags, uint32_t id, int32_t text)
+{
+    win_menu_delete(ui->first_popup, position);
+    win_menu_insert(ui->first_popup, position, flags, id, nullptr, srv_message(text).c_str());
+    win_draw_menu_bar(system_of(ui));
+}
+
+void jobs_changed(server_state *state, int32_t old_cancel_item)
+{
+    srv_status_window *ui = shown(state);
+    const int32_t item = state->window.cancel_item;
+    if (item != old_cancel_item)
+        replace_item(ui, 0, item == 1 || item == 3 ? WIN_MF_GRAYED : 0, SRV_CMD_CANCEL, item <= 1 ? 15102 : 15101);
+    const ui_rect area{0, 0, static_cast<int16_t>(ui->client_width), static_cast<int16_t>(ui->job_bottom + 2)};
+    uivwad(ui->toolkit, ui->client, &area);
+}
+
+// The newest entries whose lengths together stay within the pane's bound, each line ended by
+// CR LF.
+std::string log_pane_text(const std::vector<std::string> &log)
+{
+    size_t total = 0, first = log.size();
+    while (first > 0 && total + log[first - 1].size() <= kLogPaneBytes)
+        total += log[--first].size();
+    std::string text;
+    for (size_t i = first; i < log.size(); ++i) {
+        for (char c : log[i]) {
+            if (c == '\n')
+                text += '\r';
+            text += c;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void log_changed(server_state *state, int32_t toggled)
+{
+    srv_status_window *ui = shown(state);
+    if (toggled) {
+        const int32_t difference = ui->resize_height[1] - ui->resize_height[0];
+        const bool now_shown = state->window.log_shown;
+        int32_t w = 0, h = 0;
+        client_size(ui, &w, &h);
+        h += now_shown ? difference : -difference;
+        place_view(ui->toolkit, ui->client, 0, 0, w, h);
+        int x = 0, y = 0, ww = 0, wh = 0;
+        win_get_rect(system_of(ui), &x, &y, &ww, &wh);
+        win_move(system_of(ui), x, y, ww, wh + (now_shown ? difference : -difference));
+        layout(state);
+        replace_item(ui, 1, 0, SRV_CMD_LOG, now_shown ? 15108 : 15107);
+    }
+    if (!state->window.log_shown || state->log.empty())
+        return;
+    ui->log_text = log_pane_text(state->log);
+    const int32_t lines = static_cast<int32_t>(std::count(ui->log_text.begin(), ui->log_text.end(), '\n'));
+    const int32_t fits = (ui->log_bottom - ui->log_top) / line_height(ui->toolkit);
+    ui->log_first_line = std::max(lines - fits, 0);
+    uivwad(ui->toolkit, ui->log_pane, nullptr);
+}
+
+void paint_log(srv_status_window *ui)
+{
+    int32_t index = 0, y = 0;
+    size_t start = 0;
+    while (start < ui->log_text.size()) {
+        size_t end = ui->log_text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = ui->log_text.size();
+        if (index++ >= ui->log_first_line) {
+            uigrsf(ui->toolkit, ui->pens[PEN_BLACK]);
+            draw_text(ui->toolkit, ui->log_text.substr(start, end - start), 2, y);
+            y += line_height(ui->toolkit);
+        }
+        start = end + 2;
+    }
+}
+
+// The row boundary nearest to the pointer.
+int32_t boundary_at(srv_status_window *ui, int32_t y)
+{
+    return (y - ui->first_row + ui->row_height / 2) / ui->row_height;
+}
+
+void mouse_down(server_state *state, int32_t y, bool double_click)
+{
+    srv_status_window *ui = shown(state);
+    if (double_click && y >= ui->first_row && y < ui->rows_bottom && (y - ui->first_row) / ui->row_height == 0)
+        if (ui_window *modal = ssuiaptm_TopModal(ui->toolkit)) {
+            uiwnra(ui->toolkit, modal);
+            return;
+        }
+    int32_t line = -1;
+    if (y >= ui->first_row && y < ui->rows_bottom)
+        line = (y - ui->first_row) / ui->row_height;
+    srv_select_line(state, line);
+}
+
+void mouse_move(server_state *state, int32_t y)
+{
+    srv_status_window *ui = shown(state);
+    srv_window_model &w = state->window;
+    if (w.drag < 0)
+        return;
+    const int32_t lines = srv_line_count(state);
+    int32_t b = boundary_at(ui, y);
+    int32_t marker = b > lines ? lines : b < 1 ? 1 : b == w.selected + 1 ? w.selected : b;
+    if (marker == w.drag)
+        return;
+    srv_set_drag(state, marker);
+    uivwad(ui->toolkit, ui->client, nullptr);
+}
+
+void mouse_up(server_state *state, int32_t y)
+{
+    srv_status_window *ui = shown(state);
+    uiwnzReleaseCapture(ui->toolkit, ui->window);
+    if (state->window.drag < 0)
+        return;
+    srv_drag_drop(state, boundary_at(ui, y));
+}
+
+// After a command: quit once the model asked for it.
+void quit_if_asked(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    if (!state->quit || !ui)
+        return;
+    uiwsda(ui->toolkit);
+    uiwsqu(ui->toolkit);
+}
+
+void about(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    ui_window *dialog = uiwnzCreateDialog(ui->toolkit, srv_message(15106).c_str(), 260, 90);
+    if (!dialog)
+        return;
+    uiwnzSetCallback(dialog, srv_about_dlg_proc, state);
+    ui_event start{};
+    start.word[0] = UIEV_WIN_SHOWN;
+    start.word[1] = reinterpret_cast<uintptr_t>(dialog);
+    srv_about_dlg_proc(ui->toolkit, &start, state);
+    uiwnru(ui->toolkit, dialog);
+    uiwnzCloseWindow(ui->toolkit, dialog);
+}
+
+int command_hook(ut_context *tk, const void *message, void *server)
+{
+    const auto *msg = static_cast<const win_msg *>(message);
+    auto *state = static_cast<server_state *>(server);
+    srv_status_window *ui = shown(state);
+    if (!ui || msg->window != system_of(ui))
+        return 0;
+    const uint32_t id = static_cast<uint32_t>(msg->wparam & 0xFFFF);
+    if (id < SRV_CMD_CANCEL || id > SRV_CMD_ABOUT)
+        return 0;
+    ui_event event{};
+    event.word[0] = SRV_EVENT_COMMAND;
+    event.word[1] = reinterpret_cast<uintptr_t>(ui->window);
+    event.word[2] = id;
+    srv_wnd_proc(tk, &event, state);
+    return 1;
+}
+
+bool ask_exit(server_state *state)
+{
+    win_beep();
+    const uint32_t ok_cancel_second_default = 0x1 | 0x100;
+    return win_message_box(system_of(shown(state)), srv_message(20190).c_str(), title_text().c_str(),
+                           ok_cancel_second_default | WIN_MB_ICONWARNING) == WIN_IDOK;
+}
+
+win_menu *build_menu(win_menu **first_popup)
+{
+    win_menu *bar = win_menu_create();
+    win_menu *jobs = win_menu_create();
+    win_menu *help = win_menu_create();
+    if (!bar || !jobs || !help) {
+        win_menu_destroy(bar);
+        win_menu_destroy(jobs);
+        win_menu_destroy(help);
+        return nullptr;
+    }
+    win_menu_insert(jobs, -1, WIN_MF_GRAYED, SRV_CMD_CANCEL, nullptr, srv_message(15101).c_str());
+    win_menu_insert(jobs, -1, 0, SRV_CMD_LOG, nullptr, srv_message(15107).c_str());
+    win_menu_insert(jobs, -1, WIN_MF_SEPARATOR, 0, nullptr, "");
+    win_menu_insert(jobs, -1, 0, SRV_CMD_EXIT, nullptr, srv_message(15103).c_str());
+    win_menu_insert(help, -1, 0, SRV_CMD_HELP, nullptr, srv_message(15105).c_str());
+    win_menu_insert(help, -1, 0, SRV_CMD_ABOUT, nullptr, srv_message(15106).c_str());
+    win_menu_insert(bar, -1, WIN_MF_POPUP, 0, jobs, srv_message(15100).c_str());
+    win_menu_insert(bar, -1, WIN_MF_POPUP, 0, help, srv_message(15104).c_str());
+    *first_popup = jobs;
+    return bar;
+}
+
+ui_view *drawn_view(ut_context *tk, ui_view *parent, server_state *state, int32_t width, int32_t height,
+                    int32_t white)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x10 | 0x8000;
+    a.callback = srv_wnd_proc;
+    a.user_data = state;
+    a.width = static_cast<int16_t>(width);
+    a.height = static_cast<int16_t>(height);
+    a.background = white;
+    return uivwc(tk, uidnvc(), parent, &a, nullptr);
+}
+
+// The window system's events: the session may end only while no job runs.
+int ws_event(ut_context *tk, ui_event *event, void *server)
+{
+    auto *state = static_cast<server_state *>(server);
+    if (event->word[0] != UIEV_WS_QUIT || !shown(state))
+        return 0;
+    if (state->sync_job_running || state->queue_job_running)
+        srv_refuse_close(state);
+    else
+        uiwsqu(tk);
+    return 1;
+}
+
+}  // namespace
+
+int32_t srv_start_ui(server_state *state, const char *product, uint32_t version, bool launched)
+{
+    ut_context *tk = utcnc();
+    if (!tk)
+        return 1;
+    if ((!tk->slot[UT_SLOT_APPLICATION] && ssuiapst(0x400000, 0, 1) != 0) || uiapst(tk, nullptr) != 0) {
+        utcnd(tk);
+        return 1;
+    }
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = ws_event;
+    attrs.user_data = state;
+    if (uiwsst(tk, &attrs) != 0) {
+        uiapsh(tk);
+        utcnd(tk);
+        return 1;
+    }
+    auto *ui = new srv_status_window;
+    ui->toolkit = tk;
+    ui->product = product ? product : "";
+    ui->version = version;
+    state->window.shown = ui;
+    // The toolkit reports its start before it can make windows, so the window is made here.
+    if (!srv_create_window(state, launched ? 1 : 0)) {
+        uiwsqu(tk);
+        srv_stop_ui(state);
+        return 1;
+    }
+    return 0;
+}
+
+void srv_stop_ui(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    if (!ui)
+        return;
+    srv_destroy_window(state);
+    uiwssh(ui->toolkit);
+    uiapsh(ui->toolkit);
+    utcnd(ui->toolkit);
+    state->window.shown = nullptr;
+    delete ui;
+}
+
+int32_t srv_create_window(server_state *state, int32_t launched)
+{
+    srv_status_window *ui = shown(state);
+    ut_context *tk = ui->toolkit;
+    ui->menu = build_menu(&ui->first_popup);
+    if (!ui->menu)
+        return 0;
+    const int32_t width = win_system_metric(WIN_METRIC_SCREEN_WIDTH) / 2;
+    const int32_t height = win_system_metric(WIN_METRIC_SCREEN_HEIGHT) / 4;
+    ui->window = uiwnzCreatePopup(tk, 7, title_text().c_str(), width, height);
+    if (!ui->window) {
+        win_menu_destroy(ui->menu);
+        ui->menu = nullptr;
+        return 0;
+    }
+    win_set_menu(system_of(ui), ui->menu, nullptr);
+    uiwnzSetCallback(ui->window, srv_wnd_proc, state);
+    ui->pens[PEN_MARKER] = uiwsfc(tk, 0, 0, 0);
+    ui->pens[PEN_BLACK] = ui->pens[PEN_MARKER];
+    ui->pens[PEN_GREY] = uiwsfc(tk, 0x8080, 0x8080, 0x8080);
+    ui->pens[PEN_LIGHT_GREY] = uiwsfc(tk, 0xC4C4, 0xC4C4, 0xC4C4);
+    ui->pens[PEN_WHITE] = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
+    ui->client = drawn_view(tk, uiwnzContentView(ui->window), state, width, height, ui->pens[PEN_LIGHT_GREY]);
+    ui->log_pane = ui->client ? drawn_view(tk, ui->client, state, 0, 0, ui->pens[PEN_WHITE]) : nullptr;
+    const ui_hook_range commands{WIN_COMMAND, WIN_COMMAND};
+    ui->command_hook = ui->log_pane ? ui0mcbr(tk, command_hook, state, &commands) : nullptr;
+    if (!ui->command_hook) {
+        srv_destroy_window(state);
+        return 0;
+    }
+    ui->launched = launched != 0;
+    state->window.selected = -1;
+    state->window.drag = -1;
+    state->window.cancel_item = 3;
+    state->window.log_shown = false;
+    ui->row_height = 1;
+    state->window.jobs_changed = jobs_changed;
+    state->window.log_changed = log_changed;
+    state->confirm_exit = ask_exit;
+    uivwmt(tk, ui->client);
+    layout(state);
+    if (ui->launched)
+        win_show_as(system_of(ui), WIN_SW_SHOWMINNOACTIVE);
+    uiwnsh(tk, ui->window);
+    return 1;
+}
+
+void srv_destroy_window(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    if (!ui || !ui->window)
+        return;
+    state->window.jobs_changed = nullptr;
+    state->window.log_changed = nullptr;
+    state->confirm_exit = nullptr;
+    if (ui->command_hook)
+        ui0mcbu(ui->toolkit, ui->command_hook);
+    win_menu *old = nullptr;
+    win_set_menu(system_of(ui), nullptr, &old);
+    win_menu_destroy(old ? old : ui->menu);
+    uiwnzCloseWindow(ui->toolkit, ui->window);
+    ui->window = nullptr;
+    ui->client = ui->log_pane = nullptr;
+    ui->menu = ui->first_popup = nullptr;
+    ui->command_hook = nullptr;
+}
+
+int srv_wnd_proc(ut_context *, ui_event *event, void *server)
+{
+    auto *state = static_cast<server_state *>(server);
+    srv_status_window *ui = shown(state);
+    if (!ui || !ui->window)
+        return 0;
+    const auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    const int32_t y = static_cast<int16_t>(event->word[3]);
+    switch (event->word[0]) {
+    case UIEV_EXPOSE:
+        if (view == ui->client)
+            srv_paint_jobs(state);
+        else if (view == ui->log_pane)
+            paint_log(ui);
+        return 1;
+    case UIEV_RESIZE:
+        if (view != ui->client)
+            return 0;
+        layout(state);
+        return 1;
+    case UIEV_BUTTON_DOWN:
+        if (view != ui->client || event->word[4] != 1)
+            return 0;
+        mouse_down(state, y, event->word[5] == 2);
+        return 1;
+    case UIEV_MOTION:
+        if (view != ui->client)
+            return 0;
+        mouse_move(state, y);
+        return 1;
+    case UIEV_BUTTON_UP:
+        if (view != ui->client || event->word[4] != 1)
+            return 0;
+        mouse_up(state, y);
+        return 1;
+    case UIEV_WIN_CLOSED:
+        srv_command(state, SRV_CMD_EXIT);
+        quit_if_asked(state);
+        return 1;
+    case SRV_EVENT_COMMAND:
+        switch (event->word[2]) {
+        case SRV_CMD_CANCEL:
+        case SRV_CMD_LOG:
+        case SRV_CMD_EXIT:
+            srv_command(state, static_cast<int32_t>(event->word[2]));
+            quit_if_asked(state);
+            break;
+        case SRV_CMD_ABOUT: about(state); break;
+        default: break;
+        }
+        return 1;
+    default: return 0;
+    }
+}
+
+void srv_paint_jobs(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    srv_window_model &w = state->window;
+    ut_context *tk = ui->toolkit;
+    const int32_t width = ui->client_width;
+    const int32_t right = width - 10;
+    sunken_frame(ui, 10, ui->job_top, right, ui->job_bottom);
+    if (w.log_shown)
+        sunken_frame(ui, 10, ui->log_top, right, ui->log_bottom);
+    const int32_t lines = srv_line_count(state);
+    if (lines == 0) {
+        w.selected = -1;
+        ui->row_height = 1;
+        ui->first_row = ui->rows_bottom = 0;
+        return;
+    }
+    const int32_t d = kPixelsPerInch / 8;
+    ui->row_height = (line_height(tk) + 1) & ~1;
+    const std::string headers[3] = {srv_message(15000), srv_message(15001), srv_message(15002)};
+    const int32_t number_left = d + 10, number_right = number_left + text_width(tk, headers[0]);
+    const int32_t name_left = number_right + d;
+    int32_t status_left = std::max(width / 2 - kPixelsPerInch / 2, name_left + text_width(tk, headers[1]) * 3 / 2);
+    int32_t status_right = width - d - 10;
+    int32_t name_right = status_left - d;
+    if (status_right < name_right)
+        name_right = status_left = status_right;
+    const int32_t lefts[3] = {number_left, name_left, status_left};
+    const int32_t rights[3] = {number_right, name_right, status_right};
+
+    const int32_t header_top = ui->job_top + kPixelsPerInch / 8;
+    const int32_t header_bottom = header_top + ui->row_height;
+    for (int i = 0; i < 3; ++i) {
+        uigrsf(tk, ui->pens[PEN_BLACK]);
+        draw_text(tk, headers[i], lefts[i], header_top);
+        line(ui, PEN_BLACK, lefts[i], header_bottom - 1, rights[i], header_bottom - 1);
+    }
+    ui->first_row = header_bottom + 1;
+    ui->row_left = number_left;
+    ui->row_right = status_right;
+    int32_t top = ui->first_row;
+    for (int32_t row = 0; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
+        const server_job *job = srv_line_job(state, row);
+        const int32_t bottom = std::min(top + ui->row_height, ui->job_bottom);
+        const bool selected = row == w.selected;
+        if (selected)
+            fill(ui, PEN_BLACK, number_left, top, status_right, bottom);
+        char number[16];
+        if (row == 0 && state->sync_job_running)
+            snprintf(number, sizeof number, "S");
+        else
+            snprintf(number, sizeof number, "%d", static_cast<int>(row + (state->sync_job_running ? 0 : 1)));
+        const std::string texts[3] = {number, job ? job->name : "", job ? srv_status_text(*job) : ""};
+        uigrsf(tk, ui->pens[selected ? PEN_WHITE : PEN_BLACK]);
+        draw_text(tk, texts[0], number_right - text_width(tk, texts[0]), top);
+        draw_text(tk, texts[1], name_left, top);
+        draw_text(tk, texts[2], status_left, top);
+    }
+    ui->rows_bottom = top;
+    if (w.drag >= 0 && w.drag != w.selected && w.drag != w.selected + 1) {
+        const int32_t y = ui->first_row + w.drag * ui->row_height;
+        line(ui, PEN_MARKER, ui->row_left, y, ui->row_right, y);
+    }
+}
+
+int srv_about_dlg_proc(ut_context *tk, ui_event *event, void *server)
+{
+    srv_status_window *ui = shown(static_cast<server_state *>(server));
+    auto *dialog = reinterpret_cast<ui_window *>(event->word[1]);
+    switch (event->word[0]) {
+    case UIEV_WIN_SHOWN: {
+        const uint32_t v = ui->version;
+        char text[160];
+        snprintf(text, sizeof text, "%s %u.%u.%u.%u.%u", ui->product.c_str(), v >> 24, (v >> 20) & 0xF,
+                 (v >> 12) & 0xFF, (v >> 8) & 0xF, v & 0xFF);
+        ui->about_text = text;
+        return 1;
+    }
+    case UIEV_WIN_CLOSED: uiwnzEndModal(tk, dialog); return 1;
+    default: return 0;
+    }
+}
+
+void srv_refuse_close(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    win_window *system = system_of(ui);
+    win_show_as(system, WIN_SW_RESTORE);
+    uivwad(ui->toolkit, ui->client, nullptr);
+    win_beep();
+    win_message_box(system, srv_message(20191).c_str(), title_text().c_str(), 0x40);
+}

@@ -1,0 +1,53 @@
+// The server's status window on the toolkit: one top-level window whose client area shows the
+// job pane (number, name and status of each job) and, when asked, the log pane with the
+// newest entries of the run's message list; a menu bar cancels or removes jobs, shows or
+// hides the log pane, exits and shows the About box. Its events reach srv_wnd_proc, which
+// hands them to the status window's model (server.h).
+#pragma once
+
+#include <string>
+
+#include "kolvane.h"
+#include "server.h"
+
+struct win_menu;
+
+enum : int32_t {
+    SRV_CMD_HELP = 3084,
+    SRV_CMD_ABOUT = 3085,
+    SRV_LOG_PANE_ID = 5678,
+    SRV_ABOUT_TEXT_ID = 1000,
+    SRV_EVENT_COMMAND = 0x200D,  // a menu command: word 2 holds its identifier
+};
+
+struct srv_status_window {
+    ut_context *toolkit = nullptr;
+    ui_window *window = nullptr;
+    ui_view *client = nullptr;    // the whole client area: the panes' frames and the job rows
+    ui_view *log_pane = nullptr;  // the log pane's text
+    win_menu *menu = nullptr;
+    win_menu *first_popup = nullptr;
+    void *command_hook = nullptr;
+    bool launched = false;
+    std::string product;
+    uint32_t version = 0;
+    int32_t client_width = 0;
+    int32_t resize_height[2] = {};  // client heights with the log pane shown and hidden
+    int32_t job_top = 0, job_bottom = 0, log_top = 0, log_bottom = 0;
+    // Pens as colour indices: marker, black, grey, light grey, white.
+    int32_t pens[5] = {};
+    int32_t first_row = 0, row_height = 1, rows_bottom = 0, row_left = 0, row_right = 0;
+    std::string log_text;  // what the log pane shows, lines ended by CR LF
+    int32_t log_first_line = 0;
+    std::string about_text;  // control 1000 of the last About box
+};
+
+// Starts the toolkit application and window system with the window in it: 0, or 1.
+int32_t srv_start_ui(server_state *state, const char *product, uint32_t version, bool launched);
+void srv_stop_ui(server_state *state);
+int32_t srv_create_window(server_state *state, int32_t launched);
+void srv_destroy_window(server_state *state);
+int srv_wnd_proc(ut_context *toolkit, ui_event *event, void *server);
+void srv_paint_jobs(server_state *state);
+int srv_about_dlg_proc(ut_context *toolkit, ui_event *event, void *server);
+void srv_refuse_close(server_state *state);

@@ -1,0 +1,212 @@
+// The status window on the headless toolkit: mouse input and menu commands through the
+// platform's messages and the toolkit's event queue, the job list as painted on the window's
+// raster.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "status_window.h"
+#include "win.h"
+#include "win_dc.h"
+#include "win_menu.h"
+
+namespace {
+
+struct StatusWindowOnScreen : ::testing::Test {
+    server_state state;
+    srv_status_window *ui = nullptr;
+
+    void SetUp() override
+    {
+        win_use_manual_clock();
+        win_message_box_clear();
+        srv_state_init(&state);
+        state.clock = [] { return std::string("Thu Dec 17 10:00:00 2026\n"); };
+        for (const char *name : {"a", "b", "c"}) {
+            const std::string report = std::string("report=") + name;
+            const char *argv[] = {report.c_str(), "userid=u/p@db"};
+            ASSERT_EQ(srv_run_request(&state, 2, argv, false), SRV_HANDLED);
+        }
+        state.sync_job_running = true;
+        state.sync_job.name = "s";
+        state.sync_job.state = SRV_JOB_RUNNING;
+        ASSERT_EQ(srv_start_ui(&state, "Tarvex", 0x02507301, false), 0);
+        ui = state.window.shown;
+        ASSERT_NE(ui, nullptr);
+        drain();
+    }
+    void TearDown() override
+    {
+        srv_stop_ui(&state);
+        EXPECT_EQ(state.window.shown, nullptr);
+        state.sync_job_running = false;
+        srv_state_free(&state);
+    }
+    void drain()
+    {
+        int quit = 0;
+        uiwsrnb(ui->toolkit, &quit);
+    }
+    win_window *system() { return static_cast<win_window *>(ui0mgwh(ui->toolkit, ui->window)); }
+    win_window *client() { return static_cast<win_window *>(ui0mgvh(ui->toolkit, ui->client)); }
+    int32_t row_middle(int32_t line) const { return ui->first_row + line * ui->row_height + ui->row_height / 2; }
+    int32_t boundary(int32_t b) const { return ui->first_row + b * ui->row_height; }
+    void press(int32_t y, uint32_t message = WIN_LBUTTONDOWN)
+    {
+        win_mouse_input(client(), message, 40, y);
+        drain();
+    }
+    void drag(int32_t line, int32_t boundary_y)
+    {
+        press(row_middle(line));
+        win_mouse_input(client(), WIN_MOUSEMOVE, 40, boundary_y);
+        win_mouse_input(client(), WIN_LBUTTONUP, 40, boundary_y);
+        drain();
+    }
+    void choose(uint32_t id)
+    {
+        ASSERT_EQ(win_menu_choose(system(), id), 1);
+        drain();
+    }
+    std::string order() const
+    {
+        std::string out;
+        for (auto *job : state.queue)
+            out += job->name;
+        return out;
+    }
+    // Pixels across a row's columns on the window's raster that are not the row's ground; from
+    // `skip` lines below its top, which a descender of the row above may reach.
+    int ink_in_row(int32_t line, uint32_t ground, int32_t skip = 0)
+    {
+        win_dc *raster = win_window_raster(system());
+        int n = 0;
+        const int32_t bottom = std::min(ui->first_row + (line + 1) * ui->row_height, ui->job_bottom);
+        for (int32_t y = ui->first_row + line * ui->row_height + skip; y < bottom; ++y)
+            for (int32_t x = ui->row_left; x < ui->row_right; ++x)
+                n += win_dc_get_pixel(raster, x, y) != ground;
+        return n;
+    }
+    std::string cancel_item(uint32_t *flags)
+    {
+        const char *text = nullptr;
+        uint32_t id = 0;
+        EXPECT_EQ(win_menu_entry(ui->first_popup, 0, flags, &id, nullptr, &text), 1);
+        EXPECT_EQ(id, static_cast<uint32_t>(SRV_CMD_CANCEL));
+        return text ? text : "";
+    }
+};
+
+TEST_F(StatusWindowOnScreen, PaintsOneRowPerJobAndTheSelectedRowInverted)
+{
+    ASSERT_GT(ui->row_height, 1);
+    EXPECT_EQ(ui->row_height % 2, 0);
+    for (int32_t line = 0; line < 4; ++line)
+        EXPECT_GT(ink_in_row(line, 0xFFFFFF), 0) << line;
+    EXPECT_EQ(ui->rows_bottom, boundary(4));
+    ASSERT_LT(boundary(5), ui->job_bottom);
+    EXPECT_EQ(ink_in_row(4, 0xFFFFFF, ui->row_height / 4), 0) << "nothing below the last job";
+
+    press(row_middle(2));
+    win_mouse_input(client(), WIN_LBUTTONUP, 40, row_middle(2));
+    drain();
+    EXPECT_EQ(state.window.selected, 2);
+    const int all = (ui->row_right - ui->row_left) * ui->row_height;
+    EXPECT_GT(ink_in_row(2, 0xFFFFFF), all / 2) << "the selected row is inverted";
+    EXPECT_LT(ink_in_row(1, 0xFFFFFF), all / 2);
+
+    press(ui->first_row - 2);
+    EXPECT_EQ(state.window.selected, -1) << "a click above the rows selects nothing";
+}
+
+TEST_F(StatusWindowOnScreen, DraggingThroughTheWindowReordersTheQueue)
+{
+    drag(1, boundary(4) + 1);
+    EXPECT_EQ(order(), "bca");
+    EXPECT_EQ(state.window.selected, 3);
+    EXPECT_EQ(state.window.drag, -1);
+    EXPECT_EQ(win_get_capture(), nullptr);
+    drag(3, boundary(1) - 2);
+    EXPECT_EQ(order(), "abc");
+    drag(2, boundary(0));  // above line 0: lands below it
+    EXPECT_EQ(order(), "bac");
+    drag(0, boundary(4));  // line 0 starts no drag
+    EXPECT_EQ(order(), "bac");
+}
+
+TEST_F(StatusWindowOnScreen, CancelItemAndCommandsFromTheMenu)
+{
+    uint32_t flags = 0;
+    EXPECT_EQ(cancel_item(&flags), srv_message(15101));
+    EXPECT_EQ(flags & WIN_MF_GRAYED, static_cast<uint32_t>(WIN_MF_GRAYED));
+    state.sync_job.state = SRV_JOB_PARAM_FORM;
+    press(row_middle(0));
+    EXPECT_EQ(cancel_item(&flags), srv_message(15102));
+    EXPECT_EQ(flags & WIN_MF_GRAYED, static_cast<uint32_t>(WIN_MF_GRAYED)) << "a job in state 3";
+    state.sync_job.state = SRV_JOB_RUNNING;
+    press(row_middle(0));
+    cancel_item(&flags);
+    EXPECT_EQ(flags & WIN_MF_GRAYED, 0u);
+    choose(SRV_CMD_CANCEL);
+    EXPECT_EQ(state.cancel_request, 2);
+    EXPECT_EQ(order(), "abc");
+
+    press(row_middle(2));
+    EXPECT_EQ(cancel_item(&flags), srv_message(15101));
+    EXPECT_EQ(flags & WIN_MF_GRAYED, 0u);
+    choose(SRV_CMD_CANCEL);
+    EXPECT_EQ(order(), "ac");
+
+    choose(SRV_CMD_ABOUT);
+    EXPECT_EQ(ui->about_text, "Tarvex 2.5.7.3.1");
+}
+
+TEST_F(StatusWindowOnScreen, ExitWithARunningJobAndCancelKeepsEveryJob)
+{
+    win_script_dialog_answer(WIN_IDCANCEL);
+    choose(SRV_CMD_EXIT);
+    ASSERT_EQ(win_message_box_count(), 1u);
+    const char *title = nullptr;
+    EXPECT_EQ(std::string(win_message_box_text(0, &title)), srv_message(20190));
+    EXPECT_EQ(std::string(title), srv_message(10053));
+    EXPECT_EQ(order(), "abc");
+    EXPECT_EQ(state.cancel_request, 0);
+    EXPECT_FALSE(state.exit_when_empty);
+
+    win_script_dialog_answer(WIN_IDOK);
+    choose(SRV_CMD_EXIT);
+    EXPECT_EQ(order(), "");
+    EXPECT_EQ(state.cancel_request, 2);
+    EXPECT_TRUE(state.exit_when_empty);
+
+    const int beeps = win_beep_count();
+    srv_refuse_close(&state);
+    EXPECT_EQ(win_beep_count(), beeps + 1);
+    EXPECT_EQ(std::string(win_message_box_text(win_message_box_count() - 1, &title)), srv_message(20191));
+}
+
+TEST_F(StatusWindowOnScreen, TogglingTheLogPaneTwiceKeepsTheJobPane)
+{
+    const int32_t job_bottom = ui->job_bottom;
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(system(), &x, &y, &width, &height);
+    srv_log_line(&state, "first line\nsecond line");
+    choose(SRV_CMD_LOG);
+    EXPECT_TRUE(state.window.log_shown);
+    EXPECT_EQ(ui->job_bottom - ui->job_top, job_bottom - ui->job_top) << "the job pane keeps its height";
+    EXPECT_GT(ui->log_bottom, ui->log_top);
+    EXPECT_NE(ui->log_text.find("first line\r\nsecond line\r\n"), std::string::npos);
+    const char *text = nullptr;
+    win_menu_entry(ui->first_popup, 1, nullptr, nullptr, nullptr, &text);
+    EXPECT_EQ(std::string(text), srv_message(15108));
+    choose(SRV_CMD_LOG);
+    EXPECT_FALSE(state.window.log_shown);
+    EXPECT_EQ(ui->job_bottom, job_bottom);
+    int height_after = 0;
+    win_get_rect(system(), &x, &y, &width, &height_after);
+    EXPECT_EQ(height_after, height);
+}
+
+}  // namespace
