@@ -50,7 +50,7 @@ bool sqlcb_get_into_host(sqlcb_runtime *runtime, const char *name, int32_t name_
     }
     std::string found;
     int16_t null_indicator = 0;
-    if (sqlcb_bind_column_value(run_current(), ("GET " + text).c_str(), &found, &null_indicator) != 0) {
+    if (uexit_get_column_text(run_current(), text.c_str(), &found, &null_indicator) != 0) {
         runtime->error = SQLCB_ERR_VALUE;
         return false;
     }
