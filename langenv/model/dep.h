@@ -1398,6 +1398,9 @@ typedef struct depli_row {
 } depli_row;
 
 dep_library *depliopen(dep_session *session, depli_request *request);
+// The next value of the database's module-id sequence; 0 when it cannot be had. Modules
+// and library entries saved to the database for the first time take their ids from it.
+uint32_t dep_next_module_id(struct ut_context *ctx, struct ros_store *st);
 uint32_t depliclose(ca_context *context, dep_library *library, int32_t keep);
 uint32_t deplifrc(ca_context *context, dep_library *library);
 uint32_t depliget(ca_context *context, dep_library *library, depli_request *request);

@@ -195,9 +195,12 @@ struct one_row {
 };
 rosRArr *as_array(one_row &r) { return reinterpret_cast<rosRArr *>(&r); }
 
-// The next value of the module-id sequence; 0 when it cannot be had.
-uint32_t next_modid(ut_context *ctx, ros_store *st)
+
+}  // namespace
+
+uint32_t dep_next_module_id(ut_context *ctx, ros_store *st)
 {
+    // The store keeps prepared statements by descriptor, so the descriptor stays put.
     struct Next {
         uint32_t value;
     };
@@ -214,8 +217,6 @@ uint32_t next_modid(ut_context *ctx, ros_store *st)
         rosmaf(ctx, st, arr, &bd);
     return id;
 }
-
-}  // namespace
 
 std::string dep_store_user(ut_context *ctx, ros_store *st)
 {
@@ -433,7 +434,7 @@ uint32_t create_header(ca_context *c, dep_library *l, bool database, const char 
         return fail(c, DEPLI_ERR_NAMELESS);
     if (!set_counted(c, l->header.modname, name) || !set_counted(c, l->header.modtype, kLibraryType))
         return fail(c, DEPLI_ERR_NOMEM);
-    l->header.modid = database ? next_modid(store_context(c), l->store) : DEPLI_FILE_MODID;
+    l->header.modid = database ? dep_next_module_id(store_context(c), l->store) : DEPLI_FILE_MODID;
     if (!l->header.modid)
         return fail(c, DEPLI_ERR_STORE);
     dev_request v{};
@@ -1053,7 +1054,7 @@ uint32_t depliinsert(ca_context *c, dep_library *l, const char *name, uint32_t k
         else if (!read_location(c, l->location, where))
             err = fail(c, DEPLI_ERR_LOCATION);
         if (!err) {
-            e->itemid = where.kind == CAELD_DATABASE ? next_modid(ctx, l->store) : DEPLI_FILE_ITEMID;
+            e->itemid = where.kind == CAELD_DATABASE ? dep_next_module_id(ctx, l->store) : DEPLI_FILE_ITEMID;
             one_row row{1, e};
             if (!e->itemid || rosins(ctx, l->store, entry_bd.sdnameP, as_array(row), &entry_bd) != 1) {
                 rosrol(ctx, l->store);

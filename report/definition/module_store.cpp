@@ -982,20 +982,7 @@ uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st,
     if (!m) return 0;
     uint32_t id = m->modid;
     if (id == 0) {
-        // The next value of the module-id sequence, read through a one-row select.
-        struct Next {
-            uint32_t value;
-        };
-        // The store keeps prepared statements by descriptor, so the descriptor stays put.
-        static rosFldD field{"tool_modid.NEXTVAL", offsetof(Next, value), rosTYPE_UB4, 0, 0, 0, 0};
-        static const rosStrcD bd{"all_users", 1, sizeof(Next), &field};
-        rosQPred pred[1];
-        rosQDesc qd{1, 0, pred};
-        rosqds(ctx, &qd, 1, "username = user", 0, nullptr, 0, 0);
-        rosRArr *arr = nullptr;
-        int32_t r = rosfet(ctx, st, bd.sdnameP, &arr, &bd, &qd);
-        if (r == 1 && arr && arr->count > 0) id = static_cast<Next *>(arr->recP[0])->value;
-        if (arr) rosmaf(ctx, st, arr, &bd);
+        id = dep_next_module_id(ctx, st);
         if (id == 0) defdb_report_store_error(rc, ctx, st, 1053, 0, nullptr);
         m->modid = id;
     }
