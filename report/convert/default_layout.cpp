@@ -536,7 +536,7 @@ struct dflt_context {
     const rtm_group_links &links(uint32_t g) const { return view.hierarchy.at(g); }
 
     // Reads the hierarchy; false after a fault of the data model (the pending error).
-    bool read_hierarchy() { return dm_module_group_tree(rc, module, view, group_handles) == 0; }
+    bool read_hierarchy() { return rtm_prepare_layout_tree(rc, module, view, group_handles) == 0; }
 
     dflt_node *new_node(dflt_node *parent, uint32_t g, uint16_t direction)
     {

@@ -1,5 +1,5 @@
 // The group lists of the data-model dialogs, read off the group hierarchy the run builds over
-// the loaded module (dm_module_group_tree): a cross-product group's members hang below it
+// the loaded module (rtm_prepare_layout_tree): a cross-product group's members hang below it
 // with their own groups, ahead of its children.
 //
 // Entry points: dflt_group_list, dflt_matrix_group_list; dflt_attach_frame_node nests a frame
@@ -56,7 +56,7 @@ struct GroupList {
 // reported here.
 bool build(GroupList &list, defhandle *module)
 {
-    if (dm_module_group_tree(list.rc, module, list.def, list.handles) == 0)
+    if (rtm_prepare_layout_tree(list.rc, module, list.def, list.handles) == 0)
         return true;
     if (!(list.rc->pending_flags & ERR_PENDING_SHOWN))
         err_report_pending(list.rc);

@@ -1,6 +1,6 @@
 // The data model of a loaded module seen as a definition view, so that the designer's uses of
 // the group hierarchy (the data model diagram's placement) walk the same hierarchy the run
-// builds. Entry points: dm_module_group_tree, dm_collect_by_kind, dm_collect_queries.
+// builds. Entry points: rtm_prepare_layout_tree, dm_collect_by_kind, dm_collect_queries.
 #include <algorithm>
 #include <map>
 
@@ -81,7 +81,7 @@ void data_model_view(run_context *rc, defobj_module *m, rtm_definition &def, std
 
 }  // namespace
 
-int32_t dm_module_group_tree(run_context *rc, defhandle *module, rtm_definition &def,
+int32_t rtm_prepare_layout_tree(run_context *rc, defhandle *module, rtm_definition &def,
                              std::map<uint32_t, defhandle *> &handles)
 {
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
@@ -104,7 +104,7 @@ ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start
         }
     }
     // A fault of the data model is the pending error already (rtm_fail).
-    if (dm_module_group_tree(rc, module, def, handles))
+    if (rtm_prepare_layout_tree(rc, module, def, handles))
         return nullptr;
     std::vector<uint32_t> ids;
     auto add = [&](uint32_t id) {

@@ -7,7 +7,7 @@
 //   definition_view.cpp     rtm_definition, dm_find_live_object, defid_parse_list, defid_format_list
 //   layout_check.cpp        laycheck_validate_layout, rtm_check_page_geometry
 //   data_model_check.cpp    dmcheck_validate_data_model, dm_build_group_hierarchy, dm_walk_group_tree
-//   module_view.cpp         dm_module_group_tree, dm_collect_by_kind, dm_collect_queries (over a
+//   module_view.cpp         rtm_prepare_layout_tree, dm_collect_by_kind, dm_collect_queries (over a
 //                           loaded module)
 //   run_model.cpp           rtm_build_runtime_model and its steps, rtm_order_insert_index
 //   query_statements.cpp    rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by
@@ -57,7 +57,7 @@ ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start
 // The data model of a loaded module as a view with its group hierarchy built; `handles` maps
 // each item id of the view to its object. 0, or non-zero with the pending error set (the data
 // model's fault: its message number).
-int32_t dm_module_group_tree(run_context *rc, defhandle *module, rtm_definition &def,
+int32_t rtm_prepare_layout_tree(run_context *rc, defhandle *module, rtm_definition &def,
                              std::map<uint32_t, defhandle *> &handles);
 // The queries in hierarchy order: the order the data model diagram places them in
 // (dmdiag_place_objects).
