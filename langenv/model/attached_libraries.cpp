@@ -26,15 +26,6 @@ struct loading_entry {
     const char *name;
 };
 
-uint32_t fail(ca_context *c, uint32_t code, const char *a = nullptr)
-{
-    if (a)
-        caxer1push(c, code, a);
-    else
-        caxer0push(c, code);
-    return code;
-}
-
 ut_context *store_context(ca_context *c) { return static_cast<ut_context *>(c->rem_context); }
 
 std::string extension_of(const std::string &file)
@@ -77,13 +68,13 @@ uint32_t drop_units_of(ca_context *c, dep_session *s, dep_library *l)
     depcx_request q{};
     q.mask0 = 1u << 4;
     if (depcxget(s, &q))
-        return fail(c, DEPAL_ERR_READ);
+        return dep_fail(c, DEPAL_ERR_READ);
     std::vector<dep_progunit *> units;
     for (int32_t i = 0; q.units && i < calpnitems(c, q.units); ++i)
         units.push_back(reinterpret_cast<dep_progunit *>(calpitem(c, q.units, i)));
     for (size_t i = units.size(); i-- > 0;)
         if (units[i]->fields.location == l->location && deppudestroy(c, units[i]))
-            return fail(c, DEPAL_ERR_READ);
+            return dep_fail(c, DEPAL_ERR_READ);
     return 0;
 }
 
@@ -122,7 +113,7 @@ dep_attached *depalcreate(dep_session *s, depal_request *r)
     dep_session_context *cx = dep_cx(s);
     ca_context *c = cx->context;
     if (!r) {
-        fail(c, DEPAL_ERR_REQUEST);
+        dep_fail(c, DEPAL_ERR_REQUEST);
         return nullptr;
     }
     depli_request open{};
@@ -134,21 +125,21 @@ dep_attached *depalcreate(dep_session *s, depal_request *r)
         open.mask &= ~0x20u;
     if ((r->mask & 0x200) && r->location && dep_element_kind(c, r->location) == CAELD_DIRECTORY &&
         !(cx->flags & DEPCX_RUN_ONLY) && extension_of(dep_element_text(c, r->location)) == "qrx") {
-        fail(c, DEPAL_ERR_COMPILED_ONLY, dep_element_text(c, r->location).c_str());
+        dep_fail(c, DEPAL_ERR_COMPILED_ONLY, dep_element_text(c, r->location).c_str());
         return nullptr;
     }
     if (r->mask & 0x2)
         open = r->library_request;
     auto *a = static_cast<dep_attached *>(dep_alloc(c, sizeof(dep_attached)));
     if (!a) {
-        fail(c, DEPAL_ERR_NOMEM);
+        dep_fail(c, DEPAL_ERR_NOMEM);
         return nullptr;
     }
     a->session = s;
     const uint32_t kind = open.location ? dep_element_kind(c, open.location) : 0;
     if (!kind) {
         dep_free(c, a);
-        fail(c, DEPLI_ERR_LOCATION);
+        dep_fail(c, DEPLI_ERR_LOCATION);
         return nullptr;
     }
     std::string derived;
@@ -164,7 +155,7 @@ dep_attached *depalcreate(dep_session *s, depal_request *r)
     for (int32_t i = 0; ok && open.name && i < calpnitems(c, a->ns->attached); ++i) {
         auto *x = reinterpret_cast<dep_attached *>(calpitem(c, a->ns->attached, i));
         if (dep_casecmp(cx, library_name(c, x->library).c_str(), open.name) == 0) {
-            fail(c, DEPAL_ERR_ATTACHED, open.name);
+            dep_fail(c, DEPAL_ERR_ATTACHED, open.name);
             dep_free(c, a);
             return nullptr;
         }
@@ -183,7 +174,7 @@ dep_attached *depalcreate(dep_session *s, depal_request *r)
                 place = r->position_index >= n ? -2 : r->position_index < 0 ? 0 : r->position_index + 1;
         }
         if (calpinsert(c, a->ns->attached, place, reinterpret_cast<uintptr_t>(a))) {
-            fail(c, DEPLI_ERR_LIST);
+            dep_fail(c, DEPLI_ERR_LIST);
             ok = false;
         }
     }
@@ -228,7 +219,7 @@ uint32_t depaldestroy(ca_context *c, dep_attached *a)
 uint32_t depalget(ca_context *c, dep_attached *a, depal_request *r)
 {
     if (!a)
-        return fail(c, DEPAL_ERR_NULL);
+        return dep_fail(c, DEPAL_ERR_NULL);
     if ((r->mask & 0x2) && a->library)
         if (uint32_t e = depliget(c, a->library, &r->library_request))
             return e;
@@ -287,9 +278,9 @@ uint32_t depalget(ca_context *c, dep_attached *a, depal_request *r)
 uint32_t depalset(ca_context *c, dep_attached *a, depal_request *r)
 {
     if (!a)
-        return fail(c, DEPAL_ERR_NULL);
+        return dep_fail(c, DEPAL_ERR_NULL);
     if (r->mask & (0x1 | 0x4 | 0x8 | 0x200))
-        return fail(c, DEPAL_ERR_SET);
+        return dep_fail(c, DEPAL_ERR_SET);
     if (a->library && (r->mask & (0x40 | 0x100 | 0x400 | 0x800))) {
         depli_request q{};
         q.mask = (r->mask & 0x40 ? 0x20u : 0u) | (r->mask & 0x400) | (r->mask & 0x800);
@@ -306,7 +297,7 @@ uint32_t depalshutdown(dep_session *s, dep_namespace *ns)
 {
     ca_context *c = dep_cx(s)->context;
     if (!ns || !ns->attached)
-        return fail(c, DEPAL_ERR_READ);
+        return dep_fail(c, DEPAL_ERR_READ);
     ca_list *copy = calpcpy(c, ns->attached);
     for (int32_t i = copy ? calpnitems(c, copy) - 1 : -1; i >= 0; --i)
         depaldestroy(c, reinterpret_cast<dep_attached *>(calpitem(c, copy, i)));
@@ -332,10 +323,10 @@ uint32_t depallck(ca_context *c, dep_session *s, uint32_t kind, const char *name
         return 0;
     }
     if (remove)
-        return fail(c, DEPAL_ERR_NOT_LOADING);
+        return dep_fail(c, DEPAL_ERR_NOT_LOADING);
     auto *e = static_cast<loading_entry *>(dep_alloc(c, sizeof(loading_entry)));
     if (!e)
-        return fail(c, DEPAL_ERR_NOMEM);
+        return dep_fail(c, DEPAL_ERR_NOMEM);
     *e = {kind, length, name};
     if (uint32_t r = calpinsert(c, cx->loading_names, -2, reinterpret_cast<uintptr_t>(e))) {
         dep_free(c, e);
@@ -366,7 +357,7 @@ dep_attached *depallfind(dep_session *s, const char *name)
 uint32_t depliatinsert(ca_context *c, dep_library *l, depli_row *row, uint32_t order)
 {
     if (!(l->access & DEPLI_WRITE))
-        return fail(c, DEPLI_ERR_NOT_WRITABLE);
+        return dep_fail(c, DEPLI_ERR_NOT_WRITABLE);
     row->owner = const_cast<char *>(dep_counted_chars(l->header.owner));
     row->itemid = order;
     row->modid = l->header.modid;
@@ -376,7 +367,7 @@ uint32_t depliatinsert(ca_context *c, dep_library *l, depli_row *row, uint32_t o
     } one{1, row};
     if (rosins(store_context(c), l->store, dep_row_bd.sdnameP, reinterpret_cast<rosRArr *>(&one), &dep_row_bd) != 1) {
         rosrol(store_context(c), l->store);
-        return fail(c, DEPLI_ERR_ROWS);
+        return dep_fail(c, DEPLI_ERR_ROWS);
     }
     return 0;
 }
@@ -384,7 +375,7 @@ uint32_t depliatinsert(ca_context *c, dep_library *l, depli_row *row, uint32_t o
 uint32_t depliatremove(ca_context *c, dep_library *l)
 {
     if (!(l->access & DEPLI_WRITE))
-        return fail(c, DEPLI_ERR_NOT_WRITABLE);
+        return dep_fail(c, DEPLI_ERR_NOT_WRITABLE);
     ut_context *ctx = store_context(c);
     rosQPred pred[1];
     rosQDesc qd{1, 0, pred};
@@ -403,7 +394,7 @@ uint32_t depliatremove(ca_context *c, dep_library *l)
     rosmaf(ctx, l->store, arr, &dep_row_bd);
     if (r <= 0) {
         rosrol(ctx, l->store);
-        return fail(c, DEPLI_ERR_ROWS);
+        return dep_fail(c, DEPLI_ERR_ROWS);
     }
     return 0;
 }

@@ -50,12 +50,6 @@ enum : uint32_t {
 // The owner of modules in a file store.
 char kFileOwner[] = "FILESYSTEM";
 
-uint32_t fail(ca_context *c, uint32_t code)
-{
-    caxer0push(c, code);
-    return code;
-}
-
 ut_context *store_context(ca_context *c) { return static_cast<ut_context *>(c->rem_context); }
 
 uint32_t observe_handler(ca_context *c, uintptr_t, uint32_t events, uintptr_t, uintptr_t client)
@@ -148,20 +142,20 @@ uint32_t depdbuser(ca_context *c, dep_session *s, char **text, uint32_t *length)
     q.mask0 = 1u << 10;
     depcxget(s, &q);
     if (!q.connection)
-        return fail(c, kNoConnection);
+        return dep_fail(c, kNoConnection);
     ros_options o{};
     o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
     o.flags = rosBE_DATABASE;
     o.connection = q.connection;
     if (!ctx || rosini(ctx, &o) != 1)
-        return fail(c, kNoStore);
+        return dep_fail(c, kNoStore);
     ros_store *st = rosopn(ctx, &o);
     uint32_t result = 0;
     const std::string user = st ? dep_store_user(ctx, st) : std::string();
     if (!st)
-        result = fail(c, kNoOpen);
+        result = dep_fail(c, kNoOpen);
     else if (user.empty())
-        result = fail(c, kNoStore);
+        result = dep_fail(c, kNoStore);
     else if (*text) {
         std::snprintf(*text, *length ? *length : 1, "%s", user.c_str());
         *length = static_cast<uint32_t>(std::strlen(*text));
@@ -334,7 +328,7 @@ uint32_t dedderun(ca_context *c, dep_session *s, int32_t query, dep_connection_o
     depcxget(s, &q);
     auto *lda = static_cast<upi_logon_area *>(q.connection);
     if (!lda)
-        return fail(c, kNoConnection);
+        return dep_fail(c, kNoConnection);
     int cursor = 0;
     char name[130];
     int16_t indicator = 0;
@@ -362,7 +356,7 @@ char *depcxowner(ca_context *c, ca_element *store)
         return nullptr;
     const std::string user = dep_store_user(store_context(c), reinterpret_cast<ros_store *>(store->client_a));
     if (user.empty()) {
-        fail(c, 0x191EB404u);
+        dep_fail(c, 0x191EB404u);
         return nullptr;
     }
     return dep_strdup(c, user.c_str());
@@ -402,14 +396,14 @@ uint32_t depcxssave(dep_session *s, depcx_request *r, ca_element *where)
     ut_context *ctx = store_context(c);
     saved_store st(c, where);
     if (!st.owner || !ctx)
-        return fail(c, kRows);
+        return dep_fail(c, kRows);
     depcx_request q = *r;
     if (depcxget(s, &q))
         return caxercode(c);
     if (!(r->mask0 & (1u << 14)))
         return 0;
     if (st.table_missing() && rostcr(ctx, st.store, "DE_ATTACHED_LIBS", "DE Attached Libs", &dep_old_row_bd) <= 0)
-        return fail(c, kRows);
+        return dep_fail(c, kRows);
     const int32_t n = q.attached ? calpnitems(c, q.attached) : 0;
     for (int32_t i = n - 1; i >= 0; --i) {
         char name[64] = "";
@@ -418,7 +412,7 @@ uint32_t depcxssave(dep_session *s, depcx_request *r, ca_element *where)
         a.name = name;
         a.name_length = sizeof name;
         if (depalget(c, reinterpret_cast<dep_attached *>(calpitem(c, q.attached, i)), &a))
-            return fail(c, kRows);
+            return dep_fail(c, kRows);
         depli_row row{};
         row.owner = st.owner;
         row.modid = st.modid;
@@ -429,7 +423,7 @@ uint32_t depcxssave(dep_session *s, depcx_request *r, ca_element *where)
             void *record;
         } one{1, &row};
         if (rosins(ctx, st.store, "DE_ATTACHED_LIBS", reinterpret_cast<rosRArr *>(&one), &dep_old_row_bd) != 1)
-            return fail(c, kRows);
+            return dep_fail(c, kRows);
     }
     return 0;
 }
@@ -440,11 +434,11 @@ uint32_t depcxsrestore(dep_session *s, depcx_request *r, ca_element *where)
     ut_context *ctx = store_context(c);
     saved_store st(c, where);
     if (!st.owner || !ctx)
-        return fail(c, kRows);
+        return dep_fail(c, kRows);
     if (!(r->mask0 & (1u << 14)))
         return 0;
     if (st.table_missing())
-        return fail(c, kNoTable);
+        return dep_fail(c, kNoTable);
     rosQPred preds[2];
     rosQDesc qd{2, 0, preds};
     rosqds(ctx, &qd, 1, "OWNER", 1, st.owner, rosTYPE_TEXTP, 9);
@@ -454,7 +448,7 @@ uint32_t depcxsrestore(dep_session *s, depcx_request *r, ca_element *where)
     if (found != 1 && found != -101) {
         if (arr)
             rosmaf(ctx, st.store, arr, &dep_old_row_bd);
-        return fail(c, kRows);
+        return dep_fail(c, kRows);
     }
     uint32_t result = 0;
     for (long i = 0; found == 1 && arr && i < arr->count && !result; ++i) {
@@ -474,7 +468,7 @@ uint32_t depcxsdelete(ca_context *c, ca_element *where)
     ut_context *ctx = store_context(c);
     saved_store st(c, where);
     if (!st.owner || !ctx || st.table_missing())
-        return fail(c, kRows);
+        return dep_fail(c, kRows);
     rosFldD fields[] = {{"OWNER", static_cast<int32_t>(offsetof(row_key, owner)), rosTYPE_TEXTP, 0, 0, 0, 0},
                         {"MODID", static_cast<int32_t>(offsetof(row_key, modid)), rosTYPE_UB4, 0, 0, 0, 0}};
     const rosStrcD bd{"DE_ATTACHED_LIBS", 2, sizeof(row_key), fields};
@@ -487,7 +481,7 @@ uint32_t depcxsdelete(ca_context *c, ca_element *where)
         long count;
         void *record;
     } one{1, &key};
-    return rosdel(ctx, st.store, bd.sdnameP, reinterpret_cast<rosRArr *>(&one), &bd, &qd) > 0 ? 0 : fail(c, kRows);
+    return rosdel(ctx, st.store, bd.sdnameP, reinterpret_cast<rosRArr *>(&one), &bd, &qd) > 0 ? 0 : dep_fail(c, kRows);
 }
 
 dep_library_node *deplbcreate(ca_context *c, dep_owner *owner, deplb_request *r)

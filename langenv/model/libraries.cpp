@@ -82,17 +82,6 @@ constexpr char kLongTable[] = "TOOL_LRAW";
 
 ut_context *store_context(ca_context *c) { return c ? static_cast<ut_context *>(c->rem_context) : nullptr; }
 
-uint32_t fail(ca_context *c, uint32_t code, const char *a = nullptr, const char *b = nullptr)
-{
-    if (b)
-        caxer2push(c, code, a, b);
-    else if (a)
-        caxer1push(c, code, a);
-    else
-        caxer0push(c, code);
-    return code;
-}
-
 uint8_t *counted(ca_context *c, const char *text, size_t length)
 {
     auto *t = static_cast<uint8_t *>(dep_alloc(c, length + 3));
@@ -327,7 +316,7 @@ uint32_t open_store(ca_context *c, dep_library *l, const location_fields &where)
     std::string file;
     if (where.kind == CAELD_DATABASE) {
         if (!where.connection)
-            return fail(c, DEPLI_ERR_NO_CONNECTION);
+            return dep_fail(c, DEPLI_ERR_NO_CONNECTION);
         init.flags = rosBE_DATABASE;
         o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
         o.flags = rosBE_DATABASE;
@@ -340,7 +329,7 @@ uint32_t open_store(ca_context *c, dep_library *l, const location_fields &where)
         o.filename = file.c_str();
     }
     if (rosini(ctx, &init) != 1)
-        return fail(c, DEPLI_ERR_STORE);
+        return dep_fail(c, DEPLI_ERR_STORE);
     const bool create = (l->access & DEPLI_CREATE) != 0;
     if (where.kind != CAELD_DATABASE) {
         // A library created in a file that holds others joins them.
@@ -348,11 +337,11 @@ uint32_t open_store(ca_context *c, dep_library *l, const location_fields &where)
             o.openmode = "w";
             if (roscre(ctx, &o) != 1) {
                 rostrm(ctx);
-                return fail(c, DEPLI_ERR_CREATE_FILE, file.c_str());
+                return dep_fail(c, DEPLI_ERR_CREATE_FILE, file.c_str());
             }
         } else if (!file_exists(file)) {
             rostrm(ctx);
-            return fail(c, DEPLI_ERR_NOT_FOUND, where.name.c_str());
+            return dep_fail(c, DEPLI_ERR_NOT_FOUND, where.name.c_str());
         }
         o.openmode = (l->access & DEPLI_WRITE) ? "w" : "r";
     }
@@ -366,7 +355,7 @@ uint32_t open_store(ca_context *c, dep_library *l, const location_fields &where)
     }
     if (!l->store) {
         rostrm(ctx);
-        return fail(c, DEPLI_ERR_OPEN);
+        return dep_fail(c, DEPLI_ERR_OPEN);
     }
     return 0;
 }
@@ -381,13 +370,13 @@ uint32_t prepare_working_copy(ca_context *c, dep_library *l, const location_fiel
     copy.name = temp;
     dep_free(c, temp);
     if (!file_exists(where.name))
-        return fail(c, DEPLI_ERR_NOT_FOUND, where.name.c_str());
+        return dep_fail(c, DEPLI_ERR_NOT_FOUND, where.name.c_str());
     if (!copy_file(where.name, copy.name))
-        return fail(c, DEPLI_ERR_READ_ONLY_FILE, where.name.c_str());
+        return dep_fail(c, DEPLI_ERR_READ_ONLY_FILE, where.name.c_str());
     l->working_copy = make_location(c, copy);
     if (!l->working_copy) {
         std::remove(copy.name.c_str());
-        return fail(c, DEPLI_ERR_NOMEM);
+        return dep_fail(c, DEPLI_ERR_NOMEM);
     }
     return 0;
 }
@@ -422,7 +411,7 @@ uint32_t write_header(ca_context *c, dep_library *l)
 {
     one_row row{1, &l->header};
     if (rosins(store_context(c), l->store, header_bd.sdnameP, as_array(row), &header_bd) != 1)
-        return fail(c, DEPLI_ERR_INSERT);
+        return dep_fail(c, DEPLI_ERR_INSERT);
     return 0;
 }
 
@@ -431,20 +420,20 @@ uint32_t create_header(ca_context *c, dep_library *l, bool database, const char 
     now(l->header.create_date);
     std::memcpy(l->header.mod_date, l->header.create_date, 7);
     if (!name || !*name)
-        return fail(c, DEPLI_ERR_NAMELESS);
+        return dep_fail(c, DEPLI_ERR_NAMELESS);
     if (!set_counted(c, l->header.modname, name) || !set_counted(c, l->header.modtype, kLibraryType))
-        return fail(c, DEPLI_ERR_NOMEM);
+        return dep_fail(c, DEPLI_ERR_NOMEM);
     l->header.modid = database ? dep_next_module_id(store_context(c), l->store) : DEPLI_FILE_MODID;
     if (!l->header.modid)
-        return fail(c, DEPLI_ERR_STORE);
+        return dep_fail(c, DEPLI_ERR_STORE);
     dev_request v{};
     v.mask = 0x1;
     if (devget(c, &v))
-        return fail(c, DEPLI_ERR_VERSION);
+        return dep_fail(c, DEPLI_ERR_VERSION);
     l->header.de_ver = v.version ? v.version : kEnvironmentVersion;
     for (uint8_t **t : {&l->header.creator, &l->header.modifier, &l->header.copyright, &l->header.req_role})
         if (!set_counted(c, *t, " "))
-            return fail(c, DEPLI_ERR_NOMEM);
+            return dep_fail(c, DEPLI_ERR_NOMEM);
     return write_header(c, l);
 }
 
@@ -463,7 +452,7 @@ uint32_t open_header(ca_context *c, dep_library *l, depli_header *row, bool data
         *slots[i] = texts[i];
     }
     if (!ok)
-        return fail(c, DEPLI_ERR_NOMEM);
+        return dep_fail(c, DEPLI_ERR_NOMEM);
     l->header.modid = row->modid;
     l->header.tcs_ver = row->tcs_ver;
     l->header.next_itemid = row->next_itemid;
@@ -503,7 +492,7 @@ uint32_t load_contents(ca_context *c, dep_library *l)
     if (r != 1 && r != -101) {
         if (arr)
             rosmaf(ctx, l->store, arr, &entry_bd);
-        return fail(c, DEPLI_ERR_READ_TABLE, "TOOL_QUARRO");
+        return dep_fail(c, DEPLI_ERR_READ_TABLE, "TOOL_QUARRO");
     }
     bool ok = true;
     for (long i = 0; r == 1 && arr && i < arr->count; ++i) {
@@ -517,7 +506,7 @@ uint32_t load_contents(ca_context *c, dep_library *l)
     }
     if (arr)
         rosmfr(ctx, l->store, arr);
-    return ok ? 0 : fail(c, DEPLI_ERR_LIST);
+    return ok ? 0 : dep_fail(c, DEPLI_ERR_LIST);
 }
 
 uint32_t load_rows(ca_context *c, dep_library *l)
@@ -539,7 +528,7 @@ uint32_t load_rows(ca_context *c, dep_library *l)
     if (r != 1 && r != -101) {
         if (arr)
             rosmaf(ctx, l->store, arr, bd);
-        return fail(c, DEPLI_ERR_READ_TABLE, "DE_ATTACHED_LIBS");
+        return dep_fail(c, DEPLI_ERR_READ_TABLE, "DE_ATTACHED_LIBS");
     }
     bool ok = true;
     for (long i = 0; r == 1 && arr && i < arr->count; ++i) {
@@ -561,7 +550,7 @@ uint32_t load_rows(ca_context *c, dep_library *l)
     }
     if (arr)
         rosmfr(ctx, l->store, arr);
-    return ok ? 0 : fail(c, DEPLI_ERR_LIST);
+    return ok ? 0 : dep_fail(c, DEPLI_ERR_LIST);
 }
 
 // The tables a library file needs; `by_name` a header looked up by name.
@@ -572,14 +561,14 @@ uint32_t file_tables(ca_context *c, dep_library *l)
     const bool has_module = rostfd(ctx, l->store, header_bd.sdnameP) > 0;
     const bool has_units = rostfd(ctx, l->store, entry_bd.sdnameP) > 0;
     if (((!has_module && l->by_name) || !has_units) && !create)
-        return fail(c, DEPLI_ERR_NO_TABLES);
+        return dep_fail(c, DEPLI_ERR_NO_TABLES);
     if (!has_module && l->by_name && rostcr(ctx, l->store, header_bd.sdnameP, "Tools Modules", &header_bd) <= 0)
-        return fail(c, DEPLI_ERR_TABLE);
+        return dep_fail(c, DEPLI_ERR_TABLE);
     if (!has_units && rostcr(ctx, l->store, entry_bd.sdnameP, "Tools QUARRO", &entry_bd) <= 0)
-        return fail(c, DEPLI_ERR_TABLE);
+        return dep_fail(c, DEPLI_ERR_TABLE);
     if ((create || (l->access & DEPLI_WRITE)) && rostfd(ctx, l->store, dep_row_bd.sdnameP) <= 0 &&
         rostcr(ctx, l->store, dep_row_bd.sdnameP, "DE Attached Libs", &dep_row_bd) <= 0)
-        return fail(c, DEPLI_ERR_TABLE);
+        return dep_fail(c, DEPLI_ERR_TABLE);
     return 0;
 }
 
@@ -596,31 +585,31 @@ uint32_t open_steps(ca_context *c, dep_library *l, const location_fields &where,
     ut_context *ctx = store_context(c);
     const std::string owner = database ? dep_store_user(ctx, l->store) : std::string(kFileOwner);
     if (owner.empty())
-        return fail(c, DEPLI_ERR_OWNER);
+        return dep_fail(c, DEPLI_ERR_OWNER);
     if (!set_counted(c, l->header.owner, owner.c_str()))
-        return fail(c, DEPLI_ERR_NOMEM);
+        return dep_fail(c, DEPLI_ERR_NOMEM);
     if (!database)
         if (uint32_t e = file_tables(c, l))
             return e;
     if (!l->by_name) {
         if (!set_counted(c, l->header.modtype, kLibraryType) || (name && !set_counted(c, l->header.modname, name)))
-            return fail(c, DEPLI_ERR_NOMEM);
+            return dep_fail(c, DEPLI_ERR_NOMEM);
     } else {
         if (database && (!name || !*name))
-            return fail(c, DEPLI_ERR_NOT_FOUND, "");
+            return dep_fail(c, DEPLI_ERR_NOT_FOUND, "");
         depli_header *row = nullptr;
         rosRArr *arr = nullptr;
         int32_t r = fetch_header(c, l, database, name, &row, &arr);
         uint32_t e = 0;
         if (l->access & DEPLI_CREATE) {
             if (r == 1)
-                e = fail(c, DEPLI_ERR_EXISTS);
+                e = dep_fail(c, DEPLI_ERR_EXISTS);
             else
                 e = create_header(c, l, database, name);
         } else if (r == -101) {
-            e = fail(c, DEPLI_ERR_NOT_FOUND, name ? name : where.name.c_str());
+            e = dep_fail(c, DEPLI_ERR_NOT_FOUND, name ? name : where.name.c_str());
         } else if (r != 1) {
-            e = fail(c, DEPLI_ERR_STORE);
+            e = dep_fail(c, DEPLI_ERR_STORE);
         } else {
             e = open_header(c, l, row, database, name);
         }
@@ -640,13 +629,13 @@ uint32_t open_steps(ca_context *c, dep_library *l, const location_fields &where,
         if (l->access & DEPLI_CREATE) {
             // A new library file must not inherit the rows of an earlier one in the same file.
             if (depliremove(c, l, "*", DEP_KIND_ANY))
-                return fail(c, DEPLI_ERR_NOMEM);
+                return dep_fail(c, DEPLI_ERR_NOMEM);
         } else if ((l->access & DEPLI_WRITE) && l->header.de_ver < kOldestWritable) {
-            return fail(c, DEPLI_ERR_OLD);
+            return dep_fail(c, DEPLI_ERR_OLD);
         }
     }
     if ((l->access & DEPLI_WRITE) && l->own_store && !database && roscmt(ctx, l->store) != 1)
-        return fail(c, DEPLI_ERR_FORCE);
+        return dep_fail(c, DEPLI_ERR_FORCE);
     return 0;
 }
 
@@ -656,7 +645,7 @@ uint8_t *read_long(ca_context *c, ros_store *st, uint32_t module, int32_t lfid, 
     ut_context *ctx = store_context(c);
     long n = roslen(ctx, st, kLongTable, static_cast<int>(module), lfid);
     if (n < 0) {
-        fail(c, DEPLI_ERR_LONG_LENGTH);
+        dep_fail(c, DEPLI_ERR_LONG_LENGTH);
         return nullptr;
     }
     auto *bytes = static_cast<uint8_t *>(dep_alloc(c, static_cast<size_t>(n) + 1));
@@ -664,7 +653,7 @@ uint8_t *read_long(ca_context *c, ros_store *st, uint32_t module, int32_t lfid, 
         return nullptr;
     if (n > 0 && roslrd(ctx, st, kLongTable, static_cast<int>(module), lfid, 0, n, bytes, nullptr) != 1) {
         dep_free(c, bytes);
-        fail(c, DEPLI_ERR_LONG_READ);
+        dep_fail(c, DEPLI_ERR_LONG_READ);
         return nullptr;
     }
     *size = n;
@@ -684,21 +673,21 @@ dep_library *depliopen(dep_session *s, depli_request *r)
     ca_context *c = cx ? cx->context : nullptr;
     if (!store_context(c)) {
         if (c)
-            fail(c, DEPLI_ERR_CONTEXT);
+            dep_fail(c, DEPLI_ERR_CONTEXT);
         return nullptr;
     }
     if (!r || (r->mask & 0x5) != 0x5)
         return nullptr;
     auto *l = static_cast<dep_library *>(dep_alloc(c, sizeof(dep_library)));
     if (!l) {
-        fail(c, DEPLI_ERR_NOMEM);
+        dep_fail(c, DEPLI_ERR_NOMEM);
         return nullptr;
     }
     l->session = s;
     location_fields where;
     if (!read_location(c, r->location, where)) {
         dep_free(c, l);
-        fail(c, DEPLI_ERR_LOCATION);
+        dep_fail(c, DEPLI_ERR_LOCATION);
         return nullptr;
     }
     if (where.object != 1 || where.kind == CAELD_DEFAULT || !where.kind) {
@@ -726,7 +715,7 @@ dep_library *depliopen(dep_session *s, depli_request *r)
         l->access = DEPLI_READ | DEPLI_WRITE | DEPLI_WRITE_IF_POSSIBLE;
     const std::string name = (r->mask & 0x20) && r->name ? std::string(r->name) : std::string();
     uint32_t e = made ? open_steps(c, l, where, (r->mask & 0x20) && r->name ? name.c_str() : nullptr)
-                      : fail(c, DEPLI_ERR_LIST);
+                      : dep_fail(c, DEPLI_ERR_LIST);
     if (e) {
         free_lists(c, l);
         release_store(c, l);
@@ -741,11 +730,11 @@ dep_library *depliopen(dep_session *s, depli_request *r)
 uint32_t depliclose(ca_context *c, dep_library *l, int32_t keep)
 {
     if (!l)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     location_fields where;
     read_location(c, l->location, where);
     if (keep && l->working_copy && access(where.name.c_str(), W_OK) != 0)
-        return fail(c, DEPLI_ERR_READ_ONLY_FILE, where.name.c_str());
+        return dep_fail(c, DEPLI_ERR_READ_ONLY_FILE, where.name.c_str());
     free_lists(c, l);
     if (l->own_store && l->store) {
         ut_context *ctx = store_context(c);
@@ -755,7 +744,7 @@ uint32_t depliclose(ca_context *c, dep_library *l, int32_t keep)
         rostrm(ctx);
         l->store = nullptr;
         if (!closed)
-            return fail(c, DEPLI_ERR_CLOSE);
+            return dep_fail(c, DEPLI_ERR_CLOSE);
     }
     if (l->working_copy) {
         const std::string copy = file_name_of(c, l->working_copy);
@@ -766,7 +755,7 @@ uint32_t depliclose(ca_context *c, dep_library *l, int32_t keep)
             const bool renamed = std::rename(copy.c_str(), where.name.c_str()) == 0;
             uint32_t e = detached ? depliattach(c, l, detached) : 0;
             if (!renamed)
-                return fail(c, DEPLI_ERR_REPLACE, copy.c_str(), where.name.c_str());
+                return dep_fail(c, DEPLI_ERR_REPLACE, copy.c_str(), where.name.c_str());
             if (e)
                 return e;
         } else {
@@ -787,16 +776,16 @@ uint32_t deplifrc(ca_context *c, dep_library *l)
     if (uint32_t e = depliset(c, nullptr, l, &none))
         return e;
     if (!is_database(c, l) && roscmt(ctx, l->store) != 1)
-        return fail(c, DEPLI_ERR_FORCE);
+        return dep_fail(c, DEPLI_ERR_FORCE);
     if (rosfrc(ctx, l->store) != 1)
-        return fail(c, DEPLI_ERR_FORCE);
+        return dep_fail(c, DEPLI_ERR_FORCE);
     return 0;
 }
 
 uint32_t depliget(ca_context *c, dep_library *l, depli_request *r)
 {
     if (!l)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     if (r->mask & 0x1)
         r->access = l->access;
     if (r->mask & 0x4)
@@ -814,7 +803,7 @@ uint32_t depliget(ca_context *c, dep_library *l, depli_request *r)
     } else if (r->mask & 0x20) {
         r->name = dep_strdup(c, name);
         if (!r->name)
-            return fail(c, DEPLI_ERR_NOMEM);
+            return dep_fail(c, DEPLI_ERR_NOMEM);
         r->name_length = length;
     } else if (r->mask & 0x40) {
         r->name_length = length;
@@ -835,21 +824,21 @@ uint32_t depliget(ca_context *c, dep_library *l, depli_request *r)
 uint32_t depliset(ca_context *c, dep_session *s, dep_library *l, depli_request *r)
 {
     if (!l)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     if (r->mask & 0x1000)
         l->rows = r->rows;
     if (!(l->access & DEPLI_WRITE))
-        return fail(c, DEPLI_ERR_NOT_WRITABLE);
+        return dep_fail(c, DEPLI_ERR_NOT_WRITABLE);
     ut_context *ctx = store_context(c);
     if (!ctx)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     location_fields where;
     if (!read_location(c, l->location, where))
-        return fail(c, DEPLI_ERR_LOCATION);
+        return dep_fail(c, DEPLI_ERR_LOCATION);
     const bool database = where.kind == CAELD_DATABASE;
     const bool rename = (r->mask & 0x20) && r->name;
     if (rename && !database)
-        return fail(c, DEPLI_ERR_DATABASE_ONLY);
+        return dep_fail(c, DEPLI_ERR_DATABASE_ONLY);
     if (rename) {
         depli_header *row = nullptr;
         rosRArr *arr = nullptr;
@@ -857,9 +846,9 @@ uint32_t depliset(ca_context *c, dep_session *s, dep_library *l, depli_request *
         if (arr)
             rosmaf(ctx, l->store, arr, &header_bd);
         if (found == 1)
-            return fail(c, DEPLI_ERR_RENAME_EXISTS, dep_counted_chars(l->header.modname), r->name);
+            return dep_fail(c, DEPLI_ERR_RENAME_EXISTS, dep_counted_chars(l->header.modname), r->name);
         if (found != -101)
-            return fail(c, DEPLI_ERR_READ_TABLE, "TOOL_MODULE");
+            return dep_fail(c, DEPLI_ERR_READ_TABLE, "TOOL_MODULE");
     }
     // The header row is rewritten whole: found by its leading columns and inserted again.
     rosStrcD key{header_bd.sdnameP, static_cast<uint16_t>(database ? 4 : 3), sizeof(depli_header), header_fields};
@@ -874,13 +863,13 @@ uint32_t depliset(ca_context *c, dep_session *s, dep_library *l, depli_request *
     }
     one_row row{1, &l->header};
     if (rosdel(ctx, l->store, header_bd.sdnameP, as_array(row), &key, &qd) != 1)
-        return fail(c, DEPLI_ERR_DELETE);
+        return dep_fail(c, DEPLI_ERR_DELETE);
     if (r->mask & 0x80) {
         l->options[0] = r->options[0];
         l->options[1] = r->options[1];
     }
     if (rename && !set_counted(c, l->header.modname, r->name))
-        return fail(c, DEPLI_ERR_NOMEM);
+        return dep_fail(c, DEPLI_ERR_NOMEM);
     if (uint32_t e = write_header(c, l))
         return e;
     if (rename && s)
@@ -891,9 +880,9 @@ uint32_t depliset(ca_context *c, dep_session *s, dep_library *l, depli_request *
 uint32_t deplinewer(ca_context *c, dep_library *a, dep_library *b, int32_t *out)
 {
     if (!a || !b)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     if (core_date_is_valid(a->header.mod_date) || core_date_is_valid(b->header.mod_date))
-        return fail(c, DEPLI_ERR_DATE);
+        return dep_fail(c, DEPLI_ERR_DATE);
     // The seven bytes of a date of our era order as the dates do.
     *out = std::memcmp(a->header.mod_date, b->header.mod_date, 7);
     return 0;
@@ -903,7 +892,7 @@ uint32_t deplilock(ca_context *c, upi_logon_area *connection, dep_library *l)
 {
     int cursor = 0;
     if (!connection || upiopn(connection, &cursor, -1))
-        return fail(c, DEPLI_ERR_LOCKED);
+        return dep_fail(c, DEPLI_ERR_LOCKED);
     int32_t modid = static_cast<int32_t>(l->header.modid);
     int32_t found = 0;
     int16_t indicator = 0;
@@ -913,7 +902,7 @@ uint32_t deplilock(ca_context *c, upi_logon_area *connection, dep_library *l)
                     upidfn(connection, cursor, 1, &found, sizeof found, UPI_INTEGER, &indicator) == 0 &&
                     upiexe(connection, cursor) == 0 && upifch(connection, cursor) == 0;
     upicls(connection, cursor);
-    return ok ? 0 : fail(c, DEPLI_ERR_LOCKED);
+    return ok ? 0 : dep_fail(c, DEPLI_ERR_LOCKED);
 }
 
 uint32_t deplitmpnam(ca_context *c, dep_session *s, const char *extension, char **name, int32_t check)
@@ -936,16 +925,16 @@ uint32_t deplitmpnam(ca_context *c, dep_session *s, const char *extension, char 
                 continue;
         }
         *name = dep_strdup(c, candidate);
-        return *name ? 0 : fail(c, DEPLI_ERR_NOMEM);
+        return *name ? 0 : dep_fail(c, DEPLI_ERR_NOMEM);
     }
-    return fail(c, DEPLI_ERR_NO_NAME);
+    return dep_fail(c, DEPLI_ERR_NO_NAME);
 }
 
 ca_list *deplicmatch(ca_context *c, dep_library *l, const char *name, uint32_t kind)
 {
     ca_list *out = calpcreate(c, 0, nullptr);
     if (!out) {
-        fail(c, DEPLI_ERR_LIST);
+        dep_fail(c, DEPLI_ERR_LIST);
         return nullptr;
     }
     const uint32_t favoured = kind == 256 ? 0xAA : kind == 512 ? 0x54 : 0;
@@ -960,7 +949,7 @@ ca_list *deplicmatch(ca_context *c, dep_library *l, const char *name, uint32_t k
             place = -2;
         if (place != -1 && calpinsert(c, out, place, reinterpret_cast<uintptr_t>(e))) {
             calpdestroy(c, out);
-            fail(c, DEPLI_ERR_LIST);
+            dep_fail(c, DEPLI_ERR_LIST);
             return nullptr;
         }
     }
@@ -990,7 +979,7 @@ uint32_t deplicget(ca_context *c, depli_entry *e, deplic_request *r)
     } else if (r->mask & 0x1) {
         r->name = dep_strdup(c, e->name ? e->name : "");
         if (!r->name)
-            return fail(c, DEPLI_ERR_CONTEXT);
+            return dep_fail(c, DEPLI_ERR_CONTEXT);
         r->name_length = length;
     } else if (r->mask & 0x2) {
         r->name_length = length;
@@ -1006,7 +995,7 @@ uint8_t *deplifind(ca_context *c, dep_library *l, const char *name, uint32_t kin
     if (!e)
         return nullptr;
     if (!store_context(c)) {
-        fail(c, DEPLI_ERR_CONTEXT);
+        dep_fail(c, DEPLI_ERR_CONTEXT);
         return nullptr;
     }
     long size = 0;
@@ -1022,14 +1011,14 @@ uint32_t depliinsert(ca_context *c, dep_library *l, const char *name, uint32_t k
             e = x;
     }
     if (!(l->access & DEPLI_WRITE))
-        return fail(c, DEPLI_ERR_NOT_WRITABLE);
+        return dep_fail(c, DEPLI_ERR_NOT_WRITABLE);
     ut_context *ctx = store_context(c);
     if (!ctx)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     depep_header h{};
     h.mask = 0x8;
     if (depepget(c, encoded, &h))
-        return fail(c, DEPLI_ERR_ENCODED);
+        return dep_fail(c, DEPLI_ERR_ENCODED);
     const bool fresh = e == nullptr;
     if (fresh) {
         e = static_cast<depli_entry *>(rosmal(ctx, l->store, sizeof(depli_entry)));
@@ -1037,7 +1026,7 @@ uint32_t depliinsert(ca_context *c, dep_library *l, const char *name, uint32_t k
         if (!e || !copy) {
             rosmfr(ctx, l->store, e);
             rosmfr(ctx, l->store, copy);
-            return fail(c, DEPLI_ERR_NOMEM);
+            return dep_fail(c, DEPLI_ERR_NOMEM);
         }
         std::memset(e, 0, sizeof *e);
         std::memcpy(copy, name, std::strlen(name) + 1);
@@ -1050,19 +1039,19 @@ uint32_t depliinsert(ca_context *c, dep_library *l, const char *name, uint32_t k
         uint32_t err = 0;
         location_fields where;
         if (e->lfid_ep <= 0)
-            err = fail(c, DEPLI_ERR_LONG_ID);
+            err = dep_fail(c, DEPLI_ERR_LONG_ID);
         else if (!read_location(c, l->location, where))
-            err = fail(c, DEPLI_ERR_LOCATION);
+            err = dep_fail(c, DEPLI_ERR_LOCATION);
         if (!err) {
             e->itemid = where.kind == CAELD_DATABASE ? dep_next_module_id(ctx, l->store) : DEPLI_FILE_ITEMID;
             one_row row{1, e};
             if (!e->itemid || rosins(ctx, l->store, entry_bd.sdnameP, as_array(row), &entry_bd) != 1) {
                 rosrol(ctx, l->store);
-                err = fail(c, DEPLI_ERR_INSERT);
+                err = dep_fail(c, DEPLI_ERR_INSERT);
             }
         }
         if (!err && calpinsert(c, l->contents, 0, reinterpret_cast<uintptr_t>(e)))
-            err = fail(c, DEPLI_ERR_LIST);
+            err = dep_fail(c, DEPLI_ERR_LIST);
         if (err) {
             free_entry(ctx, l->store, e);
             return err;
@@ -1075,7 +1064,7 @@ uint32_t depliinsert(ca_context *c, dep_library *l, const char *name, uint32_t k
             calpfdelete(c, l->contents, reinterpret_cast<uintptr_t>(e));
             free_entry(ctx, l->store, e);
         }
-        return fail(c, DEPLI_ERR_LONG_WRITE);
+        return dep_fail(c, DEPLI_ERR_LONG_WRITE);
     }
     return 0;
 }
@@ -1091,20 +1080,20 @@ uint32_t depliremove(ca_context *c, dep_library *l, const char *name, uint32_t k
         ~guard() { calpdestroy(c, l); }
     } g{c, match};
     if (!(l->access & DEPLI_WRITE))
-        return fail(c, DEPLI_ERR_NOT_WRITABLE);
+        return dep_fail(c, DEPLI_ERR_NOT_WRITABLE);
     ut_context *ctx = store_context(c);
     if (!ctx)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     const int32_t n = calpnitems(c, match);
     if (n > kMaxRemovals)
-        return fail(c, DEPLI_ERR_QUERY);
+        return dep_fail(c, DEPLI_ERR_QUERY);
     std::vector<uint8_t> array(sizeof(long) + sizeof(void *) * static_cast<size_t>(n));
     auto *arr = reinterpret_cast<rosRArr *>(array.data());
     arr->count = n;
     for (int32_t i = 0; i < n; ++i) {
         auto *e = reinterpret_cast<depli_entry *>(calpitem(c, match, i));
         if (roslds(ctx, l->store, kLongTable, static_cast<int>(l->header.modid), e->lfid_ep) != 1)
-            return fail(c, DEPLI_ERR_LONG_DELETE);
+            return dep_fail(c, DEPLI_ERR_LONG_DELETE);
         arr->recP[i] = e;
     }
     rosQPred preds[4];
@@ -1115,12 +1104,12 @@ uint32_t depliremove(ca_context *c, dep_library *l, const char *name, uint32_t k
     rosqds(ctx, &qd, 4, "OWNER", 1, nullptr, rosTYPE_TEXTP, 0);
     if (rosdel(ctx, l->store, entry_bd.sdnameP, arr, &entry_bd, &qd) <= 0) {
         rosrol(ctx, l->store);
-        return fail(c, DEPLI_ERR_QUERY);
+        return dep_fail(c, DEPLI_ERR_QUERY);
     }
     for (int32_t i = 0; i < n; ++i) {
         auto *e = reinterpret_cast<depli_entry *>(calpitem(c, match, i));
         if (calpfdelete(c, l->contents, reinterpret_cast<uintptr_t>(e)) < 0)
-            return fail(c, DEPLI_ERR_LIST);
+            return dep_fail(c, DEPLI_ERR_LIST);
         free_entry(ctx, l->store, e);
     }
     return 0;
@@ -1132,11 +1121,11 @@ uint32_t deplicopy(ca_context *c, dep_library *source, dep_library *target)
         auto *e = reinterpret_cast<depli_entry *>(calpitem(c, source->contents, i));
         uint8_t *bytes = deplifind(c, source, e->name, e->type);
         if (!bytes)
-            return fail(c, DEPLI_ERR_COPY_READ, dep_counted_chars(source->header.modname));
+            return dep_fail(c, DEPLI_ERR_COPY_READ, dep_counted_chars(source->header.modname));
         uint32_t r = depliinsert(c, target, e->name, e->type, bytes);
         dep_free(c, bytes);
         if (r)
-            return fail(c, DEPLI_ERR_COPY_WRITE, dep_counted_chars(target->header.modname));
+            return dep_fail(c, DEPLI_ERR_COPY_WRITE, dep_counted_chars(target->header.modname));
     }
     return 0;
 }
@@ -1144,7 +1133,7 @@ uint32_t deplicopy(ca_context *c, dep_library *source, dep_library *target)
 uint32_t deplirsource(ca_context *c, void *store, uint32_t module, int32_t lfid, char **text, uint32_t *length)
 {
     if (!store_context(c))
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     long size = 0;
     uint8_t *bytes = read_long(c, static_cast<ros_store *>(store), module, lfid, &size);
     if (!bytes)
@@ -1156,7 +1145,7 @@ uint32_t deplirsource(ca_context *c, void *store, uint32_t module, int32_t lfid,
     uint32_t r = depepnget(c, bytes, static_cast<size_t>(size), &h);
     dep_free(c, bytes);
     if (r)
-        return fail(c, DEPLI_ERR_CONTEXT);
+        return dep_fail(c, DEPLI_ERR_CONTEXT);
     *text = h.main_text;
     *length = h.main_length;
     return 0;
@@ -1176,7 +1165,7 @@ ca_list *deplipuload(dep_session *s, dep_namespace *ns, dep_library *l, const ch
     ca_list *out = calpcreate(c, 0, nullptr);
     bool ok = out != nullptr;
     if (!ok)
-        fail(c, DEPLI_ERR_LIST);
+        dep_fail(c, DEPLI_ERR_LIST);
     for (int32_t i = 0; ok && i < calpnitems(c, match); ++i) {
         auto *e = reinterpret_cast<depli_entry *>(calpitem(c, match, i));
         const std::string unit_name = std::string(e->name ? e->name : "").substr(0, 32);

@@ -353,3 +353,16 @@ std::string dep_store_user(struct ut_context *ctx, ros_store *store);
 // The interpreter seam: runs one command line (kept with the lines it is given); 0, or 1
 // with the error pushed.
 uint32_t deiininterpret(ca_context *context, void *interpreter, const char *command, int32_t option);
+
+// Pushes a common-area error with up to two texts and answers its code, as the library layer's
+// calls fail.
+inline uint32_t dep_fail(ca_context *c, uint32_t code, const char *a = nullptr, const char *b = nullptr)
+{
+    if (b)
+        caxer2push(c, code, a, b);
+    else if (a)
+        caxer1push(c, code, a);
+    else
+        caxer0push(c, code);
+    return code;
+}

@@ -19,15 +19,6 @@ namespace {
 constexpr uint32_t kOpened = 0x10000, kOpenedNew = 0x200000, kClosing = 0x20000, kNeedsLocation = 0x100000,
                    kSaved = 0x800000;
 
-uint32_t fail(ca_context *c, uint32_t code, const char *a = nullptr)
-{
-    if (a)
-        caxer1push(c, code, a);
-    else
-        caxer0push(c, code);
-    return code;
-}
-
 bool compiled_only(ca_context *c, ca_element *location)
 {
     if (!location || dep_element_kind(c, location) != CAELD_DIRECTORY)
@@ -111,7 +102,7 @@ uint32_t relock(ca_context *c, dep_session *s)
                 continue;
             if (deplilock(c, reinterpret_cast<upi_logon_area *>(where.value), o->library)) {
                 caxerpop(c);
-                fail(c, DEPOL_ERR_RELOCK, namespace_name(o).c_str());
+                dep_fail(c, DEPOL_ERR_RELOCK, namespace_name(o).c_str());
                 ++failures;
             }
         }
@@ -124,13 +115,13 @@ uint32_t relock(ca_context *c, dep_session *s)
 dep_open_library *depolcreate(ca_context *c, dep_session *s, depol_request *r)
 {
     if (!r) {
-        fail(c, DEPOL_ERR_REQUEST);
+        dep_fail(c, DEPOL_ERR_REQUEST);
         return nullptr;
     }
     dep_session_context *cx = dep_cx(s);
     auto *o = static_cast<dep_open_library *>(dep_alloc(c, sizeof(dep_open_library)));
     if (!o) {
-        fail(c, DEPOL_ERR_NOMEM);
+        dep_fail(c, DEPOL_ERR_NOMEM);
         return nullptr;
     }
     o->session = s;
@@ -144,7 +135,7 @@ dep_open_library *depolcreate(ca_context *c, dep_session *s, depol_request *r)
     uint32_t e = name ? 0u : static_cast<uint32_t>(DEPOL_ERR_NOMEM);
     if (!e && (r->mask & 0x100)) {
         if (compiled_only(c, r->location))
-            e = fail(c, DEPOL_ERR_COMPILED_ONLY, dep_element_text(c, r->location).c_str());
+            e = dep_fail(c, DEPOL_ERR_COMPILED_ONLY, dep_element_text(c, r->location).c_str());
         open.mask |= 0x4;
         open.location = r->location;
     }
@@ -158,12 +149,12 @@ dep_open_library *depolcreate(ca_context *c, dep_session *s, depol_request *r)
     }
     if (!e && !(r->mask & 0x4)) {
         if (depcx04ollfind(s, name))
-            e = fail(c, DEPOL_ERR_OPEN, name);
+            e = dep_fail(c, DEPOL_ERR_OPEN, name);
         if (!e) {
             cael_attributes where{};
             where.mask = CAEL_ATTR_KIND;
             if (!open.location || caelget(c, open.location, &where))
-                e = fail(c, DEPLI_ERR_LOCATION);
+                e = dep_fail(c, DEPLI_ERR_LOCATION);
             else if (where.kind == CAELD_DIRECTORY && !(open.mask & 0x20)) {
                 open.mask |= 0x20;
                 open.name = const_cast<char *>(name);
@@ -180,7 +171,7 @@ dep_open_library *depolcreate(ca_context *c, dep_session *s, depol_request *r)
     if (!e) {
         o->rows = o->library ? o->library->rows : calpcreate(c, 0, nullptr);
         if (!o->rows)
-            e = fail(c, DEPOL_ERR_NOMEM);
+            e = dep_fail(c, DEPOL_ERR_NOMEM);
     }
     dep_namespace *parent = (r->mask & 0x1) && r->ns ? r->ns : cx->current;
     while (!e) {
@@ -203,7 +194,7 @@ dep_open_library *depolcreate(ca_context *c, dep_session *s, depol_request *r)
             e = DEPOL_ERR_NOMEM;
     }
     if (!e && calpinsert(c, parent->open_libraries, -2, reinterpret_cast<uintptr_t>(o)))
-        e = fail(c, DEPOL_ERR_NOMEM);
+        e = dep_fail(c, DEPOL_ERR_NOMEM);
     if (!e && o->library)
         e = depliatlibs(c, s, o->library, o->ns);
     if (!e && !o->is_new)
@@ -217,7 +208,7 @@ dep_open_library *depolcreate(ca_context *c, dep_session *s, depol_request *r)
         observer.key = reinterpret_cast<uintptr_t>(o);
         observer.client = reinterpret_cast<uintptr_t>(o);
         if (caobappend(c, cx->observers, &observer))
-            e = fail(c, DEPOL_ERR_NOMEM);
+            e = dep_fail(c, DEPOL_ERR_NOMEM);
     }
     dep_free(c, generated);
     if (e) {
@@ -236,7 +227,7 @@ dep_open_library *depolcreate(ca_context *c, dep_session *s, depol_request *r)
 uint32_t depoldestroy(ca_context *c, dep_open_library *o, int32_t option)
 {
     if (!o)
-        return fail(c, DEPOL_ERR_NULL);
+        return dep_fail(c, DEPOL_ERR_NULL);
     if (option != 1 && (o->state & DEPOL_MODIFIED))
         if (uint32_t e = depolsave(c, o, option, 0, 0))
             return e;
@@ -267,7 +258,7 @@ uint32_t depolxsave(ca_context *c, dep_open_library *o, int32_t ask, int32_t kee
                     int32_t drop_third)
 {
     if (!o)
-        return fail(c, DEPOL_ERR_NULL);
+        return dep_fail(c, DEPOL_ERR_NULL);
     const std::string name = namespace_name(o).substr(0, 128);
     std::vector<dep_progunit *> units;
     for (int32_t i = 0; i < calpnitems(c, o->ns->units); ++i)
@@ -296,7 +287,7 @@ uint32_t depolxsave(ca_context *c, dep_open_library *o, int32_t ask, int32_t kee
             return 0;
     }
     if (!o->library) {
-        fail(c, DEPOL_ERR_NO_LOCATION, name.c_str());
+        dep_fail(c, DEPOL_ERR_NO_LOCATION, name.c_str());
         depcxnotify(c, o->session, reinterpret_cast<uintptr_t>(o), kNeedsLocation);
         return DEPOL_ERR_NO_LOCATION;
     }
@@ -334,7 +325,7 @@ uint32_t depolxsave(ca_context *c, dep_open_library *o, int32_t ask, int32_t kee
     for (int32_t i = 0; i < calpnitems(c, o->rows); ++i) {
         auto *row = reinterpret_cast<depli_row *>(calpitem(c, o->rows, i));
         if (row->libname && std::strlen(row->libname) > 255) {
-            long_name = fail(c, DEPOL_ERR_ROW_NAME, row->libname);
+            long_name = dep_fail(c, DEPOL_ERR_ROW_NAME, row->libname);
             continue;
         }
         if (uint32_t e = depliatinsert(c, l, row, static_cast<uint32_t>(i + 1)))
@@ -410,7 +401,7 @@ uint32_t depolsave(ca_context *c, dep_open_library *o, int32_t ask, int32_t keep
 uint32_t depolrevert(ca_context *c, dep_open_library *o)
 {
     if (!o)
-        return fail(c, DEPOL_ERR_NULL);
+        return dep_fail(c, DEPOL_ERR_NULL);
     if (!(o->state & DEPOL_MODIFIED))
         return 0;
     for (int32_t i = calpnitems(c, o->ns->units) - 1; i >= 0; --i)
@@ -424,7 +415,7 @@ uint32_t depolrevert(ca_context *c, dep_open_library *o)
 uint32_t depolget(ca_context *c, dep_open_library *o, depol_request *r)
 {
     if (!o)
-        return fail(c, DEPOL_ERR_NULL);
+        return dep_fail(c, DEPOL_ERR_NULL);
     if (r->mask & 0x1)
         r->ns = o->ns;
     if (r->mask & 0x20)
@@ -475,9 +466,9 @@ uint32_t depolget(ca_context *c, dep_open_library *o, depol_request *r)
 uint32_t depolset(ca_context *c, dep_open_library *o, depol_request *r)
 {
     if (!o)
-        return fail(c, DEPOL_ERR_NULL);
+        return dep_fail(c, DEPOL_ERR_NULL);
     if (r->mask & (0x1 | 0x4))
-        return fail(c, DEPOL_ERR_SET);
+        return dep_fail(c, DEPOL_ERR_SET);
     if (r->mask)
         mark_modified(o);
     if (r->mask & 0x8)
@@ -567,14 +558,14 @@ uint32_t observe(ca_context *c, uintptr_t, uint32_t events, uintptr_t subject, u
         const std::string where = dep_element_text(c, a->library->location);
         auto *row = static_cast<depli_row *>(dep_alloc(c, sizeof(depli_row)));
         if (!row)
-            return fail(c, DEPOL_ERR_NOMEM);
+            return dep_fail(c, DEPOL_ERR_NOMEM);
         row->libname = dep_strdup(c, file ? (a->text ? a->text : where.c_str()) : dep_counted_chars(a->library->header.modname));
         row->location = dep_strdup(c, file ? dep_location_file : dep_location_database);
         row->attached = a;
         if (!row->libname || !row->location ||
             calpinsert(c, o->rows, place < calpnitems(c, o->rows) ? place : -2, reinterpret_cast<uintptr_t>(row))) {
             depliatfree(c, nullptr, row);
-            return fail(c, DEPOL_ERR_NOMEM);
+            return dep_fail(c, DEPOL_ERR_NOMEM);
         }
         mark_modified(o);
         return 0;
@@ -591,7 +582,7 @@ uint32_t observe(ca_context *c, uintptr_t, uint32_t events, uintptr_t subject, u
         mark_modified(o);
         return 0;
     }
-    return fail(c, DEPOL_ERR_SET);
+    return dep_fail(c, DEPOL_ERR_SET);
 }
 
 }  // namespace

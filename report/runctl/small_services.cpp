@@ -34,20 +34,29 @@ bool host_text(const void *data, int32_t length, int32_t type, std::string *out)
     }
 }
 
+// A host variable's name as the report knows it, cut to the longest a value name may be
+// (warning 3); false with the name error when the host's text cannot be read.
+bool value_name(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type, std::string *text)
+{
+    if (!host_text(name, name_length, name_type, text)) {
+        runtime->error = SQLCB_ERR_NAME;
+        return false;
+    }
+    if (text->size() > kValueNameMax) {
+        text->resize(kValueNameMax);
+        runtime->warning = SQLCB_WARN_TRUNCATED;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool sqlcb_get_into_host(sqlcb_runtime *runtime, const char *name, int32_t name_length, int32_t name_type,
                          void *value, int32_t value_length, int32_t value_type, int16_t *indicator, int32_t)
 {
     std::string text;
-    if (!host_text(name, name_length, name_type, &text)) {
-        runtime->error = SQLCB_ERR_NAME;
+    if (!value_name(runtime, name, name_length, name_type, &text))
         return false;
-    }
-    if (text.size() > kValueNameMax) {
-        text.resize(kValueNameMax);
-        runtime->warning = SQLCB_WARN_TRUNCATED;
-    }
     std::string found;
     int16_t null_indicator = 0;
     if (uexit_get_column_text(run_current(), text.c_str(), &found, &null_indicator) != 0) {
@@ -89,14 +98,8 @@ bool sqlcb_set_from_host(sqlcb_runtime *runtime, const char *name, int32_t name_
                          int32_t)
 {
     std::string text;
-    if (!host_text(name, name_length, name_type, &text)) {
-        runtime->error = SQLCB_ERR_NAME;
+    if (!value_name(runtime, name, name_length, name_type, &text))
         return false;
-    }
-    if (text.size() > kValueNameMax) {
-        text.resize(kValueNameMax);
-        runtime->warning = SQLCB_WARN_TRUNCATED;
-    }
     text.erase(text.find_last_not_of(' ') + 1);
     std::string shown;
     if (!host_text(value, value_length, value_type, &shown)) {
