@@ -49,6 +49,10 @@ enum {
     // message in the high 16 bits. The answer says what the press does (WIN_MA_*).
     WIN_MOUSEACTIVATE = 0x0021,
     WIN_SETFONT = 0x0030,
+    // A window has no frame area of its own: its frame lies on the edge of its client area, so
+    // a paint taken from the queue that reached that edge is followed by WIN_NCPAINT (wparam 1,
+    // the whole frame), for the window to draw its frame over what the paint drew.
+    WIN_NCPAINT = 0x0085,
     WIN_GETFONT = 0x0031,
     WIN_KEYDOWN = 0x0100,
     WIN_KEYUP = 0x0101,
@@ -348,6 +352,9 @@ enum {
     WIN_METRIC_VERSION = 1002,   // major * 256 + minor
 };
 int win_system_metric(int index);
+// The system version that WIN_METRIC_VERSION answers (major * 256 + minor; 4.0 unless set), so
+// that what older systems do can be run.
+void win_set_system_version(int version);
 // The user profile: an integer of a section, or the default when it is not set. Values
 // come from the environment variable WIN_PROFILE_<section>_<key> when set.
 int win_profile_int(const char *section, const char *key, int fallback);

@@ -830,7 +830,16 @@ intptr_t win_dispatch(const win_msg *msg)
                                                               msg->time);
     if (!msg || !live(msg->window))
         return 0;
-    return msg->window->procedure(msg->window, msg->message, msg->wparam, msg->lparam);
+    win_window *window = msg->window;
+    if (msg->message != WIN_PAINT)
+        return window->procedure(window, msg->message, msg->wparam, msg->lparam);
+    bool edge = std::any_of(window->update.begin(), window->update.end(), [window](const rect &r) {
+        return r.left <= 0 || r.top <= 0 || r.right >= window->width || r.bottom >= window->height;
+    });
+    intptr_t result = window->procedure(window, WIN_PAINT, msg->wparam, msg->lparam);
+    if (edge && live(window))
+        window->procedure(window, WIN_NCPAINT, 1, 0);
+    return result;
 }
 
 void win_post_quit(int code)
@@ -1408,6 +1417,13 @@ win_cursor *win_get_cursor(void)
     return current_queue()->cursor;
 }
 
+std::atomic<int> g_system_version{4 * 256 + 0};
+
+void win_set_system_version(int version)
+{
+    g_system_version = version;
+}
+
 int win_system_metric(int index)
 {
     switch (index) {
@@ -1424,7 +1440,7 @@ int win_system_metric(int index)
     case WIN_METRIC_FUNCTION_KEYS:
         return 12;
     case WIN_METRIC_VERSION:
-        return 4 * 256 + 0;
+        return g_system_version;
     default:
         return 0;
     }

@@ -15,6 +15,11 @@
 
 namespace ctl {
 
+bool version_4(void)
+{
+    return win_system_metric(WIN_METRIC_VERSION) >= 4 * 256;
+}
+
 bool always_delivered(uint32_t code)
 {
     switch (code) {

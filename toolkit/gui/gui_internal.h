@@ -683,6 +683,9 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
 void uivwzFree(ut_context *context, ui_view *view, int free_record);
 int view_handler(ut_context *context, ui_view *view, ui_event *event);
 int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window);
+// The window's focus moves to no view: its focus view and the views above it up to the first
+// that is not an ordinary view hear they lost it. 1 when the events cannot be queued.
+int uifszClearFocus(ut_context *context, ui_window *window);
 // The platform's focus for a view, or for none the latest focus target or else the active
 // window's focus view, when its window is keyboard-active.
 void uifszSetFocus(ut_context *context, ui_view *view);

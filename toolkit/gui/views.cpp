@@ -851,6 +851,11 @@ int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window)
     return 0;
 }
 
+int uifszClearFocus(ut_context *context, ui_window *window)
+{
+    return uifszMoveFocus(context, nullptr, window);
+}
+
 void uiznvzFocusNext(ut_context *context, ui_window *window, int forward)
 {
     ui_view *focus = window->focus;
