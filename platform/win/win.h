@@ -33,6 +33,9 @@ typedef struct win_msg {
 enum {
     WIN_CREATE = 0x0001,
     WIN_DESTROY = 0x0002,
+    // The window's place in its parent changed: lparam the new x in the low and y in the high
+    // 16 bits (the parent's client coordinates).
+    WIN_MOVE = 0x0003,
     WIN_SIZE = 0x0005,
     WIN_ACTIVATE = 0x0006,
     WIN_SETFOCUS = 0x0007,
@@ -142,8 +145,8 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
 win_proc win_get_proc(win_window *window);
 win_proc win_set_proc(win_window *window, win_proc procedure);
 
-// Geometry in the parent's client coordinates; a resize sends WIN_SIZE with the new width
-// in the low and height in the high 16 bits.
+// Geometry in the parent's client coordinates; a move sends WIN_MOVE, then a resize WIN_SIZE
+// with the new width in the low and height in the high 16 bits.
 void win_move(win_window *window, int x, int y, int width, int height);
 void win_get_rect(win_window *window, int *x, int *y, int *width, int *height);
 

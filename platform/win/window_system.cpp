@@ -465,6 +465,7 @@ void win_move(win_window *window, int x, int y, int width, int height)
     if (!live(window))
         return;
     bool resized = width != window->width || height != window->height;
+    bool moved = x != window->x || y != window->y;
     int old_width = window->width, old_height = window->height;
     window->x = x;
     window->y = y;
@@ -478,7 +479,9 @@ void win_move(win_window *window, int x, int y, int width, int height)
                                                        {rect{0, 0, old_width, old_height}}, WIN_RGN_DIFF),
                    WIN_INVALIDATE_ERASE);
     }
-    if (resized)
+    if (moved)
+        window->procedure(window, WIN_MOVE, 0, intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
+    if (resized && live(window))
         window->procedure(window, WIN_SIZE, 0,
                           intptr_t((uint32_t(height & 0xFFFF) << 16) | uint32_t(width & 0xFFFF)));
 }

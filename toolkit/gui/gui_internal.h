@@ -696,6 +696,9 @@ extern "C" void uivwzEnableTree(ui_view *view, int dimmed);
 namespace gui {
 // Whether a view is of the built-in class of that name ("field", "poplist").
 bool of_built_in_class(const ui_view *view, const char *name);
+// Whether a view is of a class whose controls the 3-D controls library restyles: fields, text
+// edits, T-lists and pop lists.
+bool three_d_class(const ui_view *view);
 void uiznvzFocusNext(ut_context *context, ui_window *window, int forward);
 int register_view_core_class();
 // The view core's system window of a view made by a class's own create entry, under its

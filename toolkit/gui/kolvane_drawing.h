@@ -135,8 +135,8 @@ void uivwzDrawBorder(ut_context *context, ui_view *view);
 // around its whole window (0); other views are left to their control (1).
 int uivwzDrawFrame(ut_context *context, ui_view *view);
 // On systems before version 4 only: a ring one pixel (two for a T-list) outside the rectangle
-// (the parent's window coordinates), drawn in the parent's window in the parent's background
-// colour, black for T-lists and pop lists.
+// (coordinates of the window that holds the view's own), drawn in that window in the parent's
+// background colour, black for T-lists and pop lists.
 void uivwzDrawFocusRing(ut_context *context, ui_view *view, int x, int y, int width, int height);
 
 // The window system's drawing queries: the screen surface; the display kind (1 two colours

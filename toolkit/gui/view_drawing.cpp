@@ -28,12 +28,6 @@ uint32_t parent_face(ut_context *context, ui_application *app, const ui_view *vi
     return uicpzColorRef(context, palette_of(app, view), back);
 }
 
-// The classes whose controls the 3-D controls library restyles.
-bool three_d_class(const ui_view *view)
-{
-    return gui::of_built_in_class(view, "field") || gui::of_built_in_class(view, "tedit") ||
-           gui::of_built_in_class(view, "tlist") || gui::of_built_in_class(view, "poplist");
-}
 
 // The drawing-active flag of the application: set while a view is drawn through uivwdb.
 constexpr uint32_t kDrawingActive = 0x10000000;
@@ -405,7 +399,7 @@ void uivwzDrawBorder(ut_context *context, ui_view *view)
     bool styled = (view->flags & VW_BORDERED) && view->border_style != 0;
     // A 3-D window sets its controls in a sunken edge: what the library does not restyle, and a
     // styled border, only needs the lit side closed along the bottom and the right.
-    bool line = (app->state & gui::AP_3D) && (!three_d_class(view) || styled);
+    bool line = (app->state & gui::AP_3D) && (!gui::three_d_class(view) || styled);
     bool edit_kind = gui::of_built_in_class(view, "field") || gui::of_built_in_class(view, "tedit");
     if (!line && !(styled && edit_kind))
         return;
@@ -448,7 +442,7 @@ void uivwzDrawFocusRing(ut_context *context, ui_view *view, int x, int y, int wi
     ui_application *app = gui::application(context);
     if (!app || !view || !view->system || win_system_metric(WIN_METRIC_VERSION) >= 4 * 256)
         return;
-    win_window *parent = view->parent && view->parent->system ? view->parent->system : win_parent(view->system);
+    win_window *parent = win_parent(view->system);
     if (!parent)
         return;
     bool list = gui::of_built_in_class(view, "tlist");

@@ -234,13 +234,13 @@ TEST_F(WindowSystem, PaintComesWhenNothingElseIsQueuedAndStaysUntilValidated)
 
 // With no frame area of its own, a window hears WIN_NCPAINT after a dispatched paint that
 // reached its edge, so that its frame lies over what the paint drew; an inner paint leaves it.
-TEST_F(WindowSystem, APaintThatReachesTheEdgeIsFollowedByTheFramePaint)
+TEST_F(WindowSystem, APaintThatReachesTheEdgeIsFollowedByTheFramePaintAndMovesAreTold)
 {
     static std::vector<uint32_t> heard;
     win_register_class("test_frames", [](win_window *window, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
         if (message == WIN_PAINT)
             win_validate(window);
-        if (message == WIN_PAINT || message == WIN_NCPAINT)
+        if (message == WIN_PAINT || message == WIN_NCPAINT || message == WIN_MOVE)
             heard.push_back(message);
         return 0;
     });
@@ -260,6 +260,10 @@ TEST_F(WindowSystem, APaintThatReachesTheEdgeIsFollowedByTheFramePaint)
         win_dispatch(&msg);
         EXPECT_EQ(heard, c.heard) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
     }
+    heard.clear();
+    win_move(w, 5, 6, 40, 30);
+    win_move(w, 5, 6, 50, 30);
+    EXPECT_EQ(heard, std::vector<uint32_t>{WIN_MOVE}) << "a move is told, a resize in place is not";
     win_destroy(w);
     EXPECT_EQ(win_system_metric(WIN_METRIC_VERSION), 4 * 256) << "4.0 unless set";
     win_set_system_version(3 * 256 + 51);

@@ -2535,8 +2535,9 @@ TEST_F(Frames, ABorderedStyleOneViewGetsItsFlatFrameInTheFramePaint)
 
 // Before version 4 a field's border follows its paint: a bevel lit from the panel's white
 // outside 3-D mode; in 3-D mode a line closes the lit side along the bottom and the right. The
-// margins stay the control's. Pop lists with an edit field get a black ring in the panel, and
-// T-lists one two pixels wide.
+// margins stay the control's. Pop lists with an edit field get a black ring in the panel after
+// their paint, and a T-list moved against the edge of a parent that is no container one two
+// pixels wide.
 TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
 {
     ui_view *bevelled = field_at(0, 1);
@@ -2555,12 +2556,31 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
     ui_view_attrs pop_view = bordered_at(200, 10, 100, 22, 1);
     ui_view *edit_pop = uiplc(context, panel, &pop_view, &pop);
     ASSERT_NE(edit_pop, nullptr);
-    ui_view *list = list_at(110, 1);
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = text("holder");
+    ui_view_class *no_container = uivcc(context, &plain);
+    ASSERT_NE(no_container, nullptr);
+    ui_view_attrs holder_view = shown_at(100, 130, 100, 60);
+    holder_view.mask |= 0x8000;
+    holder_view.background = gui::application(context)->white_index;
+    ui_view *holder = uivwc(context, no_container, panel, &holder_view, nullptr);
+    ASSERT_NE(holder, nullptr);
+    ui_string item = text("Alpha");
+    ui_tlist_attrs list_attrs{};
+    list_attrs.mask = 0x1 | 0x2;
+    list_attrs.selectstyle = 1;
+    list_attrs.itemcnt = 1;
+    list_attrs.items = &item;
+    ui_view_attrs list_view = bordered_at(10, 1, 60, 40, 1);
+    ui_view *list = uitlc(context, holder, &list_view, &list_attrs);
     ASSERT_NE(list, nullptr);
     drain();
-    int x = 0, y = 0, width = 0, height = 0;
-    win_get_rect(list->system, &x, &y, &width, &height);
-    uivwzDrawFocusRing(context, list, x, y, width, height);
+    ui_view_attrs place{};
+    place.mask = 0x4;
+    place.x = 12;
+    place.y = 1;
+    ASSERT_EQ(uivws(context, list, &place), 0);
     TemporaryFolder folder("older-frames");
     auto at = pixels(folder);
     EXPECT_EQ((at[{10, 12}]), light) << "the bevel's lit side";
@@ -2571,8 +2591,8 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
     EXPECT_EQ((at[{199, 20}]), 0x000000u) << "the pop list's ring";
     EXPECT_EQ((at[{198, 20}]), white);
     for (int d : {1, 2})
-        EXPECT_EQ((at[{110 - d, 90}]), 0x000000u) << "the T-list's ring, " << d << " out";
-    EXPECT_EQ((at[{107, 90}]), white);
+        EXPECT_EQ((at[{112 - d, 150}]), 0x000000u) << "the T-list's ring, " << d << " out";
+    EXPECT_EQ((at[{109, 150}]), white);
 }
 
 }  // namespace
