@@ -2533,8 +2533,8 @@ TEST_F(Frames, ABorderedStyleOneViewGetsItsFlatFrameInTheFramePaint)
     EXPECT_EQ(margins(field), (std::pair{0, 0}));
 }
 
-// Before version 4 a field's border follows its paint: a bevel lit from the panel's white
-// outside 3-D mode; in 3-D mode a line closes the lit side along the bottom and the right. The
+// Before version 4 a field's or text edit's border follows its paint: a bevel lit from the
+// panel's white outside 3-D mode; in 3-D mode a line closes the lit side along the bottom and the right. The
 // margins stay the control's. Pop lists with an edit field get a black ring in the panel after
 // their paint, and a T-list moved against the edge of a parent that is no container one two
 // pixels wide.
@@ -2542,6 +2542,9 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
 {
     ui_view *bevelled = field_at(0, 1);
     ASSERT_NE(bevelled, nullptr);
+    ui_tedit_attrs lines{};
+    ui_view_attrs sunk_view = bordered_at(10, 80, 80, 40, 2);
+    ASSERT_NE(uitec(context, panel, &sunk_view, &lines), nullptr);
     drain();
     EXPECT_EQ(margins(bevelled), (std::pair{1, 1}));
     gui::application(context)->state |= gui::AP_3D;   // as a window system started in 3-D mode
@@ -2585,6 +2588,8 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
     auto at = pixels(folder);
     EXPECT_EQ((at[{10, 12}]), light) << "the bevel's lit side";
     EXPECT_EQ((at[{159, 12}]), dark) << "its shaded side";
+    EXPECT_EQ((at[{10, 100}]), dark) << "border style 2 sinks the text edit";
+    EXPECT_EQ((at[{89, 100}]), light);
     EXPECT_EQ((at[{159, 52}]), white) << "the line along the right edge";
     EXPECT_EQ((at[{80, 63}]), white) << "and along the bottom";
     EXPECT_EQ((at[{10, 52}]), 0x000000u) << "the lit side keeps the control's frame";
