@@ -257,6 +257,7 @@ struct rge_instance : ru_tree {
     uint8_t frame_driven;       // a repeating frame drives it: message 670 passes it over
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
     rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
+    rge_instance *fetch_ancestor;  // rggrp_find_fetch_ancestor's answer, once asked
     // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
     cadc_cursor *saved_cursor;
     uint8_t saved_pending;
@@ -465,6 +466,15 @@ int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
 // raises the mark to the parent record (-1 without a parent).
 int32_t rggrp_parent_fetched(run_context *rc, rge_instance *instance, uint8_t update, uint8_t *fetched);
 int32_t rggrp_is_empty(run_context *rc, rge_instance *instance, uint8_t *empty);
+// Whether the instance exists and stands past record n.
+bool rggrp_count_exceeds(run_context *rc, const rge_instance *instance, int32_t n);
+// Forgets the records the instance read since its last release, and those of everything
+// below it: its next move starts again under its parent's current record.
+int32_t rggrp_release_records(run_context *rc, rge_instance *instance);
+// The instance whose moves drive the instance's fetch: the highest one reached through
+// parent instances that no repeating frame drives (the instance itself when its parent is
+// frame-driven or it has none).
+int32_t rggrp_find_fetch_ancestor(run_context *rc, rge_instance *instance, rge_instance **ancestor);
 int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t *number);
 
 // Makes the column's value current for the instance and gives it: its bytes and null flag.
@@ -485,6 +495,14 @@ void rgsum_restart(rge_cache_field *field);
 bool rge_is_summary(const rtm_column *column);
 // Whether the field is a summary of a cross-product group, worked out per combination.
 bool rge_is_cross_summary(const rge_cache_field *field);
+// The instance that supplies the column's value as seen from the instance: the instance of
+// the column's group at or above it (for a cross-product group's column above its tree
+// parent, then its cross-product instance); with `search_context`, failing those, one of the
+// dimension instances of its cross product. None for report- and page-level columns.
+int32_t rgcol_resolve_group(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                            uint8_t search_context, rge_instance **out);
+// Whether the column is a formula or a percentage.
+bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
 // A field's value made null.
 void rgcol_set_null(rge_cache_field *field);
 // An accumulator restarted (no values), one value taken into it, and its result.

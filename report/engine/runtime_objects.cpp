@@ -1300,9 +1300,11 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         forget_instance(i->group ? i->group->report : nullptr, i);
         return rutree(rc, i, m, code, reply);
     case 100:
-        // A copy lists the same query instances in a list of its own.
+        // A copy lists the same query instances in a list of its own, and finds its own fetch
+        // ancestor (the origin's may be the origin itself).
         if (i->query_instances)
             i->query_instances = new std::vector<rge_query_instance *>(*i->query_instances);
+        i->fetch_ancestor = nullptr;
         return rutree(rc, i, m, code, reply);
     case 340:
     case 350:

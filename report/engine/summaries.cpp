@@ -369,6 +369,51 @@ int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> 
     return 0;
 }
 
+namespace {
+
+// The instance of the group from `from` up through parent instances, or none.
+rge_instance *instance_above(rge_instance *from, const rge_group *group)
+{
+    while (from && from->group != group)
+        from = from->parent_instance;
+    return from;
+}
+
+}  // namespace
+
+int32_t rgcol_resolve_group(run_context *, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                            uint8_t search_context, rge_instance **out)
+{
+    *out = nullptr;
+    if (!field)
+        return -1;
+    // Report- and page-level columns belong to no instance.
+    rge_group *g = field->owner;
+    if (!instance || !g)
+        return 0;
+    if (instance->group == g) {
+        *out = instance;
+        return 0;
+    }
+    if (g->type == RUC_CROSS_GROUP) {
+        *out = instance_above(static_cast<rge_instance *>(instance->parent), g);
+        if (!*out)
+            *out = instance_above(instance->cross_instance, g);
+    } else {
+        *out = instance_above(instance->parent_instance, g);
+    }
+    // Below a cross product the dimensions' records are the context of the cells.
+    if (!*out && search_context && instance->cross_instance)
+        for (size_t d = 0; !*out && rge_dimension_instance(report, instance->cross_instance, d); ++d)
+            *out = instance_above(rge_dimension_instance(report, instance->cross_instance, d), g);
+    return 0;
+}
+
+bool rgcol_kind_is_formatted(run_context *, const rge_cache_field *field)
+{
+    return field->op == RGO_FORMULA || field->op == RGO_PERCENT;
+}
+
 void rgcol_set_null(rge_cache_field *field)
 {
     field->binding.indicator = -1;
