@@ -458,8 +458,10 @@ int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 // Loads the instance's current record into its query's cache fields again (another instance
-// of the query may have loaded another record since).
+// of the query may have loaded another record since): the query instance's current record
+// read again (none when it has no cursor).
 int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
+int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *query_instance);
 // The high-water test (update 0): whether the rows of the instance's parent record are in
 // the cache, the group's high-water parent record being the highest parent record (by its
 // total record number) whose rows are, or -1 once every row of its query is. With update 1,
@@ -505,7 +507,9 @@ int32_t rgcol_resolve_group(run_context *rc, rge_report *report, rge_cache_field
 bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
 // A field's value made null.
 void rgcol_set_null(rge_cache_field *field);
-// An accumulator restarted (no values), one value taken into it, and its result.
+// An accumulator of the operator over values of the datatype, holding no value yet; one
+// restarted (no values), one value taken into it, and its result.
+rge_accumulator rgacc_create(int32_t op, int32_t datatype);
 void rgacc_reset(rge_accumulator &a);
 int32_t rgacc_update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
@@ -684,7 +688,7 @@ rge_cache_field *rge_field_of_column(rge_report *report, const rtm_column *colum
 // A column value packed as the stores keep it: a 32-bit little-endian length and the bytes,
 // length 0 for null; unpacking refuses (-1) a length past the end.
 std::vector<uint8_t> rge_pack_value(const std::vector<uint8_t> &value, uint8_t null);
-int32_t rge_unpack_value(const uint8_t *bytes, size_t length, std::vector<uint8_t> *value, uint8_t *null);
+int32_t rdqi_read_column_value(const uint8_t *bytes, size_t length, std::vector<uint8_t> *value, uint8_t *null);
 // Raises 1510 with the field's column: a value that should have been stored is not.
 int32_t rge_missing_value(run_context *rc, rge_cache_field *field);
 // One NUMBER operation of the core library on stored bytes: out := op(a, b); and a count as a

@@ -61,6 +61,39 @@ void release(rge_report *r, rge_state_snapshot *s)
     delete s;
 }
 
+// Whether a saved cursor is that of the query instance with the id: one that several group
+// instances move is saved once.
+bool rggi_list_has_id(const std::vector<rge_state_snapshot::cursor_state> &list, int32_t id)
+{
+    return std::any_of(list.begin(), list.end(), [id](const auto &c) { return c.query_instance->id == id; });
+}
+
+// The values of the columns of the groups, and of every summary whose source they hold:
+// reading ahead accumulates into summaries of groups above and of the report too.
+void rggi_save_column_values(rge_report *r, const std::vector<const rtm_group *> &groups, rge_state_snapshot *s)
+{
+    auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    for (auto &f : r->fields) {
+        const bool own = f->owner && in_subtree(f->owner->model);
+        const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
+        if (own || fed)
+            s->fields.push_back({f.get(), f->buffer, f->binding.value_length, f->binding.indicator, f->acc,
+                                 f->accumulated_up_to});
+    }
+}
+
+void rggi_restore_column_values(const rge_state_snapshot *s)
+{
+    for (const auto &f : s->fields) {
+        f.field->buffer = f.buffer;
+        f.field->binding.value = f.field->buffer.data();
+        f.field->binding.value_length = f.length;
+        f.field->binding.indicator = f.indicator;
+        f.field->acc = f.acc;
+        f.field->accumulated_up_to = f.accumulated_up_to;
+    }
+}
+
 }  // namespace
 
 int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot **out)
@@ -79,8 +112,7 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
                                 i->records_since_release});
         groups.push_back(i->group->model);
         rge_query_instance *qi = i->query_instance;
-        if (!qi || std::any_of(s->cursors.begin(), s->cursors.end(),
-                               [qi](const auto &c) { return c.query_instance == qi; }))
+        if (!qi || rggi_list_has_id(s->cursors, qi->id))
             continue;
         rge_state_snapshot::cursor_state c{qi, nullptr, qi->pending};
         if (qi->cursor)
@@ -91,16 +123,7 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
             }
         s->cursors.push_back(c);
     }
-    // The columns of those groups, and every summary whose source they hold: reading ahead
-    // accumulates into summaries of groups above and of the report too.
-    auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
-    for (auto &f : r->fields) {
-        const bool own = f->owner && in_subtree(f->owner->model);
-        const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
-        if (own || fed)
-            s->fields.push_back({f.get(), f->buffer, f->binding.value_length, f->binding.indicator, f->acc,
-                                 f->accumulated_up_to});
-    }
+    rggi_save_column_values(r, groups, s);
     *out = s;
     return 0;
 }
@@ -132,14 +155,7 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
     }
     // Kind 3 gives back the positions only; the caller reads the values again.
     if (kind == 1)
-        for (const auto &f : s->fields) {
-            f.field->buffer = f.buffer;
-            f.field->binding.value = f.field->buffer.data();
-            f.field->binding.value_length = f.length;
-            f.field->binding.indicator = f.indicator;
-            f.field->acc = f.acc;
-            f.field->accumulated_up_to = f.accumulated_up_to;
-        }
+        rggi_restore_column_values(s);
     return 0;
 }
 

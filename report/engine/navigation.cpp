@@ -226,15 +226,22 @@ int32_t rdqi_seek_current_key(run_context *rc, rge_query_instance *qi)
     return 0;
 }
 
+int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *qi)
+{
+    if (!qi->cursor)
+        return -1;
+    uint8_t status = 0;
+    if (uint32_t e = cadcmrrd(qi->query->report->cache, qi->cursor, qi->record_level, &status))
+        return cache_fail(rc, e);
+    return 0;
+}
+
 int32_t rggrp_reload_record(run_context *rc, rge_instance *i)
 {
     rge_query_instance *qi = i->query_instance;
     if (i->state != 1 || !qi || !qi->cursor)
         return 0;
-    uint8_t status = 0;
-    if (uint32_t e = cadcmrrd(i->group->report->cache, qi->cursor, qi->record_level, &status))
-        return cache_fail(rc, e);
-    return 0;
+    return rgcol_read_current_row(rc, qi);
 }
 
 namespace {

@@ -29,6 +29,7 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
 int32_t plain_object(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t plain_tree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
@@ -55,7 +56,7 @@ const class_entry classes[15] = {
     {sizeof(rge_group), rggrtr, 3},
     {sizeof(rge_query), rdqrtr, 3},
     {sizeof(rge_group), rgxgtr, 7},
-    {sizeof(rge_instance), rggctr, 5},
+    {sizeof(rge_instance), rgxctr, 5},
     {sizeof(rge_group), rggrtr, 3},
     {sizeof(rge_instance), rggctr, 3},
     {sizeof(rge_query), rdxqtr, 8},
@@ -819,51 +820,34 @@ int32_t bind_query_instances(run_context *rc, rge_instance *i, int32_t index, bo
     return 0;
 }
 
-// Message 680: this instance, or one reached through first children and peers, is driven by
-// a repeating frame.
-bool frame_driven_below(const rge_instance *i)
+// Message 680: this instance, or one reached through first children and peers (and a
+// cross-product instance's dimension instances), is driven by a repeating frame.
+bool frame_driven_below(run_context *rc, rge_instance *i)
 {
     if (!i)
         return false;
-    if (i->type == RUC_CROSS_INSTANCE && i->group && i->group->report) {
-        auto d = i->group->report->dimensions.find(const_cast<rge_instance *>(i));
-        if (d != i->group->report->dimensions.end())
-            for (const rge_instance *c : d->second)
-                if (frame_driven_below(c))
-                    return true;
-    }
-    return i->frame_driven || frame_driven_below(static_cast<const rge_instance *>(i->first_child)) ||
-           frame_driven_below(static_cast<const rge_instance *>(i->next_peer));
+    ru_message m{};
+    ru_reply reply{};
+    return ru_send(rc, i, &m, 680, &reply) == 0 && reply.value != 0;
 }
 
 // Message 671: the first instance of the group at or below this one that no frame drives
 // and that has no frame-driven instance below it.
-rge_instance *search_instance(rge_instance *i, const rge_group *g, bool siblings)
+rge_instance *search_instance(run_context *rc, rge_instance *i, rge_group *g, bool siblings)
 {
     if (!i)
         return nullptr;
-    if (i->type == RUC_CROSS_INSTANCE && i->group && i->group->report) {
-        auto d = i->group->report->dimensions.find(i);
-        if (d != i->group->report->dimensions.end())
-            for (rge_instance *c : d->second)
-                if (rge_instance *found = search_instance(c, g, true))
-                    return found;
-    }
-    if (i->group == g && !i->frame_driven && !frame_driven_below(i))
-        return i;
-    rge_instance *found = nullptr;
-    if (!i->frame_driven) {
-        found = search_instance(static_cast<rge_instance *>(i->first_child), g, true);
-        if (!found && siblings)
-            found = search_instance(static_cast<rge_instance *>(i->next_sibling), g, true);
-    }
-    if (!found)
-        found = search_instance(static_cast<rge_instance *>(i->next_peer), g, siblings);
-    return found;
+    ru_message m{};
+    m.object = g;
+    m.second_flag = siblings ? 1 : 0;
+    ru_reply reply{};
+    if (ru_send(rc, i, &m, 671, &reply))
+        return nullptr;
+    return reinterpret_cast<rge_instance *>(reply.value);
 }
 
 // Message 670 at instance I for group G.
-rge_instance *find_instance(rge_instance *i, const rge_group *g)
+rge_instance *find_instance(run_context *rc, rge_instance *i, rge_group *g)
 {
     if (i->group == g) {
         for (auto *p = i; p; p = static_cast<rge_instance *>(p->next_peer))
@@ -873,7 +857,7 @@ rge_instance *find_instance(rge_instance *i, const rge_group *g)
     }
     const uint8_t driven = i->frame_driven;
     i->frame_driven = 0;
-    rge_instance *found = search_instance(i, g, false);
+    rge_instance *found = search_instance(rc, i, g, false);
     i->frame_driven = driven;
     return found;
 }
@@ -1001,7 +985,7 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
             return r;
     } else if (above) {
         rge_instance *from = x && ancestor_or_self(rc, c->group, x->group) ? x : c;
-        result = find_instance(from, g);
+        result = find_instance(rc, from, g);
         if (!result) {
             // A new instance index below the context: the child group of the context's group
             // on the way to G takes one at the context's index.
@@ -1065,13 +1049,13 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
         if (!z)
             return routine_fail(rc, "rggrtr", 7);
         if (x->creation_flag && flag) {
-            result = find_instance(z, g);
+            result = find_instance(rc, z, g);
             if (!result)
                 return routine_fail(rc, "rggrtr", 4);
         } else {
             rge_instance *first = x->creation_flag ? static_cast<rge_instance *>(z->next_peer) : z;
             for (rge_instance *p = first; p && !result; p = static_cast<rge_instance *>(p->next_peer))
-                result = find_instance(p, g);
+                result = find_instance(rc, p, g);
             if (!result) {
                 ru_message make{};
                 make.index = z->instance_index;
@@ -1080,7 +1064,7 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
                     return r;
                 if (auto *fresh = reinterpret_cast<rge_instance *>(made.value)) {
                     fresh->cross_instance = x;
-                    result = find_instance(fresh, g);
+                    result = find_instance(rc, fresh, g);
                 }
             }
         }
@@ -1388,16 +1372,32 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         return 0;
     case 670:
         reply->kind = RUR_OBJECT;
-        reply->value = reinterpret_cast<uintptr_t>(find_instance(i, static_cast<rge_group *>(m->object)));
+        reply->value = reinterpret_cast<uintptr_t>(find_instance(rc, i, static_cast<rge_group *>(m->object)));
         return 0;
-    case 671:
+    case 671: {
+        auto *g = static_cast<rge_group *>(m->object);
+        rge_instance *found = nullptr;
+        if (i->group == g && !i->frame_driven && !frame_driven_below(rc, i)) {
+            found = i;
+        } else {
+            if (!i->frame_driven) {
+                found = search_instance(rc, static_cast<rge_instance *>(i->first_child), g, true);
+                if (!found && m->second_flag)
+                    found = search_instance(rc, static_cast<rge_instance *>(i->next_sibling), g, true);
+            }
+            if (!found)
+                found = search_instance(rc, static_cast<rge_instance *>(i->next_peer), g, m->second_flag != 0);
+        }
         reply->kind = RUR_OBJECT;
-        reply->value =
-            reinterpret_cast<uintptr_t>(search_instance(i, static_cast<rge_group *>(m->object), m->second_flag != 0));
+        reply->value = reinterpret_cast<uintptr_t>(found);
         return 0;
+    }
     case 680:
         reply->kind = RUR_BOOLEAN;
-        reply->value = frame_driven_below(i) ? 1 : 0;
+        reply->value = i->frame_driven || frame_driven_below(rc, static_cast<rge_instance *>(i->first_child)) ||
+                               frame_driven_below(rc, static_cast<rge_instance *>(i->next_peer))
+                           ? 1
+                           : 0;
         return 0;
     case 690:
         if (!i->query_instances)
@@ -1409,6 +1409,39 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     default:
         return rutree(rc, i, m, code, reply);
     }
+}
+
+// The cross-product instance (class 10): searches for instances and frames go to its
+// dimension instances first.
+int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    enter(m, code, reply);
+    auto *x = static_cast<rge_instance *>(o);
+    std::vector<rge_instance *> dimensions;
+    if (rge_report *r = x->group ? x->group->report : nullptr)
+        if (auto found = r->dimensions.find(x); found != r->dimensions.end())
+            dimensions = found->second;
+    switch (code) {
+    case 671:
+        for (rge_instance *d : dimensions)
+            if (rge_instance *i = search_instance(rc, d, static_cast<rge_group *>(m->object), true)) {
+                reply->kind = RUR_OBJECT;
+                reply->value = reinterpret_cast<uintptr_t>(i);
+                return 0;
+            }
+        break;
+    case 680:
+        for (rge_instance *d : dimensions)
+            if (frame_driven_below(rc, d)) {
+                reply->kind = RUR_BOOLEAN;
+                reply->value = 1;
+                return 0;
+            }
+        break;
+    default:
+        break;
+    }
+    return rggctr(rc, o, m, code, reply);
 }
 
 // The query instance (class 6): it owns its data cache cursor, and a copy gets its own.

@@ -197,7 +197,7 @@ bytes rge_pack_value(const bytes &value, uint8_t null)
     return out;
 }
 
-int32_t rge_unpack_value(const uint8_t *p, size_t n, bytes *value, uint8_t *null)
+int32_t rdqi_read_column_value(const uint8_t *p, size_t n, bytes *value, uint8_t *null)
 {
     reader in{p, n};
     const uint32_t length = in.u32();
@@ -512,7 +512,7 @@ int32_t rgclod(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *lo
         return rge_missing_value(rc, f);
     bytes v;
     uint8_t n = 1;
-    if (rge_unpack_value(packed.data(), packed.size(), &v, &n))
+    if (rdqi_read_column_value(packed.data(), packed.size(), &v, &n))
         return rge_missing_value(rc, f);
     if (value)
         *value = std::move(v);

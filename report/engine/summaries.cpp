@@ -56,6 +56,14 @@ void rgacc_reset(rge_accumulator &a)
     a.last.clear();
 }
 
+rge_accumulator rgacc_create(int32_t op, int32_t datatype)
+{
+    rge_accumulator a;
+    a.op = op;
+    a.datatype = datatype;
+    return a;
+}
+
 // Takes one value into the accumulator; nulls count for nothing. Only what the operator's
 // result needs is kept: the extremes for minimum and maximum, the ends for first and last,
 // the sum for the arithmetic operators.
