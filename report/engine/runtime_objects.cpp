@@ -787,7 +787,7 @@ rge_instance *newest_instance(run_context *rc, ru_object *node, int32_t index)
 // Binds the group instances made at the index under `i` (it included, its siblings not) to
 // query instances: one below an instance of the same query moves that instance's; a top one
 // of its query gets a new instance of its query at the index.
-int32_t bind_query_instances(run_context *rc, rge_instance *i, int32_t index, bool siblings)
+int32_t rggi_bind_query_instance(run_context *rc, rge_instance *i, int32_t index, bool siblings)
 {
     for (; i; i = siblings ? static_cast<rge_instance *>(i->next_sibling) : nullptr) {
         rge_group *g = i->group;
@@ -814,7 +814,7 @@ int32_t bind_query_instances(run_context *rc, rge_instance *i, int32_t index, bo
                     return r;
             }
         }
-        if (int32_t r = bind_query_instances(rc, static_cast<rge_instance *>(i->first_child), index, true))
+        if (int32_t r = rggi_bind_query_instance(rc, static_cast<rge_instance *>(i->first_child), index, true))
             return r;
     }
     return 0;
@@ -957,6 +957,26 @@ int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     return rdqrtr(rc, o, m, code, reply);
 }
 
+// A new instance index below the context instance: the child group of the context's group
+// on the way to G takes one at the context's index; G's newest instance there.
+int32_t rggr_make_instance_in_context(run_context *rc, rge_group *g, rge_instance *c, uint8_t flag,
+                                      rge_instance **out)
+{
+    *out = nullptr;
+    rge_group *s = static_cast<rge_group *>(c->group->first_child);
+    while (s && !ancestor_or_self(rc, s, g))
+        s = static_cast<rge_group *>(s->next_sibling);
+    if (!s)
+        return routine_fail(rc, "rggrtr", 7);
+    ru_message make{};
+    make.index = c->instance_index;
+    make.second_flag = flag;
+    if (int32_t r = ru_send(rc, s, &make, 410))
+        return r;
+    *out = newest_instance(rc, g, c->instance_index);
+    return 0;
+}
+
 // Message 660: the instance of group G a layout object uses in the context of instance C
 // (m->object) and cross-product instance X (m->second_object); m->second_flag asks for one
 // made for the object.
@@ -987,19 +1007,8 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
         rge_instance *from = x && ancestor_or_self(rc, c->group, x->group) ? x : c;
         result = find_instance(rc, from, g);
         if (!result) {
-            // A new instance index below the context: the child group of the context's group
-            // on the way to G takes one at the context's index.
-            rge_group *s = static_cast<rge_group *>(c->group->first_child);
-            while (s && !ancestor_or_self(rc, s, g))
-                s = static_cast<rge_group *>(s->next_sibling);
-            if (!s)
-                return routine_fail(rc, "rggrtr", 7);
-            ru_message make{};
-            make.index = c->instance_index;
-            make.second_flag = flag;
-            if (int32_t r = ru_send(rc, s, &make, 410))
+            if (int32_t r = rggr_make_instance_in_context(rc, g, c, flag, &result))
                 return r;
-            result = newest_instance(rc, g, c->instance_index);
         } else if (flag && !result->creation_flag) {
             result->creation_flag = 1;
         }
@@ -1156,7 +1165,7 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             return -1;
         if (g->cross && i->previous_peer)
             i->cross_instance = static_cast<rge_instance *>(i->previous_peer)->cross_instance;
-        if (int32_t r = bind_query_instances(rc, i, index, false))
+        if (int32_t r = rggi_bind_query_instance(rc, i, index, false))
             return r;
         reply->kind = RUR_OBJECT;
         reply->value = reinterpret_cast<uintptr_t>(i);
