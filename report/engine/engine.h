@@ -397,6 +397,13 @@ void rge_report_destroy(rge_report *report);
 // cursor of its own at the same place.
 void rdqi_free_cursor_records(run_context *rc, rge_query_instance *instance);
 int32_t rdqi_duplicate_cursor_records(run_context *rc, rge_query_instance *instance);
+// A snapshot of the instance's position: a copy of its cursor (none when it has none) and its
+// pending mark. Restoring gives the instance a copy of the snapshot's cursor, so that the
+// snapshot can be applied again, or no cursor when the snapshot holds none.
+int32_t rdqi_snapshot_cursors(run_context *rc, const rge_query_instance *instance, cadc_cursor **cursor,
+                              uint8_t *pending);
+int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *instance, cadc_cursor *cursor, uint8_t pending);
+void rdqi_free_snapshot_cursors(cadc_cursor *cursor);
 // A new cursor on the index the instance walks (stored order without break keys), before the
 // first key.
 int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *instance);

@@ -28,7 +28,6 @@ struct rge_state_snapshot {
         rge_accumulator acc;
         int32_t accumulated_up_to;
     };
-    rge_report *report = nullptr;
     std::vector<instance_state> instances;
     std::vector<cursor_state> cursors;
     std::vector<field_state> fields;
@@ -53,11 +52,10 @@ void subtree(rge_instance *i, std::vector<rge_instance *> &out)
         subtree(static_cast<rge_instance *>(c), out);
 }
 
-void release(rge_report *r, rge_state_snapshot *s)
+void release(rge_state_snapshot *s)
 {
     for (auto &c : s->cursors)
-        if (c.cursor)
-            cadcffrcurs(r->cache, c.cursor);
+        rdqi_free_snapshot_cursors(c.cursor);
     delete s;
 }
 
@@ -103,7 +101,6 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         return routine_frame(rc, "rggrp_save_column_state", 1);
     rge_report *r = instance->group->report;
     auto *s = new rge_state_snapshot;
-    s->report = r;
     std::vector<rge_instance *> below;
     subtree(instance, below);
     std::vector<const rtm_group *> groups;
@@ -114,13 +111,11 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         rge_query_instance *qi = i->query_instance;
         if (!qi || rggi_list_has_id(s->cursors, qi->id))
             continue;
-        rge_state_snapshot::cursor_state c{qi, nullptr, qi->pending};
-        if (qi->cursor)
-            if (uint32_t e = cadcfcpcurs(r->cache, qi->cursor, &c.cursor)) {
-                release(r, s);
-                err_set_pending(rc, ERR_KIND_COMMON, e);
-                return static_cast<int32_t>(e);
-            }
+        rge_state_snapshot::cursor_state c{qi, nullptr, 0};
+        if (int32_t e = rdqi_snapshot_cursors(rc, qi, &c.cursor, &c.pending)) {
+            release(s);
+            return e;
+        }
         s->cursors.push_back(c);
     }
     rggi_save_column_values(r, groups, s);
@@ -132,7 +127,6 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
 {
     if (!s || (kind != 1 && kind != 3))
         return routine_frame(rc, "rggrp_restore_column_state", 1);
-    rge_report *r = s->report;
     for (const auto &i : s->instances) {
         i.instance->state = i.state;
         i.instance->record_number = i.record_number;
@@ -141,18 +135,9 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
         i.instance->records_since_release = i.records_since_release;
     }
     // Each query instance takes a copy of the saved cursor, so the snapshot can be applied again.
-    for (const auto &c : s->cursors) {
-        rge_query_instance *qi = c.query_instance;
-        if (qi->cursor)
-            cadcffrcurs(r->cache, qi->cursor);
-        qi->cursor = nullptr;
-        if (c.cursor)
-            if (uint32_t e = cadcfcpcurs(r->cache, c.cursor, &qi->cursor)) {
-                err_set_pending(rc, ERR_KIND_COMMON, e);
-                return static_cast<int32_t>(e);
-            }
-        qi->pending = c.pending;
-    }
+    for (const auto &c : s->cursors)
+        if (int32_t e = rdqi_restore_cursors(rc, c.query_instance, c.cursor, c.pending))
+            return e;
     // Kind 3 gives back the positions only; the caller reads the values again.
     if (kind == 1)
         rggi_restore_column_values(s);
@@ -162,7 +147,7 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
 int32_t rggrp_free_column_state(run_context *, rge_instance *, uint8_t, rge_state_snapshot *s)
 {
     if (s)
-        release(s->report, s);
+        release(s);
     return 0;
 }
 

@@ -108,8 +108,7 @@ void free_clone(ru_object *c)
     if (!c)
         return;
     if (is_group_instance(c))
-        if (cadc_cursor *cursor = reinterpret_cast<rge_instance *>(c)->saved_cursor)
-            cadcffrcurs(cursor->cache, cursor);
+        rdqi_free_snapshot_cursors(reinterpret_cast<rge_instance *>(c)->saved_cursor);
     std::free(c);
 }
 
@@ -1344,14 +1343,11 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         c->query_instances = nullptr;
         c->saved_cursor = nullptr;
         c->saved_pending = 0;
-        rge_query_instance *qi = i->query_instance;
-        if (qi && qi->cursor && qi->query) {
-            c->saved_pending = qi->pending;
-            if (uint32_t e = cadcfcpcurs(qi->query->report->cache, qi->cursor, &c->saved_cursor)) {
+        if (rge_query_instance *qi = i->query_instance)
+            if (int32_t e = rdqi_snapshot_cursors(rc, qi, &c->saved_cursor, &c->saved_pending)) {
                 std::free(c);
-                return static_cast<int32_t>(e);
+                return e;
             }
-        }
         return 0;
     }
     case 147: {
@@ -1364,16 +1360,8 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         i->parent_record = c->parent_record;
         i->records_since_release = c->records_since_release;
         i->creation_flag = c->creation_flag;
-        rge_query_instance *qi = i->query_instance;
-        if (qi && qi->query && c->saved_cursor) {
-            cadc_cursor *own = nullptr;
-            if (uint32_t e = cadcfcpcurs(qi->query->report->cache, c->saved_cursor, &own))
-                return static_cast<int32_t>(e);
-            if (qi->cursor)
-                cadcffrcurs(qi->query->report->cache, qi->cursor);
-            qi->cursor = own;
-            qi->pending = c->saved_pending;
-        }
+        if (rge_query_instance *qi = i->query_instance)
+            return rdqi_restore_cursors(rc, qi, c->saved_cursor, c->saved_pending);
         return 0;
     }
     case 148:
@@ -1506,6 +1494,42 @@ int32_t rdqi_duplicate_cursor_records(run_context *, rge_query_instance *q)
     }
     q->cursor = own;
     return 0;
+}
+
+int32_t rdqi_snapshot_cursors(run_context *rc, const rge_query_instance *q, cadc_cursor **cursor, uint8_t *pending)
+{
+    *cursor = nullptr;
+    *pending = q->pending;
+    if (!q->cursor || !q->query)
+        return 0;
+    if (uint32_t e = cadcfcpcurs(q->query->report->cache, q->cursor, cursor)) {
+        *cursor = nullptr;
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+        return static_cast<int32_t>(e);
+    }
+    return 0;
+}
+
+int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *q, cadc_cursor *cursor, uint8_t pending)
+{
+    if (!q->query)
+        return -1;
+    cadc_cursor *own = nullptr;
+    if (cursor)
+        if (uint32_t e = cadcfcpcurs(q->query->report->cache, cursor, &own)) {
+            err_set_pending(rc, ERR_KIND_COMMON, e);
+            return static_cast<int32_t>(e);
+        }
+    rdqi_free_cursor_records(rc, q);
+    q->cursor = own;
+    q->pending = pending;
+    return 0;
+}
+
+void rdqi_free_snapshot_cursors(cadc_cursor *cursor)
+{
+    if (cursor)
+        cadcffrcurs(cursor->cache, cursor);
 }
 
 size_t ru_instance_size(uint16_t class_number)

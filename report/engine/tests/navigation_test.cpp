@@ -358,6 +358,20 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
     Walk looked;
     int restored = 0;
     uint8_t more = 0;
+    // A look-ahead from before the first record through the object system's subtree snapshot:
+    // its clones hold no cursor, and applying them leaves the query instances without one, so
+    // the walk below starts from the first department again.
+    ru_message push{}, apply{}, drop{};
+    ru_reply pushed{};
+    ASSERT_EQ(ru_send(rc, dept_i, &push, 140, &pushed), 0);
+    for (rge_instance *i : {dept_i, dept_i, job_i, emp_i})
+        ASSERT_EQ(rgnext(rc, i, &more), 0);
+    ASSERT_NE(emp_i->query_instance->cursor, nullptr);
+    ASSERT_EQ(ru_send(rc, dept_i, &apply, 141), 0);
+    ASSERT_EQ(ru_send(rc, dept_i, &drop, 142), 0);
+    EXPECT_EQ(dept_i->query_instance->cursor, nullptr);
+    EXPECT_EQ(emp_i->query_instance->cursor, nullptr);
+    EXPECT_EQ(dept_i->record_number, 0);
     for (;;) {
         ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
         if (!more)
