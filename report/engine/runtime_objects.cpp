@@ -1414,10 +1414,12 @@ int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
 {
     enter(m, code, reply);
     auto *x = static_cast<rge_instance *>(o);
-    std::vector<rge_instance *> dimensions;
-    if (rge_report *r = x->group ? x->group->report : nullptr)
-        if (auto found = r->dimensions.find(x); found != r->dimensions.end())
-            dimensions = found->second;
+    rge_report *r = x->group ? x->group->report : nullptr;
+    if ((code != 671 && code != 680) || !r)
+        return rggctr(rc, o, m, code, reply);
+    static const std::vector<rge_instance *> none;
+    auto found = r->dimensions.find(x);
+    const std::vector<rge_instance *> &dimensions = found != r->dimensions.end() ? found->second : none;
     switch (code) {
     case 671:
         for (rge_instance *d : dimensions)
