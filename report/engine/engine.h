@@ -255,6 +255,8 @@ struct rge_instance : ru_tree {
     int32_t overflow_position;  // its place in the group's overflow list; -1 in the table
     uint8_t creation_flag;      // attribute 106, from the creating message's second flag
     uint8_t frame_driven;       // a repeating frame drives it: message 670 passes it over
+    // Not frame-driven: the child instance through which it is advanced (messages 715, 716).
+    rge_instance *driving_child;
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
     rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
     rge_instance *fetch_ancestor;  // rggrp_find_fetch_ancestor's answer, once asked
@@ -461,6 +463,9 @@ int32_t rdqi_advance_level(run_context *rc, rge_query_instance *instance, int16_
 // may_fetch says its rows are not in the cache yet.
 int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *query_instance, int16_t level, rge_instance *instance,
                          uint8_t may_fetch, int16_t *outcome);
+// Moves the instance to its next record (*more 1 when one is current). Past the last record
+// under its parent, a parent that no frame drives and that is advanced through this instance
+// moves on, and the instance starts again under the parent's next record.
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);

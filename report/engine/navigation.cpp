@@ -393,10 +393,19 @@ int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
     uint8_t outcome = 0;
     if (int32_t e = rggrp_advance(rc, i, &outcome))
         return e;
-    if (outcome == OUTCOME_RECORD)
+    if (outcome == OUTCOME_RECORD) {
         *more = 1;
-    else if (outcome == OUTCOME_NONE)
+    } else if (outcome == OUTCOME_NONE) {
         i->state = 5;
+        rge_instance *p = i->parent_instance;
+        if (p && !p->frame_driven && p->driving_child == i) {
+            uint8_t parent_moved = 0;
+            if (int32_t e = rgnext(rc, p, &parent_moved))
+                return e;
+            if (parent_moved)
+                return rgnext(rc, i, more);
+        }
+    }
     if (rc->cancel_check)
         if (int32_t c = rc->cancel_check(rc))
             return c;

@@ -819,6 +819,12 @@ int32_t rggi_bind_query_instance(run_context *rc, rge_instance *i, int32_t index
     return 0;
 }
 
+// The tree parent of a group instance when it is a group instance itself.
+rge_instance *group_instance_parent(rge_instance *i)
+{
+    return i->parent && is_group_instance(i->parent) ? static_cast<rge_instance *>(i->parent) : nullptr;
+}
+
 // Message 680: this instance, or one reached through first children and peers (and a
 // cross-product instance's dimension instances), is driven by a repeating frame.
 bool frame_driven_below(run_context *rc, rge_instance *i)
@@ -1395,6 +1401,15 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
                                frame_driven_below(rc, static_cast<rge_instance *>(i->next_peer))
                            ? 1
                            : 0;
+        return 0;
+    case 715:
+    case 716:
+        // Each ancestor that no frame drives and that has no driving child yet is advanced
+        // through the instance below it (715 up the tree, 716 up the parent instances).
+        for (rge_instance *below = i, *up = code == 715 ? group_instance_parent(i) : i->parent_instance;
+             up && !up->frame_driven && !up->driving_child;
+             below = up, up = code == 715 ? group_instance_parent(up) : up->parent_instance)
+            up->driving_child = below;
         return 0;
     case 690:
         if (!i->query_instances)

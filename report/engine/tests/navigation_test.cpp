@@ -441,6 +441,68 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
     EXPECT_EQ(looked.total, plain.total);
 }
 
+// A frame of employees alone: the job and department instances above it are driven by none
+// and are advanced through it (715), so moving the employees past a job's last record moves
+// the job, and past a department's last job the department, and the employees read on under
+// the next one: one walk of the employees gives every employee of the join, in its order, and
+// passes over the department without any.
+TEST_P(MasterDetail, AnEmployeeFrameAloneWalksEveryDepartmentThroughTheParentsItDrives)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-driving");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    emp_i->frame_driven = 1;
+    ru_message init{};
+    ASSERT_EQ(ru_send(rc, emp_i, &init, 715), 0);
+    EXPECT_EQ(job_i->driving_child, emp_i);
+    EXPECT_EQ(dept_i->driving_child, job_i);
+    // A job frame made later finds its ancestors driven already.
+    ASSERT_EQ(ru_send(rc, job_i, &init, 716), 0);
+    EXPECT_EQ(dept_i->driving_child, job_i);
+
+    std::vector<std::string> walked;
+    uint8_t more = 0;
+    ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
+    ASSERT_TRUE(more);
+    ASSERT_EQ(rgnext(rc, job_i, &more), 0);
+    ASSERT_TRUE(more);
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, emp_i, &more), 0) << run.shown();
+        if (!more)
+            break;
+        walked.push_back(text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "job", job_i) + "|" +
+                         text(r.get(), "ename", emp_i) + "|" + text(r.get(), "CF_PAY", emp_i));
+    }
+    EXPECT_EQ(dept_i->state, 5);
+    const std::vector<std::string> rows =
+        lines("select d.deptno, e.job, e.ename, " + money("e.sal + coalesce(e.bonus, 0)") + " from " + dept +
+                  " d join " + emp + " e on e.deptno = d.deptno order by d.deptno, e.job, e.ename",
+              {true, false, false, true});
+    std::vector<std::string> sorted = walked;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, rows);
+    // In the walk's own order the departments and jobs never go back.
+    for (size_t k = 1; k < walked.size(); ++k)
+        EXPECT_LE(walked[k - 1].substr(0, walked[k - 1].rfind('|', walked[k - 1].rfind('|') - 1)),
+                  walked[k].substr(0, walked[k].rfind('|', walked[k].rfind('|') - 1)))
+            << k;
+}
+
 // Department summaries shown above their employees and job summaries kept per record in the
 // data cache: asked at its department's first record, before any job or employee is read, a
 // department's summaries read that department to its end from a snapshot, are stored under
