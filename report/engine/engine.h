@@ -186,6 +186,9 @@ struct rge_query : ru_tree {
     std::vector<int16_t> *break_marks;
     // A filtered execution's state while its rows arrive (null between executions).
     struct rge_row_filter *filtering;
+    // The query instance whose current record its cache fields hold (null when they hold a
+    // fetched row or restored values): another instance's columns are read again first.
+    rge_query_instance *loaded;
 };
 
 // A run-time group.
@@ -474,6 +477,9 @@ int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 // read again (none when it has no cursor).
 int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
 int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *query_instance);
+// Before a column of the instance's own query is read: its record read again when the cache
+// fields hold another instance's (rggrp_reload_record).
+int32_t rgcors(run_context *rc, rge_instance *instance);
 // The high-water test (update 0): whether the rows of the instance's parent record are in
 // the cache, the group's high-water parent record being the highest parent record (by its
 // total record number) whose rows are, or -1 once every row of its query is. With update 1,

@@ -90,6 +90,10 @@ void rggi_restore_column_values(const rge_state_snapshot *s)
         f.field->acc = f.acc;
         f.field->accumulated_up_to = f.accumulated_up_to;
     }
+    // The values put back are no query instance's record as its cursor reads it now.
+    if (!s->instances.empty())
+        for (rge_query *q : s->instances.front().instance->group->report->queries)
+            q->loaded = nullptr;
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ int32_t load_next(rge_report *r, rge_query_instance *qi, bool *loaded)
         return cache_fail(r->rc, e);
     *loaded = !end;
     qi->pending = *loaded ? 1 : 0;
+    if (*loaded)
+        qi->query->loaded = qi;
     return 0;
 }
 
@@ -233,7 +235,16 @@ int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *qi)
     uint8_t status = 0;
     if (uint32_t e = cadcmrrd(qi->query->report->cache, qi->cursor, qi->record_level, &status))
         return cache_fail(rc, e);
+    qi->query->loaded = qi;
     return 0;
+}
+
+int32_t rgcors(run_context *rc, rge_instance *i)
+{
+    rge_query_instance *qi = i->query_instance;
+    if (!qi || qi->query->loaded == qi)
+        return 0;
+    return rggrp_reload_record(rc, i);
 }
 
 int32_t rggrp_reload_record(run_context *rc, rge_instance *i)

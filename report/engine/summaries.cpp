@@ -466,11 +466,17 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             return e;
         }
     } else {
-        // A dimension's or a cell's record may not be the one its query's fields hold now.
-        if (instance && instance->cross_instance && field->column->group &&
-            field->column->group->query == instance->group->query->model)
+        // A dimension's or a cell's record may not be the one its query's fields hold now, nor
+        // the record of one instance of a query while another has moved since.
+        const bool own_query = instance && field->column->group &&
+                               field->column->group->query == instance->group->query->model;
+        if (own_query && instance->cross_instance) {
             if (int32_t e = rggrp_reload_record(rc, instance))
                 return e;
+        } else if (own_query && field->column->kind == RTM_COL_DATABASE) {
+            if (int32_t e = rgcors(rc, instance))
+                return e;
+        }
         *null = field->binding.indicator != 0 ? 1 : 0;
         value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
     }

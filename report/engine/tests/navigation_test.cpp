@@ -503,6 +503,65 @@ TEST_P(MasterDetail, AnEmployeeFrameAloneWalksEveryDepartmentThroughTheParentsIt
             << k;
 }
 
+// Two walks of one report side by side, as two frames of the same groups would go: each
+// instance's columns show its own record, however the other walk has moved since.
+TEST_P(MasterDetail, TwoInstancesOfOneGroupEachShowTheirOwnRecord)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-two-walks");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    struct Chain {
+        rge_instance *dept, *job, *emp;
+    } a{}, b{};
+    for (Chain *c : {&a, &b}) {
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &c->dept), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), c->dept, &c->job), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), c->job, &c->emp), 0);
+    }
+    auto shown = [&](const Chain &c) {
+        return text(r.get(), "G_DEPT.deptno", c.dept) + "|" + text(r.get(), "dname", c.dept) + "|" +
+               text(r.get(), "job", c.job) + "|" + text(r.get(), "ename", c.emp) + "|" + text(r.get(), "sal", c.emp);
+    };
+    uint8_t more = 0;
+    auto move = [&](rge_instance *i) {
+        EXPECT_EQ(rgnext(rc, i, &more), 0) << run.shown();
+        EXPECT_TRUE(more);
+    };
+    // A stands on the first department's first employee, B on the second department's second.
+    for (rge_instance *i : {a.dept, a.job, a.emp})
+        move(i);
+    const std::string first = shown(a);
+    for (rge_instance *i : {b.dept, b.dept, b.job, b.emp, b.emp})
+        move(i);
+    const std::string second = shown(b);
+    EXPECT_NE(first.substr(0, 2), second.substr(0, 2));
+    EXPECT_EQ(shown(a), first);
+    EXPECT_EQ(shown(b), second);
+    // Each record as the database has it.
+    const std::vector<std::string> rows =
+        lines("select d.deptno, d.dname, e.job, e.ename, e.sal from " + dept + " d join " + emp +
+                  " e on e.deptno = d.deptno order by d.deptno, e.job",
+              {true, false, false, false, true});
+    EXPECT_NE(std::find(rows.begin(), rows.end(), first), rows.end()) << first;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), second), rows.end()) << second;
+    move(a.emp);
+    const std::string next = shown(a);
+    EXPECT_NE(next, first);
+    EXPECT_EQ(shown(b), second);
+    EXPECT_EQ(shown(a), next);
+}
+
 // Department summaries shown above their employees and job summaries kept per record in the
 // data cache: asked at its department's first record, before any job or employee is read, a
 // department's summaries read that department to its end from a snapshot, are stored under
