@@ -347,7 +347,7 @@ int32_t rgsum_lookup_result(run_context *rc, rge_report *r, int32_t group_id, ui
         return e;
     if (!found)
         return rge_missing_value(rc, s);
-    if (rge_unpack_value(packed.data(), packed.size(), out, null))
+    if (rdqi_read_column_value(packed.data(), packed.size(), out, null))
         return rge_missing_value(rc, s);
     return 0;
 }

@@ -186,6 +186,9 @@ struct rge_query : ru_tree {
     std::vector<int16_t> *break_marks;
     // A filtered execution's state while its rows arrive (null between executions).
     struct rge_row_filter *filtering;
+    // The query instance whose current record its cache fields hold (null when they hold a
+    // fetched row or restored values): another instance's columns are read again first.
+    rge_query_instance *loaded;
 };
 
 // A run-time group.
@@ -255,8 +258,11 @@ struct rge_instance : ru_tree {
     int32_t overflow_position;  // its place in the group's overflow list; -1 in the table
     uint8_t creation_flag;      // attribute 106, from the creating message's second flag
     uint8_t frame_driven;       // a repeating frame drives it: message 670 passes it over
+    // Not frame-driven: the child instance through which it is advanced (messages 715, 716).
+    rge_instance *driving_child;
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
     rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
+    rge_instance *fetch_ancestor;  // rggrp_find_fetch_ancestor's answer, once asked
     // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
     cadc_cursor *saved_cursor;
     uint8_t saved_pending;
@@ -396,6 +402,13 @@ void rge_report_destroy(rge_report *report);
 // cursor of its own at the same place.
 void rdqi_free_cursor_records(run_context *rc, rge_query_instance *instance);
 int32_t rdqi_duplicate_cursor_records(run_context *rc, rge_query_instance *instance);
+// A snapshot of the instance's position: a copy of its cursor (none when it has none) and its
+// pending mark. Restoring gives the instance a copy of the snapshot's cursor, so that the
+// snapshot can be applied again, or no cursor when the snapshot holds none.
+int32_t rdqi_snapshot_cursors(run_context *rc, const rge_query_instance *instance, cadc_cursor **cursor,
+                              uint8_t *pending);
+int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *instance, cadc_cursor *cursor, uint8_t pending);
+void rdqi_free_snapshot_cursors(cadc_cursor *cursor);
 // A new cursor on the index the instance walks (stored order without break keys), before the
 // first key.
 int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *instance);
@@ -453,18 +466,35 @@ int32_t rdqi_advance_level(run_context *rc, rge_query_instance *instance, int16_
 // may_fetch says its rows are not in the cache yet.
 int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *query_instance, int16_t level, rge_instance *instance,
                          uint8_t may_fetch, int16_t *outcome);
+// Moves the instance to its next record (*more 1 when one is current). Past the last record
+// under its parent, a parent that no frame drives and that is advanced through this instance
+// moves on, and the instance starts again under the parent's next record.
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 // Loads the instance's current record into its query's cache fields again (another instance
-// of the query may have loaded another record since).
+// of the query may have loaded another record since): the query instance's current record
+// read again (none when it has no cursor).
 int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
+int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *query_instance);
+// Before a column of the instance's own query is read: its record read again when the cache
+// fields hold another instance's (rggrp_reload_record).
+int32_t rgcors(run_context *rc, rge_instance *instance);
 // The high-water test (update 0): whether the rows of the instance's parent record are in
 // the cache, the group's high-water parent record being the highest parent record (by its
 // total record number) whose rows are, or -1 once every row of its query is. With update 1,
 // raises the mark to the parent record (-1 without a parent).
 int32_t rggrp_parent_fetched(run_context *rc, rge_instance *instance, uint8_t update, uint8_t *fetched);
 int32_t rggrp_is_empty(run_context *rc, rge_instance *instance, uint8_t *empty);
+// Whether the instance exists and stands past record n.
+bool rggrp_count_exceeds(run_context *rc, const rge_instance *instance, int32_t n);
+// Forgets the records the instance read since its last release, and those of everything
+// below it: its next move starts again under its parent's current record.
+int32_t rggrp_release_records(run_context *rc, rge_instance *instance);
+// The instance whose moves drive the instance's fetch: the highest one reached through
+// parent instances that no repeating frame drives (the instance itself when its parent is
+// frame-driven or it has none).
+int32_t rggrp_find_fetch_ancestor(run_context *rc, rge_instance *instance, rge_instance **ancestor);
 int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t *number);
 
 // Makes the column's value current for the instance and gives it: its bytes and null flag.
@@ -485,9 +515,19 @@ void rgsum_restart(rge_cache_field *field);
 bool rge_is_summary(const rtm_column *column);
 // Whether the field is a summary of a cross-product group, worked out per combination.
 bool rge_is_cross_summary(const rge_cache_field *field);
+// The instance that supplies the column's value as seen from the instance: the instance of
+// the column's group at or above it (for a cross-product group's column above its tree
+// parent, then its cross-product instance); with `search_context`, failing those, one of the
+// dimension instances of its cross product. None for report- and page-level columns.
+int32_t rgcol_resolve_group(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                            uint8_t search_context, rge_instance **out);
+// Whether the column is a formula or a percentage.
+bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
 // A field's value made null.
 void rgcol_set_null(rge_cache_field *field);
-// An accumulator restarted (no values), one value taken into it, and its result.
+// An accumulator of the operator over values of the datatype, holding no value yet; one
+// restarted (no values), one value taken into it, and its result.
+rge_accumulator rgacc_create(int32_t op, int32_t datatype);
 void rgacc_reset(rge_accumulator &a);
 int32_t rgacc_update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
@@ -666,7 +706,7 @@ rge_cache_field *rge_field_of_column(rge_report *report, const rtm_column *colum
 // A column value packed as the stores keep it: a 32-bit little-endian length and the bytes,
 // length 0 for null; unpacking refuses (-1) a length past the end.
 std::vector<uint8_t> rge_pack_value(const std::vector<uint8_t> &value, uint8_t null);
-int32_t rge_unpack_value(const uint8_t *bytes, size_t length, std::vector<uint8_t> *value, uint8_t *null);
+int32_t rdqi_read_column_value(const uint8_t *bytes, size_t length, std::vector<uint8_t> *value, uint8_t *null);
 // Raises 1510 with the field's column: a value that should have been stored is not.
 int32_t rge_missing_value(run_context *rc, rge_cache_field *field);
 // One NUMBER operation of the core library on stored bytes: out := op(a, b); and a count as a

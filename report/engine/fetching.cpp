@@ -78,6 +78,7 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
     int32_t row = 0;
     uint32_t e = rosnxt(r->model->session, st, &row);
     if (!e && row >= 0) {
+        q->loaded = nullptr;
         take_row(r, q);
         q->rows_fetched++;
         *row_status = row == 1 ? 1 : row;

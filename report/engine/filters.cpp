@@ -324,6 +324,7 @@ void put_row_back(rge_row_filter *f, rge_query *q, const rge_row_filter::Held &h
         f->fields[k]->binding.indicator = h.row.indicators[k];
     }
     *q->break_marks = h.marks;
+    q->loaded = nullptr;
 }
 
 // The held rows once the execution has none left: each waiting group, standing on the

@@ -28,7 +28,6 @@ struct rge_state_snapshot {
         rge_accumulator acc;
         int32_t accumulated_up_to;
     };
-    rge_report *report = nullptr;
     std::vector<instance_state> instances;
     std::vector<cursor_state> cursors;
     std::vector<field_state> fields;
@@ -53,12 +52,48 @@ void subtree(rge_instance *i, std::vector<rge_instance *> &out)
         subtree(static_cast<rge_instance *>(c), out);
 }
 
-void release(rge_report *r, rge_state_snapshot *s)
+void release(rge_state_snapshot *s)
 {
     for (auto &c : s->cursors)
-        if (c.cursor)
-            cadcffrcurs(r->cache, c.cursor);
+        rdqi_free_snapshot_cursors(c.cursor);
     delete s;
+}
+
+// Whether a saved cursor is that of the query instance with the id: one that several group
+// instances move is saved once.
+bool rggi_list_has_id(const std::vector<rge_state_snapshot::cursor_state> &list, int32_t id)
+{
+    return std::any_of(list.begin(), list.end(), [id](const auto &c) { return c.query_instance->id == id; });
+}
+
+// The values of the columns of the groups, and of every summary whose source they hold:
+// reading ahead accumulates into summaries of groups above and of the report too.
+void rggi_save_column_values(rge_report *r, const std::vector<const rtm_group *> &groups, rge_state_snapshot *s)
+{
+    auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    for (auto &f : r->fields) {
+        const bool own = f->owner && in_subtree(f->owner->model);
+        const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
+        if (own || fed)
+            s->fields.push_back({f.get(), f->buffer, f->binding.value_length, f->binding.indicator, f->acc,
+                                 f->accumulated_up_to});
+    }
+}
+
+void rggi_restore_column_values(const rge_state_snapshot *s)
+{
+    for (const auto &f : s->fields) {
+        f.field->buffer = f.buffer;
+        f.field->binding.value = f.field->buffer.data();
+        f.field->binding.value_length = f.length;
+        f.field->binding.indicator = f.indicator;
+        f.field->acc = f.acc;
+        f.field->accumulated_up_to = f.accumulated_up_to;
+    }
+    // The values put back are no query instance's record as its cursor reads it now.
+    if (!s->instances.empty())
+        for (rge_query *q : s->instances.front().instance->group->report->queries)
+            q->loaded = nullptr;
 }
 
 }  // namespace
@@ -70,7 +105,6 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         return routine_frame(rc, "rggrp_save_column_state", 1);
     rge_report *r = instance->group->report;
     auto *s = new rge_state_snapshot;
-    s->report = r;
     std::vector<rge_instance *> below;
     subtree(instance, below);
     std::vector<const rtm_group *> groups;
@@ -79,28 +113,16 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
                                 i->records_since_release});
         groups.push_back(i->group->model);
         rge_query_instance *qi = i->query_instance;
-        if (!qi || std::any_of(s->cursors.begin(), s->cursors.end(),
-                               [qi](const auto &c) { return c.query_instance == qi; }))
+        if (!qi || rggi_list_has_id(s->cursors, qi->id))
             continue;
-        rge_state_snapshot::cursor_state c{qi, nullptr, qi->pending};
-        if (qi->cursor)
-            if (uint32_t e = cadcfcpcurs(r->cache, qi->cursor, &c.cursor)) {
-                release(r, s);
-                err_set_pending(rc, ERR_KIND_COMMON, e);
-                return static_cast<int32_t>(e);
-            }
+        rge_state_snapshot::cursor_state c{qi, nullptr, 0};
+        if (int32_t e = rdqi_snapshot_cursors(rc, qi, &c.cursor, &c.pending)) {
+            release(s);
+            return e;
+        }
         s->cursors.push_back(c);
     }
-    // The columns of those groups, and every summary whose source they hold: reading ahead
-    // accumulates into summaries of groups above and of the report too.
-    auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
-    for (auto &f : r->fields) {
-        const bool own = f->owner && in_subtree(f->owner->model);
-        const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
-        if (own || fed)
-            s->fields.push_back({f.get(), f->buffer, f->binding.value_length, f->binding.indicator, f->acc,
-                                 f->accumulated_up_to});
-    }
+    rggi_save_column_values(r, groups, s);
     *out = s;
     return 0;
 }
@@ -109,7 +131,6 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
 {
     if (!s || (kind != 1 && kind != 3))
         return routine_frame(rc, "rggrp_restore_column_state", 1);
-    rge_report *r = s->report;
     for (const auto &i : s->instances) {
         i.instance->state = i.state;
         i.instance->record_number = i.record_number;
@@ -118,35 +139,19 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
         i.instance->records_since_release = i.records_since_release;
     }
     // Each query instance takes a copy of the saved cursor, so the snapshot can be applied again.
-    for (const auto &c : s->cursors) {
-        rge_query_instance *qi = c.query_instance;
-        if (qi->cursor)
-            cadcffrcurs(r->cache, qi->cursor);
-        qi->cursor = nullptr;
-        if (c.cursor)
-            if (uint32_t e = cadcfcpcurs(r->cache, c.cursor, &qi->cursor)) {
-                err_set_pending(rc, ERR_KIND_COMMON, e);
-                return static_cast<int32_t>(e);
-            }
-        qi->pending = c.pending;
-    }
+    for (const auto &c : s->cursors)
+        if (int32_t e = rdqi_restore_cursors(rc, c.query_instance, c.cursor, c.pending))
+            return e;
     // Kind 3 gives back the positions only; the caller reads the values again.
     if (kind == 1)
-        for (const auto &f : s->fields) {
-            f.field->buffer = f.buffer;
-            f.field->binding.value = f.field->buffer.data();
-            f.field->binding.value_length = f.length;
-            f.field->binding.indicator = f.indicator;
-            f.field->acc = f.acc;
-            f.field->accumulated_up_to = f.accumulated_up_to;
-        }
+        rggi_restore_column_values(s);
     return 0;
 }
 
 int32_t rggrp_free_column_state(run_context *, rge_instance *, uint8_t, rge_state_snapshot *s)
 {
     if (s)
-        release(s->report, s);
+        release(s);
     return 0;
 }
 

@@ -269,7 +269,7 @@ int32_t rgxprd_load(run_context *rc, rge_report *r, const uint32_t key[RGE_KEY_W
     if (int32_t e = rge_blob_get(rc, r, &r->combinations, key, &packed, found))
         return e;
     if (*found)
-        if (int32_t e = rge_unpack_value(packed.data(), packed.size(), value, null))
+        if (int32_t e = rdqi_read_column_value(packed.data(), packed.size(), value, null))
             return e;
     return 0;
 }

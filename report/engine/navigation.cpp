@@ -33,6 +33,8 @@ int32_t load_next(rge_report *r, rge_query_instance *qi, bool *loaded)
         return cache_fail(r->rc, e);
     *loaded = !end;
     qi->pending = *loaded ? 1 : 0;
+    if (*loaded)
+        qi->query->loaded = qi;
     return 0;
 }
 
@@ -108,14 +110,12 @@ int32_t start_query(run_context *rc, rge_instance *i, uint8_t may_fetch, bool *l
 
 // Restarts the children of an instance that has moved: their next move starts under the
 // instance's new record.
-void release_children(rge_instance *i)
+int32_t release_children(run_context *rc, rge_instance *i)
 {
-    for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
-        auto *child = static_cast<rge_instance *>(c);
-        child->record_number = 0;
-        child->state = 0;
-        release_children(child);
-    }
+    for (ru_tree *c = i->first_child; c; c = c->next_sibling)
+        if (int32_t e = rggrp_release_records(rc, static_cast<rge_instance *>(c)))
+            return e;
+    return 0;
 }
 
 // A cell's first record under its cross-product instance's current combination: the
@@ -160,7 +160,7 @@ int32_t start_cell(run_context *rc, rge_instance *i, bool *loaded)
 // A dimension instance moved: the dimensions after it start again from their first key, the
 // cells start again under the new combination, and a complete combination is one more
 // record of the cross-product instance.
-void dimension_moved(rge_instance *i)
+int32_t dimension_moved(run_context *rc, rge_instance *i)
 {
     rge_instance *x = i->cross_instance;
     rge_report *r = i->group->report;
@@ -168,17 +168,19 @@ void dimension_moved(rge_instance *i)
     bool complete = true;
     for (rge_instance *d : dimensions)
         if (d->group->component > i->group->component) {
-            d->record_number = 0;
-            d->state = 0;
+            if (int32_t e = rggrp_release_records(rc, d))
+                return e;
             complete = false;
         }
-    release_children(x);
+    if (int32_t e = release_children(rc, x))
+        return e;
     if (complete) {
         x->state = 1;
         x->record_number++;
         x->total_records++;
         x->records_since_release++;
     }
+    return 0;
 }
 
 }  // namespace
@@ -226,15 +228,31 @@ int32_t rdqi_seek_current_key(run_context *rc, rge_query_instance *qi)
     return 0;
 }
 
+int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *qi)
+{
+    if (!qi->cursor)
+        return -1;
+    uint8_t status = 0;
+    if (uint32_t e = cadcmrrd(qi->query->report->cache, qi->cursor, qi->record_level, &status))
+        return cache_fail(rc, e);
+    qi->query->loaded = qi;
+    return 0;
+}
+
+int32_t rgcors(run_context *rc, rge_instance *i)
+{
+    rge_query_instance *qi = i->query_instance;
+    if (!qi || qi->query->loaded == qi)
+        return 0;
+    return rggrp_reload_record(rc, i);
+}
+
 int32_t rggrp_reload_record(run_context *rc, rge_instance *i)
 {
     rge_query_instance *qi = i->query_instance;
     if (i->state != 1 || !qi || !qi->cursor)
         return 0;
-    uint8_t status = 0;
-    if (uint32_t e = cadcmrrd(i->group->report->cache, qi->cursor, qi->record_level, &status))
-        return cache_fail(rc, e);
-    return 0;
+    return rgcol_read_current_row(rc, qi);
 }
 
 namespace {
@@ -350,9 +368,11 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     i->records_since_release++;
     if (i->record_number > g->records_kept)
         g->records_kept = i->record_number;
-    release_children(i);
+    if (int32_t e = release_children(rc, i))
+        return e;
     if (i->cross_instance && g->component >= 0)
-        dimension_moved(i);
+        if (int32_t e = dimension_moved(rc, i))
+            return e;
     // A walk of the report starts again: at a top group's first record, or a top cross
     // product's first dimension's (the other dimensions start again for each of its records).
     if (!i->parent_instance && i->record_number == 1 && (!i->cross_instance || g->component == 0))
@@ -384,10 +404,19 @@ int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
     uint8_t outcome = 0;
     if (int32_t e = rggrp_advance(rc, i, &outcome))
         return e;
-    if (outcome == OUTCOME_RECORD)
+    if (outcome == OUTCOME_RECORD) {
         *more = 1;
-    else if (outcome == OUTCOME_NONE)
+    } else if (outcome == OUTCOME_NONE) {
         i->state = 5;
+        rge_instance *p = i->parent_instance;
+        if (p && !p->frame_driven && p->driving_child == i) {
+            uint8_t parent_moved = 0;
+            if (int32_t e = rgnext(rc, p, &parent_moved))
+                return e;
+            if (parent_moved)
+                return rgnext(rc, i, more);
+        }
+    }
     if (rc->cancel_check)
         if (int32_t c = rc->cancel_check(rc))
             return c;
@@ -443,4 +472,33 @@ int32_t rggrp_get_record_number(run_context *, rge_instance *i, int32_t *number)
 {
     *number = i->record_number;
     return 0;
+}
+
+int32_t rggrp_release_records(run_context *rc, rge_instance *i)
+{
+    // Released whatever it read, an instance at its end without a record included: the next
+    // move reads under the parent's new record. The total record number keeps counting, as
+    // the per-record stores key the saved summaries by it.
+    i->record_number -= i->records_since_release;
+    i->records_since_release = 0;
+    i->state = 0;
+    return release_children(rc, i);
+}
+
+int32_t rggrp_find_fetch_ancestor(run_context *, rge_instance *i, rge_instance **ancestor)
+{
+    if (!i->fetch_ancestor) {
+        rge_instance *a = i;
+        if (i->parent_instance && !i->parent_instance->frame_driven)
+            for (a = i->parent_instance; a->parent_instance && !a->parent_instance->frame_driven;)
+                a = a->parent_instance;
+        i->fetch_ancestor = a;
+    }
+    *ancestor = i->fetch_ancestor;
+    return 0;
+}
+
+bool rggrp_count_exceeds(run_context *, const rge_instance *i, int32_t n)
+{
+    return i && i->record_number > n;
 }

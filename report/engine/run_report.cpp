@@ -276,8 +276,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         for (rge_group *g : r->groups)
             if (g->model->item_id == c->reset_id)
                 f->reset = g;
-        f->acc.op = f->op;
-        f->acc.datatype = c->value_type;
+        f->acc = rgacc_create(f->op, c->value_type);
         if (rge_is_cross_summary(f.get()))
             f->storage_kind = 2;
     }

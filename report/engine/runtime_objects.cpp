@@ -29,6 +29,7 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
 int32_t plain_object(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t plain_tree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
 int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
@@ -55,7 +56,7 @@ const class_entry classes[15] = {
     {sizeof(rge_group), rggrtr, 3},
     {sizeof(rge_query), rdqrtr, 3},
     {sizeof(rge_group), rgxgtr, 7},
-    {sizeof(rge_instance), rggctr, 5},
+    {sizeof(rge_instance), rgxctr, 5},
     {sizeof(rge_group), rggrtr, 3},
     {sizeof(rge_instance), rggctr, 3},
     {sizeof(rge_query), rdxqtr, 8},
@@ -107,8 +108,7 @@ void free_clone(ru_object *c)
     if (!c)
         return;
     if (is_group_instance(c))
-        if (cadc_cursor *cursor = reinterpret_cast<rge_instance *>(c)->saved_cursor)
-            cadcffrcurs(cursor->cache, cursor);
+        rdqi_free_snapshot_cursors(reinterpret_cast<rge_instance *>(c)->saved_cursor);
     std::free(c);
 }
 
@@ -786,7 +786,7 @@ rge_instance *newest_instance(run_context *rc, ru_object *node, int32_t index)
 // Binds the group instances made at the index under `i` (it included, its siblings not) to
 // query instances: one below an instance of the same query moves that instance's; a top one
 // of its query gets a new instance of its query at the index.
-int32_t bind_query_instances(run_context *rc, rge_instance *i, int32_t index, bool siblings)
+int32_t rggi_bind_query_instance(run_context *rc, rge_instance *i, int32_t index, bool siblings)
 {
     for (; i; i = siblings ? static_cast<rge_instance *>(i->next_sibling) : nullptr) {
         rge_group *g = i->group;
@@ -813,57 +813,46 @@ int32_t bind_query_instances(run_context *rc, rge_instance *i, int32_t index, bo
                     return r;
             }
         }
-        if (int32_t r = bind_query_instances(rc, static_cast<rge_instance *>(i->first_child), index, true))
+        if (int32_t r = rggi_bind_query_instance(rc, static_cast<rge_instance *>(i->first_child), index, true))
             return r;
     }
     return 0;
 }
 
-// Message 680: this instance, or one reached through first children and peers, is driven by
-// a repeating frame.
-bool frame_driven_below(const rge_instance *i)
+// The tree parent of a group instance when it is a group instance itself.
+rge_instance *group_instance_parent(rge_instance *i)
+{
+    return i->parent && is_group_instance(i->parent) ? static_cast<rge_instance *>(i->parent) : nullptr;
+}
+
+// Message 680: this instance, or one reached through first children and peers (and a
+// cross-product instance's dimension instances), is driven by a repeating frame.
+bool frame_driven_below(run_context *rc, rge_instance *i)
 {
     if (!i)
         return false;
-    if (i->type == RUC_CROSS_INSTANCE && i->group && i->group->report) {
-        auto d = i->group->report->dimensions.find(const_cast<rge_instance *>(i));
-        if (d != i->group->report->dimensions.end())
-            for (const rge_instance *c : d->second)
-                if (frame_driven_below(c))
-                    return true;
-    }
-    return i->frame_driven || frame_driven_below(static_cast<const rge_instance *>(i->first_child)) ||
-           frame_driven_below(static_cast<const rge_instance *>(i->next_peer));
+    ru_message m{};
+    ru_reply reply{};
+    return ru_send(rc, i, &m, 680, &reply) == 0 && reply.value != 0;
 }
 
 // Message 671: the first instance of the group at or below this one that no frame drives
 // and that has no frame-driven instance below it.
-rge_instance *search_instance(rge_instance *i, const rge_group *g, bool siblings)
+rge_instance *search_instance(run_context *rc, rge_instance *i, rge_group *g, bool siblings)
 {
     if (!i)
         return nullptr;
-    if (i->type == RUC_CROSS_INSTANCE && i->group && i->group->report) {
-        auto d = i->group->report->dimensions.find(i);
-        if (d != i->group->report->dimensions.end())
-            for (rge_instance *c : d->second)
-                if (rge_instance *found = search_instance(c, g, true))
-                    return found;
-    }
-    if (i->group == g && !i->frame_driven && !frame_driven_below(i))
-        return i;
-    rge_instance *found = nullptr;
-    if (!i->frame_driven) {
-        found = search_instance(static_cast<rge_instance *>(i->first_child), g, true);
-        if (!found && siblings)
-            found = search_instance(static_cast<rge_instance *>(i->next_sibling), g, true);
-    }
-    if (!found)
-        found = search_instance(static_cast<rge_instance *>(i->next_peer), g, siblings);
-    return found;
+    ru_message m{};
+    m.object = g;
+    m.second_flag = siblings ? 1 : 0;
+    ru_reply reply{};
+    if (ru_send(rc, i, &m, 671, &reply))
+        return nullptr;
+    return reinterpret_cast<rge_instance *>(reply.value);
 }
 
 // Message 670 at instance I for group G.
-rge_instance *find_instance(rge_instance *i, const rge_group *g)
+rge_instance *find_instance(run_context *rc, rge_instance *i, rge_group *g)
 {
     if (i->group == g) {
         for (auto *p = i; p; p = static_cast<rge_instance *>(p->next_peer))
@@ -873,7 +862,7 @@ rge_instance *find_instance(rge_instance *i, const rge_group *g)
     }
     const uint8_t driven = i->frame_driven;
     i->frame_driven = 0;
-    rge_instance *found = search_instance(i, g, false);
+    rge_instance *found = search_instance(rc, i, g, false);
     i->frame_driven = driven;
     return found;
 }
@@ -973,6 +962,26 @@ int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     return rdqrtr(rc, o, m, code, reply);
 }
 
+// A new instance index below the context instance: the child group of the context's group
+// on the way to G takes one at the context's index; G's newest instance there.
+int32_t rggr_make_instance_in_context(run_context *rc, rge_group *g, rge_instance *c, uint8_t flag,
+                                      rge_instance **out)
+{
+    *out = nullptr;
+    rge_group *s = static_cast<rge_group *>(c->group->first_child);
+    while (s && !ancestor_or_self(rc, s, g))
+        s = static_cast<rge_group *>(s->next_sibling);
+    if (!s)
+        return routine_fail(rc, "rggrtr", 7);
+    ru_message make{};
+    make.index = c->instance_index;
+    make.second_flag = flag;
+    if (int32_t r = ru_send(rc, s, &make, 410))
+        return r;
+    *out = newest_instance(rc, g, c->instance_index);
+    return 0;
+}
+
 // Message 660: the instance of group G a layout object uses in the context of instance C
 // (m->object) and cross-product instance X (m->second_object); m->second_flag asks for one
 // made for the object.
@@ -1001,21 +1010,10 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
             return r;
     } else if (above) {
         rge_instance *from = x && ancestor_or_self(rc, c->group, x->group) ? x : c;
-        result = find_instance(from, g);
+        result = find_instance(rc, from, g);
         if (!result) {
-            // A new instance index below the context: the child group of the context's group
-            // on the way to G takes one at the context's index.
-            rge_group *s = static_cast<rge_group *>(c->group->first_child);
-            while (s && !ancestor_or_self(rc, s, g))
-                s = static_cast<rge_group *>(s->next_sibling);
-            if (!s)
-                return routine_fail(rc, "rggrtr", 7);
-            ru_message make{};
-            make.index = c->instance_index;
-            make.second_flag = flag;
-            if (int32_t r = ru_send(rc, s, &make, 410))
+            if (int32_t r = rggr_make_instance_in_context(rc, g, c, flag, &result))
                 return r;
-            result = newest_instance(rc, g, c->instance_index);
         } else if (flag && !result->creation_flag) {
             result->creation_flag = 1;
         }
@@ -1065,13 +1063,13 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
         if (!z)
             return routine_fail(rc, "rggrtr", 7);
         if (x->creation_flag && flag) {
-            result = find_instance(z, g);
+            result = find_instance(rc, z, g);
             if (!result)
                 return routine_fail(rc, "rggrtr", 4);
         } else {
             rge_instance *first = x->creation_flag ? static_cast<rge_instance *>(z->next_peer) : z;
             for (rge_instance *p = first; p && !result; p = static_cast<rge_instance *>(p->next_peer))
-                result = find_instance(p, g);
+                result = find_instance(rc, p, g);
             if (!result) {
                 ru_message make{};
                 make.index = z->instance_index;
@@ -1080,7 +1078,7 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
                     return r;
                 if (auto *fresh = reinterpret_cast<rge_instance *>(made.value)) {
                     fresh->cross_instance = x;
-                    result = find_instance(fresh, g);
+                    result = find_instance(rc, fresh, g);
                 }
             }
         }
@@ -1172,7 +1170,7 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             return -1;
         if (g->cross && i->previous_peer)
             i->cross_instance = static_cast<rge_instance *>(i->previous_peer)->cross_instance;
-        if (int32_t r = bind_query_instances(rc, i, index, false))
+        if (int32_t r = rggi_bind_query_instance(rc, i, index, false))
             return r;
         reply->kind = RUR_OBJECT;
         reply->value = reinterpret_cast<uintptr_t>(i);
@@ -1300,9 +1298,11 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         forget_instance(i->group ? i->group->report : nullptr, i);
         return rutree(rc, i, m, code, reply);
     case 100:
-        // A copy lists the same query instances in a list of its own.
+        // A copy lists the same query instances in a list of its own, and finds its own fetch
+        // ancestor (the origin's may be the origin itself).
         if (i->query_instances)
             i->query_instances = new std::vector<rge_query_instance *>(*i->query_instances);
+        i->fetch_ancestor = nullptr;
         return rutree(rc, i, m, code, reply);
     case 340:
     case 350:
@@ -1349,14 +1349,11 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         c->query_instances = nullptr;
         c->saved_cursor = nullptr;
         c->saved_pending = 0;
-        rge_query_instance *qi = i->query_instance;
-        if (qi && qi->cursor && qi->query) {
-            c->saved_pending = qi->pending;
-            if (uint32_t e = cadcfcpcurs(qi->query->report->cache, qi->cursor, &c->saved_cursor)) {
+        if (rge_query_instance *qi = i->query_instance)
+            if (int32_t e = rdqi_snapshot_cursors(rc, qi, &c->saved_cursor, &c->saved_pending)) {
                 std::free(c);
-                return static_cast<int32_t>(e);
+                return e;
             }
-        }
         return 0;
     }
     case 147: {
@@ -1369,16 +1366,8 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         i->parent_record = c->parent_record;
         i->records_since_release = c->records_since_release;
         i->creation_flag = c->creation_flag;
-        rge_query_instance *qi = i->query_instance;
-        if (qi && qi->query && c->saved_cursor) {
-            cadc_cursor *own = nullptr;
-            if (uint32_t e = cadcfcpcurs(qi->query->report->cache, c->saved_cursor, &own))
-                return static_cast<int32_t>(e);
-            if (qi->cursor)
-                cadcffrcurs(qi->query->report->cache, qi->cursor);
-            qi->cursor = own;
-            qi->pending = c->saved_pending;
-        }
+        if (rge_query_instance *qi = i->query_instance)
+            return rdqi_restore_cursors(rc, qi, c->saved_cursor, c->saved_pending);
         return 0;
     }
     case 148:
@@ -1386,16 +1375,41 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         return 0;
     case 670:
         reply->kind = RUR_OBJECT;
-        reply->value = reinterpret_cast<uintptr_t>(find_instance(i, static_cast<rge_group *>(m->object)));
+        reply->value = reinterpret_cast<uintptr_t>(find_instance(rc, i, static_cast<rge_group *>(m->object)));
         return 0;
-    case 671:
+    case 671: {
+        auto *g = static_cast<rge_group *>(m->object);
+        rge_instance *found = nullptr;
+        if (i->group == g && !i->frame_driven && !frame_driven_below(rc, i)) {
+            found = i;
+        } else {
+            if (!i->frame_driven) {
+                found = search_instance(rc, static_cast<rge_instance *>(i->first_child), g, true);
+                if (!found && m->second_flag)
+                    found = search_instance(rc, static_cast<rge_instance *>(i->next_sibling), g, true);
+            }
+            if (!found)
+                found = search_instance(rc, static_cast<rge_instance *>(i->next_peer), g, m->second_flag != 0);
+        }
         reply->kind = RUR_OBJECT;
-        reply->value =
-            reinterpret_cast<uintptr_t>(search_instance(i, static_cast<rge_group *>(m->object), m->second_flag != 0));
+        reply->value = reinterpret_cast<uintptr_t>(found);
         return 0;
+    }
     case 680:
         reply->kind = RUR_BOOLEAN;
-        reply->value = frame_driven_below(i) ? 1 : 0;
+        reply->value = i->frame_driven || frame_driven_below(rc, static_cast<rge_instance *>(i->first_child)) ||
+                               frame_driven_below(rc, static_cast<rge_instance *>(i->next_peer))
+                           ? 1
+                           : 0;
+        return 0;
+    case 715:
+    case 716:
+        // Each ancestor that no frame drives and that has no driving child yet is advanced
+        // through the instance below it (715 up the tree, 716 up the parent instances).
+        for (rge_instance *below = i, *up = code == 715 ? group_instance_parent(i) : i->parent_instance;
+             up && !up->frame_driven && !up->driving_child;
+             below = up, up = code == 715 ? group_instance_parent(up) : up->parent_instance)
+            up->driving_child = below;
         return 0;
     case 690:
         if (!i->query_instances)
@@ -1407,6 +1421,41 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     default:
         return rutree(rc, i, m, code, reply);
     }
+}
+
+// The cross-product instance (class 10): searches for instances and frames go to its
+// dimension instances first.
+int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    enter(m, code, reply);
+    auto *x = static_cast<rge_instance *>(o);
+    rge_report *r = x->group ? x->group->report : nullptr;
+    if ((code != 671 && code != 680) || !r)
+        return rggctr(rc, o, m, code, reply);
+    static const std::vector<rge_instance *> none;
+    auto found = r->dimensions.find(x);
+    const std::vector<rge_instance *> &dimensions = found != r->dimensions.end() ? found->second : none;
+    switch (code) {
+    case 671:
+        for (rge_instance *d : dimensions)
+            if (rge_instance *i = search_instance(rc, d, static_cast<rge_group *>(m->object), true)) {
+                reply->kind = RUR_OBJECT;
+                reply->value = reinterpret_cast<uintptr_t>(i);
+                return 0;
+            }
+        break;
+    case 680:
+        for (rge_instance *d : dimensions)
+            if (frame_driven_below(rc, d)) {
+                reply->kind = RUR_BOOLEAN;
+                reply->value = 1;
+                return 0;
+            }
+        break;
+    default:
+        break;
+    }
+    return rggctr(rc, o, m, code, reply);
 }
 
 // The query instance (class 6): it owns its data cache cursor, and a copy gets its own.
@@ -1462,6 +1511,42 @@ int32_t rdqi_duplicate_cursor_records(run_context *, rge_query_instance *q)
     }
     q->cursor = own;
     return 0;
+}
+
+int32_t rdqi_snapshot_cursors(run_context *rc, const rge_query_instance *q, cadc_cursor **cursor, uint8_t *pending)
+{
+    *cursor = nullptr;
+    *pending = q->pending;
+    if (!q->cursor || !q->query)
+        return 0;
+    if (uint32_t e = cadcfcpcurs(q->query->report->cache, q->cursor, cursor)) {
+        *cursor = nullptr;
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+        return static_cast<int32_t>(e);
+    }
+    return 0;
+}
+
+int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *q, cadc_cursor *cursor, uint8_t pending)
+{
+    if (!q->query)
+        return -1;
+    cadc_cursor *own = nullptr;
+    if (cursor)
+        if (uint32_t e = cadcfcpcurs(q->query->report->cache, cursor, &own)) {
+            err_set_pending(rc, ERR_KIND_COMMON, e);
+            return static_cast<int32_t>(e);
+        }
+    rdqi_free_cursor_records(rc, q);
+    q->cursor = own;
+    q->pending = pending;
+    return 0;
+}
+
+void rdqi_free_snapshot_cursors(cadc_cursor *cursor)
+{
+    if (cursor)
+        cadcffrcurs(cursor->cache, cursor);
 }
 
 size_t ru_instance_size(uint16_t class_number)

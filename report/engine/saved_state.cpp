@@ -101,14 +101,6 @@ int32_t routine_fail(run_context *rc, rge_instance *i, const char *routine, int3
     return static_cast<int32_t>(code);
 }
 
-// The instance of the field's group: the instance itself or the nearest above it.
-rge_instance *owner_instance(rge_instance *i, const rge_cache_field *f)
-{
-    while (i && i->group != f->owner)
-        i = i->parent_instance;
-    return i;
-}
-
 int32_t stored_state(run_context *rc, rge_instance *i, rge_cache_field *f, bytes *packed, uint8_t *found)
 {
     uint32_t key[3];
@@ -205,7 +197,7 @@ bytes rge_pack_value(const bytes &value, uint8_t null)
     return out;
 }
 
-int32_t rge_unpack_value(const uint8_t *p, size_t n, bytes *value, uint8_t *null)
+int32_t rdqi_read_column_value(const uint8_t *p, size_t n, bytes *value, uint8_t *null)
 {
     reader in{p, n};
     const uint32_t length = in.u32();
@@ -520,7 +512,7 @@ int32_t rgclod(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *lo
         return rge_missing_value(rc, f);
     bytes v;
     uint8_t n = 1;
-    if (rge_unpack_value(packed.data(), packed.size(), &v, &n))
+    if (rdqi_read_column_value(packed.data(), packed.size(), &v, &n))
         return rge_missing_value(rc, f);
     if (value)
         *value = std::move(v);
@@ -575,7 +567,9 @@ int32_t rge_saved_load_or_store(run_context *rc, rge_instance *i)
 
 int32_t rgcagt(run_context *rc, rge_instance *instance, rge_cache_field *f, bytes *value, uint8_t *null)
 {
-    rge_instance *i = owner_instance(instance, f);
+    rge_instance *i = nullptr;
+    if (int32_t e = rgcol_resolve_group(rc, instance ? instance->group->report : nullptr, f, instance, 0, &i))
+        return e;
     if (!i || i->record_number < 1 || i->state != 1)
         return rgacc_result(f->acc, value, null);
     if (f->storage_kind == 1) {

@@ -56,6 +56,14 @@ void rgacc_reset(rge_accumulator &a)
     a.last.clear();
 }
 
+rge_accumulator rgacc_create(int32_t op, int32_t datatype)
+{
+    rge_accumulator a;
+    a.op = op;
+    a.datatype = datatype;
+    return a;
+}
+
 // Takes one value into the accumulator; nulls count for nothing. Only what the operator's
 // result needs is kept: the extremes for minimum and maximum, the ends for first and last,
 // the sum for the arithmetic operators.
@@ -369,6 +377,51 @@ int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> 
     return 0;
 }
 
+namespace {
+
+// The instance of the group from `from` up through parent instances, or none.
+rge_instance *instance_above(rge_instance *from, const rge_group *group)
+{
+    while (from && from->group != group)
+        from = from->parent_instance;
+    return from;
+}
+
+}  // namespace
+
+int32_t rgcol_resolve_group(run_context *, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                            uint8_t search_context, rge_instance **out)
+{
+    *out = nullptr;
+    if (!field)
+        return -1;
+    // Report- and page-level columns belong to no instance.
+    rge_group *g = field->owner;
+    if (!instance || !g)
+        return 0;
+    if (instance->group == g) {
+        *out = instance;
+        return 0;
+    }
+    if (g->type == RUC_CROSS_GROUP) {
+        *out = instance_above(static_cast<rge_instance *>(instance->parent), g);
+        if (!*out)
+            *out = instance_above(instance->cross_instance, g);
+    } else {
+        *out = instance_above(instance->parent_instance, g);
+    }
+    // Below a cross product the dimensions' records are the context of the cells.
+    if (!*out && search_context && instance->cross_instance)
+        for (size_t d = 0; !*out && rge_dimension_instance(report, instance->cross_instance, d); ++d)
+            *out = instance_above(rge_dimension_instance(report, instance->cross_instance, d), g);
+    return 0;
+}
+
+bool rgcol_kind_is_formatted(run_context *, const rge_cache_field *field)
+{
+    return field->op == RGO_FORMULA || field->op == RGO_PERCENT;
+}
+
 void rgcol_set_null(rge_cache_field *field)
 {
     field->binding.indicator = -1;
@@ -413,11 +466,17 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             return e;
         }
     } else {
-        // A dimension's or a cell's record may not be the one its query's fields hold now.
-        if (instance && instance->cross_instance && field->column->group &&
-            field->column->group->query == instance->group->query->model)
+        // A dimension's or a cell's record may not be the one its query's fields hold now, nor
+        // the record of one instance of a query while another has moved since.
+        const bool own_query = instance && field->column->group &&
+                               field->column->group->query == instance->group->query->model;
+        if (own_query && instance->cross_instance) {
             if (int32_t e = rggrp_reload_record(rc, instance))
                 return e;
+        } else if (own_query && field->column->kind == RTM_COL_DATABASE) {
+            if (int32_t e = rgcors(rc, instance))
+                return e;
+        }
         *null = field->binding.indicator != 0 ? 1 : 0;
         value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
     }

@@ -92,6 +92,29 @@ void walk(rge_report *r, Walk &w)
     ASSERT_NE(year, nullptr);
     ASSERT_NE(dept, nullptr);
     EXPECT_EQ(rge_dimension_instance(r, x, 2), nullptr);
+    // Searches from the cross-product instance go to its dimension instances first: a frame
+    // driving a dimension drives the cross product, and a dimension's instance is found there.
+    auto frame_driven = [&] {
+        ru_message ask{};
+        ru_reply answer{};
+        EXPECT_EQ(ru_send(rc, x, &ask, 680, &answer), 0);
+        return answer.value;
+    };
+    EXPECT_EQ(frame_driven(), 0u);
+    dept->frame_driven = 1;
+    EXPECT_EQ(frame_driven(), 1u);
+    dept->frame_driven = 0;
+    ru_message search{};
+    search.object = dept->group;
+    ru_reply found{};
+    ASSERT_EQ(ru_send(rc, x, &search, 671, &found), 0);
+    EXPECT_EQ(reinterpret_cast<rge_instance *>(found.value), dept);
+    // A cell finds a dimension's column only through its context, the dimension instances.
+    rge_instance *supplier = nullptr;
+    ASSERT_EQ(rgcol_resolve_group(rc, r, rge_find_field(r, "dept"), cell, 0, &supplier), 0);
+    EXPECT_EQ(supplier, nullptr);
+    ASSERT_EQ(rgcol_resolve_group(rc, r, rge_find_field(r, "dept"), cell, 1, &supplier), 0);
+    EXPECT_EQ(supplier, dept);
     // The cross-product instance itself hands out no records.
     uint8_t more = 0;
     EXPECT_NE(rgnext(rc, x, &more), 0);

@@ -358,6 +358,20 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
     Walk looked;
     int restored = 0;
     uint8_t more = 0;
+    // A look-ahead from before the first record through the object system's subtree snapshot:
+    // its clones hold no cursor, and applying them leaves the query instances without one, so
+    // the walk below starts from the first department again.
+    ru_message push{}, apply{}, drop{};
+    ru_reply pushed{};
+    ASSERT_EQ(ru_send(rc, dept_i, &push, 140, &pushed), 0);
+    for (rge_instance *i : {dept_i, dept_i, job_i, emp_i})
+        ASSERT_EQ(rgnext(rc, i, &more), 0);
+    ASSERT_NE(emp_i->query_instance->cursor, nullptr);
+    ASSERT_EQ(ru_send(rc, dept_i, &apply, 141), 0);
+    ASSERT_EQ(ru_send(rc, dept_i, &drop, 142), 0);
+    EXPECT_EQ(dept_i->query_instance->cursor, nullptr);
+    EXPECT_EQ(emp_i->query_instance->cursor, nullptr);
+    EXPECT_EQ(dept_i->record_number, 0);
     for (;;) {
         ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
         if (!more)
@@ -425,6 +439,127 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
     EXPECT_EQ(looked.jobs, plain.jobs);
     EXPECT_EQ(looked.depts, plain.depts);
     EXPECT_EQ(looked.total, plain.total);
+}
+
+// A frame of employees alone: the job and department instances above it are driven by none
+// and are advanced through it (715), so moving the employees past a job's last record moves
+// the job, and past a department's last job the department, and the employees read on under
+// the next one: one walk of the employees gives every employee of the join, in its order, and
+// passes over the department without any.
+TEST_P(MasterDetail, AnEmployeeFrameAloneWalksEveryDepartmentThroughTheParentsItDrives)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-driving");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    emp_i->frame_driven = 1;
+    ru_message init{};
+    ASSERT_EQ(ru_send(rc, emp_i, &init, 715), 0);
+    EXPECT_EQ(job_i->driving_child, emp_i);
+    EXPECT_EQ(dept_i->driving_child, job_i);
+    // A job frame made later finds its ancestors driven already.
+    ASSERT_EQ(ru_send(rc, job_i, &init, 716), 0);
+    EXPECT_EQ(dept_i->driving_child, job_i);
+
+    std::vector<std::string> walked;
+    uint8_t more = 0;
+    ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
+    ASSERT_TRUE(more);
+    ASSERT_EQ(rgnext(rc, job_i, &more), 0);
+    ASSERT_TRUE(more);
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, emp_i, &more), 0) << run.shown();
+        if (!more)
+            break;
+        walked.push_back(text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "job", job_i) + "|" +
+                         text(r.get(), "ename", emp_i) + "|" + text(r.get(), "CF_PAY", emp_i));
+    }
+    EXPECT_EQ(dept_i->state, 5);
+    const std::vector<std::string> rows =
+        lines("select d.deptno, e.job, e.ename, " + money("e.sal + coalesce(e.bonus, 0)") + " from " + dept +
+                  " d join " + emp + " e on e.deptno = d.deptno order by d.deptno, e.job, e.ename",
+              {true, false, false, true});
+    std::vector<std::string> sorted = walked;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, rows);
+    // In the walk's own order the departments and jobs never go back.
+    for (size_t k = 1; k < walked.size(); ++k)
+        EXPECT_LE(walked[k - 1].substr(0, walked[k - 1].rfind('|', walked[k - 1].rfind('|') - 1)),
+                  walked[k].substr(0, walked[k].rfind('|', walked[k].rfind('|') - 1)))
+            << k;
+}
+
+// Two walks of one report side by side, as two frames of the same groups would go: each
+// instance's columns show its own record, however the other walk has moved since.
+TEST_P(MasterDetail, TwoInstancesOfOneGroupEachShowTheirOwnRecord)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-two-walks");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    struct Chain {
+        rge_instance *dept, *job, *emp;
+    } a{}, b{};
+    for (Chain *c : {&a, &b}) {
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &c->dept), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), c->dept, &c->job), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), c->job, &c->emp), 0);
+    }
+    auto shown = [&](const Chain &c) {
+        return text(r.get(), "G_DEPT.deptno", c.dept) + "|" + text(r.get(), "dname", c.dept) + "|" +
+               text(r.get(), "job", c.job) + "|" + text(r.get(), "ename", c.emp) + "|" + text(r.get(), "sal", c.emp);
+    };
+    uint8_t more = 0;
+    auto move = [&](rge_instance *i) {
+        EXPECT_EQ(rgnext(rc, i, &more), 0) << run.shown();
+        EXPECT_TRUE(more);
+    };
+    // A stands on the first department's first employee, B on the second department's second.
+    for (rge_instance *i : {a.dept, a.job, a.emp})
+        move(i);
+    const std::string first = shown(a);
+    for (rge_instance *i : {b.dept, b.dept, b.job, b.emp, b.emp})
+        move(i);
+    const std::string second = shown(b);
+    EXPECT_NE(first.substr(0, 2), second.substr(0, 2));
+    EXPECT_EQ(shown(a), first);
+    EXPECT_EQ(shown(b), second);
+    // Each record as the database has it.
+    const std::vector<std::string> rows =
+        lines("select d.deptno, d.dname, e.job, e.ename, e.sal from " + dept + " d join " + emp +
+                  " e on e.deptno = d.deptno order by d.deptno, e.job",
+              {true, false, false, false, true});
+    EXPECT_NE(std::find(rows.begin(), rows.end(), first), rows.end()) << first;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), second), rows.end()) << second;
+    move(a.emp);
+    const std::string next = shown(a);
+    EXPECT_NE(next, first);
+    EXPECT_EQ(shown(b), second);
+    EXPECT_EQ(shown(a), next);
 }
 
 // Department summaries shown above their employees and job summaries kept per record in the

@@ -2,6 +2,8 @@
 // tree links; messages the objects refuse raise their routine frames.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -447,6 +449,89 @@ TEST(RuntimeObjects, GroupInstancesAttributesAndRelease)
                          q, o})
         destroy(run.rc, x);
     EXPECT_TRUE(reg.live.empty());
+}
+
+// A chain of group instances, top first, each the parent instance and tree parent of the next.
+struct InstanceChain {
+    rge_group groups[4]{};
+    rge_instance at[4]{};
+    explicit InstanceChain(unsigned frame_driven_mask)
+    {
+        for (int k = 0; k < 4; ++k) {
+            at[k].type = RUC_GROUP_INSTANCE;
+            at[k].group = &groups[k];
+            at[k].frame_driven = (frame_driven_mask >> k) & 1;
+            if (k) {
+                at[k].parent_instance = &at[k - 1];
+                at[k].parent = &at[k - 1];
+                at[k - 1].first_child = &at[k];
+            }
+        }
+    }
+};
+
+TEST(GroupInstances, FetchAncestorsSuppliersAndReleaseFollowTheParentInstances)
+{
+    EngineRun run;
+    // The instance whose moves drive the lowest one's fetch, by which instances a frame drives.
+    for (const auto &[driven, ancestor] : {std::pair{0u, 0}, {0b0001u, 1}, {0b0010u, 2}, {0b0100u, 3},
+                                          {0b1000u, 0}, {0b0110u, 3}, {0b1111u, 3}}) {
+        InstanceChain chain(driven);
+        rge_instance *found = nullptr;
+        ASSERT_EQ(rggrp_find_fetch_ancestor(run.rc, &chain.at[3], &found), 0);
+        EXPECT_EQ(found, &chain.at[ancestor]) << driven;
+        // The answer is kept: a frame driving the instance later does not change it.
+        chain.at[2].frame_driven = 1;
+        ASSERT_EQ(rggrp_find_fetch_ancestor(run.rc, &chain.at[3], &found), 0);
+        EXPECT_EQ(found, &chain.at[ancestor]) << driven;
+    }
+
+    InstanceChain chain(0);
+    chain.at[1].record_number = 3;
+    EXPECT_FALSE(rggrp_count_exceeds(run.rc, nullptr, 0));
+    EXPECT_TRUE(rggrp_count_exceeds(run.rc, &chain.at[1], 2));
+    EXPECT_FALSE(rggrp_count_exceeds(run.rc, &chain.at[1], 3));
+
+    // The supplying instance of a column: its own group's instance at or above the one asking.
+    rge_cache_field top{}, low{}, report_level{}, other{};
+    top.owner = &chain.groups[0];
+    low.owner = &chain.groups[2];
+    rge_group elsewhere{};
+    other.owner = &elsewhere;
+    for (const auto &[field, from, supplier] :
+         {std::tuple{&top, 3, 0}, {&top, 0, 0}, {&low, 3, 2}, {&low, 2, 2}, {&low, 1, -1}, {&report_level, 3, -1},
+          {&other, 3, -1}}) {
+        rge_instance *found = &chain.at[1];
+        ASSERT_EQ(rgcol_resolve_group(run.rc, nullptr, field, &chain.at[from], 1, &found), 0);
+        EXPECT_EQ(found, supplier < 0 ? nullptr : &chain.at[supplier]) << from << " " << supplier;
+    }
+    rge_instance *none = &chain.at[1];
+    ASSERT_EQ(rgcol_resolve_group(run.rc, nullptr, &top, nullptr, 0, &none), 0);
+    EXPECT_EQ(none, nullptr);
+
+    // Releasing gives back the records read since the last release in the whole subtree, the
+    // total record numbers that key saved summaries stay; an instance at its end without a
+    // record is released too, to read under the parent's next record.
+    for (int k = 1; k < 3; ++k) {
+        chain.at[k].state = 1;
+        chain.at[k].record_number = chain.at[k].records_since_release = 2 * k;
+        chain.at[k].total_records = 10 * k;
+    }
+    chain.at[3].state = 5;
+    ASSERT_EQ(rggrp_release_records(run.rc, &chain.at[1]), 0);
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_EQ(chain.at[k].state, 0) << k;
+        EXPECT_EQ(chain.at[k].record_number, 0) << k;
+        EXPECT_EQ(chain.at[k].records_since_release, 0) << k;
+        EXPECT_EQ(chain.at[k].total_records, 10 * k * (k < 3)) << k;
+    }
+
+    rge_cache_field field{};
+    for (const auto &[op, formatted] : {std::pair{RGO_FORMULA, true}, {RGO_PERCENT, true}, {RGO_SUM, false},
+                                        {RGO_COPY, false}, {RGO_COUNT, false}}) {
+        field.op = static_cast<uint8_t>(op);
+        EXPECT_EQ(rgcol_kind_is_formatted(run.rc, &field), formatted) << op;
+    }
 }
 
 // A run-time query's instances by index: index 3 on a fresh query makes a table of four
