@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kFunctionCode = 219, kProcedureCode = 290, kSemicolonCode = 386, kColonCode = 391;
 
-bool wrapped(int32_t kind) { return !(kind == 0 || kind == 1 || kind == 3 || kind == 6); }
 bool function_kind(int32_t kind) { return kind == 2 || kind == 4 || kind == 5 || (kind >= 7 && kind <= 12); }
 
 struct BodyTokens {
@@ -47,8 +46,9 @@ BodyTokens scan_body(ca_context *ca, const char *body)
     return found;
 }
 
-// The unit name of a kind for its owner, made unique in the current namespace.
-std::string unit_name(run_context *rc, int32_t kind, const char *owner)
+// The unit name of a kind for its owner, made unique in the current namespace (a name that
+// `self` holds is its own).
+std::string unit_name(run_context *rc, int32_t kind, const char *owner, dep_progunit *self = nullptr)
 {
     char suffix[64];
     msg_get_text(rc, 10364 + kind, suffix, sizeof suffix);
@@ -57,7 +57,10 @@ std::string unit_name(run_context *rc, int32_t kind, const char *owner)
         name.resize(30);
     qro_bridge *b = rc->bridge;
     dep_namespace *ns = b ? (b->current_namespace ? b->current_namespace : b->default_namespace) : nullptr;
-    for (int tries = 0; ns && tries < 1000 && depns05pufind(b->session, ns, name.c_str(), 512); ++tries) {
+    for (int tries = 0; ns && tries < 1000; ++tries) {
+        dep_progunit *holder = depns05pufind(b->session, ns, name.c_str(), 512);
+        if (!holder || holder == self)
+            break;
         char buffer[40];
         name = qrounit_make_unit_name(rc, buffer, name.c_str());
     }
@@ -90,17 +93,19 @@ char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix)
     return buffer;
 }
 
+bool qrounit_takes_wrapper(int32_t kind) { return !(kind == 0 || kind == 1 || kind == 3 || kind == 6); }
+
 uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
-                               const char *body, qrounit_wrapper *out)
+                               const char *body, qrounit_wrapper *out, dep_progunit *self)
 {
     out->header.clear();
     out->tail.clear();
-    if (!wrapped(kind))
+    if (!qrounit_takes_wrapper(kind))
         return 0;
     const BodyTokens tokens = scan_body(rc->ca, body ? body : "");
     if (tokens.declares_unit)
         return 0;
-    const std::string name = unit_name(rc, kind, owner);
+    const std::string name = unit_name(rc, kind, owner, self);
     if (kind == 4) {
         out->header = "function " + name + " return " + (type_name ? type_name : "") + " is\nbegin\n\n";
         if (!body || !*body) {
