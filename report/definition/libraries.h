@@ -34,6 +34,9 @@ struct qrolib_environment {
     // before (the object marked changed when its text changes), and the stored code encoded
     // for the save released after. 0 or the environment's code.
     uint32_t (*unit_source_to_object)(run_context *rc, defhandle *unit);
+    // Compiles the current module's units before a run-only report is saved (its stored code
+    // is all it keeps); 0 or the environment's code, the pending error.
+    uint32_t (*compile_units)(run_context *rc);
     void (*unit_release_saved)(run_context *rc, defhandle *unit);
     // The loader's step once a unit is built: the unit's wrapper made again for its owner's
     // current name, and the object named after the unit. 0 or the environment's code.

@@ -498,6 +498,10 @@ uint32_t qrounit_unit_for_session(run_context *rc, const uint8_t *code, size_t l
 // compiled only when forced; the units that failed in `failed`. 0, or the environment's error,
 // which stops the compiling.
 uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_progunit *> *failed);
+// The current module's units compiled before a run, a conversion or a save; forced when the
+// module's compile flags (stale state bits 0x3) are set. 0, or the environment's error as the
+// pending error.
+uint32_t qrounit_compile_report(run_context *rc);
 
 // A user parameter's validation trigger (run_context::validate_parameter): 1 valid (no
 // trigger, TRUE, or a given value the trigger cannot judge because it names other objects

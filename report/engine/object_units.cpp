@@ -49,7 +49,7 @@ struct unit_texts {
 uint32_t read_texts(run_context *rc, dep_progunit *unit, unit_texts *out)
 {
     deppu_request r{};
-    r.mask1 = 0x1 | 0x100 | 0x400;
+    r.mask1 = 0x80000000u | 0x1 | 0x100 | 0x400;
     r.mask2 = 0x400;
     if (deppuget(rc->ca, unit, &r))
         return caxercode(rc->ca) ? caxercode(rc->ca) : kNoMemoryCode;
@@ -263,7 +263,8 @@ uint32_t source_in_object(run_context *rc, defhandle *object, defhandle *module)
 
 const qrolib_environment kObjectUnits = {attach_library,   holds_library,             qrolib_language_detach, nullptr,
                                          from_object,      to_object,                 qrounit_destroy,        language_session,
-                                         source_to_object, qrounit_release_saved_text, source_in_object};
+                                         source_to_object, qrounit_compile_report,    qrounit_release_saved_text,
+                                         source_in_object};
 
 } // namespace
 

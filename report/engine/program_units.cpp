@@ -8,6 +8,7 @@
 #include "bridge.h"
 
 #include "ca_sqltok.h"
+#include "definition.h"
 #include "zelbrod.h"
 
 #include <strings.h>
@@ -295,13 +296,15 @@ uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_proguni
     for (const bool specifications : {true, false}) {
         for (dep_progunit *unit : units) {
             deppu_request r{};
-            r.mask1 = 0x1 | 0x10 | 0x10000;
+            r.mask1 = 0x80000000u | 0x1 | 0x10 | 0x10000;
+            r.mask2 = 0x200;
             if (deppuget(rc->ca, unit, &r) != 0)
                 return caxercode(rc->ca);
             // A unit never compiled has the kind its text declares.
             const uint32_t kind = r.kind == DEP_KIND_UNKNOWN && r.main_text ? depsptype(rc->ca, r.main_text) : r.kind;
             depcxtfree(rc->ca, 0, r.main_text);
-            if (((kind & DEP_KIND_ANY_SPEC) != 0) != specifications || (r.compiled && !force))
+            // The built-in packages of the root namespace are no unit of the module's.
+            if (r.builtin || ((kind & DEP_KIND_ANY_SPEC) != 0) != specifications || (r.compiled && !force))
                 continue;
             const uint32_t outcome = deppucompile(rc->ca, unit);
             if (outcome == 2)
@@ -311,6 +314,22 @@ uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_proguni
         }
     }
     return 0;
+}
+
+uint32_t qrounit_compile_report(run_context *rc)
+{
+    // A module whose compiled units may be out of date (an old version, a newer library)
+    // compiles every unit again.
+    int force = 0;
+    if (auto *m = rc->current_module ? static_cast<defobj_module *>(defmem_lock(rc, rc->current_module)) : nullptr) {
+        force = (m->stale_state & 0x3) != 0;
+        defmem_unlock(rc, rc->current_module);
+    }
+    std::vector<dep_progunit *> failed;
+    const uint32_t e = qrounit_compile_all(rc, force, &failed);
+    if (e && !(rc->pending_flags & ERR_PENDING_SET))
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+    return e;
 }
 
 bool qrounit_version_is_old(uint32_t version_word)
