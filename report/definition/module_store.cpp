@@ -1146,7 +1146,6 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     // goes into the object's stored code (not for a text file). A unit that cannot be read or
     // encoded keeps what it had: its failure does not decide the save.
     const qrolib_environment *env = rc->libraries;
-    std::vector<defhandle *> live_units;
     if (ok && env && env->compile_units && m->module_type == 5 && env->compile_units(rc) != 0) caxerclear(rc->ca);
     if (ok && env) {
         for (defhandle *h : kind_objects(rc, m, DEFK_PROGRAM_UNIT)) {
@@ -1155,7 +1154,6 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
             const bool has_text = u->text != nullptr;
             defmem_unlock(rc, h);
             if (!live) continue;
-            live_units.push_back(h);
             if (env->unit_source_to_object && (lc->store_kind == DEFDB_TEXT_FILE || has_text) &&
                 env->unit_source_to_object(rc, h) != 0)
                 caxerclear(rc->ca);
@@ -1167,8 +1165,6 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
         if (!ok) break;
         ok = w.defdb_write_kind(kind, kind_objects(rc, m, kind));
     }
-    if (env && env->unit_release_saved)
-        for (defhandle *h : live_units) env->unit_release_saved(rc, h);
     if (lc->store_kind == DEFDB_BINARY_FILE) rospkc(lc->ctx, lc->st);
     deftag_resort(rc, module);
     defmem_unlock(rc, module);

@@ -451,9 +451,6 @@ uint32_t qrounit_encode_to_object(run_context *rc, defhandle *object);
 // formula's body alone, any other unit whole; a read-only unit is a library unit, kind 20),
 // and an object whose text or kind changes is marked changed, so that the save writes it.
 uint32_t qrounit_store_source_text(run_context *rc, defhandle *object);
-// After the save: the stored code encoded for it is released (the live unit holds the code;
-// detaching the object encodes it again).
-void qrounit_release_saved_text(run_context *rc, defhandle *object);
 // Once the loader has built a module's unit: when the name its wrapper gives no longer follows
 // its owner's, the wrapper is made again around the body (the object marked changed); the
 // object takes the unit's name when it differs from it other than in case. 0 or the

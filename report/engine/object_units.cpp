@@ -263,8 +263,7 @@ uint32_t source_in_object(run_context *rc, defhandle *object, defhandle *module)
 
 const qrolib_environment kObjectUnits = {attach_library,   holds_library,             qrolib_language_detach, nullptr,
                                          from_object,      to_object,                 qrounit_destroy,        language_session,
-                                         source_to_object, qrounit_compile_report,    qrounit_release_saved_text,
-                                         source_in_object};
+                                         source_to_object, qrounit_compile_report,    source_in_object};
 
 } // namespace
 
@@ -384,18 +383,6 @@ uint32_t qrounit_store_source_text(run_context *rc, defhandle *object)
     u->h.state |= DEFS_CHANGED;
     defmem_unlock(rc, object);
     return 0;
-}
-
-void qrounit_release_saved_text(run_context *rc, defhandle *object)
-{
-    if (!live_unit(rc, object))
-        return;
-    auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
-    if (u->image)
-        defmem_free(rc, u->image);
-    u->image = nullptr;
-    u->image_len = 0;
-    defmem_unlock(rc, object);
 }
 
 uint32_t qrounit_store_source_in_object(run_context *rc, defhandle *object, defhandle *module)

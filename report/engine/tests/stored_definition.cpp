@@ -22,10 +22,14 @@ std::string save(run_context *rc, const std::string &text_file, const std::strin
         defmem_free_clear(rc, &u->text);
         defmem_unlock(rc, object);
     }
-    // The code the save encoded is released after it, as the live unit holds it: what the
-    // file holds is read back from the file.
     if (failure.empty() && defmod_save(rc, module, DEFDB_BINARY_FILE, base.c_str()) != 1)
         failure = "the save failed";
+    if (failure.empty()) {
+        const uint32_t length = static_cast<defobj_text *>(defmem_lock(rc, object))->image_len;
+        defmem_unlock(rc, object);
+        if (!length)
+            failure = "the save stored no code";
+    }
     defmod_free(rc, module);
     return failure;
 }

@@ -48,7 +48,7 @@ struct Environment {
     }
 };
 const qrolib_environment kEnvironment = {Environment::attach, nullptr, Environment::detach, nullptr, nullptr, nullptr,
-                                         nullptr,             nullptr, nullptr, nullptr, nullptr, nullptr};
+                                         nullptr,             nullptr, nullptr, nullptr, nullptr};
 
 // The definition store holds one library, PAYLIB.
 int32_t store_has_paylib(run_context *, const char *name, uint32_t) { return strcasecmp(name, "paylib") == 0; }
