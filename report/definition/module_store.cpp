@@ -1140,16 +1140,25 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
          w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
     if (ok && (m->module_type == 1 || m->module_type == 5)) ok = dmpal_save(rc, lc, module) != 0;
-    // Each live unit's compiled code goes into its object's stored code (a text file keeps
-    // source only). A unit that cannot be encoded keeps the code it had: its failure does not
-    // decide the save.
+    // A run-only report keeps compiled code only: its units are compiled first. Each live
+    // unit's source goes into its object: every unit's for a text file, which keeps
+    // source only, and elsewhere the source of the objects that keep one. Its compiled code
+    // goes into the object's stored code (not for a text file). A unit that cannot be read or
+    // encoded keeps what it had: its failure does not decide the save.
     const qrolib_environment *env = rc->libraries;
-    if (ok && lc->store_kind != DEFDB_TEXT_FILE && env && env->unit_to_object) {
+    if (ok && env && env->compile_units && m->module_type == 5 && env->compile_units(rc) != 0) caxerclear(rc->ca);
+    if (ok && env) {
         for (defhandle *h : kind_objects(rc, m, DEFK_PROGRAM_UNIT)) {
             auto *u = lock<defobj_text>(rc, h);
             const bool live = u->live && !(u->h.state & DEFS_DETACHED);
+            const bool has_text = u->text != nullptr;
             defmem_unlock(rc, h);
-            if (live && env->unit_to_object(rc, h) != 0) caxerclear(rc->ca);
+            if (!live) continue;
+            if (env->unit_source_to_object && (lc->store_kind == DEFDB_TEXT_FILE || has_text) &&
+                env->unit_source_to_object(rc, h) != 0)
+                caxerclear(rc->ca);
+            if (lc->store_kind != DEFDB_TEXT_FILE && env->unit_to_object && env->unit_to_object(rc, h) != 0)
+                caxerclear(rc->ca);
         }
     }
     for (int32_t kind : kListKinds) {

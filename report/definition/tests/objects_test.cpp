@@ -285,7 +285,7 @@ uint32_t record_invalidation(run_context *, uint32_t number)
 TEST(DefObjects, DetachAndAttachCarryUnitsColumnMapsAndBindNumbers)
 {
     DefRun d;
-    const qrolib_environment environment = {nullptr, nullptr, nullptr, record_invalidation, nullptr, nullptr, nullptr, nullptr};
+    const qrolib_environment environment = {nullptr, nullptr, nullptr, record_invalidation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     d.rc->libraries = &environment;
     g_invalidated.clear();
     auto unit = [&] { return d.create(DEFK_PROGRAM_UNIT); };
@@ -365,7 +365,8 @@ TEST(DefObjects, ProgramUnitsLiveInTheLanguageEnvironmentWhileAttached)
 {
     DefRun d;
     const qrolib_environment environment = {nullptr, nullptr, nullptr, nullptr,
-                                            LiveUnits::from_object, LiveUnits::to_object, LiveUnits::destroy, nullptr};
+                                            LiveUnits::from_object, LiveUnits::to_object, LiveUnits::destroy, nullptr,
+                                            nullptr,                nullptr,              nullptr};
     d.rc->libraries = &environment;
     LiveUnits::next = 0;
     LiveUnits::calls.clear();

@@ -935,12 +935,18 @@ TEST(ProgramUnits, AttachedObjectsKeepLiveUnitsThatComeBackFromTheirStoredCode)
         defmem_unlock(r.rc, h);
         return n;
     };
+    // The whole text: the generated header and tail around the body.
     auto text_of_unit = [&](dep_progunit *u) {
         deppu_request q{};
-        q.mask1 = 0x1;
+        q.mask1 = 0x1 | 0x100 | 0x400;
         deppuget(r.rc->ca, u, &q);
-        std::string t(q.main_text ? q.main_text : "", q.main_length);
-        depcxtfree(r.rc->ca, 0, q.main_text);
+        std::string t;
+        for (auto [text, length] : {std::pair{q.head_text, q.head_length}, std::pair{q.main_text, q.main_length},
+                                    std::pair{q.tail_text, q.tail_length}})
+            if (text)
+                t.append(text, length);
+        for (char *text : {q.head_text, q.main_text, q.tail_text})
+            depcxtfree(r.rc->ca, 0, text);
         return t;
     };
     auto compiled = [&](dep_progunit *u) {
