@@ -136,10 +136,15 @@ void machine::set_data(package_instance *pi, qaddr a) { pi->data = at(a, FRAME_S
 
 uint32_t machine::instance_handle(package_instance *pi)
 {
+    // Every entry of the table is an instance of its own, so the handle found last is still
+    // pi's while its entry holds pi.
     session_globals *g = s->globals;
+    if (last_handle && last_handle <= static_cast<uint32_t>(g->instance_count) && pi &&
+        g->instances[last_handle - 1] == pi)
+        return last_handle;
     for (int32_t n = 0; n < g->instance_count; ++n)
         if (g->instances[n] == pi)
-            return static_cast<uint32_t>(n + 1);
+            return last_handle = static_cast<uint32_t>(n + 1);
     return 0;
 }
 
@@ -309,12 +314,12 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
     uint64_t size = static_cast<uint64_t>(locals) + stack;
     if (locals < FRAME_SIZE || size > (1u << 24))
         raise(QRO_STORAGE_ERROR);
-    qrm_mark(er, er->frames);
-    qaddr area = qrm_take(er, er->frames, static_cast<uint32_t>(size));
-    // The frame record: eight words at the top of the area just taken, written through one
-    // checked access (the area lies in one region, so word by word could fail no sooner).
+    // The frame record: eight words at the top of the area just taken, written into the
+    // area's real bytes (locals hold at least the record, so it lies inside the area).
+    uint8_t *real;
+    const qaddr area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
     sp = area + stack;
-    uint8_t *record = at(sp, FRAME_SIZE);
+    uint8_t *const record = real + stack;
     const int32_t words[FRAME_SIZE / 4] = {
         static_cast<int32_t>(b), static_cast<int32_t>(k), static_cast<int32_t>(return_address), line,
         static_cast<int32_t>(args), static_cast<int32_t>(static_link), static_cast<int32_t>(instance_handle(m)),
@@ -1839,6 +1844,21 @@ call_local: {
     ip = back;
     sp = stack_start + top;
     c = cond;
+    const uint32_t entry = target - code_start;
+    if (levels == 0 && uint64_t{entry} + 11 <= code_length && code_at[entry] == QOP_ENTER) {
+        // The ENTER in this window, read as enter_at reads it. The callee runs in this
+        // unit's instance, so the constants stay; the code window holds its first
+        // instruction when it lies before the window's last bytes.
+        ip = target + 11;
+        enter(big_endian(code_at + entry + 1, 4), big_endian(code_at + entry + 5, 4), back, b, sp);
+        if (*interrupt || pending)
+            return qrt_next::poll;
+        if (*generation != gen)
+            goto reload;
+        if (entry + 11 <= last_start && sp - stack_start <= stack_length)
+            goto frame_switch;
+        goto frame_reload;
+    }
     qaddr link = b;
     for (uint32_t n = 0; n < levels; ++n)
         link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
@@ -1856,6 +1876,33 @@ ret: {
     ip = start_ip + 2;
     sp = stack_start + top;
     c = cond;
+    if (frame_real) {
+        // The frame record in the stack window and the caller's argument word in a window:
+        // the return done as do_return does it, with the windows kept while its blocks stay.
+        int32_t words[FRAME_SIZE / 4];
+        std::memcpy(words, frame_real, FRAME_SIZE);
+        const qaddr caller = static_cast<qaddr>(words[FRAME_CALLER / 4]);
+        const uint8_t *const caller_args = caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
+        if (!caller || caller_args) {
+            p = static_cast<qaddr>(words[FRAME_DATA / 4]);
+            k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
+            ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
+            line = words[FRAME_LINE / 4];
+            b = caller;
+            sp = i + q[1];
+            i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
+            qrm_release(er, er->frames, 0);
+            if (!ip)
+                return qrt_next::host;
+            if (*interrupt || pending)
+                return qrt_next::poll;
+            if (*generation != gen)
+                goto reload;
+            if (ip - code_start <= last_start && sp - stack_start <= stack_length)
+                goto frame_switch;
+            goto frame_reload;
+        }
+    }
     const qrt_next after = do_return(q[1], false);
     if (after != qrt_next::poll || *interrupt || pending)
         return after;

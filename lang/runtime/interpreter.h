@@ -166,6 +166,7 @@ struct machine {
     qaddr data_of(package_instance *) ;
     void set_data(package_instance *, qaddr);
     uint32_t instance_handle(package_instance *);
+    uint32_t last_handle = 0;
     package_instance *instance_of(uint32_t handle);
     void reload_from_frame();
 
