@@ -4,7 +4,8 @@
 // value and its ADD_L, a drop and a store, a compare and its jump), with operands inside and
 // outside the frame and the constant area (by 8- and 16-bit offsets), small literals, NULLs,
 // values at the edges of 32-bit overflow, statement lines, forward jumps and calls of a
-// procedure, each run twice, once with the fast path and once on the general path alone; and
+// procedure (frames too small, too large or in a heap block of their own, and calls of
+// what is no procedure), each run twice, once with the fast path and once on the general path alone; and
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
@@ -149,9 +150,9 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             }
         } else if (kind >= 10) {
             // A call of the procedure F with an integer pair as its arguments; now and then
-            // through a static link that is not there.
+            // through a static link that is not there, or to an instruction that is no ENTER.
             a.push_int(edge_value(rng));
-            a.op(QOP_CALL_LOCAL).u8(rng() % 8 == 0 ? 1 : 0).rel16("F");
+            a.op(QOP_CALL_LOCAL).u8(rng() % 8 == 0 ? 1 : 0).rel16(rng() % 16 == 0 ? "R" : "F");
         } else if (kind < 5) {
             a.op(spec_ops[rng() % sizeof spec_ops]);
             operand(a);
@@ -178,7 +179,12 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     // RETURN ends the code. Its body may be a block, left just before the RETURN as compiled
     // functions leave theirs (which leaves no stack pointer to return with), and then a
     // second RETURN follows as in compiled code.
-    a.label("F").enter(64, 64);
+    // F's frame is mostly small; now and then its locals cannot hold its record, it is too
+    // large for any frame, or it needs a heap block of its own (which its return frees).
+    static const uint32_t kFrames[][2] = {{64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64},
+                                          {16, 64}, {64, 1u << 24}, {64, 20000}};
+    const uint32_t *const f = kFrames[rng() % 8];
+    a.label("F").enter(f[0], f[1]);
     if (block)
         a.op(QOP_ENTER_BLOCK).u16(0);
     a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 3)).op(QOP_PUSH_ZERO);
