@@ -130,7 +130,18 @@ void machine::rebase()
 
 // ---- Package instances as frames and operands see them
 
-qaddr machine::data_of(package_instance *pi) { return pi && pi->data ? qrm_address(s, pi->data) : 0; }
+qaddr machine::data_of(package_instance *pi)
+{
+    if (!pi || !pi->data)
+        return 0;
+    // An address found stays while no region has gone away.
+    if (pi->data != data_real || data_generation != *generation) {
+        data_address = qrm_address(s, pi->data);
+        data_real = pi->data;
+        data_generation = *generation;
+    }
+    return data_address;
+}
 
 void machine::set_data(package_instance *pi, qaddr a) { pi->data = at(a, FRAME_SIZE); }
 
@@ -1224,7 +1235,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1276,6 +1287,11 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_NUM_ARITH;
     if (op == QOP_STORE_NUMBER)
         return FAST_STORE_NUMBER;
+    // Blocks, handlers and the reload after a call: done by the general path's own code
+    // without leaving the path, which would find its windows again after each.
+    if (op == QOP_ENTER_BLOCK || op == QOP_LEAVE_BLOCKS || op == QOP_RELOAD || op == QOP_ADD_HANDLER ||
+        op == QOP_REMOVE_HANDLER)
+        return FAST_GENERAL;
     return FAST_NONE;
 }
 
@@ -1588,9 +1604,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one,
+        &&slot_of, &&push_minus_one, &&general,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_PUSH_MINUS_ONE + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_GENERAL + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -2004,6 +2020,23 @@ store_num: {
     if (*generation != gen)
         goto out;
     QRT_FAST_DISPATCH();
+}
+general: {
+    // The instruction done by core() from the registers the general loop would hold, so
+    // that what it raises, checks and changes is the loop's own; then on here as the loop
+    // would go on: straight to the next instruction, or to a poll it must look at first.
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    ip = start_ip + 1;
+    sp = stack_start + top;
+    c = cond;
+    const qrt_next after = core(q[0]);
+    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e))
+        return after;
+    if (*generation != gen)
+        goto reload;
+    if ((e != 0) == pending && same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 tail:
     // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done

@@ -5,7 +5,8 @@
 // outside the frame and the constant area (by 8- and 16-bit offsets), small literals, NULLs,
 // values at the edges of 32-bit overflow, statement lines, forward jumps and calls of a
 // procedure (frames too small, too large or in a heap block of their own, and calls of
-// what is no procedure), each run twice, once with the fast path and once on the general path alone; and
+// what is no procedure; a block in its body, with a handler or not; a reload after it),
+// each run twice, once with the fast path and once on the general path alone; and
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -152,7 +154,9 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             // A call of the procedure F with an integer pair as its arguments; now and then
             // through a static link that is not there, or to an instruction that is no ENTER.
             a.push_int(edge_value(rng));
-            a.op(QOP_CALL_LOCAL).u8(rng() % 8 == 0 ? 1 : 0).rel16(rng() % 16 == 0 ? "R" : "F");
+            a.op(QOP_CALL_LOCAL).u8(rng() % 8 == 0 ? 1 : 0).rel16(rng() % 32 == 0 ? "R" : "F");
+            if (rng() % 2)
+                a.op(QOP_RELOAD);
         } else if (kind < 5) {
             a.op(spec_ops[rng() % sizeof spec_ops]);
             operand(a);
@@ -181,18 +185,27 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     // second RETURN follows as in compiled code.
     // F's frame is mostly small; now and then its locals cannot hold its record, it is too
     // large for any frame, or it needs a heap block of its own (which its return frees).
-    static const uint32_t kFrames[][2] = {{64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64},
-                                          {16, 64}, {64, 1u << 24}, {64, 20000}};
-    const uint32_t *const f = kFrames[rng() % 8];
+    static const uint32_t kFrames[][2] = {{16, 64}, {64, 1u << 24}, {64, 20000}, {64, 64}};
+    const uint32_t *const f = kFrames[std::min<uint32_t>(rng() % 24, 3)];
     a.label("F").enter(f[0], f[1]);
+    // The block may have a handler for an overflow of the sum (or for any exception), which
+    // leaves the block; the handler is removed again before the block is left, or not.
+    const int32_t handled = rng() % 2 ? QRO_VALUE_ERROR : QRO_EXCEPTION_OTHERS;
+    const bool handler = block && rng() % 2;
     if (block)
         a.op(QOP_ENTER_BLOCK).u16(0);
+    if (handler)
+        a.push_word(handled).op(QOP_ADD_HANDLER).rel16("H");
     a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 3)).op(QOP_PUSH_ZERO);
     a.op(QOP_LOAD).u8(105).u8(0).op(QOP_PUSH_ZERO);
     a.op(rng() % 2 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
     a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+    if (handler && rng() % 2)
+        a.push_word(handled).op(QOP_REMOVE_HANDLER);
     if (block)
         a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1);
+    if (handler)
+        a.label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1);
     a.label("R").op(QOP_RETURN).u8(4 * (rng() % 4));
     if (block)
         a.op(QOP_RETURN).u8(0);  // as compiled code ends, so that the first is not the last bytes
