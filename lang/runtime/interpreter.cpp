@@ -1592,11 +1592,20 @@ frame_switch:
     };
     // A number by reference as the general path reads it: the indicator, the length byte
     // (at most 21 taken) and the bytes after it; nullptr when they lie outside the windows.
+    // Each window is tried once for the whole reference, its length byte and the bytes it
+    // asks for: one translation where a value near the end of its region (a constant at the
+    // end of the constant area) would take three.
     const auto number_at = [&](qaddr ref) -> const uint8_t * {
-        if (const uint8_t *longest = mem(ref, 3 + 21, false))
-            return longest;
-        const uint8_t *head = mem(ref, 3, false);
-        return head ? mem(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) : nullptr;
+        const auto in = [ref](uint8_t *real, qaddr start, uint32_t length) -> const uint8_t * {
+            const uint32_t offset = ref - start;
+            if (uint64_t{offset} + 3 > length)
+                return nullptr;
+            const uint8_t *const head = real + offset;
+            return offset + 3u + (head[2] > 21 ? 21 : head[2]) <= length ? head : nullptr;
+        };
+        if (const uint8_t *found = in(real0, start0, read0))
+            return found;
+        return in(real1, start1, read1);
     };
 
     // One handler address per opcode, made from the handler table above.
@@ -1861,22 +1870,28 @@ call_local: {
     sp = stack_start + top;
     c = cond;
     const uint32_t entry = target - code_start;
-    if (levels == 0 && uint64_t{entry} + 11 <= code_length && code_at[entry] == QOP_ENTER) {
-        // The ENTER in this window, read as enter_at reads it. The callee runs in this
-        // unit's instance, so the constants stay; the code window holds its first
-        // instruction when it lies before the window's last bytes.
-        ip = target + 11;
-        enter(big_endian(code_at + entry + 1, 4), big_endian(code_at + entry + 5, 4), back, b, sp);
-        if (*interrupt || pending)
-            return qrt_next::poll;
-        if (*generation != gen)
-            goto reload;
-        if (entry + 11 <= last_start && sp - stack_start <= stack_length)
-            goto frame_switch;
-        goto frame_reload;
-    }
+    if (levels != 0 || uint64_t{entry} + 11 > code_length || code_at[entry] != QOP_ENTER)
+        goto call_elsewhere;
+    // The ENTER in this window, read as enter_at reads it. The callee runs in this unit's
+    // instance, so the constants stay; the code window holds its first instruction when it
+    // lies before the window's last bytes.
+    ip = target + 11;
+    enter(big_endian(code_at + entry + 1, 4), big_endian(code_at + entry + 5, 4), back, b, sp);
+    if (*interrupt || pending)
+        return qrt_next::poll;
+    if (*generation != gen)
+        goto reload;
+    if (entry + 11 <= last_start && sp - stack_start <= stack_length)
+        goto frame_switch;
+    goto frame_reload;
+}
+call_elsewhere:
+    __attribute__((cold));
+    {
+    const qaddr back = ip;
+    const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
     qaddr link = b;
-    for (uint32_t n = 0; n < levels; ++n)
+    for (uint32_t n = 0; n < q[1]; ++n)
         link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
     enter_at(target, back, link, sp);
     if (*interrupt || pending)
@@ -1892,33 +1907,39 @@ ret: {
     ip = start_ip + 2;
     sp = stack_start + top;
     c = cond;
-    if (frame_real) {
-        // The frame record in the stack window and the caller's argument word in a window:
-        // the return done as do_return does it, with the windows kept while its blocks stay.
-        int32_t words[FRAME_SIZE / 4];
-        std::memcpy(words, frame_real, FRAME_SIZE);
-        const qaddr caller = static_cast<qaddr>(words[FRAME_CALLER / 4]);
-        const uint8_t *const caller_args = caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
-        if (!caller || caller_args) {
-            p = static_cast<qaddr>(words[FRAME_DATA / 4]);
-            k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
-            ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
-            line = words[FRAME_LINE / 4];
-            b = caller;
-            sp = i + q[1];
-            i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
-            qrm_release(er, er->frames, 0);
-            if (!ip)
-                return qrt_next::host;
-            if (*interrupt || pending)
-                return qrt_next::poll;
-            if (*generation != gen)
-                goto reload;
-            if (ip - code_start <= last_start && sp - stack_start <= stack_length)
-                goto frame_switch;
-            goto frame_reload;
-        }
+    if (!frame_real)
+        goto return_elsewhere;
+    {
+    // The frame record in the stack window and the caller's argument word in a window: the
+    // return done as do_return does it, with the windows kept while its blocks stay.
+    int32_t words[FRAME_SIZE / 4];
+    std::memcpy(words, frame_real, FRAME_SIZE);
+    const qaddr caller = static_cast<qaddr>(words[FRAME_CALLER / 4]);
+    const uint8_t *const caller_args = caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
+    if (caller && !caller_args)
+        goto return_elsewhere;
+    p = static_cast<qaddr>(words[FRAME_DATA / 4]);
+    k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
+    ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
+    line = words[FRAME_LINE / 4];
+    b = caller;
+    sp = i + q[1];
+    i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
+    qrm_release(er, er->frames, 0);
+    if (!ip)
+        return qrt_next::host;
+    if (*interrupt || pending)
+        return qrt_next::poll;
+    if (*generation != gen)
+        goto reload;
+    if (ip - code_start <= last_start && sp - stack_start <= stack_length)
+        goto frame_switch;
+    goto frame_reload;
     }
+}
+return_elsewhere:
+    __attribute__((cold));
+    {
     const qrt_next after = do_return(q[1], false);
     if (after != qrt_next::poll || *interrupt || pending)
         return after;
@@ -2021,7 +2042,9 @@ store_num: {
         goto out;
     QRT_FAST_DISPATCH();
 }
-general: {
+general:
+    __attribute__((cold));
+    {
     // The instruction done by core() from the registers the general loop would hold, so
     // that what it raises, checks and changes is the loop's own; then on here as the loop
     // would go on: straight to the next instruction, or to a poll it must look at first.

@@ -311,6 +311,15 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
         a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(value()).op(QOP_STORE_NUMBER).u8(106).u8(slot);
     }
     a.push_word(32).op(QOP_RESERVE).push_word(constraint()).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+    // Now and then the constant area ends in a value cut short: its length byte asks for
+    // bytes past the end of the area.
+    if (rng() % 2) {
+        std::vector<uint8_t> cut = random_number(rng);
+        if (cut.size() > 4) {
+            cut.resize(3 + rng() % (cut.size() - 3));
+            values.push_back(a.constant_bytes(cut));
+        }
+    }
     const auto slot = [&rng]() -> uint8_t {
         const uint32_t r = rng() % 64;
         return r < 62 ? (r % 2 ? 32 : 64) : static_cast<uint8_t>(rng());
