@@ -1075,7 +1075,8 @@ qrt_next machine::core(uint8_t op)
         uint32_t raw = code16();
         qaddr cleanup = raw ? ip + raw - 32768 : 0;
         qaddr outer = innermost_block();
-        int32_t level = outer ? ld32(outer + BLOCK_LEVEL) + 1 : 1;
+        // A level word that code has written may be the largest: the next level wraps.
+        int32_t level = outer ? static_cast<int32_t>(static_cast<uint32_t>(ld32(outer + BLOCK_LEVEL)) + 1) : 1;
         int32_t handled = outer ? ld32(outer + BLOCK_EXCEPTION) : 0;
         qaddr mark = qrm_mark(er, er->values);
         push(static_cast<int32_t>(k));
@@ -1235,7 +1236,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE, FAST_GENERAL,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1289,8 +1290,9 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_STORE_NUMBER;
     // Blocks, handlers and the reload after a call: done by the general path's own code
     // without leaving the path, which would find its windows again after each.
-    if (op == QOP_ENTER_BLOCK || op == QOP_LEAVE_BLOCKS || op == QOP_RELOAD || op == QOP_ADD_HANDLER ||
-        op == QOP_REMOVE_HANDLER)
+    if (op == QOP_ENTER_BLOCK)
+        return FAST_ENTER_BLOCK;
+    if (op == QOP_LEAVE_BLOCKS || op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
         return FAST_GENERAL;
     return FAST_NONE;
 }
@@ -1613,9 +1615,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one, &&general,
+        &&slot_of, &&push_minus_one, &&general, &&enter_block,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_GENERAL + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_ENTER_BLOCK + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -2040,6 +2042,45 @@ store_num: {
     q += length;
     if (*generation != gen)
         goto out;
+    QRT_FAST_DISPATCH();
+}
+enter_block:
+    __attribute__((cold));
+    {
+    // A block's record pushed as core() pushes it: the enclosing block's level and exception
+    // read from the windows (else the general path enters the block), a mark of the value
+    // heap taken. The entry is a poll point.
+    if (top < 28)
+        goto general;
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    ip = start_ip + 3;
+    sp = stack_start + top;
+    c = cond;
+    const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+    const qaddr cleanup = raw ? ip + raw - 32768 : 0;
+    const qaddr outer = innermost_block();
+    const uint8_t *const words = outer ? mem(outer + BLOCK_LEVEL, 8, false) : nullptr;
+    if (outer && !words)
+        goto general;
+    const int32_t level = outer ? static_cast<int32_t>(static_cast<uint32_t>(get32(words)) + 1) : 1;
+    const int32_t handled = outer ? get32(words + 4) : 0;
+    const qaddr mark = qrm_mark(er, er->values);
+    uint8_t *const record = stack + top - 28;
+    put32(record + BLOCK_CLEANUP, static_cast<int32_t>(cleanup));
+    put32(record + BLOCK_MARK, static_cast<int32_t>(mark));
+    put32(record + BLOCK_LEVEL, level);
+    put32(record + BLOCK_EXCEPTION, handled);
+    put32(record + 16, 0);
+    put32(record + 20, 0);
+    put32(record + 24, static_cast<int32_t>(k));
+    top -= 28;
+    k = stack_start + top;
+    q += 3;
+    if (*interrupt_word || pending) {
+        ip = code_start + static_cast<uint32_t>(q - code_at);
+        sp = stack_start + top;
+        return qrt_next::poll;
+    }
     QRT_FAST_DISPATCH();
 }
 general:

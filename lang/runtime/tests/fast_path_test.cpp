@@ -5,7 +5,8 @@
 // outside the frame and the constant area (by 8- and 16-bit offsets), small literals, NULLs,
 // values at the edges of 32-bit overflow, statement lines, forward jumps and calls of a
 // procedure (frames too small, too large or in a heap block of their own, and calls of
-// what is no procedure; a block in its body, with a handler or not; a reload after it),
+// what is no procedure; one or two blocks in its body, with a handler or not, whose records
+// it copies out; a reload after it),
 // each run twice, once with the fast path and once on the general path alone; and
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
@@ -192,10 +193,21 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     // leaves the block; the handler is removed again before the block is left, or not.
     const int32_t handled = rng() % 2 ? QRO_VALUE_ERROR : QRO_EXCEPTION_OTHERS;
     const bool handler = block && rng() % 2;
+    // A second block inside the first, now and then; a word of the innermost block's record
+    // (its cleanup, mark, level, exception or enclosing block) copied into the caller's
+    // frame, where the outcome sees it.
+    const uint32_t blocks = block ? 1 + rng() % 2 : 0;
     if (block)
         a.op(QOP_ENTER_BLOCK).u16(0);
     if (handler)
         a.push_word(handled).op(QOP_ADD_HANDLER).rel16("H");
+    if (blocks == 2)
+        a.op(QOP_ENTER_BLOCK).u16(0);
+    if (block && rng() % 2) {
+        static const uint8_t kRecordWords[] = {0, 4, 8, 12, 24};
+        a.op(QOP_LOAD).u8(0x60 | 0x08 | 0).u8(kRecordWords[rng() % 5]);
+        a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+    }
     a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 3)).op(QOP_PUSH_ZERO);
     a.op(QOP_LOAD).u8(105).u8(0).op(QOP_PUSH_ZERO);
     a.op(rng() % 2 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
@@ -203,7 +215,7 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     if (handler && rng() % 2)
         a.push_word(handled).op(QOP_REMOVE_HANDLER);
     if (block)
-        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1);
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(blocks);
     if (handler)
         a.label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1);
     a.label("R").op(QOP_RETURN).u8(4 * (rng() % 4));
