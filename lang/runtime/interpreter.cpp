@@ -1194,7 +1194,7 @@ qrt_next machine::core(uint8_t op)
 // frame, argument, static-link, constant and small-literal operands, word and long memory
 // addition, subtraction and compares, increments, stack integer arithmetic and compares,
 // zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
-// local calls and returns; for NUMBER loops, addresses, slot storage and slot pairs (storage
+// local calls and returns, block entry; for NUMBER loops, addresses, slot storage and slot pairs (storage
 // and constraint), NUMBER add, subtract and multiply and NUMBER stores, through numdate's own
 // arithmetic and store, with a value's bytes read and its storage written only inside the
 // windows. ip, sp, the condition, the
@@ -1223,10 +1223,12 @@ qrt_next machine::core(uint8_t op)
 // The path raises nothing itself: anything it does not do (another instruction, a NULL, an
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
-// check, exception and message as before. Calls and returns are done by the general
-// path's own functions from the registers it would hold, so what they raise or check is
-// the same; the path then finds the new frame's bases again, and its windows too once a
-// region has gone away. Returns dispatch when the general path is to run the instruction at ip, poll when a jump, call or return found an interrupt or a pending
+// check, exception and message as before. A call makes its frame by the general path's
+// own enter(), and a return or block entry whose records lie in the windows reads and
+// writes them as the general path does; the other calls and returns, block exits,
+// handlers and reloads are done by the general path's own functions, from the registers
+// it would hold, so what they raise or check is the same. The path then finds the new
+// frame's bases again, and its windows too once a region has gone away. Returns dispatch when the general path is to run the instruction at ip, poll when a jump, call or return found an interrupt or a pending
 // exception to look at first, host when a return went back to the host.
 
 namespace {
@@ -1410,7 +1412,9 @@ frame_reload:
         const qrt_next after = return_at_ip();
         if (after != qrt_next::poll || *interrupt || e)
             return after;
-        goto reload;
+        if (*generation != gen)
+            goto reload;
+        goto frame_reload;
     } else {
         return qrt_next::dispatch;
     }
@@ -1860,10 +1864,10 @@ line_number:
     er->report->call_line = line;
     QRT_FAST_NEXT(3);
 call_local: {
-    // Calls and returns are done by the general path's own calls, from the registers the
-    // general path would have at that point, so their checks, exceptions and internal checks
-    // are its own; they are poll points, and unless there is something to poll the path goes
-    // on in the new frame with its windows found again.
+    // Calls are done by the general path's own calls, from the registers the general path
+    // would have at that point, so their checks, exceptions and internal checks are its
+    // own; they are poll points, and unless there is something to poll the path goes on in
+    // the new frame with its windows found again.
     const qaddr back = code_start + static_cast<uint32_t>(q - code_at) + 4;
     const uint32_t levels = q[1];
     const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
