@@ -49,6 +49,18 @@ std::optional<std::string_view> cells::chars(int i) const { return chars_at(er_,
 
 integer cells::integer_at(int i) const
 {
+    // Both cells through the region of the first when it holds them, else one by one.
+    qaddr start;
+    uint32_t size;
+    const uint8_t *region = qrm_region(er_, address(i), &start, &size);
+    const uint64_t offset = address(i) - start;
+    if (offset + 8 <= size) {
+        int32_t words[2];
+        std::memcpy(words, region + offset, 8);
+        if (words[0] & 0xFFFF)
+            return std::nullopt;
+        return words[1];
+    }
     if (is_null_cell(i))
         return std::nullopt;
     return word(i + 1);
@@ -109,7 +121,7 @@ void store_number(const cells &a, int i, const uint8_t *value)
         std::memcpy(&constraint, region + offset, 4);
     qaddr storage;
     if (constraint == -1 && writable) {
-        qrm_put32(er, slot, 0);
+        std::memset(const_cast<uint8_t *>(region) + offset, 0, 4);
         storage = qrm_temporary_allocate(er, slot, NUMBER_STORAGE_SIZE);
     } else if (constraint == 0) {
         std::memcpy(&storage, region + offset + SLOT_STORAGE, 4);
