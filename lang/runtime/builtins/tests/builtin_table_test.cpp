@@ -322,8 +322,15 @@ TEST(BuiltinTable, NumberResultsAreStoredAsTheRuntimeStoresThem)
                                     result = pending;
                             }
                             after[twin].assign(qrm_read(b.er, slot, 4), qrm_read(b.er, slot, 4) + 4);
-                            const uint8_t *room = qrm_read(b.er, qrm_slot_storage(b.er, slot), 24);
+                            const qaddr storage_at = qrm_slot_storage(b.er, slot);
+                            const uint8_t *room = qrm_read(b.er, storage_at, 24);
                             after[twin].insert(after[twin].end(), room, room + 24);
+                            // A temporary's storage lives as long, and is as large, either way.
+                            for (const auto &t : qrt_state(b.s)->live_temporaries)
+                                if (t.storage == storage_at) {
+                                    after[twin].push_back(t.mark == static_cast<uint32_t>(word));
+                                    after[twin].push_back(static_cast<uint8_t>(t.size));
+                                }
                             return result;
                         });
                     }
