@@ -814,11 +814,37 @@ uint32_t depcddestroy(ca_context *c, dep_directory *d)
 
 // ---- Handing an argument set to a run
 
+namespace {
+
+// An OUT parameter starts every run null, as when its slot was made: a set handed to the
+// same context again still holds what the last run left there.
+void null_out_values(dep_argset *s)
+{
+    for (int32_t k = 0; k < s->slot_count; ++k) {
+        const dep_arg_slot &slot = s->slots[k];
+        if (slot.mode != DEP_MODE_OUT)
+            continue;
+        if (slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR) {
+            uint8_t *block = block_at(s->words, slot.index, slot.mode);
+            put16(block, 0xFFFF);
+            if (slot.type == DEP_ARG_NUMBER)
+                block[2] = 0;
+            else
+                put16(block + 2, 0);
+        } else {
+            s->words[slot.index] = 0xFFFFu;
+        }
+    }
+}
+
+} // namespace
+
 uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
 {
     dep_argset *s = e->arguments;
     if (!s || s->words_used == 0)
         return 0;
+    null_out_values(s);
     execution_record *er = e->runtime_state;
     if (e->call_vector && e->call_words == s->words_used) {
         // The set's blocks are where they were: only its integer, boolean and date words are new.
