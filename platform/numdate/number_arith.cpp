@@ -205,12 +205,19 @@ void pack_row(const uint64_t *r, int words, int exp, bool negative, uint8_t *out
 // bit 2 subtract, bit 3 swapped).
 constexpr bool kSignTable[16] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0};
 
-// Splits a digit word into two base-10^8 limbs: pairs of digits into 16-bit lanes, pairs
-// of those into 32-bit lanes.
+// A digit word as two base-10^8 limbs in the halves of one word: pairs of digits into
+// 16-bit lanes, pairs of those into 32-bit lanes. A lane holding upper * 2^k + lower
+// becomes upper * 10^j + lower by taking upper * (2^k - 10^j) off it, which never borrows.
+inline uint64_t limb_halves(uint64_t x)
+{
+    x -= ((x >> 8) & 0x00FF00FF00FF00FFull) * (0x100 - 100);
+    return x - ((x >> 16) & 0x0000FFFF0000FFFFull) * (0x10000 - 10000);
+}
+
+// Splits a digit word into two base-10^8 limbs.
 inline void word_to_limbs(uint64_t x, uint64_t *limbs)
 {
-    const uint64_t t = ((x >> 8) & 0x00FF00FF00FF00FFull) * 100 + (x & 0x00FF00FF00FF00FFull);
-    const uint64_t u = ((t >> 16) & 0x0000FFFF0000FFFFull) * 10000 + (t & 0x0000FFFF0000FFFFull);
+    const uint64_t u = limb_halves(x);
     limbs[0] = u >> 32;
     limbs[1] = u & 0xFFFFFFFFull;
 }
@@ -672,12 +679,11 @@ inline uint64_t divide_base(unsigned __int128 t, uint64_t &remainder)
     return q1;
 }
 
-// A digit word as its number below 10^16, as word_to_limbs() does with one more step.
+// A digit word as its number below 10^16, as limb_halves() does with one more step.
 inline uint64_t word_value(uint64_t x)
 {
-    uint64_t l[2];
-    word_to_limbs(x, l);
-    return l[0] * kLimb + l[1];
+    const uint64_t u = limb_halves(x);
+    return u - (u >> 32) * ((uint64_t{1} << 32) - kLimb);
 }
 
 // A number below 10^16 as a digit word: halves below 10^8, then quarters below 10^4 in
