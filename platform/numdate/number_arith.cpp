@@ -736,22 +736,14 @@ inline uint64_t value_word_top(uint64_t x)
     const uint64_t b0 = word_value(b.w[0]), b1 = word_value(b.w[1]), b2s = last_digits_value(b.w[2]);
     constexpr uint64_t kPad = 10000000000ull;  // 10^10
     const uint64_t a2 = a2s * kPad, b2 = b2s * kPad;
-    // Each column is divided on its own, so that the divisions overlap; the quotients
-    // (below 3 * 10^16) then go into the next limbs up with a carry of at most three.
-    uint64_t r0, r1, r2, r3;
-    const uint64_t q3 = divide_base(u128(a1) * b2 + u128(a2) * b1, r3);
-    const uint64_t q2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0, r2);
-    const uint64_t q1 = divide_base(u128(a0) * b1 + u128(a1) * b0, r1);
-    const uint64_t q0 = divide_base(u128(a0) * b0, r0);
-    uint64_t carry = (r3 + a2s * b2s * 10000) / kBase;
-    uint64_t limb = r2 + q3 + carry;
-    carry = limb / kBase;
-    limb = r1 + q2 + carry;
-    carry = limb / kBase;
-    const uint64_t p2 = limb - carry * kBase;
-    limb = r0 + q1 + carry;
-    carry = limb / kBase;
-    const uint64_t p1 = limb - carry * kBase, p0 = q0 + carry;
+    // Each column with the carry from the one below is divided once, from the last column
+    // up: a carry is below 4 * 10^16, so every sum stays far inside what divide_base()
+    // takes, and the column above needs no second division for it.
+    uint64_t p2, p1, low;
+    const uint64_t k3 = divide_base(u128(a1) * b2 + u128(a2) * b1 + a2s * b2s * 10000, low);
+    const uint64_t k2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0 + k3, low);
+    const uint64_t k1 = divide_base(u128(a0) * b1 + u128(a1) * b0 + k2, p2);
+    const uint64_t p0 = divide_base(u128(a0) * b0 + k1, p1);
     // Both first digits are at least 1, so the product's first digit is one of the first
     // two of p0 and its first 20 digits lie in p0, p1 and p2.
     return write_fast(value_word(p0), value_word(p1), value_word_top(p2), a.exp + b.exp - 64,
