@@ -653,8 +653,11 @@ template <bool kShort>
         return false;
     }
     using u128 = unsigned __int128;
-    const uint64_t below = ((u128(a.r1) << 64) | a.r2) < ((u128(b.r1) << 64) | b.r2);
-    const uint64_t swap = static_cast<uint64_t>((u128(a.r0) - b.r0 - below) >> 64);
+    // Every byte of a row is below 128, so the differences keep their sign in their top
+    // bit: read from there, the order takes no branch (written as a comparison, it becomes
+    // one that random operands send the wrong way half the time).
+    const uint64_t below = static_cast<uint64_t>((((u128(a.r1) << 64) | a.r2) - ((u128(b.r1) << 64) | b.r2)) >> 127);
+    const uint64_t swap = static_cast<uint64_t>(static_cast<int64_t>(a.r0 - b.r0 - below) >> 63);
     const uint64_t t0 = (a.r0 ^ b.r0) & swap, t1 = (a.r1 ^ b.r1) & swap, t2 = (a.r2 ^ b.r2) & swap;
     const uint64_t big0 = a.r0 ^ t0, small0 = b.r0 ^ t0;
     const int big_exp = static_cast<int>(big0 >> 56), offset = big_exp - static_cast<int>(small0 >> 56);
