@@ -266,8 +266,9 @@ inline void place_row(const uint64_t *w, int off, uint64_t *row)
 
 // One word of a base-100 row addition, eight digits per word. The words are big-endian,
 // so carries run from the last digit to the first as the machine's own carries do. A
-// digit sum of 100 or more carries out of its byte after the bias of 156 is added; bytes
-// that did not carry get the bias back.
+// digit sum of 100 or more carries out of its byte once the bias of 156 is added; the
+// bytes that carried are those that keep the bias, and the word with the bias kept in
+// those bytes alone is the plain sum with 156 added in each of them.
 inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
 {
     constexpr uint64_t kBias = kOnes * 156;
@@ -278,7 +279,7 @@ inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
     // carry out of byte i.
     const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
     carry = carry_out;
-    return t - ((~carried & kOnes) * 156);
+    return s + carried * 156;
 }
 
 // Adds (or subtracts) two rows of base-100 digits, eight digits per word, as add_word()
