@@ -602,13 +602,12 @@ inline bool read_row(const uint8_t *v, Row &o)
     d0 &= kBelowTop;
     uint64_t bad = range(d0);
     o.r1 = o.r2 = 0;
-    if (kShort) {
-    } else if (n >= 16) {
+    if (!kShort && n >= 16) {
         o.r1 = digits(load_be(v + 9, 8));
         const uint64_t last = digits(load_be(v + n - 6, 8));
         o.r2 = last << (8 * (23 - n));
         bad |= range(o.r1) | range(last);
-    } else if (n >= 8) {
+    } else if (!kShort && n >= 8) {
         const uint64_t last = digits(load_be(v + n - 6, 8));
         o.r1 = last << (8 * (15 - n));
         bad |= range(last);
@@ -619,8 +618,8 @@ inline bool read_row(const uint8_t *v, Row &o)
     return !(bad & kHighBits) & ((d0 >> 48) != 0);
 }
 
-// Inlined into evnadd, so that the operands read stay in registers rather than going
-// through memory to a call.
+// Inlined into evnadd and add_long, so that the operands read stay in registers rather
+// than going through memory to a call.
 template <bool kShort>
 [[gnu::always_inline]] inline bool add_fast(const Row &a, const Row &b, bool subtract, uint8_t *out)
 {
