@@ -708,9 +708,10 @@ constexpr uint64_t kBaseNorm = kBase << kBaseShift;
 // of a two-word number by an invariant one.
 constexpr uint64_t kBaseInverse = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kBaseNorm);
 
-// t / 10^16 (returned) and t % 10^16 for t below 10^16 * 2^54, by two multiplications
-// instead of a divide instruction; the first correction is taken by mask as it follows
-// the data, the second is rare.
+// t / 10^16 (returned) and t % 10^16 for t below 10^16 * 2^64 (the high word of t << 10
+// stays below the shifted divisor, as the method needs), by two multiplications instead
+// of a divide instruction; the first correction is taken by mask as it follows the data,
+// the second is rare.
 inline uint64_t divide_base(unsigned __int128 t, uint64_t &remainder)
 {
     const unsigned __int128 u = t << kBaseShift;
