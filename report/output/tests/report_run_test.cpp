@@ -541,6 +541,28 @@ TEST_P(SampleReport, AGroupFilterUnitKeepsOnlyTheRowsItAccepts)
     EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + total + "\\s*\\n"))) << total;
 }
 
+// A detail query of set operations under a data link: the link's condition goes into each
+// branch, naming the column as that branch selects it, and every row and total the database
+// gives comes out as from the plain query.
+TEST_P(SampleReport, ACompoundDetailQueryTakesItsLinkInEveryBranch)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string plain = "<<\"select dept_id, job, name, salary, bonus from emp\">>";
+    const size_t at = definition.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    definition.replace(at, plain.size(),
+                       "<<\"select e.dept_id, e.job, e.name, e.salary, e.bonus from emp e where e.salary > 3000 "
+                       "union all select x.dept_id, x.job, x.name, x.salary, x.bonus from emp x "
+                       "where x.salary <= 3000\">>");
+    const std::string report = folder + "/compound.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("compound.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/compound.pdf";
+    const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+    expect_rows_and_totals(run_command("pdftotext -layout '" + pdf + "' -"), std::stoi(pages));
+}
+
 // A repeating frame's settings come from its definition: at most three employees a page, or
 // departments that go on on the next page with their jobs and employees where they stopped
 // (DIRECTION 0x1000): every row and total still comes once, in order, on more pages.
