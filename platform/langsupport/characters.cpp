@@ -348,6 +348,18 @@ extern "C" size_t ls_encode_char(uint32_t code, char *buffer, size_t size, const
     return count + 1;
 }
 
+extern "C" uint32_t ls_display_width(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t u;
+    if (code < 256 || !resolve(handle, env, code, set, u))
+        return 1;
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+                      (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6) || (u >= 0x20000 && u <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
 extern "C" uint32_t ls_to_upper(uint32_t code, const ls_handle *handle, ls_env *env)
 {
     const CharsetInfo *set;

@@ -170,6 +170,16 @@ TEST(Conversion, JapaneseSetsStepAndConvertAsIconvDoes)
         EXPECT_EQ(run_iconv(c.iconv_name, "UTF-8", std::string(bytes, 2)).bytes, "\xef\xbc\xa1") << c.iconv_name;
     }
     EXPECT_NE(per_character(e, utf8, "SHIFT_JIS").find("\x95\x5c"), std::string::npos);
+    // Widths on a character page: the East Asian wide and full-width characters take two cells.
+    struct Width { const char *character; uint32_t cells; } widths[] = {
+        {"a", 1}, {"\xc3\xa9", 1}, {"\xe6\x97\xa5", 2}, {"\xef\xbd\xb6", 1}, {"\xef\xbd\x81", 2},
+        {"\xed\x95\x9c", 2}, {"\xe2\x80\x94", 1},
+    };
+    for (const Width &w : widths) {
+        uint32_t code = 0;
+        ASSERT_NE(ls_decode_char(&code, w.character, std::strlen(w.character), u, e.env), 0u);
+        EXPECT_EQ(ls_display_width(code, u, e.env), w.cells) << w.character;
+    }
 }
 
 TEST(Conversion, RatioAndRoom)
