@@ -244,6 +244,9 @@ void text_free_segments(run_context *rc, txt_segment *segments, uint16_t count);
 void lout_text_free_lines(run_context *rc, lout_text *out);
 // Characters of a text in the run's character set (UTF-8, or bytes when single-byte).
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
+// Bytes of the first `chars` characters of a text (at most `length` bytes, not past its
+// terminator), stepped as txt_char_count steps them.
+size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars);
 
 // ---- Layout objects, field values and field references ------------------------------------
 // The records of a repeating frame's source group as the engine walks them: next makes the

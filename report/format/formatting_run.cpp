@@ -470,7 +470,8 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
     }
     for (uint16_t i = 0; i < inst.out.line_count; ++i) {
         const txt_line &line = inst.out.lines[i];
-        std::string text(line.scanner.text + line.scanner.offset, line.chars);
+        const char *start = line.scanner.text + line.scanner.offset;
+        std::string text(start, txt_char_bytes(rc, start, line.scanner.limit - line.scanner.offset, line.chars));
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
@@ -2284,7 +2285,9 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     if (report->decimal)
         state->decimal[0] = report->decimal;
     state->character_mode = !bitmap;
-    state->single_byte = !bitmap;
+    // Bitmap runs read their texts as UTF-8 for the toolkit's fonts; character runs read them
+    // in the run's character set.
+    state->single_byte = !bitmap && (!rc->ca || !rc->ca->langp || (rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE));
     state->colour_names = report->colour_names;
     state->colour_count = report->colour_count;
     state->pattern_names = report->pattern_names;

@@ -58,6 +58,27 @@ constexpr int32_t kCharacterMode = 22042;
 int32_t cells_x(int64_t units) { return static_cast<int32_t>((units * kCellsAcross + kUnitsPerInch / 2) / kUnitsPerInch); }
 int32_t cells_y(int64_t units) { return static_cast<int32_t>((units * kCellsDown + kUnitsPerInch / 2) / kUnitsPerInch); }
 
+// A character of a recorded text in the run's character set: its code, its bytes and the
+// cells it takes on a character page (a byte of a single-byte set, or one that starts no
+// character, is a character of one cell).
+struct run_char {
+    uint32_t code;
+    int32_t bytes, cells;
+};
+
+run_char next_run_char(run_context *rc, const char *text)
+{
+    const auto b = static_cast<unsigned char>(*text);
+    const esv_lang *lang = rc->ca ? rc->ca->langp : nullptr;
+    if (b < 0x80 || !lang || (lang->flags & ESV_LANG_SINGLE_BYTE))
+        return {b, 1, 1};
+    uint32_t code = 0;
+    const size_t n = ls_decode_char(&code, text, strnlen(text, 4), &lang->handle, rc->ca->global.env);
+    if (!n)
+        return {b, 1, 1};
+    return {code, static_cast<int32_t>(n), static_cast<int32_t>(ls_display_width(code, &lang->handle, rc->ca->global.env))};
+}
+
 int32_t fail(run_context *rc, int32_t code)
 {
     if (rc->pending_flags & ERR_PENDING_SET)
@@ -801,11 +822,15 @@ struct Pages {
                 }
                 const fmt_placed &p = *fmt_placed_at(rc, o->recorded[i]);
                 int32_t columns = 0, lines = 1, column = 0;
-                for (int32_t c = 0; p.text[c]; ++c)
-                    if (p.text[c] == '\n')
-                        ++lines, column = 0;
-                    else
-                        columns = std::max(columns, ++column);
+                for (const char *c = p.text; *c;) {
+                    if (*c == '\n') {
+                        ++lines, column = 0, ++c;
+                        continue;
+                    }
+                    const run_char ch = bitmap ? run_char{0, 1, 1} : next_run_char(rc, c);
+                    columns = std::max(columns, column += ch.cells);
+                    c += ch.bytes;
+                }
                 at->instance = const_cast<fmt_placed *>(&p);
                 at->nothing_placed = !*p.text;
                 at->x = ux(p.x) - px;
@@ -845,16 +870,24 @@ struct Pages {
             attribute = static_cast<unsigned char>(((p->look->text_attribute & 1) ? CHR_BOLD : 0) |
                                                    ((p->look->text_attribute & 4) ? CHR_UNDERLINE : 0));
         int32_t row = y, column = x;
-        for (const char *c = p->text; *c && row < page->end_row; ++c) {
+        for (const char *c = p->text; *c && row < page->end_row;) {
             if (*c == '\n') {
-                ++row, column = x;
+                ++row, column = x, ++c;
                 continue;
             }
+            const run_char ch = page->wide ? next_run_char(rc, c) : run_char{static_cast<unsigned char>(*c), 1, 1};
             if (row >= page->first_row && column >= page->first_column && column < page->end_column) {
-                page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
-                page_attribute_row(page, row)[column] |= attribute;
+                if (page->wide) {
+                    chr_store_wide_cell(reinterpret_cast<uint16_t *>(page_text_row(page, row)),
+                                        page_attribute_row(page, row), ch.code, ch.cells, column, attribute,
+                                        page->width + 1);
+                } else {
+                    page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+                    page_attribute_row(page, row)[column] |= attribute;
+                }
             }
-            ++column;
+            column += ch.cells;
+            c += ch.bytes;
         }
         for (uint16_t i = 0; i < p->code_count; ++i)
             if (uint32_t e = page_insert_sorted(rc, page, p->codes[i].number, y, x + p->codes[i].column, 2))
@@ -882,7 +915,9 @@ struct Pages {
             return e;
         int32_t uses = 0;
         page_buffer *page = nullptr;
-        if (uint32_t e = page_buffer_create(rc, self->width, self->height, 2, 0, fmt_vm_file(rc, &uses), &self->settings, &page))
+        // A multibyte set's characters go into 16-bit cells.
+        const int32_t wide = rc->ca && rc->ca->langp && !(rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE) ? 1 : 0;
+        if (uint32_t e = page_buffer_create(rc, self->width, self->height, 2, wide, fmt_vm_file(rc, &uses), &self->settings, &page))
             return e;
         const page_layout_panels layout{nullptr, self->width, self->height};
         uint32_t e = page_set_current(rc, page);

@@ -193,6 +193,95 @@ TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
         EXPECT_NE(back.find(e[0]), std::string::npos) << e[0];
 }
 
+// A character-mode run in EUC-JP and in Shift JIS: the texts of the definition and, in
+// SQLite, the database's rows are in the run's set; iconv reads the whole output back, each
+// double-width character takes two columns (the amounts after a Japanese name stand where
+// they stand after a plain one), and a Shift JIS character whose second byte is the
+// backslash's (0x5C) stays whole. PostScript of an EUC-JP run carries its strings in Shift
+// JIS, every byte of a multibyte character in octal, so no such byte escapes the next one.
+TEST_P(SampleReport, CharacterRunsInTheJapaneseSetsWriteTheirTextsInThem)
+{
+    struct Case { const char *setting, *iconv_name; } cases[] = {{"JA16EUC", "EUC-JP"}, {"JA16SJIS", "SHIFT_JIS"}};
+    // "Page" and a department and an employee name, each with a kanji or katakana whose Shift
+    // JIS second byte is 0x5C.
+    const std::string page = "\xe8\xa1\xa8\xe3\x82\xbd", department = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe8\xa1\xa8",
+                      employee = "\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88";
+    const auto in_set = [&](const std::string &utf8, const char *set) {
+        return run_command("printf '%s' '" + utf8 + "' | iconv -f UTF-8 -t " + set);
+    };
+    const auto hex = [](const std::string &bytes) {
+        std::string out;
+        char two[3];
+        for (unsigned char c : bytes)
+            std::snprintf(two, sizeof two, "%02x", c), out += two;
+        return out;
+    };
+    const std::vector<std::string> first = db.rows("select salary from emp order by emp_id").front();
+    for (const Case &c : cases) {
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        const std::string label = "SEG_TEXT         = <<\"page\">>";
+        const size_t at = definition.find(label);
+        ASSERT_NE(at, std::string::npos);
+        definition.replace(at, label.size(), "SEG_TEXT         = <<\"" + in_set(page, c.iconv_name) + "\">>");
+        const std::string report = folder + "/" + c.setting + ".rex";
+        std::ofstream(report) << definition;
+        if (GetParam() == Kind::sqlite) {
+            ASSERT_EQ(std::system(("sqlite3 '" + database_.substr(7) + "' \"update dept set name = cast(x'" +
+                                   hex(in_set(department, c.iconv_name)) + "' as text) where dept_id = 10; " +
+                                   "update emp set name = cast(x'" + hex(in_set(employee, c.iconv_name)) +
+                                   "' as text) where emp_id = (select min(emp_id) from emp)\"").c_str()),
+                      0);
+        }
+        const std::string out = folder + "/" + c.setting + ".txt";
+        ASSERT_EQ(run(c.setting + std::string(".txt"), connect(), "destype=file mode=character",
+                      " USER_NLS_LANG=AMERICAN_AMERICA." + std::string(c.setting) + " TARVEX25_PATH='" + kSource +
+                          "/report/output/printers'",
+                      report),
+                  0)
+            << slurp(folder + "/tarvex.log");
+        int status = -1;
+        const std::string text = run_command("iconv -f " + std::string(c.iconv_name) + " -t UTF-8 '" + out + "'", &status);
+        ASSERT_EQ(status, 0) << c.iconv_name;
+        const std::string pages = std::to_string(std::count(text.begin(), text.end(), '\f'));
+        EXPECT_TRUE(std::regex_search(text, std::regex(page + " 1\\s+of\\s+" + pages))) << c.iconv_name;
+        if (GetParam() != Kind::sqlite)
+            continue;
+        EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + department + "\\s*\\r?\\n"))) << c.iconv_name;
+        // Two columns for each of the name's three characters: its salary ends in the column
+        // where the next employee's does.
+        const std::string raw = slurp(out);
+        const size_t name = raw.find(in_set(employee, c.iconv_name));
+        ASSERT_NE(name, std::string::npos) << c.iconv_name;
+        const size_t line = raw.rfind('\n', name) + 1, next = raw.find('\n', name) + 1;
+        ASSERT_EQ(raw.compare(raw.find('.', name) - 5, 8, money(first[0])), 0) << c.iconv_name;
+        EXPECT_EQ(raw.find('.', name) - line, raw.find('.', next) - next) << c.iconv_name;
+    }
+    // PostScript of an EUC-JP run: Shift JIS bytes in octal, which Ghostscript reads as they are.
+    {
+        std::ofstream(folder + "/ps.prt") << "printer \"ps\" postscript\n";
+    }
+    ASSERT_EQ(run("japanese.ps", connect(), "destype=file mode=character desformat=ps",
+                  " USER_NLS_LANG=AMERICAN_AMERICA.JA16EUC TARVEX25_PATH='" + folder + "' YM25='" + kSource +
+                      "/report/output'",
+                  folder + "/JA16EUC.rex"),
+              0)
+        << slurp(folder + "/tarvex.log");
+    const std::string ps = slurp(folder + "/japanese.ps");
+    const std::string shift_jis = in_set(page, "SHIFT_JIS");
+    std::string octal;
+    for (unsigned char b : shift_jis) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "\\%03o", b);
+        octal += digits;
+    }
+    EXPECT_NE(ps.find(octal), std::string::npos);
+    EXPECT_NE(octal.find("\\134"), std::string::npos);
+    int status = -1;
+    run_command("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=/dev/null '" + folder + "/japanese.ps'",
+                &status);
+    EXPECT_EQ(status, 0);
+}
+
 // HTML: one document of every page that xmllint reads without an error.
 TEST_P(SampleReport, RunsToHtml)
 {
@@ -539,6 +628,28 @@ TEST_P(SampleReport, AGroupFilterUnitKeepsOnlyTheRowsItAccepts)
     ASSERT_LT(kept, 120u);
     const std::string total = money(db.one("select sum(salary + coalesce(bonus, 0)) from emp where " + condition));
     EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + total + "\\s*\\n"))) << total;
+}
+
+// A detail query of set operations under a data link: the link's condition goes into each
+// branch, naming the column as that branch selects it, and every row and total the database
+// gives comes out as from the plain query.
+TEST_P(SampleReport, ACompoundDetailQueryTakesItsLinkInEveryBranch)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string plain = "<<\"select dept_id, job, name, salary, bonus from emp\">>";
+    const size_t at = definition.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    definition.replace(at, plain.size(),
+                       "<<\"select e.dept_id, e.job, e.name, e.salary, e.bonus from emp e where e.salary > 3000 "
+                       "union all select x.dept_id, x.job, x.name, x.salary, x.bonus from emp x "
+                       "where x.salary <= 3000\">>");
+    const std::string report = folder + "/compound.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("compound.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/compound.pdf";
+    const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+    expect_rows_and_totals(run_command("pdftotext -layout '" + pdf + "' -"), std::stoi(pages));
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or
