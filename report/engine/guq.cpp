@@ -4,9 +4,7 @@
 //
 // Every interface function finds the run through the session's host record, reads its
 // arguments in order, and raises a package exception as the running unit's result, keeping
-// the procedure's code in the run for the message. SET_ATTR takes the package's attribute
-// record itself; the package body (guq_body.qro) hands the trace procedures' option masks on
-// as plain arguments.
+// the procedure's code in the run for the message.
 #include "bridge.h"
 
 #include "numdate.h"
@@ -497,16 +495,28 @@ void get_page_num(void *call, uint32_t arguments)
 
 // TRACE_START(TRCFILE, TRCMODE, TRCOPTS), TRCOPTS's MASK handed on by the package body: the
 // trace is closed and opened again with the new file, mode and options.
+// TRACE_ATTR: the options record, of which only the MASK is read.
+constexpr depcr_param kTraceFields[] = {kNumber};
+
+depcr_param trace_options()
+{
+    depcr_param options = {DEP_ARG_RECORD, DEP_MODE_IN};
+    options.fields = kTraceFields;
+    options.field_count = 1;
+    return options;
+}
+
 void trace_start(void *call, uint32_t arguments)
 {
     Call c(call, arguments);
-    if (!c.rc || !c.load({kText, kNumber, kNumber}))
+    if (!c.rc || !c.load({kText, kNumber, trace_options()}))
         return;
     std::string file;
     const bool named = guqarg_text(c.ca, c.words, 0, &file);
     int32_t mode = 0, mask = 0;
+    uint32_t at = 2;
     if (guqarg_integer(c.ca, c.words, 1, &mode) == 2 || mode < 0 || mode > 255 ||
-        guqarg_integer(c.ca, c.words, 2, &mask) == 2) {
+        guqarg_record_integer(c.ca, c.words, &at, &mask) == 2) {
         c.raise(15, GUQ_INTEGER_ERROR);
         return;
     }
@@ -535,7 +545,7 @@ void trace_end(void *call, uint32_t arguments)
 void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
 {
     Call c(call, arguments);
-    if (!c.rc || !c.load({kNumber}))
+    if (!c.rc || !c.load({trace_options()}))
         return;
     trc_settings &t = c.rc->trace;
     if (!t.active) {
@@ -543,7 +553,8 @@ void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
         return;
     }
     int32_t mask = 0;
-    if (guqarg_integer(c.ca, c.words, 0, &mask) == 2) {
+    uint32_t at = 0;
+    if (guqarg_record_integer(c.ca, c.words, &at, &mask) == 2) {
         c.raise(code, GUQ_INTEGER_ERROR);
         return;
     }
