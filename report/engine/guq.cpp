@@ -493,8 +493,6 @@ void get_page_num(void *call, uint32_t arguments)
     guqarg_set_number(c.ca, c.words, 0, call, c.rc->bridge->page_number);
 }
 
-// TRACE_START(TRCFILE, TRCMODE, TRCOPTS), TRCOPTS's MASK handed on by the package body: the
-// trace is closed and opened again with the new file, mode and options.
 // TRACE_ATTR: the options record, of which only the MASK is read.
 constexpr depcr_param kTraceFields[] = {kNumber};
 
@@ -506,6 +504,8 @@ depcr_param trace_options()
     return options;
 }
 
+// TRACE_START(TRCFILE, TRCMODE, TRCOPTS): the trace is closed and opened again with the new
+// file, mode and options.
 void trace_start(void *call, uint32_t arguments)
 {
     Call c(call, arguments);
