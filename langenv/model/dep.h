@@ -976,7 +976,7 @@ uint32_t deplustdextension(ca_context *context, dep_session *session, const char
 // ---- Interface-call arguments
 
 enum { DEP_MODE_IN = 0, DEP_MODE_OUT = 1, DEP_MODE_IN_OUT = 2 };
-enum { DEP_ARG_BINARY_INTEGER = 0, DEP_ARG_BOOLEAN = 1, DEP_ARG_DATE = 2, DEP_ARG_NUMBER = 3, DEP_ARG_CHAR = 4 };
+enum { DEP_ARG_BINARY_INTEGER = 0, DEP_ARG_BOOLEAN = 1, DEP_ARG_DATE = 2, DEP_ARG_NUMBER = 3, DEP_ARG_CHAR = 4, DEP_ARG_RECORD = 5 };
 
 // An argument block is an array of words, one to three per argument; in memory a word is
 // pointer-sized so that the words holding a value block's address hold a real pointer.
@@ -1121,9 +1121,14 @@ uint32_t depcrraise(void *frame, int32_t exception);
 // and results through the runtime at once, and only with the call (depch_request mask 0x20,
 // depnu_request 0x40, with `frame`); a value longer than the target's declared length makes
 // VALUE_ERROR the call's exception.
+// A record (DEP_ARG_RECORD, its CHAR and NUMBER fields in `fields`) is an IN parameter and the
+// last one: its fields follow in the words one after another, each in the field layout that
+// deprcget and deprnget read, with the declared size, precision and scale of the caller's record.
 typedef struct depcr_param {
     int32_t type;  // DEP_ARG_*
     int32_t mode;  // DEP_MODE_*
+    const struct depcr_param *fields = nullptr;
+    int32_t field_count = 0;
 } depcr_param;
 uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, int32_t count, dep_argword *words,
                    uint32_t capacity);

@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "core.h"
 #include "db.h"
 #include "definition_store.h"
 #include "graphics_context.h"
@@ -870,21 +870,6 @@ std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t
 
 }  // namespace
 
-void defdb_current_date(uint8_t out[7])
-{
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    gmtime_r(&now, &t);
-    int year = t.tm_year + 1900;
-    out[0] = (uint8_t)(year / 100 + 100);
-    out[1] = (uint8_t)(year % 100 + 100);
-    out[2] = (uint8_t)(t.tm_mon + 1);
-    out[3] = (uint8_t)t.tm_mday;
-    out[4] = (uint8_t)(t.tm_hour + 1);
-    out[5] = (uint8_t)(t.tm_min + 1);
-    out[6] = (uint8_t)(t.tm_sec + 1);
-}
-
 std::string defdb_upgrade_number_mask(const char *mask)
 {
     std::string out;
@@ -1098,7 +1083,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     if (m->owner) lc->owner = static_cast<const char *>(defmem_lock(rc, m->owner)), defmem_unlock(rc, m->owner);
     m->create_ver = m->create_ver ? m->create_ver : DEFDB_PROGRAM_VERSION;
     m->mod_ver = DEFDB_PROGRAM_VERSION;
-    defdb_current_date(m->mod_date);
+    core_current_date_value(m->mod_date);
     if (!m->create_date[0]) std::memcpy(m->create_date, m->mod_date, 7);
     bool ok = true;
     // Every table a file holds, each in the version the writer uses.

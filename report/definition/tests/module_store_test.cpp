@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -357,6 +358,14 @@ TEST_P(ModuleStore, NewReportIsStoredWithItsSystemParametersAndPage)
     EXPECT_EQ(tool("select UNITS, FORM_WID, FORM_HGT, PAGE_TOT, DFLT_TITLE from GUQ2_PARAM_FORM where MODID = 42"),
               std::vector<std::string>{"1|32768|32768|1|Report Parameters"});
     EXPECT_EQ(tool("select DFLT_TYPE from GUQ2_DATA_MODEL where MODID = 42"), std::vector<std::string>{"32773"});
+    // The save dates the module today, in the database's own reading of its date column.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    EXPECT_EQ(tool("select substr(cast(MOD_DATE as text), 1, 10) from TOOL_MODULE where MODID = 42"),
+              std::vector<std::string>{today});
 
     // Loaded back, the parameters are the stored ones: none is made a second time.
     defdb_load_context in = context(42);
@@ -1212,6 +1221,10 @@ TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
     ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
     EXPECT_EQ(run.at<defobj_module>(back)->module_type, 5);
     EXPECT_EQ(run.at<defobj_header>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"))->item_id, query_id);
+    // The file keeps no dates of a run-only report.
+    const uint8_t none[7] = {};
+    EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->create_date, none, 7), 0);
+    EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->mod_date, none, 7), 0);
     defmod_free(run.rc, back);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core.h"
 #include "def_fixture.h"
 #include "definition_store.h"
 #include "libraries.h"
@@ -177,9 +178,9 @@ TEST(DefModules, EachModuleTypeGetsItsPartsVersionAndDate)
     for (const Case &c : cases) {
         DefRun d;
         uint8_t before[7], after[7];
-        defdb_current_date(before);
+        core_current_date_value(before);
         defhandle *module = defmod_new(d.rc, "NEW", c.type);
-        defdb_current_date(after);
+        core_current_date_value(after);
         ASSERT_NE(module, nullptr) << c.type;
         auto *m = d.at<defobj_module>(module);
         EXPECT_EQ(m->create_ver, DEFDB_PROGRAM_VERSION) << c.type;
