@@ -469,9 +469,10 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
     }
 }
 
-// The layout's shapes reach the PDF: a rectangle with a blue border, a green line and a red
-// ellipse stand beside each employee's row inside the employees' repeating frame. pdftoppm's
-// pixels show each shape once per row poppler reads on the page, level with that row.
+// The layout's shapes reach the PDF, written or printed: a rectangle with a blue border, a
+// green line and a red ellipse stand beside each employee's row inside the employees'
+// repeating frame. pdftoppm's pixels show each shape once per row poppler reads on the page,
+// level with that row; the HTML has the line's rule once per employee.
 TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
@@ -518,64 +519,74 @@ TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
     text.insert(text.find("DEFINE  GUQ2_DISPLAY_TAG"), tags);
     const std::string report = folder + "/shapes.rex";
     std::ofstream(report) << text;
-    ASSERT_EQ(run("shapes.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
-    const std::string pdf = folder + "/shapes.pdf";
-    int status = -1;
-    run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
-    EXPECT_EQ(status, 0);
+    // Written by the PDF writer, and printed through the toolkit's printer.
+    for (const std::string destination : {"destype=file desformat=PDF", "destype=file 'desformat=PDF Printer'"}) {
+        ASSERT_EQ(run("shapes.pdf", connect(), destination, "", report), 0) << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/shapes.pdf";
+        int status = -1;
+        run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+        EXPECT_EQ(status, 0) << destination;
 
-    // The rows of page 1: each employee's name with its top and bottom in points.
-    const std::string words = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
-    std::set<std::string> names;
-    for (auto &e : db.rows("select name from emp"))
-        names.insert(e[0]);
-    std::vector<std::pair<double, double>> rows;
-    const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([A-Z0-9]+)<");
-    for (std::sregex_iterator i(words.begin(), words.end(), word), end; i != end; ++i)
-        if (names.count((*i)[3]))
-            rows.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
-    ASSERT_GE(rows.size(), 10u);
+        // The rows of page 1: each employee's name with its top and bottom in points.
+        const std::string words = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+        std::set<std::string> names;
+        for (auto &e : db.rows("select name from emp"))
+            names.insert(e[0]);
+        std::vector<std::pair<double, double>> rows;
+        const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([A-Z0-9]+)<");
+        for (std::sregex_iterator i(words.begin(), words.end(), word), end; i != end; ++i)
+            if (names.count((*i)[3]))
+                rows.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+        ASSERT_GE(rows.size(), 10u) << destination;
 
-    run_command("pdftoppm -r 72 -f 1 -l 1 '" + pdf + "' '" + folder + "/shapes'");
-    std::ifstream in(folder + "/shapes-1.ppm", std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, depth = 0;
-    in >> magic >> width >> height >> depth;
-    in.get();
-    ASSERT_EQ(magic, "P6");
-    std::vector<unsigned char> px(size_t(width) * height * 3);
-    in.read(reinterpret_cast<char *>(px.data()), std::streamsize(px.size()));
-    ASSERT_TRUE(in);
-    auto is = [&](int x, int y, int r, int g, int b) {
-        const unsigned char *p = &px[(size_t(y) * width + x) * 3];
-        return std::abs(p[0] - r) < 60 && std::abs(p[1] - g) < 60 && std::abs(p[2] - b) < 60;
-    };
-    // The body starts half an inch (36 points) in; a column through each shape, with the
-    // stretches of its colour down the page.
-    struct Column {
-        const char *shape;
-        int x, r, g, b;
-    };
-    for (const Column &c : {Column{"box's left edge", 36 + 49152 * 72 / 8192, 0, 0, 255},
-                            Column{"line", 36 + 54624 * 72 / 8192, 0, 255, 0},
-                            Column{"ellipse", 36 + 57500 * 72 / 8192, 255, 0, 0}}) {
-        std::vector<std::pair<int, int>> runs;
-        for (int y = 0; y < height; ++y) {
-            bool hit = false;
-            for (int dx = -1; dx <= 1; ++dx)
-                hit = hit || is(c.x + dx, y, c.r, c.g, c.b);
-            if (hit && (runs.empty() || runs.back().second < y - 1))
-                runs.emplace_back(y, y);
-            else if (hit)
-                runs.back().second = y;
-        }
-        ASSERT_EQ(runs.size(), rows.size()) << c.shape;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const double middle = (runs[i].first + runs[i].second) / 2.0;
-            EXPECT_GT(middle, rows[i].first - 4) << c.shape << " " << i;
-            EXPECT_LT(middle, rows[i].second + 4) << c.shape << " " << i;
+        run_command("pdftoppm -r 72 -f 1 -l 1 '" + pdf + "' '" + folder + "/shapes'");
+        std::ifstream in(folder + "/shapes-1.ppm", std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        ASSERT_EQ(magic, "P6");
+        std::vector<unsigned char> px(size_t(width) * height * 3);
+        in.read(reinterpret_cast<char *>(px.data()), std::streamsize(px.size()));
+        ASSERT_TRUE(in);
+        auto is = [&](int x, int y, int r, int g, int b) {
+            const unsigned char *p = &px[(size_t(y) * width + x) * 3];
+            return std::abs(p[0] - r) < 60 && std::abs(p[1] - g) < 60 && std::abs(p[2] - b) < 60;
+        };
+        // The body starts half an inch (36 points) in; a column through each shape, with the
+        // stretches of its colour down the page.
+        struct Column {
+            const char *shape;
+            int x, r, g, b;
+        };
+        for (const Column &c : {Column{"box's left edge", 36 + 49152 * 72 / 8192, 0, 0, 255},
+                                Column{"line", 36 + 54624 * 72 / 8192, 0, 255, 0},
+                                Column{"ellipse", 36 + 57500 * 72 / 8192, 255, 0, 0}}) {
+            std::vector<std::pair<int, int>> runs;
+            for (int y = 0; y < height; ++y) {
+                bool hit = false;
+                for (int dx = -1; dx <= 1; ++dx)
+                    hit = hit || is(c.x + dx, y, c.r, c.g, c.b);
+                if (hit && (runs.empty() || runs.back().second < y - 1))
+                    runs.emplace_back(y, y);
+                else if (hit)
+                    runs.back().second = y;
+            }
+            ASSERT_EQ(runs.size(), rows.size()) << destination << ": " << c.shape;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const double middle = (runs[i].first + runs[i].second) / 2.0;
+                EXPECT_GT(middle, rows[i].first - 4) << destination << ": " << c.shape << " " << i;
+                EXPECT_LT(middle, rows[i].second + 4) << destination << ": " << c.shape << " " << i;
+            }
         }
     }
+    // In HTML the line is a rule of its pen's width under each employee's row.
+    ASSERT_EQ(run("shapes.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string html = slurp(folder + "/shapes.html");
+    size_t rules = 0;
+    for (size_t at = html.find("<hr size=3 noshade>"); at != std::string::npos; at = html.find("<hr size=3 noshade>", at + 1))
+        ++rules;
+    EXPECT_EQ(std::to_string(rules), db.one("select count(*) from emp"));
 }
 
 // A format trigger on the salary field changes the look of the rows it picks, record by
