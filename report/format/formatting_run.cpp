@@ -111,6 +111,7 @@ struct pending_text {
     // for a repeating frame (0 for a frame).
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
     const fmt_lobj *layout = nullptr;
+    bool drawn = false;
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -1742,6 +1743,13 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     if (r.placed && object->kind != LOBJ_REPEATING_FRAME && object->instance && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
+    if (r.placed && object->graphic && !run->failure) {
+        pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
+        drawn.path = frame_path(run);
+        drawn.layout = object;
+        drawn.drawn = true;
+        run->page.push_back(drawn);
+    }
     instance &placed = run->instances[object];
     if (r.placed && placed.attributes && placed.attributes->escapes && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, placed.attributes->escapes))
@@ -2059,7 +2067,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
         }
         run->placed.push_back(
             fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width,
-                       copy_codes(p.codes), static_cast<uint16_t>(p.codes.size())});
+                       copy_codes(p.codes), static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr});
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
