@@ -1294,7 +1294,8 @@ constexpr fast_handler fast_handler_of(int op)
     // without leaving the path, which would find its windows again after each.
     if (op == QOP_ENTER_BLOCK)
         return FAST_ENTER_BLOCK;
-    if (op == QOP_LEAVE_BLOCKS || op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+    if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING || op == QOP_RELOAD || op == QOP_ADD_HANDLER ||
+        op == QOP_REMOVE_HANDLER)
         return FAST_GENERAL;
     // So are a cursor loop's fetch and the attributes it tests, once per row.
     if (op == QOP_FETCH || op == QOP_FETCH_DEFINES || op == QOP_FOUND || op == QOP_ROW_COUNT || op == QOP_IS_OPEN)
