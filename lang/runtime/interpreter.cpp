@@ -1294,7 +1294,11 @@ constexpr fast_handler fast_handler_of(int op)
     // without leaving the path, which would find its windows again after each.
     if (op == QOP_ENTER_BLOCK)
         return FAST_ENTER_BLOCK;
-    if (op == QOP_LEAVE_BLOCKS || op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+    if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING || op == QOP_RELOAD || op == QOP_ADD_HANDLER ||
+        op == QOP_REMOVE_HANDLER)
+        return FAST_GENERAL;
+    // So are a cursor loop's fetch and the attributes it tests, once per row.
+    if (op == QOP_FETCH || op == QOP_FETCH_DEFINES || op == QOP_FOUND || op == QOP_ROW_COUNT || op == QOP_IS_OPEN)
         return FAST_GENERAL;
     return FAST_NONE;
 }
@@ -1481,6 +1485,11 @@ frame_switch:
             if (!write && q[2] + bytes <= constants_room)
                 return constants_real + q[2];
             return mem(constants_at + q[2], bytes, write);
+        }
+        if (mode == (0x60 | 0x08 | 5)) {
+            // The unit's data area by an 8-bit offset, where a cursor's handle is kept.
+            length = 3;
+            return mem(p + q[2], bytes, write);
         }
         if (mode < 64) {
             // A small literal: stored in the record's scratch words, which are the operand.

@@ -2,9 +2,9 @@
 // instructions the fast path does (and some it leaves to the general path), alone and in the
 // pairs it does at once (a word and its zero indicator or its halfword indicator, a right
 // value and its ADD_L, a drop and a store, a compare and its jump), with operands inside and
-// outside the frame and the constant area (by 8- and 16-bit offsets), small literals, NULLs,
-// values at the edges of 32-bit overflow, statement lines, forward jumps and calls of a
-// procedure (frames too small, too large or in a heap block of their own, and calls of
+// outside the frame, the unit's data area and the constant area (by 8- and 16-bit offsets),
+// small literals, NULLs, values at the edges of 32-bit overflow, statement lines, forward
+// jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
 // what is no procedure; one or two blocks in its body, with a handler or not, whose records
 // it copies out; a reload after it),
 // each run twice, once with the fast path and once on the general path alone; and
@@ -80,9 +80,13 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
         return 4 * (rng() % 8);
     };
     const auto operand = [&](Assembler &x) {
-        switch (rng() % 9) {
+        switch (rng() % 10) {
         case 0:
             x.u8(105).u8(rng() % 16);
+            break;
+        case 9:
+            // The unit's data area (64 bytes) by an 8-bit offset, now and then past its end.
+            x.u8(0x60 | 0x08 | 5).u8(rng() % 80);
             break;
         case 8:
             // The frame or the arguments with no offset: the frame's first word is its record.
