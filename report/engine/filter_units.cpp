@@ -1,6 +1,7 @@
 // Group filters that are program units, through the run's language environment: each such
 // group's unit is compiled once the report's fields answer as bind variables, and run for
-// every new record of the group as a data-model unit; its boolean keeps or drops the record.
+// every new record of the group as a data-model unit, in one execution context kept from the
+// first record to the end of the run; its boolean keeps or drops the record.
 //
 // Entry points: qroenv_attach_filters, rggrp_run_filter_trigger.
 #include "bridge.h"
