@@ -41,6 +41,7 @@ struct guq_query_access;
 struct rge_report;
 struct rge_cache_field;
 struct rge_group;
+struct rge_instance;
 
 // ---- Keyword tables: every key holds a stack of 32-bit values -------------------------
 
@@ -287,6 +288,11 @@ struct qro_formula_run {
     std::string text;  // room for a character result, kept between records
 };
 uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run);
+// The same kept for a unit with one boolean result (a trigger run for many records): each
+// evaluation answers as qroenv_run_trigger does; closed by qroenv_formula_close.
+uint32_t qroenv_trigger_open(run_context *rc, qro_formula_run *run);
+uint32_t qroenv_trigger_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                                 uint8_t *result);
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  qro_value *out);
 void qroenv_formula_close(run_context *rc, qro_formula_run *run);
@@ -549,6 +555,8 @@ struct qro_report_filters {
     struct unit {
         dep_progunit *unit;
         std::string name;
+        std::vector<rge_cache_field *> columns;  // the columns the unit reads
+        qro_formula_run run;
     };
     run_context *rc = nullptr;
     std::map<rge_group *, unit> units;
@@ -560,5 +568,8 @@ struct qro_report_filters {
 // (qroenv_attach_formulas). The session is left in run mode.
 uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_filters *filters);
 // The engine's filter entry (rge_filter_fn): runs the group's unit as a data-model unit for
-// the record in the cache fields; *keep is its boolean.
-int32_t rggrp_run_filter_trigger(run_context *rc, rge_report *report, rge_group *group, void *data, uint8_t *keep);
+// the record in the cache fields; *keep is its boolean. The instances that supply the unit's
+// columns as seen from the group's instance are found at its first record and kept on it;
+// those of other queries stand on their own records while the unit reads them.
+int32_t rggrp_run_filter_trigger(run_context *rc, rge_report *report, rge_group *group, rge_instance *instance,
+                                 void *data, uint8_t *keep);

@@ -9,7 +9,8 @@
 //   fetching.cpp          rdftch, rgfkgt, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
 //   navigation.cpp        rgnext, rggrp_advance, rgqry_fetch_step, rdqi_advance_level, rgendg,
 //                         rggrp_parent_fetched, rggrp_is_empty, rggrp_get_record_number
-//   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
+//   summaries.cpp         rgcol_get_value, rgcol_resolve_group, rgtrig_collect_sources, rgsum_accumulate,
+//                         rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
 //                         rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch,
 //                         rgqry_end_of_data
@@ -263,6 +264,9 @@ struct rge_instance : ru_tree {
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
     rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
     rge_instance *fetch_ancestor;  // rggrp_find_fetch_ancestor's answer, once asked
+    // Its group's filter unit's columns' supplying instances (rgtrig_collect_sources), found
+    // at its first filtered record; a copy finds its own.
+    std::vector<rge_instance *> *filter_sources;
     // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
     cadc_cursor *saved_cursor;
     uint8_t saved_pending;
@@ -274,7 +278,8 @@ struct rge_instance : ru_tree {
 typedef int32_t (*rge_formula_fn)(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
 // Runs a group's filter program unit for the record in the cache fields: *keep 1 or 0. Handed
 // in like the formula; without it such a filter keeps every record.
-typedef int32_t (*rge_filter_fn)(run_context *rc, rge_report *report, rge_group *group, void *data, uint8_t *keep);
+typedef int32_t (*rge_filter_fn)(run_context *rc, rge_report *report, rge_group *group, rge_instance *instance,
+                                 void *data, uint8_t *keep);
 
 // Deferred results. A pending computation of a field noted at a visit of a level, completed
 // when the level is: record number 0 unless keyed by a group record, value the page number
@@ -521,6 +526,10 @@ bool rge_is_cross_summary(const rge_cache_field *field);
 // dimension instances of its cross product. None for report- and page-level columns.
 int32_t rgcol_resolve_group(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
                             uint8_t search_context, rge_instance **out);
+// The instance that supplies each column of the list as seen from the instance, in order
+// (rgcol_resolve_group without context search; none for report- and page-level columns).
+int32_t rgtrig_collect_sources(run_context *rc, const std::vector<rge_cache_field *> &columns, rge_instance *instance,
+                               std::vector<rge_instance *> *out);
 // Whether the column is a formula or a percentage.
 bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
 // A field's value made null.

@@ -1,6 +1,7 @@
 // Group filters that are program units, through the run's language environment: each such
 // group's unit is compiled once the report's fields answer as bind variables, and run for
-// every new record of the group as a data-model unit; its boolean keeps or drops the record.
+// every new record of the group as a data-model unit, in one execution context kept from the
+// first record to the end of the run; its boolean keeps or drops the record.
 //
 // Entry points: qroenv_attach_filters, rggrp_run_filter_trigger.
 #include "bridge.h"
@@ -8,12 +9,16 @@
 
 #include "run_model.h"
 
+#include <memory>
+
 qro_report_filters::~qro_report_filters()
 {
     // The units go while their session lives; after it ended they went with it.
     for (auto &[group, u] : units)
-        if (rc && rc->bridge && rc->bridge->session)
+        if (rc && rc->bridge && rc->bridge->session) {
+            qroenv_formula_close(rc, &u.run);
             deppudestroy(rc->ca, u.unit);
+        }
 }
 
 uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_filters *filters)
@@ -64,23 +69,55 @@ uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_f
             deppudestroy(rc->ca, unit);
             return 1;
         }
-        filters->units[g] = {unit, source->name};
+        qro_report_filters::unit &u = filters->units[g];
+        u.unit = unit;
+        u.name = source->name;
+        for (int32_t id : source->reads)
+            for (auto &f : report->fields)
+                if (f->column && f->column->deref_id == id) {
+                    u.columns.push_back(f.get());
+                    break;
+                }
+        if (uint32_t opened = qroenv_trigger_open(rc, &u.run))
+            return opened;
     }
     int32_t previous;
     return qroenv_switch_callbacks(rc, b->session, QRO_MODE_RUN, &previous);
 }
 
-int32_t rggrp_run_filter_trigger(run_context *rc, rge_report *, rge_group *group, void *data, uint8_t *keep)
+int32_t rggrp_run_filter_trigger(run_context *rc, rge_report *, rge_group *group, rge_instance *instance,
+                                 void *data, uint8_t *keep)
 {
     *keep = 1;
     auto *filters = static_cast<qro_report_filters *>(data);
     auto at = filters->units.find(group);
     if (at == filters->units.end())
         return 0;
+    qro_report_filters::unit &u = at->second;
+    if (instance && !instance->filter_sources) {
+        auto sources = std::make_unique<std::vector<rge_instance *>>();
+        if (int32_t e = rgtrig_collect_sources(rc, u.columns, instance, sources.get()))
+            return e;
+        // Below a cross product a dimension's record is not the cell's to give.
+        if (instance->cross_instance)
+            for (rge_instance *&s : *sources)
+                if (s && s->group->component >= 0)
+                    s = nullptr;
+        instance->filter_sources = sources.release();
+    }
+    // The row being filtered is in its own query's fields; a column of another query is read
+    // on the record of the instance that supplies it.
+    if (instance)
+        for (size_t k = 0; k < instance->filter_sources->size(); ++k) {
+            rge_instance *s = (*instance->filter_sources)[k];
+            if (s && s->group->query != group->query && u.columns[k]->column->kind == RTM_COL_DATABASE)
+                if (int32_t e = rgcors(rc, s))
+                    return e;
+        }
     qro_bridge *b = qro_bridge_of(rc);
     const int32_t previous = b->trigger_kind;
     b->trigger_kind = QRO_TRIGGERS_DATA;
-    const uint32_t e = qroenv_run_trigger(rc, at->second.unit, at->second.name.c_str(), keep);
+    const uint32_t e = qroenv_trigger_evaluate(rc, &u.run, u.unit, u.name.c_str(), keep);
     b->trigger_kind = previous;
     return static_cast<int32_t>(e);
 }

@@ -111,6 +111,12 @@ int32_t mark_row(run_context *rc, rge_group *g, rge_group **prefetch)
 
 }  // namespace
 
+namespace {
+
+rge_instance *filtered_instance(const rge_group *g);
+
+}  // namespace
+
 int32_t rgfilt(run_context *rc, rge_group *g, uint8_t *verdict)
 {
     *verdict = 0;
@@ -121,7 +127,7 @@ int32_t rgfilt(run_context *rc, rge_group *g, uint8_t *verdict)
         uint8_t keep = 1;
         rge_report *r = g->report;
         if (r->filter)
-            if (int32_t e = r->filter(rc, r, g, r->filter_data, &keep))
+            if (int32_t e = r->filter(rc, r, g, filtered_instance(g), r->filter_data, &keep))
                 return e;
         *verdict = keep ? 0 : 1;
         return 0;
@@ -243,7 +249,31 @@ struct rge_row_filter {
     std::vector<Held> held;
     // While the held rows are posted: the waiting group posting them and the row it is at.
     size_t posting_group = 0, posting_row = 0;
+    rge_instance *fetching = nullptr;  // the instance whose move runs the execution
 };
+
+namespace {
+
+// The group's instance that the filtered execution fetches for: the fetching instance or one
+// above it, else one of the group's instances below it.
+rge_instance *filtered_instance(const rge_group *g)
+{
+    const rge_row_filter *f = g->query ? g->query->filtering : nullptr;
+    if (!f || !f->fetching)
+        return nullptr;
+    for (rge_instance *i = f->fetching; i; i = i->parent_instance)
+        if (i->group == g)
+            return i;
+    for (const std::vector<rge_instance *> *list : {g->instance_table, g->overflow})
+        if (list)
+            for (rge_instance *i : *list)
+                for (rge_instance *p = i; p; p = p->parent_instance)
+                    if (p == f->fetching)
+                        return i;
+    return nullptr;
+}
+
+}  // namespace
 
 int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *same)
 {
@@ -395,6 +425,7 @@ int32_t rgqry_decide_store_or_prefetch(run_context *rc, rge_instance *i, uint8_t
         q->filtering->previous.resize(q->filtering->groups.size());
         q->filtering->fields = row_fields(r, q);
     }
+    q->filtering->fetching = i;
     rge_row_filter *f = q->filtering;
     std::vector<uint8_t> restarts(f->waiting.size()), starts(f->waiting.size()), counted(f->waiting.size());
     bool moved_above = restart;

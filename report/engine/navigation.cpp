@@ -345,6 +345,12 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     *outcome = OUTCOME_UNDECIDED;
     if (i->state == 5)
         return 0;
+    // Under a parent without a record there is nothing to read: the statement would run with
+    // the binds of no record.
+    if (i->parent_instance && i->parent_instance->state != 1) {
+        *outcome = OUTCOME_NONE;
+        return 0;
+    }
     rge_group *g = i->group;
     rge_report *r = g->report;
     rge_query_instance *qi = i->query_instance;

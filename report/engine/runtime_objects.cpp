@@ -1295,6 +1295,8 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 90:
         delete i->query_instances;
         i->query_instances = nullptr;
+        delete i->filter_sources;
+        i->filter_sources = nullptr;
         forget_instance(i->group ? i->group->report : nullptr, i);
         return rutree(rc, i, m, code, reply);
     case 100:
@@ -1303,6 +1305,7 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (i->query_instances)
             i->query_instances = new std::vector<rge_query_instance *>(*i->query_instances);
         i->fetch_ancestor = nullptr;
+        i->filter_sources = nullptr;
         return rutree(rc, i, m, code, reply);
     case 340:
     case 350:
@@ -1347,6 +1350,7 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         c->origin = i;
         c->registry = nullptr;
         c->query_instances = nullptr;
+        c->filter_sources = nullptr;
         c->saved_cursor = nullptr;
         c->saved_pending = 0;
         if (rge_query_instance *qi = i->query_instance)

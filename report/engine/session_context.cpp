@@ -643,21 +643,6 @@ dep_execution *context_with(run_context *rc, dep_argset *arguments)
     return execution;
 }
 
-// Runs a unit with the argument set (owned from here on) in a new execution context; `read`
-// takes the results out of the set when the unit completed.
-template <typename Read>
-uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *unit_name, dep_argset *arguments, Read read)
-{
-    dep_execution *execution = context_with(rc, arguments);
-    if (!execution)
-        return top_or(rc, kNoMemory);
-    uint32_t reported = qroenv_push_column_values(rc, execution, unit, unit_name);
-    if (reported == 0)
-        read(depasblock(arguments));
-    depxcdestroy(rc->ca, execution);
-    return reported;
-}
-
 // An argument set with room for one result; null with the error on the stack (1437 when
 // the environment left none).
 dep_argset *result_set(run_context *rc)
@@ -680,9 +665,9 @@ uint32_t no_result(run_context *rc, dep_argset *arguments)
 
 } // namespace
 
-uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *unit_name, uint8_t *result)
+uint32_t qroenv_trigger_open(run_context *rc, qro_formula_run *run)
 {
-    *result = 0;
+    *run = qro_formula_run{};
     qro_bridge *b = qro_bridge_of(rc);
     if (!b || !b->session) {
         caxer0push(rc->ca, kNoMemory);
@@ -694,21 +679,52 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
     null_value.null_flag = 1;
     if (!arguments || !depbocreate(rc->ca, arguments, DEP_MODE_OUT, &null_value))
         return no_result(rc, arguments);
-    return run_unit(rc, unit, unit_name, arguments, [&](dep_argword *words) {
-        depbi_request value{};
-        value.mask = 0x1 | 0x2;
-        depboget(rc->ca, words, 0, DEP_MODE_OUT, &value);
-        if (value.null_flag) {
-            // A unit that gives no answer lets the object through.
-            *result = 1;
-            if (rc->options && rc->options->rundebug) {
-                err_set_message_arg(rc, 0, unit_name, 1);
-                err_report_message(rc, 1412, nullptr);
-            }
-        } else {
-            *result = value.value ? 1 : 0;
+    run->arguments = arguments;
+    run->execution = context_with(rc, arguments);
+    if (!run->execution) {
+        run->arguments = nullptr;
+        return top_or(rc, kNoMemory);
+    }
+    return 0;
+}
+
+uint32_t qroenv_trigger_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                                 uint8_t *result)
+{
+    *result = 0;
+    dep_argword *words = depasblock(run->arguments);
+    // The answer starts null on every run: a unit that ends without RETURN gives none.
+    depbi_request null_value{};
+    null_value.mask = 0x1;
+    null_value.null_flag = 1;
+    depboset(rc->ca, words, 0, DEP_MODE_OUT, &null_value);
+    if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
+        return reported;
+    depbi_request value{};
+    value.mask = 0x1 | 0x2;
+    depboget(rc->ca, words, 0, DEP_MODE_OUT, &value);
+    if (value.null_flag) {
+        // A unit that gives no answer lets the object through.
+        *result = 1;
+        if (rc->options && rc->options->rundebug) {
+            err_set_message_arg(rc, 0, unit_name, 1);
+            err_report_message(rc, 1412, nullptr);
         }
-    });
+    } else {
+        *result = value.value ? 1 : 0;
+    }
+    return 0;
+}
+
+uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *unit_name, uint8_t *result)
+{
+    *result = 0;
+    qro_formula_run run;
+    if (uint32_t e = qroenv_trigger_open(rc, &run))
+        return e;
+    uint32_t reported = qroenv_trigger_evaluate(rc, &run, unit, unit_name, result);
+    qroenv_formula_close(rc, &run);
+    return reported;
 }
 
 uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run)

@@ -417,6 +417,20 @@ int32_t rgcol_resolve_group(run_context *, rge_report *report, rge_cache_field *
     return 0;
 }
 
+int32_t rgtrig_collect_sources(run_context *rc, const std::vector<rge_cache_field *> &columns, rge_instance *instance,
+                               std::vector<rge_instance *> *out)
+{
+    out->clear();
+    out->reserve(columns.size());
+    for (rge_cache_field *f : columns) {
+        rge_instance *supplier = nullptr;
+        if (int32_t e = rgcol_resolve_group(rc, instance ? instance->group->report : nullptr, f, instance, 0, &supplier))
+            return e;
+        out->push_back(supplier);
+    }
+    return 0;
+}
+
 bool rgcol_kind_is_formatted(run_context *, const rge_cache_field *field)
 {
     return field->op == RGO_FORMULA || field->op == RGO_PERCENT;

@@ -123,18 +123,19 @@ std::string lower(std::string s)
 }
 
 // ---- Formulas ---------------------------------------------------------------------------
-// The columns each formula reads, by their reference ids: the language environment does not
-// report a unit's bind usage yet, so the unit's source names them (":name").
+// The columns each formula and group filter reads, by their reference ids: the language
+// environment does not report a unit's bind usage yet, so the unit's source names them (":name").
 void prepare_formulas(rtm_definition &def)
 {
     std::map<std::string, int32_t> references;
     for (auto &[id, o] : def.objects)
-        if (o.kind == DEFK_COLUMN)
+        if (o.kind == DEFK_COLUMN && o.n("DEREF_ID"))
             references[lower(o.name)] = static_cast<int32_t>(o.n("DEREF_ID"));
     for (auto &[id, o] : def.objects) {
-        if (o.kind != DEFK_COLUMN || !o.formula_unit)
+        const uint32_t unit_id = o.kind == DEFK_COLUMN ? o.formula_unit : o.filter_unit;
+        if (!unit_id)
             continue;
-        rtm_defobj *unit = def.find(o.formula_unit);
+        rtm_defobj *unit = def.find(unit_id);
         if (!unit || !unit->t("QROLFID_ST"))
             continue;
         const std::string source = unit->t("QROLFID_ST");

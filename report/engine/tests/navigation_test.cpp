@@ -562,6 +562,53 @@ TEST_P(MasterDetail, TwoInstancesOfOneGroupEachShowTheirOwnRecord)
     EXPECT_EQ(shown(a), next);
 }
 
+// A linked detail moves only under a parent that stands on a record: asked before its
+// department has one, or after the departments ran out, the job instance has none and its
+// statement does not run; once the department moves, the job reads that department's rows.
+TEST_P(MasterDetail, ADetailUnderAParentWithoutARecordHasNone)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-no-parent-record");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    const rge_query *employees = job_i->group->query;
+    uint8_t more = 1;
+    ASSERT_EQ(rgnext(rc, job_i, &more), 0) << run.shown();
+    EXPECT_FALSE(more);
+    EXPECT_EQ(employees->executions, 0);
+
+    ASSERT_EQ(rgnext(rc, dept_i, &more), 0) << run.shown();
+    ASSERT_TRUE(more);
+    ASSERT_EQ(rgnext(rc, job_i, &more), 0) << run.shown();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(text(r.get(), "job", job_i),
+              lines("select min(job) from " + emp + " where deptno = 10", {false}).at(0));
+    while (more)
+        ASSERT_EQ(rgnext(rc, dept_i, &more), 0) << run.shown();
+    EXPECT_EQ(dept_i->state, 5);
+    const int32_t executions = employees->executions;
+    for (rge_instance *i : {job_i, emp_i}) {
+        more = 1;
+        ASSERT_EQ(rgnext(rc, i, &more), 0) << run.shown();
+        EXPECT_FALSE(more) << i->group->model->name;
+    }
+    EXPECT_EQ(employees->executions, executions);
+}
+
 // Department summaries shown above their employees and job summaries kept per record in the
 // data cache: asked at its department's first record, before any job or employee is read, a
 // department's summaries read that department to its end from a snapshot, are stored under

@@ -508,6 +508,10 @@ TEST(GroupInstances, FetchAncestorsSuppliersAndReleaseFollowTheParentInstances)
     rge_instance *none = &chain.at[1];
     ASSERT_EQ(rgcol_resolve_group(run.rc, nullptr, &top, nullptr, 0, &none), 0);
     EXPECT_EQ(none, nullptr);
+    // A unit's columns' suppliers, in the order of its columns, as seen from one instance.
+    std::vector<rge_instance *> sources{&chain.at[1]};
+    ASSERT_EQ(rgtrig_collect_sources(run.rc, {&low, &report_level, &top, &other}, &chain.at[3], &sources), 0);
+    EXPECT_EQ(sources, (std::vector<rge_instance *>{&chain.at[2], nullptr, &chain.at[0], nullptr}));
 
     // Releasing gives back the records read since the last release in the whole subtree, the
     // total record numbers that key saved summaries stay; an instance at its end without a

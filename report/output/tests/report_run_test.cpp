@@ -716,39 +716,59 @@ TEST_P(SampleReport, PrinterCodesOfObjectsAndTextsReachTheCharacterFile)
 }
 
 // A group filter unit on the employees keeps only the rows it answers TRUE for: the PDF shows
-// exactly the employees the database's own WHERE gives, and the report's total is theirs.
+// exactly the employees the database's own WHERE gives, and the report's total is theirs. The
+// unit reads the row's own columns, a column of the group above it in its query and one of the
+// department's query, each on the record that supplies it.
 TEST_P(SampleReport, AGroupFilterUnitKeepsOnlyTheRowsItAccepts)
 {
-    std::string definition = slurp(kSource + "/samples/demo.rex");
-    const size_t group = definition.find("NAME             = <<\"G_EMP\">>");
-    ASSERT_NE(group, std::string::npos);
-    const std::string unfiltered = "GLF_TYPE         = 0";
-    const size_t type = definition.find(unfiltered, group);
-    ASSERT_NE(type, std::string::npos);
-    definition.replace(type, unfiltered.size(), "GLF_TYPE         = 1");
-    const std::string filter = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
-                               "   NAME             = <<\"G_EMPGROUPFILTER\">>\n"
-                               "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 117\n"
-                               "   TYPE             = 2\n   QROLFID_ST       = (TLONG)\n"
-                               "<<\"function G_EMPGroupFilter return boolean is\nbegin\n"
-                               "  return :salary > 3000 or :bonus is not null;\nend;\">>\nEND\n\n";
-    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
-    ASSERT_NE(at, std::string::npos);
-    const std::string report = folder + "/filter.rex";
-    std::ofstream(report) << definition.substr(0, at) << filter << definition.substr(at);
-    ASSERT_EQ(run("filter.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
-    const std::string text = run_command("pdftotext -layout '" + folder + "/filter.pdf' -");
-    const std::string condition = "salary > 3000 or bonus is not null";
-    size_t kept = 0;
-    for (auto &e : db.rows("select name, case when " + condition + " then 1 else 0 end from emp")) {
-        const bool expected = e[1] == "1";
-        kept += expected;
-        EXPECT_EQ(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s")), expected) << e[0];
+    struct Case {
+        const char *unit, *condition;
+    } cases[] = {
+        {":salary > 3000 or :bonus is not null", "salary > 3000 or bonus is not null"},
+        {"(:dept_id = 30 and :job <> 'CLERK') or :salary > 3400",
+         "(emp.dept_id = 30 and job <> 'CLERK') or salary > 3400"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        const size_t group = definition.find("NAME             = <<\"G_EMP\">>");
+        ASSERT_NE(group, std::string::npos);
+        const std::string unfiltered = "GLF_TYPE         = 0";
+        const size_t type = definition.find(unfiltered, group);
+        ASSERT_NE(type, std::string::npos);
+        definition.replace(type, unfiltered.size(), "GLF_TYPE         = 1");
+        // The department's key has a reference id, the job none: a unit names both.
+        const std::string no_reference = "DEREF_ID         = 0";
+        const size_t column = definition.find(no_reference, definition.find("NAME             = <<\"DEPT_ID\">>"));
+        ASSERT_NE(column, std::string::npos);
+        definition.replace(column, no_reference.size(), "DEREF_ID         = 14");
+        const std::string filter = std::string("DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+                                               "   NAME             = <<\"G_EMPGROUPFILTER\">>\n"
+                                               "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 117\n"
+                                               "   TYPE             = 2\n   QROLFID_ST       = (TLONG)\n"
+                                               "<<\"function G_EMPGroupFilter return boolean is\nbegin\n"
+                                               "  return ") +
+                                   c.unit + ";\nend;\">>\nEND\n\n";
+        const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+        ASSERT_NE(at, std::string::npos);
+        const std::string report = folder + "/filter.rex";
+        std::ofstream(report) << definition.substr(0, at) << filter << definition.substr(at);
+        ASSERT_EQ(run("filter.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+            << slurp(folder + "/tarvex.log");
+        const std::string text = run_command("pdftotext -layout '" + folder + "/filter.pdf' -");
+        const std::string rows = " from emp join dept d on d.dept_id = emp.dept_id";
+        size_t kept = 0;
+        for (auto &e : db.rows("select emp.name, case when " + std::string(c.condition) + " then 1 else 0 end" + rows)) {
+            const bool expected = e[1] == "1";
+            kept += expected;
+            EXPECT_EQ(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s")), expected) << e[0];
+        }
+        ASSERT_GT(kept, 0u);
+        ASSERT_LT(kept, 120u);
+        const std::string total =
+            money(db.one("select sum(salary + coalesce(bonus, 0))" + rows + " where " + c.condition));
+        EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + total + "\\s*\\n"))) << total;
     }
-    ASSERT_GT(kept, 0u);
-    ASSERT_LT(kept, 120u);
-    const std::string total = money(db.one("select sum(salary + coalesce(bonus, 0)) from emp where " + condition));
-    EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + total + "\\s*\\n"))) << total;
 }
 
 // A detail query of set operations under a data link: the link's condition goes into each
