@@ -11,7 +11,10 @@
 #include "win_dc.h"
 
 struct win_dc {
-    cairo_surface_t *image = nullptr;
+    // The raster, reached through win_internal::raster: a new or cleared one is white, painted
+    // when first read or drawn on, so a context nothing draws on never touches its pixels.
+    cairo_surface_t *raster_surface = nullptr;
+    mutable bool blank = false;
     cairo_surface_t *mask = nullptr;
     int width = 0, height = 0;
     int pen_style = WIN_PS_SOLID, pen_width = 1;
@@ -63,6 +66,9 @@ struct win_dc {
 namespace win_internal {
 
 enum source_kind { PEN, BRUSH, TEXT };
+
+// The context's raster, white wherever nothing was drawn yet.
+cairo_surface_t *raster(const win_dc *dc);
 
 // A cleared coverage mask with the viewport origin applied, drawn without anti-aliasing.
 cairo_t *begin_mask(win_dc *dc);

@@ -51,6 +51,18 @@ static uint32_t combine(int rop, uint32_t dst, uint32_t src)
     }
 }
 
+cairo_surface_t *raster(const win_dc *dc)
+{
+    if (dc->blank) {
+        dc->blank = false;
+        cairo_t *cr = cairo_create(dc->raster_surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return dc->raster_surface;
+}
+
 cairo_t *begin_mask(win_dc *dc)
 {
     cairo_surface_flush(dc->mask);
@@ -66,11 +78,12 @@ cairo_t *begin_mask(win_dc *dc)
 void apply_mask(win_dc *dc, source_kind kind)
 {
     cairo_surface_flush(dc->mask);
-    cairo_surface_flush(dc->image);
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
     const uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     int mask_stride = cairo_image_surface_get_stride(dc->mask);
-    uint8_t *data = cairo_image_surface_get_data(dc->image);
-    int stride = cairo_image_surface_get_stride(dc->image);
+    uint8_t *data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
     uint32_t solid = to_pixel(kind == PEN ? dc->pen_colour : kind == TEXT ? dc->text_colour : dc->brush_colour);
     int rop = kind == TEXT ? WIN_R2_COPYPEN : dc->rop;  // text ignores the raster operation
     uint32_t fore = to_pixel(dc->text_colour), back = to_pixel(dc->bk_colour);
@@ -90,7 +103,7 @@ void apply_mask(win_dc *dc, source_kind kind)
                 row[x] = combine(rop, row[x] & 0xFFFFFF, src);
             }
         }
-    cairo_surface_mark_dirty(dc->image);
+    cairo_surface_mark_dirty(image);
 }
 
 }  // namespace win_internal
@@ -254,17 +267,14 @@ win_dc *win_dc_create(int width, int height)
     auto *dc = new win_dc;
     dc->width = width;
     dc->height = height;
-    dc->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    dc->raster_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    if (cairo_surface_status(dc->image) != CAIRO_STATUS_SUCCESS ||
+    if (cairo_surface_status(dc->raster_surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
         win_dc_destroy(dc);
         return nullptr;
     }
-    cairo_t *cr = cairo_create(dc->image);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    dc->blank = true;
     win_dc_clear_clip(dc);
     return dc;
 }
@@ -274,7 +284,7 @@ void win_dc_destroy(win_dc *dc)
     if (!dc)
         return;
     win_internal::release_palette(dc);
-    cairo_surface_destroy(dc->image);
+    cairo_surface_destroy(dc->raster_surface);
     cairo_surface_destroy(dc->mask);
     if (dc->document)
         cairo_surface_destroy(dc->document);
@@ -453,12 +463,13 @@ void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
             return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
         }))
         return;
-    cairo_surface_flush(dc->image);
-    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(dc->image) +
-                                             size_t(y) * cairo_image_surface_get_stride(dc->image));
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
+    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image) +
+                                             size_t(y) * cairo_image_surface_get_stride(image));
     // a palette-relative pixel takes the colour the display gives it, a plain one is kept
     row[x] = to_pixel((colour & 0x02000000) ? win_internal::device_colour(dc, colour) : colour & 0xFFFFFF);
-    cairo_surface_mark_dirty(dc->image);
+    cairo_surface_mark_dirty(image);
 }
 
 uint32_t win_dc_get_pixel(const win_dc *dc, int x, int y)
@@ -467,9 +478,10 @@ uint32_t win_dc_get_pixel(const win_dc *dc, int x, int y)
     y += dc->origin_y;
     if (x < 0 || y < 0 || x >= dc->width || y >= dc->height)
         return 0xFFFFFFFF;
-    cairo_surface_flush(dc->image);
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
     auto *row = reinterpret_cast<const uint32_t *>(
-        cairo_image_surface_get_data(dc->image) + size_t(y) * cairo_image_surface_get_stride(dc->image));
+        cairo_image_surface_get_data(image) + size_t(y) * cairo_image_surface_get_stride(image));
     return from_pixel(row[x] & 0xFFFFFF);
 }
 
@@ -642,10 +654,13 @@ win_dc *win_dc_copy(const win_dc *dc)
     win_dc *copy = win_dc_create(dc->width, dc->height);
     if (!copy)
         return nullptr;
-    cairo_surface_flush(dc->image);
-    std::memcpy(cairo_image_surface_get_data(copy->image), cairo_image_surface_get_data(dc->image),
-                size_t(cairo_image_surface_get_stride(dc->image)) * size_t(dc->height));
-    cairo_surface_mark_dirty(copy->image);
+    if (dc->blank)
+        return copy;
+    cairo_surface_t *from = win_internal::raster(dc), *to = win_internal::raster(copy);
+    cairo_surface_flush(from);
+    std::memcpy(cairo_image_surface_get_data(to), cairo_image_surface_get_data(from),
+                size_t(cairo_image_surface_get_stride(from)) * size_t(dc->height));
+    cairo_surface_mark_dirty(to);
     return copy;
 }
 
@@ -712,18 +727,16 @@ int win_dc_end_page(win_dc *dc)
 {
     if (!dc || !dc->document)
         return 1;
-    cairo_surface_flush(dc->image);
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
     cairo_t *cr = cairo_create(dc->document);
-    cairo_set_source_surface(cr, dc->image, 0, 0);
+    cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);
     win_internal::replay_text(dc, cr);
     cairo_show_page(cr);
     cairo_destroy(cr);
     dc->page_text.clear();
-    cr = cairo_create(dc->image);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    dc->blank = true;
     return cairo_surface_status(dc->document) == CAIRO_STATUS_SUCCESS ? 0 : 1;
 }
 
@@ -741,8 +754,9 @@ int win_dc_end_document(win_dc *dc)
 
 int win_dc_write_png(const win_dc *dc, const char *path)
 {
-    cairo_surface_flush(dc->image);
-    return cairo_surface_write_to_png(dc->image, path) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
+    return cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS ? 0 : 1;
 }
 
 // Bitmap resources of modules, by module and name; the process keeps a copy of each.
