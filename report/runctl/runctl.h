@@ -16,8 +16,8 @@
 //   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
 //                        fe_alert, fe_alert_toolkit
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
-//   preferences.cpp      fe_add_unique_name, fe_add_format_mask, fe_free_mask_lists, pref_* (runtime
-//                        preferences)
+//   preferences.cpp      fe_add_unique_name, fe_add_format_mask, fe_collect_format_masks,
+//                        fe_free_mask_lists, pref_* (runtime preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
@@ -234,6 +234,10 @@ struct run_mask_lists {
 // memory ran out.
 int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *mask, const char *type,
                            int32_t default_list);
+// Fills both lists from the current document: each field's mask by its source column's data
+// type (or by its system source), each parameter's mask by the parameter's type. 0, or 200
+// when memory ran out.
+int32_t fe_collect_format_masks(run_context *rc, run_mask_lists *lists);
 // Frees both lists and their texts.
 void fe_free_mask_lists(run_context *rc, run_mask_lists *lists);
 // Writes every preference into the file in key order, then the file; 0, or 7 when the file

@@ -10,6 +10,7 @@
 
 #include "bridge.h"
 #include "ca_prefs.h"
+#include "definition.h"
 #include "format.h"
 #include "run_command.h"
 #include "run_fixture.h"
@@ -202,6 +203,58 @@ TEST(Preferences, FormatMasksByType)
     fe_free_mask_lists(rc, &lists);
     EXPECT_EQ(lists.number_masks, nullptr);
     EXPECT_EQ(lists.date_masks, nullptr);
+}
+
+// The current document's masks: a field's by its source column's type or its system source,
+// a parameter's by its own type; each mask once, sorted; a character column's and an unknown
+// source's masks nowhere.
+TEST(Preferences, FormatMasksCollectedFromTheCurrentDocument)
+{
+    InitRun run({"report=a"});
+    run_context *rc = run.rc;
+    defhandle *module = defmod_new(rc, "MASKS", 1);
+    auto column = [&](uint16_t source, uint8_t type, const char *mask) {
+        defhandle *h = nullptr;
+        const uint32_t id = defobj_create(rc, module, DEFK_COLUMN, &h);
+        EXPECT_NE(h, nullptr);
+        auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
+        c->source = source;
+        c->data_type = type;
+        c->input_mask = mask ? defmem_strdup(rc, mask) : nullptr;
+        defmem_unlock(rc, h);
+        return id;
+    };
+    auto field = [&](uint32_t source, const char *mask) {
+        defhandle *h = nullptr;
+        defobj_create(rc, module, DEFK_FIELD, &h);
+        ASSERT_NE(h, nullptr);
+        auto *f = static_cast<defobj_field *>(defmem_lock(rc, h));
+        f->mask = defmem_strdup(rc, mask);
+        ASSERT_EQ(defobj_stored_int_set(rc, &f->h, "SOURCE_ID", source), 1);
+        defmem_unlock(rc, h);
+    };
+    const uint32_t number = column(0, 1, "0999");  // a number column: its input mask is no parameter's
+    const uint32_t date = column(0, 2, nullptr);
+    const uint32_t text = column(0, 3, nullptr);
+    column(3, 2, "DD/MM/RR");                      // a user parameter of type date
+    column(2, 1, "9G999");                         // a system parameter of type number
+    const struct {
+        uint32_t source;
+        const char *mask;
+    } fields[] = {
+        {number, "999.99"}, {number, "999.99"}, {date, "YYYY"}, {text, "AAA"}, {3, "HH24:MI"},
+        {12, "0999"},       {96, "99"},         {50, "XX"},     {date, "DD-MON"},
+    };
+    for (const auto &f : fields)
+        field(f.source, f.mask);
+    rc->current_module = module;
+    run_mask_lists lists{};
+    EXPECT_EQ(fe_collect_format_masks(rc, &lists), 0);
+    EXPECT_EQ(texts(rc, lists.number_masks), (std::vector<std::string>{"0999", "99", "999.99", "9G999"}));
+    EXPECT_EQ(texts(rc, lists.date_masks), (std::vector<std::string>{"DD-MON", "DD/MM/RR", "HH24:MI", "YYYY"}));
+    fe_free_mask_lists(rc, &lists);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
 }
 
 TEST(HostServices, RepliesAndArguments)
