@@ -65,9 +65,13 @@ cairo_surface_t *raster(const win_dc *dc)
 
 cairo_t *begin_mask(win_dc *dc)
 {
+    // Only the clip's pixels of the mask are read back (apply_mask), so only they are cleared.
     cairo_surface_flush(dc->mask);
-    std::memset(cairo_image_surface_get_data(dc->mask), 0,
-                size_t(cairo_image_surface_get_stride(dc->mask)) * dc->height);
+    uint8_t *mask = cairo_image_surface_get_data(dc->mask);
+    const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
+    for (const win_region::rect &clip : dc->clip)
+        for (int y = clip.top; y < clip.bottom; ++y)
+            std::memset(mask + size_t(y) * stride + size_t(clip.left), 0, size_t(clip.right - clip.left));
     cairo_surface_mark_dirty(dc->mask);
     cairo_t *cr = cairo_create(dc->mask);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -93,6 +97,12 @@ void apply_mask(win_dc *dc, source_kind kind)
             auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
             const uint8_t *mrow = mask + size_t(y) * mask_stride;
             for (int x = clip.left; x < clip.right; ++x) {
+                // Most of a context's mask is clear: eight clear bytes are passed at once.
+                uint64_t eight;
+                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0)) {
+                    x += 7;
+                    continue;
+                }
                 if (!mrow[x])
                     continue;
                 uint32_t src = solid;
@@ -602,17 +612,36 @@ void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, in
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop)
 {
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
-            uint32_t s = win_dc_get_pixel(source, sx + col, sy + row);
-            if (s == 0xFFFFFFFF)
+    // Pixel by pixel in the order a reading and writing of each would go, so a copy within
+    // one raster reads what it already wrote; the rasters are flushed and marked once.
+    cairo_surface_t *from = win_internal::raster(source), *to = win_internal::raster(dc);
+    cairo_surface_flush(from);
+    cairo_surface_flush(to);
+    const uint8_t *from_data = cairo_image_surface_get_data(from);
+    uint8_t *to_data = cairo_image_surface_get_data(to);
+    const size_t from_stride = size_t(cairo_image_surface_get_stride(from));
+    const size_t to_stride = size_t(cairo_image_surface_get_stride(to));
+    // The clip is banded: the rectangles that hold a row lie left to right, so each row's
+    // pixels are still reached in order.
+    const int left = x + dc->origin_x, shift = sx + source->origin_x - left;
+    for (int row = 0; row < height; ++row) {
+        const int py = sy + row + source->origin_y, ty = y + row + dc->origin_y;
+        if (py < 0 || py >= source->height || ty < 0 || ty >= dc->height)
+            continue;
+        const auto *from_row = reinterpret_cast<const uint32_t *>(from_data + size_t(py) * from_stride);
+        auto *to_row = reinterpret_cast<uint32_t *>(to_data + size_t(ty) * to_stride);
+        for (const win_region::rect &r : dc->clip) {
+            if (ty < r.top || ty >= r.bottom)
                 continue;
-            int tx = x + col, ty = y + row;
-            uint32_t d = win_dc_get_pixel(dc, tx, ty);
-            if (d == 0xFFFFFFFF)
-                continue;
-            win_dc_set_pixel(dc, tx, ty, rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s);
+            const int first = std::max({r.left, left, -shift}), end = std::min({r.right, left + width, source->width - shift});
+            for (int tx = first; tx < end; ++tx) {
+                const uint32_t s = from_row[tx + shift] & 0xFFFFFF;
+                uint32_t &d = to_row[tx];
+                d = rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s;
+            }
         }
+    }
+    cairo_surface_mark_dirty(to);
 }
 
 void win_dc_blt_mask(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx,
