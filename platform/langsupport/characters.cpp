@@ -78,6 +78,11 @@ size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t len
 {
     if (length == 0)
         return 0;
+    if (set.kind == SetKind::DoubleByte) {
+        const unsigned char lead = text[0];
+        const bool leads = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        return leads && length >= 2 && text[1] >= 0x40 && text[1] <= 0xFC && text[1] != 0x7F ? 2 : 1;
+    }
     if (set.kind != SetKind::Utf8)
         return 1;
     uint32_t value;
@@ -146,8 +151,39 @@ static uint32_t pack(const unsigned char *bytes, size_t count)
     return code;
 }
 
+// A two-byte character of a double-byte set through iconv, either way; kNoCode when the set
+// has none.
+static uint32_t double_byte_convert(const CharsetInfo &set, uint32_t code, bool to_unicode)
+{
+    iconv_t cd = to_unicode ? iconv_open("UTF-32BE", set.iconv_name) : iconv_open(set.iconv_name, "UTF-32BE");
+    if (cd == iconv_t(-1))
+        return kNoCode;
+    IconvPtr closer(cd);
+    unsigned char in[4], out[8];
+    size_t inleft = 0;
+    if (to_unicode) {
+        in[0] = static_cast<unsigned char>(code >> 8), in[1] = static_cast<unsigned char>(code);
+        inleft = 2;
+    } else {
+        for (int i = 0; i < 4; ++i)
+            in[i] = static_cast<unsigned char>(code >> (24 - 8 * i));
+        inleft = 4;
+    }
+    char *inp = reinterpret_cast<char *>(in), *outp = reinterpret_cast<char *>(out);
+    size_t outleft = sizeof out;
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == size_t(-1) || inleft != 0)
+        return kNoCode;
+    const size_t made = sizeof out - outleft;
+    if (to_unicode)
+        return made == 4 ? (uint32_t(out[0]) << 24) | (uint32_t(out[1]) << 16) | (uint32_t(out[2]) << 8) | out[3]
+                         : kNoCode;
+    return made == 2 ? (uint32_t(out[0]) << 8) | out[1] : made == 1 ? out[0] : kNoCode;
+}
+
 uint32_t code_to_unicode(const CharsetInfo &set, uint32_t code)
 {
+    if (set.kind == SetKind::DoubleByte && code >= 0x100)
+        return double_byte_convert(set, code, true);
     if (set.kind == SetKind::Utf8) {
         unsigned char bytes[4];
         size_t count = code_bytes(code);
@@ -171,7 +207,9 @@ uint32_t unicode_to_code(const CharsetInfo &set, uint32_t value)
     if (!data)
         return kNoCode;
     auto found = data->byte_of.find(value);
-    return found == data->byte_of.end() ? kNoCode : found->second;
+    if (found == data->byte_of.end())
+        return set.kind == SetKind::DoubleByte ? double_byte_convert(set, value, false) : kNoCode;
+    return found->second;
 }
 
 // The set and Unicode value of a code, or false when any of them is missing.
@@ -232,7 +270,7 @@ extern "C" size_t ls_char_count(const char *text, size_t length, const ls_handle
     const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
     if (!set || !text)
         return 0;
-    if (set->kind != SetKind::Utf8)
+    if (set->kind != SetKind::Utf8 && set->kind != SetKind::DoubleByte)
         return length;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t count = 0;
@@ -253,6 +291,13 @@ extern "C" size_t ls_decode_char(uint32_t *code, const char *text, size_t length
         if (n)
             *code = pack(bytes, n);
         return n;
+    }
+    if (char_length(*set, bytes, length) == 2) {
+        const uint32_t pair = pack(bytes, 2);
+        if (code_to_unicode(*set, pair) == kNoCode)
+            return 0;
+        *code = pair;
+        return 2;
     }
     if (code_to_unicode(*set, bytes[0]) == kNoCode)
         return 0;

@@ -54,6 +54,7 @@ const std::vector<CharsetInfo> &charsets()
         {"EL8PC737", 382, "CP737", SetKind::Ascii},
         {"CDN8PC863", 390, "IBM863", SetKind::Ascii},
         {"AR8MSWIN1256", 560, "CP1256", SetKind::Ascii},
+        {"JA16SJIS", 832, "CP932", SetKind::DoubleByte},
         {"AL24UTFFSS", 870, "UTF-8", SetKind::Utf8},
         {"UTF8", 871, "UTF-8", SetKind::Utf8},
     };
@@ -357,7 +358,7 @@ extern "C" int ls_is_ascii_based(const ls_handle *handle, ls_env *env)
 extern "C" int ls_is_single_byte(const ls_handle *handle, ls_env *env)
 {
     const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
-    return set && set->kind != SetKind::Utf8;
+    return set && set->kind != SetKind::Utf8 && set->kind != SetKind::DoubleByte;
 }
 
 extern "C" int ls_charset_id(const ls_handle *handle)

@@ -23,7 +23,9 @@ constexpr uint32_t kHandleMagic = 0x4C534831; // "LSH1"
 constexpr uint32_t kEnvMagic = 0x4C534531;    // "LSE1"
 constexpr uint32_t kScanMagic = 0x4C535331;   // "LSS1"
 
-enum class SetKind { Ascii, Ebcdic, Utf8 };
+// DoubleByte: ASCII-based sets whose lead bytes start two-byte characters, whose trailing
+// byte may be any of 0x40 to 0xFC (a backslash among them).
+enum class SetKind { Ascii, Ebcdic, Utf8, DoubleByte };
 
 struct CharsetInfo {
     const char *name; // as it is written in a language setting

@@ -64,19 +64,23 @@ void util_free_text_list(run_context *rc, ca_list **list)
 
 } // namespace
 
+int fe_nls_compare_callback(run_context *rc, const char *a, const char *b)
+{
+    const size_t n = std::strlen(a), m = std::strlen(b);
+    const int order = esv_bytes_compare_nocase(a, b, std::min(n, m), rc->ca->langp, &rc->ca->global);
+    if (order != 0)
+        return order;
+    return n < m ? -1 : n > m ? 1 : std::strcmp(a, b);
+}
+
 int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text)
 {
     if (!text || !*text)
         return 0;
-    const size_t n = std::strlen(text);
     int32_t at = 0;
     const int32_t count = calpnitems(rc->ca, sorted);
     for (; at < count; ++at) {
-        auto *item = reinterpret_cast<const char *>(calpitem(rc->ca, sorted, at));
-        const size_t m = std::strlen(item);
-        int order = esv_bytes_compare_nocase(item, text, std::min(n, m), rc->ca->langp, &rc->ca->global);
-        if (order == 0)
-            order = m < n ? -1 : m > n ? 1 : std::strcmp(item, text);
+        const int order = fe_nls_compare_callback(rc, reinterpret_cast<const char *>(calpitem(rc->ca, sorted, at)), text);
         if (order == 0)
             return 0;
         if (order > 0)

@@ -16,8 +16,9 @@
 //   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
 //                        fe_alert, fe_alert_toolkit
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
-//   preferences.cpp      fe_add_unique_name, fe_add_format_mask, fe_collect_format_masks,
-//                        fe_free_mask_lists, pref_* (runtime preferences)
+//   preferences.cpp      fe_nls_compare_callback, fe_add_unique_name, fe_add_format_mask,
+//                        fe_collect_format_masks, fe_free_mask_lists, pref_* (runtime
+//                        preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
@@ -223,6 +224,9 @@ struct run_preferences {
     int32_t margins[4];               // 1/10000 units
     ca_list *number_masks, *date_masks, *third_list;
 };
+// The order of two mask texts: the language-support comparison without regard to case under
+// the run's settings, then the shorter first, then byte by byte.
+int fe_nls_compare_callback(run_context *rc, const char *a, const char *b);
 int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text);
 // The format masks the current document's fields and parameters use: list 1 the number masks,
 // list 2 the date masks, each sorted and each mask once; made when the first mask comes.
