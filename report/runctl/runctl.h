@@ -24,7 +24,8 @@
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
 //                        callbacks, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate, sqlcb_get_into_host,
-//                        sqlcb_set_from_host
+//                        sqlcb_set_from_host, rsvc_sql_execute, sqlcb_tools_statement,
+//                        rsvc_free_cursor_record
 //   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
 //                        YMEATS, YMECTY, YMEQRO
 //   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
@@ -43,6 +44,7 @@
 
 #include "ca_cmdline.h"
 #include "jorvane.h"
+#include "precomp.h"
 #include "run_context.h"
 
 struct ros_store;
@@ -433,6 +435,26 @@ bool sqlcb_set_from_host(sqlcb_runtime *runtime, const char *name, int32_t name_
                          const void *value, int32_t value_length, int32_t value_type, const int16_t *indicator,
                          int32_t indicator_type);
 int32_t util_get_sysdate(run_context *rc, unsigned char **date);
+// Executes precompiled statement `number` through the precompiler runtime: without a context
+// the process context, made current; the descriptor's version (and version index), kind and
+// the source file's name (or none) into it; the statement's step, a tool statement's GET or
+// SET, the clean-up. Results and errors stay in the context.
+void rsvc_sql_execute(sql_runtime_context *context, int32_t number, const sql_statement_descriptor *statement,
+                      const char *file);
+// GET (code ')') or SET (code '*') for every host variable of a tool statement, in order,
+// until one fails; a context holding an error raises it instead.
+void sqlcb_tools_statement(sql_runtime_context *context, sql_cursor_record *cursor,
+                           const sql_statement_descriptor *statement);
+// A built-in query's cursor record: its statement text and its bind variables' text, in run
+// memory, and its cursor.
+struct rsvc_cursor_record {
+    char *statement_text;
+    char *bind_text;
+    int32_t cursor;
+};
+// Frees the record with its two texts: 0. Without a record the common area's newest error
+// level is dropped: -1.
+int32_t rsvc_free_cursor_record(run_context *rc, rsvc_cursor_record *record);
 
 // ---- Module open, save as, run-only files and delete (module_files.cpp) ------------------
 

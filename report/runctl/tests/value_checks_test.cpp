@@ -365,6 +365,48 @@ TEST(ToolStatements, HostVariablesGetAndSetReportValuesByName)
     EXPECT_EQ(rt.warning, SQLCB_WARN_TRUNCATED);
     EXPECT_FALSE(sqlcb_set_from_host(&rt, "OTHER", 5, SQLCB_CHAR, "x", 1, SQLCB_CHAR, nullptr, 0));
     EXPECT_EQ(rt.error, SQLCB_ERR_VALUE);
+
+    // The same through precompiled tool statements: the code character at the descriptor's
+    // version decides GET or SET; the context keeps the version, the file and the outcome.
+    char got[8] = {};
+    sql_host_variable out[] = {{"NOTE", 4, SQLCB_CHAR, got, 8, SQLCB_CHAR, nullptr, 0}};
+    const sql_statement_descriptor get{3, 1, "..)", nullptr, nullptr, 0, out, 1};
+    rsvc_sql_execute(nullptr, 5, &get, "exit.pc");
+    sql_runtime_context *context = sqlgcx();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(std::string(got, 8), "LONG    ");
+    EXPECT_EQ(context->version, 3);
+    EXPECT_EQ(context->version_index, 1);
+    EXPECT_EQ(std::string(context->file, context->file_length), "exit.pc");
+    EXPECT_EQ(context->error, 0);
+    EXPECT_EQ(context->bind_count + context->define_count, 0) << "cleaned up";
+    char text[] = "SET BY EXIT";
+    sql_host_variable in[] = {{"NOTE  ", 6, SQLCB_CHAR, text, 11, SQLCB_CHAR, nullptr, 0}};
+    const sql_statement_descriptor set{2, 1, ".*", nullptr, in, 1, nullptr, 0};
+    rsvc_sql_execute(context, 6, &set, nullptr);
+    EXPECT_EQ(values.note, "SET ");
+    EXPECT_EQ(context->warning, SQLCB_WARN_TRUNCATED);
+    // A value no report object has leaves its error, which the next tool statement raises.
+    sql_host_variable unknown[] = {{"OTHER", 5, SQLCB_CHAR, got, 8, SQLCB_CHAR, nullptr, 0}};
+    const sql_statement_descriptor bad{1, 1, ")", nullptr, nullptr, 0, unknown, 1};
+    rsvc_sql_execute(context, 7, &bad, nullptr);
+    EXPECT_EQ(context->error, SQLCB_ERR_VALUE);
+    rsvc_sql_execute(context, 7, &get, nullptr);
+    EXPECT_EQ(context->raised, -SQLCB_ERR_VALUE);
+    EXPECT_EQ(context->error, 0);
+    // A statement with SQL needs the current connection.
+    const sql_statement_descriptor plain{1, 3, "U", "delete from nowhere", nullptr, 0, nullptr, 0};
+    rsvc_sql_execute(context, 8, &plain, nullptr);
+    EXPECT_NE(context->error, 0);
+    context->error = context->warning = 0;
+    sqlscx(nullptr);
+
+    // A built-in query's cursor record goes with its texts; none drops the error level only.
+    auto *record = static_cast<rsvc_cursor_record *>(rmem_alloc(run.rc, sizeof(rsvc_cursor_record)));
+    record->statement_text = rmem_strdup(run.rc, "select 1 from dual");
+    record->bind_text = rmem_strdup(run.rc, ":a");
+    EXPECT_EQ(rsvc_free_cursor_record(run.rc, record), 0);
+    EXPECT_EQ(rsvc_free_cursor_record(run.rc, nullptr), -1);
     qro_bridge_destroy(run.rc);
     if (run.rc->options == &options)
         run.rc->options = nullptr;
