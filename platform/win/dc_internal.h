@@ -71,9 +71,11 @@ enum source_kind { PEN, BRUSH, TEXT };
 cairo_surface_t *raster(const win_dc *dc);
 
 // A cleared coverage mask with the viewport origin applied, drawn without anti-aliasing.
-cairo_t *begin_mask(win_dc *dc);
+// A drawing that knows its bounds (device pixels) gives them to both calls: only the mask
+// inside them is cleared and read.
+cairo_t *begin_mask(win_dc *dc, const win_region::rect *within = nullptr);
 // Combines the pen, brush or text colour with the raster wherever the mask is set.
-void apply_mask(win_dc *dc, source_kind kind);
+void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within = nullptr);
 // Draws a document page's text above its raster (fonts.cpp).
 void replay_text(win_dc *dc, cairo_t *cr);
 // The colour a pen, brush or text colour reference takes on the display; the system palette

@@ -63,15 +63,27 @@ cairo_surface_t *raster(const win_dc *dc)
     return dc->raster_surface;
 }
 
-cairo_t *begin_mask(win_dc *dc)
+// The part of a clip rectangle inside the drawing's bounds (none: the whole rectangle).
+static win_region::rect bounded(const win_region::rect &clip, const win_region::rect *within)
 {
-    // Only the clip's pixels of the mask are read back (apply_mask), so only they are cleared.
+    if (!within)
+        return clip;
+    return {std::max(clip.left, within->left), std::max(clip.top, within->top), std::min(clip.right, within->right),
+            std::min(clip.bottom, within->bottom)};
+}
+
+cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
+{
+    // Only the clip's pixels inside the bounds are read back (apply_mask), so only they are
+    // cleared.
     cairo_surface_flush(dc->mask);
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
-    for (const win_region::rect &clip : dc->clip)
-        for (int y = clip.top; y < clip.bottom; ++y)
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect clip = bounded(each, within);
+        for (int y = clip.top; y < clip.bottom && clip.left < clip.right; ++y)
             std::memset(mask + size_t(y) * stride + size_t(clip.left), 0, size_t(clip.right - clip.left));
+    }
     cairo_surface_mark_dirty(dc->mask);
     cairo_t *cr = cairo_create(dc->mask);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -79,7 +91,7 @@ cairo_t *begin_mask(win_dc *dc)
     return cr;
 }
 
-void apply_mask(win_dc *dc, source_kind kind)
+void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within)
 {
     cairo_surface_flush(dc->mask);
     cairo_surface_t *image = win_internal::raster(dc);
@@ -92,7 +104,8 @@ void apply_mask(win_dc *dc, source_kind kind)
     int rop = kind == TEXT ? WIN_R2_COPYPEN : dc->rop;  // text ignores the raster operation
     uint32_t fore = to_pixel(dc->text_colour), back = to_pixel(dc->bk_colour);
     bool patterned = kind == BRUSH && dc->brush_kind == 2;
-    for (const win_region::rect &clip : dc->clip)
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect clip = bounded(each, within);
         for (int y = clip.top; y < clip.bottom; ++y) {
             auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
             const uint8_t *mrow = mask + size_t(y) * mask_stride;
@@ -113,6 +126,7 @@ void apply_mask(win_dc *dc, source_kind kind)
                 row[x] = combine(rop, row[x] & 0xFFFFFF, src);
             }
         }
+    }
     cairo_surface_mark_dirty(image);
 }
 
@@ -451,14 +465,19 @@ void win_dc_line_to(win_dc *dc, int x, int y)
         if (dc->pen_width <= 1) {
             thin_line(dc, dc->pos_x, dc->pos_y, x, y);
         } else {
-            cairo_t *cr = begin_mask(dc);
+            const int reach = dc->pen_width + 1;
+            const win_region::rect around{std::min(dc->pos_x, x) + dc->origin_x - reach,
+                                          std::min(dc->pos_y, y) + dc->origin_y - reach,
+                                          std::max(dc->pos_x, x) + dc->origin_x + reach + 1,
+                                          std::max(dc->pos_y, y) + dc->origin_y + reach + 1};
+            cairo_t *cr = begin_mask(dc, &around);
             cairo_move_to(cr, dc->pos_x + 0.5, dc->pos_y + 0.5);
             cairo_line_to(cr, x + 0.5, y + 0.5);
             set_stroke(dc, cr);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             cairo_stroke(cr);
             cairo_destroy(cr);
-            apply_mask(dc, PEN);
+            apply_mask(dc, PEN, &around);
         }
     }
     dc->pos_x = x;
@@ -526,11 +545,13 @@ void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
     if (right == left || bottom == top)
         return;
     if (dc->brush_kind != 0) {
-        cairo_t *cr = begin_mask(dc);
+        const win_region::rect inside{left + dc->origin_x, top + dc->origin_y, right + dc->origin_x,
+                                      bottom + dc->origin_y};
+        cairo_t *cr = begin_mask(dc, &inside);
         cairo_rectangle(cr, left, top, right - left, bottom - top);
         cairo_fill(cr);
         cairo_destroy(cr);
-        apply_mask(dc, BRUSH);
+        apply_mask(dc, BRUSH, &inside);
     }
     if (!pen_drawn(dc))
         return;
