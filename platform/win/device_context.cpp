@@ -104,15 +104,19 @@ void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within)
     int rop = kind == TEXT ? WIN_R2_COPYPEN : dc->rop;  // text ignores the raster operation
     uint32_t fore = to_pixel(dc->text_colour), back = to_pixel(dc->bk_colour);
     bool patterned = kind == BRUSH && dc->brush_kind == 2;
+    const bool plain = !patterned && rop == WIN_R2_COPYPEN;
     for (const win_region::rect &each : dc->clip) {
         const win_region::rect clip = bounded(each, within);
         for (int y = clip.top; y < clip.bottom; ++y) {
             auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
             const uint8_t *mrow = mask + size_t(y) * mask_stride;
             for (int x = clip.left; x < clip.right; ++x) {
-                // Most of a context's mask is clear: eight clear bytes are passed at once.
+                // Most of a context's mask is clear: eight clear bytes are passed at once, and
+                // eight set ones of a plain copy written at once.
                 uint64_t eight;
-                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0)) {
+                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0 || (plain && eight == ~0ull))) {
+                    if (eight)
+                        std::fill(row + x, row + x + 8, solid);
                     x += 7;
                     continue;
                 }
