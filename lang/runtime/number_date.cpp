@@ -8,14 +8,6 @@
 
 #include <cstring>
 
-namespace {
-
-// Number storage is a 16-bit indicator and a value of at most 22 bytes; a slot that gets
-// its storage by its first store gets room for exactly that.
-enum : uint32_t { NUMBER_STORAGE_SIZE = 28 };
-
-}  // namespace
-
 int32_t evn_constraint_fit(execution_record *er, int32_t constraint, const uint8_t *value, bool *cut, bool *edge)
 {
     *cut = *edge = false;

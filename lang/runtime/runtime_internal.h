@@ -258,6 +258,9 @@ void evc_from_integer(execution_record *, qaddr slot, int32_t value, int32_t *st
 int32_t evc_to_integer(execution_record *, const uint8_t *counted, int32_t *status);
 
 // ---- NUMBER and DATE under the runtime's names (numdate does the work)
+// Number storage is a 16-bit indicator and a value of at most 22 bytes; a slot that gets
+// its storage by its first store gets room for exactly that.
+constexpr uint32_t NUMBER_STORAGE_SIZE = 28;
 int32_t evnsto(execution_record *, const uint8_t *value, qaddr slot, uint8_t null_flag, uint8_t round);
 int32_t evnstu(execution_record *, int32_t count, const uint8_t *bytes, qaddr slot, int16_t null_flag,
                uint8_t round);

@@ -9,10 +9,6 @@
 
 namespace qro_builtins {
 
-// The storage the runtime's evnsto gives a value temporary at its first store: the
-// indicator and the longest number value.
-constexpr uint32_t NUMBER_STORAGE_SIZE = 28;
-
 std::optional<std::string_view> chars_at(execution_record *er, qaddr storage)
 {
     if (!storage || qrm_get16(er, storage) != 0)
