@@ -591,6 +591,11 @@ TEST_P(SampleReport, AFormulaReadsColumnsByTheirNamesInTheReport)
            "ITEMID           = 105\n   ALIAS            = NULLP\n   EXPR             = <<\"\"select\"\">>"},
           {"ITEMID           = 112\n   ALIAS            = NULLP\n   EXPR             = <<\"name\">>",
            "ITEMID           = 112\n   ALIAS            = NULLP\n   EXPR             = <<\"\"begin\"\">>"}}},
+        {"reserved words as the report's names",
+         {{"NAME             = <<\"DEPT_NAME\">>", "NAME             = <<\"ORDER\">>"},
+          {"NAME             = <<\"EMP_NAME\">>", "NAME             = <<\"BEGIN\">>"},
+          {":dept_name", ":order"},
+          {":emp_name", ":begin"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
