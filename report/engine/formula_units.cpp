@@ -14,11 +14,13 @@
 
 namespace {
 
-// The run-time column of that name, letter case aside, or none.
+// The run-time column of that name in the report, letter case aside, or none. A database
+// column's own name is what its query selects, which two queries may share and which a unit
+// never names: units name a column as the report does.
 rge_cache_field *rtm_find_column(rge_report *r, const char *name)
 {
     for (auto &f : r->fields)
-        if (f->column && strcasecmp(f->column->name.c_str(), name) == 0)
+        if (f->column && strcasecmp(f->column->display_name.c_str(), name) == 0)
             return f.get();
     return nullptr;
 }

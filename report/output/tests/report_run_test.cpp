@@ -727,6 +727,8 @@ TEST_P(SampleReport, AGroupFilterUnitKeepsOnlyTheRowsItAccepts)
         {":salary > 3000 or :bonus is not null", "salary > 3000 or bonus is not null"},
         {"(:dept_id = 30 and :job <> 'CLERK') or :salary > 3400",
          "(emp.dept_id = 30 and job <> 'CLERK') or salary > 3400"},
+        // Both names come from columns the database calls name.
+        {":dept_name = 'SALES' or :emp_name like 'A%'", "d.name = 'SALES' or emp.name like 'A%'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.unit);
@@ -791,6 +793,65 @@ TEST_P(SampleReport, ACompoundDetailQueryTakesItsLinkInEveryBranch)
     const std::string pdf = folder + "/compound.pdf";
     const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
     expect_rows_and_totals(run_command("pdftotext -layout '" + pdf + "' -"), std::stoi(pages));
+}
+
+// A formula reaches each column of the report by the column's own name, whatever the database
+// calls what it selects: the sample's department and employee names both come from columns
+// called name, and the pay the PDF shows adds their lengths, as the database works them out.
+TEST_P(SampleReport, AFormulaReadsColumnsByTheirNamesInTheReport)
+{
+    struct Edit {
+        const char *from, *to;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Edit> edits;
+    } cases[] = {
+        {"the sample's own queries", {}},
+        {"quoted mixed-case aliases",
+         {{"select dept_id, name from dept", "select dept_id, name as \"Dept Name\" from dept"},
+          {"select dept_id, job, name, salary", "select dept_id, job, name \"eName\", salary"},
+          {"ITEMID           = 105\n   ALIAS            = NULLP\n   EXPR             = <<\"name\">>",
+           "ITEMID           = 105\n   ALIAS            = NULLP\n   EXPR             = <<\"\"Dept Name\"\">>"},
+          {"ITEMID           = 112\n   ALIAS            = NULLP\n   EXPR             = <<\"name\">>",
+           "ITEMID           = 112\n   ALIAS            = NULLP\n   EXPR             = <<\"\"eName\"\">>"},
+          {":dept_name", ":Dept_Name"}}},
+        {"reserved words as aliases",
+         {{"select dept_id, name from dept", "select dept_id, name as \"select\" from dept"},
+          {"select dept_id, job, name, salary", "select dept_id, job, name as \"begin\", salary"},
+          {"ITEMID           = 105\n   ALIAS            = NULLP\n   EXPR             = <<\"name\">>",
+           "ITEMID           = 105\n   ALIAS            = NULLP\n   EXPR             = <<\"\"select\"\">>"},
+          {"ITEMID           = 112\n   ALIAS            = NULLP\n   EXPR             = <<\"name\">>",
+           "ITEMID           = 112\n   ALIAS            = NULLP\n   EXPR             = <<\"\"begin\"\">>"}}},
+        {"reserved words as the report's names",
+         {{"NAME             = <<\"DEPT_NAME\">>", "NAME             = <<\"ORDER\">>"},
+          {"NAME             = <<\"EMP_NAME\">>", "NAME             = <<\"BEGIN\">>"},
+          {":dept_name", ":order"},
+          {":emp_name", ":begin"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        std::vector<Edit> edits = c.edits;
+        edits.insert(edits.begin(), {":salary + nvl(:bonus, 0);", ":salary + nvl(:bonus, 0) + length(:dept_name) + "
+                                                                   "length(:emp_name) * 0.01;"});
+        for (const Edit &e : edits) {
+            const size_t at = definition.find(e.from);
+            ASSERT_NE(at, std::string::npos) << e.from;
+            definition.replace(at, std::strlen(e.from), e.to);
+        }
+        const std::string report = folder + "/names.rex";
+        std::ofstream(report) << definition;
+        ASSERT_EQ(run("names.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+            << slurp(folder + "/tarvex.log");
+        const std::string text = run_command("pdftotext -layout '" + folder + "/names.pdf' -");
+        auto employees = db.rows("select e.name, salary + coalesce(bonus, 0) + length(d.name) + length(e.name) * 0.01 "
+                                 "from emp e join dept d on d.dept_id = e.dept_id");
+        ASSERT_EQ(employees.size(), 120u);
+        for (auto &e : employees)
+            EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s.*\\s" + money(e[1]) + "\\s*\\n")))
+                << e[0] << " " << money(e[1]);
+    }
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or
