@@ -1208,6 +1208,9 @@ struct Prototypes {
         g.horizontal = i.horizontal_sizing;
         g.vertical = i.vertical_sizing;
         g.image_names = &current->image_names;
+        g.image = d->image.empty() ? nullptr : d->image.data();
+        g.image_length = static_cast<uint32_t>(d->image.size());
+        g.name = d->name.c_str();
         vg_object *o = nullptr;
         if (uint32_t status = rtobj_create_graphics_object(rc, i.type, &g, 0, &o, current->ctx))
             return status;

@@ -641,63 +641,89 @@ std::string with_layout(const std::string &definition, const std::string &object
     return text;
 }
 
-// A linked image file beside each employee's row: the PDF holds the GIF's image once and
-// draws it once per row poppler reads on the page, in its colour level with that row; the
-// HTML shows it as a GIF of its own that ImageMagick reads. A linked file that is not there
-// stops the run with the file-not-found error, and no report is written.
-TEST_P(SampleReport, ALinkedImageFileIsDrawnOncePerRecord)
+// An image beside each employee's row, linked as a file or held in the report: the PDF holds
+// the GIF's image once and draws it once per row poppler reads on the page, in its colour
+// level with that row; the HTML shows it as a GIF of its own that ImageMagick reads. A linked
+// file that is not there stops the run with the file-not-found error and no report; an image
+// the report holds none of is reported and the run goes on.
+TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
 {
     const std::string gif = folder + "/mark.gif";
     int status = -1;
     run_command("convert -size 40x20 xc:'#0000ff' '" + gif + "'", &status);
     ASSERT_EQ(status, 0);
+    std::string held;
+    int bytes = 0;
+    for (unsigned char c : slurp(gif)) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        held += hex;
+        if (++bytes % 32 == 0)
+            held += "\n";
+    }
     const std::string definition = slurp(kSource + "/samples/demo.rex");
     const std::string tag = display_tag(904, 0, 255, 0, 255, 1);
     const std::string report = folder + "/image.rex";
-    std::ofstream(report) << with_layout(definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, gif), tag);
-    ASSERT_EQ(run("image.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
-    const std::string pdf = folder + "/image.pdf";
-    const auto rows = employee_rows(pdf);
-    ASSERT_GE(rows.size(), 10u);
+    auto image = [&](const std::string &data, int length) {
+        std::string b = boilerplate(921, "B_MARK", 904, 51, 49152, 10923, 3276, 1000, {});
+        const std::string none = "GRAPH_LFID = (BLONG) NULLP\n   GRAPH_LEN = 0";
+        return b.replace(b.find(none), none.size(),
+                         "GRAPH_LFID = (BLONG) <<\"\n" + data + "\n\">>\n   GRAPH_LEN = " + std::to_string(length));
+    };
+    const std::pair<const char *, std::string> cases[] = {
+        {"linked", boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, gif)},
+        {"held", image(held, bytes)},
+    };
+    for (const auto &[how, object] : cases) {
+        std::ofstream(report, std::ios::trunc) << with_layout(definition, object, tag);
+        ASSERT_EQ(run("image.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << how << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/image.pdf";
+        const auto rows = employee_rows(pdf);
+        ASSERT_GE(rows.size(), 10u) << how;
 
-    // One line per drawing of an image: all of the GIF's size, all of one image object.
-    std::istringstream list(run_command("pdfimages -f 1 -l 1 -list '" + pdf + "'"));
-    std::set<std::string> objects;
-    size_t drawn = 0;
-    for (std::string line; std::getline(list, line);) {
-        std::istringstream f(line);
-        std::string page, num, type, width, height, colour, comp, bpc, enc, interp, object;
-        if (!(f >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc >> interp >> object) ||
-            page != "1")
-            continue;
-        EXPECT_EQ(type + " " + width + "x" + height, "image 40x20") << line;
-        objects.insert(object);
-        ++drawn;
+        // One line per drawing of an image: all of the GIF's size, all of one image object.
+        std::istringstream list(run_command("pdfimages -f 1 -l 1 -list '" + pdf + "'"));
+        std::set<std::string> objects;
+        size_t drawn = 0;
+        for (std::string line; std::getline(list, line);) {
+            std::istringstream f(line);
+            std::string page, num, type, width, height, colour, comp, bpc, enc, interp, id;
+            if (!(f >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc >> interp >> id) ||
+                page != "1")
+                continue;
+            EXPECT_EQ(type + " " + width + "x" + height, "image 40x20") << how << ": " << line;
+            objects.insert(id);
+            ++drawn;
+        }
+        EXPECT_EQ(drawn, rows.size()) << how;
+        EXPECT_EQ(objects.size(), 1u) << how;
+        const Pixels px = first_page_pixels(pdf, folder + "/image");
+        const auto runs = px.runs(36 + (49152 + 1638) * 72 / 8192, 0, 0, 255);
+        ASSERT_EQ(runs.size(), rows.size()) << how;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double middle = (runs[i].first + runs[i].second) / 2.0;
+            EXPECT_GT(middle, rows[i].first - 4) << how << " " << i;
+            EXPECT_LT(middle, rows[i].second + 4) << how << " " << i;
+        }
+
+        ASSERT_EQ(run("image.html", connect(), "destype=file desformat=HTML", "", report), 0) << how << slurp(folder + "/tarvex.log");
+        const std::string html = slurp(folder + "/image.html");
+        std::smatch picture;
+        ASSERT_TRUE(std::regex_search(html, picture, std::regex("<img[^>]* src=\"?([^\" >]+\\.gif)"))) << how;
+        EXPECT_EQ(run_command("identify -format '%m\\n' '" + folder + "/" + picture[1].str() + "' | head -1"), "GIF\n")
+            << how;
     }
-    EXPECT_EQ(drawn, rows.size());
-    EXPECT_EQ(objects.size(), 1u);
-    const Pixels px = first_page_pixels(pdf, folder + "/image");
-    const auto runs = px.runs(36 + (49152 + 1638) * 72 / 8192, 0, 0, 255);
-    ASSERT_EQ(runs.size(), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const double middle = (runs[i].first + runs[i].second) / 2.0;
-        EXPECT_GT(middle, rows[i].first - 4) << i;
-        EXPECT_LT(middle, rows[i].second + 4) << i;
-    }
 
-    ASSERT_EQ(run("image.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
-    const std::string html = slurp(folder + "/image.html");
-    std::smatch picture;
-    ASSERT_TRUE(std::regex_search(html, picture, std::regex("<img[^>]* src=\"?([^\" >]+\\.gif)")));
-    EXPECT_EQ(run_command("identify -format '%m\\n' '" + folder + "/" + picture[1].str() + "' | head -1"), "GIF\n");
-
-    const std::string missing = folder + "/nowhere.gif";
-    std::ofstream(report, std::ios::trunc)
-        << with_layout(definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, missing), tag);
-    std::remove((folder + "/gone.pdf").c_str());
+    std::ofstream(report, std::ios::trunc) << with_layout(
+        definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, folder + "/nowhere.gif"), tag);
     EXPECT_NE(run("gone.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
     EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0108"), std::string::npos) << slurp(folder + "/tarvex.log");
     EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
+
+    std::ofstream(report, std::ios::trunc)
+        << with_layout(definition, boilerplate(921, "B_MARK", 904, 51, 49152, 10923, 3276, 1000, {}), tag);
+    EXPECT_EQ(run("empty.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-32750"), std::string::npos) << slurp(folder + "/tarvex.log");
 }
 
 // A format trigger on the box beside each employee's row draws the box of the rows it picks
