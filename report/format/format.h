@@ -328,6 +328,11 @@ struct fmt_lobj {
     // nothing on the page.
     void *graphic;
     int32_t graphic_x, graphic_y;
+    // Its designed look, which each copy placed takes with a format trigger's changes over it:
+    // pen width, then line foreground, background and pattern, fill foreground, background
+    // and pattern, dash, cap and join styles and the added flags.
+    int32_t graphic_pen;
+    uint8_t graphic_look[10];
     // Its formatting instance when it has escape texts (inst_create, inst_set_escape), or null:
     // each time it is placed it hands its page escapes to the next page and its after-report
     // escape to the report.

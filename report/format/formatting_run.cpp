@@ -1743,14 +1743,19 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     if (r.placed && object->kind != LOBJ_REPEATING_FRAME && object->instance && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
+    instance &placed = run->instances[object];
     if (r.placed && object->graphic && !run->failure) {
         pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
         drawn.path = frame_path(run);
         drawn.layout = object;
         drawn.drawn = true;
+        // The copy placed takes what the format trigger changed of its look this time.
+        if (placed.attributes && placed.attributes->look.mask) {
+            run->looks.push_back(placed.attributes->look);
+            drawn.look = &run->looks.back();
+        }
         run->page.push_back(drawn);
     }
-    instance &placed = run->instances[object];
     if (r.placed && placed.attributes && placed.attributes->escapes && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, placed.attributes->escapes))
             run->failure = push(rc, status);

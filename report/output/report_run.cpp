@@ -39,8 +39,10 @@
 #include "format.h"
 #include "graphics_classes.h"
 #include "hfk_objects.h"
+#include "images.h"
 #include "kolvane.h"
 #include "layout_graphics.h"
+#include "mm_image.h"
 #include "output_run.h"
 #include "page.h"
 #include "query_session.h"
@@ -574,6 +576,8 @@ struct Layout {
             o->graphic = i.graphic;
             o->graphic_x = cells_x(i.x);
             o->graphic_y = cells_y(i.y);
+            o->graphic_pen = i.line_width;
+            std::memcpy(o->graphic_look, i.attributes, sizeof o->graphic_look);
             return o->kind = LOBJ_FRAME, o->width = 1, o->height = 0, o;
         }
         // Enclosed objects in rows: top to bottom, and left to right within a row.
@@ -659,6 +663,7 @@ struct Pages {
     const fmt_report *report = nullptr;
     int32_t width = 0, height = 0;  // cells
     int32_t last = 0;               // the last page formatted
+    bool image_library = false;     // started for the run's pages
     chr_settings settings{};
     // Bitmap mode: the run's toolkit (its store toolkit, whose application this run uses),
     // page context and its one font.
@@ -680,6 +685,8 @@ struct Pages {
                 page_free_objects(rc, &page.graphics, cache, record);
         page_cache_destroy(cache);
         if (toolkit) {
+            if (image_library)
+                mmoisd(toolkit);
             vgfnde(&page.graphics);
             uiapsh(toolkit);
         }
@@ -696,6 +703,8 @@ struct Pages {
             return false;
         toolkit = static_cast<ut_context *>(rc->store_context);
         fmt_page_graphics_init(&page, toolkit, rc);
+        // Linked image files are read through the image library.
+        image_library = mmoist(toolkit, nullptr) == 0;
         ui_font_request request{};
         request.mask = 0x2 | 0x4;
         request.face = {const_cast<char *>("Courier New"), -1, 0};
@@ -994,6 +1003,65 @@ struct Pages {
             }
     }
 
+    // A placed copy of a drawn object takes its object's look with what the format trigger
+    // changed over it: line width and style, colours, patterns and dash. A group (a linked
+    // file's picture in its frame) gives that look to its first member, its frame, and the
+    // fill colour to all its members.
+    uint32_t apply_look(const fmt_lobj &o, const fmt_look *changed, vg_object *copy)
+    {
+        vg_context *ctx = &page.graphics;
+        vg_object *target = copy;
+        if (copy->cls == VG_CLASS_GROUP) {
+            target = nullptr;
+            if (vg_is_fatal(gob_get_group_child(rc, ctx, copy, 0, &target)))
+                return 1800;
+            if (!target)
+                return 0;
+        }
+        vgoh_record r{};
+        r.mask = 0x1FFF;
+        if (vg_is_fatal(vg_get(ctx, target, &r, VG_CLASS_HEADER)))
+            return 1800;
+        const uint8_t *a = o.graphic_look;
+        r.line_width = o.graphic_pen;
+        r.edge_colour = a[0];
+        r.edge_background = a[1];
+        r.edge_pattern = a[2];
+        r.fill_colour = a[3];
+        r.fill_background = a[4];
+        r.fill_pattern = a[5];
+        r.dash = a[6];
+        r.cap = a[7];
+        r.join = a[8];
+        r.style_3d = a[9];
+        if (changed) {
+            const uint32_t m = changed->mask;
+            if (m & LOOK_BORDER_WIDTH)
+                r.line_width = changed->border_width;
+            if (m & LOOK_EDGE_COLOUR)
+                r.edge_colour = changed->edge_colour;
+            if (m & LOOK_EDGE_BACKGROUND)
+                r.edge_background = changed->edge_background;
+            if (m & LOOK_EDGE_PATTERN)
+                r.edge_pattern = changed->edge_pattern;
+            if (m & LOOK_FILL_COLOUR)
+                r.fill_colour = changed->fill_colour;
+            if (m & LOOK_FILL_BACKGROUND)
+                r.fill_background = changed->fill_background;
+            if (m & LOOK_FILL_PATTERN)
+                r.fill_pattern = changed->fill_pattern;
+        }
+        r.mask = 6143;
+        if (vg_is_fatal(vg_set(ctx, target, &r, VG_CLASS_HEADER)))
+            return 1800;
+        if (target != copy) {
+            r.mask = 64;
+            if (vg_is_fatal(vg_set(ctx, copy, &r, VG_CLASS_HEADER)))
+                return 1800;
+        }
+        return 0;
+    }
+
     // The graphic object of a recorded placement at its cells' place: for a drawn object a
     // copy of its graphic object moved there, for a text a text object in Courier (turned
     // about its box's centre when the text is turned).
@@ -1013,6 +1081,10 @@ struct Pages {
             if ((by.x || by.y) && vg_is_fatal(vg_move(ctx, copy, &by))) {
                 vg_destroy(ctx, copy);
                 return 1800;
+            }
+            if (uint32_t status = apply_look(*p.drawn, p.look, copy)) {
+                vg_destroy(ctx, copy);
+                return status;
             }
             *out = copy;
             return 0;
@@ -1086,25 +1158,37 @@ struct Pages {
 // context: each made from its boilerplate's geometry and look where the layout has it, and
 // destroyed with the model. Outside a bitmap run's model no instance gets one.
 struct Prototypes {
+    run_context *rc;
     vg_context *ctx;
     const rtm_definition *def;
+    // The run's image-name table: each image file its linked files show is read once.
+    img_name_table *image_names = nullptr;
     Prototypes *outer = current;
     static thread_local Prototypes *current;
 
-    Prototypes(vg_context *graphics, const rtm_definition *definition) : ctx(graphics), def(definition)
+    Prototypes(run_context *run, vg_context *graphics, const rtm_definition *definition)
+        : rc(run), ctx(graphics), def(definition)
     {
         current = this;
         rtinst_set_graphics_hooks({make, destroy});
     }
-    ~Prototypes() { current = outer; }
+    ~Prototypes()
+    {
+        img_name_table_free(rc, &image_names);
+        current = outer;
+    }
     Prototypes(const Prototypes &) = delete;
     Prototypes &operator=(const Prototypes &) = delete;
 
-    static void *make(run_context *rc, const rti_instance &i)
+    // A shape the graphics system cannot make, or a linked file that is not there or cannot
+    // be read, stops the run with its code on the error stack rather than leave the page
+    // without it.
+    static uint32_t make(run_context *rc, const rti_instance &i, void **out)
     {
+        *out = nullptr;
         const rtm_defobj *d = current && current->ctx ? current->def->find(i.item_id) : nullptr;
         if (!d)
-            return nullptr;
+            return 0;
         gob_layout_def g{};
         g.x = static_cast<int32_t>(d->n("X"));
         g.y = static_cast<int32_t>(d->n("Y"));
@@ -1121,13 +1205,18 @@ struct Prototypes {
         g.rotation = static_cast<int16_t>(d->n("ROTANGLE"));
         const uint8_t *a = i.attributes;
         g.look = {i.line_width, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]};
+        g.linked_file = d->t("LINKEDFILE");
+        g.horizontal = i.horizontal_sizing;
+        g.vertical = i.vertical_sizing;
+        g.image_names = &current->image_names;
+        g.image = d->image.empty() ? nullptr : d->image.data();
+        g.image_length = static_cast<uint32_t>(d->image.size());
+        g.name = d->name.c_str();
         vg_object *o = nullptr;
-        // A shape the graphics system cannot make is left off the pages.
-        if (rtobj_create_graphics_object(rc, i.type, &g, 0, &o, current->ctx)) {
-            caxerclear(rc->ca);
-            return nullptr;
-        }
-        return o;
+        if (uint32_t status = rtobj_create_graphics_object(rc, i.type, &g, 0, &o, current->ctx))
+            return status;
+        *out = o;
+        return 0;
     }
     static void destroy(void *o)
     {
@@ -1237,7 +1326,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         // The pages' graphics context is there before the model, whose drawn instances get
         // their graphic objects in it; it goes after the model.
         Pages pages{rc};
-        Prototypes prototypes{request->mode != kCharacterMode ? &pages.page.graphics : nullptr, &def};
+        Prototypes prototypes{rc, request->mode != kCharacterMode ? &pages.page.graphics : nullptr, &def};
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         std::map<rge_group *, std::vector<Node>> records;

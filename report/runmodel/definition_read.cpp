@@ -98,8 +98,9 @@ struct Reader {
                     break;
                 }
                 case rosTYPE_LFID:
-                    // A program unit's stored code; other long binaries are not the run's.
-                    if (!std::strcmp(fd.fdnameP, "QROLFID_EP")) {
+                    // A program unit's stored code and a boilerplate's image; other long
+                    // binaries are not the run's.
+                    if (!std::strcmp(fd.fdnameP, "QROLFID_EP") || !std::strcmp(fd.fdnameP, "GRAPH_LFID")) {
                         const uint32_t id = defrow_get(bd, row, fd.fdnameP);
                         code.clear();
                         if (id && !long_binary(id, code))
@@ -166,6 +167,8 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
             o.points = points;
             if (k.kind == DEFK_PROGRAM_UNIT)
                 o.code = std::move(r.code);
+            else if (k.kind == DEFK_BOILERPLATE && o.n("TYPE") == 51)
+                o.image = std::move(r.code);
             r.code.clear();
             if (k.kind == DEFK_QUERY && text.count("QUERYLFID"))
                 o.text["QUERY_TEXT"] = text["QUERYLFID"];

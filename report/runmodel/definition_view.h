@@ -43,6 +43,7 @@ struct rtm_defobj {
     // and assigns, as the language environment reports them.
     std::vector<int32_t> reads, assigns;
     std::vector<uint8_t> code;     // a program unit's stored code (QROLFID_EP), or empty
+    std::vector<uint8_t> image;    // an image boilerplate's image file (GRAPH_LFID), or empty
     uint32_t filter_unit = 0;      // a group's filter program unit
     uint32_t formula_unit = 0;     // a column's formula or trigger program unit
     uint32_t format_trigger = 0;   // a layout object's format trigger

@@ -874,7 +874,8 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     const bool drawn = o.kind == DEFK_BOILERPLATE ? i.type != RTI_EMBEDDED
                                                   : i.type == RTI_RECTANGLE && o.kind != DEFK_FIELD;
     if (w.m.bitmap && drawn && g_graphics.make) {
-        i.graphic = g_graphics.make(rc, i);
+        if (uint32_t r = g_graphics.make(rc, i, &i.graphic))
+            return static_cast<int32_t>(r);
         i.destroy_graphic = g_graphics.destroy;
     }
     rti_instance *made = instance.get();

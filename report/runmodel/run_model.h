@@ -294,9 +294,10 @@ struct rti_data_pass {
 
 struct rti_instance;
 // The formatter's side makes an instance's graphics object for bitmap output and destroys it
-// with the instance; the run model calls what it installed (none: no graphics objects).
+// with the instance; the run model calls what it installed (none: no graphics objects). A
+// make that fails returns its code, left on the common-area error stack, and ends the build.
 struct rti_graphics_hooks {
-    void *(*make)(run_context *rc, const rti_instance &instance) = nullptr;
+    uint32_t (*make)(run_context *rc, const rti_instance &instance, void **object) = nullptr;
     void (*destroy)(void *object) = nullptr;
 };
 void rtinst_set_graphics_hooks(const rti_graphics_hooks &hooks);

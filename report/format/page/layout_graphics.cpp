@@ -117,6 +117,67 @@ vg_status apply_settings(vg_context *ctx, vg_object *o, int32_t kind, const gob_
     }
 }
 
+// The image attributes of a picture from the image file the definition holds, read in
+// blocks of the graphics system's piece size. The point block holds the window (x, y, width,
+// height, from the picture's origin), the origin and the size; without one the picture fills
+// X, Y, WD, HT. The scaling mode and image flag come from the display tag's added flags. An
+// image that is missing or cannot be read leaves the picture empty and is reported; a fatal
+// graphics status is returned.
+vg_status apply_image_settings(run_context *rc, vg_context *ctx, vg_object *o, const gob_layout_def *d)
+{
+    auto report_missing = [&] {
+        err_set_message_arg(rc, 0, d->name ? d->name : "", 1);
+        err_report_message(rc, 32750, nullptr);
+        return vg_status(0);
+    };
+    if (!d->image || !d->image_length)
+        return report_missing();
+    vg_image_piece *chain = nullptr, **tail = &chain;
+    vg_status s = 0;
+    for (uint32_t at = 0; at < d->image_length && !failed(s); at += VG_IMAGE_PIECE) {
+        const uint32_t n = std::min<uint32_t>(VG_IMAGE_PIECE, d->image_length - at);
+        vg_image_piece *piece = nullptr;
+        if (vg_alloc(ctx, reinterpret_cast<void **>(&piece), sizeof *piece) != 0 || !piece) {
+            s = VG_POOL_NO_MEMORY;
+            break;
+        }
+        *piece = {};
+        *tail = piece;
+        tail = &piece->next;
+        if (vg_alloc(ctx, reinterpret_cast<void **>(&piece->block), VG_IMAGE_PIECE) != 0 || !piece->block)
+            s = VG_POOL_NO_MEMORY;
+        else
+            std::memcpy(piece->block, d->image + at, n);
+    }
+    uint16_t index = 0;
+    if (!failed(s))
+        s = vgoias(ctx, &index, chain, d->image_length);
+    vg_image_pieces_free(ctx, chain);
+    if (failed(s))
+        return s;
+    if (s)
+        return report_missing();
+    vgoi_record r{};
+    r.mask = 63;
+    r.index = index;
+    const bool placed = d->num_points == 4 && d->points;
+    r.window = placed ? vg_rect{d->points[0], d->points[1], d->points[2], d->points[3]}
+                      : vg_rect{0, 0, d->width, d->height};
+    r.origin = placed ? vg_point{d->points[4], d->points[5]} : vg_point{d->x, d->y};
+    r.width = placed ? d->points[6] : d->width;
+    r.height = placed ? d->points[7] : d->height;
+    r.render_mode = uint16_t((d->look.add_flags >> 1) & 3);
+    r.dither = uint8_t(d->look.add_flags & 1);
+    s = class_of(ctx, VG_CLASS_IMAGE).st(ctx, o, &r, VG_CLASS_IMAGE);
+    if (failed(s))
+        return s;
+    if (ctx->images && index < ctx->images->count && ctx->images->entries[index])
+        ++ctx->images->entries[index]->references;
+    if (d->image_names && img_name_register(rc, d->image_names, d->name ? d->name : "", int16_t(index)))
+        return VG_POOL_NO_MEMORY;
+    return s;
+}
+
 }  // namespace
 
 vg_status gob_get_bounds(vg_context *ctx, vg_object *o, int32_t bounds[4])
@@ -252,7 +313,7 @@ uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_l
 {
     *out = nullptr;
     static const int8_t classes[] = {VG_CLASS_ARC, VG_CLASS_LINE, VG_CLASS_POLYGON, VG_CLASS_RECTANGLE,
-                                     VG_CLASS_OVAL, VG_CLASS_GROUP};
+                                     VG_CLASS_OVAL, VG_CLASS_GROUP, VG_CLASS_IMAGE};
     if (kind >= IMG_LINKED_CGM && kind <= IMG_LINKED_IMAGE) {
         const gdisp_picture_object object{def->look.pen_width, def->width,  def->height,
                                           def->horizontal,     def->vertical, user_word,
@@ -261,14 +322,16 @@ uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_l
         const vg_point at{def->x, def->y};
         return gdisp_place_drawing(rc, &object, GDISP_PLACE_FILE, def->linked_file, &at, out, ctx);
     }
-    if (kind < 6 || kind > 11)
+    if (kind < 6 || kind > 12)
         return 0;
     uint8_t cls = uint8_t(classes[kind - 6]);
     vg_object *o = nullptr;
     vg_status s = gob_create_base_object(ctx, user_word, cls, &o);
     // A drawing group is a group: it takes none of the oval's settings, whose record and
     // object it does not have.
-    if (!failed(s) && o && kind != 11)
+    if (!failed(s) && o && kind == 12)
+        s = apply_image_settings(rc, ctx, o, def);
+    else if (!failed(s) && o && kind != 11)
         s = apply_settings(ctx, o, kind, def);
     if (failed(s) || !o) {
         if (o) {

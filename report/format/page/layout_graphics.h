@@ -24,7 +24,9 @@ struct img_name_table;
 // What an instance's creation reads of its boilerplate definition: X, Y, WD, HT, the point
 // block (NUM_POINTS and POINTS, holding every word the rule of its class reads), CLOSE,
 // ARCFILL, ARROWSTYLE, ROTANGLE and the display tag's look; for a linked file (kinds 13 to
-// 15) LINKEDFILE, the sizing kinds across and down and the run's image-name table.
+// 15) LINKEDFILE, the sizing kinds across and down and the run's image-name table; for an
+// image (kind 12) the image file the definition holds (none: null and 0), its NAME and the
+// image-name table.
 struct gob_layout_def {
     int32_t x, y, width, height;
     int32_t num_points;
@@ -35,6 +37,9 @@ struct gob_layout_def {
     const char *linked_file;
     int32_t horizontal, vertical;
     img_name_table **image_names;
+    const uint8_t *image;
+    uint32_t image_length;
+    const char *name;
 };
 
 enum { GOB_GRAPHICS_FAILURE = 1800 };
@@ -49,9 +54,10 @@ vg_status gob_collect_subtree_objects(run_context *rc, vg_context *ctx, vg_objec
                                       vg_object ***array, int32_t *count);
 vg_status gob_create_base_object(vg_context *ctx, uint32_t user_word, uint8_t cls, vg_object **out);
 
-// The graphic object of an instance of kind 6 to 11 (arc, line, polygon, rectangle, oval,
-// drawing group), or for kinds 13 to 15 the group of its linked file placed in its frame at
-// X, Y; other kinds give no object and success. A graphics failure pushes 1800; a linked file
+// The graphic object of an instance of kind 6 to 12 (arc, line, polygon, rectangle, oval,
+// drawing group, image), or for kinds 13 to 15 the group of its linked file placed in its
+// frame at X, Y; other kinds give no object and success. An image whose file is missing or
+// cannot be read is reported (message 32750 naming the object) and made without its image. A graphics failure pushes 1800; a linked file
 // that is missing or cannot be read gives its own code.
 uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_layout_def *def, uint32_t user_word,
                                       vg_object **out, vg_context *ctx);

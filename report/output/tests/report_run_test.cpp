@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,86 @@ std::string slurp(const std::string &path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A display tag of the given pen width, line pattern and colour, fill pattern and colour.
+std::string display_tag(int id, int pen, int line_pattern, int line_colour, int fill_pattern, int fill_colour)
+{
+    std::ostringstream t;
+    t << "DEFINE  GUQ2_DISPLAY_TAG\nBEGIN\n   ITEMID = " << id << "\n   CM_TEXT = NULLP\n   CM_FILL = NULLP\n"
+      << "   CM_BORD = NULLP\n   PENWID = " << pen << "\n   ADD_FLAGS = 0\n   TEXTPAT = 0\n   TEXTFORE = 0\n"
+      << "   TEXTBACK = 0\n   LINEPAT = " << line_pattern << "\n   LINEFORE = " << line_colour
+      << "\n   LINEBACK = 1\n   FILLPAT = " << fill_pattern << "\n   FILLFORE = " << fill_colour
+      << "\n   FILLBACK = 1\n   FONTFACE = 0\n   FONTSIZE = 0\n   FONTSTYLE = 0\n   FONTWEIGHT = 0\n"
+      << "   CHARSET = 0\n   CHARWIDTH = 0\n   BASELINE = 0\n   KERNING = 0\n   DASHSTYLE = 0\n"
+      << "   CAPSTYLE = 0\n   JOINSTYLE = 0\nEND\n\n";
+    return t.str();
+}
+
+// A boilerplate of the type with its point block; a linked file (type 52) names its file.
+std::string boilerplate(int id, const char *name, int tag_id, int type, int x, int y, int wd, int ht,
+                        const std::vector<int32_t> &points, int graph_type = 0, const std::string &linked_file = "")
+{
+    std::string words;
+    for (int32_t w : points) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x\n", static_cast<unsigned>(w));
+        words += hex;
+    }
+    std::ostringstream b;
+    b << "DEFINE  GUQ2_BOILERPLATE\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name << "\">>\n   TAG = "
+      << tag_id << "\n   DISP_ORDER = " << id << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n"
+      << "   X = " << x << "\n   Y = " << y << "\n   WD = " << wd << "\n   HT = " << ht << "\n   PAGE = 0\n"
+      << "   TYPE = " << type << "\n   NUM_POINTS = " << points.size() * 4
+      << "\n   POINTS = (BINARY) " << (points.empty() ? "NULLP" : "<<\"\n" + words + "\">>")
+      << "\n   GRAPH_TYPE = " << graph_type << "\n   GRAPH_LFID = (BLONG) NULLP\n   GRAPH_LEN = 0\n   CLOSE = 0\n"
+      << "   MIN_WIDOWS = 1\n   MIN_ORPHAN = 0\n   MAX_LINES = -1\n   TEXT_WRAP = 1\n   ALIGNMENT = 0\n"
+      << "   ARCFILL = 0\n   ARROWSTYLE = 0\n   ROTANGLE = 0\n   SPACING = 0\n   LINKEDFILE = "
+      << (linked_file.empty() ? "NULLP" : "<<\"" + linked_file + "\">>")
+      << "\n   POINTSLFID = (BLONG) NULLP\n   OLE_LFID = (BLONG) NULLP\n   OLE_LEN = 0\n   BIDI_DIR = 0\nEND\n\n";
+    return b.str();
+}
+
+// A page as pdftoppm draws it.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    // The pixel at (x, y) is near the colour.
+    bool is(int x, int y, int r, int g, int b) const
+    {
+        const unsigned char *p = &rgb[(size_t(y) * width + x) * 3];
+        return std::abs(p[0] - r) < 60 && std::abs(p[1] - g) < 60 && std::abs(p[2] - b) < 60;
+    }
+    // The stretches down the column x (give or take a pixel) in the colour.
+    std::vector<std::pair<int, int>> runs(int x, int r, int g, int b) const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (int y = 0; y < height; ++y) {
+            bool hit = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                hit = hit || is(x + dx, y, r, g, b);
+            if (hit && (out.empty() || out.back().second < y - 1))
+                out.emplace_back(y, y);
+            else if (hit)
+                out.back().second = y;
+        }
+        return out;
+    }
+};
+Pixels first_page_pixels(const std::string &pdf, const std::string &prefix)
+{
+    Pixels p;
+    run_command("pdftoppm -r 72 -f 1 -l 1 '" + pdf + "' '" + prefix + "'");
+    std::ifstream in(prefix + "-1.ppm", std::ios::binary);
+    std::string magic;
+    int depth = 0;
+    in >> magic >> p.width >> p.height >> depth;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    p.rgb.resize(size_t(std::max(p.width, 0)) * std::max(p.height, 0) * 3);
+    in.read(reinterpret_cast<char *>(p.rgb.data()), std::streamsize(p.rgb.size()));
+    EXPECT_TRUE(in);
+    return p;
 }
 
 class SampleReport : public DbTest {
@@ -129,6 +210,25 @@ protected:
         for (int p = 1; p <= count; ++p)
             EXPECT_TRUE(std::regex_search(text, std::regex("page\\s*" + std::to_string(p) + "\\s+of\\s*" + std::to_string(count))))
                 << "page " << p;
+    }
+
+    // The employees' rows of page 1 of the PDF: each name's top and bottom in points (and,
+    // when asked, the names in that order).
+    std::vector<std::pair<double, double>> employee_rows(const std::string &pdf, std::vector<std::string> *shown = nullptr)
+    {
+        const std::string words = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+        std::set<std::string> names;
+        for (auto &e : db.rows("select name from emp"))
+            names.insert(e[0]);
+        std::vector<std::pair<double, double>> rows;
+        const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([A-Z0-9]+)<");
+        for (std::sregex_iterator i(words.begin(), words.end(), word), end; i != end; ++i)
+            if (names.count((*i)[3])) {
+                rows.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+                if (shown)
+                    shown->push_back((*i)[3]);
+            }
+        return rows;
     }
 
     std::optional<TemporaryFolder> run_folder;
@@ -476,44 +576,14 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
 TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
-    auto tag = [](int id, int pen, int line_pattern, int line_colour, int fill_pattern, int fill_colour) {
-        std::ostringstream t;
-        t << "DEFINE  GUQ2_DISPLAY_TAG\nBEGIN\n   ITEMID = " << id << "\n   CM_TEXT = NULLP\n   CM_FILL = NULLP\n"
-          << "   CM_BORD = NULLP\n   PENWID = " << pen << "\n   ADD_FLAGS = 0\n   TEXTPAT = 0\n   TEXTFORE = 0\n"
-          << "   TEXTBACK = 0\n   LINEPAT = " << line_pattern << "\n   LINEFORE = " << line_colour
-          << "\n   LINEBACK = 1\n   FILLPAT = " << fill_pattern << "\n   FILLFORE = " << fill_colour
-          << "\n   FILLBACK = 1\n   FONTFACE = 0\n   FONTSIZE = 0\n   FONTSTYLE = 0\n   FONTWEIGHT = 0\n"
-          << "   CHARSET = 0\n   CHARWIDTH = 0\n   BASELINE = 0\n   KERNING = 0\n   DASHSTYLE = 0\n"
-          << "   CAPSTYLE = 0\n   JOINSTYLE = 0\nEND\n\n";
-        return t.str();
-    };
-    auto shape = [](int id, const char *name, int tag_id, int type, int x, int y, int wd, int ht,
-                    const std::vector<int32_t> &points) {
-        std::string words;
-        for (int32_t w : points) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%08x\n", static_cast<unsigned>(w));
-            words += hex;
-        }
-        std::ostringstream b;
-        b << "DEFINE  GUQ2_BOILERPLATE\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name << "\">>\n   TAG = "
-          << tag_id << "\n   DISP_ORDER = " << id << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n"
-          << "   X = " << x << "\n   Y = " << y << "\n   WD = " << wd << "\n   HT = " << ht << "\n   PAGE = 0\n"
-          << "   TYPE = " << type << "\n   NUM_POINTS = " << points.size() * 4
-          << "\n   POINTS = (BINARY) " << (points.empty() ? "NULLP" : "<<\"\n" + words + "\">>")
-          << "\n   GRAPH_TYPE = 0\n   GRAPH_LFID = (BLONG) NULLP\n   GRAPH_LEN = 0\n   CLOSE = 0\n"
-          << "   MIN_WIDOWS = 1\n   MIN_ORPHAN = 0\n   MAX_LINES = -1\n   TEXT_WRAP = 1\n   ALIGNMENT = 0\n"
-          << "   ARCFILL = 0\n   ARROWSTYLE = 0\n   ROTANGLE = 0\n   SPACING = 0\n   LINKEDFILE = NULLP\n"
-          << "   POINTSLFID = (BLONG) NULLP\n   OLE_LFID = (BLONG) NULLP\n   OLE_LEN = 0\n   BIDI_DIR = 0\nEND\n\n";
-        return b.str();
-    };
     // Colours 2 red, 3 green and 4 blue; pattern 1 solid, 255 none. In layout units (8192 to
     // the inch) inside the employees' frame (Y 10649 to 12697); the ellipse's points are its
     // radii, the line's its two ends.
-    const std::string tags = tag(901, 120, 1, 4, 255, 1) + tag(902, 240, 1, 3, 255, 1) + tag(903, 0, 255, 0, 1, 2);
-    const std::string shapes = shape(911, "B_BOX", 901, 3, 49152, 10923, 3276, 1000, {}) +
-                               shape(912, "B_RULE", 902, 2, 53248, 11400, 2752, 0, {53248, 11400, 56000, 11400}) +
-                               shape(913, "B_DOT", 903, 4, 56500, 10923, 2000, 1000, {1000, 500});
+    const std::string tags = display_tag(901, 120, 1, 4, 255, 1) + display_tag(902, 240, 1, 3, 255, 1) +
+                             display_tag(903, 0, 255, 0, 1, 2);
+    const std::string shapes = boilerplate(911, "B_BOX", 901, 3, 49152, 10923, 3276, 1000, {}) +
+                               boilerplate(912, "B_RULE", 902, 2, 53248, 11400, 2752, 0, {53248, 11400, 56000, 11400}) +
+                               boilerplate(913, "B_DOT", 903, 4, 56500, 10923, 2000, 1000, {1000, 500});
     std::string text = definition;
     text.insert(text.find("DEFINE  GUQ2_BOILERPLATE"), shapes);
     text.insert(text.find("DEFINE  GUQ2_DISPLAY_TAG"), tags);
@@ -527,32 +597,10 @@ TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
         run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
         EXPECT_EQ(status, 0) << destination;
 
-        // The rows of page 1: each employee's name with its top and bottom in points.
-        const std::string words = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
-        std::set<std::string> names;
-        for (auto &e : db.rows("select name from emp"))
-            names.insert(e[0]);
-        std::vector<std::pair<double, double>> rows;
-        const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([A-Z0-9]+)<");
-        for (std::sregex_iterator i(words.begin(), words.end(), word), end; i != end; ++i)
-            if (names.count((*i)[3]))
-                rows.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+        const auto rows = employee_rows(pdf);
         ASSERT_GE(rows.size(), 10u) << destination;
 
-        run_command("pdftoppm -r 72 -f 1 -l 1 '" + pdf + "' '" + folder + "/shapes'");
-        std::ifstream in(folder + "/shapes-1.ppm", std::ios::binary);
-        std::string magic;
-        int width = 0, height = 0, depth = 0;
-        in >> magic >> width >> height >> depth;
-        in.get();
-        ASSERT_EQ(magic, "P6");
-        std::vector<unsigned char> px(size_t(width) * height * 3);
-        in.read(reinterpret_cast<char *>(px.data()), std::streamsize(px.size()));
-        ASSERT_TRUE(in);
-        auto is = [&](int x, int y, int r, int g, int b) {
-            const unsigned char *p = &px[(size_t(y) * width + x) * 3];
-            return std::abs(p[0] - r) < 60 && std::abs(p[1] - g) < 60 && std::abs(p[2] - b) < 60;
-        };
+        const Pixels px = first_page_pixels(pdf, folder + "/shapes");
         // The body starts half an inch (36 points) in; a column through each shape, with the
         // stretches of its colour down the page.
         struct Column {
@@ -562,16 +610,7 @@ TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
         for (const Column &c : {Column{"box's left edge", 36 + 49152 * 72 / 8192, 0, 0, 255},
                                 Column{"line", 36 + 54624 * 72 / 8192, 0, 255, 0},
                                 Column{"ellipse", 36 + 57500 * 72 / 8192, 255, 0, 0}}) {
-            std::vector<std::pair<int, int>> runs;
-            for (int y = 0; y < height; ++y) {
-                bool hit = false;
-                for (int dx = -1; dx <= 1; ++dx)
-                    hit = hit || is(c.x + dx, y, c.r, c.g, c.b);
-                if (hit && (runs.empty() || runs.back().second < y - 1))
-                    runs.emplace_back(y, y);
-                else if (hit)
-                    runs.back().second = y;
-            }
+            const auto runs = px.runs(c.x, c.r, c.g, c.b);
             ASSERT_EQ(runs.size(), rows.size()) << destination << ": " << c.shape;
             for (size_t i = 0; i < rows.size(); ++i) {
                 const double middle = (runs[i].first + runs[i].second) / 2.0;
@@ -587,6 +626,149 @@ TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
     for (size_t at = html.find("<hr size=3 noshade>"); at != std::string::npos; at = html.find("<hr size=3 noshade>", at + 1))
         ++rules;
     EXPECT_EQ(std::to_string(rules), db.one("select count(*) from emp"));
+}
+
+// A report with the boilerplates and display tags given added to the sample's layout.
+// (Helpers of the tests below.)
+std::string with_layout(const std::string &definition, const std::string &objects, const std::string &tags,
+                        const std::string &units = "")
+{
+    std::string text = definition;
+    text.insert(text.find("DEFINE  GUQ2_BOILERPLATE"), objects);
+    text.insert(text.find("DEFINE  GUQ2_DISPLAY_TAG"), tags);
+    if (!units.empty())
+        text.insert(text.find("DEFINE  TOOL_QUARRO"), units);
+    return text;
+}
+
+// An image beside each employee's row, linked as a file or held in the report: the PDF holds
+// the GIF's image once and draws it once per row poppler reads on the page, in its colour
+// level with that row; the HTML shows it as a GIF of its own that ImageMagick reads. A linked
+// file that is not there stops the run with the file-not-found error and no report; an image
+// the report holds none of is reported and the run goes on.
+TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
+{
+    const std::string gif = folder + "/mark.gif";
+    int status = -1;
+    run_command("convert -size 40x20 xc:'#0000ff' '" + gif + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::string held;
+    int bytes = 0;
+    for (unsigned char c : slurp(gif)) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        held += hex;
+        if (++bytes % 32 == 0)
+            held += "\n";
+    }
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string tag = display_tag(904, 0, 255, 0, 255, 1);
+    const std::string report = folder + "/image.rex";
+    auto image = [&](const std::string &data, int length) {
+        std::string b = boilerplate(921, "B_MARK", 904, 51, 49152, 10923, 3276, 1000, {});
+        const std::string none = "GRAPH_LFID = (BLONG) NULLP\n   GRAPH_LEN = 0";
+        return b.replace(b.find(none), none.size(),
+                         "GRAPH_LFID = (BLONG) <<\"\n" + data + "\n\">>\n   GRAPH_LEN = " + std::to_string(length));
+    };
+    const std::pair<const char *, std::string> cases[] = {
+        {"linked", boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, gif)},
+        {"held", image(held, bytes)},
+    };
+    for (const auto &[how, object] : cases) {
+        std::ofstream(report, std::ios::trunc) << with_layout(definition, object, tag);
+        ASSERT_EQ(run("image.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << how << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/image.pdf";
+        const auto rows = employee_rows(pdf);
+        ASSERT_GE(rows.size(), 10u) << how;
+
+        // One line per drawing of an image: all of the GIF's size, all of one image object.
+        std::istringstream list(run_command("pdfimages -f 1 -l 1 -list '" + pdf + "'"));
+        std::set<std::string> objects;
+        size_t drawn = 0;
+        for (std::string line; std::getline(list, line);) {
+            std::istringstream f(line);
+            std::string page, num, type, width, height, colour, comp, bpc, enc, interp, id;
+            if (!(f >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc >> interp >> id) ||
+                page != "1")
+                continue;
+            EXPECT_EQ(type + " " + width + "x" + height, "image 40x20") << how << ": " << line;
+            objects.insert(id);
+            ++drawn;
+        }
+        EXPECT_EQ(drawn, rows.size()) << how;
+        EXPECT_EQ(objects.size(), 1u) << how;
+        const Pixels px = first_page_pixels(pdf, folder + "/image");
+        const auto runs = px.runs(36 + (49152 + 1638) * 72 / 8192, 0, 0, 255);
+        ASSERT_EQ(runs.size(), rows.size()) << how;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double middle = (runs[i].first + runs[i].second) / 2.0;
+            EXPECT_GT(middle, rows[i].first - 4) << how << " " << i;
+            EXPECT_LT(middle, rows[i].second + 4) << how << " " << i;
+        }
+
+        ASSERT_EQ(run("image.html", connect(), "destype=file desformat=HTML", "", report), 0) << how << slurp(folder + "/tarvex.log");
+        const std::string html = slurp(folder + "/image.html");
+        std::smatch picture;
+        ASSERT_TRUE(std::regex_search(html, picture, std::regex("<img[^>]* src=\"?([^\" >]+\\.gif)"))) << how;
+        EXPECT_EQ(run_command("identify -format '%m\\n' '" + folder + "/" + picture[1].str() + "' | head -1"), "GIF\n")
+            << how;
+    }
+
+    std::ofstream(report, std::ios::trunc) << with_layout(
+        definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, folder + "/nowhere.gif"), tag);
+    EXPECT_NE(run("gone.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0108"), std::string::npos) << slurp(folder + "/tarvex.log");
+    EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
+
+    std::ofstream(report, std::ios::trunc)
+        << with_layout(definition, boilerplate(921, "B_MARK", 904, 51, 49152, 10923, 3276, 1000, {}), tag);
+    EXPECT_EQ(run("empty.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-32750"), std::string::npos) << slurp(folder + "/tarvex.log");
+}
+
+// A format trigger on the box beside each employee's row draws the box of the rows it picks
+// with a red edge: in pdftoppm's pixels the box's left edge is red level with those rows and
+// blue level with the others.
+TEST_P(SampleReport, AFormatTriggersColourReachesTheDrawnBox)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+                                "   NAME             = <<\"B_BOXFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 911\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function B_BOXFormatTrigger return boolean is\nbegin\n"
+                                "  if :salary > 3000 then\n"
+                                "    guq.attr.mask := guq.fbcolor_attr;\n    guq.attr.fbcolor := 'red';\n"
+                                "    guq.set_attr(guq.current_obj_id, guq.attr);\n  end if;\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const std::string report = folder + "/boxes.rex";
+    std::ofstream(report) << with_layout(definition, boilerplate(911, "B_BOX", 901, 3, 49152, 10923, 3276, 1000, {}),
+                                         display_tag(901, 120, 1, 4, 255, 1), trigger);
+    ASSERT_EQ(run("boxes.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/boxes.pdf";
+    std::vector<std::string> names;
+    const auto rows = employee_rows(pdf, &names);
+    ASSERT_GE(rows.size(), 10u);
+    std::map<std::string, double> salaries;
+    for (auto &e : db.rows("select name, salary from emp"))
+        salaries[e[0]] = std::stod(e[1]);
+    std::vector<bool> picked;
+    for (const std::string &n : names)
+        picked.push_back(salaries.at(n) > 3000);
+    ASSERT_EQ(picked.size(), rows.size());
+    ASSERT_NE(std::count(picked.begin(), picked.end(), true), 0);
+    ASSERT_NE(std::count(picked.begin(), picked.end(), false), 0);
+    const Pixels px = first_page_pixels(pdf, folder + "/boxes");
+    const int x = 36 + 49152 * 72 / 8192;
+    const auto red = px.runs(x, 255, 0, 0), blue = px.runs(x, 0, 0, 255);
+    ASSERT_EQ(red.size() + blue.size(), rows.size());
+    size_t r = 0, b = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto &run = picked[i] ? red.at(r++) : blue.at(b++);
+        const double middle = (run.first + run.second) / 2.0;
+        EXPECT_GT(middle, rows[i].first - 4) << i;
+        EXPECT_LT(middle, rows[i].second + 4) << i;
+    }
 }
 
 // A format trigger on the salary field changes the look of the rows it picks, record by

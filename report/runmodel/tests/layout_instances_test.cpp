@@ -585,10 +585,13 @@ TEST(LayoutInstances, FormatTriggersAndButtonActionsAreFoundByTheirObject)
 }
 
 int g_made, g_destroyed;
-void *make_graphic(run_context *, const rti_instance &i)
+uint32_t make_graphic(run_context *, const rti_instance &i, void **object)
 {
     ++g_made;
-    return new std::string(i.name);
+    if (i.name == "B_UNMADE")
+        return 1800;
+    *object = new std::string(i.name);
+    return 0;
 }
 void destroy_graphic(void *graphic)
 {
@@ -623,6 +626,19 @@ TEST(LayoutInstances, DrawnInstancesGetTheirGraphicsObjectFromTheFormattersHook)
         model.reset();
         EXPECT_EQ(g_destroyed, bitmap);
     }
+    // One the formatter cannot make ends the build with its code, and what was made goes.
+    g_made = g_destroyed = 0;
+    ModelRun run;
+    Report r;
+    r.d.layout(DEFK_BOILERPLATE, "B_BOX", 1000, 1000, 2000, 2000).num["TYPE"] = 3;
+    r.d.layout(DEFK_BOILERPLATE, "B_UNMADE", 4000, 1000, 2000, 2000).num["TYPE"] = 3;
+    std::unique_ptr<rtm_model> model;
+    rtm_build_settings s;
+    s.bitmap = 1;
+    EXPECT_EQ(r.build(run, model, s), 1800);
+    model.reset();
+    EXPECT_EQ(g_made, 2);
+    EXPECT_EQ(g_destroyed, 1);
     rtinst_set_graphics_hooks({});
 }
 
