@@ -159,6 +159,15 @@ extern "C" int core_internal_date_to_text(const uint8_t internal[8], const uint8
     return error ? 0 : n;
 }
 
+extern "C" int core_date_to_text(const uint8_t date[7], const char *mask, char *out, size_t capacity)
+{
+    if (!evd_is_valid(date))
+        return 0;
+    int error = 0;
+    const int n = evdtoc(out, capacity, date, mask, evd_english(), &error);
+    return error ? 0 : n;
+}
+
 extern "C" int core_text_to_date_at(const char *text, size_t length, const uint8_t *compiled,
                                     int current_year, int current_month, uint8_t date[7])
 {
