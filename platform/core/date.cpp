@@ -1,5 +1,5 @@
-// DATE services of the core-library stand-in: the current date, validity, the internal
-// date form and compiled date masks applied both ways, over the shared numdate library.
+// DATE services of the core-library stand-in: the current date, validity, dates as text, the
+// internal date form and compiled date masks applied both ways, over the shared numdate library.
 // A compiled mask is a count byte followed by (code, modifier, text length, text) rows.
 #include "core.h"
 
@@ -161,8 +161,6 @@ extern "C" int core_internal_date_to_text(const uint8_t internal[8], const uint8
 
 extern "C" int core_date_to_text(const uint8_t date[7], const char *mask, char *out, size_t capacity)
 {
-    if (!evd_is_valid(date))
-        return 0;
     int error = 0;
     const int n = evdtoc(out, capacity, date, mask, evd_english(), &error);
     return error ? 0 : n;

@@ -8,6 +8,7 @@
 // Entry points: qroenv_design_callbacks.
 #include "bridge.h"
 #include "column_values.h"
+#include "core.h"
 #include "numdate.h"
 
 #include <cstring>
@@ -132,10 +133,8 @@ bool text_form(run_context *rc, const Column &c, const uint8_t *value, uint32_t 
     }
     if (c.type == 2 && length >= 7) {
         char text[256];
-        int error = 0;
-        const int n = evdtoc(text, sizeof text - 1, value, c.mask.empty() ? nullptr : c.mask.c_str(), evd_english(),
-                             &error);
-        if (error || n < 0)
+        const int n = core_date_to_text(value, c.mask.empty() ? nullptr : c.mask.c_str(), text, sizeof text - 1);
+        if (n == 0)
             return false;
         out->assign(text, static_cast<size_t>(n));
         return true;

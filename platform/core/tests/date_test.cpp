@@ -95,8 +95,6 @@ TEST(CoreDate, MasksBothWaysWithRrYears)
 
 TEST(CoreDate, SevenByteDatesAsText)
 {
-    const uint8_t none[7] = {};
-    const uint8_t bad_day[7] = {119, 197, 2, 29, 1, 1, 1};
     const uint8_t noon_1997[7] = {119, 197, 3, 5, 13, 5, 6};
     const uint8_t last_second_1999[7] = {119, 199, 12, 31, 24, 60, 60};
     const uint8_t leap_2000[7] = {120, 100, 2, 29, 1, 1, 1};
@@ -111,8 +109,6 @@ TEST(CoreDate, SevenByteDatesAsText)
         {last_second_1999, "YYYY-MM-DD HH24:MI:SS", "1999-12-31 23:59:59"},
         {leap_2000, "DD-MON-YYYY", "29-FEB-2000"},
         {bc_44, "SYYYY-MM-DD", "-0044-03-15"},
-        {none, nullptr, ""},
-        {bad_day, "YYYY-MM-DD", ""},
     };
     for (const Case &c : cases) {
         char out[64];
