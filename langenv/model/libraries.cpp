@@ -1352,6 +1352,25 @@ uint32_t grant_key(call_store &cs, const char *library, bound_values &b, access_
     return 0;
 }
 
+// A grant or a revoke: the store opened for the call and the access row of the library's
+// key and the grantee.
+struct grantee_row {
+    call_store cs;
+    bound_values b;
+    access_row row{};
+    one_row one{1, &row};
+    explicit grantee_row(ca_context *c) : b{c, {}} {}
+    uint32_t open(ca_context *c, dep_session *s, const char *library, const char *grantee)
+    {
+        if (uint32_t e = cs.open(c, s, DEPLI_ERR_NO_STORE_CONTEXT, DEPLI_ERR_NO_CONNECTION))
+            return e;
+        if (uint32_t e = grant_key(cs, library, b, &row))
+            return e;
+        row.grantee = b.text(grantee);
+        return 0;
+    }
+};
+
 ca_list *list_libraries(call_store &cs, depli_request *r)
 {
     bound_values b{cs.c, {}};
@@ -1478,38 +1497,26 @@ uint32_t deplilremove(dep_session *s, depli_request *r)
 
 uint32_t depligrant(ca_context *c, dep_session *s, const char *library, const char *grantee)
 {
-    call_store cs;
-    if (uint32_t e = cs.open(c, s, DEPLI_ERR_NO_STORE_CONTEXT, DEPLI_ERR_NO_CONNECTION))
+    grantee_row g{c};
+    if (uint32_t e = g.open(c, s, library, grantee))
         return e;
-    bound_values b{c, {}};
-    access_row row{};
-    if (uint32_t e = grant_key(cs, library, b, &row))
-        return e;
-    row.grantee = b.text(grantee);
-    one_row one{1, &row};
-    if (rosins(cs.ctx, cs.st, access_bd.sdnameP, as_array(one), &access_bd) <= 0)
+    if (rosins(g.cs.ctx, g.cs.st, access_bd.sdnameP, as_array(g.one), &access_bd) <= 0)
         return dep_fail(c, DEPLI_ERR_INSERT);
     return 0;
 }
 
 uint32_t deplirvoke(ca_context *c, dep_session *s, const char *library, const char *grantee)
 {
-    call_store cs;
-    if (uint32_t e = cs.open(c, s, DEPLI_ERR_NO_STORE_CONTEXT, DEPLI_ERR_NO_CONNECTION))
+    grantee_row g{c};
+    if (uint32_t e = g.open(c, s, library, grantee))
         return e;
-    bound_values b{c, {}};
-    access_row row{};
-    if (uint32_t e = grant_key(cs, library, b, &row))
-        return e;
-    row.grantee = b.text(grantee);
-    one_row one{1, &row};
     rosQPred preds[4];
     rosQDesc qd{4, 0, preds};
-    rosqds(cs.ctx, &qd, 1, "PRODUCT", 1, nullptr, rosTYPE_VARCHARP, 9);
-    rosqds(cs.ctx, &qd, 2, "OWNER", 1, nullptr, rosTYPE_VARCHARP, 9);
-    rosqds(cs.ctx, &qd, 3, "MODID", 1, nullptr, rosTYPE_UB4, 9);
-    rosqds(cs.ctx, &qd, 4, "GRANTEE", 1, nullptr, rosTYPE_VARCHARP, 0);
-    if (rosdel(cs.ctx, cs.st, access_bd.sdnameP, as_array(one), &access_bd, &qd) <= 0)
+    rosqds(g.cs.ctx, &qd, 1, "PRODUCT", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(g.cs.ctx, &qd, 2, "OWNER", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(g.cs.ctx, &qd, 3, "MODID", 1, nullptr, rosTYPE_UB4, 9);
+    rosqds(g.cs.ctx, &qd, 4, "GRANTEE", 1, nullptr, rosTYPE_VARCHARP, 0);
+    if (rosdel(g.cs.ctx, g.cs.st, access_bd.sdnameP, as_array(g.one), &access_bd, &qd) <= 0)
         return dep_fail(c, DEPLI_ERR_DELETE);
     return 0;
 }

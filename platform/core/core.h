@@ -159,6 +159,9 @@ int core_date_mask_compile(const char *mask, size_t length, uint8_t compiled[COR
 // is null; the length written (at most capacity), 0 on failure.
 int core_internal_date_to_text(const uint8_t internal[8], const uint8_t *compiled, char *out,
                                size_t capacity);
+// Formats the seven bytes under a date mask text, or "DD-MON-YY" when mask is null; the
+// length written (at most capacity, no terminator), 0 when the mask cannot be applied.
+int core_date_to_text(const uint8_t date[7], const char *mask, char *out, size_t capacity);
 // Reads text under a compiled mask (null: "DD-MON-YY") with the current date's defaults:
 // 0 or the date error number; date written only on success.
 int core_text_to_date(const char *text, size_t length, const uint8_t *compiled, uint8_t date[7]);

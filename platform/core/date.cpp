@@ -1,5 +1,5 @@
-// DATE services of the core-library stand-in: the current date, validity, the internal
-// date form and compiled date masks applied both ways, over the shared numdate library.
+// DATE services of the core-library stand-in: the current date, validity, dates as text, the
+// internal date form and compiled date masks applied both ways, over the shared numdate library.
 // A compiled mask is a count byte followed by (code, modifier, text length, text) rows.
 #include "core.h"
 
@@ -156,6 +156,13 @@ extern "C" int core_internal_date_to_text(const uint8_t internal[8], const uint8
         return 0;
     const int n = evd_format_elements(out, capacity, date, elements.data(), elements.size(),
                                       evd_english(), &error);
+    return error ? 0 : n;
+}
+
+extern "C" int core_date_to_text(const uint8_t date[7], const char *mask, char *out, size_t capacity)
+{
+    int error = 0;
+    const int n = evdtoc(out, capacity, date, mask, evd_english(), &error);
     return error ? 0 : n;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "column_values.h"
+#include "core.h"
 #include "numdate.h"
 
 namespace {
@@ -52,15 +53,6 @@ bool to_date(const std::string &text, const char *mask, uint8_t out[7])
     return false;
 }
 
-bool from_date(const uint8_t date[7], const char *mask, std::string &out)
-{
-    char buffer[256];
-    int error = 0;
-    int n = evdtoc(buffer, sizeof buffer, date, mask && *mask ? mask : nullptr, evd_english(), &error);
-    if (error) return false;
-    out.assign(buffer, (size_t)n);
-    return true;
-}
 
 bool is_whole_number(const std::string &text)
 {
@@ -141,8 +133,11 @@ int32_t rtcol_get_value_text(run_context *rc, const char *name, char **text, uin
         if (out.empty()) return 0;
         if (type == 2) {
             uint8_t date[7];
-            if (!to_date(out, mask.c_str(), date) || !from_date(date, kDateText, out))
+            char shown[256];
+            int n = 0;
+            if (!to_date(out, mask.c_str(), date) || (n = core_date_to_text(date, kDateText, shown, sizeof shown)) == 0)
                 return frame_failure(rc, name, 2006);
+            out.assign(shown, (size_t)n);
         } else if (!mask.empty()) {
             // A value typed against its input mask goes over as the plain number it stands for.
             char parsed[256];
@@ -196,8 +191,12 @@ int32_t rtcol_set_value_text(run_context *rc, const char *name, const char *text
             }
         } else if (type == 2) {
             uint8_t date[7];
-            if (!to_date(given, kDateText, date) || !from_date(date, mask.c_str(), value))
+            char shown[256];
+            int n = 0;
+            if (!to_date(given, kDateText, date) ||
+                (n = core_date_to_text(date, mask.empty() ? nullptr : mask.c_str(), shown, sizeof shown)) == 0)
                 return frame_failure(rc, name, 2007);
+            value.assign(shown, (size_t)n);
         }
     }
     // A value longer than the parameter leaves the old value in place.

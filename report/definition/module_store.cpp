@@ -801,9 +801,7 @@ struct Writer {
         defrow_set(bd, row.data(), "NEXT_ITEMID", m->next_itemid);
         defrow_set(bd, row.data(), "CREATE_VER", m->create_ver);
         defrow_set(bd, row.data(), "MOD_VER", m->mod_ver);
-        // The database takes no zero bytes for a date, so there a run-only report keeps its
-        // dates; files hold them as zero bytes.
-        if (!run_only || lc->store_kind == DEFDB_DATABASE) {
+        if (!run_only) {
             uint8_t created[7], modified[7];
             std::memcpy(created, m->create_date, 7);
             std::memcpy(modified, m->mod_date, 7);

@@ -8,6 +8,7 @@
 // Entry points: qroenv_design_callbacks.
 #include "bridge.h"
 #include "column_values.h"
+#include "core.h"
 #include "numdate.h"
 
 #include <cstring>
@@ -132,10 +133,8 @@ bool text_form(run_context *rc, const Column &c, const uint8_t *value, uint32_t 
     }
     if (c.type == 2 && length >= 7) {
         char text[256];
-        int error = 0;
-        const int n = evdtoc(text, sizeof text - 1, value, c.mask.empty() ? nullptr : c.mask.c_str(), evd_english(),
-                             &error);
-        if (error || n < 0)
+        const int n = core_date_to_text(value, c.mask.empty() ? nullptr : c.mask.c_str(), text, sizeof text - 1);
+        if (n == 0)
             return false;
         out->assign(text, static_cast<size_t>(n));
         return true;
@@ -181,28 +180,24 @@ int32_t bind_info(ca_context *c, dep_session *s, uintptr_t data, int32_t number,
     return 0;
 }
 
-// A read of a bind number: answered by the binding's entries without a module and by the
-// environment's own inside a library (false, with their answer); a number no column carries
-// is refused. Until a value is given the language is handed none.
-bool read_column(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value, uint32_t *length,
-                 int16_t **indicator, Column *col, int32_t *answer)
+// A call on a bind number: answered by the binding's entries without a module and by the
+// environment's own inside a library (false, with their answer); otherwise the report's
+// answer is set up first, and a number no column carries is refused.
+template <typename Binding, typename Library, typename Setup>
+bool report_column(uintptr_t data, int32_t number, Column *col, int32_t *answer, Binding binding, Library library,
+                   Setup setup)
 {
     qro_host_record *h = host_of(data);
     defhandle *module = module_of(h);
     if (!module) {
-        *answer = reinterpret_cast<decltype(&depcb3bvget)>(binding_entries().entries[4])(c, s, data, number, value,
-                                                                                          length, indicator);
+        *answer = binding();
         return false;
     }
     if (is_library(h->rc, module)) {
-        *answer = depcb3bvget(c, s, data, number, value, length, indicator);
+        *answer = library();
         return false;
     }
-    static int16_t nothing = -1;
-    static uint8_t empty = 0;
-    *value = &empty;
-    *length = 0;
-    *indicator = &nothing;
+    setup();
     if (!column_of(h->rc, module, number, col)) {
         *answer = unknown_number(h->rc, number);
         return false;
@@ -210,26 +205,37 @@ bool read_column(ca_context *c, dep_session *s, uintptr_t data, int32_t number, 
     return true;
 }
 
-// A write of a bind number, answered elsewhere as a read is.
+// A read of a bind number. Until a value is given the language is handed none.
+bool read_column(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value, uint32_t *length,
+                 int16_t **indicator, Column *col, int32_t *answer)
+{
+    return report_column(
+        data, number, col, answer,
+        [&] {
+            return reinterpret_cast<decltype(&depcb3bvget)>(binding_entries().entries[4])(c, s, data, number, value,
+                                                                                           length, indicator);
+        },
+        [&] { return depcb3bvget(c, s, data, number, value, length, indicator); },
+        [&] {
+            static int16_t nothing = -1;
+            static uint8_t empty = 0;
+            *value = &empty;
+            *length = 0;
+            *indicator = &nothing;
+        });
+}
+
+// A write of a bind number.
 bool written_column(ca_context *c, dep_session *s, uintptr_t data, int32_t number, const uint8_t *value,
                     uint32_t length, const int16_t *indicator, Column *col, int32_t *answer)
 {
-    qro_host_record *h = host_of(data);
-    defhandle *module = module_of(h);
-    if (!module) {
-        *answer = reinterpret_cast<decltype(&depcb4bvset)>(binding_entries().entries[5])(c, s, data, number, value,
-                                                                                          length, indicator);
-        return false;
-    }
-    if (is_library(h->rc, module)) {
-        *answer = depcb4bvset(c, s, data, number, value, length, indicator);
-        return false;
-    }
-    if (!column_of(h->rc, module, number, col)) {
-        *answer = unknown_number(h->rc, number);
-        return false;
-    }
-    return true;
+    return report_column(
+        data, number, col, answer,
+        [&] {
+            return reinterpret_cast<decltype(&depcb4bvset)>(binding_entries().entries[5])(c, s, data, number, value,
+                                                                                           length, indicator);
+        },
+        [&] { return depcb4bvset(c, s, data, number, value, length, indicator); }, [] {});
 }
 
 // Mode 1 reads a parameter's current value in the language's binary form.

@@ -15,6 +15,7 @@
 
 #include "builtin_images.h"
 #include "libraries.h"
+#include "core.h"
 #include "numdate.h"
 
 #include <cstdio>
@@ -859,10 +860,8 @@ uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, i
         if (length < 7)
             return 0;
         char out[256];
-        int error = 0;
-        int n = numdate::evdtoc(out, width && width < sizeof out ? width : sizeof out - 1, value, nullptr, numdate::evd_english(),
-                       &error);
-        if (!error && n > 0)
+        int n = core_date_to_text(value, nullptr, out, width && width < sizeof out ? width : sizeof out - 1);
+        if (n > 0)
             text->assign(out, static_cast<size_t>(n));
         return 0;
     }

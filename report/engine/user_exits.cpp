@@ -15,6 +15,7 @@
 // is complete (the host-interface state 2 of run control): here, until the run has a bridge.
 #include "bridge.h"
 
+#include "core.h"
 #include "numdate.h"
 
 #include <dlfcn.h>
@@ -276,12 +277,10 @@ int32_t uexit_get_column_text(run_context *rc, const char *name, std::string *te
         *text = shown.substr(std::min(shown.find_first_not_of(' '), shown.size()));
     } else if (value.kind == 12) {
         char out[32];
-        int error = 0;
         int n = value.bytes.size() == 7
-                    ? numdate::evdtoc(out, sizeof out, reinterpret_cast<const uint8_t *>(value.bytes.data()),
-                                      kDateMask, numdate::evd_english(), &error)
+                    ? core_date_to_text(reinterpret_cast<const uint8_t *>(value.bytes.data()), kDateMask, out, sizeof out)
                     : 0;
-        if (error || n <= 0)
+        if (n <= 0)
             return 0;
         text->assign(out, static_cast<size_t>(n));
     } else {

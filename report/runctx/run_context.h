@@ -532,11 +532,11 @@ uint32_t trc_stop_timing(run_context *rc);
 uint32_t stat_write_timing(run_context *rc);
 int32_t stat_clock_ms(void);
 int32_t stat_timing_off(void);
-// The clock the trace reads (milliseconds, and the time of day for stamps); tests may
+// The clock the trace reads (milliseconds, and the current date for stamps); tests may
 // replace it so that outcomes never depend on machine speed.
 struct trc_clock {
     int32_t (*now_ms)(void);
-    void (*time_of_day)(int *hour, int *minute, int *second);
+    int (*current_date)(uint8_t date[7]);
 };
 void trc_set_clock(const trc_clock *clock);
 enum { TRC_ENTER = 32004, TRC_LEAVE = 32005 };

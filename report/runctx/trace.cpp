@@ -31,16 +31,7 @@ int32_t system_now_ms()
     return static_cast<int32_t>((tv.tv_sec % 10000) * 1000 + tv.tv_usec / 1000);
 }
 
-void system_time_of_day(int *hour, int *minute, int *second)
-{
-    core_date_record d{};
-    core_current_date(&d);
-    *hour = d.hour;
-    *minute = d.minute;
-    *second = d.second;
-}
-
-trc_clock g_clock{system_now_ms, system_time_of_day};
+trc_clock g_clock{system_now_ms, core_current_date_value};
 
 uint32_t frame(run_context *rc, const char *routine, int32_t step)
 {
@@ -75,11 +66,11 @@ uint32_t add_line(run_context *rc, const char *text, bool stamp)
     run_context *current = run_current() ? run_current() : rc;
     std::string line;
     if (stamp && (current->trace.options & TRC_OPT_TIMESTAMP)) {
-        int h = 0, m = 0, s = 0;
-        g_clock.time_of_day(&h, &m, &s);
+        uint8_t today[7];
+        g_clock.current_date(today);
         char when[16];
-        std::snprintf(when, sizeof when, "%02d:%02d:%02d  ", h % 100, m % 100, s % 100);
-        line = when;
+        line.assign(when, (size_t)core_date_to_text(today, "HH24:MI:SS", when, sizeof when));
+        line += "  ";
     }
     line += text;
     char *copy = rmem_strdup(rc, line.c_str());
@@ -194,7 +185,7 @@ std::string zero_fill(std::string line)
 
 void trc_set_clock(const trc_clock *clock)
 {
-    g_clock = clock ? *clock : trc_clock{system_now_ms, system_time_of_day};
+    g_clock = clock ? *clock : trc_clock{system_now_ms, core_current_date_value};
 }
 
 int32_t stat_clock_ms(void)

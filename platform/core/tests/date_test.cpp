@@ -93,6 +93,33 @@ TEST(CoreDate, MasksBothWaysWithRrYears)
     EXPECT_EQ(format(today, "YYYY-MM-DD"), format(record_day, "YYYY-MM-DD"));
 }
 
+TEST(CoreDate, SevenByteDatesAsText)
+{
+    const uint8_t noon_1997[7] = {119, 197, 3, 5, 13, 5, 6};
+    const uint8_t last_second_1999[7] = {119, 199, 12, 31, 24, 60, 60};
+    const uint8_t leap_2000[7] = {120, 100, 2, 29, 1, 1, 1};
+    const uint8_t bc_44[7] = {100, 56, 3, 15, 1, 1, 1};
+    struct Case {
+        const uint8_t *date;
+        const char *mask;
+        const char *text;
+    } cases[] = {
+        {noon_1997, nullptr, "05-MAR-97"},
+        {noon_1997, "HH24:MI:SS", "12:04:05"},
+        {last_second_1999, "YYYY-MM-DD HH24:MI:SS", "1999-12-31 23:59:59"},
+        {leap_2000, "DD-MON-YYYY", "29-FEB-2000"},
+        {bc_44, "SYYYY-MM-DD", "-0044-03-15"},
+    };
+    for (const Case &c : cases) {
+        char out[64];
+        const int n = core_date_to_text(c.date, c.mask, out, sizeof out);
+        EXPECT_EQ(std::string(out, static_cast<size_t>(n)), c.text) << (c.mask ? c.mask : "default");
+    }
+    // The text is cut at the room given.
+    char room[5];
+    EXPECT_EQ(std::string(room, static_cast<size_t>(core_date_to_text(noon_1997, nullptr, room, sizeof room))), "05-MA");
+}
+
 TEST(CoreDate, AgreesWithPostgresToCharAndToDate)
 {
     TestPgConnection connection = connect_test_postgres();

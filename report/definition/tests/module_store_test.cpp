@@ -1211,6 +1211,17 @@ TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
               std::vector<std::string>{"RUNONLY|-|-|-"});
     // Comments are no model or layout object: their ids stay.
     EXPECT_EQ(tool("select count(*) from TOOL_COMMENT where ITEMID < 729")[0], "1");
+    // No dates: the database holds no value, which loads as zero bytes.
+    EXPECT_EQ(tool("select count(*) from TOOL_MODULE where CREATE_DATE is null and MOD_DATE is null")[0], "1");
+    const uint8_t none[7] = {};
+    // The row names no owner, so it is given one to be found by.
+    tool("update TOOL_MODULE set OWNER = '" + user() + "'");
+    defdb_load_context in = context(41);
+    defhandle *loaded = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(loaded, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(std::memcmp(run.at<defobj_module>(loaded)->create_date, none, 7), 0);
+    EXPECT_EQ(std::memcmp(run.at<defobj_module>(loaded)->mod_date, none, 7), 0);
+    defmod_free(run.rc, loaded);
 
     // Through a binary file the ids come back as they were.
     TemporaryFolder folder{"definition-runonly"};
@@ -1222,7 +1233,6 @@ TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
     EXPECT_EQ(run.at<defobj_module>(back)->module_type, 5);
     EXPECT_EQ(run.at<defobj_header>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"))->item_id, query_id);
     // The file keeps no dates of a run-only report.
-    const uint8_t none[7] = {};
     EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->create_date, none, 7), 0);
     EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->mod_date, none, 7), 0);
     defmod_free(run.rc, back);

@@ -3,6 +3,7 @@
 // password in any trace.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +17,12 @@ namespace {
 
 int32_t g_now = 0;
 int32_t fake_now() { return g_now; }
-void fake_time(int *h, int *m, int *s) { *h = 9, *m = 5, *s = 7; }
+int fake_date(uint8_t date[7])
+{
+    const uint8_t at_09_05_07[7] = {120, 126, 12, 19, 10, 6, 8};
+    std::memcpy(date, at_09_05_07, 7);
+    return 0;
+}
 
 struct Trace {
     TemporaryFolder folder{"trace-test"};
@@ -30,7 +36,7 @@ struct Trace {
         options.copies = -1;
         run.rc->options = &options;
         run.rc->connect_string = "scott/tiger@orders";
-        trc_clock clock{fake_now, fake_time};
+        trc_clock clock{fake_now, fake_date};
         trc_set_clock(&clock);
     }
     ~Trace()

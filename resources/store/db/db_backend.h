@@ -39,6 +39,14 @@ inline bool native_dialect(const ros_store *st)
 }
 inline bool skipped(const rosFldD &f) { return (f.fdmask & 0x8) != 0; }
 inline uint32_t type_of(const rosFldD &f) { return f.fdtype & 0xF800; }
+// A 7-byte date of zero bytes is no date: the database takes it only as no value, and no
+// value is fetched back as zero bytes.
+inline bool no_date(const uint8_t *date)
+{
+    for (int i = 0; i < 7; i++)
+        if (date[i]) return false;
+    return true;
+}
 
 // Sets status 1 and detail 0 at the start of an operation.
 inline void clear_error(ros_store *st)

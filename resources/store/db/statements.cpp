@@ -267,6 +267,9 @@ int32_t robbnd(ut_context *ctx, ros_store *st, void *rec, int nfields, const ros
             // A zero character is no text: it travels as null and comes back as zero.
             if (*at == 0) indicator = -1;
             break;
+        case rosTYPE_ZQNDATE:
+            if (db::no_date(at)) indicator = -1;
+            break;
         default: break;
         }
         if (!value) indicator = -1;

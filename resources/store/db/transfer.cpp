@@ -370,6 +370,10 @@ bool pack(ut_context *ctx, ros_store *st, StmtEntry *e, const void *rec, int r)
             std::memcpy(slot, at, (size_t)c.element_width);
             slot[c.element_width - 1] = 0;
             break;
+        case rosTYPE_ZQNDATE:
+            if (db::no_date(at)) c.indicators[r] = -1;
+            else std::memcpy(slot, at, (size_t)c.element_width);
+            break;
         case rosTYPE_OBJARRP: case rosTYPE_OBJP: break;
         default: std::memcpy(slot, at, (size_t)c.element_width); break;
         }

@@ -1,6 +1,7 @@
 // The store kept in SQLite and in PostgreSQL: the schema as the tools see it, records through
 // single and array statements with their round trips, long fields laid out in rows, ids from
 // the sequences, and a schema that is created again without losing what it holds.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -214,6 +215,61 @@ TEST_P(DbBackend, ArrayStatementsMoveRowsInBatchesOfTheArraySize)
     roserr(ctx, st, &status, &detail, nullptr, 0);
     EXPECT_EQ(status, rosUPI);
     EXPECT_EQ(detail, 1);
+    roscls(ctx, st);
+}
+
+// A date of zero bytes is no date: stored as no value by single and array inserts, and read
+// back as zero bytes by single and array fetches; a real date keeps its bytes.
+TEST_P(DbBackend, ZeroByteDatesAreStoredAsNoValue)
+{
+    struct Stamp {
+        int32_t id;
+        uint8_t when[7];
+    };
+    rosFldD fields[] = {{"id", offsetof(Stamp, id), rosTYPE_SB4, 0, 4, 0, 0},
+                        {"stamp", offsetof(Stamp, when), rosTYPE_ZQNDATE, 0, 7, 0, 0}};
+    rosStrcD bind = {"STAMPS", 2, sizeof(Stamp), fields};
+    ASSERT_EQ(create(), 1);
+    ros_store *st = open(3);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(rostcr(ctx, st, "STAMPS", "", &bind), 1) << st->text;
+    const uint8_t dated[7] = {120, 126, 12, 19, 11, 21, 31};
+    Stamp a{1, {}}, b{2, {}}, c{3, {}}, d{4, {}};
+    std::memcpy(b.when, dated, 7);
+    std::memcpy(d.when, dated, 7);
+    List single{2, {&a, &b}}, array{2, {&c, &d}};
+    ASSERT_EQ(rosins(ctx, st, "STAMPS", reinterpret_cast<rosRArr *>(&single), &bind), 1) << st->text;
+    ASSERT_EQ(rosain(ctx, st, "STAMPS", reinterpret_cast<rosRArr *>(&array), &bind, 2, nullptr), 1) << st->text;
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select id from STAMPS where stamp is null order by id"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(tool("select id, stamp from STAMPS where stamp is not null order by id"),
+              (std::vector<std::string>{"2|2026-12-19 10:20:30", "4|2026-12-19 10:20:30"}));
+
+    auto shown = [&](const rosRArr *arr) {
+        std::string s;
+        for (long i = 0; arr && i < arr->count; i++) {
+            const Stamp *r = static_cast<const Stamp *>(arr->recP[i]);
+            s += std::to_string(r->id) + (std::memcmp(r->when, dated, 7) == 0 ? " dated"
+                                          : std::all_of(r->when, r->when + 7, [](uint8_t x) { return x == 0; })
+                                              ? " none"
+                                              : " other");
+            s += "\n";
+        }
+        return s;
+    };
+    rosQPred p[1];
+    rosQDesc qd{1, 1, p};
+    int32_t key = 0;
+    rosqds(ctx, &qd, 1, "id", 3, &key, rosTYPE_SB4, 0);
+    const std::string all = "1 none\n2 dated\n3 none\n4 dated\n";
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "STAMPS", &arr, &bind, &qd), 1) << st->text;
+    EXPECT_EQ(shown(arr), all);
+    rosmaf(ctx, st, arr, &bind);
+    arr = nullptr;
+    ASSERT_EQ(rosaft(ctx, st, "STAMPS", &arr, &bind, &qd, 3, nullptr), 1) << st->text;
+    EXPECT_EQ(shown(arr), all);
+    rosmaf(ctx, st, arr, &bind);
     roscls(ctx, st);
 }
 
