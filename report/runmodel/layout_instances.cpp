@@ -737,6 +737,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
             i.type = RTI_REPEATING_FRAME;
             i.direction = rtinst_direction_code(static_cast<uint16_t>(o.n("DIRECTION")));
             i.keep_first = o.n("MIN_WIDOWS") == -1;
+            i.last_record_status = o.state & 0x08;
             contents_role = 4;
         } else {
             i.type = RTI_FRAME;

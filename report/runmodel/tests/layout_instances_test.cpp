@@ -512,6 +512,7 @@ TEST(LayoutInstances, InstancesAreLinkedIntoTheListsTheFormatterFollows)
     // Inside a frame that prints all it holds: forced, and a repeating frame keeps its first record.
     EXPECT_EQ(rf.forced, 1);
     EXPECT_EQ(rf.keep_first, 1);
+    EXPECT_EQ(rf.last_record_status, 0);
     EXPECT_EQ(named(m, "M_ALL").contents_forced, 1);
     EXPECT_EQ(names(rf.fixed_contents), (std::vector<std::string>{"F_FIXED"}));
     EXPECT_EQ(names(rf.frame_contents), (std::vector<std::string>{"B_HEAD", "F_PLAIN", "F_FORCED"}));
@@ -560,6 +561,27 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         EXPECT_EQ(i.page_placement, placement == 0x100 ? 5 : 6);
         EXPECT_EQ(i.anchor_down[4], placement == 0x100 ? 400 : 0);
         EXPECT_EQ(i.anchor_across[4], placement == 0x100 ? 300 : 0);
+    }
+}
+
+// A repeating frame made for the run keeps its state bit 0x08: it reports the page of its
+// last record to the objects printed on its record status.
+TEST(LayoutInstances, RepeatingFramesMadeForTheRunReportTheirLastRecord)
+{
+    for (uint8_t state : {0x00, 0x08}) {
+        ModelRun run;
+        Report r;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        rtm_defobj &frame = r.d.def.add(DEFK_FRAME, 900, "R_MADE");
+        frame.state = state;
+        frame.num = {{"DIRECTION", 1}, {"GROUP_ID", r.g_emp->item_id}, {"WD", 1000}, {"HT", 1000}};
+        rti_instance parent;
+        parent.width = parent.height = 10000;
+        ASSERT_EQ(rtinst_build_tree(*model, {900}, parent, 1, nullptr, false, model->layout), 0) << run.shown();
+        ASSERT_EQ(parent.ordinary_children.size(), 1u);
+        EXPECT_EQ(parent.ordinary_children[0]->type, RTI_REPEATING_FRAME);
+        EXPECT_EQ(parent.ordinary_children[0]->last_record_status, state);
     }
 }
 
