@@ -537,8 +537,9 @@ TEST(LayoutInstances, InstancesAreLinkedIntoTheListsTheFormatterFollows)
     EXPECT_EQ(named(m, "M_ALL").cursor, nullptr);
 }
 
-// An object made for the run that hangs from a down-printing frame made for the run stays at
-// the frame's first or last record, without an offset along the way it is pinned.
+// An object made for the run that hangs from a down-printing frame of a cross-tab's grid (its
+// flags byte has 0x10) stays at the frame's first or last record, without an offset along the
+// way it is pinned; a frame marked replaced (state 0x10) pins nothing.
 TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
 {
     for (int64_t placement : {0x100, 0x800}) {
@@ -546,8 +547,20 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         Report r;
         std::unique_ptr<rtm_model> model;
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        rtm_defobj &replaced = r.d.def.add(DEFK_FRAME, 902, "R_REPLACED");
+        replaced.state = 0x10;
+        replaced.num = {{"DIRECTION", 1}};
+        rti_instance outside;
+        outside.width = outside.height = 10000;
+        rtm_defobj &kept = r.d.def.add(DEFK_BOILERPLATE, 903, "B_KEPT");
+        kept.state = 0x08;
+        kept.num = {{"TYPE", 3}, {"X", 300}, {"Y", 400}, {"WD", 100}, {"HT", 100}, {"FORMATFLAG", placement}};
+        ASSERT_EQ(rtinst_build_tree(*model, {903}, outside, 1, &replaced, false, model->layout), 0) << run.shown();
+        ASSERT_EQ(outside.ordinary_children.size(), 1u);
+        EXPECT_EQ(outside.ordinary_children[0]->role, 1);
+        EXPECT_EQ(outside.ordinary_children[0]->page_placement, placement == 0x100 ? 0 : 3);
         rtm_defobj &frame = r.d.def.add(DEFK_FRAME, 900, "R_GRID");
-        frame.state = 0x10;
+        frame.flags = 0x10;
         frame.num = {{"DIRECTION", 1}};
         rtm_defobj &cell = r.d.def.add(DEFK_BOILERPLATE, 901, "B_CELL");
         cell.state = 0x08;
