@@ -354,7 +354,8 @@ struct fmt_lobj {
     // page-condition mark (1 margin or enclosed by a marked object, 2 print on kind 5).
     int32_t has_format_trigger;
     // Whether it prints depends on the enclosing object (relation 1: by the print condition on
-    // which part of the enclosing object the page holds; 0: it always prints).
+    // which part of the enclosing object the page holds; 2: by print condition 5 or 6 on the
+    // record status of the repeating frame it hangs on; 0: it always prints).
     uint16_t relation;
     // The format trigger, run each time the object is formatted (for a repeating frame, once per
     // record before its repetition): 0 or a status code already on the error stack, and *prints
@@ -381,6 +382,9 @@ struct fmt_lobj {
     // A record is measured whole before it is placed (a frame whose height is not fixed): one
     // that does not end in the room left is not split but starts on the next page.
     int32_t measure_first;
+    // The frame reports in its record status the page that places its last record (9, or 10
+    // when it was finished before) and the pages its records go on from.
+    int32_t last_record_status;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;

@@ -760,11 +760,28 @@ place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *obje
 // part of the enclosing object this page holds: 0 the first part, 1 a later part, 2 any, 3 the
 // last part, 4 a part that is not the last. Whether this page holds the last part is known
 // only once the enclosing object's other objects are placed, so conditions 3 and 4 wait.
-enum class print_decision { prints, skips, at_end };
+// On the record status of the frame an object hangs on (relation 2), 5 prints where the
+// status has bit 1 and 6 where it has bits 1 and 8; until then the object goes on with the
+// next page, and once that frame is finished without it the object never prints.
+enum class print_decision { prints, skips, at_end, waits };
 
 print_decision place_print_condition(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
 {
     instance &inst = run->instances[child];
+    if (!inst.decided && child->relation == 2) {
+        const fmt_lobj *frame = child->anchor_parent;
+        const instance *on = frame ? &run->instances[frame] : nullptr;
+        const uint16_t status = on ? on->status : 0;
+        const bool prints = child->print_on == 5   ? (status & 1) != 0
+                            : child->print_on == 6 ? (status & 9) == 9
+                                                   : false;
+        if (prints)
+            inst.decided = 1;
+        else if (!on || on->done)
+            inst.decided = 2;
+        else
+            return print_decision::waits;
+    }
     if (!inst.decided) {
         bool prints = true;
         if (child->relation == 1) {
@@ -932,6 +949,8 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
         if (run->instances[child].done && run->instances[child].used_page)
             return true;    // placed ahead of the flow, hanging on an object that went on
         const print_decision decision = place_print_condition(run, child, first_here);
+        if (decision == print_decision::waits)
+            return false;
         if (decision == print_decision::skips) {
             // Not on this page's part of the enclosing object: complete, nothing placed.
             run->instances[child].done = true;
@@ -1469,6 +1488,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
         return r;
     }
     int32_t n = 0;
+    // The source had no record read before this page.
+    const bool none_read = start_inst.records == 0 && start_inst.kept_progress == 0;
     rfrec it;
     rfrec_init(rc, run, object, &it);
     const uint16_t mode = it.mode;
@@ -1670,6 +1691,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             break;
         }
         rfrec_done(rc, run, it, inst, rep.placed, &pulled);
+        if (object->last_record_status && grid.across && n == 0 && rep.placed)
+            r.status = condword_merge_parent(rc, rep.status, none_read ? 33 : 34);
         ++n;
         rfgrid_advance(&grid, rep.used);
     }
@@ -1677,6 +1700,17 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
     r.complete = rfrec_finish(rc, run, &it, inst);
     r.placed = r.placed || n > 0;
     r.used = rfgrid_used_extent(&grid);
+    if (object->last_record_status) {
+        // A source without records reports itself finished at once; records that go on from
+        // this page say so.
+        const bool empty = r.complete && n == 0 && inst.records == 0 && inst.kept_progress == 0;
+        if (grid.across && empty)
+            r.status = 33;
+        else if (!grid.across && empty)
+            r.status = 9;
+        else if (!grid.across && n > 0)
+            r.status = condword_merge_parent(rc, r.status, r.complete ? 12 : 20);
+    }
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
         // the next page.
@@ -1709,6 +1743,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     }
     place_result r;
     const bool frame = object->kind == LOBJ_REPEATING_FRAME || object->kind == LOBJ_FRAME;
+    const bool finished_before = run->instances[object].done;
     if (frame)
         run->frames.push_back(object);
     switch (object->kind) {
@@ -1731,6 +1766,11 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     }
     if (frame)
         run->frames.pop_back();
+    if (object->kind == LOBJ_REPEATING_FRAME && object->last_record_status && r.complete) {
+        // The page of its last record, or a frame that was already finished.
+        r.status = finished_before ? 10 : 9;
+        run->instances[object].status = r.status;
+    }
     if (object->keep_whole && r.placed && !r.complete && !run->failure) {
         // Only part of it found room on this page.
         errfr_frame *frame = errfr_create(rc);

@@ -426,7 +426,7 @@ void link(rti_instance &i, rti_instance &parent, const rtm_defobj &o, const rtm_
     // An object made for the run inside a down-printing frame made for it stays at the
     // frame's first or last record.
     if (o.state & 0x08) {
-        if (enclosing && (enclosing->state & 0x10) && (enclosing->n("DIRECTION") & 0x1) && i.role == 1) {
+        if (enclosing && (enclosing->flags & 0x10) && (enclosing->n("DIRECTION") & 0x1) && i.role == 1) {
             i.role = 2;
             if (flags & 0x100) {
                 i.page_placement = 5;
@@ -737,6 +737,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
             i.type = RTI_REPEATING_FRAME;
             i.direction = rtinst_direction_code(static_cast<uint16_t>(o.n("DIRECTION")));
             i.keep_first = o.n("MIN_WIDOWS") == -1;
+            i.last_record_status = o.state & 0x08;
             contents_role = 4;
         } else {
             i.type = RTI_FRAME;

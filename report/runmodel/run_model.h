@@ -328,6 +328,9 @@ struct rti_instance {
     std::vector<std::unique_ptr<rti_instance>> contents;
     rtm_group *group = nullptr;      // a repeating frame's source group
     uint16_t direction = 0;          // a repeating frame's print direction code (rtinst_direction_code)
+    // A repeating frame made for the run (state bit 0x08, kept as 8, else 0) reports the page
+    // of its last record to the objects printed on its record status.
+    uint8_t last_record_status = 0;
     rtm_column *source = nullptr;    // a field's or button's source column
     uint16_t source_flags = 0;
     uint8_t file_source = 0;

@@ -285,6 +285,115 @@ TEST_P(EngineRecords, TooFewRecordsForTheMinimumGoBackToTheEngine)
     fmt_finish_run(rc, 1);
 }
 
+// 70 rows of a frame that reports its last record: page 1 holds 66 of them and says they go
+// on (20), page 2 the last four and says so (9). The fields hanging below the frame on its
+// record status (print conditions 5 and 6) print once, on page 2 right below the database's
+// last row, and show its name; from a frame that does not report it they never print.
+TEST_P(EngineRecords, ObjectsOnTheFramesRecordStatusPrintBelowTheDatabasesLastRow)
+{
+    Session setup;
+    ASSERT_EQ(setup.logon(connect()), 0) << setup.error();
+    const std::string table = "flast_" + std::to_string(getpid());
+    setup.exec("create table " + table + " (ENAME VARCHAR2(10), SAL NUMBER(8,2))");
+    for (int i = 0; i < 70; ++i)
+        setup.exec("insert into " + table + " values ('E" + std::to_string(1000 + (i * 37) % 70) + "', " +
+                   std::to_string(700 + i) + ")");
+    setup.exec("commit");
+    const std::vector<std::vector<std::string>> rows = setup.rows("select ename from " + table + " order by ename");
+    ASSERT_EQ(rows.size(), 70u);
+
+    for (int32_t reports : {1, 0}) {
+        struct Run {
+            run_context *rc = run_context_create(1);
+            ~Run()
+            {
+                fmt_finish_run(rc, 1);
+                run_context_destroy(rc);
+            }
+        } run;
+        run_context *rc = run.rc;
+        QuerySession qm;
+        ASSERT_TRUE(qm.logon(connect()));
+        rtm_definition def = staff_model(table);
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.build_settings(), model), 0);
+        TemporaryFolder folder("format-engine-last");
+        std::unique_ptr<rge_report> report;
+        ASSERT_EQ(rge_report_create(rc, model.get(), folder.path().c_str(), report), 0);
+        rge_instance *staff = nullptr;
+        ASSERT_EQ(rge_instance_create(report.get(), rge_find_group(report.get(), "G_STAFF"), nullptr, &staff), 0);
+        rge_cache_field *ename = rge_find_field(report.get(), "ename");
+        fmt_engine_records records;
+        fmt_engine_records_init(&records, rc, report.get(), staff, {ename});
+
+        fmt_lobj name_field{}, on_five{}, on_six{}, repeating{}, body{};
+        for (fmt_lobj *f : {&name_field, &on_five, &on_six}) {
+            f->kind = LOBJ_FIELD;
+            f->horizontal = SIZE_FIXED;
+            f->vertical = SIZE_VARIABLE;
+            f->width = 10;
+            f->height = 1;
+            f->source_kind = SRC_COLUMN;
+            f->source = ename->column;
+            f->alignment = ALIGN_LEFT;
+        }
+        name_field.name = "F_ENAME";
+        name_field.group = on_five.group = on_six.group = ename->column->group;
+        on_five.name = "F_ON_FIVE";
+        on_six.name = "F_ON_SIX";
+        on_five.print_on = 5;
+        on_six.print_on = 6;
+        on_six.parent_offset[0] = 12;
+        for (fmt_lobj *f : {&on_five, &on_six}) {
+            f->relation = 2;
+            f->anchor_parent = &repeating;
+            f->parent_anchor[1] = EDGE_BOTTOM;
+        }
+        std::vector<fmt_lobj *> row_children = {&name_field};
+        repeating.kind = LOBJ_REPEATING_FRAME;
+        repeating.name = "R_STAFF";
+        repeating.horizontal = repeating.vertical = SIZE_VARIABLE;
+        repeating.records = &records.records;
+        repeating.children = row_children.data();
+        repeating.child_count = 1;
+        repeating.last_record_status = reports;
+        std::vector<fmt_lobj *> body_children = {&repeating, &on_five, &on_six};
+        body.kind = LOBJ_FRAME;
+        body.name = "M_BODY";
+        body.horizontal = body.vertical = SIZE_VARIABLE;
+        body.children = body_children.data();
+        body.child_count = 3;
+        fmt_report layout{};
+        layout.body = &body;
+        layout.width = 80;
+        layout.height = 66;
+        layout.panels_across = layout.panels_down = 1;
+
+        fmt_state *state = nullptr;
+        ASSERT_EQ(fmt_start_run(rc, 0, &layout, DEST_FILE, &state), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(rc, 1, &got), 0u);
+        EXPECT_EQ(fmt_object_status(rc, &repeating), reports ? 20 : 36);
+        ASSERT_EQ(fmt_format_next_page(rc, -1, &got), 0u);
+        EXPECT_EQ(got, 2);
+        EXPECT_EQ(fmt_object_status(rc, &repeating), reports ? 9 : 36);
+        std::vector<std::string> names, marked;
+        for (uint32_t i = 0; i < fmt_placed_count(rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(rc, i);
+            const std::string at = std::to_string(p->page) + ":" + std::to_string(p->x) + "," +
+                                   std::to_string(p->y) + "=" + p->text;
+            (std::string(p->object) == "F_ENAME" ? names : marked).push_back(std::string(p->object) + "@" + at);
+        }
+        std::vector<std::string> expected;
+        for (size_t k = 0; k < rows.size(); ++k)
+            expected.push_back("F_ENAME@" + std::to_string(k < 66 ? 1 : 2) + ":0," + std::to_string(k % 66) + "=" +
+                               rows[k][0]);
+        EXPECT_EQ(names, expected);
+        const std::vector<std::string> on_last = {"F_ON_FIVE@2:0,4=" + rows[69][0], "F_ON_SIX@2:12,4=" + rows[69][0]};
+        EXPECT_EQ(marked, reports ? on_last : std::vector<std::string>{});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, EngineRecords, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace

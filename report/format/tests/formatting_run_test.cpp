@@ -1120,6 +1120,65 @@ TEST(FormattingRun, ObjectsOnTheLastPartOfTheirFrameWaitForIt)
     }
 }
 
+// Print conditions 5 and 6 on the record status of the repeating frame an object hangs on.
+// A frame that reports it: down, its last record's page has bits 1 and 8 (9) and the pages
+// its records go on from neither (20); across, the page of its first record also has bit 1
+// (33); without records it is finished at once (9). A frame that does not report it never
+// lets them print.
+TEST(FormattingRun, ObjectsOnTheRecordStatusOfTheirFramePrintOnThePagesItNames)
+{
+    struct Case {
+        uint16_t direction;
+        size_t records;
+        int32_t filler;
+        int32_t reports;
+        uint16_t print_on;
+        std::vector<int32_t> pages;
+    } cases[] = {
+        {0, 8, 61, 1, 5, {2}},  {0, 8, 61, 1, 6, {2}}, {0, 8, 61, 0, 5, {}},
+        {0, 0, 0, 1, 5, {1}},   {0, 0, 0, 1, 6, {1}},  {6, 12, 0, 1, 5, {1}},
+        {6, 12, 0, 1, 6, {2}},  {6, 4, 0, 1, 6, {1}},  {6, 12, 0, 0, 6, {}},
+    };
+    for (const Case &c : cases) {
+        Report r(c.records, c.filler);
+        r.repeating.direction = c.direction;
+        r.repeating.last_record_status = c.reports;
+        rtm_column value;
+        set_text(value, "end");
+        fmt_lobj marked{};
+        Report::text_field(marked, "F_MARKED", &value, 6);
+        marked.anchor_parent = &r.repeating;
+        marked.parent_anchor[1] = EDGE_BOTTOM;
+        marked.relation = 2;
+        marked.print_on = c.print_on;
+        r.body_children.push_back(&marked);
+        r.body.children = r.body_children.data();
+        r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        std::vector<int32_t> pages;
+        std::string where;
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            if (std::string(p->object) == "F_MARKED") {
+                pages.push_back(p->page);
+                where = std::to_string(p->x) + "," + std::to_string(p->y);
+            }
+        }
+        const std::string label = std::to_string(c.direction) + "/" + std::to_string(c.records) + "/" +
+                                  std::to_string(c.reports) + "/" + std::to_string(c.print_on);
+        EXPECT_EQ(pages, c.pages) << label;
+        // Below the frame's records on that page.
+        if (c.direction == 0 && c.records == 8 && !pages.empty()) {
+            EXPECT_EQ(where, "0,3") << label;
+        }
+        if (c.direction == 6 && !pages.empty()) {
+            EXPECT_EQ(where, "0,1") << label;
+        }
+    }
+}
+
 TEST(FormattingRun, AnObjectThatMustBeWholeStopsTheRunWhenItIsSplit)
 {
     FramedText f(100);

@@ -512,6 +512,7 @@ TEST(LayoutInstances, InstancesAreLinkedIntoTheListsTheFormatterFollows)
     // Inside a frame that prints all it holds: forced, and a repeating frame keeps its first record.
     EXPECT_EQ(rf.forced, 1);
     EXPECT_EQ(rf.keep_first, 1);
+    EXPECT_EQ(rf.last_record_status, 0);
     EXPECT_EQ(named(m, "M_ALL").contents_forced, 1);
     EXPECT_EQ(names(rf.fixed_contents), (std::vector<std::string>{"F_FIXED"}));
     EXPECT_EQ(names(rf.frame_contents), (std::vector<std::string>{"B_HEAD", "F_PLAIN", "F_FORCED"}));
@@ -536,8 +537,9 @@ TEST(LayoutInstances, InstancesAreLinkedIntoTheListsTheFormatterFollows)
     EXPECT_EQ(named(m, "M_ALL").cursor, nullptr);
 }
 
-// An object made for the run that hangs from a down-printing frame made for the run stays at
-// the frame's first or last record, without an offset along the way it is pinned.
+// An object made for the run that hangs from a down-printing frame of a cross-tab's grid (its
+// flags byte has 0x10) stays at the frame's first or last record, without an offset along the
+// way it is pinned; a frame marked replaced (state 0x10) pins nothing.
 TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
 {
     for (int64_t placement : {0x100, 0x800}) {
@@ -545,8 +547,20 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         Report r;
         std::unique_ptr<rtm_model> model;
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        rtm_defobj &replaced = r.d.def.add(DEFK_FRAME, 902, "R_REPLACED");
+        replaced.state = 0x10;
+        replaced.num = {{"DIRECTION", 1}};
+        rti_instance outside;
+        outside.width = outside.height = 10000;
+        rtm_defobj &kept = r.d.def.add(DEFK_BOILERPLATE, 903, "B_KEPT");
+        kept.state = 0x08;
+        kept.num = {{"TYPE", 3}, {"X", 300}, {"Y", 400}, {"WD", 100}, {"HT", 100}, {"FORMATFLAG", placement}};
+        ASSERT_EQ(rtinst_build_tree(*model, {903}, outside, 1, &replaced, false, model->layout), 0) << run.shown();
+        ASSERT_EQ(outside.ordinary_children.size(), 1u);
+        EXPECT_EQ(outside.ordinary_children[0]->role, 1);
+        EXPECT_EQ(outside.ordinary_children[0]->page_placement, placement == 0x100 ? 0 : 3);
         rtm_defobj &frame = r.d.def.add(DEFK_FRAME, 900, "R_GRID");
-        frame.state = 0x10;
+        frame.flags = 0x10;
         frame.num = {{"DIRECTION", 1}};
         rtm_defobj &cell = r.d.def.add(DEFK_BOILERPLATE, 901, "B_CELL");
         cell.state = 0x08;
@@ -560,6 +574,27 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         EXPECT_EQ(i.page_placement, placement == 0x100 ? 5 : 6);
         EXPECT_EQ(i.anchor_down[4], placement == 0x100 ? 400 : 0);
         EXPECT_EQ(i.anchor_across[4], placement == 0x100 ? 300 : 0);
+    }
+}
+
+// A repeating frame made for the run keeps its state bit 0x08: it reports the page of its
+// last record to the objects printed on its record status.
+TEST(LayoutInstances, RepeatingFramesMadeForTheRunReportTheirLastRecord)
+{
+    for (uint8_t state : {0x00, 0x08}) {
+        ModelRun run;
+        Report r;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        rtm_defobj &frame = r.d.def.add(DEFK_FRAME, 900, "R_MADE");
+        frame.state = state;
+        frame.num = {{"DIRECTION", 1}, {"GROUP_ID", r.g_emp->item_id}, {"WD", 1000}, {"HT", 1000}};
+        rti_instance parent;
+        parent.width = parent.height = 10000;
+        ASSERT_EQ(rtinst_build_tree(*model, {900}, parent, 1, nullptr, false, model->layout), 0) << run.shown();
+        ASSERT_EQ(parent.ordinary_children.size(), 1u);
+        EXPECT_EQ(parent.ordinary_children[0]->type, RTI_REPEATING_FRAME);
+        EXPECT_EQ(parent.ordinary_children[0]->last_record_status, state);
     }
 }
 
