@@ -92,9 +92,12 @@ endfunction()
 # quendal_static_program(<exe> <main>)
 #   A program linked with the objects of every project library its object library <main>
 #   reaches, shared ones included, so that it loads none of them at start: the release
-#   runner, where a short run spent a third of its time in the dynamic loader. Outside
-#   libraries stay as they are. The program lands in <main>'s build folder. Call it once
-#   every library exists (at the top folder's end, through cmake_language(DEFER)).
+#   runner, where a short run spent a third of its time in the dynamic loader. The outside
+#   libraries of QUENDAL_STATIC_REPLACED give way to the static archives of the library names
+#   in QUENDAL_STATIC_OUTSIDE (relocating a dozen shared ones was a quarter of a short run
+#   again); the C library, its maths and threads, and names without an archive stay shared.
+#   The program lands in <main>'s build folder. Call it once every library exists (at the
+#   top folder's end, through cmake_language(DEFER)).
 function(quendal_static_program name main)
   get_target_property(pending ${main} LINK_LIBRARIES)
   set(seen)
@@ -124,10 +127,20 @@ function(quendal_static_program name main)
         continue()
       endif()
     endif()
-    list(APPEND outside ${lib})
+    if(NOT lib IN_LIST QUENDAL_STATIC_REPLACED)
+      list(APPEND outside ${lib})
+    endif()
   endwhile()
+  foreach(lib IN LISTS QUENDAL_STATIC_OUTSIDE)
+    find_library(archive_${lib} NAMES lib${lib}.a NO_CACHE)
+    if(archive_${lib} AND NOT lib MATCHES "^(c|m|dl|rt|pthread)$")
+      list(APPEND outside ${archive_${lib}})
+    else()
+      list(APPEND outside -l${lib})
+    endif()
+  endforeach()
   add_executable(${name} ${objects})
-  target_link_libraries(${name} PRIVATE ${outside})
+  target_link_libraries(${name} PRIVATE ${outside} -static-libstdc++ -static-libgcc)
   get_target_property(folder ${main} BINARY_DIR)
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON LINKER_LANGUAGE CXX

@@ -13,6 +13,26 @@ uint32_t home(int32_t key, int32_t capacity)
     return static_cast<uint32_t>(key) % static_cast<uint32_t>(capacity);
 }
 
+// The slot after i along a probe walk: a compare, not a division, on every step.
+uint32_t next_slot(uint32_t i, int32_t capacity)
+{
+    return i + 1 == static_cast<uint32_t>(capacity) ? 0 : i + 1;
+}
+
+// The first slot along key's walk that holds key (and frame, unless frame is null).
+handler_slot *find_slot(handler_table *t, int32_t key, const void *frame)
+{
+    uint32_t i = home(key, t->capacity);
+    for (int32_t walked = 0; walked < t->capacity; ++walked, i = next_slot(i, t->capacity)) {
+        handler_slot &slot = t->slots[i];
+        if (slot.key == HANDLER_EMPTY)
+            return nullptr;
+        if (slot.key == key && (!frame || slot.frame == frame))
+            return &slot;
+    }
+    return nullptr;
+}
+
 handler_slot *new_slots(runtime_session *s, int32_t capacity)
 {
     auto *slots = static_cast<handler_slot *>(pmpalc(s, static_cast<uint32_t>(capacity) * sizeof(handler_slot), 2));
@@ -24,7 +44,7 @@ handler_slot *new_slots(runtime_session *s, int32_t capacity)
 void insert(runtime_session *s, handler_table *t, int32_t key, uint32_t handler, void *frame)
 {
     uint32_t i = home(key, t->capacity);
-    for (int32_t walked = 0;; ++walked, i = (i + 1) % static_cast<uint32_t>(t->capacity)) {
+    for (int32_t walked = 0;; ++walked, i = next_slot(i, t->capacity)) {
         if (walked == t->capacity)
             pppjmp(s, 52002);
         handler_slot &slot = t->slots[i];
@@ -93,20 +113,12 @@ void peh_register(runtime_session *s, handler_table *t, int32_t key, uint32_t ha
 
 handler_slot *peh_find(runtime_session *, handler_table *t, int32_t key, const void *frame)
 {
-    uint32_t i = home(key, t->capacity);
-    for (int32_t walked = 0; walked < t->capacity; ++walked, i = (i + 1) % static_cast<uint32_t>(t->capacity)) {
-        handler_slot &slot = t->slots[i];
-        if (slot.key == HANDLER_EMPTY)
-            return nullptr;
-        if (slot.key == key && (!frame || slot.frame == frame))
-            return &slot;
-    }
-    return nullptr;
+    return find_slot(t, key, frame);
 }
 
-void peh_remove(runtime_session *s, handler_table *t, int32_t key, const void *frame)
+void peh_remove(runtime_session *, handler_table *t, int32_t key, const void *frame)
 {
-    handler_slot *slot = peh_find(s, t, key, frame);
+    handler_slot *slot = find_slot(t, key, frame);
     if (!slot)
         return;
     handler_slot *next = slot == t->last ? t->slots : slot + 1;

@@ -130,16 +130,32 @@ void machine::rebase()
 
 // ---- Package instances as frames and operands see them
 
-qaddr machine::data_of(package_instance *pi) { return pi && pi->data ? qrm_address(s, pi->data) : 0; }
+qaddr machine::data_of(package_instance *pi)
+{
+    if (!pi || !pi->data)
+        return 0;
+    // An address found stays while no region has gone away.
+    if (pi->data != data_real || data_generation != *generation) {
+        data_address = qrm_address(s, pi->data);
+        data_real = pi->data;
+        data_generation = *generation;
+    }
+    return data_address;
+}
 
 void machine::set_data(package_instance *pi, qaddr a) { pi->data = at(a, FRAME_SIZE); }
 
 uint32_t machine::instance_handle(package_instance *pi)
 {
+    // Every entry of the table is an instance of its own, so the handle found last is still
+    // pi's while its entry holds pi.
     session_globals *g = s->globals;
+    if (last_handle && last_handle <= static_cast<uint32_t>(g->instance_count) && pi &&
+        g->instances[last_handle - 1] == pi)
+        return last_handle;
     for (int32_t n = 0; n < g->instance_count; ++n)
         if (g->instances[n] == pi)
-            return static_cast<uint32_t>(n + 1);
+            return last_handle = static_cast<uint32_t>(n + 1);
     return 0;
 }
 
@@ -309,12 +325,12 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
     uint64_t size = static_cast<uint64_t>(locals) + stack;
     if (locals < FRAME_SIZE || size > (1u << 24))
         raise(QRO_STORAGE_ERROR);
-    qrm_mark(er, er->frames);
-    qaddr area = qrm_take(er, er->frames, static_cast<uint32_t>(size));
-    // The frame record: eight words at the top of the area just taken, written through one
-    // checked access (the area lies in one region, so word by word could fail no sooner).
+    // The frame record: eight words at the top of the area just taken, written into the
+    // area's real bytes (locals hold at least the record, so it lies inside the area).
+    uint8_t *real;
+    const qaddr area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
     sp = area + stack;
-    uint8_t *record = at(sp, FRAME_SIZE);
+    uint8_t *const record = real + stack;
     const int32_t words[FRAME_SIZE / 4] = {
         static_cast<int32_t>(b), static_cast<int32_t>(k), static_cast<int32_t>(return_address), line,
         static_cast<int32_t>(args), static_cast<int32_t>(static_link), static_cast<int32_t>(instance_handle(m)),
@@ -1059,7 +1075,8 @@ qrt_next machine::core(uint8_t op)
         uint32_t raw = code16();
         qaddr cleanup = raw ? ip + raw - 32768 : 0;
         qaddr outer = innermost_block();
-        int32_t level = outer ? ld32(outer + BLOCK_LEVEL) + 1 : 1;
+        // A level word that code has written may be the largest: the next level wraps.
+        int32_t level = outer ? static_cast<int32_t>(static_cast<uint32_t>(ld32(outer + BLOCK_LEVEL)) + 1) : 1;
         int32_t handled = outer ? ld32(outer + BLOCK_EXCEPTION) : 0;
         qaddr mark = qrm_mark(er, er->values);
         push(static_cast<int32_t>(k));
@@ -1177,7 +1194,7 @@ qrt_next machine::core(uint8_t op)
 // frame, argument, static-link, constant and small-literal operands, word and long memory
 // addition, subtraction and compares, increments, stack integer arithmetic and compares,
 // zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
-// local calls and returns; for NUMBER loops, addresses, slot storage and slot pairs (storage
+// local calls and returns, block entry; for NUMBER loops, addresses, slot storage and slot pairs (storage
 // and constraint), NUMBER add, subtract and multiply and NUMBER stores, through numdate's own
 // arithmetic and store, with a value's bytes read and its storage written only inside the
 // windows. ip, sp, the condition, the
@@ -1206,10 +1223,12 @@ qrt_next machine::core(uint8_t op)
 // The path raises nothing itself: anything it does not do (another instruction, a NULL, an
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
-// check, exception and message as before. Calls and returns are done by the general
-// path's own functions from the registers it would hold, so what they raise or check is
-// the same; the path then finds the new frame's bases again, and its windows too once a
-// region has gone away. Returns dispatch when the general path is to run the instruction at ip, poll when a jump, call or return found an interrupt or a pending
+// check, exception and message as before. A call makes its frame by the general path's
+// own enter(), and a return or block entry whose records lie in the windows reads and
+// writes them as the general path does; the other calls and returns, block exits,
+// handlers and reloads are done by the general path's own functions, from the registers
+// it would hold, so what they raise or check is the same. The path then finds the new
+// frame's bases again, and its windows too once a region has gone away. Returns dispatch when the general path is to run the instruction at ip, poll when a jump, call or return found an interrupt or a pending
 // exception to look at first, host when a return went back to the host.
 
 namespace {
@@ -1219,7 +1238,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1271,6 +1290,16 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_NUM_ARITH;
     if (op == QOP_STORE_NUMBER)
         return FAST_STORE_NUMBER;
+    // Blocks, handlers and the reload after a call: done by the general path's own code
+    // without leaving the path, which would find its windows again after each.
+    if (op == QOP_ENTER_BLOCK)
+        return FAST_ENTER_BLOCK;
+    if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING || op == QOP_RELOAD || op == QOP_ADD_HANDLER ||
+        op == QOP_REMOVE_HANDLER)
+        return FAST_GENERAL;
+    // So are a cursor loop's fetch and the attributes it tests, once per row.
+    if (op == QOP_FETCH || op == QOP_FETCH_DEFINES || op == QOP_FOUND || op == QOP_ROW_COUNT || op == QOP_IS_OPEN)
+        return FAST_GENERAL;
     return FAST_NONE;
 }
 
@@ -1387,7 +1416,9 @@ frame_reload:
         const qrt_next after = return_at_ip();
         if (after != qrt_next::poll || *interrupt || e)
             return after;
-        goto reload;
+        if (*generation != gen)
+            goto reload;
+        goto frame_reload;
     } else {
         return qrt_next::dispatch;
     }
@@ -1454,6 +1485,11 @@ frame_switch:
             if (!write && q[2] + bytes <= constants_room)
                 return constants_real + q[2];
             return mem(constants_at + q[2], bytes, write);
+        }
+        if (mode == (0x60 | 0x08 | 5)) {
+            // The unit's data area by an 8-bit offset, where a cursor's handle is kept.
+            length = 3;
+            return mem(p + q[2], bytes, write);
         }
         if (mode < 64) {
             // A small literal: stored in the record's scratch words, which are the operand.
@@ -1571,11 +1607,20 @@ frame_switch:
     };
     // A number by reference as the general path reads it: the indicator, the length byte
     // (at most 21 taken) and the bytes after it; nullptr when they lie outside the windows.
+    // Each window is tried once for the whole reference, its length byte and the bytes it
+    // asks for: one translation where a value near the end of its region (a constant at the
+    // end of the constant area) would take three.
     const auto number_at = [&](qaddr ref) -> const uint8_t * {
-        if (const uint8_t *longest = mem(ref, 3 + 21, false))
-            return longest;
-        const uint8_t *head = mem(ref, 3, false);
-        return head ? mem(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) : nullptr;
+        const auto in = [ref](uint8_t *real, qaddr start, uint32_t length) -> const uint8_t * {
+            const uint32_t offset = ref - start;
+            if (uint64_t{offset} + 3 > length)
+                return nullptr;
+            const uint8_t *const head = real + offset;
+            return offset + 3u + (head[2] > 21 ? 21 : head[2]) <= length ? head : nullptr;
+        };
+        if (const uint8_t *found = in(real0, start0, read0))
+            return found;
+        return in(real1, start1, read1);
     };
 
     // One handler address per opcode, made from the handler table above.
@@ -1583,9 +1628,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one,
+        &&slot_of, &&push_minus_one, &&general, &&enter_block,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_PUSH_MINUS_ONE + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_ENTER_BLOCK + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1828,10 +1873,10 @@ line_number:
     er->report->call_line = line;
     QRT_FAST_NEXT(3);
 call_local: {
-    // Calls and returns are done by the general path's own calls, from the registers the
-    // general path would have at that point, so their checks, exceptions and internal checks
-    // are its own; they are poll points, and unless there is something to poll the path goes
-    // on in the new frame with its windows found again.
+    // Calls are done by the general path's own calls, from the registers the general path
+    // would have at that point, so their checks, exceptions and internal checks are its
+    // own; they are poll points, and unless there is something to poll the path goes on in
+    // the new frame with its windows found again.
     const qaddr back = code_start + static_cast<uint32_t>(q - code_at) + 4;
     const uint32_t levels = q[1];
     const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
@@ -1839,8 +1884,29 @@ call_local: {
     ip = back;
     sp = stack_start + top;
     c = cond;
+    const uint32_t entry = target - code_start;
+    if (levels != 0 || uint64_t{entry} + 11 > code_length || code_at[entry] != QOP_ENTER)
+        goto call_elsewhere;
+    // The ENTER in this window, read as enter_at reads it. The callee runs in this unit's
+    // instance, so the constants stay; the code window holds its first instruction when it
+    // lies before the window's last bytes.
+    ip = target + 11;
+    enter(big_endian(code_at + entry + 1, 4), big_endian(code_at + entry + 5, 4), back, b, sp);
+    if (*interrupt || pending)
+        return qrt_next::poll;
+    if (*generation != gen)
+        goto reload;
+    if (entry + 11 <= last_start && sp - stack_start <= stack_length)
+        goto frame_switch;
+    goto frame_reload;
+}
+call_elsewhere:
+    __attribute__((cold));
+    {
+    const qaddr back = ip;
+    const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
     qaddr link = b;
-    for (uint32_t n = 0; n < levels; ++n)
+    for (uint32_t n = 0; n < q[1]; ++n)
         link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
     enter_at(target, back, link, sp);
     if (*interrupt || pending)
@@ -1856,6 +1922,39 @@ ret: {
     ip = start_ip + 2;
     sp = stack_start + top;
     c = cond;
+    if (!frame_real)
+        goto return_elsewhere;
+    {
+    // The frame record in the stack window and the caller's argument word in a window: the
+    // return done as do_return does it, with the windows kept while its blocks stay.
+    int32_t words[FRAME_SIZE / 4];
+    std::memcpy(words, frame_real, FRAME_SIZE);
+    const qaddr caller = static_cast<qaddr>(words[FRAME_CALLER / 4]);
+    const uint8_t *const caller_args = caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
+    if (caller && !caller_args)
+        goto return_elsewhere;
+    p = static_cast<qaddr>(words[FRAME_DATA / 4]);
+    k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
+    ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
+    line = words[FRAME_LINE / 4];
+    b = caller;
+    sp = i + q[1];
+    i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
+    qrm_release(er, er->frames, 0);
+    if (!ip)
+        return qrt_next::host;
+    if (*interrupt || pending)
+        return qrt_next::poll;
+    if (*generation != gen)
+        goto reload;
+    if (ip - code_start <= last_start && sp - stack_start <= stack_length)
+        goto frame_switch;
+    goto frame_reload;
+    }
+}
+return_elsewhere:
+    __attribute__((cold));
+    {
     const qrt_next after = do_return(q[1], false);
     if (after != qrt_next::poll || *interrupt || pending)
         return after;
@@ -1957,6 +2056,64 @@ store_num: {
     if (*generation != gen)
         goto out;
     QRT_FAST_DISPATCH();
+}
+enter_block:
+    __attribute__((cold));
+    {
+    // A block's record pushed as core() pushes it: the enclosing block's level and exception
+    // read from the windows (else the general path enters the block), a mark of the value
+    // heap taken. The entry is a poll point.
+    if (top < 28)
+        goto general;
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    ip = start_ip + 3;
+    sp = stack_start + top;
+    c = cond;
+    const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+    const qaddr cleanup = raw ? ip + raw - 32768 : 0;
+    const qaddr outer = innermost_block();
+    const uint8_t *const words = outer ? mem(outer + BLOCK_LEVEL, 8, false) : nullptr;
+    if (outer && !words)
+        goto general;
+    const int32_t level = outer ? static_cast<int32_t>(static_cast<uint32_t>(get32(words)) + 1) : 1;
+    const int32_t handled = outer ? get32(words + 4) : 0;
+    const qaddr mark = qrm_mark(er, er->values);
+    uint8_t *const record = stack + top - 28;
+    put32(record + BLOCK_CLEANUP, static_cast<int32_t>(cleanup));
+    put32(record + BLOCK_MARK, static_cast<int32_t>(mark));
+    put32(record + BLOCK_LEVEL, level);
+    put32(record + BLOCK_EXCEPTION, handled);
+    put32(record + 16, 0);
+    put32(record + 20, 0);
+    put32(record + 24, static_cast<int32_t>(k));
+    top -= 28;
+    k = stack_start + top;
+    q += 3;
+    if (*interrupt_word || pending) {
+        ip = code_start + static_cast<uint32_t>(q - code_at);
+        sp = stack_start + top;
+        return qrt_next::poll;
+    }
+    QRT_FAST_DISPATCH();
+}
+general:
+    __attribute__((cold));
+    {
+    // The instruction done by core() from the registers the general loop would hold, so
+    // that what it raises, checks and changes is the loop's own; then on here as the loop
+    // would go on: straight to the next instruction, or to a poll it must look at first.
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    ip = start_ip + 1;
+    sp = stack_start + top;
+    c = cond;
+    const qrt_next after = core(q[0]);
+    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e))
+        return after;
+    if (*generation != gen)
+        goto reload;
+    if ((e != 0) == pending && same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 tail:
     // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done

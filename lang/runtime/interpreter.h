@@ -163,9 +163,13 @@ struct machine {
             rebase();
         return code_base_start;
     }
-    qaddr data_of(package_instance *) ;
+    qaddr data_of(package_instance *);
+    const void *data_real = nullptr;
+    qaddr data_address = 0;
+    uint32_t data_generation = 0;
     void set_data(package_instance *, qaddr);
     uint32_t instance_handle(package_instance *);
+    uint32_t last_handle = 0;
     package_instance *instance_of(uint32_t handle);
     void reload_from_frame();
 

@@ -247,7 +247,7 @@ void qrm_heap_destroy(runtime_session *s, machine_heap *h)
     delete h;
 }
 
-qaddr qrm_take(execution_record *er, machine_heap *h, uint32_t n)
+static qaddr take(execution_record *er, machine_heap *h, uint32_t n, uint8_t **real)
 {
     runtime_session *s = er->session;
     if (n > HEAP_LIMIT)
@@ -273,7 +273,20 @@ qaddr qrm_take(execution_record *er, machine_heap *h, uint32_t n)
     const uint32_t offset = a - b.address;
     uint8_t *bytes = offset <= b.size && b.size - offset >= rounded ? b.base + offset : qrm_at(er, a, rounded);
     std::memset(bytes, 0, rounded);
+    *real = bytes;
     return a;
+}
+
+qaddr qrm_take(execution_record *er, machine_heap *h, uint32_t n)
+{
+    uint8_t *real;
+    return take(er, h, n, &real);
+}
+
+qaddr qrm_mark_take(execution_record *er, machine_heap *h, uint32_t n, uint8_t **real)
+{
+    h->marks.push_back(h->free);
+    return take(er, h, n, real);
 }
 
 qaddr qrm_mark(execution_record *, machine_heap *h)

@@ -148,6 +148,8 @@ uint64_t qrm_heap_bytes(runtime_session *);
 void qrm_heap_destroy(runtime_session *, machine_heap *);
 qaddr qrm_take(execution_record *, machine_heap *, uint32_t n);
 qaddr qrm_mark(execution_record *, machine_heap *);
+// A mark and then a take, as a call's frame is made; the taken bytes' real memory in *real.
+qaddr qrm_mark_take(execution_record *, machine_heap *, uint32_t n, uint8_t **real);
 void qrm_release(execution_record *, machine_heap *, qaddr mark, bool keep = false);
 bool qrm_has_mark(const machine_heap *);
 

@@ -4,7 +4,7 @@
 // further libraries along with it.
 //
 // Entry points: depalcreate, depaldestroy, depalget, depalset, depalshutdown, depallck,
-// depalload, depalfind, depallfind; depliatinsert, depliatremove, depliatfind, depliatfree,
+// depallremove, depalload, depalfind, depallfind; depliatinsert, depliatremove, depliatfind, depliatfree,
 // deplidtach, depliattach, depliatlibs.
 #include "model_internal.h"
 
@@ -346,6 +346,34 @@ ca_list *depalload(dep_session *s, dep_namespace *ns, const char *name, uint32_t
 dep_progunit *depalfind(dep_session *s, const char *name, uint32_t kind, uint32_t options, uint32_t options2)
 {
     return depns02alfind(s, dep_cx(s)->current, name, kind, options, options2);
+}
+
+uint32_t depallremove(dep_session *s, depli_request *r)
+{
+    dep_session_context *cx = dep_cx(s);
+    ca_context *c = cx->context;
+    std::string name;
+    if (r && (r->mask & 0x20) && r->name) {
+        name = r->name;
+    } else if (r && r->location) {
+        char text[256] = "";
+        cael_attributes a{};
+        a.mask = CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH;
+        a.text = text;
+        a.length = sizeof text - 1;
+        if (caelget(c, r->location, &a))
+            return dep_fail(c, DEPLI_ERR_LOCATION);
+        name = text;
+    }
+    // A library still in use stays: the newest namespaces are the likeliest to hold it.
+    for (int32_t i = calpnitems(c, cx->namespaces) - 1; i >= 0; --i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i));
+        if (depns00allfind(c, ns, name.c_str()) || depns04ollfind(c, ns, name.c_str()))
+            return dep_fail(c, DEPAL_ERR_IN_USE, name.c_str());
+    }
+    if (deplilremove(s, r))
+        return dep_fail(c, DEPAL_ERR_REMOVE, name.c_str());
+    return 0;
 }
 
 dep_attached *depallfind(dep_session *s, const char *name)

@@ -423,13 +423,6 @@ void forget_handle(dep_session_context *cx, int32_t handle)
     calpreplace(c, cx->host_objects, handle - 1, 0);
 }
 
-void free_list(ca_context *c, ca_list *list)
-{
-    for (int32_t i = 0; i < calpnitems(c, list); ++i)
-        dep_free(c, reinterpret_cast<void *>(calpitem(c, list, i)));
-    calpdestroy(c, list);
-}
-
 dep_session_context *session_of(void *call, ca_context **c)
 {
     depcr_request r{};
@@ -482,7 +475,7 @@ void dep_host_objects_free(dep_session_context *cx)
         if (h->kind == HOST_FILE)
             std::fclose(static_cast<std::FILE *>(h->object));
         else
-            free_list(c, static_cast<ca_list *>(h->object));
+            dep_free_texts(c, static_cast<ca_list *>(h->object));
         dep_free(c, h);
     }
     calpdestroy(c, cx->host_objects);
@@ -771,7 +764,7 @@ void dedlidestroy(void *call, uint32_t arguments)
     if (!cx)
         return;
     if (ca_list *list = list_argument(cx, c, w)) {
-        free_list(c, list);
+        dep_free_texts(c, list);
         forget_handle(cx, integer_argument(c, w, 0, nullptr));
     }
 }

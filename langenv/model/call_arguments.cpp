@@ -1,7 +1,7 @@
 // Interface-call arguments: the argument block that the engine hands a built-in package's
-// interface function (one to three words per parameter by type and mode), the accessors
-// that read and write one argument, the argument set with which a host builds a block, and
-// the interface-function directory.
+// interface function (one to three words per parameter by type and mode, a record's fields
+// after the others), the accessors that read and write one argument, the argument set with
+// which a host builds a block, and the interface-function directory.
 //
 // Entry points: depbi*/depbo* (BINARY_INTEGER, BOOLEAN), depda* (DATE), depnu* (NUMBER),
 // depch* (CHAR), depas* (argument sets), depcd* (directory).
@@ -658,17 +658,79 @@ uint32_t missing_block(ca_context *c, const depcr_param &p)
     return code;
 }
 
-// The words of the vector for `params`: the total in `total`, or a parameter without words.
+bool trailing_record(const depcr_param *params, int32_t count, int32_t p)
+{
+    return params[p].type == DEP_ARG_RECORD && params[p].mode == DEP_MODE_IN && p == count - 1;
+}
+
+// The words of the vector for `params` before a record that ends them: the total in `total`,
+// or a parameter without words.
 const depcr_param *vector_words(const depcr_param *params, int32_t count, uint32_t *total)
 {
     *total = 0;
     for (int32_t p = 0; p < count; ++p) {
+        if (trailing_record(params, count, p))
+            break;
         const uint32_t n = run_words(params[p]);
         if (!n)
             return &params[p];
         *total += n;
     }
     return nullptr;
+}
+
+// A record argument: the run passes a copy of the record's component slots, one after
+// another, each led by its capacity (CHAR) or precision << 16 | scale (NUMBER) and the address
+// of its storage, 0 for the storage that follows these two words inside the slot. A CHAR slot
+// holds that storage for its capacity, a NUMBER slot for 21 bytes. Each field goes into
+// `words` in the field layout.
+uint32_t load_record(execution_record *record, ca_context *c, uint32_t address, const depcr_param &p,
+                     dep_argword *words, uint32_t capacity)
+{
+    uint32_t at = 0;
+    for (int32_t f = 0; f < p.field_count; ++f) {
+        const depcr_param &field = p.fields[f];
+        const bool number = field.type == DEP_ARG_NUMBER;
+        uint32_t head[2];
+        if ((!number && field.type != DEP_ARG_CHAR) || peiarg(record, address, 2, head) != 0)
+            return missing_block(c, field);
+        const uint8_t *block = peiavb(record, head[1] ? head[1] : address + 8, number);
+        if (!block)
+            return missing_block(c, field);
+        int16_t indicator;
+        std::memcpy(&indicator, block, 2);
+        const bool null = indicator != 0;
+        const uint32_t size = number ? 0 : head[0] & 0xFFFF;
+        const uint32_t n = number ? deprnsize(head[0] >> 16) : 3 + (size + 3) / 4;
+        if (at + n > capacity) {
+            caxer0push(c, DEPCH_ERR_TOO_LONG);
+            return DEPCH_ERR_TOO_LONG;
+        }
+        uint32_t status;
+        if (number) {
+            deprn_request r{};
+            r.mask = 0x02 | 0x40 | 0x80;
+            r.precision = head[0] >> 16;
+            r.scale = head[0] & 0xFFFF;
+            r.bytes = null ? nullptr : const_cast<uint8_t *>(block + 2);
+            status = deprnset(c, words, at, &r);
+        } else {
+            deprc_request r{};
+            r.mask = 0x02 | 0x04 | 0x08;
+            r.declared_size = size;
+            r.text = null ? nullptr : reinterpret_cast<char *>(const_cast<uint8_t *>(block + 4));
+            uint16_t length = 0;
+            if (!null)
+                std::memcpy(&length, block + 2, 2);
+            r.length = length;
+            status = deprcset(c, words, at, &r);
+        }
+        if (status)
+            return status;
+        at += n;
+        address += number ? 4 * 9 : (8 + size + 4 + 3) & ~3u;
+    }
+    return 0;
 }
 
 } // namespace
@@ -711,6 +773,8 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
         }
         index += n;
     }
+    if (count > 0 && trailing_record(params, count, count - 1))
+        return load_record(record, c, arguments + 4 * total, params[count - 1], words + total, capacity - total);
     return 0;
 }
 
@@ -723,7 +787,7 @@ uint32_t depcrstore(void *frame, uint32_t arguments, const depcr_param *params, 
     if (const depcr_param *refused = vector_words(params, count, &total))
         return missing_block(c, *refused);
     uint32_t index = 0;
-    for (int32_t p = 0; p < count; ++p) {
+    for (int32_t p = 0; p < count && !trailing_record(params, count, p); ++p) {
         const uint32_t n = run_words(params[p]);
         // CHAR and NUMBER values were assigned through the runtime when they were set.
         const bool assigned_already = params[p].type == DEP_ARG_NUMBER || params[p].type == DEP_ARG_CHAR;
@@ -814,11 +878,37 @@ uint32_t depcddestroy(ca_context *c, dep_directory *d)
 
 // ---- Handing an argument set to a run
 
+namespace {
+
+// An OUT parameter starts every run null, as when its slot was made: a set handed to the
+// same context again still holds what the last run left there.
+void null_out_values(dep_argset *s)
+{
+    for (int32_t k = 0; k < s->slot_count; ++k) {
+        const dep_arg_slot &slot = s->slots[k];
+        if (slot.mode != DEP_MODE_OUT)
+            continue;
+        if (slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR) {
+            uint8_t *block = block_at(s->words, slot.index, slot.mode);
+            put16(block, 0xFFFF);
+            if (slot.type == DEP_ARG_NUMBER)
+                block[2] = 0;
+            else
+                put16(block + 2, 0);
+        } else {
+            s->words[slot.index] = 0xFFFFu;
+        }
+    }
+}
+
+} // namespace
+
 uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
 {
     dep_argset *s = e->arguments;
     if (!s || s->words_used == 0)
         return 0;
+    null_out_values(s);
     execution_record *er = e->runtime_state;
     if (e->call_vector && e->call_words == s->words_used) {
         // The set's blocks are where they were: only its integer, boolean and date words are new.

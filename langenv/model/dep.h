@@ -976,7 +976,7 @@ uint32_t deplustdextension(ca_context *context, dep_session *session, const char
 // ---- Interface-call arguments
 
 enum { DEP_MODE_IN = 0, DEP_MODE_OUT = 1, DEP_MODE_IN_OUT = 2 };
-enum { DEP_ARG_BINARY_INTEGER = 0, DEP_ARG_BOOLEAN = 1, DEP_ARG_DATE = 2, DEP_ARG_NUMBER = 3, DEP_ARG_CHAR = 4 };
+enum { DEP_ARG_BINARY_INTEGER = 0, DEP_ARG_BOOLEAN = 1, DEP_ARG_DATE = 2, DEP_ARG_NUMBER = 3, DEP_ARG_CHAR = 4, DEP_ARG_RECORD = 5 };
 
 // An argument block is an array of words, one to three per argument; in memory a word is
 // pointer-sized so that the words holding a value block's address hold a real pointer.
@@ -1121,9 +1121,14 @@ uint32_t depcrraise(void *frame, int32_t exception);
 // and results through the runtime at once, and only with the call (depch_request mask 0x20,
 // depnu_request 0x40, with `frame`); a value longer than the target's declared length makes
 // VALUE_ERROR the call's exception.
+// A record (DEP_ARG_RECORD, its CHAR and NUMBER fields in `fields`) is an IN parameter and the
+// last one: its fields follow in the words one after another, each in the field layout that
+// deprcget and deprnget read, with the declared size, precision and scale of the caller's record.
 typedef struct depcr_param {
     int32_t type;  // DEP_ARG_*
     int32_t mode;  // DEP_MODE_*
+    const struct depcr_param *fields = nullptr;
+    int32_t field_count = 0;
 } depcr_param;
 uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, int32_t count, dep_argword *words,
                    uint32_t capacity);
@@ -1326,7 +1331,8 @@ enum : uint32_t {
     DEPLI_ERR_OLD = 0x191EB407u, DEPLI_ERR_DATABASE_ONLY = 0x191EB408u, DEPLI_ERR_NO_CONNECTION = 0x191EB409u,
     DEPLI_ERR_USER = 0x191EB40Au, DEPLI_ERR_NO_TABLES = 0x191EB40Bu, DEPLI_ERR_TABLE = 0x191EB40Cu,
     DEPLI_ERR_NAMELESS = 0x191EB40Du, DEPLI_ERR_ENCODED = 0x191EB40Eu, DEPLI_ERR_COPY_READ = 0x191EB40Fu,
-    DEPLI_ERR_COPY_WRITE = 0x191EB410u, DEPLI_ERR_NOT_FOUND = 0x191EB412u, DEPLI_ERR_RENAME_EXISTS = 0x191EB415u,
+    DEPLI_ERR_COPY_WRITE = 0x191EB410u, DEPLI_ERR_NO_STORED = 0x191EB411u, DEPLI_ERR_NOT_FOUND = 0x191EB412u,
+    DEPLI_ERR_NO_STORE_CONTEXT = 0x191EB413u, DEPLI_ERR_RENAME_EXISTS = 0x191EB415u, DEPLI_ERR_KIND = 0x191EB416u,
     DEPLI_ERR_CREATE_FILE = 0x191EB417u, DEPLI_ERR_DATE = 0x191EB418u, DEPLI_ERR_LOCATION = 0x191EB419u,
     DEPLI_ERR_OWNER = 0x191EB41Au, DEPLI_ERR_VERSION = 0x191EB41Bu, DEPLI_ERR_DELETE = 0x191EB41Cu,
     DEPLI_ERR_CLOSE = 0x191EB41Du, DEPLI_ERR_FORCE = 0x191EB41Eu, DEPLI_ERR_READ_TABLE = 0x191EB41Fu,
@@ -1367,6 +1373,7 @@ typedef struct depli_request {
     uint8_t create_date[7];           // 0x100
     uint8_t mod_date[7];              // 0x200
     ca_list *rows;                    // 0x1000
+    char *owner;                      // a list request's 0x400: the owner (null: the connected user)
 } depli_request;
 
 // A contents entry: a TOOL_QUARRO row in memory (store-allocated).
@@ -1409,6 +1416,22 @@ uint32_t deplinewer(ca_context *context, dep_library *first, dep_library *second
 uint32_t deplilock(ca_context *context, upi_logon_area *connection, dep_library *library);
 uint32_t deplitmpnam(ca_context *context, dep_session *session, const char *extension, char **name, int32_t check);
 
+// ---- The libraries stored in the database as a whole; each call opens a store of its own on
+// the session's connection and closes it again.
+
+// The stored libraries' names by name (a new list of new texts), of the request's name (0x20)
+// and owner (0x400: the request's owner, null the connected user) when asked; null on failure.
+ca_list *deplilist(ca_context *context, dep_session *session, depli_request *request);
+// Whether the library of the request's location exists: its file, or its stored header.
+uint32_t deplilxist(ca_context *context, dep_session *session, depli_request *request, int32_t *exists);
+// Removes a stored library with its units and grants (session event 0x400000).
+uint32_t deplilremove(dep_session *session, depli_request *request);
+// Grants and revokes another user's access to a stored library of the connected user's, and
+// lists its grantees (a new list of new texts, empty without grants; null on failure).
+uint32_t depligrant(ca_context *context, dep_session *session, const char *library, const char *grantee);
+uint32_t deplirvoke(ca_context *context, dep_session *session, const char *library, const char *grantee);
+ca_list *depliglist(ca_context *context, dep_session *session, const char *library);
+
 ca_list *deplicmatch(ca_context *context, dep_library *library, const char *name, uint32_t kind);
 depli_entry *deplicfind(ca_context *context, dep_library *library, const char *name, uint32_t kind);
 uint32_t deplicget(ca_context *context, depli_entry *entry, deplic_request *request);
@@ -1446,6 +1469,8 @@ uint32_t depalget(ca_context *context, dep_attached *attached, depal_request *re
 uint32_t depalset(ca_context *context, dep_attached *attached, depal_request *request);
 uint32_t depalshutdown(dep_session *session, dep_namespace *ns);
 uint32_t depallck(ca_context *context, dep_session *session, uint32_t kind, const char *name, int32_t remove);
+// Removes a stored library that no namespace of the session has attached or open.
+uint32_t depallremove(dep_session *session, depli_request *request);
 ca_list *depalload(dep_session *session, dep_namespace *ns, const char *name, uint32_t kind, uint32_t options,
                    uint32_t options2);
 dep_progunit *depalfind(dep_session *session, const char *name, uint32_t kind, uint32_t options, uint32_t options2);

@@ -46,7 +46,8 @@ uint32_t fail(ca_context *c, dep_execution *e, uint32_t code)
 // Tells the context's observers; a failing observer fails the run.
 bool tell(ca_context *c, dep_execution *e, uint32_t event)
 {
-    if (!e->observers || caoblnotify(c, e->observers, reinterpret_cast<uintptr_t>(e), event) == 0)
+    if (!e->observers || e->observers->count == 0 ||
+        caoblnotify(c, e->observers, reinterpret_cast<uintptr_t>(e), event) == 0)
         return true;
     e->state = DEPXC_FAILED;
     return false;
@@ -328,7 +329,7 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
             e->state = DEPXC_RUNNING;
             e->flags |= 0x20;
             const bool timing = cx->property_word != 0 && cx->properties;
-            const auto started = std::chrono::steady_clock::now();
+            const auto started = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
             int32_t result = peirrc(cx->handle, e->runtime_state);
             if (timing)
                 account_slice(c, cx->properties, started);

@@ -4,7 +4,8 @@
 //
 // Entry points: depliopen, depliclose, deplifrc, depliget, depliset, deplinewer, deplilock,
 // deplitmpnam; deplicmatch, deplicfind, deplicget, deplifind, depliinsert, depliremove,
-// deplicopy, deplirsource, deplipuload.
+// deplicopy, deplirsource, deplipuload; the stored libraries as a whole: deplilist,
+// deplilxist, deplilremove, depligrant, deplirvoke, depliglist.
 //
 // A library file opened for writing is never written in place: the store works on a copy in
 // the temporary directory, which replaces the file only when the library is closed keeping
@@ -1232,4 +1233,317 @@ std::string dep_element_text(ca_context *c, ca_element *e)
 {
     location_fields f;
     return read_location(c, e, f) ? f.name : std::string();
+}
+
+namespace {
+
+struct access_row {
+    uint8_t *product;
+    uint8_t *owner;
+    uint32_t modid;
+    uint8_t *grantee;
+};
+#define AF(name, field, type) {name, static_cast<int32_t>(offsetof(access_row, field)), type, 0, 0, 0, 0}
+rosFldD access_fields[] = {AF("PRODUCT", product, rosTYPE_VARCHARP), AF("OWNER", owner, rosTYPE_VARCHARP),
+                           AF("MODID", modid, rosTYPE_UB4), AF("GRANTEE", grantee, rosTYPE_VARCHARP)};
+#undef AF
+const rosStrcD access_bd{"TOOL_ACCESS", 4, sizeof(access_row), access_fields};
+
+// A listed library: its name and owner.
+struct listed_row {
+    uint8_t *modname;
+    uint8_t *owner;
+};
+rosFldD listed_fields[] = {
+    {"MODNAME", static_cast<int32_t>(offsetof(listed_row, modname)), rosTYPE_VARCHARP, 0, 0, 0, 0},
+    {"OWNER", static_cast<int32_t>(offsetof(listed_row, owner)), rosTYPE_VARCHARP, 0, 0, 0, 0}};
+const rosStrcD listed_bd{"TOOL_MODULE", 2, sizeof(listed_row), listed_fields};
+
+struct id_row {
+    uint32_t modid;
+};
+rosFldD id_fields[] = {{"MODID", static_cast<int32_t>(offsetof(id_row, modid)), rosTYPE_UB4, 0, 0, 0, 0}};
+const rosStrcD id_bd{"TOOL_MODULE", 1, sizeof(id_row), id_fields};
+
+// The store of one call on the session's connection, closed and ended on every way out.
+struct call_store {
+    ca_context *c = nullptr;
+    ut_context *ctx = nullptr;
+    ros_store *st = nullptr;
+    bool started = false;
+    ~call_store()
+    {
+        if (st)
+            roscls(ctx, st);
+        if (started)
+            rostrm(ctx);
+    }
+    uint32_t open(ca_context *context, dep_session *s, uint32_t no_context, uint32_t no_connection)
+    {
+        c = context;
+        ctx = store_context(c);
+        if (!ctx)
+            return dep_fail(c, no_context);
+        auto *connection = static_cast<upi_logon_area *>(dep_cx(s)->connection);
+        if (!connection)
+            return dep_fail(c, no_connection);
+        ros_options init{};
+        init.mask = rosOPT_FLAGS;
+        init.flags = rosBE_DATABASE;
+        if (rosini(ctx, &init) != 1)
+            return dep_fail(c, DEPLI_ERR_STORE);
+        started = true;
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
+        o.flags = rosBE_DATABASE;
+        o.connection = connection;
+        st = rosopn(ctx, &o);
+        return st ? 0 : dep_fail(c, DEPLI_ERR_OPEN);
+    }
+};
+
+// The bound values of a query, freed with it.
+struct bound_values {
+    ca_context *c;
+    std::vector<uint8_t *> values;
+    ~bound_values()
+    {
+        for (uint8_t *v : values)
+            dep_free(c, v);
+    }
+    uint8_t *text(const char *t)
+    {
+        values.push_back(counted(c, t));
+        return values.back();
+    }
+};
+
+// A stored library's module id by its name.
+uint32_t stored_library_id(call_store &cs, const char *name, uint32_t *modid)
+{
+    bound_values b{cs.c, {}};
+    rosQPred preds[2];
+    rosQDesc qd{0, 0, preds};
+    rosqds(cs.ctx, &qd, ++qd.qdnpreds, "MODTYPE", 1, b.text(kLibraryType), rosTYPE_VARCHARP, 9);
+    rosqds(cs.ctx, &qd, ++qd.qdnpreds, "MODNAME", 1, b.text(name), rosTYPE_VARCHARP, 0);
+    rosRArr *arr = nullptr;
+    const int32_t r = rosfet(cs.ctx, cs.st, id_bd.sdnameP, &arr, &id_bd, &qd);
+    const bool found = r == 1 && arr && arr->count > 0;
+    if (found)
+        *modid = static_cast<id_row *>(arr->recP[0])->modid;
+    if (arr)
+        rosmaf(cs.ctx, cs.st, arr, &id_bd);
+    if (found)
+        return 0;
+    return r == 1 || r == -101 ? dep_fail(cs.c, DEPLI_ERR_NO_STORED, name) : dep_fail(cs.c, DEPLI_ERR_READ_TABLE, "TOOL_MODULE");
+}
+
+// The grant rows' key of a library: its product, the connected user as the granting owner
+// and its module id.
+uint32_t grant_key(call_store &cs, const char *library, bound_values &b, access_row *key)
+{
+    if (uint32_t e = stored_library_id(cs, library, &key->modid))
+        return e;
+    const std::string user = dep_store_user(cs.ctx, cs.st);
+    if (user.empty())
+        return dep_fail(cs.c, DEPLI_ERR_CONTEXT);
+    key->product = b.text(kProduct);
+    key->owner = b.text(user.c_str());
+    return 0;
+}
+
+ca_list *list_libraries(call_store &cs, depli_request *r)
+{
+    bound_values b{cs.c, {}};
+    rosQPred preds[3];
+    rosQDesc qd{0, 0, preds};
+    if ((r->mask & 0x20) && r->name)
+        rosqds(cs.ctx, &qd, ++qd.qdnpreds, "MODNAME", 1, b.text(r->name), rosTYPE_VARCHARP, 9);
+    if (r->mask & 0x400) {
+        const std::string owner = r->owner ? std::string(r->owner) : dep_store_user(cs.ctx, cs.st);
+        if (owner.empty()) {
+            dep_fail(cs.c, DEPLI_ERR_CONTEXT);
+            return nullptr;
+        }
+        rosqds(cs.ctx, &qd, ++qd.qdnpreds, "OWNER", 1, b.text(owner.c_str()), rosTYPE_VARCHARP, 9);
+    }
+    rosqds(cs.ctx, &qd, ++qd.qdnpreds, "MODTYPE", 1, b.text(kLibraryType), rosTYPE_VARCHARP, 0);
+    rosqos(cs.ctx, &qd, 1);
+    rosRArr *arr = nullptr;
+    const int32_t fetched = rosfet(cs.ctx, cs.st, listed_bd.sdnameP, &arr, &listed_bd, &qd);
+    if (fetched != 1 && fetched != -101) {
+        if (arr)
+            rosmaf(cs.ctx, cs.st, arr, &listed_bd);
+        dep_fail(cs.c, DEPLI_ERR_READ_TABLE, "TOOL_MODULE");
+        return nullptr;
+    }
+    ca_list *names = calpcreate(cs.c, 0, nullptr);
+    for (long i = 0; names && arr && i < arr->count; ++i) {
+        const uint8_t *name = static_cast<listed_row *>(arr->recP[i])->modname;
+        char *copy = dep_strdup(cs.c, name ? dep_counted_chars(name) : "");
+        if (!copy || calpinsert(cs.c, names, -2, reinterpret_cast<uintptr_t>(copy))) {
+            dep_free(cs.c, copy);
+            dep_free_texts(cs.c, names);
+            names = nullptr;
+            dep_fail(cs.c, DEPLI_ERR_NOMEM);
+        }
+    }
+    if (arr)
+        rosmaf(cs.ctx, cs.st, arr, &listed_bd);
+    return names;
+}
+
+}  // namespace
+
+ca_list *deplilist(ca_context *c, dep_session *s, depli_request *r)
+{
+    call_store cs;
+    if (!r || cs.open(c, s, DEPLI_ERR_CONTEXT, DEPLI_ERR_CONTEXT))
+        return nullptr;
+    return list_libraries(cs, r);
+}
+
+uint32_t deplilxist(ca_context *c, dep_session *s, depli_request *r, int32_t *exists)
+{
+    *exists = 0;
+    location_fields where;
+    if (!r || !read_location(c, r->location, where))
+        return caxercode(c) ? caxercode(c) : dep_fail(c, DEPLI_ERR_LOCATION);
+    if (where.kind == CAELD_DIRECTORY) {
+        *exists = file_exists(where.name.substr(0, 127)) ? 1 : 0;
+        return 0;
+    }
+    if (where.kind != CAELD_DATABASE)
+        return dep_fail(c, DEPLI_ERR_KIND);
+    ca_list *names = deplilist(c, s, r);
+    if (!names)
+        return caxercode(c);
+    *exists = calpnitems(c, names) > 0 ? 1 : 0;
+    dep_free_texts(c, names);
+    return 0;
+}
+
+uint32_t deplilremove(dep_session *s, depli_request *r)
+{
+    dep_session_context *cx = dep_cx(s);
+    ca_context *c = cx ? cx->context : nullptr;
+    if (!store_context(c))
+        return c ? dep_fail(c, DEPLI_ERR_CONTEXT) : DEPLI_ERR_CONTEXT;
+    location_fields where;
+    if (!r || !read_location(c, r->location, where))
+        return dep_fail(c, DEPLI_ERR_LOCATION);
+    if (where.kind != CAELD_DATABASE)
+        return dep_fail(c, DEPLI_ERR_DATABASE_ONLY);
+    const uint32_t mask = r->mask, access = r->access;
+    r->mask |= 0x1;
+    r->access = DEPLI_WRITE;
+    dep_library *l = depliopen(s, r);
+    r->mask = mask;
+    r->access = access;
+    if (!l)
+        return caxercode(c) ? caxercode(c) : dep_fail(c, DEPLI_ERR_OPEN);
+    auto fail = [&](uint32_t code, const char *argument = nullptr) {
+        dep_fail(c, code, argument);
+        const uint32_t top = caxercode(c);
+        depliclose(c, l, 1);
+        return top;
+    };
+    ut_context *ctx = store_context(c);
+    if (depliremove(c, l, "*", DEP_KIND_ANY))
+        return fail(DEPLI_ERR_CONTEXT);
+    access_row grants{l->header.product, l->header.owner, l->header.modid, nullptr};
+    one_row grant_row{1, &grants};
+    rosQPred preds[4];
+    rosQDesc qd{3, 0, preds};
+    rosqds(ctx, &qd, 1, "PRODUCT", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(ctx, &qd, 2, "OWNER", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(ctx, &qd, 3, "MODID", 1, nullptr, rosTYPE_UB4, 0);
+    rosStrcD grant_key{access_bd.sdnameP, 3, sizeof(access_row), access_fields};
+    if (rosdel(ctx, l->store, access_bd.sdnameP, as_array(grant_row), &grant_key, &qd) <= 0)
+        return fail(DEPLI_ERR_DELETE);
+    rosQDesc hq{4, 0, preds};
+    rosqds(ctx, &hq, 1, "PRODUCT", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(ctx, &hq, 2, "MODTYPE", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(ctx, &hq, 3, "OWNER", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(ctx, &hq, 4, "MODNAME", 1, nullptr, rosTYPE_VARCHARP, 0);
+    rosStrcD header_key{header_bd.sdnameP, 4, sizeof(depli_header), header_fields};
+    one_row header_row{1, &l->header};
+    if (rosdel(ctx, l->store, header_bd.sdnameP, as_array(header_row), &header_key, &hq) <= 0)
+        return fail(DEPLI_ERR_DELETE);
+    const auto removed = reinterpret_cast<uintptr_t>(l);
+    if (uint32_t e = depliclose(c, l, 1))
+        return e;
+    return depcxnotify(c, s, removed, 0x400000);
+}
+
+uint32_t depligrant(ca_context *c, dep_session *s, const char *library, const char *grantee)
+{
+    call_store cs;
+    if (uint32_t e = cs.open(c, s, DEPLI_ERR_NO_STORE_CONTEXT, DEPLI_ERR_NO_CONNECTION))
+        return e;
+    bound_values b{c, {}};
+    access_row row{};
+    if (uint32_t e = grant_key(cs, library, b, &row))
+        return e;
+    row.grantee = b.text(grantee);
+    one_row one{1, &row};
+    if (rosins(cs.ctx, cs.st, access_bd.sdnameP, as_array(one), &access_bd) <= 0)
+        return dep_fail(c, DEPLI_ERR_INSERT);
+    return 0;
+}
+
+uint32_t deplirvoke(ca_context *c, dep_session *s, const char *library, const char *grantee)
+{
+    call_store cs;
+    if (uint32_t e = cs.open(c, s, DEPLI_ERR_NO_STORE_CONTEXT, DEPLI_ERR_NO_CONNECTION))
+        return e;
+    bound_values b{c, {}};
+    access_row row{};
+    if (uint32_t e = grant_key(cs, library, b, &row))
+        return e;
+    row.grantee = b.text(grantee);
+    one_row one{1, &row};
+    rosQPred preds[4];
+    rosQDesc qd{4, 0, preds};
+    rosqds(cs.ctx, &qd, 1, "PRODUCT", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(cs.ctx, &qd, 2, "OWNER", 1, nullptr, rosTYPE_VARCHARP, 9);
+    rosqds(cs.ctx, &qd, 3, "MODID", 1, nullptr, rosTYPE_UB4, 9);
+    rosqds(cs.ctx, &qd, 4, "GRANTEE", 1, nullptr, rosTYPE_VARCHARP, 0);
+    if (rosdel(cs.ctx, cs.st, access_bd.sdnameP, as_array(one), &access_bd, &qd) <= 0)
+        return dep_fail(c, DEPLI_ERR_DELETE);
+    return 0;
+}
+
+ca_list *depliglist(ca_context *c, dep_session *s, const char *library)
+{
+    call_store cs;
+    if (cs.open(c, s, DEPLI_ERR_NO_STORE_CONTEXT, DEPLI_ERR_NO_CONNECTION))
+        return nullptr;
+    bound_values b{c, {}};
+    access_row key{};
+    if (grant_key(cs, library, b, &key))
+        return nullptr;
+    rosQPred preds[3];
+    rosQDesc qd{0, 0, preds};
+    rosqds(cs.ctx, &qd, ++qd.qdnpreds, "PRODUCT", 1, key.product, rosTYPE_VARCHARP, 9);
+    rosqds(cs.ctx, &qd, ++qd.qdnpreds, "OWNER", 1, key.owner, rosTYPE_VARCHARP, 9);
+    rosqds(cs.ctx, &qd, ++qd.qdnpreds, "MODID", 1, &key.modid, rosTYPE_UB4, 0);
+    rosRArr *arr = nullptr;
+    const int32_t fetched = rosfet(cs.ctx, cs.st, access_bd.sdnameP, &arr, &access_bd, &qd);
+    ca_list *grantees = fetched == 1 || fetched == -101 ? calpcreate(c, 0, nullptr) : nullptr;
+    if (fetched != 1 && fetched != -101)
+        dep_fail(c, DEPLI_ERR_READ_TABLE, "TOOL_ACCESS");
+    for (long i = 0; grantees && arr && i < arr->count; ++i) {
+        const uint8_t *g = static_cast<access_row *>(arr->recP[i])->grantee;
+        char *copy = dep_strdup(c, g ? dep_counted_chars(g) : "");
+        if (!copy || calpinsert(c, grantees, -2, reinterpret_cast<uintptr_t>(copy))) {
+            dep_free(c, copy);
+            dep_free_texts(c, grantees);
+            grantees = nullptr;
+            dep_fail(c, DEPLI_ERR_NOMEM);
+        }
+    }
+    if (arr)
+        rosmaf(cs.ctx, cs.st, arr, &access_bd);
+    return grantees;
 }

@@ -354,6 +354,14 @@ std::string dep_store_user(struct ut_context *ctx, ros_store *store);
 // with the error pushed.
 uint32_t deiininterpret(ca_context *context, void *interpreter, const char *command, int32_t option);
 
+// Frees a list of texts made through the session's allocator, and the list.
+inline void dep_free_texts(ca_context *c, ca_list *list)
+{
+    for (int32_t i = 0; i < calpnitems(c, list); ++i)
+        dep_free(c, reinterpret_cast<void *>(calpitem(c, list, i)));
+    calpdestroy(c, list);
+}
+
 // Pushes a common-area error with up to two texts and answers its code, as the library layer's
 // calls fail.
 inline uint32_t dep_fail(ca_context *c, uint32_t code, const char *a = nullptr, const char *b = nullptr)

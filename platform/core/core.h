@@ -140,6 +140,9 @@ typedef struct core_date_record {
 // The current local date and time; 0 on success.
 int core_current_date(core_date_record *record);
 void core_date_from_record(const core_date_record *record, uint8_t date[7]);
+// The current local date and time in the seven bytes; 0 on success, else non-zero with the
+// date left as zero bytes.
+int core_current_date_value(uint8_t date[7]);
 // 0 when the seven bytes are a real date of -4712 to 4712, non-zero when invalid.
 int core_date_is_valid(const uint8_t date[7]);
 

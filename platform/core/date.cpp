@@ -66,6 +66,17 @@ extern "C" void core_date_from_record(const core_date_record *r, uint8_t date[7]
     evd_make(date, r->year, r->month, r->day, r->hour, r->minute, r->second);
 }
 
+extern "C" int core_current_date_value(uint8_t date[7])
+{
+    core_date_record now;
+    if (core_current_date(&now) != 0) {
+        std::memset(date, 0, 7);
+        return 1;
+    }
+    core_date_from_record(&now, date);
+    return 0;
+}
+
 extern "C" int core_date_is_valid(const uint8_t date[7])
 {
     return evd_is_valid(date) ? 0 : 1;

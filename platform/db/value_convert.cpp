@@ -364,12 +364,19 @@ int cell_to_external_general(const Cell &c, int column_type, void *slot, int wid
         return rc;
     }
     case 2: case 6: {
-        std::string t;
-        if (!cell_number_text(c, t)) return kBadNumber;
-        unsigned char b[22];
+        unsigned char b[numdate::EVN_VALUE_SIZE];
         int n;
-        int rc = number_from_text(t, b, &n);
-        if (rc != 0) return rc;
+        if (c.kind == Cell::integer) {
+            // Straight from the integer: the form its decimal text reads as, without the text.
+            numdate::evn_from_int64(c.i, b);
+            n = b[0];
+            std::memmove(b, b + 1, static_cast<size_t>(n));
+        } else {
+            std::string t;
+            if (!cell_number_text(c, t)) return kBadNumber;
+            int rc = number_from_text(t, b, &n);
+            if (rc != 0) return rc;
+        }
         int need = type == 6 ? n + 1 : n;
         *full_length = need;
         if (width < need) return kTruncated;

@@ -1,7 +1,8 @@
 // Characters of a set: lengths, codes (a character's bytes packed most significant first),
 // case and classes, and the read and write scans that step through text a character at a
 // time. A single-byte set learns what each of its bytes means from iconv once per
-// environment; classes and case come from the Unicode data of the C.UTF-8 locale.
+// environment; the Japanese sets ask iconv character by character; classes and case come
+// from the Unicode data of the C.UTF-8 locale.
 #include "internal.h"
 
 #include <cstring>
@@ -74,14 +75,44 @@ size_t utf8_encode(uint32_t value, unsigned char *out)
     return 0;
 }
 
+static bool in(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
+
+size_t char_shape_length(const CharsetInfo &set, const unsigned char *text, size_t length)
+{
+    if (length == 0)
+        return 0;
+    const unsigned char lead = text[0];
+    switch (set.kind) {
+    case SetKind::Utf8: {
+        uint32_t value;
+        return utf8_decode(text, length, &value);
+    }
+    case SetKind::EucJp:
+        // Half-width katakana after 0x8E, the supplementary kanji after 0x8F, else two
+        // bytes of the row and cell range.
+        if (lead == 0x8E)
+            return length >= 2 && in(text[1], 0xA1, 0xDF) ? 2 : 0;
+        if (lead == 0x8F)
+            return length >= 3 && in(text[1], 0xA1, 0xFE) && in(text[2], 0xA1, 0xFE) ? 3 : 0;
+        if (in(lead, 0xA1, 0xFE))
+            return length >= 2 && in(text[1], 0xA1, 0xFE) ? 2 : 0;
+        return lead < 0x80 ? 1 : 0;
+    case SetKind::ShiftJis:
+        // One byte for ASCII and the half-width katakana; a trail byte may be any of
+        // 0x40-0x7E and 0x80-0xFC, 0x5C (the backslash's byte) included.
+        if (in(lead, 0x81, 0x9F) || in(lead, 0xE0, 0xFC))
+            return length >= 2 && (in(text[1], 0x40, 0x7E) || in(text[1], 0x80, 0xFC)) ? 2 : 0;
+        return lead < 0x80 || in(lead, 0xA1, 0xDF) ? 1 : 0;
+    default:
+        return 1;
+    }
+}
+
 size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t length)
 {
     if (length == 0)
         return 0;
-    if (set.kind != SetKind::Utf8)
-        return 1;
-    uint32_t value;
-    size_t n = utf8_decode(text, length, &value);
+    const size_t n = char_shape_length(set, text, length);
     return n ? n : 1;
 }
 
@@ -114,7 +145,7 @@ static const SingleByteSet *build_single_byte_set(const CharsetInfo &set, iconv_
 
 const SingleByteSet *single_byte_set(const CharsetInfo &set)
 {
-    if (set.kind == SetKind::Utf8)
+    if (!is_single_byte(set))
         return nullptr;
     std::lock_guard<std::mutex> hold(g_single_byte_lock);
     auto found = g_single_byte.find(set.id);
@@ -146,8 +177,46 @@ static uint32_t pack(const unsigned char *bytes, size_t count)
     return code;
 }
 
+// One character of a double-byte set through iconv, to or from UTF-32BE; kNoCode when iconv
+// refuses it or makes more or less than one character of it. A descriptor per set and
+// direction, kept for the process and used under one lock.
+static uint32_t convert_one(const CharsetInfo &set, bool to_unicode, const unsigned char *bytes, size_t count,
+                            unsigned char *out, size_t room, size_t *written)
+{
+    static std::mutex lock;
+    static std::map<std::pair<int, bool>, IconvPtr> descriptors;
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = descriptors.find({set.id, to_unicode});
+    if (found == descriptors.end()) {
+        iconv_t cd = to_unicode ? iconv_open("UTF-32BE", set.iconv_name) : iconv_open(set.iconv_name, "UTF-32BE");
+        if (cd == iconv_t(-1))
+            return kNoCode;
+        found = descriptors.emplace(std::make_pair(set.id, to_unicode), IconvPtr(cd)).first;
+    }
+    iconv_t cd = static_cast<iconv_t>(found->second.get());
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char *inp = reinterpret_cast<char *>(const_cast<unsigned char *>(bytes)), *outp = reinterpret_cast<char *>(out);
+    size_t inleft = count, outleft = room;
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == size_t(-1) || inleft != 0 ||
+        iconv(cd, nullptr, nullptr, &outp, &outleft) == size_t(-1))
+        return kNoCode;
+    *written = room - outleft;
+    return 0;
+}
+
 uint32_t code_to_unicode(const CharsetInfo &set, uint32_t code)
 {
+    if (set.kind == SetKind::EucJp || set.kind == SetKind::ShiftJis) {
+        unsigned char bytes[4], out[8];
+        const size_t count = code_bytes(code);
+        for (size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<unsigned char>(code >> (8 * (count - 1 - i)));
+        size_t written = 0;
+        if (char_shape_length(set, bytes, count) != count ||
+            convert_one(set, true, bytes, count, out, sizeof out, &written) == kNoCode || written != 4)
+            return kNoCode;
+        return pack(out, 4);
+    }
     if (set.kind == SetKind::Utf8) {
         unsigned char bytes[4];
         size_t count = code_bytes(code);
@@ -162,6 +231,16 @@ uint32_t code_to_unicode(const CharsetInfo &set, uint32_t code)
 
 uint32_t unicode_to_code(const CharsetInfo &set, uint32_t value)
 {
+    if (set.kind == SetKind::EucJp || set.kind == SetKind::ShiftJis) {
+        const unsigned char in[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                                     static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+        unsigned char out[8];
+        size_t written = 0;
+        if (convert_one(set, false, in, 4, out, sizeof out, &written) == kNoCode || written == 0 || written > 4 ||
+            char_shape_length(set, out, written) != written)
+            return kNoCode;
+        return pack(out, written);
+    }
     if (set.kind == SetKind::Utf8) {
         unsigned char bytes[4];
         size_t count = utf8_encode(value, bytes);
@@ -232,7 +311,7 @@ extern "C" size_t ls_char_count(const char *text, size_t length, const ls_handle
     const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
     if (!set || !text)
         return 0;
-    if (set->kind != SetKind::Utf8)
+    if (is_single_byte(*set))
         return length;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t count = 0;
@@ -247,17 +326,11 @@ extern "C" size_t ls_decode_char(uint32_t *code, const char *text, size_t length
     if (!set || !code || !text || length == 0)
         return 0;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    if (set->kind == SetKind::Utf8) {
-        uint32_t value;
-        size_t n = utf8_decode(bytes, length, &value);
-        if (n)
-            *code = pack(bytes, n);
-        return n;
-    }
-    if (code_to_unicode(*set, bytes[0]) == kNoCode)
+    const size_t n = char_shape_length(*set, bytes, length);
+    if (n == 0 || (set->kind != SetKind::Utf8 && code_to_unicode(*set, pack(bytes, n)) == kNoCode))
         return 0;
-    *code = bytes[0];
-    return 1;
+    *code = pack(bytes, n);
+    return n;
 }
 
 extern "C" size_t ls_encode_char(uint32_t code, char *buffer, size_t size, const ls_handle *handle, ls_env *env)
@@ -273,6 +346,18 @@ extern "C" size_t ls_encode_char(uint32_t code, char *buffer, size_t size, const
         buffer[i] = static_cast<char>(code >> (8 * (count - 1 - i)));
     buffer[count] = '\0';
     return count + 1;
+}
+
+extern "C" uint32_t ls_display_width(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t u;
+    if (code < 256 || !resolve(handle, env, code, set, u))
+        return 1;
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+                      (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6) || (u >= 0x20000 && u <= 0x3FFFD);
+    return wide ? 2 : 1;
 }
 
 extern "C" uint32_t ls_to_upper(uint32_t code, const ls_handle *handle, ls_env *env)

@@ -66,10 +66,7 @@ extern "C" size_t ls_convert(char *dest, const ls_handle *dest_handle, size_t si
             return 0;
         // A whole character the destination lacks, or a single byte that starts none.
         const auto *at = reinterpret_cast<const unsigned char *>(in);
-        uint32_t value;
-        size_t skip = from->kind == SetKind::Utf8 ? utf8_decode(at, inleft, &value) : 1;
-        if (skip == 0)
-            skip = 1;
+        const size_t skip = char_length(*from, at, inleft);
         if (outleft == 0)
             return 0;
         *out++ = static_cast<char>(question);
@@ -89,9 +86,17 @@ extern "C" int ls_conversion_ratio(const ls_handle *dest_handle, const ls_handle
     const CharsetInfo *from = env ? handle_set(source_handle) : nullptr;
     if (!to || !from || !converter(env, *to, *from))
         return 0;
-    // A single-byte character becomes at most three UTF-8 bytes (all of them lie in the
-    // basic plane); everything else keeps or loses bytes.
-    return to->kind == SetKind::Utf8 && from->kind != SetKind::Utf8 ? 3 : 1;
+    // The most bytes a character takes in the destination for each byte it takes in the
+    // source: a single-byte or half-width Shift JIS character becomes at most three UTF-8 or
+    // EUC-JP bytes (the supplementary kanji), two Shift JIS bytes; a two-byte character at
+    // most three UTF-8 bytes or, from Shift JIS, two EUC-JP bytes (its 0x8E katakana).
+    if (is_single_byte(*to) || to->kind == from->kind)
+        return 1;
+    if (is_single_byte(*from))
+        return to->kind == SetKind::ShiftJis ? 2 : 3;
+    if (to->kind == SetKind::Utf8)
+        return from->kind == SetKind::ShiftJis ? 3 : 2;
+    return to->kind == SetKind::EucJp ? 2 : 1;
 }
 
 extern "C" int ls_convert_in_place(char *text, size_t length, const ls_handle *dest_handle,

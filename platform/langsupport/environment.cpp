@@ -10,8 +10,9 @@
 
 namespace langsupport {
 
-// The single-byte sets and UTF-8 that the system names, with the runtime's ids. US7ASCII
-// (1) is the default; WE8ISO8859P1 (31) marks plain text; 870 and 871 are the UTF-8 sets.
+// The single-byte sets, the two Japanese sets and UTF-8 that the system names, with the
+// runtime's ids. US7ASCII (1) is the default; WE8ISO8859P1 (31) marks plain text; 830 is
+// EUC-JP, 832 Shift JIS; 870 and 871 are the UTF-8 sets.
 const std::vector<CharsetInfo> &charsets()
 {
     static const std::vector<CharsetInfo> table = {
@@ -54,6 +55,8 @@ const std::vector<CharsetInfo> &charsets()
         {"EL8PC737", 382, "CP737", SetKind::Ascii},
         {"CDN8PC863", 390, "IBM863", SetKind::Ascii},
         {"AR8MSWIN1256", 560, "CP1256", SetKind::Ascii},
+        {"JA16EUC", 830, "EUC-JP", SetKind::EucJp},
+        {"JA16SJIS", 832, "SHIFT_JIS", SetKind::ShiftJis},
         {"AL24UTFFSS", 870, "UTF-8", SetKind::Utf8},
         {"UTF8", 871, "UTF-8", SetKind::Utf8},
     };
@@ -357,7 +360,7 @@ extern "C" int ls_is_ascii_based(const ls_handle *handle, ls_env *env)
 extern "C" int ls_is_single_byte(const ls_handle *handle, ls_env *env)
 {
     const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
-    return set && set->kind != SetKind::Utf8;
+    return set && is_single_byte(*set);
 }
 
 extern "C" int ls_charset_id(const ls_handle *handle)

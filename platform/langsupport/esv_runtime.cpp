@@ -20,7 +20,8 @@ ls_env *env_of(const esv_global *g)
 
 // Builds the class and case tables of a set into a new block: single-byte sets from the
 // library's answers for every byte, multibyte sets with the trailing-byte counts of their
-// lead bytes found by decoding probe sequences.
+// lead bytes found by stepping over probe sequences (a lead byte's count does not depend on
+// whether the character it starts is assigned).
 unsigned char *make_block(const ls_handle *handle, ls_env *env)
 {
     auto *block = static_cast<unsigned char *>(std::calloc(1, block_size));
@@ -43,8 +44,9 @@ unsigned char *make_block(const ls_handle *handle, ls_env *env)
         } else if (!single) {
             static const unsigned char seconds[] = {0x80, 0x90, 0xA0, 0xBF};
             for (unsigned char second : seconds) {
-                const char probe[4] = {static_cast<char>(v), static_cast<char>(second), '\x80', '\x80'};
-                size_t n = ls_decode_char(&code, probe, sizeof probe, handle, env);
+                const char s = static_cast<char>(second);
+                const char probe[4] = {static_cast<char>(v), s, s, s};
+                size_t n = ls_bytes_of_chars(probe, sizeof probe, 1, handle, env);
                 if (n >= 2) {
                     cls[v] = static_cast<uint16_t>(n - 1);
                     break;

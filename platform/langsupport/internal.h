@@ -23,7 +23,9 @@ constexpr uint32_t kHandleMagic = 0x4C534831; // "LSH1"
 constexpr uint32_t kEnvMagic = 0x4C534531;    // "LSE1"
 constexpr uint32_t kScanMagic = 0x4C535331;   // "LSS1"
 
-enum class SetKind { Ascii, Ebcdic, Utf8 };
+// EucJp and ShiftJis are the double-byte Japanese sets (EUC-JP also has three-byte
+// characters); Utf8 and those two are the multibyte sets.
+enum class SetKind { Ascii, Ebcdic, Utf8, EucJp, ShiftJis };
 
 struct CharsetInfo {
     const char *name; // as it is written in a language setting
@@ -83,7 +85,10 @@ ls_env *valid_env(ls_env *env);
 // The set of a handle filled by the runtime, else null.
 const CharsetInfo *handle_set(const ls_handle *handle);
 
-// The single-byte data of a set, or null for UTF-8 or when iconv cannot build it.
+// Every character of the set is one byte.
+inline bool is_single_byte(const CharsetInfo &set) { return set.kind == SetKind::Ascii || set.kind == SetKind::Ebcdic; }
+
+// The single-byte data of a set, or null for a multibyte set or when iconv cannot build it.
 const SingleByteSet *single_byte_set(const CharsetInfo &set);
 
 // An iconv descriptor from one set to another (owned by the environment), or null.
@@ -98,6 +103,10 @@ size_t utf8_encode(uint32_t value, unsigned char *out);
 // Bytes of the character that starts at `text` in a set (1 for a byte that starts no
 // valid character), 0 when length is 0.
 size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t length);
+// Bytes of the character the lead and trail bytes at `text` make in a multibyte set, 0 when
+// they make none (or the text ends inside it); in a single-byte set 1. A double-byte
+// character's bytes need not be assigned: code_to_unicode says whether they are.
+size_t char_shape_length(const CharsetInfo &set, const unsigned char *text, size_t length);
 
 // The Unicode scalar of a code of the set, or kNoCode.
 uint32_t code_to_unicode(const CharsetInfo &set, uint32_t code);

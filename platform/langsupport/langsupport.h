@@ -187,6 +187,9 @@ size_t ls_decode_char(uint32_t *code, const char *text, size_t length, const ls_
 // Writes the character of `code` and a terminator: the bytes written plus one, 0 on
 // failure (not a character of the set, or no room for it and the terminator).
 size_t ls_encode_char(uint32_t code, char *buffer, size_t size, const ls_handle *handle, ls_env *env);
+// Character cells a code takes on a character page: 1 for every code up to 255 and for
+// codes that are no characters of the set, 2 for the wide East Asian characters.
+uint32_t ls_display_width(uint32_t code, const ls_handle *handle, ls_env *env);
 
 // Case of a character; a code that has no other case (or is not a character of the set,
 // or whose other case the set lacks) comes back unchanged.

@@ -1,6 +1,7 @@
-// Comparison of whole texts under a language handle. Character codes pack a character's
-// bytes most significant first, so in every set the runtime knows (single-byte sets and
-// UTF-8) byte order is code order and an unsigned byte comparison gives the answer.
+// Comparison of whole texts under a language handle: an unsigned byte comparison. Character
+// codes pack a character's bytes most significant first, so in the single-byte sets, EUC-JP
+// and UTF-8 byte order is code order; in Shift JIS the half-width katakana (one byte, 0xA1 to
+// 0xDF) sort between the two ranges of double-byte characters, as their bytes do.
 #include "langsupport.h"
 
 #include <cstring>

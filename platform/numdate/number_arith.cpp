@@ -205,12 +205,19 @@ void pack_row(const uint64_t *r, int words, int exp, bool negative, uint8_t *out
 // bit 2 subtract, bit 3 swapped).
 constexpr bool kSignTable[16] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0};
 
-// Splits a digit word into two base-10^8 limbs: pairs of digits into 16-bit lanes, pairs
-// of those into 32-bit lanes.
+// A digit word as two base-10^8 limbs in the halves of one word: pairs of digits into
+// 16-bit lanes, pairs of those into 32-bit lanes. A lane holding upper * 2^k + lower
+// becomes upper * 10^j + lower by taking upper * (2^k - 10^j) off it, which never borrows.
+inline uint64_t limb_halves(uint64_t x)
+{
+    x -= ((x >> 8) & 0x00FF00FF00FF00FFull) * (0x100 - 100);
+    return x - ((x >> 16) & 0x0000FFFF0000FFFFull) * (0x10000 - 10000);
+}
+
+// Splits a digit word into two base-10^8 limbs.
 inline void word_to_limbs(uint64_t x, uint64_t *limbs)
 {
-    const uint64_t t = ((x >> 8) & 0x00FF00FF00FF00FFull) * 100 + (x & 0x00FF00FF00FF00FFull);
-    const uint64_t u = ((t >> 16) & 0x0000FFFF0000FFFFull) * 10000 + (t & 0x0000FFFF0000FFFFull);
+    const uint64_t u = limb_halves(x);
     limbs[0] = u >> 32;
     limbs[1] = u & 0xFFFFFFFFull;
 }
@@ -259,8 +266,9 @@ inline void place_row(const uint64_t *w, int off, uint64_t *row)
 
 // One word of a base-100 row addition, eight digits per word. The words are big-endian,
 // so carries run from the last digit to the first as the machine's own carries do. A
-// digit sum of 100 or more carries out of its byte after the bias of 156 is added; bytes
-// that did not carry get the bias back.
+// digit sum of 100 or more carries out of its byte once the bias of 156 is added; the
+// bytes that carried are those that keep the bias, and the word with the bias kept in
+// those bytes alone is the plain sum with 156 added in each of them.
 inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
 {
     constexpr uint64_t kBias = kOnes * 156;
@@ -271,7 +279,7 @@ inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
     // carry out of byte i.
     const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
     carry = carry_out;
-    return t - ((~carried & kOnes) * 156);
+    return s + carried * 156;
 }
 
 // Adds (or subtracts) two rows of base-100 digits, eight digits per word, as add_word()
@@ -551,66 +559,116 @@ inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64
     r0 = a >> s;
 }
 
-// Inlined into evnadd, so that the operands read stay in registers rather than going
-// through memory to a call.
-[[gnu::always_inline]] inline bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
+// A well-formed finite value of 1 to 19 digits as the row its sum is worked in: the
+// exponent in the top byte of r0 (where the sum's carry digit goes once the exponent is
+// taken out), then the digits, seven in r0 and eight in r1, the last four in r2, zeros
+// after the last digit. The checks are read_fast()'s; the loads are chosen by the length
+// so that no byte past the value is read: the exponent byte and the first digits with one
+// load of eight bytes when the value has them, else of the whole value, the bytes past
+// the last digit set to what turns into 0. The short form reads only values stored in at
+// most eight bytes, length byte included (money and counts: up to six digits).
+struct Row {
+    uint64_t r0, r1, r2;
+    int n;  // digits stored, 1..19
+    bool negative;
+};
+
+constexpr uint64_t kBelowTop = ~kTopBytes[1];
+
+template <bool kShort>
+inline bool read_row(const uint8_t *v, Row &o)
+{
+    const unsigned len = v[0];
+    if (len - 2 > (kShort ? 5 : 19))
+        return false;
+    const uint8_t e = v[1];
+    const unsigned negative = e < 0x80;
+    const unsigned n = len - 1 - negative;
+    if ((n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)))
+        return false;
+    const uint64_t m = 0 - uint64_t{negative};
+    const uint64_t k = kOnes ^ ((kOnes ^ (kOnes * 154)) & m);
+    const auto digits = [m, k](uint64_t stored) { return (stored ^ m) - k; };
+    const auto range = [](uint64_t d) { return d | (d + kOnes * (127 - 99)); };
+    uint64_t d0;
+    if (kShort || len < 8) {
+        const uint64_t keep = kTopBytes[n + 1];
+        d0 = ((((load_be(v, int(len) + 1) << 8) ^ m) & keep) | (k & ~keep)) - k;
+    } else {
+        // Eight bytes hold fewer than seven digits only for a negative value of six, whose
+        // terminator 102 is the last byte: made 101, it turns into a 0 digit.
+        d0 = digits(load_be(v + 1, 8) - (n < 7));
+    }
+    d0 &= kBelowTop;
+    uint64_t bad = range(d0);
+    o.r1 = o.r2 = 0;
+    if (!kShort && n >= 16) {
+        o.r1 = digits(load_be(v + 9, 8));
+        const uint64_t last = digits(load_be(v + n - 6, 8));
+        o.r2 = last << (8 * (23 - n));
+        bad |= range(o.r1) | range(last);
+    } else if (!kShort && n >= 8) {
+        const uint64_t last = digits(load_be(v + n - 6, 8));
+        o.r1 = last << (8 * (15 - n));
+        bad |= range(last);
+    }
+    o.r0 = d0 | (uint64_t{(e ^ static_cast<uint8_t>(m)) & 0x7Fu} << 56);
+    o.n = static_cast<int>(n);
+    o.negative = negative;
+    return !(bad & kHighBits) & ((d0 >> 48) != 0);
+}
+
+// Inlined into evnadd and add_long, so that the operands read stay in registers rather
+// than going through memory to a call.
+template <bool kShort>
+[[gnu::always_inline]] inline bool add_fast(const Row &a, const Row &b, bool subtract, uint8_t *out)
 {
     const bool b_negative = b.negative != subtract;
-    // The row: a carry digit, the larger operand's digits, the smaller one's at its place;
-    // it must hold the last digit of the operand with the smaller exponent so that the sum
-    // is exact.
-    const int apart = a.exp - b.exp;
-    const int offset = 1 + std::abs(apart);
-    const int reach = offset + (apart >= 0 ? b.n : a.n);
-    if (reach > 24)
-        return false;
     const bool difference = a.negative != b_negative;
     const uint64_t sub = 0 - uint64_t{difference};
     const uint64_t nines = kOnes * 99;
-    if (((a.n | b.n) < 8) & (reach <= 8)) {
-        // Money and counts: the whole row is one word, and the result has at most eight
-        // digits, so it needs no round.
-        using i128 = __int128;
-        const i128 ka = (i128(a.exp) << 64) | a.w[0], kb = (i128(b.exp) << 64) | b.w[0];
-        const uint64_t swap = static_cast<uint64_t>((ka - kb) >> 127);
-        const uint64_t t = (a.w[0] ^ b.w[0]) & swap;
-        const uint64_t x = (a.w[0] ^ t) >> 8;
-        uint64_t y = (b.w[0] ^ t) >> (8 * offset);
-        y ^= (y ^ (nines - y)) & sub;
-        uint64_t carry = difference;
-        const uint64_t r = add_word(x, y, carry);
-        if (!r) {
-            evn_set_zero(out);
-            return true;
+    // The larger magnitude goes first: exponent, then digits, which is the order of the
+    // rows read as numbers. Which one is larger follows the data, so the operands are
+    // exchanged by mask, not by branch. The row must hold the last digit of the smaller
+    // one at its place for the sum to be exact.
+    if (kShort) {
+        const uint64_t swap = 0 - uint64_t{a.r0 < b.r0};
+        const uint64_t t = (a.r0 ^ b.r0) & swap;
+        const uint64_t big = a.r0 ^ t, small = b.r0 ^ t;
+        const int big_exp = static_cast<int>(big >> 56), offset = big_exp - static_cast<int>(small >> 56);
+        if (offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) <= 7) {
+            // Money and counts: the whole row is one word, and the result has at most
+            // eight digits, so it needs no round.
+            uint64_t y = (small & kBelowTop) >> (8 * offset);
+            y ^= (y ^ (nines - y)) & sub;
+            uint64_t carry = difference;
+            const uint64_t r = add_word(big & kBelowTop, y, carry);
+            if (!r) {
+                evn_set_zero(out);
+                return true;
+            }
+            const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
+            return write_fast(r, 0, 0, big_exp + 1, negative, out);
         }
-        const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
-        return write_fast(r, 0, 0, std::max(a.exp, b.exp) + 1, negative, out);
+        return false;
     }
-    // The larger magnitude goes first: exponent, then digits, compared by the borrow of one
-    // subtraction of (exponent, w[0], w[1], w[2]) as two 128-bit halves. Which one is
-    // larger follows the data, so the operands are exchanged by mask, not by branch.
-    using i128 = __int128;
-    const i128 la = (i128(a.w[1]) << 64) | a.w[2], lb = (i128(b.w[1]) << 64) | b.w[2];
-    const i128 ka = (i128(a.exp) << 64) | a.w[0], kb = (i128(b.exp) << 64) | b.w[0];
-    const uint64_t below = static_cast<unsigned __int128>(la) < static_cast<unsigned __int128>(lb);
-    const uint64_t swap = static_cast<uint64_t>((ka - kb - below) >> 127);
-    uint64_t big[3], small_w[3];
-    for (int i = 0; i < 3; ++i) {
-        const uint64_t t = (a.w[i] ^ b.w[i]) & swap;
-        big[i] = a.w[i] ^ t;
-        small_w[i] = b.w[i] ^ t;
-    }
-    const uint64_t big0 = big[0], big1 = big[1], big2 = big[2];
-    const int big_exp = std::max(a.exp, b.exp);
+    using u128 = unsigned __int128;
+    // Every byte of a row is below 128, so the differences keep their sign in their top
+    // bit: read from there, the order takes no branch (written as a comparison, it becomes
+    // one that random operands send the wrong way half the time).
+    const uint64_t below = static_cast<uint64_t>((((u128(a.r1) << 64) | a.r2) - ((u128(b.r1) << 64) | b.r2)) >> 127);
+    const uint64_t swap = static_cast<uint64_t>(static_cast<int64_t>(a.r0 - b.r0 - below) >> 63);
+    const uint64_t t0 = (a.r0 ^ b.r0) & swap, t1 = (a.r1 ^ b.r1) & swap, t2 = (a.r2 ^ b.r2) & swap;
+    const uint64_t big0 = a.r0 ^ t0, small0 = b.r0 ^ t0;
+    const int big_exp = static_cast<int>(big0 >> 56), offset = big_exp - static_cast<int>(small0 >> 56);
+    if (offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) > 23)
+        return false;
     const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
-    const uint64_t x0 = big0 >> 8, x1 = (big0 << 56) | (big1 >> 8), x2 = (big1 << 56) | (big2 >> 8);
-    uint64_t y0, y1, y2;
-    if (offset == 1) {
-        y0 = small_w[0] >> 8;
-        y1 = (small_w[0] << 56) | (small_w[1] >> 8);
-        y2 = (small_w[1] << 56) | (small_w[2] >> 8);
-    } else {
-        shift_right_bytes(small_w, offset, y0, y1, y2);
+    uint64_t y0 = small0 & kBelowTop, y1 = b.r1 ^ t1, y2 = b.r2 ^ t2;
+    // Operands of one magnitude, the common case, need no shift.
+    if (offset) {
+        const uint64_t w[3] = {y0, y1, y2};
+        shift_right_bytes(w, offset, y0, y1, y2);
     }
     // A difference adds the nines' complement of the whole row and one: the larger
     // operand first, so the carry out of the carry digit is the borrow that cancels it.
@@ -618,9 +676,9 @@ inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64
     y1 ^= (y1 ^ (nines - y1)) & sub;
     y2 ^= (y2 ^ (nines - y2)) & sub;
     uint64_t carry = difference;
-    uint64_t r2 = add_word(x2, y2, carry);
-    uint64_t r1 = add_word(x1, y1, carry);
-    uint64_t r0 = add_word(x0, y0, carry);
+    uint64_t r2 = add_word(a.r2 ^ t2, y2, carry);
+    uint64_t r1 = add_word(a.r1 ^ t1, y1, carry);
+    uint64_t r0 = add_word(big0 & kBelowTop, y0, carry);
     int exp = big_exp + 1;
     if (!r0) {
         // Leading digits cancelled: move the row up by whole words.
@@ -650,9 +708,10 @@ constexpr uint64_t kBaseNorm = kBase << kBaseShift;
 // of a two-word number by an invariant one.
 constexpr uint64_t kBaseInverse = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kBaseNorm);
 
-// t / 10^16 (returned) and t % 10^16 for t below 10^16 * 2^54, by two multiplications
-// instead of a divide instruction; the first correction is taken by mask as it follows
-// the data, the second is rare.
+// t / 10^16 (returned) and t % 10^16 for t below 10^16 * 2^64 (the high word of t << 10
+// stays below the shifted divisor, as the method needs), by two multiplications instead
+// of a divide instruction; the first correction is taken by mask as it follows the data,
+// the second is rare.
 inline uint64_t divide_base(unsigned __int128 t, uint64_t &remainder)
 {
     const unsigned __int128 u = t << kBaseShift;
@@ -672,12 +731,11 @@ inline uint64_t divide_base(unsigned __int128 t, uint64_t &remainder)
     return q1;
 }
 
-// A digit word as its number below 10^16, as word_to_limbs() does with one more step.
+// A digit word as its number below 10^16, as limb_halves() does with one more step.
 inline uint64_t word_value(uint64_t x)
 {
-    uint64_t l[2];
-    word_to_limbs(x, l);
-    return l[0] * kLimb + l[1];
+    const uint64_t u = limb_halves(x);
+    return u - (u >> 32) * ((uint64_t{1} << 32) - kLimb);
 }
 
 // A number below 10^16 as a digit word: halves below 10^8, then quarters below 10^4 in
@@ -730,22 +788,14 @@ inline uint64_t value_word_top(uint64_t x)
     const uint64_t b0 = word_value(b.w[0]), b1 = word_value(b.w[1]), b2s = last_digits_value(b.w[2]);
     constexpr uint64_t kPad = 10000000000ull;  // 10^10
     const uint64_t a2 = a2s * kPad, b2 = b2s * kPad;
-    // Each column is divided on its own, so that the divisions overlap; the quotients
-    // (below 3 * 10^16) then go into the next limbs up with a carry of at most three.
-    uint64_t r0, r1, r2, r3;
-    const uint64_t q3 = divide_base(u128(a1) * b2 + u128(a2) * b1, r3);
-    const uint64_t q2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0, r2);
-    const uint64_t q1 = divide_base(u128(a0) * b1 + u128(a1) * b0, r1);
-    const uint64_t q0 = divide_base(u128(a0) * b0, r0);
-    uint64_t carry = (r3 + a2s * b2s * 10000) / kBase;
-    uint64_t limb = r2 + q3 + carry;
-    carry = limb / kBase;
-    limb = r1 + q2 + carry;
-    carry = limb / kBase;
-    const uint64_t p2 = limb - carry * kBase;
-    limb = r0 + q1 + carry;
-    carry = limb / kBase;
-    const uint64_t p1 = limb - carry * kBase, p0 = q0 + carry;
+    // Each column with the carry from the one below is divided once, from the last column
+    // up: a carry is below 4 * 10^16, so every sum stays far inside what divide_base()
+    // takes, and the column above needs no second division for it.
+    uint64_t p2, p1, low;
+    const uint64_t k3 = divide_base(u128(a1) * b2 + u128(a2) * b1 + a2s * b2s * 10000, low);
+    const uint64_t k2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0 + k3, low);
+    const uint64_t k1 = divide_base(u128(a0) * b1 + u128(a1) * b0 + k2, p2);
+    const uint64_t p0 = divide_base(u128(a0) * b0 + k1, p1);
     // Both first digits are at least 1, so the product's first digit is one of the first
     // two of p0 and its first 20 digits lie in p0, p1 and p2.
     return write_fast(value_word(p0), value_word(p1), value_word_top(p2), a.exp + b.exp - 64,
@@ -754,16 +804,27 @@ inline uint64_t value_word_top(uint64_t x)
 
 } // namespace
 
+namespace {
+
+// The sum of values of which one at least is stored in more than eight bytes, in a
+// function of its own: inlined beside the short form, it would share its registers.
+[[gnu::noinline]] void add_long(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+{
+    Row x, y;
+    if (read_row<false>(a, x) && read_row<false>(b, y) && add_fast<false>(x, y, (flags & 4) != 0, out))
+        return;
+    evnadd_general(a, b, out, flags);
+}
+
+} // namespace
+
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
-    Digits x, y;
-    const bool subtract = (flags & 4) != 0;
-    if ((a[0] | b[0]) < 8) {
-        if (read_short(a, x) && read_short(b, y) && add_fast(x, y, subtract, out))
-            return;
-    } else if (read_fast(a, x) && read_fast(b, y) && add_fast(x, y, subtract, out)) {
+    if ((a[0] | b[0]) >= 8)
+        return add_long(a, b, out, flags);
+    Row x, y;
+    if (read_row<true>(a, x) && read_row<true>(b, y) && add_fast<true>(x, y, (flags & 4) != 0, out))
         return;
-    }
     evnadd_general(a, b, out, flags);
 }
 

@@ -9,6 +9,7 @@
 //   sqlcin, sqlccl              SQL contexts of called code and their host variables
 //   sqlald, sqlclu, sqlprc,     dynamic SQL with bind and select descriptors
 //   sqlcxt
+//   sqlgua, sqlgcr, sqlstp, ... precompiled statements run through the program's entry
 #pragma once
 
 #include <cstddef>
@@ -145,5 +146,89 @@ typedef struct sql_dynamic {
 // 12 dates), CLOSE, and GET and SET of the program object named by `text`. Answers
 // statement->code.
 int32_t sqlcxt(sql_dynamic *statement, int32_t operation, sql_descriptor *descriptor, const char *text);
+
+}  // extern "C"
+
+// ---- Precompiled statements ------------------------------------------------------------
+// A statement as the precompiler writes it: its descriptor (version, kind, the statement's
+// code character for each descriptor version from 1, the SQL text or none, and the host
+// variables it binds and defines), executed through the program's own entry, which asks
+// the runtime for the process context and the statement's cursor, runs the execution step
+// and cleans up. Tool statements (code ')' GET, '*' SET) run no SQL: the step makes their
+// host variables the context's current arrays, and the program's entry serves them.
+extern "C" {
+
+typedef struct sql_host_variable {
+    const char *name;
+    int32_t name_length;
+    int32_t name_type;
+    void *value;
+    int32_t value_length;
+    int32_t value_type;
+    int16_t *indicator;
+    int32_t indicator_type;
+} sql_host_variable;
+
+typedef struct sql_statement_descriptor {
+    int32_t version;
+    int32_t kind;
+    const char *codes;
+    const char *text;
+    sql_host_variable *binds;
+    int32_t bind_count;
+    sql_host_variable *defines;
+    int32_t define_count;
+} sql_statement_descriptor;
+
+// The runtime's per-process context: the current statement's version (and its index, the
+// version less 2 above 2), kind, source-file name, and bind and define arrays; the error
+// and warning numbers a statement left, the error raised to the program (its code
+// negated, as the communication area holds it), the value text a GET is answered with (or
+// none), and the status a tool statement returned with.
+typedef struct sql_runtime_context {
+    int32_t version;
+    int32_t version_index;
+    int32_t kind;
+    const char *file;
+    size_t file_length;
+    sql_host_variable *binds;
+    int32_t bind_count;
+    sql_host_variable *defines;
+    int32_t define_count;
+    int32_t error;
+    int32_t warning;
+    int32_t raised;
+    const char *value_text;
+    size_t value_length;
+    int32_t returned;
+} sql_runtime_context;
+
+// A statement's cursor: its number, the cursor on the current connection (-1 none) and
+// whether its step has run and not yet been cleaned up.
+typedef struct sql_cursor_record {
+    int32_t statement;
+    int cursor;
+    int32_t active;
+} sql_cursor_record;
+
+// The process context, made on first use (the user global area's), and the current one.
+sql_runtime_context *sqlgua(void);
+void sqlscx(sql_runtime_context *context);
+sql_runtime_context *sqlgcx(void);
+// The cursor of statement `number` (1 to 256; null otherwise).
+sql_cursor_record *sqlgcr(sql_runtime_context *context, int32_t number);
+// The execution step: 0 when the statement ran; otherwise the context holds the error (the
+// database's error number, or 1003 for a statement without text on no connection).
+int32_t sqlstp(sql_runtime_context *context, sql_cursor_record *cursor, const sql_statement_descriptor *statement);
+// Cleans up after a step: closes the cursor's database cursor and clears the current arrays.
+void sqlcln(sql_runtime_context *context, sql_cursor_record *cursor);
+// Raises the context's error (and warning) to the program and clears them.
+void sqlrse(sql_runtime_context *context);
+void sqlser(sql_runtime_context *context, int32_t number);
+void sqlswn(sql_runtime_context *context, int32_t number);
+// A tool statement's return with its status.
+void sqlret(sql_runtime_context *context, int32_t status);
+// The statement's code character at the context's version (0 when the array is shorter).
+char sqlcod(const sql_runtime_context *context, const sql_statement_descriptor *statement);
 
 }  // extern "C"

@@ -11,7 +11,10 @@
 #include "win_dc.h"
 
 struct win_dc {
-    cairo_surface_t *image = nullptr;
+    // The raster, reached through win_internal::raster: a new or cleared one is white, painted
+    // when first read or drawn on, so a context nothing draws on never touches its pixels.
+    cairo_surface_t *raster_surface = nullptr;
+    mutable bool blank = false;
     cairo_surface_t *mask = nullptr;
     int width = 0, height = 0;
     int pen_style = WIN_PS_SOLID, pen_width = 1;
@@ -64,10 +67,15 @@ namespace win_internal {
 
 enum source_kind { PEN, BRUSH, TEXT };
 
+// The context's raster, white wherever nothing was drawn yet.
+cairo_surface_t *raster(const win_dc *dc);
+
 // A cleared coverage mask with the viewport origin applied, drawn without anti-aliasing.
-cairo_t *begin_mask(win_dc *dc);
+// A drawing that knows its bounds (device pixels) gives them to both calls: only the mask
+// inside them is cleared and read.
+cairo_t *begin_mask(win_dc *dc, const win_region::rect *within = nullptr);
 // Combines the pen, brush or text colour with the raster wherever the mask is set.
-void apply_mask(win_dc *dc, source_kind kind);
+void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within = nullptr);
 // Draws a document page's text above its raster (fonts.cpp).
 void replay_text(win_dc *dc, cairo_t *cr);
 // The colour a pen, brush or text colour reference takes on the display; the system palette

@@ -51,11 +51,39 @@ static uint32_t combine(int rop, uint32_t dst, uint32_t src)
     }
 }
 
-cairo_t *begin_mask(win_dc *dc)
+cairo_surface_t *raster(const win_dc *dc)
 {
+    if (dc->blank) {
+        dc->blank = false;
+        cairo_t *cr = cairo_create(dc->raster_surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return dc->raster_surface;
+}
+
+// The part of a clip rectangle inside the drawing's bounds (none: the whole rectangle).
+static win_region::rect bounded(const win_region::rect &clip, const win_region::rect *within)
+{
+    if (!within)
+        return clip;
+    return {std::max(clip.left, within->left), std::max(clip.top, within->top), std::min(clip.right, within->right),
+            std::min(clip.bottom, within->bottom)};
+}
+
+cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
+{
+    // Only the clip's pixels inside the bounds are read back (apply_mask), so only they are
+    // cleared.
     cairo_surface_flush(dc->mask);
-    std::memset(cairo_image_surface_get_data(dc->mask), 0,
-                size_t(cairo_image_surface_get_stride(dc->mask)) * dc->height);
+    uint8_t *mask = cairo_image_surface_get_data(dc->mask);
+    const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect clip = bounded(each, within);
+        for (int y = clip.top; y < clip.bottom && clip.left < clip.right; ++y)
+            std::memset(mask + size_t(y) * stride + size_t(clip.left), 0, size_t(clip.right - clip.left));
+    }
     cairo_surface_mark_dirty(dc->mask);
     cairo_t *cr = cairo_create(dc->mask);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -63,23 +91,35 @@ cairo_t *begin_mask(win_dc *dc)
     return cr;
 }
 
-void apply_mask(win_dc *dc, source_kind kind)
+void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within)
 {
     cairo_surface_flush(dc->mask);
-    cairo_surface_flush(dc->image);
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
     const uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     int mask_stride = cairo_image_surface_get_stride(dc->mask);
-    uint8_t *data = cairo_image_surface_get_data(dc->image);
-    int stride = cairo_image_surface_get_stride(dc->image);
+    uint8_t *data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
     uint32_t solid = to_pixel(kind == PEN ? dc->pen_colour : kind == TEXT ? dc->text_colour : dc->brush_colour);
     int rop = kind == TEXT ? WIN_R2_COPYPEN : dc->rop;  // text ignores the raster operation
     uint32_t fore = to_pixel(dc->text_colour), back = to_pixel(dc->bk_colour);
     bool patterned = kind == BRUSH && dc->brush_kind == 2;
-    for (const win_region::rect &clip : dc->clip)
+    const bool plain = !patterned && rop == WIN_R2_COPYPEN;
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect clip = bounded(each, within);
         for (int y = clip.top; y < clip.bottom; ++y) {
             auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
             const uint8_t *mrow = mask + size_t(y) * mask_stride;
             for (int x = clip.left; x < clip.right; ++x) {
+                // Most of a context's mask is clear: eight clear bytes are passed at once, and
+                // eight set ones of a plain copy written at once.
+                uint64_t eight;
+                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0 || (plain && eight == ~0ull))) {
+                    if (eight)
+                        std::fill(row + x, row + x + 8, solid);
+                    x += 7;
+                    continue;
+                }
                 if (!mrow[x])
                     continue;
                 uint32_t src = solid;
@@ -90,7 +130,8 @@ void apply_mask(win_dc *dc, source_kind kind)
                 row[x] = combine(rop, row[x] & 0xFFFFFF, src);
             }
         }
-    cairo_surface_mark_dirty(dc->image);
+    }
+    cairo_surface_mark_dirty(image);
 }
 
 }  // namespace win_internal
@@ -254,17 +295,14 @@ win_dc *win_dc_create(int width, int height)
     auto *dc = new win_dc;
     dc->width = width;
     dc->height = height;
-    dc->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    dc->raster_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    if (cairo_surface_status(dc->image) != CAIRO_STATUS_SUCCESS ||
+    if (cairo_surface_status(dc->raster_surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
         win_dc_destroy(dc);
         return nullptr;
     }
-    cairo_t *cr = cairo_create(dc->image);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    dc->blank = true;
     win_dc_clear_clip(dc);
     return dc;
 }
@@ -274,7 +312,7 @@ void win_dc_destroy(win_dc *dc)
     if (!dc)
         return;
     win_internal::release_palette(dc);
-    cairo_surface_destroy(dc->image);
+    cairo_surface_destroy(dc->raster_surface);
     cairo_surface_destroy(dc->mask);
     if (dc->document)
         cairo_surface_destroy(dc->document);
@@ -431,14 +469,19 @@ void win_dc_line_to(win_dc *dc, int x, int y)
         if (dc->pen_width <= 1) {
             thin_line(dc, dc->pos_x, dc->pos_y, x, y);
         } else {
-            cairo_t *cr = begin_mask(dc);
+            const int reach = dc->pen_width + 1;
+            const win_region::rect around{std::min(dc->pos_x, x) + dc->origin_x - reach,
+                                          std::min(dc->pos_y, y) + dc->origin_y - reach,
+                                          std::max(dc->pos_x, x) + dc->origin_x + reach + 1,
+                                          std::max(dc->pos_y, y) + dc->origin_y + reach + 1};
+            cairo_t *cr = begin_mask(dc, &around);
             cairo_move_to(cr, dc->pos_x + 0.5, dc->pos_y + 0.5);
             cairo_line_to(cr, x + 0.5, y + 0.5);
             set_stroke(dc, cr);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             cairo_stroke(cr);
             cairo_destroy(cr);
-            apply_mask(dc, PEN);
+            apply_mask(dc, PEN, &around);
         }
     }
     dc->pos_x = x;
@@ -453,12 +496,13 @@ void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
             return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
         }))
         return;
-    cairo_surface_flush(dc->image);
-    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(dc->image) +
-                                             size_t(y) * cairo_image_surface_get_stride(dc->image));
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
+    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image) +
+                                             size_t(y) * cairo_image_surface_get_stride(image));
     // a palette-relative pixel takes the colour the display gives it, a plain one is kept
     row[x] = to_pixel((colour & 0x02000000) ? win_internal::device_colour(dc, colour) : colour & 0xFFFFFF);
-    cairo_surface_mark_dirty(dc->image);
+    cairo_surface_mark_dirty(image);
 }
 
 uint32_t win_dc_get_pixel(const win_dc *dc, int x, int y)
@@ -467,9 +511,10 @@ uint32_t win_dc_get_pixel(const win_dc *dc, int x, int y)
     y += dc->origin_y;
     if (x < 0 || y < 0 || x >= dc->width || y >= dc->height)
         return 0xFFFFFFFF;
-    cairo_surface_flush(dc->image);
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
     auto *row = reinterpret_cast<const uint32_t *>(
-        cairo_image_surface_get_data(dc->image) + size_t(y) * cairo_image_surface_get_stride(dc->image));
+        cairo_image_surface_get_data(image) + size_t(y) * cairo_image_surface_get_stride(image));
     return from_pixel(row[x] & 0xFFFFFF);
 }
 
@@ -504,11 +549,13 @@ void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
     if (right == left || bottom == top)
         return;
     if (dc->brush_kind != 0) {
-        cairo_t *cr = begin_mask(dc);
+        const win_region::rect inside{left + dc->origin_x, top + dc->origin_y, right + dc->origin_x,
+                                      bottom + dc->origin_y};
+        cairo_t *cr = begin_mask(dc, &inside);
         cairo_rectangle(cr, left, top, right - left, bottom - top);
         cairo_fill(cr);
         cairo_destroy(cr);
-        apply_mask(dc, BRUSH);
+        apply_mask(dc, BRUSH, &inside);
     }
     if (!pen_drawn(dc))
         return;
@@ -590,17 +637,36 @@ void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, in
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop)
 {
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
-            uint32_t s = win_dc_get_pixel(source, sx + col, sy + row);
-            if (s == 0xFFFFFFFF)
+    // Pixel by pixel in the order a reading and writing of each would go, so a copy within
+    // one raster reads what it already wrote; the rasters are flushed and marked once.
+    cairo_surface_t *from = win_internal::raster(source), *to = win_internal::raster(dc);
+    cairo_surface_flush(from);
+    cairo_surface_flush(to);
+    const uint8_t *from_data = cairo_image_surface_get_data(from);
+    uint8_t *to_data = cairo_image_surface_get_data(to);
+    const size_t from_stride = size_t(cairo_image_surface_get_stride(from));
+    const size_t to_stride = size_t(cairo_image_surface_get_stride(to));
+    // The clip is banded: the rectangles that hold a row lie left to right, so each row's
+    // pixels are still reached in order.
+    const int left = x + dc->origin_x, shift = sx + source->origin_x - left;
+    for (int row = 0; row < height; ++row) {
+        const int py = sy + row + source->origin_y, ty = y + row + dc->origin_y;
+        if (py < 0 || py >= source->height || ty < 0 || ty >= dc->height)
+            continue;
+        const auto *from_row = reinterpret_cast<const uint32_t *>(from_data + size_t(py) * from_stride);
+        auto *to_row = reinterpret_cast<uint32_t *>(to_data + size_t(ty) * to_stride);
+        for (const win_region::rect &r : dc->clip) {
+            if (ty < r.top || ty >= r.bottom)
                 continue;
-            int tx = x + col, ty = y + row;
-            uint32_t d = win_dc_get_pixel(dc, tx, ty);
-            if (d == 0xFFFFFFFF)
-                continue;
-            win_dc_set_pixel(dc, tx, ty, rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s);
+            const int first = std::max({r.left, left, -shift}), end = std::min({r.right, left + width, source->width - shift});
+            for (int tx = first; tx < end; ++tx) {
+                const uint32_t s = from_row[tx + shift] & 0xFFFFFF;
+                uint32_t &d = to_row[tx];
+                d = rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s;
+            }
         }
+    }
+    cairo_surface_mark_dirty(to);
 }
 
 void win_dc_blt_mask(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx,
@@ -642,10 +708,13 @@ win_dc *win_dc_copy(const win_dc *dc)
     win_dc *copy = win_dc_create(dc->width, dc->height);
     if (!copy)
         return nullptr;
-    cairo_surface_flush(dc->image);
-    std::memcpy(cairo_image_surface_get_data(copy->image), cairo_image_surface_get_data(dc->image),
-                size_t(cairo_image_surface_get_stride(dc->image)) * size_t(dc->height));
-    cairo_surface_mark_dirty(copy->image);
+    if (dc->blank)
+        return copy;
+    cairo_surface_t *from = win_internal::raster(dc), *to = win_internal::raster(copy);
+    cairo_surface_flush(from);
+    std::memcpy(cairo_image_surface_get_data(to), cairo_image_surface_get_data(from),
+                size_t(cairo_image_surface_get_stride(from)) * size_t(dc->height));
+    cairo_surface_mark_dirty(to);
     return copy;
 }
 
@@ -712,18 +781,16 @@ int win_dc_end_page(win_dc *dc)
 {
     if (!dc || !dc->document)
         return 1;
-    cairo_surface_flush(dc->image);
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
     cairo_t *cr = cairo_create(dc->document);
-    cairo_set_source_surface(cr, dc->image, 0, 0);
+    cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);
     win_internal::replay_text(dc, cr);
     cairo_show_page(cr);
     cairo_destroy(cr);
     dc->page_text.clear();
-    cr = cairo_create(dc->image);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    dc->blank = true;
     return cairo_surface_status(dc->document) == CAIRO_STATUS_SUCCESS ? 0 : 1;
 }
 
@@ -741,8 +808,9 @@ int win_dc_end_document(win_dc *dc)
 
 int win_dc_write_png(const win_dc *dc, const char *path)
 {
-    cairo_surface_flush(dc->image);
-    return cairo_surface_write_to_png(dc->image, path) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
+    return cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS ? 0 : 1;
 }
 
 // Bitmap resources of modules, by module and name; the process keeps a copy of each.

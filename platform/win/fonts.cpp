@@ -436,8 +436,16 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
         return int(std::lround(pen));
     }
     double radians = -angle * M_PI / 1800.0;
+    // Unturned text lies within its cell row, widened on each side by a cell's height and
+    // its widest character for overhanging glyphs.
+    const win_textmetric &m = font->metrics;
+    const int margin = std::max(m.max_char_width, m.height);
+    const win_region::rect cell{x + dc->origin_x - margin, y + dc->origin_y - m.ascent - margin,
+                                x + dc->origin_x + int(std::lround(pen)) + margin,
+                                y + dc->origin_y - m.ascent + m.height + margin};
+    const win_region::rect *within = angle == 0 ? &cell : nullptr;
     if (dc->bk_mode == WIN_OPAQUE) {
-        cairo_t *cr = win_internal::begin_mask(dc);
+        cairo_t *cr = win_internal::begin_mask(dc, within);
         cairo_translate(cr, x, y);
         cairo_rotate(cr, radians);
         cairo_rectangle(cr, 0, -font->metrics.ascent, std::lround(pen), font->metrics.height);
@@ -445,16 +453,16 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
         cairo_destroy(cr);
         uint32_t text = dc->text_colour;
         dc->text_colour = dc->bk_colour;
-        win_internal::apply_mask(dc, win_internal::TEXT);
+        win_internal::apply_mask(dc, win_internal::TEXT, within);
         dc->text_colour = text;
     }
-    cairo_t *cr = win_internal::begin_mask(dc);
+    cairo_t *cr = win_internal::begin_mask(dc, within);
     cairo_translate(cr, x, y);
     cairo_rotate(cr, radians);
     set_font(cr, font, CAIRO_ANTIALIAS_NONE);
     cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     cairo_destroy(cr);
-    win_internal::apply_mask(dc, win_internal::TEXT);
+    win_internal::apply_mask(dc, win_internal::TEXT, within);
     return int(std::lround(pen));
 }
 

@@ -311,9 +311,10 @@ void win_dc_update_colours(win_dc *dc)
     std::lock_guard<std::mutex> hold(g_palettes);
     if (g_system.size == 0)
         return;
-    cairo_surface_flush(dc->image);
-    uint8_t *data = cairo_image_surface_get_data(dc->image);
-    int stride = cairo_image_surface_get_stride(dc->image);
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
+    uint8_t *data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < dc->height; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
         for (int x = 0; x < dc->width; ++x) {
@@ -323,7 +324,7 @@ void win_dc_update_colours(win_dc *dc)
             row[x] = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
         }
     }
-    cairo_surface_mark_dirty(dc->image);
+    cairo_surface_mark_dirty(image);
 }
 
 int win_system_palette_size(void)
@@ -397,9 +398,10 @@ int win_dc_get_dib_bits(const win_dc *dc, const win_dc *bitmap, int depth, uint8
     if (!bits)
         return bitmap->height;
     size_t stride = ((size_t(bitmap->width) * size_t(depth) + 31) / 32) * 4;
-    cairo_surface_flush(bitmap->image);
-    const uint8_t *data = cairo_image_surface_get_data(bitmap->image);
-    int source_stride = cairo_image_surface_get_stride(bitmap->image);
+    cairo_surface_t *image = win_internal::raster(bitmap);
+    cairo_surface_flush(image);
+    const uint8_t *data = cairo_image_surface_get_data(image);
+    int source_stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < bitmap->height; ++y) {
         const auto *row = reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(source_stride));
         uint8_t *out = bits + stride * size_t(bitmap->height - 1 - y);

@@ -245,10 +245,7 @@ int win_start_page(win_dc *dc)
 {
     if (!dc || !dc->document)
         return -1;
-    cairo_t *cr = cairo_create(dc->image);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    dc->blank = true;
     dc->page_text.clear();
     return 1;
 }

@@ -40,6 +40,7 @@ struct control_state {
     // edit controls: the selection in bytes (the caret at its end) and the length limit
     size_t selection_start = 0, selection_end = 0;
     size_t limit = 0;
+    int left_margin = 1, right_margin = 1;
     bool modified = false;
     win_word_break_proc word_break = nullptr;
     // combo boxes: the list open, the selection field's height, the edit child
@@ -868,7 +869,8 @@ void paint_edit(win_window *window, control_state *state)
         codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(c));
     win_font *font = font_of(state);
     int text_span = text_width(font, codes);
-    int x = (style & WIN_ES_RIGHT) ? width - 2 - text_span : (style & WIN_ES_CENTER) ? (width - text_span) / 2 : 2;
+    int x = (style & WIN_ES_RIGHT) ? width - 1 - state->right_margin - text_span
+            : (style & WIN_ES_CENTER) ? (width - text_span) / 2 : 1 + state->left_margin;
     if (state->focused && state->selection_start != state->selection_end) {
         size_t from = std::min(state->selection_start, state->selection_end);
         size_t to = std::max(state->selection_start, state->selection_end);
@@ -1110,6 +1112,15 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     case WIN_EM_LIMITTEXT:
         state->limit = wparam;
         return 0;
+    case WIN_EM_SETMARGINS:
+        if (wparam & WIN_EC_LEFTMARGIN)
+            state->left_margin = int(lparam & 0xFFFF);
+        if (wparam & WIN_EC_RIGHTMARGIN)
+            state->right_margin = int((lparam >> 16) & 0xFFFF);
+        win_invalidate(window);
+        return 0;
+    case WIN_EM_GETMARGINS:
+        return intptr_t((uint32_t(state->right_margin) << 16) | uint32_t(state->left_margin));
     case WIN_EM_GETLIMITTEXT:
         return intptr_t(state->limit);
     case WIN_EM_SETREADONLY:

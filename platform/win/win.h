@@ -33,6 +33,9 @@ typedef struct win_msg {
 enum {
     WIN_CREATE = 0x0001,
     WIN_DESTROY = 0x0002,
+    // The window's place in its parent changed: lparam the new x in the low and y in the high
+    // 16 bits (the parent's client coordinates).
+    WIN_MOVE = 0x0003,
     WIN_SIZE = 0x0005,
     WIN_ACTIVATE = 0x0006,
     WIN_SETFOCUS = 0x0007,
@@ -49,6 +52,10 @@ enum {
     // message in the high 16 bits. The answer says what the press does (WIN_MA_*).
     WIN_MOUSEACTIVATE = 0x0021,
     WIN_SETFONT = 0x0030,
+    // A window has no frame area of its own: its frame lies on the edge of its client area, so
+    // a paint taken from the queue that reached that edge is followed by WIN_NCPAINT (wparam 1,
+    // the whole frame), for the window to draw its frame over what the paint drew.
+    WIN_NCPAINT = 0x0085,
     WIN_GETFONT = 0x0031,
     WIN_KEYDOWN = 0x0100,
     WIN_KEYUP = 0x0101,
@@ -138,8 +145,8 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
 win_proc win_get_proc(win_window *window);
 win_proc win_set_proc(win_window *window, win_proc procedure);
 
-// Geometry in the parent's client coordinates; a resize sends WIN_SIZE with the new width
-// in the low and height in the high 16 bits.
+// Geometry in the parent's client coordinates; a move sends WIN_MOVE, then a resize WIN_SIZE
+// with the new width in the low and height in the high 16 bits.
 void win_move(win_window *window, int x, int y, int width, int height);
 void win_get_rect(win_window *window, int *x, int *y, int *width, int *height);
 
@@ -348,6 +355,9 @@ enum {
     WIN_METRIC_VERSION = 1002,   // major * 256 + minor
 };
 int win_system_metric(int index);
+// The system version that WIN_METRIC_VERSION answers (major * 256 + minor; 4.0 unless set), so
+// that what older systems do can be run.
+void win_set_system_version(int version);
 // The user profile: an integer of a section, or the default when it is not set. Values
 // come from the environment variable WIN_PROFILE_<section>_<key> when set.
 int win_profile_int(const char *section, const char *key, int fallback);

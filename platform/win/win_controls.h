@@ -90,8 +90,13 @@ enum {
     WIN_EM_GETMODIFY = 0x00B8, WIN_EM_SETMODIFY = 0x00B9, WIN_EM_GETLINECOUNT = 0x00BA, WIN_EM_LINEINDEX = 0x00BB,
     WIN_EM_LINELENGTH = 0x00C1, WIN_EM_REPLACESEL = 0x00C2, WIN_EM_GETLINE = 0x00C4, WIN_EM_LIMITTEXT = 0x00C5,
     WIN_EM_LINEFROMCHAR = 0x00C9, WIN_EM_GETFIRSTVISIBLELINE = 0x00CE, WIN_EM_SETREADONLY = 0x00CF,
-    WIN_EM_SETWORDBREAKPROC = 0x00D0, WIN_EM_GETLIMITTEXT = 0x00D5,
+    WIN_EM_SETWORDBREAKPROC = 0x00D0, WIN_EM_SETMARGINS = 0x00D3, WIN_EM_GETMARGINS = 0x00D4,
+    WIN_EM_GETLIMITTEXT = 0x00D5,
 };
+// EM_SETMARGINS sets the margins its wparam names (EC_LEFTMARGIN, EC_RIGHTMARGIN) to the low and
+// high 16 bits of lparam; EM_GETMARGINS answers them the same way. A single line's text keeps
+// clear of the window's one-pixel edge and then of its margins (1 each until set).
+enum { WIN_EC_LEFTMARGIN = 0x1, WIN_EC_RIGHTMARGIN = 0x2 };
 typedef intptr_t (*win_word_break_proc)(const char *text, int current, int length, int action);
 enum { WIN_CUT = 0x0300, WIN_COPY = 0x0301, WIN_PASTE = 0x0302, WIN_CLEAR = 0x0303 };
 enum { WIN_EN_CHANGE = 0x0300 };

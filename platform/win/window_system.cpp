@@ -465,6 +465,7 @@ void win_move(win_window *window, int x, int y, int width, int height)
     if (!live(window))
         return;
     bool resized = width != window->width || height != window->height;
+    bool moved = x != window->x || y != window->y;
     int old_width = window->width, old_height = window->height;
     window->x = x;
     window->y = y;
@@ -478,7 +479,9 @@ void win_move(win_window *window, int x, int y, int width, int height)
                                                        {rect{0, 0, old_width, old_height}}, WIN_RGN_DIFF),
                    WIN_INVALIDATE_ERASE);
     }
-    if (resized)
+    if (moved)
+        window->procedure(window, WIN_MOVE, 0, intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
+    if (resized && live(window))
         window->procedure(window, WIN_SIZE, 0,
                           intptr_t((uint32_t(height & 0xFFFF) << 16) | uint32_t(width & 0xFFFF)));
 }
@@ -830,7 +833,16 @@ intptr_t win_dispatch(const win_msg *msg)
                                                               msg->time);
     if (!msg || !live(msg->window))
         return 0;
-    return msg->window->procedure(msg->window, msg->message, msg->wparam, msg->lparam);
+    win_window *window = msg->window;
+    if (msg->message != WIN_PAINT)
+        return window->procedure(window, msg->message, msg->wparam, msg->lparam);
+    bool edge = std::any_of(window->update.begin(), window->update.end(), [window](const rect &r) {
+        return r.left <= 0 || r.top <= 0 || r.right >= window->width || r.bottom >= window->height;
+    });
+    intptr_t result = window->procedure(window, WIN_PAINT, msg->wparam, msg->lparam);
+    if (edge && live(window))
+        window->procedure(window, WIN_NCPAINT, 1, 0);
+    return result;
 }
 
 void win_post_quit(int code)
@@ -1408,6 +1420,13 @@ win_cursor *win_get_cursor(void)
     return current_queue()->cursor;
 }
 
+std::atomic<int> g_system_version{4 * 256 + 0};
+
+void win_set_system_version(int version)
+{
+    g_system_version = version;
+}
+
 int win_system_metric(int index)
 {
     switch (index) {
@@ -1424,7 +1443,7 @@ int win_system_metric(int index)
     case WIN_METRIC_FUNCTION_KEYS:
         return 12;
     case WIN_METRIC_VERSION:
-        return 4 * 256 + 0;
+        return g_system_version;
     default:
         return 0;
     }

@@ -71,8 +71,6 @@ constexpr uint32_t defdb_pack_version(uint32_t a, uint32_t b, uint32_t c, uint32
     return a << 24 | b << 20 | c << 12 | d << 8 | e;
 }
 constexpr uint32_t DEFDB_PROGRAM_VERSION = defdb_pack_version(3, 0, 0, 0, 0);
-// The current date and time (UTC) as the database keeps a date: seven bytes.
-void defdb_current_date(uint8_t out[7]);
 
 // One load or save: the caller fills the store, its kind and (database) the owner and
 // module id; the loader fills the rest.

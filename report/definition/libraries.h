@@ -30,6 +30,15 @@ struct qrolib_environment {
     void (*unit_destroy)(run_context *rc, uintptr_t live);
     // The run's language session, in which library modules are opened (null: none).
     dep_session *(*session)(run_context *rc);
+    // A save's step before the rows are written: the live unit's source into its object's
+    // text (the object marked changed when its text changes). 0 or the environment's code.
+    uint32_t (*unit_source_to_object)(run_context *rc, defhandle *unit);
+    // Compiles the current module's units before a run-only report is saved (its stored code
+    // is all it keeps); 0 or the environment's code, the pending error.
+    uint32_t (*compile_units)(run_context *rc);
+    // The loader's step once a unit is built: the unit's wrapper made again for its owner's
+    // current name, and the object named after the unit. 0 or the environment's code.
+    uint32_t (*unit_source_in_object)(run_context *rc, defhandle *unit, defhandle *module);
 };
 
 // One attached library (run memory): its listed name ("DB:" and the name for a library in

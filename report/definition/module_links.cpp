@@ -469,7 +469,8 @@ int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
     }
     if (l.ok) l.program_units();
     // Each bound unit gets its live unit in the language environment, from its stored code or
-    // its source; a failure of the environment is the pending error and stops the load.
+    // its source, and its wrapper follows its owner's name; a failure of the environment is
+    // the pending error and stops the load.
     const qrolib_environment *env = rc->libraries;
     if (l.ok && env && env->unit_from_object) {
         const std::vector<defhandle *> units = items(rc, l.m->kind_lists[DEFK_PROGRAM_UNIT]);
@@ -478,7 +479,8 @@ int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
             auto *pu = lock<defobj_text>(rc, u);
             const bool build = !pu->live && !(pu->h.state & DEFS_DETACHED);
             defmem_unlock(rc, u);
-            if (build && env->unit_from_object(rc, module, u) != 0) {
+            if (build && (env->unit_from_object(rc, module, u) != 0 ||
+                          (env->unit_source_in_object && env->unit_source_in_object(rc, u, module) != 0))) {
                 l.ok = false;
                 break;
             }

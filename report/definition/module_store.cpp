@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "core.h"
 #include "db.h"
 #include "definition_store.h"
 #include "graphics_context.h"
@@ -870,21 +870,6 @@ std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t
 
 }  // namespace
 
-void defdb_current_date(uint8_t out[7])
-{
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    gmtime_r(&now, &t);
-    int year = t.tm_year + 1900;
-    out[0] = (uint8_t)(year / 100 + 100);
-    out[1] = (uint8_t)(year % 100 + 100);
-    out[2] = (uint8_t)(t.tm_mon + 1);
-    out[3] = (uint8_t)t.tm_mday;
-    out[4] = (uint8_t)(t.tm_hour + 1);
-    out[5] = (uint8_t)(t.tm_min + 1);
-    out[6] = (uint8_t)(t.tm_sec + 1);
-}
-
 std::string defdb_upgrade_number_mask(const char *mask)
 {
     std::string out;
@@ -1098,7 +1083,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     if (m->owner) lc->owner = static_cast<const char *>(defmem_lock(rc, m->owner)), defmem_unlock(rc, m->owner);
     m->create_ver = m->create_ver ? m->create_ver : DEFDB_PROGRAM_VERSION;
     m->mod_ver = DEFDB_PROGRAM_VERSION;
-    defdb_current_date(m->mod_date);
+    core_current_date_value(m->mod_date);
     if (!m->create_date[0]) std::memcpy(m->create_date, m->mod_date, 7);
     bool ok = true;
     // Every table a file holds, each in the version the writer uses.
@@ -1140,16 +1125,25 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
          w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
     if (ok && (m->module_type == 1 || m->module_type == 5)) ok = dmpal_save(rc, lc, module) != 0;
-    // Each live unit's compiled code goes into its object's stored code (a text file keeps
-    // source only). A unit that cannot be encoded keeps the code it had: its failure does not
-    // decide the save.
+    // A run-only report keeps compiled code only: its units are compiled first. Each live
+    // unit's source goes into its object: every unit's for a text file, which keeps
+    // source only, and elsewhere the source of the objects that keep one. Its compiled code
+    // goes into the object's stored code (not for a text file). A unit that cannot be read or
+    // encoded keeps what it had: its failure does not decide the save.
     const qrolib_environment *env = rc->libraries;
-    if (ok && lc->store_kind != DEFDB_TEXT_FILE && env && env->unit_to_object) {
+    if (ok && env && env->compile_units && m->module_type == 5 && env->compile_units(rc) != 0) caxerclear(rc->ca);
+    if (ok && env) {
         for (defhandle *h : kind_objects(rc, m, DEFK_PROGRAM_UNIT)) {
             auto *u = lock<defobj_text>(rc, h);
             const bool live = u->live && !(u->h.state & DEFS_DETACHED);
+            const bool has_text = u->text != nullptr;
             defmem_unlock(rc, h);
-            if (live && env->unit_to_object(rc, h) != 0) caxerclear(rc->ca);
+            if (!live) continue;
+            if (env->unit_source_to_object && (lc->store_kind == DEFDB_TEXT_FILE || has_text) &&
+                env->unit_source_to_object(rc, h) != 0)
+                caxerclear(rc->ca);
+            if (lc->store_kind != DEFDB_TEXT_FILE && env->unit_to_object && env->unit_to_object(rc, h) != 0)
+                caxerclear(rc->ca);
         }
     }
     for (int32_t kind : kListKinds) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core.h"
 #include "definition.h"
 #include "definition_store.h"
 #include "graphics_context.h"
@@ -488,7 +489,7 @@ defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type, in
     // A new module is made by this program, now.
     auto *m = lock<defobj_module>(rc, module);
     m->create_ver = m->mod_ver = DEFDB_PROGRAM_VERSION;
-    defdb_current_date(m->create_date);
+    core_current_date_value(m->create_date);
     std::memcpy(m->mod_date, m->create_date, 7);
     defmem_unlock(rc, module);
     // A query module holds its one query.

@@ -392,10 +392,13 @@ bool rxsiunpad(run_context *rc, const char *name, int32_t length, std::string *o
 struct qrounit_wrapper {
     std::string header, tail;
 };
+// Kinds 0, 1, 3 and 6 hold complete units; every other kind's body gets a generated wrapper.
+bool qrounit_takes_wrapper(int32_t kind);
 // The generated header and tail around a unit body of `kind` owned by `owner` (type name of
-// a formula's column for kind 4); none when the body is complete or the kind takes none.
+// a formula's column for kind 4); none when the body is complete or the kind takes none. The
+// unit's name does not clash with `self`, the unit the wrapper is for when it exists.
 uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
-                               const char *body, qrounit_wrapper *out);
+                               const char *body, qrounit_wrapper *out, dep_progunit *self = nullptr);
 // A trigger body of `kind` owned by `owner` (a formula's body: a function returning
 // `type_name`), wrapped, made in the run's session and compiled in design mode as the session
 // compiles every unit (with `binding`, when given, bound first); null when it cannot be
@@ -450,6 +453,15 @@ uint32_t qrounit_create_from_object(run_context *rc, defhandle *module, defhandl
 // The object's live unit encoded into its stored code (image, image_len); 0 or the
 // environment's code.
 uint32_t qrounit_encode_to_object(run_context *rc, defhandle *object);
+// A save's source step: the live unit's source becomes its object's text (a trigger's or
+// formula's body alone, any other unit whole; a read-only unit is a library unit, kind 20),
+// and an object whose text or kind changes is marked changed, so that the save writes it.
+uint32_t qrounit_store_source_text(run_context *rc, defhandle *object);
+// Once the loader has built a module's unit: when the name its wrapper gives no longer follows
+// its owner's, the wrapper is made again around the body (the object marked changed); the
+// object takes the unit's name when it differs from it other than in case. 0 or the
+// environment's code.
+uint32_t qrounit_store_source_in_object(run_context *rc, defhandle *object, defhandle *module);
 // Destroys a live unit made by qrounit_create_from_object in this session; any other value
 // (a unit of a session that ended) is passed over.
 void qrounit_destroy(run_context *rc, uintptr_t live);
@@ -489,6 +501,10 @@ uint32_t qrounit_unit_for_session(run_context *rc, const uint8_t *code, size_t l
 // compiled only when forced; the units that failed in `failed`. 0, or the environment's error,
 // which stops the compiling.
 uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_progunit *> *failed);
+// The current module's units compiled before a run, a conversion or a save; forced when the
+// module's compile flags (stale state bits 0x3) are set. 0, or the environment's error as the
+// pending error.
+uint32_t qrounit_compile_report(run_context *rc);
 
 // A user parameter's validation trigger (run_context::validate_parameter): 1 valid (no
 // trigger, TRUE, or a given value the trigger cannot judge because it names other objects

@@ -181,32 +181,70 @@ int32_t bind_info(ca_context *c, dep_session *s, uintptr_t data, int32_t number,
     return 0;
 }
 
-template <int Mode>
-int32_t bind_get(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value, uint32_t *length,
-                 int16_t **indicator)
+// A read of a bind number: answered by the binding's entries without a module and by the
+// environment's own inside a library (false, with their answer); a number no column carries
+// is refused. Until a value is given the language is handed none.
+bool read_column(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value, uint32_t *length,
+                 int16_t **indicator, Column *col, int32_t *answer)
 {
     qro_host_record *h = host_of(data);
     defhandle *module = module_of(h);
-    if (!module)
-        return reinterpret_cast<decltype(&depcb3bvget)>(binding_entries().entries[4])(c, s, data, number, value,
-                                                                                       length, indicator);
-    if (is_library(h->rc, module))
-        return depcb3bvget(c, s, data, number, value, length, indicator);
-    run_context *rc = h->rc;
-    // A read refused gives the language no value at all.
+    if (!module) {
+        *answer = reinterpret_cast<decltype(&depcb3bvget)>(binding_entries().entries[4])(c, s, data, number, value,
+                                                                                          length, indicator);
+        return false;
+    }
+    if (is_library(h->rc, module)) {
+        *answer = depcb3bvget(c, s, data, number, value, length, indicator);
+        return false;
+    }
     static int16_t nothing = -1;
     static uint8_t empty = 0;
     *value = &empty;
     *length = 0;
     *indicator = &nothing;
+    if (!column_of(h->rc, module, number, col)) {
+        *answer = unknown_number(h->rc, number);
+        return false;
+    }
+    return true;
+}
+
+// A write of a bind number, answered elsewhere as a read is.
+bool written_column(ca_context *c, dep_session *s, uintptr_t data, int32_t number, const uint8_t *value,
+                    uint32_t length, const int16_t *indicator, Column *col, int32_t *answer)
+{
+    qro_host_record *h = host_of(data);
+    defhandle *module = module_of(h);
+    if (!module) {
+        *answer = reinterpret_cast<decltype(&depcb4bvset)>(binding_entries().entries[5])(c, s, data, number, value,
+                                                                                          length, indicator);
+        return false;
+    }
+    if (is_library(h->rc, module)) {
+        *answer = depcb4bvset(c, s, data, number, value, length, indicator);
+        return false;
+    }
+    if (!column_of(h->rc, module, number, col)) {
+        *answer = unknown_number(h->rc, number);
+        return false;
+    }
+    return true;
+}
+
+// Mode 1 reads a parameter's current value in the language's binary form.
+int32_t bind_get_design(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value,
+                        uint32_t *length, int16_t **indicator)
+{
     Column col;
-    if (!column_of(rc, module, number, &col))
-        return unknown_number(rc, number);
-    if (Mode != QRO_MODE_EDIT)
-        return report(rc, col.parameter() ? 726 : 724, col.name, kNotBound);
+    int32_t answer = 0;
+    if (!read_column(c, s, data, number, value, length, indicator, &col, &answer))
+        return answer;
+    qro_host_record *h = host_of(data);
+    run_context *rc = h->rc;
     if (!col.parameter())
         return report(rc, 728, col.name, kNotBound);
-    const char *text = run_param_get(rc, module, col.name.c_str());
+    const char *text = run_param_get(rc, h->module, col.name.c_str());
     qro_bridge::design_value &room = room_of(rc, number);
     binary_form(col, text ? text : "", room);
     *value = room.bytes.data();
@@ -215,23 +253,27 @@ int32_t bind_get(ca_context *c, dep_session *s, uintptr_t data, int32_t number, 
     return 0;
 }
 
-template <int Mode>
-int32_t bind_set(ca_context *c, dep_session *s, uintptr_t data, int32_t number, const uint8_t *value,
-                 uint32_t length, const int16_t *indicator)
+// Mode 0 refuses every read: a read gives the language no value at all.
+int32_t bind_get_refused(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value,
+                         uint32_t *length, int16_t **indicator)
 {
-    qro_host_record *h = host_of(data);
-    defhandle *module = module_of(h);
-    if (!module)
-        return reinterpret_cast<decltype(&depcb4bvset)>(binding_entries().entries[5])(c, s, data, number, value,
-                                                                                       length, indicator);
-    if (is_library(h->rc, module))
-        return depcb4bvset(c, s, data, number, value, length, indicator);
-    run_context *rc = h->rc;
     Column col;
-    if (!column_of(rc, module, number, &col))
-        return unknown_number(rc, number);
-    if (Mode != QRO_MODE_EDIT)
-        return report(rc, col.parameter() ? 727 : 725, col.name, kNotBound);
+    int32_t answer = 0;
+    if (!read_column(c, s, data, number, value, length, indicator, &col, &answer))
+        return answer;
+    return report(host_of(data)->rc, col.parameter() ? 726 : 724, col.name, kNotBound);
+}
+
+// Mode 1 writes a parameter's value as its text.
+int32_t bind_set_design(ca_context *c, dep_session *s, uintptr_t data, int32_t number, const uint8_t *value,
+                        uint32_t length, const int16_t *indicator)
+{
+    Column col;
+    int32_t answer = 0;
+    if (!written_column(c, s, data, number, value, length, indicator, &col, &answer))
+        return answer;
+    qro_host_record *h = host_of(data);
+    run_context *rc = h->rc;
     if (!col.parameter()) {
         report(rc, 728, col.name, 0);
         return 0;
@@ -239,8 +281,19 @@ int32_t bind_set(ca_context *c, dep_session *s, uintptr_t data, int32_t number, 
     std::string text;
     if (!(indicator && *indicator == -1) && value && !text_form(rc, col, value, length, &text))
         return report(rc, 2007, col.name, 2007);
-    run_param_set(rc, module, col.name.c_str(), text.c_str());
+    run_param_set(rc, h->module, col.name.c_str(), text.c_str());
     return 0;
+}
+
+// Mode 0 refuses every write.
+int32_t bind_set_refused(ca_context *c, dep_session *s, uintptr_t data, int32_t number, const uint8_t *value,
+                         uint32_t length, const int16_t *indicator)
+{
+    Column col;
+    int32_t answer = 0;
+    if (!written_column(c, s, data, number, value, length, indicator, &col, &answer))
+        return answer;
+    return report(host_of(data)->rc, col.parameter() ? 727 : 725, col.name, kNotBound);
 }
 
 // A fetch into a parameter: its room for the row's value, read back into the parameter after.
@@ -325,10 +378,10 @@ void qroenv_design_callbacks(depcb_table *table, int32_t mode)
 {
     table->entries[0] = reinterpret_cast<void *>(&bind_ref);
     table->entries[2] = reinterpret_cast<void *>(&bind_info);
-    table->entries[4] = mode == QRO_MODE_EDIT ? reinterpret_cast<void *>(&bind_get<QRO_MODE_EDIT>)
-                                              : reinterpret_cast<void *>(&bind_get<QRO_MODE_DESIGN>);
-    table->entries[5] = mode == QRO_MODE_EDIT ? reinterpret_cast<void *>(&bind_set<QRO_MODE_EDIT>)
-                                              : reinterpret_cast<void *>(&bind_set<QRO_MODE_DESIGN>);
+    table->entries[4] = mode == QRO_MODE_EDIT ? reinterpret_cast<void *>(&bind_get_design)
+                                              : reinterpret_cast<void *>(&bind_get_refused);
+    table->entries[5] = mode == QRO_MODE_EDIT ? reinterpret_cast<void *>(&bind_set_design)
+                                              : reinterpret_cast<void *>(&bind_set_refused);
     table->entries[6] = reinterpret_cast<void *>(&bind_fetch_define);
     table->entries[7] = reinterpret_cast<void *>(&bind_after_fetch);
     table->entries[8] = reinterpret_cast<void *>(&bind_find_unit);

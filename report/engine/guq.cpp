@@ -4,9 +4,7 @@
 //
 // Every interface function finds the run through the session's host record, reads its
 // arguments in order, and raises a package exception as the running unit's result, keeping
-// the procedure's code in the run for the message. The argument bridge passes no records:
-// the package body (guq_body.qro) hands SET_ATTR's object id and record, field by field,
-// and the trace procedures' option masks on as plain arguments.
+// the procedure's code in the run for the message.
 #include "bridge.h"
 
 #include "numdate.h"
@@ -24,7 +22,8 @@ struct Call {
     uint32_t arguments;
     ca_context *ca = nullptr;
     run_context *rc = nullptr;
-    dep_argword words[40] = {};
+    // Room for the largest argument list, SET_ATTR's object id and attribute record.
+    dep_argword words[2048] = {};
 
     Call(void *c, uint32_t a) : call(c), arguments(a)
     {
@@ -107,94 +106,170 @@ void guqarg_set_number(ca_context *ca, dep_argword *words, uint32_t at, void *fr
     depnuset(ca, words, at, DEP_MODE_IN_OUT, &r);
 }
 
+// ---- Readers of a record argument's fields: each reads the field at word *at of a loaded
+// call and moves *at past it ----
+
+void guqarg_skip_record_number(ca_context *ca, dep_argword *words, uint32_t *at)
+{
+    deprn_request r{};
+    r.mask = 0x10;
+    deprnget(ca, words, *at, &r);
+    *at += r.words;
+}
+
+void guqarg_skip_record_text(ca_context *ca, dep_argword *words, uint32_t *at)
+{
+    deprc_request r{};
+    r.mask = 0x10;
+    deprcget(ca, words, *at, &r);
+    *at += r.words;
+}
+
+// A NUMBER field's counted bytes: false when null.
+bool guqarg_record_number(ca_context *ca, dep_argword *words, uint32_t *at, uint8_t (&out)[numdate::EVN_VALUE_SIZE])
+{
+    const uint32_t field = *at;
+    guqarg_skip_record_number(ca, words, at);
+    deprn_request r{};
+    r.mask = 0x1 | 0x2 | 0x4;
+    r.bytes = out;
+    r.length = sizeof out;
+    return deprnget(ca, words, field, &r) == 0 && !r.null_flag;
+}
+
+// A NUMBER field as a signed 32-bit integer: 0 read, 1 null, 2 not such an integer.
+int guqarg_record_integer(ca_context *ca, dep_argword *words, uint32_t *at, int32_t *out)
+{
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    if (!guqarg_record_number(ca, words, at, value))
+        return 1;
+    int status = 0;
+    *out = numdate::evnnb4(value, &status);
+    return status ? 2 : 0;
+}
+
+// A VARCHAR2 field: false when null.
+bool guqarg_record_text(ca_context *ca, dep_argword *words, uint32_t *at, std::string *out)
+{
+    const uint32_t field = *at;
+    guqarg_skip_record_text(ca, words, at);
+    deprc_request r{};
+    r.mask = 0x1 | 0x2;
+    if (deprcget(ca, words, field, &r) || r.null_flag || !r.text)
+        return false;
+    out->assign(r.text, r.length);
+    depcxtfree(ca, 0, r.text);
+    return true;
+}
+
 constexpr depcr_param kText = {DEP_ARG_CHAR, DEP_MODE_IN};
 constexpr depcr_param kNumber = {DEP_ARG_NUMBER, DEP_MODE_IN};
 
-// SET_ATTR's record, field by field in declaration order (the package body passes them).
-enum : uint32_t {
-    A_OBJECT, A_MASK, A_BORDERWIDTH, A_BEFCODE, A_AFTCODE, A_FBCOLOR, A_BBCOLOR, A_BORDPATT, A_FFCOLOR, A_BFCOLOR,
-    A_FILLPATT, A_TEXT, A_FACE, A_SZ, A_STYLE, A_WEIGHT, A_GCOLOR, A_GSPACING, A_CUSTOM, A_HJUST, A_FORMATMASK,
-    A_LINKTAG, A_BOOKMARK, A_ACTION, A_HYPERLINK, A_ESCAPES
-};
+// GENERIC_ATTR's fields in declaration order: MASK, the object level's 23 and the report
+// level's six escape pairs.
+constexpr depcr_param kAttrFields[] = {
+    kNumber, kNumber, kText, kText, kText, kText, kText, kText, kText, kText, kNumber, kText, kNumber,
+    kNumber, kNumber, kText, kNumber, kNumber, kNumber, kText, kText, kText, kText, kText,
+    kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber};
+constexpr int32_t kObjectFields = 23;
 
-// The object level's fields: each whose bit is set, whose value is given and which the output
-// mode takes, converted; the others leave their bit clear.
-void object_attributes(Call &c, uint32_t given, bool character, guq_attributes *a)
+// The object level's fields, read from word `at` on: each whose bit is set, whose value is
+// given and which the output mode takes, converted; the others leave their bit clear.
+void object_attributes(Call &c, uint32_t at, uint32_t given, bool character, guq_attributes *a)
 {
-    auto number = [&](uint32_t bit, uint32_t at, int32_t *out) {
-        return (given & bit) && guqarg_integer(c.ca, c.words, at, out) == 0;
+    auto number = [&](uint32_t bit, int32_t *out) {
+        if (!(given & bit)) {
+            guqarg_skip_record_number(c.ca, c.words, &at);
+            return false;
+        }
+        return guqarg_record_integer(c.ca, c.words, &at, out) == 0;
     };
-    auto text = [&](uint32_t bit, uint32_t at, std::string *out) {
-        if ((given & bit) && guqarg_text(c.ca, c.words, at, out))
+    auto text = [&](uint32_t bit, std::string *out) {
+        if (!(given & bit))
+            guqarg_skip_record_text(c.ca, c.words, &at);
+        else if (guqarg_record_text(c.ca, c.words, &at, out))
             a->mask |= bit;
     };
     int32_t v = 0;
-    if (number(0x1, A_BORDERWIDTH, &v)) {
+    if (number(0x1, &v)) {
         a->border_width = character ? v != 0 : v;
         a->mask |= 0x1;
     }
-    text(0x2, A_BEFCODE, &a->before_code);
-    text(0x4, A_AFTCODE, &a->after_code);
-    text(0x8, A_FBCOLOR, &a->fb_colour);
-    text(0x10, A_BBCOLOR, &a->bb_colour);
-    if (!character)
-        text(0x20, A_BORDPATT, &a->border_pattern);
-    text(0x40, A_FFCOLOR, &a->ff_colour);
-    text(0x80, A_BFCOLOR, &a->bf_colour);
-    text(0x100, A_FILLPATT, &a->fill_pattern);
+    text(0x2, &a->before_code);
+    text(0x4, &a->after_code);
+    text(0x8, &a->fb_colour);
+    text(0x10, &a->bb_colour);
+    text(character ? 0 : 0x20, &a->border_pattern);
+    text(0x40, &a->ff_colour);
+    text(0x80, &a->bf_colour);
+    text(0x100, &a->fill_pattern);
     if (character && (a->mask & 0x100))
         a->fill = strcasecmp(a->fill_pattern.c_str(), "transparent") != 0;
     static const int32_t kTextCodes[] = {0, 2, 1, 3, 4, 6, 5, 7};
-    if (number(0x200, A_TEXT, &v) && v >= 0 && v <= 7) {
+    if (number(0x200, &v) && v >= 0 && v <= 7) {
         a->text_attribute = kTextCodes[v];
         a->mask |= 0x200;
     }
-    text(0x400, A_FACE, &a->face);
-    if (number(0x800, A_SZ, &v)) {
+    text(0x400, &a->face);
+    if (number(0x800, &v)) {
         a->size = character ? v : v * 100;
         a->mask |= 0x800;
     }
-    if (number(0x1000, A_STYLE, &v) && v >= 0 && v <= 8) {
+    if (number(0x1000, &v) && v >= 0 && v <= 8) {
         a->style = character || v == 0 ? 0 : 1 << (v - 1);
         a->mask |= 0x1000;
     }
-    if (number(0x2000, A_WEIGHT, &v) && v >= 0 && v <= 7) {
+    if (number(0x2000, &v) && v >= 0 && v <= 7) {
         a->weight = character ? 0 : v + 1;
         a->mask |= 0x2000;
     }
-    text(0x4000, A_GCOLOR, &a->g_colour);
-    if (!character && number(0x8000, A_GSPACING, &v) && v >= 0 && v <= 3) {
-        a->spacing = v;
-        // The custom amount is read only for custom spacing.
-        if (v != 3 || guqarg_integer(c.ca, c.words, A_CUSTOM, &a->custom_spacing) == 0)
-            a->mask |= 0x8000;
+    text(0x4000, &a->g_colour);
+    int32_t spacing = -1;
+    if (number(character ? 0 : 0x8000, &v) && v >= 0 && v <= 3)
+        spacing = v;
+    // The custom amount is read only for custom spacing.
+    const bool custom = number(spacing == 3 ? 0x8000 : 0, &a->custom_spacing);
+    if (spacing >= 0 && (spacing != 3 || custom)) {
+        a->spacing = spacing;
+        a->mask |= 0x8000;
     }
-    if (number(0x10000, A_HJUST, &v) && v >= 0 && v <= 7 && (v & 3) <= 2) {
+    if (number(0x10000, &v) && v >= 0 && v <= 7 && (v & 3) <= 2) {
         a->justification = (1 << (v & 3)) | (v & 4 ? 8 : 0);
         a->mask |= 0x10000;
     }
-    text(0x20000, A_FORMATMASK, &a->format_mask);
-    text(0x40000, A_LINKTAG, &a->link_tag);
-    text(0x80000, A_BOOKMARK, &a->bookmark);
-    text(0x100000, A_ACTION, &a->action);
-    text(0x200000, A_HYPERLINK, &a->hyperlink);
+    text(0x20000, &a->format_mask);
+    text(0x40000, &a->link_tag);
+    text(0x80000, &a->bookmark);
+    text(0x100000, &a->action);
+    text(0x200000, &a->hyperlink);
 }
 
-// The report level's six escapes (before and after the report, the form and each page): a
-// value with its type, 0 TEXT_ESCAPE or 1 FILE_ESCAPE (kept as 1 and 2); a null value clears.
-void report_escapes(Call &c, uint32_t given, guq_attributes *a)
+// The report level's six escapes (before and after the report, the form and each page), read
+// past the object level's fields from word `at` on: a value with its type, 0 TEXT_ESCAPE or 1
+// FILE_ESCAPE (kept as 1 and 2); a null value clears.
+void report_escapes(Call &c, uint32_t at, uint32_t given, guq_attributes *a)
 {
+    for (int32_t f = 1; f <= kObjectFields; ++f) {
+        if (kAttrFields[f].type == DEP_ARG_NUMBER)
+            guqarg_skip_record_number(c.ca, c.words, &at);
+        else
+            guqarg_skip_record_text(c.ca, c.words, &at);
+    }
     for (uint32_t i = 0; i < 6; ++i) {
-        if (!(given & (1u << i)))
-            continue;
         guq_attributes::escape &e = a->escapes[i];
-        if (!guqarg_text(c.ca, c.words, A_ESCAPES + 2 * i, &e.value)) {
+        if (!(given & (1u << i))) {
+            guqarg_skip_record_text(c.ca, c.words, &at);
+            guqarg_skip_record_number(c.ca, c.words, &at);
+            continue;
+        }
+        if (!guqarg_record_text(c.ca, c.words, &at, &e.value)) {
+            guqarg_skip_record_number(c.ca, c.words, &at);
             e.kind = 0;
             a->mask |= 1u << i;
             continue;
         }
         int32_t type = -1;
-        if (guqarg_integer(c.ca, c.words, A_ESCAPES + 2 * i + 1, &type) != 0 || (type != 0 && type != 1))
+        if (guqarg_record_integer(c.ca, c.words, &at, &type) != 0 || (type != 0 && type != 1))
             continue;
         // The report's escape slots hold 256 bytes.
         if (e.value.size() > 256)
@@ -209,12 +284,14 @@ void guq_set_attr(void *call, uint32_t arguments)
     Call c(call, arguments);
     if (!c.rc || !c.allowed(1))
         return;
-    c.load({kNumber, kNumber, kNumber, kText, kText, kText, kText, kText, kText, kText, kText, kNumber, kText,
-            kNumber, kNumber, kNumber, kText, kNumber, kNumber, kNumber, kText, kText, kText, kText, kText, kText,
-            kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber, kText, kNumber});
+    depcr_param attr = {DEP_ARG_RECORD, DEP_MODE_IN};
+    attr.fields = kAttrFields;
+    attr.field_count = static_cast<int32_t>(sizeof kAttrFields / sizeof kAttrFields[0]);
+    if (!c.load({kNumber, attr}))
+        return;
     qro_bridge *b = c.rc->bridge;
     int32_t object = 0;
-    guqarg_integer(c.ca, c.words, A_OBJECT, &object);
+    guqarg_integer(c.ca, c.words, 0, &object);
     // The object of a format trigger is the formatter's current object; elsewhere only the
     // report level (REPORT_ID) has something to change.
     const bool format = b->trigger_kind == QRO_TRIGGERS_FORMAT;
@@ -222,15 +299,16 @@ void guq_set_attr(void *call, uint32_t arguments)
         c.raise(1, GUQ_CONTEXT_FAILURE);
         return;
     }
+    uint32_t at = 1;
     int32_t given = 0;
-    if (guqarg_integer(c.ca, c.words, A_MASK, &given) != 0)
+    if (guqarg_record_integer(c.ca, c.words, &at, &given) != 0)
         return;
     guq_attributes a{};
     a.report_level = object == 1;
     if (a.report_level)
-        report_escapes(c, static_cast<uint32_t>(given), &a);
+        report_escapes(c, at, static_cast<uint32_t>(given), &a);
     else
-        object_attributes(c, static_cast<uint32_t>(given), b->character_mode != 0, &a);
+        object_attributes(c, at, static_cast<uint32_t>(given), b->character_mode != 0, &a);
     if (!format) {
         for (int i = 0; i < 6; ++i)
             if (a.mask & (1u << i))
@@ -415,18 +493,30 @@ void get_page_num(void *call, uint32_t arguments)
     guqarg_set_number(c.ca, c.words, 0, call, c.rc->bridge->page_number);
 }
 
-// TRACE_START(TRCFILE, TRCMODE, TRCOPTS), TRCOPTS's MASK handed on by the package body: the
-// trace is closed and opened again with the new file, mode and options.
+// TRACE_ATTR: the options record, of which only the MASK is read.
+constexpr depcr_param kTraceFields[] = {kNumber};
+
+depcr_param trace_options()
+{
+    depcr_param options = {DEP_ARG_RECORD, DEP_MODE_IN};
+    options.fields = kTraceFields;
+    options.field_count = 1;
+    return options;
+}
+
+// TRACE_START(TRCFILE, TRCMODE, TRCOPTS): the trace is closed and opened again with the new
+// file, mode and options.
 void trace_start(void *call, uint32_t arguments)
 {
     Call c(call, arguments);
-    if (!c.rc || !c.load({kText, kNumber, kNumber}))
+    if (!c.rc || !c.load({kText, kNumber, trace_options()}))
         return;
     std::string file;
     const bool named = guqarg_text(c.ca, c.words, 0, &file);
     int32_t mode = 0, mask = 0;
+    uint32_t at = 2;
     if (guqarg_integer(c.ca, c.words, 1, &mode) == 2 || mode < 0 || mode > 255 ||
-        guqarg_integer(c.ca, c.words, 2, &mask) == 2) {
+        guqarg_record_integer(c.ca, c.words, &at, &mask) == 2) {
         c.raise(15, GUQ_INTEGER_ERROR);
         return;
     }
@@ -455,7 +545,7 @@ void trace_end(void *call, uint32_t arguments)
 void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
 {
     Call c(call, arguments);
-    if (!c.rc || !c.load({kNumber}))
+    if (!c.rc || !c.load({trace_options()}))
         return;
     trc_settings &t = c.rc->trace;
     if (!t.active) {
@@ -463,7 +553,8 @@ void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
         return;
     }
     int32_t mask = 0;
-    if (guqarg_integer(c.ca, c.words, 0, &mask) == 2) {
+    uint32_t at = 0;
+    if (guqarg_record_integer(c.ca, c.words, &at, &mask) == 2) {
         c.raise(code, GUQ_INTEGER_ERROR);
         return;
     }

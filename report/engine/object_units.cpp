@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -39,6 +40,54 @@ uint32_t failed(run_context *rc, uint32_t code)
     return code;
 }
 
+// A unit's header, body and tail as they stand in the environment, and whether it is
+// read-only (a library-style unit).
+struct unit_texts {
+    std::string head, body, tail;
+    bool read_only = false;
+};
+uint32_t read_texts(run_context *rc, dep_progunit *unit, unit_texts *out)
+{
+    deppu_request r{};
+    r.mask1 = 0x80000000u | 0x1 | 0x100 | 0x400;
+    r.mask2 = 0x400;
+    if (deppuget(rc->ca, unit, &r))
+        return caxercode(rc->ca) ? caxercode(rc->ca) : kNoMemoryCode;
+    out->head.assign(r.head_text ? r.head_text : "", r.head_text ? r.head_length : 0);
+    out->body.assign(r.main_text ? r.main_text : "", r.main_text ? r.main_length : 0);
+    out->tail.assign(r.tail_text ? r.tail_text : "", r.tail_text ? r.tail_length : 0);
+    out->read_only = r.host_flag != 0;
+    for (char *t : {r.head_text, r.main_text, r.tail_text})
+        depcxtfree(rc->ca, 0, t);
+    return 0;
+}
+
+// The object's live unit while it is one of this session's.
+dep_progunit *live_unit(run_context *rc, defhandle *object)
+{
+    qro_bridge *b = rc->bridge;
+    auto *u = b ? static_cast<defobj_text *>(defmem_lock(rc, object)) : nullptr;
+    if (!u)
+        return nullptr;
+    auto *unit = reinterpret_cast<dep_progunit *>(u->live);
+    const bool attached = !(u->h.state & DEFS_DETACHED);
+    defmem_unlock(rc, object);
+    return unit && attached && b->object_units.count(unit) ? unit : nullptr;
+}
+
+// The name and formula type of a unit's owner (a formula's is its column's data type).
+void owner_of(run_context *rc, defhandle *module, uint32_t owner_id, std::string *owner, std::string *type_name)
+{
+    if (defhandle *o = owner_id ? defobj_find_by_id(rc, module, owner_id) : nullptr) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, o));
+        defhandle *name = h->name;
+        const uint8_t data_type = h->kind == DEFK_COLUMN ? reinterpret_cast<defobj_column *>(h)->data_type : 0;
+        defmem_unlock(rc, o);
+        *owner = defmem_text(rc, name);
+        *type_name = column_type_name(rc, data_type);
+    }
+}
+
 // The unit of an object without usable stored code: its source inside the wrapper its kind
 // and owner call for.
 dep_progunit *unit_from_source(run_context *rc, defhandle *module, uint32_t owner_id, int32_t kind,
@@ -46,22 +95,21 @@ dep_progunit *unit_from_source(run_context *rc, defhandle *module, uint32_t owne
 {
     qro_bridge *b = rc->bridge;
     std::string owner, type_name;
-    if (defhandle *o = owner_id ? defobj_find_by_id(rc, module, owner_id) : nullptr) {
-        auto *h = static_cast<defobj_header *>(defmem_lock(rc, o));
-        defhandle *name = h->name;
-        const uint8_t data_type = h->kind == DEFK_COLUMN ? reinterpret_cast<defobj_column *>(h)->data_type : 0;
-        defmem_unlock(rc, o);
-        owner = defmem_text(rc, name);
-        type_name = column_type_name(rc, data_type);
-    }
+    owner_of(rc, module, owner_id, &owner, &type_name);
     qrounit_wrapper w;
     if (qrounit_build_wrapper(rc, kind, owner.c_str(), type_name.c_str(), body.c_str(), &w))
         return nullptr;
-    std::string source = w.header + body + w.tail;
+    // The body stays apart from its wrapper, so that an edit of the body keeps the wrapper and
+    // a save finds the body alone again.
+    std::string text = body;
     deppu_request r{};
-    r.mask1 = 0x1;
-    r.main_text = source.data();
-    r.main_length = static_cast<uint32_t>(source.size());
+    r.mask1 = 0x1 | 0x2 | 0x100 | 0x200 | 0x400 | 0x800;
+    r.main_text = text.data();
+    r.main_length = static_cast<uint32_t>(text.size());
+    r.head_text = w.header.data();
+    r.head_length = static_cast<uint32_t>(w.header.size());
+    r.tail_text = w.tail.data();
+    r.tail_length = static_cast<uint32_t>(w.tail.size());
     if (dep_namespace *ns = b->current_namespace) {
         r.mask2 = 0x800000;
         r.target_namespace = ns;
@@ -205,8 +253,17 @@ uint32_t attach_library(run_context *rc, const char *found, int32_t in_database,
 int32_t holds_library(run_context *rc, uintptr_t handle) { return qrolib_language_holds(rc, rc->bridge->session, handle); }
 dep_session *language_session(run_context *rc) { return rc->bridge->session; }
 
-const qrolib_environment kObjectUnits = {attach_library, holds_library,   qrolib_language_detach, nullptr,
-                                         from_object,    to_object,       qrounit_destroy,        language_session};
+uint32_t source_to_object(run_context *rc, defhandle *object) { return qrounit_store_source_text(rc, object); }
+uint32_t source_in_object(run_context *rc, defhandle *object, defhandle *module)
+{
+    if (uint32_t e = qrounit_store_source_in_object(rc, object, module))
+        return failed(rc, e);
+    return 0;
+}
+
+const qrolib_environment kObjectUnits = {attach_library,   holds_library,             qrolib_language_detach, nullptr,
+                                         from_object,      to_object,                 qrounit_destroy,        language_session,
+                                         source_to_object, qrounit_compile_report,    source_in_object};
 
 } // namespace
 
@@ -292,6 +349,86 @@ uint32_t qrounit_encode_to_object(run_context *rc, defhandle *object)
         defmem_free(rc, u->image);
     u->image = image;
     u->image_len = static_cast<uint32_t>(code.size());
+    defmem_unlock(rc, object);
+    return 0;
+}
+
+uint32_t qrounit_store_source_text(run_context *rc, defhandle *object)
+{
+    dep_progunit *unit = live_unit(rc, object);
+    if (!unit)
+        return 0;
+    unit_texts t;
+    if (uint32_t e = read_texts(rc, unit, &t))
+        return e;
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
+    const uint8_t kind = t.read_only ? static_cast<uint8_t>(DEFPU_LIBRARY_UNIT) : u->type;
+    const std::string source = qrounit_takes_wrapper(kind) ? t.body : t.head + t.body + t.tail;
+    const bool same = u->text ? defmem_text(rc, u->text) == source : source.empty();
+    if (same && kind == u->type) {
+        defmem_unlock(rc, object);
+        return 0;
+    }
+    if (!same) {
+        defhandle *text = defmem_strdup(rc, source.c_str());
+        if (!text) {
+            defmem_unlock(rc, object);
+            return caxercode(rc->ca) ? caxercode(rc->ca) : kNoMemoryCode;
+        }
+        if (u->text)
+            defmem_free(rc, u->text);
+        u->text = text;
+    }
+    u->type = kind;
+    u->h.state |= DEFS_CHANGED;
+    defmem_unlock(rc, object);
+    return 0;
+}
+
+uint32_t qrounit_store_source_in_object(run_context *rc, defhandle *object, defhandle *module)
+{
+    dep_progunit *unit = live_unit(rc, object);
+    if (!unit)
+        return 0;
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
+    const int32_t kind = u->type;
+    const uint32_t owner_id = u->object_id;
+    defmem_unlock(rc, object);
+    unit_texts t;
+    if (uint32_t e = read_texts(rc, unit, &t))
+        return e;
+    if (qrounit_takes_wrapper(kind) && !t.body.empty()) {
+        std::string owner, type_name;
+        owner_of(rc, module, owner_id, &owner, &type_name);
+        qrounit_wrapper w;
+        if (uint32_t e = qrounit_build_wrapper(rc, kind, owner.c_str(), type_name.c_str(), t.body.c_str(), &w, unit))
+            return e;
+        if (w.header != t.head || w.tail != t.tail) {
+            deppu_request r{};
+            r.mask1 = 0x1 | 0x2 | 0x100 | 0x200 | 0x400 | 0x800;
+            r.main_text = t.body.data();
+            r.main_length = static_cast<uint32_t>(t.body.size());
+            r.head_text = w.header.data();
+            r.head_length = static_cast<uint32_t>(w.header.size());
+            r.tail_text = w.tail.data();
+            r.tail_length = static_cast<uint32_t>(w.tail.size());
+            if (deppuset(rc->ca, unit, &r))
+                return caxercode(rc->ca) ? caxercode(rc->ca) : kNoMemoryCode;
+            static_cast<defobj_text *>(defmem_lock(rc, object))->h.state |= DEFS_CHANGED;
+            defmem_unlock(rc, object);
+        }
+    }
+    const std::string name = qrounit_get_name(rc, unit);
+    if (name.empty() || strcasecmp(name.c_str(), object_name(rc, object).c_str()) == 0)
+        return 0;
+    defhandle *text = defmem_strdup(rc, name.c_str());
+    if (!text)
+        return caxercode(rc->ca) ? caxercode(rc->ca) : kNoMemoryCode;
+    u = static_cast<defobj_text *>(defmem_lock(rc, object));
+    if (u->h.name)
+        defmem_free(rc, u->h.name);
+    u->h.name = text;
+    u->h.state |= DEFS_CHANGED;
     defmem_unlock(rc, object);
     return 0;
 }

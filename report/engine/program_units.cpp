@@ -8,6 +8,7 @@
 #include "bridge.h"
 
 #include "ca_sqltok.h"
+#include "definition.h"
 #include "zelbrod.h"
 
 #include <strings.h>
@@ -19,7 +20,6 @@ namespace {
 
 constexpr uint32_t kFunctionCode = 219, kProcedureCode = 290, kSemicolonCode = 386, kColonCode = 391;
 
-bool wrapped(int32_t kind) { return !(kind == 0 || kind == 1 || kind == 3 || kind == 6); }
 bool function_kind(int32_t kind) { return kind == 2 || kind == 4 || kind == 5 || (kind >= 7 && kind <= 12); }
 
 struct BodyTokens {
@@ -47,8 +47,9 @@ BodyTokens scan_body(ca_context *ca, const char *body)
     return found;
 }
 
-// The unit name of a kind for its owner, made unique in the current namespace.
-std::string unit_name(run_context *rc, int32_t kind, const char *owner)
+// The unit name of a kind for its owner, made unique in the current namespace (a name that
+// `self` holds is its own).
+std::string unit_name(run_context *rc, int32_t kind, const char *owner, dep_progunit *self = nullptr)
 {
     char suffix[64];
     msg_get_text(rc, 10364 + kind, suffix, sizeof suffix);
@@ -57,7 +58,10 @@ std::string unit_name(run_context *rc, int32_t kind, const char *owner)
         name.resize(30);
     qro_bridge *b = rc->bridge;
     dep_namespace *ns = b ? (b->current_namespace ? b->current_namespace : b->default_namespace) : nullptr;
-    for (int tries = 0; ns && tries < 1000 && depns05pufind(b->session, ns, name.c_str(), 512); ++tries) {
+    for (int tries = 0; ns && tries < 1000; ++tries) {
+        dep_progunit *holder = depns05pufind(b->session, ns, name.c_str(), 512);
+        if (!holder || holder == self)
+            break;
         char buffer[40];
         name = qrounit_make_unit_name(rc, buffer, name.c_str());
     }
@@ -90,17 +94,19 @@ char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix)
     return buffer;
 }
 
+bool qrounit_takes_wrapper(int32_t kind) { return !(kind == 0 || kind == 1 || kind == 3 || kind == 6); }
+
 uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
-                               const char *body, qrounit_wrapper *out)
+                               const char *body, qrounit_wrapper *out, dep_progunit *self)
 {
     out->header.clear();
     out->tail.clear();
-    if (!wrapped(kind))
+    if (!qrounit_takes_wrapper(kind))
         return 0;
     const BodyTokens tokens = scan_body(rc->ca, body ? body : "");
     if (tokens.declares_unit)
         return 0;
-    const std::string name = unit_name(rc, kind, owner);
+    const std::string name = unit_name(rc, kind, owner, self);
     if (kind == 4) {
         out->header = "function " + name + " return " + (type_name ? type_name : "") + " is\nbegin\n\n";
         if (!body || !*body) {
@@ -290,13 +296,15 @@ uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_proguni
     for (const bool specifications : {true, false}) {
         for (dep_progunit *unit : units) {
             deppu_request r{};
-            r.mask1 = 0x1 | 0x10 | 0x10000;
+            r.mask1 = 0x80000000u | 0x1 | 0x10 | 0x10000;
+            r.mask2 = 0x200;
             if (deppuget(rc->ca, unit, &r) != 0)
                 return caxercode(rc->ca);
             // A unit never compiled has the kind its text declares.
             const uint32_t kind = r.kind == DEP_KIND_UNKNOWN && r.main_text ? depsptype(rc->ca, r.main_text) : r.kind;
             depcxtfree(rc->ca, 0, r.main_text);
-            if (((kind & DEP_KIND_ANY_SPEC) != 0) != specifications || (r.compiled && !force))
+            // The built-in packages of the root namespace are no unit of the module's.
+            if (r.builtin || ((kind & DEP_KIND_ANY_SPEC) != 0) != specifications || (r.compiled && !force))
                 continue;
             const uint32_t outcome = deppucompile(rc->ca, unit);
             if (outcome == 2)
@@ -306,6 +314,22 @@ uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_proguni
         }
     }
     return 0;
+}
+
+uint32_t qrounit_compile_report(run_context *rc)
+{
+    // A module whose compiled units may be out of date (an old version, a newer library)
+    // compiles every unit again.
+    int force = 0;
+    if (auto *m = rc->current_module ? static_cast<defobj_module *>(defmem_lock(rc, rc->current_module)) : nullptr) {
+        force = (m->stale_state & 0x3) != 0;
+        defmem_unlock(rc, rc->current_module);
+    }
+    std::vector<dep_progunit *> failed;
+    const uint32_t e = qrounit_compile_all(rc, force, &failed);
+    if (e && !(rc->pending_flags & ERR_PENDING_SET))
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+    return e;
 }
 
 bool qrounit_version_is_old(uint32_t version_word)

@@ -772,23 +772,8 @@ uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_prog
     out->kind = run->kind;
     out->null = true;
     dep_argword *words = depasblock(run->arguments);
-    // The result starts null on every run: a unit that ends without RETURN gives nothing.
-    if (run->kind == 2) {
-        depnu_request r{};
-        r.mask = 0x1;
-        r.null_flag = 1;
-        depnuset(rc->ca, words, 0, DEP_MODE_OUT, &r);
-    } else if (run->kind == 12) {
-        depda_request r{};
-        r.mask = 0x1;
-        r.null_flag = 1;
-        depdaset(rc->ca, words, 0, DEP_MODE_OUT, &r);
-    } else {
-        depch_request r{};
-        r.mask = 0x1;
-        r.null_flag = 1;
-        depchset(rc->ca, words, 0, DEP_MODE_OUT, &r);
-    }
+    // The result starts null on every run (the run hands its OUT slot over null): a unit that
+    // ends without RETURN gives nothing.
     if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
         return reported;
     if (run->kind == 2) {

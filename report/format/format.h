@@ -244,6 +244,9 @@ void text_free_segments(run_context *rc, txt_segment *segments, uint16_t count);
 void lout_text_free_lines(run_context *rc, lout_text *out);
 // Characters of a text in the run's character set (UTF-8, or bytes when single-byte).
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
+// Bytes of the first `chars` characters of a text (at most `length` bytes, not past its
+// terminator), stepped as txt_char_count steps them.
+size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars);
 
 // ---- Layout objects, field values and field references ------------------------------------
 // The records of a repeating frame's source group as the engine walks them: next makes the
@@ -319,6 +322,12 @@ struct fmt_lobj {
     // its page number starts again on the page after one of the frame's records ends, and its
     // total pages is the number of pages of the record the page shows.
     const fmt_lobj *page_reset;
+    // A drawn object's graphic object for bitmap pages, made where the layout has it, in the
+    // cell (graphic_x, graphic_y): each placement records it, and the page gets a copy moved
+    // by the cells between that cell and the one it was placed in. Null: the object leaves
+    // nothing on the page.
+    void *graphic;
+    int32_t graphic_x, graphic_y;
     // Its formatting instance when it has escape texts (inst_create, inst_set_escape), or null:
     // each time it is placed it hands its page escapes to the next page and its after-report
     // escape to the report.
@@ -537,6 +546,8 @@ struct fmt_placed {
     // The printer codes inside the text (character mode), or null.
     fmt_placed_code *codes;
     uint16_t code_count;
+    // A drawn object placed at (x, y) with its graphic object, or null for a text.
+    const fmt_lobj *drawn;
 };
 // Phases of a run.
 enum : uint16_t {

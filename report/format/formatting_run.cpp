@@ -111,6 +111,7 @@ struct pending_text {
     // for a repeating frame (0 for a frame).
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
     const fmt_lobj *layout = nullptr;
+    bool drawn = false;
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -470,7 +471,8 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
     }
     for (uint16_t i = 0; i < inst.out.line_count; ++i) {
         const txt_line &line = inst.out.lines[i];
-        std::string text(line.scanner.text + line.scanner.offset, line.chars);
+        const char *start = line.scanner.text + line.scanner.offset;
+        std::string text(start, txt_char_bytes(rc, start, line.scanner.limit - line.scanner.offset, line.chars));
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
@@ -1741,6 +1743,13 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     if (r.placed && object->kind != LOBJ_REPEATING_FRAME && object->instance && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
+    if (r.placed && object->graphic && !run->failure) {
+        pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
+        drawn.path = frame_path(run);
+        drawn.layout = object;
+        drawn.drawn = true;
+        run->page.push_back(drawn);
+    }
     instance &placed = run->instances[object];
     if (r.placed && placed.attributes && placed.attributes->escapes && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, placed.attributes->escapes))
@@ -2058,7 +2067,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
         }
         run->placed.push_back(
             fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width,
-                       copy_codes(p.codes), static_cast<uint16_t>(p.codes.size())});
+                       copy_codes(p.codes), static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr});
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
@@ -2284,7 +2293,9 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     if (report->decimal)
         state->decimal[0] = report->decimal;
     state->character_mode = !bitmap;
-    state->single_byte = !bitmap;
+    // Bitmap runs read their texts as UTF-8 for the toolkit's fonts; character runs read them
+    // in the run's character set.
+    state->single_byte = !bitmap && (!rc->ca || !rc->ca->langp || (rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE));
     state->colour_names = report->colour_names;
     state->colour_count = report->colour_count;
     state->pattern_names = report->pattern_names;

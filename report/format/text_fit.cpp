@@ -11,6 +11,7 @@
 // is broken between characters. Scanning positions are a byte offset, the run index and the
 // characters left in that run; a run's characters-left count of 1 means the next character
 // ends it.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,10 @@ struct fitter {
     bool character_mode;
     bool single_byte;
     ut_context *toolkit;
+    // Character mode in a multibyte set: characters of the run's set, stepped and measured by
+    // the language-support library (bitmap mode reads UTF-8, as the toolkit's fonts do).
+    const ls_handle *charset = nullptr;
+    ls_env *env = nullptr;
     int64_t width_num = 1, width_den = 1, vertical_num = 1, vertical_den = 1;
     ui_font *metrics_font = nullptr;
     int32_t metrics[3] = {};
@@ -47,6 +52,10 @@ fitter make_fitter(run_context *rc)
         f.character_mode = f.state->character_mode != 0;
         f.single_byte = f.state->single_byte != 0;
         f.toolkit = f.state->toolkit;
+        if (f.character_mode && !f.single_byte && rc && rc->ca && rc->ca->langp) {
+            f.charset = &rc->ca->langp->handle;
+            f.env = rc->ca->global.env;
+        }
         if (f.state->width_scale[1]) {
             f.width_num = f.state->width_scale[0];
             f.width_den = f.state->width_scale[1];
@@ -59,12 +68,16 @@ fitter make_fitter(run_context *rc)
     return f;
 }
 
-// Bytes of the character at p (UTF-8 unless the set is single-byte; a broken sequence counts
-// one byte), never past the terminator.
+// Bytes of the character at p (UTF-8 or the run's multibyte set unless the set is
+// single-byte; a broken sequence counts one byte), never past the terminator.
 uint32_t char_length(const fitter &f, const char *p)
 {
     const auto c = static_cast<unsigned char>(*p);
-    if (f.single_byte || c < 0xC0)
+    if (f.single_byte || c < 0x80)
+        return 1;
+    if (f.charset)
+        return static_cast<uint32_t>(std::max<size_t>(ls_bytes_of_chars(p, strnlen(p, 4), 1, f.charset, f.env), 1));
+    if (c < 0xC0)
         return 1;
     uint32_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
     for (uint32_t i = 1; i < n; ++i)
@@ -89,6 +102,12 @@ int32_t display_width(const fitter &f, const char *p, uint32_t length)
 {
     if (f.single_byte || length == 1)
         return 1;
+    if (f.charset) {
+        uint32_t code = 0;
+        for (uint32_t i = 0; i < length; ++i)
+            code = (code << 8) | static_cast<unsigned char>(p[i]);
+        return static_cast<int32_t>(ls_display_width(code, f.charset, f.env));
+    }
     uint32_t c = char_code(p, length);
     bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
                 (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
@@ -867,6 +886,15 @@ uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
         ++n;
     }
     return n;
+}
+
+size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars)
+{
+    fitter f = make_fitter(rc);
+    size_t at = 0;
+    for (uint32_t n = 0; n < chars && at < length && text[at]; ++n)
+        at += char_length(f, text + at);
+    return std::min(at, length);
 }
 
 uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *text, size_t length,

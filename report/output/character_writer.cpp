@@ -35,6 +35,7 @@ struct panel_writer {
     std::vector<struck_cell> segment;
     uint8_t segment_bits = 0;
     uint32_t status = 0;
+    const chr_charset *charset = nullptr;
 
     bool put(const char *bytes, size_t length)
     {
@@ -140,6 +141,30 @@ struct panel_writer {
         return true;
     }
 
+    // A multibyte cell's character: its display width from the language-support library (one
+    // cell up to code 255), and its bytes converted when the PostScript conversion is on.
+    bool chr_prepare_mb_char(std::string *bytes, int *width)
+    {
+        uint32_t value = 0;
+        for (char c : *bytes)
+            value = (value << 8) | static_cast<unsigned char>(c);
+        if (!charset)
+            return true;
+        *width = value <= 255 ? 1 : static_cast<int>(ls_display_width(value, charset->set, charset->env));
+        if (!charset->to)
+            return true;
+        uint8_t length_class = static_cast<uint8_t>((bytes->size() - 1) * 0x20);
+        if (uint32_t e = chr_convert_cell_char(*charset, &value, &length_class)) {
+            status = e;
+            return false;
+        }
+        const size_t n = length_class / 0x20 + 1;
+        bytes->clear();
+        for (size_t i = 0; i < n; ++i)
+            bytes->push_back(static_cast<char>(value >> (8 * (n - 1 - i))));
+        return true;
+    }
+
     // A character of a multibyte set, first byte first; PostScript takes every byte as an
     // octal escape, so no byte of it can end the string it is in.
     bool chr_write_mb_char(const std::string &bytes, bool ps)
@@ -224,8 +249,13 @@ struct panel_writer {
             uint8_t a = page->attribute(y, x);
             int cells = 1;
             std::string bytes;
-            if (!(a & CHR_LINE_CELL))
+            int width = 1;
+            if (!(a & CHR_LINE_CELL)) {
                 bytes = character(y, x, &cells);
+                if (!page->single_byte() && !chr_prepare_mb_char(&bytes, &width))
+                    return false;
+                cells = std::max(cells, width);
+            }
             if (x + cells - 1 >= break_column) {
                 if (!chr_write_overstrike() || !chr_end_line(y, x - 1, false))
                     return false;
@@ -248,12 +278,12 @@ struct panel_writer {
                 return false;
             }
             if (def->highlight == PRDEF_HILIGHT_BACKSPACE) {
-                if ((a & CHR_UNDERLINE) && (!code(PRDEF_BACKSPACE) || !put("_")))
+                if ((a & CHR_UNDERLINE) && (!code(PRDEF_BACKSPACE) || !put(std::string(size_t(width), '_'))))
                     return false;
                 if ((a & CHR_BOLD) && (!code(PRDEF_BACKSPACE) || !put(bytes)))
                     return false;
             } else if (def->highlight == PRDEF_HILIGHT_OVERSTRIKE) {
-                segment.push_back({bytes, 1, a});
+                segment.push_back({bytes, width, a});
                 segment_bits = static_cast<uint8_t>(segment_bits | (a & (CHR_BOLD | CHR_UNDERLINE)));
             }
             previous = a;
@@ -283,9 +313,10 @@ struct panel_writer {
 } // namespace
 
 uint32_t chr_write_panel(chr_sink *out, const chr_cells *page, const printer_definition *def, const chr_panel &panel,
-                         int postscript, int *first_panel)
+                         int postscript, int *first_panel, const chr_charset *charset)
 {
     panel_writer w;
+    w.charset = charset;
     w.out = out;
     w.page = page;
     w.def = def;
@@ -322,6 +353,42 @@ uint32_t chr_write_report_start(chr_sink *out, const printer_definition *def, co
     if (def->postscript)
         put("\nsave\n%%EndSetup\n");
     return status;
+}
+
+uint32_t chr_convert_char_bytes(const chr_charset &charset, std::string *bytes)
+{
+    if (bytes->empty())
+        return CHR_ERR_CONVERSION;
+    if (ls_is_single_byte(charset.set, charset.env) && ls_is_single_byte(charset.to, charset.env))
+        return ls_convert_in_place(bytes->data(), bytes->size(), charset.to, charset.set, charset.env)
+                   ? 0
+                   : CHR_ERR_CONVERSION;
+    std::string out(bytes->size() * size_t(std::max(charset.factor, 1)), '\0');
+    const size_t n = ls_convert(out.data(), charset.to, out.size(), bytes->data(), charset.set, bytes->size(),
+                                charset.env);
+    if (n == 0)
+        return CHR_ERR_CONVERSION;
+    out.resize(n);
+    *bytes = out;
+    return 0;
+}
+
+uint32_t chr_convert_cell_char(const chr_charset &charset, uint32_t *code, uint8_t *length_class)
+{
+    const size_t length = (*length_class & CHR_LENGTH_CLASS) / 0x20 + 1;
+    std::string bytes;
+    for (size_t i = 0; i < length; ++i)
+        bytes.push_back(static_cast<char>(*code >> (8 * (length - 1 - i))));
+    if (uint32_t e = chr_convert_char_bytes(charset, &bytes))
+        return e;
+    if (bytes.size() > 4)
+        return CHR_ERR_CONVERSION;
+    uint32_t value = 0;
+    for (char c : bytes)
+        value = (value << 8) | static_cast<unsigned char>(c);
+    *code = value;
+    *length_class = static_cast<uint8_t>((bytes.size() - 1) * 0x20);
+    return 0;
 }
 
 uint32_t chr_write_panel_separator(chr_sink *out, const printer_definition *def, int first_panel)

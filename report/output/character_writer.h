@@ -6,7 +6,7 @@
 // so that it stands on the page buffer's readers rather than on its storage.
 //
 // Entry points: chr_write_panel, chr_write_postscript_prologue, chr_write_report_start,
-// chr_write_report_end.
+// chr_write_report_end, chr_convert_cell_char, chr_convert_char_bytes.
 #pragma once
 
 #include <stddef.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "langsupport.h"
 #include "page.h"
 #include "printer_definition.h"
 
@@ -57,9 +58,27 @@ struct chr_panel {
 // (two for a character of three or four bytes, whose high-order bytes are in the next cell).
 std::string chr_cell_character(const chr_cells *page, int line, int column, int *cells);
 
-// Writes one panel. `first_panel` is 1 until the run's first panel is written.
+// The run's character set as the writer reads multibyte cells in it (display widths), and the
+// PostScript character conversion: on when `to` is set, into that set, with the largest
+// number of bytes one byte of a character can become.
+struct chr_charset {
+    const ls_handle *set = nullptr;
+    ls_env *env = nullptr;
+    const ls_handle *to = nullptr;
+    int factor = 1;
+};
+enum { CHR_ERR_CONVERSION = 3307 };
+
+// A cell's character, its code and length class, converted for PostScript output; 0 or 3307.
+uint32_t chr_convert_cell_char(const chr_charset &charset, uint32_t *code, uint8_t *length_class);
+// A character's bytes converted from the run's set to the PostScript set; 0 or 3307.
+uint32_t chr_convert_char_bytes(const chr_charset &charset, std::string *bytes);
+
+// Writes one panel. `first_panel` is 1 until the run's first panel is written; without a
+// character set every multibyte character is as wide as the cells it is stored in.
 uint32_t chr_write_panel(chr_sink *out, const chr_cells *page, const printer_definition *definition,
-                         const chr_panel &panel, int postscript, int *first_panel);
+                         const chr_panel &panel, int postscript, int *first_panel,
+                         const chr_charset *charset = nullptr);
 // The run's start: the PostScript prologue copied from `prologue` (PostScript only), the
 // "_before_report" code, "_landscape" when landscape, and the PostScript setup.
 uint32_t chr_write_report_start(chr_sink *out, const printer_definition *definition, const std::string &prologue,

@@ -42,6 +42,8 @@ enum {
 };
 
 constexpr int32_t kUnitsPerInch = 8192;
+// The language-support runtime's EUC-JP and Shift JIS.
+constexpr int kEucJp = 830, kShiftJis = 832;
 
 // Pushes a message number, with its arguments when there are any, and gives it back.
 int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr, const char *second = nullptr)
@@ -532,7 +534,7 @@ uint32_t chr_write_bidi_lines(run_context *rc, page_buffer *page, const printer_
 }  // namespace
 
 int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, const printer_definition *definition,
-                       const out_panel_layout &layout, int *first_panel)
+                       const out_panel_layout &layout, int *first_panel, const chr_charset *charset)
 {
     if (uint32_t e = page_set_current(rc, page))
         return int32_t(e);
@@ -564,8 +566,8 @@ int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, c
             if (bidi)
                 if (uint32_t e = chr_write_bidi_lines(rc, page, definition, panel))
                     return int32_t(e);
-            if (uint32_t e = chr_write_panel(&sink, &cells, definition, panel, postscript, first_panel))
-                return int32_t(e);
+            if (uint32_t e = chr_write_panel(&sink, &cells, definition, panel, postscript, first_panel, charset))
+                return e == CHR_ERR_CONVERSION ? raise(rc, int32_t(e)) : int32_t(e);
             *first_panel = 0;
         }
     return int32_t(page_release(rc, page, 0));
@@ -723,6 +725,18 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     std::string prologue;
     if (!result && definition.postscript)
         result = read_prologue(rc, &prologue);
+    // The run's character set; PostScript of an EUC-JP run is written in Shift JIS.
+    chr_charset charset;
+    if (rc->ca && rc->ca->langp) {
+        charset.set = &rc->ca->langp->handle;
+        charset.env = rc->ca->global.env;
+    }
+    if (!result && definition.postscript && ls_charset_id(charset.set) == kEucJp) {
+        charset.to = ls_handle_of_charset(kShiftJis, charset.env);
+        charset.factor = ls_conversion_ratio(charset.to, charset.set, charset.env);
+        if (!charset.to || !charset.factor)
+            result = raise(rc, CHR_ERR_CONVERSION);
+    }
     OutputSink sink(rc, output);
     if (!result && chr_write_report_start(&sink, &definition, prologue, landscape))
         result = raise(rc, MSG_CANNOT_OPEN, write_to);
@@ -731,7 +745,7 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
         page_buffer *page = nullptr;
         if ((result = int32_t(f->character_page(rc, f->user, p, &page))) != 0 || !page)
             break;
-        result = chr_write_page(rc, page, output, &definition, f->layout, &first_panel);
+        result = chr_write_page(rc, page, output, &definition, f->layout, &first_panel, &charset);
         page_destroy(rc, page);
     }
     if (!result && chr_write_report_end(&sink, &definition))

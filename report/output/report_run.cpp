@@ -40,6 +40,7 @@
 #include "graphics_classes.h"
 #include "hfk_objects.h"
 #include "kolvane.h"
+#include "layout_graphics.h"
 #include "output_run.h"
 #include "page.h"
 #include "query_session.h"
@@ -57,6 +58,27 @@ constexpr int32_t kCharacterMode = 22042;
 
 int32_t cells_x(int64_t units) { return static_cast<int32_t>((units * kCellsAcross + kUnitsPerInch / 2) / kUnitsPerInch); }
 int32_t cells_y(int64_t units) { return static_cast<int32_t>((units * kCellsDown + kUnitsPerInch / 2) / kUnitsPerInch); }
+
+// A character of a recorded text in the run's character set: its code, its bytes and the
+// cells it takes on a character page (a byte of a single-byte set, or one that starts no
+// character, is a character of one cell).
+struct run_char {
+    uint32_t code;
+    int32_t bytes, cells;
+};
+
+run_char next_run_char(run_context *rc, const char *text)
+{
+    const auto b = static_cast<unsigned char>(*text);
+    const esv_lang *lang = rc->ca ? rc->ca->langp : nullptr;
+    if (b < 0x80 || !lang || (lang->flags & ESV_LANG_SINGLE_BYTE))
+        return {b, 1, 1};
+    uint32_t code = 0;
+    const size_t n = ls_decode_char(&code, text, strnlen(text, 4), &lang->handle, rc->ca->global.env);
+    if (!n)
+        return {b, 1, 1};
+    return {code, static_cast<int32_t>(n), static_cast<int32_t>(ls_display_width(code, &lang->handle, rc->ca->global.env))};
+}
 
 int32_t fail(run_context *rc, int32_t code)
 {
@@ -547,7 +569,11 @@ struct Layout {
             o->kind = LOBJ_FRAME;
             break;
         default:
-            // Drawn objects have no place in character cells.
+            // Drawn objects take no room in character cells; on a bitmap page each placement
+            // leaves a copy of the object's graphic object where it was placed.
+            o->graphic = i.graphic;
+            o->graphic_x = cells_x(i.x);
+            o->graphic_y = cells_y(i.y);
             return o->kind = LOBJ_FRAME, o->width = 1, o->height = 0, o;
         }
         // Enclosed objects in rows: top to bottom, and left to right within a row.
@@ -630,7 +656,7 @@ const char *const *colour_names()
 // output run gives them up, so further copies draw the same pages again.
 struct Pages {
     run_context *rc;
-    const fmt_report *report;
+    const fmt_report *report = nullptr;
     int32_t width = 0, height = 0;  // cells
     int32_t last = 0;               // the last page formatted
     chr_settings settings{};
@@ -664,6 +690,8 @@ struct Pages {
     // prt_keep_graphics), a run finds the stock fonts made and leaves them for the next.
     bool start_graphics()
     {
+        if (toolkit)
+            return font != nullptr;
         if (!prt_keep_graphics(rc))
             return false;
         toolkit = static_cast<ut_context *>(rc->store_context);
@@ -787,7 +815,8 @@ struct Pages {
     {
         auto ux = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsAcross) : cells; };
         auto uy = [bitmap](int32_t cells) { return bitmap ? int32_t(cells * kUnitsPerInch / kCellsDown) : cells; };
-        if (o->kind == LOBJ_TEXT || o->kind == LOBJ_FIELD) {
+        // Texts and drawn objects hold the placements recorded of them.
+        if (o->kind == LOBJ_TEXT || o->kind == LOBJ_FIELD || o->recorded_count) {
             lout_instance *at = o;
             for (uint16_t i = 0; i < o->recorded_count; ++i) {
                 if (i) {
@@ -802,13 +831,17 @@ struct Pages {
                 }
                 const fmt_placed &p = *fmt_placed_at(rc, o->recorded[i]);
                 int32_t columns = 0, lines = 1, column = 0;
-                for (int32_t c = 0; p.text[c]; ++c)
-                    if (p.text[c] == '\n')
-                        ++lines, column = 0;
-                    else
-                        columns = std::max(columns, ++column);
+                for (const char *c = p.text; *c;) {
+                    if (*c == '\n') {
+                        ++lines, column = 0, ++c;
+                        continue;
+                    }
+                    const run_char ch = bitmap ? run_char{0, 1, 1} : next_run_char(rc, c);
+                    columns = std::max(columns, column += ch.cells);
+                    c += ch.bytes;
+                }
                 at->instance = const_cast<fmt_placed *>(&p);
-                at->nothing_placed = !*p.text;
+                at->nothing_placed = !*p.text && !p.drawn;
                 at->x = ux(p.x) - px;
                 at->y = uy(p.y) - py;
                 at->width = ux(columns);
@@ -846,16 +879,24 @@ struct Pages {
             attribute = static_cast<unsigned char>(((p->look->text_attribute & 1) ? CHR_BOLD : 0) |
                                                    ((p->look->text_attribute & 4) ? CHR_UNDERLINE : 0));
         int32_t row = y, column = x;
-        for (const char *c = p->text; *c && row < page->end_row; ++c) {
+        for (const char *c = p->text; *c && row < page->end_row;) {
             if (*c == '\n') {
-                ++row, column = x;
+                ++row, column = x, ++c;
                 continue;
             }
+            const run_char ch = page->wide ? next_run_char(rc, c) : run_char{static_cast<unsigned char>(*c), 1, 1};
             if (row >= page->first_row && column >= page->first_column && column < page->end_column) {
-                page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
-                page_attribute_row(page, row)[column] |= attribute;
+                if (page->wide) {
+                    chr_store_wide_cell(reinterpret_cast<uint16_t *>(page_text_row(page, row)),
+                                        page_attribute_row(page, row), ch.code, ch.cells, column, attribute,
+                                        page->width + 1);
+                } else {
+                    page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+                    page_attribute_row(page, row)[column] |= attribute;
+                }
             }
-            ++column;
+            column += ch.cells;
+            c += ch.bytes;
         }
         for (uint16_t i = 0; i < p->code_count; ++i)
             if (uint32_t e = page_insert_sorted(rc, page, p->codes[i].number, y, x + p->codes[i].column, 2))
@@ -883,7 +924,9 @@ struct Pages {
             return e;
         int32_t uses = 0;
         page_buffer *page = nullptr;
-        if (uint32_t e = page_buffer_create(rc, self->width, self->height, 2, 0, fmt_vm_file(rc, &uses), &self->settings, &page))
+        // A multibyte set's characters go into 16-bit cells.
+        const int32_t wide = rc->ca && rc->ca->langp && !(rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE) ? 1 : 0;
+        if (uint32_t e = page_buffer_create(rc, self->width, self->height, 2, wide, fmt_vm_file(rc, &uses), &self->settings, &page))
             return e;
         const page_layout_panels layout{nullptr, self->width, self->height};
         uint32_t e = page_set_current(rc, page);
@@ -951,12 +994,29 @@ struct Pages {
             }
     }
 
-    // The text object of a recorded text, in Courier at its cells' place (turned about its
-    // box's centre when the text is turned).
+    // The graphic object of a recorded placement at its cells' place: for a drawn object a
+    // copy of its graphic object moved there, for a text a text object in Courier (turned
+    // about its box's centre when the text is turned).
     uint32_t page_place_instance_objects(const fmt_placed &p, vg_object **out)
     {
         *out = nullptr;
         vg_context *ctx = &page.graphics;
+        if (p.drawn) {
+            vg_object *copy = nullptr;
+            if (vg_is_fatal(vg_copy(ctx, static_cast<vg_object *>(p.drawn->graphic), ctx, &copy)) || !copy)
+                return 1800;
+            // Moved by whole cells, the object keeps its place inside its cells.
+            const vg_point by{int32_t(p.x * kUnitsPerInch / kCellsAcross) -
+                                  int32_t(p.drawn->graphic_x * kUnitsPerInch / kCellsAcross),
+                              int32_t(p.y * kUnitsPerInch / kCellsDown) -
+                                  int32_t(p.drawn->graphic_y * kUnitsPerInch / kCellsDown)};
+            if ((by.x || by.y) && vg_is_fatal(vg_move(ctx, copy, &by))) {
+                vg_destroy(ctx, copy);
+                return 1800;
+            }
+            *out = copy;
+            return 0;
+        }
         vgot_attribute_line *lines = nullptr;
         uint32_t count = 0;
         ui_font *text_font = font;
@@ -1022,13 +1082,68 @@ struct Pages {
 // The output run of the request's mode: character mode writes the pages through the printer
 // definition DESFORMAT names, bitmap mode draws them into the PDF or HTML writer DESFORMAT
 // names. Run control mails the file it hands over itself, so a mailed report is a file here.
-int32_t output_run(run_context *rc, const run_output_request *request, const fmt_report *fr, int32_t width,
-                   int32_t height)
+// The graphic objects of the drawn instances of the model a run builds, in the run's page
+// context: each made from its boilerplate's geometry and look where the layout has it, and
+// destroyed with the model. Outside a bitmap run's model no instance gets one.
+struct Prototypes {
+    vg_context *ctx;
+    const rtm_definition *def;
+    Prototypes *outer = current;
+    static thread_local Prototypes *current;
+
+    Prototypes(vg_context *graphics, const rtm_definition *definition) : ctx(graphics), def(definition)
+    {
+        current = this;
+        rtinst_set_graphics_hooks({make, destroy});
+    }
+    ~Prototypes() { current = outer; }
+    Prototypes(const Prototypes &) = delete;
+    Prototypes &operator=(const Prototypes &) = delete;
+
+    static void *make(run_context *rc, const rti_instance &i)
+    {
+        const rtm_defobj *d = current && current->ctx ? current->def->find(i.item_id) : nullptr;
+        if (!d)
+            return nullptr;
+        gob_layout_def g{};
+        g.x = static_cast<int32_t>(d->n("X"));
+        g.y = static_cast<int32_t>(d->n("Y"));
+        g.width = static_cast<int32_t>(d->n("WD"));
+        g.height = static_cast<int32_t>(d->n("HT"));
+        // The point block holds whole points, two words each.
+        if (!d->points.empty()) {
+            g.num_points = static_cast<int32_t>(d->points.size() / 2);
+            g.points = d->points.data();
+        }
+        g.close = static_cast<uint8_t>(d->n("CLOSE"));
+        g.arc_fill = static_cast<uint8_t>(d->n("ARCFILL"));
+        g.arrow_style = static_cast<uint8_t>(d->n("ARROWSTYLE"));
+        g.rotation = static_cast<int16_t>(d->n("ROTANGLE"));
+        const uint8_t *a = i.attributes;
+        g.look = {i.line_width, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]};
+        vg_object *o = nullptr;
+        // A shape the graphics system cannot make is left off the pages.
+        if (rtobj_create_graphics_object(rc, i.type, &g, 0, &o, current->ctx)) {
+            caxerclear(rc->ca);
+            return nullptr;
+        }
+        return o;
+    }
+    static void destroy(void *o)
+    {
+        if (current && current->ctx)
+            vg_destroy(current->ctx, static_cast<vg_object *>(o));
+    }
+};
+thread_local Prototypes *Prototypes::current = nullptr;
+
+int32_t output_run(run_context *rc, const run_output_request *request, Pages &pages, const fmt_report *fr,
+                   int32_t width, int32_t height)
 {
     // The steps before have succeeded; what their language environment left on the error stack
     // on the way (a number conversion's code) would stop the output run's file searches.
     caxerclear(rc->ca);
-    Pages pages{rc, fr};
+    pages.report = fr;
     pages.width = width;
     pages.height = height;
     pages.settings.report_direction = 1;
@@ -1119,12 +1234,20 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
 
     int32_t result = 0;
     {
+        // The pages' graphics context is there before the model, whose drawn instances get
+        // their graphic objects in it; it goes after the model.
+        Pages pages{rc};
+        Prototypes prototypes{request->mode != kCharacterMode ? &pages.page.graphics : nullptr, &def};
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         std::map<rge_group *, std::vector<Node>> records;
         // The model's run-debug warnings are the formatter's to show.
         rc->warn_or_ask_cancel = fmt_warn_or_ask_cancel;
-        if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
+        const bool bitmap = request->mode != kCharacterMode;
+        if (bitmap && !pages.start_graphics()) {
+            err_report_message(rc, 3000, nullptr);
+            result = 3000;
+        } else if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
             result = fail(rc, result);
         else if ((result = rge_report_create(rc, model.get(), folder.path.c_str(), report)) != 0)
             result = fail(rc, result);
@@ -1194,7 +1317,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.bitmap_output = request->mode != kCharacterMode;
                 fr.thousands = model->thousands;
                 fr.decimal = model->decimal;
-                result = output_run(rc, request, &fr, width, height);
+                result = output_run(rc, request, pages, &fr, width, height);
             }
         }
     }

@@ -5,7 +5,8 @@
 //
 // Entry points: roswhr (condition texts), ymosins (condition lists and the executed text),
 // ymosasm (clause assembly), rostkprs and qm_tokenize (tokenizer set-up and tree parse),
-// ymosk1comm and ymosk2nocomm (token callbacks), ymosuhreal (text growth), rosndord (the
+// ymosk1comm and ymosk2nocomm (token callbacks), qm_branch_select_items (the select lists
+// of a compound statement's branches), ymosuhreal (text growth), rosndord (the
 // ORDER BY builder of the report's sort keys).
 #include <cstdio>
 #include <cstdlib>
@@ -368,6 +369,45 @@ uint32_t parse_tokens(ros_session *session, ca_context *context, ro_memory *memo
     return *tree ? 0 : 1;
 }
 
+// The items of one query block's select list, each as its expression's text (a starred
+// item as written).
+uint32_t select_items(const Walk &w, roa_node *q, uint32_t branch, qm_select_item_fn item, void *user)
+{
+    roa_node *list = w.child_of_kind(w.child_of_kind(q, ROA_K_SL), ROA_K_SL2);
+    roa_node *rest = w.child_of_kind(list, ROA_K_SL3);
+    uint16_t position = 0;
+    for (; rest; rest = w.child_of_kind(rest, ROA_K_SER)) {
+        roa_node *e = w.child_of_kind(rest, ROA_K_SE);
+        if (!e)
+            break;
+        roa_node *named = w.child_of_kind(e, ROA_K_CLE);
+        roa_node *expression = w.child_of_kind(named ? named : e, ROA_K_EX);
+        TreeText t;
+        if (uint32_t rc = w.text(expression ? expression : e, t))
+            return rc;
+        item(user, branch, ++position, t.text);
+    }
+    if (!position && list) {
+        TreeText t;
+        if (uint32_t rc = w.text(list, t))
+            return rc;
+        item(user, branch, 1, t.text);
+    }
+    return 0;
+}
+
+// A query and the queries its set operators join to it, numbered as assemble numbers them.
+uint32_t branch_items(const Walk &w, roa_node *q, uint32_t branch, qm_select_item_fn item, void *user)
+{
+    const bool inner = q->count >= 2 && q->children[1] && q->children[1]->kind == ROA_K_S;
+    if (uint32_t rc = inner ? branch_items(w, q->children[1], branch, item, user)
+                            : select_items(w, q, branch, item, user))
+        return rc;
+    roa_node *last = q->count ? q->children[q->count - 1] : nullptr;
+    roa_node *right = last && last->kind == ROA_K_S5 ? w.child_of_kind(last, ROA_K_S) : nullptr;
+    return right ? branch_items(w, right, branch + 1, item, user) : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -485,6 +525,30 @@ uint32_t rostkprs(ros_session *session, ca_context *context, ro_memory *memory, 
         return rc;
     }
     return 0;
+}
+
+uint32_t qm_branch_select_items(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
+                                ca_property_list *properties, int32_t dialect, qm_select_item_fn item, void *user)
+{
+    ca_list *pieces = nullptr;
+    if (uint32_t rc = rosglx(session, context, memory, text, properties, &pieces))
+        return rc;
+    char *substituted = nullptr;
+    uint32_t rc = roselx(session, context, memory, pieces, &substituted);
+    rofrlx(session, context, memory, pieces);
+    ca_token_stream *tokens = nullptr;
+    roa_node *tree = nullptr;
+    if (!rc && !substituted)
+        rc = 1;
+    if (!rc && !(rc = rostkprs(session, context, memory, substituted, dialect, &tokens, &tree))) {
+        Walk w{session, context, memory};
+        roa_node *q = w.first(tree, ROA_K_S);
+        rc = q ? branch_items(w, q, 0, item, user) : 1;
+        roafre(session, context, memory, tree);
+        cakpdestroy(context, tokens);
+    }
+    release(context, memory, substituted);
+    return rc;
 }
 
 uint32_t ymosasm(ros_session *session, ca_context *context, ro_memory *memory, ros_description *d,

@@ -513,6 +513,16 @@ uint32_t ymosasm(ros_session *session, ca_context *context, ro_memory *memory,
                  uint16_t column_count, ros_column **columns, uint32_t column_flags, char **text);
 uint32_t rostkprs(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
                   int32_t dialect, ca_token_stream **tokens, roa_node **tree);
+// The select lists of a statement's query blocks, numbered as the rewriting numbers the
+// branches of its set operations (the conditions' column lists are indexed the same way),
+// read from the text with its lexical references replaced by the properties' values: item
+// is called with the branch, the select-list position from 1 and the text of that item's
+// expression without its alias. 0; 2 when the tokenizer stopped inside an unfinished token;
+// 1 for a text without a statement; else the substitution's or the parse's error.
+typedef void (*qm_select_item_fn)(void *user, uint32_t branch, uint16_t position, const char *text);
+uint32_t qm_branch_select_items(ros_session *session, ca_context *context, ro_memory *memory,
+                                const char *text, ca_property_list *properties, int32_t dialect,
+                                qm_select_item_fn item, void *user);
 uint32_t ymosuhreal(ros_session *session, ca_context *context, ro_memory *memory, char **buffer,
                     uint32_t needed, uint32_t *capacity, char **write);
 uint32_t rosndord(ros_session *session, ca_context *context, ro_memory *memory,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ca_prefs.h"
+#include "definition.h"
 #include "esv.h"
 #include "runctl.h"
 
@@ -63,19 +64,23 @@ void util_free_text_list(run_context *rc, ca_list **list)
 
 } // namespace
 
+int fe_nls_compare_callback(run_context *rc, const char *a, const char *b)
+{
+    const size_t n = std::strlen(a), m = std::strlen(b);
+    const int order = esv_bytes_compare_nocase(a, b, std::min(n, m), rc->ca->langp, &rc->ca->global);
+    if (order != 0)
+        return order;
+    return n < m ? -1 : n > m ? 1 : std::strcmp(a, b);
+}
+
 int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text)
 {
     if (!text || !*text)
         return 0;
-    const size_t n = std::strlen(text);
     int32_t at = 0;
     const int32_t count = calpnitems(rc->ca, sorted);
     for (; at < count; ++at) {
-        auto *item = reinterpret_cast<const char *>(calpitem(rc->ca, sorted, at));
-        const size_t m = std::strlen(item);
-        int order = esv_bytes_compare_nocase(item, text, std::min(n, m), rc->ca->langp, &rc->ca->global);
-        if (order == 0)
-            order = m < n ? -1 : m > n ? 1 : std::strcmp(item, text);
+        const int order = fe_nls_compare_callback(rc, reinterpret_cast<const char *>(calpitem(rc->ca, sorted, at)), text);
         if (order == 0)
             return 0;
         if (order > 0)
@@ -104,6 +109,50 @@ int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *m
     if (!*list && !(*list = calpcreate(rc->ca, 0, nullptr)))
         return 200;
     return fe_add_unique_name(rc, *list, mask);
+}
+
+int32_t fe_collect_format_masks(run_context *rc, run_mask_lists *lists)
+{
+    defhandle *module = rc->current_module;
+    if (!module)
+        return 0;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    int32_t result = 0;
+    // The list a mask of the given data type goes to: 1 numbers, 2 dates, 0 none.
+    auto list_of_type = [](uint32_t type) { return type == 1 ? 1 : type == 2 ? 2 : 0; };
+    ca_list *fields = m->kind_lists[DEFK_FIELD];
+    for (int32_t i = 0; result == 0 && fields && i < calpnitems(rc->ca, fields); ++i) {
+        auto *field = reinterpret_cast<defhandle *>(calpitem(rc->ca, fields, i));
+        auto *f = static_cast<defobj_field *>(defobj_lock_parts(rc, field));
+        const std::string mask = defmem_text(rc, f->mask);
+        uint32_t source = 0;
+        defobj_stored_int_get(rc, &f->h, "SOURCE_ID", &source);
+        int32_t list = 0;
+        defhandle *column = mask.empty() ? nullptr : defobj_find_by_id(rc, module, source);
+        if (column) {
+            auto *c = static_cast<defobj_header *>(defobj_lock_parts(rc, column));
+            if (c->kind == DEFK_COLUMN)
+                list = list_of_type(reinterpret_cast<defobj_column *>(c)->data_type);
+            defobj_unlock_parts(rc, column);
+        } else {
+            // Sources that are no object of the module: the current date, and the page and
+            // panel numbers and counts.
+            list = source == 3 ? 2 : (source >= 10 && source <= 15) || source == 96 ? 1 : 0;
+        }
+        result = fe_add_format_mask(rc, lists, mask.c_str(), nullptr, list);
+        defobj_unlock_parts(rc, field);
+    }
+    ca_list *columns = m->kind_lists[DEFK_COLUMN];
+    for (int32_t i = 0; result == 0 && columns && i < calpnitems(rc->ca, columns); ++i) {
+        auto *column = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i));
+        auto *c = static_cast<defobj_column *>(defobj_lock_parts(rc, column));
+        if (c->source == 2 || c->source == 3)
+            result = fe_add_format_mask(rc, lists, defmem_text(rc, c->input_mask).c_str(), nullptr,
+                                        list_of_type(c->data_type));
+        defobj_unlock_parts(rc, column);
+    }
+    defmem_unlock(rc, module);
+    return result;
 }
 
 void fe_free_mask_lists(run_context *rc, run_mask_lists *lists)

@@ -16,14 +16,16 @@
 //   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
 //                        fe_alert, fe_alert_toolkit
 //   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
-//   preferences.cpp      fe_add_unique_name, fe_add_format_mask, fe_free_mask_lists, pref_* (runtime
+//   preferences.cpp      fe_nls_compare_callback, fe_add_unique_name, fe_add_format_mask,
+//                        fe_collect_format_masks, fe_free_mask_lists, pref_* (runtime
 //                        preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
 //                        callbacks, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate, sqlcb_get_into_host,
-//                        sqlcb_set_from_host
+//                        sqlcb_set_from_host, rsvc_sql_execute, sqlcb_tools_statement,
+//                        rsvc_free_cursor_record
 //   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
 //                        YMEATS, YMECTY, YMEQRO
 //   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
@@ -42,6 +44,7 @@
 
 #include "ca_cmdline.h"
 #include "jorvane.h"
+#include "precomp.h"
 #include "run_context.h"
 
 struct ros_store;
@@ -223,6 +226,9 @@ struct run_preferences {
     int32_t margins[4];               // 1/10000 units
     ca_list *number_masks, *date_masks, *third_list;
 };
+// The order of two mask texts: the language-support comparison without regard to case under
+// the run's settings, then the shorter first, then byte by byte.
+int fe_nls_compare_callback(run_context *rc, const char *a, const char *b);
 int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text);
 // The format masks the current document's fields and parameters use: list 1 the number masks,
 // list 2 the date masks, each sorted and each mask once; made when the first mask comes.
@@ -234,6 +240,10 @@ struct run_mask_lists {
 // memory ran out.
 int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *mask, const char *type,
                            int32_t default_list);
+// Fills both lists from the current document: each field's mask by its source column's data
+// type (or by its system source), each parameter's mask by the parameter's type. 0, or 200
+// when memory ran out.
+int32_t fe_collect_format_masks(run_context *rc, run_mask_lists *lists);
 // Frees both lists and their texts.
 void fe_free_mask_lists(run_context *rc, run_mask_lists *lists);
 // Writes every preference into the file in key order, then the file; 0, or 7 when the file
@@ -425,6 +435,26 @@ bool sqlcb_set_from_host(sqlcb_runtime *runtime, const char *name, int32_t name_
                          const void *value, int32_t value_length, int32_t value_type, const int16_t *indicator,
                          int32_t indicator_type);
 int32_t util_get_sysdate(run_context *rc, unsigned char **date);
+// Executes precompiled statement `number` through the precompiler runtime: without a context
+// the process context, made current; the descriptor's version (and version index), kind and
+// the source file's name (or none) into it; the statement's step, a tool statement's GET or
+// SET, the clean-up. Results and errors stay in the context.
+void rsvc_sql_execute(sql_runtime_context *context, int32_t number, const sql_statement_descriptor *statement,
+                      const char *file);
+// GET (code ')') or SET (code '*') for every host variable of a tool statement, in order,
+// until one fails; a context holding an error raises it instead.
+void sqlcb_tools_statement(sql_runtime_context *context, sql_cursor_record *cursor,
+                           const sql_statement_descriptor *statement);
+// A built-in query's cursor record: its statement text and its bind variables' text, in run
+// memory, and its cursor.
+struct rsvc_cursor_record {
+    char *statement_text;
+    char *bind_text;
+    int32_t cursor;
+};
+// Frees the record with its two texts: 0. Without a record the common area's newest error
+// level is dropped: -1.
+int32_t rsvc_free_cursor_record(run_context *rc, rsvc_cursor_record *record);
 
 // ---- Module open, save as, run-only files and delete (module_files.cpp) ------------------
 

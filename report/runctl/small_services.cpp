@@ -151,3 +151,75 @@ int32_t util_get_sysdate(run_context *rc, unsigned char **date)
     d[6] = static_cast<unsigned char>(tm.tm_sec + 1);
     return 0;
 }
+
+void rsvc_sql_execute(sql_runtime_context *context, int32_t number, const sql_statement_descriptor *statement,
+                      const char *file)
+{
+    if (!context) {
+        context = sqlgua();
+        sqlscx(context);
+    }
+    if (!statement)
+        return;
+    context->version = statement->version;
+    context->version_index = statement->version > 2 ? statement->version - 2 : 0;
+    context->kind = statement->kind;
+    if (file) {
+        context->file = file;
+        context->file_length = std::strlen(file);
+    }
+    sql_cursor_record *cursor = sqlgcr(context, number);
+    if (!cursor) {
+        sqlser(context, SQLCB_ERR_NAME);
+        return;
+    }
+    if (sqlstp(context, cursor, statement) == 0)
+        sqlcb_tools_statement(context, cursor, statement);
+    sqlcln(context, cursor);
+}
+
+void sqlcb_tools_statement(sql_runtime_context *context, sql_cursor_record *, const sql_statement_descriptor *statement)
+{
+    if (context->error) {
+        sqlrse(context);
+        return;
+    }
+    const char code = sqlcod(context, statement);
+    if (code != ')' && code != '*')
+        return;
+    sqlcb_runtime runtime;
+    if (context->value_text) {
+        runtime.has_value_text = true;
+        runtime.value_text.assign(context->value_text, context->value_length);
+    }
+    // A GET fills the statement's defined (output) variables, a SET reads its bound ones.
+    sql_host_variable *variables = code == ')' ? context->defines : context->binds;
+    const int32_t count = code == ')' ? context->define_count : context->bind_count;
+    for (int32_t i = 0; i < count; ++i) {
+        const sql_host_variable &v = variables[i];
+        const bool on = code == ')' ? sqlcb_get_into_host(&runtime, v.name, v.name_length, v.name_type, v.value,
+                                                          v.value_length, v.value_type, v.indicator, v.indicator_type)
+                                    : sqlcb_set_from_host(&runtime, v.name, v.name_length, v.name_type, v.value,
+                                                          v.value_length, v.value_type, v.indicator, v.indicator_type);
+        if (!on)
+            break;
+    }
+    if (runtime.warning)
+        sqlswn(context, runtime.warning);
+    if (runtime.error)
+        sqlser(context, runtime.error);
+    sqlret(context, 0);
+}
+
+int32_t rsvc_free_cursor_record(run_context *rc, rsvc_cursor_record *record)
+{
+    if (!record) {
+        caxersavestack(rc->ca);
+        caxerrestorestack(rc->ca);
+        return -1;
+    }
+    rmem_free(rc, record->statement_text);
+    rmem_free(rc, record->bind_text);
+    rmem_free(rc, record);
+    return 0;
+}

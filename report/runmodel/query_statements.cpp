@@ -57,6 +57,39 @@ bool rtq_query_is_matrix_child(const rtm_query &query)
 
 int32_t dialect_of(int32_t server_kind) { return server_kind == 7 ? 1 : server_kind == 6 ? 2 : 0; }
 
+// A compound query's link conditions go into every branch, each naming the column by the
+// text its own branch selects (a column's own name is the result's, which a branch that
+// aliases its table need not know). Each column by select position takes its item's text in every branch, when
+// every branch has as many items as the query's select list.
+int32_t rtq_select_list_columns(rtm_model &model, const std::string &text, const std::vector<rtm_column *> &by_position)
+{
+    std::vector<std::vector<std::string>> branches;
+    auto collect = [](void *user, uint32_t branch, uint16_t position, const char *item) {
+        auto &b = *static_cast<std::vector<std::vector<std::string>> *>(user);
+        if (branch >= b.size())
+            b.resize(branch + 1);
+        if (position > b[branch].size())
+            b[branch].resize(position);
+        b[branch][position - 1] = item;
+    };
+    const uint32_t r = qm_branch_select_items(model.session, model.context, model.memory, text.c_str(),
+                                              model.parameters, dialect_of(model.server_kind), collect, &branches);
+    if (r == 2)
+        return rtm_fail(model.rc, 495);
+    if (r || branches.size() < 2)
+        return 0;
+    for (const std::vector<std::string> &b : branches)
+        if (b.size() != by_position.size())
+            return 0;
+    for (size_t p = 0; p < by_position.size(); ++p) {
+        if (!by_position[p])
+            continue;
+        for (const std::vector<std::string> &b : branches)
+            by_position[p]->branch_names.push_back(b[p]);
+    }
+    return 0;
+}
+
 char *context_text(ca_context *context, const std::string &s)
 {
     auto *t = static_cast<char *>(context->allocate(context, s.size() + 1));
@@ -81,7 +114,7 @@ const char *op_text(uint16_t code)
 }
 
 struct Link {
-    std::string column;     // the child column's name in the query text
+    std::vector<std::string> columns;  // the child column's text in each branch of the query
     std::string parameter;  // the parent column's name
     uint16_t op;
     uint8_t clause;
@@ -299,6 +332,18 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
 
     std::vector<Link> conditions;
     if (query.link_child) {
+        std::vector<rtm_column *> by_position;
+        for (rtm_column *c : query.keys.columns) {
+            if (c->kind != RTM_COL_DATABASE || !c->select_position)
+                continue;
+            if (c->select_position > by_position.size())
+                by_position.resize(c->select_position);
+            if (!by_position[c->select_position - 1])
+                by_position[c->select_position - 1] = c;
+        }
+        if (!by_position.empty() && by_position[0] && by_position[0]->branch_names.empty())
+            if (int32_t r = rtq_select_list_columns(model, text, by_position))
+                return r;
         const std::vector<std::string> bound =
             rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
         for (uint32_t lid : model.def->links) {
@@ -321,7 +366,10 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
                 query.merged_by_cache = 1;
                 continue;
             }
-            conditions.push_back({child_column->name, parent->name, op, clause});
+            std::vector<std::string> columns = child_column->branch_names;
+            if (columns.empty())
+                columns.push_back(child_column->name);
+            conditions.push_back({columns, parent->name, op, clause});
         }
     }
     const std::string order_by = query.merged_by_cache ? "" : rtq_build_order_by(model, query.keys, query.link_child);
@@ -335,7 +383,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
     shown.order_by = order_by;
     shown.array_size = query.array_size;
     for (const Link &l : conditions)
-        shown.conditions.push_back(l.column + " " + op_text(l.op) + " :" + l.parameter);
+        shown.conditions.push_back(l.columns.front() + " " + op_text(l.op) + " :" + l.parameter);
     if (!model.session)
         return 0;
 
@@ -353,7 +401,8 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
         for (size_t i = 0; i < conditions.size(); ++i) {
             ros_condition &c = o->conditions[i];
             c.columns = calpcreate(ctx, 0, nullptr);
-            calpinsert(ctx, c.columns, -2, reinterpret_cast<uintptr_t>(context_text(ctx, conditions[i].column)));
+            for (const std::string &column : conditions[i].columns)
+                calpinsert(ctx, c.columns, -2, reinterpret_cast<uintptr_t>(context_text(ctx, column)));
             c.parameter = context_text(ctx, conditions[i].parameter);
             c.op = conditions[i].op;
             c.where = conditions[i].clause & 0x1;

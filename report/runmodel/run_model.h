@@ -105,6 +105,8 @@ struct rtm_column {
     int32_t reset_id = 0;
     uint32_t source_state = 0;
     uint16_t select_position = 0;
+    // A compound query's column: its select item's text in each branch, in branch order.
+    std::vector<std::string> branch_names;
     const rtm_defobj *definition = nullptr;  // cleared at the end of the build
 };
 

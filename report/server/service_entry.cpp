@@ -2,9 +2,11 @@
 // service that publishes the server state and runs the event loop, and the run-request
 // service through which other programs hand in their runs.
 //
-// The event loop is the program's socket loop: it serves arriving calls and, whenever the
-// timer event is pending, works the queue. A running report pumps the same loop through
-// srv_pump, so requests arrive inside a running job as well.
+// The event loop is the program's socket loop with the status window's events: it serves
+// arriving calls and the window's events and, whenever the timer event is pending, works the
+// queue. A running report pumps the same loop through srv_pump, so requests and window
+// commands arrive inside a running job as well. The window exists in every run; on this
+// platform's headless toolkit nothing shows it.
 #include <strings.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "jorvane.h"
 #include "server_service.h"
+#include "status_window.h"
 
 namespace {
 
@@ -24,10 +27,12 @@ struct carried_program {
     const void *program;
 };
 
-int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t, char **)
+int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t argc, char **argv)
 {
     if (flag)
         return SRV_REFUSED;
+    // argv[0] is the service's own name.
+    const bool launched = argc == 3 && strcasecmp(argv[2], SRV_START_MODE) == 0;
     snnl_process *process = snnl_process_of(vector);
     snnl_os_record *os = snnlpmgsc(process);
     server_state state;
@@ -39,25 +44,35 @@ int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int3
     }
     // Looking at the connections is a system call, and a running report asks for the pump far
     // more often than a caller could tell: it looks at most once a millisecond.
-    state.message_pump = [os, last = std::chrono::steady_clock::time_point()](server_state *) mutable {
+    state.message_pump = [os, last = std::chrono::steady_clock::time_point()](server_state *pumped) mutable {
         const auto now = std::chrono::steady_clock::now();
         if (now - last < std::chrono::milliseconds(1))
             return;
         last = now;
         while (snnslp_pump(os, 0) == 0) {
         }
+        srv_dispatch_window_events(pumped);
     };
+    if (srv_start_ui(&state, "Tarvex", 0x02507301, launched) != 0) {
+        srv_state_free(&state);
+        return SRV_REFUSED;
+    }
     snnlpmscc(process, SRV_PUBLICATION, 0);
     if (snnlpmscc(process, SRV_PUBLICATION, reinterpret_cast<uintptr_t>(&state)) != 0) {
+        srv_stop_ui(&state);
         srv_state_free(&state);
         return SRV_REFUSED;
     }
     while (!state.quit) {
+        srv_dispatch_window_events(&state);
+        if (state.quit)
+            break;
         if (state.timer_pending)
             srv_run_events(&state);
         else
             snnslp_pump(os, -1);
     }
+    srv_stop_ui(&state);
     snnlpmscc(process, SRV_PUBLICATION, 0);
     // The collected messages go to the run log, as every background run's do.
     if (FILE *log = fopen("tarvex.log", "a")) {

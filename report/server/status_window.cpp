@@ -400,6 +400,17 @@ void srv_stop_ui(server_state *state)
     delete ui;
 }
 
+void srv_dispatch_window_events(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    if (!ui)
+        return;
+    int quit = 0;
+    uiwsrnb(ui->toolkit, &quit);
+    if (quit)
+        state->quit = true;
+}
+
 int32_t srv_create_window(server_state *state, int32_t launched)
 {
     srv_status_window *ui = shown(state);

@@ -45,6 +45,9 @@ struct srv_status_window {
 // Starts the toolkit application and window system with the window in it: 0, or 1.
 int32_t srv_start_ui(server_state *state, const char *product, uint32_t version, bool launched);
 void srv_stop_ui(server_state *state);
+// Dispatches the window events that wait on the status window's toolkit; a window system that
+// quit ends the server.
+void srv_dispatch_window_events(server_state *state);
 int32_t srv_create_window(server_state *state, int32_t launched);
 void srv_destroy_window(server_state *state);
 int srv_wnd_proc(ut_context *toolkit, ui_event *event, void *server);

@@ -15,6 +15,11 @@
 
 namespace ctl {
 
+bool version_4(void)
+{
+    return win_system_metric(WIN_METRIC_VERSION) >= 4 * 256;
+}
+
 bool always_delivered(uint32_t code)
 {
     switch (code) {
@@ -134,7 +139,7 @@ intptr_t window_proc(const family &family, win_window *window, uint32_t message,
     }
     int withdrawn = 0;
     switch (message) {
-    case WIN_SETFOCUS: case WIN_ENABLE: case WIN_PAINT: case WIN_SHOWWINDOW: case WIN_CANCELMODE:
+    case WIN_MOVE: case WIN_SETFOCUS: case WIN_ENABLE: case WIN_PAINT: case WIN_SHOWWINDOW: case WIN_CANCELMODE:
     case WIN_SETCURSOR: case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
     case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP: {

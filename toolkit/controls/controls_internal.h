@@ -15,6 +15,10 @@ namespace ctl {
 // Event codes the families hand on to the application unchanged.
 bool always_delivered(uint32_t code);
 
+// Whether the system is of version 4 or later, where frames are drawn in the frame paint and
+// controls take their newer look.
+bool version_4(void);
+
 // The font the view measures and shows its text in (the application's default when the
 // view has none).
 ui_font *font_of(ut_context *context, ui_view *view);

@@ -577,7 +577,18 @@ intptr_t uiplzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
             reinterpret_cast<win_window *>(wparam) != data->edit)
             announce_value(view->context, view, data);
     }
-    return ctl::window_proc(family, window, message, wparam, lparam);
+    intptr_t result = ctl::window_proc(family, window, message, wparam, lparam);
+    // Older systems in 3-D mode leave an edit-style pop list's frame to the toolkit, which draws
+    // it again around the list in its parent after every paint.
+    if (message == WIN_PAINT && !ctl::version_4() && (view = ctl::view_of(window)) && view->saved_proc && view->instance &&
+        (gui::application(view->context)->state & gui::AP_3D) && (view->flags & VW_SHOWN) &&
+        (view->flags & VW_BORDERED) && view->border_style != 0 &&
+        static_cast<poplist_data *>(view->instance)->style == 1) {
+        int x = 0, y = 0, width = 0, height = 0;
+        win_get_rect(window, &x, &y, &width, &height);
+        uivwzDrawFocusRing(view->context, view, x, y, width, height);
+    }
+    return result;
 }
 
 ui_view *uiplc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_poplist_attrs *attrs)

@@ -93,7 +93,7 @@ void layout(ut_context *context, ui_view *view, pushb_data *data, ui_size_reques
 {
     int width = 0, height = 0;
     ctl::text_extent(context, view, uizutStringText(context, &data->label), &width, &height);
-    int h = height + ((win_system_metric(WIN_METRIC_VERSION) >> 8) < 4 ? 3 : 2);
+    int h = height + (ctl::version_4() ? 2 : 3);
     int b = std::min(h * 15 / 10, h + 8);
     ctl::answer_size(query, std::max(b + width, int(WIN_CAPTION_BUTTON)), std::max(b, int(WIN_CAPTION_BUTTON)));
 }

@@ -300,7 +300,11 @@ extern "C" {
 intptr_t uitlzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     static const ctl::family family{"listbox", false};
-    return ctl::window_proc(family, window, message, wparam, lparam);
+    intptr_t result = ctl::window_proc(family, window, message, wparam, lparam);
+    if (message == WIN_NCPAINT && ctl::version_4())
+        if (ui_view *view = ctl::view_of(window); view && view->saved_proc)
+            uivwzDrawFrame(view->context, view);
+    return result;
 }
 
 ui_view *uitlc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_tlist_attrs *attrs)

@@ -531,6 +531,9 @@ intptr_t uitezMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
         if (ui_view *view = ctl::view_of(window); view && view->instance && view->mode != 1)
             ctl::edit_command_states(view->context, view,
                                      static_cast<edit_data *>(view->instance)->flags & TE_EDITABLE);
+    if (message == WIN_PAINT && !ctl::version_4())
+        if (ui_view *view = ctl::view_of(window); view && view->saved_proc)
+            uivwzDrawBorder(view->context, view);
     return result;
 }
 

@@ -443,12 +443,22 @@ intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
     if (message == WIN_LBUTTONDOWN)
         if (ui_view *view = ctl::view_of(window); view && view->instance)
             static_cast<field_data *>(view->instance)->flags |= FI_MOUSE_ACTIVATED;
+    // From version 4 a flat frame takes the place of the control's own.
+    if (message == WIN_NCPAINT && ctl::version_4())
+        if (ui_view *view = ctl::view_of(window); view && view->saved_proc && uivwzDrawFrame(view->context, view) == 0)
+            return 0;
     intptr_t result = ctl::window_proc(family, window, message, wparam, lparam);
     // a click may have moved the selection: the menus' edit items follow it
     if (message == WIN_LBUTTONUP)
         if (ui_view *view = ctl::view_of(window); view && view->instance && view->mode != 1)
             ctl::edit_command_states(view->context, view,
                                      static_cast<field_data *>(view->instance)->flags & FI_EDITABLE);
+    if (message == WIN_PAINT && !ctl::version_4())
+        if (ui_view *view = ctl::view_of(window); view && view->saved_proc)
+            uivwzDrawBorder(view->context, view);
+    // The newer look keeps the text against the frame.
+    if (message == WIN_SETFONT && ctl::version_4())
+        win_send(window, WIN_EM_SETMARGINS, WIN_EC_LEFTMARGIN | WIN_EC_RIGHTMARGIN, 0);
     return result;
 }
 

@@ -25,14 +25,9 @@
 
 namespace tb {
 
-bool version_4(void)
-{
-    return win_system_metric(WIN_METRIC_VERSION) >= 4 * 256;
-}
-
 ui_font *label_font(ut_context *, const toolbar *bar, const item *button)
 {
-    if ((button->flags & IT_DEFAULT_FONT) && version_4() && bar->tip && bar->tip->tip_font)
+    if ((button->flags & IT_DEFAULT_FONT) && ctl::version_4() && bar->tip && bar->tip->tip_font)
         return bar->tip->tip_font;
     return button->font;
 }
@@ -338,7 +333,7 @@ void draw_entry(ut_context *context, toolbar *bar, const entry *e, bool sunken, 
         draw_embossed(context, &button->icon, clip[0], clip[1]);
     uigrsc(context, exposed);
     if (bar->label_mode == 2 && button->label.text && button->label.length != 0) {
-        ui_font *font = (button->flags & IT_DEFAULT_FONT) && version_4() ? static_cast<ui_font *>(bar->view->font)
+        ui_font *font = (button->flags & IT_DEFAULT_FONT) && ctl::version_4() ? static_cast<ui_font *>(bar->view->font)
                                                                           : button->font;
         uiotx(context, button->label.text, button->label.length, font, int16_t(x + e->label_x),
               int16_t(y + e->label_y), 0);
@@ -593,7 +588,7 @@ int fill_record(ut_context *context, const toolbar *bar, const item *button, ui_
         record->id = button->id;
     if (mask & 0x4) {
         ui_font *font = button->font;
-        if (version_4() && (button->flags & IT_DEFAULT_FONT) && bar->tip)
+        if (ctl::version_4() && (button->flags & IT_DEFAULT_FONT) && bar->tip)
             font = bar->tip->tip_font;
         record->font = reinterpret_cast<ui_font_request *>(font);
     }
@@ -1059,7 +1054,7 @@ void measure_labels(ut_context *context, toolbar *bar)
     for (int32_t i = 0; i < placed->count; ++i) {
         entry &e = placed->entries[i];
         item *button = e.button;
-        if ((button->flags & IT_DEFAULT_FONT) && version_4() && bar->tip->tip_font)
+        if ((button->flags & IT_DEFAULT_FONT) && ctl::version_4() && bar->tip->tip_font)
             button->font = bar->tip->tip_font;
         bool empty = !button->label.text || button->label.length == 0;
         ui_extent box{};

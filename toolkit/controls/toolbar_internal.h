@@ -91,7 +91,6 @@ void clear_help(ut_context *context, toolbar *bar);
 // The font a button's text is drawn in: a button that follows the default font takes the
 // tip font on platforms from version 4.
 ui_font *label_font(ut_context *context, const toolbar *bar, const item *button);
-bool version_4(void);
 
 // toolbar_tips.cpp
 // Makes what the tip record lacks: colours, window, timers, fonts. 0, or 1 at a failure.

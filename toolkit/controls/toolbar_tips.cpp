@@ -31,7 +31,7 @@ ui_colour colour_of(uint32_t reference)
 // The tip's text colour, white and its background; before version 4 black on white.
 ui_palette *make_colours(ut_context *context)
 {
-    bool info = version_4();
+    bool info = ctl::version_4();
     ui_colour colours[3] = {colour_of(info ? WIN_COLOUR_INFO_TEXT : 0x000000), colour_of(0xFFFFFF),
                             colour_of(info ? WIN_COLOUR_INFO_BACK : 0xFFFFFF)};
     if (info) {
@@ -149,7 +149,7 @@ int tip_setup(ut_context *context, tips *tip)
         tip->toolbar_font = derived ? derived : standard;
     }
     if (!tip->tip_font) {
-        ui_font *system = version_4() ? status_font(context) : nullptr;
+        ui_font *system = ctl::version_4() ? status_font(context) : nullptr;
         tip->tip_font = system ? system : tip->toolbar_font;
     }
     return 0;
@@ -166,7 +166,7 @@ int show_tip(ut_context *context, ui_event *, void *user)
     if (!(win_key_state(18) & 0x8000) && bar->label_mode == 1 && button->label.text && button->label.length != 0 &&
         tip->window) {
         bool measured = bar->placed && bar->placed->measured;
-        if (!measured || ((button->flags & IT_DEFAULT_FONT) && version_4() && button->font != tip->tip_font)) {
+        if (!measured || ((button->flags & IT_DEFAULT_FONT) && ctl::version_4() && button->font != tip->tip_font)) {
             // the tip measures its text whatever the label mode
             int32_t mode = bar->label_mode;
             bar->label_mode = 2;

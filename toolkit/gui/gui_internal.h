@@ -683,6 +683,9 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
 void uivwzFree(ut_context *context, ui_view *view, int free_record);
 int view_handler(ut_context *context, ui_view *view, ui_event *event);
 int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window);
+// The window's focus moves to no view: its focus view and the views above it up to the first
+// that is not an ordinary view hear they lost it. 1 when the events cannot be queued.
+int uifszClearFocus(ut_context *context, ui_window *window);
 // The platform's focus for a view, or for none the latest focus target or else the active
 // window's focus view, when its window is keyboard-active.
 void uifszSetFocus(ut_context *context, ui_view *view);
@@ -693,6 +696,9 @@ extern "C" void uivwzEnableTree(ui_view *view, int dimmed);
 namespace gui {
 // Whether a view is of the built-in class of that name ("field", "poplist").
 bool of_built_in_class(const ui_view *view, const char *name);
+// Whether a view is of a class whose controls the 3-D controls library restyles: fields, text
+// edits, T-lists and pop lists.
+bool three_d_class(const ui_view *view);
 void uiznvzFocusNext(ut_context *context, ui_window *window, int forward);
 int register_view_core_class();
 // The view core's system window of a view made by a class's own create entry, under its

@@ -127,6 +127,17 @@ int uivwrd(ut_context *context, ui_view *view, const struct ui_rect *rect);
 // 1 when painted, else 0.
 int uivwzEraseBackground(ut_context *context, ui_view *view, struct win_dc *dc,
                          const struct ui_rect *area, int message);
+// Frames drawn over a view's control on its system window, from its parent's background. The
+// border lines that older systems get after the control's paint: in 3-D mode a line along the
+// bottom and right edges, else a bevel for a field or text edit with a border style.
+void uivwzDrawBorder(ut_context *context, ui_view *view);
+// The flat frame of the frame paint: a bordered view of border style 1 gets a plain frame
+// around its whole window (0); other views are left to their control (1).
+int uivwzDrawFrame(ut_context *context, ui_view *view);
+// On systems before version 4 only: a ring one pixel (two for a T-list) outside the rectangle
+// (coordinates of the window that holds the view's own), drawn in that window in the parent's
+// background colour, black for T-lists and pop lists.
+void uivwzDrawFocusRing(ut_context *context, ui_view *view, int x, int y, int width, int height);
 
 // The window system's drawing queries: the screen surface; the display kind (1 two colours
 // on one plane of one bit, 2 two colours otherwise, 3 more colours); the default font, made

@@ -2,7 +2,8 @@
 // a view begun and ended (uivwdb, uivwde), and the view's background painted before its
 // exposure. A view's device context is its system window's, lent for one drawing only.
 //
-// Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwrd, uivwzEraseBackground; the screen surface's make and free;
+// Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwrd, uivwzEraseBackground; the frames
+// drawn outside a view's control uivwzDrawBorder, uivwzDrawFrame, uivwzDrawFocusRing; the screen surface's make and free;
 // the window system's screen queries uiwsgs, uiwsgd, uiwsgf, uiwsdp, uiwsfc.
 
 #include <algorithm>
@@ -18,6 +19,15 @@ ui_palette *palette_of(ui_application *app, const ui_view *view)
 {
     return view->window && view->window->palette ? view->window->palette : app->default_palette;
 }
+
+// The colour a view's frames are drawn from: its parent's background in its window's colours,
+// so that a frame reads against what surrounds the view.
+uint32_t parent_face(ut_context *context, ui_application *app, const ui_view *view)
+{
+    int32_t back = view->parent ? view->parent->background : view->background;
+    return uicpzColorRef(context, palette_of(app, view), back);
+}
+
 
 // The drawing-active flag of the application: set while a view is drawn through uivwdb.
 constexpr uint32_t kDrawingActive = 0x10000000;
@@ -372,16 +382,80 @@ void paint_view_border(ut_context *context, ui_view *view)
     win_dc *dc = win_get_dc(view->system);
     if (!dc)
         return;
-    int32_t back = view->parent ? view->parent->background : view->background;
-    uint32_t face = uicpzColorRef(context, palette_of(app, view), back);
     uifrzRectangle(app, dc, 0, 0, view->width, view->height, std::max<int>(view->border_width, 1),
-                   view->border_style == 1 ? 3 : 4, face);
+                   view->border_style == 1 ? 3 : 4, parent_face(context, app, view));
     win_release_dc(view->system, dc);
 }
 
 }  // namespace gui
 
 extern "C" {
+
+void uivwzDrawBorder(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !view->system)
+        return;
+    bool styled = (view->flags & VW_BORDERED) && view->border_style != 0;
+    // A 3-D window sets its controls in a sunken edge: what the library does not restyle, and a
+    // styled border, only needs the lit side closed along the bottom and the right.
+    bool line = (app->state & gui::AP_3D) && (!gui::three_d_class(view) || styled);
+    bool edit_kind = gui::of_built_in_class(view, "field") || gui::of_built_in_class(view, "tedit");
+    if (!line && !(styled && edit_kind))
+        return;
+    int width = 0, height = 0;
+    win_get_rect(view->system, nullptr, nullptr, &width, &height);
+    win_dc *dc = win_get_dc(view->system);
+    if (!dc)
+        return;
+    uint32_t face = parent_face(context, app, view);
+    if (line) {
+        win_dc_set_pen(dc, WIN_PS_SOLID, 1, face);
+        win_dc_move_to(dc, 0, height - 1);
+        win_dc_line_to(dc, width - 1, height - 1);
+        win_dc_line_to(dc, width - 1, -1);
+    } else {
+        uifrzRectangle(app, dc, 0, 0, width, height, std::max<int>(view->border_width, 1),
+                       view->border_style == 1 ? 3 : 4, face);
+    }
+    win_release_dc(view->system, dc);
+}
+
+int uivwzDrawFrame(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !view->system || !(view->flags & VW_BORDERED) || view->border_style != 1)
+        return 1;
+    int width = 0, height = 0;
+    win_get_rect(view->system, nullptr, nullptr, &width, &height);
+    win_dc *dc = win_get_dc(view->system);
+    if (!dc)
+        return 1;
+    uifrzRectangle(app, dc, 0, 0, width, height, std::max<int>(view->border_width, 1), 0,
+                   parent_face(context, app, view));
+    win_release_dc(view->system, dc);
+    return 0;
+}
+
+void uivwzDrawFocusRing(ut_context *context, ui_view *view, int x, int y, int width, int height)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !view->system || win_system_metric(WIN_METRIC_VERSION) >= 4 * 256)
+        return;
+    win_window *parent = win_parent(view->system);
+    if (!parent)
+        return;
+    bool list = gui::of_built_in_class(view, "tlist");
+    uint32_t colour = list || gui::of_built_in_class(view, "poplist") ? 0 : parent_face(context, app, view);
+    win_dc *dc = win_get_dc(parent);
+    if (!dc)
+        return;
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, colour);
+    win_dc_set_brush_null(dc);
+    for (int ring = 1; ring <= (list ? 2 : 1); ++ring)
+        win_dc_rectangle(dc, x - ring, y - ring, x + width + ring, y + height + ring);
+    win_release_dc(parent, dc);
+}
 
 ui_surface *uiwsgs(ut_context *context)
 {

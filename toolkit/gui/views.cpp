@@ -851,6 +851,11 @@ int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window)
     return 0;
 }
 
+int uifszClearFocus(ut_context *context, ui_window *window)
+{
+    return uifszMoveFocus(context, nullptr, window);
+}
+
 void uiznvzFocusNext(ut_context *context, ui_window *window, int forward)
 {
     ui_view *focus = window->focus;
@@ -871,6 +876,12 @@ bool of_built_in_class(const ui_view *view, const char *name)
     size_t length = std::strlen(name);
     return view_class && (view_class->flags & VC_BUILT_IN) && view_class->name.text &&
            size_t(view_class->name.length) == length && std::memcmp(view_class->name.text, name, length) == 0;
+}
+
+bool three_d_class(const ui_view *view)
+{
+    return of_built_in_class(view, "field") || of_built_in_class(view, "tedit") || of_built_in_class(view, "tlist") ||
+           of_built_in_class(view, "poplist");
 }
 
 void uifszSetFocus(ut_context *context, ui_view *view)
@@ -2245,6 +2256,31 @@ void uivwzSendButtonUp(ut_context *, ui_view *view, const ui_point *point, int t
         win_send(view->system, WIN_LBUTTONUP, 0, position);
 }
 
+}  // extern "C"
+
+namespace {
+
+// An old system's 3-D frame lies outside the view, in its parent: a view moved against its
+// parent's edge has it drawn again.
+void old_system_frame_on_move(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    ui_view *parent = view->parent;
+    if (!app || !(app->state & gui::AP_3D) || !(view->flags & VW_BORDERED) || !gui::three_d_class(view) ||
+        !parent || (parent->view_class && (parent->view_class->flags & VC_CONTAINER)) || !view->system)
+        return;
+    if (view->x > 1 && view->y > 1 && view->x + view->width < parent->width - 1 &&
+        view->y + view->height < parent->height - 1)
+        return;
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(view->system, &x, &y, &width, &height);
+    uivwzDrawFocusRing(context, view, x, y, width, height);
+}
+
+}  // namespace
+
+extern "C" {
+
 intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint32_t message,
                          uintptr_t wparam, intptr_t lparam, int *withdrawn)
 {
@@ -2312,6 +2348,9 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
     }
     case WIN_MENUSELECT:
         uivwzMenuHelp(context, view, wparam, lparam);
+        return 0;
+    case WIN_MOVE:
+        old_system_frame_on_move(context, view);
         return 0;
     case WIN_SETCURSOR: {
         // The application's own cursor (busy, help, the window's) wins; else a display-only

@@ -3,9 +3,15 @@
 // that report a failed store in the pending error word.
 #include "builtin_handlers.h"
 
+#include "numdate.h"
+
 #include <cstring>
 
 namespace qro_builtins {
+
+// The storage the runtime's evnsto gives a value temporary at its first store: the
+// indicator and the longest number value.
+constexpr uint32_t NUMBER_STORAGE_SIZE = 28;
 
 std::optional<std::string_view> chars_at(execution_record *er, qaddr storage)
 {
@@ -19,7 +25,20 @@ std::optional<std::string_view> chars_at(execution_record *er, qaddr storage)
 
 const uint8_t *number_at(execution_record *er, qaddr storage)
 {
-    if (!storage || qrm_get16(er, storage) != 0)
+    if (!storage)
+        return nullptr;
+    // Storage that lies wholly in the region of its first byte is read through that region
+    // alone; anywhere else each access is checked on its own, as it always was.
+    qaddr start;
+    uint32_t size;
+    const uint8_t *region = qrm_region(er, storage, &start, &size);
+    const uint64_t offset = storage - start;
+    if (offset + 3 <= size && offset + 3 + region[offset + 2] <= size) {
+        int16_t indicator;
+        std::memcpy(&indicator, region + offset, 2);
+        return indicator != 0 ? nullptr : region + offset + 2;
+    }
+    if (qrm_get16(er, storage) != 0)
         return nullptr;
     uint8_t length = *qrm_read(er, storage + 2, 1);
     // The whole value must lie in its region; the number code reads no further than that.
@@ -30,6 +49,18 @@ std::optional<std::string_view> cells::chars(int i) const { return chars_at(er_,
 
 integer cells::integer_at(int i) const
 {
+    // Both cells through the region of the first when it holds them, else one by one.
+    qaddr start;
+    uint32_t size;
+    const uint8_t *region = qrm_region(er_, address(i), &start, &size);
+    const uint64_t offset = address(i) - start;
+    if (offset + 8 <= size) {
+        int32_t words[2];
+        std::memcpy(words, region + offset, 8);
+        if (words[0] & 0xFFFF)
+            return std::nullopt;
+        return words[1];
+    }
     if (is_null_cell(i))
         return std::nullopt;
     return word(i + 1);
@@ -72,10 +103,49 @@ void store_text(const cells &a, int i, const text &value)
         a.record()->pending = status;
 }
 
+// A number result mostly goes into a value temporary at its first store, or into an
+// unconstrained slot, and is in packed form: that store is done here by the runtime's own
+// steps, with each region found once, and leaves the slot and its storage as evnsto would
+// (a packed value unconstrained is stored byte for byte). Any other store is evnsto's.
 void store_number(const cells &a, int i, const uint8_t *value)
 {
-    if (int32_t status = evnsto(a.record(), value, a.slot(i), value == nullptr, 1))
-        a.record()->pending = status;
+    execution_record *er = a.record();
+    const qaddr slot = a.slot(i);
+    qaddr start;
+    uint32_t length;
+    bool writable;
+    const uint8_t *region = qrm_region(er, slot, &start, &length, &writable);
+    const uint64_t offset = slot - start;
+    int32_t constraint = -2;
+    if (offset + 8 <= length)
+        std::memcpy(&constraint, region + offset, 4);
+    qaddr storage;
+    if (constraint == -1 && writable) {
+        std::memset(const_cast<uint8_t *>(region) + offset, 0, 4);
+        storage = qrm_temporary_allocate(er, slot, NUMBER_STORAGE_SIZE);
+    } else if (constraint == 0) {
+        std::memcpy(&storage, region + offset + SLOT_STORAGE, 4);
+        if (!storage)
+            storage = slot + SLOT_OWN;
+    } else {
+        if (int32_t status = evnsto(er, value, slot, value == nullptr, 1))
+            er->pending = status;
+        return;
+    }
+    if (!value) {
+        qrm_put16(er, storage, -1);
+        return;
+    }
+    if (value == qrm_read(er, storage + 2, 1))
+        return;
+    if (!numdate::packed_form(value)) {
+        if (int32_t status = evnsto(er, value, slot, 0, 1))
+            er->pending = status;
+        return;
+    }
+    uint8_t *out = qrm_at(er, storage, 3u + value[0]);
+    out[0] = out[1] = 0;
+    std::memcpy(out + 2, value, 1u + value[0]);
 }
 
 text_context session_context(execution_record *er)

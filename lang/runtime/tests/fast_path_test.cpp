@@ -2,9 +2,12 @@
 // instructions the fast path does (and some it leaves to the general path), alone and in the
 // pairs it does at once (a word and its zero indicator or its halfword indicator, a right
 // value and its ADD_L, a drop and a store, a compare and its jump), with operands inside and
-// outside the frame and the constant area (by 8- and 16-bit offsets), small literals, NULLs,
-// values at the edges of 32-bit overflow, statement lines, forward jumps and calls of a
-// procedure, each run twice, once with the fast path and once on the general path alone; and
+// outside the frame, the unit's data area and the constant area (by 8- and 16-bit offsets),
+// small literals, NULLs, values at the edges of 32-bit overflow, statement lines, forward
+// jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
+// what is no procedure; one or two blocks in its body, with a handler or not, whose records
+// it copies out; a reload after it),
+// each run twice, once with the fast path and once on the general path alone; and
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -76,9 +80,13 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
         return 4 * (rng() % 8);
     };
     const auto operand = [&](Assembler &x) {
-        switch (rng() % 9) {
+        switch (rng() % 10) {
         case 0:
             x.u8(105).u8(rng() % 16);
+            break;
+        case 9:
+            // The unit's data area (64 bytes) by an 8-bit offset, now and then past its end.
+            x.u8(0x60 | 0x08 | 5).u8(rng() % 80);
             break;
         case 8:
             // The frame or the arguments with no offset: the frame's first word is its record.
@@ -149,9 +157,11 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             }
         } else if (kind >= 10) {
             // A call of the procedure F with an integer pair as its arguments; now and then
-            // through a static link that is not there.
+            // through a static link that is not there, or to an instruction that is no ENTER.
             a.push_int(edge_value(rng));
-            a.op(QOP_CALL_LOCAL).u8(rng() % 8 == 0 ? 1 : 0).rel16("F");
+            a.op(QOP_CALL_LOCAL).u8(rng() % 8 == 0 ? 1 : 0).rel16(rng() % 32 == 0 ? "R" : "F");
+            if (rng() % 2)
+                a.op(QOP_RELOAD);
         } else if (kind < 5) {
             a.op(spec_ops[rng() % sizeof spec_ops]);
             operand(a);
@@ -178,15 +188,40 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     // RETURN ends the code. Its body may be a block, left just before the RETURN as compiled
     // functions leave theirs (which leaves no stack pointer to return with), and then a
     // second RETURN follows as in compiled code.
-    a.label("F").enter(64, 64);
+    // F's frame is mostly small; now and then its locals cannot hold its record, it is too
+    // large for any frame, or it needs a heap block of its own (which its return frees).
+    static const uint32_t kFrames[][2] = {{16, 64}, {64, 1u << 24}, {64, 20000}, {64, 64}};
+    const uint32_t *const f = kFrames[std::min<uint32_t>(rng() % 24, 3)];
+    a.label("F").enter(f[0], f[1]);
+    // The block may have a handler for an overflow of the sum (or for any exception), which
+    // leaves the block; the handler is removed again before the block is left, or not.
+    const int32_t handled = rng() % 2 ? QRO_VALUE_ERROR : QRO_EXCEPTION_OTHERS;
+    const bool handler = block && rng() % 2;
+    // A second block inside the first, now and then; a word of the innermost block's record
+    // (its cleanup, mark, level, exception or enclosing block) copied into the caller's
+    // frame, where the outcome sees it.
+    const uint32_t blocks = block ? 1 + rng() % 2 : 0;
     if (block)
         a.op(QOP_ENTER_BLOCK).u16(0);
+    if (handler)
+        a.push_word(handled).op(QOP_ADD_HANDLER).rel16("H");
+    if (blocks == 2)
+        a.op(QOP_ENTER_BLOCK).u16(0);
+    if (block && rng() % 2) {
+        static const uint8_t kRecordWords[] = {0, 4, 8, 12, 24};
+        a.op(QOP_LOAD).u8(0x60 | 0x08 | 0).u8(kRecordWords[rng() % 5]);
+        a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+    }
     a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 3)).op(QOP_PUSH_ZERO);
     a.op(QOP_LOAD).u8(105).u8(0).op(QOP_PUSH_ZERO);
     a.op(rng() % 2 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
     a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+    if (handler && rng() % 2)
+        a.push_word(handled).op(QOP_REMOVE_HANDLER);
     if (block)
-        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1);
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(blocks);
+    if (handler)
+        a.label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1);
     a.label("R").op(QOP_RETURN).u8(4 * (rng() % 4));
     if (block)
         a.op(QOP_RETURN).u8(0);  // as compiled code ends, so that the first is not the last bytes
@@ -292,6 +327,15 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
         a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(value()).op(QOP_STORE_NUMBER).u8(106).u8(slot);
     }
     a.push_word(32).op(QOP_RESERVE).push_word(constraint()).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+    // Now and then the constant area ends in a value cut short: its length byte asks for
+    // bytes past the end of the area.
+    if (rng() % 2) {
+        std::vector<uint8_t> cut = random_number(rng);
+        if (cut.size() > 4) {
+            cut.resize(3 + rng() % (cut.size() - 3));
+            values.push_back(a.constant_bytes(cut));
+        }
+    }
     const auto slot = [&rng]() -> uint8_t {
         const uint32_t r = rng() % 64;
         return r < 62 ? (r % 2 ? 32 : 64) : static_cast<uint8_t>(rng());

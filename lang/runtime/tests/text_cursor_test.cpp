@@ -346,6 +346,65 @@ TEST(CursorInstructions, FetchLoopTakesTheJumpAtTheEnd)
     EXPECT_EQ(h.executes, 1);
 }
 
+// A cursor loop as compiled code runs it, its handle kept in the frame or in the unit's data
+// area, taking %FOUND, %ROWCOUNT and %ISOPEN on every row: the interpreter's fast path and
+// its general path alone end alike, with the same words and the same fetches.
+TEST(CursorInstructions, FetchLoopEndsAlikeOnBothPaths)
+{
+    for (const uint8_t mode : {uint8_t{106}, uint8_t{0x60 | 0x08 | 5}})
+        for (const int32_t rows : {0, 1, 300}) {
+            Outcome outcomes[2];
+            int32_t fetches[2] = {};
+            for (const bool general_only : {false, true}) {
+                RuntimeSession rs;
+                qrt_state(rs.s)->general_path_only = general_only;
+                RowHost h;
+                h.rows = rows;
+                install_rows(rs, h);
+                Assembler a;
+                a.enter(96);
+                make_cursor(a, false);
+                // Clear of the loop's count, an integer pair at B+44 (its value at B+48).
+                const uint8_t at = mode == 106 ? 64 : 48;
+                a.op(QOP_LOAD).u8(106).u8(40).op(QOP_STORE).u8(mode).u8(at);
+                const auto handle = [&] { a.op(QOP_LOAD).u8(mode).u8(at); };
+                handle();
+                a.op(QOP_EXECUTE);
+                a.label("loop");
+                handle();
+                a.op(QOP_FETCH).op(QOP_JUMP16).rel16("end");
+                a.op(QOP_INC_L).u8(106).u8(44);
+                handle();
+                a.op(QOP_FOUND).u8(1).op(QOP_DROP).op(QOP_STORE).u8(106).u8(52);
+                handle();
+                a.op(QOP_ROW_COUNT).op(QOP_DROP).op(QOP_STORE).u8(106).u8(56);
+                handle();
+                a.op(QOP_IS_OPEN).op(QOP_DROP).op(QOP_STORE).u8(106).u8(60);
+                a.op(QOP_JUMP16).rel16("loop");
+                a.label("end");
+                for (const uint8_t word : {48, 52, 56, 60})
+                    a.op(QOP_LOAD).u8(106).u8(word);
+                handle();
+                a.op(QOP_FOUND).u8(0);
+                outcomes[general_only] = run_code(rs, a, 24);
+                fetches[general_only] = h.fetches;
+            }
+            const Outcome &fast = outcomes[0], &general = outcomes[1];
+            ASSERT_EQ(fast.state, PEI_FINISHED) << fast.check << " " << fast.exception << " " << int(mode) << " " << rows;
+            EXPECT_EQ(fast.state, general.state);
+            EXPECT_EQ(fast.top, general.top) << int(mode) << " " << rows;
+            EXPECT_EQ(fetches[0], rows + 1);
+            EXPECT_EQ(fetches[1], rows + 1);
+            int32_t words[6];
+            std::memcpy(words, fast.top.data(), sizeof words);
+            EXPECT_EQ(words[5], rows);  // rows counted in the loop
+            EXPECT_EQ(words[3], rows);  // %ROWCOUNT at the last row
+            EXPECT_EQ(words[4], rows ? 1 : 0);  // %FOUND at the last row
+            EXPECT_EQ(words[2], rows ? 1 : 0);  // %ISOPEN at the last row
+            EXPECT_EQ(words[1], 1);  // %NOTFOUND after the end
+        }
+}
+
 TEST(CursorInstructions, ClosedCursorAndFoundBeforeAFetch)
 {
     RuntimeSession rs;

@@ -426,6 +426,90 @@ TEST(Hosting, InterfaceCallsReachRegisteredRowsOnly)
     }
 }
 
+// What the interface function below read of a record argument's fields, each as
+// "declared size or precision,scale:value", "-" for a null value; or the load's refusal.
+std::vector<std::string> fields_read;
+uint32_t record_load = 99;
+bool record_first = false;
+
+// PROCEDURE look(k QRO_INTEGER, r pair), or look(r pair, k QRO_INTEGER) with record_first:
+// reads the record's fields (VARCHAR2(7), NUMBER(5,2), VARCHAR2(300), NUMBER) in order after
+// the integer.
+void look(void *call, uint32_t arguments)
+{
+    depcr_request cr{};
+    cr.mask = 0x2;
+    depcrget(call, &cr);
+    ca_context *c = cr.context;
+    static const depcr_param fields[4] = {
+        {DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_IN}};
+    depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_RECORD, DEP_MODE_IN}};
+    params[1].fields = fields;
+    params[1].field_count = 4;
+    if (record_first)
+        std::swap(params[0], params[1]);
+    dep_argword w[256] = {};
+    fields_read.clear();
+    if ((record_load = depcrload(call, arguments, params, 2, w, 256)) != 0)
+        return;
+    uint32_t i = 2;
+    for (const depcr_param &f : fields) {
+        if (f.type == DEP_ARG_CHAR) {
+            deprc_request r{};
+            r.mask = 0x1 | 0x2 | 0x8 | 0x10;
+            deprcget(c, w, i, &r);
+            fields_read.push_back(std::to_string(r.declared_size) + ":" +
+                                  (r.null_flag ? "-" : std::string(r.text, r.length)));
+            depcxtfree(c, 0, r.text);
+            i += r.words;
+        } else {
+            deprn_request r{};
+            r.mask = 0x1 | 0x2 | 0x10 | 0x40 | 0x80;
+            deprnget(c, w, i, &r);
+            char digits[41] = "-";
+            if (!r.null_flag)
+                depcrnum2char(c, nullptr, r.bytes, digits, 40);
+            fields_read.push_back(std::to_string(r.precision) + "," + std::to_string(r.scale) + ":" + digits);
+            depcxtfree(c, 0, r.bytes);
+            i += r.words;
+        }
+    }
+}
+const depcd_row kLook[1] = {{look, 0}};
+
+// A record argument reaches the interface function field by field, with the declared size,
+// precision and scale of the caller's record type; a record in front of another argument is
+// refused without a read.
+TEST(Hosting, InterfaceFunctionReadsTheFieldsOfARecordArgument)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxregistericds(h.session, 5, kLook, 1), 0u);
+    const std::string types = " TYPE pair IS RECORD (a VARCHAR2(7), n NUMBER(5,2), t VARCHAR2(300), m NUMBER);\n"
+                              " r pair;\n";
+    struct Case {
+        const char *declaration, *fill;
+        uint32_t load;
+        std::vector<std::string> read;
+    } cases[] = {
+        {" PROCEDURE look(k QRO_INTEGER, r pair); PRAGMA INTERFACE (C, look, 2561);\n",
+         " r.a := 'abc'; r.n := 123.456; r.t := RPAD('x', 300, 'y'); look(1, r);\n", 0,
+         {"7:abc", "5,2:123.46", "300:x" + std::string(299, 'y'), "0,0:-"}},
+        {" PROCEDURE look(k QRO_INTEGER, r pair); PRAGMA INTERFACE (C, look, 2561);\n",
+         " r.a := ''; r.m := -7; look(1, r);\n", 0, {"7:-", "5,2:-", "300:-", "0,0:-7"}},
+        {" PROCEDURE look(r pair, k QRO_INTEGER); PRAGMA INTERFACE (C, look, 2561);\n", " look(r, 1);\n",
+         DEPCH_ERR_NO_BLOCK, {}},
+    };
+    for (const Case &k : cases) {
+        record_first = k.load != 0;
+        HostSession::Outcome o =
+            h.run(std::string("PROCEDURE main IS\n") + types + k.declaration + "BEGIN\n" + k.fill + "END;\n");
+        ASSERT_EQ(o.compiled, 0u) << k.fill;
+        EXPECT_EQ(o.run, 0u) << k.fill;
+        EXPECT_EQ(record_load, k.load) << k.fill;
+        EXPECT_EQ(fields_read, k.read) << k.fill;
+    }
+}
+
 // What the interface function below read of its arguments.
 struct ReadBack {
     std::string text, number;

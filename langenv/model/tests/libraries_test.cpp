@@ -302,6 +302,7 @@ protected:
                 "decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data long raw)");
         db.exec("create sequence TOOL_LRAW_ID maxvalue 1073741824 cache 40");
         db.exec("create sequence tool_modid");
+        db.exec("create table TOOL_ACCESS (PRODUCT varchar(30), OWNER varchar(30), MODID integer, GRANTEE varchar(30))");
         db.exec("commit");
     }
     std::vector<std::string> tool(const std::string &sql)
@@ -410,6 +411,112 @@ TEST_P(LibraryTables, WritersAreKeptApartAndOldLibrariesOnlyRead)
     depliclose(s.context, l, 0);
     db.exec("rollback");
     caeldestroy(s.context, where);
+}
+
+// The stored libraries as a whole: listed by name (every owner's, or by name or owner), found,
+// granted to other users and revoked (the rows as sqlite3 and psql read them), and removed with
+// their units, code and grants once no namespace has them attached; a library file cannot be
+// removed so, and the request stays as it was given.
+TEST_P(LibraryTables, StoredLibrariesAreListedGrantedAndRemoved)
+{
+    LibrarySession s(&db.lda);
+    for (const char *name : {"TOOLS", "PAYLIB"}) {
+        ca_element *where = s.location(CAELD_DATABASE, name, &db.lda);
+        dep_library *l = s.open(where, DEPLI_CREATE, name);
+        ASSERT_NE(l, nullptr) << s.stack();
+        s.fill(l);
+        ASSERT_EQ(deplifrc(s.context, l), 0u) << s.stack();
+        ASSERT_EQ(depliclose(s.context, l, 1), 0u) << s.stack();
+        caeldestroy(s.context, where);
+    }
+    db.exec("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID) "
+            "values ('Quarro DE', 'Quarro Library', 'SOMEONE', 'ALIB', 900)");
+    db.exec("commit");
+    auto names = [&](ca_list *list) {
+        std::vector<std::string> out;
+        if (!list)
+            return std::vector<std::string>{"(null)"};
+        for (int32_t i = 0; i < calpnitems(s.context, list); ++i)
+            out.push_back(reinterpret_cast<const char *>(calpitem(s.context, list, i)));
+        dep_free_texts(s.context, list);
+        return out;
+    };
+    struct Listing {
+        uint32_t mask;
+        const char *name;
+        std::vector<std::string> names;
+    };
+    for (const Listing &l : {Listing{0, nullptr, {"ALIB", "PAYLIB", "TOOLS"}}, Listing{0x400, nullptr, {"PAYLIB", "TOOLS"}},
+                             Listing{0x20, "TOOLS", {"TOOLS"}}, Listing{0x20 | 0x400, "ALIB", {}}}) {
+        depli_request r{};
+        r.mask = l.mask;
+        r.name = const_cast<char *>(l.name);
+        EXPECT_EQ(names(deplilist(s.context, s.session, &r)), l.names) << l.mask;
+    }
+    TemporaryFolder folder("stored-libraries");
+    struct Existing {
+        uint32_t kind;
+        std::string name;
+        int32_t exists;
+    };
+    for (const Existing &e : {Existing{CAELD_DATABASE, "TOOLS", 1}, Existing{CAELD_DATABASE, "NONE", 0},
+                              Existing{CAELD_DIRECTORY, folder.str() + "/missing.qrl", 0}}) {
+        depli_request r{};
+        r.mask = 0x4 | 0x20;
+        r.location = s.location(e.kind, e.name, &db.lda);
+        r.name = const_cast<char *>(e.name.c_str());
+        int32_t exists = 9;
+        EXPECT_EQ(deplilxist(s.context, s.session, &r, &exists), 0u) << e.name << s.stack();
+        EXPECT_EQ(exists, e.exists) << e.name;
+        caeldestroy(s.context, r.location);
+    }
+
+    const std::string owner = user();
+    for (auto [library, grantee] : {std::pair{"TOOLS", "ALICE"}, {"TOOLS", "BOB"}, {"PAYLIB", "ALICE"}})
+        ASSERT_EQ(depligrant(s.context, s.session, library, grantee), 0u) << s.stack();
+    EXPECT_EQ(depligrant(s.context, s.session, "NONE", "ALICE"), 0x191EB411u);
+    db.exec("commit");
+    const std::string grants = "select m.MODNAME, a.GRANTEE, a.PRODUCT, a.OWNER from TOOL_ACCESS a, TOOL_MODULE m "
+                               "where a.MODID = m.MODID order by 1, 2";
+    EXPECT_EQ(tool(grants), (std::vector<std::string>{"PAYLIB|ALICE|Quarro DE|" + owner, "TOOLS|ALICE|Quarro DE|" + owner,
+                                                      "TOOLS|BOB|Quarro DE|" + owner}));
+    EXPECT_EQ(names(depliglist(s.context, s.session, "TOOLS")), (std::vector<std::string>{"ALICE", "BOB"}));
+    ASSERT_EQ(deplirvoke(s.context, s.session, "TOOLS", "ALICE"), 0u) << s.stack();
+    ASSERT_EQ(deplirvoke(s.context, s.session, "PAYLIB", "ALICE"), 0u) << s.stack();
+    db.exec("commit");
+    EXPECT_EQ(tool(grants), std::vector<std::string>{"TOOLS|BOB|Quarro DE|" + owner});
+    EXPECT_EQ(names(depliglist(s.context, s.session, "PAYLIB")), std::vector<std::string>{});
+
+    ca_element *tools = s.location(CAELD_DATABASE, "TOOLS", &db.lda);
+    depli_request remove{};
+    remove.mask = 0x4 | 0x20;
+    remove.location = tools;
+    remove.name = const_cast<char *>("TOOLS");
+    dep_attached *a = s.attach(tools, "TOOLS");
+    ASSERT_NE(a, nullptr) << s.stack();
+    EXPECT_EQ(depallremove(s.session, &remove), 0x191E0586u);
+    EXPECT_EQ(s.top_text().find("TOOLS") != std::string::npos, true) << s.top_text();
+    ASSERT_EQ(depaldestroy(s.context, a), 0u);
+    caxerclear(s.context);
+    ASSERT_EQ(depallremove(s.session, &remove), 0u) << s.stack();
+    EXPECT_EQ(remove.mask, 0x4u | 0x20u);
+    db.exec("commit");
+    EXPECT_EQ(tool("select MODNAME from TOOL_MODULE order by 1"), (std::vector<std::string>{"ALIB", "PAYLIB"}));
+    EXPECT_EQ(tool("select count(*) from TOOL_QUARRO q, TOOL_MODULE m where q.MODID = m.MODID and m.MODNAME = 'PAYLIB'")[0] +
+                  " " + tool("select count(*) from TOOL_QUARRO")[0] + " " + tool("select count(*) from TOOL_LRAW")[0] +
+                  " " + tool("select count(*) from TOOL_ACCESS")[0],
+              "2 2 2 0");
+    caeldestroy(s.context, tools);
+
+    ca_element *file = s.location(CAELD_DIRECTORY, folder.str() + "/tools.qrl");
+    depli_request by_file{};
+    by_file.mask = 0x4;
+    by_file.access = DEPLI_READ;
+    by_file.location = file;
+    EXPECT_EQ(deplilremove(s.session, &by_file), 0x191EB408u);
+    EXPECT_EQ(by_file.mask, 0x4u);
+    EXPECT_EQ(by_file.access, DEPLI_READ);
+    caeldestroy(s.context, file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LibraryTables, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -85,6 +85,12 @@ TEST(CoreDate, MasksBothWaysWithRrYears)
     core_date_record now;
     EXPECT_EQ(core_current_date(&now), 0);
     EXPECT_GE(now.year, 2024);
+    uint8_t today[7];
+    EXPECT_EQ(core_current_date_value(today), 0);
+    EXPECT_EQ(core_date_is_valid(today), 0);
+    uint8_t record_day[7];
+    make(record_day, now.year, now.month, now.day);
+    EXPECT_EQ(format(today, "YYYY-MM-DD"), format(record_day, "YYYY-MM-DD"));
 }
 
 TEST(CoreDate, AgreesWithPostgresToCharAndToDate)

@@ -1,7 +1,12 @@
 // NUMBER and DATE forms, external-type conversions and format masks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "masks.h"
 #include "value_convert.h"
@@ -88,6 +93,36 @@ TEST(ExternalTypes, CellsToSlotsAndBack) {
     EXPECT_EQ(v.s, "abc");
     EXPECT_EQ(upi::value_from_external(" 42.5 ", 6, 91, v), 0);
     EXPECT_EQ(v.s, "42.5");
+}
+
+// An integer cell fetched as NUMBER (plain and length-prefixed) gives the very bytes its
+// decimal text gives, and is cut as the text's form would be.
+TEST(ExternalTypes, IntegerCellsAsNumbersAreTheirTextsForms) {
+    std::vector<int64_t> values = {0, 1, -1, 9, 10, 99, 100, 101, -100, 1000000, 123456789, -987654321,
+                                   std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                   std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::max() - 1, 1000000000000000000};
+    std::mt19937_64 random(28);
+    for (int k = 0; k < 20000; ++k) values.push_back(static_cast<int64_t>(random()) >> (random() % 64));
+    for (int64_t i : values) {
+        unsigned char want[22];
+        int want_length = 0;
+        ASSERT_EQ(upi::number_from_text(std::to_string(i), want, &want_length), 0) << i;
+        upi::Cell c;
+        c.kind = upi::Cell::integer;
+        c.i = i;
+        unsigned char slot[32];
+        int len = 0, full = 0;
+        ASSERT_EQ(upi::cell_to_external(c, 2, slot, 22, 2, &len, &full), 0) << i;
+        ASSERT_EQ(len, want_length) << i;
+        ASSERT_EQ(std::memcmp(slot, want, static_cast<size_t>(len)), 0) << i;
+        ASSERT_EQ(upi::cell_to_external(c, 2, slot, 22, 6, &len, &full), 0) << i;
+        ASSERT_EQ(len, want_length + 1) << i;
+        ASSERT_EQ(slot[0], want_length) << i;
+        ASSERT_EQ(std::memcmp(slot + 1, want, static_cast<size_t>(want_length)), 0) << i;
+        EXPECT_EQ(upi::cell_to_external(c, 2, slot, want_length - 1, 2, &len, &full), 1406) << i;
+        EXPECT_EQ(full, want_length) << i;
+    }
 }
 
 }  // namespace

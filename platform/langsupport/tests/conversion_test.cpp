@@ -1,5 +1,5 @@
 // Conversions, checked byte for byte against the iconv program on small samples of Latin-1,
-// Windows-1252, EBCDIC and UTF-8 text, including characters the destination lacks and
+// Windows-1252, EBCDIC, UTF-8, EUC-JP and Shift JIS text, including characters the destination lacks and
 // bytes that are no characters at all: those become one "?" each, where iconv refuses.
 #include "support.h"
 
@@ -115,6 +115,73 @@ TEST(Conversion, EverySingleByteSetAgreesWithIconv)
     }
 }
 
+// The two Japanese sets: a text in each steps character by character where iconv's own
+// conversion of each character ends, each character's code converts to the set and back as
+// iconv converts it, and whole texts agree with iconv both ways. In Shift JIS the second
+// byte of a character may be 0x5C (the backslash's byte): a search for the backslash finds
+// only the real one.
+TEST(Conversion, JapaneseSetsStepAndConvertAsIconvDoes)
+{
+    // Kanji, a kanji whose Shift JIS trail byte is 0x5C, half-width katakana, a supplementary
+    // kanji (three bytes in EUC-JP, none in Shift JIS), a backslash, a full-width letter.
+    const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe8\xa1\xa8\xe7\xa4\xba "
+                             "\xef\xbd\xb6\xef\xbe\x80 \xe4\xb8\x82 \\ end \xef\xbd\x81";
+    struct Case { int id; const char *iconv_name; } cases[] = {{830, "EUC-JP"}, {832, "SHIFT_JIS"}};
+    Env e;
+    const ls_handle *u = e.set(871);
+    for (const Case &c : cases) {
+        const ls_handle *h = e.set(c.id);
+        ASSERT_NE(h, nullptr) << c.id;
+        EXPECT_EQ(ls_is_single_byte(h, e.env), 0);
+        const std::string text = per_character(e, utf8, c.iconv_name);
+        EXPECT_EQ(convert(e, c.id, 871, utf8), text) << c.iconv_name;
+        IconvResult back = run_iconv(c.iconv_name, "UTF-8", text);
+        ASSERT_TRUE(back.ok) << c.iconv_name;
+        EXPECT_EQ(convert(e, 871, c.id, text), back.bytes) << c.iconv_name;
+        EXPECT_EQ(ls_char_count(text.data(), text.size(), h, e.env), ls_char_count(utf8.data(), utf8.size(), u, e.env))
+            << c.iconv_name;
+        size_t at = 0, from = 0;
+        while (at < text.size()) {
+            const size_t n = ls_bytes_of_chars(text.data() + at, text.size() - at, 1, h, e.env);
+            const size_t m = ls_bytes_of_chars(utf8.data() + from, utf8.size() - from, 1, u, e.env);
+            const std::string one = text.substr(at, n), original = utf8.substr(from, m);
+            uint32_t code = 0, unicode_code = 0;
+            EXPECT_EQ(ls_decode_char(&code, one.data(), one.size(), h, e.env), n) << c.iconv_name << " at " << at;
+            ASSERT_EQ(ls_decode_char(&unicode_code, original.data(), original.size(), u, e.env), m);
+            EXPECT_EQ(per_character(e, original, c.iconv_name), one) << c.iconv_name << " at " << at;
+            if (one != "?" || original == "?") {
+                char bytes[8];
+                EXPECT_EQ(ls_encode_char(code, bytes, sizeof bytes, h, e.env), n + 1);
+                EXPECT_EQ(std::string(bytes, n), one);
+            }
+            at += n;
+            from += m;
+        }
+        EXPECT_EQ(from, utf8.size()) << c.iconv_name;
+        EXPECT_EQ(ls_find(text.data(), text.size(), "\\", 1, h, e.env), static_cast<long>(text.find(" \\ ") + 1))
+            << c.iconv_name;
+        // Case of the full-width letter through the set's codes.
+        uint32_t a = 0;
+        const std::string last = text.substr(text.size() - 2);
+        ASSERT_EQ(ls_decode_char(&a, last.data(), last.size(), h, e.env), 2u);
+        const uint32_t upper = ls_to_upper(a, h, e.env);
+        char bytes[8];
+        ASSERT_EQ(ls_encode_char(upper, bytes, sizeof bytes, h, e.env), 3u);
+        EXPECT_EQ(run_iconv(c.iconv_name, "UTF-8", std::string(bytes, 2)).bytes, "\xef\xbc\xa1") << c.iconv_name;
+    }
+    EXPECT_NE(per_character(e, utf8, "SHIFT_JIS").find("\x95\x5c"), std::string::npos);
+    // Widths on a character page: the East Asian wide and full-width characters take two cells.
+    struct Width { const char *character; uint32_t cells; } widths[] = {
+        {"a", 1}, {"\xc3\xa9", 1}, {"\xe6\x97\xa5", 2}, {"\xef\xbd\xb6", 1}, {"\xef\xbd\x81", 2},
+        {"\xed\x95\x9c", 2}, {"\xe2\x80\x94", 1},
+    };
+    for (const Width &w : widths) {
+        uint32_t code = 0;
+        ASSERT_NE(ls_decode_char(&code, w.character, std::strlen(w.character), u, e.env), 0u);
+        EXPECT_EQ(ls_display_width(code, u, e.env), w.cells) << w.character;
+    }
+}
+
 TEST(Conversion, RatioAndRoom)
 {
     Env e;
@@ -123,6 +190,15 @@ TEST(Conversion, RatioAndRoom)
     EXPECT_EQ(ls_conversion_ratio(e.set(31), e.set(178), e.env), 1);
     EXPECT_EQ(ls_conversion_ratio(e.set(871), e.set(870), e.env), 1);
     EXPECT_EQ(ls_conversion_ratio(nullptr, e.set(870), e.env), 0);
+    // From and to the Japanese sets: what one source byte can become at most.
+    EXPECT_EQ(ls_conversion_ratio(e.set(830), e.set(31), e.env), 3);
+    EXPECT_EQ(ls_conversion_ratio(e.set(832), e.set(31), e.env), 2);
+    EXPECT_EQ(ls_conversion_ratio(e.set(830), e.set(832), e.env), 2);
+    EXPECT_EQ(ls_conversion_ratio(e.set(832), e.set(830), e.env), 1);
+    EXPECT_EQ(ls_conversion_ratio(e.set(871), e.set(832), e.env), 3);
+    EXPECT_EQ(ls_conversion_ratio(e.set(871), e.set(830), e.env), 2);
+    EXPECT_EQ(ls_conversion_ratio(e.set(830), e.set(871), e.env), 2);
+    EXPECT_EQ(ls_conversion_ratio(e.set(31), e.set(830), e.env), 1);
     // Output that does not fit is a failure, not a cut text.
     char out[4];
     EXPECT_EQ(ls_convert(out, e.set(871), sizeof out, "\xe9\xe9\xe9", e.set(31), 3, e.env), 0u);

@@ -79,6 +79,7 @@ TEST(CharsetTable, NamesGiveTheSystemsIds)
         {"N8PC865", 190, true, true},      {"CL8KOI8R", 196, true, true},     {"BLT8PC775", 197, true, true},
         {"WE8ROMAN8", 261, true, true},    {"WE8MACROMAN8", 351, true, true}, {"TR8ISO8859P9", 370, true, true},
         {"EL8PC737", 382, true, true},     {"CDN8PC863", 390, true, true},    {"AR8MSWIN1256", 560, true, true},
+        {"JA16EUC", 830, true, false},     {"JA16SJIS", 832, true, false},
         {"AL24UTFFSS", 870, true, false},  {"UTF8", 871, true, false},
     };
     Env e;
@@ -94,8 +95,21 @@ TEST(CharsetTable, NamesGiveTheSystemsIds)
         EXPECT_EQ(ls_charset_id(by_id), c.id);
     }
     // Sets that the system names but the runtime lacks (multi-byte Asian sets among them).
-    for (int id : {0, 3, 832, 850, 865, 997, -1, 65536 + 31})
+    for (int id : {0, 3, 831, 850, 865, 997, -1, 65536 + 31})
         EXPECT_EQ(e.set(id), nullptr) << id;
+    // A double-byte set steps over a character whose second byte is a backslash byte; iconv
+    // gives the character's Unicode value.
+    const ls_handle *sjis = e.set(832);
+    const char text[] = "\x95\x5C\\a";
+    EXPECT_EQ(ls_char_count(text, 4, sjis, e.env), 3u);
+    uint32_t code = 0;
+    EXPECT_EQ(ls_decode_char(&code, text, 4, sjis, e.env), 2u);
+    EXPECT_EQ(code, 0x955Cu);
+    EXPECT_EQ(ls_decode_char(&code, text + 2, 2, sjis, e.env), 1u);
+    EXPECT_EQ(code, uint32_t('\\'));
+    char back[4];
+    EXPECT_EQ(ls_encode_char(0x955C, back, sizeof back, sjis, e.env), 3u);
+    EXPECT_EQ(std::string(back, 2), std::string(text, 2));
 }
 
 TEST(Environment, OnlyArabicAndHebrewSetsAreBidirectional)

@@ -232,6 +232,45 @@ TEST_F(WindowSystem, PaintComesWhenNothingElseIsQueuedAndStaysUntilValidated)
     win_destroy(w);
 }
 
+// With no frame area of its own, a window hears WIN_NCPAINT after a dispatched paint that
+// reached its edge, so that its frame lies over what the paint drew; an inner paint leaves it.
+TEST_F(WindowSystem, APaintThatReachesTheEdgeIsFollowedByTheFramePaintAndMovesAreTold)
+{
+    static std::vector<uint32_t> heard;
+    win_register_class("test_frames", [](win_window *window, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+        if (message == WIN_PAINT)
+            win_validate(window);
+        if (message == WIN_PAINT || message == WIN_NCPAINT || message == WIN_MOVE)
+            heard.push_back(message);
+        return 0;
+    });
+    win_window *w = win_create("test_frames", "w", 0, 0, 0, 40, 30, nullptr);
+    win_show(w, 1);
+    win_msg msg;
+    while (win_peek(&msg, 0, 0, 1))
+        win_dispatch(&msg);
+    const std::vector<uint32_t> framed{WIN_PAINT, WIN_NCPAINT}, inner{WIN_PAINT};
+    struct { int left, top, right, bottom; const std::vector<uint32_t> &heard; } cases[] = {
+        {0, 0, 40, 30, framed}, {10, 10, 20, 20, inner}, {30, 10, 40, 20, framed}, {5, 25, 10, 30, framed},
+    };
+    for (const auto &c : cases) {
+        heard.clear();
+        win_invalidate_rect(w, c.left, c.top, c.right, c.bottom, 0);
+        ASSERT_TRUE(win_peek(&msg, 0, 0, 1));
+        win_dispatch(&msg);
+        EXPECT_EQ(heard, c.heard) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+    }
+    heard.clear();
+    win_move(w, 5, 6, 40, 30);
+    win_move(w, 5, 6, 50, 30);
+    EXPECT_EQ(heard, std::vector<uint32_t>{WIN_MOVE}) << "a move is told, a resize in place is not";
+    win_destroy(w);
+    EXPECT_EQ(win_system_metric(WIN_METRIC_VERSION), 4 * 256) << "4.0 unless set";
+    win_set_system_version(3 * 256 + 51);
+    EXPECT_EQ(win_system_metric(WIN_METRIC_VERSION), 3 * 256 + 51);
+    win_set_system_version(4 * 256);
+}
+
 TEST_F(WindowSystem, AnotherThreadWakesAWaitingThread)
 {
     uint32_t self = win_thread_id();

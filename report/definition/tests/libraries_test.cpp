@@ -40,7 +40,7 @@ struct FakeEnvironment {
     }
 };
 const qrolib_environment kEnvironment = {FakeEnvironment::attach, FakeEnvironment::holds, FakeEnvironment::detach,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr};
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 int32_t database_has_paylib(run_context *, const char *name, uint32_t) { return std::strcmp(name, "PAYLIB") == 0; }
 
@@ -168,7 +168,8 @@ struct RealEnvironment {
     static dep_session *language(run_context *) { return session; }
 };
 const qrolib_environment kRealEnvironment = {RealEnvironment::attach, RealEnvironment::holds, qrolib_language_detach,
-                                             nullptr, nullptr, nullptr, nullptr, RealEnvironment::language};
+                                             nullptr, nullptr, nullptr, nullptr, RealEnvironment::language,
+                                             nullptr, nullptr, nullptr};
 
 const uint8_t kStandardImage[4] = {1, 2, 3, 4};
 const depbu_descriptor kStandard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, kStandardImage, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,38 +16,6 @@
 #include "kolvane.h"
 #include "store_fixture.h"
 #include "temporary_folder.h"
-
-namespace {
-
-// The definition tables as an installation puts them beside the database: every table of
-// the descriptors with the owner and module id of each row, the long-value tables and the
-// sequences.
-void install_tables(DefStoreTest &t, ut_context *ctx, ros_store *st)
-{
-    std::vector<const rosStrcD *> tables;
-    // ROSSTRINGS is the store's own table and is there already.
-    for (int32_t code = 1; code <= 23; ++code)
-        if (code != DEFK_STRINGS) tables.push_back(defdb_table_descriptor(code));
-    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) tables.push_back(defdb_table_descriptor(code));
-    tables.push_back(defdb_catalogue_descriptor());
-    for (const rosStrcD *bd : tables) {
-        ASSERT_GT(rostcr(ctx, st, bd->sdnameP, "", bd), 0) << bd->sdnameP;
-        std::string name = bd->sdnameP;
-        if (name == "TOOL_MODULE" || name == "GUQ2_MODULE") continue;
-        t.sql("alter table " + name + " add OWNER varchar2(30)");
-        t.sql("alter table " + name + " add MODID integer");
-        if (name == "TOOL_ACCESS") t.sql("alter table TOOL_ACCESS add PRODUCT varchar2(30)");
-    }
-    for (const char *lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
-        t.sql(std::string("create table ") + lf + " (owner varchar(30), modid decimal(10), id decimal(10) not null, "
-                  "lpageid decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data " +
-                  (std::strcmp(lf, "TOOL_LTEXT") == 0 ? "long" : "long raw") + ")");
-        t.sql(std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
-    }
-    t.sql("create sequence tool_modid");
-}
-
-}  // namespace
 
 class ModuleStore : public DefStoreTest {
 protected:
@@ -389,6 +358,14 @@ TEST_P(ModuleStore, NewReportIsStoredWithItsSystemParametersAndPage)
     EXPECT_EQ(tool("select UNITS, FORM_WID, FORM_HGT, PAGE_TOT, DFLT_TITLE from GUQ2_PARAM_FORM where MODID = 42"),
               std::vector<std::string>{"1|32768|32768|1|Report Parameters"});
     EXPECT_EQ(tool("select DFLT_TYPE from GUQ2_DATA_MODEL where MODID = 42"), std::vector<std::string>{"32773"});
+    // The save dates the module today, in the database's own reading of its date column.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    EXPECT_EQ(tool("select substr(cast(MOD_DATE as text), 1, 10) from TOOL_MODULE where MODID = 42"),
+              std::vector<std::string>{today});
 
     // Loaded back, the parameters are the stored ones: none is made a second time.
     defdb_load_context in = context(42);
@@ -1244,6 +1221,10 @@ TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
     ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
     EXPECT_EQ(run.at<defobj_module>(back)->module_type, 5);
     EXPECT_EQ(run.at<defobj_header>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"))->item_id, query_id);
+    // The file keeps no dates of a run-only report.
+    const uint8_t none[7] = {};
+    EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->create_date, none, 7), 0);
+    EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->mod_date, none, 7), 0);
     defmod_free(run.rc, back);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core.h"
 #include "def_fixture.h"
 #include "definition_store.h"
 #include "libraries.h"
@@ -177,9 +178,9 @@ TEST(DefModules, EachModuleTypeGetsItsPartsVersionAndDate)
     for (const Case &c : cases) {
         DefRun d;
         uint8_t before[7], after[7];
-        defdb_current_date(before);
+        core_current_date_value(before);
         defhandle *module = defmod_new(d.rc, "NEW", c.type);
-        defdb_current_date(after);
+        core_current_date_value(after);
         ASSERT_NE(module, nullptr) << c.type;
         auto *m = d.at<defobj_module>(module);
         EXPECT_EQ(m->create_ver, DEFDB_PROGRAM_VERSION) << c.type;
@@ -285,7 +286,7 @@ uint32_t record_invalidation(run_context *, uint32_t number)
 TEST(DefObjects, DetachAndAttachCarryUnitsColumnMapsAndBindNumbers)
 {
     DefRun d;
-    const qrolib_environment environment = {nullptr, nullptr, nullptr, record_invalidation, nullptr, nullptr, nullptr, nullptr};
+    const qrolib_environment environment = {nullptr, nullptr, nullptr, record_invalidation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     d.rc->libraries = &environment;
     g_invalidated.clear();
     auto unit = [&] { return d.create(DEFK_PROGRAM_UNIT); };
@@ -365,7 +366,8 @@ TEST(DefObjects, ProgramUnitsLiveInTheLanguageEnvironmentWhileAttached)
 {
     DefRun d;
     const qrolib_environment environment = {nullptr, nullptr, nullptr, nullptr,
-                                            LiveUnits::from_object, LiveUnits::to_object, LiveUnits::destroy, nullptr};
+                                            LiveUnits::from_object, LiveUnits::to_object, LiveUnits::destroy, nullptr,
+                                            nullptr,                nullptr,              nullptr};
     d.rc->libraries = &environment;
     LiveUnits::next = 0;
     LiveUnits::calls.clear();

@@ -2,6 +2,7 @@
 // database), with the databases' own command-line tools to look at what was stored.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,3 +76,31 @@ protected:
     ros_store *st = nullptr;
     std::string logon;
 };
+
+// The definition tables as an installation puts them beside the database: every table of
+// the descriptors with the owner and module id of each row, the long-value tables and the
+// sequences.
+inline void install_tables(DefStoreTest &t, ut_context *ctx, ros_store *st)
+{
+    std::vector<const rosStrcD *> tables;
+    // ROSSTRINGS is the store's own table and is there already.
+    for (int32_t code = 1; code <= 23; ++code)
+        if (code != DEFK_STRINGS) tables.push_back(defdb_table_descriptor(code));
+    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) tables.push_back(defdb_table_descriptor(code));
+    tables.push_back(defdb_catalogue_descriptor());
+    for (const rosStrcD *bd : tables) {
+        ASSERT_GT(rostcr(ctx, st, bd->sdnameP, "", bd), 0) << bd->sdnameP;
+        std::string name = bd->sdnameP;
+        if (name == "TOOL_MODULE" || name == "GUQ2_MODULE") continue;
+        t.sql("alter table " + name + " add OWNER varchar2(30)");
+        t.sql("alter table " + name + " add MODID integer");
+        if (name == "TOOL_ACCESS") t.sql("alter table TOOL_ACCESS add PRODUCT varchar2(30)");
+    }
+    for (const char *lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
+        t.sql(std::string("create table ") + lf + " (owner varchar(30), modid decimal(10), id decimal(10) not null, "
+                  "lpageid decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data " +
+                  (std::strcmp(lf, "TOOL_LTEXT") == 0 ? "long" : "long raw") + ")");
+        t.sql(std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
+    }
+    t.sql("create sequence tool_modid");
+}

@@ -935,12 +935,18 @@ TEST(ProgramUnits, AttachedObjectsKeepLiveUnitsThatComeBackFromTheirStoredCode)
         defmem_unlock(r.rc, h);
         return n;
     };
+    // The whole text: the generated header and tail around the body.
     auto text_of_unit = [&](dep_progunit *u) {
         deppu_request q{};
-        q.mask1 = 0x1;
+        q.mask1 = 0x1 | 0x100 | 0x400;
         deppuget(r.rc->ca, u, &q);
-        std::string t(q.main_text ? q.main_text : "", q.main_length);
-        depcxtfree(r.rc->ca, 0, q.main_text);
+        std::string t;
+        for (auto [text, length] : {std::pair{q.head_text, q.head_length}, std::pair{q.main_text, q.main_length},
+                                    std::pair{q.tail_text, q.tail_length}})
+            if (text)
+                t.append(text, length);
+        for (char *text : {q.head_text, q.main_text, q.tail_text})
+            depcxtfree(r.rc->ca, 0, text);
         return t;
     };
     auto compiled = [&](dep_progunit *u) {
@@ -1213,6 +1219,48 @@ TEST(ProgramUnits, ResolvedBindVariablesFollowTheirBinding)
     EXPECT_EQ(evaluate(), "10");
     EXPECT_EQ(others.resolved, 2);
     qroenv_formula_close(r.rc, &run);
+}
+
+// A formula's context is run once per record: a record whose unit ends without RETURN gets
+// no value, never the one the record before it got.
+TEST(ProgramUnits, AFormulaThatReturnsNothingGivesNullNotTheLastRecordsValue)
+{
+    const std::string hired("\x78\x7a\x03\x05\x0f\x08\x0a", 7);
+    struct Case {
+        int32_t kind;
+        const char *type, *result, *bytes;
+    } cases[] = {
+        {2, "number", "1", nullptr},
+        {1, "char", "'x'", "x"},
+        {12, "date", ":hired", nullptr},
+    };
+    for (const Case &c : cases) {
+        LanguageRun r;
+        ResolvedObjects objects;
+        objects.values["SALARY"] = number_value("1250.5");
+        objects.values["HIRED"] = qro_value{12, hired, false};
+        ASSERT_EQ(qroenv_bind_module(r.rc, r.session(), nullptr, &objects.binding, nullptr), 0u);
+        int32_t previous;
+        ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+        const std::string body = std::string("if :salary > 1000 then return (") + c.result + "); end if;";
+        qrounit_wrapper w;
+        ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", c.type, body.c_str(), &w), 0u);
+        dep_progunit *u = r.compile(w.header + body + w.tail);
+        qro_formula_run run;
+        ASSERT_EQ(qroenv_formula_open(r.rc, c.kind, 100, &run), 0u);
+        qro_value out;
+        ASSERT_EQ(qroenv_formula_evaluate(r.rc, &run, u, "CF", &out), 0u) << c.type;
+        ASSERT_FALSE(out.null) << c.type;
+        if (c.kind == 2)
+            EXPECT_EQ(number_text(out), "1");
+        else
+            EXPECT_EQ(out.bytes, c.bytes ? std::string(c.bytes) : hired) << c.type;
+        objects.values["SALARY"] = number_value("10");
+        ASSERT_EQ(qroenv_formula_evaluate(r.rc, &run, u, "CF", &out), 0u) << c.type;
+        EXPECT_TRUE(out.null) << c.type;
+        EXPECT_EQ(caxernerrors(r.rc->ca), 0) << c.type;
+        qroenv_formula_close(r.rc, &run);
+    }
 }
 
 } // namespace

@@ -19,36 +19,31 @@ struct character {
     int32_t width;
 };
 
-// Display width of a character code point: two columns for the wide East Asian blocks. The
-// language-support stand-in has no width call yet, so the blocks are named here.
-int32_t display_width(uint32_t point)
+// The run's character set as the language-support library knows it; none without a run.
+struct charset {
+    const ls_handle *handle = nullptr;
+    ls_env *env = nullptr;
+};
+
+charset run_charset(run_context *rc)
 {
-    if (point < 0x1100)
-        return 1;
-    if ((point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) || (point >= 0xAC00 && point <= 0xD7A3) ||
-        (point >= 0xF900 && point <= 0xFAFF) || (point >= 0xFE30 && point <= 0xFE4F) ||
-        (point >= 0xFF00 && point <= 0xFF60) || (point >= 0xFFE0 && point <= 0xFFE6) || point >= 0x20000)
-        return 2;
-    return 1;
+    if (!rc || !rc->ca || !rc->ca->langp)
+        return {};
+    return {&rc->ca->langp->handle, rc->ca->global.env};
 }
 
-// Reads the character at `at` of a UTF-8 text (wide pages) or one byte (narrow pages).
-character read_char(const unsigned char *at, const unsigned char *end, bool wide)
+// Reads the character at `at`: one byte on narrow pages, else a character of the run's set
+// (a byte that starts none is one character of one byte) with its display width.
+character read_char(const unsigned char *at, const unsigned char *end, bool wide, const charset &set)
 {
     if (!wide || at[0] < 0x80)
         return {at[0], 1, 1};
-    int32_t n = at[0] >= 0xF0 ? 4 : at[0] >= 0xE0 ? 3 : at[0] >= 0xC0 ? 2 : 1;
-    if (end - at < n)
-        n = static_cast<int32_t>(end - at);
     uint32_t code = 0;
-    for (int32_t k = 0; k < n; ++k)
-        code = (code << 8) | at[k];
-    uint32_t point = n == 1 ? at[0]
-                   : n == 2 ? ((at[0] & 0x1Fu) << 6) | (at[1] & 0x3Fu)
-                   : n == 3 ? ((at[0] & 0x0Fu) << 12) | ((at[1] & 0x3Fu) << 6) | (at[2] & 0x3Fu)
-                            : ((at[0] & 0x07u) << 18) | ((at[1] & 0x3Fu) << 12) | ((at[2] & 0x3Fu) << 6) |
-                                  (at[3] & 0x3Fu);
-    return {code, n, display_width(point)};
+    const size_t n = ls_decode_char(&code, reinterpret_cast<const char *>(at), static_cast<size_t>(end - at),
+                                    set.handle, set.env);
+    if (n == 0)
+        return {at[0], 1, 1};
+    return {code, static_cast<int32_t>(n), static_cast<int32_t>(ls_display_width(code, set.handle, set.env))};
 }
 
 // The style runs of a segment, followed character by character.
@@ -87,7 +82,7 @@ struct painter {
             return 0;
         if (page->wide) {
             uint8_t s = changed ? work_attributes[index] : style;
-            return chr_store_wide_cell(reinterpret_cast<uint16_t *>(cells), attributes, ch.code, column, s,
+            return chr_store_wide_cell(reinterpret_cast<uint16_t *>(cells), attributes, ch.code, ch.width, column, s,
                                        page->width + 1);
         }
         unsigned char kept = attributes[column] & 0x10;
@@ -103,16 +98,12 @@ struct painter {
 
 }  // namespace
 
-int32_t chr_store_wide_cell(uint16_t *row, unsigned char *attributes, uint32_t code, int32_t p, uint8_t style,
-                            int32_t row_width)
+int32_t chr_store_wide_cell(uint16_t *row, unsigned char *attributes, uint32_t code, int32_t width, int32_t p,
+                            uint8_t style, int32_t row_width)
 {
     int32_t length = code < 256 ? 1 : code <= 65535 ? 2 : code < 0x1000000 ? 3 : 4;
-    int32_t width = 1;
-    if (code >= 256) {
-        unsigned char bytes[4] = {static_cast<unsigned char>(code >> 24), static_cast<unsigned char>(code >> 16),
-                                  static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
-        width = read_char(bytes + 4 - length, bytes + 4, true).width;
-    }
+    if (code < 256)
+        width = 1;
     if (p > 0 && (attributes[p] & 0x80)) {
         row[p - 1] = 0x0020;
         attributes[p - 1] = 0;
@@ -147,6 +138,7 @@ uint32_t chr_paint_text_lines(run_context *rc, page_buffer *page, const chr_segm
     bool layout_or_shaping = !(f & CHR_NLS_CONTEXT_LAYOUT) || (f & CHR_NLS_CONTEXT_SHAPING);
     bool printing_order = fmt_dest_is_device(s) && (f & CHR_NLS_RTL_LOCALE) &&
                           (!(f & CHR_NLS_CONTEXT_LAYOUT) || (f & (CHR_NLS_CONTEXT_SHAPING | CHR_NLS_PRINTER_CHARSET)));
+    const charset set = run_charset(rc);
     for (int32_t i = 0; i < line_count; ++i) {
         int32_t row = y + i;
         if (row < page->first_row)
@@ -195,17 +187,17 @@ uint32_t chr_paint_text_lines(run_context *rc, page_buffer *page, const chr_segm
         const unsigned char *at = text, *end = text + length;
         run_walk walk{runs, line.run, line.run_left};
         int32_t index = 0;
-        bool wide = page->wide != 0;
+        const bool wide = page->wide != 0;
         if (line.gaps == 0) {
             while (at < end && p < page->first_column) {
-                character ch = read_char(at, end, wide);
+                character ch = read_char(at, end, wide, set);
                 at += ch.bytes;
                 ++index;
                 walk.advance();
                 p += ch.width;
             }
             while (at < end && p < page->end_column) {
-                character ch = read_char(at, end, wide);
+                character ch = read_char(at, end, wide, set);
                 p += 1 + paint.paint(ch, p, walk.style(), index);
                 at += ch.bytes;
                 ++index;
@@ -214,7 +206,7 @@ uint32_t chr_paint_text_lines(run_context *rc, page_buffer *page, const chr_segm
         } else {
             int32_t widths = 0;
             for (const unsigned char *c = text; c < end;) {
-                character ch = read_char(c, end, wide);
+                character ch = read_char(c, end, wide, set);
                 widths += ch.width;
                 c += ch.bytes;
             }
@@ -227,7 +219,7 @@ uint32_t chr_paint_text_lines(run_context *rc, page_buffer *page, const chr_segm
             bool previous_blank = false;
             character blank{' ', 1, 1};
             while (at < end) {
-                character ch = read_char(at, end, wide);
+                character ch = read_char(at, end, wide, set);
                 bool is_blank = ch.code == ' ';
                 if (is_blank && !previous_blank) {
                     int32_t copies = q;

@@ -389,8 +389,10 @@ struct chr_line {
 uint32_t chr_paint_text_lines(run_context *rc, page_buffer *page, const chr_segment *segments,
                               chr_line *lines, int32_t line_count, int32_t box_width, uint32_t text_flags,
                               int32_t direction, int32_t x, int32_t y);
-int32_t chr_store_wide_cell(uint16_t *row, unsigned char *attributes, uint32_t code, int32_t column,
-                            uint8_t style, int32_t row_width);
+// `width` is the character's display width as the language-support library gives it (codes
+// below 256 take one cell whatever it says).
+int32_t chr_store_wide_cell(uint16_t *row, unsigned char *attributes, uint32_t code, int32_t width,
+                            int32_t column, uint8_t style, int32_t row_width);
 
 // ---- Boxes and lines -----------------------------------------------------------------
 

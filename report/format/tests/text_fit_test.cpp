@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ca_context.h"
 #include "format.h"
 #include "kolvane.h"
 #include "ut_context.h"
@@ -227,8 +228,10 @@ TEST(TextFit, FullJustificationCountsGaps)
 
 TEST(TextFit, WideCharactersTakeTwoColumns)
 {
+    // A character run reads its texts in the run's set: UTF-8 here.
     Fit f(true);
     f.state.single_byte = 0;
+    ASSERT_NE(esv_lang_set(f.rc->ca->langp, ESV_CHARSET_UTF8, 0, 0, &f.rc->ca->global), 0);
     f.text({"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok"});
     ASSERT_EQ(f.fit(5, 5), 0u);
     // The word is wider than the line: it breaks between characters, and the third character

@@ -1,6 +1,7 @@
 // The character page writer: line widths and page heights of the printer, blank lines,
 // attribute codes, backspacing and overstriking, marks, box characters, and PostScript read
 // back by Ghostscript.
+#include "ca_context.h"
 #include "character_writer.h"
 #include "memory_page.h"
 #include "run_context.h"
@@ -156,6 +157,55 @@ TEST_F(CharacterWriter, MultibyteCharactersKeepTheirBytes)
     EXPECT_EQ(write(page).substr(0, 15), "a\xC3\x89\xE2\x82\xAC\xF0\x9D\x84\x9E(<CR>");
     EXPECT_NE(write(page, true).find("\\141\\303\\211\\342\\202\\254\\360\\235\\204\\236\\050"), std::string::npos)
         << write(page, true);
+}
+
+// The PostScript conversion of an EUC-JP run: each cell's character becomes its Shift JIS
+// bytes as the iconv program converts it (a character Shift JIS lacks becomes "?"), repacked
+// with the length class of its new byte count.
+TEST_F(CharacterWriter, PostScriptConversionRepacksEachCharacterAsIconvConvertsIt)
+{
+    chr_charset charset;
+    charset.env = rc->ca->global.env;
+    charset.set = ls_handle_of_charset(830, charset.env);
+    charset.to = ls_handle_of_charset(832, charset.env);
+    ASSERT_NE(charset.set, nullptr);
+    ASSERT_NE(charset.to, nullptr);
+    charset.factor = ls_conversion_ratio(charset.to, charset.set, charset.env);
+    // Kanji, a kanji with the 0x5C trail byte in Shift JIS, half-width katakana, ASCII, a
+    // supplementary kanji.
+    for (const std::string euc : {"\xc6\xfc", "\xc9\xbd", "\x8e\xb6", "A", "\x8f\xb0\xa1"}) {
+        uint32_t code = 0;
+        for (char c : euc)
+            code = (code << 8) | static_cast<unsigned char>(c);
+        uint8_t length_class = static_cast<uint8_t>((euc.size() - 1) * 0x20);
+        ASSERT_EQ(chr_convert_cell_char(charset, &code, &length_class), 0u);
+        std::string expected;
+        {
+            FILE *p = popen(("printf '" + [&] {
+                                std::string o;
+                                char b[8];
+                                for (unsigned char c : euc)
+                                    std::snprintf(b, sizeof b, "\\%03o", c), o += b;
+                                return o;
+                            }() + "' | iconv -f EUC-JP -t SHIFT_JIS 2>/dev/null").c_str(),
+                            "r");
+            ASSERT_NE(p, nullptr);
+            char buffer[16];
+            size_t n = fread(buffer, 1, sizeof buffer, p);
+            expected.assign(buffer, n);
+            if (pclose(p) != 0)
+                expected = "?";
+        }
+        std::string got;
+        const size_t n = length_class / 0x20 + 1;
+        for (size_t i = 0; i < n; ++i)
+            got.push_back(static_cast<char>(code >> (8 * (n - 1 - i))));
+        EXPECT_EQ(got, expected) << euc.size();
+    }
+    uint32_t none = 0x20;
+    uint8_t wrong = 0;
+    charset.to = nullptr;
+    EXPECT_EQ(chr_convert_cell_char(charset, &none, &wrong), uint32_t(CHR_ERR_CONVERSION));
 }
 
 TEST_F(CharacterWriter, PostScriptPagesAreReadBackByGhostscript)

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,6 +192,95 @@ TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
     const std::string back = slurp(folder + "/ps.txt");
     for (auto &e : db.rows("select name from emp"))
         EXPECT_NE(back.find(e[0]), std::string::npos) << e[0];
+}
+
+// A character-mode run in EUC-JP and in Shift JIS: the texts of the definition and, in
+// SQLite, the database's rows are in the run's set; iconv reads the whole output back, each
+// double-width character takes two columns (the amounts after a Japanese name stand where
+// they stand after a plain one), and a Shift JIS character whose second byte is the
+// backslash's (0x5C) stays whole. PostScript of an EUC-JP run carries its strings in Shift
+// JIS, every byte of a multibyte character in octal, so no such byte escapes the next one.
+TEST_P(SampleReport, CharacterRunsInTheJapaneseSetsWriteTheirTextsInThem)
+{
+    struct Case { const char *setting, *iconv_name; } cases[] = {{"JA16EUC", "EUC-JP"}, {"JA16SJIS", "SHIFT_JIS"}};
+    // "Page" and a department and an employee name, each with a kanji or katakana whose Shift
+    // JIS second byte is 0x5C.
+    const std::string page = "\xe8\xa1\xa8\xe3\x82\xbd", department = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe8\xa1\xa8",
+                      employee = "\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88";
+    const auto in_set = [&](const std::string &utf8, const char *set) {
+        return run_command("printf '%s' '" + utf8 + "' | iconv -f UTF-8 -t " + set);
+    };
+    const auto hex = [](const std::string &bytes) {
+        std::string out;
+        char two[3];
+        for (unsigned char c : bytes)
+            std::snprintf(two, sizeof two, "%02x", c), out += two;
+        return out;
+    };
+    const std::vector<std::string> first = db.rows("select salary from emp order by emp_id").front();
+    for (const Case &c : cases) {
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        const std::string label = "SEG_TEXT         = <<\"page\">>";
+        const size_t at = definition.find(label);
+        ASSERT_NE(at, std::string::npos);
+        definition.replace(at, label.size(), "SEG_TEXT         = <<\"" + in_set(page, c.iconv_name) + "\">>");
+        const std::string report = folder + "/" + c.setting + ".rex";
+        std::ofstream(report) << definition;
+        if (GetParam() == Kind::sqlite) {
+            ASSERT_EQ(std::system(("sqlite3 '" + database_.substr(7) + "' \"update dept set name = cast(x'" +
+                                   hex(in_set(department, c.iconv_name)) + "' as text) where dept_id = 10; " +
+                                   "update emp set name = cast(x'" + hex(in_set(employee, c.iconv_name)) +
+                                   "' as text) where emp_id = (select min(emp_id) from emp)\"").c_str()),
+                      0);
+        }
+        const std::string out = folder + "/" + c.setting + ".txt";
+        ASSERT_EQ(run(c.setting + std::string(".txt"), connect(), "destype=file mode=character",
+                      " USER_NLS_LANG=AMERICAN_AMERICA." + std::string(c.setting) + " TARVEX25_PATH='" + kSource +
+                          "/report/output/printers'",
+                      report),
+                  0)
+            << slurp(folder + "/tarvex.log");
+        int status = -1;
+        const std::string text = run_command("iconv -f " + std::string(c.iconv_name) + " -t UTF-8 '" + out + "'", &status);
+        ASSERT_EQ(status, 0) << c.iconv_name;
+        const std::string pages = std::to_string(std::count(text.begin(), text.end(), '\f'));
+        EXPECT_TRUE(std::regex_search(text, std::regex(page + " 1\\s+of\\s+" + pages))) << c.iconv_name;
+        if (GetParam() != Kind::sqlite)
+            continue;
+        EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + department + "\\s*\\r?\\n"))) << c.iconv_name;
+        // Two columns for each of the name's three characters: its salary ends in the column
+        // where the next employee's does.
+        const std::string raw = slurp(out);
+        const size_t name = raw.find(in_set(employee, c.iconv_name));
+        ASSERT_NE(name, std::string::npos) << c.iconv_name;
+        const size_t line = raw.rfind('\n', name) + 1, next = raw.find('\n', name) + 1;
+        ASSERT_EQ(raw.compare(raw.find('.', name) - 5, 8, money(first[0])), 0) << c.iconv_name;
+        EXPECT_EQ(raw.find('.', name) - line, raw.find('.', next) - next) << c.iconv_name;
+    }
+    // PostScript of an EUC-JP run: Shift JIS bytes in octal, which Ghostscript reads as they are.
+    {
+        std::ofstream(folder + "/ps.prt") << "printer \"ps\" postscript\n";
+    }
+    ASSERT_EQ(run("japanese.ps", connect(), "destype=file mode=character desformat=ps",
+                  " USER_NLS_LANG=AMERICAN_AMERICA.JA16EUC TARVEX25_PATH='" + folder + "' YM25='" + kSource +
+                      "/report/output'",
+                  folder + "/JA16EUC.rex"),
+              0)
+        << slurp(folder + "/tarvex.log");
+    const std::string ps = slurp(folder + "/japanese.ps");
+    const std::string shift_jis = in_set(page, "SHIFT_JIS");
+    std::string octal;
+    for (unsigned char b : shift_jis) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "\\%03o", b);
+        octal += digits;
+    }
+    EXPECT_NE(ps.find(octal), std::string::npos);
+    EXPECT_NE(octal.find("\\134"), std::string::npos);
+    int status = -1;
+    run_command("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=/dev/null '" + folder + "/japanese.ps'",
+                &status);
+    EXPECT_EQ(status, 0);
 }
 
 // HTML: one document of every page that xmllint reads without an error.
@@ -377,6 +467,126 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
             EXPECT_GT(std::stod(m[1]), 540.0) << c.angle;  // in the right margin, past the body's amounts
         }
     }
+}
+
+// The layout's shapes reach the PDF, written or printed: a rectangle with a blue border, a
+// green line and a red ellipse stand beside each employee's row inside the employees'
+// repeating frame. pdftoppm's pixels show each shape once per row poppler reads on the page,
+// level with that row; the HTML has the line's rule once per employee.
+TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    auto tag = [](int id, int pen, int line_pattern, int line_colour, int fill_pattern, int fill_colour) {
+        std::ostringstream t;
+        t << "DEFINE  GUQ2_DISPLAY_TAG\nBEGIN\n   ITEMID = " << id << "\n   CM_TEXT = NULLP\n   CM_FILL = NULLP\n"
+          << "   CM_BORD = NULLP\n   PENWID = " << pen << "\n   ADD_FLAGS = 0\n   TEXTPAT = 0\n   TEXTFORE = 0\n"
+          << "   TEXTBACK = 0\n   LINEPAT = " << line_pattern << "\n   LINEFORE = " << line_colour
+          << "\n   LINEBACK = 1\n   FILLPAT = " << fill_pattern << "\n   FILLFORE = " << fill_colour
+          << "\n   FILLBACK = 1\n   FONTFACE = 0\n   FONTSIZE = 0\n   FONTSTYLE = 0\n   FONTWEIGHT = 0\n"
+          << "   CHARSET = 0\n   CHARWIDTH = 0\n   BASELINE = 0\n   KERNING = 0\n   DASHSTYLE = 0\n"
+          << "   CAPSTYLE = 0\n   JOINSTYLE = 0\nEND\n\n";
+        return t.str();
+    };
+    auto shape = [](int id, const char *name, int tag_id, int type, int x, int y, int wd, int ht,
+                    const std::vector<int32_t> &points) {
+        std::string words;
+        for (int32_t w : points) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08x\n", static_cast<unsigned>(w));
+            words += hex;
+        }
+        std::ostringstream b;
+        b << "DEFINE  GUQ2_BOILERPLATE\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name << "\">>\n   TAG = "
+          << tag_id << "\n   DISP_ORDER = " << id << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n"
+          << "   X = " << x << "\n   Y = " << y << "\n   WD = " << wd << "\n   HT = " << ht << "\n   PAGE = 0\n"
+          << "   TYPE = " << type << "\n   NUM_POINTS = " << points.size() * 4
+          << "\n   POINTS = (BINARY) " << (points.empty() ? "NULLP" : "<<\"\n" + words + "\">>")
+          << "\n   GRAPH_TYPE = 0\n   GRAPH_LFID = (BLONG) NULLP\n   GRAPH_LEN = 0\n   CLOSE = 0\n"
+          << "   MIN_WIDOWS = 1\n   MIN_ORPHAN = 0\n   MAX_LINES = -1\n   TEXT_WRAP = 1\n   ALIGNMENT = 0\n"
+          << "   ARCFILL = 0\n   ARROWSTYLE = 0\n   ROTANGLE = 0\n   SPACING = 0\n   LINKEDFILE = NULLP\n"
+          << "   POINTSLFID = (BLONG) NULLP\n   OLE_LFID = (BLONG) NULLP\n   OLE_LEN = 0\n   BIDI_DIR = 0\nEND\n\n";
+        return b.str();
+    };
+    // Colours 2 red, 3 green and 4 blue; pattern 1 solid, 255 none. In layout units (8192 to
+    // the inch) inside the employees' frame (Y 10649 to 12697); the ellipse's points are its
+    // radii, the line's its two ends.
+    const std::string tags = tag(901, 120, 1, 4, 255, 1) + tag(902, 240, 1, 3, 255, 1) + tag(903, 0, 255, 0, 1, 2);
+    const std::string shapes = shape(911, "B_BOX", 901, 3, 49152, 10923, 3276, 1000, {}) +
+                               shape(912, "B_RULE", 902, 2, 53248, 11400, 2752, 0, {53248, 11400, 56000, 11400}) +
+                               shape(913, "B_DOT", 903, 4, 56500, 10923, 2000, 1000, {1000, 500});
+    std::string text = definition;
+    text.insert(text.find("DEFINE  GUQ2_BOILERPLATE"), shapes);
+    text.insert(text.find("DEFINE  GUQ2_DISPLAY_TAG"), tags);
+    const std::string report = folder + "/shapes.rex";
+    std::ofstream(report) << text;
+    // Written by the PDF writer, and printed through the toolkit's printer.
+    for (const std::string destination : {"destype=file desformat=PDF", "destype=file 'desformat=PDF Printer'"}) {
+        ASSERT_EQ(run("shapes.pdf", connect(), destination, "", report), 0) << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/shapes.pdf";
+        int status = -1;
+        run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+        EXPECT_EQ(status, 0) << destination;
+
+        // The rows of page 1: each employee's name with its top and bottom in points.
+        const std::string words = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+        std::set<std::string> names;
+        for (auto &e : db.rows("select name from emp"))
+            names.insert(e[0]);
+        std::vector<std::pair<double, double>> rows;
+        const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([A-Z0-9]+)<");
+        for (std::sregex_iterator i(words.begin(), words.end(), word), end; i != end; ++i)
+            if (names.count((*i)[3]))
+                rows.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+        ASSERT_GE(rows.size(), 10u) << destination;
+
+        run_command("pdftoppm -r 72 -f 1 -l 1 '" + pdf + "' '" + folder + "/shapes'");
+        std::ifstream in(folder + "/shapes-1.ppm", std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        ASSERT_EQ(magic, "P6");
+        std::vector<unsigned char> px(size_t(width) * height * 3);
+        in.read(reinterpret_cast<char *>(px.data()), std::streamsize(px.size()));
+        ASSERT_TRUE(in);
+        auto is = [&](int x, int y, int r, int g, int b) {
+            const unsigned char *p = &px[(size_t(y) * width + x) * 3];
+            return std::abs(p[0] - r) < 60 && std::abs(p[1] - g) < 60 && std::abs(p[2] - b) < 60;
+        };
+        // The body starts half an inch (36 points) in; a column through each shape, with the
+        // stretches of its colour down the page.
+        struct Column {
+            const char *shape;
+            int x, r, g, b;
+        };
+        for (const Column &c : {Column{"box's left edge", 36 + 49152 * 72 / 8192, 0, 0, 255},
+                                Column{"line", 36 + 54624 * 72 / 8192, 0, 255, 0},
+                                Column{"ellipse", 36 + 57500 * 72 / 8192, 255, 0, 0}}) {
+            std::vector<std::pair<int, int>> runs;
+            for (int y = 0; y < height; ++y) {
+                bool hit = false;
+                for (int dx = -1; dx <= 1; ++dx)
+                    hit = hit || is(c.x + dx, y, c.r, c.g, c.b);
+                if (hit && (runs.empty() || runs.back().second < y - 1))
+                    runs.emplace_back(y, y);
+                else if (hit)
+                    runs.back().second = y;
+            }
+            ASSERT_EQ(runs.size(), rows.size()) << destination << ": " << c.shape;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const double middle = (runs[i].first + runs[i].second) / 2.0;
+                EXPECT_GT(middle, rows[i].first - 4) << destination << ": " << c.shape << " " << i;
+                EXPECT_LT(middle, rows[i].second + 4) << destination << ": " << c.shape << " " << i;
+            }
+        }
+    }
+    // In HTML the line is a rule of its pen's width under each employee's row.
+    ASSERT_EQ(run("shapes.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string html = slurp(folder + "/shapes.html");
+    size_t rules = 0;
+    for (size_t at = html.find("<hr size=3 noshade>"); at != std::string::npos; at = html.find("<hr size=3 noshade>", at + 1))
+        ++rules;
+    EXPECT_EQ(std::to_string(rules), db.one("select count(*) from emp"));
 }
 
 // A format trigger on the salary field changes the look of the rows it picks, record by
@@ -620,6 +830,28 @@ TEST_P(SampleReport, AFormulaReadsColumnsByTheirNamesInTheReport)
             EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s.*\\s" + money(e[1]) + "\\s*\\n")))
                 << e[0] << " " << money(e[1]);
     }
+}
+
+// A detail query of set operations under a data link: the link's condition goes into each
+// branch, naming the column as that branch selects it, and every row and total the database
+// gives comes out as from the plain query.
+TEST_P(SampleReport, ACompoundDetailQueryTakesItsLinkInEveryBranch)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string plain = "<<\"select dept_id, job, name, salary, bonus from emp\">>";
+    const size_t at = definition.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    definition.replace(at, plain.size(),
+                       "<<\"select e.dept_id, e.job, e.name, e.salary, e.bonus from emp e where e.salary > 3000 "
+                       "union all select x.dept_id, x.job, x.name, x.salary, x.bonus from emp x "
+                       "where x.salary <= 3000\">>");
+    const std::string report = folder + "/compound.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("compound.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/compound.pdf";
+    const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+    expect_rows_and_totals(run_command("pdftotext -layout '" + pdf + "' -"), std::stoi(pages));
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or

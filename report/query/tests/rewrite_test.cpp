@@ -3,6 +3,7 @@
 // builder of the report's sort keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,32 @@ TEST_F(Rewrite, EachUnionBranchTakesItsOwnColumn)
     condition("P", ROS_OP_EQ, {"A1", "A2"});
     EXPECT_EQ(rewrite("SELECT A1 FROM T1 UNION SELECT A2 FROM T2 WHERE C = 2 ORDER BY 1"),
               "SELECT A1 FROM T1  WHERE ( :P = A1)  UNION SELECT A2 FROM T2  WHERE ( C = 2 ) AND ( :P = A2)  ORDER BY 1");
+}
+
+TEST_F(Rewrite, BranchSelectListsGiveEachItemsExpressionWithoutItsAlias)
+{
+    struct Case { const char *text; std::vector<std::vector<std::string>> branches; } cases[] = {
+        {"SELECT e.deptno dno, ename FROM emp e", {{"e . deptno", "ename"}}},
+        {"SELECT e.deptno AS dno, ename FROM emp e UNION SELECT d.deptno, dname || 'x' FROM dept d "
+         "MINUS SELECT 10, 'y' FROM dual ORDER BY 1",
+         {{"e . deptno", "ename"}, {"d . deptno", "dname || 'x'"}, {"10", "'y'"}}},
+        {"( SELECT a FROM t ) UNION ALL SELECT b FROM u", {{"a"}, {"b"}}},
+        {"SELECT * FROM t INTERSECT SELECT t.* FROM t", {{"*"}, {"t . *"}}},
+    };
+    for (const Case &k : cases) {
+        std::vector<std::vector<std::string>> got;
+        auto collect = [](void *user, uint32_t branch, uint16_t position, const char *text) {
+            auto &g = *static_cast<std::vector<std::vector<std::string>> *>(user);
+            g.resize(std::max<size_t>(g.size(), branch + 1));
+            g[branch].resize(std::max<size_t>(g[branch].size(), position));
+            g[branch][position - 1] = text;
+        };
+        EXPECT_EQ(qm_branch_select_items(t.session, t.c, &t.memory, k.text, nullptr, 0, collect, &got), 0u) << k.text;
+        EXPECT_EQ(got, k.branches) << k.text;
+    }
+    std::vector<std::vector<std::string>> none;
+    EXPECT_NE(qm_branch_select_items(t.session, t.c, &t.memory, "SELECT FROM", nullptr, 0,
+                                     [](void *, uint32_t, uint16_t, const char *) {}, &none), 0u);
 }
 
 TEST_F(Rewrite, StartWithBeforeConnectBy)

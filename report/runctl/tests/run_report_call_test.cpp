@@ -169,6 +169,17 @@ TEST(RunReportOnServer, ListingModeWritesTheOutputFilesWithThePathsPrefix)
         EXPECT_EQ(rsc_print_output_file("", 9, "x"), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "desname=x\n") << "no format line for another kind";
     }
+    // In a double-byte set a character's second byte may be a backslash byte (0x5C in the
+    // second byte of 0x95 0x5C): the prefix ends at the last backslash character.
+    setenv("USER_NLS_LANG", "AMERICAN_AMERICA.JA16SJIS", 1);
+    {
+        Caller c;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(rsc_run_on_server(c.run.rc, "report=r", "srv", 3, "c:\\web\\\x95\x5C.htm", nullptr, 0), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "desformat=pdf\ndesname=c:\\web\\r.pdf\naddfile=c:\\web\\chart1.png\naddfile=c:\\web\\chart2.png\n");
+    }
+    unsetenv("USER_NLS_LANG");
     run_set_client_services(nullptr);
 }
 

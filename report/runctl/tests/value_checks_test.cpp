@@ -10,6 +10,7 @@
 
 #include "bridge.h"
 #include "ca_prefs.h"
+#include "definition.h"
 #include "format.h"
 #include "run_command.h"
 #include "run_fixture.h"
@@ -204,6 +205,58 @@ TEST(Preferences, FormatMasksByType)
     EXPECT_EQ(lists.date_masks, nullptr);
 }
 
+// The current document's masks: a field's by its source column's type or its system source,
+// a parameter's by its own type; each mask once, sorted; a character column's and an unknown
+// source's masks nowhere.
+TEST(Preferences, FormatMasksCollectedFromTheCurrentDocument)
+{
+    InitRun run({"report=a"});
+    run_context *rc = run.rc;
+    defhandle *module = defmod_new(rc, "MASKS", 1);
+    auto column = [&](uint16_t source, uint8_t type, const char *mask) {
+        defhandle *h = nullptr;
+        const uint32_t id = defobj_create(rc, module, DEFK_COLUMN, &h);
+        EXPECT_NE(h, nullptr);
+        auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
+        c->source = source;
+        c->data_type = type;
+        c->input_mask = mask ? defmem_strdup(rc, mask) : nullptr;
+        defmem_unlock(rc, h);
+        return id;
+    };
+    auto field = [&](uint32_t source, const char *mask) {
+        defhandle *h = nullptr;
+        defobj_create(rc, module, DEFK_FIELD, &h);
+        ASSERT_NE(h, nullptr);
+        auto *f = static_cast<defobj_field *>(defmem_lock(rc, h));
+        f->mask = defmem_strdup(rc, mask);
+        ASSERT_EQ(defobj_stored_int_set(rc, &f->h, "SOURCE_ID", source), 1);
+        defmem_unlock(rc, h);
+    };
+    const uint32_t number = column(0, 1, "0999");  // a number column: its input mask is no parameter's
+    const uint32_t date = column(0, 2, nullptr);
+    const uint32_t text = column(0, 3, nullptr);
+    column(3, 2, "DD/MM/RR");                      // a user parameter of type date
+    column(2, 1, "9G999");                         // a system parameter of type number
+    const struct {
+        uint32_t source;
+        const char *mask;
+    } fields[] = {
+        {number, "999.99"}, {number, "999.99"}, {date, "YYYY"}, {text, "AAA"}, {3, "HH24:MI"},
+        {12, "0999"},       {96, "99"},         {50, "XX"},     {date, "DD-MON"},
+    };
+    for (const auto &f : fields)
+        field(f.source, f.mask);
+    rc->current_module = module;
+    run_mask_lists lists{};
+    EXPECT_EQ(fe_collect_format_masks(rc, &lists), 0);
+    EXPECT_EQ(texts(rc, lists.number_masks), (std::vector<std::string>{"0999", "99", "999.99", "9G999"}));
+    EXPECT_EQ(texts(rc, lists.date_masks), (std::vector<std::string>{"DD-MON", "DD/MM/RR", "HH24:MI", "YYYY"}));
+    fe_free_mask_lists(rc, &lists);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+}
+
 TEST(HostServices, RepliesAndArguments)
 {
     InitRun run({"report=a"});
@@ -312,6 +365,48 @@ TEST(ToolStatements, HostVariablesGetAndSetReportValuesByName)
     EXPECT_EQ(rt.warning, SQLCB_WARN_TRUNCATED);
     EXPECT_FALSE(sqlcb_set_from_host(&rt, "OTHER", 5, SQLCB_CHAR, "x", 1, SQLCB_CHAR, nullptr, 0));
     EXPECT_EQ(rt.error, SQLCB_ERR_VALUE);
+
+    // The same through precompiled tool statements: the code character at the descriptor's
+    // version decides GET or SET; the context keeps the version, the file and the outcome.
+    char got[8] = {};
+    sql_host_variable out[] = {{"NOTE", 4, SQLCB_CHAR, got, 8, SQLCB_CHAR, nullptr, 0}};
+    const sql_statement_descriptor get{3, 1, "..)", nullptr, nullptr, 0, out, 1};
+    rsvc_sql_execute(nullptr, 5, &get, "exit.pc");
+    sql_runtime_context *context = sqlgcx();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(std::string(got, 8), "LONG    ");
+    EXPECT_EQ(context->version, 3);
+    EXPECT_EQ(context->version_index, 1);
+    EXPECT_EQ(std::string(context->file, context->file_length), "exit.pc");
+    EXPECT_EQ(context->error, 0);
+    EXPECT_EQ(context->bind_count + context->define_count, 0) << "cleaned up";
+    char text[] = "SET BY EXIT";
+    sql_host_variable in[] = {{"NOTE  ", 6, SQLCB_CHAR, text, 11, SQLCB_CHAR, nullptr, 0}};
+    const sql_statement_descriptor set{2, 1, ".*", nullptr, in, 1, nullptr, 0};
+    rsvc_sql_execute(context, 6, &set, nullptr);
+    EXPECT_EQ(values.note, "SET ");
+    EXPECT_EQ(context->warning, SQLCB_WARN_TRUNCATED);
+    // A value no report object has leaves its error, which the next tool statement raises.
+    sql_host_variable unknown[] = {{"OTHER", 5, SQLCB_CHAR, got, 8, SQLCB_CHAR, nullptr, 0}};
+    const sql_statement_descriptor bad{1, 1, ")", nullptr, nullptr, 0, unknown, 1};
+    rsvc_sql_execute(context, 7, &bad, nullptr);
+    EXPECT_EQ(context->error, SQLCB_ERR_VALUE);
+    rsvc_sql_execute(context, 7, &get, nullptr);
+    EXPECT_EQ(context->raised, -SQLCB_ERR_VALUE);
+    EXPECT_EQ(context->error, 0);
+    // A statement with SQL needs the current connection.
+    const sql_statement_descriptor plain{1, 3, "U", "delete from nowhere", nullptr, 0, nullptr, 0};
+    rsvc_sql_execute(context, 8, &plain, nullptr);
+    EXPECT_NE(context->error, 0);
+    context->error = context->warning = 0;
+    sqlscx(nullptr);
+
+    // A built-in query's cursor record goes with its texts; none drops the error level only.
+    auto *record = static_cast<rsvc_cursor_record *>(rmem_alloc(run.rc, sizeof(rsvc_cursor_record)));
+    record->statement_text = rmem_strdup(run.rc, "select 1 from dual");
+    record->bind_text = rmem_strdup(run.rc, ":a");
+    EXPECT_EQ(rsvc_free_cursor_record(run.rc, record), 0);
+    EXPECT_EQ(rsvc_free_cursor_record(run.rc, nullptr), -1);
     qro_bridge_destroy(run.rc);
     if (run.rc->options == &options)
         run.rc->options = nullptr;

@@ -1,6 +1,7 @@
 // The server program with a stand-in runner, for the tests: a job writes "NAME.out" in the
 // current folder holding its arguments (its user id left out) and the number of its logon.
 // A job whose arguments hold HOLD=FILE pumps until that file exists, as a long query would.
+// The file's last line tells whether the server's status window exists during the job.
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,7 @@ void setup(server_state *state)
             if (arg.compare(0, 7, "userid=") != 0 && arg.compare(0, 7, "USERID=") != 0)
                 fprintf(out, "%s\n", arg.c_str());
         fprintf(out, "logon %d\n", *static_cast<int *>(logon));
+        fprintf(out, "status window %s\n", s->window.shown ? "made" : "none");
         fclose(out);
         srv_job_output_end(s);
         return 0;

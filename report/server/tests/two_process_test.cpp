@@ -115,6 +115,9 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
     EXPECT_NE(read_file(folder.file("a.out")).find("logon 1"), std::string::npos);
     EXPECT_NE(read_file(folder.file("b.out")).find("logon 2"), std::string::npos);
     EXPECT_NE(read_file(folder.file("c.out")).find("logon 2"), std::string::npos);
+    // Every run of the server has its status window, on the headless toolkit as well.
+    for (const char *job : {"a.out", "b.out", "c.out"})
+        EXPECT_NE(read_file(folder.file(job)).find("status window made"), std::string::npos) << job;
 
     ASSERT_EQ(chdir(old), 0);
     unsetenv("QUENDAL_NET_DIR");

@@ -234,7 +234,7 @@ TEST_F(StringTableTest, DefaultCharacterSetAndBidirectionalCheck)
     EXPECT_EQ(bidi, 1);
     EXPECT_EQ(remybic(871, &bidi), 0);
     EXPECT_EQ(bidi, 0);
-    EXPECT_EQ(remybic(832, &bidi), 1);
+    EXPECT_EQ(remybic(831, &bidi), 1);
     if (old) setenv("NLS_LANG", saved.c_str(), 1);
 }
 

@@ -2439,4 +2439,165 @@ TEST_F(Controls, DrawnViewAnswersTheSizeItHas)
     }
 }
 
+// ---- Frames over the controls ---------------------------------------------------------------
+
+// What the toolkit draws over its controls' own frames, on a white panel, read back through
+// ImageMagick: from version 4 in the frame paint, on older systems after the control's paint.
+class Frames : public Controls {
+protected:
+    int version = 4 * 256;
+    uint32_t white = 0xFFFFFF, light = 0xC3C3C3, dark = 0x969696;   // a white face's bevel
+
+    void SetUp() override
+    {
+        win_set_system_version(version);
+        Controls::SetUp();
+        ui_view_attrs background{};
+        background.mask = 0x8000;
+        background.background = gui::application(context)->white_index;
+        ASSERT_EQ(uivws(context, panel, &background), 0);
+        drain();
+    }
+
+    void TearDown() override
+    {
+        Controls::TearDown();
+        win_set_system_version(4 * 256);
+    }
+
+    ui_view_attrs bordered_at(int x, int y, int width, int height, int32_t style)
+    {
+        ui_view_attrs attrs = shown_at(x, y, width, height);
+        attrs.mask |= 0x40000 | 0x100000;
+        attrs.bordered = 1;
+        attrs.border_style = style;
+        return attrs;
+    }
+
+    ui_view *list_at(int x, int32_t style)
+    {
+        ui_string item = text("Alpha");
+        ui_tlist_attrs attrs{};
+        attrs.mask = 0x1 | 0x2;
+        attrs.selectstyle = 1;
+        attrs.itemcnt = 1;
+        attrs.items = &item;
+        ui_view_attrs view = bordered_at(x, 60, 80, 60, style);
+        return uitlc(context, panel, &view, &attrs);
+    }
+
+    ui_view *field_at(int y, int32_t style)
+    {
+        ui_field_attrs attrs{};
+        attrs.mask = 0x20;
+        attrs.value = text("Text");
+        ui_view_attrs view = bordered_at(10, y, 150, 24, style);
+        return uific(context, panel, &view, &attrs);
+    }
+
+    std::map<std::pair<int, int>, uint32_t> pixels(const TemporaryFolder &folder)
+    {
+        std::string path = folder.str() + "/window.png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+        return read_png(path, "320x200+0+0");
+    }
+
+    static std::pair<int, int> margins(ui_view *view)
+    {
+        intptr_t both = win_send(view->system, WIN_EM_GETMARGINS, 0, 0);
+        return {int(both & 0xFFFF), int((both >> 16) & 0xFFFF)};
+    }
+};
+
+class OlderFrames : public Frames {
+protected:
+    OlderFrames() { version = 3 * 256 + 51; }
+};
+
+// From version 4 a bordered view of border style 1 gets the flat frame around its window when
+// the frame is painted (the list's own paint leaves its edge white), and a field's text keeps
+// no margins.
+TEST_F(Frames, ABorderedStyleOneViewGetsItsFlatFrameInTheFramePaint)
+{
+    ui_view *flat = list_at(10, 1), *raised = list_at(110, 2);
+    ui_view *field = field_at(0, 1);
+    ASSERT_TRUE(flat && raised && field);
+    drain();
+    TemporaryFolder folder("flat-frames");
+    auto at = pixels(folder);
+    for (auto [x, y] : {std::pair{10, 90}, {89, 90}, {50, 60}, {50, 119}})
+        EXPECT_EQ((at[{x, y}]), 0x000000u) << "the flat frame at " << x << "," << y;
+    EXPECT_EQ((at[{11, 90}]), white) << "one pixel wide";
+    for (auto [x, y] : {std::pair{110, 90}, {189, 90}, {150, 119}})
+        EXPECT_EQ((at[{x, y}]), white) << "style 2 keeps the list's own edge at " << x << "," << y;
+    EXPECT_EQ(margins(field), (std::pair{0, 0}));
+}
+
+// Before version 4 a field's or text edit's border follows its paint: a bevel lit from the
+// panel's white outside 3-D mode; in 3-D mode a line closes the lit side along the bottom and the right. The
+// margins stay the control's. Pop lists with an edit field get a black ring in the panel after
+// their paint, and a T-list moved against the edge of a parent that is no container one two
+// pixels wide.
+TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
+{
+    ui_view *bevelled = field_at(0, 1);
+    ASSERT_NE(bevelled, nullptr);
+    ui_tedit_attrs lines{};
+    ui_view_attrs sunk_view = bordered_at(10, 80, 80, 40, 2);
+    ASSERT_NE(uitec(context, panel, &sunk_view, &lines), nullptr);
+    drain();
+    EXPECT_EQ(margins(bevelled), (std::pair{1, 1}));
+    gui::application(context)->state |= gui::AP_3D;   // as a window system started in 3-D mode
+    ui_view *lined = field_at(40, 1);
+    ASSERT_NE(lined, nullptr);
+    ui_string items[] = {text("One"), text("Two")};
+    ui_poplist_attrs pop{};
+    pop.mask = 0x1 | 0x4;
+    pop.style = 1;
+    pop.itemcnt = 2;
+    pop.items = items;
+    ui_view_attrs pop_view = bordered_at(200, 10, 100, 22, 1);
+    ui_view *edit_pop = uiplc(context, panel, &pop_view, &pop);
+    ASSERT_NE(edit_pop, nullptr);
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = text("holder");
+    ui_view_class *no_container = uivcc(context, &plain);
+    ASSERT_NE(no_container, nullptr);
+    ui_view_attrs holder_view = shown_at(100, 130, 100, 60);
+    holder_view.mask |= 0x8000;
+    holder_view.background = gui::application(context)->white_index;
+    ui_view *holder = uivwc(context, no_container, panel, &holder_view, nullptr);
+    ASSERT_NE(holder, nullptr);
+    ui_string item = text("Alpha");
+    ui_tlist_attrs list_attrs{};
+    list_attrs.mask = 0x1 | 0x2;
+    list_attrs.selectstyle = 1;
+    list_attrs.itemcnt = 1;
+    list_attrs.items = &item;
+    ui_view_attrs list_view = bordered_at(10, 1, 60, 40, 1);
+    ui_view *list = uitlc(context, holder, &list_view, &list_attrs);
+    ASSERT_NE(list, nullptr);
+    drain();
+    ui_view_attrs place{};
+    place.mask = 0x4;
+    place.x = 12;
+    place.y = 1;
+    ASSERT_EQ(uivws(context, list, &place), 0);
+    TemporaryFolder folder("older-frames");
+    auto at = pixels(folder);
+    EXPECT_EQ((at[{10, 12}]), light) << "the bevel's lit side";
+    EXPECT_EQ((at[{159, 12}]), dark) << "its shaded side";
+    EXPECT_EQ((at[{10, 100}]), dark) << "border style 2 sinks the text edit";
+    EXPECT_EQ((at[{89, 100}]), light);
+    EXPECT_EQ((at[{159, 52}]), white) << "the line along the right edge";
+    EXPECT_EQ((at[{80, 63}]), white) << "and along the bottom";
+    EXPECT_EQ((at[{10, 52}]), 0x000000u) << "the lit side keeps the control's frame";
+    EXPECT_EQ((at[{199, 20}]), 0x000000u) << "the pop list's ring";
+    EXPECT_EQ((at[{198, 20}]), white);
+    for (int d : {1, 2})
+        EXPECT_EQ((at[{112 - d, 150}]), 0x000000u) << "the T-list's ring, " << d << " out";
+    EXPECT_EQ((at[{109, 150}]), white);
+}
+
 }  // namespace

@@ -215,6 +215,17 @@ TEST_F(Views, FocusEventsWalkToTheCommonAncestor)
     drain();
     EXPECT_TRUE(g_events.empty()) << "the focus view again queues nothing";
     EXPECT_EQ(uifso(context, nullptr), r1);
+    // Clearing the focus takes it out of the branch up to the window's part view.
+    ASSERT_EQ(gui::uifszClearFocus(context, root), 0);
+    drain();
+    seen.clear();
+    for (const log_entry &e : g_events)
+        if (e.code == UIEV_FOCUS_PATH_IN || e.code == UIEV_FOCUS_PATH_OUT)
+            seen.push_back({e.code, e.view});
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, ui_view *>>{{UIEV_FOCUS_PATH_OUT, r1},
+                                                                  {UIEV_FOCUS_PATH_OUT, right}}));
+    EXPECT_EQ(uifso(context, nullptr), nullptr);
+    EXPECT_EQ(uifsoit(context, nullptr, 0), nullptr) << "nor is it remembered for the part";
 }
 
 TEST_F(Views, FirstFocusableSkipsHiddenBranchesAndNonTabStops)

@@ -2,6 +2,7 @@
 // lays them out: the numbering, the character handlers' result slots, the numeric,
 // conversion and null-test vectors, and the failures they leave in the pending error word.
 #include "builtin_fixture.h"
+#include "builtin_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,79 @@ TEST(BuiltinTable, InternalEntries)
     EXPECT_EQ(to_number.run(17), 0);
     std::string text = qro_guarded(b.s, std::string(), [&] { return number_text(qrm_read(b.er, out, 4)); });
     EXPECT_EQ(text, "-77");
+}
+
+// A handler's number result leaves its slot exactly as the runtime's evnsto leaves a twin
+// slot: first stores into value temporaries (with and without a value mark), unconstrained
+// slots with their own area or storage elsewhere, a constrained slot, NULL, values outside
+// packed form, a value stored onto itself, and stores under a pending error.
+TEST(BuiltinTable, NumberResultsAreStoredAsTheRuntimeStoresThem)
+{
+    BuiltinSession b;
+    std::vector<uint8_t> trailing_zero = number_value("12.5");
+    trailing_zero.push_back(1);  // a last digit 0
+    ++trailing_zero[0];
+    const std::optional<std::vector<uint8_t>> values[] = {
+        number_value("12.5"), number_value("-0.001"), number_value("0"), number_value("-98765.4321"),
+        number_value("1234567890123456789012345678901234567.5"), trailing_zero, std::nullopt,
+    };
+    const int32_t constraints[] = {-1, 0, numdate::evn_constraint(5, 2)};
+    enum { OWN_AREA, ELSEWHERE, VALUE_MARK, ONTO_ITSELF };
+    constexpr uint32_t kRoom = 8 + 28;
+    for (const auto &v : values)
+        for (int32_t constraint : constraints)
+            for (int storage : {OWN_AREA, ELSEWHERE, VALUE_MARK, ONTO_ITSELF})
+                for (int32_t pending : {0, 6502}) {
+                    // A value mark is a temporary's only; a value lies in its own slot only once stored.
+                    if ((storage == VALUE_MARK && constraint != -1) || (storage == ONTO_ITSELF && (constraint == -1 || !v)))
+                        continue;
+                    qaddr slots[2] = {b.take(kRoom), b.take(kRoom)};
+                    std::vector<uint8_t> after[2];
+                    int32_t status[2];
+                    for (int twin = 0; twin < 2; ++twin) {
+                        qaddr slot = slots[twin];
+                        status[twin] = qro_guarded(b.s, -1, [&] {
+                            qrm_put32(b.er, slot, constraint);
+                            int32_t word = storage == ELSEWHERE ? static_cast<int32_t>(b.take(28))
+                                         : storage == VALUE_MARK ? static_cast<int32_t>(qrm_mark(b.er, b.er->values))
+                                                                 : 0;
+                            qrm_put32(b.er, slot + SLOT_STORAGE, word);
+                            const uint8_t *value = v ? v->data() : nullptr;
+                            if (storage == ONTO_ITSELF) {
+                                uint8_t *own = qrm_at(b.er, slot + SLOT_OWN + 2, static_cast<uint32_t>(v->size()));
+                                std::memcpy(own, v->data(), v->size());
+                                value = own;
+                            }
+                            b.er->pending = pending;
+                            int32_t result;
+                            if (twin == 0) {
+                                qro_builtins::store_number(qro_builtins::cells(b.er, slot), 0, value);
+                                result = b.er->pending;
+                            } else {
+                                result = evnsto(b.er, value, slot, value == nullptr, 1);
+                                if (result == 0)
+                                    result = pending;
+                            }
+                            after[twin].assign(qrm_read(b.er, slot, 4), qrm_read(b.er, slot, 4) + 4);
+                            const qaddr storage_at = qrm_slot_storage(b.er, slot);
+                            const uint8_t *room = qrm_read(b.er, storage_at, 24);
+                            after[twin].insert(after[twin].end(), room, room + 24);
+                            // A temporary's storage lives as long, and is as large, either way.
+                            for (const auto &t : qrt_state(b.s)->live_temporaries)
+                                if (t.storage == storage_at) {
+                                    after[twin].push_back(t.mark == static_cast<uint32_t>(word));
+                                    after[twin].push_back(static_cast<uint8_t>(t.size));
+                                }
+                            return result;
+                        });
+                    }
+                    const std::string what = (v ? number_text(v->data()) : "NULL") + " constraint " +
+                                             std::to_string(constraint) + " storage " + std::to_string(storage) +
+                                             " pending " + std::to_string(pending);
+                    EXPECT_EQ(status[0], status[1]) << what;
+                    EXPECT_EQ(after[0], after[1]) << what;
+                }
+    b.er->pending = 0;
 }
 
 // The built-in call instruction of a hand-assembled unit reaches the table: SUBSTR by

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "esv.h"
 #include "page_fixture.h"
 
 namespace {
@@ -104,25 +105,43 @@ TEST(CharPainting, DoubleWidthCellsAndNarrowCharactersOverTheirRightHalf)
 {
     std::vector<uint16_t> row(8, 0x0020);
     std::vector<unsigned char> attributes(8, 0);
-    EXPECT_EQ(chr_store_wide_cell(row.data(), attributes.data(), 0xE4B8AD, 2, 1, 8), 1);
+    EXPECT_EQ(chr_store_wide_cell(row.data(), attributes.data(), 0xE4B8AD, 2, 2, 1, 8), 1);
     EXPECT_EQ(row[2], 0xB8AD);
     EXPECT_EQ(row[3], 0x00E4);
     EXPECT_EQ(attributes[2], 0x40 + 1);
     EXPECT_EQ(attributes[3], 0x80);
-    EXPECT_EQ(chr_store_wide_cell(row.data(), attributes.data(), 'x', 3, 2, 8), 0);
+    EXPECT_EQ(chr_store_wide_cell(row.data(), attributes.data(), 'x', 1, 3, 2, 8), 0);
     EXPECT_EQ(row[2], 0x0020);
     EXPECT_EQ(attributes[2], 0);
     EXPECT_EQ(row[3], 'x');
     EXPECT_EQ(attributes[3], 2);
 
-    PageRun run;
-    page_buffer *p = run.page(10, 1, 1);
-    ASSERT_EQ(page_set_current(run.rc, p), 0u);
-    Text t("a\xe4\xb8\xad" "b", {{3, 3}}, 4);
-    ASSERT_EQ(t.paint(run.rc, p, 10, 0, 1, 0), 0u);
-    const auto *cells = reinterpret_cast<const uint16_t *>(page_text_row(p, 0));
-    EXPECT_EQ(std::vector<uint16_t>(cells, cells + 6), (std::vector<uint16_t>{0x20, 'a', 0xB8AD, 0x00E4, 'b', 0x20}));
-    page_destroy(run.rc, p);
+    // Wide pages hold characters of the run's set, stepped and measured as the language-support
+    // library steps and measures them: a three-byte character takes its cell and the next
+    // one's low byte, a two-byte one its cell; both are two columns wide.
+    struct Case {
+        uint32_t set;
+        std::string text;
+        std::vector<uint16_t> cells;
+        std::vector<unsigned char> attributes;
+    } cases[] = {
+        {ESV_CHARSET_UTF8, "a\xe4\xb8\xad" "b", {0x20, 'a', 0xB8AD, 0x00E4, 'b', 0x20}, {0, 3, 0x43, 0x80, 3, 0}},
+        {830, "a\xc3\xe6" "b", {0x20, 'a', 0xC3E6, 0x20, 'b', 0x20}, {0, 3, 0x23, 0x80, 3, 0}},
+        {832, "a\x92\x86" "b", {0x20, 'a', 0x9286, 0x20, 'b', 0x20}, {0, 3, 0x23, 0x80, 3, 0}},
+    };
+    for (const Case &k : cases) {
+        PageRun run;
+        ASSERT_NE(esv_lang_set(run.rc->ca->langp, k.set, 0, 0, &run.rc->ca->global), 0) << k.set;
+        page_buffer *p = run.page(10, 1, 1);
+        ASSERT_EQ(page_set_current(run.rc, p), 0u);
+        Text t(k.text, {{3, 3}}, 4);
+        ASSERT_EQ(t.paint(run.rc, p, 10, 0, 1, 0), 0u);
+        const auto *cells = reinterpret_cast<const uint16_t *>(page_text_row(p, 0));
+        EXPECT_EQ(std::vector<uint16_t>(cells, cells + 6), k.cells) << k.set;
+        const unsigned char *a = page_attribute_row(p, 0);
+        EXPECT_EQ(std::vector<unsigned char>(a, a + 6), k.attributes) << k.set;
+        page_destroy(run.rc, p);
+    }
 }
 
 TEST(CharPainting, TextBoxMarkingMarksTheBoxAndItsFirstColumn)

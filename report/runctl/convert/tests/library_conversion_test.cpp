@@ -47,7 +47,8 @@ struct Environment {
         return 0;
     }
 };
-const qrolib_environment kEnvironment = {Environment::attach, nullptr, Environment::detach, nullptr, nullptr, nullptr, nullptr, nullptr};
+const qrolib_environment kEnvironment = {Environment::attach, nullptr, Environment::detach, nullptr, nullptr, nullptr,
+                                         nullptr,             nullptr, nullptr, nullptr, nullptr};
 
 // The definition store holds one library, PAYLIB.
 int32_t store_has_paylib(run_context *, const char *name, uint32_t) { return strcasecmp(name, "paylib") == 0; }
