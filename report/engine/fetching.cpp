@@ -111,7 +111,8 @@ int32_t rgfkgt(run_context *rc, rge_query *q)
         for (uint16_t i = 0; i < d->bind_count; ++i) {
             rge_cache_field *f = nullptr;
             for (auto &candidate : r->fields)
-                if (strcasecmp(candidate->column->name.c_str(), d->bind_names[i]) == 0 && candidate->column->group &&
+                if (strcasecmp(candidate->column->display_name.c_str(), d->bind_names[i]) == 0 &&
+                    candidate->column->group &&
                     candidate->column->group->query != q->model)
                     f = candidate.get();
             if (!f)

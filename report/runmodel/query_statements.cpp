@@ -46,7 +46,7 @@ std::vector<std::string> rtq_collect_bind_names(ca_context *context, const char 
 bool rtq_column_is_bound(const rtm_column &parent, const std::vector<std::string> &bound)
 {
     return std::any_of(bound.begin(), bound.end(),
-                       [&](const std::string &b) { return strcasecmp(b.c_str(), parent.name.c_str()) == 0; });
+                       [&](const std::string &b) { return strcasecmp(b.c_str(), parent.display_name.c_str()) == 0; });
 }
 
 // The query was attached to the synthetic query of a cross product.
@@ -302,6 +302,36 @@ int32_t open_data_cursor(rtm_model &model, rtm_query &query, const char *data_pa
     return 0;
 }
 
+// The query manager enters what it describes under the database's names, which two queries
+// may share and which no other query names: a query's bind references and links name a
+// parent's column as the report does, so its values go in under the report's names instead.
+int32_t enter_report_names(rtm_model &model, rtm_query &query)
+{
+    const ros_description *d = query.statement->description;
+    if (!model.parameters)
+        return 0;
+    std::vector<bool> renamed(d->select_count);
+    for (rtm_column *c : query.keys.columns) {
+        if (c->kind != RTM_COL_DATABASE || !c->select_position || c->select_position > d->select_count)
+            continue;
+        ros_column *v = d->columns[c->select_position - 1];
+        std::string key = c->display_name;
+        for (char &ch : key)
+            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        uint32_t e = 0;
+        if (v->name && !renamed[c->select_position - 1])
+            e = cauplsremove(model.context, model.parameters, v->name);
+        renamed[c->select_position - 1] = true;
+        if (!e)
+            e = cauplsput(model.context, model.parameters, nullptr, 0, key.c_str(), reinterpret_cast<uintptr_t>(v));
+        if (e) {
+            err_set_pending(model.rc, ERR_KIND_COMMON, e);
+            return static_cast<int32_t>(e);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_parameter)
@@ -369,7 +399,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
             std::vector<std::string> columns = child_column->branch_names;
             if (columns.empty())
                 columns.push_back(child_column->name);
-            conditions.push_back({columns, parent->name, op, clause});
+            conditions.push_back({columns, parent->display_name, op, clause});
         }
     }
     const std::string order_by = query.merged_by_cache ? "" : rtq_build_order_by(model, query.keys, query.link_child);
@@ -441,7 +471,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
         return static_cast<int32_t>(r);
     }
     query.statement = st;
-    return 0;
+    return enter_report_names(model, query);
 }
 
 int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)

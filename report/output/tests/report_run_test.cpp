@@ -164,13 +164,16 @@ protected:
 
     // Every employee's row, every job's, department's and the report's total in the database's
     // order, and "page n of m" on each of the `count` pages (in character cells the page
-    // number's field may take the blank before it).
-    void expect_rows_and_totals(const std::string &text, int count)
+    // number's field may take the blank before it). `emp` is the table the report's employees
+    // come from: a query over the database's emp for a report that leaves some out.
+    void expect_rows_and_totals(const std::string &text, int count, const std::string &emp = "emp")
     {
         // Every employee: name, salary, bonus (blank when unknown) and pay on one line.
         const std::string pay = "salary + coalesce(bonus, 0)";
-        auto employees = db.rows("select name, salary, bonus, " + pay + " from emp");
-        ASSERT_EQ(employees.size(), 120u);
+        auto employees = db.rows("select name, salary, bonus, " + pay + " from " + emp + " emp");
+        if (emp == "emp") {
+            ASSERT_EQ(employees.size(), 120u);
+        }
         size_t found = 0;
         for (auto &e : employees) {
             const std::string bonus = e[2] == "<null>" ? "" : "\\s+" + money(e[2]);
@@ -185,10 +188,10 @@ protected:
         // Each job's total below its rows, each department's below its jobs, then the report's: in
         // the database's order, as the only amounts on their lines.
         std::vector<std::string> expected;
-        for (auto &d : db.rows("select d.dept_id, d.name, coalesce(sum(" + pay + "), 0) from dept d left join emp e "
+        for (auto &d : db.rows("select d.dept_id, d.name, coalesce(sum(" + pay + "), 0) from dept d left join " + emp + " e "
                                "on e.dept_id = d.dept_id group by d.dept_id, d.name order by d.dept_id")) {
             expected.push_back(d[1]);
-            for (auto &j : db.rows("select job, sum(" + pay + ") from emp where dept_id = " + d[0] +
+            for (auto &j : db.rows("select job, sum(" + pay + ") from " + emp + " emp where dept_id = " + d[0] +
                                    " group by job order by job")) {
                 expected.push_back(j[0]);
                 expected.push_back(money(j[1]));
@@ -196,7 +199,7 @@ protected:
             if (d[2] != "0" && d[2] != "0.00" && d[2] != "<null>")
                 expected.push_back(money(d[2]));
         }
-        expected.push_back(money(db.one("select sum(" + pay + ") from emp")));
+        expected.push_back(money(db.one("select sum(" + pay + ") from " + emp + " emp")));
         std::vector<std::string> shown;
         const std::regex heading("^[\\s\\f]*([A-Z]+|[0-9,]+\\.[0-9]{2})\\s*$");
         std::istringstream lines(text);
@@ -1033,6 +1036,52 @@ TEST_P(SampleReport, AFormulaReadsColumnsByTheirNamesInTheReport)
         for (auto &e : employees)
             EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s.*\\s" + money(e[1]) + "\\s*\\n")))
                 << e[0] << " " << money(e[1]);
+    }
+}
+
+// A query's bind reference names a parent query's column as the report does, and so does a
+// link's condition, whatever the parent selects it as: the detail query leaves out the rows
+// the reference says, and every row and total is what the database's own query gives.
+TEST_P(SampleReport, BindReferencesAndLinksNameAParentsColumnByItsNameInTheReport)
+{
+    struct Edit {
+        const char *from, *to;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Edit> edits;
+        const char *kept;  // the employees the report keeps, over emp e and dept d
+    } cases[] = {
+        {"the sample as it is", {}, "1 = 1"},
+        {"a reference to the department's name, which the database calls name",
+         {{"from emp\">>", "from emp where name <> :dept_name and (:dept_name = 'SALES' or salary > 3000)\">>"}},
+         "e.name <> d.name and (d.name = 'SALES' or e.salary > 3000)"},
+        {"a parent that selects its columns under aliases",
+         {{"select dept_id, name from dept order by dept_id", "select dept_id as id, name as title from dept order by id"},
+          {"ITEMID           = 104\n   ALIAS            = NULLP\n   EXPR             = <<\"dept_id\">>",
+           "ITEMID           = 104\n   ALIAS            = NULLP\n   EXPR             = <<\"id\">>"},
+          {"ITEMID           = 105\n   ALIAS            = NULLP\n   EXPR             = <<\"name\">>",
+           "ITEMID           = 105\n   ALIAS            = NULLP\n   EXPR             = <<\"title\">>"},
+          {"from emp\">>", "from emp where dept_id = :dept_id and salary > 1500\">>"}},
+         "e.salary > 1500"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        for (const Edit &e : c.edits) {
+            const size_t at = definition.find(e.from);
+            ASSERT_NE(at, std::string::npos) << e.from;
+            definition.replace(at, std::strlen(e.from), e.to);
+        }
+        const std::string report = folder + "/binds.rex";
+        std::ofstream(report) << definition;
+        ASSERT_EQ(run("binds.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+            << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/binds.pdf";
+        const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+        expect_rows_and_totals(run_command("pdftotext -layout '" + pdf + "' -"), std::stoi(pages),
+                               "(select e.* from emp e join dept d on d.dept_id = e.dept_id where " +
+                                   std::string(c.kept) + ")");
     }
 }
 
