@@ -900,7 +900,8 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     if (int32_t r = build(w, w.def.placement[o.item_id].children, owner, *made, 1, &o, forced_mark))
         return r;
     if (!o.name.empty())
-        w.layout.named[o.name.substr(0, 99)] = made;
+        if (int32_t r = kwtab_insert_instance(w.m.rc, w.layout, o.name, made, nullptr))
+            return r;
     return 0;
 }
 

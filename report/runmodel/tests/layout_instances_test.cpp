@@ -58,6 +58,41 @@ struct Report {
 
 const rti_instance &named(const rtm_model &m, const std::string &name) { return *m.layout.named.at(name); }
 
+// The named-instance table holds one name per layout object: a name entered again keeps its
+// slot and takes the new instance; a new name in a full table is refused with 250. Names are
+// cut to 99 bytes, never inside a character.
+TEST(LayoutInstances, NamedInstanceTableReusesNamesAndRefusesANewOneWhenFull)
+{
+    ModelRun run;
+    rti_layout table;
+    table.named_capacity = 2;
+    rti_instance a, b, again, c;
+    rti_instance **slot = nullptr, **first = nullptr;
+    ASSERT_EQ(kwtab_insert_instance(run.rc, table, "F_A", &a, &first), 0);
+    ASSERT_EQ(kwtab_insert_instance(run.rc, table, "F_B", &b, &slot), 0);
+    ASSERT_EQ(kwtab_insert_instance(run.rc, table, "F_A", &again, &slot), 0);
+    EXPECT_EQ(slot, first);
+    EXPECT_EQ(*slot, &again);
+    EXPECT_EQ(kwtab_insert_instance(run.rc, table, "F_C", &c, &slot), 250);
+    EXPECT_EQ(run.shown(), "KVX-0250: The keyword table is full.");
+    EXPECT_EQ(table.named.count("F_C"), 0u);
+
+    const std::string accented = std::string(98, 'N') + "\xc3\xa9X";  // 'é' straddles byte 99
+    const struct {
+        std::string name, key;
+    } cuts[] = {
+        {std::string(120, 'L'), std::string(99, 'L')},
+        {std::string(99, 'E'), std::string(99, 'E')},
+        {accented, std::string(98, 'N')},
+    };
+    for (const auto &cut : cuts) {
+        rti_layout names;
+        names.named_capacity = 1;
+        ASSERT_EQ(kwtab_insert_instance(run.rc, names, cut.name, &a, nullptr), 0);
+        EXPECT_EQ(names.named.count(cut.key), 1u) << cut.name.size();
+    }
+}
+
 TEST(LayoutInstances, FramesAndRepeatingFramesHoldTheirContents)
 {
     ModelRun run;
