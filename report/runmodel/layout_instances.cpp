@@ -940,6 +940,18 @@ std::unique_ptr<rti_instance> rtinst_alloc(uint16_t type)
     return instance;
 }
 
+int32_t rtinst_free_tree(run_context *rc, std::unique_ptr<rti_instance> &instance)
+{
+    if (!instance)
+        return 0;
+    // Depth first, the last placed first: what an instance holds goes before its own graphics
+    // object, which may draw into the same page context as theirs.
+    for (auto child = instance->contents.rbegin(); child != instance->contents.rend(); ++child)
+        rtinst_free_tree(rc, *child);
+    instance.reset();
+    return 0;
+}
+
 rti_instance::~rti_instance()
 {
     if (graphic && destroy_graphic)

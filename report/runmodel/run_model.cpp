@@ -1245,14 +1245,20 @@ void rtm_build_reset_records(rtm_model &m)
 
 // ---- Query self-reference check -----------------------------------------------------------
 
+// The queries of the group columns among the columns.
+void rtm_collect_column_groups(const std::vector<rtm_column *> &columns, std::vector<const rtm_query *> &out)
+{
+    for (const rtm_column *d : columns)
+        if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query)
+            out.push_back(d->group->query);
+}
+
 // The queries of the group columns a computed column reads, directly or through others.
 std::vector<const rtm_query *> rtm_collect_dependency_groups(const rtm_computation &comp)
 {
     std::vector<const rtm_query *> out;
-    for (const auto *list : {&comp.dependencies, &comp.indirect})
-        for (const rtm_column *d : *list)
-            if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query)
-                out.push_back(d->group->query);
+    rtm_collect_column_groups(comp.dependencies, out);
+    rtm_collect_column_groups(comp.indirect, out);
     return out;
 }
 
@@ -1767,7 +1773,7 @@ void rtm_release_page_layout(rtm_model &model)
 {
     // Each region's instances destroy the graphics objects the formatter's side made for them.
     for (std::unique_ptr<rti_instance> &region : model.layout.regions)
-        region.reset();
+        rtinst_free_tree(model.rc, region);
     model.layout.named.clear();
 }
 

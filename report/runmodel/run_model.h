@@ -414,6 +414,8 @@ struct rti_instance {
 
 // A new instance of the type, unlinked.
 std::unique_ptr<rti_instance> rtinst_alloc(uint16_t type);
+// Frees an instance tree (none is fine), the instances placed in each one before it.
+int32_t rtinst_free_tree(run_context *rc, std::unique_ptr<rti_instance> &instance);
 
 // The four page regions of a run (main, second, header, trailer) as instance trees, the
 // page-number records and the instances by name.
@@ -499,9 +501,10 @@ struct rtm_model {
     ~rtm_model();
 };
 
-// Takes a model apart: each query's statement and data cursor first (rtm_release_lists), the
-// layout instance trees with their graphics objects last (rtm_release_page_layout); the rest
-// goes with the model's memory.
+// Takes a model apart: each query's statement, bind names and data cursor first
+// (rtm_release_lists), then the unit references and formula handles, the layout instance trees
+// with their graphics objects last (rtm_release_page_layout); the rest goes with the model's
+// memory.
 void rtm_release_runtime_model(rtm_model &model);
 void rtm_release_lists(rtm_model &model, rtm_query &query);
 void rtm_release_page_layout(rtm_model &model);

@@ -588,6 +588,8 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         cell.num = {{"TYPE", 3}, {"X", 300}, {"Y", 400}, {"WD", 100}, {"HT", 100}, {"FORMATFLAG", placement}};
         rti_instance parent;
         parent.width = parent.height = 10000;
+        // Made after the build, the cell was not counted when the named-instance table was sized.
+        ++model->layout.named_capacity;
         ASSERT_EQ(rtinst_build_tree(*model, {901}, parent, 1, &frame, false, model->layout), 0) << run.shown();
         ASSERT_EQ(parent.ordinary_children.size(), 1u);
         const rti_instance &i = *parent.ordinary_children[0];
@@ -620,6 +622,7 @@ TEST(LayoutInstances, FormatTriggersAndButtonActionsAreFoundByTheirObject)
 }
 
 int g_made, g_destroyed;
+std::vector<std::string> g_destroyed_names;
 void *make_graphic(run_context *, const rti_instance &i)
 {
     ++g_made;
@@ -628,6 +631,7 @@ void *make_graphic(run_context *, const rti_instance &i)
 void destroy_graphic(void *graphic)
 {
     ++g_destroyed;
+    g_destroyed_names.push_back(*static_cast<std::string *>(graphic));
     delete static_cast<std::string *>(graphic);
 }
 
@@ -659,6 +663,29 @@ TEST(LayoutInstances, DrawnInstancesGetTheirGraphicsObjectFromTheFormattersHook)
         EXPECT_EQ(g_destroyed, bitmap);
     }
     rtinst_set_graphics_hooks({});
+}
+
+// A released tree frees what each instance holds before the instance, the last placed first.
+TEST(LayoutInstances, ReleasedTreesFreeTheirInstancesLastPlacedFirst)
+{
+    g_destroyed_names.clear();
+    auto tree = rtinst_alloc(RTI_FRAME);
+    for (const char *name : {"B_FIRST", "B_SECOND"}) {
+        tree->contents.push_back(rtinst_alloc(RTI_RECTANGLE));
+        tree->contents.back()->graphic = new std::string(name);
+        tree->contents.back()->destroy_graphic = destroy_graphic;
+    }
+    tree->contents[0]->contents.push_back(rtinst_alloc(RTI_RECTANGLE));
+    tree->contents[0]->contents.back()->graphic = new std::string("B_INSIDE");
+    tree->contents[0]->contents.back()->destroy_graphic = destroy_graphic;
+    tree->graphic = new std::string("F_OUTER");
+    tree->destroy_graphic = destroy_graphic;
+    ModelRun run;
+    EXPECT_EQ(rtinst_free_tree(run.rc, tree), 0);
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(g_destroyed_names, (std::vector<std::string>{"B_SECOND", "B_INSIDE", "B_FIRST", "F_OUTER"}));
+    std::unique_ptr<rti_instance> none;
+    EXPECT_EQ(rtinst_free_tree(run.rc, none), 0);
 }
 
 // The formatter's warning call as a test sees it: each warning shown as the run shows it;
