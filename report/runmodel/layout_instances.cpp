@@ -902,7 +902,8 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     if (int32_t r = build(w, w.def.placement[o.item_id].children, owner, *made, 1, &o, forced_mark))
         return r;
     if (!o.name.empty())
-        w.layout.named[o.name.substr(0, 99)] = made;
+        if (int32_t r = kwtab_insert_instance(w.m.rc, w.layout, o.name, made, nullptr))
+            return r;
     return 0;
 }
 
@@ -939,6 +940,18 @@ std::unique_ptr<rti_instance> rtinst_alloc(uint16_t type)
     auto instance = std::make_unique<rti_instance>();
     instance->type = type;
     return instance;
+}
+
+int32_t rtinst_free_tree(run_context *rc, std::unique_ptr<rti_instance> &instance)
+{
+    if (!instance)
+        return 0;
+    // Depth first, the last placed first: what an instance holds goes before its own graphics
+    // object, which may draw into the same page context as theirs.
+    for (auto child = instance->contents.rbegin(); child != instance->contents.rend(); ++child)
+        rtinst_free_tree(rc, *child);
+    instance.reset();
+    return 0;
 }
 
 rti_instance::~rti_instance()

@@ -110,7 +110,7 @@ rtm_computation &new_computation(rtm_model &m, rtm_column *c, uint8_t kind)
     comp.value_width = c->width;
     comp.accumulates = kind != 43 && kind != 60;
     c->computation = comp.index;
-    m.computations.push_back(comp);
+    m.computations.push_back(std::move(comp));
     return m.computations.back();
 }
 
@@ -590,9 +590,10 @@ int32_t rtm_report_unknown_reference(run_context *rc, const rtm_defobj &unit, in
 {
     char number[16];
     snprintf(number, sizeof number, "%ld", static_cast<long>(id));
+    const std::string source = qrounit_get_source(rc, unit);
     if (last)
-        return rtm_fail(rc, 1320, unit.name.c_str(), number);
-    err_set_message_arg(rc, 0, unit.name.c_str(), 1);
+        return rtm_fail(rc, 1320, source.c_str(), number);
+    err_set_message_arg(rc, 0, source.c_str(), 1);
     err_set_message_arg(rc, 1, number, 1);
     char text[512];
     int32_t size = sizeof text;
@@ -601,21 +602,41 @@ int32_t rtm_report_unknown_reference(run_context *rc, const rtm_defobj &unit, in
     return 0;
 }
 
+}  // namespace
+
+rtm_unit_ref *rtm_add_program_unit_ref(rtm_model &model, uint32_t unit)
+{
+    auto ref = std::make_unique<rtm_unit_ref>();
+    ref->unit = unit;
+    ref->definition = model.def->find(unit);
+    model.unit_refs.push_back(std::move(ref));
+    return model.unit_refs.back().get();
+}
+
+int32_t rtm_release_unit_ref(run_context *, rtm_unit_ref &ref)
+{
+    ref.reads.clear();
+    ref.assigns.clear();
+    ref.definition = nullptr;
+    return 0;
+}
+
+namespace {
+
 // The columns a program unit reads and assigns, from the reference ids its compiled code
 // lists.
-int32_t rtm_collect_unit_references(Build &b, uint32_t unit_id, std::vector<rtm_column *> &reads,
-                                    std::vector<rtm_column *> &assigns)
+int32_t rtm_collect_unit_references(Build &b, rtm_unit_ref &ref)
 {
     if (int32_t r = rtm_run_poll(b.rc))
         return r;
-    const rtm_defobj *unit = b.def.find(unit_id);
+    const rtm_defobj *unit = ref.definition;
     if (!unit)
         return 0;
     std::vector<int32_t> unknown;
     for (int32_t id : unit->reads)
-        rtm_add_referenced_column(b.m, id, unknown, reads);
+        rtm_add_referenced_column(b.m, id, unknown, ref.reads);
     for (int32_t id : unit->assigns)
-        rtm_add_referenced_column(b.m, id, unknown, assigns);
+        rtm_add_referenced_column(b.m, id, unknown, ref.assigns);
     for (size_t i = 0; i < unknown.size(); ++i)
         if (int32_t r = rtm_report_unknown_reference(b.rc, *unit, unknown[i], i + 1 == unknown.size()))
             return r;
@@ -627,9 +648,10 @@ int32_t rtm_collect_unit_references(Build &b, uint32_t unit_id, std::vector<rtm_
 // only report-level ones.
 int32_t rtm_check_trigger_columns(Build &b, int32_t number, uint32_t unit)
 {
-    std::vector<rtm_column *> reads, assigns;
-    if (int32_t r = rtm_collect_unit_references(b, unit, reads, assigns))
+    rtm_unit_ref &ref = *rtm_add_program_unit_ref(b.m, unit);
+    if (int32_t r = rtm_collect_unit_references(b, ref))
         return r;
+    const std::vector<rtm_column *> &reads = ref.reads, &assigns = ref.assigns;
     const char *trigger = msg_text(b.rc, number);
     for (const rtm_column *c : reads)
         if (c->owner_class != RTM_OWNER_REPORT || c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
@@ -644,9 +666,16 @@ int32_t rtm_check_trigger_columns(Build &b, int32_t number, uint32_t unit)
 
 int32_t rtm_compile_report_units(Build &b)
 {
-    for (rtm_computation &c : b.m.computations)
-        if (int32_t r = rtm_collect_unit_references(b, c.unit, c.unit_reads, c.unit_assigns))
+    for (rtm_computation &c : b.m.computations) {
+        if (!c.unit) {
+            if (int32_t r = rtm_run_poll(b.rc))
+                return r;
+            continue;
+        }
+        c.unit_ref = rtm_add_program_unit_ref(b.m, c.unit);
+        if (int32_t r = rtm_collect_unit_references(b, *c.unit_ref))
             return r;
+    }
     for (int i = 0; i < 3; ++i)
         if (b.def.triggers[i])
             if (int32_t r = rtm_check_trigger_columns(b, 10040 + i, b.def.triggers[i]))
@@ -658,7 +687,7 @@ void rtm_register_format_trigger(Build &b, const rtm_defobj &o)
 {
     char key[24];
     snprintf(key, sizeof key, "%ld", static_cast<long>(o.item_id));
-    b.m.layout_units[key] = o.format_trigger;
+    b.m.layout_units[key] = rtm_add_program_unit_ref(b.m, o.format_trigger)->unit;
 }
 
 // A button that runs a program unit needs one.
@@ -670,13 +699,14 @@ int32_t rtm_register_button_action(Build &b, const rtm_defobj &button)
         return rtm_fail(b.rc, 1349);
     char key[24];
     snprintf(key, sizeof key, "B%ld", static_cast<long>(button.item_id));
-    b.m.layout_units[key] = button.action_unit;
+    b.m.layout_units[key] = rtm_add_program_unit_ref(b.m, button.action_unit)->unit;
     return 0;
 }
 
 // The layout's units by the object they belong to, where its instances find them.
 int32_t rtm_register_layout_units(Build &b)
 {
+    b.m.layout.named_capacity = b.def.layout_objects.size();
     for (const auto *list : {&b.def.frames, &b.def.fields, &b.def.boilerplate, &b.def.graphics, &b.def.buttons})
         for (uint32_t id : *list)
             if (const rtm_defobj *o = b.def.find(id); o && o->format_trigger)
@@ -691,24 +721,27 @@ int32_t rtm_register_layout_units(Build &b)
 int32_t rtm_resolve_dependencies(Build &b)
 {
     for (rtm_computation &c : b.m.computations) {
+        static const std::vector<rtm_column *> none;
+        const std::vector<rtm_column *> &unit_reads = c.unit_ref ? c.unit_ref->reads : none;
+        const std::vector<rtm_column *> &unit_assigns = c.unit_ref ? c.unit_ref->assigns : none;
         if (c.kind == 100) {
-            for (rtm_column *a : c.unit_assigns)
+            for (rtm_column *a : unit_assigns)
                 if ((a->kind == RTM_COL_PLACEHOLDER || a->kind == RTM_COL_ENGINE) && a->computation >= 0) {
                     rtm_computation &pc = b.m.computations[static_cast<size_t>(a->computation)];
                     pc.dependency_ids.push_back(static_cast<uint32_t>(c.column->item_id));
                     pc.dependencies.push_back(c.column);
                 }
-            for (rtm_column *r : c.unit_reads) {
+            for (rtm_column *r : unit_reads) {
                 const bool assigned_placeholder =
                     (r->kind == RTM_COL_PLACEHOLDER || r->kind == RTM_COL_ENGINE) &&
-                    std::find(c.unit_assigns.begin(), c.unit_assigns.end(), r) != c.unit_assigns.end();
+                    std::find(unit_assigns.begin(), unit_assigns.end(), r) != unit_assigns.end();
                 if (r != c.column && !assigned_placeholder) {
                     c.dependency_ids.push_back(static_cast<uint32_t>(r->item_id));
                     c.dependencies.push_back(r);
                 }
             }
         } else if (c.kind == 6) {
-            for (rtm_column *r : c.unit_reads)
+            for (rtm_column *r : unit_reads)
                 if (r != c.column) {
                     c.dependency_ids.push_back(static_cast<uint32_t>(r->item_id));
                     c.dependencies.push_back(r);
@@ -997,7 +1030,51 @@ void rtm_propagate_cross_kinds(Build &b)
     }
 }
 
-void rtm_prepare_computations(Build &b)
+// A group column computed by a program unit hands its result back through a formula handle
+// over its value buffer; it gets one the first time a summary order takes it.
+int32_t rtm_give_formula_handle(Build &b, rtm_computation &c)
+{
+    if (c.formula)
+        return 0;
+    rtm_formula_descriptor descriptor;
+    descriptor.value = c.value.data();
+    c.formula = rtformula_create(b.rc, descriptor);
+    return c.formula ? 0 : 271504897;
+}
+
+// The summary and page orders of groups: summaries and placeholders go into the order of the
+// group whose columns they read, page-level columns into its page order.
+int32_t rtm_order_by_group(Build &b, rtm_computation &c)
+{
+    rtm_column *col = c.column;
+    if (c.kind == 100 && col->owner_class == RTM_OWNER_GROUP && col->group) {
+        if (col->kind == RTM_COL_PAGE || col->kind == RTM_COL_CROSS_SUMMARY)
+            return 0;
+        rtm_order_insert_index(b.m, col->group->summary_order, c);
+        return rtm_give_formula_handle(b, c);
+    }
+    for (size_t i = 0; i < c.dependencies.size(); ++i) {
+        if (c.kind == 44 && i == 1)
+            continue;
+        rtm_column *d = c.dependencies[i];
+        if (d->owner_class != RTM_OWNER_GROUP || !d->group)
+            continue;
+        if ((col->kind == RTM_COL_SUMMARY || col->kind == RTM_COL_PLACEHOLDER) && c.accumulates) {
+            rtm_order_insert_index(b.m, d->group->summary_order, c);
+            if (d->computation >= 0) {
+                rtm_computation &dc = b.m.computations[static_cast<size_t>(d->computation)];
+                if (dc.kind == 100)
+                    if (int32_t r = rtm_give_formula_handle(b, dc))
+                        return r;
+            }
+        } else if (col->kind == RTM_COL_PAGE && d->kind != RTM_COL_PAGE && d->kind != RTM_COL_CROSS_SUMMARY) {
+            rtm_order_insert_index(b.m, d->group->page_order, c);
+        }
+    }
+    return 0;
+}
+
+int32_t rtm_prepare_computations(Build &b)
 {
     for (rtm_computation &c : b.m.computations) {
         if (!c.active)
@@ -1021,7 +1098,22 @@ void rtm_prepare_computations(Build &b)
                 w = std::max<uint32_t>(w, d->width + ((d->value_type == 1 || d->value_type == 8) ? 1 : 0));
             c.value_width = w > 65534 ? 65535 : w;
         }
+        c.value.assign(c.value_width, 0);
     }
+    // Formula handles point into the buffers: every buffer is made before the first handle.
+    for (rtm_computation &c : b.m.computations) {
+        if (!c.active)
+            continue;
+        const rtm_column *col = c.column;
+        if (int32_t r = rtm_order_by_group(b, c))
+            return r;
+        const rtm_cursor_descriptor descriptor{c.kind, col->value_type, col->width, c.value_width, c.unit_ref};
+        if (int32_t r = rtcursor_create(b.rc, descriptor, c.cursor))
+            return r;
+        if (int32_t r = rtcursor_bind(b.rc, c.cursor, c.value))
+            return r;
+    }
+    return 0;
 }
 
 // One more than the deepest computed dependency (a placeholder as deep as it), 0 without
@@ -1153,14 +1245,20 @@ void rtm_build_reset_records(rtm_model &m)
 
 // ---- Query self-reference check -----------------------------------------------------------
 
+// The queries of the group columns among the columns.
+void rtm_collect_column_groups(const std::vector<rtm_column *> &columns, std::vector<const rtm_query *> &out)
+{
+    for (const rtm_column *d : columns)
+        if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query)
+            out.push_back(d->group->query);
+}
+
 // The queries of the group columns a computed column reads, directly or through others.
 std::vector<const rtm_query *> rtm_collect_dependency_groups(const rtm_computation &comp)
 {
     std::vector<const rtm_query *> out;
-    for (const auto *list : {&comp.dependencies, &comp.indirect})
-        for (const rtm_column *d : *list)
-            if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query)
-                out.push_back(d->group->query);
+    rtm_collect_column_groups(comp.dependencies, out);
+    rtm_collect_column_groups(comp.indirect, out);
     return out;
 }
 
@@ -1193,10 +1291,10 @@ int32_t rtm_visit_filter_columns(Build &b, rtm_group &g)
 {
     if (!g.definition || g.definition->n("GLF_TYPE") != 1 || !g.definition->filter_unit || !g.query)
         return 0;
-    std::vector<rtm_column *> reads, assigns;
-    if (int32_t r = rtm_collect_unit_references(b, g.definition->filter_unit, reads, assigns))
+    rtm_unit_ref &ref = *rtm_add_program_unit_ref(b.m, g.definition->filter_unit);
+    if (int32_t r = rtm_collect_unit_references(b, ref))
         return r;
-    for (rtm_column *c : reads)
+    for (rtm_column *c : ref.reads)
         if (std::find(g.query->computed.begin(), g.query->computed.end(), c) == g.query->computed.end())
             rtq_add_computed_column(c, *g.query);
     return 0;
@@ -1210,11 +1308,16 @@ int32_t rtm_walk_filter_columns(Build &b)
     return 0;
 }
 
+int32_t rtm_visit_nothing(Build &, const rtm_query &) { return 0; }
+
+// Every query is visited by each visitor of the table in turn.
 int32_t rtm_walk_group_checks(Build &b)
 {
-    for (auto &q : b.m.queries)
-        if (int32_t r = rtm_visit_self_reference(b, *q))
-            return r;
+    static int32_t (*const visitors[])(Build &, const rtm_query &) = {rtm_visit_nothing, rtm_visit_self_reference};
+    for (auto *visit : visitors)
+        for (auto &q : b.m.queries)
+            if (int32_t r = visit(b, *q))
+                return r;
     return 0;
 }
 
@@ -1446,10 +1549,7 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
             rtm_propagate_cross_kinds(b);
             return 0;
         },
-        [&] {
-            rtm_prepare_computations(b);
-            return 0;
-        },
+        [&] { return rtm_prepare_computations(b); },
         [&] { return rtm_build_data_cache(b); },
         [&] { return rtm_walk_filter_columns(b); },
         [&] { return rtm_walk_group_checks(b); },
@@ -1473,6 +1573,8 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
         return r;
     for (rtm_column *c : b.m.columns)
         c->definition = nullptr;
+    for (auto &ref : b.m.unit_refs)
+        ref->definition = nullptr;
     return match_dimensions(b);
 }
 
@@ -1656,11 +1758,14 @@ void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
 }
 
+void rtq_free_bind_names(rtm_query &query) { std::vector<std::string>().swap(query.bind_names); }
+
 void rtm_release_lists(rtm_model &model, rtm_query &query)
 {
     if (query.statement)
         rofree(model.session, query.statement, 1, nullptr);
     query.statement = nullptr;
+    rtq_free_bind_names(query);
     rtq_close_data_cursor(model, query);
 }
 
@@ -1668,7 +1773,7 @@ void rtm_release_page_layout(rtm_model &model)
 {
     // Each region's instances destroy the graphics objects the formatter's side made for them.
     for (std::unique_ptr<rti_instance> &region : model.layout.regions)
-        region.reset();
+        rtinst_free_tree(model.rc, region);
     model.layout.named.clear();
 }
 
@@ -1676,6 +1781,11 @@ void rtm_release_runtime_model(rtm_model &model)
 {
     for (auto &q : model.queries)
         rtm_release_lists(model, *q);
+    for (auto &ref : model.unit_refs)
+        rtm_release_unit_ref(model.rc, *ref);
+    model.unit_refs.clear();
+    for (rtm_computation &c : model.computations)
+        rtformula_free(model.rc, c.formula);
     rtm_release_page_layout(model);
 }
 

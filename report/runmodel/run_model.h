@@ -131,6 +131,40 @@ struct rtm_key_set {
     std::vector<rtm_cache_index> indexes;
 };
 
+// A program unit of the report as the model refers to it: the unit, its definition and the
+// columns its code reads and assigns.
+struct rtm_unit_ref {
+    uint32_t unit = 0;
+    const rtm_defobj *definition = nullptr;  // cleared at the end of the build
+    std::vector<rtm_column *> reads, assigns;
+};
+
+// A formula value handle: what a program unit's result is handed back through (flags 98,
+// width 4 over the computation's value buffer, count 4).
+struct rtm_formula_descriptor {
+    uint16_t flags = 98;
+    uint16_t width = 4;
+    void *value = nullptr;
+    uint32_t count = 4;
+};
+struct rtm_formula {
+    rtm_formula_descriptor descriptor;
+};
+// A computation's compiled cursor record: what it computes, into what type and width, from
+// operands as wide as the value width, and the value buffer bound to it.
+struct rtm_cursor_descriptor {
+    uint8_t kind = 0;
+    uint16_t value_type = 0;
+    uint32_t width = 0;
+    uint32_t value_width = 0;
+    rtm_unit_ref *unit = nullptr;
+};
+struct rtm_cursor_record {
+    rtm_cursor_descriptor descriptor;
+    uint8_t *value = nullptr;
+    size_t value_size = 0;
+};
+
 struct rtm_computation {
     uint8_t kind = 0;
     uint16_t index = 0;
@@ -151,7 +185,12 @@ struct rtm_computation {
     // group, 4 report level, 5 page level.
     int32_t reset_class = 0;
     uint32_t unit = 0;                  // the program unit that computes it, or 0
-    std::vector<rtm_column *> unit_reads, unit_assigns;
+    rtm_unit_ref *unit_ref = nullptr;   // its reference in the model, once the units are compiled
+    // A program-unit result a group's summaries read comes back through a formula handle; an
+    // in-use computation's cursor record is bound to its value buffer.
+    std::unique_ptr<rtm_formula> formula;
+    rtm_cursor_record cursor;
+    std::vector<uint8_t> value;
     // Who resets it: 1 the report, 2 the page, 3 the group instance holding its reset record.
     uint8_t reset_level = 0;
 };
@@ -379,13 +418,17 @@ struct rti_instance {
 
 // A new instance of the type, unlinked.
 std::unique_ptr<rti_instance> rtinst_alloc(uint16_t type);
+// Frees an instance tree (none is fine), the instances placed in each one before it.
+int32_t rtinst_free_tree(run_context *rc, std::unique_ptr<rti_instance> &instance);
 
 // The four page regions of a run (main, second, header, trailer) as instance trees, the
 // page-number records and the instances by name.
 struct rti_layout {
     std::unique_ptr<rti_instance> regions[4];
     std::vector<rti_page_number> page_numbers;
+    // The named-instance table: room for one name per layout object (named_capacity).
     std::map<std::string, rti_instance *> named;
+    size_t named_capacity = 0;
     std::vector<std::unique_ptr<rti_group_cursor>> cursors;
     // The graphics documents' data passes by document NAME.
     std::vector<std::pair<std::string, rti_data_pass *>> documents;
@@ -455,16 +498,36 @@ struct rtm_model {
     // The program units of the layout: format triggers under their object's item id ("%ld"),
     // button actions under "B" and the button's item id.
     std::map<std::string, uint32_t> layout_units;
+    // Every program unit the model refers to: computations', report triggers', format
+    // triggers' and button actions'.
+    std::vector<std::unique_ptr<rtm_unit_ref>> unit_refs;
 
     ~rtm_model();
 };
 
-// Takes a model apart: each query's statement and data cursor first (rtm_release_lists), the
-// layout instance trees with their graphics objects last (rtm_release_page_layout); the rest
-// goes with the model's memory.
+// Takes a model apart: each query's statement, bind names and data cursor first
+// (rtm_release_lists), then the unit references and formula handles, the layout instance trees
+// with their graphics objects last (rtm_release_page_layout); the rest goes with the model's
+// memory.
 void rtm_release_runtime_model(rtm_model &model);
 void rtm_release_lists(rtm_model &model, rtm_query &query);
 void rtm_release_page_layout(rtm_model &model);
+void rtq_free_bind_names(rtm_query &query);
+int32_t rtm_release_unit_ref(run_context *rc, rtm_unit_ref &ref);
+
+// A new reference to the unit appended to the model's reference array.
+rtm_unit_ref *rtm_add_program_unit_ref(rtm_model &model, uint32_t unit);
+// The unit's qualified name, the text messages name a unit by.
+std::string qrounit_get_source(run_context *rc, const rtm_defobj &unit);
+// A formula handle over the descriptor, or null with the error on the stack.
+std::unique_ptr<rtm_formula> rtformula_create(run_context *rc, const rtm_formula_descriptor &descriptor);
+void rtformula_free(run_context *rc, std::unique_ptr<rtm_formula> &formula);
+int32_t rtcursor_create(run_context *rc, const rtm_cursor_descriptor &descriptor, rtm_cursor_record &out);
+int32_t rtcursor_bind(run_context *rc, rtm_cursor_record &record, std::vector<uint8_t> &value);
+// Enters the instance under its name (at most 99 bytes of it, whole characters) in the
+// named-instance table; a name already there keeps its slot. 250 when the table is full.
+int32_t kwtab_insert_instance(run_context *rc, rti_layout &table, const std::string &name, rti_instance *instance,
+                              rti_instance ***slot);
 
 // What the build needs besides the definition: the output mode, the page-size option and the
 // run's current date (7 bytes); the statements are opened when a session is given.

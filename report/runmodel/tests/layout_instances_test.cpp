@@ -58,6 +58,41 @@ struct Report {
 
 const rti_instance &named(const rtm_model &m, const std::string &name) { return *m.layout.named.at(name); }
 
+// The named-instance table holds one name per layout object: a name entered again keeps its
+// slot and takes the new instance; a new name in a full table is refused with 250. Names are
+// cut to 99 bytes, never inside a character.
+TEST(LayoutInstances, NamedInstanceTableReusesNamesAndRefusesANewOneWhenFull)
+{
+    ModelRun run;
+    rti_layout table;
+    table.named_capacity = 2;
+    rti_instance a, b, again, c;
+    rti_instance **slot = nullptr, **first = nullptr;
+    ASSERT_EQ(kwtab_insert_instance(run.rc, table, "F_A", &a, &first), 0);
+    ASSERT_EQ(kwtab_insert_instance(run.rc, table, "F_B", &b, &slot), 0);
+    ASSERT_EQ(kwtab_insert_instance(run.rc, table, "F_A", &again, &slot), 0);
+    EXPECT_EQ(slot, first);
+    EXPECT_EQ(*slot, &again);
+    EXPECT_EQ(kwtab_insert_instance(run.rc, table, "F_C", &c, &slot), 250);
+    EXPECT_EQ(run.shown(), "KVX-0250: The keyword table is full.");
+    EXPECT_EQ(table.named.count("F_C"), 0u);
+
+    const std::string accented = std::string(98, 'N') + "\xc3\xa9X";  // 'é' straddles byte 99
+    const struct {
+        std::string name, key;
+    } cuts[] = {
+        {std::string(120, 'L'), std::string(99, 'L')},
+        {std::string(99, 'E'), std::string(99, 'E')},
+        {accented, std::string(98, 'N')},
+    };
+    for (const auto &cut : cuts) {
+        rti_layout names;
+        names.named_capacity = 1;
+        ASSERT_EQ(kwtab_insert_instance(run.rc, names, cut.name, &a, nullptr), 0);
+        EXPECT_EQ(names.named.count(cut.key), 1u) << cut.name.size();
+    }
+}
+
 TEST(LayoutInstances, FramesAndRepeatingFramesHoldTheirContents)
 {
     ModelRun run;
@@ -567,6 +602,8 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         cell.num = {{"TYPE", 3}, {"X", 300}, {"Y", 400}, {"WD", 100}, {"HT", 100}, {"FORMATFLAG", placement}};
         rti_instance parent;
         parent.width = parent.height = 10000;
+        // Made after the build, the cell was not counted when the named-instance table was sized.
+        ++model->layout.named_capacity;
         ASSERT_EQ(rtinst_build_tree(*model, {901}, parent, 1, &frame, false, model->layout), 0) << run.shown();
         ASSERT_EQ(parent.ordinary_children.size(), 1u);
         const rti_instance &i = *parent.ordinary_children[0];
@@ -620,6 +657,7 @@ TEST(LayoutInstances, FormatTriggersAndButtonActionsAreFoundByTheirObject)
 }
 
 int g_made, g_destroyed;
+std::vector<std::string> g_destroyed_names;
 uint32_t make_graphic(run_context *, const rti_instance &i, void **object)
 {
     ++g_made;
@@ -631,6 +669,7 @@ uint32_t make_graphic(run_context *, const rti_instance &i, void **object)
 void destroy_graphic(void *graphic)
 {
     ++g_destroyed;
+    g_destroyed_names.push_back(*static_cast<std::string *>(graphic));
     delete static_cast<std::string *>(graphic);
 }
 
@@ -675,6 +714,29 @@ TEST(LayoutInstances, DrawnInstancesGetTheirGraphicsObjectFromTheFormattersHook)
     EXPECT_EQ(g_made, 2);
     EXPECT_EQ(g_destroyed, 1);
     rtinst_set_graphics_hooks({});
+}
+
+// A released tree frees what each instance holds before the instance, the last placed first.
+TEST(LayoutInstances, ReleasedTreesFreeTheirInstancesLastPlacedFirst)
+{
+    g_destroyed_names.clear();
+    auto tree = rtinst_alloc(RTI_FRAME);
+    for (const char *name : {"B_FIRST", "B_SECOND"}) {
+        tree->contents.push_back(rtinst_alloc(RTI_RECTANGLE));
+        tree->contents.back()->graphic = new std::string(name);
+        tree->contents.back()->destroy_graphic = destroy_graphic;
+    }
+    tree->contents[0]->contents.push_back(rtinst_alloc(RTI_RECTANGLE));
+    tree->contents[0]->contents.back()->graphic = new std::string("B_INSIDE");
+    tree->contents[0]->contents.back()->destroy_graphic = destroy_graphic;
+    tree->graphic = new std::string("F_OUTER");
+    tree->destroy_graphic = destroy_graphic;
+    ModelRun run;
+    EXPECT_EQ(rtinst_free_tree(run.rc, tree), 0);
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(g_destroyed_names, (std::vector<std::string>{"B_SECOND", "B_INSIDE", "B_FIRST", "F_OUTER"}));
+    std::unique_ptr<rti_instance> none;
+    EXPECT_EQ(rtinst_free_tree(run.rc, none), 0);
 }
 
 // The formatter's warning call as a test sees it: each warning shown as the run shows it;

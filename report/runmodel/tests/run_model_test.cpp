@@ -185,6 +185,63 @@ TEST(RunModel, UnitReferringToUnknownColumnIdsWarnsAndStopsWithTheLast)
     EXPECT_EQ(run.shown(), "KVX-1320: Program unit CF_A_UNIT refers to a column by id 77 that the report does not hold.");
 }
 
+// A group column a program unit computes hands its result back through a formula handle over
+// its value buffer and heads its group's summary order, with the summaries that read it; a
+// report-level unit formula gets no handle. Every computation's cursor record is bound to its
+// value buffer, and each unit is referred to once per use.
+TEST(RunModel, GroupColumnsOfProgramUnitsGetFormulaHandlesAndSummaryOrders)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    const uint32_t bonus_unit = d.unit("U_BONUS", 4, {}).item_id;
+    const uint32_t bonus = d.formula(&g, "CF_BONUS", bonus_unit, 1).item_id;
+    const uint32_t grade = d.formula(&g, "CF_GRADE", d.unit("U_GRADE", 4, {}).item_id, 2).item_id;
+    d.formula(nullptr, "CF_REPORT", d.unit("U_REPORT", 4, {}).item_id, 3);
+    d.summary(nullptr, "CS_BONUS", bonus, 1, 1);
+    d.summary(nullptr, "CS_GRADE", grade, 1, 1);
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model), 0) << run.shown();
+    auto comp = [&](const char *name) -> const rtm_computation & {
+        return model->computations[static_cast<size_t>(model->by_name.at(name)->computation)];
+    };
+    for (const char *name : {"CF_BONUS", "CF_GRADE"}) {
+        const rtm_computation &c = comp(name);
+        ASSERT_NE(c.formula, nullptr) << name;
+        EXPECT_EQ(c.formula->descriptor.flags, 98) << name;
+        EXPECT_EQ(c.formula->descriptor.width, 4) << name;
+        EXPECT_EQ(c.formula->descriptor.count, 4u) << name;
+        EXPECT_EQ(c.formula->descriptor.value, c.value.data()) << name;
+    }
+    EXPECT_EQ(comp("CF_REPORT").formula, nullptr);
+    EXPECT_EQ(comp("CS_BONUS").formula, nullptr);
+    std::vector<std::string> order;
+    for (uint16_t i : model->group_by_id.at(static_cast<int32_t>(g.item_id))->summary_order)
+        order.push_back(model->computations[i].column->name);
+    // Both unit formulas and both sums, each sum after the formula it reads.
+    std::vector<std::string> members = order;
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"CF_BONUS", "CF_GRADE", "CS_BONUS", "CS_GRADE"}));
+    auto at = [&](const char *name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    EXPECT_LT(at("CF_BONUS"), at("CS_BONUS"));
+    EXPECT_LT(at("CF_GRADE"), at("CS_GRADE"));
+    for (const char *name : {"CF_BONUS", "CF_REPORT", "CS_BONUS"}) {
+        const rtm_computation &c = comp(name);
+        EXPECT_EQ(c.cursor.value, c.value.data()) << name;
+        EXPECT_EQ(c.cursor.value_size, c.value_width) << name;
+        EXPECT_EQ(c.cursor.descriptor.kind, c.kind) << name;
+        EXPECT_EQ(c.cursor.descriptor.value_width, c.value_width) << name;
+        EXPECT_EQ(c.cursor.descriptor.unit, c.unit_ref) << name;
+    }
+    // The sum's operand is a number column: as wide as the number, no terminator.
+    EXPECT_EQ(comp("CS_BONUS").value_width, model->by_name.at("CF_BONUS")->width);
+    ASSERT_NE(comp("CF_BONUS").unit_ref, nullptr);
+    EXPECT_EQ(comp("CF_BONUS").unit_ref->unit, bonus_unit);
+    EXPECT_EQ(comp("CS_BONUS").unit_ref, nullptr);
+    EXPECT_EQ(model->unit_refs.size(), 3u);
+}
+
 TEST(RunModel, PlaceholderSetByASummaryIsRefused)
 {
     ModelRun run;
