@@ -590,6 +590,10 @@ TEST(ProgramUnits, FormulasReadReportObjectsAsBindVariables)
     EXPECT_EQ(number_text(formula(2, "number", ":salary + nvl(:bonus, 0)")), "1200.25");
     EXPECT_EQ(number_text(formula(2, "number", "if :salary > 1000 then return (:salary * 2); end if; return (0);")),
               "2501");
+    // A NUMBER column divided by an integer literal is the exact quotient; integers alone divide
+    // as integers.
+    EXPECT_EQ(number_text(formula(2, "number", ":salary / 100")), "12.505");
+    EXPECT_EQ(number_text(formula(2, "number", "length(:ename) / 4")), "1");
     EXPECT_EQ(formula(1, "char", ":ename").bytes, "O'Hara");
     EXPECT_EQ(formula(1, "char", ":ename || '!'").bytes, "O'Hara!");
     EXPECT_EQ(formula(1, "char", "upper(:ename) || '!'").bytes, "O'HARA!");

@@ -618,6 +618,13 @@ const NumberProgram kNumberPrograms[] = {
      "putn(greatest(j, 2) * 2.5);\nputn(greatest(n, j));\nputn(least(n, j));\nputn(greatest(j, n, 7) + 1);\n"
      "putn(least(1.5, j) * j);\nn := greatest(j, 3);\nputn(n);\n"},
     {"number_identity", "n NUMBER := 2.5; m NUMBER;\n", "putn(+n);\nputn(+n * 2);\nputn(+m);\nm := +(n - 4);\nputn(m);\n"},
+    // "/" divides integers as integers, truncating toward zero: integer literals, integer
+    // variables and LENGTH, whose result is an integer. With a NUMBER or a literal with a point
+    // on either side the quotient is the exact NUMBER.
+    {"division_by_operand_types", "i QRO_INTEGER := 6; n NUMBER := 6; s VARCHAR(10) := 'abcdef';\n",
+     "putn(6 / 100);\nputn(i / 100);\nputn(-7 / 2);\nputn(i / -4);\nputn(length(s) / 100);\nputn(length('abcdef') / 4);\n"
+     "putn(n / 100);\nputn(i / 100.0);\nputn(6 / 100.0);\nputn(6 * 0.01);\nputn(i / n / 100);\nputn(length(s) / n);\n"
+     "putn(2147483648 / 2);\nputn(7 / 2.5);\nputn(-n / 8);\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
