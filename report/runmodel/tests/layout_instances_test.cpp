@@ -582,6 +582,9 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         Report r;
         std::unique_ptr<rtm_model> model;
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        // Made after the build, the two objects were not counted when the named-instance table
+        // was sized.
+        model->layout.named_capacity += 2;
         rtm_defobj &replaced = r.d.def.add(DEFK_FRAME, 902, "R_REPLACED");
         replaced.state = 0x10;
         replaced.num = {{"DIRECTION", 1}};
@@ -602,8 +605,6 @@ TEST(LayoutInstances, ObjectsMadeForTheRunArePinnedInTheirDownPrintingFrame)
         cell.num = {{"TYPE", 3}, {"X", 300}, {"Y", 400}, {"WD", 100}, {"HT", 100}, {"FORMATFLAG", placement}};
         rti_instance parent;
         parent.width = parent.height = 10000;
-        // Made after the build, the cell was not counted when the named-instance table was sized.
-        ++model->layout.named_capacity;
         ASSERT_EQ(rtinst_build_tree(*model, {901}, parent, 1, &frame, false, model->layout), 0) << run.shown();
         ASSERT_EQ(parent.ordinary_children.size(), 1u);
         const rti_instance &i = *parent.ordinary_children[0];
@@ -628,6 +629,7 @@ TEST(LayoutInstances, RepeatingFramesMadeForTheRunReportTheirLastRecord)
         frame.num = {{"DIRECTION", 1}, {"GROUP_ID", r.g_emp->item_id}, {"WD", 1000}, {"HT", 1000}};
         rti_instance parent;
         parent.width = parent.height = 10000;
+        ++model->layout.named_capacity;
         ASSERT_EQ(rtinst_build_tree(*model, {900}, parent, 1, nullptr, false, model->layout), 0) << run.shown();
         ASSERT_EQ(parent.ordinary_children.size(), 1u);
         EXPECT_EQ(parent.ordinary_children[0]->type, RTI_REPEATING_FRAME);
