@@ -72,10 +72,10 @@ static win_region::rect bounded(const win_region::rect &clip, const win_region::
             std::min(clip.bottom, within->bottom)};
 }
 
-cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
+// Only the clip's pixels inside the bounds are read back (apply_mask), so only they are
+// cleared.
+void clear_mask(win_dc *dc, const win_region::rect *within)
 {
-    // Only the clip's pixels inside the bounds are read back (apply_mask), so only they are
-    // cleared.
     cairo_surface_flush(dc->mask);
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
@@ -85,6 +85,11 @@ cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
             std::memset(mask + size_t(y) * stride + size_t(clip.left), 0, size_t(clip.right - clip.left));
     }
     cairo_surface_mark_dirty(dc->mask);
+}
+
+cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
+{
+    clear_mask(dc, within);
     cairo_t *cr = cairo_create(dc->mask);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_translate(cr, dc->origin_x, dc->origin_y);
@@ -155,12 +160,11 @@ void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
     case WIN_PS_DASHDOTDOT: runs = dashdotdot; run_count = 6; break;
     default: break;
     }
-    cairo_surface_flush(dc->mask);
-    std::memset(cairo_image_surface_get_data(dc->mask), 0,
-                size_t(cairo_image_surface_get_stride(dc->mask)) * dc->height);
+    x0 += dc->origin_x; x1 += dc->origin_x; y0 += dc->origin_y; y1 += dc->origin_y;
+    const win_region::rect around{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+    clear_mask(dc, &around);
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     int stride = cairo_image_surface_get_stride(dc->mask);
-    x0 += dc->origin_x; x1 += dc->origin_x; y0 += dc->origin_y; y1 += dc->origin_y;
     int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx + dy, run = 0, used = 0;
@@ -177,7 +181,7 @@ void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
         if (e2 <= dx) { err += dx; y0 += sy; }
     }
     cairo_surface_mark_dirty(dc->mask);
-    apply_mask(dc, PEN);
+    apply_mask(dc, PEN, &around);
 }
 
 bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
