@@ -292,6 +292,49 @@ void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int 
 
 extern "C" {
 
+namespace {
+
+// The rasters and masks of the contexts destroyed last, kept for contexts of their size: a
+// window's paint makes and drops a context of the window's size each time. A raster is
+// painted white before it is first read (its context is blank), and the mask is cleared
+// wherever a drawing reads it, so neither needs clearing when it is taken again.
+struct spare_surfaces {
+    cairo_surface_t *raster, *mask;
+};
+constexpr size_t kSpareSurfaces = 4;
+std::mutex g_spares_lock;
+// Never destroyed, so that spares still kept at exit are not taken for leaks.
+std::vector<spare_surfaces> &g_spares = *new std::vector<spare_surfaces>;
+
+bool take_spare(int width, int height, win_dc *dc)
+{
+    std::lock_guard<std::mutex> hold(g_spares_lock);
+    for (auto at = g_spares.begin(); at != g_spares.end(); ++at)
+        if (cairo_image_surface_get_width(at->raster) == width && cairo_image_surface_get_height(at->raster) == height) {
+            dc->raster_surface = at->raster;
+            dc->mask = at->mask;
+            g_spares.erase(at);
+            return true;
+        }
+    return false;
+}
+
+void keep_spare(cairo_surface_t *raster, cairo_surface_t *mask)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_spares_lock);
+        if (g_spares.size() < kSpareSurfaces && cairo_surface_get_reference_count(raster) == 1 &&
+            cairo_surface_get_reference_count(mask) == 1) {
+            g_spares.push_back({raster, mask});
+            return;
+        }
+    }
+    cairo_surface_destroy(raster);
+    cairo_surface_destroy(mask);
+}
+
+}  // namespace
+
 win_dc *win_dc_create(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
@@ -299,8 +342,10 @@ win_dc *win_dc_create(int width, int height)
     auto *dc = new win_dc;
     dc->width = width;
     dc->height = height;
-    dc->raster_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (!take_spare(width, height, dc)) {
+        dc->raster_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    }
     if (cairo_surface_status(dc->raster_surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
         win_dc_destroy(dc);
@@ -316,8 +361,13 @@ void win_dc_destroy(win_dc *dc)
     if (!dc)
         return;
     win_internal::release_palette(dc);
-    cairo_surface_destroy(dc->raster_surface);
-    cairo_surface_destroy(dc->mask);
+    if (cairo_surface_status(dc->raster_surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_status(dc->mask) == CAIRO_STATUS_SUCCESS) {
+        keep_spare(dc->raster_surface, dc->mask);
+    } else {
+        cairo_surface_destroy(dc->raster_surface);
+        cairo_surface_destroy(dc->mask);
+    }
     if (dc->document)
         cairo_surface_destroy(dc->document);
     delete dc;
@@ -638,6 +688,13 @@ void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, in
     curved(dc, 2, left, top, right, bottom, xs, ys, xe, ye);
 }
 
+// A plain copy between two rasters, which cannot overlap.
+static void copy_pixels(uint32_t *__restrict to, const uint32_t *__restrict from, int count)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = from[i] & 0xFFFFFF;
+}
+
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop)
 {
@@ -663,6 +720,10 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
             if (ty < r.top || ty >= r.bottom)
                 continue;
             const int first = std::max({r.left, left, -shift}), end = std::min({r.right, left + width, source->width - shift});
+            if (from != to && rop != WIN_R2_XORPEN) {
+                copy_pixels(to_row + first, from_row + first + shift, end - first);
+                continue;
+            }
             for (int tx = first; tx < end; ++tx) {
                 const uint32_t s = from_row[tx + shift] & 0xFFFFFF;
                 uint32_t &d = to_row[tx];

@@ -37,6 +37,8 @@ struct win_font {
     // the overhang margin, its pen origin at (margin, ascent + margin).
     struct run_image {
         int width = 0, height = 0, stride = 0;
+        // The rows and columns holding any coverage (all zero when none does).
+        int ink_left = 0, ink_top = 0, ink_right = 0, ink_bottom = 0;
         std::vector<uint8_t> coverage;
     };
     std::unordered_map<std::string, run_image> drawn;
@@ -219,23 +221,39 @@ const win_font::run_image &run_image_of(win_font *font, const std::vector<cairo_
     const uint8_t *data = cairo_image_surface_get_data(surface);
     image.coverage.assign(data, data + size_t(image.stride) * size_t(height));
     cairo_surface_destroy(surface);
+    image.ink_left = width;
+    image.ink_top = height;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            if (image.coverage[size_t(row) * size_t(image.stride) + size_t(col)]) {
+                image.ink_left = std::min(image.ink_left, col);
+                image.ink_right = std::max(image.ink_right, col + 1);
+                image.ink_top = std::min(image.ink_top, row);
+                image.ink_bottom = row + 1;
+            }
+    if (image.ink_right == 0)
+        image.ink_left = image.ink_top = 0;
     return font->drawn.emplace(std::move(key), std::move(image)).first->second;
 }
 
-// An unturned run's coverage copied into the context's mask over its cell: the same pixels
-// as drawing the glyphs there, for glyph positions round alike under a whole-pixel shift
-// once they are not left of the surface.
-void copy_run_image(win_dc *dc, const win_font::run_image &image, const win_region::rect &cell)
+// An unturned run's inked part copied into the context's mask at its place, the run's cell
+// at `cell`: the same pixels as drawing the glyphs there, for glyph positions round alike
+// under a whole-pixel shift once they are not left of the surface. Answers the device
+// rectangle copied, the only part of the cell the run's colour can reach.
+win_region::rect copy_run_image(win_dc *dc, const win_font::run_image &image, const win_region::rect &cell)
 {
+    const win_region::rect ink{cell.left + image.ink_left, cell.top + image.ink_top, cell.left + image.ink_right,
+                               cell.top + image.ink_bottom};
     cairo_surface_flush(dc->mask);
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
-    const int left = std::max(cell.left, 0), right = std::min(cell.left + image.width, dc->width);
-    for (int row = std::max(cell.top, 0); row < std::min(cell.top + image.height, dc->height) && left < right; ++row)
+    const int left = std::max(ink.left, 0), right = std::min(ink.right, dc->width);
+    for (int row = std::max(ink.top, 0); row < std::min(ink.bottom, dc->height) && left < right; ++row)
         std::memcpy(mask + size_t(row) * stride + size_t(left),
                     image.coverage.data() + size_t(row - cell.top) * size_t(image.stride) + size_t(left - cell.left),
                     size_t(right - left));
     cairo_surface_mark_dirty(dc->mask);
+    return ink;
 }
 
 }  // namespace
@@ -512,8 +530,11 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
     }
     const bool shiftable = angle == 0 && x + dc->origin_x >= 0 &&
                            std::all_of(glyphs.begin(), glyphs.end(), [](const cairo_glyph_t &g) { return g.x >= 0; });
+    win_region::rect ink = cell;
     if (shiftable) {
-        copy_run_image(dc, run_image_of(font, glyphs, cell.right - cell.left, cell.bottom - cell.top, margin), cell);
+        ink = copy_run_image(dc, run_image_of(font, glyphs, cell.right - cell.left, cell.bottom - cell.top, margin),
+                             cell);
+        within = &ink;
     } else {
         cairo_t *cr = win_internal::begin_mask(dc, within);
         cairo_translate(cr, x, y);
