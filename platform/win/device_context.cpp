@@ -688,11 +688,12 @@ void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, in
     curved(dc, 2, left, top, right, bottom, xs, ys, xe, ye);
 }
 
-// A plain copy between two rasters, which cannot overlap.
-static void copy_pixels(uint32_t *__restrict to, const uint32_t *__restrict from, int count)
+// A plain copy between two rasters, which cannot overlap. Raster pixels are read without
+// their unused top byte, so it is copied as it is.
+static void copy_pixels(uint32_t *to, const uint32_t *from, int count)
 {
-    for (int i = 0; i < count; ++i)
-        to[i] = from[i] & 0xFFFFFF;
+    if (count > 0)
+        std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
 }
 
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
