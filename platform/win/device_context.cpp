@@ -186,6 +186,29 @@ void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
 
 bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
 
+// A solid brush over a device rectangle covers exactly its pixels, so it is combined with the
+// raster there directly, without a mask.
+void solid_fill(win_dc *dc, const win_region::rect &inside)
+{
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
+    uint8_t *data = cairo_image_surface_get_data(image);
+    const size_t stride = size_t(cairo_image_surface_get_stride(image));
+    const uint32_t solid = to_pixel(dc->brush_colour);
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect r = bounded(each, &inside);
+        for (int y = r.top; y < r.bottom && r.left < r.right; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
+            if (dc->rop == WIN_R2_COPYPEN)
+                std::fill(row + r.left, row + r.right, solid);
+            else
+                for (int x = r.left; x < r.right; ++x)
+                    row[x] = combine(dc->rop, row[x] & 0xFFFFFF, solid);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+}
+
 // Wide pens dash geometrically, their runs in eighths of the pen width.
 void set_stroke(const win_dc *dc, cairo_t *cr)
 {
@@ -602,9 +625,11 @@ void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
     if (bottom < top) std::swap(top, bottom);
     if (right == left || bottom == top)
         return;
-    if (dc->brush_kind != 0) {
-        const win_region::rect inside{left + dc->origin_x, top + dc->origin_y, right + dc->origin_x,
-                                      bottom + dc->origin_y};
+    const win_region::rect inside{left + dc->origin_x, top + dc->origin_y, right + dc->origin_x,
+                                  bottom + dc->origin_y};
+    if (dc->brush_kind == 1) {
+        solid_fill(dc, inside);
+    } else if (dc->brush_kind != 0) {
         cairo_t *cr = begin_mask(dc, &inside);
         cairo_rectangle(cr, left, top, right - left, bottom - top);
         cairo_fill(cr);
