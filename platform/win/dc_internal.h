@@ -70,9 +70,10 @@ enum source_kind { PEN, BRUSH, TEXT };
 // The context's raster, white wherever nothing was drawn yet.
 cairo_surface_t *raster(const win_dc *dc);
 
-// A cleared coverage mask with the viewport origin applied, drawn without anti-aliasing.
-// A drawing that knows its bounds (device pixels) gives them to both calls: only the mask
-// inside them is cleared and read.
+// The coverage mask cleared, and a cleared mask to draw on with the viewport origin applied,
+// without anti-aliasing. A drawing that knows its bounds (device pixels) gives them to these
+// calls and to apply_mask: only the mask inside them is cleared and read.
+void clear_mask(win_dc *dc, const win_region::rect *within);
 cairo_t *begin_mask(win_dc *dc, const win_region::rect *within = nullptr);
 // Combines the pen, brush or text colour with the raster wherever the mask is set.
 void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within = nullptr);

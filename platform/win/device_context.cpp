@@ -72,10 +72,10 @@ static win_region::rect bounded(const win_region::rect &clip, const win_region::
             std::min(clip.bottom, within->bottom)};
 }
 
-cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
+// Only the clip's pixels inside the bounds are read back (apply_mask), so only they are
+// cleared.
+void clear_mask(win_dc *dc, const win_region::rect *within)
 {
-    // Only the clip's pixels inside the bounds are read back (apply_mask), so only they are
-    // cleared.
     cairo_surface_flush(dc->mask);
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
@@ -85,6 +85,11 @@ cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
             std::memset(mask + size_t(y) * stride + size_t(clip.left), 0, size_t(clip.right - clip.left));
     }
     cairo_surface_mark_dirty(dc->mask);
+}
+
+cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
+{
+    clear_mask(dc, within);
     cairo_t *cr = cairo_create(dc->mask);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_translate(cr, dc->origin_x, dc->origin_y);
@@ -155,12 +160,11 @@ void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
     case WIN_PS_DASHDOTDOT: runs = dashdotdot; run_count = 6; break;
     default: break;
     }
-    cairo_surface_flush(dc->mask);
-    std::memset(cairo_image_surface_get_data(dc->mask), 0,
-                size_t(cairo_image_surface_get_stride(dc->mask)) * dc->height);
+    x0 += dc->origin_x; x1 += dc->origin_x; y0 += dc->origin_y; y1 += dc->origin_y;
+    const win_region::rect around{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+    clear_mask(dc, &around);
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     int stride = cairo_image_surface_get_stride(dc->mask);
-    x0 += dc->origin_x; x1 += dc->origin_x; y0 += dc->origin_y; y1 += dc->origin_y;
     int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx + dy, run = 0, used = 0;
@@ -177,10 +181,33 @@ void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
         if (e2 <= dx) { err += dx; y0 += sy; }
     }
     cairo_surface_mark_dirty(dc->mask);
-    apply_mask(dc, PEN);
+    apply_mask(dc, PEN, &around);
 }
 
 bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
+
+// A solid brush over a device rectangle covers exactly its pixels, so it is combined with the
+// raster there directly, without a mask.
+void solid_fill(win_dc *dc, const win_region::rect &inside)
+{
+    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_flush(image);
+    uint8_t *data = cairo_image_surface_get_data(image);
+    const size_t stride = size_t(cairo_image_surface_get_stride(image));
+    const uint32_t solid = to_pixel(dc->brush_colour);
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect r = bounded(each, &inside);
+        for (int y = r.top; y < r.bottom && r.left < r.right; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
+            if (dc->rop == WIN_R2_COPYPEN)
+                std::fill(row + r.left, row + r.right, solid);
+            else
+                for (int x = r.left; x < r.right; ++x)
+                    row[x] = combine(dc->rop, row[x] & 0xFFFFFF, solid);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+}
 
 // Wide pens dash geometrically, their runs in eighths of the pen width.
 void set_stroke(const win_dc *dc, cairo_t *cr)
@@ -288,6 +315,49 @@ void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int 
 
 extern "C" {
 
+namespace {
+
+// The rasters and masks of the contexts destroyed last, kept for contexts of their size: a
+// window's paint makes and drops a context of the window's size each time. A raster is
+// painted white before it is first read (its context is blank), and the mask is cleared
+// wherever a drawing reads it, so neither needs clearing when it is taken again.
+struct spare_surfaces {
+    cairo_surface_t *raster, *mask;
+};
+constexpr size_t kSpareSurfaces = 4;
+std::mutex g_spares_lock;
+// Never destroyed, so that spares still kept at exit are not taken for leaks.
+std::vector<spare_surfaces> &g_spares = *new std::vector<spare_surfaces>;
+
+bool take_spare(int width, int height, win_dc *dc)
+{
+    std::lock_guard<std::mutex> hold(g_spares_lock);
+    for (auto at = g_spares.begin(); at != g_spares.end(); ++at)
+        if (cairo_image_surface_get_width(at->raster) == width && cairo_image_surface_get_height(at->raster) == height) {
+            dc->raster_surface = at->raster;
+            dc->mask = at->mask;
+            g_spares.erase(at);
+            return true;
+        }
+    return false;
+}
+
+void keep_spare(cairo_surface_t *raster, cairo_surface_t *mask)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_spares_lock);
+        if (g_spares.size() < kSpareSurfaces && cairo_surface_get_reference_count(raster) == 1 &&
+            cairo_surface_get_reference_count(mask) == 1) {
+            g_spares.push_back({raster, mask});
+            return;
+        }
+    }
+    cairo_surface_destroy(raster);
+    cairo_surface_destroy(mask);
+}
+
+}  // namespace
+
 win_dc *win_dc_create(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
@@ -295,8 +365,10 @@ win_dc *win_dc_create(int width, int height)
     auto *dc = new win_dc;
     dc->width = width;
     dc->height = height;
-    dc->raster_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (!take_spare(width, height, dc)) {
+        dc->raster_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    }
     if (cairo_surface_status(dc->raster_surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
         win_dc_destroy(dc);
@@ -312,8 +384,13 @@ void win_dc_destroy(win_dc *dc)
     if (!dc)
         return;
     win_internal::release_palette(dc);
-    cairo_surface_destroy(dc->raster_surface);
-    cairo_surface_destroy(dc->mask);
+    if (cairo_surface_status(dc->raster_surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_status(dc->mask) == CAIRO_STATUS_SUCCESS) {
+        keep_spare(dc->raster_surface, dc->mask);
+    } else {
+        cairo_surface_destroy(dc->raster_surface);
+        cairo_surface_destroy(dc->mask);
+    }
     if (dc->document)
         cairo_surface_destroy(dc->document);
     delete dc;
@@ -548,9 +625,11 @@ void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
     if (bottom < top) std::swap(top, bottom);
     if (right == left || bottom == top)
         return;
-    if (dc->brush_kind != 0) {
-        const win_region::rect inside{left + dc->origin_x, top + dc->origin_y, right + dc->origin_x,
-                                      bottom + dc->origin_y};
+    const win_region::rect inside{left + dc->origin_x, top + dc->origin_y, right + dc->origin_x,
+                                  bottom + dc->origin_y};
+    if (dc->brush_kind == 1) {
+        solid_fill(dc, inside);
+    } else if (dc->brush_kind != 0) {
         cairo_t *cr = begin_mask(dc, &inside);
         cairo_rectangle(cr, left, top, right - left, bottom - top);
         cairo_fill(cr);
@@ -634,6 +713,14 @@ void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, in
     curved(dc, 2, left, top, right, bottom, xs, ys, xe, ye);
 }
 
+// A plain copy between two rasters, which cannot overlap. Raster pixels are read without
+// their unused top byte, so it is copied as it is.
+static void copy_pixels(uint32_t *to, const uint32_t *from, int count)
+{
+    if (count > 0)
+        std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
+}
+
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop)
 {
@@ -659,6 +746,10 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
             if (ty < r.top || ty >= r.bottom)
                 continue;
             const int first = std::max({r.left, left, -shift}), end = std::min({r.right, left + width, source->width - shift});
+            if (from != to && rop != WIN_R2_XORPEN) {
+                copy_pixels(to_row + first, from_row + first + shift, end - first);
+                continue;
+            }
             for (int tx = first; tx < end; ++tx) {
                 const uint32_t s = from_row[tx + shift] & 0xFFFFFF;
                 uint32_t &d = to_row[tx];

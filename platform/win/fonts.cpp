@@ -32,6 +32,16 @@ struct win_font {
     win_textmetric metrics{};
     int64_t low[256];
     std::unordered_map<uint32_t, int64_t> high;
+    // Coverage of unturned runs drawn before, by their glyphs and pen positions: a window
+    // repainting the same texts renders each once. Each image is the run's cell widened by
+    // the overhang margin, its pen origin at (margin, ascent + margin).
+    struct run_image {
+        int width = 0, height = 0, stride = 0;
+        // The rows and columns holding any coverage (all zero when none does).
+        int ink_left = 0, ink_top = 0, ink_right = 0, ink_bottom = 0;
+        std::vector<uint8_t> coverage;
+    };
+    std::unordered_map<std::string, run_image> drawn;
 };
 
 namespace {
@@ -182,6 +192,68 @@ void set_font(cairo_t *cr, win_font *font, cairo_antialias_t antialias)
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
+}
+
+// Runs drawn are kept up to this many per font, then forgotten together.
+constexpr size_t kDrawnRuns = 256;
+
+const win_font::run_image &run_image_of(win_font *font, const std::vector<cairo_glyph_t> &glyphs, int width,
+                                        int height, int margin)
+{
+    std::string key(reinterpret_cast<const char *>(glyphs.data()), glyphs.size() * sizeof(cairo_glyph_t));
+    auto found = font->drawn.find(key);
+    if (found != font->drawn.end())
+        return found->second;
+    if (font->drawn.size() >= kDrawnRuns)
+        font->drawn.clear();
+    win_font::run_image image;
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, margin, font->metrics.ascent + margin);
+    set_font(cr, font, CAIRO_ANTIALIAS_NONE);
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    image.width = width;
+    image.height = height;
+    image.stride = cairo_image_surface_get_stride(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    image.coverage.assign(data, data + size_t(image.stride) * size_t(height));
+    cairo_surface_destroy(surface);
+    image.ink_left = width;
+    image.ink_top = height;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            if (image.coverage[size_t(row) * size_t(image.stride) + size_t(col)]) {
+                image.ink_left = std::min(image.ink_left, col);
+                image.ink_right = std::max(image.ink_right, col + 1);
+                image.ink_top = std::min(image.ink_top, row);
+                image.ink_bottom = row + 1;
+            }
+    if (image.ink_right == 0)
+        image.ink_left = image.ink_top = 0;
+    return font->drawn.emplace(std::move(key), std::move(image)).first->second;
+}
+
+// An unturned run's inked part copied into the context's mask at its place, the run's cell
+// at `cell`: the same pixels as drawing the glyphs there, for glyph positions round alike
+// under a whole-pixel shift once they are not left of the surface. Answers the device
+// rectangle copied, the only part of the cell the run's colour can reach.
+win_region::rect copy_run_image(win_dc *dc, const win_font::run_image &image, const win_region::rect &cell)
+{
+    const win_region::rect ink{cell.left + image.ink_left, cell.top + image.ink_top, cell.left + image.ink_right,
+                               cell.top + image.ink_bottom};
+    cairo_surface_flush(dc->mask);
+    uint8_t *mask = cairo_image_surface_get_data(dc->mask);
+    const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
+    const int left = std::max(ink.left, 0), right = std::min(ink.right, dc->width);
+    for (int row = std::max(ink.top, 0); row < std::min(ink.bottom, dc->height) && left < right; ++row)
+        std::memcpy(mask + size_t(row) * stride + size_t(left),
+                    image.coverage.data() + size_t(row - cell.top) * size_t(image.stride) + size_t(left - cell.left),
+                    size_t(right - left));
+    cairo_surface_mark_dirty(dc->mask);
+    return ink;
 }
 
 }  // namespace
@@ -456,12 +528,21 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
         win_internal::apply_mask(dc, win_internal::TEXT, within);
         dc->text_colour = text;
     }
-    cairo_t *cr = win_internal::begin_mask(dc, within);
-    cairo_translate(cr, x, y);
-    cairo_rotate(cr, radians);
-    set_font(cr, font, CAIRO_ANTIALIAS_NONE);
-    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
-    cairo_destroy(cr);
+    const bool shiftable = angle == 0 && x + dc->origin_x >= 0 &&
+                           std::all_of(glyphs.begin(), glyphs.end(), [](const cairo_glyph_t &g) { return g.x >= 0; });
+    win_region::rect ink = cell;
+    if (shiftable) {
+        ink = copy_run_image(dc, run_image_of(font, glyphs, cell.right - cell.left, cell.bottom - cell.top, margin),
+                             cell);
+        within = &ink;
+    } else {
+        cairo_t *cr = win_internal::begin_mask(dc, within);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, radians);
+        set_font(cr, font, CAIRO_ANTIALIAS_NONE);
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        cairo_destroy(cr);
+    }
     win_internal::apply_mask(dc, win_internal::TEXT, within);
     return int(std::lround(pen));
 }

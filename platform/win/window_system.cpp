@@ -1627,6 +1627,10 @@ win_dc *win_get_dc(win_window *window)
     dc->window = window;
     int x, y;
     top_of(window, &x, &y);
+    // A window wholly inside its top-level raster takes every pixel from it, so its context
+    // need not be painted white first.
+    if (x >= 0 && y >= 0 && x + window->width <= win_dc_width(raster) && y + window->height <= win_dc_height(raster))
+        dc->blank = false;
     win_dc_blt(dc, 0, 0, window->width, window->height, raster, x, y, 13);
     return dc;
 }

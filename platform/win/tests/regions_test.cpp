@@ -97,6 +97,45 @@ TEST(Regions, SamePixelsMakeEqualRegionsWhateverTheirHistory)
         win_region_delete(region);
 }
 
+TEST(Regions, SolidFillsCombineThroughTheRasterOperationOnlyInsideTheClip)
+{
+    struct Case {
+        int rop;
+        uint32_t (*expected)(uint32_t ground, uint32_t brush);
+    };
+    const Case cases[] = {
+        {WIN_R2_COPYPEN, [](uint32_t, uint32_t b) { return b; }},
+        {WIN_R2_XORPEN, [](uint32_t g, uint32_t b) { return g ^ b; }},
+        {WIN_R2_NOTXORPEN, [](uint32_t g, uint32_t b) { return ~(g ^ b) & 0xFFFFFF; }},
+        {WIN_R2_MASKPEN, [](uint32_t g, uint32_t b) { return g & b; }},
+        {WIN_R2_MERGEPEN, [](uint32_t g, uint32_t b) { return g | b; }},
+    };
+    const uint32_t ground = 0x3366CC, brush = 0x0FF0A5;
+    win_region *clip = win_region_create(2, 2, 12, 6);
+    win_region *second = win_region_create(8, 6, 16, 14);
+    win_region_combine(clip, clip, second, WIN_RGN_OR);
+    for (const Case &c : cases) {
+        win_dc *dc = win_dc_create(20, 16);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, ground);
+        win_dc_rectangle(dc, 0, 0, 20, 16);
+        win_dc_set_viewport_origin(dc, 1, 1);
+        win_dc_select_clip_region(dc, clip);
+        win_dc_set_rop2(dc, c.rop);
+        win_dc_set_brush_solid(dc, brush);
+        win_dc_rectangle(dc, 3, 1, 14, 11);  // device 4..15 by 2..12
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool filled = win_region_contains(clip, x, y) && x >= 4 && x < 15 && y >= 2 && y < 12;
+                ASSERT_EQ(win_dc_get_pixel(dc, x - 1, y - 1), filled ? c.expected(ground, brush) : ground)
+                    << c.rop << " at " << x << "," << y;
+            }
+        win_dc_destroy(dc);
+    }
+    win_region_delete(clip);
+    win_region_delete(second);
+}
+
 TEST(Regions, DrawingStaysInsideTheClipRegion)
 {
     // Clip: an L made of two rectangles, less a square notch, with the viewport moved so the

@@ -89,6 +89,15 @@ struct StatusWindowOnScreen : ::testing::Test {
                 n += win_dc_get_pixel(raster, x, y) != ground;
         return n;
     }
+    std::vector<uint32_t> window_pixels()
+    {
+        win_dc *raster = win_window_raster(system());
+        std::vector<uint32_t> out;
+        for (int y = 0; y < win_dc_height(raster); ++y)
+            for (int x = 0; x < win_dc_width(raster); ++x)
+                out.push_back(win_dc_get_pixel(raster, x, y));
+        return out;
+    }
     std::string cancel_item(uint32_t *flags)
     {
         const char *text = nullptr;
@@ -207,6 +216,31 @@ TEST_F(StatusWindowOnScreen, TogglingTheLogPaneTwiceKeepsTheJobPane)
     int height_after = 0;
     win_get_rect(system(), &x, &y, &width, &height_after);
     EXPECT_EQ(height_after, height);
+}
+
+TEST_F(StatusWindowOnScreen, RefreshesPaintWhatAWholeRepaintPaints)
+{
+    srv_log_line(&state, "first line\nsecond line");
+    choose(SRV_CMD_LOG);
+    press(row_middle(2));
+    win_mouse_input(client(), WIN_LBUTTONUP, 40, row_middle(2));
+    drain();
+    const std::vector<uint32_t> before = window_pixels();
+    // One job's state changes, then a log line arrives: each refresh paints what changed.
+    state.queue[1]->state = SRV_JOB_SHOWN;
+    srv_refresh_jobs(&state);
+    drain();
+    const std::vector<uint32_t> jobs_refreshed = window_pixels();
+    EXPECT_NE(jobs_refreshed, before);
+    srv_log_line(&state, "third line");
+    srv_refresh_log(&state, 0);
+    drain();
+    const std::vector<uint32_t> refreshed = window_pixels();
+    EXPECT_NE(refreshed, jobs_refreshed);
+    uivwad(ui->toolkit, ui->client, nullptr);
+    uivwad(ui->toolkit, ui->log_pane, nullptr);
+    drain();
+    EXPECT_EQ(window_pixels(), refreshed);
 }
 
 }  // namespace
