@@ -785,14 +785,18 @@ struct Writer {
             defrow_set_pointer(bd, row.data(), column, texts.back().data());
         };
         texts.reserve(8);
-        // A run-only report names no product, people, role or dates.
+        // A run-only report names no product, people, role or dates. In the database it keeps
+        // its owner all the same: every row of a stored module carries it, and the module row is
+        // found, replaced and listed by owner and module id like the rest.
         const bool run_only = m->module_type == 5;
+        const bool keeps_owner = lc->store_kind == DEFDB_DATABASE;
         put_text("PRODUCT", run_only ? "" : kProduct);
         put_text("MODTYPE", m->module_type >= 1 && m->module_type <= 5 ? kTypes[m->module_type] : "");
         for (auto [column, h] : {std::pair<const char *, defhandle *>{"OWNER", m->owner}, {"MODNAME", m->h.name},
                                  {"CREATOR", m->creator}, {"MODIFIER", m->modifier},
                                  {"COPYRIGHT", m->copyright}, {"REQ_ROLE", m->req_role}}) {
-            bool kept = !run_only || std::strcmp(column, "MODNAME") == 0 || std::strcmp(column, "COPYRIGHT") == 0;
+            bool kept = !run_only || std::strcmp(column, "MODNAME") == 0 || std::strcmp(column, "COPYRIGHT") == 0 ||
+                        (keeps_owner && std::strcmp(column, "OWNER") == 0);
             put_text(column, kept ? text_of(h) : "");
             done(h);
         }

@@ -1206,21 +1206,20 @@ TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
     ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
     ASSERT_EQ(roscmt(ctx, st), 1);
     EXPECT_EQ(tool("select ITEMID from GUQ2_QUERY where MODID = 41"), std::vector<std::string>{std::to_string(query_id + 729)});
-    // Empty texts reach the database as no value.
+    // Empty texts reach the database as no value; the owner stays, as the module is found by it.
     EXPECT_EQ(tool("select MODTYPE, coalesce(CREATOR, '-'), coalesce(PRODUCT, '-'), coalesce(OWNER, '-') from TOOL_MODULE"),
-              std::vector<std::string>{"RUNONLY|-|-|-"});
+              std::vector<std::string>{"RUNONLY|-|-|" + user()});
     // Comments are no model or layout object: their ids stay.
     EXPECT_EQ(tool("select count(*) from TOOL_COMMENT where ITEMID < 729")[0], "1");
     // No dates: the database holds no value, which loads as zero bytes.
     EXPECT_EQ(tool("select count(*) from TOOL_MODULE where CREATE_DATE is null and MOD_DATE is null")[0], "1");
     const uint8_t none[7] = {};
-    // The row names no owner, so it is given one to be found by.
-    tool("update TOOL_MODULE set OWNER = '" + user() + "'");
     defdb_load_context in = context(41);
     defhandle *loaded = defdb_load_module(run.rc, &in, nullptr);
     ASSERT_NE(loaded, nullptr) << testing::PrintToString(run.messages());
     EXPECT_EQ(std::memcmp(run.at<defobj_module>(loaded)->create_date, none, 7), 0);
     EXPECT_EQ(std::memcmp(run.at<defobj_module>(loaded)->mod_date, none, 7), 0);
+    EXPECT_EQ(defmem_text(run.rc, run.at<defobj_module>(loaded)->owner), user());
     defmod_free(run.rc, loaded);
 
     // Through a binary file the ids come back as they were.
@@ -1232,10 +1231,80 @@ TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
     ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
     EXPECT_EQ(run.at<defobj_module>(back)->module_type, 5);
     EXPECT_EQ(run.at<defobj_header>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"))->item_id, query_id);
-    // The file keeps no dates of a run-only report.
+    // The file keeps no dates and no owner of a run-only report.
     EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->create_date, none, 7), 0);
     EXPECT_EQ(std::memcmp(run.at<defobj_module>(back)->mod_date, none, 7), 0);
+    EXPECT_EQ(defmem_text(run.rc, run.at<defobj_module>(back)->owner), "");
     defmod_free(run.rc, back);
+}
+
+// A run-only report saved to the database is the user's module like any other: listed,
+// looked up by name and opened again, and saved again in place. Another user's module of
+// the same name is reached only by its qualified name.
+TEST_P(ModuleStore, RunOnlyReportInTheDatabaseOpensAgainByName)
+{
+    install_tables(*this, ctx, st);
+    // The catalogue an installation keeps over the stored modules: the user's own under their
+    // bare names, other users' qualified by their owner; a run-only report is a report to it.
+    sql("drop table GUQ2_MODULE");
+    const std::string type = "case MODTYPE when 'QUERY' then 2 when 'LIBRARY' then 4 else 1 end";
+    sql("create view GUQ2_MODULE as select MODNAME, " + type + " as MODTYPE, 0 as GENERIC, MODID, OWNER from "
+        "TOOL_MODULE where OWNER = '" + user() + "' union all select OWNER || '.' || MODNAME, " + type +
+        ", 0, MODID, OWNER from TOOL_MODULE where OWNER <> '" + user() + "'");
+    sql("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID, TCS_VER) values "
+        "('Dolbrin', 'REPORT', 'OTHER', 'EMP', 999, 16777217)");
+    fill();
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    auto *m = run.at<defobj_module>(run.module);
+    m->module_type = 5;
+    m->modid = 0;
+    defmem_unlock(run.rc, run.module);
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "EMP"), 1) << testing::PrintToString(run.messages());
+    const uint32_t id = run.at<defobj_module>(run.module)->modid;
+    defdb_prune_save_list(run.rc, id, run.rc->database_modules);
+    connection.exec("rollback");
+    // Saved again, the module row is replaced, not added.
+    ASSERT_EQ(defmod_write_store(run.rc, run.module), 1) << testing::PrintToString(run.messages());
+    EXPECT_EQ(tool("select OWNER, MODNAME from TOOL_MODULE where MODID = " + std::to_string(id)),
+              std::vector<std::string>{user() + "|EMP"});
+
+    std::vector<void *> own = defmod_list_by_owner(run.rc, ctx, st, 0, 1);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(defrow_get(defdb_catalogue_descriptor(), own[0], "MODID"), id);
+    defdb_free_module_list(run.rc, ctx, st, own);
+    EXPECT_EQ(defdb_find_own_module_id(run.rc, ctx, st, "EMP", 2), id);
+
+    struct Case {
+        const char *name;
+        uint32_t modid;
+        int32_t own;
+        const char *found_as;
+    } cases[] = {{"emp", id, 1, "EMP"}, {"other.emp", 999, 0, "OTHER.EMP"}};
+    for (const Case &c : cases) {
+        std::string connect_user = user(), name = c.name;
+        uint32_t modid = 0, mask = 0;
+        int32_t found = 0, own_module = 0;
+        ASSERT_EQ(defdb_lookup_module(run.rc, ctx, st, connect_user, name, &modid, &found, &own_module, &mask), 1);
+        EXPECT_EQ(found, 1) << c.name;
+        EXPECT_EQ(modid, c.modid) << c.name;
+        EXPECT_EQ(own_module, c.own) << c.name;
+        EXPECT_EQ(name, c.found_as) << c.name;
+        EXPECT_EQ(mask, 1u) << c.name;
+    }
+
+    defhandle *back = defmod_open(run.rc, DEFDB_DATABASE, "EMP", id, 1);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(back)->module_type, 5);
+    EXPECT_NE(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"), nullptr);
+    defdb_prune_save_list(run.rc, id, run.rc->database_modules);
+    defmod_free(run.rc, back);
+    connection.exec("rollback");
+    // The other user's module is not opened under the user's own name.
+    EXPECT_EQ(defmod_open(run.rc, DEFDB_DATABASE, "EMP", 999, 1), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 1070u);
 }
 
 TEST_P(ModuleStore, SavingALibraryWritesNothingAndGivesItsFormerId)
