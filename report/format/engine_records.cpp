@@ -32,11 +32,20 @@ int32_t next_record(run_context *rc, void *user)
     return copy_values(rc, self, self->fields) ? 0 : 1;
 }
 
+// The instance whose moves drive the group's fetch: its state, with everything below it, is
+// what a look-ahead keeps and gives back.
+rge_instance *fetch_driver(run_context *rc, fmt_engine_records *self)
+{
+    rge_instance *driver = nullptr;
+    return rggrp_find_fetch_ancestor(rc, self->instance, &driver) ? nullptr : driver;
+}
+
 int64_t save_state(run_context *rc, void *user)
 {
     auto *self = static_cast<fmt_engine_records *>(user);
+    rge_instance *driver = fetch_driver(rc, self);
     rge_state_snapshot *snapshot = nullptr;
-    if (rggrp_save_column_state(rc, self->instance, 1, &snapshot) != 0)
+    if (!driver || rggrp_save_column_state(rc, driver, 1, &snapshot) != 0)
         return 0;
     return reinterpret_cast<int64_t>(snapshot);
 }
@@ -45,7 +54,7 @@ void restore_state(run_context *rc, void *user, int64_t state)
 {
     auto *self = static_cast<fmt_engine_records *>(user);
     auto *snapshot = reinterpret_cast<rge_state_snapshot *>(state);
-    if (!snapshot || rggrp_restore_column_state(rc, self->instance, 1, snapshot) != 0)
+    if (!snapshot || rggrp_restore_column_state(rc, fetch_driver(rc, self), 1, snapshot) != 0)
         return;
     copy_values(rc, self, self->fields);
     copy_values(rc, self, self->totals);
@@ -55,7 +64,17 @@ void release_state(run_context *rc, void *user, int64_t state)
 {
     auto *self = static_cast<fmt_engine_records *>(user);
     if (auto *snapshot = reinterpret_cast<rge_state_snapshot *>(state))
-        rggrp_free_column_state(rc, self->instance, 1, snapshot);
+        rggrp_free_column_state(rc, fetch_driver(rc, self), 1, snapshot);
+}
+
+// The engine evaluates a group's formulas on every move, so a record left current across a page
+// needs nothing kept back: its computed columns are evaluated once more and shown again.
+int32_t evaluate_group(run_context *rc, void *user)
+{
+    auto *self = static_cast<fmt_engine_records *>(user);
+    if (int32_t e = rggrp_evaluate_columns(rc, self->instance))
+        return e;
+    return copy_values(rc, self, self->fields);
 }
 
 } // namespace
@@ -64,7 +83,7 @@ void fmt_engine_records_init(fmt_engine_records *adapter, run_context *rc, rge_r
                              rge_instance *instance, std::vector<rge_cache_field *> fields,
                              std::vector<rge_cache_field *> totals)
 {
-    adapter->records = fmt_records{next_record, save_state, restore_state, adapter, release_state};
+    adapter->records = fmt_records{next_record, save_state, restore_state, adapter, release_state, evaluate_group};
     adapter->rc = rc;
     adapter->report = report;
     adapter->instance = instance;

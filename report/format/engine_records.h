@@ -21,7 +21,8 @@ struct fmt_engine_records {
 };
 
 // Sets the adapter up over a group instance; the frame takes &adapter->records. Its look-ahead
-// saves and restores the instance's state with everything below it (the engine's snapshots).
+// saves and restores the state of the instance that drives the group's fetch, with everything
+// below it (the engine's snapshots).
 void fmt_engine_records_init(fmt_engine_records *adapter, run_context *rc, rge_report *report,
                              rge_instance *instance, std::vector<rge_cache_field *> fields,
                              std::vector<rge_cache_field *> totals = {});

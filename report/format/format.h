@@ -259,6 +259,9 @@ struct fmt_records {
     void (*restore)(run_context *rc, void *user, int64_t state);
     void *user;
     void (*release)(run_context *rc, void *user, int64_t state) = nullptr;
+    // Brings the source's computed columns up to its current record, before the record is
+    // left (a record going on on the next page); 0 or the source's error.
+    int32_t (*evaluate)(run_context *rc, void *user) = nullptr;
 };
 struct rtm_column;
 struct rtm_group;

@@ -1399,6 +1399,14 @@ void rfrec_init(run_context *rc, fmt_run_data *run, const fmt_lobj *object, rfre
         rfrec_skip_finished(rc, run, object);
 }
 
+// A record that goes on on the next page: the source's computed columns are evaluated for it
+// now, as the page ends with it still current.
+int32_t rfrec_evaluate_group(run_context *rc, const fmt_lobj *object)
+{
+    fmt_records *records = object->records;
+    return records->evaluate ? records->evaluate(rc, records->user) : 0;
+}
+
 // A record placed whole: its late group values take their values, the counters its frame
 // resets end with it, and the next record comes.
 void rfrec_done(run_context *rc, fmt_run_data *run, const rfrec &it, instance &inst, bool placed,
@@ -1669,6 +1677,10 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 ++n;
                 rfgrid_advance(&grid, rep.used);
                 grpstate_release(rc, &pulled);
+                // In one direction the page's walk ends here, with the record still current.
+                if (!grid.two)
+                    if (const int32_t status = rfrec_evaluate_group(rc, object))
+                        run->failure = static_cast<uint32_t>(status);
             } else {
                 run->page.resize(mark);
                 defer_restore(rc, &run->deferred, &values);
