@@ -664,6 +664,19 @@ uint32_t no_result(run_context *rc, dep_argset *arguments)
     return caxercode(rc->ca);
 }
 
+// A run keeps its argument set and the execution context made over it; the set goes with
+// a context that could not be made.
+uint32_t open_run(run_context *rc, qro_formula_run *run, dep_argset *arguments)
+{
+    run->arguments = arguments;
+    run->execution = context_with(rc, arguments);
+    if (!run->execution) {
+        run->arguments = nullptr;
+        return top_or(rc, kNoMemory);
+    }
+    return 0;
+}
+
 } // namespace
 
 uint32_t qroenv_trigger_open(run_context *rc, qro_formula_run *run)
@@ -680,13 +693,7 @@ uint32_t qroenv_trigger_open(run_context *rc, qro_formula_run *run)
     null_value.null_flag = 1;
     if (!arguments || !depbocreate(rc->ca, arguments, DEP_MODE_OUT, &null_value))
         return no_result(rc, arguments);
-    run->arguments = arguments;
-    run->execution = context_with(rc, arguments);
-    if (!run->execution) {
-        run->arguments = nullptr;
-        return top_or(rc, kNoMemory);
-    }
-    return 0;
+    return open_run(rc, run, arguments);
 }
 
 uint32_t qroenv_trigger_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
@@ -757,13 +764,7 @@ uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_
     }
     if (!slot)
         return no_result(rc, arguments);
-    run->arguments = arguments;
-    run->execution = context_with(rc, arguments);
-    if (!run->execution) {
-        run->arguments = nullptr;
-        return top_or(rc, kNoMemory);
-    }
-    return 0;
+    return open_run(rc, run, arguments);
 }
 
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
