@@ -113,6 +113,8 @@ struct Engine {
         bonus.name = "BONUS";
         pay.name = "CF_PAY";
         for (rtm_column *c : {&salary, &bonus, &pay}) {
+            // Units reach a column by its name in the report.
+            c->display_name = c->name;
             c->value_type = 2;
             auto f = std::make_unique<rge_cache_field>();
             f->column = c;
