@@ -1,7 +1,8 @@
 // The text of a field's column value as text segments: numbers through the field's mask (or
 // the default format), dates through its date mask, character values split at line feeds into
-// one segment per line, a null value as one empty segment. Each segment has one run in the
-// field's font.
+// one segment per line (a long value's lines each at most 65535 bytes), a null value as one
+// empty segment. Each segment has one run in the field's font.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,28 @@ void fldval_text_segments(const uint8_t *value, size_t length, uint16_t type, st
     }
 }
 
+// A long value's lines, read in pieces of at most 65535 bytes from where the last line ended:
+// a line ends at a line feed (which belongs to neither line); a piece with no line feed, or a
+// zero byte, ends the value there, so a longer line is cut and the rest is not shown.
+void fldval_long_segments(const uint8_t *value, size_t length, uint16_t type, std::vector<std::string> &lines)
+{
+    enum { PIECE = 65535 };
+    size_t shown = length;
+    if (type == 8 && shown && value[shown - 1] == 0)
+        --shown;
+    const char *text = reinterpret_cast<const char *>(value);
+    for (size_t offset = 0;;) {
+        const size_t piece = std::min<size_t>(shown - offset, PIECE);
+        size_t end = offset;
+        while (end < offset + piece && text[end] != '\n' && text[end] != '\0')
+            ++end;
+        lines.emplace_back(text + offset, end - offset);
+        if (end == offset + piece || text[end] == '\0')
+            return;
+        offset = end + 1;
+    }
+}
+
 // A null value's one empty line.
 void fldval_empty_segment(std::vector<std::string> &lines)
 {
@@ -114,7 +137,9 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
         status = fldval_number_segment(rc, field, value, length, width, maximum_length, lines);
     else if (type == 12)
         status = fldval_date_segment(rc, field, value, length, lines);
-    else if (type == 1 || type == 8 || type == 23 || type == 24)
+    else if (type == 8 || type == 24)
+        fldval_long_segments(value, length, type, lines);
+    else if (type == 1 || type == 23)
         fldval_text_segments(value, length, type, lines);
     if (status || lines.empty())
         return status;

@@ -314,4 +314,47 @@ TEST(FieldRefs, ADebuggingRunWarnsWith1311WhenALateValueFixesTheBoilerplate)
     }
 }
 
+// A field's column value by lines: character values split at every line feed, long values read
+// in pieces of at most 65535 bytes, where a piece without a line feed or a zero byte ends the
+// value.
+TEST(FieldValues, LongValuesEndAtALineLongerThanOnePiece)
+{
+    const std::string wide(70000, 'x');
+    struct Case {
+        uint8_t type;
+        std::string value;
+        texts lines;
+    } cases[] = {
+        {8, "a\nb", {"a", "b"}},
+        {8, "a\n", {"a", ""}},
+        {24, std::string("ab\0cd", 5), {"ab"}},
+        {24, std::string(40000, 'y') + "\n" + std::string(40000, 'z'),
+         {std::string(40000, 'y'), std::string(40000, 'z')}},
+        {8, wide + "\nrest", {std::string(65535, 'x')}},
+        {1, wide + "\nrest", {wide, "rest"}},
+    };
+    for (const Case &c : cases) {
+        Refs t;
+        rtm_column column;
+        column.value_type = c.type;
+        column.value.assign(c.value.begin(), c.value.end());
+        if (c.type == 1 || c.type == 8)
+            column.value.push_back(0);
+        column.value_length = static_cast<uint32_t>(column.value.size());
+        column.null_indicator = 0;
+        fmt_lobj field{};
+        Refs::field(field, "F_LONG", &column);
+        txt_segment *segments = nullptr;
+        uint16_t count = 0;
+        int32_t has_value = 0;
+        ASSERT_EQ(fldval_column_segments(t.rc, &field, 8, 8, &segments, &count, &has_value), 0u);
+        EXPECT_EQ(has_value, 1);
+        texts got;
+        for (uint16_t i = 0; i < count; ++i)
+            got.emplace_back(segments[i].text);
+        EXPECT_EQ(got, c.lines) << "type " << int(c.type) << ", " << c.value.size() << " bytes";
+        text_free_segments(t.rc, segments, count);
+    }
+}
+
 } // namespace
