@@ -102,6 +102,21 @@ uint32_t store_runs(run_context *rc, txt_segment *s, const std::vector<txt_run> 
     return 0;
 }
 
+// An empty output segment of `size` bytes with a two-entry run list (a run and the terminator).
+uint32_t bpref_new_segment(run_context *rc, txt_segment *segment, uint32_t size)
+{
+    segment->text = static_cast<char *>(fmt_alloc(rc, size));
+    segment->runs = static_cast<txt_run *>(fmt_alloc(rc, 2 * sizeof(txt_run)));
+    segment->capacity = size;
+    if (!segment->text || !segment->runs) {
+        fmt_free(rc, segment->text);
+        fmt_free(rc, segment->runs);
+        *segment = txt_segment{};
+        return FMT_ERR_ALLOC;
+    }
+    return 0;
+}
+
 uint32_t bpref_add_reference(run_context *rc, fmt_lobj *boilerplate, const bpref_reference &r)
 {
     auto *grown = static_cast<bpref_reference *>(fmt_realloc(
@@ -587,16 +602,13 @@ uint32_t bpref_build_text(run_context *rc, const txt_segment *segments, uint16_t
         return FMT_ERR_ALLOC;
     for (size_t i = 0; i < made.size(); ++i) {
         txt_segment &t = result[i];
-        t.text = static_cast<char *>(fmt_alloc(rc, made[i].text.size() + 1));
-        if (!t.text) {
-            text_free_segments(rc, result, static_cast<uint16_t>(i));
-            return FMT_ERR_ALLOC;
+        uint32_t status = bpref_new_segment(rc, &t, static_cast<uint32_t>(made[i].text.size() + 1));
+        if (!status) {
+            std::memcpy(t.text, made[i].text.c_str(), made[i].text.size() + 1);
+            status = store_runs(rc, &t, made[i].runs, nullptr);
         }
-        std::memcpy(t.text, made[i].text.c_str(), made[i].text.size() + 1);
-        t.capacity = static_cast<uint32_t>(made[i].text.size() + 1);
-        if (uint32_t status = store_runs(rc, &t, made[i].runs, nullptr)) {
-            fmt_free(rc, t.text);
-            text_free_segments(rc, result, static_cast<uint16_t>(i));
+        if (status) {
+            text_free_segments(rc, result, static_cast<uint16_t>(i + 1));
             return status;
         }
     }

@@ -1106,6 +1106,14 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
     return r;
 }
 
+// A late value's text fitted again from its start into the object's own box at (x, y), the
+// room it reserved: the page's texts gain its lines.
+void text_refit_own_size(run_context *rc, fmt_run_data *run, fmt_lobj *object, int32_t x, int32_t y)
+{
+    place_reset_subtree(run, rc, object);
+    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+}
+
 // The text a late value shows now, as its field formats it at (x, y).
 std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, int32_t x, int32_t y)
 {
@@ -1113,8 +1121,7 @@ std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object
     page.swap(run->page);
     const bool filling = run->filling_page_end;
     run->filling_page_end = true;
-    place_reset_subtree(run, rc, object);
-    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    text_refit_own_size(rc, run, object, x, y);
     run->filling_page_end = filling;
     std::string text = run->page.empty() ? std::string() : run->page.front().text;
     run->page.swap(page);
@@ -1867,9 +1874,8 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     const auto path = std::move(p->path);
     run->page.erase(run->page.begin() + (p - run->page.data()));
     auto *object = const_cast<fmt_lobj *>(entry->object);
-    place_reset_subtree(run, rc, object);
     const size_t first = run->page.size();
-    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    text_refit_own_size(rc, run, object, x, y);
     for (size_t i = first; i < run->page.size(); ++i)
         run->page[i].path = path;
     return 0;

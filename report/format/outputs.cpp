@@ -49,6 +49,52 @@ void release_children(run_context *rc, lout_instance *o, int32_t with_chains, in
     }
 }
 
+// A segment's text and run list into a segment of its own (the run list up to and with its
+// terminator).
+uint32_t fontrun_copy_list(run_context *rc, const char *text, uint32_t capacity, const txt_run *runs,
+                           txt_segment *out)
+{
+    *out = txt_segment{};
+    if (text) {
+        out->text = static_cast<char *>(fmt_alloc(rc, capacity));
+        if (!out->text)
+            return FMT_ERR_ALLOC;
+        std::memcpy(out->text, text, capacity);
+        out->capacity = capacity;
+    }
+    if (runs) {
+        uint32_t n = 0;
+        while (runs[n].count)
+            ++n;
+        out->runs = static_cast<txt_run *>(fmt_alloc(rc, (n + 1) * sizeof(txt_run)));
+        if (!out->runs) {
+            fmt_free(rc, out->text);
+            *out = txt_segment{};
+            return FMT_ERR_ALLOC;
+        }
+        std::memcpy(out->runs, runs, (n + 1) * sizeof(txt_run));
+    }
+    return 0;
+}
+
+// Copies of count segments, each with its own text and run list; none when one cannot be made.
+uint32_t textseg_copy_list(run_context *rc, const txt_segment *segments, uint16_t count, txt_segment **copy)
+{
+    *copy = nullptr;
+    if (!count)
+        return 0;
+    auto *made = static_cast<txt_segment *>(fmt_alloc(rc, count * sizeof(txt_segment)));
+    if (!made)
+        return FMT_ERR_ALLOC;
+    for (uint16_t i = 0; i < count; ++i)
+        if (uint32_t status = fontrun_copy_list(rc, segments[i].text, segments[i].capacity, segments[i].runs, &made[i])) {
+            text_free_segments(rc, made, i);
+            return status;
+        }
+    *copy = made;
+    return 0;
+}
+
 // The copy's own segments (as many as the source holds) and lines, each line pointing at the
 // same place in the copied text as the source's in its own. Lines address their text by offset
 // from the segment's start, so the rule is the same in single-byte and multibyte character sets.
@@ -57,33 +103,10 @@ bool copy_text(run_context *rc, const lout_text &from, lout_text *to)
     to->segments = nullptr;
     to->lines = nullptr;
     to->line_capacity = 0;
-    if (from.segment_count) {
-        to->segments = static_cast<txt_segment *>(fmt_alloc(rc, from.segment_count * sizeof(txt_segment)));
-        if (!to->segments) {
-            to->segment_count = 0;
-            to->line_count = 0;
-            return false;
-        }
-        for (uint16_t i = 0; i < from.segment_count; ++i) {
-            const txt_segment &s = from.segments[i];
-            txt_segment &c = to->segments[i];
-            if (s.text) {
-                c.text = static_cast<char *>(fmt_alloc(rc, s.capacity));
-                if (!c.text)
-                    return false;
-                std::memcpy(c.text, s.text, s.capacity);
-                c.capacity = s.capacity;
-            }
-            if (s.runs) {
-                uint32_t n = 0;
-                while (s.runs[n].count)
-                    ++n;
-                c.runs = static_cast<txt_run *>(fmt_alloc(rc, (n + 1) * sizeof(txt_run)));
-                if (!c.runs)
-                    return false;
-                std::memcpy(c.runs, s.runs, (n + 1) * sizeof(txt_run));
-            }
-        }
+    if (textseg_copy_list(rc, from.segments, from.segment_count, &to->segments)) {
+        to->segment_count = 0;
+        to->line_count = 0;
+        return false;
     }
     if (from.line_count) {
         to->lines = static_cast<txt_line *>(fmt_alloc(rc, from.line_count * sizeof(txt_line)));
