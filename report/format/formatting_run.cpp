@@ -112,6 +112,8 @@ struct pending_text {
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
+    // The object's link texts (link tag, bookmark, action, hyperlink) its output takes.
+    std::string links[4]{};
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -1750,6 +1752,24 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
     return r;
 }
 
+// The link texts a format trigger gave the object go with what it placed on this page (from
+// entry `from` on): the link tag and the bookmark only with its first part, the action and
+// the hyperlink on every page.
+void place_move_link_texts(fmt_run_data *run, const fmt_lobj *object, const instance &inst, size_t from)
+{
+    if (!inst.attributes)
+        return;
+    const bool first_part = !inst.first_placed || inst.first_placed == run->page_number;
+    for (size_t i = from; i < run->page.size(); ++i) {
+        pending_text &p = run->page[i];
+        if (p.layout != object)
+            continue;
+        for (int32_t k = 0; k < 4; ++k)
+            p.links[k] = k < 2 && !first_part ? std::string() : inst.attributes->links[k];
+        return;
+    }
+}
+
 place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     if (object->kind != LOBJ_REPEATING_FRAME && !format_trigger_prints(rc, run, object)) {
@@ -1763,6 +1783,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     place_result r;
     const bool frame = object->kind == LOBJ_REPEATING_FRAME || object->kind == LOBJ_FRAME;
     const bool finished_before = run->instances[object].done;
+    const size_t mark = run->page.size();
     if (frame)
         run->frames.push_back(object);
     switch (object->kind) {
@@ -1815,6 +1836,8 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         }
         run->page.push_back(drawn);
     }
+    if (r.placed && !run->failure)
+        place_move_link_texts(run, object, placed, mark);
     if (r.placed && placed.attributes && placed.attributes->escapes && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, placed.attributes->escapes))
             run->failure = push(rc, status);
@@ -1962,6 +1985,13 @@ struct output_tree {
             return status;
         if (!text)
             return 0;
+        for (int32_t k = 0; k < 4; ++k)
+            if (!p.links[k].empty() && !text->links[k]) {
+                bool failed = false;
+                text->links[k] = fmt_strdup(rc, p.links[k].c_str(), &failed);
+                if (failed)
+                    return FMT_ERR_ALLOC;
+            }
         auto *grown = static_cast<uint32_t *>(fmt_alloc(rc, (text->recorded_count + 1u) * sizeof(uint32_t)));
         if (!grown)
             return FMT_ERR_ALLOC;

@@ -1685,6 +1685,50 @@ TEST(FormattingRun, PagesKeepOutputTreesOfWhatTheirObjectsPlaced)
     EXPECT_EQ(body, nullptr);
 }
 
+// The link texts a format trigger sets go with its object's output: the link tag and the
+// bookmark with the first part only, the action and the hyperlink on every page it reaches.
+TEST(FormattingRun, LinkTagsAndBookmarksGoWithTheFirstPartActionsAndHyperlinksWithEvery)
+{
+    Report r(0, 1);
+    std::string lines;
+    for (int32_t i = 1; i <= 100; ++i)
+        lines += (i > 1 ? "\n" : "") + std::to_string(i);
+    r.filler_column.value.assign(lines.c_str(), lines.c_str() + lines.size() + 1);
+    r.filler_column.value_length = static_cast<uint32_t>(lines.size() + 1);
+    r.filler.vertical = SIZE_VARIABLE;
+    guq_attributes links{};
+    links.mask = LOOK_LINKS;
+    links.link_tag = "tag";
+    links.bookmark = "1#Mark";
+    links.action = "act";
+    links.hyperlink = "#tag";
+    Attributes trigger{{links}, {}};
+    r.filler.format_trigger = Attributes::run;
+    r.filler.trigger_user = &trigger;
+    ASSERT_NE(qro_bridge_of(r.rc), nullptr);
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 2);
+    EXPECT_EQ(trigger.answers, (std::vector<int32_t>{0, 0}));
+    const char *const expected[2][4] = {{"tag", "1#Mark", "act", "#tag"}, {nullptr, nullptr, "act", "#tag"}};
+    for (int32_t page = 1; page <= 2; ++page) {
+        const lout_instance *margin = nullptr, *body = nullptr;
+        ASSERT_EQ(fmt_page_outputs(r.rc, page, &margin, &body), 0u);
+        ASSERT_NE(body, nullptr);
+        const lout_instance *fill = body->body;
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(tree_of(r.rc, fill).substr(0, 14), page == 1 ? "F_FILL@0,0=1=2" : "F_FILL@0,0=67=");
+        for (int32_t k = 0; k < 4; ++k) {
+            const char *want = expected[page - 1][k];
+            if (want)
+                EXPECT_STREQ(fill->links[k], want) << page << " " << k;
+            else
+                EXPECT_EQ(fill->links[k], nullptr) << page << " " << k;
+        }
+    }
+}
+
 // Records taken back off a page (their total kept with them finds no room) leave no outputs
 // there; the next page's tree has them.
 TEST(FormattingRun, OutputsOfAPlacementTakenBackLeaveThePage)
