@@ -1477,6 +1477,33 @@ bool rfrec_finish(run_context *rc, fmt_run_data *run, rfrec *it, instance &inst)
     return complete;
 }
 
+// One record's repetition in a cell, the enclosing object of the frame's objects for that
+// record: its enclosed objects from next_child (and those waiting for its next part) on;
+// next_child and waiting say where it goes on.
+place_result objfmt_format_enclosing(run_context *rc, fmt_run_data *run, const fmt_lobj *object, const extent &cell,
+                                     uint64_t serial, bool first, uint16_t &next_child, std::vector<uint16_t> &waiting)
+{
+    fmt_lobj repetition{};
+    repetition.kind = LOBJ_REPETITION;
+    repetition.name = object->name;
+    repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
+    repetition.children = object->children;
+    repetition.child_count = object->child_count;
+    run->instances[&repetition].next_child = next_child;
+    run->instances[&repetition].waiting = waiting;
+    const uint64_t enclosing = run->enclosing_record;
+    const bool enclosing_first = run->repetition_first;
+    run->enclosing_record = serial;
+    run->repetition_first = first;
+    const place_result placed = inst_format_frame(rc, run, &repetition, cell);
+    run->enclosing_record = enclosing;
+    run->repetition_first = enclosing_first;
+    next_child = run->instances[&repetition].next_child;
+    waiting = run->instances[&repetition].waiting;
+    run->instances.erase(&repetition);
+    return placed;
+}
+
 place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
@@ -1512,30 +1539,6 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
     const uint16_t mode = it.mode;
     rfgrid grid;
     rfgrid_init(&grid, object, area);
-    // One record's repetition in a cell: its enclosed objects from next_child (and those waiting
-    // for its next part) on; next_child and waiting say where it goes on.
-    auto place_record = [&](const extent &cell, uint64_t serial, bool first, uint16_t &next_child,
-                            std::vector<uint16_t> &waiting) {
-        fmt_lobj repetition{};
-        repetition.kind = LOBJ_REPETITION;
-        repetition.name = object->name;
-        repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
-        repetition.children = object->children;
-        repetition.child_count = object->child_count;
-        run->instances[&repetition].next_child = next_child;
-        run->instances[&repetition].waiting = waiting;
-        const uint64_t enclosing = run->enclosing_record;
-        const bool enclosing_first = run->repetition_first;
-        run->enclosing_record = serial;
-        run->repetition_first = first;
-        const place_result placed = inst_format_frame(rc, run, &repetition, cell);
-        run->enclosing_record = enclosing;
-        run->repetition_first = enclosing_first;
-        next_child = run->instances[&repetition].next_child;
-        waiting = run->instances[&repetition].waiting;
-        run->instances.erase(&repetition);
-        return placed;
-    };
     const bool measured = object->measure_first && object->vertical != SIZE_FIXED;
     // An ended record of continuation mode 1 keeps an empty cell of the frame's design size.
     auto empty_cell = [&](const extent &cell) {
@@ -1576,7 +1579,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 hold_records(rc, run, object, &now);
                 restore_positions(rc, kr.positions);
             }
-            const place_result rec = place_record(cell, kr.serial, false, kr.next_child, kr.waiting);
+            const place_result rec = objfmt_format_enclosing(rc, run, object, cell, kr.serial, false, kr.next_child, kr.waiting);
             take_subtree(run, object, kr);
             if (!rec.complete && look_ahead)
                 hold_records(rc, run, object, &kr.positions);
@@ -1650,7 +1653,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 inst.record_next_child = 0;
                 inst.record_waiting.clear();
             }
-            rep = place_record(cell, inst.record_serial, !inst.continuing, inst.record_next_child, inst.record_waiting);
+            rep = objfmt_format_enclosing(rc, run, object, cell, inst.record_serial, !inst.continuing, inst.record_next_child,
+                                          inst.record_waiting);
         }
         if (measured && !inst.continuing && rep.placed && !rep.complete) {
             // Measured, the record is taller than the room left: it places nothing here and is
