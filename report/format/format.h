@@ -365,6 +365,9 @@ struct fmt_lobj {
     // 0 for a FALSE answer, which keeps the object (the record's repetition) off the page.
     uint32_t (*format_trigger)(run_context *rc, const fmt_lobj *object, void *user, uint8_t *prints);
     void *trigger_user;
+    // The columns its format trigger reads, bound once per run for the object's group.
+    rtm_column *const *trigger_columns;
+    uint16_t trigger_column_count;
     uint16_t print_on;
     int32_t is_static;
     uint16_t page_mark;
@@ -877,6 +880,14 @@ int32_t pgnum_field_value(run_context *rc, uint16_t kind, const pgnum_counter *c
 // Binds the sources of an object tree once per run: boilerplate references, and fields whose
 // source is not at their own record level fail with 1336.
 uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_table *names);
+// Binds the columns an object's format trigger reads for `group`: a page-level or cross-product
+// summary fails with 1275, a group's column that no group of that record level supplies with 1314.
+uint32_t laybind_trigger_columns(run_context *rc, const fmt_lobj *object, const rtm_group *group);
+// The group among `group` and its enclosing groups that supplies the column (none for a column of
+// the report or the page); a group's column that none of them supplies pushes `code` with the
+// column's name as argument 1 and returns it.
+uint32_t laybind_resolve_column(run_context *rc, const rtm_column *column, const rtm_group *group, uint32_t code,
+                                const rtm_group **out);
 // Marks the objects whose size and presence cannot change; the result tells whether the object
 // and its following siblings are static.
 uint32_t laybind_mark_static(run_context *rc, fmt_lobj *object, int32_t enclosing_static,

@@ -1,7 +1,10 @@
 // Layout preparation: once per run, before any page, the objects of a region are bound to
 // their sources and marked static or by page condition.
 //
-//   laybind_object_tree            boilerplate references; field sources at the object's level
+//   laybind_object_tree            format-trigger columns, boilerplate references, field sources at
+//                                  the object's level
+//   laybind_trigger_columns        no page-level or cross-product summaries; each column supplied
+//   laybind_resolve_column         the enclosing group that supplies a column
 //   laybind_mark_static            fixed both ways, no format trigger, not a repeating frame
 //   laybind_mark_print_condition   the margin's and the print-on kinds' page-condition marks
 #include <cstdio>
@@ -23,13 +26,60 @@ uint32_t cancelled(run_context *rc)
     return 0;
 }
 
+// A binding failure with argument 1 the column's name and argument 0 the object being bound,
+// which the walk names first (message argument 0) when none is given.
+uint32_t fail(run_context *rc, uint32_t code, const fmt_lobj *object, const rtm_column *column)
+{
+    const run_message_args *args = err_message_args(rc);
+    const std::string name = object ? (object->name ? object->name : "")
+                                    : (args && args->slots[0] ? args->slots[0] : "");
+    errfr_frame *frame = errfr_create(rc);
+    errfr_set_code(rc, frame, static_cast<int32_t>(code));
+    errfr_set_arg_text(rc, frame, 0, name.c_str());
+    errfr_set_arg_text(rc, frame, 1, column->name.c_str());
+    errfr_raise(rc, frame);
+    errfr_destroy(rc, frame);
+    return code;
+}
+
 } // namespace
+
+uint32_t laybind_resolve_column(run_context *rc, const rtm_column *column, const rtm_group *group, uint32_t code,
+                                const rtm_group **out)
+{
+    *out = nullptr;
+    if (column->owner_class != RTM_OWNER_GROUP)
+        return 0;
+    for (const rtm_group *g = group; g; g = g->parent)
+        if (g == column->group) {
+            *out = g;
+            return 0;
+        }
+    return fail(rc, code, nullptr, column);
+}
+
+uint32_t laybind_trigger_columns(run_context *rc, const fmt_lobj *object, const rtm_group *group)
+{
+    for (uint16_t i = 0; i < object->trigger_column_count; ++i) {
+        const rtm_column *column = object->trigger_columns[i];
+        // Their values are made only once the page or the cross product is complete.
+        if (column->kind == RTM_COL_PAGE || column->kind == RTM_COL_CROSS_SUMMARY)
+            return fail(rc, 1275, object, column);
+        const rtm_group *supplier = nullptr;
+        if (uint32_t status = laybind_resolve_column(rc, column, group, 1314, &supplier))
+            return status;
+    }
+    return 0;
+}
 
 uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_table *names)
 {
     if (!object)
         return 0;
     fmt_set_object_name_arg(rc, object, 0);
+    if (object->has_format_trigger)
+        if (uint32_t status = laybind_trigger_columns(rc, object, object->group))
+            return status;
     if (object->kind == LOBJ_TEXT) {
         int32_t bound = 0;
         if (uint32_t status = bpref_prepare_references(rc, object, names, object->group, &bound))

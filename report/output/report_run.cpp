@@ -125,8 +125,9 @@ std::string lower(std::string s)
 }
 
 // ---- Formulas ---------------------------------------------------------------------------
-// The columns each formula and group filter reads, by their reference ids: the language
-// environment does not report a unit's bind usage yet, so the unit's source names them (":name").
+// The columns each formula, group filter and format trigger reads, by their reference ids: the
+// language environment does not report a unit's bind usage yet, so the unit's source names them
+// (":name").
 void prepare_formulas(rtm_definition &def)
 {
     std::map<std::string, int32_t> references;
@@ -134,7 +135,7 @@ void prepare_formulas(rtm_definition &def)
         if (o.kind == DEFK_COLUMN && o.n("DEREF_ID"))
             references[lower(o.name)] = static_cast<int32_t>(o.n("DEREF_ID"));
     for (auto &[id, o] : def.objects) {
-        const uint32_t unit_id = o.kind == DEFK_COLUMN ? o.formula_unit : o.filter_unit;
+        const uint32_t unit_id = o.kind == DEFK_COLUMN ? o.formula_unit : o.filter_unit ? o.filter_unit : o.format_trigger;
         if (!unit_id)
             continue;
         rtm_defobj *unit = def.find(unit_id);
@@ -425,6 +426,7 @@ struct Layout {
         }
     };
     std::vector<std::unique_ptr<Trigger>> triggers;
+    std::vector<std::unique_ptr<std::vector<rtm_column *>>> trigger_columns;
     int32_t failed_trigger = 0;  // the message of a trigger that did not compile
 
     ~Layout()
@@ -454,6 +456,17 @@ struct Layout {
         o->format_trigger = Trigger::run;
         o->trigger_user = triggers.back().get();
         o->has_format_trigger = 1;
+        // The columns it reads, which the layout preparation binds for the object's group.
+        auto reads = std::make_unique<std::vector<rtm_column *>>();
+        for (int32_t id : unit->reads)
+            for (rtm_column *c : report->model->columns)
+                if (c->deref_id == id) {
+                    reads->push_back(c);
+                    break;
+                }
+        o->trigger_columns = reads->data();
+        o->trigger_column_count = static_cast<uint16_t>(std::min<size_t>(reads->size(), UINT16_MAX));
+        trigger_columns.push_back(std::move(reads));
         return true;
     }
 
@@ -1382,7 +1395,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 }
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
-            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, 0};
+            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, {}, 0};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)

@@ -3,6 +3,7 @@
 // margin and the print-on kinds.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ca_context.h"
@@ -53,6 +54,64 @@ TEST(LayoutPrep, SourcesAtAnotherRecordLevelFail)
     caxerclear(t.rc->ca);
     field.group = &inner;
     EXPECT_EQ(laybind_object_tree(t.rc, &root, &names), 0u);
+}
+
+// A format trigger may read columns its object's record level supplies (the report's, the
+// object's group's and its enclosing groups'); a page-level or cross-product summary fails with
+// 1275 and a column of a group below with 1314, each naming the object and the column.
+TEST(LayoutPrep, FormatTriggerColumnsAreBoundForTheObjectsGroup)
+{
+    rtm_group outer, inner;
+    outer.name = "G_DEPT";
+    inner.name = "G_EMP";
+    inner.parent = &outer;
+    struct Case {
+        const char *column;
+        uint8_t owner, kind;
+        rtm_group *group;
+        uint32_t code;
+        const char *message;
+    } cases[] = {
+        {"TITLE", RTM_OWNER_REPORT, RTM_COL_DATABASE, nullptr, 0, nullptr},
+        {"DNAME", RTM_OWNER_GROUP, RTM_COL_DATABASE, &outer, 0, nullptr},
+        {"ENAME", RTM_OWNER_GROUP, RTM_COL_DATABASE, &inner, 1314,
+         "The format trigger of F_DNAME reads ENAME, which no group at its record level supplies."},
+        {"PAGE_SUM", RTM_OWNER_PAGE, RTM_COL_PAGE, nullptr, 1275,
+         "The format trigger of F_DNAME reads PAGE_SUM, a page-level or cross-product summary."},
+        {"CROSS_SUM", RTM_OWNER_GROUP, RTM_COL_CROSS_SUMMARY, &outer, 1275, nullptr},
+    };
+    static std::vector<std::string> shown;
+    for (const Case &c : cases) {
+        Prep t;
+        shown.clear();
+        t.rc->message_hook = [](run_context *, const char *m) { shown.emplace_back(m); };
+        t.rc->hook_active = 1;
+        rtm_column read;
+        read.name = c.column;
+        read.owner_class = c.owner;
+        read.kind = c.kind;
+        read.group = c.group;
+        rtm_column *reads[] = {&read};
+        fmt_lobj field{};
+        field.kind = LOBJ_FIELD;
+        field.name = "F_DNAME";
+        field.group = &outer;
+        field.has_format_trigger = 1;
+        field.trigger_columns = reads;
+        field.trigger_column_count = 1;
+        std::vector<fmt_lobj *> children = {&field};
+        fmt_lobj root = frame(children);
+        fmt_name_table names{children.data(), 1};
+        EXPECT_EQ(laybind_object_tree(t.rc, &root, &names), c.code) << c.column;
+        if (!c.code)
+            continue;
+        EXPECT_EQ(caxercode(t.rc->ca), c.code) << c.column;
+        if (c.message) {
+            fmt_report_error_stack(t.rc, 0);
+            ASSERT_EQ(shown.size(), 1u) << c.column;
+            EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
+        }
+    }
 }
 
 TEST(LayoutPrep, StaticMarks)

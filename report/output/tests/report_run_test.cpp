@@ -774,6 +774,43 @@ TEST_P(SampleReport, AFormatTriggersColourReachesTheDrawnBox)
     }
 }
 
+// A format trigger reads what its object's record level supplies: on the department's name,
+// the department's own column runs; an employee's column stops the run with 1314 before any
+// page, naming the field and the column.
+TEST_P(SampleReport, AFormatTriggerReadsOnlyColumnsItsRecordLevelSupplies)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        const char *column, *message;
+    } cases[] = {{"dept_name", nullptr}, {"salary", "KVX-1314"}};
+    for (const Case &c : cases) {
+        const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+                                    "   NAME             = <<\"F_DEPT_NAMEFORMATTRIGGER\">>\n"
+                                    "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 131\n"
+                                    "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                    "<<\"function F_DEPT_NAMEFormatTrigger return boolean is\nbegin\n"
+                                    "  return (:" + std::string(c.column) + " is not null);\nend;\">>\nEND\n\n";
+        const std::string report = folder + "/levels.rex";
+        std::ofstream(report, std::ios::trunc) << definition.substr(0, at) << trigger << definition.substr(at);
+        const std::string pdf = std::string("levels_") + c.column + ".pdf";
+        const int status = run(pdf, connect(), "destype=file desformat=PDF", "", report);
+        const std::string log = slurp(folder + "/tarvex.log");
+        if (!c.message) {
+            EXPECT_EQ(status, 0) << log;
+            const std::string text = run_command("pdftotext '" + folder + "/" + pdf + "' -");
+            for (auto &d : db.rows("select name from dept"))
+                EXPECT_NE(text.find(d[0]), std::string::npos) << d[0];
+            continue;
+        }
+        EXPECT_NE(status, 0) << c.column;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_NE(log.find("F_DEPT_NAME"), std::string::npos) << log;
+        EXPECT_FALSE(std::ifstream(folder + "/" + pdf).good()) << c.column;
+    }
+}
+
 // A format trigger on the salary field changes the look of the rows it picks, record by
 // record: the rows above 3,000 are drawn red, in bold and through another mask (no group
 // separator), the others as designed. poppler reads the masks and the bold font back; the
