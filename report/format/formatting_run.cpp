@@ -1113,7 +1113,8 @@ place_result inst_format_frame(run_context *rc, fmt_run_data *run, fmt_lobj *obj
 void text_refit_own_size(run_context *rc, fmt_run_data *run, fmt_lobj *object, int32_t x, int32_t y)
 {
     place_reset_subtree(run, rc, object);
-    text_format_instance(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    text_format_instance(rc, run, object,
+                         extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
 }
 
 // The text a late value shows now, as its field formats it at (x, y).
@@ -1579,7 +1580,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 hold_records(rc, run, object, &now);
                 restore_positions(rc, kr.positions);
             }
-            const place_result rec = objfmt_format_enclosing(rc, run, object, cell, kr.serial, false, kr.next_child, kr.waiting);
+            const place_result rec =
+                objfmt_format_enclosing(rc, run, object, cell, kr.serial, false, kr.next_child, kr.waiting);
             take_subtree(run, object, kr);
             if (!rec.complete && look_ahead)
                 hold_records(rc, run, object, &kr.positions);
@@ -1653,8 +1655,8 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 inst.record_next_child = 0;
                 inst.record_waiting.clear();
             }
-            rep = objfmt_format_enclosing(rc, run, object, cell, inst.record_serial, !inst.continuing, inst.record_next_child,
-                                          inst.record_waiting);
+            rep = objfmt_format_enclosing(rc, run, object, cell, inst.record_serial, !inst.continuing,
+                                          inst.record_next_child, inst.record_waiting);
         }
         if (measured && !inst.continuing && rep.placed && !rep.complete) {
             // Measured, the record is taller than the room left: it places nothing here and is

@@ -87,7 +87,8 @@ uint32_t textseg_copy_list(run_context *rc, const txt_segment *segments, uint16_
     if (!made)
         return FMT_ERR_ALLOC;
     for (uint16_t i = 0; i < count; ++i)
-        if (uint32_t status = fontrun_copy_list(rc, segments[i].text, segments[i].capacity, segments[i].runs, &made[i])) {
+        if (uint32_t status =
+                fontrun_copy_list(rc, segments[i].text, segments[i].capacity, segments[i].runs, &made[i])) {
             text_free_segments(rc, made, i);
             return status;
         }

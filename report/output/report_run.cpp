@@ -135,7 +135,9 @@ void prepare_formulas(rtm_definition &def)
         if (o.kind == DEFK_COLUMN && o.n("DEREF_ID"))
             references[lower(o.name)] = static_cast<int32_t>(o.n("DEREF_ID"));
     for (auto &[id, o] : def.objects) {
-        const uint32_t unit_id = o.kind == DEFK_COLUMN ? o.formula_unit : o.filter_unit ? o.filter_unit : o.format_trigger;
+        const uint32_t unit_id = o.kind == DEFK_COLUMN ? o.formula_unit
+                                 : o.filter_unit       ? o.filter_unit
+                                                       : o.format_trigger;
         if (!unit_id)
             continue;
         rtm_defobj *unit = def.find(unit_id);
@@ -1395,7 +1397,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 }
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
-            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, {}, 0};
+            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, {},
+                          0};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)
