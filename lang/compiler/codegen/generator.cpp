@@ -104,6 +104,9 @@ struct Gen {
     // ---- expressions and conditions
     void value(cog_block &bc, uint32_t n, bool condition_value);
     void number_value(cog_block &bc, uint32_t n);
+    bool standard_number_nvl(uint32_t c);
+    bool plain_number(uint32_t n);
+    void number_nvl(cog_block &bc, uint32_t c);
     void text_value(cog_block &bc, uint32_t n);
     void date_value(cog_block &bc, uint32_t n);
     void bind_read(cog_block &bc, uint32_t bind, uint8_t routine);
@@ -981,6 +984,10 @@ void Gen::number_value(cog_block &bc, uint32_t n)
         return;
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL:
+        if (kind(n) == D_FUNCTION_CALL && standard_number_nvl(n)) {
+            number_nvl(bc, n);
+            return;
+        }
         cogins(st, bc, 188);
         ++bc.pending_temps;
         call(bc, n);
@@ -1009,6 +1016,74 @@ void Gen::number_value(cog_block &bc, uint32_t n)
     default:
         cogbad(st, "character expression", n);
     }
+}
+
+// STANDARD's NVL of two numbers (its interface routine 86) whose second actual is a value
+// that reading twice or not at all cannot change: that call is done inline (number_nvl).
+bool Gen::standard_number_nvl(uint32_t c)
+{
+    uint32_t n = node(c, A_NAME);
+    if (kind(n) == D_SELECTED)
+        n = node(n, A_DESIGNATOR_CHAR);
+    if (kind(n) != DI_USED_NAME)
+        return false;
+    uint32_t d = node(n, S_DEFN);
+    if (!d || sym(d) != "NVL")
+        return false;
+    library_unit *standard = plproo(s);
+    if (!standard || !standard->root || (d >> 16) != (standard->root >> 16))
+        return false;
+    int32_t slot = ptaa2b(S_INTERFACE);
+    if (pta_slot(kind(d), slot).attribute != S_INTERFACE ||
+        static_cast<int16_t>(tregns(s, d, slot, S_INTERFACE) & 0xFFFF) != -86)
+        return false;
+    std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    return actuals.size() == 2 && plain_number(actuals[1]);
+}
+
+// A number literal, NULL, or a variable, constant or parameter of the unit: its reference
+// makes no temporary and runs nothing.
+bool Gen::plain_number(uint32_t n)
+{
+    switch (kind(n)) {
+    case D_NUMERIC_LITERAL:
+    case D_NULL_ACCESS:
+        return true;
+    case D_PARENTHESIZED:
+        return plain_number(node(n, A_EXP));
+    case DI_USED_NAME: {
+        if (expression_kind(n) != DI_USED_NAME)
+            return false;
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        return loop_fields.count(d) || k == DI_VAR || k == DI_CONST || k == DI_IN || k == DI_OUT || k == DI_IN_OUT;
+    }
+    default:
+        return false;
+    }
+}
+
+// NVL(a, b) of numbers as a test and a jump rather than a call: a's reference stays when
+// its value's indicator says it is not null, else b's takes its place. The value is the one
+// the routine would copy, so the result is the same without a temporary of its own; a's
+// temporary, if it made one, lives as long as the expression around the call.
+void Gen::number_nvl(cog_block &bc, uint32_t c)
+{
+    std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    number_value(bc, actuals[0]);
+    // The indicator of the value the reference on top addresses, compared with 0.
+    cogins(st, bc, 2);
+    cog_put8(st, 0x80);
+    cogins(st, bc, 71);
+    cogins(st, bc, 71);
+    cogins(st, bc, 71);
+    cogins(st, bc, 220);
+    cog_adjust(st, bc, -2, 30286);
+    cog_fixups present;
+    cogjmp(st, bc, present, 250, false, false);
+    cogins(st, bc, 180);
+    number_value(bc, actuals[1]);
+    cogfix(st, present);
 }
 
 uint8_t Gen::class_of(uint32_t id)

@@ -590,6 +590,14 @@ const NumberProgram kNumberPrograms[] = {
     {"integer_expressions_as_numbers", "n NUMBER; i QRO_INTEGER; j QRO_INTEGER := 4; a NUMBER := 2.5;\n",
      "n := nvl(i, j) * 100;\nputn(n);\nputn(nvl(i, j) * a);\nputn(a * nvl(i, j));\n"
      "n := j + 1;\nputn(n + nvl(i, 2) * j);\nIF nvl(i, j) * 2 > a THEN putn(abs(nvl(i, j) - 10) * 1.5); END IF;\n"},
+    // NVL of numbers: either actual null, a first actual that makes a temporary, NVLs side by
+    // side and nested, in a loop, and a second actual that is itself computed.
+    {"number_nvl", "a NUMBER := 2.5; b NUMBER; c NUMBER := -4; s NUMBER := 0;\n",
+     "putn(nvl(a, 1));\nputn(nvl(b, 1));\nputn(nvl(b, c));\nputn(nvl(b, NULL));\nputn(nvl(NULL, a));\n"
+     "putn(nvl(a * 2, c));\nputn(nvl(b * 2, c));\nputn(nvl(b, 0) + nvl(a, 0) * nvl(c, 0));\n"
+     "putn(nvl(nvl(b, a), 7));\nputn(nvl(b, nvl(b, (c))));\nputn(nvl(b, a + c));\n"
+     "FOR i IN 1 .. 100 LOOP\n s := s + nvl(b, 0.01) * i + nvl(a, 0);\nEND LOOP;\nputn(s);\n"
+     "IF nvl(b, 0) = 0 THEN put(1); END IF;\nb := nvl(b, a) - 0.5;\nputn(b);\n"},
     {"number_precision_and_scale", "a NUMBER(6,2) := 3.14159; b NUMBER(8,3);\n",
      "putn(a);\nb := a * 2.0005;\nputn(b);\na := 1234.565;\nputn(a);\n"},
     {"number_builtins", "a NUMBER := 12.345; b NUMBER := -7.5; c NUMBER := 2.25; e NUMBER;\n",
