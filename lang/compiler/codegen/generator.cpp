@@ -33,6 +33,9 @@ namespace {
 // loop's record) holds up to 255 characters.
 constexpr uint32_t kOpenTextSlot = (8 + 255 + 4 + 3) & ~3u;
 
+// A number value's storage as a slot's own area holds it (the 25 bytes after its two words).
+constexpr uint32_t kNumberStorage = 25;
+
 struct Gen;
 
 // A scope the walk has open inside one body: a block or a loop.
@@ -104,6 +107,7 @@ struct Gen {
     // ---- expressions and conditions
     void value(cog_block &bc, uint32_t n, bool condition_value);
     void number_value(cog_block &bc, uint32_t n);
+    void number_room(cog_block &bc);
     bool standard_number_nvl(uint32_t c);
     bool plain_number(uint32_t n);
     void number_nvl(cog_block &bc, uint32_t c);
@@ -977,17 +981,20 @@ void Gen::number_value(cog_block &bc, uint32_t n)
         number_value(bc, node(n, A_EXP));
         return;
     case Q_BIND:
-        cogins(st, bc, 188);
-        ++bc.pending_temps;
+        number_room(bc);
         bind_read(bc, n, 206);
         cogins(st, bc, 180);
         return;
     case D_FUNCTION_CALL:
-    case D_CONVERSION_CALL:
-        if (kind(n) == D_FUNCTION_CALL && standard_number_nvl(n)) {
+        if (standard_number_nvl(n)) {
             number_nvl(bc, n);
             return;
         }
+        number_room(bc);
+        call(bc, n);
+        cogins(st, bc, 180);
+        return;
+    case D_CONVERSION_CALL:
         cogins(st, bc, 188);
         ++bc.pending_temps;
         call(bc, n);
@@ -1016,6 +1023,20 @@ void Gen::number_value(cog_block &bc, uint32_t n)
     default:
         cogbad(st, "character expression", n);
     }
+}
+
+// The slot a host read or a call stores its number into, made of room of the frame: the
+// room's address and a zero constraint, which is what a value temporary's two words are once
+// its first store gave it storage. Each place in the code has room of its own, so a value
+// lives until the frame ends and no value mark is taken or released for it.
+void Gen::number_room(cog_block &bc)
+{
+    const uint32_t at = bc.frame_offset;
+    bc.frame_offset += cog_rounded(kNumberStorage);
+    bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
+    cogins(st, bc, 46);
+    cogopd(st, at, AREA_LOCAL);
+    cogins(st, bc, 71);
 }
 
 // STANDARD's NVL of two numbers (its interface routine 86) whose second actual is a value
