@@ -35,6 +35,7 @@ constexpr uint32_t kOpenTextSlot = (8 + 255 + 4 + 3) & ~3u;
 
 // A number value's storage as a slot's own area holds it (the 25 bytes after its two words).
 constexpr uint32_t kNumberStorage = 25;
+constexpr uint32_t kNoRoom = UINT32_MAX;
 
 struct Gen;
 
@@ -106,8 +107,8 @@ struct Gen {
 
     // ---- expressions and conditions
     void value(cog_block &bc, uint32_t n, bool condition_value);
-    void number_value(cog_block &bc, uint32_t n);
-    void number_room(cog_block &bc);
+    uint32_t number_value(cog_block &bc, uint32_t n);
+    uint32_t number_room(cog_block &bc);
     bool standard_number_nvl(uint32_t c);
     bool plain_number(uint32_t n);
     void number_nvl(cog_block &bc, uint32_t c);
@@ -964,42 +965,45 @@ void Gen::null_date(cog_block &bc)
 }
 
 // A number value for an operation: one word, the address of the value (a constant-pool item,
-// a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
-void Gen::number_value(cog_block &bc, uint32_t n)
+// a variable's storage, room of the frame a host read or a call stored it into, or a
+// temporary that opcode 188 made room for and 189 releases). Returns the frame offset of the
+// room the value lies in, kNoRoom when it lies elsewhere.
+uint32_t Gen::number_value(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_NUMERIC_LITERAL: {
         uint32_t at = number_constant(tre_text_at(s, n, L_NUMREP), n);
         cogins(st, bc, 46);
         cogopd(st, at, AREA_POOL);
-        return;
+        return kNoRoom;
     }
     case D_NULL_ACCESS:
         null_reference(bc, CLS_NUMBER);
-        return;
+        return kNoRoom;
     case D_PARENTHESIZED:
-        number_value(bc, node(n, A_EXP));
-        return;
-    case Q_BIND:
-        number_room(bc);
+        return number_value(bc, node(n, A_EXP));
+    case Q_BIND: {
+        const uint32_t room = number_room(bc);
         bind_read(bc, n, 206);
         cogins(st, bc, 180);
-        return;
-    case D_FUNCTION_CALL:
-        if (standard_number_nvl(n)) {
+        return room;
+    }
+    case D_FUNCTION_CALL: {
+        if (kind(n) == D_FUNCTION_CALL && standard_number_nvl(n)) {
             number_nvl(bc, n);
-            return;
+            return kNoRoom;
         }
-        number_room(bc);
+        const uint32_t room = number_room(bc);
         call(bc, n);
         cogins(st, bc, 180);
-        return;
+        return room;
+    }
     case D_CONVERSION_CALL:
         cogins(st, bc, 188);
         ++bc.pending_temps;
         call(bc, n);
         cogins(st, bc, 180);
-        return;
+        return kNoRoom;
     case D_SELECTED:
     case DI_USED_NAME: {
         uint32_t d = definition(n);
@@ -1009,7 +1013,7 @@ void Gen::number_value(cog_block &bc, uint32_t n)
             if (v.cls != CLS_NUMBER)
                 cogbad(st, "TYPE", n);
             cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
-            return;
+            return kNoRoom;
         }
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
             cogbad(st, "character expression", n);
@@ -1018,7 +1022,7 @@ void Gen::number_value(cog_block &bc, uint32_t n)
             cogbad(st, "TYPE", n);
         // An IN parameter's slot holds the address of the caller's value.
         cogopr(st, bc, by_address(d) ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
-        return;
+        return kNoRoom;
     }
     default:
         cogbad(st, "character expression", n);
@@ -1029,7 +1033,7 @@ void Gen::number_value(cog_block &bc, uint32_t n)
 // room's address and a zero constraint, which is what a value temporary's two words are once
 // its first store gave it storage. Each place in the code has room of its own, so a value
 // lives until the frame ends and no value mark is taken or released for it.
-void Gen::number_room(cog_block &bc)
+uint32_t Gen::number_room(cog_block &bc)
 {
     const uint32_t at = bc.frame_offset;
     bc.frame_offset += cog_rounded(kNumberStorage);
@@ -1037,6 +1041,7 @@ void Gen::number_room(cog_block &bc)
     cogins(st, bc, 46);
     cogopd(st, at, AREA_LOCAL);
     cogins(st, bc, 71);
+    return at;
 }
 
 // STANDARD's NVL of two numbers (its interface routine 86) whose second actual is a value
@@ -1091,10 +1096,14 @@ bool Gen::plain_number(uint32_t n)
 void Gen::number_nvl(cog_block &bc, uint32_t c)
 {
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
-    number_value(bc, actuals[0]);
-    // The indicator of the value the reference on top addresses, compared with 0.
+    // The indicator of a's value, compared with 0: read in the room of the frame a was stored
+    // into, else through the reference on top.
+    const uint32_t room = number_value(bc, actuals[0]);
     cogins(st, bc, 2);
-    cog_put8(st, 0x80);
+    if (room != kNoRoom)
+        cogopd(st, room, AREA_LOCAL);
+    else
+        cog_put8(st, 0x80);
     cogins(st, bc, 71);
     cogins(st, bc, 71);
     cogins(st, bc, 71);
@@ -2628,8 +2637,8 @@ void Gen::statement(cog_block &bc, uint32_t stm)
                     cogopd(st, slot + word, AREA_PARAM);
                 }
             } else {
-                // Into the slot image the caller made room for (opcode 188), which takes
-                // storage at its first store.
+                // Into the slot the caller made: room of its frame, or a value temporary
+                // (opcode 188) that takes storage at its first store.
                 if (bc.return_class == CLS_NUMBER)
                     number_value(bc, v);
                 else
