@@ -111,6 +111,7 @@ struct Gen {
     uint32_t number_room(cog_block &bc);
     bool standard_number_nvl(uint32_t c);
     bool plain_number(uint32_t n);
+    bool stored_in_room(uint32_t n);
     void number_nvl(cog_block &bc, uint32_t c);
     void text_value(cog_block &bc, uint32_t n);
     void date_value(cog_block &bc, uint32_t n);
@@ -1044,8 +1045,9 @@ uint32_t Gen::number_room(cog_block &bc)
     return at;
 }
 
-// STANDARD's NVL of two numbers (its interface routine 86) whose second actual is a value
-// that reading twice or not at all cannot change: that call is done inline (number_nvl).
+// STANDARD's NVL of two numbers (its interface routine 86) whose first actual a host read or
+// a call stores into room of the frame and whose second actual is a value that reading or
+// not reading cannot change: that call is done inline (number_nvl).
 bool Gen::standard_number_nvl(uint32_t c)
 {
     uint32_t n = node(c, A_NAME);
@@ -1064,7 +1066,22 @@ bool Gen::standard_number_nvl(uint32_t c)
         static_cast<int16_t>(tregns(s, d, slot, S_INTERFACE) & 0xFFFF) != -86)
         return false;
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
-    return actuals.size() == 2 && plain_number(actuals[1]);
+    return actuals.size() == 2 && stored_in_room(actuals[0]) && plain_number(actuals[1]);
+}
+
+// Whether number_value leaves the value in room of the frame (a host read or a call).
+bool Gen::stored_in_room(uint32_t n)
+{
+    switch (expression_kind(n)) {
+    case D_PARENTHESIZED:
+        return stored_in_room(node(n, A_EXP));
+    case Q_BIND:
+        return true;
+    case D_FUNCTION_CALL:
+        return !(kind(n) == D_FUNCTION_CALL && standard_number_nvl(n));
+    default:
+        return false;
+    }
 }
 
 // A number literal, NULL, or a variable, constant or parameter of the unit: its reference
@@ -1090,20 +1107,17 @@ bool Gen::plain_number(uint32_t n)
 }
 
 // NVL(a, b) of numbers as a test and a jump rather than a call: a's reference stays when
-// its value's indicator says it is not null, else b's takes its place. The value is the one
-// the routine would copy, so the result is the same without a temporary of its own; a's
-// temporary, if it made one, lives as long as the expression around the call.
+// the indicator of its value in the room of the frame says it is not null, else b's takes
+// its place. The value is the one the routine would copy, so the result is the same without
+// room of its own.
 void Gen::number_nvl(cog_block &bc, uint32_t c)
 {
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
-    // The indicator of a's value, compared with 0: read in the room of the frame a was stored
-    // into, else through the reference on top.
     const uint32_t room = number_value(bc, actuals[0]);
+    if (room == kNoRoom)
+        pppjmp(s, 30205);
     cogins(st, bc, 2);
-    if (room != kNoRoom)
-        cogopd(st, room, AREA_LOCAL);
-    else
-        cog_put8(st, 0x80);
+    cogopd(st, room, AREA_LOCAL);
     cogins(st, bc, 71);
     cogins(st, bc, 71);
     cogins(st, bc, 71);
