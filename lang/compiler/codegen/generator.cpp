@@ -33,6 +33,10 @@ namespace {
 // loop's record) holds up to 255 characters.
 constexpr uint32_t kOpenTextSlot = (8 + 255 + 4 + 3) & ~3u;
 
+// A number value's storage as a slot's own area holds it (the 25 bytes after its two words).
+constexpr uint32_t kNumberStorage = 25;
+constexpr uint32_t kNoRoom = UINT32_MAX;
+
 struct Gen;
 
 // A scope the walk has open inside one body: a block or a loop.
@@ -103,7 +107,12 @@ struct Gen {
 
     // ---- expressions and conditions
     void value(cog_block &bc, uint32_t n, bool condition_value);
-    void number_value(cog_block &bc, uint32_t n);
+    uint32_t number_value(cog_block &bc, uint32_t n);
+    uint32_t number_room(cog_block &bc);
+    bool standard_number_nvl(uint32_t c);
+    bool plain_number(uint32_t n);
+    bool stored_in_room(uint32_t n);
+    void number_nvl(cog_block &bc, uint32_t c);
     void text_value(cog_block &bc, uint32_t n);
     void date_value(cog_block &bc, uint32_t n);
     void bind_read(cog_block &bc, uint32_t bind, uint8_t routine);
@@ -957,35 +966,45 @@ void Gen::null_date(cog_block &bc)
 }
 
 // A number value for an operation: one word, the address of the value (a constant-pool item,
-// a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
-void Gen::number_value(cog_block &bc, uint32_t n)
+// a variable's storage, room of the frame a host read or a call stored it into, or a
+// temporary that opcode 188 made room for and 189 releases). Returns the frame offset of the
+// room the value lies in, kNoRoom when it lies elsewhere.
+uint32_t Gen::number_value(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_NUMERIC_LITERAL: {
         uint32_t at = number_constant(tre_text_at(s, n, L_NUMREP), n);
         cogins(st, bc, 46);
         cogopd(st, at, AREA_POOL);
-        return;
+        return kNoRoom;
     }
     case D_NULL_ACCESS:
         null_reference(bc, CLS_NUMBER);
-        return;
+        return kNoRoom;
     case D_PARENTHESIZED:
-        number_value(bc, node(n, A_EXP));
-        return;
-    case Q_BIND:
-        cogins(st, bc, 188);
-        ++bc.pending_temps;
+        return number_value(bc, node(n, A_EXP));
+    case Q_BIND: {
+        const uint32_t room = number_room(bc);
         bind_read(bc, n, 206);
         cogins(st, bc, 180);
-        return;
-    case D_FUNCTION_CALL:
+        return room;
+    }
+    case D_FUNCTION_CALL: {
+        if (kind(n) == D_FUNCTION_CALL && standard_number_nvl(n)) {
+            number_nvl(bc, n);
+            return kNoRoom;
+        }
+        const uint32_t room = number_room(bc);
+        call(bc, n);
+        cogins(st, bc, 180);
+        return room;
+    }
     case D_CONVERSION_CALL:
         cogins(st, bc, 188);
         ++bc.pending_temps;
         call(bc, n);
         cogins(st, bc, 180);
-        return;
+        return kNoRoom;
     case D_SELECTED:
     case DI_USED_NAME: {
         uint32_t d = definition(n);
@@ -995,7 +1014,7 @@ void Gen::number_value(cog_block &bc, uint32_t n)
             if (v.cls != CLS_NUMBER)
                 cogbad(st, "TYPE", n);
             cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
-            return;
+            return kNoRoom;
         }
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
             cogbad(st, "character expression", n);
@@ -1004,11 +1023,111 @@ void Gen::number_value(cog_block &bc, uint32_t n)
             cogbad(st, "TYPE", n);
         // An IN parameter's slot holds the address of the caller's value.
         cogopr(st, bc, by_address(d) ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
-        return;
+        return kNoRoom;
     }
     default:
         cogbad(st, "character expression", n);
     }
+}
+
+// The slot a host read or a call stores its number into, made of room of the frame: the
+// room's address and a zero constraint, which is what a value temporary's two words are once
+// its first store gave it storage. Each place in the code has room of its own, so a value
+// lives until the frame ends and no value mark is taken or released for it.
+uint32_t Gen::number_room(cog_block &bc)
+{
+    const uint32_t at = bc.frame_offset;
+    bc.frame_offset += cog_rounded(kNumberStorage);
+    bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
+    cogins(st, bc, 46);
+    cogopd(st, at, AREA_LOCAL);
+    cogins(st, bc, 71);
+    return at;
+}
+
+// STANDARD's NVL of two numbers (its interface routine 86) whose first actual a host read or
+// a call stores into room of the frame and whose second actual is a value that reading or
+// not reading cannot change: that call is done inline (number_nvl).
+bool Gen::standard_number_nvl(uint32_t c)
+{
+    uint32_t n = node(c, A_NAME);
+    if (kind(n) == D_SELECTED)
+        n = node(n, A_DESIGNATOR_CHAR);
+    if (kind(n) != DI_USED_NAME)
+        return false;
+    uint32_t d = node(n, S_DEFN);
+    if (!d || sym(d) != "NVL")
+        return false;
+    library_unit *standard = plproo(s);
+    if (!standard || !standard->root || (d >> 16) != (standard->root >> 16))
+        return false;
+    int32_t slot = ptaa2b(S_INTERFACE);
+    if (pta_slot(kind(d), slot).attribute != S_INTERFACE ||
+        static_cast<int16_t>(tregns(s, d, slot, S_INTERFACE) & 0xFFFF) != -86)
+        return false;
+    std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    return actuals.size() == 2 && stored_in_room(actuals[0]) && plain_number(actuals[1]);
+}
+
+// Whether number_value leaves the value in room of the frame (a host read or a call).
+bool Gen::stored_in_room(uint32_t n)
+{
+    switch (expression_kind(n)) {
+    case D_PARENTHESIZED:
+        return stored_in_room(node(n, A_EXP));
+    case Q_BIND:
+        return true;
+    case D_FUNCTION_CALL:
+        return !(kind(n) == D_FUNCTION_CALL && standard_number_nvl(n));
+    default:
+        return false;
+    }
+}
+
+// A number literal, NULL, or a variable, constant or parameter of the unit: its reference
+// makes no temporary and runs nothing.
+bool Gen::plain_number(uint32_t n)
+{
+    switch (kind(n)) {
+    case D_NUMERIC_LITERAL:
+    case D_NULL_ACCESS:
+        return true;
+    case D_PARENTHESIZED:
+        return plain_number(node(n, A_EXP));
+    case DI_USED_NAME: {
+        if (expression_kind(n) != DI_USED_NAME)
+            return false;
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        return loop_fields.count(d) || k == DI_VAR || k == DI_CONST || k == DI_IN || k == DI_OUT || k == DI_IN_OUT;
+    }
+    default:
+        return false;
+    }
+}
+
+// NVL(a, b) of numbers as a test and a jump rather than a call: a's reference stays when
+// the indicator of its value in the room of the frame says it is not null, else b's takes
+// its place. The value is the one the routine would copy, so the result is the same without
+// room of its own.
+void Gen::number_nvl(cog_block &bc, uint32_t c)
+{
+    std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    const uint32_t room = number_value(bc, actuals[0]);
+    if (room == kNoRoom)
+        pppjmp(s, 30205);
+    cogins(st, bc, 2);
+    cogopd(st, room, AREA_LOCAL);
+    cogins(st, bc, 71);
+    cogins(st, bc, 71);
+    cogins(st, bc, 71);
+    cogins(st, bc, 220);
+    cog_adjust(st, bc, -2, 30286);
+    cog_fixups present;
+    cogjmp(st, bc, present, 250, false, false);
+    cogins(st, bc, 180);
+    number_value(bc, actuals[1]);
+    cogfix(st, present);
 }
 
 uint8_t Gen::class_of(uint32_t id)
@@ -2532,8 +2651,8 @@ void Gen::statement(cog_block &bc, uint32_t stm)
                     cogopd(st, slot + word, AREA_PARAM);
                 }
             } else {
-                // Into the slot image the caller made room for (opcode 188), which takes
-                // storage at its first store.
+                // Into the slot the caller made: room of its frame, or a value temporary
+                // (opcode 188) that takes storage at its first store.
                 if (bc.return_class == CLS_NUMBER)
                     number_value(bc, v);
                 else

@@ -128,18 +128,26 @@ void store_number(const cells &a, int i, const uint8_t *value)
             er->pending = status;
         return;
     }
+    // Storage beside its slot (its own area, or room of the frame the slot lies in) is
+    // written through the slot's region; any other is found on its own.
+    const uint64_t storage_offset = static_cast<uint32_t>(storage - start);
+    uint8_t *const beside =
+        writable && storage_offset + 3 + 21 <= length ? const_cast<uint8_t *>(region) + storage_offset : nullptr;
     if (!value) {
-        qrm_put16(er, storage, -1);
+        if (beside)
+            beside[0] = beside[1] = 0xFF;
+        else
+            qrm_put16(er, storage, -1);
         return;
     }
-    if (value == qrm_read(er, storage + 2, 1))
+    if (value == (beside ? beside + 2 : qrm_read(er, storage + 2, 1)))
         return;
     if (!numdate::packed_form(value)) {
         if (int32_t status = evnsto(er, value, slot, 0, 1))
             er->pending = status;
         return;
     }
-    uint8_t *out = qrm_at(er, storage, 3u + value[0]);
+    uint8_t *out = beside ? beside : qrm_at(er, storage, 3u + value[0]);
     out[0] = out[1] = 0;
     std::memcpy(out + 2, value, 1u + value[0]);
 }

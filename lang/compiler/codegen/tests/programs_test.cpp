@@ -590,6 +590,14 @@ const NumberProgram kNumberPrograms[] = {
     {"integer_expressions_as_numbers", "n NUMBER; i QRO_INTEGER; j QRO_INTEGER := 4; a NUMBER := 2.5;\n",
      "n := nvl(i, j) * 100;\nputn(n);\nputn(nvl(i, j) * a);\nputn(a * nvl(i, j));\n"
      "n := j + 1;\nputn(n + nvl(i, 2) * j);\nIF nvl(i, j) * 2 > a THEN putn(abs(nvl(i, j) - 10) * 1.5); END IF;\n"},
+    // NVL of numbers: either actual null, a first actual that makes a temporary, NVLs side by
+    // side and nested, in a loop, and a second actual that is itself computed.
+    {"number_nvl", "a NUMBER := 2.5; b NUMBER; c NUMBER := -4; s NUMBER := 0;\n",
+     "putn(nvl(a, 1));\nputn(nvl(b, 1));\nputn(nvl(b, c));\nputn(nvl(b, NULL));\nputn(nvl(NULL, a));\n"
+     "putn(nvl(a * 2, c));\nputn(nvl(b * 2, c));\nputn(nvl(b, 0) + nvl(a, 0) * nvl(c, 0));\n"
+     "putn(nvl(nvl(b, a), 7));\nputn(nvl(b, nvl(b, (c))));\nputn(nvl(b, a + c));\n"
+     "FOR i IN 1 .. 100 LOOP\n s := s + nvl(b, 0.01) * i + nvl(a, 0);\nEND LOOP;\nputn(s);\n"
+     "IF nvl(b, 0) = 0 THEN put(1); END IF;\nb := nvl(b, a) - 0.5;\nputn(b);\n"},
     {"number_precision_and_scale", "a NUMBER(6,2) := 3.14159; b NUMBER(8,3);\n",
      "putn(a);\nb := a * 2.0005;\nputn(b);\na := 1234.565;\nputn(a);\n"},
     {"number_builtins", "a NUMBER := 12.345; b NUMBER := -7.5; c NUMBER := 2.25; e NUMBER;\n",
@@ -668,6 +676,45 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     EXPECT_EQ(run(procedure("total NUMBER := 0;\nPROCEDURE add (amount NUMBER) IS\nBEGIN\n total := total + amount;\nEND;\n",
                             "add(1.5);\nadd(2.25);\nadd(total);\nputn(total);\n")),
               "7.5");
+}
+
+// The numbers calls give keep their values where one call's result waits while the same
+// place in the code runs again: in recursion, as two actuals of one call, across iterations and
+// after a handler took an exception from a call in the middle of an expression.
+TEST_F(Programs, NumberResultsOfCallsKeepTheirValuesThroughRecursionAndHandlers)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string schema = "codegen_results_" + std::to_string(getpid());
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, plain_number); };
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    const char *functions[][2] = {
+        {"fib (n NUMBER) RETURN NUMBER", "IF n < 2 THEN RETURN n; END IF;\n RETURN fib(n - 1) + fib(n - 2) * 1.5;\n"},
+        {"twice (a NUMBER, b NUMBER) RETURN NUMBER", "RETURN a + b * 2;\n"},
+        {"failing (n NUMBER) RETURN NUMBER", "IF n = 3 THEN RAISE ZERO_DIVIDE; END IF;\n RETURN nvl(n, 0) * 0.5;\n"},
+    };
+    const std::string body = "putn(fib(10));\nputn(twice(fib(5), fib(6)));\n"
+                             "FOR i IN 1 .. 5 LOOP\n BEGIN\n  s := s + twice(failing(i), s) - fib(i);\n"
+                             " EXCEPTION\n  WHEN ZERO_DIVIDE THEN\n   s := s - twice(i, 1);\n END;\n putn(s);\nEND LOOP;\n";
+    std::string declarations = "s NUMBER := 0;\n";
+    for (const auto &f : functions) {
+        declarations += std::string("FUNCTION ") + f[0] + " IS\nBEGIN\n " + f[1] + "END;\n";
+        std::string header = replace_all(replace_all(replace_all(f[0], "NUMBER)", "numeric)"), "NUMBER,", "numeric,"),
+                                         "RETURN NUMBER", "RETURNS numeric");
+        EXPECT_EQ(exec("CREATE FUNCTION " + header + " AS $body$ BEGIN " +
+                       replace_all(replace_all(f[1], "nvl(", "coalesce("), "RAISE ZERO_DIVIDE", "RAISE division_by_zero") +
+                       " END $body$ LANGUAGE plpgsql"),
+                  "");
+    }
+    EXPECT_EQ(exec("CREATE FUNCTION main() RETURNS SETOF numeric AS $body$ DECLARE s numeric := 0; BEGIN " +
+                   replace_all(replace_all(to_plpgsql(replace_all(body, "putn(", "put(")), "ZERO_DIVIDE", "division_by_zero"),
+                               "\n", " ") +
+                   " RETURN; END $body$ LANGUAGE plpgsql"),
+              "");
+    std::string expected = exec("SELECT * FROM main()");
+    EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+    EXPECT_EQ(run(procedure(declarations, body)), expected);
+    exec("DROP SCHEMA " + schema + " CASCADE");
 }
 
 // A NULL among the actuals of GREATEST or LEAST makes the result NULL, whatever its class
