@@ -55,21 +55,59 @@ std::vector<rge_cache_field *> row_fields(rge_report *r, rge_query *q)
     return out;
 }
 
-// A group's record identity: its key values up to its own level, each with its length.
-std::string identity(rge_report *r, rge_query *q, rge_group *g)
+// A key value as a row left it in its cache field.
+struct KeyValue {
+    std::vector<uint8_t> value;
+    bool null;
+};
+
+// A group's record's key: the values of its query's key columns up to the group's level.
+std::vector<KeyValue> group_key(rge_report *r, rge_query *q, rge_group *g)
 {
-    std::string id;
+    std::vector<KeyValue> key;
+    for (const auto &[level, f] : r->key_fields[q->thread])
+        if (level <= g->level) {
+            const bool null = f->binding.indicator != 0;
+            key.push_back({null ? std::vector<uint8_t>{}
+                                : std::vector<uint8_t>(f->buffer.begin(), f->buffer.begin() + f->binding.value_length),
+                           null});
+        }
+    return key;
+}
+
+// Whether the current row's key up to the group's level differs from a kept one: a column is
+// the same when both are null, or both have a value of one length and the same bytes (texts
+// compared in the run's language order). No kept key differs from every row.
+int32_t rdqi_key_differs(run_context *rc, rge_report *r, rge_query *q, rge_group *g, const std::vector<KeyValue> &kept,
+                         uint8_t *differs)
+{
+    *differs = 1;
+    if (kept.empty())
+        return 0;
+    size_t k = 0;
     for (const auto &[level, f] : r->key_fields[q->thread]) {
         if (level > g->level)
             continue;
-        const uint32_t n = f->binding.indicator == 0 ? f->binding.value_length : 0xFFFFFFFF;
-        id.append(reinterpret_cast<const char *>(&n), sizeof n);
-        if (f->binding.indicator == 0)
-            id.append(reinterpret_cast<const char *>(f->buffer.data()), n);
+        if (k >= kept.size())
+            return -1;
+        const KeyValue &was = kept[k++];
+        const bool null = f->binding.indicator != 0;
+        if (null != was.null)
+            return 0;
+        if (null)
+            continue;
+        const uint32_t n = f->binding.value_length;
+        if (n != was.value.size())
+            return 0;
+        const uint8_t type = f->column->value_type;
+        const bool same = type == 1 || type == 5 ? rtnls_compare_text(rc, f->buffer.data(), n, was.value.data(), n) == 0
+                                                 : std::memcmp(f->buffer.data(), was.value.data(), n) == 0;
+        if (!same)
+            return 0;
     }
-    return id;
+    *differs = 0;
+    return 0;
 }
-
 
 // Every index of the group's query: a filter's verdict marks the row in each of them.
 std::vector<uint16_t> query_indexes(rge_query *q)
@@ -238,7 +276,7 @@ int32_t rgfdbk(run_context *rc, rge_instance *i, uint16_t *verdict)
 // restart and a record of the group, and is counted by it).
 struct rge_row_filter {
     std::vector<rge_group *> groups;  // the query's groups, top first
-    std::vector<std::string> previous;
+    std::vector<std::vector<KeyValue>> previous;
     std::vector<rge_cache_field *> fields;
     std::vector<rge_group *> waiting;  // the groups that gave status 4, top first
     struct Held {
@@ -275,7 +313,7 @@ rge_instance *filtered_instance(const rge_group *g)
 
 }  // namespace
 
-int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *same)
+int32_t rgqry_same_break(run_context *rc, rge_query *q, rge_group *g, uint8_t *same)
 {
     *same = 0;
     rge_row_filter *f = q->filtering;
@@ -283,9 +321,11 @@ int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *sam
         return 0;
     for (size_t k = 0; k < f->groups.size(); ++k)
         if (f->groups[k] == g) {
-            std::string id = identity(q->report, q, g);
-            *same = id == f->previous[k] ? 1 : 0;
-            f->previous[k] = std::move(id);
+            uint8_t differs = 1;
+            if (int32_t e = rdqi_key_differs(rc, q->report, q, g, f->previous[k], &differs))
+                return e;
+            *same = differs ? 0 : 1;
+            f->previous[k] = group_key(q->report, q, g);
         }
     return 0;
 }
