@@ -470,6 +470,9 @@ int32_t rdq_clear_break_marks_from(run_context *rc, rge_query *query, uint16_t c
 // Whether the fetched row belongs to the group's record of the previous row: its break
 // values up to the group's level are the same. The row's values are kept for the next row.
 int32_t rgqry_same_break(run_context *rc, rge_query *query, rge_group *group, uint8_t *same);
+// The break-value check of a fetched row for a group: 1 the row belongs to the group's record
+// of the previous row, 2 it starts a record (every row does for the lowest group).
+int32_t rgbvck(run_context *rc, rge_query *query, rge_group *group, int32_t *verdict);
 // Moves the query instance's cursor at a level: a key level's next key and its first record,
 // or at the records' level (the one below the deepest key level) the next record under the
 // deepest key. *result 0 when a record is loaded, 1 when there is none.
@@ -480,10 +483,20 @@ int32_t rdqi_advance_level(run_context *rc, rge_query_instance *instance, int16_
 // may_fetch says its rows are not in the cache yet.
 int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *query_instance, int16_t level, rge_instance *instance,
                          uint8_t may_fetch, int16_t *outcome);
+// Positions the query instance for the instance's first record under its parent's current
+// record (after a release, when the instance first moves again): a query's top group at its
+// first key, or at the parent record's rows (fetching them when may_fetch says they are not
+// in the cache yet); a cell at its combination; a lower group of the query on the record its
+// parent loaded. *record when one is loaded.
+int32_t rgqry_reset_level(run_context *rc, rge_query_instance *query_instance, rge_instance *instance,
+                          uint8_t may_fetch, bool *record);
 // Moves the instance to its next record (*more 1 when one is current). Past the last record
 // under its parent, a parent that no frame drives and that is advanced through this instance
 // moves on, and the instance starts again under the parent's next record.
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
+// Whether the instance stands on a record of its group's level: an instance below it reads
+// under that record.
+bool rgqry_level_positioned(const rge_instance *instance);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 // Loads the instance's current record into its query's cache fields again (another instance

@@ -16,7 +16,7 @@
 //     (rgqry_same_break); the lowest group's records are the rows themselves.
 //
 // Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgflpf, rgfdbk, rgfdbk1,
-// rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
+// rgqry_same_break, rgbvck, rgqry_count_rows, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -330,6 +330,18 @@ int32_t rgqry_same_break(run_context *rc, rge_query *q, rge_group *g, uint8_t *s
     return 0;
 }
 
+int32_t rgbvck(run_context *rc, rge_query *q, rge_group *g, int32_t *verdict)
+{
+    *verdict = 2;
+    if (g->lowest)
+        return 0;
+    uint8_t same = 0;
+    if (int32_t e = rgqry_same_break(rc, q, g, &same))
+        return e;
+    *verdict = same ? 1 : 2;
+    return 0;
+}
+
 int32_t rgqry_count_rows(run_context *, rge_query *q, rge_group *g, int32_t *count)
 {
     *count = 0;
@@ -471,11 +483,10 @@ int32_t rgqry_decide_store_or_prefetch(run_context *rc, rge_instance *i, uint8_t
     bool moved_above = restart;
     for (size_t k = 0; k < f->groups.size(); ++k) {
         rge_group *g = f->groups[k];
-        uint8_t same = 0;
-        if (!g->lowest)
-            if (int32_t e = rgqry_same_break(rc, q, g, &same))
-                return e;
-        const bool new_record = restart || g->lowest || moved_above || !same;
+        int32_t verdict = 2;
+        if (int32_t e = rgbvck(rc, q, g, &verdict))
+            return e;
+        const bool new_record = restart || moved_above || verdict != 1;
         // A group above that dropped the row keeps the groups below from counting it.
         const bool kept_above = !k || f->groups[k - 1]->fetch_status == 1 || f->groups[k - 1]->fetch_status == 4;
         rge_group *chosen = nullptr;
