@@ -412,40 +412,56 @@ void put_row_back(rge_row_filter *f, rge_query *q, const rge_row_filter::Held &h
 // The held rows once the execution has none left: each waiting group, standing on the
 // prefetch stack, counts its records per restart and lets its filter decide on each; a
 // record it drops lowers the marks of its rows, and every row is stored under its marks.
+// Posts a held row to the waiting group on the prefetch stack: the row's restart restarts the
+// group's counters; a row the group does not count has nothing to post (*verdict 3); one that
+// starts a record of the group goes through its filter, whose verdict the record's further
+// rows share (*record_verdict). Kept: *verdict 1; dropped: 2, the row's marks lowered to the
+// group's level.
+int32_t rgpost(run_context *rc, rge_row_filter *f, rge_query *q, size_t w, size_t row, uint8_t *record_verdict,
+               int32_t *verdict)
+{
+    rge_group *g = f->waiting[w];
+    rge_row_filter::Held &h = f->held[row];
+    *verdict = 3;
+    if (h.restarts[w]) {
+        g->kept_since_restart = 0;
+        g->last_n_counter = 0;
+        g->total_count = -1;
+    }
+    if (!h.counted[w])
+        return 0;
+    if (h.starts[w]) {
+        f->posting_group = w;
+        f->posting_row = row;
+        put_row_back(f, q, h);
+        if (int32_t e = rgflpf(rc, g, record_verdict))
+            return e;
+    }
+    *verdict = *record_verdict == 0 ? 1 : 2;
+    if (*verdict == 1)
+        return 0;
+    const std::vector<uint16_t> indexes = query_indexes(q);
+    *q->break_marks = h.marks;
+    if (int32_t e = rdq_lower_break_marks(rc, q, static_cast<uint16_t>(indexes.size()), indexes.data(), g->level))
+        return e;
+    h.marks = *q->break_marks;
+    return 0;
+}
+
 int32_t post_held_rows(run_context *rc, rge_row_filter *f, rge_query *q)
 {
     rge_report *r = q->report;
-    const std::vector<uint16_t> indexes = query_indexes(q);
-    const auto count = static_cast<uint16_t>(indexes.size());
     if (int32_t e = rgstk_create(rc, r))
         return e;
     for (size_t w = 0; w < f->waiting.size(); ++w) {
         rge_group *g = f->waiting[w];
         if (int32_t e = rgstk_push(rc, r, g))
             return e;
-        uint8_t verdict = 0;
+        uint8_t record_verdict = 0;
         for (size_t i = 0; i < f->held.size(); ++i) {
-            rge_row_filter::Held &h = f->held[i];
-            if (h.restarts[w]) {
-                g->kept_since_restart = 0;
-                g->last_n_counter = 0;
-                g->total_count = -1;
-            }
-            if (!h.counted[w])
-                continue;
-            if (h.starts[w]) {
-                f->posting_group = w;
-                f->posting_row = i;
-                put_row_back(f, q, h);
-                if (int32_t e = rgflpf(rc, g, &verdict))
-                    return e;
-            }
-            if (verdict == 0)
-                continue;
-            *q->break_marks = h.marks;
-            if (int32_t e = rdq_lower_break_marks(rc, q, count, indexes.data(), g->level))
+            int32_t verdict = 3;
+            if (int32_t e = rgpost(rc, f, q, w, i, &record_verdict, &verdict))
                 return e;
-            h.marks = *q->break_marks;
         }
         g->fetch_status = 2;
         if (int32_t e = rgstk_pop(rc, r))
