@@ -177,7 +177,7 @@ int32_t rgsum_propagate_dependents(run_context *rc, rge_report *r, rge_cache_fie
     if (int32_t e = rgcol_get_value(rc, r, s, nullptr, &value, &null))
         return e;
     for (rge_cache_field *d : dependents) {
-        if (int32_t e = rgacc_update(d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
+        if (int32_t e = rgacc_update(rc, d->acc, s->column->value_type, value.data(), static_cast<uint32_t>(value.size()),
                                   null != 0)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
@@ -228,6 +228,11 @@ int32_t rge_defer_field(rge_report *r, rge_cache_field *field, uint8_t level, rg
     t.key_type = level == RGL_GROUP ? 3 : level == RGL_PAGE ? 2 : 1;
     t.instance = instance;
     field->reset_kind = level;
+    // A summary deferred at the page restarts with every page: its value is the page's alone.
+    if (level == RGL_PAGE && rge_is_summary(field->column)) {
+        field->value_state = 3;
+        r->page_restarts.push_back(index);
+    }
     field->pending_index = static_cast<uint16_t>(list->size());
     list->push_back(std::move(t));
     std::vector<uint16_t> &visits =
@@ -308,10 +313,14 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
                 return err;
             t.pending.erase(t.pending.begin());
         }
-        rge_cache_field *s = r->fields[t.field].get();
-        if (level == RGL_PAGE && present && rge_is_summary(s->column))
-            rgsum_restart(s);
     }
+    return level == RGL_PAGE ? rgsum_reset_page_fields(rc, r) : 0;
+}
+
+int32_t rgsum_reset_page_fields(run_context *, rge_report *r)
+{
+    for (uint16_t k : r->page_restarts)
+        rgsum_restart(r->fields[k].get());
     return 0;
 }
 

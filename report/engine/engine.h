@@ -155,6 +155,13 @@ struct rge_cache_field {
     uint8_t storage_kind = 0;
     struct ruva_array *value_array = nullptr;
     int32_t stored_up_to = 0;
+    // A report-level summary of a group's column needs the rest of the data (value state 2)
+    // until a walk or a read-ahead has passed every record of its source's top group; it is
+    // then complete (1) and answers its settled value, whatever a later walk's accumulator
+    // holds. Every other column is complete by construction (3).
+    uint8_t value_state = 3;
+    std::vector<uint8_t> settled;
+    uint8_t settled_null = 1;
 };
 
 // ---- Run-time report, queries, groups and instances -----------------------------------------
@@ -395,6 +402,8 @@ struct rge_report {
     rge_blob_store combinations;
     uint16_t saved_fields = 0;  // fields with storage kind 1 or 3
     std::vector<uint16_t> report_restarts;  // summaries restarting when a walk of the report does
+    std::vector<uint16_t> settle_list;      // report-level summaries of value state 2 at creation
+    std::vector<uint16_t> page_restarts;    // summaries deferred at the page: each page restarts them
     ~rge_report();
 };
 
@@ -461,6 +470,9 @@ int32_t rdq_clear_break_marks_from(run_context *rc, rge_query *query, uint16_t c
 // Whether the fetched row belongs to the group's record of the previous row: its break
 // values up to the group's level are the same. The row's values are kept for the next row.
 int32_t rgqry_same_break(run_context *rc, rge_query *query, rge_group *group, uint8_t *same);
+// The break-value check of a fetched row for a group: 1 the row belongs to the group's record
+// of the previous row, 2 it starts a record (every row does for the lowest group).
+int32_t rgbvck(run_context *rc, rge_query *query, rge_group *group, int32_t *verdict);
 // Moves the query instance's cursor at a level: a key level's next key and its first record,
 // or at the records' level (the one below the deepest key level) the next record under the
 // deepest key. *result 0 when a record is loaded, 1 when there is none.
@@ -471,10 +483,20 @@ int32_t rdqi_advance_level(run_context *rc, rge_query_instance *instance, int16_
 // may_fetch says its rows are not in the cache yet.
 int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *query_instance, int16_t level, rge_instance *instance,
                          uint8_t may_fetch, int16_t *outcome);
+// Positions the query instance for the instance's first record under its parent's current
+// record (after a release, when the instance first moves again): a query's top group at its
+// first key, or at the parent record's rows (fetching them when may_fetch says they are not
+// in the cache yet); a cell at its combination; a lower group of the query on the record its
+// parent loaded. *record when one is loaded.
+int32_t rgqry_reset_level(run_context *rc, rge_query_instance *query_instance, rge_instance *instance,
+                          uint8_t may_fetch, bool *record);
 // Moves the instance to its next record (*more 1 when one is current). Past the last record
 // under its parent, a parent that no frame drives and that is advanced through this instance
 // moves on, and the instance starts again under the parent's next record.
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
+// Whether the instance stands on a record of its group's level: an instance below it reads
+// under that record.
+bool rgqry_level_positioned(const rge_instance *instance);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 // Loads the instance's current record into its query's cache fields again (another instance
@@ -530,6 +552,19 @@ int32_t rgcol_resolve_group(run_context *rc, rge_report *report, rge_cache_field
 // (rgcol_resolve_group without context search; none for report- and page-level columns).
 int32_t rgtrig_collect_sources(run_context *rc, const std::vector<rge_cache_field *> &columns, rge_instance *instance,
                                std::vector<rge_instance *> *out);
+// A report-level summary's value state: 2 while its source's top group has records the walk
+// has not passed, then 1 (settled: its value taken from the accumulator once and kept).
+int32_t rgcol_value_state(run_context *rc, rge_report *report, rge_cache_field *field, uint8_t *state);
+// Reads ahead for a report-level summary of value state 2: its source's top group's first
+// instance is read to its end from a snapshot, every report-level summary the read-ahead
+// completed is settled, and the instance is put back. A column that is not report-level
+// raises routine frame rgdoal 1.
+int32_t rgdoal(run_context *rc, rge_report *report, rge_cache_field *field);
+// Settles every summary of the settle list whose sources the walk has passed (value state 1).
+int32_t rgrun_settle_report_fields(run_context *rc, rge_report *report);
+// Two texts in the order of the run's language (negative, 0 equal, positive): the language
+// support's comparison under the run's language settings, over the whole of both texts.
+int rtnls_compare_text(run_context *rc, const uint8_t *a, size_t a_length, const uint8_t *b, size_t b_length);
 // Whether the column is a formula or a percentage.
 bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
 // A field's value made null.
@@ -538,7 +573,8 @@ void rgcol_set_null(rge_cache_field *field);
 // restarted (no values), one value taken into it, and its result.
 rge_accumulator rgacc_create(int32_t op, int32_t datatype);
 void rgacc_reset(rge_accumulator &a);
-int32_t rgacc_update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
+int32_t rgacc_update(run_context *rc, rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n,
+                     bool null);
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
 
 // ---- Cross products, prefetch and report passes ----------------------------------------------
@@ -662,6 +698,9 @@ int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_insta
 int32_t rgsum_register_pending(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
                                uint8_t level, uint16_t value);
 int32_t rgsum_complete_level(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level);
+// Restarts every summary deferred at the page level: a completed page's total is stored, the
+// next page's starts from nothing.
+int32_t rgsum_reset_page_fields(run_context *rc, rge_report *report);
 int32_t rgsum_store_result(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
                            uint16_t value, int32_t record_number, uint8_t *stored);
 // Reads a stored result into `value` and `null`; none under the key raises 1510 with the column.
@@ -682,7 +721,7 @@ int32_t rgacc_pack(const rge_accumulator &a, std::vector<uint8_t> *out);
 int32_t rgacc_load(rge_accumulator &a, const uint8_t *bytes, uint32_t length, uint8_t *null);
 // Combines a packed state into the accumulator: sums and counts add, minimum and maximum
 // compare, first keeps the earlier, last takes the later, variances combine their spreads.
-int32_t rgacc_merge(rge_accumulator &a, const uint8_t *bytes, uint32_t length);
+int32_t rgacc_merge(run_context *rc, rge_accumulator &a, const uint8_t *bytes, uint32_t length);
 
 // Makes a summary of a group saved per record of the group: kind 1 its accumulator state,
 // kind 3 its value (with a value array of file positions in place of the keyed store when

@@ -16,7 +16,7 @@
 //     (rgqry_same_break); the lowest group's records are the rows themselves.
 //
 // Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgflpf, rgfdbk, rgfdbk1,
-// rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
+// rgqry_same_break, rgbvck, rgqry_count_rows, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -55,21 +55,59 @@ std::vector<rge_cache_field *> row_fields(rge_report *r, rge_query *q)
     return out;
 }
 
-// A group's record identity: its key values up to its own level, each with its length.
-std::string identity(rge_report *r, rge_query *q, rge_group *g)
+// A key value as a row left it in its cache field.
+struct KeyValue {
+    std::vector<uint8_t> value;
+    bool null;
+};
+
+// A group's record's key: the values of its query's key columns up to the group's level.
+std::vector<KeyValue> group_key(rge_report *r, rge_query *q, rge_group *g)
 {
-    std::string id;
+    std::vector<KeyValue> key;
+    for (const auto &[level, f] : r->key_fields[q->thread])
+        if (level <= g->level) {
+            const bool null = f->binding.indicator != 0;
+            key.push_back({null ? std::vector<uint8_t>{}
+                                : std::vector<uint8_t>(f->buffer.begin(), f->buffer.begin() + f->binding.value_length),
+                           null});
+        }
+    return key;
+}
+
+// Whether the current row's key up to the group's level differs from a kept one: a column is
+// the same when both are null, or both have a value of one length and the same bytes (texts
+// compared in the run's language order). No kept key differs from every row.
+int32_t rdqi_key_differs(run_context *rc, rge_report *r, rge_query *q, rge_group *g, const std::vector<KeyValue> &kept,
+                         uint8_t *differs)
+{
+    *differs = 1;
+    if (kept.empty())
+        return 0;
+    size_t k = 0;
     for (const auto &[level, f] : r->key_fields[q->thread]) {
         if (level > g->level)
             continue;
-        const uint32_t n = f->binding.indicator == 0 ? f->binding.value_length : 0xFFFFFFFF;
-        id.append(reinterpret_cast<const char *>(&n), sizeof n);
-        if (f->binding.indicator == 0)
-            id.append(reinterpret_cast<const char *>(f->buffer.data()), n);
+        if (k >= kept.size())
+            return -1;
+        const KeyValue &was = kept[k++];
+        const bool null = f->binding.indicator != 0;
+        if (null != was.null)
+            return 0;
+        if (null)
+            continue;
+        const uint32_t n = f->binding.value_length;
+        if (n != was.value.size())
+            return 0;
+        const uint8_t type = f->column->value_type;
+        const bool same = type == 1 || type == 5 ? rtnls_compare_text(rc, f->buffer.data(), n, was.value.data(), n) == 0
+                                                 : std::memcmp(f->buffer.data(), was.value.data(), n) == 0;
+        if (!same)
+            return 0;
     }
-    return id;
+    *differs = 0;
+    return 0;
 }
-
 
 // Every index of the group's query: a filter's verdict marks the row in each of them.
 std::vector<uint16_t> query_indexes(rge_query *q)
@@ -238,7 +276,7 @@ int32_t rgfdbk(run_context *rc, rge_instance *i, uint16_t *verdict)
 // restart and a record of the group, and is counted by it).
 struct rge_row_filter {
     std::vector<rge_group *> groups;  // the query's groups, top first
-    std::vector<std::string> previous;
+    std::vector<std::vector<KeyValue>> previous;
     std::vector<rge_cache_field *> fields;
     std::vector<rge_group *> waiting;  // the groups that gave status 4, top first
     struct Held {
@@ -275,7 +313,7 @@ rge_instance *filtered_instance(const rge_group *g)
 
 }  // namespace
 
-int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *same)
+int32_t rgqry_same_break(run_context *rc, rge_query *q, rge_group *g, uint8_t *same)
 {
     *same = 0;
     rge_row_filter *f = q->filtering;
@@ -283,10 +321,24 @@ int32_t rgqry_same_break(run_context *, rge_query *q, rge_group *g, uint8_t *sam
         return 0;
     for (size_t k = 0; k < f->groups.size(); ++k)
         if (f->groups[k] == g) {
-            std::string id = identity(q->report, q, g);
-            *same = id == f->previous[k] ? 1 : 0;
-            f->previous[k] = std::move(id);
+            uint8_t differs = 1;
+            if (int32_t e = rdqi_key_differs(rc, q->report, q, g, f->previous[k], &differs))
+                return e;
+            *same = differs ? 0 : 1;
+            f->previous[k] = group_key(q->report, q, g);
         }
+    return 0;
+}
+
+int32_t rgbvck(run_context *rc, rge_query *q, rge_group *g, int32_t *verdict)
+{
+    *verdict = 2;
+    if (g->lowest)
+        return 0;
+    uint8_t same = 0;
+    if (int32_t e = rgqry_same_break(rc, q, g, &same))
+        return e;
+    *verdict = same ? 1 : 2;
     return 0;
 }
 
@@ -360,40 +412,56 @@ void put_row_back(rge_row_filter *f, rge_query *q, const rge_row_filter::Held &h
 // The held rows once the execution has none left: each waiting group, standing on the
 // prefetch stack, counts its records per restart and lets its filter decide on each; a
 // record it drops lowers the marks of its rows, and every row is stored under its marks.
+// Posts a held row to the waiting group on the prefetch stack: the row's restart restarts the
+// group's counters; a row the group does not count has nothing to post (*verdict 3); one that
+// starts a record of the group goes through its filter, whose verdict the record's further
+// rows share (*record_verdict). Kept: *verdict 1; dropped: 2, the row's marks lowered to the
+// group's level.
+int32_t rgpost(run_context *rc, rge_row_filter *f, rge_query *q, size_t w, size_t row, uint8_t *record_verdict,
+               int32_t *verdict)
+{
+    rge_group *g = f->waiting[w];
+    rge_row_filter::Held &h = f->held[row];
+    *verdict = 3;
+    if (h.restarts[w]) {
+        g->kept_since_restart = 0;
+        g->last_n_counter = 0;
+        g->total_count = -1;
+    }
+    if (!h.counted[w])
+        return 0;
+    if (h.starts[w]) {
+        f->posting_group = w;
+        f->posting_row = row;
+        put_row_back(f, q, h);
+        if (int32_t e = rgflpf(rc, g, record_verdict))
+            return e;
+    }
+    *verdict = *record_verdict == 0 ? 1 : 2;
+    if (*verdict == 1)
+        return 0;
+    const std::vector<uint16_t> indexes = query_indexes(q);
+    *q->break_marks = h.marks;
+    if (int32_t e = rdq_lower_break_marks(rc, q, static_cast<uint16_t>(indexes.size()), indexes.data(), g->level))
+        return e;
+    h.marks = *q->break_marks;
+    return 0;
+}
+
 int32_t post_held_rows(run_context *rc, rge_row_filter *f, rge_query *q)
 {
     rge_report *r = q->report;
-    const std::vector<uint16_t> indexes = query_indexes(q);
-    const auto count = static_cast<uint16_t>(indexes.size());
     if (int32_t e = rgstk_create(rc, r))
         return e;
     for (size_t w = 0; w < f->waiting.size(); ++w) {
         rge_group *g = f->waiting[w];
         if (int32_t e = rgstk_push(rc, r, g))
             return e;
-        uint8_t verdict = 0;
+        uint8_t record_verdict = 0;
         for (size_t i = 0; i < f->held.size(); ++i) {
-            rge_row_filter::Held &h = f->held[i];
-            if (h.restarts[w]) {
-                g->kept_since_restart = 0;
-                g->last_n_counter = 0;
-                g->total_count = -1;
-            }
-            if (!h.counted[w])
-                continue;
-            if (h.starts[w]) {
-                f->posting_group = w;
-                f->posting_row = i;
-                put_row_back(f, q, h);
-                if (int32_t e = rgflpf(rc, g, &verdict))
-                    return e;
-            }
-            if (verdict == 0)
-                continue;
-            *q->break_marks = h.marks;
-            if (int32_t e = rdq_lower_break_marks(rc, q, count, indexes.data(), g->level))
+            int32_t verdict = 3;
+            if (int32_t e = rgpost(rc, f, q, w, i, &record_verdict, &verdict))
                 return e;
-            h.marks = *q->break_marks;
         }
         g->fetch_status = 2;
         if (int32_t e = rgstk_pop(rc, r))
@@ -431,11 +499,10 @@ int32_t rgqry_decide_store_or_prefetch(run_context *rc, rge_instance *i, uint8_t
     bool moved_above = restart;
     for (size_t k = 0; k < f->groups.size(); ++k) {
         rge_group *g = f->groups[k];
-        uint8_t same = 0;
-        if (!g->lowest)
-            if (int32_t e = rgqry_same_break(rc, q, g, &same))
-                return e;
-        const bool new_record = restart || g->lowest || moved_above || !same;
+        int32_t verdict = 2;
+        if (int32_t e = rgbvck(rc, q, g, &verdict))
+            return e;
+        const bool new_record = restart || moved_above || verdict != 1;
         // A group above that dropped the row keeps the groups below from counting it.
         const bool kept_above = !k || f->groups[k - 1]->fetch_status == 1 || f->groups[k - 1]->fetch_status == 4;
         rge_group *chosen = nullptr;

@@ -20,13 +20,20 @@ struct rge_state_snapshot {
         cadc_cursor *cursor;  // a copy of its own, or null when the instance had none
         uint8_t pending;
     };
-    struct field_state {
+    // A column's value as its cache field held it, and a summary's running state.
+    struct value_descriptor {
         rge_cache_field *field;
         std::vector<uint8_t> buffer;
         uint32_t length;
         int32_t indicator;
+    };
+    struct summary_copy {
         rge_accumulator acc;
         int32_t accumulated_up_to;
+    };
+    struct field_state {
+        value_descriptor value;
+        summary_copy summary;
     };
     std::vector<instance_state> instances;
     std::vector<cursor_state> cursors;
@@ -66,6 +73,31 @@ bool rggi_list_has_id(const std::vector<rge_state_snapshot::cursor_state> &list,
     return std::any_of(list.begin(), list.end(), [id](const auto &c) { return c.query_instance->id == id; });
 }
 
+rge_state_snapshot::value_descriptor rgcol_get_descriptor(rge_cache_field *f)
+{
+    return {f, f->buffer, f->binding.value_length, f->binding.indicator};
+}
+
+void rgcol_load_cached_value(const rge_state_snapshot::value_descriptor &d)
+{
+    rge_cache_field *f = d.field;
+    f->buffer = d.buffer;
+    f->binding.value = f->buffer.data();
+    f->binding.value_length = d.length;
+    f->binding.indicator = static_cast<int8_t>(d.indicator);
+}
+
+rge_state_snapshot::summary_copy rggi_copy_summary_value(const rge_cache_field *f)
+{
+    return {f->acc, f->accumulated_up_to};
+}
+
+void rggi_restore_summary_value(rge_cache_field *f, const rge_state_snapshot::summary_copy &c)
+{
+    f->acc = c.acc;
+    f->accumulated_up_to = c.accumulated_up_to;
+}
+
 // The values of the columns of the groups, and of every summary whose source they hold:
 // reading ahead accumulates into summaries of groups above and of the report too.
 void rggi_save_column_values(rge_report *r, const std::vector<const rtm_group *> &groups, rge_state_snapshot *s)
@@ -75,20 +107,15 @@ void rggi_save_column_values(rge_report *r, const std::vector<const rtm_group *>
         const bool own = f->owner && in_subtree(f->owner->model);
         const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
         if (own || fed)
-            s->fields.push_back({f.get(), f->buffer, f->binding.value_length, f->binding.indicator, f->acc,
-                                 f->accumulated_up_to});
+            s->fields.push_back({rgcol_get_descriptor(f.get()), rggi_copy_summary_value(f.get())});
     }
 }
 
 void rggi_restore_column_values(const rge_state_snapshot *s)
 {
     for (const auto &f : s->fields) {
-        f.field->buffer = f.buffer;
-        f.field->binding.value = f.field->buffer.data();
-        f.field->binding.value_length = f.length;
-        f.field->binding.indicator = f.indicator;
-        f.field->acc = f.acc;
-        f.field->accumulated_up_to = f.accumulated_up_to;
+        rgcol_load_cached_value(f.value);
+        rggi_restore_summary_value(f.value.field, f.summary);
     }
     // The values put back are no query instance's record as its cursor reads it now.
     if (!s->instances.empty())

@@ -59,7 +59,7 @@ int32_t take_key(rge_report *r, cadc_cursor *cursor, uint8_t level, const std::v
         if (!matches(wanted))
             continue;
         const cadc_column &b = source->binding;
-        if (int32_t e = rgacc_update(acc, source->column->value_type, source->buffer.data(), b.value_length,
+        if (int32_t e = rgacc_update(r->rc, acc, source->column->value_type, source->buffer.data(), b.value_length,
                                   b.indicator != 0)) {
             err_set_pending(r->rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;

@@ -118,9 +118,43 @@ int32_t release_children(run_context *rc, rge_instance *i)
     return 0;
 }
 
+// One key value of a dimension's record into a key entry of the cells' cursor.
+void rgqry_copy_key_value(cadcbva &b, const rge_cache_field *f)
+{
+    b.valnul = f->binding.indicator == 0 ? 0 : -1;
+    b.len = f->binding.indicator == 0 ? f->binding.value_length : 0;
+    if (b.len)
+        std::memcpy(b.val, f->binding.value, b.len);
+    b.set = 1;
+}
+
+// The cells' cursor at the dimension instances' current keys: a new cursor whose level-0 key
+// takes each dimension's key values, searched; *found 0 when the combination has no cell.
+int32_t rgqry_copy_key_values(run_context *rc, rge_query_instance *qi, rge_instance *x, bool *found)
+{
+    rge_report *r = qi->query->report;
+    *found = false;
+    if (int32_t e = rdqi_reopen_cursors(rc, qi))
+        return e;
+    cadckey *key = qi->cursor->key;
+    for (rge_instance *d : r->dimensions[x]) {
+        if (int32_t e = rggrp_reload_record(rc, d))
+            return e;
+        for (rge_cache_field *f : r->dimension_keys[d->group])
+            for (uint16_t k = 0; k < key->numbva; ++k)
+                if (key->bva[k].level == 0 && key->bva[k].column == &f->binding)
+                    rgqry_copy_key_value(key->bva[k], f);
+    }
+    int32_t status = -1;
+    if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
+        return cache_fail(rc, e);
+    *found = status == 0;
+    return 0;
+}
+
 // A cell's first record under its cross-product instance's current combination: the
 // records whose keys are the dimension instances' current keys.
-int32_t start_cell(run_context *rc, rge_instance *i, bool *loaded)
+int32_t rgxcup(run_context *rc, rge_instance *i, bool *loaded)
 {
     rge_report *r = i->group->report;
     rge_query_instance *qi = i->query_instance;
@@ -131,30 +165,10 @@ int32_t start_cell(run_context *rc, rge_instance *i, bool *loaded)
     for (rge_instance *d : r->dimensions[x])
         if (d->state != 1)
             return 0;
-    if (int32_t e = rdqi_reopen_cursors(rc, qi))
+    bool found = false;
+    if (int32_t e = rgqry_copy_key_values(rc, qi, x, &found))
         return e;
-    cadckey *key = qi->cursor->key;
-    for (rge_instance *d : r->dimensions[x]) {
-        if (int32_t e = rggrp_reload_record(rc, d))
-            return e;
-        for (rge_cache_field *f : r->dimension_keys[d->group])
-            for (uint16_t k = 0; k < key->numbva; ++k) {
-                cadcbva &b = key->bva[k];
-                if (b.level != 0 || b.column != &f->binding)
-                    continue;
-                b.valnul = f->binding.indicator == 0 ? 0 : -1;
-                b.len = f->binding.indicator == 0 ? f->binding.value_length : 0;
-                if (b.len)
-                    std::memcpy(b.val, f->binding.value, b.len);
-                b.set = 1;
-            }
-    }
-    int32_t status = -1;
-    if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
-        return cache_fail(rc, e);
-    if (status != 0)
-        return 0;
-    return load_next(r, qi, loaded);
+    return found ? load_next(r, qi, loaded) : 0;
 }
 
 // A dimension instance moved: the dimensions after it start again from their first key, the
@@ -305,27 +319,35 @@ int32_t rdqi_advance_level(run_context *rc, rge_query_instance *qi, int16_t leve
     return 0;
 }
 
+int32_t rgqry_reset_level(run_context *rc, rge_query_instance *qi, rge_instance *i, uint8_t may_fetch, bool *record)
+{
+    const bool top_of_query = !i->parent_instance || i->parent_instance->query_instance != qi;
+    const bool cell = i->parent_instance && i->parent_instance->type == RUC_CROSS_INSTANCE && !top_of_query;
+    *record = false;
+    if (cell) {
+        if (int32_t e = rgxcup(rc, i, record))
+            return e;
+    } else if (top_of_query) {
+        if (int32_t e = start_query(rc, i, may_fetch, record))
+            return e;
+    } else {
+        // The parent has just moved onto a key group: its first record is loaded.
+        *record = qi->pending != 0;
+    }
+    if (*record && i->group->lowest)
+        qi->pending = 0;
+    return 0;
+}
+
 int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *qi, int16_t level, rge_instance *i, uint8_t may_fetch,
                          int16_t *outcome)
 {
     *outcome = OUTCOME_NONE;
     rge_group *g = i->group;
-    const bool top_of_query = !i->parent_instance || i->parent_instance->query_instance != qi;
-    const bool cell = i->parent_instance && i->parent_instance->type == RUC_CROSS_INSTANCE && !top_of_query;
     bool record = false;
     if (i->record_number == 0) {
-        if (cell) {
-            if (int32_t e = start_cell(rc, i, &record))
-                return e;
-        } else if (top_of_query) {
-            if (int32_t e = start_query(rc, i, may_fetch, &record))
-                return e;
-        } else {
-            // The parent has just moved onto a key group: its first record is loaded.
-            record = qi->pending != 0;
-        }
-        if (record && g->lowest)
-            qi->pending = 0;
+        if (int32_t e = rgqry_reset_level(rc, qi, i, may_fetch, &record))
+            return e;
     } else {
         // The lowest group reads the records under the deepest key one by one: the level below
         // the index's key levels.
@@ -340,6 +362,11 @@ int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *qi, int16_t level,
     return 0;
 }
 
+bool rgqry_level_positioned(const rge_instance *i)
+{
+    return i->state == 1;
+}
+
 int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
 {
     *outcome = OUTCOME_UNDECIDED;
@@ -347,7 +374,7 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
         return 0;
     // Under a parent without a record there is nothing to read: the statement would run with
     // the binds of no record.
-    if (i->parent_instance && i->parent_instance->state != 1) {
+    if (i->parent_instance && !rgqry_level_positioned(i->parent_instance)) {
         *outcome = OUTCOME_NONE;
         return 0;
     }

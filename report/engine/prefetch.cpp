@@ -36,6 +36,18 @@ int32_t routine_fail(run_context *rc, rge_group *g, const char *routine, int32_t
     return static_cast<int32_t>(code);
 }
 
+// Reads an instance's remaining records and counts them: the group's total count, unless a
+// prefetch counted it already.
+int32_t rgppre(run_context *rc, rge_instance *walk)
+{
+    for (uint8_t more = 1; more && walk->state != 5;)
+        if (int32_t e = rgnext(rc, walk, &more))
+            return e;
+    if (walk->group->fetch_status != 2)
+        walk->group->total_count = walk->record_number;
+    return 0;
+}
+
 // Reads an instance to its end from a snapshot and puts it back. A dimension's moves count
 // combinations of its cross-product instance: those are put back too.
 int32_t read_to_end(run_context *rc, rge_instance *walk)
@@ -47,13 +59,10 @@ int32_t read_to_end(run_context *rc, rge_instance *walk)
     rge_state_snapshot *saved = nullptr;
     if (int32_t e = rggrp_save_column_state(rc, walk, 1, &saved))
         return e;
-    for (uint8_t more = 1; more && walk->state != 5;)
-        if (int32_t e = rgnext(rc, walk, &more)) {
-            rggrp_free_column_state(rc, walk, 1, saved);
-            return e;
-        }
-    if (walk->group->fetch_status != 2)
-        walk->group->total_count = walk->record_number;
+    if (int32_t e = rgppre(rc, walk)) {
+        rggrp_free_column_state(rc, walk, 1, saved);
+        return e;
+    }
     if (int32_t e = rggrp_restore_column_state(rc, walk, 1, saved))
         return e;
     if (x) {

@@ -303,6 +303,13 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         for (rge_group *g : r->groups)
             if (g->model == f->source->group)
                 add(g->aggregated, k);
+        // A report total over a group's records is complete only once they have all been read.
+        // The report passes of a matrix read every record before formatting.
+        if (!f->owner && !f->reset && f->column->kind == RTM_COL_SUMMARY && f->source->group &&
+            !model->has_cross_products) {
+            f->value_state = 2;
+            r->settle_list.push_back(static_cast<uint16_t>(k));
+        }
     }
     // Every object learns which queries' rows go into the cache whole and which keep plain keys.
     for (uint16_t code : {uint16_t(1014), uint16_t(1016)}) {

@@ -783,6 +783,15 @@ rge_instance *newest_instance(run_context *rc, ru_object *node, int32_t index)
     return reinterpret_cast<rge_instance *>(r.value);
 }
 
+// An instance's parent instance from its tree parent, when that is an ordinary group's
+// instance: its current record selects the instance's rows.
+void rggi_set_parent_instance(rge_instance *i)
+{
+    auto *up = static_cast<rge_instance *>(i->parent);
+    if (up && (up->type == RUC_GROUP_INSTANCE || up->type == RUC_GROUP2_INSTANCE))
+        i->parent_instance = up;
+}
+
 // Binds the group instances made at the index under `i` (it included, its siblings not) to
 // query instances: one below an instance of the same query moves that instance's; a top one
 // of its query gets a new instance of its query at the index.
@@ -791,8 +800,7 @@ int32_t rggi_bind_query_instance(run_context *rc, rge_instance *i, int32_t index
     for (; i; i = siblings ? static_cast<rge_instance *>(i->next_sibling) : nullptr) {
         rge_group *g = i->group;
         auto *up = static_cast<rge_instance *>(i->parent);
-        if (up && (up->type == RUC_GROUP_INSTANCE || up->type == RUC_GROUP2_INSTANCE))
-            i->parent_instance = up;
+        rggi_set_parent_instance(i);
         if (!i->query_instance && g->query) {
             if (up && up->group && up->group->query == g->query) {
                 i->query_instance = up->query_instance;

@@ -329,7 +329,7 @@ int32_t rgacc_load(rge_accumulator &a, const uint8_t *p, uint32_t n, uint8_t *nu
     return 0;
 }
 
-int32_t rgacc_merge(rge_accumulator &a, const uint8_t *p, uint32_t n)
+int32_t rgacc_merge(run_context *rc, rge_accumulator &a, const uint8_t *p, uint32_t n)
 {
     rge_accumulator b;
     b.op = a.op;
@@ -350,7 +350,7 @@ int32_t rgacc_merge(rge_accumulator &a, const uint8_t *p, uint32_t n)
     case RGO_LAST: {
         // The other state's kept value is one more value for this one, taken as the walk takes it.
         const bytes &v = a.op == RGO_MINIMUM ? b.low : a.op == RGO_MAXIMUM ? b.high : a.op == RGO_FIRST ? b.first : b.last;
-        if (int32_t e = rgacc_update(a, a.datatype, v.data(), static_cast<uint32_t>(v.size()), false))
+        if (int32_t e = rgacc_update(rc, a, a.datatype, v.data(), static_cast<uint32_t>(v.size()), false))
             return e;
         a.count += b.count - 1;
         return 0;

@@ -6,6 +6,7 @@
 
 #include "core.h"
 #include "engine.h"
+#include "esv.h"
 
 namespace {
 
@@ -35,14 +36,22 @@ int32_t apply(number_op op, const bytes &a, const bytes &b, bytes *out)
 
 bool is_text(int32_t datatype) { return datatype == 1 || datatype == 5 || datatype == 0; }
 
-int compare(int32_t datatype, const uint8_t *a, size_t an, const bytes &b)
+int compare(run_context *rc, int32_t datatype, const uint8_t *a, size_t an, const bytes &b)
 {
     if (datatype == 2)
         return core_number_compare(a, an, b.data(), b.size());
+    if (datatype == 1 || datatype == 5)
+        return rtnls_compare_text(rc, a, an, b.data(), b.size());
     return core_bytes_compare(a, an, b.data(), b.size());
 }
 
 }  // namespace
+
+int rtnls_compare_text(run_context *rc, const uint8_t *a, size_t a_length, const uint8_t *b, size_t b_length)
+{
+    return ls_compare_texts(reinterpret_cast<const char *>(a), a_length, reinterpret_cast<const char *>(b), b_length,
+                            &rc->ca->langp->handle, rc->ca->global.env);
+}
 
 void rgacc_reset(rge_accumulator &a)
 {
@@ -67,7 +76,7 @@ rge_accumulator rgacc_create(int32_t op, int32_t datatype)
 // Takes one value into the accumulator; nulls count for nothing. Only what the operator's
 // result needs is kept: the extremes for minimum and maximum, the ends for first and last,
 // the sum for the arithmetic operators.
-int32_t rgacc_update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
+int32_t rgacc_update(run_context *rc, rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
 {
     if (null)
         return 0;
@@ -80,11 +89,11 @@ int32_t rgacc_update(rge_accumulator &a, int32_t source_type, const uint8_t *v, 
         a.last.assign(v, v + n);
         break;
     case RGO_MINIMUM:
-        if (a.count == 0 || compare(source_type, v, n, a.low) < 0)
+        if (a.count == 0 || compare(rc, source_type, v, n, a.low) < 0)
             a.low.assign(v, v + n);
         break;
     case RGO_MAXIMUM:
-        if (a.count == 0 || compare(source_type, v, n, a.high) > 0)
+        if (a.count == 0 || compare(rc, source_type, v, n, a.high) > 0)
             a.high.assign(v, v + n);
         break;
     default:
@@ -265,6 +274,9 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
         // is still being laid out.
         if (int32_t e = rgcol_compute_value(rc, r, total, nullptr, r->current_page, 0, &t, &total_null))
             return e;
+    } else if (total->value_state != 3) {
+        if (int32_t e = rgcol_get_value(rc, r, total, nullptr, &t, &total_null))
+            return e;
     } else if (int32_t e = complete_total(rc, r, total, at, &t, &total_null)) {
         return e;
     }
@@ -367,7 +379,7 @@ int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> 
                 if (!a.sum.empty())
                     std::memcpy(r.before, a.sum.data(), a.sum.size());
             }
-            if (int32_t e = rgacc_update(a, type, s->buffer.data(), s->binding.value_length, null)) {
+            if (int32_t e = rgacc_update(rc, a, type, s->buffer.data(), s->binding.value_length, null)) {
                 err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
                 return e;
             }
@@ -442,6 +454,89 @@ void rgcol_set_null(rge_cache_field *field)
     field->binding.value_length = 0;
 }
 
+namespace {
+
+// The top group of the query tree that a report-level summary's source belongs to.
+rge_group *source_top(rge_report *r, const rge_cache_field *f)
+{
+    rge_group *top = nullptr;
+    for (rge_group *g : r->groups)
+        if (g->model == f->source->group)
+            top = g;
+    while (top && top->parent_group)
+        top = top->parent_group;
+    return top;
+}
+
+// The instance a walk of the top group moves: its first one, when it is an ordinary one.
+rge_instance *top_instance(const rge_group *top)
+{
+    if (!top || !top->instance_table || top->instance_table->empty())
+        return nullptr;
+    rge_instance *i = top->instance_table->front();
+    return i && i->type == RUC_GROUP_INSTANCE && !i->cross_instance ? i : nullptr;
+}
+
+}  // namespace
+
+int32_t rgcol_value_state(run_context *rc, rge_report *r, rge_cache_field *f, uint8_t *state)
+{
+    if (f->value_state == 2) {
+        // Past the top group's last record the accumulator has taken every record below it.
+        const rge_instance *i = top_instance(source_top(r, f));
+        if (i && i->state == 5) {
+            if (int32_t e = rgacc_result(f->acc, &f->settled, &f->settled_null)) {
+                err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+                return e;
+            }
+            f->value_state = 1;
+        }
+    }
+    *state = f->value_state;
+    return 0;
+}
+
+int32_t rgrun_settle_report_fields(run_context *rc, rge_report *r)
+{
+    for (uint16_t k : r->settle_list) {
+        uint8_t state = 0;
+        if (int32_t e = rgcol_value_state(rc, r, r->fields[k].get(), &state))
+            return e;
+    }
+    return 0;
+}
+
+int32_t rgdoal(run_context *rc, rge_report *r, rge_cache_field *f)
+{
+    if (!f)
+        return -1;
+    if (f->owner) {
+        const rt_column name{f->column->name.c_str()};
+        errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
+        const uint32_t code = errfr_routine_frame(rc, frame, &name, "rgdoal", ERRFR_KIND_COLUMN, 1);
+        if (frame != rc->error_frame)
+            errfr_destroy(rc, frame);
+        return static_cast<int32_t>(code);
+    }
+    rge_instance *i = f->value_state == 2 ? top_instance(source_top(r, f)) : nullptr;
+    if (!i || i->state == 5)
+        return 0;
+    // From where the walk stands: the current record's descendants first, then every further
+    // record with its own, so that no record is taken twice and none is left out.
+    rge_state_snapshot *saved = nullptr;
+    if (int32_t e = rggrp_save_column_state(rc, i, 1, &saved))
+        return e;
+    int32_t e = i->state == 1 ? rgendg(rc, i, 1) : 0;
+    for (uint8_t more = 1; !e && more;)
+        if (!(e = rgnext(rc, i, &more)) && more)
+            e = rgendg(rc, i, 1);
+    if (!e)
+        e = rgrun_settle_report_fields(rc, r);
+    const int32_t restored = rggrp_restore_column_state(rc, i, 1, saved);
+    rggrp_free_column_state(rc, i, 1, saved);
+    return e ? e : restored;
+}
+
 int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
 {
     rge_report *r = instance->group->report;
@@ -474,6 +569,24 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
     } else if (field->storage_kind && instance) {
         if (int32_t e = rgcagt(rc, instance, field, value, null))
             return e;
+    } else if (field->value_state != 3) {
+        uint8_t state = 0;
+        if (int32_t e = rgcol_value_state(rc, report, field, &state))
+            return e;
+        if (state == 2) {
+            if (int32_t e = rgdoal(rc, report, field))
+                return e;
+            if (int32_t e = rgcol_value_state(rc, report, field, &state))
+                return e;
+        }
+        // Without an instance of its top group there is nothing to read ahead: the running value.
+        if (state == 1) {
+            *value = field->settled;
+            *null = field->settled_null;
+        } else if (int32_t e = rgacc_result(field->acc, value, null)) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
     } else if (rge_is_summary(field->column)) {
         if (int32_t e = rgacc_result(field->acc, value, null)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));

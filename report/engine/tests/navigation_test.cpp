@@ -188,15 +188,21 @@ int32_t rest_formula(run_context *rc, rge_report *r, rge_cache_field *field, voi
 struct Walk {
     std::vector<std::string> records, jobs, depts, spreads;
     std::string total;
+    // The report total as asked before the first record, and in the first department's first
+    // job after its first employee.
+    std::string total_before, total_early;
 };
 
-void walk(rge_report *r, Walk &w)
+// With `totals_early`, the report total is asked before the walk and early in it too.
+void walk(rge_report *r, Walk &w, bool totals_early = false)
 {
     run_context *rc = r->rc;
     rge_instance *dept, *job, *emp;
     ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_DEPT"), nullptr, &dept), 0);
     ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_JOB"), dept, &job), 0);
     ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_EMP"), job, &emp), 0);
+    if (totals_early)
+        w.total_before = text(r, "CS_TOTAL", nullptr);
     uint8_t more = 0;
     for (;;) {
         ASSERT_EQ(rgnext(rc, dept, &more), 0) << r->rc->pending_code;
@@ -214,6 +220,8 @@ void walk(rge_report *r, Walk &w)
                     break;
                 w.records.push_back(d + "|" + j + "|" + text(r, "ename", emp) + "|" + text(r, "sal", emp) + "|" +
                                     text(r, "bonus", emp) + "|" + text(r, "CF_PAY", emp));
+                if (totals_early && w.records.size() == 1)
+                    w.total_early = text(r, "CS_TOTAL", nullptr);
             }
             w.jobs.push_back(d + "|" + j + "|" + text(r, "CS_JOB_COUNT", job) + "|" + text(r, "CS_JOB_SAL", job));
         }
@@ -321,6 +329,56 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     }
     for (rge_query *q : r->queries)
         EXPECT_EQ(q->rows_fetched, q == qe ? 30 : 4);
+}
+
+// A report total shown before the walk reaches the end (on the first page, above the first
+// record, or beside it) is the whole report's: the engine reads every record ahead, puts the
+// walk back and settles the total. The walk then gives the same records and summaries as one
+// that never asked, and the read-ahead ran no statement the walk would not have run.
+TEST_P(MasterDetail, AReportTotalAskedEarlyIsReadAheadAndTheWalkGoesOnFromWhereItStood)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    rtm_build_settings settings = qm.build_settings();
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-early-total");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+
+    Walk w;
+    walk(r.get(), w, true);
+    const std::string total = canonical(db.one("select " + money("sum(sal)") + " from " + emp));
+    EXPECT_EQ(w.total_before, total);
+    EXPECT_EQ(w.total_early, total);
+    EXPECT_EQ(w.total, total);
+    const std::string join = " from " + dept + " d join " + emp + " e on e.deptno = d.deptno ";
+    std::vector<std::string> records = lines("select d.deptno, e.job, e.ename, e.sal, e.bonus, " +
+                                                 money("e.sal + coalesce(e.bonus, 0)") + join +
+                                                 "order by d.deptno, e.job, e.ename",
+                                             {true, false, false, true, true, true});
+    std::vector<std::string> walked = w.records;
+    std::sort(walked.begin(), walked.end());
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(walked, records);
+    EXPECT_EQ(w.jobs, lines("select d.deptno, e.job, count(e.sal), " + money("sum(e.sal)") + join +
+                                "group by d.deptno, e.job order by d.deptno, e.job",
+                            {true, false, true, true}));
+    EXPECT_EQ(w.depts, lines("select d.deptno, " + money("sum(e.sal)") + ", " + money("sum(e.bonus)") +
+                                 ", count(e.bonus), " + money("min(e.sal)") + ", " + money("max(e.sal)") + ", " +
+                                 money("sum(e.sal + coalesce(e.bonus, 0))") + " from " + dept + " d left join " +
+                                 emp + " e on e.deptno = d.deptno group by d.deptno order by d.deptno",
+                             {true, true, true, true, true, true, true}));
+    for (rge_query *q : r->queries)
+        EXPECT_EQ(q->executions, q->model->name == "Q_EMP" ? 4 : 1);
+    // A department's total is no report total: reading ahead for it is refused.
+    ASSERT_NE(rgdoal(run.rc, r.get(), rge_find_field(r.get(), "CS_DEPT_SAL")), 0);
+    EXPECT_NE(run.shown().find("rgdoal-1"), std::string::npos) << run.shown();
 }
 
 // The formatter reads ahead and goes back: in every department, after the second employee of
@@ -835,6 +893,7 @@ TEST_P(Summaries, PackedStatesLoadAgainAndMergeToTheServersAggregatesOverAllRows
     for (const auto &[k, v] : rows)
         db.exec("insert into " + t + " values ('" + k + "', " + v + ")");
     db.exec("commit");
+    EngineRun run;
     std::map<std::string, std::vector<std::string>> groups;
     for (auto &row : db.rows("select k, v from " + t + " order by k"))
         groups[row[0]].push_back(row[1]);
@@ -866,7 +925,7 @@ TEST_P(Summaries, PackedStatesLoadAgainAndMergeToTheServersAggregatesOverAllRows
                 if (!null) {
                     ASSERT_EQ(core_text_to_number(v.data(), v.size(), n, &length, &used), 0) << v;
                 }
-                ASSERT_EQ(rgacc_update(a, 2, n, static_cast<uint32_t>(length), null), 0);
+                ASSERT_EQ(rgacc_update(run.rc, a, 2, n, static_cast<uint32_t>(length), null), 0);
             }
             std::vector<uint8_t> packed;
             ASSERT_EQ(rgacc_pack(a, &packed), 0);
@@ -877,7 +936,7 @@ TEST_P(Summaries, PackedStatesLoadAgainAndMergeToTheServersAggregatesOverAllRows
             ASSERT_EQ(rgacc_load(loaded, packed.data(), static_cast<uint32_t>(packed.size()), &null), 0);
             EXPECT_EQ(text_of(loaded), text_of(a)) << aggregate << " " << k;
             EXPECT_EQ(null, text_of(a).empty() && op != RGO_COUNT ? 1 : 0) << aggregate << " " << k;
-            ASSERT_EQ(rgacc_merge(merged, packed.data(), static_cast<uint32_t>(packed.size())), 0);
+            ASSERT_EQ(rgacc_merge(run.rc, merged, packed.data(), static_cast<uint32_t>(packed.size())), 0);
             // A state cut short is refused and leaves a reset accumulator.
             EXPECT_EQ(rgacc_load(loaded, packed.data(), static_cast<uint32_t>(packed.size() - 1), &null), -1);
             EXPECT_EQ(loaded.count, 0);
