@@ -165,18 +165,18 @@ bool stopped(vg_status status)
 
 }  // namespace
 
-const vg_class *fmt_class_table(void)
+void disp_get_method_table(run_context *, const vg_class **rows, uint8_t *count)
 {
     static const table t;
-    return t.rows;
+    *rows = t.rows;
+    *count = FMT_CLASS_COUNT;
 }
 
 void fmt_page_graphics_init(fmt_page_context *page, ut_context *toolkit, run_context *rc)
 {
     vg_context &ctx = page->graphics;
     vg_context_over_toolkit(&ctx, toolkit);
-    ctx.util.classes = fmt_class_table();
-    ctx.class_count = FMT_CLASS_COUNT;
+    disp_get_method_table(rc, &ctx.util.classes, &ctx.class_count);
     ctx.dpi_x = ctx.dpi_y = 72;
     page->rc = rc;
 }

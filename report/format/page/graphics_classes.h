@@ -50,9 +50,9 @@ struct fmt_class_row {
 };
 extern const fmt_class_row fmt_class_rows[FMT_CLASS_COUNT];
 
-// The live table (native object and record sizes) to hand to a page context with its row
-// count FMT_CLASS_COUNT.
-const vg_class *fmt_class_table(void);
+// The live table (native object and record sizes) and its row count FMT_CLASS_COUNT, handed to
+// the page contexts of the previewer and of the output runs.
+void disp_get_method_table(run_context *rc, const vg_class **table, uint8_t *count);
 
 // The parts that ymbll and ymbly add to their parents.
 struct ymbll_object {

@@ -55,9 +55,8 @@ protected:
             return;
         vg_context &ctx = page.graphics;
         vg_context_over_toolkit(&ctx, toolkit);
-        ctx.util.classes = fmt_class_table();
+        disp_get_method_table(nullptr, &ctx.util.classes, &ctx.class_count);
         ctx.util.drawing = &counting;
-        ctx.class_count = FMT_CLASS_COUNT;
         memory = caxcreate(nullptr);
         ASSERT_EQ(pdf_writer_create(memory, nullptr, nullptr, &pdf), 0u);
         ASSERT_EQ(pdf_writer_set_name(pdf, folder.file("page.pdf").c_str()), 0u);
@@ -138,7 +137,10 @@ protected:
 
 TEST_F(FormatterClasses, RowsAreTheGraphicsSystemsWithDrawEntriesOfTheirOwn)
 {
-    const vg_class *table = fmt_class_table();
+    const vg_class *table = nullptr;
+    uint8_t count = 0;
+    disp_get_method_table(nullptr, &table, &count);
+    ASSERT_EQ(count, FMT_CLASS_COUNT);
     for (int r = 0; r < FMT_CLASS_COUNT; ++r) {
         EXPECT_STREQ(table[r].name, fmt_class_rows[r].name) << r;
         EXPECT_EQ(table[r].parent_and_id & 0xFF, fmt_class_rows[r].parent) << r;
