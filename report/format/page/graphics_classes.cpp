@@ -10,9 +10,11 @@
 #include <cstring>
 #include <new>
 
+#include "ca_context.h"
 #include "field_text.h"
 #include "graphics_classes.h"
 #include "objects_internal.h"
+#include "run_context.h"
 
 using namespace hfk;
 
@@ -178,6 +180,12 @@ void fmt_page_graphics_init(fmt_page_context *page, ut_context *toolkit, run_con
     vg_context_over_toolkit(&ctx, toolkit);
     disp_get_method_table(rc, &ctx.util.classes, &ctx.class_count);
     ctx.dpi_x = ctx.dpi_y = 72;
+    // Names the graphics library reads (a drawing file's module) are scanned in the run's
+    // language.
+    if (rc && rc->ca && rc->ca->langp) {
+        ctx.util.language = &rc->ca->langp->handle;
+        ctx.util.language_env = rc->ca->global.env;
+    }
     page->rc = rc;
 }
 
