@@ -729,6 +729,46 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
     EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-32750"), std::string::npos) << slurp(folder + "/tarvex.log");
 }
 
+// A metafile and a drawing file that the graphics library writes, each a red box, linked beside
+// each employee's row: the PDF shows a stretch of red in the object's box level with every row
+// poppler reads. A linked file with nothing to show stops the run with 606 and no report.
+TEST_P(SampleReport, LinkedMetafilesAndDrawingFilesAreDrawnOncePerRecord)
+{
+    const std::string metafile = folder + "/box.cgm", drawing_file = folder + "/box.ogd";
+    int status = -1;
+    run_command(std::string(DRAWING_FILES) + " '" + metafile + "' '" + drawing_file + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string tag = display_tag(904, 0, 255, 0, 255, 1);
+    const std::string report = folder + "/linked.rex";
+    const std::pair<int, std::string> cases[] = {{2, metafile}, {3, drawing_file}};
+    for (const auto &[graph_type, file] : cases) {
+        std::ofstream(report, std::ios::trunc)
+            << with_layout(definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, graph_type, file), tag);
+        ASSERT_EQ(run("linked.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+            << file << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/linked.pdf";
+        const auto rows = employee_rows(pdf);
+        ASSERT_GE(rows.size(), 10u) << file;
+        const Pixels px = first_page_pixels(pdf, folder + "/linked");
+        const auto runs = px.runs(36 + (49152 + 1638) * 72 / 8192, 255, 0, 0);
+        ASSERT_EQ(runs.size(), rows.size()) << file;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double middle = (runs[i].first + runs[i].second) / 2.0;
+            EXPECT_GT(middle, rows[i].first - 4) << file << " " << i;
+            EXPECT_LT(middle, rows[i].second + 4) << file << " " << i;
+        }
+    }
+
+    const std::string empty = folder + "/empty.cgm";
+    std::ofstream(empty, std::ios::trunc).flush();
+    std::ofstream(report, std::ios::trunc)
+        << with_layout(definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 2, empty), tag);
+    EXPECT_NE(run("gone.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0606"), std::string::npos) << slurp(folder + "/tarvex.log");
+    EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
+}
+
 // A format trigger on the box beside each employee's row draws the box of the rows it picks
 // with a red edge: in pdftoppm's pixels the box's left edge is red level with those rows and
 // blue level with the others.

@@ -30,6 +30,7 @@ protected:
     fmt_page_context page{};
     vg_context *ctx = nullptr;
     Palette writer_palette, report_palette;
+    const char *const patterns[3] = {"transparent", "solid", nullptr};
     vg_context writer{};
 
     void SetUp() override
@@ -49,6 +50,8 @@ protected:
         vg_context_over_toolkit(&writer, toolkit);
         writer.util.language = ctx->util.language;
         writer.util.language_env = ctx->util.language_env;
+        writer.util.pattern_names = patterns;
+        writer.util.pattern_count = 2;
         give(&writer, writer_palette, {{0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}});
         give(ctx, report_palette,
              {{0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}, {0, 0xFFFF, 0}, {0, 0, 0xFFFF}, {0xFFFF, 0, 0}});
@@ -105,9 +108,9 @@ protected:
         r.header.mask = 0x1FD;
         r.header.line_width = 0;
         r.header.edge_colour = 2;
-        r.header.edge_pattern = 0;
+        r.header.edge_pattern = 1;
         r.header.fill_colour = 2;
-        r.header.fill_pattern = 0;
+        r.header.fill_pattern = 1;
         r.mask = 0x1;
         r.box = {8192, 8192, 16384, 8192};
         vg_object *box = nullptr, *root = nullptr;
@@ -156,6 +159,7 @@ TEST_F(LinkedDrawings, MetafilesAndDrawingFilesComeInWithTheReportsColours)
         rectangles(g, boxes);
         ASSERT_EQ(boxes.size(), 1u) << kind;
         EXPECT_EQ(boxes[0]->fill_colour, kind == IMG_LINKED_CGM ? 4 : 2) << kind;
+        EXPECT_EQ(boxes[0]->fill_pattern, 1) << kind;
         EXPECT_EQ(names, nullptr);
         vg_destroy(ctx, g);
     }
