@@ -1086,8 +1086,7 @@ struct Pages {
                 vg_destroy(ctx, copy);
                 return status;
             }
-            *out = copy;
-            return 0;
+            return with_links(p, copy, out);
         }
         vgot_attribute_line *lines = nullptr;
         uint32_t count = 0;
@@ -1126,6 +1125,21 @@ struct Pages {
         if (p.angle && vg_is_fatal(vg_rotate(ctx, o, &centre, p.angle))) {
             vg_destroy(ctx, o);
             return 1800;
+        }
+        return with_links(p, o, out);
+    }
+
+    // A placed object whose format trigger gave it link texts is attached to a record holding
+    // them, which the writers read when they draw it.
+    uint32_t with_links(const fmt_placed &p, vg_object *o, vg_object **out)
+    {
+        if (p.look && (p.look->mask & LOOK_LINKS)) {
+            const uint32_t handle = fmt_attach_links(&page, p.look->links);
+            if (!handle) {
+                vg_destroy(&page.graphics, o);
+                return 1800;
+            }
+            o->application_handle = handle;
         }
         *out = o;
         return 0;

@@ -769,6 +769,69 @@ TEST_P(SampleReport, LinkedMetafilesAndDrawingFilesAreDrawnOncePerRecord)
     EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
 }
 
+// A format trigger gives the box beside each employee's row a hyperlink and a bookmark of the
+// employee's name: mutool finds one link annotation per row over the box, each to its own
+// address, and the outline holds every name; the HTML's bookmark list holds every name too.
+TEST_P(SampleReport, LinksAFormatTriggerGivesADrawnBoxReachBothWriters)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+                                "   NAME             = <<\"B_BOXFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 911\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function B_BOXFormatTrigger return boolean is\nbegin\n"
+                                "  guq.attr.mask := guq.hyperlink_attr + guq.bookmark_attr;\n"
+                                "  guq.attr.hyperlink := 'http://example.com/' || :emp_name;\n"
+                                "  guq.attr.bookmark := :emp_name;\n"
+                                "  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const std::string report = folder + "/links.rex";
+    std::ofstream(report) << with_layout(definition, boilerplate(911, "B_BOX", 901, 3, 49152, 10923, 3276, 1000, {}),
+                                         display_tag(901, 120, 1, 4, 255, 1), trigger);
+    ASSERT_EQ(run("links.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/links.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0);
+    std::multiset<std::string> names;
+    for (auto &e : db.rows("select name from emp"))
+        names.insert(e[0]);
+
+    std::multiset<std::string> linked;
+    std::istringstream objects(run_command("mutool show -g '" + pdf + "' grep"));
+    const std::regex address("/URI\\(http://example.com/([^)]*)\\)"), rect("/Rect\\[([-0-9.]+) [-0-9.]+ ([-0-9.]+)");
+    for (std::string line; std::getline(objects, line);) {
+        std::smatch a, r;
+        if (line.find("/Subtype/Link") == std::string::npos || !std::regex_search(line, a, address))
+            continue;
+        linked.insert(a[1].str());
+        ASSERT_TRUE(std::regex_search(line, r, rect)) << line;
+        const double left = 36 + 49152 * 72.0 / 8192, right = left + 3276 * 72.0 / 8192;
+        EXPECT_NEAR(std::stod(r[1].str()), left, 2) << line;
+        EXPECT_NEAR(std::stod(r[2].str()), right, 2) << line;
+    }
+    EXPECT_EQ(linked, names);
+    std::multiset<std::string> outline;
+    std::istringstream items(run_command("mutool show '" + pdf + "' outline"));
+    const std::regex item("\"([^\"]*)\"");
+    for (std::string line; std::getline(items, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, item))
+            outline.insert(m[1].str());
+    }
+    EXPECT_EQ(outline, names);
+
+    // The HTML's bookmarks make a frame set whose list names every employee.
+    ASSERT_EQ(run("links.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_NE(slurp(folder + "/links.html").find("<frameset"), std::string::npos);
+    const std::string list = slurp(folder + "/linksb.html");
+    std::multiset<std::string> entries;
+    const std::regex entry("<li><a href=\"linksd.html#[^\"]*\">([^<]*)</a>");
+    for (auto i = std::sregex_iterator(list.begin(), list.end(), entry); i != std::sregex_iterator(); ++i)
+        entries.insert((*i)[1].str());
+    EXPECT_EQ(entries, names);
+}
+
 // A format trigger on the box beside each employee's row draws the box of the rows it picks
 // with a red edge: in pdftoppm's pixels the box's left edge is red level with those rows and
 // blue level with the others.

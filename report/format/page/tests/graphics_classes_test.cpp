@@ -305,3 +305,42 @@ TEST_F(FormatterClasses, PageRecordsHaveAGroupPerPanelAndTheirImageIds)
     page_free_objects(rc, &page.graphics, nullptr, p);
     run_context_destroy(rc);
 }
+
+// A drawn object's link texts stay with it: its attached record's handle goes into a copy and
+// through a stored page and back, as the page contexts' user-data conversion carries it.
+TEST_F(FormatterClasses, AnObjectsLinkRecordGoesWithItIntoCopiesAndStoredPages)
+{
+    vg_context &ctx = page.graphics;
+    ctx.convert_hook = gctx_user_data_convert;
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.mask = 0x1;
+    r.box = {100, 200, 300, 400};
+    vg_object *o = nullptr;
+    ASSERT_EQ(vg_create(&ctx, &o, &r) & 0xC0000000u, 0u);
+    const std::string texts[4] = {"tag", "1#Mark", "", "http://example.com/a"};
+    o->application_handle = fmt_attach_links(&page, texts);
+    ASSERT_NE(o->application_handle, 0u);
+
+    vg_object *copy = nullptr;
+    ASSERT_EQ(vg_copy(&ctx, o, &ctx, &copy) & 0xC0000000u, 0u);
+    vgu_pool pool{};
+    vg_context stored{};
+    ASSERT_EQ(vg_pool_context(&ctx, &stored, &pool, 2048), 0u);
+    uint8_t *form = nullptr;
+    ASSERT_EQ(vg_store(&ctx, o, &stored, &form, 1) & 0xC0000000u, 0u);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vg_load(&stored, form, &ctx, &back, 2) & 0xC0000000u, 0u);
+    vg_pool_release(&stored);
+    for (vg_object *each : {copy, back}) {
+        ASSERT_NE(each, nullptr);
+        const fmt_object_links *links = fmt_attached_links(&page, each);
+        ASSERT_NE(links, nullptr);
+        EXPECT_EQ(links->bookmark, "1#Mark");
+        EXPECT_EQ(links->hyperlink, "http://example.com/a");
+        vg_destroy(&ctx, each);
+    }
+    EXPECT_EQ(fmt_attached_links(&page, o)->link_tag, "tag");
+    vg_destroy(&ctx, o);
+}
