@@ -731,7 +731,8 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
 
 // A metafile and a drawing file that the graphics library writes, each a red box, linked beside
 // each employee's row: the PDF shows a stretch of red in the object's box level with every row
-// poppler reads. A linked file with nothing to show stops the run with 606 and no report.
+// poppler reads, the HTML a GIF picture with the red box in it. A linked file with nothing to
+// show stops the run with 606 and no report.
 TEST_P(SampleReport, LinkedMetafilesAndDrawingFilesAreDrawnOncePerRecord)
 {
     const std::string metafile = folder + "/box.cgm", drawing_file = folder + "/box.ogd";
@@ -758,6 +759,18 @@ TEST_P(SampleReport, LinkedMetafilesAndDrawingFilesAreDrawnOncePerRecord)
             EXPECT_GT(middle, rows[i].first - 4) << file << " " << i;
             EXPECT_LT(middle, rows[i].second + 4) << file << " " << i;
         }
+
+        // In HTML the drawing is a picture of its own, red where the box is.
+        ASSERT_EQ(run("linked.html", connect(), "destype=file desformat=HTML", "", report), 0)
+            << file << slurp(folder + "/tarvex.log");
+        const std::string html = slurp(folder + "/linked.html");
+        std::smatch picture;
+        ASSERT_TRUE(std::regex_search(html, picture, std::regex("<img[^>]* src=\"?([^\" >]+\\.gif)"))) << file;
+        const std::string gif = folder + "/" + picture[1].str();
+        EXPECT_GT(std::stol(run_command("convert '" + gif + "' -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' "
+                                        "-format '%[fx:mean*w*h]' info:")),
+                  0)
+            << file;
     }
 
     const std::string empty = folder + "/empty.cgm";
