@@ -85,11 +85,12 @@ uint32_t img_fill_from_metafile(run_context *rc, vg_context *ctx, vg_object *gro
     if (map)
         vg_free(ctx, map);
     int32_t inserted = 0;
-    for (; !failed(s) && inserted < count; ++inserted)
+    while (!failed(s) && inserted < count) {
         s = vgogsa(ctx, group, &layers[inserted], 1, 0);
-    if (failed(s) && inserted > 0)
-        --inserted;
-    release(failed(s) ? inserted : count);
+        if (!failed(s))
+            ++inserted;
+    }
+    release(inserted);
     return failed(s) ? push(rc, IMG_GRAPHICS_FAILURE) : 0;
 }
 
