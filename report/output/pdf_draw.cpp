@@ -191,6 +191,11 @@ vg_status pdf_draw_group(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_
             clipped = true;
         }
     }
+    // The members of a drawing give the page no links of their own.
+    const uint16_t kind = w->page ? fmt_attached_kind(w->page, o) : 0;
+    const bool drawing = kind == 11 || kind == 13 || kind == 14 || kind == 17;
+    if (drawing)
+        w->in_link_group = 1;
     vg_status status = 0;
     for (int32_t i = 0; i < g->count; ++i) {
         vg_object *m = g->members[i];
@@ -200,6 +205,8 @@ vg_status pdf_draw_group(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_
         if (vg_is_fatal(status))
             break;
     }
+    if (drawing)
+        w->in_link_group = 0;
     if (clipped && pdf_restore_state(w))
         vgehfk(&status, kWriteFailed);
     return status;

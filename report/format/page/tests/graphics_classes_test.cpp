@@ -344,3 +344,32 @@ TEST_F(FormatterClasses, AnObjectsLinkRecordGoesWithItIntoCopiesAndStoredPages)
     EXPECT_EQ(fmt_attached_links(&page, o)->link_tag, "tag");
     vg_destroy(&ctx, o);
 }
+
+// A hyperlink of a drawn object becomes a link annotation of the PDF page, unless the object is
+// a member of a drawing (a group attached to a drawing record), whose members give none.
+TEST_F(FormatterClasses, MembersOfADrawingGiveThePdfPageNoLinks)
+{
+    vg_context &ctx = page.graphics;
+    pdf->page = &page;
+    const std::string texts[4] = {"", "", "", "http://example.com/box"};
+    std::string made;
+    for (const uint16_t kind : {uint16_t(0), uint16_t(13)}) {
+        vg_object *box = rectangle(VG_CLASS_RECTANGLE);
+        box->application_handle = fmt_attach_links(&page, texts);
+        vg_object *group = nullptr;
+        vgog_record g{};
+        g.base.mask = 0x80;
+        g.base.cls = VG_CLASS_GROUP;
+        ASSERT_EQ(vg_create(&ctx, &group, &g) & 0xC0000000u, 0u);
+        ASSERT_EQ(vgogsa(&ctx, group, &box, 1, 0) & 0xC0000000u, 0u);
+        ASSERT_EQ(vg_boxes(&ctx, group, 3) & 0xC0000000u, 0u);
+        if (kind)
+            group->application_handle = fmt_attach_record(&page, kind);
+        const size_t before = pdf->page_links.items.size();
+        draw(group, true, false);
+        made += std::to_string(pdf->page_links.items.size() - before);
+        EXPECT_EQ(pdf->in_link_group, 0);
+        vg_destroy(&ctx, group);
+    }
+    EXPECT_EQ(made, "10");
+}
