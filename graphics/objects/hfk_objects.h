@@ -639,6 +639,13 @@ vg_status vgfnsr(vg_context *ctx, void *unused, uint16_t **map);
 // Takes another drawing's fonts into this context's table and remaps the object's runs; the
 // map (through the context's allocator) gives each of the other table's positions ours.
 vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *object, uint16_t **map);
+
+// A colour index map from the source table to the target table, each entry laid out as the
+// toolkit's colour (a zero mask: no colour): the same colour at the same place, else the first
+// entry of the same colour, else the nearest. No map for an empty source; the map comes from
+// the context's memory.
+vg_status vgioca(vg_context *ctx, const ui_colour *target, uint16_t target_count, const ui_colour *source,
+                 uint16_t source_count, uint16_t **map);
 // A new table with a copy of every entry (each with its own face name).
 vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy);
 vg_status vgfnsf(vg_context *ctx, uint16_t *index, int32_t numerator, int32_t denominator);

@@ -209,7 +209,7 @@ vg_status html_draw_group(html_writer *w, vg_context *ctx, vg_object *o, const v
         vg_object *m = g->members[i];
         if ((m->flags & VG_FLAG_HIDDEN) || !meets(m->drawn, *area))
             continue;
-        vgehfk(&status, html_draw_object(w, ctx, m, &visible, view, nullptr));
+        vgehfk(&status, html_draw_object(w, ctx, m, &visible, view, w->page ? fmt_attached_links(w->page, m) : nullptr));
         if (vg_is_fatal(status))
             break;
     }

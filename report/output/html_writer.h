@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ca_context.h"
+#include "graphics_classes.h"
 #include "icon_pictures.h"
 #include "sosd/sca_file.h"
 
@@ -55,9 +56,7 @@ struct html_colour {
 };
 
 // The link attributes the formatter attaches to an object (its record of kind 20).
-struct html_links {
-    std::string link_tag, bookmark, action, hyperlink;
-};
+using html_links = fmt_object_links;
 
 // The form input record of an input cell's object.
 struct html_form_input {

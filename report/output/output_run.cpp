@@ -265,6 +265,8 @@ struct BitmapRun {
             status = pdf_writer_create(memory, nullptr, nullptr, &pdf);
             if (!status)
                 status = pdf_writer_set_name(pdf, name.c_str());
+            if (pdf)
+                pdf->page = f->page;
             slots.pdf = pdf;
         } else {
             html_options options{};

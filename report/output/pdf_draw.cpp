@@ -144,6 +144,13 @@ vg_status pdf_draw_object(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
     // the shapes but are drawn by their own entries of the context's class table.
     if (o->cls >= VG_CLASS_COUNT)
         return vg_draw(ctx, o, area, view);
+    if (const fmt_object_links *l = w->page ? fmt_attached_links(w->page, o) : nullptr) {
+        const pdf_object_links links{l->link_tag.c_str(), l->bookmark.c_str(), l->action.c_str(),
+                                     l->hyperlink.c_str()};
+        const pdf_box bounds{o->geometric.x, o->geometric.y, o->geometric.width, o->geometric.height};
+        if (pdf_register_object_links(w, &links, &bounds))
+            return 0xDFFF06A5u;
+    }
     if (is_class(ctx, o, CLASS_GROUP))
         return pdf_draw_group(w, ctx, o, area, view);
     if (is_class(ctx, o, CLASS_RECT))
@@ -184,6 +191,11 @@ vg_status pdf_draw_group(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_
             clipped = true;
         }
     }
+    // The members of a drawing give the page no links of their own.
+    const uint16_t kind = w->page ? fmt_attached_kind(w->page, o) : 0;
+    const bool drawing = kind == 11 || kind == 13 || kind == 14 || kind == 17;
+    if (drawing)
+        w->in_link_group = 1;
     vg_status status = 0;
     for (int32_t i = 0; i < g->count; ++i) {
         vg_object *m = g->members[i];
@@ -193,6 +205,8 @@ vg_status pdf_draw_group(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_
         if (vg_is_fatal(status))
             break;
     }
+    if (drawing)
+        w->in_link_group = 0;
     if (clipped && pdf_restore_state(w))
         vgehfk(&status, kWriteFailed);
     return status;

@@ -21,6 +21,7 @@
 #include "sosd/sca_file.h"
 
 struct esv_lang;
+struct fmt_page_context;
 struct esv_global;
 
 #define PDF_ERR_NOMEM 0x102ED601u
@@ -205,6 +206,9 @@ struct pdf_writer {
     std::vector<uint32_t> offsets;
     pdf_graphics_state gs;
     uint8_t in_link_group = 0;
+    // The page context of the run's pages, whose records hold the drawn objects' link texts;
+    // none outside a report run.
+    const fmt_page_context *page = nullptr;
     uint32_t final_size = 0;
     // The output goes through this buffer to the common area's file; the file's size is
     // the bytes handed to the file plus those still waiting here.

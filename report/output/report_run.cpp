@@ -1101,8 +1101,7 @@ struct Pages {
                 vg_destroy(ctx, copy);
                 return status;
             }
-            *out = copy;
-            return 0;
+            return with_links(p, copy, out);
         }
         vgot_attribute_line *lines = nullptr;
         uint32_t count = 0;
@@ -1141,6 +1140,21 @@ struct Pages {
         if (p.angle && vg_is_fatal(vg_rotate(ctx, o, &centre, p.angle))) {
             vg_destroy(ctx, o);
             return 1800;
+        }
+        return with_links(p, o, out);
+    }
+
+    // A placed object whose format trigger gave it link texts is attached to a record holding
+    // them, which the writers read when they draw it; a drawing keeps the record of its kind.
+    uint32_t with_links(const fmt_placed &p, vg_object *o, vg_object **out)
+    {
+        if (p.look && (p.look->mask & LOOK_LINKS) && !o->application_handle) {
+            const uint32_t handle = fmt_attach_links(&page, p.look->links);
+            if (!handle) {
+                vg_destroy(&page.graphics, o);
+                return 1800;
+            }
+            o->application_handle = handle;
         }
         *out = o;
         return 0;
@@ -1227,8 +1241,16 @@ struct Prototypes {
         g.image = d->image.empty() ? nullptr : d->image.data();
         g.image_length = static_cast<uint32_t>(d->image.size());
         g.name = d->name.c_str();
+        // A drawing group and a linked metafile or drawing file are attached to a record of their
+        // kind, by which the writers know a drawing.
+        uint32_t record = 0;
+        if (i.type == RTI_GRAPHIC2 || i.type == RTI_LINKED2 || i.type == RTI_LINKED3) {
+            record = fmt_attach_record(reinterpret_cast<fmt_page_context *>(current->ctx), uint16_t(i.type));
+            if (!record)
+                return 1800;
+        }
         vg_object *o = nullptr;
-        if (uint32_t status = rtobj_create_graphics_object(rc, i.type, &g, 0, &o, current->ctx))
+        if (uint32_t status = rtobj_create_graphics_object(rc, i.type, &g, record, &o, current->ctx))
             return status;
         *out = o;
         return 0;

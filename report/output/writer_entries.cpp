@@ -1,6 +1,6 @@
 // The draw entries of the formatter's output object classes for the writers: each finds the
-// run's PDF or HTML writer in the page context it is drawing in and hands the object to the
-// writer's draw method of its class.
+// run's PDF or HTML writer in the page context it is drawing in and hands the object, with the
+// link texts of the report object it was drawn for, to the writer's draw method of its class.
 #include "graphics_classes.h"
 #include "html_draw.h"
 #include "pdf_draw.h"
@@ -22,13 +22,35 @@ html_writer *html_of(vg_context *ctx)
 // A draw entry reached without its writer draws nothing.
 constexpr vg_status kNoWriter = 0;
 
+// The link texts of the report object an object was drawn for, or none.
+const fmt_object_links *links_of(vg_context *ctx, const vg_object *o)
+{
+    return fmt_attached_links(reinterpret_cast<fmt_page_context *>(ctx), o);
+}
+
+// A shown object's link texts go to the PDF writer before the object is drawn: its link tag
+// and bookmark at its top-left corner, its hyperlink over its bounds.
+vg_status register_links(pdf_writer *w, vg_context *ctx, const vg_object *o)
+{
+    const fmt_object_links *l = links_of(ctx, o);
+    if (!l || (o->flags & VG_FLAG_HIDDEN))
+        return 0;
+    const pdf_object_links links{l->link_tag.c_str(), l->bookmark.c_str(), l->action.c_str(), l->hyperlink.c_str()};
+    const pdf_box bounds{o->geometric.x, o->geometric.y, o->geometric.width, o->geometric.height};
+    return pdf_register_object_links(w, &links, &bounds);
+}
+
 }  // namespace
 
 #define PDF_ENTRY(name, call)                                                                              \
     vg_status name(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)       \
     {                                                                                                      \
         pdf_writer *w = pdf_of(ctx);                                                                       \
-        return w ? call : kNoWriter;                                                                       \
+        if (!w)                                                                                            \
+            return kNoWriter;                                                                              \
+        if (vg_status s = register_links(w, ctx, o))                                                       \
+            return s;                                                                                      \
+        return call;                                                                                       \
     }
 PDF_ENTRY(pdf_draw_group, pdf_draw_group(w, ctx, o, area, view))
 PDF_ENTRY(pdf_draw_arc, pdf_draw_arc(w, ctx, o, area, view))
@@ -52,17 +74,17 @@ PDF_ENTRY(pdf_draw_vgos, pdf_draw_symbol(w, ctx, o, area, view))
         (void)view;                                                                                        \
         return w ? call : kNoWriter;                                                                       \
     }
-HTML_ENTRY(html_draw_group, html_draw_group(w, ctx, o, area, view, nullptr))
-HTML_ENTRY(html_draw_arc, html_draw_shape(w, ctx, o, nullptr))
-HTML_ENTRY(html_draw_image, html_draw_image(w, ctx, o, area, nullptr, nullptr))
-HTML_ENTRY(html_draw_line, html_draw_line(w, ctx, o, nullptr))
-HTML_ENTRY(html_draw_vgoo, html_draw_shape(w, ctx, o, nullptr))
-HTML_ENTRY(html_draw_polygon, html_draw_shape(w, ctx, o, nullptr))
-HTML_ENTRY(html_draw_rect, html_draw_shape(w, ctx, o, nullptr))
-HTML_ENTRY(html_draw_text, html_draw_text(w, ctx, o, nullptr))
-HTML_ENTRY(html_draw_ymbly, html_draw_button(w, ctx, o, nullptr))
-HTML_ENTRY(html_draw_ymfvt, html_draw_field_text(w, ctx, o, view, nullptr))
-HTML_ENTRY(html_draw_vgos, html_draw_symbol(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_group, html_draw_group(w, ctx, o, area, view, links_of(ctx, o)))
+HTML_ENTRY(html_draw_arc, html_draw_shape(w, ctx, o, links_of(ctx, o)))
+HTML_ENTRY(html_draw_image, html_draw_image(w, ctx, o, area, nullptr, links_of(ctx, o)))
+HTML_ENTRY(html_draw_line, html_draw_line(w, ctx, o, links_of(ctx, o)))
+HTML_ENTRY(html_draw_vgoo, html_draw_shape(w, ctx, o, links_of(ctx, o)))
+HTML_ENTRY(html_draw_polygon, html_draw_shape(w, ctx, o, links_of(ctx, o)))
+HTML_ENTRY(html_draw_rect, html_draw_shape(w, ctx, o, links_of(ctx, o)))
+HTML_ENTRY(html_draw_text, html_draw_text(w, ctx, o, links_of(ctx, o)))
+HTML_ENTRY(html_draw_ymbly, html_draw_button(w, ctx, o, links_of(ctx, o)))
+HTML_ENTRY(html_draw_ymfvt, html_draw_field_text(w, ctx, o, view, links_of(ctx, o)))
+HTML_ENTRY(html_draw_vgos, html_draw_symbol(w, ctx, o, links_of(ctx, o)))
 #undef HTML_ENTRY
 
 // An embedded object's frame leaves nothing in an HTML page.

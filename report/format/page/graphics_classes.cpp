@@ -10,9 +10,11 @@
 #include <cstring>
 #include <new>
 
+#include "ca_context.h"
 #include "field_text.h"
 #include "graphics_classes.h"
 #include "objects_internal.h"
+#include "run_context.h"
 
 using namespace hfk;
 
@@ -165,26 +167,73 @@ bool stopped(vg_status status)
 
 }  // namespace
 
-const vg_class *fmt_class_table(void)
+void disp_get_method_table(run_context *, const vg_class **rows, uint8_t *count)
 {
     static const table t;
-    return t.rows;
+    *rows = t.rows;
+    *count = FMT_CLASS_COUNT;
+}
+
+vg_status gctx_user_data_convert(vg_context *source, uint32_t value, vg_context *target, uint32_t *result,
+                                 int32_t operation)
+{
+    switch (operation) {
+    case 1:
+    case 4: {
+        uint8_t *block = nullptr;
+        uint32_t handle = 0;
+        const vg_status s = stored_block(target, 4, &block, &handle);
+        if (vg_is_fatal(s) || !block)
+            return s ? s : vg_status(VG_POOL_NO_MEMORY);
+        put32(block, value);
+        *result = handle;
+        return 0;
+    }
+    case 2:
+    case 5: {
+        const uint8_t *block = value ? read_block(source, value, 4) : nullptr;
+        *result = block ? get32(block) : 0;
+        return 0;
+    }
+    case 3:
+        *result = value;
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 void fmt_page_graphics_init(fmt_page_context *page, ut_context *toolkit, run_context *rc)
 {
     vg_context &ctx = page->graphics;
     vg_context_over_toolkit(&ctx, toolkit);
-    ctx.util.classes = fmt_class_table();
-    ctx.class_count = FMT_CLASS_COUNT;
+    disp_get_method_table(rc, &ctx.util.classes, &ctx.class_count);
     ctx.dpi_x = ctx.dpi_y = 72;
+    // An object's attached record goes with it into copies and stored pages.
+    ctx.convert_hook = gctx_user_data_convert;
+    // Names the graphics library reads (a drawing file's module) are scanned in the run's
+    // language.
+    if (rc && rc->ca && rc->ca->langp) {
+        ctx.util.language = &rc->ca->langp->handle;
+        ctx.util.language_env = rc->ca->global.env;
+    }
     page->rc = rc;
 }
 
 uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind)
 {
     try {
-        page->attached.push_back(kind);
+        page->attached.push_back({kind, {}});
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return uint32_t(page->attached.size());
+}
+
+uint32_t fmt_attach_links(fmt_page_context *page, const std::string links[4])
+{
+    try {
+        page->attached.push_back({FMT_ATTACHED_LINKS, {links[0], links[1], links[2], links[3]}});
     } catch (const std::bad_alloc &) {
         return 0;
     }
@@ -194,7 +243,13 @@ uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind)
 uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o)
 {
     const uint32_t handle = o->application_handle;
-    return handle && handle <= page->attached.size() ? page->attached[handle - 1] : 0;
+    return handle && handle <= page->attached.size() ? page->attached[handle - 1].kind : 0;
+}
+
+const fmt_object_links *fmt_attached_links(const fmt_page_context *page, const vg_object *o)
+{
+    return fmt_attached_kind(page, o) == FMT_ATTACHED_LINKS ? &page->attached[o->application_handle - 1].links
+                                                              : nullptr;
 }
 
 // The rectangle's stream part is 16 bytes; ymbll's follows: tenant (4 bytes), kind (1 byte),

@@ -5,7 +5,8 @@
 
 #include <stdint.h>
 
-#include <vector>
+#include <deque>
+#include <string>
 
 #include "hfk_objects.h"
 
@@ -19,6 +20,19 @@ struct fmt_writer_slots {
     void *html;
 };
 
+// The link texts of a report object that the writers give its drawn objects.
+struct fmt_object_links {
+    std::string link_tag, bookmark, action, hyperlink;
+};
+// A formatter record a graphic object is attached to: its kind (11 a drawing group, 13 and 14
+// a linked drawing, 17 an embedded drawing, 20 an object with link texts) and, of kind 20, the
+// texts.
+struct fmt_attached_record {
+    uint16_t kind;
+    fmt_object_links links;
+};
+enum { FMT_ATTACHED_LINKS = 20 };
+
 // A page context of the formatter: the graphics context first, so that a draw entry finds
 // the run from the context it is given. `writers` is null while no formatting run is current.
 struct fmt_page_context {
@@ -26,17 +40,27 @@ struct fmt_page_context {
     run_context *rc;
     const fmt_writer_slots *writers;
     // The formatter records the page's graphic objects are attached to, by the application
-    // handle an object carries (handle n is entry n - 1): each record's kind (11 a drawing
-    // group, 13 and 14 a linked drawing, 17 an embedded drawing), which tells the writers what
-    // a group stands for.
-    std::vector<uint16_t> attached;
+    // handle an object carries (handle n is entry n - 1); a writer holds on to a record's texts
+    // while it writes the page, so records never move.
+    std::deque<fmt_attached_record> attached;
 };
 
 // A record of the kind attached to the page context: the handle to give a graphic object as
 // its application handle; 0 when the table cannot grow.
 uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind);
+// A record of kind 20 holding a report object's link texts (link tag, bookmark, action,
+// hyperlink); the handle as for fmt_attach_record.
+uint32_t fmt_attach_links(fmt_page_context *page, const std::string links[4]);
 // The kind of the record an object is attached to; 0 for none.
 uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o);
+// The link texts of the record of kind 20 an object is attached to; null for none.
+const fmt_object_links *fmt_attached_links(const fmt_page_context *page, const vg_object *o);
+
+// The user-data conversion of the page contexts: an object's attached-record handle carried
+// into a copy (operation 3), into a stored form as a 4-byte big-endian block of the storage
+// context (1, 4) and back (2, 5: 0 without a block).
+vg_status gctx_user_data_convert(vg_context *source, uint32_t value, vg_context *target, uint32_t *result,
+                                 int32_t operation);
 
 // Readies a page context to draw the formatter's classes at 72 points an inch, its memory
 // taken from the toolkit, for the run given.
@@ -50,9 +74,9 @@ struct fmt_class_row {
 };
 extern const fmt_class_row fmt_class_rows[FMT_CLASS_COUNT];
 
-// The live table (native object and record sizes) to hand to a page context with its row
-// count FMT_CLASS_COUNT.
-const vg_class *fmt_class_table(void);
+// The live table (native object and record sizes) and its row count FMT_CLASS_COUNT, handed to
+// the page contexts of the previewer and of the output runs.
+void disp_get_method_table(run_context *rc, const vg_class **table, uint8_t *count);
 
 // The parts that ymbll and ymbly add to their parents.
 struct ymbll_object {

@@ -1,5 +1,5 @@
-// Images of a page: the image-name table, column images read through the image library, the
-// bounding rectangle of a picture group and the user word carried through stored forms.
+// Images of a page: the image-name table, linked metafiles, drawing files and images, column
+// images read through the image library, the bounding rectangle of a picture group.
 #include <cstring>
 
 #include "ca_context.h"
@@ -218,8 +218,10 @@ uint32_t img_fill_from_file(run_context *rc, vg_context *ctx, img_name_table **n
     ca_list *list = rc->search_paths ? rc->search_paths[PATH_REPORTS] : nullptr;
     if (!name || path_find_file(rc, list, name, flags, full, &size) == 0)
         return push_named(rc, IMG_FILE_NOT_FOUND, name);
-    if (kind != IMG_LINKED_IMAGE)
-        return push_named(rc, IMG_FILE_UNREADABLE, full);
+    if (kind == IMG_LINKED_CGM)
+        return img_fill_from_metafile(rc, ctx, group, full);
+    if (kind == IMG_LINKED_DRAWING)
+        return img_fill_from_drawing_file(rc, ctx, group, full);
     int16_t known = img_name_lookup(*names, full);
     if (known >= 0 && ctx->images && known < ctx->images->count && ctx->images->entries[known]) {
         ++ctx->images->entries[known]->references;

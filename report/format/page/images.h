@@ -70,12 +70,17 @@ enum {
 // Linked-file kinds of a layout object.
 enum { IMG_LINKED_CGM = 13, IMG_LINKED_DRAWING = 14, IMG_LINKED_IMAGE = 15 };
 
-// Fills a group from an object's linked file, found along the run's report search path: an
-// image file is read once per run and shared through the image-name table by every object
-// that links it. Metafiles and drawing files cannot be read yet (606). Returns 0 or the code
+// Fills a group from an object's linked file, found along the run's report search path: a
+// metafile's pictures with their colours mapped onto the context's, a drawing file's drawing
+// "drawing", or an image, which is read once per run and shared through the image-name table by
+// every object that links it. A file with nothing to show gives 606. Returns 0 or the code
 // pushed on the error stack.
 uint32_t img_fill_from_file(run_context *rc, vg_context *ctx, img_name_table **names, vg_object *group,
                             const char *name, int32_t kind, int32_t width, int32_t height);
+
+// The steps of a linked metafile and a linked drawing file, found at `full`.
+uint32_t img_fill_from_metafile(run_context *rc, vg_context *ctx, vg_object *group, const char *full);
+uint32_t img_fill_from_drawing_file(run_context *rc, vg_context *ctx, vg_object *group, const char *full);
 
 // Fills a group with the image held in a column value, or read from the database large object
 // the column refers to, sized by the object's image size settings; no name is registered. Returns 0 or the code pushed on the error stack.

@@ -51,9 +51,8 @@ protected:
         ASSERT_NE(rc, nullptr);
         vg_context &c = page.graphics;
         vg_context_over_toolkit(&c, toolkit);
-        c.util.classes = fmt_class_table();
+        disp_get_method_table(nullptr, &c.util.classes, &c.class_count);
         c.util.drawing = &counting;
-        c.class_count = FMT_CLASS_COUNT;
     }
     void TearDown() override
     {

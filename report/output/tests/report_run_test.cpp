@@ -729,6 +729,122 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
     EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-32750"), std::string::npos) << slurp(folder + "/tarvex.log");
 }
 
+// A metafile and a drawing file that the graphics library writes, each a red box, linked beside
+// each employee's row: the PDF shows a stretch of red in the object's box level with every row
+// poppler reads, the HTML a GIF picture with the red box in it. A linked file with nothing to
+// show stops the run with 606 and no report.
+TEST_P(SampleReport, LinkedMetafilesAndDrawingFilesAreDrawnOncePerRecord)
+{
+    const std::string metafile = folder + "/box.cgm", drawing_file = folder + "/box.ogd";
+    int status = -1;
+    run_command(std::string(DRAWING_FILES) + " '" + metafile + "' '" + drawing_file + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string tag = display_tag(904, 0, 255, 0, 255, 1);
+    const std::string report = folder + "/linked.rex";
+    const std::pair<int, std::string> cases[] = {{2, metafile}, {3, drawing_file}};
+    for (const auto &[graph_type, file] : cases) {
+        std::ofstream(report, std::ios::trunc)
+            << with_layout(definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, graph_type, file), tag);
+        ASSERT_EQ(run("linked.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+            << file << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/linked.pdf";
+        const auto rows = employee_rows(pdf);
+        ASSERT_GE(rows.size(), 10u) << file;
+        const Pixels px = first_page_pixels(pdf, folder + "/linked");
+        const auto runs = px.runs(36 + (49152 + 1638) * 72 / 8192, 255, 0, 0);
+        ASSERT_EQ(runs.size(), rows.size()) << file;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double middle = (runs[i].first + runs[i].second) / 2.0;
+            EXPECT_GT(middle, rows[i].first - 4) << file << " " << i;
+            EXPECT_LT(middle, rows[i].second + 4) << file << " " << i;
+        }
+
+        // In HTML the drawing is a picture of its own, red where the box is.
+        ASSERT_EQ(run("linked.html", connect(), "destype=file desformat=HTML", "", report), 0)
+            << file << slurp(folder + "/tarvex.log");
+        const std::string html = slurp(folder + "/linked.html");
+        std::smatch picture;
+        ASSERT_TRUE(std::regex_search(html, picture, std::regex("<img[^>]* src=\"?([^\" >]+\\.gif)"))) << file;
+        const std::string gif = folder + "/" + picture[1].str();
+        EXPECT_GT(std::stol(run_command("convert '" + gif + "' -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' "
+                                        "-format '%[fx:mean*w*h]' info:")),
+                  0)
+            << file;
+    }
+
+    const std::string empty = folder + "/empty.cgm";
+    std::ofstream(empty, std::ios::trunc).flush();
+    std::ofstream(report, std::ios::trunc)
+        << with_layout(definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 2, empty), tag);
+    EXPECT_NE(run("gone.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0606"), std::string::npos) << slurp(folder + "/tarvex.log");
+    EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
+}
+
+// A format trigger gives the box beside each employee's row a hyperlink and a bookmark of the
+// employee's name: mutool finds one link annotation per row over the box, each to its own
+// address, and the outline holds every name; the HTML's bookmark list holds every name too.
+TEST_P(SampleReport, LinksAFormatTriggerGivesADrawnBoxReachBothWriters)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+                                "   NAME             = <<\"B_BOXFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 911\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function B_BOXFormatTrigger return boolean is\nbegin\n"
+                                "  guq.attr.mask := guq.hyperlink_attr + guq.bookmark_attr;\n"
+                                "  guq.attr.hyperlink := 'http://example.com/' || :emp_name;\n"
+                                "  guq.attr.bookmark := :emp_name;\n"
+                                "  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const std::string report = folder + "/links.rex";
+    std::ofstream(report) << with_layout(definition, boilerplate(911, "B_BOX", 901, 3, 49152, 10923, 3276, 1000, {}),
+                                         display_tag(901, 120, 1, 4, 255, 1), trigger);
+    ASSERT_EQ(run("links.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/links.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0);
+    std::multiset<std::string> names;
+    for (auto &e : db.rows("select name from emp"))
+        names.insert(e[0]);
+
+    std::multiset<std::string> linked;
+    std::istringstream objects(run_command("mutool show -g '" + pdf + "' grep"));
+    const std::regex address("/URI\\(http://example.com/([^)]*)\\)"), rect("/Rect\\[([-0-9.]+) [-0-9.]+ ([-0-9.]+)");
+    for (std::string line; std::getline(objects, line);) {
+        std::smatch a, r;
+        if (line.find("/Subtype/Link") == std::string::npos || !std::regex_search(line, a, address))
+            continue;
+        linked.insert(a[1].str());
+        ASSERT_TRUE(std::regex_search(line, r, rect)) << line;
+        const double left = 36 + 49152 * 72.0 / 8192, right = left + 3276 * 72.0 / 8192;
+        EXPECT_NEAR(std::stod(r[1].str()), left, 2) << line;
+        EXPECT_NEAR(std::stod(r[2].str()), right, 2) << line;
+    }
+    EXPECT_EQ(linked, names);
+    std::multiset<std::string> outline;
+    std::istringstream items(run_command("mutool show '" + pdf + "' outline"));
+    const std::regex item("\"([^\"]*)\"");
+    for (std::string line; std::getline(items, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, item))
+            outline.insert(m[1].str());
+    }
+    EXPECT_EQ(outline, names);
+
+    // The HTML's bookmarks make a frame set whose list names every employee.
+    ASSERT_EQ(run("links.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_NE(slurp(folder + "/links.html").find("<frameset"), std::string::npos);
+    const std::string list = slurp(folder + "/linksb.html");
+    std::multiset<std::string> entries;
+    const std::regex entry("<li><a href=\"linksd.html#[^\"]*\">([^<]*)</a>");
+    for (auto i = std::sregex_iterator(list.begin(), list.end(), entry); i != std::sregex_iterator(); ++i)
+        entries.insert((*i)[1].str());
+    EXPECT_EQ(entries, names);
+}
+
 // A format trigger on the box beside each employee's row draws the box of the rows it picks
 // with a red edge: in pdftoppm's pixels the box's left edge is red level with those rows and
 // blue level with the others.

@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fmt_page_context page{};
     vg_context &ctx = page.graphics;
     vg_context_over_toolkit(&ctx, s.toolkit);
-    ctx.util.classes = fmt_class_table();
-    ctx.class_count = FMT_CLASS_COUNT;
+    disp_get_method_table(nullptr, &ctx.util.classes, &ctx.class_count);
     vgog_record g{};
     g.base.mask = 0x80;
     g.base.cls = VG_CLASS_GROUP;

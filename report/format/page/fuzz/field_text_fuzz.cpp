@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fmt_page_context page{};
     vg_context &ctx = page.graphics;
     vg_context_over_toolkit(&ctx, started_toolkit());
-    ctx.util.classes = fmt_class_table();
-    ctx.class_count = FMT_CLASS_COUNT;
+    disp_get_method_table(nullptr, &ctx.util.classes, &ctx.class_count);
 
     vgu_pool record{};
     vg_context pool{};

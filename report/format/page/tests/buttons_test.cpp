@@ -27,8 +27,7 @@ protected:
         run = new PageRun;
         ctx = &page.graphics;
         vg_context_over_toolkit(ctx, toolkit);
-        ctx->util.classes = fmt_class_table();
-        ctx->class_count = FMT_CLASS_COUNT;
+        disp_get_method_table(nullptr, &ctx->util.classes, &ctx->class_count);
         ui_font_request r{};
         r.mask = 0x2 | 0x4;
         r.face = ui_string{const_cast<char *>("Arial"), 5, 0};

@@ -55,8 +55,7 @@ protected:
             return;
         vg_context &ctx = page.graphics;
         vg_context_over_toolkit(&ctx, toolkit);
-        ctx.util.classes = fmt_class_table();
-        ctx.class_count = FMT_CLASS_COUNT;
+        disp_get_method_table(nullptr, &ctx.util.classes, &ctx.class_count);
     }
     void TearDown() override
     {
@@ -209,16 +208,16 @@ TEST_F(FieldText, MovingAndBoundingFollowTheTextRectangle)
     ymfvt_object *f = make();
     auto *o = reinterpret_cast<vg_object *>(f);
     const vg_point d{100, -50};
-    ASSERT_EQ(fmt_class_table()[FMT_CLASS_YMFVT].mv(&page.graphics, o, &d), 0u);
+    ASSERT_EQ(page.graphics.util.classes[FMT_CLASS_YMFVT].mv(&page.graphics, o, &d), 0u);
     EXPECT_EQ(f->text_rect.x, 1100);
     EXPECT_EQ(f->text_bounds.y, -2150);
-    ASSERT_EQ(fmt_class_table()[FMT_CLASS_YMFVT].bb(&page.graphics, o, 1), 0u);
+    ASSERT_EQ(page.graphics.util.classes[FMT_CLASS_YMFVT].bb(&page.graphics, o, 1), 0u);
     EXPECT_EQ(o->geometric.x, 1000);
     EXPECT_EQ(o->geometric.width, 30200);
     vg_point centre{};
-    ASSERT_EQ(fmt_class_table()[FMT_CLASS_YMFVT].gc(&page.graphics, o, &centre), 0u);
+    ASSERT_EQ(page.graphics.util.classes[FMT_CLASS_YMFVT].gc(&page.graphics, o, &centre), 0u);
     EXPECT_EQ(centre.x, 1100 + 15000);
-    EXPECT_EQ(fmt_class_table()[FMT_CLASS_YMFVT].ro(&page.graphics, o, &centre, 90), 0x5FFF0067u);
+    EXPECT_EQ(page.graphics.util.classes[FMT_CLASS_YMFVT].ro(&page.graphics, o, &centre, 90), 0x5FFF0067u);
     vg_destroy(&page.graphics, o);
 }
 

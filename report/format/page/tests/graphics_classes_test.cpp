@@ -55,9 +55,8 @@ protected:
             return;
         vg_context &ctx = page.graphics;
         vg_context_over_toolkit(&ctx, toolkit);
-        ctx.util.classes = fmt_class_table();
+        disp_get_method_table(nullptr, &ctx.util.classes, &ctx.class_count);
         ctx.util.drawing = &counting;
-        ctx.class_count = FMT_CLASS_COUNT;
         memory = caxcreate(nullptr);
         ASSERT_EQ(pdf_writer_create(memory, nullptr, nullptr, &pdf), 0u);
         ASSERT_EQ(pdf_writer_set_name(pdf, folder.file("page.pdf").c_str()), 0u);
@@ -138,7 +137,10 @@ protected:
 
 TEST_F(FormatterClasses, RowsAreTheGraphicsSystemsWithDrawEntriesOfTheirOwn)
 {
-    const vg_class *table = fmt_class_table();
+    const vg_class *table = nullptr;
+    uint8_t count = 0;
+    disp_get_method_table(nullptr, &table, &count);
+    ASSERT_EQ(count, FMT_CLASS_COUNT);
     for (int r = 0; r < FMT_CLASS_COUNT; ++r) {
         EXPECT_STREQ(table[r].name, fmt_class_rows[r].name) << r;
         EXPECT_EQ(table[r].parent_and_id & 0xFF, fmt_class_rows[r].parent) << r;
@@ -302,4 +304,72 @@ TEST_F(FormatterClasses, PageRecordsHaveAGroupPerPanelAndTheirImageIds)
     EXPECT_EQ(p->image_ids[1], 3);
     page_free_objects(rc, &page.graphics, nullptr, p);
     run_context_destroy(rc);
+}
+
+// A drawn object's link texts stay with it: its attached record's handle goes into a copy and
+// through a stored page and back, as the page contexts' user-data conversion carries it.
+TEST_F(FormatterClasses, AnObjectsLinkRecordGoesWithItIntoCopiesAndStoredPages)
+{
+    vg_context &ctx = page.graphics;
+    ctx.convert_hook = gctx_user_data_convert;
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.mask = 0x1;
+    r.box = {100, 200, 300, 400};
+    vg_object *o = nullptr;
+    ASSERT_EQ(vg_create(&ctx, &o, &r) & 0xC0000000u, 0u);
+    const std::string texts[4] = {"tag", "1#Mark", "", "http://example.com/a"};
+    o->application_handle = fmt_attach_links(&page, texts);
+    ASSERT_NE(o->application_handle, 0u);
+
+    vg_object *copy = nullptr;
+    ASSERT_EQ(vg_copy(&ctx, o, &ctx, &copy) & 0xC0000000u, 0u);
+    vgu_pool pool{};
+    vg_context stored{};
+    ASSERT_EQ(vg_pool_context(&ctx, &stored, &pool, 2048), 0u);
+    uint8_t *form = nullptr;
+    ASSERT_EQ(vg_store(&ctx, o, &stored, &form, 1) & 0xC0000000u, 0u);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vg_load(&stored, form, &ctx, &back, 2) & 0xC0000000u, 0u);
+    vg_pool_release(&stored);
+    for (vg_object *each : {copy, back}) {
+        ASSERT_NE(each, nullptr);
+        const fmt_object_links *links = fmt_attached_links(&page, each);
+        ASSERT_NE(links, nullptr);
+        EXPECT_EQ(links->bookmark, "1#Mark");
+        EXPECT_EQ(links->hyperlink, "http://example.com/a");
+        vg_destroy(&ctx, each);
+    }
+    EXPECT_EQ(fmt_attached_links(&page, o)->link_tag, "tag");
+    vg_destroy(&ctx, o);
+}
+
+// A hyperlink of a drawn object becomes a link annotation of the PDF page, unless the object is
+// a member of a drawing (a group attached to a drawing record), whose members give none.
+TEST_F(FormatterClasses, MembersOfADrawingGiveThePdfPageNoLinks)
+{
+    vg_context &ctx = page.graphics;
+    pdf->page = &page;
+    const std::string texts[4] = {"", "", "", "http://example.com/box"};
+    std::string made;
+    for (const uint16_t kind : {uint16_t(0), uint16_t(13)}) {
+        vg_object *box = rectangle(VG_CLASS_RECTANGLE);
+        box->application_handle = fmt_attach_links(&page, texts);
+        vg_object *group = nullptr;
+        vgog_record g{};
+        g.base.mask = 0x80;
+        g.base.cls = VG_CLASS_GROUP;
+        ASSERT_EQ(vg_create(&ctx, &group, &g) & 0xC0000000u, 0u);
+        ASSERT_EQ(vgogsa(&ctx, group, &box, 1, 0) & 0xC0000000u, 0u);
+        ASSERT_EQ(vg_boxes(&ctx, group, 3) & 0xC0000000u, 0u);
+        if (kind)
+            group->application_handle = fmt_attach_record(&page, kind);
+        const size_t before = pdf->page_links.items.size();
+        draw(group, true, false);
+        made += std::to_string(pdf->page_links.items.size() - before);
+        EXPECT_EQ(pdf->in_link_group, 0);
+        vg_destroy(&ctx, group);
+    }
+    EXPECT_EQ(made, "10");
 }

@@ -37,8 +37,7 @@ protected:
         ASSERT_EQ(mmoist(toolkit, nullptr), 0);
         ctx = &page.graphics;
         vg_context_over_toolkit(ctx, toolkit);
-        ctx->util.classes = fmt_class_table();
-        ctx->class_count = FMT_CLASS_COUNT;
+        disp_get_method_table(nullptr, &ctx->util.classes, &ctx->class_count);
     }
     void TearDown() override
     {

@@ -22,8 +22,7 @@ protected:
         run = new PageRun;
         vg_context &ctx = page.graphics;
         vg_context_over_toolkit(&ctx, toolkit);
-        ctx.util.classes = fmt_class_table();
-        ctx.class_count = FMT_CLASS_COUNT;
+        disp_get_method_table(nullptr, &ctx.util.classes, &ctx.class_count);
         page.rc = run->rc;
     }
     void TearDown() override

@@ -306,8 +306,7 @@ protected:
         run = new PageRun;
         ctx = &page_context.graphics;
         vg_context_over_toolkit(ctx, toolkit);
-        ctx->util.classes = fmt_class_table();
-        ctx->class_count = FMT_CLASS_COUNT;
+        disp_get_method_table(nullptr, &ctx->util.classes, &ctx->class_count);
         page_context.rc = run->rc;
     }
     void TearDown() override
