@@ -1653,8 +1653,50 @@ frame_switch:
         QRT_FAST_DISPATCH(); \
     } while (0)
 
+    // Whole statements of integer code, each done at once from its frame words, literals
+    // and constants when nothing in it leaves the path (a NULL, an overflow): the words its
+    // instructions push and pop again lie below the stack pointer when it is done, where
+    // nothing reads them, so they are not written. The stack must lie below the frame, so
+    // that no push reaches a frame operand, with room for the pushes the instructions one
+    // by one would make; the statement's 16 bytes must lie before the window's last four.
+    const uint32_t statement_top = frame_real ? frame_offset : 0;
+    const uint8_t *const statement_last = code_last - 12;
+    const auto statement = [&](uint32_t pushes) __attribute__((always_inline)) {
+        return top - pushes <= statement_top - pushes && statement_top >= pushes && q <= statement_last;
+    };
+    const auto sum = [](uint8_t op, int32_t left, int32_t right, int32_t *v) {
+        return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB ? __builtin_sub_overflow(left, right, v)
+                                                                   : __builtin_add_overflow(left, right, v);
+    };
+
     QRT_FAST_DISPATCH();
 load_word: {
+    if (q[1] == 106 && q[3] == QOP_LOAD_SHALF && q[4] == 106 && statement(12)) {
+        // A variable's pair compared with another's (a loop's bound test, its jump next).
+        if ((q[6] == QOP_LOAD_WORD || q[6] == QOP_LOAD) && q[7] == 106 && kFast.of[q[9]] == FAST_CMP_L &&
+            q[10] == 106 && !get16(frame_real + q[5]) && !get16(frame_real + q[11])) {
+            cond = compare_code(get32(frame_real + q[2]), get32(frame_real + q[8]));
+            q += 12;
+            if (kFast.of[q[0]] == FAST_JUMP16)
+                goto jump16;
+            if (kFast.of[q[0]] == FAST_JUMP8)
+                goto jump8;
+            QRT_FAST_DISPATCH();
+        }
+        // x := x + literal, stored pair by pair (indicator, then value); the literals go
+        // through the scratch words as operands do, the second one left there.
+        if (q[6] == QOP_LOAD_SHALF && q[7] < 64 && kFast.of[q[8]] == FAST_ADD_L && q[9] == 0 &&
+            kFast.of[q[10]] == FAST_STORE && q[11] == 106 && kFast.of[q[13]] == FAST_STORE && q[14] == 106 &&
+            scratch && scratch_length >= 2 && !get16(frame_real + q[5])) {
+            int32_t v;
+            if (!sum(q[8], get32(frame_real + q[2]), q[7], &v)) {
+                std::memset(scratch, 0, 2);
+                put32(frame_real + q[12], 0);
+                put32(frame_real + q[15], v);
+                QRT_FAST_NEXT(16);
+            }
+        }
+    }
     // A frame word and its frame halfword indicator after it (LOAD_SHALF): an integer
     // variable pushed as its pair, read from the code's bytes at once.
     if (q[1] == 106 && q[3] == QOP_LOAD_SHALF && q + 2 <= code_last && q[4] == 106 && frame_real && top >= 8) {
@@ -1670,6 +1712,30 @@ load: {
     // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
     const uint32_t w = get32(q);
     const uint32_t head = w & 0xFFFF;
+    if (head == (QOP_LOAD | 106 << 8) && w >> 24 == QOP_PUSH_ZERO && statement(16)) {
+        // x := y + z by a frame word's zero indicator, a frame word, ADD_L by a frame
+        // indicator, the indicator dropped and the value stored.
+        if (q[4] == QOP_LOAD && q[5] == 106 && kFast.of[q[7]] == FAST_ADD_L && q[8] == 106 && q[10] == QOP_DROP &&
+            kFast.of[q[11]] == FAST_STORE && q[12] == 106 && !get16(frame_real + q[9])) {
+            int32_t v;
+            if (!sum(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
+                put32(frame_real + q[13], v);
+                QRT_FAST_NEXT(14);
+            }
+        }
+        // A frame word compared with a constant word, each with its zero indicator.
+        if (q[4] == QOP_LOAD && q[5] == (0x60 | 0x10 | 6) && q[8] == QOP_PUSH_ZERO && q[9] == QOP_INT_CMP &&
+            constants_known) {
+            const uint32_t offset = static_cast<uint32_t>(q[6]) << 8 | q[7];
+            if (offset + 4 <= constants_room) {
+                cond = compare_code(get32(frame_real + q[2]), get32(constants_real + offset));
+                q += 10;
+                if (kFast.of[q[0]] == FAST_JUMP16)
+                    goto jump16;
+                QRT_FAST_DISPATCH();
+            }
+        }
+    }
     if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && top >= 8) {
         uint8_t *const base = head == (QOP_LOAD | 106 << 8) ? frame_real : args_real;
         if (base) {

@@ -1,7 +1,8 @@
 // The interpreter's fast path against its general path, bit for bit: random programs of the
 // instructions the fast path does (and some it leaves to the general path), alone and in the
-// pairs it does at once (a word and its zero indicator or its halfword indicator, a right
-// value and its ADD_L, a drop and a store, a compare and its jump), with operands inside and
+// pairs and statements it does at once (a word and its zero indicator or its halfword
+// indicator, a right value and its ADD_L, a drop and a store, a compare and its jump, sums
+// stored, compares with their jumps), with operands inside and
 // outside the frame, the unit's data area and the constant area (by 8- and 16-bit offsets),
 // small literals, NULLs, values at the edges of 32-bit overflow, statement lines, forward
 // jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
@@ -12,8 +13,8 @@
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
 // store, NULLs, damaged values and wild references. Completion state, exception, internal
-// check, registers, the host's messages, the bytes of the frame and its stack and the numbers
-// stored must all agree.
+// check, registers, the host's messages, the bytes of the frame and of its stack above the
+// stack pointer, the scratch words and the numbers stored must all agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
@@ -122,14 +123,51 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
         const int target = n + 1 + static_cast<int>(rng() % 4);
         a.op(jumps[rng() % sizeof jumps]).rel16(target >= count ? "end" : "L" + std::to_string(target));
     };
+    const auto jump8 = [&](int n) {
+        static const uint8_t jumps[] = {QOP_JUMP_COND8,       QOP_JUMP_COND8 + 3,   QOP_JUMP_COND8 + 5,
+                                        QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4, QOP_JUMP_STRICT8 + 6,
+                                        QOP_JUMP8};
+        const int target = n + 1 + static_cast<int>(rng() % 4);
+        a.op(jumps[rng() % sizeof jumps]).rel8(target >= count ? "end" : "L" + std::to_string(target));
+    };
+    static const uint8_t sums[] = {QOP_ADD_L, QOP_SUB_L, QOP_ADD_W, QOP_SUB_W};
+    static const uint8_t stores[] = {QOP_STORE, QOP_STORE + 3, QOP_STORE_WORD};
     for (int n = 0; n < count; ++n) {
         a.label("L" + std::to_string(n));
-        const uint32_t kind = rng() % 14;
+        const uint32_t kind = rng() % 16;
         if (kind >= 12) {
             // The instruction pairs of integer loops: a word and its zero indicator, a
             // right value and the ADD_L that takes it, an indicator dropped before a store,
-            // a compare and its jump; their operands as above, so some of them fail.
-            switch (rng() % 6) {
+            // a compare and its jump; their operands as above, so some of them fail. And the
+            // whole statements they make: x := y + z, a word against a constant with its
+            // jump, compiled code's bound test of a loop and its x := x + literal, with
+            // frame words (NULLs and overflows among them) and now and then another literal.
+            switch (rng() % 10) {
+            case 6:
+                a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(QOP_PUSH_ZERO);
+                a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(sums[rng() % 4]).u8(106).u8(frame_offset());
+                a.op(QOP_DROP).op(stores[rng() % 3]).u8(106).u8(frame_offset());
+                break;
+            case 7:
+                a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(QOP_PUSH_ZERO);
+                a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]).op(QOP_PUSH_ZERO);
+                a.op(QOP_INT_CMP);
+                jump16(n);
+                break;
+            case 8:
+                a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
+                a.op(rng() % 2 ? QOP_LOAD_WORD : QOP_LOAD).u8(106).u8(frame_offset());
+                a.op(rng() % 2 ? QOP_CMP_L : QOP_CMP_W).u8(106).u8(frame_offset());
+                if (rng() % 2)
+                    jump16(n);
+                else
+                    jump8(n);
+                break;
+            case 9:
+                a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
+                a.op(QOP_LOAD_SHALF).u8(rng() % 64).op(sums[rng() % 4]).u8(rng() % 8 ? 0 : rng() % 64);
+                a.op(stores[rng() % 3]).u8(106).u8(frame_offset()).op(stores[rng() % 3]).u8(106).u8(frame_offset());
+                break;
             case 5:
                 // A variable's value and its halfword indicator, as compiled code pushes them.
                 a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset());
@@ -173,11 +211,7 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             else
                 a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]);
         } else if (rng() % 2) {
-            static const uint8_t jumps8[] = {QOP_JUMP_COND8,       QOP_JUMP_COND8 + 3,   QOP_JUMP_COND8 + 5,
-                                             QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4, QOP_JUMP_STRICT8 + 6,
-                                             QOP_JUMP8};
-            const int target = n + 1 + static_cast<int>(rng() % 4);
-            a.op(jumps8[rng() % sizeof jumps8]).rel8(target >= count ? "end" : "L" + std::to_string(target));
+            jump8(n);
         } else {
             jump16(n);
         }
@@ -259,6 +293,14 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         qro_guarded(rs.s, 0, [&] {
             const uint8_t *p = qrm_read(er, er->frame - kStack, kStack + kLocals);
             o.frame_bytes.assign(p, p + kStack + kLocals);
+            // Bytes below the stack pointer are dead: neither path need leave the words it
+            // popped there.
+            const qaddr from = er->frame - kStack;
+            if (er->sp > from)
+                std::fill_n(o.frame_bytes.begin(), std::min<qaddr>(er->sp - from, kStack + kLocals), uint8_t{0});
+            // The scratch words, where small literals are stored as operands.
+            const uint8_t *scratch = qrm_read(er, er->scratch, 4);
+            o.frame_bytes.insert(o.frame_bytes.end(), scratch, scratch + 4);
             for (uint32_t slot : number_slots) {
                 const uint8_t *value = qrm_read(er, qrm_slot_storage(er, er->frame + slot), 24);
                 o.frame_bytes.insert(o.frame_bytes.end(), value, value + 24);
