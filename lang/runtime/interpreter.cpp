@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 machine::machine(execution_record *record)
@@ -1359,6 +1360,20 @@ void copy_value(uint8_t *to, const uint8_t *from)
     }
 }
 
+// Fixed bytes of eight code bytes, as a little-endian word read from them sees them.
+struct code_bytes {
+    uint64_t mask = 0, pattern = 0;
+};
+constexpr code_bytes bytes_of(std::initializer_list<std::pair<int, uint8_t>> fixed)
+{
+    code_bytes c;
+    for (const auto &[at, value] : fixed) {
+        c.mask |= uint64_t{0xFF} << 8 * at;
+        c.pattern |= uint64_t{value} << 8 * at;
+    }
+    return c;
+}
+
 uint16_t get16(const uint8_t *q)
 {
     uint16_t v;
@@ -1654,15 +1669,24 @@ frame_switch:
     } while (0)
 
     // Whole statements of integer code, each done at once from its frame words, literals
-    // and constants when nothing in it leaves the path (a NULL, an overflow): the words its
-    // instructions push and pop again lie below the stack pointer when it is done, where
-    // nothing reads them, so they are not written. The stack must lie below the frame, so
-    // that no push reaches a frame operand, with room for the pushes the instructions one
-    // by one would make; the statement's 16 bytes must lie before the window's last four.
-    const uint32_t statement_top = frame_real ? frame_offset : 0;
+    // and constants when nothing in it leaves the path (a NULL, an overflow), the words its
+    // instructions push and pop again written where they would leave them: below the stack
+    // pointer is not always dead, as a frame whose pushes run past its own stack area
+    // writes into its caller's. The stack must lie below the frame, so that no push reaches
+    // a frame operand read after it, with room for the pushes the instructions one by one
+    // would make; the statement's 16 bytes must lie before the window's last four.
+    // Room for 16 bytes of pushes between the stack's top and the frame: top - 16 below it.
+    const uint32_t statement_room = frame_real && frame_offset >= 16 ? frame_offset - 15 : 0;
     const uint8_t *const statement_last = code_last - 12;
-    const auto statement = [&](uint32_t pushes) __attribute__((always_inline)) {
-        return top - pushes <= statement_top - pushes && statement_top >= pushes && q <= statement_last;
+    const auto statement = [&]() __attribute__((always_inline)) {
+        return top - 16 < statement_room && q <= statement_last;
+    };
+    // A statement's bytes are matched eight at a time: fixed bytes under a mask, opcodes
+    // that vary within a group by the handler table.
+    const auto matches = [](const uint8_t *at, code_bytes fixed) __attribute__((always_inline)) {
+        uint64_t v;
+        std::memcpy(&v, at, 8);
+        return (v & fixed.mask) == fixed.pattern;
     };
     const auto sum = [](uint8_t op, int32_t left, int32_t right, int32_t *v) {
         return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB ? __builtin_sub_overflow(left, right, v)
@@ -1671,11 +1695,17 @@ frame_switch:
 
     QRT_FAST_DISPATCH();
 load_word: {
-    if (q[1] == 106 && q[3] == QOP_LOAD_SHALF && q[4] == 106 && statement(12)) {
-        // A variable's pair compared with another's (a loop's bound test, its jump next).
-        if ((q[6] == QOP_LOAD_WORD || q[6] == QOP_LOAD) && q[7] == 106 && kFast.of[q[9]] == FAST_CMP_L &&
-            q[10] == 106 && !get16(frame_real + q[5]) && !get16(frame_real + q[11])) {
+    // LOAD_WORD 106 x, LOAD_SHALF 106 y: a variable's pair.
+    if (statement() && matches(q, bytes_of({{0, QOP_LOAD_WORD}, {1, 106}, {3, QOP_LOAD_SHALF}, {4, 106}}))) {
+        // A variable's pair compared with another's (a loop's bound test, its jump next):
+        // LOAD_WORD or LOAD 106 z, CMP 106 w.
+        if ((q[6] == QOP_LOAD_WORD || q[6] == QOP_LOAD) && matches(q + 6, bytes_of({{1, 106}, {4, 106}})) &&
+            kFast.of[q[9]] == FAST_CMP_L &&
+            !get16(frame_real + q[5]) && !get16(frame_real + q[11])) {
             cond = compare_code(get32(frame_real + q[2]), get32(frame_real + q[8]));
+            put32(stack + top - 4, get32(frame_real + q[2]));
+            put32(stack + top - 8, static_cast<int16_t>(get16(frame_real + q[5])));
+            put32(stack + top - 12, get32(frame_real + q[8]));
             q += 12;
             if (kFast.of[q[0]] == FAST_JUMP16)
                 goto jump16;
@@ -1685,12 +1715,17 @@ load_word: {
         }
         // x := x + literal, stored pair by pair (indicator, then value); the literals go
         // through the scratch words as operands do, the second one left there.
-        if (q[6] == QOP_LOAD_SHALF && q[7] < 64 && kFast.of[q[8]] == FAST_ADD_L && q[9] == 0 &&
-            kFast.of[q[10]] == FAST_STORE && q[11] == 106 && kFast.of[q[13]] == FAST_STORE && q[14] == 106 &&
-            scratch && scratch_length >= 2 && !get16(frame_real + q[5])) {
+        // LOAD_SHALF literal, ADD 0, STORE 106 y', STORE 106 x'.
+        if (matches(q + 6, bytes_of({{0, QOP_LOAD_SHALF}, {3, 0}, {5, 106}})) && q[14] == 106 && q[7] < 64 &&
+            kFast.of[q[8]] == FAST_ADD_L &&
+            kFast.of[q[10]] == FAST_STORE && kFast.of[q[13]] == FAST_STORE && scratch && scratch_length >= 2 &&
+            !get16(frame_real + q[5])) {
             int32_t v;
             if (!sum(q[8], get32(frame_real + q[2]), q[7], &v)) {
                 std::memset(scratch, 0, 2);
+                put32(stack + top - 4, v);
+                put32(stack + top - 8, 0);
+                put32(stack + top - 12, q[7]);
                 put32(frame_real + q[12], 0);
                 put32(frame_real + q[15], v);
                 QRT_FAST_NEXT(16);
@@ -1712,28 +1747,62 @@ load: {
     // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
     const uint32_t w = get32(q);
     const uint32_t head = w & 0xFFFF;
-    if (head == (QOP_LOAD | 106 << 8) && w >> 24 == QOP_PUSH_ZERO && statement(16)) {
-        // x := y + z by a frame word's zero indicator, a frame word, ADD_L by a frame
-        // indicator, the indicator dropped and the value stored.
-        if (q[4] == QOP_LOAD && q[5] == 106 && kFast.of[q[7]] == FAST_ADD_L && q[8] == 106 && q[10] == QOP_DROP &&
-            kFast.of[q[11]] == FAST_STORE && q[12] == 106 && !get16(frame_real + q[9])) {
+    if ((w & 0xFF00FFFF) == (QOP_LOAD | 106u << 8 | uint32_t{QOP_PUSH_ZERO} << 24) && statement()) {
+        // x := y + z by a frame word's zero indicator (LOAD 106 x, PUSH_ZERO), a frame word,
+        // ADD_L by a frame indicator, the indicator dropped and the value stored (LOAD 106
+        // y, ADD 106 z, DROP, STORE 106 x').
+        if (matches(q + 4, bytes_of({{0, QOP_LOAD}, {1, 106}, {4, 106}, {6, QOP_DROP}})) && q[12] == 106 &&
+            kFast.of[q[7]] == FAST_ADD_L &&
+            kFast.of[q[11]] == FAST_STORE && !get16(frame_real + q[9])) {
             int32_t v;
             if (!sum(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
+                put32(stack + top - 12, get32(frame_real + q[6]));
+                put32(stack + top - 8, 0);
+                put32(stack + top - 4, v);
                 put32(frame_real + q[13], v);
                 QRT_FAST_NEXT(14);
             }
         }
         // A frame word compared with a constant word, each with its zero indicator.
-        if (q[4] == QOP_LOAD && q[5] == (0x60 | 0x10 | 6) && q[8] == QOP_PUSH_ZERO && q[9] == QOP_INT_CMP &&
+        // LOAD constant16, PUSH_ZERO, INT_CMP.
+        if (matches(q + 4, bytes_of({{0, QOP_LOAD}, {1, 0x60 | 0x10 | 6}, {4, QOP_PUSH_ZERO}, {5, QOP_INT_CMP}})) &&
             constants_known) {
             const uint32_t offset = static_cast<uint32_t>(q[6]) << 8 | q[7];
             if (offset + 4 <= constants_room) {
                 cond = compare_code(get32(frame_real + q[2]), get32(constants_real + offset));
+                put32(stack + top - 4, get32(frame_real + q[2]));
+                put32(stack + top - 8, 0);
+                put32(stack + top - 12, get32(constants_real + offset));
+                put32(stack + top - 16, 0);
                 q += 10;
                 if (kFast.of[q[0]] == FAST_JUMP16)
                     goto jump16;
                 QRT_FAST_DISPATCH();
             }
+        }
+    }
+    // a + b or a - b of two frame or argument words with their zero indicators, the sum's
+    // indicator dropped (LOAD, PUSH_ZERO, LOAD, PUSH_ZERO, ADD or SUB, DROP): the sum is
+    // left on the stack for what takes it, as a procedure stores it through a static link.
+    if (w >> 24 == QOP_PUSH_ZERO && top >= 16 && q <= statement_last &&
+        matches(q + 3, bytes_of({{1, QOP_LOAD}, {4, QOP_PUSH_ZERO}, {6, QOP_DROP}})) &&
+        (q[8] == QOP_ADD || q[8] == QOP_SUB)) {
+        // Each word, when it lies apart from where the pushes go (a procedure's arguments
+        // lie in the caller's frame, below its own).
+        const auto word = [&](uint8_t mode, uint8_t offset) -> const uint8_t * {
+            uint8_t *const base = mode == 106 ? frame_real : mode == 105 ? args_real : nullptr;
+            const uint32_t at = (mode == 106 ? frame_offset : args_offset) + offset;
+            return base && (at >= top || at + 4 <= top - 16) ? base + offset : nullptr;
+        };
+        const uint8_t *const left = word(q[1], q[2]), *const right = word(q[5], q[6]);
+        int32_t v;
+        if (left && right && !sum(q[8], get32(left), get32(right), &v)) {
+            put32(stack + top - 16, 0);
+            put32(stack + top - 12, get32(right));
+            put32(stack + top - 8, 0);
+            top -= 4;
+            put32(stack + top, v);
+            QRT_FAST_NEXT(10);
         }
     }
     if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && top >= 8) {

@@ -13,8 +13,9 @@
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
 // store, NULLs, damaged values and wild references. Completion state, exception, internal
-// check, registers, the host's messages, the bytes of the frame and of its stack above the
-// stack pointer, the scratch words and the numbers stored must all agree.
+// check, registers, the host's messages, the bytes of the frame and its stack (the words
+// popped from it too: a procedure's pushes may run past its frame into its caller's), the
+// scratch words and the numbers stored must all agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
@@ -140,9 +141,15 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             // right value and the ADD_L that takes it, an indicator dropped before a store,
             // a compare and its jump; their operands as above, so some of them fail. And the
             // whole statements they make: x := y + z, a word against a constant with its
-            // jump, compiled code's bound test of a loop and its x := x + literal, with
+            // jump, compiled code's bound test of a loop and its x := x + literal, a sum of
+            // two words left on the stack, with
             // frame words (NULLs and overflows among them) and now and then another literal.
-            switch (rng() % 10) {
+            switch (rng() % 11) {
+            case 10:
+                for (int word = 0; word < 2; ++word)
+                    a.op(QOP_LOAD).u8(rng() % 4 ? 106 : 105).u8(frame_offset()).op(QOP_PUSH_ZERO);
+                a.op(rng() % 2 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
+                break;
             case 6:
                 a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(QOP_PUSH_ZERO);
                 a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(sums[rng() % 4]).u8(106).u8(frame_offset());
@@ -293,11 +300,6 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         qro_guarded(rs.s, 0, [&] {
             const uint8_t *p = qrm_read(er, er->frame - kStack, kStack + kLocals);
             o.frame_bytes.assign(p, p + kStack + kLocals);
-            // Bytes below the stack pointer are dead: neither path need leave the words it
-            // popped there.
-            const qaddr from = er->frame - kStack;
-            if (er->sp > from)
-                std::fill_n(o.frame_bytes.begin(), std::min<qaddr>(er->sp - from, kStack + kLocals), uint8_t{0});
             // The scratch words, where small literals are stored as operands.
             const uint8_t *scratch = qrm_read(er, er->scratch, 4);
             o.frame_bytes.insert(o.frame_bytes.end(), scratch, scratch + 4);
