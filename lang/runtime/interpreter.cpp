@@ -1239,7 +1239,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1295,8 +1295,9 @@ constexpr fast_handler fast_handler_of(int op)
     // without leaving the path, which would find its windows again after each.
     if (op == QOP_ENTER_BLOCK)
         return FAST_ENTER_BLOCK;
-    if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING || op == QOP_RELOAD || op == QOP_ADD_HANDLER ||
-        op == QOP_REMOVE_HANDLER)
+    if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING)
+        return FAST_LEAVE_BLOCKS;
+    if (op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
         return FAST_GENERAL;
     // So are a cursor loop's fetch and the attributes it tests, once per row.
     if (op == QOP_FETCH || op == QOP_FETCH_DEFINES || op == QOP_FOUND || op == QOP_ROW_COUNT || op == QOP_IS_OPEN)
@@ -1643,9 +1644,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one, &&general, &&enter_block,
+        &&slot_of, &&push_minus_one, &&general, &&enter_block, &&leave_blocks,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_ENTER_BLOCK + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LEAVE_BLOCKS + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -2230,6 +2231,88 @@ enter_block:
         return qrt_next::poll;
     }
     QRT_FAST_DISPATCH();
+}
+leave_blocks: {
+    // Blocks left as unwind() leaves them, one step of its loop at a time, while each
+    // block's record lies in a window and no region goes away; at anything else (a frame
+    // left, a record outside the windows) unwind() itself goes on from the registers the
+    // steps left, which are where its own loop would be. The exit from a function's
+    // outermost block at its RETURN goes straight on to the return.
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    sp = stack_start + top;
+    c = cond;
+    if (q[0] == QOP_LEAVE_BLOCKS) {
+        const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+        ip = start_ip + 4;
+        x = raw ? start_ip + 3 + raw - 32768 : 0;
+        n = q[3];
+        t = 0;
+    } else {
+        ip = start_ip + 1;
+    }
+    qrt_next after = qrt_next::poll;
+    // False once unwind() took over, which may have left frames.
+    bool stepped = true;
+    for (;;) {
+        if ((k && k == t) || n == 0) {
+            const uint8_t *const mark = k ? mem(k + BLOCK_MARK, 4, false) : nullptr;
+            if (k && !mark) {
+                after = unwind();
+                stepped = false;
+                break;
+            }
+            sp = k;
+            if (k)
+                qrm_release(er, er->values, static_cast<qaddr>(get32(mark)), true);
+            ip = x;
+            t = x = 0;
+            n = 0;
+            reload_from_frame();
+            break;
+        }
+        uint8_t *const record = k ? mem(k, BLOCK_SIZE, true) : nullptr;
+        if (!record) {
+            after = unwind();
+            stepped = false;
+            break;
+        }
+        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
+            put32(record + BLOCK_CLEANUP, 0);
+            ip = cleanup;
+            break;
+        }
+        if (k == t)
+            continue;
+        qrm_release(er, er->values, static_cast<qaddr>(get32(record + BLOCK_MARK)));
+        if (*generation != gen) {
+            // The record may have gone with the region: the step ends as unwind() ends it.
+            sp = k;
+            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
+            if (n != -1)
+                --n;
+            sp += BLOCK_SIZE;
+            after = unwind();
+            stepped = false;
+            break;
+        }
+        sp = k + BLOCK_SIZE;
+        k = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
+        if (n != -1)
+            --n;
+    }
+    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || e)
+        return after;
+    if (*generation != gen)
+        goto reload;
+    if (stepped && !pending && !sp && !k && frame_real && ip - code_start <= code_length - 2 &&
+        code_at[ip - code_start] == QOP_RETURN && (unit() == based_unit) == constants_known &&
+        constants_start == constants_at) {
+        q = code_at + (ip - code_start);
+        goto ret;
+    }
+    if (!pending && same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 general:
     __attribute__((cold));

@@ -226,9 +226,9 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     a.label("end").op(QOP_TO_HOST);
     // F: adds its arguments (or a word past them) and stores the sum into the caller's
     // frame through its static link, then returns, popping 0 to 12 bytes of arguments; its
-    // RETURN ends the code. Its body may be a block, left just before the RETURN as compiled
-    // functions leave theirs (which leaves no stack pointer to return with), and then a
-    // second RETURN follows as in compiled code.
+    // RETURN ends the code unless its block has cleanup code. Its body may be a block, left
+    // just before the RETURN as compiled functions leave theirs (which leaves no stack
+    // pointer to return with), and then a second RETURN follows as in compiled code.
     // F's frame is mostly small; now and then its locals cannot hold its record, it is too
     // large for any frame, or it needs a heap block of its own (which its return frees).
     static const uint32_t kFrames[][2] = {{16, 64}, {64, 1u << 24}, {64, 20000}, {64, 64}};
@@ -242,7 +242,12 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     // (its cleanup, mark, level, exception or enclosing block) copied into the caller's
     // frame, where the outcome sees it.
     const uint32_t blocks = block ? 1 + rng() % 2 : 0;
-    if (block)
+    // The outer block has cleanup code now and then, which its exit runs before it goes on
+    // unwinding (as a block with a handler removes it).
+    const bool cleanup = block && rng() % 2;
+    if (cleanup)
+        a.op(QOP_ENTER_BLOCK).rel16("C");
+    else if (block)
         a.op(QOP_ENTER_BLOCK).u16(0);
     if (handler)
         a.push_word(handled).op(QOP_ADD_HANDLER).rel16("H");
@@ -266,6 +271,17 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     a.label("R").op(QOP_RETURN).u8(4 * (rng() % 4));
     if (block)
         a.op(QOP_RETURN).u8(0);  // as compiled code ends, so that the first is not the last bytes
+    if (cleanup) {
+        // The cleanup copies a word of the frame or of the stack it finds into the caller's
+        // frame, where the outcome sees it.
+        a.label("C").op(QOP_LOAD);
+        if (rng() % 2)
+            a.u8(106).u8(FRAME_SIZE + 4 * (rng() % 4));
+        else
+            a.u8(0x60 | 0x08 | 0).u8(4 * (rng() % 4));
+        a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+        a.op(QOP_CONTINUE_UNWINDING);
+    }
     *constants = a.constants;
     return a.finish();
 }
