@@ -1207,7 +1207,14 @@ qrt_next machine::core(uint8_t op)
 // constant word with its zero, a right value with the ADD_L that takes it, an
 // indicator dropped before a frame store, a compare with its 16-bit jump. A pair does what
 // its two instructions do one after the other, bytes left below the stack included; when
-// the second would leave the path, the first is done alone.
+// the second would leave the path, the first is done alone. The whole statements that
+// loops are made of are matched in the same way, from two code words, and done at once
+// from their operands (x := y + z, x := x + literal, a word against a constant or a loop
+// bound before its jump, a sum of two words left on the stack): each writes the words its
+// instructions would leave below the stack, since those bytes are not always dead (a
+// procedure's pushes may run past its own stack area into its caller's frame). A statement
+// that would leave the path (a NULL, an overflow, an operand near the pushes) is done
+// instruction by instruction.
 //
 // Every code read and every access is still checked, but the checks are hoisted where the
 // cached windows allow it:
@@ -1225,12 +1232,15 @@ qrt_next machine::core(uint8_t op)
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
 // check, exception and message as before. A call makes its frame by the general path's
-// own enter(), and a return or block entry whose records lie in the windows reads and
-// writes them as the general path does; the other calls and returns, block exits,
-// handlers and reloads are done by the general path's own functions, from the registers
-// it would hold, so what they raise or check is the same. The path then finds the new
-// frame's bases again, and its windows too once a region has gone away. Returns dispatch when the general path is to run the instruction at ip, poll when a jump, call or return found an interrupt or a pending
-// exception to look at first, host when a return went back to the host.
+// own enter(), and a return, block entry or block exit whose records lie in the windows
+// reads and writes them as the general path does (a block exit releasing the value heap
+// by the general path's own release); the other calls and returns, the unwinding out of
+// a frame, handlers and reloads are done by the general path's own functions, from the
+// registers it would hold, so what they raise or check is the same. The path then finds
+// the new frame's bases again, and its windows too once a region has gone away. Returns
+// dispatch when the general path is to run the instruction at ip, poll when a jump, call
+// or return found an interrupt or a pending exception to look at first, host when a
+// return went back to the host.
 
 namespace {
 
