@@ -1385,6 +1385,14 @@ constexpr code_bytes bytes_of(std::initializer_list<std::pair<int, uint8_t>> fix
     return c;
 }
 
+// A big-endian word of the code (an ENTER's frame sizes).
+uint32_t get_be32(const uint8_t *q)
+{
+    uint32_t v;
+    std::memcpy(&v, q, 4);
+    return __builtin_bswap32(v);
+}
+
 uint16_t get16(const uint8_t *q)
 {
     uint16_t v;
@@ -2037,7 +2045,7 @@ call_local: {
     // instance, so the constants stay; the code window holds its first instruction when it
     // lies before the window's last bytes.
     ip = target + 11;
-    enter(big_endian(code_at + entry + 1, 4), big_endian(code_at + entry + 5, 4), back, b, sp);
+    enter(get_be32(code_at + entry + 1), get_be32(code_at + entry + 5), back, b, sp);
     if (*interrupt || pending)
         return qrt_next::poll;
     if (*generation != gen)
