@@ -117,19 +117,20 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
                                        QOP_SUB_W, QOP_CMP_W,     QOP_TST_L, QOP_ADDRESS,    QOP_LOAD_SHALF};
     static const uint8_t plain_ops[] = {QOP_PUSH_ZERO, QOP_ZERO, QOP_DROP, QOP_ADD, QOP_SUB, QOP_INT_CMP,
                                         QOP_PUSH_MINUS_ONE, QOP_MUL};
-    const auto jump16 = [&](int n) {
-        static const uint8_t jumps[] = {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5,
-                                        QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4, QOP_JUMP_STRICT16 + 6,
-                                        QOP_JUMP16};
+    // A forward jump to one of the next few labels, by a 16-bit or an 8-bit offset.
+    const auto jump = [&](int n, bool wide) {
+        static const uint8_t jumps[2][7] = {
+            {QOP_JUMP_COND8, QOP_JUMP_COND8 + 3, QOP_JUMP_COND8 + 5, QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4,
+             QOP_JUMP_STRICT8 + 6, QOP_JUMP8},
+            {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5, QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4,
+             QOP_JUMP_STRICT16 + 6, QOP_JUMP16}};
         const int target = n + 1 + static_cast<int>(rng() % 4);
-        a.op(jumps[rng() % sizeof jumps]).rel16(target >= count ? "end" : "L" + std::to_string(target));
-    };
-    const auto jump8 = [&](int n) {
-        static const uint8_t jumps[] = {QOP_JUMP_COND8,       QOP_JUMP_COND8 + 3,   QOP_JUMP_COND8 + 5,
-                                        QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4, QOP_JUMP_STRICT8 + 6,
-                                        QOP_JUMP8};
-        const int target = n + 1 + static_cast<int>(rng() % 4);
-        a.op(jumps[rng() % sizeof jumps]).rel8(target >= count ? "end" : "L" + std::to_string(target));
+        const std::string label = target >= count ? "end" : "L" + std::to_string(target);
+        a.op(jumps[wide][rng() % 7]);
+        if (wide)
+            a.rel16(label);
+        else
+            a.rel8(label);
     };
     static const uint8_t sums[] = {QOP_ADD_L, QOP_SUB_L, QOP_ADD_W, QOP_SUB_W};
     static const uint8_t stores[] = {QOP_STORE, QOP_STORE + 3, QOP_STORE_WORD};
@@ -159,16 +160,16 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
                 a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(QOP_PUSH_ZERO);
                 a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]).op(QOP_PUSH_ZERO);
                 a.op(QOP_INT_CMP);
-                jump16(n);
+                jump(n, true);
                 break;
             case 8:
                 a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
                 a.op(rng() % 2 ? QOP_LOAD_WORD : QOP_LOAD).u8(106).u8(frame_offset());
                 a.op(rng() % 2 ? QOP_CMP_L : QOP_CMP_W).u8(106).u8(frame_offset());
                 if (rng() % 2)
-                    jump16(n);
+                    jump(n, true);
                 else
-                    jump8(n);
+                    jump(n, false);
                 break;
             case 9:
                 a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
@@ -194,7 +195,7 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
                 break;
             case 3:
                 a.op(QOP_INT_CMP);
-                jump16(n);
+                jump(n, true);
                 break;
             default:
                 a.op(QOP_LOAD).u8(rng() % 4 ? 106 : 105).u8(frame_offset()).op(QOP_PUSH_ZERO);
@@ -218,9 +219,9 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             else
                 a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]);
         } else if (rng() % 2) {
-            jump8(n);
+            jump(n, false);
         } else {
-            jump16(n);
+            jump(n, true);
         }
     }
     a.label("end").op(QOP_TO_HOST);
