@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 machine::machine(execution_record *record)
@@ -1206,7 +1207,14 @@ qrt_next machine::core(uint8_t op)
 // constant word with its zero, a right value with the ADD_L that takes it, an
 // indicator dropped before a frame store, a compare with its 16-bit jump. A pair does what
 // its two instructions do one after the other, bytes left below the stack included; when
-// the second would leave the path, the first is done alone.
+// the second would leave the path, the first is done alone. The whole statements that
+// loops are made of are matched in the same way, from two code words, and done at once
+// from their operands (x := y + z, x := x + literal, a word against a constant or a loop
+// bound before its jump, a sum of two words left on the stack): each writes the words its
+// instructions would leave below the stack, since those bytes are not always dead (a
+// procedure's pushes may run past its own stack area into its caller's frame). A statement
+// that would leave the path (a NULL, an overflow, an operand near the pushes) is done
+// instruction by instruction.
 //
 // Every code read and every access is still checked, but the checks are hoisted where the
 // cached windows allow it:
@@ -1224,12 +1232,15 @@ qrt_next machine::core(uint8_t op)
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
 // check, exception and message as before. A call makes its frame by the general path's
-// own enter(), and a return or block entry whose records lie in the windows reads and
-// writes them as the general path does; the other calls and returns, block exits,
-// handlers and reloads are done by the general path's own functions, from the registers
-// it would hold, so what they raise or check is the same. The path then finds the new
-// frame's bases again, and its windows too once a region has gone away. Returns dispatch when the general path is to run the instruction at ip, poll when a jump, call or return found an interrupt or a pending
-// exception to look at first, host when a return went back to the host.
+// own enter(), and a return, block entry or block exit whose records lie in the windows
+// reads and writes them as the general path does (a block exit releasing the value heap
+// by the general path's own release); the other calls and returns, the unwinding out of
+// a frame, handlers and reloads are done by the general path's own functions, from the
+// registers it would hold, so what they raise or check is the same. The path then finds
+// the new frame's bases again, and its windows too once a region has gone away. Returns
+// dispatch when the general path is to run the instruction at ip, poll when a jump, call
+// or return found an interrupt or a pending exception to look at first, host when a
+// return went back to the host.
 
 namespace {
 
@@ -1238,7 +1249,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1294,8 +1305,9 @@ constexpr fast_handler fast_handler_of(int op)
     // without leaving the path, which would find its windows again after each.
     if (op == QOP_ENTER_BLOCK)
         return FAST_ENTER_BLOCK;
-    if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING || op == QOP_RELOAD || op == QOP_ADD_HANDLER ||
-        op == QOP_REMOVE_HANDLER)
+    if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING)
+        return FAST_LEAVE_BLOCKS;
+    if (op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
         return FAST_GENERAL;
     // So are a cursor loop's fetch and the attributes it tests, once per row.
     if (op == QOP_FETCH || op == QOP_FETCH_DEFINES || op == QOP_FOUND || op == QOP_ROW_COUNT || op == QOP_IS_OPEN)
@@ -1357,6 +1369,28 @@ void copy_value(uint8_t *to, const uint8_t *from)
         std::memcpy(to, &head, 2);
         std::memcpy(to + 1, &tail, 2);
     }
+}
+
+// Fixed bytes of eight code bytes, as a little-endian word read from them sees them.
+struct code_bytes {
+    uint64_t mask = 0, pattern = 0;
+};
+constexpr code_bytes bytes_of(std::initializer_list<std::pair<int, uint8_t>> fixed)
+{
+    code_bytes c;
+    for (const auto &[at, value] : fixed) {
+        c.mask |= uint64_t{0xFF} << 8 * at;
+        c.pattern |= uint64_t{value} << 8 * at;
+    }
+    return c;
+}
+
+// A big-endian word of the code (an ENTER's frame sizes).
+uint32_t get_be32(const uint8_t *q)
+{
+    uint32_t v;
+    std::memcpy(&v, q, 4);
+    return __builtin_bswap32(v);
 }
 
 uint16_t get16(const uint8_t *q)
@@ -1628,9 +1662,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one, &&general, &&enter_block,
+        &&slot_of, &&push_minus_one, &&general, &&enter_block, &&leave_blocks,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_ENTER_BLOCK + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LEAVE_BLOCKS + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1653,8 +1687,70 @@ frame_switch:
         QRT_FAST_DISPATCH(); \
     } while (0)
 
+    // Whole statements of integer code, each done at once from its frame words, literals
+    // and constants when nothing in it leaves the path (a NULL, an overflow), the words its
+    // instructions push and pop again written where they would leave them: below the stack
+    // pointer is not always dead, as a frame whose pushes run past its own stack area
+    // writes into its caller's. The stack must lie below the frame, so that no push reaches
+    // a frame operand read after it, with room for the pushes the instructions one by one
+    // would make; the statement's 16 bytes must lie before the window's last four.
+    // Room for 16 bytes of pushes between the stack's top and the frame: top - 16 below it.
+    const uint32_t statement_room = frame_real && frame_offset >= 16 ? frame_offset - 15 : 0;
+    const uint8_t *const statement_last = code_last - 12;
+    const auto statement = [&]() __attribute__((always_inline)) {
+        return top - 16 < statement_room && q <= statement_last;
+    };
+    // A statement's bytes are matched eight at a time: fixed bytes under a mask, opcodes
+    // that vary within a group by the handler table.
+    const auto matches = [](const uint8_t *at, code_bytes fixed) __attribute__((always_inline)) {
+        uint64_t v;
+        std::memcpy(&v, at, 8);
+        return (v & fixed.mask) == fixed.pattern;
+    };
+    const auto sum = [](uint8_t op, int32_t left, int32_t right, int32_t *v) {
+        return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB ? __builtin_sub_overflow(left, right, v)
+                                                                   : __builtin_add_overflow(left, right, v);
+    };
+
     QRT_FAST_DISPATCH();
 load_word: {
+    // LOAD_WORD 106 x, LOAD_SHALF 106 y: a variable's pair.
+    if (statement() && matches(q, bytes_of({{0, QOP_LOAD_WORD}, {1, 106}, {3, QOP_LOAD_SHALF}, {4, 106}}))) {
+        // A variable's pair compared with another's (a loop's bound test, its jump next):
+        // LOAD_WORD or LOAD 106 z, CMP 106 w.
+        if ((q[6] == QOP_LOAD_WORD || q[6] == QOP_LOAD) && matches(q + 6, bytes_of({{1, 106}, {4, 106}})) &&
+            kFast.of[q[9]] == FAST_CMP_L &&
+            !get16(frame_real + q[5]) && !get16(frame_real + q[11])) {
+            cond = compare_code(get32(frame_real + q[2]), get32(frame_real + q[8]));
+            put32(stack + top - 4, get32(frame_real + q[2]));
+            put32(stack + top - 8, static_cast<int16_t>(get16(frame_real + q[5])));
+            put32(stack + top - 12, get32(frame_real + q[8]));
+            q += 12;
+            if (kFast.of[q[0]] == FAST_JUMP16)
+                goto jump16;
+            if (kFast.of[q[0]] == FAST_JUMP8)
+                goto jump8;
+            QRT_FAST_DISPATCH();
+        }
+        // x := x + literal, stored pair by pair (indicator, then value); the literals go
+        // through the scratch words as operands do, the second one left there.
+        // LOAD_SHALF literal, ADD 0, STORE 106 y', STORE 106 x'.
+        if (matches(q + 6, bytes_of({{0, QOP_LOAD_SHALF}, {3, 0}, {5, 106}})) && q[14] == 106 && q[7] < 64 &&
+            kFast.of[q[8]] == FAST_ADD_L &&
+            kFast.of[q[10]] == FAST_STORE && kFast.of[q[13]] == FAST_STORE && scratch && scratch_length >= 2 &&
+            !get16(frame_real + q[5])) {
+            int32_t v;
+            if (!sum(q[8], get32(frame_real + q[2]), q[7], &v)) {
+                std::memset(scratch, 0, 2);
+                put32(stack + top - 4, v);
+                put32(stack + top - 8, 0);
+                put32(stack + top - 12, q[7]);
+                put32(frame_real + q[12], 0);
+                put32(frame_real + q[15], v);
+                QRT_FAST_NEXT(16);
+            }
+        }
+    }
     // A frame word and its frame halfword indicator after it (LOAD_SHALF): an integer
     // variable pushed as its pair, read from the code's bytes at once.
     if (q[1] == 106 && q[3] == QOP_LOAD_SHALF && q + 2 <= code_last && q[4] == 106 && frame_real && top >= 8) {
@@ -1670,6 +1766,64 @@ load: {
     // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
     const uint32_t w = get32(q);
     const uint32_t head = w & 0xFFFF;
+    if ((w & 0xFF00FFFF) == (QOP_LOAD | 106u << 8 | uint32_t{QOP_PUSH_ZERO} << 24) && statement()) {
+        // x := y + z by a frame word's zero indicator (LOAD 106 x, PUSH_ZERO), a frame word,
+        // ADD_L by a frame indicator, the indicator dropped and the value stored (LOAD 106
+        // y, ADD 106 z, DROP, STORE 106 x').
+        if (matches(q + 4, bytes_of({{0, QOP_LOAD}, {1, 106}, {4, 106}, {6, QOP_DROP}})) && q[12] == 106 &&
+            kFast.of[q[7]] == FAST_ADD_L &&
+            kFast.of[q[11]] == FAST_STORE && !get16(frame_real + q[9])) {
+            int32_t v;
+            if (!sum(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
+                put32(stack + top - 12, get32(frame_real + q[6]));
+                put32(stack + top - 8, 0);
+                put32(stack + top - 4, v);
+                put32(frame_real + q[13], v);
+                QRT_FAST_NEXT(14);
+            }
+        }
+        // A frame word compared with a constant word, each with its zero indicator.
+        // LOAD constant16, PUSH_ZERO, INT_CMP.
+        if (matches(q + 4, bytes_of({{0, QOP_LOAD}, {1, 0x60 | 0x10 | 6}, {4, QOP_PUSH_ZERO}, {5, QOP_INT_CMP}})) &&
+            constants_known) {
+            const uint32_t offset = static_cast<uint32_t>(q[6]) << 8 | q[7];
+            if (offset + 4 <= constants_room) {
+                cond = compare_code(get32(frame_real + q[2]), get32(constants_real + offset));
+                put32(stack + top - 4, get32(frame_real + q[2]));
+                put32(stack + top - 8, 0);
+                put32(stack + top - 12, get32(constants_real + offset));
+                put32(stack + top - 16, 0);
+                q += 10;
+                if (kFast.of[q[0]] == FAST_JUMP16)
+                    goto jump16;
+                QRT_FAST_DISPATCH();
+            }
+        }
+    }
+    // a + b or a - b of two frame or argument words with their zero indicators, the sum's
+    // indicator dropped (LOAD, PUSH_ZERO, LOAD, PUSH_ZERO, ADD or SUB, DROP): the sum is
+    // left on the stack for what takes it, as a procedure stores it through a static link.
+    if (w >> 24 == QOP_PUSH_ZERO && top >= 16 && q <= statement_last &&
+        matches(q + 3, bytes_of({{1, QOP_LOAD}, {4, QOP_PUSH_ZERO}, {6, QOP_DROP}})) &&
+        (q[8] == QOP_ADD || q[8] == QOP_SUB)) {
+        // Each word, when it lies apart from where the pushes go (a procedure's arguments
+        // lie in the caller's frame, below its own).
+        const auto word = [&](uint8_t mode, uint8_t offset) -> const uint8_t * {
+            uint8_t *const base = mode == 106 ? frame_real : mode == 105 ? args_real : nullptr;
+            const uint32_t at = (mode == 106 ? frame_offset : args_offset) + offset;
+            return base && (at >= top || at + 4 <= top - 16) ? base + offset : nullptr;
+        };
+        const uint8_t *const left = word(q[1], q[2]), *const right = word(q[5], q[6]);
+        int32_t v;
+        if (left && right && !sum(q[8], get32(left), get32(right), &v)) {
+            put32(stack + top - 16, 0);
+            put32(stack + top - 12, get32(right));
+            put32(stack + top - 8, 0);
+            top -= 4;
+            put32(stack + top, v);
+            QRT_FAST_NEXT(10);
+        }
+    }
     if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && top >= 8) {
         uint8_t *const base = head == (QOP_LOAD | 106 << 8) ? frame_real : args_real;
         if (base) {
@@ -1891,7 +2045,7 @@ call_local: {
     // instance, so the constants stay; the code window holds its first instruction when it
     // lies before the window's last bytes.
     ip = target + 11;
-    enter(big_endian(code_at + entry + 1, 4), big_endian(code_at + entry + 5, 4), back, b, sp);
+    enter(get_be32(code_at + entry + 1), get_be32(code_at + entry + 5), back, b, sp);
     if (*interrupt || pending)
         return qrt_next::poll;
     if (*generation != gen)
@@ -2095,6 +2249,88 @@ enter_block:
         return qrt_next::poll;
     }
     QRT_FAST_DISPATCH();
+}
+leave_blocks: {
+    // Blocks left as unwind() leaves them, one step of its loop at a time, while each
+    // block's record lies in a window and no region goes away; at anything else (a frame
+    // left, a record outside the windows) unwind() itself goes on from the registers the
+    // steps left, which are where its own loop would be. The exit from a function's
+    // outermost block at its RETURN goes straight on to the return.
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    sp = stack_start + top;
+    c = cond;
+    if (q[0] == QOP_LEAVE_BLOCKS) {
+        const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+        ip = start_ip + 4;
+        x = raw ? start_ip + 3 + raw - 32768 : 0;
+        n = q[3];
+        t = 0;
+    } else {
+        ip = start_ip + 1;
+    }
+    qrt_next after = qrt_next::poll;
+    // False once unwind() took over, which may have left frames.
+    bool stepped = true;
+    for (;;) {
+        if ((k && k == t) || n == 0) {
+            const uint8_t *const mark = k ? mem(k + BLOCK_MARK, 4, false) : nullptr;
+            if (k && !mark) {
+                after = unwind();
+                stepped = false;
+                break;
+            }
+            sp = k;
+            if (k)
+                qrm_release(er, er->values, static_cast<qaddr>(get32(mark)), true);
+            ip = x;
+            t = x = 0;
+            n = 0;
+            reload_from_frame();
+            break;
+        }
+        uint8_t *const record = k ? mem(k, BLOCK_SIZE, true) : nullptr;
+        if (!record) {
+            after = unwind();
+            stepped = false;
+            break;
+        }
+        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
+            put32(record + BLOCK_CLEANUP, 0);
+            ip = cleanup;
+            break;
+        }
+        if (k == t)
+            continue;
+        qrm_release(er, er->values, static_cast<qaddr>(get32(record + BLOCK_MARK)));
+        if (*generation != gen) {
+            // The record may have gone with the region: the step ends as unwind() ends it.
+            sp = k;
+            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
+            if (n != -1)
+                --n;
+            sp += BLOCK_SIZE;
+            after = unwind();
+            stepped = false;
+            break;
+        }
+        sp = k + BLOCK_SIZE;
+        k = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
+        if (n != -1)
+            --n;
+    }
+    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || e)
+        return after;
+    if (*generation != gen)
+        goto reload;
+    if (stepped && !pending && !sp && !k && frame_real && ip - code_start <= code_length - 2 &&
+        code_at[ip - code_start] == QOP_RETURN && (unit() == based_unit) == constants_known &&
+        constants_start == constants_at) {
+        q = code_at + (ip - code_start);
+        goto ret;
+    }
+    if (!pending && same_windows())
+        goto frame_switch;
+    goto frame_reload;
 }
 general:
     __attribute__((cold));

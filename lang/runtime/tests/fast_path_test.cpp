@@ -1,7 +1,8 @@
 // The interpreter's fast path against its general path, bit for bit: random programs of the
 // instructions the fast path does (and some it leaves to the general path), alone and in the
-// pairs it does at once (a word and its zero indicator or its halfword indicator, a right
-// value and its ADD_L, a drop and a store, a compare and its jump), with operands inside and
+// pairs and statements it does at once (a word and its zero indicator or its halfword
+// indicator, a right value and its ADD_L, a drop and a store, a compare and its jump, sums
+// stored, compares with their jumps), with operands inside and
 // outside the frame, the unit's data area and the constant area (by 8- and 16-bit offsets),
 // small literals, NULLs, values at the edges of 32-bit overflow, statement lines, forward
 // jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
@@ -12,8 +13,9 @@
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
 // store, NULLs, damaged values and wild references. Completion state, exception, internal
-// check, registers, the host's messages, the bytes of the frame and its stack and the numbers
-// stored must all agree.
+// check, registers, the host's messages, the bytes of the frame and its stack (the words
+// popped from it too: a procedure's pushes may run past its frame into its caller's), the
+// scratch words and the numbers stored must all agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
@@ -115,21 +117,65 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
                                        QOP_SUB_W, QOP_CMP_W,     QOP_TST_L, QOP_ADDRESS,    QOP_LOAD_SHALF};
     static const uint8_t plain_ops[] = {QOP_PUSH_ZERO, QOP_ZERO, QOP_DROP, QOP_ADD, QOP_SUB, QOP_INT_CMP,
                                         QOP_PUSH_MINUS_ONE, QOP_MUL};
-    const auto jump16 = [&](int n) {
-        static const uint8_t jumps[] = {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5,
-                                        QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4, QOP_JUMP_STRICT16 + 6,
-                                        QOP_JUMP16};
+    // A forward jump to one of the next few labels, by a 16-bit or an 8-bit offset.
+    const auto jump = [&](int n, bool wide) {
+        static const uint8_t jumps[2][7] = {
+            {QOP_JUMP_COND8, QOP_JUMP_COND8 + 3, QOP_JUMP_COND8 + 5, QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4,
+             QOP_JUMP_STRICT8 + 6, QOP_JUMP8},
+            {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5, QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4,
+             QOP_JUMP_STRICT16 + 6, QOP_JUMP16}};
         const int target = n + 1 + static_cast<int>(rng() % 4);
-        a.op(jumps[rng() % sizeof jumps]).rel16(target >= count ? "end" : "L" + std::to_string(target));
+        const std::string label = target >= count ? "end" : "L" + std::to_string(target);
+        a.op(jumps[wide][rng() % 7]);
+        if (wide)
+            a.rel16(label);
+        else
+            a.rel8(label);
     };
+    static const uint8_t sums[] = {QOP_ADD_L, QOP_SUB_L, QOP_ADD_W, QOP_SUB_W};
+    static const uint8_t stores[] = {QOP_STORE, QOP_STORE + 3, QOP_STORE_WORD};
     for (int n = 0; n < count; ++n) {
         a.label("L" + std::to_string(n));
-        const uint32_t kind = rng() % 14;
+        const uint32_t kind = rng() % 16;
         if (kind >= 12) {
             // The instruction pairs of integer loops: a word and its zero indicator, a
             // right value and the ADD_L that takes it, an indicator dropped before a store,
-            // a compare and its jump; their operands as above, so some of them fail.
-            switch (rng() % 6) {
+            // a compare and its jump; their operands as above, so some of them fail. And the
+            // whole statements they make: x := y + z, a word against a constant with its
+            // jump, compiled code's bound test of a loop and its x := x + literal, a sum of
+            // two words left on the stack, with
+            // frame words (NULLs and overflows among them) and now and then another literal.
+            switch (rng() % 11) {
+            case 10:
+                for (int word = 0; word < 2; ++word)
+                    a.op(QOP_LOAD).u8(rng() % 4 ? 106 : 105).u8(frame_offset()).op(QOP_PUSH_ZERO);
+                a.op(rng() % 2 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
+                break;
+            case 6:
+                a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(QOP_PUSH_ZERO);
+                a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(sums[rng() % 4]).u8(106).u8(frame_offset());
+                a.op(QOP_DROP).op(stores[rng() % 3]).u8(106).u8(frame_offset());
+                break;
+            case 7:
+                a.op(QOP_LOAD).u8(106).u8(frame_offset()).op(QOP_PUSH_ZERO);
+                a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]).op(QOP_PUSH_ZERO);
+                a.op(QOP_INT_CMP);
+                jump(n, true);
+                break;
+            case 8:
+                a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
+                a.op(rng() % 2 ? QOP_LOAD_WORD : QOP_LOAD).u8(106).u8(frame_offset());
+                a.op(rng() % 2 ? QOP_CMP_L : QOP_CMP_W).u8(106).u8(frame_offset());
+                if (rng() % 2)
+                    jump(n, true);
+                else
+                    jump(n, false);
+                break;
+            case 9:
+                a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
+                a.op(QOP_LOAD_SHALF).u8(rng() % 64).op(sums[rng() % 4]).u8(rng() % 8 ? 0 : rng() % 64);
+                a.op(stores[rng() % 3]).u8(106).u8(frame_offset()).op(stores[rng() % 3]).u8(106).u8(frame_offset());
+                break;
             case 5:
                 // A variable's value and its halfword indicator, as compiled code pushes them.
                 a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset());
@@ -149,7 +195,7 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
                 break;
             case 3:
                 a.op(QOP_INT_CMP);
-                jump16(n);
+                jump(n, true);
                 break;
             default:
                 a.op(QOP_LOAD).u8(rng() % 4 ? 106 : 105).u8(frame_offset()).op(QOP_PUSH_ZERO);
@@ -173,21 +219,17 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             else
                 a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]);
         } else if (rng() % 2) {
-            static const uint8_t jumps8[] = {QOP_JUMP_COND8,       QOP_JUMP_COND8 + 3,   QOP_JUMP_COND8 + 5,
-                                             QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4, QOP_JUMP_STRICT8 + 6,
-                                             QOP_JUMP8};
-            const int target = n + 1 + static_cast<int>(rng() % 4);
-            a.op(jumps8[rng() % sizeof jumps8]).rel8(target >= count ? "end" : "L" + std::to_string(target));
+            jump(n, false);
         } else {
-            jump16(n);
+            jump(n, true);
         }
     }
     a.label("end").op(QOP_TO_HOST);
     // F: adds its arguments (or a word past them) and stores the sum into the caller's
     // frame through its static link, then returns, popping 0 to 12 bytes of arguments; its
-    // RETURN ends the code. Its body may be a block, left just before the RETURN as compiled
-    // functions leave theirs (which leaves no stack pointer to return with), and then a
-    // second RETURN follows as in compiled code.
+    // RETURN ends the code unless its block has cleanup code. Its body may be a block, left
+    // just before the RETURN as compiled functions leave theirs (which leaves no stack
+    // pointer to return with), and then a second RETURN follows as in compiled code.
     // F's frame is mostly small; now and then its locals cannot hold its record, it is too
     // large for any frame, or it needs a heap block of its own (which its return frees).
     static const uint32_t kFrames[][2] = {{16, 64}, {64, 1u << 24}, {64, 20000}, {64, 64}};
@@ -201,7 +243,12 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     // (its cleanup, mark, level, exception or enclosing block) copied into the caller's
     // frame, where the outcome sees it.
     const uint32_t blocks = block ? 1 + rng() % 2 : 0;
-    if (block)
+    // The outer block has cleanup code now and then, which its exit runs before it goes on
+    // unwinding (as a block with a handler removes it).
+    const bool cleanup = block && rng() % 2;
+    if (cleanup)
+        a.op(QOP_ENTER_BLOCK).rel16("C");
+    else if (block)
         a.op(QOP_ENTER_BLOCK).u16(0);
     if (handler)
         a.push_word(handled).op(QOP_ADD_HANDLER).rel16("H");
@@ -225,6 +272,17 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
     a.label("R").op(QOP_RETURN).u8(4 * (rng() % 4));
     if (block)
         a.op(QOP_RETURN).u8(0);  // as compiled code ends, so that the first is not the last bytes
+    if (cleanup) {
+        // The cleanup copies a word of the frame or of the stack it finds into the caller's
+        // frame, where the outcome sees it.
+        a.label("C").op(QOP_LOAD);
+        if (rng() % 2)
+            a.u8(106).u8(FRAME_SIZE + 4 * (rng() % 4));
+        else
+            a.u8(0x60 | 0x08 | 0).u8(4 * (rng() % 4));
+        a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+        a.op(QOP_CONTINUE_UNWINDING);
+    }
     *constants = a.constants;
     return a.finish();
 }
@@ -259,6 +317,9 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         qro_guarded(rs.s, 0, [&] {
             const uint8_t *p = qrm_read(er, er->frame - kStack, kStack + kLocals);
             o.frame_bytes.assign(p, p + kStack + kLocals);
+            // The scratch words, where small literals are stored as operands.
+            const uint8_t *scratch = qrm_read(er, er->scratch, 4);
+            o.frame_bytes.insert(o.frame_bytes.end(), scratch, scratch + 4);
             for (uint32_t slot : number_slots) {
                 const uint8_t *value = qrm_read(er, qrm_slot_storage(er, er->frame + slot), 24);
                 o.frame_bytes.insert(o.frame_bytes.end(), value, value + 24);
