@@ -1771,7 +1771,7 @@ void place_move_link_texts(fmt_run_data *run, const fmt_lobj *object, const inst
         if (p.layout != object)
             continue;
         for (int32_t k = 0; k < 4; ++k)
-            p.links[k] = k < 2 && !first_part ? std::string() : inst.attributes->links[k];
+            p.links[k] = k < 2 && !first_part ? std::string() : inst.attributes->look.links[k];
         return;
     }
 }
