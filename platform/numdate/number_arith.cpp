@@ -566,43 +566,53 @@ inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64
 // so that no byte past the value is read: the exponent byte and the first digits with one
 // load of eight bytes when the value has them, else of the whole value, the bytes past
 // the last digit set to what turns into 0. The short form reads only values stored in at
-// most eight bytes, length byte included (money and counts: up to six digits).
+// most eight bytes, length byte included (money and counts: up to six digits); the long
+// form only values stored in 18 to 21 bytes (16 to 19 digits: 38-digit values), with its
+// three loads fixed.
 struct Row {
     uint64_t r0, r1, r2;
     int n;  // digits stored, 1..19
     bool negative;
 };
 
+enum RowForm { kShortRow, kAnyRow, kLongRow };
+
 constexpr uint64_t kBelowTop = ~kTopBytes[1];
 
-template <bool kShort>
+template <RowForm kForm>
 inline bool read_row(const uint8_t *v, Row &o)
 {
+    constexpr bool kShort = kForm == kShortRow, kLong = kForm == kLongRow;
     const unsigned len = v[0];
-    if (len - 2 > (kShort ? 5 : 19))
+    if (!kLong && len - 2 > (kShort ? 5 : 19))
         return false;
     const uint8_t e = v[1];
     const unsigned negative = e < 0x80;
     const unsigned n = len - 1 - negative;
-    if ((n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)))
+    if ((kLong ? n > EVN_MAX_DIGITS : n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)))
         return false;
+    // The exponent byte is converted with the digits but not offset, so that it comes out
+    // as the exponent with its top bit set (e, or ~e for a negative value); no valid digit
+    // byte borrows from it.
     const uint64_t m = 0 - uint64_t{negative};
     const uint64_t k = kOnes ^ ((kOnes ^ (kOnes * 154)) & m);
+    const uint64_t k0 = k & kBelowTop;
     const auto digits = [m, k](uint64_t stored) { return (stored ^ m) - k; };
     const auto range = [](uint64_t d) { return d | (d + kOnes * (127 - 99)); };
     uint64_t d0;
-    if (kShort || len < 8) {
+    if (!kLong && (kShort || len < 8)) {
         const uint64_t keep = kTopBytes[n + 1];
-        d0 = ((((load_be(v, int(len) + 1) << 8) ^ m) & keep) | (k & ~keep)) - k;
-    } else {
+        d0 = ((((load_be(v, int(len) + 1) << 8) ^ m) & keep) | (k & ~keep)) - k0;
+    } else if (!kLong) {
         // Eight bytes hold fewer than seven digits only for a negative value of six, whose
         // terminator 102 is the last byte: made 101, it turns into a 0 digit.
-        d0 = digits(load_be(v + 1, 8) - (n < 7));
+        d0 = ((load_be(v + 1, 8) - (n < 7)) ^ m) - k0;
+    } else {
+        d0 = (load_be(v + 1, 8) ^ m) - k0;
     }
-    d0 &= kBelowTop;
-    uint64_t bad = range(d0);
+    uint64_t bad = range(d0) & kBelowTop;
     o.r1 = o.r2 = 0;
-    if (!kShort && n >= 16) {
+    if (kLong || (!kShort && n >= 16)) {
         o.r1 = digits(load_be(v + 9, 8));
         const uint64_t last = digits(load_be(v + n - 6, 8));
         o.r2 = last << (8 * (23 - n));
@@ -612,15 +622,15 @@ inline bool read_row(const uint8_t *v, Row &o)
         o.r1 = last << (8 * (15 - n));
         bad |= range(last);
     }
-    o.r0 = d0 | (uint64_t{(e ^ static_cast<uint8_t>(m)) & 0x7Fu} << 56);
+    o.r0 = d0 ^ (uint64_t{1} << 63);
     o.n = static_cast<int>(n);
     o.negative = negative;
-    return !(bad & kHighBits) & ((d0 >> 48) != 0);
+    return !(bad & kHighBits) & (static_cast<uint8_t>(d0 >> 48) != 0);
 }
 
 // Inlined into evnadd and add_long, so that the operands read stay in registers rather
 // than going through memory to a call.
-template <bool kShort>
+template <RowForm kForm>
 [[gnu::always_inline]] inline bool add_fast(const Row &a, const Row &b, bool subtract, uint8_t *out)
 {
     const bool b_negative = b.negative != subtract;
@@ -631,7 +641,7 @@ template <bool kShort>
     // rows read as numbers. Which one is larger follows the data, so the operands are
     // exchanged by mask, not by branch. The row must hold the last digit of the smaller
     // one at its place for the sum to be exact.
-    if (kShort) {
+    if (kForm == kShortRow) {
         const uint64_t swap = 0 - uint64_t{a.r0 < b.r0};
         const uint64_t t = (a.r0 ^ b.r0) & swap;
         const uint64_t big = a.r0 ^ t, small = b.r0 ^ t;
@@ -806,26 +816,41 @@ inline uint64_t value_word_top(uint64_t x)
 
 namespace {
 
-// The sum of values of which one at least is stored in more than eight bytes, in a
-// function of its own: inlined beside the short form, it would share its registers.
-[[gnu::noinline]] void add_long(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+// The sums of short values (both stored in at most eight bytes), of 38-digit ones and of
+// the rest, each in a function of its own: inlined beside each other they would share their
+// registers, and inlined into evnadd their saving of registers would come before the test
+// of the lengths.
+template <RowForm kForm>
+[[gnu::noinline]] void add_stored(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     Row x, y;
-    if (read_row<false>(a, x) && read_row<false>(b, y) && add_fast<false>(x, y, (flags & 4) != 0, out))
+    if (read_row<kForm>(a, x) && read_row<kForm>(b, y) && add_fast<kForm>(x, y, (flags & 4) != 0, out))
         return;
     evnadd_general(a, b, out, flags);
+}
+
+// The products of short and of longer values apart, as the sums above.
+template <bool kShort>
+[[gnu::noinline]] void mul_stored(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    Digits x, y;
+    if (kShort ? read_short(a, x) && read_short(b, y) && mul_fast(x, y, out)
+               : read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out))
+        return;
+    evnmul_general(a, b, out);
 }
 
 } // namespace
 
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
-    if ((a[0] | b[0]) >= 8)
-        return add_long(a, b, out, flags);
-    Row x, y;
-    if (read_row<true>(a, x) && read_row<true>(b, y) && add_fast<true>(x, y, (flags & 4) != 0, out))
-        return;
-    evnadd_general(a, b, out, flags);
+    const unsigned la = a[0], lb = b[0];
+    if ((la | lb) < 8)
+        return add_stored<kShortRow>(a, b, out, flags);
+    // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
+    if (((la - 18) | (lb - 18)) <= 3)
+        return add_stored<kLongRow>(a, b, out, flags);
+    return add_stored<kAnyRow>(a, b, out, flags);
 }
 
 void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
@@ -835,14 +860,9 @@ void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
 
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
-    Digits x, y;
-    if ((a[0] | b[0]) < 8) {
-        if (read_short(a, x) && read_short(b, y) && mul_fast(x, y, out))
-            return;
-    } else if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out)) {
-        return;
-    }
-    evnmul_general(a, b, out);
+    if ((a[0] | b[0]) >= 8)
+        return mul_stored<false>(a, b, out);
+    return mul_stored<true>(a, b, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
