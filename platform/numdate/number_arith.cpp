@@ -636,7 +636,10 @@ template <RowForm kForm>
     const bool b_negative = b.negative != subtract;
     const bool difference = a.negative != b_negative;
     const uint64_t sub = 0 - uint64_t{difference};
-    const uint64_t nines = kOnes * 99;
+    // The nines' complement of a row, taken by mask: 99 - d is ~d - 156, and no byte
+    // borrows since every digit is below 100.
+    const uint64_t lift = kOnes * 156 & sub;
+    const auto complement = [sub, lift](uint64_t y) { return (y ^ sub) - lift; };
     // The larger magnitude goes first: exponent, then digits, which is the order of the
     // rows read as numbers. Which one is larger follows the data, so the operands are
     // exchanged by mask, not by branch. The row must hold the last digit of the smaller
@@ -649,8 +652,7 @@ template <RowForm kForm>
         if (offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) <= 7) {
             // Money and counts: the whole row is one word, and the result has at most
             // eight digits, so it needs no round.
-            uint64_t y = (small & kBelowTop) >> (8 * offset);
-            y ^= (y ^ (nines - y)) & sub;
+            const uint64_t y = complement((small & kBelowTop) >> (8 * offset));
             uint64_t carry = difference;
             const uint64_t r = add_word(big & kBelowTop, y, carry);
             if (!r) {
@@ -671,7 +673,8 @@ template <RowForm kForm>
     const uint64_t t0 = (a.r0 ^ b.r0) & swap, t1 = (a.r1 ^ b.r1) & swap, t2 = (a.r2 ^ b.r2) & swap;
     const uint64_t big0 = a.r0 ^ t0, small0 = b.r0 ^ t0;
     const int big_exp = static_cast<int>(big0 >> 56), offset = big_exp - static_cast<int>(small0 >> 56);
-    if (offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) > 23)
+    // Values of 16 digits and more are within reach at up to four places apart.
+    if (kForm == kLongRow ? offset > 4 : offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) > 23)
         return false;
     const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
     uint64_t y0 = small0 & kBelowTop, y1 = b.r1 ^ t1, y2 = b.r2 ^ t2;
@@ -682,13 +685,10 @@ template <RowForm kForm>
     }
     // A difference adds the nines' complement of the whole row and one: the larger
     // operand first, so the carry out of the carry digit is the borrow that cancels it.
-    y0 ^= (y0 ^ (nines - y0)) & sub;
-    y1 ^= (y1 ^ (nines - y1)) & sub;
-    y2 ^= (y2 ^ (nines - y2)) & sub;
     uint64_t carry = difference;
-    uint64_t r2 = add_word(a.r2 ^ t2, y2, carry);
-    uint64_t r1 = add_word(a.r1 ^ t1, y1, carry);
-    uint64_t r0 = add_word(big0 & kBelowTop, y0, carry);
+    uint64_t r2 = add_word(a.r2 ^ t2, complement(y2), carry);
+    uint64_t r1 = add_word(a.r1 ^ t1, complement(y1), carry);
+    uint64_t r0 = add_word(big0 & kBelowTop, complement(y0), carry);
     int exp = big_exp + 1;
     if (!r0) {
         // Leading digits cancelled: move the row up by whole words.
@@ -829,17 +829,6 @@ template <RowForm kForm>
     evnadd_general(a, b, out, flags);
 }
 
-// The products of short and of longer values apart, as the sums above.
-template <bool kShort>
-[[gnu::noinline]] void mul_stored(const uint8_t *a, const uint8_t *b, uint8_t *out)
-{
-    Digits x, y;
-    if (kShort ? read_short(a, x) && read_short(b, y) && mul_fast(x, y, out)
-               : read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out))
-        return;
-    evnmul_general(a, b, out);
-}
-
 } // namespace
 
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
@@ -860,9 +849,14 @@ void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
 
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
-    if ((a[0] | b[0]) >= 8)
-        return mul_stored<false>(a, b, out);
-    return mul_stored<true>(a, b, out);
+    Digits x, y;
+    if ((a[0] | b[0]) < 8) {
+        if (read_short(a, x) && read_short(b, y) && mul_fast(x, y, out))
+            return;
+    } else if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out)) {
+        return;
+    }
+    evnmul_general(a, b, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
