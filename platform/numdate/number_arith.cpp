@@ -628,7 +628,7 @@ inline bool read_row(const uint8_t *v, Row &o)
     return !(bad & kHighBits) & (static_cast<uint8_t>(d0 >> 48) != 0);
 }
 
-// Inlined into evnadd and add_long, so that the operands read stay in registers rather
+// Inlined into add_stored, so that the operands read stay in registers rather
 // than going through memory to a call.
 template <RowForm kForm>
 [[gnu::always_inline]] inline bool add_fast(const Row &a, const Row &b, bool subtract, uint8_t *out)
