@@ -755,7 +755,8 @@ inline uint64_t value_word(uint64_t x)
 {
     const uint64_t hi = x / kLimb, lo = x - hi * kLimb;
     const uint64_t qh = hi / 10000, ql = lo / 10000;
-    const uint64_t even = (qh << 32) | ql, odd = ((hi - qh * 10000) << 32) | (lo - ql * 10000);
+    // Both remainders by 10^4 with one multiply: no lane's product reaches the lane above.
+    const uint64_t even = (qh << 32) | ql, odd = ((hi << 32) | lo) - even * 10000;
     constexpr uint64_t kLanes = 0x0000007F0000007Full;
     const uint64_t qe = ((even * 5243) >> 19) & kLanes, qo = ((odd * 5243) >> 19) & kLanes;
     const uint64_t de = (qe << 8) | (even - qe * 100), dof = (qo << 8) | (odd - qo * 100);
