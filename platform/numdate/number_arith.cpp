@@ -222,19 +222,25 @@ inline void word_to_limbs(uint64_t x, uint64_t *limbs)
     limbs[1] = u & 0xFFFFFFFFull;
 }
 
-// The four digits of a limb below 10^8 as a big-endian 32-bit group.
-inline uint64_t limb_digits(uint64_t x)
+// Two base-10^8 limbs, the first one first, as a digit word: quarters below 10^4 in two
+// 32-bit lanes, split into their digit pairs by one multiply each (5243 / 2^19 is 1/100
+// for numbers below 43699).
+inline uint64_t limbs_word(uint64_t hi, uint64_t lo)
 {
-    const uint64_t a = x / 10000, b = x - a * 10000;
-    const uint64_t a1 = a / 100, b1 = b / 100;
-    return (a1 << 24) | ((a - a1 * 100) << 16) | (b1 << 8) | (b - b1 * 100);
+    const uint64_t qh = hi / 10000, ql = lo / 10000;
+    // Both remainders by 10^4 with one multiply: no lane's product reaches the lane above.
+    const uint64_t even = (qh << 32) | ql, odd = ((hi << 32) | lo) - even * 10000;
+    constexpr uint64_t kLanes = 0x0000007F0000007Full;
+    const uint64_t qe = ((even * 5243) >> 19) & kLanes, qo = ((odd * 5243) >> 19) & kLanes;
+    const uint64_t de = (qe << 8) | (even - qe * 100), dof = (qo << 8) | (odd - qo * 100);
+    return (de << 16) | dof;
 }
 
 // Limbs l[0..2 * words) back into digit words.
 inline void limbs_to_words(const uint64_t *l, int words, uint64_t *r)
 {
     for (int j = 0; j < words; ++j)
-        r[j] = (limb_digits(l[2 * j]) << 32) | limb_digits(l[2 * j + 1]);
+        r[j] = limbs_word(l[2 * j], l[2 * j + 1]);
 }
 
 // The operand's digits as base-10^8 limbs (the last one padded with zero digits); returns
@@ -710,107 +716,56 @@ template <RowForm kForm>
     return write_fast(r0, r1, r2, exp, negative, out);
 }
 
-// ---- Multiplication in base 10^16 ----------------------------------------------------
-constexpr uint64_t kBase = 10000000000000000ull;  // 10^16: one digit word
-constexpr int kBaseShift = 10;                     // kBase << 10 has its top bit set
-constexpr uint64_t kBaseNorm = kBase << kBaseShift;
-// floor((2^128 - 1) / kBaseNorm) - 2^64, the reciprocal of Moller and Granlund's division
-// of a two-word number by an invariant one.
-constexpr uint64_t kBaseInverse = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kBaseNorm);
-
-// t / 10^16 (returned) and t % 10^16 for t below 10^16 * 2^64 (the high word of t << 10
-// stays below the shifted divisor, as the method needs), by two multiplications instead
-// of a divide instruction; the first correction is taken by mask as it follows the data,
-// the second is rare.
-inline uint64_t divide_base(unsigned __int128 t, uint64_t &remainder)
-{
-    const unsigned __int128 u = t << kBaseShift;
-    const uint64_t u1 = static_cast<uint64_t>(u >> 64), u0 = static_cast<uint64_t>(u);
-    const unsigned __int128 q = static_cast<unsigned __int128>(kBaseInverse) * u1 + u;
-    uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
-    const uint64_t q0 = static_cast<uint64_t>(q);
-    uint64_t r = u0 - q1 * kBaseNorm;
-    const uint64_t over = 0 - uint64_t{r > q0};
-    q1 += over;
-    r += kBaseNorm & over;
-    if (r >= kBaseNorm) [[unlikely]] {
-        ++q1;
-        r -= kBaseNorm;
-    }
-    remainder = r >> kBaseShift;
-    return q1;
-}
-
-// A digit word as its number below 10^16, as limb_halves() does with one more step.
-inline uint64_t word_value(uint64_t x)
-{
-    const uint64_t u = limb_halves(x);
-    return u - (u >> 32) * ((uint64_t{1} << 32) - kLimb);
-}
-
-// A number below 10^16 as a digit word: halves below 10^8, then quarters below 10^4 in
-// two 32-bit lanes, split into their digit pairs by one multiply each (5243 / 2^19 is
-// 1/100 for numbers below 43699).
-inline uint64_t value_word(uint64_t x)
-{
-    const uint64_t hi = x / kLimb, lo = x - hi * kLimb;
-    const uint64_t qh = hi / 10000, ql = lo / 10000;
-    // Both remainders by 10^4 with one multiply: no lane's product reaches the lane above.
-    const uint64_t even = (qh << 32) | ql, odd = ((hi << 32) | lo) - even * 10000;
-    constexpr uint64_t kLanes = 0x0000007F0000007Full;
-    const uint64_t qe = ((even * 5243) >> 19) & kLanes, qo = ((odd * 5243) >> 19) & kLanes;
-    const uint64_t de = (qe << 8) | (even - qe * 100), dof = (qo << 8) | (odd - qo * 100);
-    return (de << 16) | dof;
-}
-
-// The three digits a digit word holds in its top bytes (w[2] of an operand) as a number.
-inline uint64_t last_digits_value(uint64_t w)
-{
-    return (w >> 56) * 10000 + ((w >> 48) & 0xFF) * 100 + ((w >> 40) & 0xFF);
-}
-
-// The first five digits of a number below 10^16 in the top bytes of a digit word, the
-// rest 0: the part of a product's third limb that its first 20 digits can reach.
-inline uint64_t value_word_top(uint64_t x)
-{
-    const uint64_t hi = x / kLimb, fifth = (x - hi * kLimb) / 1000000;
-    const uint64_t q = hi / 10000;
-    const uint64_t lanes = (q << 32) | (hi - q * 10000);
-    const uint64_t pairs = ((lanes * 5243) >> 19) & 0x0000007F0000007Full;
-    const uint64_t d = (pairs << 8) | (lanes - pairs * 100);
-    return ((d >> 32) << 48) | ((d & 0xFFFF) << 32) | (fifth << 24);
-}
-
+// ---- Multiplication in base 10^8 -----------------------------------------------------
 [[gnu::always_inline]] inline bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
-    using u128 = unsigned __int128;
     const bool negative = a.negative != b.negative;
+    uint64_t carry;
+    uint64_t r[6];
+    // Each column sum with the carry from the one below is divided once, from the last
+    // column up (the division by the constant is a multiply).
+    const auto column = [&carry, &r](int k, uint64_t sum) {
+        sum += carry;
+        carry = sum / kLimb;
+        r[k] = sum - carry * kLimb;
+    };
     if ((a.n | b.n) <= 8) {
-        // Money and counts: one limb each, the product in two.
-        uint64_t low;
-        const uint64_t high = divide_base(u128(word_value(a.w[0])) * word_value(b.w[0]), low);
-        return write_fast(value_word(high), value_word(low), 0, a.exp + b.exp - 64, negative, out);
+        // Money and counts: two limbs each, the product in four.
+        uint64_t x[2], y[2];
+        word_to_limbs(a.w[0], x);
+        word_to_limbs(b.w[0], y);
+        carry = 0;
+        column(3, x[1] * y[1]);
+        column(2, x[0] * y[1] + x[1] * y[0]);
+        column(1, x[0] * y[0]);
+        r[0] = carry;
+        return write_fast(limbs_word(r[0], r[1]), limbs_word(r[2], r[3]), 0, a.exp + b.exp - 64,
+                          negative, out);
     }
-    // Each operand as three base-10^16 limbs, its digits padded to 24; the product's limbs
-    // come from the five column sums (each below 3 * 10^32). The third limbs hold three
-    // digits and ten decimal zeros, so the last column is their short product times
-    // 10^20: it gives the next limb that product times 10^4 and leaves a limb of 0.
-    const uint64_t a0 = word_value(a.w[0]), a1 = word_value(a.w[1]), a2s = last_digits_value(a.w[2]);
-    const uint64_t b0 = word_value(b.w[0]), b1 = word_value(b.w[1]), b2s = last_digits_value(b.w[2]);
-    constexpr uint64_t kPad = 10000000000ull;  // 10^10
-    const uint64_t a2 = a2s * kPad, b2 = b2s * kPad;
-    // Each column with the carry from the one below is divided once, from the last column
-    // up: a carry is below 4 * 10^16, so every sum stays far inside what divide_base()
-    // takes, and the column above needs no second division for it.
-    uint64_t p2, p1, low;
-    const uint64_t k3 = divide_base(u128(a1) * b2 + u128(a2) * b1 + a2s * b2s * 10000, low);
-    const uint64_t k2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0 + k3, low);
-    const uint64_t k1 = divide_base(u128(a0) * b1 + u128(a1) * b0 + k2, p2);
-    const uint64_t p0 = divide_base(u128(a0) * b0 + k1, p1);
+    // Each operand as five base-10^8 limbs (its digits padded to 20), the product's limbs
+    // from the nine column sums, each below 5 * 10^16 and so inside 64 bits; the last four
+    // give only their carries.
+    uint64_t x[5], y[5];
+    word_to_limbs(a.w[0], x);
+    word_to_limbs(a.w[1], x + 2);
+    x[4] = limb_halves(a.w[2]) >> 32;
+    word_to_limbs(b.w[0], y);
+    word_to_limbs(b.w[1], y + 2);
+    y[4] = limb_halves(b.w[2]) >> 32;
+    carry = x[4] * y[4] / kLimb;
+    carry = (x[3] * y[4] + x[4] * y[3] + carry) / kLimb;
+    carry = (x[2] * y[4] + x[3] * y[3] + x[4] * y[2] + carry) / kLimb;
+    carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1] + carry) / kLimb;
+    column(5, x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
+    column(4, x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0]);
+    column(3, x[0] * y[2] + x[1] * y[1] + x[2] * y[0]);
+    column(2, x[0] * y[1] + x[1] * y[0]);
+    column(1, x[0] * y[0]);
+    r[0] = carry;
     // Both first digits are at least 1, so the product's first digit is one of the first
-    // two of p0 and its first 20 digits lie in p0, p1 and p2.
-    return write_fast(value_word(p0), value_word(p1), value_word_top(p2), a.exp + b.exp - 64,
-                      negative, out);
+    // two of r[0] and its first 20 digits lie in r[0..5].
+    return write_fast(limbs_word(r[0], r[1]), limbs_word(r[2], r[3]), limbs_word(r[4], r[5]),
+                      a.exp + b.exp - 64, negative, out);
 }
 
 } // namespace
