@@ -271,21 +271,19 @@ inline void place_row(const uint64_t *w, int off, uint64_t *row)
 }
 
 // One word of a base-100 row addition, eight digits per word. The words are big-endian,
-// so carries run from the last digit to the first as the machine's own carries do. A
-// digit sum of 100 or more carries out of its byte once the bias of 156 is added; the
-// bytes that carried are those that keep the bias, and the word with the bias kept in
-// those bytes alone is the plain sum with 156 added in each of them.
+// so carries run from the last digit to the first as the machine's own carries do. With
+// 156 added to each byte of one operand (no byte passes 255), a byte carries out exactly
+// when its digit sum reaches 100 and the machine takes the carry to the byte above; a
+// byte that did not carry still holds the bias, and with it its top bit, which no digit
+// has.
 inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
 {
     constexpr uint64_t kBias = kOnes * 156;
-    const uint64_t s = a + b + carry;
-    const uint64_t t = s + kBias;
-    const uint64_t carry_out = t < s;
-    // s ^ kBias ^ t holds the carry into every bit; the carry into byte i + 1 is the
-    // carry out of byte i.
-    const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
-    carry = carry_out;
-    return s + carried * 156;
+    unsigned long long s;
+    const bool over = __builtin_uaddll_overflow(a + kBias, b, &s);
+    const bool carried = __builtin_uaddll_overflow(s, carry, &s);
+    carry = over | carried;
+    return s - ((s >> 7) & kOnes) * 156;
 }
 
 // Adds (or subtracts) two rows of base-100 digits, eight digits per word, as add_word()
