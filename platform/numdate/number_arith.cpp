@@ -222,19 +222,25 @@ inline void word_to_limbs(uint64_t x, uint64_t *limbs)
     limbs[1] = u & 0xFFFFFFFFull;
 }
 
-// The four digits of a limb below 10^8 as a big-endian 32-bit group.
-inline uint64_t limb_digits(uint64_t x)
+// Two base-10^8 limbs, the first one first, as a digit word: quarters below 10^4 in two
+// 32-bit lanes, split into their digit pairs by one multiply each (5243 / 2^19 is 1/100
+// for numbers below 43699).
+inline uint64_t limbs_word(uint64_t hi, uint64_t lo)
 {
-    const uint64_t a = x / 10000, b = x - a * 10000;
-    const uint64_t a1 = a / 100, b1 = b / 100;
-    return (a1 << 24) | ((a - a1 * 100) << 16) | (b1 << 8) | (b - b1 * 100);
+    const uint64_t qh = hi / 10000, ql = lo / 10000;
+    // Both remainders by 10^4 with one multiply: no lane's product reaches the lane above.
+    const uint64_t even = (qh << 32) | ql, odd = ((hi << 32) | lo) - even * 10000;
+    constexpr uint64_t kLanes = 0x0000007F0000007Full;
+    const uint64_t qe = ((even * 5243) >> 19) & kLanes, qo = ((odd * 5243) >> 19) & kLanes;
+    const uint64_t de = (qe << 8) | (even - qe * 100), dof = (qo << 8) | (odd - qo * 100);
+    return (de << 16) | dof;
 }
 
 // Limbs l[0..2 * words) back into digit words.
 inline void limbs_to_words(const uint64_t *l, int words, uint64_t *r)
 {
     for (int j = 0; j < words; ++j)
-        r[j] = (limb_digits(l[2 * j]) << 32) | limb_digits(l[2 * j + 1]);
+        r[j] = limbs_word(l[2 * j], l[2 * j + 1]);
 }
 
 // The operand's digits as base-10^8 limbs (the last one padded with zero digits); returns
@@ -265,21 +271,19 @@ inline void place_row(const uint64_t *w, int off, uint64_t *row)
 }
 
 // One word of a base-100 row addition, eight digits per word. The words are big-endian,
-// so carries run from the last digit to the first as the machine's own carries do. A
-// digit sum of 100 or more carries out of its byte once the bias of 156 is added; the
-// bytes that carried are those that keep the bias, and the word with the bias kept in
-// those bytes alone is the plain sum with 156 added in each of them.
+// so carries run from the last digit to the first as the machine's own carries do. With
+// 156 added to each byte of one operand (no byte passes 255), a byte carries out exactly
+// when its digit sum reaches 100 and the machine takes the carry to the byte above; a
+// byte that did not carry still holds the bias, and with it its top bit, which no digit
+// has.
 inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
 {
     constexpr uint64_t kBias = kOnes * 156;
-    const uint64_t s = a + b + carry;
-    const uint64_t t = s + kBias;
-    const uint64_t carry_out = t < s;
-    // s ^ kBias ^ t holds the carry into every bit; the carry into byte i + 1 is the
-    // carry out of byte i.
-    const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
-    carry = carry_out;
-    return s + carried * 156;
+    unsigned long long s;
+    const bool over = __builtin_uaddll_overflow(a + kBias, b, &s);
+    const bool carried = __builtin_uaddll_overflow(s, carry, &s);
+    carry = over | carried;
+    return s - ((s >> 7) & kOnes) * 156;
 }
 
 // Adds (or subtracts) two rows of base-100 digits, eight digits per word, as add_word()
@@ -566,43 +570,53 @@ inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64
 // so that no byte past the value is read: the exponent byte and the first digits with one
 // load of eight bytes when the value has them, else of the whole value, the bytes past
 // the last digit set to what turns into 0. The short form reads only values stored in at
-// most eight bytes, length byte included (money and counts: up to six digits).
+// most eight bytes, length byte included (money and counts: up to six digits); the long
+// form only values stored in 18 to 21 bytes (16 to 19 digits: 38-digit values), with its
+// three loads fixed.
 struct Row {
     uint64_t r0, r1, r2;
     int n;  // digits stored, 1..19
     bool negative;
 };
 
+enum RowForm { kShortRow, kAnyRow, kLongRow };
+
 constexpr uint64_t kBelowTop = ~kTopBytes[1];
 
-template <bool kShort>
+template <RowForm kForm>
 inline bool read_row(const uint8_t *v, Row &o)
 {
+    constexpr bool kShort = kForm == kShortRow, kLong = kForm == kLongRow;
     const unsigned len = v[0];
-    if (len - 2 > (kShort ? 5 : 19))
+    if (!kLong && len - 2 > (kShort ? 5 : 19))
         return false;
     const uint8_t e = v[1];
     const unsigned negative = e < 0x80;
     const unsigned n = len - 1 - negative;
-    if ((n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)))
+    if ((kLong ? n > EVN_MAX_DIGITS : n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)))
         return false;
+    // The exponent byte is converted with the digits but not offset, so that it comes out
+    // as the exponent with its top bit set (e, or ~e for a negative value); no valid digit
+    // byte borrows from it.
     const uint64_t m = 0 - uint64_t{negative};
     const uint64_t k = kOnes ^ ((kOnes ^ (kOnes * 154)) & m);
+    const uint64_t k0 = k & kBelowTop;
     const auto digits = [m, k](uint64_t stored) { return (stored ^ m) - k; };
     const auto range = [](uint64_t d) { return d | (d + kOnes * (127 - 99)); };
     uint64_t d0;
-    if (kShort || len < 8) {
+    if (!kLong && (kShort || len < 8)) {
         const uint64_t keep = kTopBytes[n + 1];
-        d0 = ((((load_be(v, int(len) + 1) << 8) ^ m) & keep) | (k & ~keep)) - k;
-    } else {
+        d0 = ((((load_be(v, int(len) + 1) << 8) ^ m) & keep) | (k & ~keep)) - k0;
+    } else if (!kLong) {
         // Eight bytes hold fewer than seven digits only for a negative value of six, whose
         // terminator 102 is the last byte: made 101, it turns into a 0 digit.
-        d0 = digits(load_be(v + 1, 8) - (n < 7));
+        d0 = ((load_be(v + 1, 8) - (n < 7)) ^ m) - k0;
+    } else {
+        d0 = (load_be(v + 1, 8) ^ m) - k0;
     }
-    d0 &= kBelowTop;
-    uint64_t bad = range(d0);
+    uint64_t bad = range(d0) & kBelowTop;
     o.r1 = o.r2 = 0;
-    if (!kShort && n >= 16) {
+    if (kLong || (!kShort && n >= 16)) {
         o.r1 = digits(load_be(v + 9, 8));
         const uint64_t last = digits(load_be(v + n - 6, 8));
         o.r2 = last << (8 * (23 - n));
@@ -612,26 +626,29 @@ inline bool read_row(const uint8_t *v, Row &o)
         o.r1 = last << (8 * (15 - n));
         bad |= range(last);
     }
-    o.r0 = d0 | (uint64_t{(e ^ static_cast<uint8_t>(m)) & 0x7Fu} << 56);
+    o.r0 = d0 ^ (uint64_t{1} << 63);
     o.n = static_cast<int>(n);
     o.negative = negative;
-    return !(bad & kHighBits) & ((d0 >> 48) != 0);
+    return !(bad & kHighBits) & (static_cast<uint8_t>(d0 >> 48) != 0);
 }
 
-// Inlined into evnadd and add_long, so that the operands read stay in registers rather
+// Inlined into add_stored, so that the operands read stay in registers rather
 // than going through memory to a call.
-template <bool kShort>
+template <RowForm kForm>
 [[gnu::always_inline]] inline bool add_fast(const Row &a, const Row &b, bool subtract, uint8_t *out)
 {
     const bool b_negative = b.negative != subtract;
     const bool difference = a.negative != b_negative;
     const uint64_t sub = 0 - uint64_t{difference};
-    const uint64_t nines = kOnes * 99;
+    // The nines' complement of a row, taken by mask: 99 - d is ~d - 156, and no byte
+    // borrows since every digit is below 100.
+    const uint64_t lift = kOnes * 156 & sub;
+    const auto complement = [sub, lift](uint64_t y) { return (y ^ sub) - lift; };
     // The larger magnitude goes first: exponent, then digits, which is the order of the
     // rows read as numbers. Which one is larger follows the data, so the operands are
     // exchanged by mask, not by branch. The row must hold the last digit of the smaller
     // one at its place for the sum to be exact.
-    if (kShort) {
+    if (kForm == kShortRow) {
         const uint64_t swap = 0 - uint64_t{a.r0 < b.r0};
         const uint64_t t = (a.r0 ^ b.r0) & swap;
         const uint64_t big = a.r0 ^ t, small = b.r0 ^ t;
@@ -639,8 +656,7 @@ template <bool kShort>
         if (offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) <= 7) {
             // Money and counts: the whole row is one word, and the result has at most
             // eight digits, so it needs no round.
-            uint64_t y = (small & kBelowTop) >> (8 * offset);
-            y ^= (y ^ (nines - y)) & sub;
+            const uint64_t y = complement((small & kBelowTop) >> (8 * offset));
             uint64_t carry = difference;
             const uint64_t r = add_word(big & kBelowTop, y, carry);
             if (!r) {
@@ -661,7 +677,8 @@ template <bool kShort>
     const uint64_t t0 = (a.r0 ^ b.r0) & swap, t1 = (a.r1 ^ b.r1) & swap, t2 = (a.r2 ^ b.r2) & swap;
     const uint64_t big0 = a.r0 ^ t0, small0 = b.r0 ^ t0;
     const int big_exp = static_cast<int>(big0 >> 56), offset = big_exp - static_cast<int>(small0 >> 56);
-    if (offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) > 23)
+    // Values of 16 digits and more are within reach at up to four places apart.
+    if (kForm == kLongRow ? offset > 4 : offset + (b.n ^ ((a.n ^ b.n) & static_cast<int>(swap))) > 23)
         return false;
     const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
     uint64_t y0 = small0 & kBelowTop, y1 = b.r1 ^ t1, y2 = b.r2 ^ t2;
@@ -672,13 +689,10 @@ template <bool kShort>
     }
     // A difference adds the nines' complement of the whole row and one: the larger
     // operand first, so the carry out of the carry digit is the borrow that cancels it.
-    y0 ^= (y0 ^ (nines - y0)) & sub;
-    y1 ^= (y1 ^ (nines - y1)) & sub;
-    y2 ^= (y2 ^ (nines - y2)) & sub;
     uint64_t carry = difference;
-    uint64_t r2 = add_word(a.r2 ^ t2, y2, carry);
-    uint64_t r1 = add_word(a.r1 ^ t1, y1, carry);
-    uint64_t r0 = add_word(big0 & kBelowTop, y0, carry);
+    uint64_t r2 = add_word(a.r2 ^ t2, complement(y2), carry);
+    uint64_t r1 = add_word(a.r1 ^ t1, complement(y1), carry);
+    uint64_t r0 = add_word(big0 & kBelowTop, complement(y0), carry);
     int exp = big_exp + 1;
     if (!r0) {
         // Leading digits cancelled: move the row up by whole words.
@@ -700,118 +714,71 @@ template <bool kShort>
     return write_fast(r0, r1, r2, exp, negative, out);
 }
 
-// ---- Multiplication in base 10^16 ----------------------------------------------------
-constexpr uint64_t kBase = 10000000000000000ull;  // 10^16: one digit word
-constexpr int kBaseShift = 10;                     // kBase << 10 has its top bit set
-constexpr uint64_t kBaseNorm = kBase << kBaseShift;
-// floor((2^128 - 1) / kBaseNorm) - 2^64, the reciprocal of Moller and Granlund's division
-// of a two-word number by an invariant one.
-constexpr uint64_t kBaseInverse = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kBaseNorm);
-
-// t / 10^16 (returned) and t % 10^16 for t below 10^16 * 2^64 (the high word of t << 10
-// stays below the shifted divisor, as the method needs), by two multiplications instead
-// of a divide instruction; the first correction is taken by mask as it follows the data,
-// the second is rare.
-inline uint64_t divide_base(unsigned __int128 t, uint64_t &remainder)
-{
-    const unsigned __int128 u = t << kBaseShift;
-    const uint64_t u1 = static_cast<uint64_t>(u >> 64), u0 = static_cast<uint64_t>(u);
-    const unsigned __int128 q = static_cast<unsigned __int128>(kBaseInverse) * u1 + u;
-    uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
-    const uint64_t q0 = static_cast<uint64_t>(q);
-    uint64_t r = u0 - q1 * kBaseNorm;
-    const uint64_t over = 0 - uint64_t{r > q0};
-    q1 += over;
-    r += kBaseNorm & over;
-    if (r >= kBaseNorm) [[unlikely]] {
-        ++q1;
-        r -= kBaseNorm;
-    }
-    remainder = r >> kBaseShift;
-    return q1;
-}
-
-// A digit word as its number below 10^16, as limb_halves() does with one more step.
-inline uint64_t word_value(uint64_t x)
-{
-    const uint64_t u = limb_halves(x);
-    return u - (u >> 32) * ((uint64_t{1} << 32) - kLimb);
-}
-
-// A number below 10^16 as a digit word: halves below 10^8, then quarters below 10^4 in
-// two 32-bit lanes, split into their digit pairs by one multiply each (5243 / 2^19 is
-// 1/100 for numbers below 43699).
-inline uint64_t value_word(uint64_t x)
-{
-    const uint64_t hi = x / kLimb, lo = x - hi * kLimb;
-    const uint64_t qh = hi / 10000, ql = lo / 10000;
-    const uint64_t even = (qh << 32) | ql, odd = ((hi - qh * 10000) << 32) | (lo - ql * 10000);
-    constexpr uint64_t kLanes = 0x0000007F0000007Full;
-    const uint64_t qe = ((even * 5243) >> 19) & kLanes, qo = ((odd * 5243) >> 19) & kLanes;
-    const uint64_t de = (qe << 8) | (even - qe * 100), dof = (qo << 8) | (odd - qo * 100);
-    return (de << 16) | dof;
-}
-
-// The three digits a digit word holds in its top bytes (w[2] of an operand) as a number.
-inline uint64_t last_digits_value(uint64_t w)
-{
-    return (w >> 56) * 10000 + ((w >> 48) & 0xFF) * 100 + ((w >> 40) & 0xFF);
-}
-
-// The first five digits of a number below 10^16 in the top bytes of a digit word, the
-// rest 0: the part of a product's third limb that its first 20 digits can reach.
-inline uint64_t value_word_top(uint64_t x)
-{
-    const uint64_t hi = x / kLimb, fifth = (x - hi * kLimb) / 1000000;
-    const uint64_t q = hi / 10000;
-    const uint64_t lanes = (q << 32) | (hi - q * 10000);
-    const uint64_t pairs = ((lanes * 5243) >> 19) & 0x0000007F0000007Full;
-    const uint64_t d = (pairs << 8) | (lanes - pairs * 100);
-    return ((d >> 32) << 48) | ((d & 0xFFFF) << 32) | (fifth << 24);
-}
-
+// ---- Multiplication in base 10^8 -----------------------------------------------------
 [[gnu::always_inline]] inline bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
-    using u128 = unsigned __int128;
     const bool negative = a.negative != b.negative;
+    uint64_t carry;
+    uint64_t r[6];
+    // Each column sum with the carry from the one below is divided once, from the last
+    // column up (the division by the constant is a multiply).
+    const auto column = [&carry, &r](int k, uint64_t sum) {
+        sum += carry;
+        carry = sum / kLimb;
+        r[k] = sum - carry * kLimb;
+    };
     if ((a.n | b.n) <= 8) {
-        // Money and counts: one limb each, the product in two.
-        uint64_t low;
-        const uint64_t high = divide_base(u128(word_value(a.w[0])) * word_value(b.w[0]), low);
-        return write_fast(value_word(high), value_word(low), 0, a.exp + b.exp - 64, negative, out);
+        // Money and counts: two limbs each, the product in four.
+        uint64_t x[2], y[2];
+        word_to_limbs(a.w[0], x);
+        word_to_limbs(b.w[0], y);
+        carry = 0;
+        column(3, x[1] * y[1]);
+        column(2, x[0] * y[1] + x[1] * y[0]);
+        column(1, x[0] * y[0]);
+        r[0] = carry;
+        return write_fast(limbs_word(r[0], r[1]), limbs_word(r[2], r[3]), 0, a.exp + b.exp - 64,
+                          negative, out);
     }
-    // Each operand as three base-10^16 limbs, its digits padded to 24; the product's limbs
-    // come from the five column sums (each below 3 * 10^32). The third limbs hold three
-    // digits and ten decimal zeros, so the last column is their short product times
-    // 10^20: it gives the next limb that product times 10^4 and leaves a limb of 0.
-    const uint64_t a0 = word_value(a.w[0]), a1 = word_value(a.w[1]), a2s = last_digits_value(a.w[2]);
-    const uint64_t b0 = word_value(b.w[0]), b1 = word_value(b.w[1]), b2s = last_digits_value(b.w[2]);
-    constexpr uint64_t kPad = 10000000000ull;  // 10^10
-    const uint64_t a2 = a2s * kPad, b2 = b2s * kPad;
-    // Each column with the carry from the one below is divided once, from the last column
-    // up: a carry is below 4 * 10^16, so every sum stays far inside what divide_base()
-    // takes, and the column above needs no second division for it.
-    uint64_t p2, p1, low;
-    const uint64_t k3 = divide_base(u128(a1) * b2 + u128(a2) * b1 + a2s * b2s * 10000, low);
-    const uint64_t k2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0 + k3, low);
-    const uint64_t k1 = divide_base(u128(a0) * b1 + u128(a1) * b0 + k2, p2);
-    const uint64_t p0 = divide_base(u128(a0) * b0 + k1, p1);
+    // Each operand as five base-10^8 limbs (its digits padded to 20), the product's limbs
+    // from the nine column sums, each below 5 * 10^16 and so inside 64 bits; the last four
+    // give only their carries.
+    uint64_t x[5], y[5];
+    word_to_limbs(a.w[0], x);
+    word_to_limbs(a.w[1], x + 2);
+    x[4] = limb_halves(a.w[2]) >> 32;
+    word_to_limbs(b.w[0], y);
+    word_to_limbs(b.w[1], y + 2);
+    y[4] = limb_halves(b.w[2]) >> 32;
+    carry = x[4] * y[4] / kLimb;
+    carry = (x[3] * y[4] + x[4] * y[3] + carry) / kLimb;
+    carry = (x[2] * y[4] + x[3] * y[3] + x[4] * y[2] + carry) / kLimb;
+    carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1] + carry) / kLimb;
+    column(5, x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
+    column(4, x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0]);
+    column(3, x[0] * y[2] + x[1] * y[1] + x[2] * y[0]);
+    column(2, x[0] * y[1] + x[1] * y[0]);
+    column(1, x[0] * y[0]);
+    r[0] = carry;
     // Both first digits are at least 1, so the product's first digit is one of the first
-    // two of p0 and its first 20 digits lie in p0, p1 and p2.
-    return write_fast(value_word(p0), value_word(p1), value_word_top(p2), a.exp + b.exp - 64,
-                      negative, out);
+    // two of r[0] and its first 20 digits lie in r[0..5].
+    return write_fast(limbs_word(r[0], r[1]), limbs_word(r[2], r[3]), limbs_word(r[4], r[5]),
+                      a.exp + b.exp - 64, negative, out);
 }
 
 } // namespace
 
 namespace {
 
-// The sum of values of which one at least is stored in more than eight bytes, in a
-// function of its own: inlined beside the short form, it would share its registers.
-[[gnu::noinline]] void add_long(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+// The sums of short values (both stored in at most eight bytes), of 38-digit ones and of
+// the rest, each in a function of its own: inlined beside each other they would share their
+// registers, and inlined into evnadd their saving of registers would come before the test
+// of the lengths.
+template <RowForm kForm>
+[[gnu::noinline]] void add_stored(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     Row x, y;
-    if (read_row<false>(a, x) && read_row<false>(b, y) && add_fast<false>(x, y, (flags & 4) != 0, out))
+    if (read_row<kForm>(a, x) && read_row<kForm>(b, y) && add_fast<kForm>(x, y, (flags & 4) != 0, out))
         return;
     evnadd_general(a, b, out, flags);
 }
@@ -820,12 +787,13 @@ namespace {
 
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
-    if ((a[0] | b[0]) >= 8)
-        return add_long(a, b, out, flags);
-    Row x, y;
-    if (read_row<true>(a, x) && read_row<true>(b, y) && add_fast<true>(x, y, (flags & 4) != 0, out))
-        return;
-    evnadd_general(a, b, out, flags);
+    const unsigned la = a[0], lb = b[0];
+    if ((la | lb) < 8)
+        return add_stored<kShortRow>(a, b, out, flags);
+    // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
+    if (((la - 18) | (lb - 18)) <= 3)
+        return add_stored<kLongRow>(a, b, out, flags);
+    return add_stored<kAnyRow>(a, b, out, flags);
 }
 
 void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
