@@ -158,6 +158,10 @@ struct guq_attributes {
 // The formatter's receiver of SET_ATTR in a format trigger (the current object's formatting
 // instance, or its escapes at report level); 0 or a failure, which raises PROGRAM_ERROR.
 typedef int32_t (*guq_set_attr_fn)(run_context *rc, const guq_attributes &attributes, void *data);
+// The formatter's receiver of SET_FIELD_NUM, SET_FIELD_CHAR and SET_FIELD_DATE in a format
+// trigger: a value of the column type it names (2 NUMBER bytes, 1 text, 12 the 7-byte date)
+// that the current field shows instead of its column's; 0 or an allocation failure.
+typedef int32_t (*guq_set_field_fn)(run_context *rc, int32_t type, const uint8_t *bytes, uint32_t length);
 
 // Everything the bridge keeps per run; run_context::bridge.
 // A module's units as the program-unit dialogs list them, each under its header text in the
@@ -206,6 +210,8 @@ struct qro_bridge {
     void *set_attributes_data = nullptr;
     int32_t character_mode = 0;
     guq_attributes::escape report_escapes[6] = {};
+    // The field procedures' receiver, set by the formatter beside SET_ATTR's.
+    guq_set_field_fn set_field = nullptr;
     // The report objects named as bind variables by the units of the session: a bind number
     // is the index of its name + 1; the value of the last read of each, and its indicator.
     std::vector<std::string> bind_names;
