@@ -295,13 +295,14 @@ struct qro_formula_run {
 };
 uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run);
 // The same kept for a unit with one boolean result (a trigger run for many records): each
-// evaluation answers as qroenv_run_trigger does; closed by qroenv_formula_close.
+// evaluation answers as qroenv_run_trigger does; closed by qexec_free_trigger_record.
 uint32_t qroenv_trigger_open(run_context *rc, qro_formula_run *run);
 uint32_t qroenv_trigger_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  uint8_t *result);
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  qro_value *out);
-void qroenv_formula_close(run_context *rc, qro_formula_run *run);
+// Frees a kept run's record at the end of the run: its execution context, with its arguments.
+void qexec_free_trigger_record(run_context *rc, qro_formula_run *run);
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
                        uint32_t limit, uint32_t width, std::string *text);
 qro_host_record *qroenv_host_record(dep_session *session);
