@@ -158,6 +158,10 @@ struct guq_attributes {
 // The formatter's receiver of SET_ATTR in a format trigger (the current object's formatting
 // instance, or its escapes at report level); 0 or a failure, which raises PROGRAM_ERROR.
 typedef int32_t (*guq_set_attr_fn)(run_context *rc, const guq_attributes &attributes, void *data);
+// The formatter's receiver of SET_FIELD_NUM, SET_FIELD_CHAR and SET_FIELD_DATE in a format
+// trigger: a value of the column type it names (2 NUMBER bytes, 1 text, 12 the 7-byte date)
+// that the current field shows instead of its column's; 0 or an allocation failure.
+typedef int32_t (*guq_set_field_fn)(run_context *rc, int32_t type, const uint8_t *bytes, uint32_t length);
 
 // Everything the bridge keeps per run; run_context::bridge.
 // A module's units as the program-unit dialogs list them, each under its header text in the
@@ -206,6 +210,8 @@ struct qro_bridge {
     void *set_attributes_data = nullptr;
     int32_t character_mode = 0;
     guq_attributes::escape report_escapes[6] = {};
+    // The field procedures' receiver, set by the formatter beside SET_ATTR's.
+    guq_set_field_fn set_field = nullptr;
     // The report objects named as bind variables by the units of the session: a bind number
     // is the index of its name + 1; the value of the last read of each, and its indicator.
     std::vector<std::string> bind_names;
@@ -289,13 +295,14 @@ struct qro_formula_run {
 };
 uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run);
 // The same kept for a unit with one boolean result (a trigger run for many records): each
-// evaluation answers as qroenv_run_trigger does; closed by qroenv_formula_close.
+// evaluation answers as qroenv_run_trigger does; closed by qexec_free_trigger_record.
 uint32_t qroenv_trigger_open(run_context *rc, qro_formula_run *run);
 uint32_t qroenv_trigger_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  uint8_t *result);
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  qro_value *out);
-void qroenv_formula_close(run_context *rc, qro_formula_run *run);
+// Frees a kept run's record at the end of the run: its execution context, with its arguments.
+void qexec_free_trigger_record(run_context *rc, qro_formula_run *run);
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
                        uint32_t limit, uint32_t width, std::string *text);
 qro_host_record *qroenv_host_record(dep_session *session);

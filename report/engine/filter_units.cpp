@@ -16,7 +16,7 @@ qro_report_filters::~qro_report_filters()
     // The units go while their session lives; after it ended they went with it.
     for (auto &[group, u] : units)
         if (rc && rc->bridge && rc->bridge->session) {
-            qroenv_formula_close(rc, &u.run);
+            qexec_free_trigger_record(rc, &u.run);
             deppudestroy(rc->ca, u.unit);
         }
 }

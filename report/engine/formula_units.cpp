@@ -110,7 +110,7 @@ qro_report_formulas::~qro_report_formulas()
     // The contexts go while their session lives; after it ended they went with it.
     for (auto &[field, u] : units)
         if (rc && rc->bridge && rc->bridge->session)
-            qroenv_formula_close(rc, &u.run);
+            qexec_free_trigger_record(rc, &u.run);
 }
 
 uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas)

@@ -106,6 +106,15 @@ void guqarg_set_number(ca_context *ca, dep_argword *words, uint32_t at, void *fr
     depnuset(ca, words, at, DEP_MODE_IN_OUT, &r);
 }
 
+// A DATE argument's 7 bytes: false when null.
+bool guqarg_date(ca_context *ca, dep_argword *words, uint32_t at, uint8_t (&out)[7])
+{
+    depda_request r{};
+    r.mask = 0x1 | 0x2 | 0x4;
+    r.date = out;
+    return depdaget(ca, words, at, DEP_MODE_IN, &r) == 0 && !r.null_flag;
+}
+
 // ---- Readers of a record argument's fields: each reads the field at word *at of a loaded
 // call and moves *at past it ----
 
@@ -473,17 +482,40 @@ void geterr_run(void *call, uint32_t arguments)
     depchset(c.ca, c.words, 0, DEP_MODE_OUT, &r);
 }
 
-// The field procedures and GET_PAGE_NUM act on the formatter's current object, which only a
-// format trigger has; until the formatter runs triggers they check where they are called.
-void context_only(void *call, uint32_t arguments, int32_t code)
+// SET_FIELD_NUM, SET_FIELD_CHAR, SET_FIELD_DATE (OBJECT_ID, value): the formatter's current
+// field shows the value instead of its column's, when the column is of the value's type;
+// REPORT_ID or a null value does nothing.
+void set_field(void *call, uint32_t arguments, int32_t code, int32_t type)
 {
     Call c(call, arguments);
-    if (c.rc)
-        c.allowed(code);
+    const depcr_param value = {type == 2 ? DEP_ARG_NUMBER : type == 12 ? DEP_ARG_DATE : DEP_ARG_CHAR, DEP_MODE_IN};
+    if (!c.rc || !c.allowed(code) || !c.load({kNumber, value}))
+        return;
+    int32_t object = 0;
+    if (guqarg_integer(c.ca, c.words, 0, &object) == 0 && object == 1)
+        return;
+    uint8_t number[numdate::EVN_VALUE_SIZE] = {};
+    uint8_t date[7] = {};
+    std::string text;
+    const uint8_t *bytes = nullptr;
+    uint32_t length = 0;
+    if (type == 2 && guqarg_number(c.ca, c.words, 1, number)) {
+        bytes = number + 1;
+        length = number[0];
+    } else if (type == 12 && guqarg_date(c.ca, c.words, 1, date)) {
+        bytes = date;
+        length = sizeof date;
+    } else if (type == 1 && guqarg_text(c.ca, c.words, 1, &text)) {
+        bytes = reinterpret_cast<const uint8_t *>(text.data());
+        length = static_cast<uint32_t>(text.size());
+    }
+    qro_bridge *b = c.rc->bridge;
+    if (bytes && b->set_field && b->set_field(c.rc, type, bytes, length) != 0)
+        c.raise(code, GUQ_PROGRAM_ERROR);
 }
-void set_field_num(void *call, uint32_t arguments) { context_only(call, arguments, 10); }
-void set_field_char(void *call, uint32_t arguments) { context_only(call, arguments, 11); }
-void set_field_date(void *call, uint32_t arguments) { context_only(call, arguments, 12); }
+void set_field_num(void *call, uint32_t arguments) { set_field(call, arguments, 10, 2); }
+void set_field_char(void *call, uint32_t arguments) { set_field(call, arguments, 11, 1); }
+void set_field_date(void *call, uint32_t arguments) { set_field(call, arguments, 12, 12); }
 // GET_PAGE_NUM(PAGE_NUM IN OUT NUMBER): the page the formatter is on.
 void get_page_num(void *call, uint32_t arguments)
 {

@@ -731,7 +731,7 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
     if (uint32_t e = qroenv_trigger_open(rc, &run))
         return e;
     uint32_t reported = qroenv_trigger_evaluate(rc, &run, unit, unit_name, result);
-    qroenv_formula_close(rc, &run);
+    qexec_free_trigger_record(rc, &run);
     return reported;
 }
 
@@ -812,7 +812,7 @@ uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_prog
     return 0;
 }
 
-void qroenv_formula_close(run_context *rc, qro_formula_run *run)
+void qexec_free_trigger_record(run_context *rc, qro_formula_run *run)
 {
     if (run->execution)
         depxcdestroy(rc->ca, run->execution);
@@ -829,7 +829,7 @@ uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *uni
     if (uint32_t e = qroenv_formula_open(rc, kind, width, &run))
         return e;
     uint32_t reported = qroenv_formula_evaluate(rc, &run, unit, unit_name, out);
-    qroenv_formula_close(rc, &run);
+    qexec_free_trigger_record(rc, &run);
     return reported;
 }
 

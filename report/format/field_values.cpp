@@ -1,7 +1,8 @@
 // The text of a field's column value as text segments: numbers through the field's mask (or
 // the default format), dates through its date mask, character values split at line feeds into
 // one segment per line (a long value's lines each at most 65535 bytes), a null value as one
-// empty segment. Each segment has one run in the field's font.
+// empty segment. Each segment has one run in the field's font. A value the field's format
+// trigger supplied stands in for the column's.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -125,10 +126,14 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
     if (!column)
         return 0;
     std::vector<std::string> lines;
-    const bool null = column->null_indicator == 255 || column->value_length == 0;
-    const uint8_t *value = column->value.data();
-    const size_t length = column->value_length < column->value.size() ? column->value_length
-                                                                       : column->value.size();
+    // A value its format trigger gave the field is never null.
+    const fmt_state *state = fmt_current_state(rc);
+    const bool supplied = state && state->supplied_set;
+    const bool null = !supplied && (column->null_indicator == 255 || column->value_length == 0);
+    const uint8_t *value = supplied ? state->supplied_value : column->value.data();
+    const size_t length = supplied                                         ? state->supplied_length
+                          : column->value_length < column->value.size() ? column->value_length
+                                                                         : column->value.size();
     const uint16_t type = column->value_type;
     uint32_t status = 0;
     if (null)

@@ -39,6 +39,11 @@ struct fmt_state {
     struct fmt_run_data *run;
     // The object whose format trigger is running (the report package reads it), or null.
     const struct fmt_lobj *current_object;
+    // The value a format trigger gave its field (SET_FIELD_NUM, _CHAR, _DATE), shown instead
+    // of the column's while set: its bytes in a buffer grown as needed, and their length.
+    uint8_t *supplied_value;
+    uint32_t supplied_length, supplied_capacity;
+    int32_t supplied_set;
     // Escape texts handed over by placed objects: the before-page and after-page texts for the
     // next page created, each a 257-byte buffer made on first use with its pending type (0: none
     // pending), and the report's after-report text with its type.
@@ -541,6 +546,9 @@ enum : uint32_t {
 // on the run's language bridge (qro_bridge::set_attributes) while it runs.
 struct guq_attributes;
 int32_t fmt_set_attributes(run_context *rc, const guq_attributes &attributes, void *data);
+// The receiver of the report package's field procedures (qro_bridge::set_field): a field of a
+// column of the value's type takes the value for its text; any other object ignores it.
+int32_t fmt_set_field_value(run_context *rc, int32_t type, const uint8_t *bytes, uint32_t length);
 // A printer code inside a placed text: the column in the text and the code's number.
 struct fmt_placed_code {
     int32_t column;

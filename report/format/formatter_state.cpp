@@ -90,6 +90,10 @@ void fmt_state_free(run_context *rc, fmt_state *state)
     }
     fmt_free(rc, state->after_report_escape);
     state->after_report_escape = nullptr;
+    fmt_free(rc, state->supplied_value);
+    state->supplied_value = nullptr;
+    state->supplied_length = state->supplied_capacity = 0;
+    state->supplied_set = 0;
 }
 
 fmt_state *fmt_current_state(run_context *rc)

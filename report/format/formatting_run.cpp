@@ -194,6 +194,7 @@ struct fmt_run_data {
     guq_set_attr_fn previous_receiver = nullptr;
     void *previous_receiver_data = nullptr;
     int32_t previous_character_mode = 0;
+    guq_set_field_fn previous_field_receiver = nullptr;
 };
 
 namespace {
@@ -1778,6 +1779,9 @@ void place_move_link_texts(fmt_run_data *run, const fmt_lobj *object, const inst
 
 place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
+    // A value a format trigger supplied is for the field of that trigger alone.
+    fmt_state *state = fmt_current_state(rc);
+    state->supplied_set = 0;
     if (object->kind != LOBJ_REPEATING_FRAME && !format_trigger_prints(rc, run, object)) {
         // Not printed on this page: counted as complete, nothing placed, its body not formatted.
         place_result r;
@@ -1812,6 +1816,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     }
     if (frame)
         run->frames.pop_back();
+    state->supplied_set = 0;
     if (object->kind == LOBJ_REPEATING_FRAME && object->last_record_status && r.complete) {
         // The page of its last record, or a frame that was already finished.
         r.status = finished_before ? 10 : 9;
@@ -2215,6 +2220,7 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
         rc->bridge->set_attributes = run->previous_receiver;
         rc->bridge->set_attributes_data = run->previous_receiver_data;
         rc->bridge->character_mode = run->previous_character_mode;
+        rc->bridge->set_field = run->previous_field_receiver;
     }
 }
 
@@ -2416,6 +2422,8 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         run->previous_character_mode = bridge->character_mode;
         bridge->set_attributes = fmt_set_attributes;
         bridge->set_attributes_data = nullptr;
+        run->previous_field_receiver = bridge->set_field;
+        bridge->set_field = fmt_set_field_value;
         bridge->character_mode = !(bitmap || report->bitmap_output);
     }
     uint32_t status = 0;

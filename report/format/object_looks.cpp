@@ -2,9 +2,11 @@
 // trigger gives change the object being formatted. Colours and fill patterns are named; a
 // name the report's graphics context does not know drops its attribute, as does one the
 // object's kind does not take. Fonts, text colours, spacing and justification are for
-// fields and text; a format mask for fields only.
+// fields and text; a format mask for fields only. A value a trigger gives a field through the
+// field procedures is shown instead of its column's.
 //
 //   fmt_set_attributes      the receiver (qro_bridge::set_attributes)
+//   fmt_set_field_value     the field procedures' receiver (qro_bridge::set_field)
 //   fmt_lookup_name         a name's index in a name table
 #include <cstring>
 #include <strings.h>
@@ -12,6 +14,7 @@
 #include "bridge.h"
 #include "format.h"
 #include "format_internal.h"
+#include "run_model.h"
 
 int32_t fmt_lookup_name(const char *const *names, uint32_t count, const std::string &name)
 {
@@ -124,4 +127,28 @@ void fmt_free_attributes(run_context *rc, fmt_trigger_attributes *attributes)
         return;
     inst_release_all(rc, attributes->escapes);
     delete attributes;
+}
+
+int32_t fmt_set_field_value(run_context *rc, int32_t type, const uint8_t *bytes, uint32_t length)
+{
+    fmt_state *state = fmt_current_state(rc);
+    const fmt_lobj *field = state ? state->current_object : nullptr;
+    if (!field || field->kind != LOBJ_FIELD || !field->source || (field->source_kind & SRC_COMPUTED_HERE))
+        return 0;
+    const uint16_t column = field->source->value_type;
+    const bool matches = type == 1 ? column == 1 || column == 8 || column == 23 || column == 24 : column == type;
+    if (!matches)
+        return 0;
+    if (state->supplied_capacity < length + 1) {
+        auto *grown = static_cast<uint8_t *>(fmt_realloc(rc, state->supplied_value, length + 1));
+        if (!grown)
+            return 1;
+        state->supplied_value = grown;
+        state->supplied_capacity = length + 1;
+    }
+    std::memcpy(state->supplied_value, bytes, length);
+    state->supplied_value[length] = 0;
+    state->supplied_length = length;
+    state->supplied_set = 1;
+    return 0;
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -409,6 +410,7 @@ struct Layout {
     std::vector<std::unique_ptr<std::vector<fmt_lobj *>>> child_lists;
     std::vector<std::unique_ptr<Source>> sources;
     std::vector<std::unique_ptr<fmask_compiled>> masks;
+    std::deque<std::string> date_masks;  // date fields' masks, which the formatter reads as text
     std::vector<std::pair<txt_segment *, uint16_t>> texts;
     std::vector<std::string> names;
     // Format triggers: each object's compiled unit, run each time the object is formatted.
@@ -553,7 +555,9 @@ struct Layout {
             for (const rti_page_number &p : page_numbers)
                 if (p.field == i.name)
                     o->source_kind = p.total ? SRC_TOTAL_PAGES : SRC_PAGE_NUMBER;
-            if (d && d->t("MASK") && *d->t("MASK")) {
+            if (d && d->t("MASK") && *d->t("MASK") && i.source && i.source->value_type == 12) {
+                o->date_mask = date_masks.emplace_back(d->t("MASK")).c_str();
+            } else if (d && d->t("MASK") && *d->t("MASK")) {
                 auto mask = std::make_unique<fmask_compiled>();
                 int32_t valid = 0;
                 fmask_compile(rc, d->t("MASK"), mask.get(), &valid);
@@ -1420,7 +1424,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
             Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, {},
-                          0};
+                          {}, 0};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)

@@ -17,6 +17,7 @@
 #include "ca_sqltok.h"
 #include "definition.h"
 #include "jorvane.h"
+#include "mm_segment.h"
 #include "query_files.h"
 #include "run_model.h"
 
@@ -302,34 +303,90 @@ int32_t open_data_cursor(rtm_model &model, rtm_query &query, const char *data_pa
     return 0;
 }
 
-// The query manager enters what it describes under the database's names, which two queries
-// may share and which no other query names: a query's bind references and links name a
-// parent's column as the report does, so its values go in under the report's names instead.
-int32_t enter_report_names(rtm_model &model, rtm_query &query)
+// The query's database columns by select position, for the query manager to fetch into: each
+// is entered in the model's values under its name in the report (upper case), by which bind
+// references and links of other queries name it, and by which no other query's column goes.
+int32_t make_statement_columns(rtm_model &model, rtm_query &query, std::vector<ros_column *> &by_position)
 {
-    const ros_description *d = query.statement->description;
-    if (!model.parameters)
-        return 0;
-    std::vector<bool> renamed(d->select_count);
+    ca_context *ctx = model.context;
+    uint16_t count = 0;
+    for (rtm_column *c : query.keys.columns)
+        if (c->kind == RTM_COL_DATABASE)
+            count = std::max(count, c->select_position);
+    by_position.assign(count, nullptr);
     for (rtm_column *c : query.keys.columns) {
-        if (c->kind != RTM_COL_DATABASE || !c->select_position || c->select_position > d->select_count)
+        if (c->kind != RTM_COL_DATABASE || !c->select_position)
             continue;
-        ros_column *v = d->columns[c->select_position - 1];
-        std::string key = c->display_name;
-        for (char &ch : key)
-            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-        uint32_t e = 0;
-        if (v->name && !renamed[c->select_position - 1])
-            e = cauplsremove(model.context, model.parameters, v->name);
-        renamed[c->select_position - 1] = true;
-        if (!e)
-            e = cauplsput(model.context, model.parameters, nullptr, 0, key.c_str(), reinterpret_cast<uintptr_t>(v));
-        if (e) {
-            err_set_pending(model.rc, ERR_KIND_COMMON, e);
-            return static_cast<int32_t>(e);
+        const std::string key = rtm_upper_name(c->display_name);
+        if (ros_column *shared = by_position[c->select_position - 1]) {
+            // A second column of the report over the same select item answers to its own name.
+            if (model.parameters)
+                if (uint32_t e = cauplsput(ctx, model.parameters, nullptr, 0, key.c_str(),
+                                           reinterpret_cast<uintptr_t>(shared))) {
+                    err_set_pending(model.rc, ERR_KIND_COMMON, e);
+                    return static_cast<int32_t>(e);
+                }
+            continue;
         }
+        auto *v = static_cast<ros_column *>(ctx->allocate(ctx, sizeof(ros_column)));
+        if (!v)
+            return 271504897;
+        *v = ros_column{};
+        by_position[c->select_position - 1] = v;
+        v->type = c->value_type;
+        v->external_type = c->external_type;
+        v->width = c->width;
+        v->caller_position = c->select_position;
+        v->name = context_text(ctx, key);
+        v->display_name = context_text(ctx, c->display_name);
+        v->expression = context_text(ctx, c->name);
+        if (!v->name || !v->display_name || !v->expression)
+            return 271504897;
+        if (uint64_t(v->width) + 1 <= 0xFFFF) {
+            v->capacity = v->width + 1;
+            v->value = ctx->allocate(ctx, v->capacity);
+        } else {
+            v->capacity = model.long_chunk;
+            v->value = mmmmsa(static_cast<ut_context *>(ctx->rem_context), model.long_chunk, nullptr);
+            v->in_segment = 1;
+        }
+        if (!v->value)
+            return 271504897;
+        if (model.parameters)
+            if (uint32_t e = cauplsput(ctx, model.parameters, nullptr, 0, v->name, reinterpret_cast<uintptr_t>(v))) {
+                err_set_pending(model.rc, ERR_KIND_COMMON, e);
+                return static_cast<int32_t>(e);
+            }
     }
     return 0;
+}
+
+// Frees columns the query manager did not take, each name entered for them first.
+void free_statement_columns(rtm_model &model, rtm_query &query, std::vector<ros_column *> &by_position)
+{
+    ca_context *ctx = model.context;
+    for (rtm_column *c : query.keys.columns) {
+        if (c->kind != RTM_COL_DATABASE || !c->select_position || c->select_position > by_position.size() ||
+            !model.parameters)
+            continue;
+        const std::string key = rtm_upper_name(c->display_name);
+        const uintptr_t v = reinterpret_cast<uintptr_t>(by_position[c->select_position - 1]);
+        if (v && cauplsget(ctx, model.parameters, key.c_str()) == v)
+            cauplsremove(ctx, model.parameters, key.c_str());
+    }
+    for (ros_column *v : by_position) {
+        if (!v)
+            continue;
+        if (v->in_segment && v->value)
+            mmmmsf(static_cast<ut_context *>(ctx->rem_context), static_cast<mmmm_segment *>(v->value));
+        else
+            ctx->free(ctx, v->value);
+        ctx->free(ctx, v->name);
+        ctx->free(ctx, v->display_name);
+        ctx->free(ctx, v->expression);
+        ctx->free(ctx, v);
+    }
+    by_position.clear();
 }
 
 }  // namespace
@@ -454,14 +511,25 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
     o->long_chunk = model.long_chunk;
     o->dialect = dialect_of(model.server_kind);
     o->column_flags = ROS_COL_CLOSE_AT_END;
+    std::vector<ros_column *> columns;
+    if (int32_t e = make_statement_columns(model, query, columns)) {
+        free_statement_columns(model, query, columns);
+        free_conditions(ctx, o->conditions, o->condition_count);
+        std::free(o->connect);
+        std::free(o->order_by);
+        std::free(o);
+        return e;
+    }
     if (rc->busy)
         rc->busy(rc, 0, 1);
     ros_statement *st = nullptr;
-    uint32_t r = rosnew(model.session, ctx, model.memory, model.parameters, text.c_str(), o, 0, nullptr, &st, 0);
+    uint32_t r = rosnew(model.session, ctx, model.memory, model.parameters, text.c_str(), o,
+                        static_cast<uint16_t>(columns.size()), columns.empty() ? nullptr : columns.data(), &st, 0);
     if (rc->busy)
         rc->busy(rc, 0, 0);
     if (r || !st) {
         if (!st) {
+            free_statement_columns(model, query, columns);
             free_conditions(ctx, o->conditions, o->condition_count);
             std::free(o->connect);
             std::free(o->order_by);
@@ -471,16 +539,14 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
         return static_cast<int32_t>(r);
     }
     query.statement = st;
-    return enter_report_names(model, query);
+    return 0;
 }
 
 int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
 {
     std::vector<rtm_column *> read;
-    auto column_named = [&](std::string key) -> rtm_column * {
-        for (char &ch : key)
-            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-        auto found = model.by_name.find(key);
+    auto column_named = [&](const std::string &name) -> rtm_column * {
+        auto found = model.by_name.find(rtm_upper_name(name));
         return found == model.by_name.end() ? nullptr : found->second;
     };
     for (const std::string &name : query.bind_names)

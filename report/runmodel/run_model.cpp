@@ -34,6 +34,13 @@ bool group_encloses(const rtm_group *high, const rtm_group *low)
     return false;
 }
 
+std::string rtm_upper_name(std::string s)
+{
+    for (char &ch : s)
+        ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
 namespace {
 
 struct Build {
@@ -62,13 +69,6 @@ rtm_column *new_column(rtm_model &m)
     return m.owned_columns.back().get();
 }
 
-std::string upper(std::string s)
-{
-    for (char &ch : s)
-        ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-    return s;
-}
-
 // A column with a null value starts with it as its value, as the query manager gives a
 // fetched null.
 void take_null_value(rtm_column *c)
@@ -80,7 +80,7 @@ void take_null_value(rtm_column *c)
     c->null_indicator = 0;
 }
 
-void register_name(rtm_model &m, rtm_column *c) { m.by_name.emplace(upper(c->display_name), c); }
+void register_name(rtm_model &m, rtm_column *c) { m.by_name.emplace(rtm_upper_name(c->display_name), c); }
 
 // Value type, external type and width from DATA_TYPE.
 void rtcol_set_value_type(const rtm_defobj &d, rtm_column *c)
@@ -150,7 +150,7 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
         c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
         // The run's parameter values are query manager values by name (a character value).
         const ros_column *p = s.parameters ? reinterpret_cast<const ros_column *>(
-                                                 cauplsget(b.rc->ca, s.parameters, upper(d.name).c_str()))
+                                                 cauplsget(b.rc->ca, s.parameters, rtm_upper_name(d.name).c_str()))
                                            : nullptr;
         const char *text = p && p->value && p->indicator == 0 ? static_cast<const char *>(p->value) : nullptr;
         // Three system parameters carry the run's number-format characters.

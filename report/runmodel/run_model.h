@@ -551,6 +551,8 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
                                 std::unique_ptr<rtm_model> &out);
 
 rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id);
+// A name as the model's name table and values key it: in upper case.
+std::string rtm_upper_name(std::string name);
 // The group `low` lies at or below `high` along run-time parents: the engine's answer to
 // request 550 (asked of `high` about `low`).
 bool group_encloses(const rtm_group *high, const rtm_group *low);

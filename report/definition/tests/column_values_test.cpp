@@ -9,6 +9,7 @@
 
 #include "column_values.h"
 #include "def_fixture.h"
+#include "number_mask_stand_in.h"
 
 namespace {
 
@@ -159,19 +160,7 @@ TEST_F(ColumnValues, NumbersAreReadUnderTheirInputMask)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(frame_code(), 2006);
 
-    // Stands for the formatter's parser: the mask above as its elements.
-    run.rc->parse_number_mask = [](run_context *, const char *mask, util_number_mask *out) -> uint32_t {
-        static const uint8_t tokens[] = {84, 130, 2, 2, 60};
-        static char literal[] = "No.";
-        static char *const literals[] = {literal};
-        if (std::strcmp(mask, "\"No.\"99") != 0)
-            return 1;
-        out->tokens = tokens;
-        out->token_count = sizeof tokens;
-        out->literals = literals;
-        out->literal_count = 1;
-        return 0;
-    };
+    run.rc->parse_number_mask = testmask::parse_number_mask;
     EXPECT_EQ(get("P_NO", &indicator, &result), "12");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(indicator, 0);

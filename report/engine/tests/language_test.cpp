@@ -1222,7 +1222,7 @@ TEST(ProgramUnits, ResolvedBindVariablesFollowTheirBinding)
     ASSERT_EQ(qroenv_bind_module(r.rc, r.session(), nullptr, &objects.binding, nullptr), 0u);
     EXPECT_EQ(evaluate(), "10");
     EXPECT_EQ(others.resolved, 2);
-    qroenv_formula_close(r.rc, &run);
+    qexec_free_trigger_record(r.rc, &run);
 }
 
 // A formula's context is run once per record: a record whose unit ends without RETURN gets
@@ -1263,7 +1263,7 @@ TEST(ProgramUnits, AFormulaThatReturnsNothingGivesNullNotTheLastRecordsValue)
         ASSERT_EQ(qroenv_formula_evaluate(r.rc, &run, u, "CF", &out), 0u) << c.type;
         EXPECT_TRUE(out.null) << c.type;
         EXPECT_EQ(caxernerrors(r.rc->ca), 0) << c.type;
-        qroenv_formula_close(r.rc, &run);
+        qexec_free_trigger_record(r.rc, &run);
     }
 }
 

@@ -996,6 +996,75 @@ TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
     }
 }
 
+// Format triggers give their fields values that stand in for the columns' on the rows they
+// pick: the employee's name in lower case, the salary plus one through the field's mask, and a
+// date in a field over a date placeholder that is otherwise empty. A value of another type than
+// the field's column, or REPORT_ID, changes nothing.
+TEST_P(SampleReport, FormatTriggersFieldValuesStandInForTheColumnsOnTheRowsTheyPick)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    auto trigger = [](int id, const char *field, int object, const std::string &body) {
+        return "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = " + std::to_string(id) +
+               "\n   NAME             = <<\"" + field + "FORMATTRIGGER\">>\n"
+               "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = " + std::to_string(object) +
+               "\n   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n<<\"function " + field +
+               "FormatTrigger return boolean is\nbegin\n" + body + "  return (TRUE);\nend;\">>\nEND\n\n";
+    };
+    const std::string triggers =
+        trigger(150, "F_EMP_NAME", 135,
+                "  guq.set_field_num(guq.current_obj_id, 1);\n"
+                "  if :salary > 3000 then\n    guq.set_field_char(guq.current_obj_id, lower(:emp_name));\n  end if;\n") +
+        trigger(151, "F_SALARY", 136,
+                "  guq.set_field_char(guq.current_obj_id, 'nothing');\n"
+                "  guq.set_field_num(guq.report_id, 7);\n"
+                "  if :salary > 3000 then\n    guq.set_field_num(guq.current_obj_id, :salary + 1);\n  end if;\n") +
+        trigger(152, "F_BONUS", 137,
+                "  if :salary > 3000 then\n"
+                "    guq.set_field_date(guq.current_obj_id, to_date('2001-03-05', 'YYYY-MM-DD'));\n  end if;\n");
+    // F_BONUS shows a date placeholder of the report instead of the bonus.
+    const std::string bonus_field = "   NAME             = <<\"F_BONUS\">>";
+    size_t at = definition.find(bonus_field);
+    ASSERT_NE(at, std::string::npos);
+    const size_t source = definition.find("   SOURCE_ID        = 121", at);
+    ASSERT_NE(source, std::string::npos);
+    definition.replace(source, 25, "   SOURCE_ID        = 153");
+    const size_t mask = definition.find("   MASK             = <<\"9,990.00\">>", at);
+    ASSERT_NE(mask, std::string::npos);
+    definition.replace(mask, 36, "   MASK             = <<\"YYYY-MM-DD\">>");
+    // The placeholder: the bonus column's definition with its own id and name, of the report,
+    // of no query, a date (a placeholder carries the formula flag).
+    const size_t bonus = definition.find("DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 121");
+    ASSERT_NE(bonus, std::string::npos);
+    std::string hired = definition.substr(bonus, definition.find("END\n", bonus) + 5 - bonus);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"= 121", "= 153"}, {"<<\"BONUS\">>", "<<\"HIRED\">>"}, {"GROUP_ID         = 117", "GROUP_ID         = 1"},
+             {"SOURCE           = 0", "SOURCE           = 4"}, {"SOURCE_ID        = 114", "SOURCE_ID        = 0"},
+             {"DATA_TYPE        = 1", "DATA_TYPE        = 2"}, {"WIDTH            = 10", "WIDTH            = 7"},
+             {"DEREF_ID         = 12", "DEREF_ID         = 0"}, {"FLAGS            = 0", "FLAGS            = 16"}}) {
+        const size_t here = hired.find(from);
+        ASSERT_NE(here, std::string::npos) << from;
+        hired.replace(here, from.size(), to);
+    }
+    definition.insert(bonus, hired);
+    at = definition.find("DEFINE  TOOL_QUARRO\nBEGIN");
+    ASSERT_NE(at, std::string::npos);
+    definition.insert(at, triggers);
+    const std::string report = folder + "/fields.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("fields.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string text = run_command("pdftotext -layout '" + folder + "/fields.pdf' -");
+    EXPECT_EQ(text.find("nothing"), std::string::npos);
+    size_t picked = 0;
+    for (auto &e : db.rows("select name, salary, salary + 1, lower(name), salary + coalesce(bonus, 0) from emp")) {
+        const bool high = std::stod(e[1]) > 3000;
+        picked += high;
+        const std::string row = high ? e[3] + "\\s+" + money(e[2]) + "\\s+2001-03-05\\s+" : e[0] + "\\s+" + money(e[1]) + "\\s+";
+        EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + row + money(e[4]) + "\\s*\\n"))) << e[0] << " " << e[1];
+    }
+    ASSERT_GT(picked, 0u);
+    ASSERT_LT(picked, 120u);
+}
+
 // The printer codes a format trigger gives an object enclose its text in the character file:
 // the printer definition's code named by each number before its first cell and after its last;
 // a code in a boilerplate's text comes where it stands in the text.

@@ -9,6 +9,7 @@
 #include "ca_cmdline.h"
 #include "core.h"
 #include "jorvane.h"
+#include "number_mask_stand_in.h"
 #include "query_session.h"
 #include "runmodel_fixture.h"
 
@@ -973,19 +974,7 @@ TEST(RunModel, NullValuesAndParameterTextsTakeTheColumnsType)
             p.value_length = static_cast<uint32_t>(strlen(c.parameter));
             cauplsput(qs.c, qs.values, nullptr, 0, "C", reinterpret_cast<uintptr_t>(&p));
         }
-        // Stands for the formatter's parser: the mask "No."99 as its elements.
-        run.rc->parse_number_mask = [](run_context *, const char *mask, util_number_mask *out) -> uint32_t {
-            static const uint8_t tokens[] = {84, 130, 2, 2, 60};
-            static char literal[] = "No.";
-            static char *const literals[] = {literal};
-            if (std::strcmp(mask, "\"No.\"99") != 0)
-                return 1;
-            out->tokens = tokens;
-            out->token_count = sizeof tokens;
-            out->literals = literals;
-            out->literal_count = 1;
-            return 0;
-        };
+        run.rc->parse_number_mask = testmask::parse_number_mask;
         rtm_build_settings s = qs.build_settings();
         s.session = nullptr;
         std::unique_ptr<rtm_model> model;
