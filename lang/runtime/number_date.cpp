@@ -16,29 +16,63 @@ int32_t evn_constraint_fit(execution_record *er, int32_t constraint, const uint8
     return numdate::evn_constraint_fit(constraint, value, cut, edge);
 }
 
+// The slot, and storage beside it (its own area or room of the frame it lies in), are read
+// and written through the slot's region, found once; storage elsewhere, and a slot in a region
+// that code may not write, the checked way. Unconstrained, a value in packed form is stored
+// byte for byte.
 int32_t evnsto(execution_record *er, const uint8_t *value, qaddr slot, uint8_t null_flag, uint8_t round)
 {
-    int32_t constraint = qrm_get32(er, slot);
+    qaddr start;
+    uint32_t length;
+    bool writable;
+    const uint8_t *region = qrm_region(er, slot, &start, &length, &writable);
+    const uint64_t offset = slot - start;
+    uint8_t *const words = writable && offset + SLOT_OWN <= length ? const_cast<uint8_t *>(region) + offset : nullptr;
+    int32_t constraint;
+    if (words)
+        std::memcpy(&constraint, words, 4);
+    else
+        constraint = qrm_get32(er, slot);
+    qaddr storage;
     if (constraint == -1) {
-        qrm_put32(er, slot, 0);
+        if (words)
+            std::memset(words, 0, 4);
+        else
+            qrm_put32(er, slot, 0);
         constraint = 0;
-        qrm_temporary_allocate(er, slot, NUMBER_STORAGE_SIZE);
+        storage = qrm_temporary_allocate(er, slot, NUMBER_STORAGE_SIZE);
+    } else if (words) {
+        std::memcpy(&storage, words + SLOT_STORAGE, 4);
+        if (!storage)
+            storage = slot + SLOT_OWN;
+    } else {
+        storage = qrm_slot_storage(er, slot);
     }
-    qaddr storage = qrm_slot_storage(er, slot);
+    const uint64_t storage_offset = static_cast<uint32_t>(storage - start);
+    uint8_t *const beside = words && storage_offset + 3 + 21 <= length ? const_cast<uint8_t *>(region) + storage_offset
+                                                                      : nullptr;
     if (null_flag) {
-        qrm_put16(er, storage, -1);
+        if (beside)
+            beside[0] = beside[1] = 0xFF;
+        else
+            qrm_put16(er, storage, -1);
         return 0;
     }
-    if (value == qrm_read(er, storage + 2, 1))
+    if (value == (beside ? beside + 2 : qrm_read(er, storage + 2, 1)))
         return 0;
+    if (constraint == 0 && numdate::packed_form(value)) {
+        uint8_t *out = beside ? beside : qrm_at(er, storage, 3u + value[0]);
+        out[0] = out[1] = 0;
+        std::memcpy(out + 2, value, 1u + value[0]);
+        return 0;
+    }
     if (er->pending && constraint != 0)
         return numdate::EVN_VALUE_ERROR;
     numdate::evn_storage result;
     int status = numdate::evnsto(value, constraint, &result, false, round != 0);
     if (status)
         return status;
-    uint32_t bytes = 3u + result.value[0];
-    uint8_t *out = qrm_at(er, storage, bytes);
+    uint8_t *out = beside ? beside : qrm_at(er, storage, 3u + result.value[0]);
     std::memcpy(out, &result.indicator, 2);
     std::memcpy(out + 2, result.value, 1u + result.value[0]);
     return 0;

@@ -1122,7 +1122,6 @@ void Gen::number_nvl(cog_block &bc, uint32_t c)
     cogins(st, bc, 71);
     cogins(st, bc, 71);
     cogins(st, bc, 220);
-    cog_adjust(st, bc, -2, 30286);
     cog_fixups present;
     cogjmp(st, bc, present, 250, false, false);
     cogins(st, bc, 180);

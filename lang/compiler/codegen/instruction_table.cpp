@@ -44,12 +44,13 @@ int32_t effect(int32_t r)
 {
     if (r == 101)
         return -6;
-    if (r == 107)
+    // 220 compares two integers, each a value word and an indicator word, and drops both.
+    if (r == 107 || r == 220)
         return -4;
     if (r == 99 || r == 105 || r == 150 || r == 151 || r == 154)
         return -3;
     if (in_range(r, 74, 76) || in_range(r, 80, 83) || in_range(r, 86, 88) || r == 90 || r == 109 ||
-        in_range(r, 121, 125) || r == 190 || in_range(r, 220, 222))
+        in_range(r, 121, 125) || r == 190 || r == 221 || r == 222)
         return -2;
     if (r == 89 || in_range(r, 95, 98) || in_range(r, 102, 104) || r == 106 || r == 111 || r == 112 || r == 127 ||
         r == 129 || r == 148 || r == 149 || r == 153 || in_range(r, 155, 158) || r == 170 || r == 173 || r == 180 ||

@@ -1040,7 +1040,8 @@ void recover(run &r, ph1_token *t)
 void finish(run &r)
 {
     pop_entries(r, r.stack->top + 1);
-    while (r.lexer->pushed_count > 0)
+    // The token the scanner holds behind an IS is read ahead too, and its text is the scanner's.
+    while (r.lexer->pushed_count > 0 || r.lexer->held_flag)
         release(r, next_token(r));
     r.stack->free(r.state, r.stack, sizeof(ph1_parse_stack));
     r.stack = nullptr;

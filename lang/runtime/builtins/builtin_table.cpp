@@ -99,57 +99,11 @@ void store_text(const cells &a, int i, const text &value)
         a.record()->pending = status;
 }
 
-// A number result mostly goes into a value temporary at its first store, or into an
-// unconstrained slot, and is in packed form: that store is done here by the runtime's own
-// steps, with each region found once, and leaves the slot and its storage as evnsto would
-// (a packed value unconstrained is stored byte for byte). Any other store is evnsto's.
 void store_number(const cells &a, int i, const uint8_t *value)
 {
     execution_record *er = a.record();
-    const qaddr slot = a.slot(i);
-    qaddr start;
-    uint32_t length;
-    bool writable;
-    const uint8_t *region = qrm_region(er, slot, &start, &length, &writable);
-    const uint64_t offset = slot - start;
-    int32_t constraint = -2;
-    if (offset + 8 <= length)
-        std::memcpy(&constraint, region + offset, 4);
-    qaddr storage;
-    if (constraint == -1 && writable) {
-        std::memset(const_cast<uint8_t *>(region) + offset, 0, 4);
-        storage = qrm_temporary_allocate(er, slot, NUMBER_STORAGE_SIZE);
-    } else if (constraint == 0) {
-        std::memcpy(&storage, region + offset + SLOT_STORAGE, 4);
-        if (!storage)
-            storage = slot + SLOT_OWN;
-    } else {
-        if (int32_t status = evnsto(er, value, slot, value == nullptr, 1))
-            er->pending = status;
-        return;
-    }
-    // Storage beside its slot (its own area, or room of the frame the slot lies in) is
-    // written through the slot's region; any other is found on its own.
-    const uint64_t storage_offset = static_cast<uint32_t>(storage - start);
-    uint8_t *const beside =
-        writable && storage_offset + 3 + 21 <= length ? const_cast<uint8_t *>(region) + storage_offset : nullptr;
-    if (!value) {
-        if (beside)
-            beside[0] = beside[1] = 0xFF;
-        else
-            qrm_put16(er, storage, -1);
-        return;
-    }
-    if (value == (beside ? beside + 2 : qrm_read(er, storage + 2, 1)))
-        return;
-    if (!numdate::packed_form(value)) {
-        if (int32_t status = evnsto(er, value, slot, 0, 1))
-            er->pending = status;
-        return;
-    }
-    uint8_t *out = beside ? beside : qrm_at(er, storage, 3u + value[0]);
-    out[0] = out[1] = 0;
-    std::memcpy(out + 2, value, 1u + value[0]);
+    if (int32_t status = evnsto(er, value, a.slot(i), value == nullptr, 1))
+        er->pending = status;
 }
 
 text_context session_context(execution_record *er)

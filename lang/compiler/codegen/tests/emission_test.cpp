@@ -193,7 +193,7 @@ TEST_F(Emission, StackDepthFollowsTheTableAndVariableEffectsWaitForTheirWriter)
     cogins(st, bc, 187);
     EXPECT_EQ(bc.depth, 4);
     cogins(st, bc, 220);  // compare two integer pairs
-    EXPECT_EQ(bc.depth, 2);
+    EXPECT_EQ(bc.depth, 0);
     EXPECT_EQ(bc.max_depth, 4u);
     cogins(st, bc, 185);  // reserve: variable effect
     EXPECT_TRUE(bc.stack_unknown);

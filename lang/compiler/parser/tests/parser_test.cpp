@@ -232,6 +232,15 @@ const ReportCase report_cases[] = {
       "    \"with\" <an identifier> <a double-quoted string>\n"
       "    <a bind variable> etc.\n"
       "declare was inserted before \"end-of-file\" to continue.\n"}},
+    // The parse gives up while the scanner still holds the number it read behind IS.
+    {"END;IS 1",
+     {"Encountered the symbol \"END\" when expecting one of the following:\n"
+      " \"begin\" \"declare\" \"exit\" \"for\" \"function\" \"goto\" \"if\"\n"
+      "    \"loop\" \"mod\" \"null\" \"package\" \"pragma\" \"procedure\"\n"
+      "    \"raise\" \"return\" \"select\" \"separate\" \"update\" \"while\"\n"
+      "    \"with\" <an identifier> <a double-quoted string>\n"
+      "    <a bind variable> etc.\n"
+      "Fatal syntax error, unable to recover.\n"}},
 };
 
 TEST(ParserReports, RepairRecoveryAndFatalTexts)

@@ -270,11 +270,14 @@ TEST(BuiltinTable, InternalEntries)
     EXPECT_EQ(text, "-77");
 }
 
-// A handler's number result leaves its slot exactly as the runtime's evnsto leaves a twin
-// slot: first stores into value temporaries (with and without a value mark), unconstrained
-// slots with their own area or storage elsewhere, a constrained slot, NULL, values outside
-// packed form, a value stored onto itself, and stores under a pending error.
-TEST(BuiltinTable, NumberResultsAreStoredAsTheRuntimeStoresThem)
+// A handler's number result leaves its slot as the store rules, spelled out on a twin slot,
+// leave it: a first store into a value temporary (with and without a value mark) gives it
+// storage that lives as long as the mark; NULL sets the indicator; a value stored onto
+// itself changes nothing; a pending error refuses a constrained store; any other value is
+// stored as the number library stores it under the constraint. The cases are unconstrained
+// slots with their own area or storage elsewhere, a constrained slot, values in and outside
+// packed form.
+TEST(BuiltinTable, NumberResultsAreStoredByTheStoreRules)
 {
     BuiltinSession b;
     std::vector<uint8_t> trailing_zero = number_value("12.5");
@@ -317,9 +320,28 @@ TEST(BuiltinTable, NumberResultsAreStoredAsTheRuntimeStoresThem)
                                 qro_builtins::store_number(qro_builtins::cells(b.er, slot), 0, value);
                                 result = b.er->pending;
                             } else {
-                                result = evnsto(b.er, value, slot, value == nullptr, 1);
-                                if (result == 0)
-                                    result = pending;
+                                result = pending;
+                                int32_t fit = constraint;
+                                if (constraint == -1) {
+                                    qrm_put32(b.er, slot, 0);
+                                    fit = 0;
+                                    qrm_temporary_allocate(b.er, slot, NUMBER_STORAGE_SIZE);
+                                }
+                                const qaddr at = qrm_slot_storage(b.er, slot);
+                                numdate::evn_storage stored;
+                                if (!value) {
+                                    qrm_put16(b.er, at, -1);
+                                } else if (value != qrm_read(b.er, at + 2, 1)) {
+                                    if (pending && fit != 0) {
+                                        result = numdate::EVN_VALUE_ERROR;
+                                    } else if (int status = numdate::evnsto(value, fit, &stored, false, true)) {
+                                        result = status;
+                                    } else {
+                                        uint8_t *out = qrm_at(b.er, at, 3u + stored.value[0]);
+                                        std::memcpy(out, &stored.indicator, 2);
+                                        std::memcpy(out + 2, stored.value, 1u + stored.value[0]);
+                                    }
+                                }
                             }
                             after[twin].assign(qrm_read(b.er, slot, 4), qrm_read(b.er, slot, 4) + 4);
                             const qaddr storage_at = qrm_slot_storage(b.er, slot);
