@@ -82,6 +82,7 @@ void DbHost::install(system_operations_table &ops)
     };
     ops.status = [](runtime_session *, void *h, uint32_t) -> void * {
         DbHost *host = host_of(h);
+        ++host->statuses;
         std::memcpy(host->status, &host->lda.rows_processed, 4);
         int16_t code = static_cast<int16_t>(host->lda.return_code);
         std::memcpy(host->status + 4, &code, 2);

@@ -25,7 +25,7 @@ struct DbHost {
     bool report_changed = false;
 
     // Counts of host calls, and the cursors the host has open.
-    int opens = 0, closes = 0, parses = 0, executes = 0, fetches = 0;
+    int opens = 0, closes = 0, parses = 0, executes = 0, fetches = 0, statuses = 0;
     std::vector<int> open_cursors;
 
     ~DbHost();

@@ -295,9 +295,8 @@ qrt_next machine::cursor_instruction(uint8_t op)
         if (!is_open(c))
             raise(QRO_INVALID_CURSOR);
         int32_t status = 0;
-        uint32_t before = c->current->rows;
-        int32_t got = cuh_fetch(er, c, connection, &status, op == QOP_FETCH_DEFINES);
-        uint32_t rows = rows_processed(*this);
+        uint32_t before = c->current->rows, rows = 0;
+        int32_t got = cuh_fetch(er, c, connection, &status, op == QOP_FETCH_DEFINES, &rows);
         c->current->rows = rows;
         c->current->found = rows > before;
         raise_status(status);

@@ -242,8 +242,9 @@ void cuhdfn(execution_record *, statement_cursor *, int32_t position, int32_t da
             void *value, int16_t *indicator);
 void cuh_execute(statement_cursor *, execution_record *, int32_t *status);
 uint32_t cuh_fetch_one(execution_record *, statement_cursor *, uint32_t connection, int32_t *status);
+// rows: the database cursor's row count as the fetch left it.
 int32_t cuh_fetch(execution_record *, statement_cursor *, uint32_t connection, int32_t *status,
-                  bool defines_every_time);
+                  bool defines_every_time, uint32_t *rows);
 void cuh_close(statement_cursor *, int32_t *status);
 void cuhclo(execution_record *, statement_cursor *, runtime_session *, mark_heap *);
 int32_t cuh_close_cached(execution_record *);

@@ -409,19 +409,25 @@ static int32_t truncation_check(cursor_cache_entry *e)
     return status;
 }
 
-static void save_row_id(runtime_session *s, uint32_t connection, cursor_cache_entry *e)
-{
-    std::memcpy(e->row_id, status_area(s, connection) + CUH_STATUS_ROW_ID, sizeof e->row_id);
-}
+// What the host's status area says after a fetch, read with one status call: the rows the
+// database cursor has delivered so far, the return code and the identifier of the row.
+struct fetch_answer {
+    uint32_t rows = 0;
+    int16_t code = 0;
+    uint8_t row_id[16] = {};
+};
 
-static int32_t fetch_rows(execution_record *er, statement_cursor *c, uint32_t connection, int32_t defines)
+static int32_t fetch_rows(execution_record *er, statement_cursor *c, uint32_t connection, int32_t defines,
+                          fetch_answer &answer)
 {
     runtime_session *s = er->session;
     ++er->fetches;
     int32_t status = ops_of(s)->fetch(s, s->host, connection, c->current->database_cursor, 1, c, defines);
-    int16_t code;
-    std::memcpy(&code, status_area(s, connection) + CUH_STATUS_CODE, sizeof code);
-    if (status == 0 && code == QRO_NO_DATA_FOUND)
+    const uint8_t *area = status_area(s, connection);
+    std::memcpy(&answer.rows, area + CUH_STATUS_ROWS, sizeof answer.rows);
+    std::memcpy(&answer.code, area + CUH_STATUS_CODE, sizeof answer.code);
+    std::memcpy(answer.row_id, area + CUH_STATUS_ROW_ID, sizeof answer.row_id);
+    if (status == 0 && answer.code == QRO_NO_DATA_FOUND)
         status = QRO_NO_DATA_FOUND;
     return status;
 }
@@ -433,36 +439,38 @@ uint32_t cuh_fetch_one(execution_record *er, statement_cursor *c, uint32_t conne
     if (!e)
         pppjmp(s, CUH_CHECK_NO_ENTRY);
     e->state = CURSOR_SINGLE_FETCH;
-    *status = fetch_rows(er, c, connection, c->define_capacity);
+    fetch_answer answer;
+    *status = fetch_rows(er, c, connection, c->define_capacity, answer);
     if (*status == 0) {
-        save_row_id(s, connection, e);
+        std::memcpy(e->row_id, answer.row_id, sizeof e->row_id);
         // SELECT INTO wants exactly one row: a second fetch must find none.
-        int32_t second = fetch_rows(er, c, connection, 0);
+        int32_t second = fetch_rows(er, c, connection, 0, answer);
         if (second == QRO_NO_DATA_FOUND)
             *status = truncation_check(e);
         else
             *status = second ? second : QRO_TOO_MANY_ROWS;
     }
-    uint32_t rows;
-    std::memcpy(&rows, status_area(s, connection) + CUH_STATUS_ROWS, sizeof rows);
-    return rows;
+    return answer.rows;
 }
 
 int32_t cuh_fetch(execution_record *er, statement_cursor *c, uint32_t connection, int32_t *status,
-                  bool defines_every_time)
+                  bool defines_every_time, uint32_t *rows)
 {
     cursor_cache_entry *e = c->current;
     if (!e)
         pppjmp(er->session, CUH_CHECK_NO_ENTRY);
     *status = 0;
-    int32_t result = fetch_rows(er, c, connection, defines_every_time || e->rows == 0 ? c->define_capacity : 0);
+    fetch_answer answer;
+    int32_t result =
+        fetch_rows(er, c, connection, defines_every_time || e->rows == 0 ? c->define_capacity : 0, answer);
+    *rows = answer.rows;
     if (result == QRO_NO_DATA_FOUND) {
         e->state = CURSOR_NO_MORE;
         return 0;
     }
     if (result == 0) {
         e->state = CURSOR_ROW;
-        save_row_id(er->session, connection, e);
+        std::memcpy(e->row_id, answer.row_id, sizeof e->row_id);
         *status = truncation_check(e);
     } else {
         *status = result;

@@ -164,11 +164,19 @@ TEST_P(CursorCache, ExplicitCursorFetchesToTheEndAndClosesOnce)
         ASSERT_EQ(status, 0);
         cuh_execute(c, q.er, &status);
         EXPECT_EQ(status, QRO_CURSOR_ALREADY_OPEN);
-        while (cuh_fetch(q.er, c, 1, &status, false)) {
+        uint32_t rows = 0;
+        const int statuses = q.db.statuses, fetches = q.db.fetches;
+        while (cuh_fetch(q.er, c, 1, &status, false, &rows)) {
             ASSERT_EQ(status, 0);
             names.push_back(out.value());
-            c->current->rows = static_cast<int32_t>(names.size());
+            // The row count comes back with the row, from the same look at the status area.
+            EXPECT_EQ(rows, names.size());
+            c->current->rows = rows;
         }
+        EXPECT_EQ(rows, names.size());
+        // Code, row count and row identifier all come from one look at the status area.
+        EXPECT_EQ(q.db.fetches - fetches, 3);
+        EXPECT_EQ(q.db.statuses - statuses, 3);
     });
     EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bartholomew"}));
     EXPECT_EQ(c->current->state, CURSOR_NO_MORE);
