@@ -301,6 +301,22 @@ int value_from_external(const void *value, int len, int type, Value &out) {
     }
 }
 
+int integer_to_number(int64_t value, void *slot, int width, bool length_byte, int *length, int *full_length) {
+    // Straight from the integer: the form its decimal text reads as, without the text. The
+    // value comes with its length byte first, which is the length-prefixed form itself.
+    unsigned char b[numdate::EVN_VALUE_SIZE];
+    numdate::evn_from_int64(value, b);
+    const int n = b[0], need = length_byte ? n + 1 : n;
+    *full_length = need;
+    if (width < need) {
+        *length = 0;
+        return kTruncated;
+    }
+    std::memcpy(slot, length_byte ? b : b + 1, static_cast<size_t>(need));
+    *length = need;
+    return 0;
+}
+
 int cell_to_external_general(const Cell &c, int column_type, void *slot, int width, int type, int *length,
                              int *full_length) {
     char *out = static_cast<char *>(slot);
@@ -364,19 +380,12 @@ int cell_to_external_general(const Cell &c, int column_type, void *slot, int wid
         return rc;
     }
     case 2: case 6: {
+        if (c.kind == Cell::integer) return integer_to_number(c.i, slot, width, type == 6, length, full_length);
         unsigned char b[numdate::EVN_VALUE_SIZE];
         int n;
-        if (c.kind == Cell::integer) {
-            // Straight from the integer: the form its decimal text reads as, without the text.
-            numdate::evn_from_int64(c.i, b);
-            n = b[0];
-            std::memmove(b, b + 1, static_cast<size_t>(n));
-        } else {
-            std::string t;
-            if (!cell_number_text(c, t)) return kBadNumber;
-            int rc = number_from_text(t, b, &n);
-            if (rc != 0) return rc;
-        }
+        std::string t;
+        if (!cell_number_text(c, t)) return kBadNumber;
+        if (int rc = number_from_text(t, b, &n)) return rc;
         int need = type == 6 ? n + 1 : n;
         *full_length = need;
         if (width < need) return kTruncated;

@@ -54,18 +54,23 @@ int value_from_external(const void *value, int value_length, int type, Value &ou
 // column_type is the described internal type (12 tells that text holds a date).
 // *length gets the bytes delivered; *full_length the value's length before any cut.
 // Answers 0, 1406 when cut, or an error number (932, 1722, 1858).
+// An integer as NUMBER (type 2) or as NUMBER with its length byte first (type 6), answering
+// as cell_to_external does.
+int integer_to_number(int64_t value, void *slot, int width, bool length_byte, int *length, int *full_length);
 int cell_to_external_general(const Cell &cell, int column_type, void *slot, int width, int type,
                              int *length, int *full_length);
 inline int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
                             int *length, int *full_length) {
     // The common cases of an array fetch, inline since every fetched value passes here:
-    // integers, doubles and plain text.
+    // integers (as integers or as NUMBER), doubles and plain text.
     auto *out = static_cast<unsigned char *>(slot);
     if (cell.kind == Cell::integer && type == 3 && width == 8) {
         for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(static_cast<uint64_t>(cell.i) >> (8 * k));
         *length = *full_length = 8;
         return 0;
     }
+    if (cell.kind == Cell::integer && (type == 2 || type == 6))
+        return integer_to_number(cell.i, slot, width, type == 6, length, full_length);
     if (cell.kind == Cell::real && type == 4 && width == 8) {
         std::memcpy(out, &cell.d, 8);
         *length = *full_length = 8;

@@ -273,20 +273,36 @@ int32_t evn_to_integer_truncated(const uint8_t *v)
 
 void evn_from_int64(int64_t value, uint8_t *out)
 {
-    Work w;
-    w.negative = value < 0;
-    uint64_t m = w.negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    uint8_t tmp[12];
-    int k = 0;
-    while (m) {
-        tmp[k++] = static_cast<uint8_t>(m % 100);
-        m /= 100;
+    // Written straight in stored form: at most ten base-100 digits, so neither rounding nor
+    // the range limits of pack_digits() can come into it.
+    const bool negative = value < 0;
+    uint64_t m = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (m == 0) {
+        evn_set_zero(out);
+        return;
     }
-    for (int i = 0; i < k; ++i)
-        w.d[i] = tmp[k - 1 - i];
-    w.n = k;
-    w.exp = 64 + k;
-    pack(w, out);
+    int exp = 64;
+    while (m % 100 == 0) {  // trailing zero digits only move the exponent
+        m /= 100;
+        ++exp;
+    }
+    uint8_t low_first[10];
+    int n = 0;
+    for (; m; m /= 100)
+        low_first[n++] = static_cast<uint8_t>(m % 100);
+    exp += n;
+    if (negative) {
+        out[1] = static_cast<uint8_t>(~(exp | 0x80));
+        for (int i = 0; i < n; ++i)
+            out[2 + i] = static_cast<uint8_t>(101 - low_first[n - 1 - i]);
+        out[2 + n] = 102;
+        out[0] = static_cast<uint8_t>(n + 2);
+    } else {
+        out[1] = static_cast<uint8_t>(exp | 0x80);
+        for (int i = 0; i < n; ++i)
+            out[2 + i] = static_cast<uint8_t>(low_first[n - 1 - i] + 1);
+        out[0] = static_cast<uint8_t>(n + 1);
+    }
 }
 
 void evn_from_integer(const void *source, int width, uint8_t *out, uint8_t *out_length)
