@@ -300,13 +300,11 @@ qrt_next machine::cursor_instruction(uint8_t op)
         c->current->rows = rows;
         c->current->found = rows > before;
         raise_status(status);
-        if (op == QOP_FETCH) {
+        if (op == QOP_FETCH && next_code_byte() == QOP_JUMP16) {
             qaddr after = ip;
-            if (*qrm_read(er, after, 1) == QOP_JUMP16) {
-                code(1);
-                qaddr target = rel16();
-                ip = got ? after + 3 : target;
-            }
+            code(1);
+            qaddr target = rel16();
+            ip = got ? after + 3 : target;
         }
         return qrt_next::poll;
     }

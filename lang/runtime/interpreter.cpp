@@ -94,12 +94,6 @@ qaddr machine::rel8()
     return ip + r - 128;
 }
 
-qaddr machine::rel16()
-{
-    uint32_t r = code16();
-    return ip + r - 32768;
-}
-
 void machine::raise_pending()
 {
     int32_t status = er->pending;
@@ -2342,13 +2336,24 @@ general:
     ip = start_ip + 1;
     sp = stack_start + top;
     c = cond;
-    const qrt_next after = core(q[0]);
+    // A cursor loop's fetch and the attributes it tests go to the cursor instructions
+    // straight, as core() would send them.
+    const qrt_next after = q[0] >= QOP_FETCH && q[0] <= QOP_FOUND ? cursor_instruction(q[0]) : core(q[0]);
     if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e))
         return after;
     if (*generation != gen)
         goto reload;
-    if ((e != 0) == pending && same_windows())
+    if ((e != 0) == pending && same_windows()) {
+        // In the same frame (a fetch, a handler added or removed) the bases found for it
+        // hold: on at the next instruction.
+        if (b == frame && i == args) {
+            q = code_at + (ip - code_start);
+            top = sp - stack_start;
+            cond = c;
+            QRT_FAST_DISPATCH();
+        }
         goto frame_switch;
+    }
     goto frame_reload;
 }
 tail:

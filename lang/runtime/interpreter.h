@@ -75,7 +75,19 @@ struct machine {
                static_cast<uint32_t>(q[2]) << 8 | q[3];
     }
     qaddr rel8();
-    qaddr rel16();
+    qaddr rel16()
+    {
+        uint32_t r = code16();
+        return ip + r - 32768;
+    }
+    // The code byte at ip, left to be read: from the code window when it holds it.
+    uint8_t next_code_byte()
+    {
+        const uint32_t offset = ip - code_start;
+        if (code_real && code_generation == *generation && offset < code_length) [[likely]]
+            return code_real[offset];
+        return *qrm_read(er, ip, 1);
+    }
 
     // Machine memory through two cached regions (most accesses go to the frame block and
     // the constants); a cached region is valid while no region has gone away since.
