@@ -281,26 +281,31 @@ void evn_from_int64(int64_t value, uint8_t *out)
         evn_set_zero(out);
         return;
     }
-    int exp = 64;
-    while (m % 100 == 0) {  // trailing zero digits only move the exponent
-        m /= 100;
-        ++exp;
-    }
     uint8_t low_first[10];
-    int n = 0;
-    for (; m; m /= 100)
-        low_first[n++] = static_cast<uint8_t>(m % 100);
-    exp += n;
+    int count = 0;
+    for (; m >= 100; ++count) {
+        const uint64_t rest = m / 100;
+        low_first[count] = static_cast<uint8_t>(m - 100 * rest);
+        m = rest;
+    }
+    low_first[count++] = static_cast<uint8_t>(m);
+    const int exp = 64 + count;
+    // Trailing zero digits are not kept: the exponent says where the digits stand.
+    int zeros = 0;
+    while (low_first[zeros] == 0)
+        ++zeros;
+    const uint8_t *const d = low_first + zeros;
+    const int n = count - zeros;
     if (negative) {
         out[1] = static_cast<uint8_t>(~(exp | 0x80));
         for (int i = 0; i < n; ++i)
-            out[2 + i] = static_cast<uint8_t>(101 - low_first[n - 1 - i]);
+            out[2 + i] = static_cast<uint8_t>(101 - d[n - 1 - i]);
         out[2 + n] = 102;
         out[0] = static_cast<uint8_t>(n + 2);
     } else {
         out[1] = static_cast<uint8_t>(exp | 0x80);
         for (int i = 0; i < n; ++i)
-            out[2 + i] = static_cast<uint8_t>(low_first[n - 1 - i] + 1);
+            out[2 + i] = static_cast<uint8_t>(d[n - 1 - i] + 1);
         out[0] = static_cast<uint8_t>(n + 1);
     }
 }
