@@ -107,9 +107,14 @@ TEST_P(CursorCache, SelectIntoGivesNoRowTooManyRowsOrTheRow)
     Chars out;
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 99", 1, 0, 1), out), QRO_NO_DATA_FOUND);
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people", 1, 0, 1), out), QRO_TOO_MANY_ROWS);
+    const int statuses = q.db.statuses, fetches = q.db.fetches;
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 1", 1, 0, 1), out), 0);
     EXPECT_EQ(out.indicator, 0);
     EXPECT_EQ(out.value(), "Ann");
+    // The row and the second fetch that finds none: one look at the status area each, and one
+    // after the execute.
+    EXPECT_EQ(q.db.fetches - fetches, 2);
+    EXPECT_EQ(q.db.statuses - statuses, 3);
 }
 
 TEST_P(CursorCache, CutTextOnFetchIsValueError)
