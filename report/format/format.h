@@ -531,8 +531,6 @@ struct fmt_look {
     int32_t justification;      // 1 left, 2 centre, 4 right, plus 8 full
     // Character mode: the printer codes sent before and after the object ("&12 &<13>").
     std::string before_code, after_code;
-    // Link tag, bookmark, action and hyperlink, which the writers give the drawn object.
-    std::string links[4];
 };
 enum : uint32_t {
     LOOK_BORDER_WIDTH = 0x1, LOOK_BEFORE_CODE = 0x2, LOOK_AFTER_CODE = 0x4, LOOK_EDGE_COLOUR = 0x8,
@@ -573,6 +571,9 @@ struct fmt_placed {
     uint16_t code_count;
     // A drawn object placed at (x, y) with its graphic object, or null for a text.
     const fmt_lobj *drawn;
+    // The link texts a format trigger gave the object that this placement carries (link tag,
+    // bookmark, action, hyperlink; null: none), which the writers give what they draw of it.
+    char *links[4];
 };
 // Phases of a run.
 enum : uint16_t {

@@ -1772,7 +1772,7 @@ void place_move_link_texts(fmt_run_data *run, const fmt_lobj *object, const inst
         if (p.layout != object)
             continue;
         for (int32_t k = 0; k < 4; ++k)
-            p.links[k] = k < 2 && !first_part ? std::string() : inst.attributes->look.links[k];
+            p.links[k] = k < 2 && !first_part ? std::string() : inst.attributes->links[k];
         return;
     }
 }
@@ -2169,9 +2169,12 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
             defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed.size()));
             waits = true;
         }
-        run->placed.push_back(
-            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width,
-                       copy_codes(p.codes), static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr});
+        run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
+                                         p.centre_y, p.look, p.width, copy_codes(p.codes),
+                                         static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {}});
+        for (int32_t k = 0; k < 4; ++k)
+            if (!p.links[k].empty())
+                run->placed.back().links[k] = strdup(p.links[k].c_str());
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
@@ -2205,6 +2208,8 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
     for (fmt_placed &p : run->placed) {
         std::free(p.text);
         std::free(p.codes);
+        for (char *link : p.links)
+            std::free(link);
     }
     run->placed.clear();
     for (fmt_lobj *object : run->objects)

@@ -1152,8 +1152,8 @@ struct Pages {
     // them, which the writers read when they draw it; a drawing keeps the record of its kind.
     uint32_t with_links(const fmt_placed &p, vg_object *o, vg_object **out)
     {
-        if (p.look && (p.look->mask & LOOK_LINKS) && !o->application_handle) {
-            const uint32_t handle = fmt_attach_links(&page, p.look->links);
+        if ((p.links[0] || p.links[1] || p.links[2] || p.links[3]) && !o->application_handle) {
+            const uint32_t handle = fmt_attach_links(&page, p.links);
             if (!handle) {
                 vg_destroy(&page.graphics, o);
                 return 1800;

@@ -1727,6 +1727,24 @@ TEST(FormattingRun, LinkTagsAndBookmarksGoWithTheFirstPartActionsAndHyperlinksWi
                 EXPECT_EQ(fill->links[k], nullptr) << page << " " << k;
         }
     }
+    // The recorder, which the writers read, holds them once per page: with the first line.
+    int32_t carrying[3] = {};
+    for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+        const fmt_placed *p = fmt_placed_at(r.rc, i);
+        ASSERT_NE(p, nullptr);
+        if (!p->links[3])
+            continue;
+        ++carrying[p->page];
+        for (int32_t k = 0; k < 4; ++k) {
+            const char *want = expected[p->page - 1][k];
+            if (want)
+                EXPECT_STREQ(p->links[k], want) << p->page << " " << k;
+            else
+                EXPECT_EQ(p->links[k], nullptr) << p->page << " " << k;
+        }
+    }
+    EXPECT_EQ(carrying[1], 1);
+    EXPECT_EQ(carrying[2], 1);
 }
 
 // Records taken back off a page (their total kept with them finds no room) leave no outputs

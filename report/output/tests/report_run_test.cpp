@@ -1389,6 +1389,75 @@ TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
     EXPECT_EQ(through_pipe.find("page"), std::string::npos) << through_pipe;
 }
 
+// The first department's name runs on for a hundred lines, over the foot of page 1 onto page 2;
+// a format trigger gives every department's name a bookmark and a hyperlink: the outline holds
+// one entry for each department, and the long name's hyperlink is on both pages, once each.
+TEST_P(SampleReport, AFieldOverTwoPagesHasOneBookmarkAndItsHyperlinkOnBoth)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    std::string lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += "\nLINE " + std::to_string(i);
+    const std::string query = "select dept_id, name from dept order by dept_id";
+    const size_t at = definition.find(query);
+    ASSERT_NE(at, std::string::npos);
+    definition.replace(at, query.size(),
+                       "select dept_id, case when dept_id = 10 then name || '" + lines +
+                           "' else name end as name from dept order by dept_id");
+    // The department name's column holds the long name whole.
+    const size_t column = definition.find("WIDTH            = 14", definition.find("ITEMID           = 108"));
+    ASSERT_NE(column, std::string::npos);
+    definition.replace(column, 21, "WIDTH            = 2000");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+                                "   NAME             = <<\"F_DEPT_NAMEFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 131\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_DEPT_NAMEFormatTrigger return boolean is\nbegin\n"
+                                "  guq.attr.mask := guq.hyperlink_attr + guq.bookmark_attr;\n"
+                                "  guq.attr.hyperlink := 'http://example.com/' || to_char(:dept_id);\n"
+                                "  guq.attr.bookmark := 'Dept ' || to_char(:dept_id);\n"
+                                "  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    definition.insert(definition.find("DEFINE  TOOL_QUARRO"), trigger);
+    const std::string report = folder + "/long.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("long.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/long.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0);
+    // The name starts on page 1 and ends on page 2.
+    auto shows = [&](int page, const std::string &line) {
+        const std::string text = run_command("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                             " -layout '" + pdf + "' -");
+        return std::regex_search(text, std::regex("(^|\\n)\\s*" + line + "\\s*\\n"));
+    };
+    EXPECT_TRUE(shows(1, "LINE 1"));
+    EXPECT_FALSE(shows(1, "LINE 100"));
+    EXPECT_TRUE(shows(2, "LINE 100"));
+    EXPECT_FALSE(shows(2, "LINE 1"));
+
+    std::multiset<std::string> outline, expected;
+    for (auto &d : db.rows("select dept_id from dept"))
+        expected.insert("Dept " + d[0]);
+    std::istringstream items(run_command("mutool show '" + pdf + "' outline"));
+    const std::regex item("\"([^\"]*)\"");
+    for (std::string line; std::getline(items, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, item))
+            outline.insert(m[1].str());
+    }
+    EXPECT_EQ(outline, expected);
+    // Each page holds the long name's hyperlink once, with the first of its lines there.
+    for (int page : {1, 2}) {
+        const std::string annots =
+            run_command("mutool show -g '" + pdf + "' 'pages/" + std::to_string(page) + "/Annots/*'");
+        const std::regex link("/URI\\(http://example.com/10\\)");
+        EXPECT_EQ(std::distance(std::sregex_iterator(annots.begin(), annots.end(), link), std::sregex_iterator()), 1)
+            << page << annots;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
