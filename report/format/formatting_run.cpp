@@ -759,6 +759,22 @@ place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *obje
     return text_format_instance(rc, run, object, area);
 }
 
+// A button or a graphics display takes its design size at the area's corner, whole or not at
+// all: one that does not fit waits for the next page.
+place_result inst_format_box(run_context *rc, fmt_lobj *object, const extent &area)
+{
+    place_result r;
+    r.used = extent{area.x0, area.x0, area.y0, area.y0};
+    const uint8_t misfit = (object->width > area.width() ? 1 : 0) | (object->height > area.height() ? 2 : 0);
+    if (misfit) {
+        fmt_note_unfit_object(rc, object->name, misfit);
+        return r;
+    }
+    r.placed = r.complete = true;
+    r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+    return r;
+}
+
 // Whether an enclosed object prints, decided once per instance by its print condition on the
 // part of the enclosing object this page holds: 0 the first part, 1 a later part, 2 any, 3 the
 // last part, 4 a part that is not the last. Whether this page holds the last part is known
@@ -1808,6 +1824,10 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         break;
     case LOBJ_FIELD:
         r = inst_format_field(rc, run, object, area);
+        break;
+    case LOBJ_BUTTON:
+    case LOBJ_DISPLAY:
+        r = inst_format_box(rc, object, area);
         break;
     default:
         r.placed = r.complete = true;
