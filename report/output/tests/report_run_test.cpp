@@ -1475,8 +1475,9 @@ TEST_P(SampleReport, AFieldOverTwoPagesHasOneBookmarkAndItsHyperlinkOnBoth)
 }
 
 // A button beside each department's name, filled red, is drawn in its box: pdftoppm's red runs
-// down its middle start level with each name and are its height. A graphics display beside it,
-// a box taller than the button, reserves its size: the department's first job comes below it.
+// down its middle start level with each name and are its height; the HTML shows it with its
+// label. A graphics display beside it, a box taller than the button, reserves its size on PDF
+// pages and in character cells: the department's first job comes below it.
 TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
 {
     int status = -1;
@@ -1555,6 +1556,36 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
     // Nothing red outside the button's columns.
     EXPECT_TRUE(px.runs(36 + 24576 * 72 / 8192 - 4, 255, 0, 0).empty());
     EXPECT_TRUE(px.runs(36 + (24576 + 8192) * 72 / 8192 + 4, 255, 0, 0).empty());
+
+    // The HTML shows the button with its label beside every department's name.
+    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string html = slurp(folder + "/button.html");
+    const std::regex label("<table border=2[^>]*><tr><td[^>]*>Play</table>");
+    EXPECT_EQ(size_t(std::distance(std::sregex_iterator(html.begin(), html.end(), label), std::sregex_iterator())),
+              departments.size());
+
+    // In character cells the display reserves its rows too, and nothing is drawn: the first job
+    // comes five lines further below its department than in the sample.
+    const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
+    auto lines_down = [&](const std::string &name) {
+        std::istringstream text(slurp(folder + "/" + name));
+        int line = 0, department = -1;
+        for (std::string l; std::getline(text, l); ++line) {
+            std::smatch m;
+            if (!std::regex_search(l, m, std::regex("^\\s*([A-Z]+)\\s*\r?$")))
+                continue;
+            if (departments.count(m[1]))
+                department = line;
+            else if (jobs.count(m[1]) && department >= 0)
+                return line - department;
+        }
+        return -1;
+    };
+    ASSERT_EQ(run("plain.txt", connect(), "destype=file mode=character", printers), 0) << slurp(folder + "/tarvex.log");
+    ASSERT_EQ(run("button.txt", connect(), "destype=file mode=character", printers, report), 0)
+        << slurp(folder + "/tarvex.log");
+    EXPECT_EQ(lines_down("button.txt"), lines_down("plain.txt") + 5);
+    EXPECT_GT(lines_down("plain.txt"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
