@@ -136,8 +136,8 @@ TEST(LayoutPrep, ButtonAndDisplayColumnsAreBoundForTheirGroups)
     struct Case {
         const char *what;
         uint16_t kind, action, source_kind;
-        rtm_column *column;         // the unit's column, the source, or the parameter
-        rtm_group *pass_group;      // a display's pass of `column` (null: a parameter)
+        rtm_column *column;     // the unit's column, the source, or the parameter
+        rtm_group *pass_group;  // a display's pass of `column` (null: a parameter)
         uint32_t code;
         const char *message;
     } cases[] = {

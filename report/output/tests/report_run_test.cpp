@@ -1484,11 +1484,14 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
     run_command(std::string(DRAWING_FILES) + " '" + folder + "/chart.cgm' '" + folder + "/chart.ogd'", &status);
     ASSERT_EQ(status, 0);
     const std::string definition = slurp(kSource + "/samples/demo.rex");
-    auto object = [](const char *table, int id, const char *name, int tag, int x, int wd, int ht, const std::string &own) {
+    auto object = [](const char *table, int id, const char *name, int tag, int x, int wd, int ht,
+                     const std::string &own) {
         std::ostringstream b;
-        b << "DEFINE  " << table << "\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name << "\">>\n   TAG = " << tag
-          << "\n   DISP_ORDER = " << id << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n   X = " << x
-          << "\n   Y = 4915\n   WD = " << wd << "\n   HT = " << ht << "\n   PAGE = 0\n" << own << "END\n\n";
+        b << "DEFINE  " << table << "\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name
+          << "\">>\n   TAG = " << tag << "\n   DISP_ORDER = " << id
+          << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n   X = " << x
+          << "\n   Y = 4915\n   WD = " << wd << "\n   HT = " << ht << "\n   PAGE = 0\n"
+          << own << "END\n\n";
         return b.str();
     };
     const std::string button = object("GUQ2_BUTTON", 931, "U_PLAY", 905, 24576, 8192, 4096,
@@ -1523,7 +1526,8 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
 
     const std::string report = folder + "/button.rex";
     std::ofstream(report) << with_layout(definition, button + display, tags);
-    ASSERT_EQ(run("button.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    ASSERT_EQ(run("button.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
     const std::string pdf = folder + "/button.pdf";
     run_command("qpdf --check '" + pdf + "'", &status);
     EXPECT_EQ(status, 0);
@@ -1558,7 +1562,8 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
     EXPECT_TRUE(px.runs(36 + (24576 + 8192) * 72 / 8192 + 4, 255, 0, 0).empty());
 
     // The HTML shows the button with its label beside every department's name.
-    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
+    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", "", report), 0)
+        << slurp(folder + "/tarvex.log");
     const std::string html = slurp(folder + "/button.html");
     const std::regex label("<table border=2[^>]*><tr><td[^>]*>Play</table>");
     EXPECT_EQ(size_t(std::distance(std::sregex_iterator(html.begin(), html.end(), label), std::sregex_iterator())),
