@@ -277,6 +277,16 @@ struct bpref_code_list;
 // Kinds of run-time layout objects.
 enum : uint16_t {
     LOBJ_REPEATING_FRAME = 0, LOBJ_REPETITION = 1, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
+    LOBJ_DISPLAY = 17, LOBJ_BUTTON = 18,
+};
+// Buttons: the action that runs a program unit, and the source kind of a column that holds
+// what the button plays.
+enum : uint16_t { BUTTON_ACTION_UNIT = 4, BUTTON_SOURCE_COLUMN = 1 };
+// A graphics display's rows of one group: the group and the columns the display maps.
+struct fmt_display_pass {
+    rtm_group *group;
+    rtm_column *const *columns;
+    uint16_t column_count;
 };
 // Field source kinds (bit codes).
 enum : uint16_t {
@@ -396,6 +406,18 @@ struct fmt_lobj {
     // The frame reports in its record status the page that places its last record (9, or 10
     // when it was finished before) and the pages its records go on from.
     int32_t last_record_status;
+    // Buttons: the action kind, and for an action that runs a program unit the columns that
+    // unit reads, bound once per run for the object's group (a button's source column and its
+    // kind are `source` and `source_kind`).
+    uint16_t action;
+    rtm_column *const *action_columns;
+    uint16_t action_column_count;
+    // Graphics displays: the columns mapped to the display's parameters, bound for the
+    // object's group, and the groups whose rows it reads with their mapped columns.
+    rtm_column *const *display_columns;
+    uint16_t display_column_count;
+    const fmt_display_pass *display_passes;
+    uint16_t display_pass_count;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;
@@ -531,8 +553,6 @@ struct fmt_look {
     int32_t justification;      // 1 left, 2 centre, 4 right, plus 8 full
     // Character mode: the printer codes sent before and after the object ("&12 &<13>").
     std::string before_code, after_code;
-    // Link tag, bookmark, action and hyperlink, which the writers give the drawn object.
-    std::string links[4];
 };
 enum : uint32_t {
     LOOK_BORDER_WIDTH = 0x1, LOOK_BEFORE_CODE = 0x2, LOOK_AFTER_CODE = 0x4, LOOK_EDGE_COLOUR = 0x8,
@@ -573,6 +593,9 @@ struct fmt_placed {
     uint16_t code_count;
     // A drawn object placed at (x, y) with its graphic object, or null for a text.
     const fmt_lobj *drawn;
+    // The link texts a format trigger gave the object that this placement carries (link tag,
+    // bookmark, action, hyperlink; null: none), which the writers give what they draw of it.
+    char *links[4];
 };
 // Phases of a run.
 enum : uint16_t {
@@ -888,11 +911,18 @@ int32_t pgnum_field_value(run_context *rc, uint16_t kind, const pgnum_counter *c
 
 // ---- Layout preparation -----------------------------------------------------------------------
 // Binds the sources of an object tree once per run: boilerplate references, and fields whose
-// source is not at their own record level fail with 1336.
+// source is not at their own record level fail with 1336; a button's action columns as a
+// format trigger's, its source column with 1346; a graphics display's mapped columns.
 uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_table *names);
 // Binds the columns an object's format trigger reads for `group`: a page-level or cross-product
 // summary fails with 1275, a group's column that no group of that record level supplies with 1314.
 uint32_t laybind_trigger_columns(run_context *rc, const fmt_lobj *object, const rtm_group *group);
+// The same for the columns a program unit of the object reads (a button's action): `columns`.
+uint32_t laybind_unit_columns(run_context *rc, const fmt_lobj *object, rtm_column *const *columns, uint16_t count,
+                              const rtm_group *group);
+// Binds a graphics display's parameter columns for its group and each group's mapped columns
+// for that group; a column that none supplies fails with 1268.
+uint32_t laybind_display_columns(run_context *rc, const fmt_lobj *display);
 // The group among `group` and its enclosing groups that supplies the column (none for a column of
 // the report or the page); a group's column that none of them supplies pushes `code` with the
 // column's name as argument 1 and returns it.

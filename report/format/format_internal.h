@@ -23,12 +23,15 @@ void fmt_currency_text(run_context *rc, uint8_t element, char *text, size_t size
 uint32_t fmt_keep_page_escape(run_context *rc, int32_t which, const char *text, uint8_t type);
 
 // What a format trigger's SET_ATTR gave the object being formatted, kept with its formatting
-// state until the object starts afresh: its look with its printer codes and link texts, its
+// state until the object starts afresh: its look with its printer codes, its link texts, its
 // format mask, and an instance holding the report-level escapes it set, handed over when the
 // object is placed.
 struct fmt_trigger_attributes {
     fmt_look look{};
     std::string format_mask;
+    // Link tag, bookmark, action and hyperlink (empty: not set); each placement takes those
+    // its part of the object carries.
+    std::string links[4];
     fmt_instance *escapes = nullptr;
 };
 // The attributes of the object whose format trigger is running (made on first use); null

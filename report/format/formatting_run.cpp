@@ -759,6 +759,22 @@ place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *obje
     return text_format_instance(rc, run, object, area);
 }
 
+// A button or a graphics display takes its design size at the area's corner, whole or not at
+// all: one that does not fit waits for the next page.
+place_result inst_format_box(run_context *rc, fmt_lobj *object, const extent &area)
+{
+    place_result r;
+    r.used = extent{area.x0, area.x0, area.y0, area.y0};
+    const uint8_t misfit = (object->width > area.width() ? 1 : 0) | (object->height > area.height() ? 2 : 0);
+    if (misfit) {
+        fmt_note_unfit_object(rc, object->name, misfit);
+        return r;
+    }
+    r.placed = r.complete = true;
+    r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+    return r;
+}
+
 // Whether an enclosed object prints, decided once per instance by its print condition on the
 // part of the enclosing object this page holds: 0 the first part, 1 a later part, 2 any, 3 the
 // last part, 4 a part that is not the last. Whether this page holds the last part is known
@@ -1772,7 +1788,7 @@ void place_move_link_texts(fmt_run_data *run, const fmt_lobj *object, const inst
         if (p.layout != object)
             continue;
         for (int32_t k = 0; k < 4; ++k)
-            p.links[k] = k < 2 && !first_part ? std::string() : inst.attributes->look.links[k];
+            p.links[k] = k < 2 && !first_part ? std::string() : inst.attributes->links[k];
         return;
     }
 }
@@ -1808,6 +1824,10 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         break;
     case LOBJ_FIELD:
         r = inst_format_field(rc, run, object, area);
+        break;
+    case LOBJ_BUTTON:
+    case LOBJ_DISPLAY:
+        r = inst_format_box(rc, object, area);
         break;
     default:
         r.placed = r.complete = true;
@@ -2169,9 +2189,12 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
             defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed.size()));
             waits = true;
         }
-        run->placed.push_back(
-            fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x, p.centre_y, p.look, p.width,
-                       copy_codes(p.codes), static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr});
+        run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
+                                         p.centre_y, p.look, p.width, copy_codes(p.codes),
+                                         static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {}});
+        for (int32_t k = 0; k < 4; ++k)
+            if (!p.links[k].empty())
+                run->placed.back().links[k] = strdup(p.links[k].c_str());
     }
     run->page.clear();
     run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
@@ -2205,6 +2228,8 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
     for (fmt_placed &p : run->placed) {
         std::free(p.text);
         std::free(p.codes);
+        for (char *link : p.links)
+            std::free(link);
     }
     run->placed.clear();
     for (fmt_lobj *object : run->objects)

@@ -4,6 +4,8 @@
 //   laybind_object_tree            format-trigger columns, boilerplate references, field sources at
 //                                  the object's level
 //   laybind_trigger_columns        no page-level or cross-product summaries; each column supplied
+//   laybind_unit_columns           the same for a button's action unit
+//   laybind_display_columns        a graphics display's mapped columns (1268)
 //   laybind_resolve_column         the enclosing group that supplies a column
 //   laybind_mark_static            fixed both ways, no format trigger, not a repeating frame
 //   laybind_mark_print_condition   the margin's and the print-on kinds' page-condition marks
@@ -60,14 +62,36 @@ uint32_t laybind_resolve_column(run_context *rc, const rtm_column *column, const
 
 uint32_t laybind_trigger_columns(run_context *rc, const fmt_lobj *object, const rtm_group *group)
 {
-    for (uint16_t i = 0; i < object->trigger_column_count; ++i) {
-        const rtm_column *column = object->trigger_columns[i];
+    return laybind_unit_columns(rc, object, object->trigger_columns, object->trigger_column_count, group);
+}
+
+uint32_t laybind_unit_columns(run_context *rc, const fmt_lobj *object, rtm_column *const *columns, uint16_t count,
+                              const rtm_group *group)
+{
+    for (uint16_t i = 0; i < count; ++i) {
+        const rtm_column *column = columns[i];
         // Their values are made only once the page or the cross product is complete.
         if (column->kind == RTM_COL_PAGE || column->kind == RTM_COL_CROSS_SUMMARY)
             return fail(rc, 1275, object, column);
         const rtm_group *supplier = nullptr;
         if (uint32_t status = laybind_resolve_column(rc, column, group, 1314, &supplier))
             return status;
+    }
+    return 0;
+}
+
+uint32_t laybind_display_columns(run_context *rc, const fmt_lobj *display)
+{
+    const rtm_group *supplier = nullptr;
+    for (uint16_t i = 0; i < display->display_column_count; ++i)
+        if (uint32_t status = laybind_resolve_column(rc, display->display_columns[i], display->group, 1268, &supplier))
+            return status;
+    for (uint16_t p = 0; p < display->display_pass_count; ++p) {
+        const fmt_display_pass &pass = display->display_passes[p];
+        for (uint16_t i = 0; i < pass.column_count; ++i)
+            if (uint32_t status = laybind_resolve_column(rc, pass.columns[i], pass.group ? pass.group : display->group,
+                                                         1268, &supplier))
+                return status;
     }
     return 0;
 }
@@ -103,6 +127,20 @@ uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_t
             errfr_raise(rc, frame);
             errfr_destroy(rc, frame);
             return 1336;
+        }
+    }
+    if (object->kind == LOBJ_DISPLAY)
+        if (uint32_t status = laybind_display_columns(rc, object))
+            return status;
+    if (object->kind == LOBJ_BUTTON) {
+        const rtm_group *supplier = nullptr;
+        if (object->action == BUTTON_ACTION_UNIT) {
+            if (uint32_t status = laybind_unit_columns(rc, object, object->action_columns, object->action_column_count,
+                                                       object->group))
+                return status;
+        } else if (object->source_kind == BUTTON_SOURCE_COLUMN && object->source) {
+            if (uint32_t status = laybind_resolve_column(rc, object->source, object->group, 1346, &supplier))
+                return status;
         }
     }
     if (uint32_t status = cancelled(rc))

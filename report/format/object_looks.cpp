@@ -116,8 +116,8 @@ int32_t fmt_set_attributes(run_context *rc, const guq_attributes &a, void *)
     const std::string *links[4] = {&a.link_tag, &a.bookmark, &a.action, &a.hyperlink};
     for (int32_t i = 0; i < 4; ++i)
         if (mask & (0x40000u << i))
-            look.links[i] = *links[i];
-    look.mask |= mask;
+            t->links[i] = *links[i];
+    look.mask |= mask & ~LOOK_LINKS;
     return 0;
 }
 

@@ -32,6 +32,7 @@
 
 
 #include "bridge.h"
+#include "buttons.h"
 #include "character_writer.h"
 #include "core.h"
 #include "definition.h"
@@ -461,17 +462,49 @@ struct Layout {
         o->trigger_user = triggers.back().get();
         o->has_format_trigger = 1;
         // The columns it reads, which the layout preparation binds for the object's group.
+        o->trigger_column_count = unit_reads(*unit, &o->trigger_columns);
+        return true;
+    }
+
+    // The run-time columns a program unit reads, kept for the run; their count.
+    uint16_t unit_reads(const rtm_defobj &unit, rtm_column *const **out)
+    {
         auto reads = std::make_unique<std::vector<rtm_column *>>();
-        for (int32_t id : unit->reads)
+        for (int32_t id : unit.reads)
             for (rtm_column *c : report->model->columns)
                 if (c->deref_id == id) {
                     reads->push_back(c);
                     break;
                 }
-        o->trigger_columns = reads->data();
-        o->trigger_column_count = static_cast<uint16_t>(std::min<size_t>(reads->size(), UINT16_MAX));
+        *out = reads->data();
         trigger_columns.push_back(std::move(reads));
-        return true;
+        return static_cast<uint16_t>(std::min<size_t>(trigger_columns.back()->size(), UINT16_MAX));
+    }
+    std::vector<std::unique_ptr<std::vector<rtm_column *>>> display_columns;
+    std::vector<std::unique_ptr<std::vector<fmt_display_pass>>> display_passes;
+
+    // A graphics display's mapped columns: its parameters', and those of each group whose rows
+    // it reads, which the layout preparation binds.
+    void display_settings(fmt_lobj *o, const rti_instance &i)
+    {
+        auto columns = [this](const std::vector<rti_column_map_entry> &entries, uint16_t *count) {
+            auto list = std::make_unique<std::vector<rtm_column *>>();
+            for (const rti_column_map_entry &e : entries)
+                list->push_back(e.column);
+            *count = static_cast<uint16_t>(std::min<size_t>(list->size(), UINT16_MAX));
+            display_columns.push_back(std::move(list));
+            return display_columns.back()->data();
+        };
+        o->display_columns = columns(i.parameter_maps, &o->display_column_count);
+        auto passes = std::make_unique<std::vector<fmt_display_pass>>();
+        for (const auto &pass : i.data_passes) {
+            fmt_display_pass p{pass->cursor ? pass->cursor->group : nullptr, nullptr, 0};
+            p.columns = columns(pass->entries, &p.column_count);
+            passes->push_back(p);
+        }
+        o->display_passes = passes->data();
+        o->display_pass_count = static_cast<uint16_t>(std::min<size_t>(passes->size(), UINT16_MAX));
+        display_passes.push_back(std::move(passes));
     }
 
     // A repeating frame's settings from its definition: records that must share its first page
@@ -588,6 +621,30 @@ struct Layout {
         }
         case RTI_FRAME:
             o->kind = LOBJ_FRAME;
+            break;
+        case RTI_BUTTON:
+        case RTI_DOCUMENT:
+            // Both take the room of their box; a button on a bitmap page is drawn in it, a
+            // display reserves it.
+            o->kind = i.type == RTI_BUTTON ? LOBJ_BUTTON : LOBJ_DISPLAY;
+            o->horizontal = o->vertical = SIZE_FIXED;
+            o->height = std::max(1, cells_y(i.height));
+            if (i.type == RTI_DOCUMENT) {
+                display_settings(o, i);
+                break;
+            }
+            o->action = i.action;
+            if (i.source) {
+                o->source_kind = BUTTON_SOURCE_COLUMN;
+                o->source = i.source;
+            }
+            if (const rtm_defobj *unit = d && i.action == BUTTON_ACTION_UNIT ? def->find(d->action_unit) : nullptr)
+                o->action_column_count = unit_reads(*unit, &o->action_columns);
+            o->graphic = i.graphic;
+            o->graphic_x = cells_x(i.x);
+            o->graphic_y = cells_y(i.y);
+            o->graphic_pen = i.line_width;
+            std::memcpy(o->graphic_look, i.attributes, sizeof o->graphic_look);
             break;
         default:
             // Drawn objects take no room in character cells; on a bitmap page each placement
@@ -1152,8 +1209,8 @@ struct Pages {
     // them, which the writers read when they draw it; a drawing keeps the record of its kind.
     uint32_t with_links(const fmt_placed &p, vg_object *o, vg_object **out)
     {
-        if (p.look && (p.look->mask & LOOK_LINKS) && !o->application_handle) {
-            const uint32_t handle = fmt_attach_links(&page, p.look->links);
+        if ((p.links[0] || p.links[1] || p.links[2] || p.links[3]) && !o->application_handle) {
+            const uint32_t handle = fmt_attach_links(&page, p.links);
             if (!handle) {
                 vg_destroy(&page.graphics, o);
                 return 1800;
@@ -1222,6 +1279,8 @@ struct Prototypes {
         const rtm_defobj *d = current && current->ctx ? current->def->find(i.item_id) : nullptr;
         if (!d)
             return 0;
+        if (i.type == RTI_BUTTON)
+            return make_button(rc, i, *d, out);
         gob_layout_def g{};
         g.x = static_cast<int32_t>(d->n("X"));
         g.y = static_cast<int32_t>(d->n("Y"));
@@ -1255,6 +1314,42 @@ struct Prototypes {
         }
         vg_object *o = nullptr;
         if (uint32_t status = rtobj_create_graphics_object(rc, i.type, &g, record, &o, current->ctx))
+            return status;
+        *out = o;
+        return 0;
+    }
+    // A button in its box with its label (or its icon's name) in the font of its display tag,
+    // carrying its action and the file it plays.
+    static uint32_t make_button(run_context *rc, const rti_instance &i, const rtm_defobj &d, void **out)
+    {
+        vg_context *ctx = current->ctx;
+        button_output button{};
+        const uint16_t action = i.action;
+        if (!i.source_file.empty()) {
+            if (uint32_t status = button_store_file_name(rc, &button, action, i.source_file.data(),
+                                                         static_cast<uint32_t>(i.source_file.size())))
+                return status;
+        } else {
+            std::memcpy(button.part, &action, sizeof action);
+        }
+        button.iconic = d.n("ICONIC") ? 1 : 0;
+        const std::string label = d.t("LOOKSTR") ? d.t("LOOKSTR") : "";
+        button.label = label.c_str();
+        ui_font_request request{};
+        request.mask = 0x2 | 0x4;
+        request.face = {const_cast<char *>(i.font.name.empty() ? "Arial" : i.font.name.c_str()), -1, 0};
+        request.size = 1000;
+        button.label_font = uifnlk(static_cast<ut_context *>(ctx->util.toolkit), &request);
+        if (!button.label_font) {
+            caxer0push(rc->ca, GOB_GRAPHICS_FAILURE);
+            return GOB_GRAPHICS_FAILURE;
+        }
+        const uint8_t *a = i.attributes;
+        const gob_look look{i.line_width, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]};
+        const vg_rect box{static_cast<int32_t>(d.n("X")), static_cast<int32_t>(d.n("Y")),
+                          static_cast<int32_t>(d.n("WD")), static_cast<int32_t>(d.n("HT"))};
+        vg_object *o = nullptr;
+        if (uint32_t status = button_build_object(rc, &button, &look, &box, &o, ctx))
             return status;
         *out = o;
         return 0;
@@ -1424,7 +1519,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
             Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, {},
-                          {}, 0};
+                          {}, 0, {}, {}};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)

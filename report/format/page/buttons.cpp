@@ -55,8 +55,12 @@ uint32_t button_build_object(run_context *rc, const button_output *button, const
     r.header.fill_colour = look->fill_fore;
     r.header.fill_background = look->fill_back;
     r.header.fill_pattern = look->fill_pattern;
-    // Lines, anchor, line count, wrap box and hidden text.
-    r.mask = 16907;
+    // Lines, anchor, line count, wrap box and hidden text; and the wrap flag with top
+    // alignment, without which the text would take its label's size and stand on its anchor,
+    // a box-height above the button.
+    r.mask = 16907 | 0x100 | 0x20;
+    r.wrap = 1;
+    r.valign = 8;
     vg_status s = 0;
     if (button->label && *button->label)
         s = vgottc(ctx, button->label, button->label_font, nullptr, 0, &r.lines, &r.line_count);

@@ -230,10 +230,11 @@ uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind)
     return uint32_t(page->attached.size());
 }
 
-uint32_t fmt_attach_links(fmt_page_context *page, const std::string links[4])
+uint32_t fmt_attach_links(fmt_page_context *page, const char *const links[4])
 {
+    auto text = [links](int32_t k) { return std::string(links[k] ? links[k] : ""); };
     try {
-        page->attached.push_back({FMT_ATTACHED_LINKS, {links[0], links[1], links[2], links[3]}});
+        page->attached.push_back({FMT_ATTACHED_LINKS, {text(0), text(1), text(2), text(3)}});
     } catch (const std::bad_alloc &) {
         return 0;
     }

@@ -49,8 +49,8 @@ struct fmt_page_context {
 // its application handle; 0 when the table cannot grow.
 uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind);
 // A record of kind 20 holding a report object's link texts (link tag, bookmark, action,
-// hyperlink); the handle as for fmt_attach_record.
-uint32_t fmt_attach_links(fmt_page_context *page, const std::string links[4]);
+// hyperlink; null for one it has not); the handle as for fmt_attach_record.
+uint32_t fmt_attach_links(fmt_page_context *page, const char *const links[4]);
 // The kind of the record an object is attached to; 0 for none.
 uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o);
 // The link texts of the record of kind 20 an object is attached to; null for none.

@@ -187,6 +187,43 @@ TEST(FormattingRun, PagesAreFormattedOnDemand)
     EXPECT_EQ(flag, 1);
 }
 
+// A button or a graphics display takes its design size whole: the record after it comes below
+// it; one too tall for the room left goes to the next page, one taller than a page never fits.
+TEST(FormattingRun, ButtonsAndDisplaysTakeTheirDesignSizeWhole)
+{
+    struct Case {
+        uint16_t kind;
+        int32_t height;
+        uint32_t status;
+        texts page1, page2;
+    } cases[] = {
+        {LOBJ_DISPLAY, 4, 0, {"F_FILL@0,0=x", "F_NAME@0,64=row 1"}, {}},
+        {LOBJ_DISPLAY, 10, 0, {"F_FILL@0,0=x"}, {"F_NAME@0,10=row 1"}},
+        {LOBJ_BUTTON, 3, 0, {"F_FILL@0,0=x", "F_NAME@0,63=row 1"}, {}},
+        {LOBJ_BUTTON, 70, 1814, {"F_FILL@0,0=x"}, {}},
+    };
+    for (const Case &c : cases) {
+        Report r(1, 60);
+        fmt_lobj box{};
+        box.kind = c.kind;
+        box.name = "D_BOX";
+        box.horizontal = box.vertical = SIZE_FIXED;
+        box.width = 20;
+        box.height = c.height;
+        r.body_children.insert(r.body_children.begin() + 1, &box);
+        r.body.children = r.body_children.data();
+        r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), c.status) << c.kind << " " << c.height;
+        EXPECT_EQ(r.page(1), c.page1) << c.kind << " " << c.height;
+        EXPECT_EQ(r.page(2), c.page2) << c.kind << " " << c.height;
+        if (c.status)
+            EXPECT_TRUE(shown("KVX-1814: Object D_BOX will never fit on the page"))
+                << (shown_messages.empty() ? "" : shown_messages.back());
+    }
+}
+
 TEST(FormattingRun, PageLimitCountsPanels)
 {
     Report r(1000);
@@ -1727,6 +1764,24 @@ TEST(FormattingRun, LinkTagsAndBookmarksGoWithTheFirstPartActionsAndHyperlinksWi
                 EXPECT_EQ(fill->links[k], nullptr) << page << " " << k;
         }
     }
+    // The recorder, which the writers read, holds them once per page: with the first line.
+    int32_t carrying[3] = {};
+    for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+        const fmt_placed *p = fmt_placed_at(r.rc, i);
+        ASSERT_NE(p, nullptr);
+        if (!p->links[3])
+            continue;
+        ++carrying[p->page];
+        for (int32_t k = 0; k < 4; ++k) {
+            const char *want = expected[p->page - 1][k];
+            if (want)
+                EXPECT_STREQ(p->links[k], want) << p->page << " " << k;
+            else
+                EXPECT_EQ(p->links[k], nullptr) << p->page << " " << k;
+        }
+    }
+    EXPECT_EQ(carrying[1], 1);
+    EXPECT_EQ(carrying[2], 1);
 }
 
 // Records taken back off a page (their total kept with them finds no room) leave no outputs

@@ -75,7 +75,7 @@ TEST(LayoutPrep, FormatTriggerColumnsAreBoundForTheObjectsGroup)
         {"TITLE", RTM_OWNER_REPORT, RTM_COL_DATABASE, nullptr, 0, nullptr},
         {"DNAME", RTM_OWNER_GROUP, RTM_COL_DATABASE, &outer, 0, nullptr},
         {"ENAME", RTM_OWNER_GROUP, RTM_COL_DATABASE, &inner, 1314,
-         "The format trigger of F_DNAME reads ENAME, which no group at its record level supplies."},
+         "The format trigger or action of F_DNAME reads ENAME, which no group at its record level supplies."},
         {"PAGE_SUM", RTM_OWNER_PAGE, RTM_COL_PAGE, nullptr, 1275,
          "The format trigger of F_DNAME reads PAGE_SUM, a page-level or cross-product summary."},
         {"CROSS_SUM", RTM_OWNER_GROUP, RTM_COL_CROSS_SUMMARY, &outer, 1275, nullptr},
@@ -109,6 +109,87 @@ TEST(LayoutPrep, FormatTriggerColumnsAreBoundForTheObjectsGroup)
         if (c.message) {
             fmt_report_error_stack(t.rc, 0);
             ASSERT_EQ(shown.size(), 1u) << c.column;
+            EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
+        }
+    }
+}
+
+// A button's action unit reads columns as a format trigger does (1314, 1275), its source column
+// must be supplied at its record level (1346); a graphics display's parameter columns are bound
+// for its own group and each group's mapped columns for that group (1268).
+TEST(LayoutPrep, ButtonAndDisplayColumnsAreBoundForTheirGroups)
+{
+    rtm_group outer, inner;
+    outer.name = "G_DEPT";
+    inner.name = "G_EMP";
+    inner.parent = &outer;
+    rtm_column dname, ename, page_sum;
+    dname.name = "DNAME";
+    dname.group = &outer;
+    ename.name = "ENAME";
+    ename.group = &inner;
+    page_sum.name = "PAGE_SUM";
+    page_sum.owner_class = RTM_OWNER_PAGE;
+    page_sum.kind = RTM_COL_PAGE;
+    for (rtm_column *c : {&dname, &ename})
+        c->owner_class = RTM_OWNER_GROUP;
+    struct Case {
+        const char *what;
+        uint16_t kind, action, source_kind;
+        rtm_column *column;     // the unit's column, the source, or the parameter
+        rtm_group *pass_group;  // a display's pass of `column` (null: a parameter)
+        uint32_t code;
+        const char *message;
+    } cases[] = {
+        {"unit reads its own level", LOBJ_BUTTON, BUTTON_ACTION_UNIT, 0, &dname, nullptr, 0, nullptr},
+        {"unit reads below", LOBJ_BUTTON, BUTTON_ACTION_UNIT, 0, &ename, nullptr, 1314,
+         "The format trigger or action of B_OBJECT reads ENAME, which no group at its record level supplies."},
+        {"unit reads a page summary", LOBJ_BUTTON, BUTTON_ACTION_UNIT, 0, &page_sum, nullptr, 1275, nullptr},
+        {"source at its level", LOBJ_BUTTON, 2, BUTTON_SOURCE_COLUMN, &dname, nullptr, 0, nullptr},
+        {"source below", LOBJ_BUTTON, 2, BUTTON_SOURCE_COLUMN, &ename, nullptr, 1346,
+         "Button B_OBJECT plays column ENAME, which no group at its record level supplies."},
+        {"file name, no column", LOBJ_BUTTON, 2, 0, &ename, nullptr, 0, nullptr},
+        {"parameter at its level", LOBJ_DISPLAY, 0, 0, &dname, nullptr, 0, nullptr},
+        {"parameter below", LOBJ_DISPLAY, 0, 0, &ename, nullptr, 1268,
+         "Column ENAME of graphics document B_OBJECT belongs to a group that none of its frames shows."},
+        {"rows of the group below", LOBJ_DISPLAY, 0, 0, &ename, &inner, 0, nullptr},
+        {"rows of its own group", LOBJ_DISPLAY, 0, 0, &ename, &outer, 1268, nullptr},
+    };
+    static std::vector<std::string> shown;
+    for (const Case &c : cases) {
+        Prep t;
+        shown.clear();
+        t.rc->message_hook = [](run_context *, const char *m) { shown.emplace_back(m); };
+        t.rc->hook_active = 1;
+        rtm_column *columns[] = {c.column};
+        const fmt_display_pass pass{c.pass_group, columns, 1};
+        fmt_lobj object{};
+        object.kind = c.kind;
+        object.name = "B_OBJECT";
+        object.group = &outer;
+        object.action = c.action;
+        object.source_kind = c.source_kind;
+        if (c.kind == LOBJ_DISPLAY && c.pass_group) {
+            object.display_passes = &pass;
+            object.display_pass_count = 1;
+        } else if (c.kind == LOBJ_DISPLAY) {
+            object.display_columns = columns;
+            object.display_column_count = 1;
+        } else {
+            object.action_columns = columns;
+            object.action_column_count = 1;
+            object.source = c.column;
+        }
+        std::vector<fmt_lobj *> children = {&object};
+        fmt_lobj root = frame(children);
+        fmt_name_table names{children.data(), 1};
+        EXPECT_EQ(laybind_object_tree(t.rc, &root, &names), c.code) << c.what;
+        if (!c.code)
+            continue;
+        EXPECT_EQ(caxercode(t.rc->ca), c.code) << c.what;
+        if (c.message) {
+            fmt_report_error_stack(t.rc, 0);
+            ASSERT_EQ(shown.size(), 1u) << c.what;
             EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
         }
     }

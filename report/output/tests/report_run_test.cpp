@@ -1389,6 +1389,210 @@ TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
     EXPECT_EQ(through_pipe.find("page"), std::string::npos) << through_pipe;
 }
 
+// The words pdftotext reads on a page of a PDF, each with its top and bottom in points.
+struct Word {
+    std::string text;
+    double top, bottom;
+};
+std::vector<Word> page_words(const std::string &pdf, int page)
+{
+    const std::string p = std::to_string(page);
+    const std::string boxes = run_command("pdftotext -f " + p + " -l " + p + " -bbox '" + pdf + "' -");
+    std::vector<Word> words;
+    const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]+)<");
+    for (std::sregex_iterator i(boxes.begin(), boxes.end(), word), end; i != end; ++i)
+        words.push_back({(*i)[3].str(), std::stod((*i)[1]), std::stod((*i)[2])});
+    return words;
+}
+
+// The first department's name runs on for a hundred lines, over the foot of page 1 onto page 2;
+// a format trigger gives every department's name a bookmark and a hyperlink: the outline holds
+// one entry for each department, and the long name's hyperlink is on both pages, once each.
+TEST_P(SampleReport, AFieldOverTwoPagesHasOneBookmarkAndItsHyperlinkOnBoth)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    std::string lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += "\nLINE " + std::to_string(i);
+    const std::string query = "select dept_id, name from dept order by dept_id";
+    const size_t at = definition.find(query);
+    ASSERT_NE(at, std::string::npos);
+    definition.replace(at, query.size(),
+                       "select dept_id, case when dept_id = 10 then name || '" + lines +
+                           "' else name end as name from dept order by dept_id");
+    // The department name's column holds the long name whole.
+    const size_t column = definition.find("WIDTH            = 14", definition.find("ITEMID           = 108"));
+    ASSERT_NE(column, std::string::npos);
+    definition.replace(column, 21, "WIDTH            = 2000");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+                                "   NAME             = <<\"F_DEPT_NAMEFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 131\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_DEPT_NAMEFormatTrigger return boolean is\nbegin\n"
+                                "  guq.attr.mask := guq.hyperlink_attr + guq.bookmark_attr;\n"
+                                "  guq.attr.hyperlink := 'http://example.com/' || to_char(:dept_id);\n"
+                                "  guq.attr.bookmark := 'Dept ' || to_char(:dept_id);\n"
+                                "  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    definition.insert(definition.find("DEFINE  TOOL_QUARRO"), trigger);
+    const std::string report = folder + "/long.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("long.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/long.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0);
+    // The name starts on page 1 and ends on page 2.
+    auto shows = [&](int page, const std::string &line) {
+        const std::string text = run_command("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                             " -layout '" + pdf + "' -");
+        return std::regex_search(text, std::regex("(^|\\n)\\s*" + line + "\\s*\\n"));
+    };
+    EXPECT_TRUE(shows(1, "LINE 1"));
+    EXPECT_FALSE(shows(1, "LINE 100"));
+    EXPECT_TRUE(shows(2, "LINE 100"));
+    EXPECT_FALSE(shows(2, "LINE 1"));
+
+    std::multiset<std::string> outline, expected;
+    for (auto &d : db.rows("select dept_id from dept"))
+        expected.insert("Dept " + d[0]);
+    std::istringstream items(run_command("mutool show '" + pdf + "' outline"));
+    const std::regex item("\"([^\"]*)\"");
+    for (std::string line; std::getline(items, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, item))
+            outline.insert(m[1].str());
+    }
+    EXPECT_EQ(outline, expected);
+    // Each page holds the long name's hyperlink once, with the first of its lines there.
+    for (int page : {1, 2}) {
+        const std::string annots =
+            run_command("mutool show -g '" + pdf + "' 'pages/" + std::to_string(page) + "/Annots/*'");
+        const std::regex link("/URI\\(http://example.com/10\\)");
+        EXPECT_EQ(std::distance(std::sregex_iterator(annots.begin(), annots.end(), link), std::sregex_iterator()), 1)
+            << page << annots;
+    }
+}
+
+// A button beside each department's name, filled red, is drawn in its box: pdftoppm's red runs
+// down its middle start level with each name and are its height; the HTML shows it with its
+// label. A graphics display beside it, a box taller than the button, reserves its size on PDF
+// pages and in character cells: the department's first job comes below it.
+TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
+{
+    int status = -1;
+    run_command(std::string(DRAWING_FILES) + " '" + folder + "/chart.cgm' '" + folder + "/chart.ogd'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    auto object = [](const char *table, int id, const char *name, int tag, int x, int wd, int ht,
+                     const std::string &own) {
+        std::ostringstream b;
+        b << "DEFINE  " << table << "\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name
+          << "\">>\n   TAG = " << tag << "\n   DISP_ORDER = " << id
+          << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n   X = " << x
+          << "\n   Y = 4915\n   WD = " << wd << "\n   HT = " << ht << "\n   PAGE = 0\n"
+          << own << "END\n\n";
+        return b.str();
+    };
+    const std::string button = object("GUQ2_BUTTON", 931, "U_PLAY", 905, 24576, 8192, 4096,
+                                      "   TYPE = 1\n   SOURCE = 0\n   SRCFILE = <<\"clip.avi\">>\n   ICONIC = 0\n"
+                                      "   LOOKSTR = <<\"Play\">>\n   BIDI_DIR = 0\n");
+    const std::string display = object("GUQ2_ZB_DOCUMENT", 932, "D_CHART", 906, 40960, 8192, 8192,
+                                       "   ZB_DNAME = <<\"chart.ogd\">>\n   ZB_QNAME = NULLP\n   ZB_SLOC = 1\n"
+                                       "   GROUP_ID = 0\n");
+    const std::string tags = display_tag(905, 0, 255, 0, 1, 2) + display_tag(906, 0, 255, 0, 255, 1);
+    std::set<std::string> departments, jobs;
+    for (auto &d : db.rows("select name from dept"))
+        departments.insert(d[0]);
+    for (auto &j : db.rows("select distinct job from emp"))
+        jobs.insert(j[0]);
+    // The gap from each department's name on page 1 down to its first job.
+    auto gaps = [&](const std::string &pdf) {
+        std::vector<std::pair<double, double>> out;  // the name's top, the gap
+        double name_top = -1;
+        for (const Word &w : page_words(pdf, 1)) {
+            if (departments.count(w.text))
+                name_top = w.top;
+            else if (jobs.count(w.text) && name_top >= 0) {
+                out.emplace_back(name_top, w.top - name_top);
+                name_top = -1;
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(run("plain.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    const auto plain = gaps(folder + "/plain.pdf");
+    ASSERT_GE(plain.size(), 1u);
+
+    const std::string report = folder + "/button.rex";
+    std::ofstream(report) << with_layout(definition, button + display, tags);
+    ASSERT_EQ(run("button.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/button.pdf";
+    run_command("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0);
+    const auto shown = gaps(pdf);
+    ASSERT_GE(shown.size(), 1u);
+    // The display is 6 rows of 12 points from the name's row; the job's frame began a row below it.
+    for (const auto &[top, gap] : shown)
+        EXPECT_NEAR(gap, plain[0].second + 60, 2) << top;
+
+    const Pixels px = first_page_pixels(pdf, folder + "/button");
+    const int middle = 36 + (24576 + 4096) * 72 / 8192;
+    const auto red = px.runs(middle, 255, 0, 0);
+    ASSERT_EQ(red.size(), shown.size());
+    for (size_t i = 0; i < red.size(); ++i) {
+        // The red face inside the raised border, which with it is the button's height.
+        auto paper = [&](int y) {
+            const unsigned char *p = &px.rgb[(size_t(y) * px.width + middle) * 3];
+            return p[0] > 250 && p[1] > 250 && p[2] > 250;
+        };
+        int top = red[i].first, bottom = red[i].second;
+        while (top > 0 && !paper(top - 1))
+            --top;
+        while (bottom + 1 < px.height && !paper(bottom + 1))
+            ++bottom;
+        // It keeps its place inside its cells, a few points above the name's letters.
+        EXPECT_NEAR(top, shown[i].first, 10) << i;
+        EXPECT_NEAR(bottom - top + 1, 4096 * 72.0 / 8192, 2) << i;
+        EXPECT_GE(red[i].second - red[i].first + 1, 24) << i;
+    }
+    // Nothing red outside the button's columns.
+    EXPECT_TRUE(px.runs(36 + 24576 * 72 / 8192 - 4, 255, 0, 0).empty());
+    EXPECT_TRUE(px.runs(36 + (24576 + 8192) * 72 / 8192 + 4, 255, 0, 0).empty());
+
+    // The HTML shows the button with its label beside every department's name.
+    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string html = slurp(folder + "/button.html");
+    const std::regex label("<table border=2[^>]*><tr><td[^>]*>Play</table>");
+    EXPECT_EQ(size_t(std::distance(std::sregex_iterator(html.begin(), html.end(), label), std::sregex_iterator())),
+              departments.size());
+
+    // In character cells the display reserves its rows too, and nothing is drawn: the first job
+    // comes five lines further below its department than in the sample.
+    const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
+    auto lines_down = [&](const std::string &name) {
+        std::istringstream text(slurp(folder + "/" + name));
+        int line = 0, department = -1;
+        for (std::string l; std::getline(text, l); ++line) {
+            std::smatch m;
+            if (!std::regex_search(l, m, std::regex("^\\s*([A-Z]+)\\s*\r?$")))
+                continue;
+            if (departments.count(m[1]))
+                department = line;
+            else if (jobs.count(m[1]) && department >= 0)
+                return line - department;
+        }
+        return -1;
+    };
+    ASSERT_EQ(run("plain.txt", connect(), "destype=file mode=character", printers), 0) << slurp(folder + "/tarvex.log");
+    ASSERT_EQ(run("button.txt", connect(), "destype=file mode=character", printers, report), 0)
+        << slurp(folder + "/tarvex.log");
+    EXPECT_EQ(lines_down("button.txt"), lines_down("plain.txt") + 5);
+    EXPECT_GT(lines_down("plain.txt"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace

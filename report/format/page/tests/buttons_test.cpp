@@ -93,6 +93,14 @@ TEST_F(Buttons, TheButtonObjectCarriesItsLabelLookAndPart)
     EXPECT_EQ(y->text.flags & VG_TEXT_HIDDEN, 0);
     EXPECT_EQ(y->text.shape.line_width, 12);
     EXPECT_EQ(y->text.shape.fill_pattern, 1);
+    // Drawn in its box, whatever the size of its label.
+    ASSERT_EQ(vg_boxes(ctx, o, 3) & 0xC0000000u, 0u);
+    EXPECT_EQ(y->text.box.x, box.x);
+    EXPECT_EQ(y->text.box.y, box.y);
+    EXPECT_EQ(y->text.box.width, box.width);
+    EXPECT_EQ(y->text.box.height, box.height);
+    EXPECT_EQ(o->geometric.y, box.y);
+    EXPECT_EQ(o->geometric.height, box.height);
     vg_destroy(ctx, o);
 
     // An iconic button hides its label text.

@@ -319,7 +319,7 @@ TEST_F(FormatterClasses, AnObjectsLinkRecordGoesWithItIntoCopiesAndStoredPages)
     r.box = {100, 200, 300, 400};
     vg_object *o = nullptr;
     ASSERT_EQ(vg_create(&ctx, &o, &r) & 0xC0000000u, 0u);
-    const std::string texts[4] = {"tag", "1#Mark", "", "http://example.com/a"};
+    const char *const texts[4] = {"tag", "1#Mark", nullptr, "http://example.com/a"};
     o->application_handle = fmt_attach_links(&page, texts);
     ASSERT_NE(o->application_handle, 0u);
 
@@ -351,7 +351,7 @@ TEST_F(FormatterClasses, MembersOfADrawingGiveThePdfPageNoLinks)
 {
     vg_context &ctx = page.graphics;
     pdf->page = &page;
-    const std::string texts[4] = {"", "", "", "http://example.com/box"};
+    const char *const texts[4] = {nullptr, nullptr, nullptr, "http://example.com/box"};
     std::string made;
     for (const uint16_t kind : {uint16_t(0), uint16_t(13)}) {
         vg_object *box = rectangle(VG_CLASS_RECTANGLE);
