@@ -151,14 +151,19 @@ protected:
         ASSERT_EQ(db.logon(connect()), 0) << db.error();
     }
 
-    // Runs the sample report to `desname` in the folder; the exit status.
+    // Runs the sample report to `desname` in the folder; the exit status. A run that fails shows
+    // what it wrote on the terminal with the test's output, since a start that fails says why
+    // there and not in the run log.
     int run(const std::string &desname, const std::string &userid, const std::string &destination = "destype=file desformat=PDF",
             const std::string &environment = "", const std::string &report = kSource + "/samples/demo.rex")
     {
         int status = -1;
-        run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + report + "' 'userid=" + userid +
-                        "' " + destination + " desname=" + desname + " paramform=no batch=yes 2>&1",
-                    &status);
+        const std::string said = run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + report +
+                                                 "' 'userid=" + userid + "' " + destination + " desname=" + desname +
+                                                 " paramform=no batch=yes 2>&1",
+                                             &status);
+        if (status != 0)
+            std::fprintf(stderr, "the runner exited with %d, saying:\n%s\n", status, said.c_str());
         return status;
     }
 
