@@ -446,6 +446,17 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
 }
 
+// Without its temporary directory the run has nowhere to keep its record store and data cache:
+// it fails saying so, and leaves DESNAME as it was.
+TEST_P(SampleReport, ARunWithoutItsTemporaryDirectorySaysSo)
+{
+    std::ofstream(folder + "/keep.pdf") << "earlier output";
+    EXPECT_EQ(run("keep.pdf", connect(), "destype=file desformat=PDF", " TMPDIR='" + folder + "/none'"), 1);
+    const std::string log = slurp(folder + "/tarvex.log");
+    EXPECT_NE(log.find("KVX-0118: No file can be created in the temporary directory."), std::string::npos) << log;
+    EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
+}
+
 // Two copies: the test build keeps one page resident, so the second copy reads every page back
 // from the page file, and pdftoppm shows each of its pages with the same pixels as the first
 // copy's, which were drawn as they were made.
