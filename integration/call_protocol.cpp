@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -374,7 +376,20 @@ int32_t snnslpini(snnl_manager_vector *vector, snnl_os_record *os) {
     os->next_sequence = 101;
     int r = net_listen(own_name().c_str(), &os->listen_fd);
     if (r == NET_REFUSED) return 0;  // a running copy answers for this program
-    if (r != NET_OK) return 1;
+    if (r != NET_OK) {
+        // The program stops here, before anything of its own could report: its standard error
+        // is the only place to say why.
+        const int e = errno;
+        std::string folder;
+        net_folder(&folder);
+        const char *why = r == NET_FOLDER ? "the folder is missing, not this user's or open to others"
+                          : r == NET_BAD_NAME ? "the name cannot name a socket there"
+                                              : std::strerror(e);
+        std::fprintf(stderr, "%s: cannot listen for calls of the suite's programs under the name %s in %s: %s.\n",
+                     own_name().c_str(), own_name().c_str(), folder.c_str(), why);
+        std::fflush(stderr);
+        return 1;
+    }
     os->listening = true;
     return 0;
 }

@@ -108,7 +108,12 @@ int32_t snnlslmai(snnl_session_record *record, snnl_interface_record *interface,
     if (!vector) return SNNL_NO_MEMORY;
     snnslsini(record, vector, 0);
     for (uint32_t i = 0; i < interface->count && i < 3; ++i)
-        if (int32_t r = interface->initialisers[i](vector, interface->word)) return r;
+        if (int32_t r = interface->initialisers[i](vector, interface->word)) {
+            // The managers made before the one that failed go with the program.
+            snnl_layer_free(vector);
+            delete vector;
+            return r;
+        }
     if (argc == 0) return 0;
     snnl_process *main = snnl_main_process(vector);
     snnl_os_record *os = snnlpmgsc(main);

@@ -55,12 +55,14 @@ enum net_status : int {
 
 // The folder of the sockets: QUENDAL_NET_DIR when set, else $XDG_RUNTIME_DIR/quendal-net, else
 // /tmp/quendal-net-<uid>. It is made with mode 0700 when missing; one that is a link, belongs
-// to another user or is open to group or others is refused (NET_FOLDER).
+// to another user or is open to group or others is refused (NET_FOLDER). The folder's path is
+// given either way, so that a refusal can name it.
 int net_folder(std::string *folder);
 
 // Listens under a program's base name (compared without regard to letter case, as the
 // protocol's atoms are, so the socket's name is the lower-case base name). A live listener of
-// that name gives NET_REFUSED; a stale socket file is replaced.
+// that name gives NET_REFUSED; a stale socket file is replaced. Copies starting and ending at
+// once each get one of the two answers, never NET_SYSTEM for the other's doing.
 int net_listen(const char *base_name, int *listen_fd);
 // Stops listening: closes the socket and removes its name, so that a later copy can listen.
 void net_unlisten(int listen_fd, const char *base_name);

@@ -1,9 +1,16 @@
 // The socket folder, listening, accepting and connecting. Every connection is checked for the
 // peer's user (SO_PEERCRED) on both ends, and the folder is private to the user, so no other
 // user can reach or impersonate a program of the suite.
+//
+// Copies of a program start and end at any moment, all under one name. Taking a name is made
+// one step under the folder's lock (looking whether a copy holds it, replacing the socket of a
+// copy that died): otherwise two copies could both replace a dead one's socket, and a copy that
+// ends on its own while another looks would make that one fail. A copy ending removes its name
+// while still listening, so it never needs the lock.
 #include "net.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,12 +34,13 @@ bool usable_folder(const std::string &path) {
 
 // The socket path of a base name: the folder and the name in lower case. Names holding a
 // separator, dots alone or more than a socket path can hold are refused.
-int socket_path(const char *base_name, sockaddr_un *address) {
+int socket_path(const char *base_name, sockaddr_un *address, std::string *folder_out = nullptr) {
     if (!base_name || !*base_name || std::strchr(base_name, '/') || std::strchr(base_name, '\\') ||
         !std::strcmp(base_name, ".") || !std::strcmp(base_name, ".."))
         return NET_BAD_NAME;
     std::string folder;
     if (int r = net_folder(&folder)) return r;
+    if (folder_out) *folder_out = folder;
     std::string path = folder + "/";
     for (const char *c = base_name; *c; ++c) path += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     if (path.size() >= sizeof address->sun_path) return NET_BAD_NAME;
@@ -48,6 +56,47 @@ bool same_user(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == geteuid();
 }
 
+// The folder's lock, held while a name is taken; closing the descriptor gives it back, and so
+// does the end of a copy that dies holding it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string &folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        while (flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) {
+                close(fd_);
+                fd_ = -1;
+                return;
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+enum class Holder { live, dead, gone, unknown };
+
+// Who holds a socket name that is taken. The probe never waits: a listener whose queue is full
+// is as live as one that answers.
+Holder holder_of(const sockaddr_un &address) {
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return Holder::unknown;
+    const int r = connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const int e = errno;
+    close(probe);
+    if (r == 0 || e == EAGAIN || e == EINPROGRESS) return Holder::live;
+    if (e == ECONNREFUSED) return Holder::dead;
+    if (e == ENOENT) return Holder::gone;
+    errno = e;
+    return Holder::unknown;
+}
+
 }  // namespace
 
 int net_folder(std::string *folder) {
@@ -59,35 +108,43 @@ int net_folder(std::string *folder) {
     } else {
         path = "/tmp/quendal-net-" + std::to_string(geteuid());
     }
-    if (!usable_folder(path)) return NET_FOLDER;
     *folder = path;
-    return NET_OK;
+    return usable_folder(path) ? NET_OK : NET_FOLDER;
 }
 
 int net_listen(const char *base_name, int *listen_fd) {
     sockaddr_un address;
-    if (int r = socket_path(base_name, &address)) return r;
+    std::string folder;
+    if (int r = socket_path(base_name, &address, &folder)) return r;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return NET_SYSTEM;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        if (errno != EADDRINUSE) {
-            close(fd);
-            return NET_SYSTEM;
-        }
-        // A socket file is there: a live listener keeps it, a dead program's file is replaced.
-        int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        if (probe >= 0) close(probe);
-        if (live || unlink(address.sun_path) != 0 ||
-            bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            close(fd);
-            return live ? NET_REFUSED : NET_SYSTEM;
+    auto failed = [fd](int status) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return status;
+    };
+    FolderLock lock(folder);
+    if (!lock.held()) return failed(NET_SYSTEM);
+    // Under the lock a name only changes by a copy that ends removing it, so the name is free
+    // by the second bind unless a live copy holds it.
+    for (int attempt = 0; bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0; ++attempt) {
+        if (errno != EADDRINUSE || attempt == 2) return failed(NET_SYSTEM);
+        switch (holder_of(address)) {
+        case Holder::live: return failed(NET_REFUSED);
+        case Holder::dead:
+            // A dead program's file is replaced.
+            if (unlink(address.sun_path) != 0 && errno != ENOENT) return failed(NET_SYSTEM);
+            break;
+        case Holder::gone: break;
+        case Holder::unknown: return failed(NET_SYSTEM);
         }
     }
     if (listen(fd, 64) != 0) {
-        close(fd);
+        const int e = errno;
         unlink(address.sun_path);
-        return NET_SYSTEM;
+        errno = e;
+        return failed(NET_SYSTEM);
     }
     *listen_fd = fd;
     return NET_OK;

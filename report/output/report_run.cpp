@@ -93,12 +93,17 @@ int32_t fail(run_context *rc, int32_t code)
     return code;
 }
 
-// A private folder for the record store and the data cache, removed with the run.
+// A private folder for the record store and the data cache, removed with the run; none when
+// the temporary directory (TMPDIR) is not there or takes no folder.
 struct WorkFolder {
     std::string path;
     WorkFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quendal-run.XXXXXX").string();
+        std::error_code missing;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path(missing);
+        if (missing)
+            return;
+        std::string pattern = (temporary / "quendal-run.XXXXXX").string();
         if (mkdtemp(pattern.data()))
             path = pattern;
     }
@@ -1442,8 +1447,10 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         return 549;
     }
     WorkFolder folder;
-    if (folder.path.empty())
-        return fail(rc, 1058);
+    if (folder.path.empty()) {
+        err_report_message(rc, 118, nullptr);
+        return 118;
+    }
     rtm_definition def;
     // Run control has usually imported the text definition file already; its store is read
     // again rather than the file imported a second time.

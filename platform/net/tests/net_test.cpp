@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "net.h"
 #include "temporary_folder.h"
@@ -154,6 +155,42 @@ TEST_F(NetTest, StaleSocketOfADeadProgramIsReplaced) {
     close(listener);  // dies without removing its name
     ASSERT_EQ(net_listen("gone", &listener), NET_OK);
     net_unlisten(listener, "gone");
+}
+
+// Copies of one program starting and ending together, as a test suite's runs do: each takes
+// the name or finds a live copy holding it, and none fails because another copy ended or
+// replaced the name in the meantime.
+TEST_F(NetTest, CopiesStartingAndEndingTogetherNeverFailToTakeTheName) {
+    constexpr int kCopies = 6, kStarts = 1500;
+    std::vector<pid_t> copies;
+    for (int c = 0; c < kCopies; ++c) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kStarts; ++i) {
+                int listener = -1;
+                const int r = net_listen("copied", &listener);
+                if (r == NET_OK)
+                    net_unlisten(listener, "copied");
+                else if (r != NET_REFUSED)
+                    ++failures;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        copies.push_back(pid);
+    }
+    int failed = 0;
+    for (pid_t pid : copies) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(failed, 0) << "copies that failed to take or leave the name";
+    // The last copy left the name free.
+    int listener = -1;
+    ASSERT_EQ(net_listen("copied", &listener), NET_OK);
+    net_unlisten(listener, "copied");
 }
 
 TEST_F(NetTest, ProgramsStartByAbsolutePathNeverThroughPath) {

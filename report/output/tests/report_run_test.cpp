@@ -151,14 +151,19 @@ protected:
         ASSERT_EQ(db.logon(connect()), 0) << db.error();
     }
 
-    // Runs the sample report to `desname` in the folder; the exit status.
+    // Runs the sample report to `desname` in the folder; the exit status. A run that fails shows
+    // what it wrote on the terminal with the test's output, since a start that fails says why
+    // there and not in the run log.
     int run(const std::string &desname, const std::string &userid, const std::string &destination = "destype=file desformat=PDF",
             const std::string &environment = "", const std::string &report = kSource + "/samples/demo.rex")
     {
         int status = -1;
-        run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + report + "' 'userid=" + userid +
-                        "' " + destination + " desname=" + desname + " paramform=no batch=yes 2>&1",
-                    &status);
+        const std::string said = run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + report +
+                                                 "' 'userid=" + userid + "' " + destination + " desname=" + desname +
+                                                 " paramform=no batch=yes 2>&1",
+                                             &status);
+        if (status != 0)
+            std::fprintf(stderr, "the runner exited with %d, saying:\n%s\n", status, said.c_str());
         return status;
     }
 
@@ -439,6 +444,17 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run("keep.pdf", connect()), 1);
     EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
+}
+
+// Without its temporary directory the run has nowhere to keep its record store and data cache:
+// it fails saying so, and leaves DESNAME as it was.
+TEST_P(SampleReport, ARunWithoutItsTemporaryDirectorySaysSo)
+{
+    std::ofstream(folder + "/keep.pdf") << "earlier output";
+    EXPECT_EQ(run("keep.pdf", connect(), "destype=file desformat=PDF", " TMPDIR='" + folder + "/none'"), 1);
+    const std::string log = slurp(folder + "/tarvex.log");
+    EXPECT_NE(log.find("KVX-0118: No file can be created in the temporary directory."), std::string::npos) << log;
+    EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
 }
 
 // Two copies: the test build keeps one page resident, so the second copy reads every page back

@@ -121,8 +121,9 @@ TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
     EXPECT_NE(access(r.dir.file("missing.db").c_str(), F_OK), 0);
 }
 
-// A start that fails exits 1: the message file or the design-time resources missing, or a
-// service row this program does not serve.
+// A start that fails exits 1 and says why on standard error: the message file or the
+// design-time resources missing, a service row this program does not serve, or a socket
+// folder open to others, where the program cannot listen for the suite's calls.
 TEST(Brisolt, StartUpFailuresExitOne)
 {
     Runner r;
@@ -138,6 +139,13 @@ TEST(Brisolt, StartUpFailuresExitOne)
     r.run("zqn_ym20_3tng " + run, &status, &err);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("engine worker"), std::string::npos) << err;
+    const std::string sockets = r.dir.file("sockets");
+    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(sockets.c_str(), 0755), 0);
+    r.run(run, &status, &err, "QUENDAL_NET_DIR=" + sockets);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "brisolt_probe: cannot listen for calls of the suite's programs under the name brisolt_probe in " +
+                       sockets + ": the folder is missing, not this user's or open to others.\n");
 }
 
 TEST(Brisolt, AnUnopenableLogFallsBackToStandardError)
