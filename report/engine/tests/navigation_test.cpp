@@ -1253,6 +1253,61 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
     qro_bridge_destroy(run.rc);
 }
 
+// A filter unit runs as its query's rows arrive, before the walk reaches them: the summaries it
+// reads stand where the walk has left them. The employees' rows of a department arrive once
+// the walk stands on it; keeping them only while at most one department has been counted keeps
+// the first department's and drops every later one's.
+TEST_P(MasterDetail, AFilterUnitReadingASummarySeesWhatTheWalkHasSummedSoFar)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    Definition &d = report.d;
+    uint32_t g_dept = 0, deptno = 0;
+    for (auto &[id, o] : d.def.objects)
+        if (o.name == "G_DEPT")
+            g_dept = o.item_id;
+    for (auto &[id, o] : d.def.objects)
+        if (o.name == "deptno" && o.kind == DEFK_COLUMN && o.n("GROUP_ID") == g_dept)
+            deptno = o.item_id;
+    ASSERT_NE(deptno, 0u);
+    d.summary(nullptr, "CS_DEPTS", deptno, 6, 1).num["DEREF_ID"] = 24;
+    rtm_defobj &u = d.unit("G_EMPGROUPFILTER", {24});
+    u.num["TYPE"] = 2;
+    u.text["QROLFID_ST"] = "function G_EMPGroupFilter return boolean is\nbegin\n  return nvl(:cs_depts, 0) <= 1;\nend;";
+    const uint32_t filter = u.item_id;
+    rtm_defobj &g_emp = *d.def.find(report.emp_id);
+    g_emp.num["GLF_TYPE"] = 1;
+    g_emp.filter_unit = filter;
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-filter-summary");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.shown();
+    {
+        qro_report_formulas formulas;
+        qro_report_filters filters;
+        ASSERT_EQ(qroenv_bind_report_fields(run.rc, r.get(), &formulas), 0u) << run.shown();
+        ASSERT_EQ(qroenv_attach_filters(run.rc, r.get(), &filters), 0u) << run.shown();
+        ASSERT_EQ(filters.units.size(), 1u);
+        r->filter = rggrp_run_filter_trigger;
+        r->filter_data = &filters;
+        Walk w;
+        walk(r.get(), w);
+        EXPECT_EQ(run.shown(), "");
+        std::vector<std::string> depts;
+        for (const std::string &record : w.records)
+            depts.push_back(record.substr(0, record.find('|')));
+        EXPECT_EQ(depts, std::vector<std::string>(10, "10"));
+        EXPECT_EQ(w.total, canonical(db.one("select " + money("sum(sal)") + " from " + emp + " where deptno = 10")));
+        r.reset();
+    }
+    qro_bridge_destroy(run.rc);
+}
+
 TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
 {
     EngineRun run;
