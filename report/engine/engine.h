@@ -169,6 +169,10 @@ struct rge_cache_field {
     // Raised while its value is being read ahead for (rgdoal): a unit run by the read-ahead
     // that reads it again takes its running value instead of reading ahead once more.
     int32_t in_evaluation = 0;
+    // A formula's: the report totals its unit reads that may need the rest of the data. They
+    // are read ahead before the unit runs, as a read-ahead from inside the unit would run the
+    // unit again while it is running.
+    std::vector<rge_cache_field *> totals_read;
 };
 
 // ---- Run-time report, queries, groups and instances -----------------------------------------

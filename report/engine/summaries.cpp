@@ -599,6 +599,15 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t 
         rge_cache_field *f = r->fields[k].get();
         if (step >= 0 && f->step != step)
             continue;
+        for (rge_cache_field *total : f->totals_read)
+            if (total->value_state == 2 && !total->in_evaluation) {
+                std::vector<uint8_t> ignored;
+                uint8_t null = 1;
+                if ((e = rgcol_get_value(rc, r, total, instance, &ignored, &null)))
+                    break;
+            }
+        if (e)
+            break;
         rgcol_set_null(f);
         if (r->formula && (e = r->formula(rc, r, f, r->formula_data)))
             break;

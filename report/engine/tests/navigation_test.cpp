@@ -1197,13 +1197,19 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
     named("CS_JOB_SAL").num["DEREF_ID"] = 21;
     named("CS_DEPT_PAY").num["DEREF_ID"] = 22;
     named("CS_EMP_RUN").num["DEREF_ID"] = 23;
+    named("CF_PAY").num["DEREF_ID"] = 13;
+    // A report total of the formula: read from inside a formula before the walk has passed
+    // the records, it is read ahead from there.
+    d.summary(nullptr, "CS_REPORT_PAY", named("CF_PAY").item_id, 1, 1).num["DEREF_ID"] = 24;
     rtm_defobj &g_emp = named("G_EMP");
-    for (const auto &[name, deref, body] :
-         {std::tuple{"CF_JOB_SEEN", 21, "return :cs_job_sal;"}, std::tuple{"CF_DEPT_SEEN", 22, "return :cs_dept_pay;"},
-          std::tuple{"CF_RUN_SEEN", 23, "return :cs_emp_run;"}}) {
-        rtm_defobj &u = d.unit(std::string(name) + "FORMULA", {deref});
+    for (const auto &[name, reads, body] :
+         {std::tuple{"CF_JOB_SEEN", std::vector<int32_t>{21}, "return :cs_job_sal;"},
+          std::tuple{"CF_DEPT_SEEN", std::vector<int32_t>{22}, "return :cs_dept_pay;"},
+          std::tuple{"CF_RUN_SEEN", std::vector<int32_t>{23}, "return :cs_emp_run;"},
+          std::tuple{"CF_OTHERS_PAY", std::vector<int32_t>{24, 13}, "return :cs_report_pay - :cf_pay;"}}) {
+        rtm_defobj &u = d.unit(std::string(name) + "FORMULA", reads);
         u.text["QROLFID_ST"] = body;
-        d.formula(g_emp, name, u.item_id, 30 + deref);
+        d.formula(g_emp, name, u.item_id, 30 + reads[0]);
     }
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
@@ -1215,7 +1221,7 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
     {
         qro_report_formulas formulas;
         ASSERT_EQ(qroenv_attach_formulas(run.rc, r.get(), &formulas), 0u) << run.shown();
-        ASSERT_EQ(formulas.units.size(), 4u);
+        ASSERT_EQ(formulas.units.size(), 5u);
         r->formula = qroenv_engine_formula;
         r->formula_data = &formulas;
 
@@ -1223,7 +1229,7 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
         ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
         ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
         ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
-        std::vector<std::string> seen, asked;
+        std::vector<std::string> seen, asked, others;
         uint8_t more = 0;
         while (rgnext(run.rc, dept_i, &more) == 0 && more)
             while (rgnext(run.rc, job_i, &more) == 0 && more)
@@ -1232,6 +1238,7 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
                         text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "ename", emp_i);
                     seen.push_back(key + "|" + text(r.get(), "CF_JOB_SEEN", emp_i) + "|" +
                                    text(r.get(), "CF_DEPT_SEEN", emp_i) + "|" + text(r.get(), "CF_RUN_SEEN", emp_i));
+                    others.push_back(key + "|" + text(r.get(), "CF_OTHERS_PAY", emp_i));
                     asked.push_back(key + "|" + text(r.get(), "CS_JOB_SAL", emp_i) + "|" +
                                     text(r.get(), "CS_DEPT_PAY", emp_i) + "|" +
                                     text(r.get(), "CS_EMP_RUN", emp_i));
@@ -1248,6 +1255,10 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
         ASSERT_EQ(windows.size(), 30u);
         EXPECT_EQ(seen, windows);
         EXPECT_EQ(asked, windows);
+        const std::string pay = "e.sal + coalesce(e.bonus, 0)";
+        EXPECT_EQ(others, lines("select e.deptno, e.ename, " + money("sum(" + pay + ") over () - (" + pay + ")") +
+                                    " from " + emp + " e order by e.deptno, e.job, e.ename",
+                                {true, false, true}));
         r.reset();
     }
     qro_bridge_destroy(run.rc);
