@@ -399,12 +399,13 @@ struct rge_report {
     std::vector<rge_group *> *prefetch_stack = nullptr;
     uint16_t current_page = 0;  // the page level's newest visit
     // How a running unit's reads of summaries are served: RGU_CURRENT as rgcol_get_value
-    // gives them for unit_instance (the instance a formula is computed for; none for a format
-    // trigger), RGU_HELD not at all (a replay has put a visit's values into the columns),
+    // gives them for unit_instance (a formula the engine computes for that instance),
     // RGU_RUNNING their running values without reading ahead (a filter, run while its query's
-    // rows are being fetched).
+    // rows are being fetched), RGU_HELD not at all: the columns hold what whoever runs the
+    // unit put there (a format trigger reads its record's values as the formatter shows them;
+    // a replay puts a visit's values into the columns).
     rge_instance *unit_instance = nullptr;
-    uint8_t unit_reads = 0;
+    uint8_t unit_reads = RGU_HELD;
 
     uint8_t pass_done = 0;
     int32_t pass_number = 0, pass_count = 0;
@@ -592,9 +593,9 @@ bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
 // A field's value made null; a value put into a field's column (cut to its buffer).
 void rgcol_set_null(rge_cache_field *field);
 void rgcol_set_value(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
-// Before a unit reads the field: a value the engine computes rather than loads with the row
-// (a summary, a percentage) is put into the field's column as rgcol_get_value gives it for the
-// instance. Other fields already hold theirs.
+// Before a unit the engine runs reads the field: a value the engine computes rather than
+// loads with the row (a summary, a percentage) is put into the field's column as the
+// report's unit_reads says. Other fields already hold theirs.
 int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance);
 // An accumulator of the operator over values of the datatype, holding no value yet; one
 // restarted (no values), one value taken into it, and its result.

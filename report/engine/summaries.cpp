@@ -593,7 +593,9 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t 
         return 0;
     // The summaries a unit reads are made current for the instance it runs for.
     rge_instance *outer = r->unit_instance;
+    const uint8_t reads = r->unit_reads;
     r->unit_instance = instance;
+    r->unit_reads = RGU_CURRENT;
     int32_t e = 0;
     for (uint16_t k : *instance->group->evaluated) {
         rge_cache_field *f = r->fields[k].get();
@@ -613,6 +615,7 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t 
             break;
     }
     r->unit_instance = outer;
+    r->unit_reads = reads;
     return e;
 }
 
