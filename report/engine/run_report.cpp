@@ -313,6 +313,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             r->settle_list.push_back(static_cast<uint16_t>(k));
         }
     }
+    // Each formula's report totals that need the rest of the data, read ahead before it runs.
     for (auto &f : r->fields)
         if (f->op == RGO_FORMULA && f->column->computation >= 0)
             for (rtm_column *c : model->computations[static_cast<size_t>(f->column->computation)].dependencies)

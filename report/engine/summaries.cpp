@@ -672,7 +672,7 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
                 return e;
         }
         *null = field->binding.indicator != 0 ? 1 : 0;
-            value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
+        value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
     }
     if (rc->cancel_check)
         if (int32_t c = rc->cancel_check(rc))
