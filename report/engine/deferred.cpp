@@ -118,11 +118,7 @@ int32_t replay_formula(run_context *rc, rge_report *r, rge_cache_field *s,
         rgcol_set_value(held[k + 1].field, values[k], nulls[k]);
     s->binding.value_length = 0;
     s->binding.indicator = -1;
-    // The unit reads the values the visit saw, not what the summaries hold now.
-    const uint8_t outer = r->unit_reads;
-    r->unit_reads = RGU_HELD;
     int32_t e = r->formula ? r->formula(rc, r, s, r->formula_data) : 0;
-    r->unit_reads = outer;
     if (!e && s->binding.indicator == 0) {
         value->assign(s->buffer.begin(), s->buffer.begin() + s->binding.value_length);
         *null = 0;

@@ -169,10 +169,11 @@ struct rge_cache_field {
     // Raised while its value is being read ahead for (rgdoal): a unit run by the read-ahead
     // that reads it again takes its running value instead of reading ahead once more.
     int32_t in_evaluation = 0;
-    // A formula's: the report totals its unit reads that may need the rest of the data. They
-    // are read ahead before the unit runs, as a read-ahead from inside the unit would run the
-    // unit again while it is running.
-    std::vector<rge_cache_field *> totals_read;
+    // A formula's: the summaries (percentages and cross-product summaries included) its unit
+    // reads. They are made current before the unit runs, which then reads their columns as
+    // they are: getting one may read ahead, and from inside the unit that would run the unit
+    // again while it is running.
+    std::vector<rge_cache_field *> summaries_read;
 };
 
 // ---- Run-time report, queries, groups and instances -----------------------------------------
@@ -352,7 +353,7 @@ int32_t rge_blob_put(run_context *rc, rge_report *report, rge_blob_store *store,
 int32_t rge_blob_get(run_context *rc, rge_report *report, rge_blob_store *store, const uint32_t *key,
                      std::vector<uint8_t> *bytes, uint8_t *found);
 
-enum { RGU_CURRENT = 0, RGU_HELD = 1, RGU_RUNNING = 2 };
+enum { RGU_HELD = 1, RGU_RUNNING = 2 };
 struct rge_report {
     run_context *rc = nullptr;
     rge_formula_fn formula = nullptr;
@@ -398,13 +399,11 @@ struct rge_report {
     // The groups being prefetched, innermost last (null until made); the report passes.
     std::vector<rge_group *> *prefetch_stack = nullptr;
     uint16_t current_page = 0;  // the page level's newest visit
-    // How a running unit's reads of summaries are served: RGU_CURRENT as rgcol_get_value
-    // gives them for unit_instance (a formula the engine computes for that instance),
-    // RGU_RUNNING their running values without reading ahead (a filter, run while its query's
-    // rows are being fetched), RGU_HELD not at all: the columns hold what whoever runs the
-    // unit put there (a format trigger reads its record's values as the formatter shows them;
-    // a replay puts a visit's values into the columns).
-    rge_instance *unit_instance = nullptr;
+    // How a running unit's reads of summaries are served: RGU_RUNNING their running values
+    // put into their columns (a filter, run while its query's rows are being fetched, cannot
+    // have them read ahead), RGU_HELD the columns as they are: whoever runs the unit put the
+    // values there (the engine before a formula, the formatter before a format trigger, a
+    // replay before a deferred formula).
     uint8_t unit_reads = RGU_HELD;
 
     uint8_t pass_done = 0;
@@ -593,10 +592,14 @@ bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
 // A field's value made null; a value put into a field's column (cut to its buffer).
 void rgcol_set_null(rge_cache_field *field);
 void rgcol_set_value(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
-// Before a unit the engine runs reads the field: a value the engine computes rather than
-// loads with the row (a summary, a percentage) is put into the field's column as the
-// report's unit_reads says. Other fields already hold theirs.
+// A value the engine computes rather than loads with the row (a summary, a percentage) put
+// into the field's column as rgcol_get_value gives it for the instance; other fields hold
+// theirs already. rge_unit_reads_field: a running unit reads the field (the report's
+// unit_reads says what the column gets first).
 int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance);
+int32_t rge_unit_reads_field(run_context *rc, rge_report *report, rge_cache_field *field);
+// Whether the engine computes the field's value rather than loading it with the row.
+bool rge_is_computed(const rge_cache_field *field);
 // An accumulator of the operator over values of the datatype, holding no value yet; one
 // restarted (no values), one value taken into it, and its result.
 rge_accumulator rgacc_create(int32_t op, int32_t datatype);

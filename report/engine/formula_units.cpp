@@ -31,13 +31,13 @@ int32_t value_kind(const rtm_column *column)
     return column->value_type == 2 || column->value_type == 12 ? column->value_type : 1;
 }
 
-// A summary the unit reads is made current first: the engine keeps its running value in its
-// accumulator, not in its column.
+// The engine keeps a summary's running value in its accumulator, not in its column: a unit
+// reading one gets it as the run says (a filter's, made current now).
 int32_t make_current(void *data, rge_cache_field *f)
 {
     auto *formulas = static_cast<qro_report_formulas *>(data);
     rge_report *r = formulas->report;
-    return r ? rgcol_make_current(formulas->rc, r, f, r->unit_instance) : 0;
+    return r ? rge_unit_reads_field(formulas->rc, r, f) : 0;
 }
 
 int32_t read_field(void *data, rge_cache_field *f, qro_value *value)

@@ -313,13 +313,13 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             r->settle_list.push_back(static_cast<uint16_t>(k));
         }
     }
-    // Each formula's report totals that need the rest of the data, read ahead before it runs.
+    // The summaries each formula reads, made current before its unit runs.
     for (auto &f : r->fields)
         if (f->op == RGO_FORMULA && f->column->computation >= 0)
             for (rtm_column *c : model->computations[static_cast<size_t>(f->column->computation)].dependencies)
                 if (rge_cache_field *d = c ? rge_field_of_column(r.get(), c) : nullptr)
-                    if (d->value_state == 2)
-                        f->totals_read.push_back(d);
+                    if (rge_is_computed(d))
+                        f->summaries_read.push_back(d);
     // The steps of each group's move: a formula reading a summary that the move accumulates is
     // evaluated once the summary has taken the record (and a formula over such a formula with
     // it), a summary of such a formula after it. The model has no cycles, so a round per field

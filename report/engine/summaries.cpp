@@ -469,29 +469,39 @@ void rgcol_set_value(rge_cache_field *field, const std::vector<uint8_t> &value, 
     field->binding.indicator = null ? -1 : 0;
 }
 
+bool rge_is_computed(const rge_cache_field *field)
+{
+    return (rge_is_summary(field->column) && field->op != RGO_FORMULA) || rge_is_cross_summary(field) ||
+           field->op == RGO_PERCENT;
+}
+
 int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance)
 {
     // A summary's accumulator, not its column, holds its running value: the column is written
-    // only when a unit is about to read it, so the walk pays nothing for summaries no unit reads.
-    const bool summary = rge_is_summary(field->column) && !rge_is_cross_summary(field) && field->op != RGO_PERCENT &&
-                         field->op != RGO_FORMULA;
-    if (report->unit_reads == RGU_HELD || !(summary || rge_is_cross_summary(field) || field->op == RGO_PERCENT))
+    // only for a unit about to read it, so the walk pays nothing for summaries no unit reads.
+    if (!rge_is_computed(field))
         return 0;
     std::vector<uint8_t> value;
     uint8_t null = 1;
-    if (report->unit_reads == RGU_RUNNING) {
-        // Reading ahead would fetch rows while the query's own are arriving: what the walk has
-        // accumulated so far, or a report total already settled.
-        if (!summary)
-            return 0;
-        if (field->value_state == 1) {
-            value = field->settled;
-            null = field->settled_null;
-        } else if (int32_t e = rgacc_result(field->acc, &value, &null)) {
-            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
-            return e;
-        }
-    } else if (int32_t e = rgcol_get_value(rc, report, field, instance, &value, &null)) {
+    if (int32_t e = rgcol_get_value(rc, report, field, instance, &value, &null))
+        return e;
+    rgcol_set_value(field, value, null);
+    return 0;
+}
+
+int32_t rge_unit_reads_field(run_context *rc, rge_report *report, rge_cache_field *field)
+{
+    if (report->unit_reads != RGU_RUNNING || !rge_is_computed(field) || rge_is_cross_summary(field) ||
+        field->op == RGO_PERCENT)
+        return 0;
+    // What the walk has accumulated so far, or a report total already settled.
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    if (field->value_state == 1) {
+        value = field->settled;
+        null = field->settled_null;
+    } else if (int32_t e = rgacc_result(field->acc, &value, &null)) {
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
         return e;
     }
     rgcol_set_value(field, value, null);
@@ -591,32 +601,20 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t 
     rge_report *r = instance->group->report;
     if (!instance->group->evaluated)
         return 0;
-    // The summaries a unit reads are made current for the instance it runs for.
-    rge_instance *outer = r->unit_instance;
-    const uint8_t reads = r->unit_reads;
-    r->unit_instance = instance;
-    r->unit_reads = RGU_CURRENT;
-    int32_t e = 0;
     for (uint16_t k : *instance->group->evaluated) {
         rge_cache_field *f = r->fields[k].get();
         if (step >= 0 && f->step != step)
             continue;
-        for (rge_cache_field *total : f->totals_read)
-            if (total->value_state == 2 && !total->in_evaluation) {
-                std::vector<uint8_t> ignored;
-                uint8_t null = 1;
-                if ((e = rgcol_get_value(rc, r, total, instance, &ignored, &null)))
-                    break;
-            }
-        if (e)
-            break;
+        // The summaries the unit reads, as they stand for the instance it is computed for.
+        for (rge_cache_field *s : f->summaries_read)
+            if (int32_t e = rgcol_make_current(rc, r, s, instance))
+                return e;
         rgcol_set_null(f);
-        if (r->formula && (e = r->formula(rc, r, f, r->formula_data)))
-            break;
+        if (r->formula)
+            if (int32_t e = r->formula(rc, r, f, r->formula_data))
+                return e;
     }
-    r->unit_instance = outer;
-    r->unit_reads = reads;
-    return e;
+    return 0;
 }
 
 int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,

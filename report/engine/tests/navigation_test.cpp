@@ -1201,12 +1201,14 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
     // A report total of the formula: read from inside a formula before the walk has passed
     // the records, it is read ahead from there.
     d.summary(nullptr, "CS_REPORT_PAY", named("CF_PAY").item_id, 1, 1).num["DEREF_ID"] = 24;
+    named("CS_DEPT_SAL").num["DEREF_ID"] = 25;
     rtm_defobj &g_emp = named("G_EMP");
     for (const auto &[name, reads, body] :
          {std::tuple{"CF_JOB_SEEN", std::vector<int32_t>{21}, "return :cs_job_sal;"},
           std::tuple{"CF_DEPT_SEEN", std::vector<int32_t>{22}, "return :cs_dept_pay;"},
           std::tuple{"CF_RUN_SEEN", std::vector<int32_t>{23}, "return :cs_emp_run;"},
-          std::tuple{"CF_OTHERS_PAY", std::vector<int32_t>{24, 13}, "return :cs_report_pay - :cf_pay;"}}) {
+          std::tuple{"CF_OTHERS_PAY", std::vector<int32_t>{24, 13}, "return :cs_report_pay - :cf_pay;"},
+          std::tuple{"CF_DEPT_SAL_SEEN", std::vector<int32_t>{25}, "return :cs_dept_sal;"}}) {
         rtm_defobj &u = d.unit(std::string(name) + "FORMULA", reads);
         u.text["QROLFID_ST"] = body;
         d.formula(g_emp, name, u.item_id, 30 + reads[0]);
@@ -1217,11 +1219,14 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
     TemporaryFolder folder("engine-units-summaries");
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    // The department's salaries kept per department record: asked at any employee, the whole
+    // department's, read ahead when not stored yet.
+    ASSERT_EQ(rge_save_field(r.get(), rge_find_field(r.get(), "CS_DEPT_SAL"), 3, 0), 0);
     ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.shown();
     {
         qro_report_formulas formulas;
         ASSERT_EQ(qroenv_attach_formulas(run.rc, r.get(), &formulas), 0u) << run.shown();
-        ASSERT_EQ(formulas.units.size(), 5u);
+        ASSERT_EQ(formulas.units.size(), 6u);
         r->formula = qroenv_engine_formula;
         r->formula_data = &formulas;
 
@@ -1238,7 +1243,9 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
                         text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "ename", emp_i);
                     seen.push_back(key + "|" + text(r.get(), "CF_JOB_SEEN", emp_i) + "|" +
                                    text(r.get(), "CF_DEPT_SEEN", emp_i) + "|" + text(r.get(), "CF_RUN_SEEN", emp_i));
-                    others.push_back(key + "|" + text(r.get(), "CF_OTHERS_PAY", emp_i));
+                    others.push_back(key + "|" + text(r.get(), "CF_OTHERS_PAY", emp_i) + "|" +
+                                     text(r.get(), "CF_DEPT_SAL_SEEN", emp_i) + "|" +
+                                     text(r.get(), "CS_DEPT_SAL", dept_i));
                     asked.push_back(key + "|" + text(r.get(), "CS_JOB_SAL", emp_i) + "|" +
                                     text(r.get(), "CS_DEPT_PAY", emp_i) + "|" +
                                     text(r.get(), "CS_EMP_RUN", emp_i));
@@ -1256,9 +1263,11 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
         EXPECT_EQ(seen, windows);
         EXPECT_EQ(asked, windows);
         const std::string pay = "e.sal + coalesce(e.bonus, 0)";
+        const std::string dept_sal = money("sum(e.sal) over (partition by e.deptno)");
         EXPECT_EQ(others, lines("select e.deptno, e.ename, " + money("sum(" + pay + ") over () - (" + pay + ")") +
-                                    " from " + emp + " e order by e.deptno, e.job, e.ename",
-                                {true, false, true}));
+                                    ", " + dept_sal + ", " + dept_sal + " from " + emp +
+                                    " e order by e.deptno, e.job, e.ename",
+                                {true, false, true, true, true}));
         r.reset();
     }
     qro_bridge_destroy(run.rc);
