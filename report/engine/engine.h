@@ -166,8 +166,9 @@ struct rge_cache_field {
     // accumulates. A formula reading a summary the same move accumulates comes a step after
     // it, a summary of such a formula with it; step 0 for everything else.
     uint8_t step = 0;
-    // Raised while its value is being read ahead for (rgdoal): a unit run by the read-ahead
-    // that reads it again takes its running value instead of reading ahead once more.
+    // Raised while its value is being read ahead for (rgdoal for a report total, rgcagt for a
+    // summary kept per record): a formula the read-ahead runs that reads it again takes its
+    // running value instead of starting the same read-ahead once more.
     int32_t in_evaluation = 0;
     // A formula's: the summaries (percentages and cross-product summaries included) its unit
     // reads. They are made current before the unit runs, which then reads their columns as
