@@ -101,13 +101,6 @@ void put_back(const held_value &h)
     h.field->binding.value_length = h.length;
     h.field->binding.indicator = h.indicator;
 }
-void put_value(rge_cache_field *f, const std::vector<uint8_t> &value, uint8_t null)
-{
-    const size_t n = null ? 0 : std::min(value.size(), f->buffer.size());
-    std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(n), f->buffer.begin());
-    f->binding.value_length = static_cast<uint32_t>(n);
-    f->binding.indicator = null ? -1 : 0;
-}
 
 // A formula replayed: its unit runs over the values the visit saw, put into its source
 // columns for the run; the sources and the formula's own column get their values back after.
@@ -122,7 +115,7 @@ int32_t replay_formula(run_context *rc, rge_report *r, rge_cache_field *s,
     for (rtm_column *c : sources)
         held.push_back(hold(rge_field_of_column(r, c)));
     for (size_t k = 0; k < sources.size(); ++k)
-        put_value(held[k + 1].field, values[k], nulls[k]);
+        rgcol_set_value(held[k + 1].field, values[k], nulls[k]);
     s->binding.value_length = 0;
     s->binding.indicator = -1;
     int32_t e = r->formula ? r->formula(rc, r, s, r->formula_data) : 0;

@@ -162,6 +162,19 @@ struct rge_cache_field {
     uint8_t value_state = 3;
     std::vector<uint8_t> settled;
     uint8_t settled_null = 1;
+    // Where in its group's move it is computed: a formula of the group or a summary it
+    // accumulates. A formula reading a summary the same move accumulates comes a step after
+    // it, a summary of such a formula with it; step 0 for everything else.
+    uint8_t step = 0;
+    // Raised while its value is being read ahead for (rgdoal for a report total, rgcagt for a
+    // summary kept per record): a formula the read-ahead runs that reads it again takes its
+    // running value instead of starting the same read-ahead once more.
+    int32_t in_evaluation = 0;
+    // A formula's: the summaries (percentages and cross-product summaries included) its unit
+    // reads. They are made current before the unit runs, which then reads their columns as
+    // they are: getting one may read ahead, and from inside the unit that would run the unit
+    // again while it is running.
+    std::vector<rge_cache_field *> summaries_read;
 };
 
 // ---- Run-time report, queries, groups and instances -----------------------------------------
@@ -239,6 +252,7 @@ struct rge_group : ru_tree {
     // formulas evaluated per record; summaries restarting when it moves; summaries kept per
     // record of it (rge_save_field).
     std::vector<uint16_t> *aggregated, *deferred, *evaluated, *resets, *saved;
+    uint8_t last_step;          // the highest step of its formulas and summaries
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -340,6 +354,7 @@ int32_t rge_blob_put(run_context *rc, rge_report *report, rge_blob_store *store,
 int32_t rge_blob_get(run_context *rc, rge_report *report, rge_blob_store *store, const uint32_t *key,
                      std::vector<uint8_t> *bytes, uint8_t *found);
 
+enum { RGU_HELD = 1, RGU_RUNNING = 2 };
 struct rge_report {
     run_context *rc = nullptr;
     rge_formula_fn formula = nullptr;
@@ -385,6 +400,12 @@ struct rge_report {
     // The groups being prefetched, innermost last (null until made); the report passes.
     std::vector<rge_group *> *prefetch_stack = nullptr;
     uint16_t current_page = 0;  // the page level's newest visit
+    // How a running unit's reads of summaries are served: RGU_RUNNING their running values
+    // put into their columns (a filter, run while its query's rows are being fetched, cannot
+    // have them read ahead), RGU_HELD the columns as they are: whoever runs the unit put the
+    // values there (the engine before a formula, the formatter before a format trigger, a
+    // replay before a deferred formula).
+    uint8_t unit_reads = RGU_HELD;
 
     uint8_t pass_done = 0;
     int32_t pass_number = 0, pass_count = 0;
@@ -529,12 +550,14 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
                         std::vector<uint8_t> *value, uint8_t *null);
 // The value as text: numbers in their default text form, null as "".
 std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
-int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group);
+// Accumulates the summaries the group's move feeds: those of one step of it, or all (-1).
+int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group, int16_t step = -1);
 // Accumulates the listed cache fields (the group's aggregated or deferred summaries) from the
 // current values of their sources.
 int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> *fields);
-// Evaluates the formula columns of the instance's group for its current record.
-int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
+// Evaluates the formula columns of the instance's group for its current record: those of
+// one step of the group's move, or all of them (step -1).
+int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t step = -1);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 // Restarts one summary: no values accumulated.
 void rgsum_restart(rge_cache_field *field);
@@ -567,8 +590,17 @@ int32_t rgrun_settle_report_fields(run_context *rc, rge_report *report);
 int rtnls_compare_text(run_context *rc, const uint8_t *a, size_t a_length, const uint8_t *b, size_t b_length);
 // Whether the column is a formula or a percentage.
 bool rgcol_kind_is_formatted(run_context *rc, const rge_cache_field *field);
-// A field's value made null.
+// A field's value made null; a value put into a field's column (cut to its buffer).
 void rgcol_set_null(rge_cache_field *field);
+void rgcol_set_value(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
+// A value the engine computes rather than loads with the row (a summary, a percentage) put
+// into the field's column as rgcol_get_value gives it for the instance; other fields hold
+// theirs already. rge_unit_reads_field: a running unit reads the field (the report's
+// unit_reads says what the column gets first).
+int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance);
+int32_t rge_unit_reads_field(run_context *rc, rge_report *report, rge_cache_field *field);
+// Whether the engine computes the field's value rather than loading it with the row.
+bool rge_is_computed(const rge_cache_field *field);
 // An accumulator of the operator over values of the datatype, holding no value yet; one
 // restarted (no values), one value taken into it, and its result.
 rge_accumulator rgacc_create(int32_t op, int32_t datatype);

@@ -117,7 +117,13 @@ int32_t rggrp_run_filter_trigger(run_context *rc, rge_report *, rge_group *group
     qro_bridge *b = qro_bridge_of(rc);
     const int32_t previous = b->trigger_kind;
     b->trigger_kind = QRO_TRIGGERS_DATA;
+    // The filter runs as its query's rows arrive: the summaries it reads stand where the walk
+    // left them, and reading ahead for one would fetch in the middle of this fetch.
+    rge_report *r = group->report;
+    const uint8_t reads = r->unit_reads;
+    r->unit_reads = RGU_RUNNING;
     const uint32_t e = qroenv_trigger_evaluate(rc, &u.run, u.unit, u.name.c_str(), keep);
+    r->unit_reads = reads;
     b->trigger_kind = previous;
     return static_cast<int32_t>(e);
 }

@@ -31,8 +31,19 @@ int32_t value_kind(const rtm_column *column)
     return column->value_type == 2 || column->value_type == 12 ? column->value_type : 1;
 }
 
-int32_t read_field(rge_cache_field *f, qro_value *value)
+// The engine keeps a summary's running value in its accumulator, not in its column: a unit
+// reading one gets it as the run says (a filter's, made current now).
+int32_t make_current(void *data, rge_cache_field *f)
 {
+    auto *formulas = static_cast<qro_report_formulas *>(data);
+    rge_report *r = formulas->report;
+    return r ? rge_unit_reads_field(formulas->rc, r, f) : 0;
+}
+
+int32_t read_field(void *data, rge_cache_field *f, qro_value *value)
+{
+    if (int32_t e = make_current(data, f))
+        return e;
     value->kind = value_kind(f->column);
     value->null = f->binding.indicator != 0;
     value->bytes.assign(reinterpret_cast<const char *>(f->buffer.data()), value->null ? 0 : f->binding.value_length);
@@ -60,7 +71,7 @@ rge_cache_field *named(void *data, const char *name)
 int32_t get_field(void *data, const char *name, qro_value *value)
 {
     rge_cache_field *f = named(data, name);
-    return f ? read_field(f, value) : 2001;
+    return f ? read_field(data, f, value) : 2001;
 }
 
 int32_t set_field(void *data, const char *name, const qro_value &value)
@@ -79,9 +90,9 @@ int32_t field_kind(void *data, const char *name)
 // stay where they are while its units run.
 void *resolve_field(void *data, const char *name) { return named(data, name); }
 
-int32_t get_field_at(void *, void *field, qro_value *value)
+int32_t get_field_at(void *data, void *field, qro_value *value)
 {
-    return read_field(static_cast<rge_cache_field *>(field), value);
+    return read_field(data, static_cast<rge_cache_field *>(field), value);
 }
 
 int32_t set_field_at(void *, void *field, const qro_value &value)
@@ -92,9 +103,11 @@ int32_t set_field_at(void *, void *field, const qro_value &value)
 int32_t field_kind_at(void *, void *field) { return value_kind(static_cast<rge_cache_field *>(field)->column); }
 
 // A field keeps its value in its buffer until the engine loads the next record.
-int32_t view_field_at(void *, void *field, const uint8_t **bytes, uint32_t *length, bool *null)
+int32_t view_field_at(void *data, void *field, const uint8_t **bytes, uint32_t *length, bool *null)
 {
     auto *f = static_cast<rge_cache_field *>(field);
+    if (int32_t e = make_current(data, f))
+        return e;
     *null = f->binding.indicator != 0;
     *bytes = f->buffer.data();
     *length = *null ? 0 : f->binding.value_length;

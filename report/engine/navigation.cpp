@@ -413,11 +413,20 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
             return e;
     if (int32_t e = rgsum_reset(rc, r, g))
         return e;
-    if (int32_t e = rggrp_evaluate_columns(rc, i))
+    if (int32_t e = rggrp_evaluate_columns(rc, i, 0))
         return e;
-    if (int32_t e = rgsum_accumulate(rc, r, g))
+    if (int32_t e = rgsum_accumulate(rc, r, g, 0))
         return e;
-    return accumulate_deferred(rc, i);
+    if (int32_t e = accumulate_deferred(rc, i))
+        return e;
+    // Formulas that read what the move has just accumulated, and summaries of them, after it.
+    for (int16_t step = 1; step <= g->last_step; ++step) {
+        if (int32_t e = rggrp_evaluate_columns(rc, i, step))
+            return e;
+        if (int32_t e = rgsum_accumulate(rc, r, g, step))
+            return e;
+    }
+    return 0;
 }
 
 int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)

@@ -266,7 +266,9 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             for (rge_group *g : r->groups)
                 if (g->model == c->group)
                     f->owner = g;
-        if (!rge_is_summary(c))
+        // A formula over summaries takes their kind in the model, but it is still computed by
+        // its unit, not accumulated from a source.
+        if (!rge_is_summary(c) || (f->op == RGO_FORMULA && !rge_is_cross_summary(f.get())))
             continue;
         const rtm_computation &comp = model->computations[static_cast<size_t>(c->computation)];
         if (!comp.dependencies.empty())
@@ -290,7 +292,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         rge_cache_field *f = r->fields[k].get();
         if (f->op == RGO_FORMULA && f->owner)
             add(f->owner->evaluated, k);
-        if (!rge_is_summary(f->column) || rge_is_cross_summary(f))
+        if (!rge_is_summary(f->column) || rge_is_cross_summary(f) || f->op == RGO_FORMULA)
             continue;
         if (f->reset)
             add(f->reset->resets, k);
@@ -310,6 +312,54 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             f->value_state = 2;
             r->settle_list.push_back(static_cast<uint16_t>(k));
         }
+    }
+    // The summaries each formula reads, made current before its unit runs.
+    for (auto &f : r->fields)
+        if (f->op == RGO_FORMULA && f->column->computation >= 0)
+            for (rtm_column *c : model->computations[static_cast<size_t>(f->column->computation)].dependencies)
+                if (rge_cache_field *d = c ? rge_field_of_column(r.get(), c) : nullptr)
+                    if (rge_is_computed(d))
+                        f->summaries_read.push_back(d);
+    // The steps of each group's move: a formula reading a summary that the move accumulates is
+    // evaluated once the summary has taken the record (and a formula over such a formula with
+    // it), a summary of such a formula after it. The model has no cycles, so a round per field
+    // settles them.
+    for (rge_group *g : r->groups) {
+        if (!g->evaluated || !g->aggregated)
+            continue;
+        auto fed_by_move = [g](uint16_t k) {
+            return std::find(g->aggregated->begin(), g->aggregated->end(), k) != g->aggregated->end();
+        };
+        bool changed = true;
+        for (size_t round = 0; changed && round <= r->fields.size(); ++round) {
+            changed = false;
+            for (uint16_t k : *g->evaluated) {
+                rge_cache_field *f = r->fields[k].get();
+                if (f->column->computation < 0)
+                    continue;
+                uint8_t step = 0;
+                for (rtm_column *c : model->computations[static_cast<size_t>(f->column->computation)].dependencies) {
+                    rge_cache_field *d = c ? rge_field_of_column(r.get(), c) : nullptr;
+                    if (!d)
+                        continue;
+                    if (d->op == RGO_FORMULA && d->owner == g)
+                        step = std::max(step, d->step);
+                    else if (fed_by_move(rge_field_index(r.get(), d)) && d->step < UINT8_MAX)
+                        step = std::max<uint8_t>(step, static_cast<uint8_t>(d->step + 1));
+                }
+                changed |= step != f->step;
+                f->step = step;
+            }
+            for (uint16_t k : *g->aggregated) {
+                rge_cache_field *f = r->fields[k].get();
+                const rge_cache_field *d = f->source_field;
+                const uint8_t step = d && d->op == RGO_FORMULA && d->owner == g ? d->step : 0;
+                changed |= step != f->step;
+                f->step = step;
+            }
+        }
+        for (uint16_t k : *g->evaluated)
+            g->last_step = std::max(g->last_step, r->fields[k]->step);
     }
     // Every object learns which queries' rows go into the cache whole and which keep plain keys.
     for (uint16_t code : {uint16_t(1014), uint16_t(1016)}) {

@@ -593,11 +593,16 @@ int32_t rgcagt(run_context *rc, rge_instance *instance, rge_cache_field *f, byte
         return e;
     if (loaded)
         return 0;
+    // Asked again by a unit its own read-ahead runs: the running value, not a read-ahead more.
+    if (f->in_evaluation)
+        return rgacc_result(f->acc, value, null);
     // Not stored yet: read the record to its end from a snapshot, store, and come back.
     rge_state_snapshot *saved = nullptr;
     if (int32_t e = rggrp_save_column_state(rc, i, 1, &saved))
         return e;
+    f->in_evaluation++;
     int32_t e = rgendg(rc, i, 1);
+    f->in_evaluation--;
     if (!e)
         e = rggrp_save_all_summaries(rc, i);
     const int32_t restored = rggrp_restore_column_state(rc, i, 1, saved);

@@ -2,6 +2,7 @@
 // value each time the source's group moves onto a record and restarts when its reset group
 // moves; sums, averages, variances and standard deviations are computed in exact NUMBER
 // arithmetic through the core library, never in binary floating point.
+#include <algorithm>
 #include <cstring>
 
 #include "core.h"
@@ -332,9 +333,15 @@ int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
     return 0;
 }
 
-int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
+int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group, int16_t step)
 {
-    return rgcaag(rc, report, group->aggregated);
+    if (step < 0 || !group->last_step || !group->aggregated)
+        return step > 0 ? 0 : rgcaag(rc, report, group->aggregated);
+    std::vector<uint16_t> now;
+    for (uint16_t k : *group->aggregated)
+        if (report->fields[k]->step == step)
+            now.push_back(k);
+    return rgcaag(rc, report, &now);
 }
 
 int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> *fields)
@@ -454,6 +461,53 @@ void rgcol_set_null(rge_cache_field *field)
     field->binding.value_length = 0;
 }
 
+void rgcol_set_value(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null)
+{
+    const size_t n = null ? 0 : std::min(value.size(), field->buffer.size());
+    std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(n), field->buffer.begin());
+    field->binding.value_length = static_cast<uint32_t>(n);
+    field->binding.indicator = null ? -1 : 0;
+}
+
+bool rge_is_computed(const rge_cache_field *field)
+{
+    return (rge_is_summary(field->column) && field->op != RGO_FORMULA) || rge_is_cross_summary(field) ||
+           field->op == RGO_PERCENT;
+}
+
+int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance)
+{
+    // A summary's accumulator, not its column, holds its running value: the column is written
+    // only for a unit about to read it, so the walk pays nothing for summaries no unit reads.
+    if (!rge_is_computed(field))
+        return 0;
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    if (int32_t e = rgcol_get_value(rc, report, field, instance, &value, &null))
+        return e;
+    rgcol_set_value(field, value, null);
+    return 0;
+}
+
+int32_t rge_unit_reads_field(run_context *rc, rge_report *report, rge_cache_field *field)
+{
+    if (report->unit_reads != RGU_RUNNING || !rge_is_computed(field) || rge_is_cross_summary(field) ||
+        field->op == RGO_PERCENT)
+        return 0;
+    // What the walk has accumulated so far, or a report total already settled.
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    if (field->value_state == 1) {
+        value = field->settled;
+        null = field->settled_null;
+    } else if (int32_t e = rgacc_result(field->acc, &value, &null)) {
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+        return e;
+    }
+    rgcol_set_value(field, value, null);
+    return 0;
+}
+
 namespace {
 
 // The top group of the query tree that a report-level summary's source belongs to.
@@ -518,18 +572,23 @@ int32_t rgdoal(run_context *rc, rge_report *r, rge_cache_field *f)
             errfr_destroy(rc, frame);
         return static_cast<int32_t>(code);
     }
-    rge_instance *i = f->value_state == 2 ? top_instance(source_top(r, f)) : nullptr;
+    rge_instance *i = f->value_state == 2 && !f->in_evaluation ? top_instance(source_top(r, f)) : nullptr;
     if (!i || i->state == 5)
         return 0;
     // From where the walk stands: the current record's descendants first, then every further
-    // record with its own, so that no record is taken twice and none is left out.
+    // record with its own, so that no record is taken twice and none is left out. A unit the
+    // read-ahead runs that reads a report total takes its running value meanwhile.
     rge_state_snapshot *saved = nullptr;
     if (int32_t e = rggrp_save_column_state(rc, i, 1, &saved))
         return e;
+    for (uint16_t k : r->settle_list)
+        r->fields[k]->in_evaluation++;
     int32_t e = i->state == 1 ? rgendg(rc, i, 1) : 0;
     for (uint8_t more = 1; !e && more;)
         if (!(e = rgnext(rc, i, &more)) && more)
             e = rgendg(rc, i, 1);
+    for (uint16_t k : r->settle_list)
+        r->fields[k]->in_evaluation--;
     if (!e)
         e = rgrun_settle_report_fields(rc, r);
     const int32_t restored = rggrp_restore_column_state(rc, i, 1, saved);
@@ -537,13 +596,19 @@ int32_t rgdoal(run_context *rc, rge_report *r, rge_cache_field *f)
     return e ? e : restored;
 }
 
-int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
+int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t step)
 {
     rge_report *r = instance->group->report;
     if (!instance->group->evaluated)
         return 0;
     for (uint16_t k : *instance->group->evaluated) {
         rge_cache_field *f = r->fields[k].get();
+        if (step >= 0 && f->step != step)
+            continue;
+        // The summaries the unit reads, as they stand for the instance it is computed for.
+        for (rge_cache_field *s : f->summaries_read)
+            if (int32_t e = rgcol_make_current(rc, r, s, instance))
+                return e;
         rgcol_set_null(f);
         if (r->formula)
             if (int32_t e = r->formula(rc, r, f, r->formula_data))
@@ -587,7 +652,7 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
         }
-    } else if (rge_is_summary(field->column)) {
+    } else if (rge_is_summary(field->column) && field->op != RGO_FORMULA) {
         if (int32_t e = rgacc_result(field->acc, value, null)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;

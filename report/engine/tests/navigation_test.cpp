@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <stdexcept>
+#include <tuple>
 
+#include "bridge.h"
 #include "core.h"
 #include "engine_db_fixture.h"
 #include "run_command.h"
@@ -1167,6 +1170,162 @@ TEST_P(MasterDetail, ASavedSummaryOfItsOwnGroupsColumnsIsStoredWhenItsRecordIsRe
     EXPECT_EQ(jobs, lines("select d.deptno, e.job, " + money("sum(e.sal)") + " from " + dept + " d join " + emp +
                               " e on e.deptno = d.deptno group by d.deptno, e.job order by d.deptno, e.job",
                           {true, false, true}));
+}
+
+// Units that read summaries: formulas of an employee compiled from Quarro read the job's sum of
+// salaries, the department's sum of CF_PAY (itself a formula) and the employee's running total,
+// each as it stands at that employee in the walk, the value the engine gives the formatter
+// there: the database's running window aggregates over the same rows in the same order.
+TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    report.add_running_total();
+    Definition &d = report.d;
+    auto named = [&](const std::string &name) -> rtm_defobj & {
+        for (auto &[id, o] : d.def.objects)
+            if (o.name == name && o.kind != DEFK_ELEMENT)
+                return o;
+        throw std::runtime_error(name);
+    };
+    // Within a job the employees come by name, so that a running value has one order to follow.
+    named("Q_EMP").text["QUERY_TEXT"] = "select deptno, job, ename, sal, bonus from " + emp + " order by ename";
+    named("CF_PAYFORMULA").text["QROLFID_ST"] = "function CF_PAYFormula return Number is\nbegin\n"
+                                                "  return :sal + nvl(:bonus, 0);\nend;";
+    named("CS_JOB_SAL").num["DEREF_ID"] = 21;
+    named("CS_DEPT_PAY").num["DEREF_ID"] = 22;
+    named("CS_EMP_RUN").num["DEREF_ID"] = 23;
+    named("CF_PAY").num["DEREF_ID"] = 13;
+    // A report total of the formula: read from inside a formula before the walk has passed
+    // the records, it is read ahead from there.
+    d.summary(nullptr, "CS_REPORT_PAY", named("CF_PAY").item_id, 1, 1).num["DEREF_ID"] = 24;
+    named("CS_DEPT_SAL").num["DEREF_ID"] = 25;
+    rtm_defobj &g_emp = named("G_EMP");
+    for (const auto &[name, reads, body] :
+         {std::tuple{"CF_JOB_SEEN", std::vector<int32_t>{21}, "return :cs_job_sal;"},
+          std::tuple{"CF_DEPT_SEEN", std::vector<int32_t>{22}, "return :cs_dept_pay;"},
+          std::tuple{"CF_RUN_SEEN", std::vector<int32_t>{23}, "return :cs_emp_run;"},
+          std::tuple{"CF_OTHERS_PAY", std::vector<int32_t>{24, 13}, "return :cs_report_pay - :cf_pay;"},
+          std::tuple{"CF_DEPT_SAL_SEEN", std::vector<int32_t>{25}, "return :cs_dept_sal;"}}) {
+        rtm_defobj &u = d.unit(std::string(name) + "FORMULA", reads);
+        u.text["QROLFID_ST"] = body;
+        d.formula(g_emp, name, u.item_id, 30 + reads[0]);
+    }
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-units-summaries");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    // The department's salaries kept per department record: asked at any employee, the whole
+    // department's, read ahead when not stored yet.
+    ASSERT_EQ(rge_save_field(r.get(), rge_find_field(r.get(), "CS_DEPT_SAL"), 3, 0), 0);
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.shown();
+    {
+        qro_report_formulas formulas;
+        ASSERT_EQ(qroenv_attach_formulas(run.rc, r.get(), &formulas), 0u) << run.shown();
+        ASSERT_EQ(formulas.units.size(), 6u);
+        r->formula = qroenv_engine_formula;
+        r->formula_data = &formulas;
+
+        rge_instance *dept_i, *job_i, *emp_i;
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+        std::vector<std::string> seen, asked, others;
+        uint8_t more = 0;
+        while (rgnext(run.rc, dept_i, &more) == 0 && more)
+            while (rgnext(run.rc, job_i, &more) == 0 && more)
+                while (rgnext(run.rc, emp_i, &more) == 0 && more) {
+                    const std::string key =
+                        text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "ename", emp_i);
+                    seen.push_back(key + "|" + text(r.get(), "CF_JOB_SEEN", emp_i) + "|" +
+                                   text(r.get(), "CF_DEPT_SEEN", emp_i) + "|" + text(r.get(), "CF_RUN_SEEN", emp_i));
+                    others.push_back(key + "|" + text(r.get(), "CF_OTHERS_PAY", emp_i) + "|" +
+                                     text(r.get(), "CF_DEPT_SAL_SEEN", emp_i) + "|" +
+                                     text(r.get(), "CS_DEPT_SAL", dept_i));
+                    asked.push_back(key + "|" + text(r.get(), "CS_JOB_SAL", emp_i) + "|" +
+                                    text(r.get(), "CS_DEPT_PAY", emp_i) + "|" +
+                                    text(r.get(), "CS_EMP_RUN", emp_i));
+                }
+        EXPECT_EQ(run.shown(), "");
+        const std::string rows = " rows between unbounded preceding and current row) ";
+        const std::string in_job = "sum(e.sal) over (partition by e.deptno, e.job order by e.ename" + rows;
+        const std::string in_dept =
+            "sum(e.sal + coalesce(e.bonus, 0)) over (partition by e.deptno order by e.job, e.ename" + rows;
+        const std::vector<std::string> windows =
+            lines("select e.deptno, e.ename, " + money(in_job) + ", " + money(in_dept) + ", " + money(in_job) +
+                      " from " + emp + " e order by e.deptno, e.job, e.ename",
+                  {true, false, true, true, true});
+        ASSERT_EQ(windows.size(), 30u);
+        EXPECT_EQ(seen, windows);
+        EXPECT_EQ(asked, windows);
+        const std::string pay = "e.sal + coalesce(e.bonus, 0)";
+        const std::string dept_sal = money("sum(e.sal) over (partition by e.deptno)");
+        EXPECT_EQ(others, lines("select e.deptno, e.ename, " + money("sum(" + pay + ") over () - (" + pay + ")") +
+                                    ", " + dept_sal + ", " + dept_sal + " from " + emp +
+                                    " e order by e.deptno, e.job, e.ename",
+                                {true, false, true, true, true}));
+        r.reset();
+    }
+    qro_bridge_destroy(run.rc);
+}
+
+// A filter unit runs as its query's rows arrive, before the walk reaches them: the summaries it
+// reads stand where the walk has left them. The employees' rows of a department arrive once
+// the walk stands on it; keeping them only while at most one department has been counted keeps
+// the first department's and drops every later one's.
+TEST_P(MasterDetail, AFilterUnitReadingASummarySeesWhatTheWalkHasSummedSoFar)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    Definition &d = report.d;
+    uint32_t g_dept = 0, deptno = 0;
+    for (auto &[id, o] : d.def.objects)
+        if (o.name == "G_DEPT")
+            g_dept = o.item_id;
+    for (auto &[id, o] : d.def.objects)
+        if (o.name == "deptno" && o.kind == DEFK_COLUMN && o.n("GROUP_ID") == g_dept)
+            deptno = o.item_id;
+    ASSERT_NE(deptno, 0u);
+    d.summary(nullptr, "CS_DEPTS", deptno, 6, 1).num["DEREF_ID"] = 24;
+    rtm_defobj &u = d.unit("G_EMPGROUPFILTER", {24});
+    u.num["TYPE"] = 2;
+    u.text["QROLFID_ST"] = "function G_EMPGroupFilter return boolean is\nbegin\n  return nvl(:cs_depts, 0) <= 1;\nend;";
+    const uint32_t filter = u.item_id;
+    rtm_defobj &g_emp = *d.def.find(report.emp_id);
+    g_emp.num["GLF_TYPE"] = 1;
+    g_emp.filter_unit = filter;
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-filter-summary");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.shown();
+    {
+        qro_report_formulas formulas;
+        qro_report_filters filters;
+        ASSERT_EQ(qroenv_bind_report_fields(run.rc, r.get(), &formulas), 0u) << run.shown();
+        ASSERT_EQ(qroenv_attach_filters(run.rc, r.get(), &filters), 0u) << run.shown();
+        ASSERT_EQ(filters.units.size(), 1u);
+        r->filter = rggrp_run_filter_trigger;
+        r->filter_data = &filters;
+        Walk w;
+        walk(r.get(), w);
+        EXPECT_EQ(run.shown(), "");
+        std::vector<std::string> depts;
+        for (const std::string &record : w.records)
+            depts.push_back(record.substr(0, record.find('|')));
+        EXPECT_EQ(depts, std::vector<std::string>(10, "10"));
+        EXPECT_EQ(w.total, canonical(db.one("select " + money("sum(sal)") + " from " + emp + " where deptno = 10")));
+        r.reset();
+    }
+    qro_bridge_destroy(run.rc);
 }
 
 TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)

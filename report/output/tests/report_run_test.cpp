@@ -943,6 +943,34 @@ TEST_P(SampleReport, AFormatTriggerReadsOnlyColumnsItsRecordLevelSupplies)
     }
 }
 
+// A format trigger reading a summary sees the value its field shows: on each job's total, a
+// trigger keeping the totals above 20,000 prints exactly the jobs whose GROUP BY sum is.
+TEST_P(SampleReport, AFormatTriggerReadingASummarySeesTheValueItsFieldShows)
+{
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+                                "   NAME             = <<\"F_JOB_PAYFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 139\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_JOB_PAYFormatTrigger return boolean is\nbegin\n"
+                                "  return (:cs_job_pay > 20000);\nend;\">>\nEND\n\n";
+    const std::string report = folder + "/job_totals.rex";
+    std::ofstream(report, std::ios::trunc) << definition.substr(0, at) << trigger << definition.substr(at);
+    ASSERT_EQ(run("job_totals.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string text = run_command("pdftotext -layout '" + folder + "/job_totals.pdf' -");
+    size_t shown = 0;
+    for (auto &row : db.rows("select sum(salary + coalesce(bonus, 0)) from emp group by dept_id, job")) {
+        const std::string masked = money(row[0]);
+        const bool expected = std::stod(row[0]) > 20000;
+        shown += expected;
+        EXPECT_EQ(text.find(masked) != std::string::npos, expected) << masked;
+    }
+    EXPECT_GT(shown, 0u);
+}
+
 // A format trigger on the salary field changes the look of the rows it picks, record by
 // record: the rows above 3,000 are drawn red, in bold and through another mask (no group
 // separator), the others as designed. poppler reads the masks and the bold font back; the
