@@ -5,6 +5,7 @@
 #     (a harness may include fuzz_scratch.h for a per-input scratch folder)
 #   quendal_bench(NAME <short name> SOURCES ... [LIBS ...])
 #   quendal_fuzz_instrumentation_test()   (fuzz build: checks every library and target has coverage)
+#   quendal_loaded_library(<user> <lib>)   (<user> loads the shared library <lib> at run time)
 #
 # Message files are found through QUENDAL_MSG_DIR, which tests get pointed at msg/.
 
@@ -89,6 +90,17 @@ function(quendal_bench)
   set_target_properties(bench_${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
 endfunction()
 
+# quendal_loaded_library(<user> <lib>)
+#   <user> loads the shared library <lib> at run time (dlopen by its file name) instead of
+#   linking it: <user> sees <lib>'s headers, <lib> is built with it, and every program
+#   linking <user> (the static runner too) finds <lib> in its build folder.
+function(quendal_loaded_library user lib)
+  target_include_directories(${user} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+  add_dependencies(${user} ${lib})
+  target_link_options(${user} INTERFACE "LINKER:-rpath,$<TARGET_FILE_DIR:${lib}>")
+  set_property(TARGET ${user} APPEND PROPERTY QUENDAL_LOADED_LIBRARIES ${lib})
+endfunction()
+
 # quendal_static_program(<exe> <main>)
 #   A program linked with the objects of every project library its object library <main>
 #   reaches, shared ones included, so that it loads none of them at start: the release
@@ -103,6 +115,7 @@ function(quendal_static_program name main)
   set(seen)
   set(objects $<TARGET_OBJECTS:${main}>)
   set(outside)
+  set(loaded_at_run_time)
   while(pending)
     list(POP_FRONT pending lib)
     if(lib IN_LIST seen)
@@ -114,6 +127,10 @@ function(quendal_static_program name main)
       get_target_property(type ${lib} TYPE)
       if(NOT imported AND type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
         list(APPEND objects $<TARGET_OBJECTS:${lib}>)
+        get_target_property(loaded ${lib} QUENDAL_LOADED_LIBRARIES)
+        if(loaded)
+          list(APPEND loaded_at_run_time ${loaded})
+        endif()
         get_target_property(deps ${lib} LINK_LIBRARIES)
         if(deps)
           list(APPEND pending ${deps})
@@ -141,6 +158,10 @@ function(quendal_static_program name main)
   endforeach()
   add_executable(${name} ${objects})
   target_link_libraries(${name} PRIVATE ${outside} -static-libstdc++ -static-libgcc)
+  foreach(lib IN LISTS loaded_at_run_time)
+    add_dependencies(${name} ${lib})
+    target_link_options(${name} PRIVATE "LINKER:-rpath,$<TARGET_FILE_DIR:${lib}>")
+  endforeach()
   get_target_property(folder ${main} BINARY_DIR)
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON LINKER_LANGUAGE CXX

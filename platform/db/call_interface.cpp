@@ -3,13 +3,15 @@
 //
 // Entry points: upilon upilof upicof upilgn upicst upitla upiera upivsn upicvr upigem upicom upirol
 // upiopn upicls upiosq upipse upibrv upibnd upibna upiab1 upiad1 upidfn upidsc upidsa
-// upidfa upisct upibvn upiexe upiexn upifch upifcn upiflg upinbs upinbc upibrk upirst upidss.
+// upidfa upisct upibvn upiexe upiexn upifch upifcn upiflg upinbs upinbc upibrk upirst upidss,
+// and the user interrupts: upi_register_interrupt upi_deregister_interrupt upi_raise_interrupt.
 // Read beside: backend.h (what a database must do), sql_rewrite.h, value_convert.h.
 //
 // Every call ends in finish(), which writes the return code, the call and the rows
 // processed into the logon area; every failure is made by fail(), which also keeps the
 // message that upigem gives back. A logon area without connection keeps its last message
 // in its own reserved bytes, so that a failed logon can still be explained.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -143,7 +145,31 @@ enum Fn {
     kNonblocking, kBreak, kReset, kDiscardSession,
 };
 
+// The registered interrupt callbacks, oldest first, and the interrupt raised and not yet
+// delivered. The flag is the only thing a signal handler touches.
+struct InterruptRegistration {
+    int number;
+    upi_interrupt_callback callback;
+    void *data;
+};
+std::vector<InterruptRegistration> &interrupt_registrations() {
+    static std::vector<InterruptRegistration> registrations;
+    return registrations;
+}
+std::atomic<int> interrupt_raised{0};
+int last_registration = 0;
+
+void deliver_interrupt() {
+    if (interrupt_raised.load(std::memory_order_relaxed) == 0 || interrupt_raised.exchange(0) == 0) return;
+    auto &registrations = interrupt_registrations();
+    if (registrations.empty()) return;
+    const InterruptRegistration newest = registrations.back();
+    newest.callback(newest.data);
+}
+
 int connected(upi_logon_area *lda, int function, Connection *&c) {
+    // Read the connection only after the interrupt's callback, which may log this area off.
+    if (lda != nullptr && connection_of(lda) != nullptr) deliver_interrupt();
     c = connection_of(lda);
     if (lda == nullptr) return UPI_NOT_LOGGED_ON;
     if (c == nullptr) return fail_own(lda, function, UPI_NOT_CONNECTED);
@@ -830,5 +856,22 @@ int upidss(upi_logon_area *lda) {
     if (c->backend->discard_session(e) != 0) return fail_db(lda, kDiscardSession, e);
     return finish(lda, kDiscardSession, 0);
 }
+
+int upi_register_interrupt(upi_interrupt_callback callback, void *data) {
+    if (callback == nullptr) return 0;
+    interrupt_registrations().push_back({++last_registration, callback, data});
+    return last_registration;
+}
+
+void upi_deregister_interrupt(int registration) {
+    auto &registrations = interrupt_registrations();
+    for (auto it = registrations.begin(); it != registrations.end(); ++it)
+        if (it->number == registration) {
+            registrations.erase(it);
+            return;
+        }
+}
+
+void upi_raise_interrupt(void) { interrupt_raised.store(1); }
 
 }

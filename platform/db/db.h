@@ -210,6 +210,21 @@ int upirst(upi_logon_area *lda);
 // session settings, open cursors, session locks): a kept logon handed to another job.
 int upidss(upi_logon_area *lda);
 
+// ---- User interrupts ------------------------------------------------------------------
+
+// The user's interrupt of database work (upi_raise_interrupt, which a signal handler may
+// call) reaches the newest registered callback at the start of the next call on a logged-on
+// area, before the call touches its connection. The callback may log that very area off:
+// the call then answers 3114 and the area stays the caller's, logged off. The callback's
+// answer belongs to whoever registered it.
+typedef int32_t (*upi_interrupt_callback)(void *data);
+// A registration number above 0, or 0 for a null callback.
+int upi_register_interrupt(upi_interrupt_callback callback, void *data);
+// Ends a registration (0 and unknown numbers are ignored); the one before it is the newest
+// again.
+void upi_deregister_interrupt(int registration);
+void upi_raise_interrupt(void);
+
 // ---- File-name services ---------------------------------------------------------------
 
 // Splits a file name (either separator) into directory (with its trailing separator), base

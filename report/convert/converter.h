@@ -30,31 +30,16 @@
 
 #include "ca_list.h"
 #include "run_context.h"
+#include "runctl.h"
 
 struct defhandle;
 
 // ---- Conversion request and loop (converter_loop.cpp) ------------------------------------
 
-// The command line of a conversion run (keywords by message number in the comments).
-struct conv_request {
-    const char *userid;          // 10214, run memory, or null
-    int32_t source_kind;         // 10226: 1 to 8
-    ca_list *sources;            // 10227: run-memory texts (names or patterns)
-    int32_t destination_kind;    // 10228: 1 to 7
-    ca_list *destinations;       // 10229
-    int32_t unit;                // 10233: 0 keep, 1 inch, 2 centimetre, 3 character, 4 point
-    int32_t page_width, page_height;  // 10220, 1/10000 of the unit, 0 not given
-    int32_t form_width, form_height;  // 10234
-    int32_t overwrite;           // 10230: 1 overwrite, 2 keep, 3 ask, 4 ask for a new name
-    const char *logfile;         // 10232
-    const char *cmdfile;         // 10216
-    int32_t batch;               // 10221
-    int32_t mirror;              // 32700
-};
-
-// Fills the request from the run's parsed command line (program type 3 or 4) and hands the
-// log file, command file, batch flag and user id to the run options; 1, or 0 after a
-// message. The request's lists and texts are freed by conv_free_request.
+// Takes the run's parsed conversion request (run control fills it while parsing the command
+// line of program type 3 or 4) and hands the log file, command file and batch flag to the
+// run options; 1, or 0 without one. The request's lists and texts are freed by
+// conv_free_request.
 int32_t conv_read_request(run_context *rc, conv_request *request);
 void conv_free_request(run_context *rc, conv_request *request);
 

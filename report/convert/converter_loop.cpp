@@ -1,5 +1,5 @@
-// The converter's service entry and its batch loop: the command line read into the
-// conversion request, the log-on when a database takes part, one conversion per module
+// The converter's service entry and its batch loop: the conversion request run control read
+// from the command line, the log-on when a database takes part, one conversion per module
 // through run control's engines with the overwrite question, and a log line per module.
 //
 // The loop never waits on a question nobody can answer: a run without windows and without
@@ -27,106 +27,6 @@
 namespace {
 
 const char *const kService = "zqn_ym20_conb";
-
-struct value_map {
-    int32_t word, code;
-};
-const value_map kSourceKinds[] = {{25101, 3}, {25102, 2}, {25103, 1}, {25104, 5}, {25105, 6}, {25106, 7}, {25107, 8}};
-const value_map kDestinationKinds[] = {{25100, 1}, {25101, 3}, {25102, 2}, {25103, 4},
-                                       {25104, 5}, {25105, 6}, {25106, 7}};
-const value_map kUnits[] = {{21053, 1}, {21051, 2}, {21052, 3}, {21054, 4}};
-const value_map kOverwrite[] = {{20132, 1}, {20133, 2}, {20131, 4}};
-
-ca_list *keyword_values(run_context *rc, int32_t keyword)
-{
-    const char *name = msg_text(rc, keyword);
-    for (int32_t i = 0; rc->keywords && i < calpnitems(rc->ca, rc->keywords); ++i) {
-        auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
-        if (o->name && conv_text_compare(rc, o->name, name) == 0)
-            return o->values && calpnitems(rc->ca, o->values) > 0 ? o->values : nullptr;
-    }
-    return nullptr;
-}
-
-const char *keyword_value(run_context *rc, int32_t keyword)
-{
-    ca_list *values = keyword_values(rc, keyword);
-    return values ? reinterpret_cast<const char *>(calpitem(rc->ca, values, 0)) : nullptr;
-}
-
-template <size_t N> int32_t mapped(run_context *rc, int32_t keyword, const value_map (&map)[N], int32_t otherwise)
-{
-    const char *value = keyword_value(rc, keyword);
-    if (!value)
-        return otherwise;
-    for (const value_map &m : map)
-        if (strcasecmp(value, msg_text(rc, m.word)) == 0)
-            return m.code;
-    return otherwise;
-}
-
-// The keyword's value is the word of message 20132 ("Yes"). Message texts share one buffer,
-// so the value is found before the word is read.
-bool is_yes(run_context *rc, int32_t keyword)
-{
-    const char *value = keyword_value(rc, keyword);
-    return value && strcasecmp(value, msg_text(rc, 20132)) == 0;
-}
-
-bool copy_text(run_context *rc, int32_t keyword, const char **out)
-{
-    *out = nullptr;
-    const char *value = keyword_value(rc, keyword);
-    if (!value)
-        return true;
-    if (std::strlen(value) > 512) {
-        err_set_message_arg(rc, 0, msg_text(rc, keyword), 1);
-        err_report_message(rc, 155, nullptr);
-        return false;
-    }
-    *out = rmem_strdup(rc, value);
-    return *out != nullptr;
-}
-
-ca_list *copy_list(run_context *rc, int32_t keyword)
-{
-    ca_list *values = keyword_values(rc, keyword);
-    if (!values)
-        return nullptr;
-    ca_list *copy = calpcreate(rc->ca, 0, nullptr);
-    for (int32_t i = 0; copy && i < calpnitems(rc->ca, values); ++i)
-        if (char *text = rmem_strdup(rc, reinterpret_cast<const char *>(calpitem(rc->ca, values, i))))
-            calpinsert(rc->ca, copy, -2, reinterpret_cast<uintptr_t>(text));
-    return copy;
-}
-
-void free_list(run_context *rc, ca_list *list)
-{
-    if (!list)
-        return;
-    for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i)
-        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, list, i)));
-    calpdestroy(rc->ca, list);
-}
-
-// "WIDTHxHEIGHT" in units with up to four decimals.
-bool size_pair(run_context *rc, int32_t keyword, int32_t *width, int32_t *height)
-{
-    *width = *height = 0;
-    const char *value = keyword_value(rc, keyword);
-    if (!value)
-        return true;
-    std::string text = value;
-    const size_t x = text.find_first_of("xX");
-    std::string left = text.substr(0, x), right = x == std::string::npos ? "" : text.substr(x + 1);
-    if (x == std::string::npos || util_parse_number_text(rc, left.data(), width, 4) != 0 ||
-        util_parse_number_text(rc, right.data(), height, 4) != 0) {
-        err_set_message_arg(rc, 0, msg_text(rc, keyword), 1);
-        err_report_message(rc, 155, nullptr);
-        return false;
-    }
-    return true;
-}
 
 bool is_database(int32_t kind) { return kind == CONV_REPORT_DB || kind == CONV_LIBRARY_DB; }
 
@@ -259,18 +159,11 @@ void stop_owned_toolkit(run_context *rc, owned_toolkit &t)
 int32_t conv_read_request(run_context *rc, conv_request *r)
 {
     *r = conv_request{};
-    r->source_kind = mapped(rc, 10226, kSourceKinds, CONV_REPORT_DB);
-    r->destination_kind = mapped(rc, 10228, kDestinationKinds, rc->program_type == 4 ? CONV_REPORT_DB : CONV_REPORT_RUNONLY);
-    r->unit = mapped(rc, 10233, kUnits, 0);
-    r->overwrite = mapped(rc, 10230, kOverwrite, CONV_ASK);
-    r->batch = is_yes(rc, 10221);
-    r->mirror = rc->program_type == 3 && is_yes(rc, 32700);
-    r->sources = copy_list(rc, 10227);
-    r->destinations = copy_list(rc, 10229);
-    if (!copy_text(rc, 10214, &r->userid) || !copy_text(rc, 10232, &r->logfile) ||
-        !copy_text(rc, 10216, &r->cmdfile) || !size_pair(rc, 10220, &r->page_width, &r->page_height) ||
-        !size_pair(rc, 10234, &r->form_width, &r->form_height))
+    if (!rc->conversion)
         return 0;
+    *r = *rc->conversion;
+    rmem_free(rc, rc->conversion);
+    rc->conversion = nullptr;
     rc->conv_mirror = r->mirror;
     // The run's own services (log file, log-on, end of run) read these from the run options.
     if (!rc->options) {
@@ -286,15 +179,7 @@ int32_t conv_read_request(run_context *rc, conv_request *r)
 
 void conv_free_request(run_context *rc, conv_request *r)
 {
-    free_list(rc, r->sources);
-    free_list(rc, r->destinations);
-    if (r->userid) {
-        std::memset(const_cast<char *>(r->userid), 0, std::strlen(r->userid));
-        rmem_free(rc, const_cast<char *>(r->userid));
-    }
-    rmem_free(rc, const_cast<char *>(r->logfile));
-    rmem_free(rc, const_cast<char *>(r->cmdfile));
-    *r = conv_request{};
+    cmdl_free_conversion_request(rc, r);
 }
 
 int32_t conv_confirm_overwrite(run_context *rc, const char *destination)

@@ -285,7 +285,7 @@ uint32_t guq_do_sql(run_context *rc, const char *text, size_t length, int32_t *e
     std::string cleaned;
     guq_clean_sql(rc, &cleaned, text, length);
     b->do_sql_error[0] = '\0';
-    if (rc->trace.active && (rc->trace.options & TRC_OPT_SQL))
+    if (trc_active(rc) && (rc->trace->options & TRC_OPT_SQL))
         trc_write_message(rc, 32010, cleaned.c_str());
     uint32_t status = guq_dynamic_sql(rc, cleaned.c_str());
     if (status != 0)

@@ -402,8 +402,8 @@ void message(void *call, uint32_t arguments)
     std::string line(std::strlen("MSG-000000000000: ") + text.size() + 1, '\0');
     int n = std::snprintf(line.data(), line.size(), "MSG-%05ld: %s", static_cast<long>(number), text.c_str());
     line.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), line.size() - 1));
-    trc_settings &t = c.rc->trace;
-    if (t.active && (t.options & TRC_OPT_ERR)) {
+    if (trc_active(c.rc) && (c.rc->trace->options & TRC_OPT_ERR)) {
+        trc_settings &t = *c.rc->trace;
         // The trace gets the message as a record of its own, not as an error line.
         t.options &= static_cast<uint8_t>(~TRC_OPT_ERR);
         err_emit_message(c.rc, line.c_str());
@@ -552,7 +552,11 @@ void trace_start(void *call, uint32_t arguments)
         c.raise(15, GUQ_INTEGER_ERROR);
         return;
     }
-    trc_settings &t = c.rc->trace;
+    if (trc_settings_create(c.rc) != 0) {
+        err_report_message(c.rc, 200, nullptr);
+        return;
+    }
+    trc_settings &t = *c.rc->trace;
     trc_close(c.rc);
     rmem_free(c.rc, t.file_name);
     t.file_name = named ? rmem_strdup(c.rc, file.c_str()) : nullptr;
@@ -579,11 +583,11 @@ void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
     Call c(call, arguments);
     if (!c.rc || !c.load({trace_options()}))
         return;
-    trc_settings &t = c.rc->trace;
-    if (!t.active) {
+    if (!trc_active(c.rc)) {
         err_report_message(c.rc, 717, nullptr);
         return;
     }
+    trc_settings &t = *c.rc->trace;
     int32_t mask = 0;
     uint32_t at = 0;
     if (guqarg_record_integer(c.ca, c.words, &at, &mask) == 2) {

@@ -617,14 +617,14 @@ uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, de
     b->temporary_values.clear();
     b->failing_procedure = 0;
     rt_program_unit traced{unit_name, 0};
-    if (rc->trace.active && (rc->trace.options & TRC_OPT_QRO))
+    if (trc_active(rc) && (rc->trace->options & TRC_OPT_QRO))
         trc_write_program_unit(rc, &traced, TRC_ENTER);
     dep_execution *outer = b->executing;
     b->executing = execution;
     if (outcome == 0)
         outcome = depxcrun(rc->ca, execution);
     b->executing = outer;
-    if (rc->trace.active && (rc->trace.options & TRC_OPT_QRO))
+    if (trc_active(rc) && (rc->trace->options & TRC_OPT_QRO))
         trc_write_program_unit(rc, &traced, TRC_LEAVE);
     b->temporary_values.clear();
     uint32_t reported = guq_report_unit_failure(rc, execution, unit_name, outcome);

@@ -460,7 +460,119 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
     return result;
 }
 
+struct word_code {
+    int32_t word, code;
+};
+// The converter's codes of the value words of its kinds, units and overwrite answers.
+const word_code kSourceCodes[] = {{25100, 1}, {25101, 3}, {25102, 2}, {25104, 5}, {25105, 6}, {25106, 7}, {25107, 8}};
+const word_code kDestinationCodes[] = {{25100, 1}, {25101, 3}, {25102, 2}, {25103, 4},
+                                       {25104, 5}, {25105, 6}, {25106, 7}};
+const word_code kUnitCodes[] = {{21051, 2}, {21052, 3}, {21053, 1}, {21054, 4}};
+const word_code kOverwriteCodes[] = {{20132, 1}, {20133, 2}, {20131, 4}};
+
+template <size_t N>
+int32_t read_code(run_context *rc, int32_t type, int32_t keyword, const word_code (&codes)[N], int32_t otherwise)
+{
+    int32_t word = 0;
+    cmdl_get_choice(rc, type, keyword, 0, &word);
+    for (const word_code &c : codes)
+        if (c.word == word)
+            return c.code;
+    return otherwise;
+}
+
+// A run-memory copy of the values the parser found for a keyword; null when none were given.
+ca_list *copy_values(run_context *rc, int32_t keyword, bool *ok)
+{
+    ca_option *o = descriptor(rc, keyword);
+    if (!o || !o->values || calpnitems(rc->ca, o->values) == 0)
+        return nullptr;
+    ca_list *copy = calpcreate(rc->ca, 0, nullptr);
+    for (int32_t i = 0; copy && i < calpnitems(rc->ca, o->values); ++i) {
+        char *text = rmem_strdup(rc, reinterpret_cast<const char *>(calpitem(rc->ca, o->values, i)));
+        if (!text || calpinsert(rc->ca, copy, -2, reinterpret_cast<uintptr_t>(text)) != 0) {
+            rmem_free(rc, text);
+            *ok = false;
+            break;
+        }
+    }
+    if (!copy)
+        *ok = false;
+    return copy;
+}
+
+void free_value_copies(run_context *rc, ca_list *list)
+{
+    if (!list)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i)
+        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, list, i)));
+    calpdestroy(rc->ca, list);
+}
+
+// The converter's engines take a size of 0 as one not given.
+int32_t read_size(run_context *rc, int32_t keyword, int32_t *width, int32_t *height)
+{
+    if (!cmdl_get_page_size(rc, keyword, width, height))
+        return 0;
+    if (*width == -1 && *height == -1)
+        *width = *height = 0;
+    return 1;
+}
+
 } // namespace
+
+int32_t cmdl_fill_conversion_request(run_context *rc, int32_t type, const int32_t *table, int32_t count)
+{
+    if (rc->conversion) {
+        cmdl_free_conversion_request(rc, rc->conversion);
+        rmem_free(rc, rc->conversion);
+        rc->conversion = nullptr;
+    }
+    auto *r = static_cast<conv_request *>(rmem_alloc(rc, sizeof(conv_request)));
+    if (!r)
+        return 0;
+    *r = conv_request{};
+    rc->conversion = r;
+    r->source_kind = 1;
+    r->destination_kind = type == RUN_TYPE_CONVERT_SHORT ? 1 : 4;
+    r->overwrite = 3;
+    bool ok = true;
+    for (int32_t i = 0; ok && i < count; ++i) {
+        switch (table[i]) {
+        case 10214: ok = cmdl_get_text(rc, 10214, 0, 512, &r->userid); break;
+        case 10226: r->source_kind = read_code(rc, type, 10226, kSourceCodes, 1); break;
+        case 10227: r->sources = copy_values(rc, 10227, &ok); break;
+        case 10228: r->destination_kind = read_code(rc, type, 10228, kDestinationCodes, r->destination_kind); break;
+        case 10229: r->destinations = copy_values(rc, 10229, &ok); break;
+        case 10216: ok = cmdl_get_text(rc, 10216, 0, 0, &r->cmdfile); break;
+        case 10232: ok = cmdl_get_text(rc, 10232, 0, 0, &r->logfile); break;
+        case 10230: r->overwrite = read_code(rc, type, 10230, kOverwriteCodes, 3); break;
+        case 10221: cmdl_get_boolean(rc, 10221, 0, &r->batch); break;
+        case 10233: r->unit = read_code(rc, type, 10233, kUnitCodes, 0); break;
+        case 10220: ok = read_size(rc, 10220, &r->page_width, &r->page_height); break;
+        case 10234: ok = read_size(rc, 10234, &r->form_width, &r->form_height); break;
+        case 32700: cmdl_get_boolean(rc, 32700, 0, &r->mirror); break;
+        default: break;
+        }
+    }
+    return ok ? 1 : 0;
+}
+
+void cmdl_free_conversion_request(run_context *rc, conv_request *r)
+{
+    if (!r)
+        return;
+    free_value_copies(rc, r->sources);
+    free_value_copies(rc, r->destinations);
+    if (r->userid) {
+        std::memset(const_cast<char *>(r->userid), 0, std::strlen(r->userid));
+        rmem_free(rc, const_cast<char *>(r->userid));
+    }
+    rmem_free(rc, const_cast<char *>(r->logfile));
+    rmem_free(rc, const_cast<char *>(r->cmdfile));
+    *r = conv_request{};
+}
 
 const int32_t *cmdl_keyword_table(int32_t program_type, int32_t *count)
 {
@@ -557,7 +669,9 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
             err_report_message(rc, 161, nullptr);
             return 0;
         }
-        return 1;
+        int32_t count = 0;
+        const int32_t *table = cmdl_keyword_table(program_type, &count);
+        return cmdl_fill_conversion_request(rc, program_type, table, count);
     }
     if (!cmdl_fill_run_options(rc, program_type))
         return 0;
@@ -579,6 +693,11 @@ void cmdl_free_options(run_context *rc)
             rmem_free(rc, const_cast<char *>(t));
         rmem_free(rc, o);
         rc->options = nullptr;
+    }
+    if (rc->conversion) {
+        cmdl_free_conversion_request(rc, rc->conversion);
+        rmem_free(rc, rc->conversion);
+        rc->conversion = nullptr;
     }
     cmdl_free_value_list(rc->ca, rc->keywords);
     rc->keywords = nullptr;

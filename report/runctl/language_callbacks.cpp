@@ -55,7 +55,7 @@ uint32_t qroenv_mode_event(ca_context *, uintptr_t, uint32_t event, uintptr_t ex
     int32_t previous = 0;
     if (event == 2) {
         qroenv_switch_callbacks(rc, info.session, record->mode_stopped, &previous);
-        if (rc->trace.active && (rc->trace.options & TRC_OPT_BRK) && info.unit) {
+        if (trc_active(rc) && (rc->trace->options & TRC_OPT_BRK) && info.unit) {
             char *name = nullptr;
             deppugname(rc->ca, info.session, info.unit, &name);
             const rt_program_unit unit{name ? name : "", 0};

@@ -1,9 +1,11 @@
-// Mail output: the run's mail session over the mail library stand-in, the recipients
-// resolved from DESNAME, the report file sent as the one attachment, and the mail library's
-// result codes turned into the run's messages.
+// Mail output: the run's mail session over the mail library, loaded when a session opens
+// (the platform profile may name another one), the recipients resolved from DESNAME, the
+// report file sent as the one attachment, and the mail library's result codes turned into
+// the run's messages.
 //
 // A send that fails is a failure of the run: its report file stays where it is, so that
 // nothing is lost. Temporary attachment names are taken by creating the file exclusively.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,8 +20,20 @@
 
 #include "mail.h"
 #include "runctl.h"
+#include "win_printer.h"
+
+// The mail library's entry points, as mail.h declares them.
+struct mail_entry_points {
+    decltype(&mail_logon) logon;
+    decltype(&mail_logoff) logoff;
+    decltype(&mail_free_buffer) free_buffer;
+    decltype(&mail_resolve_name) resolve_name;
+    decltype(&mail_send) send;
+};
 
 struct mail_session {
+    void *library;
+    mail_entry_points entry;
     uintptr_t session;
     uint32_t flags;                 // 0 in batch runs
     uint32_t count;
@@ -38,7 +52,7 @@ void free_recipients(mail_session *m)
 {
     if (m->resolved) {
         for (mail_recipient *r : *m->resolved)
-            mail_free_buffer(r);
+            m->entry.free_buffer(r);
         delete m->resolved;
         m->resolved = nullptr;
     }
@@ -75,6 +89,45 @@ int32_t mail_report_error(run_context *rc, int32_t result, int32_t operation)
     return operation;
 }
 
+int32_t mail_load_library(run_context *rc, mail_session *m)
+{
+    char name[32];
+    win_profile_string("Mail", "CMCDLLNAME32", "libmail.so", name, sizeof name);
+    m->library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    const char *reason = nullptr;
+    if (!m->library) {
+        reason = dlerror();
+    } else {
+        const struct {
+            const char *symbol;
+            void **slot;
+        } entries[] = {
+            {"mail_logon", reinterpret_cast<void **>(&m->entry.logon)},
+            {"mail_logoff", reinterpret_cast<void **>(&m->entry.logoff)},
+            {"mail_free_buffer", reinterpret_cast<void **>(&m->entry.free_buffer)},
+            {"mail_resolve_name", reinterpret_cast<void **>(&m->entry.resolve_name)},
+            {"mail_send", reinterpret_cast<void **>(&m->entry.send)},
+        };
+        for (const auto &e : entries) {
+            dlerror();
+            *e.slot = dlsym(m->library, e.symbol);
+            if (!*e.slot) {
+                reason = dlerror();
+                break;
+            }
+        }
+    }
+    if (!reason && m->library)
+        return 0;
+    err_report_message(rc, 4220, reason ? reason : name);
+    err_report_message(rc, 4201, nullptr);
+    if (m->library)
+        dlclose(m->library);
+    m->library = nullptr;
+    m->entry = mail_entry_points{};
+    return 4201;
+}
+
 int32_t mail_open_session(run_context *rc)
 {
     if (rc->mail)
@@ -84,14 +137,18 @@ int32_t mail_open_session(run_context *rc)
         return mail_report_error(rc, MAIL_E_INSUFFICIENT_MEMORY, 4201);
     m->flags = batch_run(rc) ? 0u : 0xFFFFFFFFu;
     rc->mail = m;
+    if (int32_t failed = mail_load_library(rc, m)) {
+        mail_close_session(rc);
+        return failed;
+    }
     const uint32_t flags = ((m->flags & MAIL_LOGON_UI) ? uint32_t{MAIL_LOGON_UI} : 0u) | MAIL_NEW_SESSION;
-    int result = mail_logon(nullptr, nullptr, flags, &m->session);
+    int result = m->entry.logon(nullptr, nullptr, flags, &m->session);
     if (result == MAIL_USER_ABORT) {
         mail_close_session(rc);
         return -1;
     }
     if (result != 0 && batch_run(rc))
-        result = mail_logon(nullptr, nullptr, 0, &m->session);
+        result = m->entry.logon(nullptr, nullptr, 0, &m->session);
     if (result != 0) {
         mail_close_session(rc);
         return mail_report_error(rc, result, 4202);
@@ -104,9 +161,12 @@ void mail_close_session(run_context *rc)
     mail_session *m = rc->mail;
     if (!m)
         return;
-    free_recipients(m);
-    if (m->session)
-        mail_logoff(m->session);
+    if (m->library) {
+        free_recipients(m);
+        if (m->session)
+            m->entry.logoff(m->session);
+        dlclose(m->library);
+    }
     rmem_free(rc, m);
     rc->mail = nullptr;
 }
@@ -136,7 +196,7 @@ int32_t mail_set_recipients(run_context *rc, const char *recipients)
         if (name.empty())
             continue;  // the tokenizer passes over empty names
         mail_recipient *r = nullptr;
-        last = mail_resolve_name(m->session, name.c_str(), m->flags & MAIL_DIALOG, &r);
+        last = m->entry.resolve_name(m->session, name.c_str(), m->flags & MAIL_DIALOG, &r);
         if (last == MAIL_USER_ABORT)
             continue;
         if (last != 0) {
@@ -188,7 +248,7 @@ int32_t mail_send_output(run_context *rc, const char *file_name, const char *rec
         message.recipients = m->recipients;
         message.file_count = file_name ? 1 : 0;
         message.files = file_name ? &file : nullptr;
-        const int sent = mail_send(m->session, &message, m->flags & MAIL_DIALOG);
+        const int sent = m->entry.send(m->session, &message, m->flags & MAIL_DIALOG);
         if (sent != 0 && sent != MAIL_USER_ABORT)
             result = mail_report_error(rc, sent, 4203);
     }

@@ -1,7 +1,8 @@
 // The set-up and clean-up of one run: the run context over its common-area context with the
-// message list, search paths, quality-assurance flags, temporary directory, connection
-// borrowed from a parent, command line, tracing and the design-time resources; at the end
-// the logoff and the collected messages, written to the run log or standard output.
+// message list, search paths, quality-assurance flags, the handlers it registers below it,
+// temporary directory, connection borrowed from a parent, command line, the console of a
+// run not in batch, tracing and the design-time resources; at the end the logoff and the
+// collected messages, written to the run log or standard output.
 //
 // The run log is where a batch run's messages are kept for whoever started it. When it
 // cannot be opened the messages go to standard error instead of being lost, since they are
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "core_context.h"
+#include "db.h"
 #include "definition_store.h"
 #include "langsupport.h"
 #include "ros.h"
@@ -42,6 +45,42 @@ uint16_t quality_flags()
     if (variable_set("ZQN_YMQA_NV"))
         flags |= 8;
     return flags;
+}
+
+// A run not in batch has nobody at the console: what the common area would print there is
+// dropped. The converter's types read their own request's batch flag.
+bool in_batch(const run_context *rc)
+{
+    if (rc->program_type == RUN_TYPE_CONVERT || rc->program_type == RUN_TYPE_CONVERT_SHORT)
+        return rc->conversion && rc->conversion->batch;
+    return rc->options && rc->options->batch != 0;
+}
+
+bool swallow_console_output(run_context *rc)
+{
+    ca_status_attributes attributes{};
+    attributes.mask = 0x3;
+    attributes.message = run_null_stream_io;
+    attributes.confirm = run_null_stream_io;
+    rc->null_stream = caxstcreate(rc->ca, &attributes);
+    if (!rc->null_stream)
+        return false;
+    ca_io_attributes io{0x1, rc->null_stream};
+    return caxioset(rc->ca, &io) == 0;
+}
+
+void release_handlers(run_context *rc)
+{
+    upi_deregister_interrupt(rc->interrupt_registration);
+    rc->interrupt_registration = 0;
+    if (rc->null_stream) {
+        ca_io_attributes io{0x1, nullptr};
+        caxioset(rc->ca, &io);
+        caxstdestroy(rc->ca, rc->null_stream);
+        rc->null_stream = nullptr;
+    }
+    rmem_free(rc, rc->core_errors);
+    rc->core_errors = nullptr;
 }
 
 bool readable_file(const std::string &path)
@@ -153,6 +192,12 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     };
     if (path_init_search_paths(rc) != 0)
         return fail();
+    // Only a run without the bitmap runtime hears of the user's interrupts; every program
+    // of this system runs with it.
+    if (bitmap_value == 0) {
+        rc->interrupt_registration = upi_register_interrupt(run_db_interrupt_handler, rc);
+        rc->cancel_check = run_interrupt_check;
+    }
     if (parent && (sharing & RUN_SHARE_TOOLKIT)) {
         rc->store_context = parent->store_context;
         rc->text_definitions = parent->text_definitions;
@@ -181,6 +226,10 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
         if (rc->database)
             fe_attach_session(rc);
     }
+    rc->core_errors = static_cast<core_context *>(rmem_alloc(rc, sizeof(core_context)));
+    if (!rc->core_errors)
+        return fail();
+    core_context_init(rc->core_errors, ca->langp, run_db_fatal_handler, rc);
     int32_t parsed = 0;
     if (argc > 0) {
         char *line = caclmo(ca, argc, argv);
@@ -194,6 +243,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
         parsed = cmdl_parse(rc, program_type, argv ? argv[0] : "");
     }
     if (!parsed)
+        return fail();
+    if (!in_batch(rc) && !swallow_console_output(rc))
         return fail();
     run_set_current(rc);
     const bool traced = program_type == 1 || program_type == 2 || program_type == 5 || program_type == 6 ||
@@ -225,7 +276,9 @@ void run_append_log_file(run_context *rc, const char *text)
 
 uint32_t trc_change_settings(run_context *rc, const char *file_name, int32_t mode, int32_t options)
 {
-    trc_settings &t = rc->trace;
+    if (uint32_t e = trc_settings_create(rc))
+        return e;
+    trc_settings &t = *rc->trace;
     if (t.active)
         if (uint32_t e = trc_close(rc))
             return e;
@@ -271,6 +324,7 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
     if (rc->program_type != RUN_TYPE_ENGINE && rc->program_type != RUN_TYPE_ENGINE_NESTED)
         write_messages(rc, sharing);
     run_set_current_module_parts(rc, nullptr);
+    release_handlers(rc);
     svc_unregister(rc);
     cmdl_free_options(rc);
     std::fflush(stdout);

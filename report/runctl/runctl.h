@@ -8,7 +8,10 @@
 //   entry.cpp            svc_split_command_line, svc_select_service, svc_start_session,
 //                        runw_service_entry, runw_run_service
 //   run_init.cpp         run_init, run_cleanup, run_append_log_file, run_check_design_resources
-//   keywords.cpp         cmdl_parse and the keyword tables of every program type
+//   run_handlers.cpp     run_db_interrupt_handler, run_interrupt_check, run_db_fatal_handler,
+//                        run_null_stream_io
+//   keywords.cpp         cmdl_parse, cmdl_fill_conversion_request and the keyword tables of
+//                        every program type
 //   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
 //   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
 //   run_batch.cpp        run_batch, run_report, and the hand-over to the program's output run
@@ -20,7 +23,8 @@
 //                        fe_collect_format_masks, fe_free_mask_lists, pref_* (runtime
 //                        preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
-//   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
+//   mail_output.cpp      mail_* over the mail stand-in (platform/mail), loaded at run time by
+//                        mail_load_library
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
 //                        callbacks, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate, sqlcb_get_into_host,
@@ -122,6 +126,47 @@ const int32_t *cmdl_keyword_table(int32_t program_type, int32_t *count);
 int32_t cmdl_keyword_values(run_context *rc, int32_t program_type, int32_t keyword, const int32_t **words);
 int32_t cmdl_find_keyword(run_context *rc, int32_t program_type, const char *name);
 void cmdl_free_options(run_context *rc);
+
+// The command line of a conversion run (keywords by message number in the comments).
+struct conv_request {
+    const char *userid;          // 10214, run memory, or null
+    int32_t source_kind;         // 10226: 1 to 8
+    ca_list *sources;            // 10227: run-memory texts (names or patterns)
+    int32_t destination_kind;    // 10228: 1 to 7
+    ca_list *destinations;       // 10229
+    int32_t unit;                // 10233: 0 keep, 1 inch, 2 centimetre, 3 character, 4 point
+    int32_t page_width, page_height;  // 10220, 1/10000 of the unit, 0 not given
+    int32_t form_width, form_height;  // 10234
+    int32_t overwrite;           // 10230: 1 overwrite, 2 keep, 3 ask, 4 ask for a new name
+    const char *logfile;         // 10232
+    const char *cmdfile;         // 10216
+    int32_t batch;               // 10221
+    int32_t mirror;              // 32700
+};
+// Fills the run's conversion request (rc->conversion) from the parsed keywords of a
+// conversion run (program type 3 or 4), reading the table's keywords in order; 1, or 0
+// after the message of the first value refused (a user id over 512 characters: 155 and 631).
+// The parse of such a run calls it.
+int32_t cmdl_fill_conversion_request(run_context *rc, int32_t program_type, const int32_t *table, int32_t count);
+// Frees a request's texts and lists (not the record).
+void cmdl_free_conversion_request(run_context *rc, conv_request *request);
+
+// ---- Database and core-library handlers (run_handlers.cpp) -----------------------------
+
+// Registered with the database call interface for a run without the bitmap runtime (data:
+// the run context). A first interrupt, or one more than 15 seconds after the kept one, asks
+// the run to stop at its next check and answers the time; a quicker second one logs the
+// run's own connection off, ends the registration and answers the host's abort callback.
+int32_t run_db_interrupt_handler(void *data);
+// The run's interrupt check: 99, pushed on the error stack, once a stop was asked; else 0.
+int32_t run_interrupt_check(run_context *rc);
+// The core library's fatal-error handler of a run (its argument the run context): message
+// 612 with the database's text for the error. The core library then hands the error back
+// to the operation that failed.
+void run_db_fatal_handler(void *core_context, int32_t error_number);
+// The message and confirmation callback of the status record that swallows the common
+// area's console output: nothing done, 0.
+uint32_t run_null_stream_io(ca_context *context, ca_status_record *record, const char *text);
 
 // ---- Logon and end actions (logon.cpp) ------------------------------------------------
 
@@ -332,6 +377,11 @@ void rsc_free_client(run_context *rc, run_context *parent);
 
 // ---- Mail output (mail_output.cpp) -----------------------------------------------------
 
+// The mail library is loaded when a session opens: the name in the platform profile's
+// section "Mail", key "CMCDLLNAME32" (at most 31 characters), else "libmail.so", found on
+// the program's library path; it must offer the five entry points of mail.h. 0, or 4201
+// after 4220 with the loader's reason. An open session keeps it loaded.
+int32_t mail_load_library(run_context *rc, struct mail_session *session);
 int32_t mail_open_session(run_context *rc);
 void mail_close_session(run_context *rc);
 int32_t mail_set_recipients(run_context *rc, const char *recipients);

@@ -242,7 +242,7 @@ int32_t fe_alert(run_context *rc, int32_t kind, int32_t message, const char *tex
     if (kind != 1) {
         const int32_t type = rc->program_type;
         const bool traced = type == 1 || type == 2 || type == 5 || type == 6 || type == 7;
-        if (traced && rc->options && (rc->trace.options & TRC_OPT_ERR)) trc_write_message(rc, 32012, shown.c_str());
+        if (traced && rc->options && (trc_options(rc) & TRC_OPT_ERR)) trc_write_message(rc, 32012, shown.c_str());
         caxerclear(rc->ca);
     }
     // The runtime's windows (or a test's script) answer when the run has them; the help

@@ -242,7 +242,7 @@ void err_emit_message(run_context *rc, const char *text)
         }
     }
     if (rc->options && (type == 1 || type == 2 || type == 5 || type == 6 || type == 7) &&
-        (rc->trace.options & TRC_OPT_ERR))
+        (trc_options(rc) & TRC_OPT_ERR))
         trc_write_message(rc, 32013, text);
     if (level)
         caxerrestorestack(ca);

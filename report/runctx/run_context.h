@@ -322,7 +322,7 @@ struct run_context {
     run_message_args *message_args;
     errfr_frame *error_frame;
     run_options *options;
-    trc_settings trace;
+    trc_settings *trace;     // made by trc_settings_create; null until then
     run_timing timing;
     ca_list **search_paths;  // PATH_ROWS lists, or null
     ca_list *param_lists;
@@ -395,6 +395,22 @@ struct run_context {
     struct deftext_cache *text_definitions;
     uint16_t qa_flags;
     struct mail_session *mail;
+    // The database interrupt handler's state (installed only without the bitmap runtime): its
+    // registration with the call interface (0 none), 2 once a stop was asked, the first
+    // interrupt seen and its time in milliseconds; the host's abort callback, which a quick
+    // second interrupt answers with (null: 0).
+    int32_t interrupt_registration;
+    int32_t interrupt_state;
+    int32_t interrupt_seen;
+    int32_t interrupt_time;
+    int32_t (*host_abort)(void *data, int32_t word);
+    void *host_abort_data;
+    // The core library's error context of the run, whose fatal errors the run reports; the
+    // status record that swallows the common area's console output of a run not in batch;
+    // the converter's parsed request (program types 3 and 4) until the converter takes it.
+    struct core_context *core_errors;
+    struct ca_status_record *null_stream;
+    struct conv_request *conversion;
     struct svc_service_block *services;  // the run's tools-integration registration, or null
     void *formatter_state;   // the current formatting run's state (report/format), or null
     // The converter's request beyond the run options: the mirror keyword (1 mirror the
@@ -413,9 +429,15 @@ struct run_context {
     struct shell_document *current_document, *last_document;
 };
 
+// The run's trace settings: tracing into a file has started; the option bits (0 without a
+// record).
+inline bool trc_active(const run_context *rc) { return rc->trace && rc->trace->active; }
+inline uint8_t trc_options(const run_context *rc) { return rc->trace ? rc->trace->options : uint8_t{0}; }
+
 // ---- Run context set-up (run control) -----------------------------------------------
 // A run context of a program type over a new common-area context whose error formatter is
-// the run's; the message facility is opened and the run made current. Null on failure.
+// the run's, with its trace settings (tracing off); the message facility is opened and the
+// run made current. Null on failure.
 run_context *run_context_create(int32_t program_type);
 // Closes the trace and frees what the run context holds, then the context.
 void run_context_destroy(run_context *rc);
@@ -516,6 +538,11 @@ uint32_t errfr_emit_list(run_context *rc, errfr_frame *frame, ca_list *list);
 uint32_t errfr_free_list(run_context *rc, errfr_frame *frame, ca_list *list);
 
 // ---- Trace and timing ----------------------------------------------------------------
+// The run's trace settings record, tracing off and no file: 0, or the common area's
+// out-of-memory code CAXNM_ERR_ALLOC (a run that already has one keeps it). Freed with its
+// file name and the lines not yet written.
+uint32_t trc_settings_create(run_context *rc);
+void trc_settings_free(run_context *rc);
 uint32_t trc_start(run_context *rc);
 uint32_t trc_close(run_context *rc);
 uint32_t trc_write_header(run_context *rc);

@@ -308,7 +308,7 @@ run_context *run_context_create(int32_t program_type)
     caxset(ca, &a);
     run_set_current(rc);
     rc->error_frame = errfr_create(rc);
-    if (!msg_init(rc)) {
+    if (trc_settings_create(rc) != 0 || !msg_init(rc)) {
         run_context_destroy(rc);
         return nullptr;
     }
@@ -320,9 +320,7 @@ void run_context_destroy(run_context *rc)
     if (!rc)
         return;
     trc_close(rc);
-    for (int32_t i = 0; i < rc->trace.pending_count; ++i)
-        rmem_free(rc, rc->trace.pending[i]);
-    rmem_free(rc, rc->trace.file_name);
+    trc_settings_free(rc);
     run_param_free_lists(rc);
     path_free_search_paths(rc);
     errfr_destroy(rc, rc->error_frame);

@@ -53,9 +53,9 @@ bool words_equal(run_context *rc, const std::string &a, const std::string &b)
 
 uint32_t add_line(run_context *rc, const char *text, bool stamp)
 {
-    trc_settings &t = rc->trace;
-    if (!t.active)
+    if (!trc_active(rc))
         return 0;
+    trc_settings &t = *rc->trace;
     if (!t.file_name || !text)
         return frame(rc, "rxtwff", 1);
     if (t.pending_count >= TRC_PENDING_MAX)
@@ -65,7 +65,7 @@ uint32_t add_line(run_context *rc, const char *text, bool stamp)
         return 0;
     run_context *current = run_current() ? run_current() : rc;
     std::string line;
-    if (stamp && (current->trace.options & TRC_OPT_TIMESTAMP)) {
+    if (stamp && (trc_options(current) & TRC_OPT_TIMESTAMP)) {
         uint8_t today[7];
         g_clock.current_date(today);
         char when[16];
@@ -102,7 +102,7 @@ uint32_t add_option_word(run_context *rc, const char *word)
             return 0;
         }
         static const uint8_t bits[] = {1, 2, 4, 8, 16, 32, 64, 127};
-        rc->trace.options = static_cast<uint8_t>(rc->trace.options | bits[n - 32461]);
+        rc->trace->options = static_cast<uint8_t>(rc->trace->options | bits[n - 32461]);
         return 0;
     }
     errfr_frame f{};
@@ -156,7 +156,7 @@ std::string indent_prefix(run_context *rc, int32_t lead, int32_t enter_leave, co
     if (lead_text.empty() || marks.empty() || direction.empty() || word.empty())
         *missing = true;
     std::string out = lead_text;
-    int32_t depth = rc->trace.depth < 79 ? rc->trace.depth : 79;
+    int32_t depth = rc->trace->depth < 79 ? rc->trace->depth : 79;
     if (!marks.empty())
         out.append(static_cast<size_t>(depth), marks[0]);
     out += direction;
@@ -167,9 +167,9 @@ std::string indent_prefix(run_context *rc, int32_t lead, int32_t enter_leave, co
 void step_depth(run_context *rc, int32_t enter_leave)
 {
     if (enter_leave == TRC_ENTER)
-        ++rc->trace.depth;
-    else if (rc->trace.depth > 0)
-        --rc->trace.depth;
+        ++rc->trace->depth;
+    else if (rc->trace->depth > 0)
+        --rc->trace->depth;
 }
 
 // "%2ld" hundredths print with a blank; the statistics show them as two digits.
@@ -198,9 +198,35 @@ int32_t stat_timing_off(void)
     return 0;
 }
 
+uint32_t trc_settings_create(run_context *rc)
+{
+    if (rc->trace)
+        return 0;
+    auto *t = static_cast<trc_settings *>(rmem_alloc(rc, sizeof(trc_settings)));
+    if (!t)
+        return CAXNM_ERR_ALLOC;
+    *t = trc_settings{};
+    rc->trace = t;
+    return 0;
+}
+
+void trc_settings_free(run_context *rc)
+{
+    trc_settings *t = rc->trace;
+    if (!t)
+        return;
+    for (int32_t i = 0; i < t->pending_count; ++i)
+        rmem_free(rc, t->pending[i]);
+    rmem_free(rc, t->file_name);
+    rmem_free(rc, t);
+    rc->trace = nullptr;
+}
+
 uint32_t trc_start(run_context *rc)
 {
-    trc_settings &t = rc->trace;
+    if (!rc->trace)
+        return 0;
+    trc_settings &t = *rc->trace;
     if (t.active)
         if (uint32_t e = trc_close(rc))
             return e;
@@ -259,7 +285,9 @@ uint32_t trc_start(run_context *rc)
 
 uint32_t trc_close(run_context *rc)
 {
-    trc_settings &t = rc->trace;
+    if (!rc->trace)
+        return 0;
+    trc_settings &t = *rc->trace;
     trc_flush_buffer(rc);
     if (t.active) {
         if (t.options & TRC_OPT_PRF)
@@ -291,9 +319,9 @@ uint32_t trc_write_header(run_context *rc)
 
 uint32_t trc_write_logon_header(run_context *rc)
 {
-    if (!rc->trace.active)
+    if (!trc_active(rc))
         return 0;
-    if (!rc->trace.file_name)
+    if (!rc->trace->file_name)
         return frame(rc, "rxtflg", 3);
     if (uint32_t e = add_line(rc, text_of(rc, 32000).c_str(), false))
         return e;
@@ -302,7 +330,7 @@ uint32_t trc_write_logon_header(run_context *rc)
 
 uint32_t trc_write_message(run_context *rc, int32_t number, const char *text)
 {
-    if (!rc->trace.active)
+    if (!trc_active(rc))
         return 0;
     std::string line = text_of(rc, number);
     if (text)
@@ -312,9 +340,9 @@ uint32_t trc_write_message(run_context *rc, int32_t number, const char *text)
 
 uint32_t trc_flush_buffer(run_context *rc)
 {
-    trc_settings &t = rc->trace;
-    if (!t.active)
+    if (!trc_active(rc))
         return 0;
+    trc_settings &t = *rc->trace;
     if (!t.file_name)
         return frame(rc, "rxtflbuf", 1);
     ca_context *ca = rc->ca;
@@ -347,7 +375,7 @@ uint32_t trc_flush_buffer(run_context *rc)
 
 uint32_t trc_write_event(run_context *rc, const void *object, int32_t type, int32_t enter_leave)
 {
-    if (!rc->trace.active)
+    if (!trc_active(rc))
         return 0;
     int32_t kind = type;
     switch (type) {
@@ -397,7 +425,7 @@ uint32_t trc_write_event(run_context *rc, const void *object, int32_t type, int3
 
 uint32_t trc_write_program_unit(run_context *rc, const rt_program_unit *unit, int32_t enter_leave)
 {
-    if (!rc->trace.active)
+    if (!trc_active(rc))
         return 0;
     if (!unit)
         return frame(rc, "rxtpls", 4);
@@ -423,7 +451,7 @@ uint32_t trc_write_program_unit(run_context *rc, const rt_program_unit *unit, in
 
 uint32_t trc_write_breakpoint(run_context *rc, const rt_program_unit *unit)
 {
-    if (!rc->trace.active)
+    if (!trc_active(rc))
         return 0;
     if (!unit)
         return frame(rc, "rxtplb", 4);
@@ -432,7 +460,7 @@ uint32_t trc_write_breakpoint(run_context *rc, const rt_program_unit *unit)
     std::string marks = text_of(rc, 32016);
     std::string line = lead;
     if (!marks.empty())
-        line.append(static_cast<size_t>(rc->trace.depth < 79 ? rc->trace.depth : 79), marks[0]);
+        line.append(static_cast<size_t>(rc->trace->depth < 79 ? rc->trace->depth : 79), marks[0]);
     line += text_of(rc, 32015) + text_of(rc, word);
     std::string name = unit->name && *unit->name ? unit->name : text_of(rc, 13003);
     if (lead.empty() || name.empty())
@@ -442,7 +470,7 @@ uint32_t trc_write_breakpoint(run_context *rc, const rt_program_unit *unit)
 
 uint32_t trc_write_row(run_context *rc, const rt_query *query)
 {
-    if (!rc->trace.active)
+    if (!trc_active(rc))
         return 0;
     const trc_statement *s = query ? query->statement : nullptr;
     if (!s) {
@@ -480,8 +508,8 @@ uint32_t trc_write_row(run_context *rc, const rt_query *query)
 
 int32_t trc_option_enabled(run_context *rc)
 {
-    if (rc->trace.active && (rc->trace.options & TRC_OPT_ERR)) {
-        rc->trace.options = static_cast<uint8_t>(rc->trace.options & ~TRC_OPT_ERR);
+    if (trc_active(rc) && (rc->trace->options & TRC_OPT_ERR)) {
+        rc->trace->options = static_cast<uint8_t>(rc->trace->options & ~TRC_OPT_ERR);
         return 1;
     }
     return 0;
@@ -491,7 +519,7 @@ uint32_t trc_start_timing(run_context *rc)
 {
     run_timing &m = rc->timing;
     m.on = 0;
-    if (rc->trace.options & TRC_OPT_PRF) {
+    if (trc_options(rc) & TRC_OPT_PRF) {
         m = run_timing{};
         m.on = 1;
         m.start = stat_clock_ms();
@@ -531,7 +559,7 @@ uint32_t trc_stop_timing(run_context *rc)
 uint32_t stat_write_timing(run_context *rc)
 {
     run_timing &m = rc->timing;
-    const char *name = rc->options && rc->options->profile ? rc->options->profile : rc->trace.file_name;
+    const char *name = rc->options && rc->options->profile ? rc->options->profile : (rc->trace ? rc->trace->file_name : nullptr);
     if (name && !*name) {
         rc->options->profile = nullptr;
         return 0;

@@ -1080,6 +1080,47 @@ INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::
 
 // Every return code explains itself in its own words: two codes given one value would hand
 // the second the first one's text. A code with no text of its own reads as UPI_OTHER.
+// An interrupt is delivered at the next call on a logon, to the newest registration only;
+// a callback that logs the area off leaves that call answering 3114 on the same area.
+struct InterruptProbe {
+    int calls = 0;
+    upi_logon_area *log_off = nullptr;
+};
+int32_t count_interrupt(void *data) {
+    auto *probe = static_cast<InterruptProbe *>(data);
+    ++probe->calls;
+    if (probe->log_off) upilof(probe->log_off);
+    return 0;
+}
+
+TEST_P(DbTest, AnInterruptReachesTheNewestCallbackAtTheNextCall) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    InterruptProbe older, newer;
+    const int first = upi_register_interrupt(count_interrupt, &older);
+    const int second = upi_register_interrupt(count_interrupt, &newer);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_EQ(upi_register_interrupt(nullptr, nullptr), 0);
+    upi_raise_interrupt();
+    EXPECT_EQ(older.calls + newer.calls, 0);
+    s.exec("CREATE TABLE t (n NUMBER)");
+    EXPECT_EQ(newer.calls, 1);
+    EXPECT_EQ(older.calls, 0);
+    s.exec("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(newer.calls, 1);
+    upi_deregister_interrupt(second);
+    upi_raise_interrupt();
+    EXPECT_EQ(upicom(&s.lda), 0);
+    EXPECT_EQ(older.calls, 1);
+    older.log_off = &s.lda;
+    upi_raise_interrupt();
+    EXPECT_EQ(upicom(&s.lda), UPI_NOT_CONNECTED);
+    EXPECT_EQ(older.calls, 2);
+    EXPECT_EQ(upilgn(&s.lda), 0);
+    upi_deregister_interrupt(first);
+}
+
 TEST(ReturnCodes, EachCodeHasItsOwnText) {
     upi_logon_area tla;
     upitla(&tla);

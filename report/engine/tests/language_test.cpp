@@ -1569,7 +1569,7 @@ TEST(ReportPackage, TraceStartOpensTheNamedTraceAndTraceEndClosesIt)
     EXPECT_EQ(r.run("guq.traceopts.mask := guq.trace_err; guq.trace_start('" + file +
                         "', guq.trace_replace, guq.traceopts); guq.message(3, 'traced'); guq.trace_end;"),
               "MSG-00003: traced\n");
-    EXPECT_FALSE(r.rc->trace.active);
+    EXPECT_FALSE(r.rc->trace->active);
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
@@ -1587,18 +1587,18 @@ TEST(ReportPackage, TraceOptionsComeFromTheOptionsRecord)
     std::string file = (dir.path() / "options.trc").string();
     r.run("guq.traceopts.mask := guq.trace_sql + guq.trace_brk; guq.trace_start('" + file +
           "', guq.trace_append, guq.traceopts);");
-    EXPECT_TRUE(r.rc->trace.active);
-    EXPECT_EQ(r.rc->trace.options & TRC_OPT_ALL, TRC_OPT_SQL | TRC_OPT_BRK);
-    EXPECT_EQ(r.rc->trace.mode, TRC_MODE_APPEND);
+    EXPECT_TRUE(r.rc->trace->active);
+    EXPECT_EQ(r.rc->trace->options & TRC_OPT_ALL, TRC_OPT_SQL | TRC_OPT_BRK);
+    EXPECT_EQ(r.rc->trace->mode, TRC_MODE_APPEND);
     EXPECT_EQ(r.rc->timing.on, 0);
     r.run("guq.traceopts.mask := guq.trace_prf + guq.trace_err; guq.trace_add_option(guq.traceopts);");
-    EXPECT_EQ(r.rc->trace.options & TRC_OPT_ALL, TRC_OPT_SQL | TRC_OPT_BRK | TRC_OPT_PRF | TRC_OPT_ERR);
+    EXPECT_EQ(r.rc->trace->options & TRC_OPT_ALL, TRC_OPT_SQL | TRC_OPT_BRK | TRC_OPT_PRF | TRC_OPT_ERR);
     EXPECT_EQ(r.rc->timing.on, 1);
     r.run("guq.traceopts.mask := guq.trace_prf + guq.trace_sql; guq.trace_rem_option(guq.traceopts);");
-    EXPECT_EQ(r.rc->trace.options & TRC_OPT_ALL, TRC_OPT_BRK | TRC_OPT_ERR);
+    EXPECT_EQ(r.rc->trace->options & TRC_OPT_ALL, TRC_OPT_BRK | TRC_OPT_ERR);
     EXPECT_EQ(r.rc->timing.on, 0);
     r.run("guq.trace_end;");
-    EXPECT_FALSE(r.rc->trace.active);
+    EXPECT_FALSE(r.rc->trace->active);
 }
 
 // GUQ is compiled Quarro in every run's session: report code names its procedures, constants,

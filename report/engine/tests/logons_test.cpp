@@ -107,8 +107,8 @@ TEST_P(Logons, FailedLogonLeavesThePasswordNowhere)
     options.tracefile = trace.c_str();
     rc->options = &options;
     ASSERT_EQ(trc_start(rc), 0u);
-    ASSERT_TRUE(rc->trace.active);
-    ASSERT_EQ(rc->trace.options & TRC_OPT_ALL, TRC_OPT_ALL);
+    ASSERT_TRUE(rc->trace->active);
+    ASSERT_EQ(rc->trace->options & TRC_OPT_ALL, TRC_OPT_ALL);
     int32_t code;
     upi_logon_area *logon;
     std::string good = connect();

@@ -1,6 +1,7 @@
-// Fuzz target: the command-line keywords of a runtime run (the common area's parser, the
-// readers of the run options and their checks) over arbitrary command lines, run in a
-// scratch folder that is also the product's temporary directory.
+// Fuzz target: the command-line keywords of a runtime run and of a conversion run (the common
+// area's parser, the readers of the run options and of the conversion request, and their
+// checks) over arbitrary command lines, run in a scratch folder that is also the product's
+// temporary directory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!rc)
         return 0;
     std::string line(reinterpret_cast<const char *>(data), size);
-    cmdl_parse(rc, RUN_TYPE_RUNTIME, line.c_str());
-    cmdl_free_options(rc);
+    for (int32_t type : {RUN_TYPE_RUNTIME, RUN_TYPE_CONVERT}) {
+        cmdl_parse(rc, type, line.c_str());
+        cmdl_free_options(rc);
+    }
     while (calpnitems(rc->ca, rc->message_list) > 0) {
         rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->message_list, 0)));
         calpdelete(rc->ca, rc->message_list, 0);

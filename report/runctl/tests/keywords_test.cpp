@@ -57,6 +57,39 @@ TEST(Keywords, TableOfValuesLimitsAndMessages)
     }
 }
 
+// A conversion run's keywords fill its conversion request as the parse reads them; a user
+// id over 512 characters is refused, a log file name of any length is kept.
+TEST(Keywords, ConversionRequestFromTheConvertersKeywords)
+{
+    const std::string long_text(513, 'u');
+    {
+        InitRun run({"userid=" + long_text, "stype=ReportFile", "source=a"}, RUN_TYPE_CONVERT);
+        EXPECT_EQ(run.ready, 0);
+        EXPECT_EQ(run.joined(),
+                  "KVX-0155: Value of keyword USERID is not valid.\nKVX-0631: Its length must not exceed 512.\n");
+    }
+    InitRun run({"stype=LibraryFile", "source=(a,b)", "dtype=LibraryText", "dest=c", "logfile=" + long_text,
+                 "overwrite=never", "batch=yes", "formsize=80x24"},
+                RUN_TYPE_CONVERT);
+    ASSERT_EQ(run.ready, 1) << run.joined();
+    const conv_request *r = run.rc->conversion;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->source_kind, 6);
+    EXPECT_EQ(r->destination_kind, 7);
+    ASSERT_NE(r->sources, nullptr);
+    EXPECT_EQ(calpnitems(run.rc->ca, r->sources), 2);
+    EXPECT_STREQ(reinterpret_cast<const char *>(calpitem(run.rc->ca, r->sources, 1)), "b");
+    EXPECT_EQ(r->logfile, long_text);
+    EXPECT_EQ(r->overwrite, 4);
+    EXPECT_EQ(r->batch, 1);
+    EXPECT_EQ(r->unit, 0);
+    EXPECT_EQ(r->page_width, 0);
+    EXPECT_EQ(r->form_width, 800000);
+    EXPECT_EQ(r->form_height, 240000);
+    EXPECT_EQ(r->mirror, 0);
+    EXPECT_EQ(run.rc->options, nullptr);
+}
+
 TEST(Keywords, ValuesFillTheRunOptions)
 {
     InitRun run({"emp", "scott/tiger@x.db", "copies=0", "pagesize=8.5x11", "destype=FILE", "desformat=PDF",
@@ -175,13 +208,13 @@ TEST(RunTrace, ChangingTheSettingsStartsAndStopsTracing)
     const std::string first = dir.file("first.trc");
     InitRun run({"report=a", "tracefile=" + first});
     ASSERT_EQ(run.ready, 1) << run.joined();
-    EXPECT_EQ(run.rc->trace.active, 1);
+    EXPECT_EQ(run.rc->trace->active, 1);
     const std::string second = dir.file("second.trc");
     ASSERT_EQ(trc_change_settings(run.rc, second.c_str(), TRC_MODE_REPLACE, TRC_OPT_ERR), 0u);
-    EXPECT_STREQ(run.rc->trace.file_name, second.c_str());
-    EXPECT_EQ(run.rc->trace.options & TRC_OPT_ALL, TRC_OPT_ERR);
+    EXPECT_STREQ(run.rc->trace->file_name, second.c_str());
+    EXPECT_EQ(run.rc->trace->options & TRC_OPT_ALL, TRC_OPT_ERR);
     ASSERT_EQ(trc_change_settings(run.rc, "", TRC_MODE_APPEND, 0), 0u);
-    EXPECT_EQ(run.rc->trace.active, 0);
+    EXPECT_EQ(run.rc->trace->active, 0);
     EXPECT_TRUE(exists(first));
     EXPECT_TRUE(exists(second));
 }

@@ -97,7 +97,12 @@ struct MailRun {
     int run(const std::string &args, const std::string &environment, std::string *err)
     {
         int status = -1;
-        run_command("cd " + dir.str() + " && " + environment + " " + BRISOLT_PROBE + " " + args + " 2>" +
+#ifdef QUENDAL_MAIL_LIBRARY_DIR
+        const std::string library_path = "LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR " ";
+#else
+        const std::string library_path;
+#endif
+        run_command("cd " + dir.str() + " && " + library_path + environment + " " + BRISOLT_PROBE + " " + args + " 2>" +
                         dir.file("stderr.txt") + " >/dev/null",
                     &status);
         *err = read_file(dir.file("stderr.txt"));
@@ -176,4 +181,30 @@ TEST(MailOutput, TemporaryNamesAreTakenExclusively)
         rmem_free(run.rc, b);
     }
     ASSERT_EQ(chdir(here.c_str()), 0);
+}
+
+// The runner does not link the mail library: it loads the one the platform profile names
+// (section "Mail", key "CMCDLLNAME32"), libmail.so by default, when it first sends mail.
+TEST(MailOutput, TheMailLibraryIsLoadedWhenTheRunSendsMail)
+{
+    const std::string needed = run_command("readelf -d " BRISOLT_PROBE);
+    ASSERT_NE(needed.find("NEEDED"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("libmail"), std::string::npos) << needed;
+
+    MailRun m;
+    {
+        std::ofstream profile(m.dir.file("win.ini"));
+        profile << "[Mail]\nCMCDLLNAME32=libnomail.so\n";
+    }
+    const std::string run = "report=" + m.report + " userid=scott/tiger@" + m.dir.file("d.db") +
+                            " batch=yes destype=mail desname=a@x desformat=PDF";
+    std::string err;
+    EXPECT_EQ(m.run(run, "WIN_PRINTERS=" + m.dir.file("win.ini") + " QUENDAL_MAIL_OUTBOX=" + m.dir.file("out"), &err),
+              1);
+    EXPECT_NE(err.find("KVX-4220: The mail system reported a failure.\nlibnomail.so: cannot open"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nKVX-4201: The mail library could not be loaded.\n"), std::string::npos) << err;
+    EXPECT_FALSE(exists(m.dir.file("out")));
+    // The default library writes into the outbox without a server.
+    EXPECT_EQ(m.run(run, "QUENDAL_MAIL_OUTBOX=" + m.dir.file("out"), &err), 0) << err;
+    EXPECT_TRUE(exists(m.dir.file("out")));
 }

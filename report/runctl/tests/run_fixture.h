@@ -14,13 +14,13 @@ inline const int kInstalledHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 struct InitRun {
     run_context *rc = nullptr;
     int32_t ready = 0;
-    explicit InitRun(std::vector<std::string> args, int32_t type = RUN_TYPE_RUNTIME)
+    explicit InitRun(std::vector<std::string> args, int32_t type = RUN_TYPE_RUNTIME, int32_t bitmap = 1)
     {
         args.insert(args.begin(), "brisolt");
         std::vector<char *> argv;
         for (std::string &a : args)
             argv.push_back(a.data());
-        ready = run_init(nullptr, nullptr, type, 1, nullptr, 0, static_cast<int32_t>(argv.size()), argv.data(), &rc);
+        ready = run_init(nullptr, nullptr, type, bitmap, nullptr, 0, static_cast<int32_t>(argv.size()), argv.data(), &rc);
     }
     ~InitRun()
     {

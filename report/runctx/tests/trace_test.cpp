@@ -65,10 +65,10 @@ TEST(Trace, WithoutOptionWordsEverythingIsTraced)
     Trace t;
     t.options.tracefile = t.file.c_str();
     ASSERT_EQ(trc_start(t.run.rc), 0u);
-    EXPECT_EQ(t.run.rc->trace.options, TRC_OPT_ALL);
-    EXPECT_EQ(t.run.rc->trace.mode, TRC_MODE_APPEND);
+    EXPECT_EQ(t.run.rc->trace->options, TRC_OPT_ALL);
+    EXPECT_EQ(t.run.rc->trace->mode, TRC_MODE_APPEND);
     trc_close(t.run.rc);
-    EXPECT_EQ(t.run.rc->trace.options, 0);
+    EXPECT_EQ(t.run.rc->trace->options, 0);
 }
 
 TEST(Trace, OneOptionWordTracesOnlyThatBitPlusErrfileAndProfile)
@@ -80,7 +80,7 @@ TEST(Trace, OneOptionWordTracesOnlyThatBitPlusErrfileAndProfile)
     t.options.traceopts = words;
     t.options.errfile = "errors.log";
     ASSERT_EQ(trc_start(t.run.rc), 0u);
-    EXPECT_EQ(t.run.rc->trace.options, TRC_OPT_SQL | TRC_OPT_ERR);
+    EXPECT_EQ(t.run.rc->trace->options, TRC_OPT_SQL | TRC_OPT_ERR);
     trc_close(t.run.rc);
     calpdestroy(t.run.rc->ca, words);
 }
@@ -93,7 +93,7 @@ TEST(Trace, UnknownOptionWordStopsTracingWith716)
     t.options.tracefile = t.file.c_str();
     t.options.traceopts = words;
     EXPECT_EQ(trc_start(t.run.rc), 716u);
-    EXPECT_EQ(t.run.rc->trace.active, 0);
+    EXPECT_EQ(t.run.rc->trace->active, 0);
     ASSERT_EQ(t.run.messages().size(), 1u);
     EXPECT_EQ(t.run.messages()[0], "KVX-0716: TRACE_NONE is not a trace option.");
     calpdestroy(t.run.rc->ca, words);
@@ -126,12 +126,12 @@ TEST(Trace, The161stLineFlushesTheFirst160)
     t.options.tracefile = t.file.c_str();
     ASSERT_EQ(trc_start(t.run.rc), 0u);
     // The header left 5 lines pending; fill up to 160.
-    while (t.run.rc->trace.pending_count < TRC_PENDING_MAX)
+    while (t.run.rc->trace->pending_count < TRC_PENDING_MAX)
         trc_write_message(t.run.rc, 32000, "x");
     EXPECT_FALSE(std::filesystem::exists(t.file));
     trc_write_message(t.run.rc, 32000, "last");
     EXPECT_EQ(t.lines().size(), 160u);
-    EXPECT_EQ(t.run.rc->trace.pending_count, 1);
+    EXPECT_EQ(t.run.rc->trace->pending_count, 1);
     trc_close(t.run.rc);
     EXPECT_EQ(t.lines().size(), 161u);
     calpdestroy(t.run.rc->ca, words);
@@ -147,7 +147,7 @@ TEST(Trace, ReplaceModeTruncatesAtTheFirstFlushOnly)
     t.options.tracefile = t.file.c_str();
     t.options.tracemode = "TRACE_REPLACE";
     ASSERT_EQ(trc_start(t.run.rc), 0u);
-    EXPECT_EQ(t.run.rc->trace.mode, TRC_MODE_REPLACE);
+    EXPECT_EQ(t.run.rc->trace->mode, TRC_MODE_REPLACE);
     trc_flush_buffer(t.run.rc);
     trc_write_message(t.run.rc, 32000, " again");
     trc_close(t.run.rc);
@@ -183,7 +183,7 @@ TEST(Trace, TimeStampsStandOnEventLinesNotOnHeaderLines)
     trc_write_event(t.run.rc, &frame, 0, TRC_ENTER);
     trc_write_event(t.run.rc, &frame, 0, TRC_LEAVE);
     trc_write_event(t.run.rc, &frame, 0, TRC_LEAVE);
-    EXPECT_EQ(t.run.rc->trace.depth, 0);
+    EXPECT_EQ(t.run.rc->trace->depth, 0);
     trc_write_message(t.run.rc, 32013, "a message");
     trc_close(t.run.rc);
     const std::vector<std::string> lines = t.lines();
@@ -246,7 +246,7 @@ TEST(Trace, FileThatCannotBeOpenedEndsTracingWith719)
     t.options.tracefile = bad.c_str();
     ASSERT_EQ(trc_start(t.run.rc), 0u);
     trc_flush_buffer(t.run.rc);
-    EXPECT_EQ(t.run.rc->trace.active, 0);
+    EXPECT_EQ(t.run.rc->trace->active, 0);
     ASSERT_FALSE(t.run.messages().empty());
     EXPECT_EQ(t.run.messages().back(), "KVX-0719: Trace file " + bad + " cannot be opened; tracing stops.");
 }
@@ -258,7 +258,7 @@ TEST(Trace, TimingStatisticsShowSecondsAndShares)
     t.options.profile = profile.c_str();
     g_now = 1000;
     ASSERT_EQ(trc_start(t.run.rc), 0u);
-    EXPECT_EQ(t.run.rc->trace.options, TRC_OPT_PRF);
+    EXPECT_EQ(t.run.rc->trace->options, TRC_OPT_PRF);
     trc_statement statement{"select 1 from dual", 0, nullptr, 0, {}, 0};
     statement.operation_times[0] = 200;
     statement.operation_times[3] = 5;
