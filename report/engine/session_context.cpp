@@ -6,8 +6,8 @@
 // qroenv_register_builtin_packages, qroenv_create_namespace, qroenv_make_namespace_name,
 // qroenv_destroy_module_namespace,
 // qroenv_bind_module, qroenv_clear_runtime_binding, qroenv_destroy_context,
-// qroenv_switch_callbacks, qroenv_run_trigger, rtval_to_text. Read guq.cpp beside it: the
-// outcome of every run goes through guq_report_unit_failure.
+// qroenv_switch_callbacks, qroenv_run_trigger, rtval_to_text. Read guq.cpp beside it: every
+// run that fails is reported through guq_report_unit_failure.
 //
 // Callback mode (the session's host property QRO_KEY_MODE): -1 in a new session, 0 after the
 // first namespace, 2 while a run formats, back to what the switch reported afterwards.
@@ -627,7 +627,7 @@ uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, de
     if (rc->trace.active && (rc->trace.options & TRC_OPT_QRO))
         trc_write_program_unit(rc, &traced, TRC_LEAVE);
     b->temporary_values.clear();
-    uint32_t reported = guq_report_unit_failure(rc, execution, unit_name, outcome);
+    uint32_t reported = outcome ? guq_report_unit_failure(rc, execution, unit_name, outcome) : 0;
     b->scratch.clear();
     return reported;
 }
@@ -770,9 +770,9 @@ uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  qro_value *out)
 {
-    *out = qro_value{};
     out->kind = run->kind;
     out->null = true;
+    out->bytes.clear();
     dep_argword *words = depasblock(run->arguments);
     // The result starts null on every run (the run hands its OUT slot over null): a unit that
     // ends without RETURN gives nothing.
