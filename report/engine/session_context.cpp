@@ -165,18 +165,26 @@ int32_t guq_column_find(ca_context *, dep_session *, uintptr_t data, const char 
     return 0;
 }
 
+// The kind of a bind number's object that has not resolved yet: resolved now, or asked of
+// the binding by name; 0 for a number the session never gave.
+[[gnu::noinline]] int32_t unresolved_kind(qro_host_record *h, int32_t number)
+{
+    const char *name = bind_name(h, number);
+    if (!name)
+        return 0;
+    if (bound(h, number, name))
+        return h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1];
+    return h->binding->kind(h->binding->data, name);
+}
+
 int32_t guq_column_describe(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
                             uint32_t *capacity, uint32_t *attribute, int32_t *zero)
 {
     qro_host_record *h = host_of(data);
     // A resolved number keeps the kind its object had then: the binding's objects keep theirs.
-    void *handle = resolved(h, number);
-    const char *name = handle ? nullptr : bind_name(h, number);
-    if (name)
-        handle = bound(h, number, name);
-    const int32_t kind = handle ? h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1]
-                         : name ? h->binding->kind(h->binding->data, name)
-                                : 0;
+    // Every unit reads its variables this way on every run, so the resolved case stays short.
+    const int32_t kind = resolved(h, number) ? h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1]
+                                             : unresolved_kind(h, number);
     if (!kind) {
         caxer0push(c, kNoSuchNumber);
         return static_cast<int32_t>(kNoSuchNumber);
