@@ -158,10 +158,16 @@ uint32_t caobfind(ca_context *, ca_list *list, const caob_attributes *a, ca_obse
 
 uint32_t caoblnotify(ca_context *c, ca_list *list, uintptr_t argument, uint32_t events)
 {
+    // Most events have nobody listening: for those nothing is locked, copied or counted.
+    int32_t first = 0;
+    while (first < list->count && !(reinterpret_cast<ca_observer *>(list->items[first])->event_mask & events))
+        ++first;
+    if (first == list->count)
+        return 0;
     const int32_t errors_before = caxernerrors(c);
     calplock(c, list);
     ca_list *chosen = nullptr;
-    for (int32_t i = 0; i < list->count; ++i) {
+    for (int32_t i = first; i < list->count; ++i) {
         auto *o = reinterpret_cast<ca_observer *>(list->items[i]);
         if (!(o->event_mask & events))
             continue;

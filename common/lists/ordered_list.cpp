@@ -182,8 +182,10 @@ uint32_t calpinsert(ca_context *c, ca_list *list, int32_t index, uintptr_t item)
         return refuse(c, CAL_ERR_RANGE);
     if (list->count >= list->capacity && !resize(c, list, ((list->count + 1) / 16 + 1) * 16))
         return refuse(c, CAL_ERR_NOMEM);
-    std::memmove(&list->items[index + 1], &list->items[index],
-                 sizeof(uintptr_t) * static_cast<size_t>(list->count - index));
+    // Appending, the common case, moves nothing.
+    if (index < list->count)
+        std::memmove(&list->items[index + 1], &list->items[index],
+                     sizeof(uintptr_t) * static_cast<size_t>(list->count - index));
     list->items[index] = item;
     list->count++;
     if (list->cursor >= index)
@@ -211,8 +213,9 @@ uint32_t calpdelete(ca_context *c, ca_list *list, int32_t index)
         index = list->count - 1;
     if (index < 0 || index >= list->count)
         return refuse(c, CAL_ERR_RANGE);
-    std::memmove(&list->items[index], &list->items[index + 1],
-                 sizeof(uintptr_t) * static_cast<size_t>(list->count - index - 1));
+    if (index < list->count - 1)
+        std::memmove(&list->items[index], &list->items[index + 1],
+                     sizeof(uintptr_t) * static_cast<size_t>(list->count - index - 1));
     list->count--;
     if (list->cursor == index)
         list->cursor = -1;

@@ -106,6 +106,17 @@ struct execution_record {
     qaddr scratch;                   // the interpreter's own words (small literals)
     qaddr call_vector;               // argument vector of the host's interface call under way, or 0
     package_instance *elaborate_first;  // a module the host's run elaborates before anything else
+    // The entry the record was last prepared at and the machine address it had then: kept
+    // while the unit, its code and the machine's regions are as they were (pepics).
+    struct {
+        const library_unit *unit;
+        const entry_record *entry;
+        const uint8_t *code;
+        int32_t length;
+        uint32_t offset;
+        uint32_t generation;
+        qaddr ip;
+    } prepared;
 };
 
 // Layout of frame and block records in machine memory (words).

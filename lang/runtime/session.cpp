@@ -299,6 +299,22 @@ static void prepare_record(runtime_session *s, execution_record *er, library_uni
     s->failure = s->status = s->check = 0;
 }
 
+// The machine address of an entry of a unit's code. A host runs one entry of one unit again
+// and again on a record (a formula per row), so the code's region is looked up once and kept
+// while no region has gone away: a unit freed and another built where its code lay replaces
+// the old region, which moves the generation, and any other unit, code or entry misses.
+static qaddr entry_ip(execution_record *er, library_unit *u, const entry_record *e)
+{
+    auto &p = er->prepared;
+    const uint32_t *generation = qrm_generation(er->session);
+    if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
+        p.offset != e->offset || p.generation != *generation) {
+        const qaddr ip = qrt_code_base(er, u) + e->offset;
+        p = {u, e, u->code.data, u->code.length, e->offset, *generation, ip};
+    }
+    return p.ip;
+}
+
 int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
 {
     prepare_record(s, er, u);
@@ -315,7 +331,7 @@ int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_
         if (e->offset >= static_cast<uint32_t>(u->code.length))
             pppjmp(s, QRT_CHECK_CODE_END);
         e->address = u->code.data + e->offset;
-        er->ip = qrt_code_base(er, u) + e->offset;
+        er->ip = entry_ip(er, u, e);
         er->args = 0;
         return 0;
     }

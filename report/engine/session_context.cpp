@@ -6,8 +6,8 @@
 // qroenv_register_builtin_packages, qroenv_create_namespace, qroenv_make_namespace_name,
 // qroenv_destroy_module_namespace,
 // qroenv_bind_module, qroenv_clear_runtime_binding, qroenv_destroy_context,
-// qroenv_switch_callbacks, qroenv_run_trigger, rtval_to_text. Read guq.cpp beside it: the
-// outcome of every run goes through guq_report_unit_failure.
+// qroenv_switch_callbacks, qroenv_run_trigger, rtval_to_text. Read guq.cpp beside it: every
+// run that fails is reported through guq_report_unit_failure.
 //
 // Callback mode (the session's host property QRO_KEY_MODE): -1 in a new session, 0 after the
 // first namespace, 2 while a run formats, back to what the switch reported afterwards.
@@ -165,18 +165,26 @@ int32_t guq_column_find(ca_context *, dep_session *, uintptr_t data, const char 
     return 0;
 }
 
+// The kind of a bind number's object that has not resolved yet: resolved now, or asked of
+// the binding by name; 0 for a number the session never gave.
+[[gnu::noinline]] int32_t unresolved_kind(qro_host_record *h, int32_t number)
+{
+    const char *name = bind_name(h, number);
+    if (!name)
+        return 0;
+    if (bound(h, number, name))
+        return h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1];
+    return h->binding->kind(h->binding->data, name);
+}
+
 int32_t guq_column_describe(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
                             uint32_t *capacity, uint32_t *attribute, int32_t *zero)
 {
     qro_host_record *h = host_of(data);
     // A resolved number keeps the kind its object had then: the binding's objects keep theirs.
-    void *handle = resolved(h, number);
-    const char *name = handle ? nullptr : bind_name(h, number);
-    if (name)
-        handle = bound(h, number, name);
-    const int32_t kind = handle ? h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1]
-                         : name ? h->binding->kind(h->binding->data, name)
-                                : 0;
+    // Every unit reads its variables this way on every run, so the resolved case stays short.
+    const int32_t kind = resolved(h, number) ? h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1]
+                                             : unresolved_kind(h, number);
     if (!kind) {
         caxer0push(c, kNoSuchNumber);
         return static_cast<int32_t>(kNoSuchNumber);
@@ -627,7 +635,7 @@ uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, de
     if (trc_active(rc) && (rc->trace->options & TRC_OPT_QRO))
         trc_write_program_unit(rc, &traced, TRC_LEAVE);
     b->temporary_values.clear();
-    uint32_t reported = guq_report_unit_failure(rc, execution, unit_name, outcome);
+    uint32_t reported = outcome ? guq_report_unit_failure(rc, execution, unit_name, outcome) : 0;
     b->scratch.clear();
     return reported;
 }
@@ -770,9 +778,9 @@ uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  qro_value *out)
 {
-    *out = qro_value{};
     out->kind = run->kind;
     out->null = true;
+    out->bytes.clear();
     dep_argword *words = depasblock(run->arguments);
     // The result starts null on every run (the run hands its OUT slot over null): a unit that
     // ends without RETURN gives nothing.

@@ -1225,6 +1225,52 @@ TEST(ProgramUnits, ResolvedBindVariablesFollowTheirBinding)
     qexec_free_trigger_record(r.rc, &run);
 }
 
+// A kept formula run runs whichever unit it is given: another unit, a unit compiled again in
+// place of one destroyed, and a new session's unit each give their own result, never the
+// entry the run was prepared at before.
+TEST(ProgramUnits, AKeptFormulaRunRunsTheUnitItIsGivenEachTime)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.values["SALARY"] = number_value("1250.5");
+    r.objects.values["BONUS"] = qro_value{2, "", true};
+    auto unit = [&](const std::string &body) {
+        qrounit_wrapper w;
+        EXPECT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body.c_str(), &w), 0u);
+        return r.compile(w.header + body + w.tail);
+    };
+    qro_formula_run run;
+    ASSERT_EQ(qroenv_formula_open(r.rc, 2, 22, &run), 0u);
+    auto evaluate = [&](dep_progunit *u) {
+        qro_value out;
+        EXPECT_EQ(qroenv_formula_evaluate(r.rc, &run, u, "CF", &out), 0u) << r.run("NULL;");
+        return number_text(out);
+    };
+    dep_progunit *sum = unit(":salary + nvl(:bonus, 0)"), *twice = unit(":salary * 2");
+    EXPECT_EQ(evaluate(sum), "1250.5");
+    EXPECT_EQ(evaluate(twice), "2501");
+    EXPECT_EQ(evaluate(sum), "1250.5");
+    // The same text compiled again after the unit went: its memory may well be the old one's.
+    deppudestroy(r.rc->ca, twice);
+    dep_progunit *thrice = unit(":salary * 3");
+    EXPECT_EQ(evaluate(thrice), "3751.5");
+    deppudestroy(r.rc->ca, thrice);
+    EXPECT_EQ(evaluate(unit(":salary * 4")), "5002");
+    EXPECT_EQ(evaluate(sum), "1250.5");
+    qexec_free_trigger_record(r.rc, &run);
+    // A session ended and another begun: its unit and run start afresh.
+    qroenv_destroy_context(r.rc);
+    ASSERT_EQ(qroenv_init_runtime(r.rc), 0u);
+    ASSERT_EQ(qroenv_bind_module(r.rc, r.session(), nullptr, &r.objects.binding, nullptr), 0u);
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    ASSERT_EQ(qroenv_formula_open(r.rc, 2, 22, &run), 0u);
+    r.objects.values["BONUS"] = number_value("-50.25");
+    EXPECT_EQ(evaluate(unit(":salary + nvl(:bonus, 0)")), "1200.25");
+    EXPECT_EQ(evaluate(unit(":salary * 2")), "2501");
+    qexec_free_trigger_record(r.rc, &run);
+}
+
 // A formula's context is run once per record: a record whose unit ends without RETURN gets
 // no value, never the one the record before it got.
 TEST(ProgramUnits, AFormulaThatReturnsNothingGivesNullNotTheLastRecordsValue)
