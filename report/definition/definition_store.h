@@ -169,6 +169,7 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
 // closed again) or, without a name, the open store given. 1 done; 0 with the store's
 // status as the pending error (store kind) otherwise.
 int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store);
+struct rtm_definition;
 // A temporary page-file record store in a directory, removed with the object; one lent by
 // a text definition cache stays the cache's.
 struct deftemp_store {
@@ -179,6 +180,9 @@ struct deftemp_store {
     int32_t status = 0;
     // The cache's store this one stands for (ctx and st are its), held while it is read.
     std::shared_ptr<deftemp_store> lent;
+    // A cache's store: the definition view a run read from its rows, kept for the next run
+    // of the unchanged file (the rows are not written once the file is imported).
+    std::shared_ptr<const rtm_definition> view;
     deftemp_store() = default;
     deftemp_store(const deftemp_store &) = delete;
     deftemp_store &operator=(const deftemp_store &) = delete;
