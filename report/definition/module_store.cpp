@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,18 @@ struct RowPlan {
         }
     }
 };
+
+// The plan of a kind's table. The table descriptors are made once and kept for the process
+// (the tables of each version, and with their further columns), so each plan is made once.
+const RowPlan &row_plan(int32_t kind, const rosStrcD *bd)
+{
+    static std::mutex lock;
+    static std::map<std::pair<int32_t, const rosStrcD *>, std::unique_ptr<const RowPlan>> plans;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<const RowPlan> &plan = plans[{kind, bd}];
+    if (!plan) plan = std::make_unique<const RowPlan>(kind, bd);
+    return *plan;
+}
 
 // The row's columns the object does not hold, kept on the object (see stored_columns).
 bool keep_columns(run_context *rc, const RowPlan &plan, const rosStrcD *bd, const void *row, defobj_header *o)
@@ -1213,7 +1228,7 @@ struct Reader {
         rosRArr *arr = nullptr;
         ca_list *objects = fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
         bool ok = objects != nullptr;
-        const RowPlan plan(kind, bd);
+        const RowPlan &plan = row_plan(kind, bd);
         for (void *row : rows) {
             if (!ok) break;
             defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
@@ -1666,7 +1681,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
                 m = lock<defobj_module>(rc, module);
                 m->next_itemid = next;
             }
-            ok = part && rd.defdb_row_to_object(kind, bd, prow[0], part, RowPlan(kind, bd));
+            ok = part && rd.defdb_row_to_object(kind, bd, prow[0], part, row_plan(kind, bd));
         }
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
