@@ -2,6 +2,7 @@
 // no character of the source and at the first character the destination lacks; the
 // runtime carries on instead, writing one "?" of the destination set for each such byte
 // or character, so a conversion never loses the rest of a text to one bad character.
+#include <algorithm>
 #include "internal.h"
 
 #include <cerrno>
@@ -126,10 +127,16 @@ extern "C" int ls_convert_in_place(char *text, size_t length, const ls_handle *d
 // The bytes of whole characters of `text` that fit in `room`.
 static size_t whole_chars(const CharsetInfo &set, const char *text, size_t length, size_t room)
 {
+    // Every character of a single-byte set is one byte, and so is an ASCII one in UTF-8:
+    // message texts are copied without asking for each character's length.
+    if (set.kind == SetKind::Ascii || set.kind == SetKind::Ebcdic)
+        return std::min(length, room);
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t position = 0;
     while (position < length) {
-        size_t n = char_length(set, bytes + position, length - position);
+        size_t n = set.kind == SetKind::Utf8 && bytes[position] < 0x80
+                       ? 1
+                       : char_length(set, bytes + position, length - position);
         if (position + n > room)
             break;
         position += n;

@@ -53,6 +53,10 @@ uint32_t defrow_get(const rosStrcD *bd, const void *row, const char *column);
 void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t value);
 void *defrow_get_pointer(const rosStrcD *bd, const void *row, const char *column);
 void defrow_set_pointer(const rosStrcD *bd, void *row, const char *column, const void *value);
+// The same fields by their index in the descriptor, for readers that have looked the columns
+// up once for a whole table.
+uint32_t defrow_get_at(const rosStrcD *bd, const void *row, int32_t index);
+void *defrow_get_pointer_at(const rosStrcD *bd, const void *row, int32_t index);
 
 // Points as stored: 8 bytes per point, x then y, each most significant byte first. The
 // in-memory form is count pairs of x, y in the machine's order.
@@ -165,6 +169,7 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
 // closed again) or, without a name, the open store given. 1 done; 0 with the store's
 // status as the pending error (store kind) otherwise.
 int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store);
+struct rtm_definition;
 // A temporary page-file record store in a directory, removed with the object; one lent by
 // a text definition cache stays the cache's.
 struct deftemp_store {
@@ -175,6 +180,9 @@ struct deftemp_store {
     int32_t status = 0;
     // The cache's store this one stands for (ctx and st are its), held while it is read.
     std::shared_ptr<deftemp_store> lent;
+    // A cache's store: the definition view a run read from its rows, kept for the next run
+    // of the unchanged file (the rows are not written once the file is imported).
+    std::shared_ptr<const rtm_definition> view;
     deftemp_store() = default;
     deftemp_store(const deftemp_store &) = delete;
     deftemp_store &operator=(const deftemp_store &) = delete;

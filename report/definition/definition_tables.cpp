@@ -399,17 +399,21 @@ uint8_t *field_at(const rosStrcD *bd, void *row, const char *column, uint32_t *t
 }
 }  // namespace
 
-uint32_t defrow_get(const rosStrcD *bd, const void *row, const char *column)
+uint32_t defrow_get_at(const rosStrcD *bd, const void *row, int32_t index)
 {
-    uint32_t type = 0;
-    const uint8_t *p = field_at(bd, const_cast<void *>(row), column, &type);
-    if (!p) return 0;
-    switch (type) {
+    if (index < 0) return 0;
+    const uint8_t *p = static_cast<const uint8_t *>(row) + bd->sdfldsP[index].fdoffs;
+    switch (bd->sdfldsP[index].fdtype) {
     case rosTYPE_UB1: return p[0];
     case rosTYPE_UB2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
     case rosTYPE_SB2: { int16_t v; std::memcpy(&v, p, 2); return (uint32_t)(int32_t)v; }
     default: { uint32_t v; std::memcpy(&v, p, 4); return v; }
     }
+}
+
+uint32_t defrow_get(const rosStrcD *bd, const void *row, const char *column)
+{
+    return defrow_get_at(bd, row, defdb_column_index(bd, column));
 }
 
 void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t value)
@@ -424,13 +428,16 @@ void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t valu
     }
 }
 
+void *defrow_get_pointer_at(const rosStrcD *bd, const void *row, int32_t index)
+{
+    void *v = nullptr;
+    if (index >= 0) std::memcpy(&v, static_cast<const uint8_t *>(row) + bd->sdfldsP[index].fdoffs, sizeof v);
+    return v;
+}
+
 void *defrow_get_pointer(const rosStrcD *bd, const void *row, const char *column)
 {
-    uint32_t type = 0;
-    const uint8_t *p = field_at(bd, const_cast<void *>(row), column, &type);
-    void *v = nullptr;
-    if (p) std::memcpy(&v, p, sizeof v);
-    return v;
+    return defrow_get_pointer_at(bd, row, defdb_column_index(bd, column));
 }
 
 void defrow_set_pointer(const rosStrcD *bd, void *row, const char *column, const void *value)

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -204,11 +207,10 @@ void put_int(uint8_t *p, size_t size, uint32_t value)
 
 // A field of a store row read back into an object field of `size` bytes: signed columns
 // narrower than the field are widened with their sign.
-uint32_t row_int_for(const rosStrcD *bd, const void *row, const char *column, size_t size)
+uint32_t row_int_for(const rosStrcD *bd, const void *row, int32_t index, size_t size)
 {
-    uint32_t v = defrow_get(bd, row, column);
-    int32_t i = defdb_column_index(bd, column);
-    if (size == 4 && bd->sdfldsP[i].fdtype == rosTYPE_SB2) v = (uint32_t)(int32_t)(int16_t)v;
+    uint32_t v = defrow_get_at(bd, row, index);
+    if (size == 4 && bd->sdfldsP[index].fdtype == rosTYPE_SB2) v = (uint32_t)(int32_t)(int16_t)v;
     return v;
 }
 
@@ -233,23 +235,55 @@ bool held_column(int32_t kind, const char *column)
     return false;
 }
 
+// Which fields of one kind's table go where, looked up once for all the table's rows: the
+// fields the object does not hold, and the field of each mapped column and of its length
+// column (-1 where the table has none).
+struct RowPlan {
+    std::vector<uint16_t> kept;
+    std::vector<int32_t> header, header_length, mine, mine_length;
+    RowPlan(int32_t kind, const rosStrcD *bd)
+    {
+        for (uint16_t i = 0; i < bd->sdnflds; ++i)
+            if (!held_column(kind, bd->sdfldsP[i].fdnameP)) kept.push_back(i);
+        for (const ColumnMap &m : kHeader) {
+            header.push_back(defdb_column_index(bd, m.column));
+            header_length.push_back(m.length_column ? defdb_column_index(bd, m.length_column) : -1);
+        }
+        for (const ColumnMap &m : kind_map(kind)) {
+            mine.push_back(defdb_column_index(bd, m.column));
+            mine_length.push_back(m.length_column ? defdb_column_index(bd, m.length_column) : -1);
+        }
+    }
+};
+
+// The plan of a kind's table. The table descriptors are made once and kept for the process
+// (the tables of each version, and with their further columns), so each plan is made once.
+const RowPlan &row_plan(int32_t kind, const rosStrcD *bd)
+{
+    static std::mutex lock;
+    static std::map<std::pair<int32_t, const rosStrcD *>, std::unique_ptr<const RowPlan>> plans;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<const RowPlan> &plan = plans[{kind, bd}];
+    if (!plan) plan = std::make_unique<const RowPlan>(kind, bd);
+    return *plan;
+}
+
 // The row's columns the object does not hold, kept on the object (see stored_columns).
-bool keep_columns(run_context *rc, int32_t kind, const rosStrcD *bd, const void *row, defobj_header *o)
+bool keep_columns(run_context *rc, const RowPlan &plan, const rosStrcD *bd, const void *row, defobj_header *o)
 {
     std::string kept;
-    for (uint16_t i = 0; i < bd->sdnflds; ++i) {
+    for (uint16_t i : plan.kept) {
         const rosFldD &f = bd->sdfldsP[i];
-        if (held_column(kind, f.fdnameP)) continue;
         switch (f.fdtype) {
         case rosTYPE_UB1: case rosTYPE_UB2: case rosTYPE_UB4: case rosTYPE_SB2: case rosTYPE_SB4: case rosTYPE_LFID: {
-            uint32_t v = defrow_get(bd, row, f.fdnameP);
+            uint32_t v = defrow_get_at(bd, row, i);
             kept.append(f.fdnameP).push_back('\0');
             kept.push_back('i');
             kept.append(reinterpret_cast<const char *>(&v), 4);
             break;
         }
         case rosTYPE_TEXTP: {
-            auto *text = static_cast<const char *>(defrow_get_pointer(bd, row, f.fdnameP));
+            auto *text = static_cast<const char *>(defrow_get_pointer_at(bd, row, i));
             kept.append(f.fdnameP).push_back('\0');
             kept.push_back(text ? 't' : 'n');
             if (text) kept.append(text).push_back('\0');
@@ -1194,10 +1228,11 @@ struct Reader {
         rosRArr *arr = nullptr;
         ca_list *objects = fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
         bool ok = objects != nullptr;
+        const RowPlan &plan = row_plan(kind, bd);
         for (void *row : rows) {
             if (!ok) break;
             defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
-            ok = object && defdb_row_to_object(kind, bd, row, object);
+            ok = object && defdb_row_to_object(kind, bd, row, object, plan);
             if (!object) break;
             if (kind == DEFK_COMMENT && !static_cast<defobj_text *>(defmem_lock(rc, object))->lfid) {
                 // A comment without its text is dropped, with a word to the user.
@@ -1231,24 +1266,24 @@ struct Reader {
     }
 
     // Fills an object record from a row; false when a long value cannot be read.
-    bool defdb_row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object)
+    bool defdb_row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object, const RowPlan &plan)
     {
         defdb_repair_row(kind, bd, row, lc->version);
         auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
-        bool ok = keep_columns(rc, kind, bd, row, reinterpret_cast<defobj_header *>(o));
-        auto one = [&](const ColumnMap &m) {
-            if (defdb_column_index(bd, m.column) < 0 && m.how != POINTS) return;
+        bool ok = keep_columns(rc, plan, bd, row, reinterpret_cast<defobj_header *>(o));
+        auto one = [&](const ColumnMap &m, int32_t at, int32_t length_at) {
+            if (at < 0 && m.how != POINTS) return;
             switch (m.how) {
-            case INT: put_int(o + m.offset, m.size, row_int_for(bd, row, m.column, m.size)); break;
+            case INT: put_int(o + m.offset, m.size, row_int_for(bd, row, at, m.size)); break;
             case TEXT: {
-                auto *text = static_cast<const char *>(defrow_get_pointer(bd, row, m.column));
+                auto *text = static_cast<const char *>(defrow_get_pointer_at(bd, row, at));
                 defhandle *&h = handle_at(o, m.offset);
                 defmem_free_clear(rc, &h);
                 if (text) h = defmem_strdup(rc, text);
                 break;
             }
             case TLONG: {
-                uint32_t id = defrow_get(bd, row, m.column);
+                uint32_t id = defrow_get_at(bd, row, at);
                 put_int(o + m.aux, 4, id);
                 if (!id) break;
                 std::vector<uint8_t> bytes;
@@ -1258,14 +1293,14 @@ struct Reader {
             }
             case BLONG: {
                 const bool image = kind == DEFK_PROGRAM_UNIT;
-                uint32_t id = lc->store_kind == DEFDB_TEXT_FILE && image ? 0 : defrow_get(bd, row, m.column);
+                uint32_t id = lc->store_kind == DEFDB_TEXT_FILE && image ? 0 : defrow_get_at(bd, row, at);
                 put_int(o + m.aux, 4, id);
                 if (!id) break;
                 std::vector<uint8_t> bytes;
                 if (!read_long(kLongBinary, id, bytes)) { ok = false; break; }
                 uint32_t length = (uint32_t)(bytes.size() - 1);
-                if (m.length_column && defdb_column_index(bd, m.length_column) >= 0) {
-                    const uint32_t stated = defrow_get(bd, row, m.length_column);
+                if (length_at >= 0) {
+                    const uint32_t stated = defrow_get_at(bd, row, length_at);
                     if (stated > 0 && stated < length) length = stated;
                 }
                 defhandle *h = defmem_alloc(rc, (size_t)length + 1);
@@ -1300,8 +1335,9 @@ struct Reader {
             }
             }
         };
-        for (const ColumnMap &m : kHeader) one(m);
-        for (const ColumnMap &m : kind_map(kind)) one(m);
+        for (size_t i = 0; i < kHeader.size(); ++i) one(kHeader[i], plan.header[i], plan.header_length[i]);
+        const std::vector<ColumnMap> &mine = kind_map(kind);
+        for (size_t i = 0; i < mine.size(); ++i) one(mine[i], plan.mine[i], plan.mine_length[i]);
         reinterpret_cast<defobj_header *>(o)->kind = (uint8_t)kind;
         reinterpret_cast<defobj_header *>(o)->state = 0;
         if (lc->module_type == 5 && defkind_is_model_or_layout((uint32_t)kind))
@@ -1645,7 +1681,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
                 m = lock<defobj_module>(rc, module);
                 m->next_itemid = next;
             }
-            ok = part && rd.defdb_row_to_object(kind, bd, prow[0], part);
+            ok = part && rd.defdb_row_to_object(kind, bd, prow[0], part, row_plan(kind, bd));
         }
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }

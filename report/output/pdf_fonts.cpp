@@ -7,6 +7,9 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <cctype>
 #include <cmath>
@@ -40,11 +43,25 @@ uint32_t win_ansi_code_point(int c)
     return c >= 128 && c < 160 ? kWinAnsiHigh[c - 128] : uint32_t(c);
 }
 
+// What a face measures: its advances of the characters 24 to 255 and its metrics.
+struct measured_face {
+    std::vector<int32_t> widths;
+    win_textmetric metrics{};
+};
+
 // Measures a face through the window system's fonts, realised at an em of 1000 pixels so
-// that advances and metrics come out in thousandths of the font size; false when the
-// window system has no font for it.
-bool measure(const pdf_toolkit_font &font, bool bold, bool italic, pdf_font_slot &slot)
+// that advances and metrics come out in thousandths of the font size; null when the window
+// system has no font for it. The installed fonts do not change under a running process, so
+// each face is measured once and the measure kept for every later document.
+const measured_face *measured(const pdf_toolkit_font &font, bool bold, bool italic)
 {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<const measured_face>> faces;
+    const std::string key = std::string(bold ? "b" : "-") + (italic ? "i" : "-") + (font.face ? font.face : "");
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = faces.find(key);
+    if (found != faces.end())
+        return found->second.get();
     win_logfont request{};
     request.height = -1000;
     request.weight = bold ? 700 : 400;
@@ -52,18 +69,30 @@ bool measure(const pdf_toolkit_font &font, bool bold, bool italic, pdf_font_slot
     std::snprintf(request.face, sizeof request.face, "%s", font.face ? font.face : "");
     win_font *realised = win_font_create(&request, 72);
     if (!realised)
-        return false;
-    slot.first_char = 24;
-    slot.last_char = 255;
-    slot.widths.assign(232, 0);
+        return nullptr;
+    auto face = std::make_unique<measured_face>();
+    face->widths.assign(232, 0);
     for (int c = 24; c <= 255; ++c) {
         uint32_t code = win_ansi_code_point(c);
         if (code)
-            slot.widths[size_t(c - 24)] = static_cast<int32_t>((win_font_advance(realised, code) + 32768) >> 16);
+            face->widths[size_t(c - 24)] = static_cast<int32_t>((win_font_advance(realised, code) + 32768) >> 16);
     }
-    win_textmetric m{};
-    win_font_metrics(realised, &m);
+    win_font_metrics(realised, &face->metrics);
     win_font_destroy(realised);
+    return (faces[key] = std::move(face)).get();
+}
+
+// The slot's widths and descriptor from its face's measure; false when the window system
+// has no font for it.
+bool measure(const pdf_toolkit_font &font, bool bold, bool italic, pdf_font_slot &slot)
+{
+    const measured_face *face = measured(font, bold, italic);
+    if (!face)
+        return false;
+    slot.first_char = 24;
+    slot.last_char = 255;
+    slot.widths = face->widths;
+    const win_textmetric &m = face->metrics;
     auto d = std::make_unique<pdf_font_descriptor>();
     d->ascent = m.ascent;
     d->cap_height = m.ascent - m.internal_leading;

@@ -1453,9 +1453,11 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     }
     rtm_definition def;
     // Run control has usually imported the text definition file already; its store is read
-    // again rather than the file imported a second time.
+    // again rather than the file imported a second time, or the view an earlier run read from
+    // the same cached store is taken.
     if (int32_t e = request->definition_store
-                        ? rtm_definition_read(rc, request->definition_context, request->definition_store, nullptr, 0, def)
+                        ? rtm_definition_read_kept(rc, request->definition_context, request->definition_store,
+                                                   request->definition_cache, def)
                         : rtm_definition_read_text(rc, report_file(rc->options->report), folder.path, def))
         return fail(rc, e);
     prepare_formulas(def);

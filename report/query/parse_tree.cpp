@@ -110,6 +110,11 @@ roa_node *match_leaf(ros_session *session, ca_context *context, ro_memory *memor
 
 }  // namespace
 
+bool roa::is_identifier(uint32_t code)
+{
+    return (code >= 114 && code <= 365) || code == CAKA_QUOTED || code == CAKA_IDENTIFIER;
+}
+
 roa_node *roamch(ros_session *session, ca_context *context, ro_memory *memory, uint32_t code,
                  ca_token_stream *stream, int32_t *index, roa_node *parent)
 {
@@ -120,9 +125,7 @@ roa_node *roamch(ros_session *session, ca_context *context, ro_memory *memory, u
 roa_node *roaidm(ros_session *session, ca_context *context, ro_memory *memory,
                  ca_token_stream *stream, int32_t *index, roa_node *parent)
 {
-    return match_leaf(session, context, memory, stream, index, parent, [](uint32_t got) {
-        return (got >= 114 && got <= 365) || got == CAKA_QUOTED || got == CAKA_IDENTIFIER;
-    });
+    return match_leaf(session, context, memory, stream, index, parent, roa::is_identifier);
 }
 
 uint32_t roaslt(ros_session *session, ca_context *context, ro_memory *memory,

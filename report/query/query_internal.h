@@ -77,6 +77,9 @@ roa_node *apply(const Call &call, uint32_t kind, bool optional, const Alt *alts,
 
 // True for the token codes of the built-in function names.
 bool is_builtin_function(uint32_t code);
+// True for the token codes an identifier may have: the non-reserved keywords, quoted and
+// plain names.
+bool is_identifier(uint32_t code);
 
 }  // namespace roa
 

@@ -48,6 +48,18 @@ roa_node *match(const Call &call, const Elem &elem, roa_node *node)
     return node;
 }
 
+// Whether an alternative fails at its first element whatever follows: that element wants one
+// token and the current one (`code`, unreadable when !readable) is another.
+bool fails_first(const Elem &first, bool readable, uint32_t code)
+{
+    switch (first.type) {
+    case TOK: return !readable || code != first.code;
+    case IDENT: return !readable || !is_identifier(code);
+    case BUILTIN: return !readable || !is_builtin_function(code);
+    default: return false;
+    }
+}
+
 }  // namespace
 
 ParseBudget::ParseBudget(uint64_t work) : left(work), outer(current_budget)
@@ -77,9 +89,18 @@ roa_node *apply(const Call &call, uint32_t kind, bool optional, const Alt *alts,
         caxer0push(call.context, RO_MSG_NOPARSE);
         return nullptr;
     }
+    // Alternatives that want another token first are passed over without building the node
+    // they would free again. Only where building it could not fail: a full parent or an
+    // error already on the stack ends the rule at the first alternative tried.
+    const bool may_pass = !(call.parent && call.parent->count >= ROA_MAX_CHILDREN) && !caxercode(call.context);
+    uint32_t code = 0;
+    const bool readable =
+        may_pass && cakonget(call.context, call.stream, start, &code, nullptr, nullptr, nullptr) == 0;
     for (size_t a = 0; a < count; a++) {
         const Alt &alt = alts[a];
         if (!allowed(alt.dialects, call.dialect))
+            continue;
+        if (may_pass && fails_first(alt.elems[0], readable, code))
             continue;
         roa_node *node = roaitr(call.session, call.context, call.memory, kind, call.parent);
         if (!node)

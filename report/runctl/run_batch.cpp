@@ -245,6 +245,7 @@ int32_t run_report(run_context *rc)
     request.module = module;
     request.definition_context = converted.st ? converted.ctx : text_store.ctx;
     request.definition_store = converted.st ? converted.st : text_store.st;
+    request.definition_cache = converted.st ? nullptr : text_store.lent.get();
     if (!result) {
         static const int32_t destypes[] = {22052, 22053, 22054, 22055, 22051, 22056};
         static const int32_t orientations[] = {22043, 22057, 22058};

@@ -179,6 +179,7 @@ void run_apply_onfailure(run_context *rc);
 
 // ---- One report's run (run_batch.cpp) --------------------------------------------------
 
+struct deftemp_store;
 // What the output run is handed: the report is open and current, its parameters set.
 struct run_output_request {
     defhandle *module;
@@ -193,6 +194,9 @@ struct run_output_request {
     int32_t orientation;        // message number of the orientation word
     int32_t mode;               // 22041 bitmap, 22042 character
     int32_t copies;
+    // The text definition cache's store that definition_store is, which keeps the
+    // definition view read from it; null when the store is the run's own.
+    deftemp_store *definition_cache;
 };
 // The report's own run (formatter and output drivers): answers 0 or a message number and
 // writes the output to `desname`. Run control calls it through this one seam.

@@ -75,7 +75,19 @@ struct Reader {
                 rosmaf(ctx, st, arr, bd);
             return fail(bd->sdnameP);
         }
+        // The table's plan, made once for all its rows: the fields by name, so that each row's
+        // maps are filled in their own order, each column appended at the end.
+        std::vector<uint16_t> by_name(bd->sdnflds);
+        for (uint16_t f = 0; f < bd->sdnflds; ++f)
+            by_name[f] = f;
+        std::stable_sort(by_name.begin(), by_name.end(), [bd](uint16_t a, uint16_t b) {
+            return std::strcmp(bd->sdfldsP[a].fdnameP, bd->sdfldsP[b].fdnameP) < 0;
+        });
+        const int32_t num_points = defdb_column_index(bd, "NUM_POINTS");
         int32_t result = 0;
+        std::vector<int64_t> nums(bd->sdnflds);
+        std::vector<std::string> texts(bd->sdnflds);
+        std::vector<uint8_t> is_text(bd->sdnflds);
         for (long i = 0; arr && i < arr->count && !result; ++i) {
             std::map<std::string, int64_t> num;
             std::map<std::string, std::string> text;
@@ -83,25 +95,27 @@ struct Reader {
             const void *row = arr->recP[i];
             for (uint16_t f = 0; f < bd->sdnflds; ++f) {
                 const rosFldD &fd = bd->sdfldsP[f];
+                is_text[f] = 0;
                 switch (fd.fdtype) {
                 case rosTYPE_TEXTP:
-                    if (auto *t = static_cast<const char *>(defrow_get_pointer(bd, row, fd.fdnameP)))
-                        text[fd.fdnameP] = t;
+                    if (auto *t = static_cast<const char *>(defrow_get_pointer_at(bd, row, f))) {
+                        texts[f] = t;
+                        is_text[f] = 1;
+                    }
                     break;
                 case rosTYPE_TFID: {
-                    const uint32_t id = defrow_get(bd, row, fd.fdnameP);
-                    std::string t;
-                    if (id && !long_text(id, t))
+                    const uint32_t id = defrow_get_at(bd, row, f);
+                    if (id && !long_text(id, texts[f]))
                         result = fail("TOOL_LTEXT");
                     else if (id)
-                        text[fd.fdnameP] = t;
+                        is_text[f] = 1;
                     break;
                 }
                 case rosTYPE_LFID:
                     // A program unit's stored code and a boilerplate's image; other long
                     // binaries are not the run's.
                     if (!std::strcmp(fd.fdnameP, "QROLFID_EP") || !std::strcmp(fd.fdnameP, "GRAPH_LFID")) {
-                        const uint32_t id = defrow_get(bd, row, fd.fdnameP);
+                        const uint32_t id = defrow_get_at(bd, row, f);
                         code.clear();
                         if (id && !long_binary(id, code))
                             result = fail("TOOL_LRAW");
@@ -110,26 +124,46 @@ struct Reader {
                 case rosTYPE_BINARYP:
                     // The row's point block: its length column holds the bytes the words fill.
                     if (!std::strcmp(fd.fdnameP, "POINTS"))
-                        if (auto *p = static_cast<const uint8_t *>(defrow_get_pointer(bd, row, fd.fdnameP)))
-                            points = defdb_points_from_store(p, defrow_get(bd, row, "NUM_POINTS"));
+                        if (auto *p = static_cast<const uint8_t *>(defrow_get_pointer_at(bd, row, f)))
+                            points = defdb_points_from_store(p, defrow_get_at(bd, row, num_points));
                     break;
                 case rosTYPE_SB2:
-                    num[fd.fdnameP] = static_cast<int16_t>(defrow_get(bd, row, fd.fdnameP));
+                    nums[f] = static_cast<int16_t>(defrow_get_at(bd, row, f));
                     break;
                 case rosTYPE_SB4:
-                    num[fd.fdnameP] = static_cast<int32_t>(defrow_get(bd, row, fd.fdnameP));
+                    nums[f] = static_cast<int32_t>(defrow_get_at(bd, row, f));
                     break;
                 case rosTYPE_UB1:
                 case rosTYPE_UB2:
                 case rosTYPE_UB4:
-                    num[fd.fdnameP] = defrow_get(bd, row, fd.fdnameP);
+                    nums[f] = defrow_get_at(bd, row, f);
                     break;
                 default:
                     break;
                 }
             }
-            if (!result)
-                take(num, text, points);
+            if (result)
+                break;
+            for (uint16_t f : by_name) {
+                const rosFldD &fd = bd->sdfldsP[f];
+                switch (fd.fdtype) {
+                case rosTYPE_TEXTP:
+                case rosTYPE_TFID:
+                    if (is_text[f])
+                        text.emplace_hint(text.end(), fd.fdnameP, std::string())->second = std::move(texts[f]);
+                    break;
+                case rosTYPE_SB2:
+                case rosTYPE_SB4:
+                case rosTYPE_UB1:
+                case rosTYPE_UB2:
+                case rosTYPE_UB4:
+                    num.emplace_hint(num.end(), fd.fdnameP, 0)->second = nums[f];
+                    break;
+                default:
+                    break;
+                }
+            }
+            take(num, text, points);
         }
         if (arr)
             rosmaf(ctx, st, arr, bd);
@@ -162,16 +196,16 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         int32_t result = r.rows(defdb_table_descriptor(k.kind), [&](auto &num, auto &text, auto &points) {
             const uint32_t id = static_cast<uint32_t>(num["ITEMID"]);
             rtm_defobj &o = def.add(k.kind, id, text.count("NAME") ? text["NAME"].c_str() : "");
-            o.num = num;
-            o.text = text;
-            o.points = points;
+            o.num = std::move(num);
+            o.text = std::move(text);
+            o.points = std::move(points);
             if (k.kind == DEFK_PROGRAM_UNIT)
                 o.code = std::move(r.code);
             else if (k.kind == DEFK_BOILERPLATE && o.n("TYPE") == 51)
                 o.image = std::move(r.code);
             r.code.clear();
-            if (k.kind == DEFK_QUERY && text.count("QUERYLFID"))
-                o.text["QUERY_TEXT"] = text["QUERYLFID"];
+            if (k.kind == DEFK_QUERY && o.text.count("QUERYLFID"))
+                o.text["QUERY_TEXT"] = o.text["QUERYLFID"];
         });
         if (result)
             return result;
@@ -180,8 +214,8 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         rtm_defobj &t = def.tags[static_cast<uint32_t>(num["ITEMID"])];
         t.kind = DEFK_DISPLAY_TAG;
         t.item_id = static_cast<uint32_t>(num["ITEMID"]);
-        t.num = num;
-        t.text = text;
+        t.num = std::move(num);
+        t.text = std::move(text);
     });
     if (tags)
         return tags;
@@ -191,8 +225,8 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
     for (int32_t kind : {DEFK_TEXT_SEGMENT, DEFK_COLUMN_MAP}) {
         int32_t result = r.rows(defdb_table_descriptor(kind), [&](auto &num, auto &text, auto &) {
             rtm_defobj &o = def.add(kind, next++);
-            o.num = num;
-            o.text = text;
+            o.num = std::move(num);
+            o.text = std::move(text);
         });
         if (result)
             return result;

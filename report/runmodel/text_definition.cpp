@@ -1,5 +1,6 @@
 // A report's definition view from its text definition file: the file's script run into a
-// new record store, the module's rows read back as the run reads a stored report.
+// new record store, the module's rows read back as the run reads a stored report; or from the
+// store run control imported the file into, kept with a cached store for later runs.
 #include "text_definition.h"
 
 #include "definition.h"
@@ -38,3 +39,16 @@ int32_t rtm_definition_read_text(run_context *rc, const std::string &text_file, 
     return r;
 }
 
+
+int32_t rtm_definition_read_kept(run_context *rc, ut_context *ctx, ros_store *st, deftemp_store *cache,
+                                 rtm_definition &def)
+{
+    if (cache && cache->view) {
+        def = *cache->view;
+        return 0;
+    }
+    const int32_t r = rtm_definition_read(rc, ctx, st, nullptr, 0, def);
+    if (r == 0 && cache)
+        cache->view = std::make_shared<const rtm_definition>(def);
+    return r;
+}

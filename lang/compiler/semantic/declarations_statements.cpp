@@ -1249,6 +1249,13 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
 // same node numbers, so the records are the same. Each pass takes copies of its own, so
 // nothing a unit's analysis does to them reaches another pass or session; the kept set is
 // never changed once made.
+// Where each record of a kept set stands in its list.
+struct RecordPlaces {
+    std::unordered_map<const ph2::Type *, uint32_t> types;
+    std::unordered_map<const ph2::Decl *, uint32_t> decls;
+    std::unordered_map<const ph2::Scope *, uint32_t> scopes;
+};
+
 struct StandardRecords {
     const void *tree = nullptr;  // the image's kinds table
     uint32_t root = 0;
@@ -1263,6 +1270,9 @@ struct StandardRecords {
     int32_t interface_counter = 0;
     std::vector<ph2_report::conversion> conversions;
     std::vector<ph2_report::dependency> dependencies;
+    // The places of types, decls and scopes: a pass's copy finds each record's copy by its
+    // place instead of filling maps of its own.
+    RecordPlaces places;
 };
 
 // The image's tree of a STANDARD used in place (its node kinds read where the image keeps
@@ -1274,64 +1284,102 @@ const void *image_tree(const library_unit *u)
 }
 
 // Copies records, every pointer among them (and to the two types and the scope the copy
-// maps) taken to its copy. `complete` turns false for a pointer to anything else.
+// maps) taken to its copy. `complete` turns false for a pointer to anything else. The copy of
+// a kept set (`places`) finds a record's copy by the record's place in the set, the maps
+// holding only the pointers mapped beforehand.
 struct RecordCopy {
     std::unordered_map<const ph2::Type *, ph2::Type *> types;
     std::unordered_map<const ph2::Decl *, ph2::Decl *> decls;
     std::unordered_map<const ph2::Scope *, ph2::Scope *> scopes;
+    const RecordPlaces *places = nullptr;
     bool complete = true;
 
-    template <typename T> T *to(const std::unordered_map<const T *, T *> &m, T *from)
-    {
-        if (!from)
-            return nullptr;
-        auto found = m.find(from);
-        if (found == m.end()) {
-            complete = false;
-            return nullptr;
-        }
-        return found->second;
-    }
+    ph2::Type *type(ph2::Type *from) { return to(types, places ? &places->types : nullptr, type_copies, from); }
+    ph2::Decl *decl(ph2::Decl *from) { return to(decls, places ? &places->decls : nullptr, decl_copies, from); }
+    ph2::Scope *scope(ph2::Scope *from) { return to(scopes, places ? &places->scopes : nullptr, scope_copies, from); }
     // `into` is empty.
     void names(const ph2::Scope &from, ph2::Scope &into)
     {
-        into.parent = to(scopes, from.parent);
+        into.parent = scope(from.parent);
         into.names = from.names;
         for (auto &entry : into.names)
             for (ph2::Decl *&d : entry.second)
-                d = to(decls, d);
+                d = decl(d);
     }
     void run(const std::vector<ph2::Type *> &from_types, const std::vector<ph2::Decl *> &from_decls,
              const std::vector<ph2::Scope *> &from_scopes, std::vector<std::unique_ptr<ph2::Type>> &into_types,
              std::vector<std::unique_ptr<ph2::Decl>> &into_decls,
              std::vector<std::unique_ptr<ph2::Scope>> &into_scopes)
     {
-        types.reserve(types.size() + from_types.size());
-        decls.reserve(decls.size() + from_decls.size());
-        scopes.reserve(scopes.size() + from_scopes.size());
-        for (ph2::Type *t : from_types)
-            types[t] = into_types.emplace_back(std::make_unique<ph2::Type>(*t)).get();
-        for (ph2::Decl *d : from_decls)
-            decls[d] = into_decls.emplace_back(std::make_unique<ph2::Decl>(*d)).get();
-        for (ph2::Scope *sc : from_scopes)
-            scopes[sc] = into_scopes.emplace_back(std::make_unique<ph2::Scope>()).get();
+        const size_t first_type = into_types.size(), first_decl = into_decls.size(),
+                     first_scope = into_scopes.size();
+        if (!places) {
+            types.reserve(types.size() + from_types.size());
+            decls.reserve(decls.size() + from_decls.size());
+            scopes.reserve(scopes.size() + from_scopes.size());
+        }
         for (ph2::Type *t : from_types) {
-            ph2::Type *c = types[t];
-            c->fields = to(scopes, t->fields);
-            c->origin = to(types, t->origin);
-            for (ph2::Decl *&d : c->field_order)
-                d = to(decls, d);
+            ph2::Type *c = into_types.emplace_back(std::make_unique<ph2::Type>(*t)).get();
+            if (!places)
+                types[t] = c;
         }
         for (ph2::Decl *d : from_decls) {
-            ph2::Decl *c = decls[d];
-            c->type = to(types, d->type);
-            c->members = to(scopes, d->members);
-            c->row = to(types, d->row);
-            for (ph2::Param &param : c->params)
-                param.type = to(types, param.type);
+            ph2::Decl *c = into_decls.emplace_back(std::make_unique<ph2::Decl>(*d)).get();
+            if (!places)
+                decls[d] = c;
         }
-        for (ph2::Scope *sc : from_scopes)
-            names(*sc, *scopes[sc]);
+        for (ph2::Scope *sc : from_scopes) {
+            ph2::Scope *c = into_scopes.emplace_back(std::make_unique<ph2::Scope>()).get();
+            if (!places)
+                scopes[sc] = c;
+        }
+        type_copies = {&into_types, first_type};
+        decl_copies = {&into_decls, first_decl};
+        scope_copies = {&into_scopes, first_scope};
+        for (size_t i = 0; i < from_types.size(); ++i) {
+            const ph2::Type *t = from_types[i];
+            ph2::Type *c = into_types[first_type + i].get();
+            c->fields = scope(t->fields);
+            c->origin = type(t->origin);
+            for (ph2::Decl *&d : c->field_order)
+                d = decl(d);
+        }
+        for (size_t i = 0; i < from_decls.size(); ++i) {
+            const ph2::Decl *d = from_decls[i];
+            ph2::Decl *c = into_decls[first_decl + i].get();
+            c->type = type(d->type);
+            c->members = scope(d->members);
+            c->row = type(d->row);
+            for (ph2::Param &param : c->params)
+                param.type = type(param.type);
+        }
+        for (size_t i = 0; i < from_scopes.size(); ++i)
+            names(*from_scopes[i], *into_scopes[first_scope + i]);
+    }
+
+private:
+    // The copies of a kept set's records: the list copied into and the place of the first.
+    template <typename T> struct Copies {
+        const std::vector<std::unique_ptr<T>> *list = nullptr;
+        size_t first = 0;
+    };
+    Copies<ph2::Type> type_copies;
+    Copies<ph2::Decl> decl_copies;
+    Copies<ph2::Scope> scope_copies;
+
+    template <typename T>
+    T *to(const std::unordered_map<const T *, T *> &m, const std::unordered_map<const T *, uint32_t> *at,
+          const Copies<T> &copies, T *from)
+    {
+        if (!from)
+            return nullptr;
+        if (auto found = m.find(from); found != m.end())
+            return found->second;
+        if (at && copies.list)
+            if (auto place = at->find(from); place != at->end())
+                return (*copies.list)[copies.first + place->second].get();
+        complete = false;
+        return nullptr;
     }
 };
 
@@ -1362,12 +1410,18 @@ void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_
     copy.run(records_from(p.types, first_type), records_from(p.decls, first_decl), records_from(p.scopes, first_scope),
              kept->types, kept->decls, kept->scopes);
     copy.names(*p.standard, kept->standard);
-    kept->t_integer = copy.to(copy.types, p.t_integer);
-    kept->t_number = copy.to(copy.types, p.t_number);
-    kept->t_char = copy.to(copy.types, p.t_char);
-    kept->t_date = copy.to(copy.types, p.t_date);
-    kept->t_boolean = copy.to(copy.types, p.t_boolean);
-    kept->conversion_package = copy.to(copy.decls, p.conversion_package);
+    kept->t_integer = copy.type(p.t_integer);
+    kept->t_number = copy.type(p.t_number);
+    kept->t_char = copy.type(p.t_char);
+    kept->t_date = copy.type(p.t_date);
+    kept->t_boolean = copy.type(p.t_boolean);
+    kept->conversion_package = copy.decl(p.conversion_package);
+    for (size_t i = 0; i < kept->types.size(); ++i)
+        kept->places.types[kept->types[i].get()] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < kept->decls.size(); ++i)
+        kept->places.decls[kept->decls[i].get()] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < kept->scopes.size(); ++i)
+        kept->places.scopes[kept->scopes[i].get()] = static_cast<uint32_t>(i);
     kept->interface_counter = p.interface_counter - counter_before;
     if (p.report) {
         kept->conversions.assign(p.report->conversions.begin() + first_conversion, p.report->conversions.end());
@@ -1391,6 +1445,7 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     if (!kept || kept->tree != image_tree(u) || kept->root != u->root)
         return false;
     RecordCopy copy;
+    copy.places = &kept->places;
     copy.types[&kept->unknown] = p.t_unknown;
     copy.types[&kept->null] = p.t_null;
     copy.scopes[&kept->standard] = p.standard;
@@ -1399,12 +1454,12 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     ph2::Scope *outer = p.standard->parent;
     copy.names(kept->standard, *p.standard);
     p.standard->parent = outer;
-    p.t_integer = copy.to(copy.types, kept->t_integer);
-    p.t_number = copy.to(copy.types, kept->t_number);
-    p.t_char = copy.to(copy.types, kept->t_char);
-    p.t_date = copy.to(copy.types, kept->t_date);
-    p.t_boolean = copy.to(copy.types, kept->t_boolean);
-    p.conversion_package = copy.to(copy.decls, kept->conversion_package);
+    p.t_integer = copy.type(kept->t_integer);
+    p.t_number = copy.type(kept->t_number);
+    p.t_char = copy.type(kept->t_char);
+    p.t_date = copy.type(kept->t_date);
+    p.t_boolean = copy.type(kept->t_boolean);
+    p.conversion_package = copy.decl(kept->conversion_package);
     p.interface_counter += kept->interface_counter;
     if (p.report) {
         p.report->conversions.insert(p.report->conversions.end(), kept->conversions.begin(), kept->conversions.end());

@@ -86,6 +86,13 @@ TEST(DefinitionTables, RowFieldsAreReachedByColumnName)
         EXPECT_EQ(defdb_column_index(bd, spelling), 33) << spelling;
     for (const char *absent : {"NOSUCH", "", "REFDTYP", "REFDTYPES"})
         EXPECT_EQ(defdb_column_index(bd, absent), -1) << absent;
+    // By index the fields read as by name, a signed one widened; no index reads nothing.
+    for (const char *column : {"PRECISION", "WIDTH", "DATA_TYPE", "REFDTYPE"})
+        EXPECT_EQ(defrow_get_at(bd, row.data(), defdb_column_index(bd, column)), defrow_get(bd, row.data(), column))
+            << column;
+    EXPECT_EQ(defrow_get_pointer_at(bd, row.data(), defdb_column_index(bd, "NAME")), name);
+    EXPECT_EQ(defrow_get_at(bd, row.data(), -1), 0u);
+    EXPECT_EQ(defrow_get_pointer_at(bd, row.data(), -1), nullptr);
 }
 
 // With the switch on, six tables are read with their further columns after their own: the
