@@ -1598,9 +1598,15 @@ frame_switch:
     // the general path: an error pending on the record under a constraint, a value its
     // constraint refuses, a slot or storage not wholly inside the windows. `packed` says the
     // value is a result of the arithmetic other than zero or infinity, which is always in
-    // the packed form evnsto keeps as it is when there is no constraint.
+    // the packed form evnsto keeps as it is when there is no constraint. A value copied so
+    // leaves where it went in `kept` (its storage's address and real bytes), for the store
+    // that takes it on.
+    struct kept_value {
+        qaddr storage = 0;
+        uint8_t *real = nullptr;
+    };
     const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
-                                  uint32_t top_after, bool packed) -> bool {
+                                  uint32_t top_after, bool packed, kept_value *kept = nullptr) -> bool {
         const uint8_t *const words = mem(slot, 8, false);
         if (!words)
             return false;
@@ -1630,6 +1636,8 @@ frame_switch:
         if (constraint == 0 && (packed || numdate::packed_form(value))) {
             to[0] = to[1] = 0;
             copy_value(to + 2, value);
+            if (kept)
+                *kept = {storage, to};
             return true;
         }
         numdate::evn_storage result;
@@ -2188,7 +2196,8 @@ num_arith: {
     // The arithmetic writes zero and negative infinity in one byte, positive infinity as
     // 2, 0xFF, 0x65, and every other result in packed form.
     const bool packed = result[0] > 2 || (result[0] == 2 && (result[1] != 0xFF || result[2] != 0x65));
-    if (!store_number(stack_start + top + 8, result, null, 1, top + 8, packed))
+    kept_value kept;
+    if (!store_number(stack_start + top + 8, result, null, 1, top + 8, packed, &kept))
         goto out;
     top += 8;
     q += 1;
@@ -2196,6 +2205,27 @@ num_arith: {
     // would be found again.
     if (*generation != gen)
         goto out;
+    // The result taken on by reference and stored into a variable (STORAGE_NUMBER 0x68 0,
+    // STORE_NUMBER), as an assignment of a sum is compiled: the slot's storage is read again
+    // and pushed as the first instruction does, and while it is where the result went, the
+    // second stores the packed bytes it holds without looking them up and testing them again.
+    if (kept.real && q + 2 <= code_last &&
+        static_cast<uint32_t>(get32(q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
+        top >= 4) {
+        qaddr storage = 0;
+        if (!slot_storage(stack_start + top, storage) || storage != kept.storage)
+            QRT_FAST_DISPATCH();
+        put32(stack + top - 4, static_cast<int32_t>(storage));
+        top -= 4;
+        q += 3;
+        qaddr slot = 0;
+        if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
+            QRT_FAST_DISPATCH();
+        top += 4;
+        q += length;
+        if (*generation != gen)
+            goto out;
+    }
     QRT_FAST_DISPATCH();
 }
 store_num: {
