@@ -1412,8 +1412,19 @@ bool machine::fast_next() const
 
 qrt_next machine::fast_path()
 {
+    // A third window, the path's own: the region of the last access outside the other two,
+    // looked up without the internal check, which the general path makes where there is
+    // no region (see spare_access).
+    struct {
+        uint8_t *real = nullptr;
+        qaddr start = 0;
+        uint32_t read = 0, write = 0;
+    } spare;
+    // An operand in the constant area before the unit's constants were looked up.
+    bool constants_wanted = false;
 reload:
     const uint32_t gen = *generation;
+    spare.read = spare.write = 0;
     // The two memory windows, each with the length open to reads and the length open to
     // writes (0 for a stale window, or for writes to a read-only one).
     uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
@@ -1421,15 +1432,47 @@ reload:
     const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
     const uint32_t read1 = windows[1].generation == gen ? windows[1].length : 0;
     const uint32_t write0 = windows[0].writable ? read0 : 0, write1 = windows[1].writable ? read1 : 0;
-    const auto mem = [=](qaddr a, uint32_t bytes, bool write) -> uint8_t * {
+    const auto spare_access = [this, &spare](qaddr a, uint32_t bytes, bool write)
+                                  __attribute__((noinline, cold)) -> uint8_t * {
+        uint32_t offset = a - spare.start;
+        if (uint64_t{offset} + bytes > (write ? spare.write : spare.read)) {
+            qaddr start;
+            uint32_t length;
+            bool writable;
+            const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
+            if (!real)
+                return nullptr;
+            spare.real = const_cast<uint8_t *>(real);
+            spare.start = start;
+            spare.read = length;
+            spare.write = writable ? length : 0;
+            offset = a - start;
+            if (uint64_t{offset} + bytes > (write ? spare.write : spare.read))
+                return nullptr;
+        }
+        return spare.real + offset;
+    };
+    const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t offset0 = a - start0, offset1 = a - start1;
         if (uint64_t{offset0} + bytes <= (write ? write0 : read0))
             return real0 + offset0;
         if (uint64_t{offset1} + bytes <= (write ? write1 : read1))
             return real1 + offset1;
-        return nullptr;
+        return spare_access(a, bytes, write);
     };
-    // The scratch words as the general path last found them (see other_operand).
+    // The scratch words as the general path last found them (see other_operand), or as
+    // their region holds them.
+    if (scratch_generation != gen || !scratch_real) {
+        qaddr start;
+        uint32_t length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, er->scratch, &start, &length, &writable);
+        if (real && writable && er->scratch - start < length) {
+            scratch_real = const_cast<uint8_t *>(real) + (er->scratch - start);
+            scratch_length = length - (er->scratch - start);
+            scratch_generation = gen;
+        }
+    }
     uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
 frame_reload:
     // A call or a return leaves the windows as they were while no region has gone away; the
@@ -1454,7 +1497,17 @@ frame_reload:
             goto reload;
         goto frame_reload;
     } else {
-        return qrt_next::dispatch;
+        // The stack's region put into the first window as refill() puts it there, as after a
+        // frame made by the general path, which writes the frame's record by its real bytes.
+        qaddr start;
+        uint32_t length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, sp, &start, &length, &writable);
+        if (!real || !writable || !length || sp - start > length)
+            return qrt_next::dispatch;
+        windows[1] = windows[0];
+        windows[0] = {const_cast<uint8_t *>(real), start, length, true, gen};
+        goto reload;
     }
     const bool constants_known = unit() == based_unit;
     const qaddr constants_at = constants_start;
@@ -1464,10 +1517,21 @@ frame_reload:
     uint8_t *constants_real = nullptr;
     if (constants_known) {
         const uint32_t offset0 = constants_at - start0, offset1 = constants_at - start1;
-        if (offset0 < read0)
+        if (offset0 < read0) {
             constants_real = real0 + offset0, constants_room = read0 - offset0;
-        else if (offset1 < read1)
+        } else if (offset1 < read1) {
             constants_real = real1 + offset1, constants_room = read1 - offset1;
+        } else {
+            // In neither window: the constants' own region, as the general path would find it.
+            qaddr start;
+            uint32_t length;
+            bool writable;
+            if (const uint8_t *const real = qrm_find_region(er, constants_at, &start, &length, &writable);
+                real && constants_at - start < length) {
+                constants_real = const_cast<uint8_t *>(real) + (constants_at - start);
+                constants_room = length - (constants_at - start);
+            }
+        }
     }
     const bool pending = e != 0;
     const uint8_t *const code_at = code_real;
@@ -1514,11 +1578,22 @@ frame_switch:
             uint8_t *const base = mode == 98 ? frame_real : args_real;
             return base ? base : mem(mode == 98 ? frame : args, bytes, write);
         }
-        if (mode == (0x60 | 0x08 | 6) && constants_known) {
+        if ((mode & 0xE7) == (0x60 | 6) && !constants_known) {
+            constants_wanted = true;
+            return nullptr;
+        }
+        if (mode == (0x60 | 0x08 | 6)) {
             length = 3;
             if (!write && q[2] + bytes <= constants_room)
                 return constants_real + q[2];
             return mem(constants_at + q[2], bytes, write);
+        }
+        if (mode == (0x60 | 6)) {
+            // The constant area with no offset.
+            length = 2;
+            if (!write && bytes <= constants_room)
+                return constants_real;
+            return mem(constants_at, bytes, write);
         }
         if (mode == (0x60 | 0x08 | 5)) {
             // The unit's data area by an 8-bit offset, where a cursor's handle is kept.
@@ -1541,7 +1616,7 @@ frame_switch:
                 link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
             return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
         }
-        if (mode == (0x60 | 0x10 | 6) && constants_known) {
+        if (mode == (0x60 | 0x10 | 6)) {
             const uint32_t offset = static_cast<uint32_t>(q[2]) << 8 | q[3];
             if (!write && offset + bytes <= constants_room)
                 return constants_real + offset;
@@ -1568,12 +1643,23 @@ frame_switch:
             address = stack_start + top + q[2];
             return true;
         }
-        if (mode == (0x60 | 0x08 | 6) && constants_known) {
+        if ((mode & 0xE7) == (0x60 | 6) && !constants_known) {
+            constants_wanted = true;
+            return false;
+        }
+        if (mode == (0x60 | 0x08 | 6)) {
             address = constants_at + q[2];
             return true;
         }
+        if (mode == 98 || mode == 97 || mode == (0x60 | 6)) {
+            // The frame, the arguments or the constant area with no offset, as a function's
+            // result goes to its first argument.
+            length = 2;
+            address = mode == 98 ? frame : mode == 97 ? args : constants_at;
+            return true;
+        }
         length = 4;
-        if (mode == (0x60 | 0x10 | 6) && constants_known) {
+        if (mode == (0x60 | 0x10 | 6)) {
             address = constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]);
             return true;
         }
@@ -1606,7 +1692,8 @@ frame_switch:
         uint8_t *real = nullptr;
     };
     const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
-                                  uint32_t top_after, bool packed, kept_value *kept = nullptr) -> bool {
+                                  uint32_t top_after, bool packed, kept_value *kept = nullptr)
+                                  __attribute__((always_inline)) -> bool {
         const uint8_t *const words = mem(slot, 8, false);
         if (!words)
             return false;
@@ -1652,7 +1739,7 @@ frame_switch:
     // Each window is tried once for the whole reference, its length byte and the bytes it
     // asks for: one translation where a value near the end of its region (a constant at the
     // end of the constant area) would take three.
-    const auto number_at = [&](qaddr ref) -> const uint8_t * {
+    const auto number_at = [&](qaddr ref) __attribute__((always_inline)) -> const uint8_t * {
         const auto in = [ref](uint8_t *real, qaddr start, uint32_t length) -> const uint8_t * {
             const uint32_t offset = ref - start;
             if (uint64_t{offset} + 3 > length)
@@ -1662,7 +1749,12 @@ frame_switch:
         };
         if (const uint8_t *found = in(real0, start0, read0))
             return found;
-        return in(real1, start1, read1);
+        if (const uint8_t *found = in(real1, start1, read1))
+            return found;
+        if (const uint8_t *found = in(constants_real, constants_at, constants_room))
+            return found;
+        const uint8_t *const head = spare_access(ref, 3, false);
+        return head && spare_access(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) ? head : nullptr;
     };
 
     // One handler address per opcode, made from the handler table above.
@@ -2394,6 +2486,14 @@ out:
     ip = code_start + static_cast<uint32_t>(q - code_at);
     sp = stack_start + top;
     c = cond;
+    // The instruction is left undone. An operand in the constant area waits for the unit's
+    // constants, which the general path looks up at this instruction too: they are looked
+    // up here and the instruction tried again.
+    if (constants_wanted && unit() != based_unit) {
+        constants_wanted = false;
+        rebase();
+        goto reload;
+    }
     return next;
 }
 
