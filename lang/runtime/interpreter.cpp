@@ -1195,7 +1195,7 @@ qrt_next machine::core(uint8_t op)
 // frame, argument, static-link, constant and small-literal operands, word and long memory
 // addition, subtraction and compares, increments, stack integer arithmetic and compares,
 // zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
-// local calls and returns, block entry; for NUMBER loops, addresses, slot storage and slot pairs (storage
+// local calls and returns, block entry, built-in calls; for NUMBER loops, addresses, slot storage and slot pairs (storage
 // and constraint), NUMBER add, subtract and multiply and NUMBER stores, through numdate's own
 // arithmetic and store, with a value's bytes read and its storage written only inside the
 // windows. ip, sp, the condition, the
@@ -1228,6 +1228,11 @@ qrt_next machine::core(uint8_t op)
 //  3. Before each fetch the code window must hold 4 more bytes (the longest instruction
 //     done here), so no operand byte is read past the code; only a RETURN (two bytes) is
 //     also done in the window's last three.
+//  4. An access outside both windows is looked up in the region table by the path itself
+//     (a third window of its own holds the region found last), and so are the stack's
+//     region when no window holds it, the constants' and the scratch words': a lookup
+//     that finds no region, or a region the access does not fit, leaves the instruction
+//     to the general path, whose checked access then makes the internal check.
 // The path raises nothing itself: anything it does not do (another instruction, a NULL, an
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
@@ -1308,6 +1313,9 @@ constexpr fast_handler fast_handler_of(int op)
     if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING)
         return FAST_LEAVE_BLOCKS;
     if (op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+        return FAST_GENERAL;
+    // So are built-in calls, as a formula reads its fields through them.
+    if (op == QOP_CALL_BUILTIN || op == QOP_CALL_BUILTIN_SHORT)
         return FAST_GENERAL;
     // So are a cursor loop's fetch and the attributes it tests, once per row.
     if (op == QOP_FETCH || op == QOP_FETCH_DEFINES || op == QOP_FOUND || op == QOP_ROW_COUNT || op == QOP_IS_OPEN)
