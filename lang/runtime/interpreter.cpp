@@ -1586,6 +1586,15 @@ frame_switch:
             uint8_t *const base = mode == 98 ? frame_real : args_real;
             return base ? base : mem(mode == 98 ? frame : args, bytes, write);
         }
+        if (mode == (0x60 | 0x08 | 4)) {
+            // Through the static link, as a nested procedure reaches its parent's variables:
+            // the frame's own link word lies within the frame's checked bytes.
+            length = 4;
+            const uint8_t *link = frame_real ? frame_real + FRAME_STATIC : mem(frame + FRAME_STATIC, 4, false);
+            for (uint32_t n = 0; link && n < q[2]; ++n)
+                link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
+            return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
+        }
         if ((mode & 0xE7) == (0x60 | 6) && !constants_known) {
             constants_wanted = true;
             return nullptr;
@@ -1618,12 +1627,6 @@ frame_switch:
             return scratch;
         }
         length = 4;
-        if (mode == (0x60 | 0x08 | 4)) {
-            const uint8_t *link = mem(frame + FRAME_STATIC, 4, false);
-            for (uint32_t n = 0; link && n < q[2]; ++n)
-                link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
-            return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
-        }
         if (mode == (0x60 | 0x10 | 6)) {
             const uint32_t offset = static_cast<uint32_t>(q[2]) << 8 | q[3];
             if (!write && offset + bytes <= constants_room)
