@@ -1189,7 +1189,7 @@ qrt_next machine::core(uint8_t op)
 // frame, argument, static-link, constant and small-literal operands, word and long memory
 // addition, subtraction and compares, increments, stack integer arithmetic and compares,
 // zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
-// local calls and returns, block entry; for NUMBER loops, addresses, slot storage and slot pairs (storage
+// local calls and returns, block entry, built-in calls; for NUMBER loops, addresses, slot storage and slot pairs (storage
 // and constraint), NUMBER add, subtract and multiply and NUMBER stores, through numdate's own
 // arithmetic and store, with a value's bytes read and its storage written only inside the
 // windows. ip, sp, the condition, the
@@ -1222,6 +1222,11 @@ qrt_next machine::core(uint8_t op)
 //  3. Before each fetch the code window must hold 4 more bytes (the longest instruction
 //     done here), so no operand byte is read past the code; only a RETURN (two bytes) is
 //     also done in the window's last three.
+//  4. An access outside both windows is looked up in the region table by the path itself
+//     (a third window of its own holds the region found last), and so are the stack's
+//     region when no window holds it, the constants' and the scratch words': a lookup
+//     that finds no region, or a region the access does not fit, leaves the instruction
+//     to the general path, whose checked access then makes the internal check.
 // The path raises nothing itself: anything it does not do (another instruction, a NULL, an
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
@@ -1302,6 +1307,9 @@ constexpr fast_handler fast_handler_of(int op)
     if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING)
         return FAST_LEAVE_BLOCKS;
     if (op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+        return FAST_GENERAL;
+    // So are built-in calls, as a formula reads its fields through them.
+    if (op == QOP_CALL_BUILTIN || op == QOP_CALL_BUILTIN_SHORT)
         return FAST_GENERAL;
     // So are a cursor loop's fetch and the attributes it tests, once per row.
     if (op == QOP_FETCH || op == QOP_FETCH_DEFINES || op == QOP_FOUND || op == QOP_ROW_COUNT || op == QOP_IS_OPEN)
@@ -1406,8 +1414,19 @@ bool machine::fast_next() const
 
 qrt_next machine::fast_path()
 {
+    // A third window, the path's own: the region of the last access outside the other two,
+    // looked up without the internal check, which the general path makes where there is
+    // no region (see spare_access).
+    struct {
+        uint8_t *real = nullptr;
+        qaddr start = 0;
+        uint32_t read = 0, write = 0;
+    } spare;
+    // An operand in the constant area before the unit's constants were looked up.
+    bool constants_wanted = false;
 reload:
     const uint32_t gen = *generation;
+    spare.read = spare.write = 0;
     // The two memory windows, each with the length open to reads and the length open to
     // writes (0 for a stale window, or for writes to a read-only one).
     uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
@@ -1415,15 +1434,47 @@ reload:
     const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
     const uint32_t read1 = windows[1].generation == gen ? windows[1].length : 0;
     const uint32_t write0 = windows[0].writable ? read0 : 0, write1 = windows[1].writable ? read1 : 0;
-    const auto mem = [=](qaddr a, uint32_t bytes, bool write) -> uint8_t * {
+    const auto spare_access = [this, &spare](qaddr a, uint32_t bytes, bool write)
+                                  __attribute__((noinline, cold)) -> uint8_t * {
+        uint32_t offset = a - spare.start;
+        if (uint64_t{offset} + bytes > (write ? spare.write : spare.read)) {
+            qaddr start;
+            uint32_t length;
+            bool writable;
+            const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
+            if (!real)
+                return nullptr;
+            spare.real = const_cast<uint8_t *>(real);
+            spare.start = start;
+            spare.read = length;
+            spare.write = writable ? length : 0;
+            offset = a - start;
+            if (uint64_t{offset} + bytes > (write ? spare.write : spare.read))
+                return nullptr;
+        }
+        return spare.real + offset;
+    };
+    const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t offset0 = a - start0, offset1 = a - start1;
         if (uint64_t{offset0} + bytes <= (write ? write0 : read0))
             return real0 + offset0;
         if (uint64_t{offset1} + bytes <= (write ? write1 : read1))
             return real1 + offset1;
-        return nullptr;
+        return spare_access(a, bytes, write);
     };
-    // The scratch words as the general path last found them (see other_operand).
+    // The scratch words as the general path last found them (see other_operand), or as
+    // their region holds them.
+    if (scratch_generation != gen || !scratch_real) {
+        qaddr start;
+        uint32_t length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, er->scratch, &start, &length, &writable);
+        if (real && writable && er->scratch - start < length) {
+            scratch_real = const_cast<uint8_t *>(real) + (er->scratch - start);
+            scratch_length = length - (er->scratch - start);
+            scratch_generation = gen;
+        }
+    }
     uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
 frame_reload:
     // A call or a return leaves the windows as they were while no region has gone away; the
@@ -1448,7 +1499,17 @@ frame_reload:
             goto reload;
         goto frame_reload;
     } else {
-        return qrt_next::dispatch;
+        // The stack's region put into the first window as refill() puts it there, as after a
+        // frame made by the general path, which writes the frame's record by its real bytes.
+        qaddr start;
+        uint32_t length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, sp, &start, &length, &writable);
+        if (!real || !writable || !length || sp - start > length)
+            return qrt_next::dispatch;
+        windows[1] = windows[0];
+        windows[0] = {const_cast<uint8_t *>(real), start, length, true, gen};
+        goto reload;
     }
     const bool constants_known = unit() == based_unit;
     const qaddr constants_at = constants_start;
@@ -1458,10 +1519,21 @@ frame_reload:
     uint8_t *constants_real = nullptr;
     if (constants_known) {
         const uint32_t offset0 = constants_at - start0, offset1 = constants_at - start1;
-        if (offset0 < read0)
+        if (offset0 < read0) {
             constants_real = real0 + offset0, constants_room = read0 - offset0;
-        else if (offset1 < read1)
+        } else if (offset1 < read1) {
             constants_real = real1 + offset1, constants_room = read1 - offset1;
+        } else {
+            // In neither window: the constants' own region, as the general path would find it.
+            qaddr start;
+            uint32_t length;
+            bool writable;
+            if (const uint8_t *const real = qrm_find_region(er, constants_at, &start, &length, &writable);
+                real && constants_at - start < length) {
+                constants_real = const_cast<uint8_t *>(real) + (constants_at - start);
+                constants_room = length - (constants_at - start);
+            }
+        }
     }
     const bool pending = e != 0;
     const uint8_t *const code_at = code_real;
@@ -1508,11 +1580,31 @@ frame_switch:
             uint8_t *const base = mode == 98 ? frame_real : args_real;
             return base ? base : mem(mode == 98 ? frame : args, bytes, write);
         }
-        if (mode == (0x60 | 0x08 | 6) && constants_known) {
+        if (mode == (0x60 | 0x08 | 4)) {
+            // Through the static link, as a nested procedure reaches its parent's variables:
+            // the frame's own link word lies within the frame's checked bytes.
+            length = 4;
+            const uint8_t *link = frame_real ? frame_real + FRAME_STATIC : mem(frame + FRAME_STATIC, 4, false);
+            for (uint32_t n = 0; link && n < q[2]; ++n)
+                link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
+            return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
+        }
+        if ((mode & 0xE7) == (0x60 | 6) && !constants_known) {
+            constants_wanted = true;
+            return nullptr;
+        }
+        if (mode == (0x60 | 0x08 | 6)) {
             length = 3;
             if (!write && q[2] + bytes <= constants_room)
                 return constants_real + q[2];
             return mem(constants_at + q[2], bytes, write);
+        }
+        if (mode == (0x60 | 6)) {
+            // The constant area with no offset.
+            length = 2;
+            if (!write && bytes <= constants_room)
+                return constants_real;
+            return mem(constants_at, bytes, write);
         }
         if (mode == (0x60 | 0x08 | 5)) {
             // The unit's data area by an 8-bit offset, where a cursor's handle is kept.
@@ -1529,13 +1621,7 @@ frame_switch:
             return scratch;
         }
         length = 4;
-        if (mode == (0x60 | 0x08 | 4)) {
-            const uint8_t *link = mem(frame + FRAME_STATIC, 4, false);
-            for (uint32_t n = 0; link && n < q[2]; ++n)
-                link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
-            return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
-        }
-        if (mode == (0x60 | 0x10 | 6) && constants_known) {
+        if (mode == (0x60 | 0x10 | 6)) {
             const uint32_t offset = static_cast<uint32_t>(q[2]) << 8 | q[3];
             if (!write && offset + bytes <= constants_room)
                 return constants_real + offset;
@@ -1562,12 +1648,23 @@ frame_switch:
             address = stack_start + top + q[2];
             return true;
         }
-        if (mode == (0x60 | 0x08 | 6) && constants_known) {
+        if ((mode & 0xE7) == (0x60 | 6) && !constants_known) {
+            constants_wanted = true;
+            return false;
+        }
+        if (mode == (0x60 | 0x08 | 6)) {
             address = constants_at + q[2];
             return true;
         }
+        if (mode == 98 || mode == 97 || mode == (0x60 | 6)) {
+            // The frame, the arguments or the constant area with no offset, as a function's
+            // result goes to its first argument.
+            length = 2;
+            address = mode == 98 ? frame : mode == 97 ? args : constants_at;
+            return true;
+        }
         length = 4;
-        if (mode == (0x60 | 0x10 | 6) && constants_known) {
+        if (mode == (0x60 | 0x10 | 6)) {
             address = constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]);
             return true;
         }
@@ -1592,9 +1689,16 @@ frame_switch:
     // the general path: an error pending on the record under a constraint, a value its
     // constraint refuses, a slot or storage not wholly inside the windows. `packed` says the
     // value is a result of the arithmetic other than zero or infinity, which is always in
-    // the packed form evnsto keeps as it is when there is no constraint.
+    // the packed form evnsto keeps as it is when there is no constraint. A value copied so
+    // leaves where it went in `kept` (its storage's address and real bytes), for the store
+    // that takes it on.
+    struct kept_value {
+        qaddr storage = 0;
+        uint8_t *real = nullptr;
+    };
     const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
-                                  uint32_t top_after, bool packed) -> bool {
+                                  uint32_t top_after, bool packed, kept_value *kept = nullptr)
+                                  __attribute__((always_inline)) -> bool {
         const uint8_t *const words = mem(slot, 8, false);
         if (!words)
             return false;
@@ -1624,6 +1728,8 @@ frame_switch:
         if (constraint == 0 && (packed || numdate::packed_form(value))) {
             to[0] = to[1] = 0;
             copy_value(to + 2, value);
+            if (kept)
+                *kept = {storage, to};
             return true;
         }
         numdate::evn_storage result;
@@ -1638,7 +1744,7 @@ frame_switch:
     // Each window is tried once for the whole reference, its length byte and the bytes it
     // asks for: one translation where a value near the end of its region (a constant at the
     // end of the constant area) would take three.
-    const auto number_at = [&](qaddr ref) -> const uint8_t * {
+    const auto number_at = [&](qaddr ref) __attribute__((always_inline)) -> const uint8_t * {
         const auto in = [ref](uint8_t *real, qaddr start, uint32_t length) -> const uint8_t * {
             const uint32_t offset = ref - start;
             if (uint64_t{offset} + 3 > length)
@@ -1648,7 +1754,12 @@ frame_switch:
         };
         if (const uint8_t *found = in(real0, start0, read0))
             return found;
-        return in(real1, start1, read1);
+        if (const uint8_t *found = in(real1, start1, read1))
+            return found;
+        if (const uint8_t *found = in(constants_real, constants_at, constants_room))
+            return found;
+        const uint8_t *const head = spare_access(ref, 3, false);
+        return head && spare_access(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) ? head : nullptr;
     };
 
     // One handler address per opcode, made from the handler table above.
@@ -2182,7 +2293,8 @@ num_arith: {
     // The arithmetic writes zero and negative infinity in one byte, positive infinity as
     // 2, 0xFF, 0x65, and every other result in packed form.
     const bool packed = result[0] > 2 || (result[0] == 2 && (result[1] != 0xFF || result[2] != 0x65));
-    if (!store_number(stack_start + top + 8, result, null, 1, top + 8, packed))
+    kept_value kept;
+    if (!store_number(stack_start + top + 8, result, null, 1, top + 8, packed, &kept))
         goto out;
     top += 8;
     q += 1;
@@ -2190,6 +2302,27 @@ num_arith: {
     // would be found again.
     if (*generation != gen)
         goto out;
+    // The result taken on by reference and stored into a variable (STORAGE_NUMBER 0x68 0,
+    // STORE_NUMBER), as an assignment of a sum is compiled: the slot's storage is read again
+    // and pushed as the first instruction does, and while it is where the result went, the
+    // second stores the packed bytes it holds without looking them up and testing them again.
+    if (kept.real && q + 2 <= code_last &&
+        static_cast<uint32_t>(get32(q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
+        top >= 4) {
+        qaddr storage = 0;
+        if (!slot_storage(stack_start + top, storage) || storage != kept.storage)
+            QRT_FAST_DISPATCH();
+        put32(stack + top - 4, static_cast<int32_t>(storage));
+        top -= 4;
+        q += 3;
+        qaddr slot = 0;
+        if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
+            QRT_FAST_DISPATCH();
+        top += 4;
+        q += length;
+        if (*generation != gen)
+            goto out;
+    }
     QRT_FAST_DISPATCH();
 }
 store_num: {
@@ -2369,6 +2502,14 @@ out:
     ip = code_start + static_cast<uint32_t>(q - code_at);
     sp = stack_start + top;
     c = cond;
+    // The instruction is left undone. An operand in the constant area waits for the unit's
+    // constants, which the general path looks up at this instruction too: they are looked
+    // up here and the instruction tried again.
+    if (constants_wanted && unit() != based_unit) {
+        constants_wanted = false;
+        rebase();
+        goto reload;
+    }
     return next;
 }
 

@@ -81,6 +81,19 @@ const uint8_t *qrm_region(execution_record *er, qaddr a, qaddr *start, uint32_t 
     return r.base;
 }
 
+const uint8_t *qrm_find_region(execution_record *er, qaddr a, qaddr *start, uint32_t *length, bool *writable)
+{
+    const qrm_space &sp = space_of(er->session);
+    const int32_t id = sp.index[a >> QRM_OFFSET_BITS];
+    if (id < 0)
+        return nullptr;
+    const space_region &r = sp.regions[static_cast<size_t>(id)];
+    *start = r.first << QRM_OFFSET_BITS;
+    *length = r.length;
+    *writable = r.writable;
+    return r.base;
+}
+
 int32_t qrm_get32(execution_record *er, qaddr a)
 {
     int32_t v;

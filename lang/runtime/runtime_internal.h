@@ -138,6 +138,8 @@ uint8_t *qrm_at(execution_record *, qaddr a, uint32_t n);
 const uint32_t *qrm_generation(runtime_session *);
 // The region that holds a: its real start, machine start, length and whether code may write it.
 const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length, bool *writable = nullptr);
+// The same, but nullptr for an address no region holds, where qrm_region makes the internal check.
+const uint8_t *qrm_find_region(execution_record *, qaddr a, qaddr *start, uint32_t *length, bool *writable);
 int32_t qrm_get32(execution_record *, qaddr a);
 void qrm_put32(execution_record *, qaddr a, int32_t v);
 int16_t qrm_get16(execution_record *, qaddr a);

@@ -98,14 +98,17 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             x.u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
             break;
         case 2:
-            // The constant area by a 16- or an 8-bit offset, now and then past its end.
-            if (rng() % 2)
+            // The constant area by a 16- or an 8-bit offset, now and then past its end, or
+            // with no offset.
+            if (rng() % 8 == 0)
+                x.u8(0x60 | 6);
+            else if (rng() % 2)
                 x.u8(Assembler::CONSTANT_MODE).u16(rng() % 4 ? words[rng() % words.size()] : rng() % 64);
             else
                 x.u8(0x60 | 0x08 | 6).u8(rng() % 4 ? words[rng() % words.size()] : rng());
             break;
         case 3:
-            x.u8(rng() % 64);  // a literal: left to the general path
+            x.u8(rng() % 64);  // a literal, by the scratch words
             break;
         default:
             x.u8(106).u8(frame_offset());
@@ -422,7 +425,10 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
             a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(4 * above);
             break;
         case 2:
-            a.op(QOP_ADDRESS).u8(rng() % 2 ? 106 : 105).u8(rng());
+            if (rng() % 4 == 0)
+                a.op(QOP_ADDRESS).u8(0x60 | 6);  // the constant area's first value
+            else
+                a.op(QOP_ADDRESS).u8(rng() % 2 ? 106 : 105).u8(rng());
             break;
         default:
             a.op(rng() % 2 ? QOP_STORAGE_TEXT : QOP_STORAGE_NUMBER).u8(rng() % 2 ? 105 : rng() % 64).u8(rng() % 16);
@@ -459,13 +465,16 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
             reference(1);
             a.op(kArithmetic[rng() % sizeof kArithmetic]);
             if (rng() % 2)
-                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(slot());
+                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(rng() % 8 ? 106 : 0x68).u8(slot());
         } else {
             reference(0);
-            if (rng() % 8)
+            const uint32_t to = rng() % 16;
+            if (to > 1)
                 a.op(QOP_STORE_NUMBER).u8(106).u8(slot());
-            else
+            else if (to == 1)
                 a.op(QOP_STORE_NUMBER).u8(0x68).u8(4);
+            else
+                a.op(QOP_STORE_NUMBER).u8(rng() % 2 ? 97 : 98);  // the arguments or the frame, no offset
         }
     }
     a.op(QOP_TO_HOST);
