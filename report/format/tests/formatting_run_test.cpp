@@ -218,9 +218,10 @@ TEST(FormattingRun, ButtonsAndDisplaysTakeTheirDesignSizeWhole)
         EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), c.status) << c.kind << " " << c.height;
         EXPECT_EQ(r.page(1), c.page1) << c.kind << " " << c.height;
         EXPECT_EQ(r.page(2), c.page2) << c.kind << " " << c.height;
-        if (c.status)
+        if (c.status) {
             EXPECT_TRUE(shown("KVX-1814: Object D_BOX will never fit on the page"))
                 << (shown_messages.empty() ? "" : shown_messages.back());
+        }
     }
 }
 
