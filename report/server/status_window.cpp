@@ -138,14 +138,74 @@ void replace_item(srv_status_window *ui, int position, uint32_t flags, uint32_t 
     win_draw_menu_bar(system_of(ui));
 }
 
+// The number, name and status texts of one job row, as the job pane shows them.
+void row_texts(server_state *state, int32_t row, std::string texts[3])
+{
+    const server_job *job = srv_line_job(state, row);
+    char number[16];
+    if (row == 0 && state->sync_job_running)
+        snprintf(number, sizeof number, "S");
+    else
+        snprintf(number, sizeof number, "%d", static_cast<int>(row + (state->sync_job_running ? 0 : 1)));
+    texts[0] = number;
+    texts[1] = job ? job->name : "";
+    texts[2] = job ? srv_status_text(*job) : "";
+}
+
+// What each row the pane's last geometry has room for shows: selection and texts.
+std::vector<std::string> row_keys(server_state *state)
+{
+    srv_status_window *ui = shown(state);
+    std::vector<std::string> keys;
+    const int32_t lines = srv_line_count(state);
+    for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
+        std::string texts[3];
+        row_texts(state, row, texts);
+        keys.push_back((row == state->window.selected ? "1" : "0") + texts[0] + '\n' + texts[1] + '\n' + texts[2]);
+    }
+    return keys;
+}
+
 void jobs_changed(server_state *state, int32_t old_cancel_item)
 {
     srv_status_window *ui = shown(state);
     const int32_t item = state->window.cancel_item;
     if (item != old_cancel_item)
         replace_item(ui, 0, item == 1 || item == 3 ? WIN_MF_GRAYED : 0, SRV_CMD_CANCEL, item <= 1 ? 15102 : 15101);
-    const ui_rect area{0, 0, static_cast<int16_t>(ui->client_width), static_cast<int16_t>(ui->job_bottom + 2)};
-    uivwad(ui->toolkit, ui->client, &area);
+    const std::vector<std::string> rows = row_keys(state);
+    const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
+    const bool same_pane = !ui->marked_rows.empty() && !rows.empty() && ui->first_row > 0 &&
+                           std::equal(geometry, geometry + 4, ui->marked_geometry) &&
+                           ui->marked_drag == state->window.drag;
+    ui_rect area{0, 0, static_cast<int16_t>(ui->client_width), static_cast<int16_t>(ui->job_bottom + 2)};
+    if (same_pane) {
+        // Only the band from the first row that differs to the last one is repainted, with
+        // half a row more above and below it, where a row's glyphs may reach into its
+        // neighbours.
+        int32_t first = -1, last = -1;
+        for (size_t row = 0; row < std::max(rows.size(), ui->marked_rows.size()); ++row) {
+            const bool same = row < rows.size() && row < ui->marked_rows.size() && rows[row] == ui->marked_rows[row];
+            if (!same) {
+                if (first < 0)
+                    first = static_cast<int32_t>(row);
+                last = static_cast<int32_t>(row);
+            }
+        }
+        if (first < 0) {
+            area.height = 0;
+        } else {
+            const int32_t margin = ui->row_height / 2;
+            const int32_t top = std::max(ui->first_row + first * ui->row_height - margin, 0);
+            const int32_t bottom = std::min(ui->first_row + (last + 1) * ui->row_height + margin, ui->job_bottom + 2);
+            area.y = static_cast<int16_t>(top);
+            area.height = static_cast<int16_t>(bottom - top);
+        }
+    }
+    std::copy(geometry, geometry + 4, ui->marked_geometry);
+    ui->marked_drag = state->window.drag;
+    ui->marked_rows = rows;
+    if (area.height > 0)
+        uivwad(ui->toolkit, ui->client, &area);
 }
 
 // The newest entries whose lengths together stay within the pane's bound, each line ended by
@@ -575,23 +635,24 @@ void srv_paint_jobs(server_state *state)
     ui->row_right = status_right;
     int32_t top = ui->first_row;
     for (int32_t row = 0; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
-        const server_job *job = srv_line_job(state, row);
         const int32_t bottom = std::min(top + ui->row_height, ui->job_bottom);
         const bool selected = row == w.selected;
         if (selected)
             fill(ui, PEN_BLACK, number_left, top, status_right, bottom);
-        char number[16];
-        if (row == 0 && state->sync_job_running)
-            snprintf(number, sizeof number, "S");
-        else
-            snprintf(number, sizeof number, "%d", static_cast<int>(row + (state->sync_job_running ? 0 : 1)));
-        const std::string texts[3] = {number, job ? job->name : "", job ? srv_status_text(*job) : ""};
+        std::string texts[3];
+        row_texts(state, row, texts);
         uigrsf(tk, ui->pens[selected ? PEN_WHITE : PEN_BLACK]);
         draw_text(tk, texts[0], number_right - text_width(tk, texts[0]), top);
         draw_text(tk, texts[1], name_left, top);
         draw_text(tk, texts[2], status_left, top);
     }
     ui->rows_bottom = top;
+    // A paint that showed other rows than the last marking expected (a change nobody marked)
+    // leaves the next change to repaint the whole pane.
+    const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
+    if (!std::equal(geometry, geometry + 4, ui->marked_geometry) || ui->marked_drag != w.drag ||
+        row_keys(state) != ui->marked_rows)
+        ui->marked_rows.clear();
     if (w.drag >= 0 && w.drag != w.selected && w.drag != w.selected + 1) {
         const int32_t y = ui->first_row + w.drag * ui->row_height;
         line(ui, PEN_MARKER, ui->row_left, y, ui->row_right, y);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kolvane.h"
 #include "server.h"
@@ -37,6 +38,11 @@ struct srv_status_window {
     // Pens as colour indices: marker, black, grey, light grey, white.
     int32_t pens[5] = {};
     int32_t first_row = 0, row_height = 1, rows_bottom = 0, row_left = 0, row_right = 0;
+    // What each visible job row showed when the job pane was last marked for repainting, and
+    // the pane's geometry and drop marker then: a change of the jobs repaints only the rows
+    // that differ. Empty: the whole pane is repainted.
+    std::vector<std::string> marked_rows;
+    int32_t marked_geometry[4] = {}, marked_drag = -1;
     std::string log_text;  // what the log pane shows, lines ended by CR LF
     int32_t log_first_line = 0;
     std::string about_text;  // control 1000 of the last About box

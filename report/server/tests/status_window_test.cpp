@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_menu.h"
+#include "win_region.h"
 
 namespace {
 
@@ -241,6 +243,47 @@ TEST_F(StatusWindowOnScreen, RefreshesPaintWhatAWholeRepaintPaints)
     uivwad(ui->toolkit, ui->log_pane, nullptr);
     drain();
     EXPECT_EQ(window_pixels(), refreshed);
+}
+
+TEST_F(StatusWindowOnScreen, AChangeOfTheJobsRepaintsOnlyTheRowsThatDiffer)
+{
+    srv_refresh_jobs(&state);
+    drain();
+    // Lines: the synchronous job, then a, b and c. Each change leaves the band from its first
+    // differing row to its last one, and half a row more each side for glyphs that reach
+    // beyond their row, to repaint (none: nothing); what is painted then is what a whole repaint
+    // paints.
+    struct change {
+        const char *what;
+        std::function<void(server_state &)> make;
+        int32_t first, last;  // rows of the band; first < 0: nothing
+    };
+    const change changes[] = {
+        {"nothing", [](server_state &) {}, -1, -1},
+        {"b is shown", [](server_state &s) { s.queue[1]->state = SRV_JOB_SHOWN; }, 2, 2},
+        {"c shows its parameter form", [](server_state &s) { s.queue[2]->state = SRV_JOB_PARAM_FORM; }, 3, 3},
+        {"a leaves the queue", [](server_state &s) { srv_remove_job(&s, 1); }, 1, 3},
+    };
+    for (const change &c : changes) {
+        c.make(state);
+        srv_refresh_jobs(&state);
+        win_region *update = win_region_create(0, 0, 0, 0);
+        const int kind = win_get_update_region(client(), update);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        win_region_box(update, &left, &top, &right, &bottom);
+        win_region_delete(update);
+        if (c.first < 0) {
+            EXPECT_EQ(kind, WIN_NULLREGION) << c.what;
+        } else {
+            EXPECT_EQ(top, boundary(c.first) - ui->row_height / 2) << c.what;
+            EXPECT_EQ(bottom, boundary(c.last + 1) + ui->row_height / 2) << c.what;
+        }
+        drain();
+        const std::vector<uint32_t> refreshed = window_pixels();
+        uivwad(ui->toolkit, ui->client, nullptr);
+        drain();
+        EXPECT_EQ(window_pixels(), refreshed) << c.what;
+    }
 }
 
 }  // namespace
