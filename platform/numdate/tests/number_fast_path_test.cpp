@@ -372,6 +372,10 @@ TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
         {"123456.78", "-0.01", '+', "0.12345677E6"},
         {"0.05", "0.03", '-', "0.2E-1"},
         {"19.99", "3", '*', "0.5997E2"},
+        {"9999.9999", "9999.9999", '*', "0.9999999800000001E8"},
+        {"-99999999", "99999999", '*', "-0.9999999800000001E16"},
+        {"-0.01", "-0.01", '*', "0.1E-3"},
+        {"999999.99", "9999.9999", '*', "0.9999999800000001E10"},
         // A negative value of six digits fills eight bytes with its terminator last; a
         // short pair too far apart for one word; the largest column sums of a product.
         {"-123456789012", "1234567890123456789012345678.9", '+', "0.12345678901234566655555566669E28"},
