@@ -727,8 +727,15 @@ template <RowForm kForm>
         carry = sum / kLimb;
         r[k] = sum - carry * kLimb;
     };
+    if ((a.n <= 4) & (b.n <= 4)) {
+        // Money of up to eight decimal digits and counts: one limb each, and the product,
+        // below 10^16, in two.
+        const uint64_t p = (limb_halves(a.w[0]) >> 32) * (limb_halves(b.w[0]) >> 32);
+        const uint64_t hi = p / kLimb;
+        return write_fast(limbs_word(hi, p - hi * kLimb), 0, 0, a.exp + b.exp - 64, negative, out);
+    }
     if ((a.n | b.n) <= 8) {
-        // Money and counts: two limbs each, the product in four.
+        // Longer money: two limbs each, the product in four.
         uint64_t x[2], y[2];
         word_to_limbs(a.w[0], x);
         word_to_limbs(b.w[0], y);

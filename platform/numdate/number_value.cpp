@@ -74,10 +74,35 @@ bool packed_form(const uint8_t *v)
     const uint8_t low = static_cast<uint8_t>(1 + negative), zero = negative ? 101 : 1;
     if (n - 1 > EVN_MAX_DIGITS - 1 || (negative && v[len] != kTerminator) || v[2] == zero || v[1 + n] == zero)
         return false;
-    for (unsigned i = 2; i < 2 + n; ++i)
-        if (static_cast<uint8_t>(v[i] - low) > 99)
-            return false;
-    return true;
+    if (n < 4) {
+        for (unsigned i = 2; i < 2 + n; ++i)
+            if (static_cast<uint8_t>(v[i] - low) > 99)
+                return false;
+        return true;
+    }
+    // Four or eight digit bytes at a time, the last load ending at the last digit (loads
+    // overlap rather than read past it): with low taken from every byte, a byte out of
+    // range gives 100 or more, or borrows and wraps to 255, and the lowest byte that
+    // borrows is itself out of range. Adding 28 then sets the top bit of every byte of 100
+    // and more; every byte in range stays below 128.
+    const auto bad = [](auto x, auto ones, uint8_t low) {
+        const auto d = x - ones * low;
+        return (d | (d + ones * 28)) & (ones * 0x80);
+    };
+    const uint8_t *digits = v + 2, *last = v + 2 + n;
+    if (n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, digits, 4);
+        std::memcpy(&b, last - 4, 4);
+        return !bad(a, 0x01010101u, low) & !bad(b, 0x01010101u, low);
+    }
+    uint64_t a, b, c;
+    std::memcpy(&a, digits, 8);
+    std::memcpy(&b, digits + (n >= 16 ? 8 : 0), 8);
+    std::memcpy(&c, last - 8, 8);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    return !bad(a, kOnes, low) & !bad(b, kOnes, low) &
+           !bad(c, kOnes, low);
 }
 
 void unpack(const uint8_t *v, Work &w)

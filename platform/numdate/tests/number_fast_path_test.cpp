@@ -295,6 +295,43 @@ TEST(NumberFastPath, MatchesTheGeneralPathBitForBit)
     EXPECT_EQ(diff.failures, 0);
 }
 
+// The packed-form test against its definition byte by byte, on the same operands (damaged
+// ones included), each also in a buffer that ends right after its last byte.
+TEST(NumberFastPath, PackedFormMatchesItsDefinition)
+{
+    const auto defined = [](const uint8_t *v) {
+        const int len = v[0];
+        if (len < 2 || len > 21)
+            return false;
+        const bool negative = !(v[1] & 0x80);
+        const int n = len - 1 - negative;
+        if (n < 1 || n > EVN_MAX_DIGITS || (negative && v[len] != 102))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const int d = negative ? 101 - v[2 + i] : v[2 + i] - 1;
+            if (d < 0 || d > 99 || ((i == 0 || i == n - 1) && d == 0))
+                return false;
+        }
+        return true;
+    };
+    Operands gen(20261219);
+    Value pair[2];
+    int failures = 0;
+    for (long i = 0; i < pairs_to_run() && failures < 20; ++i) {
+        gen.pair(pair[0], pair[1]);
+        for (Value &v : pair) {
+            // A digit byte moved to either side of its range now and then.
+            if (i % 7 == 0 && v[0] >= 2 && v[0] <= 21)
+                v[2 + i % (v[0] - 1)] += (i & 8) ? 1 : -1;
+            const bool want = defined(v.data());
+            const std::vector<uint8_t> exact(v.begin(), v.begin() + std::min<int>(v[0], 21) + 1);
+            if ((packed_form(v.data()) != want || packed_form(exact.data()) != want) && ++failures <= 20)
+                ADD_FAILURE() << hex(v.data(), v.size()) << " packed form should be " << want;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // Cases the fast path hands to the general path at its edges, each with the bytes the
 // general path has always given.
 TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
@@ -335,6 +372,10 @@ TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
         {"123456.78", "-0.01", '+', "0.12345677E6"},
         {"0.05", "0.03", '-', "0.2E-1"},
         {"19.99", "3", '*', "0.5997E2"},
+        {"9999.9999", "9999.9999", '*', "0.9999999800000001E8"},
+        {"-99999999", "99999999", '*', "-0.9999999800000001E16"},
+        {"-0.01", "-0.01", '*', "0.1E-3"},
+        {"999999.99", "9999.9999", '*', "0.9999999800000001E10"},
         // A negative value of six digits fills eight bytes with its terminator last; a
         // short pair too far apart for one word; the largest column sums of a product.
         {"-123456789012", "1234567890123456789012345678.9", '+', "0.12345678901234566655555566669E28"},
