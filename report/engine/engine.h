@@ -158,7 +158,9 @@ struct rge_cache_field {
     // A report-level summary of a group's column needs the rest of the data (value state 2)
     // until a walk or a read-ahead has passed every record of its source's top group; it is
     // then complete (1) and answers its settled value, whatever a later walk's accumulator
-    // holds. Every other column is complete by construction (3).
+    // holds. A formula of the report itself is worked out when asked (2) until every report
+    // value its unit reads is complete, and then keeps its result (1). Every other column is
+    // complete by construction (3).
     uint8_t value_state = 3;
     std::vector<uint8_t> settled;
     uint8_t settled_null = 1;

@@ -292,6 +292,9 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         rge_cache_field *f = r->fields[k].get();
         if (f->op == RGO_FORMULA && f->owner)
             add(f->owner->evaluated, k);
+        // A formula of the report itself is worked out when asked, from the report's values.
+        else if (f->op == RGO_FORMULA && f->column->owner_class == RTM_OWNER_REPORT && !rge_is_cross_summary(f))
+            f->value_state = 2;
         if (!rge_is_summary(f->column) || rge_is_cross_summary(f) || f->op == RGO_FORMULA)
             continue;
         if (f->reset)
