@@ -475,11 +475,17 @@ bool rge_is_computed(const rge_cache_field *field)
            field->op == RGO_PERCENT;
 }
 
+bool rge_is_report_formula(const rge_cache_field *field)
+{
+    return field->op == RGO_FORMULA && field->value_state != 3;
+}
+
 int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance)
 {
     // A summary's accumulator, not its column, holds its running value: the column is written
     // only for a unit about to read it, so the walk pays nothing for summaries no unit reads.
-    if (!rge_is_computed(field))
+    // A report formula's column is written once it is worked out, when asked.
+    if (!rge_is_computed(field) && !rge_is_report_formula(field))
         return 0;
     std::vector<uint8_t> value;
     uint8_t null = 1;
@@ -639,16 +645,8 @@ int32_t report_formula_value(run_context *rc, rge_report *r, rge_cache_field *f,
             rge_cache_field *d = c ? rge_field_of_column(r, c) : nullptr;
             if (!d)
                 continue;
-            if (d->op == RGO_FORMULA && d->value_state != 3) {
-                std::vector<uint8_t> v;
-                uint8_t n = 1;
-                if (int32_t e = rgcol_get_value(rc, r, d, nullptr, &v, &n))
-                    return e;
-                rgcol_set_value(d, v, n);
-            } else if (rge_is_computed(d)) {
-                if (int32_t e = rgcol_make_current(rc, r, d, nullptr))
-                    return e;
-            }
+            if (int32_t e = rgcol_make_current(rc, r, d, nullptr))
+                return e;
             complete &= d->value_state == 1;
         }
     rgcol_set_null(f);
@@ -657,7 +655,7 @@ int32_t report_formula_value(run_context *rc, rge_report *r, rge_cache_field *f,
             return e;
     *null = f->binding.indicator != 0 ? 1 : 0;
     value->assign(f->buffer.begin(), f->buffer.begin() + (*null ? 0 : f->binding.value_length));
-    if (complete) {
+    if (complete && r->formula) {
         f->settled = *value;
         f->settled_null = *null;
         f->value_state = 1;
