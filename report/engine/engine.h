@@ -158,7 +158,9 @@ struct rge_cache_field {
     // A report-level summary of a group's column needs the rest of the data (value state 2)
     // until a walk or a read-ahead has passed every record of its source's top group; it is
     // then complete (1) and answers its settled value, whatever a later walk's accumulator
-    // holds. Every other column is complete by construction (3).
+    // holds. A formula of the report itself is worked out when asked (2) until every report
+    // value its unit reads is complete, and then keeps its result (1). Every other column is
+    // complete by construction (3).
     uint8_t value_state = 3;
     std::vector<uint8_t> settled;
     uint8_t settled_null = 1;
@@ -170,8 +172,8 @@ struct rge_cache_field {
     // summary kept per record): a formula the read-ahead runs that reads it again takes its
     // running value instead of starting the same read-ahead once more.
     int32_t in_evaluation = 0;
-    // A formula's: the summaries (percentages and cross-product summaries included) its unit
-    // reads. They are made current before the unit runs, which then reads their columns as
+    // A formula's: the summaries (percentages, cross-product summaries and report formulas
+    // included) its unit reads. They are made current before the unit runs, which then reads their columns as
     // they are: getting one may read ahead, and from inside the unit that would run the unit
     // again while it is running.
     std::vector<rge_cache_field *> summaries_read;
@@ -601,6 +603,8 @@ int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field 
 int32_t rge_unit_reads_field(run_context *rc, rge_report *report, rge_cache_field *field);
 // Whether the engine computes the field's value rather than loading it with the row.
 bool rge_is_computed(const rge_cache_field *field);
+// A formula of the report itself, in no group: worked out when asked (rgcol_get_value).
+bool rge_is_report_formula(const rge_cache_field *field);
 // An accumulator of the operator over values of the datatype, holding no value yet; one
 // restarted (no values), one value taken into it, and its result.
 rge_accumulator rgacc_create(int32_t op, int32_t datatype);

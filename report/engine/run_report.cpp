@@ -4,6 +4,7 @@
 // the run-time queries and groups as run-time objects; group and query instances.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine.h"
 
@@ -292,6 +293,9 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         rge_cache_field *f = r->fields[k].get();
         if (f->op == RGO_FORMULA && f->owner)
             add(f->owner->evaluated, k);
+        // A formula of the report itself is worked out when asked, from the report's values.
+        else if (f->op == RGO_FORMULA && f->column->owner_class == RTM_OWNER_REPORT && !rge_is_cross_summary(f))
+            f->value_state = 2;
         if (!rge_is_summary(f->column) || rge_is_cross_summary(f) || f->op == RGO_FORMULA)
             continue;
         if (f->reset)
@@ -318,7 +322,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         if (f->op == RGO_FORMULA && f->column->computation >= 0)
             for (rtm_column *c : model->computations[static_cast<size_t>(f->column->computation)].dependencies)
                 if (rge_cache_field *d = c ? rge_field_of_column(r.get(), c) : nullptr)
-                    if (rge_is_computed(d))
+                    if (rge_is_computed(d) || rge_is_report_formula(d))
                         f->summaries_read.push_back(d);
     // The steps of each group's move: a formula reading a summary that the move accumulates is
     // evaluated once the summary has taken the record (and a formula over such a formula with
@@ -329,6 +333,17 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             continue;
         auto fed_by_move = [g](uint16_t k) {
             return std::find(g->aggregated->begin(), g->aggregated->end(), k) != g->aggregated->end();
+        };
+        // A report formula is worked out when first read, from what it reads then: a formula
+        // reading one comes after the move has fed those.
+        std::function<bool(const rge_cache_field *)> reads_move = [&](const rge_cache_field *d) {
+            if (fed_by_move(rge_field_index(r.get(), d)))
+                return true;
+            if (rge_is_report_formula(d))
+                for (const rge_cache_field *s : d->summaries_read)
+                    if (reads_move(s))
+                        return true;
+            return false;
         };
         bool changed = true;
         for (size_t round = 0; changed && round <= r->fields.size(); ++round) {
@@ -344,7 +359,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                         continue;
                     if (d->op == RGO_FORMULA && d->owner == g)
                         step = std::max(step, d->step);
-                    else if (fed_by_move(rge_field_index(r.get(), d)) && d->step < UINT8_MAX)
+                    else if (reads_move(d) && d->step < UINT8_MAX)
                         step = std::max<uint8_t>(step, static_cast<uint8_t>(d->step + 1));
                 }
                 changed |= step != f->step;

@@ -475,11 +475,17 @@ bool rge_is_computed(const rge_cache_field *field)
            field->op == RGO_PERCENT;
 }
 
+bool rge_is_report_formula(const rge_cache_field *field)
+{
+    return field->op == RGO_FORMULA && field->value_state != 3;
+}
+
 int32_t rgcol_make_current(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance)
 {
     // A summary's accumulator, not its column, holds its running value: the column is written
     // only for a unit about to read it, so the walk pays nothing for summaries no unit reads.
-    if (!rge_is_computed(field))
+    // A report formula's column is written once it is worked out, when asked.
+    if (!rge_is_computed(field) && !rge_is_report_formula(field))
         return 0;
     std::vector<uint8_t> value;
     uint8_t null = 1;
@@ -513,6 +519,8 @@ namespace {
 // The top group of the query tree that a report-level summary's source belongs to.
 rge_group *source_top(rge_report *r, const rge_cache_field *f)
 {
+    if (!f->source)
+        return nullptr;
     rge_group *top = nullptr;
     for (rge_group *g : r->groups)
         if (g->model == f->source->group)
@@ -617,6 +625,46 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t 
     return 0;
 }
 
+namespace {
+
+// A formula of the report itself, in no group: its unit runs over the report values it reads,
+// each made current first (a report total reads the data ahead). Once every one of them is
+// complete the result is too and is kept; a value that may still change (a running total with
+// nothing to read ahead, a page's or a group's column) leaves it to be worked out again.
+int32_t report_formula_value(run_context *rc, rge_report *r, rge_cache_field *f, std::vector<uint8_t> *value,
+                             uint8_t *null)
+{
+    if (f->value_state == 1) {
+        *value = f->settled;
+        *null = f->settled_null;
+        return 0;
+    }
+    bool complete = true;
+    if (f->column->computation >= 0)
+        for (rtm_column *c : r->model->computations[static_cast<size_t>(f->column->computation)].dependencies) {
+            rge_cache_field *d = c ? rge_field_of_column(r, c) : nullptr;
+            if (!d)
+                continue;
+            if (int32_t e = rgcol_make_current(rc, r, d, nullptr))
+                return e;
+            complete &= d->value_state == 1;
+        }
+    rgcol_set_null(f);
+    if (r->formula)
+        if (int32_t e = r->formula(rc, r, f, r->formula_data))
+            return e;
+    *null = f->binding.indicator != 0 ? 1 : 0;
+    value->assign(f->buffer.begin(), f->buffer.begin() + (*null ? 0 : f->binding.value_length));
+    if (complete && r->formula) {
+        f->settled = *value;
+        f->settled_null = *null;
+        f->value_state = 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
                         std::vector<uint8_t> *value, uint8_t *null)
 {
@@ -633,6 +681,9 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             return e;
     } else if (field->storage_kind && instance) {
         if (int32_t e = rgcagt(rc, instance, field, value, null))
+            return e;
+    } else if (field->value_state != 3 && field->op == RGO_FORMULA) {
+        if (int32_t e = report_formula_value(rc, report, field, value, null))
             return e;
     } else if (field->value_state != 3) {
         uint8_t state = 0;

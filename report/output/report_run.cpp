@@ -1506,11 +1506,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 result = fail(rc, result);
         }
         if (!result) {
-            // Report-level summaries are complete after the walk. Page-level ones would
-            // need the engine's page visits in step with the formatter's pages, which are not
-            // joined yet: they stay empty rather than show the report's running value.
+            // Report-level summaries and formulas are complete after the walk. Page-level ones
+            // would need the engine's page visits in step with the formatter's pages, which are
+            // not joined yet: they stay empty rather than show the report's running value.
             for (auto &f : report->fields) {
-                if (f->owner || f->op == RGO_COPY || !f->source)
+                const bool report_formula = f->op == RGO_FORMULA && f->column->owner_class == RTM_OWNER_REPORT;
+                if (f->owner || f->op == RGO_COPY || (!f->source && !report_formula))
                     continue;
                 const rtm_defobj *d = def.find(static_cast<uint32_t>(f->column->item_id));
                 if (d && d->n("RESET_ID") == 2) {

@@ -122,16 +122,23 @@ struct Definition {
         u.reads = reads;
         return u;
     }
-    // A formula column of group `g` computed by a program unit.
-    rtm_defobj &formula(rtm_defobj &g, const std::string &name, uint32_t unit_id, int32_t deref)
+    // A formula column of group `g` (the report with g null) computed by a program unit.
+    rtm_defobj &formula(rtm_defobj *g, const std::string &name, uint32_t unit_id, int32_t deref)
     {
-        const uint32_t gid = g.item_id;
+        const uint32_t gid = g ? g->item_id : 1;
         rtm_defobj &c = obj(DEFK_COLUMN, name);
         c.num = {{"GROUP_ID", gid}, {"SOURCE", 1}, {"FLAGS", 0x10}, {"DATA_TYPE", 1}, {"WIDTH", 22},
                  {"FILE_TYPE", 1}, {"DEREF_ID", deref}};
         c.formula_unit = unit_id;
-        def.find(gid)->parts.push_back(c.item_id);
+        if (g)
+            def.find(gid)->parts.push_back(c.item_id);
+        else
+            def.report_columns.push_back(c.item_id);
         return *def.find(c.item_id);
+    }
+    rtm_defobj &formula(rtm_defobj &g, const std::string &name, uint32_t unit_id, int32_t deref)
+    {
+        return formula(&g, name, unit_id, deref);
     }
     void link(const rtm_defobj &parent, const rtm_defobj &pcol, const rtm_defobj &child, const rtm_defobj &ccol)
     {

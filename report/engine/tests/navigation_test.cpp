@@ -1273,6 +1273,80 @@ TEST_P(MasterDetail, UnitsReadingSummariesSeeTheirValuesAtTheirPointOfTheWalk)
     qro_bridge_destroy(run.rc);
 }
 
+// Formulas of the report itself, in no group: a constant, twice the report's total of salaries
+// and that plus one (a formula over a report formula), and an employee's formula reading one
+// of them. Asked before the walk they read the data ahead; first read from within the walk,
+// by the employee's formula, they read ahead from there; asked after it they answer the same.
+// Each equals what the database computes.
+TEST_P(MasterDetail, ReportLevelFormulasAreComputedFromTheCompleteData)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    Definition &d = report.d;
+    for (auto &[id, o] : d.def.objects)
+        if (o.name == "CS_TOTAL")
+            o.num["DEREF_ID"] = 26;
+    for (const auto &[name, reads, deref, body] :
+         {std::tuple{"CF_SEVEN", std::vector<int32_t>{}, 31, "return 7;"},
+          std::tuple{"CF_TWICE", std::vector<int32_t>{26}, 32, "return :cs_total * 2;"},
+          std::tuple{"CF_TWICE_AND_ONE", std::vector<int32_t>{32}, 33, "return :cf_twice + 1;"},
+          std::tuple{"CF_TWICE_LESS_SAL", std::vector<int32_t>{32, 11}, 34, "return :cf_twice - :sal;"}}) {
+        rtm_defobj &u = d.unit(std::string(name) + "FORMULA", reads);
+        u.text["QROLFID_ST"] = body;
+        d.formula(deref == 34 ? d.def.find(report.emp_id) : nullptr, name, u.item_id, deref);
+    }
+    run.rc->connect_string = "unused";
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.shown();
+    const std::vector<std::string> expected =
+        lines("select 7, " + money("2 * sum(sal)") + ", " + money("2 * sum(sal) + 1") + " from " + emp,
+              {true, true, true});
+    std::vector<std::string> employees =
+        lines("select e.deptno, e.ename, " + money("2 * (select sum(sal) from " + emp + ") - e.sal") + " from " +
+                  emp + " e order by e.deptno, e.job, e.ename",
+              {true, false, true});
+    std::sort(employees.begin(), employees.end());
+    ASSERT_EQ(employees.size(), 30u);
+    for (bool asked_first : {true, false}) {
+        SCOPED_TRACE(asked_first ? "asked before the walk" : "first read within the walk");
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, qm.build_settings(), model), 0) << run.shown();
+        TemporaryFolder folder("engine-report-formulas");
+        std::unique_ptr<rge_report> r;
+        ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+        qro_report_formulas formulas;
+        ASSERT_EQ(qroenv_attach_formulas(run.rc, r.get(), &formulas), 0u) << run.shown();
+        r->formula = qroenv_engine_formula;
+        r->formula_data = &formulas;
+        auto report_values = [&] {
+            return std::vector<std::string>{text(r.get(), "CF_SEVEN", nullptr) + "|" +
+                                            text(r.get(), "CF_TWICE", nullptr) + "|" +
+                                            text(r.get(), "CF_TWICE_AND_ONE", nullptr)};
+        };
+        rge_instance *dept_i, *job_i, *emp_i;
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+        ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+        if (asked_first) {
+            EXPECT_EQ(report_values(), expected);
+        }
+        std::vector<std::string> seen;
+        uint8_t more = 0;
+        while (rgnext(run.rc, dept_i, &more) == 0 && more)
+            while (rgnext(run.rc, job_i, &more) == 0 && more)
+                while (rgnext(run.rc, emp_i, &more) == 0 && more)
+                    seen.push_back(text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "ename", emp_i) + "|" +
+                                   text(r.get(), "CF_TWICE_LESS_SAL", emp_i));
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, employees);
+        EXPECT_EQ(report_values(), expected);
+        EXPECT_EQ(run.shown(), "");
+        r.reset();
+    }
+    qro_bridge_destroy(run.rc);
+}
+
 // A filter unit runs as its query's rows arrive, before the walk reaches them: the summaries it
 // reads stand where the walk has left them. The employees' rows of a department arrive once
 // the walk stands on it; keeping them only while at most one department has been counted keeps

@@ -1305,6 +1305,63 @@ TEST_P(SampleReport, AFormulaReadsColumnsByTheirNamesInTheReport)
     }
 }
 
+// A formula of the report itself, in no group, shown where the report's total was: twice that
+// total, as the database computes it.
+TEST_P(SampleReport, AReportLevelFormulaShowsItsValueFromTheReportsTotal)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    auto block = [&definition](const std::string &tag, const std::string &name) {
+        const size_t named = definition.find("NAME             = <<\"" + name + "\">>");
+        const size_t begin = definition.rfind("DEFINE  " + tag, named);
+        const size_t end = definition.find("END\n", named);
+        EXPECT_NE(named, std::string::npos) << name;
+        return definition.substr(begin, end + 4 - begin);
+    };
+    auto replaced = [](std::string text, const std::vector<std::pair<std::string, std::string>> &edits) {
+        for (const auto &[from, to] : edits) {
+            const size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    const std::string column = replaced(block("GUQ2_COLUMN", "CF_PAY"), {{"= 122\n", "= 190\n"},
+                                                                         {"\"CF_PAY\"", "\"CF_REPORT_TWICE\""},
+                                                                         {"= 122\n", "= 190\n"},
+                                                                         {"GROUP_ID         = 117", "GROUP_ID         = 1"},
+                                                                         {"DEREF_ID         = 13", "DEREF_ID         = 0"}});
+    const std::string unit = replaced(block("TOOL_QUARRO", "CF_PAYFORMULA"),
+                                      {{"= 123\n", "= 191\n"},
+                                       {"\"CF_PAYFORMULA\"", "\"CF_REPORT_TWICEFORMULA\""},
+                                       {"= 122\n", "= 190\n"},
+                                       {"CF_PAYFormula", "CF_REPORT_TWICEFormula"},
+                                       {":salary + nvl(:bonus, 0)", ":cs_report_pay * 2"}});
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    definition.insert(at, unit + "\n");
+    definition.insert(definition.find("DEFINE  GUQ2_COLUMN"), column + "\n");
+    // The unit reads the report's total by its reference id.
+    const size_t total_column = definition.find("NAME             = <<\"CS_REPORT_PAY\">>");
+    const size_t no_reference = definition.find("DEREF_ID         = 0", total_column);
+    ASSERT_NE(no_reference, std::string::npos);
+    definition.replace(no_reference, 20, "DEREF_ID         = 15");
+    const size_t field = definition.find("NAME             = <<\"F_REPORT_PAY\">>");
+    ASSERT_NE(field, std::string::npos);
+    const size_t source = definition.find("SOURCE_ID        = 127", field);
+    ASSERT_NE(source, std::string::npos);
+    definition.replace(source, 22, "SOURCE_ID        = 190");
+    const std::string report = folder + "/twice.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("twice.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string text = run_command("pdftotext -layout '" + folder + "/twice.pdf' -");
+    const std::string twice = money(db.one("select 2 * sum(salary + coalesce(bonus, 0)) from emp"));
+    const std::string total = money(db.one("select sum(salary + coalesce(bonus, 0)) from emp"));
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\s" + twice + "\\s"))) << twice;
+    EXPECT_FALSE(std::regex_search(text, std::regex("\\s" + total + "\\s"))) << total;
+}
+
 // A query's bind reference names a parent query's column as the report does, and so does a
 // link's condition, whatever the parent selects it as: the detail query leaves out the rows
 // the reference says, and every row and total is what the database's own query gives.
