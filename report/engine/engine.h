@@ -177,6 +177,9 @@ struct rge_cache_field {
     // they are: getting one may read ahead, and from inside the unit that would run the unit
     // again while it is running.
     std::vector<rge_cache_field *> summaries_read;
+    // A formula's: the cache fields of every column its unit reads (summaries_read is the part
+    // of them made current before it runs).
+    std::vector<rge_cache_field *> reads;
 };
 
 // ---- Run-time report, queries, groups and instances -----------------------------------------

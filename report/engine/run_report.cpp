@@ -317,13 +317,16 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             r->settle_list.push_back(static_cast<uint16_t>(k));
         }
     }
-    // The summaries each formula reads, made current before its unit runs.
+    // The fields each formula reads, and among them the summaries made current before its unit
+    // runs.
     for (auto &f : r->fields)
         if (f->op == RGO_FORMULA && f->column->computation >= 0)
             for (rtm_column *c : model->computations[static_cast<size_t>(f->column->computation)].dependencies)
-                if (rge_cache_field *d = c ? rge_field_of_column(r.get(), c) : nullptr)
+                if (rge_cache_field *d = c ? rge_field_of_column(r.get(), c) : nullptr) {
+                    f->reads.push_back(d);
                     if (rge_is_computed(d) || rge_is_report_formula(d))
                         f->summaries_read.push_back(d);
+                }
     // The steps of each group's move: a formula reading a summary that the move accumulates is
     // evaluated once the summary has taken the record (and a formula over such a formula with
     // it), a summary of such a formula after it. The model has no cycles, so a round per field
@@ -350,13 +353,8 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             changed = false;
             for (uint16_t k : *g->evaluated) {
                 rge_cache_field *f = r->fields[k].get();
-                if (f->column->computation < 0)
-                    continue;
                 uint8_t step = 0;
-                for (rtm_column *c : model->computations[static_cast<size_t>(f->column->computation)].dependencies) {
-                    rge_cache_field *d = c ? rge_field_of_column(r.get(), c) : nullptr;
-                    if (!d)
-                        continue;
+                for (rge_cache_field *d : f->reads) {
                     if (d->op == RGO_FORMULA && d->owner == g)
                         step = std::max(step, d->step);
                     else if (reads_move(d) && d->step < UINT8_MAX)

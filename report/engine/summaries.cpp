@@ -640,15 +640,11 @@ int32_t report_formula_value(run_context *rc, rge_report *r, rge_cache_field *f,
         return 0;
     }
     bool complete = true;
-    if (f->column->computation >= 0)
-        for (rtm_column *c : r->model->computations[static_cast<size_t>(f->column->computation)].dependencies) {
-            rge_cache_field *d = c ? rge_field_of_column(r, c) : nullptr;
-            if (!d)
-                continue;
-            if (int32_t e = rgcol_make_current(rc, r, d, nullptr))
-                return e;
-            complete &= d->value_state == 1;
-        }
+    for (rge_cache_field *d : f->reads) {
+        if (int32_t e = rgcol_make_current(rc, r, d, nullptr))
+            return e;
+        complete &= d->value_state == 1;
+    }
     rgcol_set_null(f);
     if (r->formula)
         if (int32_t e = r->formula(rc, r, f, r->formula_data))
