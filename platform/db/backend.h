@@ -63,6 +63,12 @@ public:
     virtual void cells(Cell *out, int n) {
         for (int i = 0; i < n; ++i) ::new (static_cast<void *>(out + i)) Cell(cell(i));
     }
+    // next() and, when it gives a row, cells(out, n): one call per row for a fetch.
+    virtual int next_row(Cell *out, int n, DbError &err) {
+        int r = next(err);
+        if (r == 0) cells(out, n);
+        return r;
+    }
 };
 
 class Backend {

@@ -283,12 +283,11 @@ int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int
     return stop != 0 ? finish(lda, function, stop) : 0;
 }
 
-// Moves the current row of the statement into slot `row` of every define.
+// Moves the current row, whose cells the statement has put into cur->cells, into slot `row`
+// of every define.
 int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
     int result = 0;
     const size_t defines = cur->defines.size(), columns = cur->columns.size();
-    cur->cells.resize(defines < columns ? defines : columns);
-    cur->statement->cells(cur->cells.data(), static_cast<int>(cur->cells.size()));
     for (size_t p = 0; p < defines; ++p) {
         DefineSlot &d = cur->defines[p];
         if (!d.set) continue;
@@ -323,16 +322,21 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
     if (int r = parsed_cursor(lda, function, number, c, cur)) return r;
     if (!cur->executed || cur->rw.kind != StatementKind::query)
         return fail(lda, function, 1002, "fetch without an executed query on this cursor");
-    if (int r = describe(lda, function, cur)) return r;
+    if (!cur->described)
+        if (int r = describe(lda, function, cur)) return r;
     if (rows < 1) rows = 1;
     int result = 0;
+    // The cells of the columns that defines may take, made by the statement as it moves.
+    const size_t defines = cur->defines.size(), columns = cur->columns.size();
+    const size_t wanted = defines < columns ? defines : columns;
+    if (cur->cells.size() != wanted) cur->cells.resize(wanted);
+    DbError e;
     for (int k = cur->batch_done; k < rows; ++k) {
         if (cur->ended) {
             result = UPI_NO_DATA;
             break;
         }
-        DbError e;
-        int r = cur->statement->next(e);
+        int r = cur->statement->next_row(cur->cells.data(), static_cast<int>(wanted), e);
         if (r == UPI_STILL_RUNNING) {
             cur->batch_done = k;
             lda->rows_processed = static_cast<int32_t>(cur->fetched);

@@ -34,7 +34,7 @@ CopyMessage split_copy_row(const char *message, size_t length, bool first, const
     at += 2;
     if (count == -1) return at == length ? CopyMessage::end : CopyMessage::bad;
     if (count < 0 || static_cast<size_t>(count) != widths.size()) return CopyMessage::bad;
-    out.resize(widths.size());
+    if (out.size() != widths.size()) out.resize(widths.size());
     for (size_t i = 0; i < widths.size(); ++i) {
         if (length - at < 4) return CopyMessage::bad;
         auto n = static_cast<int32_t>(be32(p + at));

@@ -530,7 +530,7 @@ public:
         query_ = !columns_.empty();
         bytes_.resize(columns_.size());
         for (Oid t : types_)
-            forms_.push_back(t == kInt8 ? Form::int8 : t == kFloat8 ? Form::float8
+            forms_.push_back(t == kInt8 ? Form::int8 : t == kInt4 ? Form::int4 : t == kFloat8 ? Form::float8
                              : t == kText || t == kVarchar || t == kBpchar ? Form::text : Form::other);
         for (Oid t : types_)
             widths_.push_back(t == kBool ? 1 : t == kInt2 ? 2 : t == kInt4 || t == kOid || t == kFloat4 || t == kDate ? 4
@@ -711,11 +711,14 @@ public:
 
     void cells(Cell *out, int n) override {
         if (!stream_ || row_message_ == nullptr) return Statement::cells(out, n);
-        for (int i = 0; i < n; ++i) {
-            const CopyField &f = fields_[static_cast<size_t>(i)];
-            if (f.n >= 0) binary_cell(i, f.p, static_cast<size_t>(f.n), out[i]);
-            else out[i].kind = Cell::null;
-        }
+        streamed_cells(out, n);
+    }
+
+    int next_row(Cell *out, int n, DbError &err) override {
+        if (!stream_) return Statement::next_row(out, n, err);
+        int r = next_streamed(err);
+        if (r == 0) streamed_cells(out, n);
+        return r;
     }
 
     Cell cell(int i) override {
@@ -771,6 +774,15 @@ public:
             c.p = v;
             c.n = n;
             return c;
+        }
+    }
+
+    // The cells of the streamed row that row_message_ holds.
+    void streamed_cells(Cell *out, int n) {
+        for (int i = 0; i < n; ++i) {
+            const CopyField &f = fields_[static_cast<size_t>(i)];
+            if (f.n >= 0) binary_cell(i, f.p, static_cast<size_t>(f.n), out[i]);
+            else out[i].kind = Cell::null;
         }
     }
 
@@ -1011,6 +1023,13 @@ private:
             c.kind = Cell::integer;
             c.i = static_cast<int64_t>(__builtin_bswap64(x));
             return;
+        case Form::int4: {
+            uint32_t w;
+            std::memcpy(&w, v, 4);
+            c.kind = Cell::integer;
+            c.i = static_cast<int32_t>(__builtin_bswap32(w));
+            return;
+        }
         case Form::float8:
             std::memcpy(&x, v, 8);
             x = __builtin_bswap64(x);
@@ -1196,7 +1215,7 @@ private:
     int stream_guard_ = 0;      // 1: the stream opened the transaction, 2: behind the savepoint
     int stream_prefix_ = 0;     // characters before the query in the text sent
     std::vector<int> widths_;   // per column: bytes of its binary form, 0 when they vary
-    enum class Form : uint8_t { other, int8, float8, text };
+    enum class Form : uint8_t { other, int8, int4, float8, text };
     std::vector<Form> forms_;   // per column: how binary_cell reads its values
     std::vector<CopyField> fields_;             // the current row's values
     char *row_message_ = nullptr;               // the current row's message
