@@ -206,6 +206,22 @@ uint32_t rows_processed(machine &mc)
 
 }  // namespace
 
+bool machine::loop_fetch(uint32_t handle)
+{
+    // As QOP_FETCH does it in cursor_instruction, the handle popped and the opcode read.
+    statement_cursor *c = qrt_cursor_of(er, handle);
+    if (!is_open(c))
+        raise(QRO_INVALID_CURSOR);
+    int32_t status = 0;
+    cursor_cache_entry *const entry = c->current;
+    uint32_t before = entry->rows, rows = 0;
+    int32_t got = cuh_fetch(er, c, er->database[0], &status, false, &rows);
+    entry->rows = rows;
+    entry->found = rows > before;
+    raise_status(status);
+    return got != 0;
+}
+
 qrt_next machine::cursor_instruction(uint8_t op)
 {
     uint32_t connection = er->database[0];

@@ -2469,6 +2469,27 @@ general:
     ip = start_ip + 1;
     sp = stack_start + top;
     c = cond;
+    if (q[0] == QOP_FETCH && q[1] == QOP_JUMP16 && q + 4 <= code_last && uint64_t{top} + 4 <= stack_length) {
+        // A cursor loop's fetch and the jump out of the loop after it, taken when no row
+        // came: the handle popped and the registers set as the cursor instructions would
+        // have them, and on in this frame unless the fetch moved or dropped a region.
+        sp += 4;
+        const bool got = loop_fetch(static_cast<uint32_t>(get32(stack + top)));
+        const uint32_t from = static_cast<uint32_t>(q - code_at) + 1;
+        const uint32_t to = got ? from + 3 : from + 3 + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
+        ip = code_start + to;
+        if (*interrupt || e)
+            return qrt_next::poll;
+        if (*generation != gen)
+            goto reload;
+        if (pending)
+            goto frame_reload;
+        if (to > last_start)
+            return qrt_next::dispatch;
+        top += 4;
+        q = code_at + to;
+        goto *handlers[q[0]];
+    }
     // A cursor loop's fetch and the attributes it tests go to the cursor instructions
     // straight, as core() would send them.
     const qrt_next after = q[0] >= QOP_FETCH && q[0] <= QOP_FOUND ? cursor_instruction(q[0]) : core(q[0]);

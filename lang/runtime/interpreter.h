@@ -227,6 +227,9 @@ struct machine {
     qrt_next spec_instruction(uint8_t op, qaddr a);
     qrt_next value_instruction(uint8_t op);
     qrt_next cursor_instruction(uint8_t op);
+    // A cursor loop's FETCH of the cursor with this handle, popped already: whether it
+    // delivered a row (the loop goes on) or found no more (the loop ends).
+    bool loop_fetch(uint32_t handle);
     qrt_next list_operation();
     qrt_next call_builtin(int32_t number);
     qrt_next line_instruction();
