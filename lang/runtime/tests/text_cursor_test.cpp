@@ -262,6 +262,7 @@ TEST(TextInstructions, SqlcodeInAHandlerAndSqlerrm)
 struct RowHost {
     int32_t rows = 0;      // rows each execution makes available
     int32_t left = 0;
+    int32_t fail_at = 0;   // the fetch of this row (counted from 1) fails with 1722
     int32_t fetches = 0, executes = 0, opens = 0;
 };
 
@@ -289,6 +290,11 @@ void install_rows(RuntimeSession &rs, RowHost &h)
         ++row_host->fetches;
         uint8_t *status = static_cast<TestHost *>(h)->status_area;
         int16_t code = 0;
+        if (row_host->fail_at != 0 && row_host->rows - row_host->left + 1 == row_host->fail_at) {
+            code = 1722;
+            std::memcpy(status + 4, &code, 2);
+            return code;
+        }
         if (row_host->left == 0) {
             code = QRO_NO_DATA_FOUND;
         } else {
@@ -347,19 +353,25 @@ TEST(CursorInstructions, FetchLoopTakesTheJumpAtTheEnd)
 }
 
 // A cursor loop as compiled code runs it, its handle kept in the frame or in the unit's data
-// area, taking %FOUND, %ROWCOUNT and %ISOPEN on every row: the interpreter's fast path and
-// its general path alone end alike, with the same words and the same fetches.
+// area, taking %FOUND, %ROWCOUNT and %ISOPEN on every row, inside a block whose handler takes
+// a fetch that fails: the interpreter's fast path and its general path alone end alike, with
+// the same words and the same fetches.
 TEST(CursorInstructions, FetchLoopEndsAlikeOnBothPaths)
 {
+    struct Case {
+        int32_t rows, fail_at;
+    };
     for (const uint8_t mode : {uint8_t{106}, uint8_t{0x60 | 0x08 | 5}})
-        for (const int32_t rows : {0, 1, 300}) {
+        for (const Case k : {Case{0, 0}, Case{1, 0}, Case{300, 0}, Case{300, 1}, Case{300, 7}, Case{300, 301}}) {
+            const int32_t rows = k.fail_at ? k.fail_at - 1 : k.rows;
             Outcome outcomes[2];
             int32_t fetches[2] = {};
             for (const bool general_only : {false, true}) {
                 RuntimeSession rs;
                 qrt_state(rs.s)->general_path_only = general_only;
                 RowHost h;
-                h.rows = rows;
+                h.rows = k.rows;
+                h.fail_at = k.fail_at;
                 install_rows(rs, h);
                 Assembler a;
                 a.enter(96);
@@ -370,6 +382,7 @@ TEST(CursorInstructions, FetchLoopEndsAlikeOnBothPaths)
                 const auto handle = [&] { a.op(QOP_LOAD).u8(mode).u8(at); };
                 handle();
                 a.op(QOP_EXECUTE);
+                a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("failed");
                 a.label("loop");
                 handle();
                 a.op(QOP_FETCH).op(QOP_JUMP16).rel16("end");
@@ -381,11 +394,17 @@ TEST(CursorInstructions, FetchLoopEndsAlikeOnBothPaths)
                 handle();
                 a.op(QOP_IS_OPEN).op(QOP_DROP).op(QOP_STORE).u8(106).u8(60);
                 a.op(QOP_JUMP16).rel16("loop");
+                a.label("failed");
+                // The handler's words: the loop's count and the others, then a mark.
+                for (const uint8_t word : {48, 52, 56, 60})
+                    a.op(QOP_LOAD).u8(106).u8(word);
+                a.push_word(0).push_word(-1).op(QOP_JUMP16).rel16("out");
                 a.label("end");
                 for (const uint8_t word : {48, 52, 56, 60})
                     a.op(QOP_LOAD).u8(106).u8(word);
                 handle();
                 a.op(QOP_FOUND).u8(0);
+                a.label("out");
                 outcomes[general_only] = run_code(rs, a, 24);
                 fetches[general_only] = h.fetches;
             }
@@ -401,7 +420,9 @@ TEST(CursorInstructions, FetchLoopEndsAlikeOnBothPaths)
             EXPECT_EQ(words[3], rows);  // %ROWCOUNT at the last row
             EXPECT_EQ(words[4], rows ? 1 : 0);  // %FOUND at the last row
             EXPECT_EQ(words[2], rows ? 1 : 0);  // %ISOPEN at the last row
-            EXPECT_EQ(words[1], 1);  // %NOTFOUND after the end
+            // %NOTFOUND after the end, or the handler's mark after the failing fetch.
+            EXPECT_EQ(words[0], k.fail_at ? -1 : 0);
+            EXPECT_EQ(words[1], k.fail_at ? 0 : 1);
         }
 }
 

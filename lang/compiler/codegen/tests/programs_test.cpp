@@ -62,6 +62,22 @@ void put(execution_record *er, qaddr args)
 
 const qro_builtin_handler put_row = put;
 
+upi_logon_area *work_area = nullptr;  // the logon whose work end_work ends
+
+// The host ends the logon's work while the program runs: a rollback for a nonzero argument,
+// otherwise a commit.
+void end_work(execution_record *er, qaddr args)
+{
+    int32_t value;
+    std::memcpy(&value, qrm_read(er, args + 4, 4), 4);
+    if (value != 0)
+        upirol(work_area);
+    else
+        upicom(work_area);
+}
+
+const qro_builtin_handler end_work_row = end_work;
+
 // The source of a library unit the host keeps, by its name.
 const char *library_unit_source(runtime_session *s, const char *name)
 {
@@ -1390,6 +1406,8 @@ struct DatabaseRun {
                 return const_cast<qro_builtin_handler *>(&put_number_row);
             if (number == 2)
                 return const_cast<qro_builtin_handler *>(&put_text_row);
+            if (number == 9)
+                return const_cast<qro_builtin_handler *>(&end_work_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
         host.describe_table = [](runtime_session *, const char *schema, const char *table, pci_column *columns,
@@ -1489,6 +1507,94 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
             EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
         }
     }
+}
+
+// Cursor loops around the edges of a result, over PostgreSQL (whose rows stream) and SQLite,
+// each run by the interpreter's fast path and by its general path alone: a row that cannot be
+// taken, or that the database fails to make, fails at that row after the rows before it; a
+// commit by the host inside the loop leaves the loop going; a rollback ends a PostgreSQL
+// cursor, whose next fetch is out of sequence; a cursor left early opens again at its first row.
+TEST(SqlPrograms, CursorLoopsAtFailingRowsCommitsRollbacksAndReopening)
+{
+    struct Case {
+        const char *name, *declarations, *body, *expected;
+        const char *on_sqlite = nullptr;  // where SQLite answers otherwise
+    };
+    const Case cases[] = {
+        {"row_that_cannot_be_taken",
+         "b QRO_INTEGER; n QRO_INTEGER := 0;\nCURSOR c IS SELECT code FROM cg_codes ORDER BY id;\n",
+         "BEGIN\n OPEN c;\n LOOP\n  FETCH c INTO b;\n  EXIT WHEN c%NOTFOUND;\n  n := n + b;\n END LOOP;\n"
+         "EXCEPTION\n WHEN INVALID_NUMBER THEN\n  put(n);\nEND;\n",
+         "14"},
+        {"row_that_fails_in_the_database",
+         "n QRO_INTEGER := 0;\nCURSOR c IS SELECT ABS(-9223372036854775807 - id / 3) v FROM cg_steps;\n",
+         "BEGIN\n FOR r IN c LOOP\n  n := n + 1;\n END LOOP;\nEXCEPTION\n WHEN OTHERS THEN\n  put(n);\nEND;\n",
+         "2"},
+        {"commit_inside_the_loop",
+         "s QRO_INTEGER := 0; n QRO_INTEGER;\nCURSOR c IS SELECT balance FROM cg_codes ORDER BY id;\n",
+         "BEGIN\nFOR r IN c LOOP\n s := s + r.balance;\n UPDATE cg_codes SET code = 'y' WHERE id = 4;\n end_work(0);\n"
+         "END LOOP;\nput(s);\nSELECT COUNT(*) INTO n FROM cg_codes WHERE code = 'y';\nput(n);\n"
+         "EXCEPTION\n WHEN OTHERS THEN\n  put(-s);\nEND;\n",
+         "425 1"},
+        // A rollback ends a PostgreSQL cursor's rows (a stream opens the transaction it
+        // reads in when none is open); SQLite's rows go on.
+        {"rollback_inside_the_loop",
+         "n QRO_INTEGER := 0;\nCURSOR c IS SELECT balance FROM cg_codes ORDER BY id;\n",
+         "BEGIN\n FOR r IN c LOOP\n  n := n + 1;\n  end_work(1);\n END LOOP;\n put(n);\nEXCEPTION\n"
+         " WHEN OTHERS THEN\n  put(-n);\nEND;\n",
+         "-1", "4"},
+        {"rollback_of_the_transaction_the_loop_began_in",
+         "n QRO_INTEGER := 0;\nCURSOR c IS SELECT balance FROM cg_codes ORDER BY id;\n",
+         "UPDATE cg_codes SET code = 'y' WHERE id = 4;\nBEGIN\n FOR r IN c LOOP\n  n := n + 1;\n  end_work(1);\n"
+         " END LOOP;\n put(n);\nEXCEPTION\n WHEN OTHERS THEN\n  put(-n);\nEND;\n"
+         "SELECT COUNT(*) INTO n FROM cg_codes WHERE code = 'y';\nput(n);\n",
+         "-1 0", "4 0"},
+        {"left_early_and_opened_again",
+         "b QRO_INTEGER; n QRO_INTEGER := 0;\nCURSOR c IS SELECT balance FROM cg_codes ORDER BY id;\n",
+         "FOR r IN c LOOP\n n := n + 1;\n EXIT WHEN n = 2;\nEND LOOP;\nFOR r IN c LOOP\n n := n + r.balance;\nEND LOOP;\n"
+         "OPEN c;\nFETCH c INTO b;\nFETCH c INTO b;\nCLOSE c;\nOPEN c;\nFETCH c INTO b;\nput(b);\nput(c%ROWCOUNT);\n"
+         "CLOSE c;\nput(n);\n",
+         "100 1 427"},
+    };
+    // cg_steps is filled once, so that both databases read it in the order it was filled.
+    const char *tables[] = {"CREATE TABLE cg_codes (id INTEGER, code VARCHAR(10), balance INTEGER)",
+                            "CREATE TABLE cg_steps (id INTEGER)", "INSERT INTO cg_steps VALUES (1)",
+                            "INSERT INTO cg_steps VALUES (2)", "INSERT INTO cg_steps VALUES (3)",
+                            "INSERT INTO cg_steps VALUES (4)", "INSERT INTO cg_steps VALUES (5)"};
+    const char *rows[] = {"DELETE FROM cg_codes", "INSERT INTO cg_codes VALUES (1, '7', 100)",
+                          "INSERT INTO cg_codes VALUES (2, '7', 250)", "INSERT INTO cg_codes VALUES (3, 'x', 75)",
+                          "INSERT INTO cg_codes VALUES (4, '7', 0)"};
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string schema = "codegen_edges_" + std::to_string(getpid());
+    std::string setup = "CREATE SCHEMA " + schema + "; SET search_path TO " + schema;
+    for (const char *sql : tables)
+        setup += std::string("; ") + sql;
+    ASSERT_EQ(pg_rows(pg.get(), setup), "");
+    TemporaryFolder folder("codegen-edges");
+    const std::string file = (folder.path() / "codes.db").string();
+    for (const bool general_only : {false, true})
+        for (const std::string kind : {"pg", "sqlite"}) {
+            DatabaseRun run(test_connect_string(kind, file));
+            qrt_state(run.s)->general_path_only = general_only;
+            if (kind == "pg")
+                run.db.run(("SET search_path TO " + schema).c_str());
+            else if (!general_only)
+                for (const char *sql : tables)
+                    run.db.run(sql);
+            for (const Case &k : cases) {
+                SCOPED_TRACE(std::string(k.name) + " " + kind + (general_only ? " general path" : " fast path"));
+                for (const char *sql : rows)
+                    run.db.run(sql);
+                upicom(&run.db.lda);
+                work_area = &run.db.lda;
+                EXPECT_EQ(run.run(procedure(std::string("PROCEDURE end_work (rollback QRO_INTEGER);\n"
+                                                        "PRAGMA INTERFACE (C, end_work, 10);\n") + k.declarations,
+                                            k.body)),
+                          kind == "sqlite" && k.on_sqlite ? k.on_sqlite : k.expected);
+            }
+        }
+    pg_rows(pg.get(), "DROP SCHEMA " + schema + " CASCADE");
 }
 
 // Cursors declared in a package specification, with and without parameters, between two of
