@@ -317,9 +317,15 @@ int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
 }
 
 int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
-    Connection *c = nullptr;
+    // A fetch from a parsed cursor with no interrupt to hand over, as nearly every one is,
+    // is told apart here; anything else takes the checks in full.
+    Connection *c = connection_of(lda);
     Cursor *cur = nullptr;
-    if (int r = parsed_cursor(lda, function, number, c, cur)) return r;
+    if (c != nullptr && interrupt_raised.load(std::memory_order_relaxed) == 0 && number >= 1 &&
+        static_cast<size_t>(number) <= c->cursors.size() && c->cursors[number - 1] && c->cursors[number - 1]->parsed)
+        cur = c->cursors[number - 1].get();
+    else if (int r = parsed_cursor(lda, function, number, c, cur))
+        return r;
     if (!cur->executed || cur->rw.kind != StatementKind::query)
         return fail(lda, function, 1002, "fetch without an executed query on this cursor");
     if (!cur->described)
