@@ -535,6 +535,8 @@ public:
         for (Oid t : types_)
             widths_.push_back(t == kBool ? 1 : t == kInt2 ? 2 : t == kInt4 || t == kOid || t == kFloat4 || t == kDate ? 4
                               : t == kInt8 || t == kFloat8 || t == kTimestamp ? 8 : 0);
+        fixed_row_ = 2;
+        for (int w : widths_) fixed_row_ = w > 0 && fixed_row_ > 0 ? fixed_row_ + 4 + w : -1;
         binary_ = true;
         for (Oid t : types_)
             if (t != kInt2 && t != kInt4 && t != kInt8 && t != kOid && t != kBool && t != kFloat4 && t != kFloat8 &&
@@ -908,6 +910,10 @@ private:
             char *message = nullptr;
             int length = 0;
             if (int r = read_message(message, length, err)) return r;
+            if (!first_message_ && length == fixed_row_ && whole_fixed_row(message)) {
+                row_message_ = message;
+                return 0;
+            }
             CopyMessage k = split_copy_row(message, static_cast<size_t>(length), first_message_, widths_, fields_);
             first_message_ = false;
             if (k == CopyMessage::row) {
@@ -922,6 +928,26 @@ private:
                 return err.code;
             }
         }
+    }
+
+    // A message of fixed_row_ bytes holding every column at its width, none of them null, as
+    // most rows of fixed-width columns are: its fields found in one pass. Any other shape is
+    // left to split_copy_row, which reads it the same way or finds it bad.
+    bool whole_fixed_row(const char *message) {
+        const auto *p = reinterpret_cast<const unsigned char *>(message);
+        const size_t n = widths_.size();
+        if ((static_cast<size_t>(p[0]) << 8 | p[1]) != n) return false;
+        if (fields_.size() != n) fields_.resize(n);
+        size_t at = 2;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t w = static_cast<uint32_t>(p[at]) << 24 | static_cast<uint32_t>(p[at + 1]) << 16 |
+                               static_cast<uint32_t>(p[at + 2]) << 8 | p[at + 3];
+            if (w != static_cast<uint32_t>(widths_[i])) return false;
+            fields_[i].p = message + at + 4;
+            fields_[i].n = static_cast<int32_t>(w);
+            at += 4 + w;
+        }
+        return true;
     }
 
     // Reads the results that follow the stream's rows; on failure takes the guard back.
@@ -1215,6 +1241,7 @@ private:
     int stream_guard_ = 0;      // 1: the stream opened the transaction, 2: behind the savepoint
     int stream_prefix_ = 0;     // characters before the query in the text sent
     std::vector<int> widths_;   // per column: bytes of its binary form, 0 when they vary
+    int fixed_row_ = -1;        // bytes of a row message with every column at its width; -1: none
     enum class Form : uint8_t { other, int8, int4, float8, text };
     std::vector<Form> forms_;   // per column: how binary_cell reads its values
     std::vector<CopyField> fields_;             // the current row's values

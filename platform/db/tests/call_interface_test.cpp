@@ -954,10 +954,21 @@ TEST_P(DbTest, StreamedRowsOfEveryTypeEqualWhatPsqlPrints) {
            "CAST('c' || (g % 10) AS CHAR(4)) AS c, DATE '1999-12-30' + g * 17 AS d, "
            "CASE WHEN g % 3 = 0 THEN NULL ELSE TIMESTAMP '1969-07-20 20:17:40' + g * INTERVAL '9 days 1 second' END AS ts, "
            "g % 2 = 0 AS b FROM generate_series(1, 2500) g");
-    const auto ours = s.rows("SELECT k, sm, i8, f8, f4, n, t, c, d, ts, b FROM mix ORDER BY k");
+    // Every kind of column, then only those of fixed width, whose rows without a null are
+    // read in one pass: each column's kind tells how it is compared (r: a real, n: a NUMBER).
+    const struct {
+        const char *ours, *psql, *kinds;
+    } selects[] = {
+        {"k, sm, i8, f8, f4, n, t, c, d, ts, b",
+         "k, sm, i8, f8, f4, n, t, c, to_char(d, 'DD-MON-YY'), to_char(ts, 'DD-MON-YY'), CAST(b AS INT)", "...rrn....."},
+        {"k, sm, i8, f8, f4, d, ts, b",
+         "k, sm, i8, f8, f4, to_char(d, 'DD-MON-YY'), to_char(ts, 'DD-MON-YY'), CAST(b AS INT)", "...rr..."},
+    };
+    for (const auto &select : selects) {
+    SCOPED_TRACE(select.ours);
+    const auto ours = s.rows(std::string("SELECT ") + select.ours + " FROM mix ORDER BY k");
     const std::string theirs = run_command("psql -X -q -A -t -F '|' \"" + base_ + " dbname=" + pgdb_ + "\" -c \"" +
-                                           "SELECT k, sm, i8, f8, f4, n, t, c, to_char(d, 'DD-MON-YY'), "
-                                           "to_char(ts, 'DD-MON-YY'), CAST(b AS INT) FROM mix ORDER BY k\"");
+                                           "SELECT " + select.psql + " FROM mix ORDER BY k\"");
     std::vector<std::vector<std::string>> printed;
     size_t at = 0;
     while (at < theirs.size()) {
@@ -974,15 +985,16 @@ TEST_P(DbTest, StreamedRowsOfEveryTypeEqualWhatPsqlPrints) {
     ASSERT_EQ(printed.size(), ours.size());
     for (size_t r = 0; r < ours.size(); ++r) {
         ASSERT_EQ(printed[r].size(), ours[r].size()) << r;
+        ASSERT_EQ(ours[r].size(), std::strlen(select.kinds));
         for (size_t c = 0; c < ours[r].size(); ++c) {
             const std::string &mine = ours[r][c], &server = printed[r][c];
             if (server.empty()) {
                 EXPECT_EQ(mine, "<null>") << "row " << r << " column " << c;
-            } else if (c == 3 || c == 4) {
+            } else if (select.kinds[c] == 'r') {
                 // Reals by value: psql prints the shortest text that reads back exactly.
                 const double a = std::strtod(mine.c_str(), nullptr), b = std::strtod(server.c_str(), nullptr);
                 EXPECT_NEAR(a, b, std::abs(b) * (c == 4 ? 1e-6 : 1e-14)) << "row " << r << ": " << mine << " against " << server;
-            } else if (c == 5) {
+            } else if (select.kinds[c] == 'n') {
                 unsigned char x[22], y[22];
                 int xl = 0, yl = 0;
                 ASSERT_EQ(upi::number_from_text(mine, x, &xl), 0) << mine;
@@ -994,6 +1006,7 @@ TEST_P(DbTest, StreamedRowsOfEveryTypeEqualWhatPsqlPrints) {
                 EXPECT_EQ(mine, server) << "row " << r << " column " << c;
             }
         }
+    }
     }
 }
 
