@@ -50,17 +50,23 @@ int32_t read_field(void *data, rge_cache_field *f, qro_value *value)
     return 0;
 }
 
-int32_t write_field(rge_cache_field *f, const qro_value &value)
+// A value into a field: cut to the field's room (2005), or null.
+int32_t write_field(rge_cache_field *f, const uint8_t *bytes, size_t length, bool null)
 {
-    if (value.null) {
+    if (null) {
         rgcol_set_null(f);
         return 0;
     }
-    const size_t n = value.bytes.size() < f->buffer.size() ? value.bytes.size() : f->buffer.size();
-    std::memcpy(f->buffer.data(), value.bytes.data(), n);
+    const size_t n = length < f->buffer.size() ? length : f->buffer.size();
+    std::memcpy(f->buffer.data(), bytes, n);
     f->binding.value_length = static_cast<uint32_t>(n);
     f->binding.indicator = 0;
-    return n < value.bytes.size() ? 2005 : 0;
+    return n < length ? 2005 : 0;
+}
+
+int32_t write_field(rge_cache_field *f, const qro_value &value)
+{
+    return write_field(f, reinterpret_cast<const uint8_t *>(value.bytes.data()), value.bytes.size(), value.null);
 }
 
 rge_cache_field *named(void *data, const char *name)
@@ -209,8 +215,12 @@ int32_t qroenv_engine_formula(run_context *rc, rge_report *, rge_cache_field *fi
     auto at = formulas->units.find(field);
     if (at == formulas->units.end())
         return 0;
-    qro_value value;
-    if (uint32_t e = qroenv_formula_evaluate(rc, &at->second.run, at->second.unit, at->second.name.c_str(), &value))
+    // The result goes from where the run keeps it straight into the column's field.
+    const uint8_t *bytes;
+    uint32_t length;
+    bool null;
+    if (uint32_t e = qroenv_formula_result(rc, &at->second.run, at->second.unit, at->second.name.c_str(), &bytes,
+                                           &length, &null))
         return static_cast<int32_t>(e);
-    return write_field(field, value) == 2005 ? 1435 : 0;
+    return write_field(field, bytes, length, null) == 2005 ? 1435 : 0;
 }

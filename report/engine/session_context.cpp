@@ -775,35 +775,37 @@ uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_
     return open_run(rc, run, arguments);
 }
 
-uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
-                                 qro_value *out)
+uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                               const uint8_t **bytes, uint32_t *length, bool *null)
 {
-    out->kind = run->kind;
-    out->null = true;
-    out->bytes.clear();
+    *bytes = nullptr;
+    *length = 0;
+    *null = true;
     dep_argword *words = depasblock(run->arguments);
     // The result starts null on every run (the run hands its OUT slot over null): a unit that
     // ends without RETURN gives nothing.
     if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
         return reported;
     if (run->kind == 2) {
-        uint8_t number[32] = {};
+        uint8_t *number = run->result;
         depnu_request r{};
         r.mask = 0x1 | 0x2 | 0x4;
         r.value = number;
-        r.length = sizeof number - 1;
+        r.length = sizeof run->result - 1;
         if (depnuget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-            out->bytes.assign(reinterpret_cast<const char *>(number + 1), number[0]);
-            out->null = false;
+            *bytes = number + 1;
+            *length = number[0];
+            *null = false;
         }
     } else if (run->kind == 12) {
-        uint8_t date[7] = {};
+        uint8_t *date = run->result;
         depda_request r{};
         r.mask = 0x1 | 0x2 | 0x4;
         r.date = date;
         if (depdaget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-            out->bytes.assign(reinterpret_cast<const char *>(date), sizeof date);
-            out->null = false;
+            *bytes = date;
+            *length = 7;
+            *null = false;
         }
     } else {
         std::string &text = run->text;
@@ -813,9 +815,28 @@ uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_prog
         r.text = text.data();
         r.length = 32767;
         if (depchget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-            out->bytes.assign(text.data(), r.length);
-            out->null = false;
+            *bytes = reinterpret_cast<const uint8_t *>(text.data());
+            *length = r.length;
+            *null = false;
         }
+    }
+    return 0;
+}
+
+uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                                 qro_value *out)
+{
+    out->kind = run->kind;
+    out->null = true;
+    out->bytes.clear();
+    const uint8_t *bytes;
+    uint32_t length;
+    bool null;
+    if (uint32_t reported = qroenv_formula_result(rc, run, unit, unit_name, &bytes, &length, &null))
+        return reported;
+    if (!null) {
+        out->bytes.assign(reinterpret_cast<const char *>(bytes), length);
+        out->null = false;
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "bridge.h"
@@ -1310,6 +1311,70 @@ TEST(ProgramUnits, AFormulaThatReturnsNothingGivesNullNotTheLastRecordsValue)
         EXPECT_TRUE(out.null) << c.type;
         EXPECT_EQ(caxernerrors(r.rc->ca), 0) << c.type;
         qexec_free_trigger_record(r.rc, &run);
+    }
+}
+
+// The engine's formula entry stores each record's result straight into the column's field,
+// of the column's kind, and null for a record whose unit gives none, never what the record
+// before it got. The run's result has the field's room: a longer value fails the unit (451)
+// and leaves the field as it was.
+TEST(ProgramUnits, TheEngineStoresEachRecordsResultInTheFormulasField)
+{
+    struct Case {
+        int32_t kind;
+        const char *type, *result;
+        size_t width;
+        std::string bytes;  // the field's value for the first record (a number as its text)
+        uint32_t status;
+    } cases[] = {
+        {2, "number", ":salary * 2", 22, "2501", 0},
+        {1, "char", "'abcdefgh'", 20, "abcdefgh", 0},
+        {1, "char", "'abcdefgh'", 5, "", 451},
+        {12, "date", "to_date('2001-03-05 14:07:09', 'YYYY-MM-DD HH24:MI:SS')", 7,
+         std::string("\x78\x65\x03\x05\x0f\x08\x0a", 7), 0},
+    };
+    for (const Case &c : cases) {
+        LanguageRun r;
+        rtm_column salary, pay;
+        salary.name = salary.display_name = "SALARY";
+        salary.value_type = 2;
+        pay.name = pay.display_name = "CF_PAY";
+        pay.value_type = c.kind;
+        rge_report report;
+        report.rc = r.rc;
+        for (rtm_column *column : {&salary, &pay}) {
+            auto f = std::make_unique<rge_cache_field>();
+            f->column = column;
+            f->buffer.resize(column == &pay ? c.width : 22);
+            f->binding.indicator = -1;
+            report.fields.push_back(std::move(f));
+        }
+        rge_cache_field *in = report.fields[0].get(), *out = report.fields[1].get();
+        out->op = RGO_FORMULA;
+        qro_report_formulas formulas;
+        const std::string body = std::string("if :salary > 1000 then return (") + c.result + "); end if;";
+        int32_t previous;
+        ASSERT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
+        ASSERT_EQ(qroenv_add_formula(r.rc, &formulas, out, "CF_PAY", body.c_str()), 0u) << c.type;
+        ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+        for (const char *value : {"1250.5", "10"}) {
+            const qro_value v = number_value(value);
+            std::memcpy(in->buffer.data(), v.bytes.data(), v.bytes.size());
+            in->binding.value_length = static_cast<uint32_t>(v.bytes.size());
+            in->binding.indicator = 0;
+            const bool first = value[1] == '2';
+            const uint32_t status = static_cast<uint32_t>(qroenv_engine_formula(r.rc, &report, out, &formulas));
+            EXPECT_EQ(status, first ? c.status : 0u) << c.type;
+            if (!first || c.status) {
+                EXPECT_NE(out->binding.indicator, 0) << c.type;
+                continue;
+            }
+            ASSERT_EQ(out->binding.indicator, 0) << c.type;
+            const qro_value got{c.kind, std::string(reinterpret_cast<const char *>(out->buffer.data()),
+                                                    out->binding.value_length),
+                                false};
+            EXPECT_EQ(c.kind == 2 ? number_text(got) : got.bytes, c.bytes) << c.type;
+        }
     }
 }
 
