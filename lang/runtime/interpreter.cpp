@@ -1363,13 +1363,19 @@ void put32(uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); }
         std::memcpy(&tail, from + n - 4, 4);
         std::memcpy(to, &head, 4);
         std::memcpy(to + n - 4, &tail, 4);
-    } else {
-        // Three bytes: a packed value has its length and exponent bytes and a digit.
+    } else if (n == 3) {
+        // A packed value has its length and exponent bytes and a digit.
         uint16_t head, tail;
         std::memcpy(&head, from, 2);
         std::memcpy(&tail, from + 1, 2);
         std::memcpy(to, &head, 2);
         std::memcpy(to + 1, &tail, 2);
+    } else {
+        // One or two bytes: a value whose length byte the indicator of its new storage has
+        // just overwritten (storage that overlaps it), as the general path copies it.
+        const uint8_t first = from[0], last = from[n - 1];
+        to[0] = first;
+        to[n - 1] = last;
     }
 }
 

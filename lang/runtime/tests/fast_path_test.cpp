@@ -626,3 +626,31 @@ TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
         ++n;
     }
 }
+
+// A value stored into a slot whose storage word was set to a place inside the value's own
+// storage: four bytes in, the bytes move as through a buffer of their own; two bytes in, the
+// new storage's indicator overwrites the value's length byte before the value is copied.
+// Both paths must leave the same bytes.
+TEST(FastPath, AValueStoredOverItselfMovesAsTheGeneralPathMovesIt)
+{
+    std::vector<uint8_t> value(3 + 21, 0);
+    numdate::evnchn("-1234567.891", value.data() + 2, 22);
+    value.resize(3u + value[2]);
+    for (uint8_t shift : {4, 2}) {
+        Assembler a;
+        const uint32_t at = a.constant_bytes(value);
+        a.enter(kLocals, kStack);
+        for (uint32_t slot : {32u, 64u}) {
+            a.push_word(0).op(QOP_INIT_NUMBER).u8(106).u8(slot);
+            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(at).op(QOP_STORE_NUMBER).u8(106).u8(slot);
+        }
+        a.op(QOP_ADDRESS).u8(106).u8(32 + 8 + shift).op(QOP_STORE_WORD).u8(106).u8(64 + 4);
+        a.op(QOP_STORAGE_NUMBER).u8(106).u8(32).op(QOP_STORE_NUMBER).u8(106).u8(64);
+        a.op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {32, 64}), general = run(code, a.constants, true, {32, 64});
+        ASSERT_EQ(general.state, PEI_FINISHED);
+        EXPECT_TRUE(fast == general) << "shift " << int(shift) << ": state " << fast.state << "/" << general.state
+                                     << ", check " << fast.check << "/" << general.check;
+    }
+}
