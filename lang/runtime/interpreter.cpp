@@ -1342,7 +1342,7 @@ void put32(uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); }
 // Copies a packed value (length byte first, at most 22 bytes) as two overlapping loads
 // and stores, all loads first: the value may come from memory that overlaps where it goes,
 // and a call to the library's copy costs more than the value's bytes.
-void copy_value(uint8_t *to, const uint8_t *from)
+[[gnu::always_inline]] inline void copy_value(uint8_t *to, const uint8_t *from)
 {
     const uint32_t n = 1u + from[0];
     if (n >= 16) {
@@ -1363,13 +1363,19 @@ void copy_value(uint8_t *to, const uint8_t *from)
         std::memcpy(&tail, from + n - 4, 4);
         std::memcpy(to, &head, 4);
         std::memcpy(to + n - 4, &tail, 4);
-    } else {
-        // Three bytes: a packed value has its length and exponent bytes and a digit.
+    } else if (n == 3) {
+        // A packed value has its length and exponent bytes and a digit.
         uint16_t head, tail;
         std::memcpy(&head, from, 2);
         std::memcpy(&tail, from + 1, 2);
         std::memcpy(to, &head, 2);
         std::memcpy(to + 1, &tail, 2);
+    } else {
+        // One or two bytes: a value whose length byte the indicator of its new storage has
+        // just overwritten (storage that overlaps it), as the general path copies it.
+        const uint8_t first = from[0], last = from[n - 1];
+        to[0] = first;
+        to[n - 1] = last;
     }
 }
 
@@ -1743,15 +1749,20 @@ frame_switch:
     // (at most 21 taken) and the bytes after it; nullptr when they lie outside the windows.
     // Each window is tried once for the whole reference, its length byte and the bytes it
     // asks for: one translation where a value near the end of its region (a constant at the
-    // end of the constant area) would take three.
-    const auto number_at = [&](qaddr ref) __attribute__((always_inline)) -> const uint8_t * {
-        const auto in = [ref](uint8_t *real, qaddr start, uint32_t length) -> const uint8_t * {
+    // end of the constant area) would take three. A reference known to be a constant's tries
+    // the constant area first.
+    const auto number_at = [&](qaddr ref, bool constant = false) __attribute__((always_inline)) -> const uint8_t * {
+        const auto in = [ref](uint8_t *real, qaddr start, uint32_t length)
+                            __attribute__((always_inline)) -> const uint8_t * {
             const uint32_t offset = ref - start;
             if (uint64_t{offset} + 3 > length)
                 return nullptr;
             const uint8_t *const head = real + offset;
             return offset + 3u + (head[2] > 21 ? 21 : head[2]) <= length ? head : nullptr;
         };
+        if (constant)
+            if (const uint8_t *found = in(constants_real, constants_at, constants_room))
+                return found;
         if (const uint8_t *found = in(real0, start0, read0))
             return found;
         if (const uint8_t *found = in(real1, start1, read1))
@@ -1760,6 +1771,145 @@ frame_switch:
             return found;
         const uint8_t *const head = spare_access(ref, 3, false);
         return head && spare_access(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) ? head : nullptr;
+    };
+
+    // A NUMBER assignment of a sum, difference or product done at once, in either of the
+    // forms compiled code gives it, x and y each a frame slot's storage (STORAGE_NUMBER or
+    // STORAGE_TEXT 106) or a constant (ADDRESS of the constant area):
+    //   SLOT_NUMBER 106 s, x, y, NUM_op, DROP, DROP: into s's storage through the pair the
+    //     first instruction pushes;
+    //   x, y, NUM_op, STORAGE_NUMBER 0x68 0, STORE_NUMBER 106 s: into the slot at the top of
+    //     the stack, then from there into s.
+    // Every word the instructions push is written where they leave it, and every value where
+    // they store it, in their order. The statement is done only when none of them would
+    // stop or take another way (an operand NULL or longer than 21 bytes, a result that is
+    // zero or infinity, a slot under a constraint or without storage yet, a value outside
+    // the windows, an exception pending) and when no value read or written lies where an
+    // earlier write of the statement goes, so that the instructions one by one would find
+    // the same bytes; else it returns false with nothing written, and they run one by one.
+    // The stack lies below the frame with room for the pushes (statement()), so no push
+    // reaches a slot of the frame.
+    const auto number_statement = [&]() __attribute__((always_inline)) -> bool {
+        if (pending)
+            return false;
+        const bool through_pair = q[0] == QOP_SLOT_NUMBER;
+        if (through_pair && q[1] != 106)
+            return false;
+        const uint8_t *at = q + (through_pair ? 3 : 0);
+        // An operand's reference and the bytes of its instruction, 0 for anything else. A
+        // constant lies in the unit's constant area, a region apart from the stack.
+        const auto reference = [&](qaddr &ref, bool &constant) __attribute__((always_inline)) -> uint32_t {
+            constant = at[0] == QOP_ADDRESS;
+            if ((at[0] == QOP_STORAGE_NUMBER || at[0] == QOP_STORAGE_TEXT) && at[1] == 106) {
+                const int32_t word = get32(frame_real + at[2] + SLOT_STORAGE);
+                ref = word ? static_cast<qaddr>(word) : frame + at[2] + SLOT_OWN;
+                return 3;
+            }
+            if (!constant || !constants_known)
+                return 0;
+            if (at[1] == (0x60 | 0x08 | 6)) {
+                ref = constants_at + at[2];
+                return 3;
+            }
+            if (at[1] == (0x60 | 0x10 | 6)) {
+                ref = constants_at + (static_cast<uint32_t>(at[2]) << 8 | at[3]);
+                return 4;
+            }
+            return 0;
+        };
+        qaddr right = 0, left = 0;
+        bool right_constant = false, left_constant = false;
+        uint32_t bytes = reference(right, right_constant);
+        if (!bytes)
+            return false;
+        at += bytes;
+        if (!(bytes = reference(left, left_constant)))
+            return false;
+        at += bytes;
+        const uint8_t op = at[0];
+        if (op != QOP_NUM_ADD && op != QOP_NUM_SUB && op != QOP_NUM_MUL)
+            return false;
+        // The slot the result goes to and the pushes made before it is written.
+        const qaddr stack_top = stack_start + top;
+        qaddr target = 0, pushes = 0;
+        uint32_t pushed = 0;
+        const uint8_t *to_slot = nullptr;
+        if (through_pair) {
+            if (at[1] != QOP_DROP || at[2] != QOP_DROP)
+                return false;
+            pushes = stack_top - 16;
+            pushed = 16;
+        } else {
+            if (static_cast<uint32_t>(get32(at + 1)) !=
+                (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) ||
+                at[5] != 106)
+                return false;
+            target = stack_top;
+            to_slot = mem(target, 8, false);
+            if (!to_slot || get32(to_slot))
+                return false;
+            pushes = stack_top - 8;
+            pushed = 8;
+        }
+        const qaddr s_slot = frame + (through_pair ? q[2] : at[6]);
+        const uint8_t *const s_words = frame_real + (s_slot - frame);
+        if (get32(s_words))
+            return false;
+        const qaddr s_storage = get32(s_words + SLOT_STORAGE) ? static_cast<qaddr>(get32(s_words + SLOT_STORAGE))
+                                                             : s_slot + SLOT_OWN;
+        qaddr storage = s_storage;
+        if (!through_pair) {
+            storage = get32(to_slot + SLOT_STORAGE) ? static_cast<qaddr>(get32(to_slot + SLOT_STORAGE))
+                                                   : target + SLOT_OWN;
+        }
+        // Whether [a, a + n) and [b, b + m) share a byte, as machine addresses: -n < a - b < m.
+        const auto meet = [](qaddr a, uint32_t n, qaddr b, uint32_t m) {
+            return uint64_t{a} + n - 1 - b < uint64_t{n} + m - 1;
+        };
+        if ((!left_constant && meet(left, 24, pushes, pushed)) || (!right_constant && meet(right, 24, pushes, pushed)) ||
+            meet(storage, 24, pushes, pushed))
+            return false;
+        // The stack slot's storage is written before its storage word is read again and s's
+        // slot and storage are read.
+        if (!through_pair &&
+            (meet(storage, 24, target + SLOT_STORAGE, 4) || meet(storage, 24, s_slot, 8) ||
+             meet(s_storage, 24, pushes, pushed)))
+            return false;
+        const uint8_t *const x = number_at(left, left_constant), *const y = number_at(right, right_constant);
+        uint8_t *const to = mem(storage, 3 + 21, true);
+        uint8_t *const s_to = through_pair ? to : mem(s_storage, 3 + 21, true);
+        if (!x || !y || !to || !s_to || (x[0] | x[1] | y[0] | y[1]) || x[2] > 21 || y[2] > 21)
+            return false;
+        uint8_t result[numdate::EVN_VALUE_SIZE];
+        if (op == QOP_NUM_ADD)
+            numdate::evnadd(x + 2, y + 2, result);
+        else if (op == QOP_NUM_SUB)
+            numdate::evnsub(x + 2, y + 2, result);
+        else
+            numdate::evnmul(x + 2, y + 2, result);
+        if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
+            return false;
+        if (through_pair) {
+            put32(stack + top - 4, static_cast<int32_t>(s_storage));
+            put32(stack + top - 8, 0);
+            put32(stack + top - 12, static_cast<int32_t>(right));
+            put32(stack + top - 16, static_cast<int32_t>(left));
+            to[0] = to[1] = 0;
+            copy_value(to + 2, result);
+            q = at + 3;
+            return true;
+        }
+        put32(stack + top - 4, static_cast<int32_t>(right));
+        put32(stack + top - 8, static_cast<int32_t>(left));
+        to[0] = to[1] = 0;
+        copy_value(to + 2, result);
+        put32(stack + top - 4, static_cast<int32_t>(storage));
+        if (s_to != to) {
+            s_to[0] = s_to[1] = 0;
+            copy_value(s_to + 2, to + 2);
+        }
+        q = at + 7;
+        return true;
     };
 
     // One handler address per opcode, made from the handler table above.
@@ -2224,6 +2374,8 @@ return_elsewhere:
     goto frame_reload;
 }
 address: {
+    if (statement() && number_statement())
+        QRT_FAST_DISPATCH();
     qaddr a = 0;
     if (top < 4 || !operand_address(a))
         goto out;
@@ -2232,6 +2384,8 @@ address: {
     QRT_FAST_NEXT(length);
 }
 storage_of: {
+    if (statement() && number_statement())
+        QRT_FAST_DISPATCH();
     qaddr slot = 0, storage = 0;
     if (top < 4 || !operand_address(slot) || !slot_storage(slot, storage))
         goto out;
@@ -2242,6 +2396,8 @@ storage_of: {
 slot_of: {
     // A slot's storage and then its constraint word pushed: the pair through which compiled
     // code stores a result straight into a variable.
+    if (statement() && number_statement())
+        QRT_FAST_DISPATCH();
     qaddr slot = 0;
     if (top < 8 || !operand_address(slot))
         goto out;

@@ -63,7 +63,9 @@ int32_t evnsto(execution_record *er, const uint8_t *value, qaddr slot, uint8_t n
     if (constraint == 0 && numdate::packed_form(value)) {
         uint8_t *out = beside ? beside : qrm_at(er, storage, 3u + value[0]);
         out[0] = out[1] = 0;
-        std::memcpy(out + 2, value, 1u + value[0]);
+        // The value may lie in memory that overlaps its new storage (a storage word set to
+        // a place inside another value).
+        std::memmove(out + 2, value, 1u + value[0]);
         return 0;
     }
     if (er->pending && constraint != 0)

@@ -12,7 +12,8 @@
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
-// store, NULLs, damaged values and wild references. Completion state, exception, internal
+// store, NULLs, damaged values and wild references; and NUMBER assignments in the forms the
+// path does at once. Completion state, exception, internal
 // check, registers, the host's messages, the bytes of the frame and its stack (the words
 // popped from it too: a procedure's pushes may run past its frame into its caller's), the
 // scratch words and the numbers stored must all agree.
@@ -517,4 +518,139 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomPrograms)
     // Both kinds of ending must be common, or the programs test too little.
     EXPECT_GT(finished, kPrograms / 10);
     EXPECT_GT(raised, kPrograms / 10);
+}
+
+// NUMBER assignments in the two forms compiled code gives them (through the variable's
+// slot pair, and through a slot on the stack stored into the variable), each statement run
+// twice so that the second reads what the first stored: money, long values, constants by 8-
+// and 16-bit offsets and the frame's slots as operands, and each thing that makes the
+// statement go one instruction at a time (a constrained variable or stack slot, storage
+// made at the first store, a NULL, a zero or infinite result, a variable whose storage lies
+// where the statement's pushes go).
+TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
+{
+    const auto number = [](const char *text) {
+        std::vector<uint8_t> v(3 + 21, 0);
+        if (!text) {
+            v[0] = v[1] = 0xFF;
+            v[2] = 1;
+            v[3] = 0x80;
+        } else {
+            numdate::evnchn(text, v.data() + 2, 22);
+        }
+        v.resize(3u + v[2]);
+        return v;
+    };
+    enum Operand { S, OTHER, CONSTANT16, CONSTANT8 };
+    struct Case {
+        bool through_pair;
+        Operand x, y;
+        uint8_t op;
+        const char *s, *other, *constant;
+        int32_t s_constraint = 0, stack_constraint = 0;
+        bool storage_in_stack = false;
+    };
+    const int32_t money = numdate::evn_constraint(6, 2);
+    const Case cases[] = {
+        {false, S, CONSTANT16, QOP_NUM_ADD, "740400.5", "1", "12.34"},
+        {true, CONSTANT8, S, QOP_NUM_ADD, "740400.5", "1", "12.34"},
+        {false, OTHER, S, QOP_NUM_SUB, "-0.01", "19.99", "3"},
+        {true, S, OTHER, QOP_NUM_SUB, "-0.01", "19.99", "3"},
+        {true, CONSTANT8, CONSTANT16, QOP_NUM_MUL, "1", "2", "-99.95"},
+        {false, S, S, QOP_NUM_MUL, "1.5", "2", "3"},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "123456789012345.678", "1", "0.001"},
+        {true, S, CONSTANT16, QOP_NUM_ADD, "-98765432109876543210.123456789", "1", "0.001"},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "1234.5", "1", "12.34", money},
+        {true, S, CONSTANT16, QOP_NUM_ADD, "1234.5", "1", "12.34", money},
+        {true, S, CONSTANT16, QOP_NUM_ADD, "1234.5", "1", "12.34", -1},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "1234.5", "1", "12.34", 0, -1},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "1234.5", "1", "12.34", 0, money},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "1", "1", nullptr},
+        {true, CONSTANT8, S, QOP_NUM_ADD, "1", "1", nullptr},
+        {false, S, S, QOP_NUM_SUB, "12.34", "1", "1"},
+        {true, S, S, QOP_NUM_SUB, "12.34", "1", "1"},
+        {true, S, CONSTANT16, QOP_NUM_MUL, "9E125", "1", "9E125"},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, true},
+        {true, S, CONSTANT16, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, true},
+        {true, CONSTANT16, S, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        const uint32_t s_value = a.constant_bytes(number(c.s)), other_value = a.constant_bytes(number(c.other));
+        const uint32_t constant = a.constant_bytes(number(c.constant));
+        a.enter(kLocals, kStack);
+        a.push_word(c.s_constraint).op(QOP_INIT_NUMBER).u8(106).u8(32);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(s_value).op(QOP_STORE_NUMBER).u8(106).u8(32);
+        a.push_word(0).op(QOP_INIT_NUMBER).u8(106).u8(64);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(other_value).op(QOP_STORE_NUMBER).u8(106).u8(64);
+        if (!c.through_pair)
+            a.push_word(32).op(QOP_RESERVE).push_word(c.stack_constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+        if (c.storage_in_stack) {
+            // The variable's storage word set to a place 12 bytes below the stack's top.
+            a.op(QOP_PUSH_ZERO).op(QOP_PUSH_ZERO).op(QOP_PUSH_ZERO).op(QOP_PUSH_ZERO);
+            a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 0).u8(4).op(QOP_STORE_WORD).u8(106).u8(32 + 4);
+            a.op(QOP_DROP).op(QOP_DROP).op(QOP_DROP).op(QOP_DROP);
+        }
+        const auto operand = [&](Operand o) {
+            if (o == S)
+                a.op(QOP_STORAGE_NUMBER).u8(106).u8(32);
+            else if (o == OTHER)
+                a.op(QOP_STORAGE_TEXT).u8(106).u8(64);
+            else if (o == CONSTANT8 && constant < 256)
+                a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(constant));
+            else
+                a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(constant);
+        };
+        for (int twice = 0; twice < 2; ++twice) {
+            if (c.through_pair)
+                a.op(QOP_SLOT_NUMBER).u8(106).u8(32);
+            operand(c.x);
+            operand(c.y);
+            a.op(c.op);
+            if (c.through_pair)
+                a.op(QOP_DROP).op(QOP_DROP);
+            else
+                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(32);
+        }
+        // Room after the statements, so that the second too lies inside the code the path
+        // does statements in.
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        a.op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {32, 64}), general = run(code, a.constants, true, {32, 64});
+        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", check "
+                                     << fast.check << "/" << general.check;
+        ++n;
+    }
+}
+
+// A value stored into a slot whose storage word was set to a place inside the value's own
+// storage: four bytes in, the bytes move as through a buffer of their own; two bytes in, the
+// new storage's indicator overwrites the value's length byte before the value is copied.
+// Both paths must leave the same bytes.
+TEST(FastPath, AValueStoredOverItselfMovesAsTheGeneralPathMovesIt)
+{
+    std::vector<uint8_t> value(3 + 21, 0);
+    numdate::evnchn("-1234567.891", value.data() + 2, 22);
+    value.resize(3u + value[2]);
+    for (uint8_t shift : {4, 2}) {
+        Assembler a;
+        const uint32_t at = a.constant_bytes(value);
+        a.enter(kLocals, kStack);
+        for (uint32_t slot : {32u, 64u}) {
+            a.push_word(0).op(QOP_INIT_NUMBER).u8(106).u8(slot);
+            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(at).op(QOP_STORE_NUMBER).u8(106).u8(slot);
+        }
+        a.op(QOP_ADDRESS).u8(106).u8(32 + 8 + shift).op(QOP_STORE_WORD).u8(106).u8(64 + 4);
+        a.op(QOP_STORAGE_NUMBER).u8(106).u8(32).op(QOP_STORE_NUMBER).u8(106).u8(64);
+        a.op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {32, 64}), general = run(code, a.constants, true, {32, 64});
+        ASSERT_EQ(general.state, PEI_FINISHED);
+        EXPECT_TRUE(fast == general) << "shift " << int(shift) << ": state " << fast.state << "/" << general.state
+                                     << ", check " << fast.check << "/" << general.check;
+    }
 }
