@@ -1248,7 +1248,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS, FAST_HANDLER,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1300,13 +1300,15 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_NUM_ARITH;
     if (op == QOP_STORE_NUMBER)
         return FAST_STORE_NUMBER;
-    // Blocks, handlers and the reload after a call: done by the general path's own code
-    // without leaving the path, which would find its windows again after each.
+    // Blocks, handlers and the reload after a call: done without leaving the path, which
+    // would find its windows again after each (the reload by the general path's own code).
     if (op == QOP_ENTER_BLOCK)
         return FAST_ENTER_BLOCK;
     if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING)
         return FAST_LEAVE_BLOCKS;
-    if (op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+    if (op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+        return FAST_HANDLER;
+    if (op == QOP_RELOAD)
         return FAST_GENERAL;
     // So are built-in calls, as a formula reads its fields through them.
     if (op == QOP_CALL_BUILTIN || op == QOP_CALL_BUILTIN_SHORT)
@@ -1767,9 +1769,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one, &&general, &&enter_block, &&leave_blocks,
+        &&slot_of, &&push_minus_one, &&general, &&enter_block, &&leave_blocks, &&handler,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LEAVE_BLOCKS + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_HANDLER + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -2424,7 +2426,47 @@ leave_blocks: {
         if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
             put32(record + BLOCK_CLEANUP, 0);
             ip = cleanup;
-            break;
+            // The cleanup code of a block with handlers takes them out again (each number
+            // pushed, then popped by REMOVE_HANDLER) and goes on unwinding: those three
+            // instructions are done here one by one, as the path would do them, and the
+            // unwinding steps on. At the first other instruction, or anything the path
+            // leaves to the general one, the cleanup goes on from there. The entry to
+            // cleanup code is a poll point, so an interrupt or a pending exception takes
+            // the way through the loop.
+            if (pending || *interrupt_word || code_generation != gen || ip - code_start > last_start ||
+                sp - stack_start > stack_length)
+                break;
+            const void *const block = reinterpret_cast<const void *>(static_cast<uintptr_t>(k));
+            uint32_t at = sp - stack_start;
+            q = code_at + (ip - code_start);
+            bool unwinding = false;
+            while (q <= code_last) {
+                if (q[0] == QOP_CONTINUE_UNWINDING) {
+                    unwinding = true;
+                    break;
+                }
+                if (q[0] == QOP_LOAD_WORD && at >= 4) {
+                    const uint8_t *const from = operand(4, false);
+                    if (!from)
+                        break;
+                    at -= 4;
+                    put32(stack + at, get32(from));
+                    q += length;
+                } else if (q[0] == QOP_REMOVE_HANDLER && uint64_t{at} + 4 <= stack_length) {
+                    peh_remove(s, er->handlers, get32(stack + at), block);
+                    at += 4;
+                    q += 1;
+                } else {
+                    break;
+                }
+            }
+            sp = stack_start + at;
+            start_ip = code_start + static_cast<uint32_t>(q - code_at);
+            ip = start_ip;
+            if (!unwinding)
+                break;
+            ip = start_ip + 1;
+            continue;
         }
         if (k == t)
             continue;
@@ -2455,9 +2497,41 @@ leave_blocks: {
         q = code_at + (ip - code_start);
         goto ret;
     }
+    // Still in the frame (a block's cleanup code, or the statement after the blocks left):
+    // the bases found for it hold while the windows and the constants do.
+    if (stepped && !pending && b == frame && i == args && code_real == code_at && code_generation == gen &&
+        ip - code_start <= last_start && sp - stack_start <= stack_length &&
+        (unit() == based_unit) == constants_known && constants_start == constants_at) {
+        q = code_at + (ip - code_start);
+        top = sp - stack_start;
+        cond = c;
+        QRT_FAST_DISPATCH();
+    }
     if (!pending && same_windows())
         goto frame_switch;
     goto frame_reload;
+}
+handler: {
+    // A handler added to or removed from the table under the current block, the number
+    // popped from the stack, as core() does it: the table lives outside machine memory, so
+    // the windows and the frame's bases stay as they are. A table that cannot take the
+    // handler ends in the table's own check, from the registers core() would hold there.
+    if (uint64_t{top} + 4 > stack_length)
+        goto general;
+    const int32_t number = get32(stack + top);
+    void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
+    top += 4;
+    if (q[0] == QOP_ADD_HANDLER) {
+        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+        ip = start_ip + 3;
+        sp = stack_start + top;
+        c = cond;
+        const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+        peh_register(s, er->handlers, number, ip + raw - 32768, block);
+        QRT_FAST_NEXT(3);
+    }
+    peh_remove(s, er->handlers, number, block);
+    QRT_FAST_NEXT(1);
 }
 general:
     __attribute__((cold));
