@@ -2354,7 +2354,7 @@ enter_block:
     c = cond;
     const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
     const qaddr cleanup = raw ? ip + raw - 32768 : 0;
-    const qaddr outer = innermost_block();
+    const qaddr outer = k ? k : innermost_block();
     const uint8_t *const words = outer ? mem(outer + BLOCK_LEVEL, 8, false) : nullptr;
     if (outer && !words)
         goto general;
@@ -2414,7 +2414,14 @@ leave_blocks: {
             ip = x;
             t = x = 0;
             n = 0;
-            reload_from_frame();
+            // The frame's instance word as reload_from_frame() reads it, from the frame's
+            // checked bytes.
+            if (b && frame_real) {
+                m = instance_of(static_cast<uint32_t>(get32(frame_real + FRAME_INSTANCE)));
+                p = data_of(m);
+            } else {
+                reload_from_frame();
+            }
             break;
         }
         uint8_t *const record = k ? mem(k, BLOCK_SIZE, true) : nullptr;
