@@ -2400,6 +2400,99 @@ leave_blocks: {
     qrt_next after = qrt_next::poll;
     // False once unwind() took over, which may have left frames.
     bool stepped = true;
+    // The cleanup code of a block with handlers takes them out again (each number pushed,
+    // then popped by REMOVE_HANDLER) and goes on unwinding: those three instructions are done
+    // here one by one, as the path would do them, from ip at the cleanup code and sp. True
+    // when they reached CONTINUE_UNWINDING (ip after it), so that the unwinding steps on;
+    // false at the first other instruction, or anything the path leaves to the general one,
+    // with ip there. The entry to cleanup code is a poll point, so an interrupt or a pending
+    // exception takes the way through the loop.
+    const auto cleanup_run = [&]() __attribute__((always_inline)) -> bool {
+        if (pending || *interrupt_word || code_generation != gen || ip - code_start > last_start ||
+            sp - stack_start > stack_length)
+            return false;
+        const void *const block = reinterpret_cast<const void *>(static_cast<uintptr_t>(k));
+        uint32_t at = sp - stack_start;
+        q = code_at + (ip - code_start);
+        bool unwinding = false;
+        while (q <= code_last) {
+            if (q[0] == QOP_CONTINUE_UNWINDING) {
+                unwinding = true;
+                break;
+            }
+            if (q[0] == QOP_LOAD_WORD && at >= 4) {
+                const uint8_t *const from = operand(4, false);
+                if (!from)
+                    break;
+                at -= 4;
+                put32(stack + at, get32(from));
+                q += length;
+            } else if (q[0] == QOP_REMOVE_HANDLER && uint64_t{at} + 4 <= stack_length) {
+                peh_remove(s, er->handlers, get32(stack + at), block);
+                at += 4;
+                q += 1;
+            } else {
+                break;
+            }
+        }
+        sp = stack_start + at;
+        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+        ip = unwinding ? start_ip + 1 : start_ip;
+        return unwinding;
+    };
+    // The frame's instance word as reload_from_frame() reads it, from the frame's checked
+    // bytes when they hold it.
+    const auto frame_instance = [&]() __attribute__((always_inline)) {
+        if (b && frame_real) {
+            m = instance_of(static_cast<uint32_t>(get32(frame_real + FRAME_INSTANCE)));
+            p = data_of(m);
+        } else {
+            reload_from_frame();
+        }
+    };
+    // One block left to the statement after it (LEAVE_BLOCKS with a target and a count of
+    // 1), its record and its enclosing block's in the stack window: the loop's steps for it
+    // done straight (the cleanup code, the release to the block's mark, the step out, the
+    // release to the enclosing block's mark at the target), and on at the target while the
+    // windows hold. Anything else on the way goes on in the loop from where it stands.
+    if (q[0] == QOP_LEAVE_BLOCKS && n == 1 && x && k && !pending && !*interrupt_word &&
+        uint64_t{k - stack_start} + BLOCK_SIZE <= stack_length) {
+        uint8_t *const record = stack + (k - stack_start);
+        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
+            put32(record + BLOCK_CLEANUP, 0);
+            ip = cleanup;
+            if (!cleanup_run())
+                goto leave_done;
+        }
+        const auto enclosing = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
+        if (!get32(record + BLOCK_CLEANUP) && enclosing && uint64_t{enclosing - stack_start} + BLOCK_SIZE <= stack_length) {
+            qrm_release(er, er->values, static_cast<qaddr>(get32(record + BLOCK_MARK)));
+            if (*generation == gen) {
+                sp = k = enclosing;
+                n = 0;
+                qrm_release(er, er->values, static_cast<qaddr>(get32(stack + (enclosing - stack_start) + BLOCK_MARK)), true);
+                ip = x;
+                t = x = 0;
+                frame_instance();
+                if (*generation == gen && !*interrupt_word && !e && ip - code_start <= last_start &&
+                    (unit() == based_unit) == constants_known && constants_start == constants_at) {
+                    q = code_at + (ip - code_start);
+                    top = sp - stack_start;
+                    cond = c;
+                    QRT_FAST_DISPATCH();
+                }
+                goto leave_done;
+            }
+            // The record may have gone with the region: the step ends as unwind() ends it.
+            sp = k;
+            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
+            --n;
+            sp += BLOCK_SIZE;
+            after = unwind();
+            stepped = false;
+            goto leave_done;
+        }
+    }
     for (;;) {
         if ((k && k == t) || n == 0) {
             const uint8_t *const mark = k ? mem(k + BLOCK_MARK, 4, false) : nullptr;
@@ -2414,14 +2507,7 @@ leave_blocks: {
             ip = x;
             t = x = 0;
             n = 0;
-            // The frame's instance word as reload_from_frame() reads it, from the frame's
-            // checked bytes.
-            if (b && frame_real) {
-                m = instance_of(static_cast<uint32_t>(get32(frame_real + FRAME_INSTANCE)));
-                p = data_of(m);
-            } else {
-                reload_from_frame();
-            }
+            frame_instance();
             break;
         }
         uint8_t *const record = k ? mem(k, BLOCK_SIZE, true) : nullptr;
@@ -2433,46 +2519,8 @@ leave_blocks: {
         if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
             put32(record + BLOCK_CLEANUP, 0);
             ip = cleanup;
-            // The cleanup code of a block with handlers takes them out again (each number
-            // pushed, then popped by REMOVE_HANDLER) and goes on unwinding: those three
-            // instructions are done here one by one, as the path would do them, and the
-            // unwinding steps on. At the first other instruction, or anything the path
-            // leaves to the general one, the cleanup goes on from there. The entry to
-            // cleanup code is a poll point, so an interrupt or a pending exception takes
-            // the way through the loop.
-            if (pending || *interrupt_word || code_generation != gen || ip - code_start > last_start ||
-                sp - stack_start > stack_length)
+            if (!cleanup_run())
                 break;
-            const void *const block = reinterpret_cast<const void *>(static_cast<uintptr_t>(k));
-            uint32_t at = sp - stack_start;
-            q = code_at + (ip - code_start);
-            bool unwinding = false;
-            while (q <= code_last) {
-                if (q[0] == QOP_CONTINUE_UNWINDING) {
-                    unwinding = true;
-                    break;
-                }
-                if (q[0] == QOP_LOAD_WORD && at >= 4) {
-                    const uint8_t *const from = operand(4, false);
-                    if (!from)
-                        break;
-                    at -= 4;
-                    put32(stack + at, get32(from));
-                    q += length;
-                } else if (q[0] == QOP_REMOVE_HANDLER && uint64_t{at} + 4 <= stack_length) {
-                    peh_remove(s, er->handlers, get32(stack + at), block);
-                    at += 4;
-                    q += 1;
-                } else {
-                    break;
-                }
-            }
-            sp = stack_start + at;
-            start_ip = code_start + static_cast<uint32_t>(q - code_at);
-            ip = start_ip;
-            if (!unwinding)
-                break;
-            ip = start_ip + 1;
             continue;
         }
         if (k == t)
@@ -2494,6 +2542,7 @@ leave_blocks: {
         if (n != -1)
             --n;
     }
+leave_done:
     if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || e)
         return after;
     if (*generation != gen)
