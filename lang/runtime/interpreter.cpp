@@ -2377,6 +2377,28 @@ enter_block:
         sp = stack_start + top;
         return qrt_next::poll;
     }
+    // The block's handlers registered after it, each number pushed and popped again by its
+    // ADD_HANDLER: the two instructions done here one by one as the path does them, without
+    // a dispatch to each. Anything else is the next instruction as it stands.
+    void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
+    while (q <= code_last && q[0] == QOP_LOAD_WORD && top >= 4) {
+        const uint8_t *const from = operand(4, false);
+        if (!from)
+            break;
+        top -= 4;
+        put32(stack + top, get32(from));
+        q += length;
+        if (q > code_last || q[0] != QOP_ADD_HANDLER)
+            break;
+        const int32_t number = get32(stack + top);
+        top += 4;
+        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+        ip = start_ip + 3;
+        sp = stack_start + top;
+        c = cond;
+        peh_register(s, er->handlers, number, ip + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768, block);
+        q += 3;
+    }
     QRT_FAST_DISPATCH();
 }
 leave_blocks: {
