@@ -125,7 +125,8 @@ void machine::rebase()
 
 // ---- Package instances as frames and operands see them
 
-qaddr machine::data_of(package_instance *pi)
+// Inlined: a block's exit and every reload of a frame find its instance and data this way.
+[[gnu::always_inline]] inline qaddr machine::data_of(package_instance *pi)
 {
     if (!pi || !pi->data)
         return 0;
@@ -154,7 +155,7 @@ uint32_t machine::instance_handle(package_instance *pi)
     return 0;
 }
 
-package_instance *machine::instance_of(uint32_t handle)
+[[gnu::always_inline]] inline package_instance *machine::instance_of(uint32_t handle)
 {
     session_globals *g = s->globals;
     if (handle == 0 || handle > static_cast<uint32_t>(g->instance_count) || !g->instances[handle - 1] ||
@@ -2488,11 +2489,16 @@ leave_blocks: {
         }
         const auto enclosing = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
         if (!get32(record + BLOCK_CLEANUP) && enclosing && uint64_t{enclosing - stack_start} + BLOCK_SIZE <= stack_length) {
-            qrm_release(er, er->values, static_cast<qaddr>(get32(record + BLOCK_MARK)));
+            const auto mark = static_cast<qaddr>(get32(record + BLOCK_MARK));
+            const uint8_t *const enclosing_mark = stack + (enclosing - stack_start) + BLOCK_MARK;
+            const bool released = qrm_release_block(er, er->values, mark, static_cast<qaddr>(get32(enclosing_mark)));
+            if (!released)
+                qrm_release(er, er->values, mark);
             if (*generation == gen) {
                 sp = k = enclosing;
                 n = 0;
-                qrm_release(er, er->values, static_cast<qaddr>(get32(stack + (enclosing - stack_start) + BLOCK_MARK)), true);
+                if (!released)
+                    qrm_release(er, er->values, static_cast<qaddr>(get32(enclosing_mark)), true);
                 ip = x;
                 t = x = 0;
                 frame_instance();

@@ -359,6 +359,24 @@ void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
     h->limit = last.address + last.size;
 }
 
+bool qrm_release_block(execution_record *er, machine_heap *h, qaddr mark, qaddr enclosing)
+{
+    // The two releases leave the marks before the enclosing one and the free position at it;
+    // neither finds temporaries to give back or blocks to drop. An enclosing mark at or
+    // after the block's own is the second release's check.
+    if (!enclosing || enclosing >= mark || mark > h->marks.size() || h->blocks.size() > 1 ||
+        (h == er->values && !qrt_state(er->session)->live_temporaries.empty()))
+        return false;
+    const qaddr position = h->marks[enclosing - 1];
+    h->marks.erase(h->marks.begin() + static_cast<std::ptrdiff_t>(enclosing), h->marks.end());
+    if (h->blocks.empty())
+        return true;
+    const machine_heap::block &last = h->blocks.back();
+    h->free = position ? position : last.address;
+    h->limit = last.address + last.size;
+    return true;
+}
+
 qaddr qrm_slot_storage(execution_record *er, qaddr slot)
 {
     auto storage = static_cast<qaddr>(qrm_get32(er, slot + SLOT_STORAGE));
