@@ -125,7 +125,8 @@ void machine::rebase()
 
 // ---- Package instances as frames and operands see them
 
-qaddr machine::data_of(package_instance *pi)
+// Inlined: a block's exit and every reload of a frame find its instance and data this way.
+[[gnu::always_inline]] inline qaddr machine::data_of(package_instance *pi)
 {
     if (!pi || !pi->data)
         return 0;
@@ -154,7 +155,7 @@ uint32_t machine::instance_handle(package_instance *pi)
     return 0;
 }
 
-package_instance *machine::instance_of(uint32_t handle)
+[[gnu::always_inline]] inline package_instance *machine::instance_of(uint32_t handle)
 {
     session_globals *g = s->globals;
     if (handle == 0 || handle > static_cast<uint32_t>(g->instance_count) || !g->instances[handle - 1] ||
@@ -1248,7 +1249,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS, FAST_HANDLER,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1300,13 +1301,15 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_NUM_ARITH;
     if (op == QOP_STORE_NUMBER)
         return FAST_STORE_NUMBER;
-    // Blocks, handlers and the reload after a call: done by the general path's own code
-    // without leaving the path, which would find its windows again after each.
+    // Blocks, handlers and the reload after a call: done without leaving the path, which
+    // would find its windows again after each (the reload by the general path's own code).
     if (op == QOP_ENTER_BLOCK)
         return FAST_ENTER_BLOCK;
     if (op == QOP_LEAVE_BLOCKS || op == QOP_CONTINUE_UNWINDING)
         return FAST_LEAVE_BLOCKS;
-    if (op == QOP_RELOAD || op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+    if (op == QOP_ADD_HANDLER || op == QOP_REMOVE_HANDLER)
+        return FAST_HANDLER;
+    if (op == QOP_RELOAD)
         return FAST_GENERAL;
     // So are built-in calls, as a formula reads its fields through them.
     if (op == QOP_CALL_BUILTIN || op == QOP_CALL_BUILTIN_SHORT)
@@ -1917,9 +1920,9 @@ frame_switch:
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
         &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one, &&general, &&enter_block, &&leave_blocks,
+        &&slot_of, &&push_minus_one, &&general, &&enter_block, &&leave_blocks, &&handler,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LEAVE_BLOCKS + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_HANDLER + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -2508,7 +2511,7 @@ enter_block:
     c = cond;
     const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
     const qaddr cleanup = raw ? ip + raw - 32768 : 0;
-    const qaddr outer = innermost_block();
+    const qaddr outer = k ? k : innermost_block();
     const uint8_t *const words = outer ? mem(outer + BLOCK_LEVEL, 8, false) : nullptr;
     if (outer && !words)
         goto general;
@@ -2530,6 +2533,28 @@ enter_block:
         ip = code_start + static_cast<uint32_t>(q - code_at);
         sp = stack_start + top;
         return qrt_next::poll;
+    }
+    // The block's handlers registered after it, each number pushed and popped again by its
+    // ADD_HANDLER: the two instructions done here one by one as the path does them, without
+    // a dispatch to each. Anything else is the next instruction as it stands.
+    void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
+    while (q <= code_last && q[0] == QOP_LOAD_WORD && top >= 4) {
+        const uint8_t *const from = operand(4, false);
+        if (!from)
+            break;
+        top -= 4;
+        put32(stack + top, get32(from));
+        q += length;
+        if (q > code_last || q[0] != QOP_ADD_HANDLER)
+            break;
+        const int32_t number = get32(stack + top);
+        top += 4;
+        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+        ip = start_ip + 3;
+        sp = stack_start + top;
+        c = cond;
+        peh_register(s, er->handlers, number, ip + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768, block);
+        q += 3;
     }
     QRT_FAST_DISPATCH();
 }
@@ -2554,6 +2579,104 @@ leave_blocks: {
     qrt_next after = qrt_next::poll;
     // False once unwind() took over, which may have left frames.
     bool stepped = true;
+    // The cleanup code of a block with handlers takes them out again (each number pushed,
+    // then popped by REMOVE_HANDLER) and goes on unwinding: those three instructions are done
+    // here one by one, as the path would do them, from ip at the cleanup code and sp. True
+    // when they reached CONTINUE_UNWINDING (ip after it), so that the unwinding steps on;
+    // false at the first other instruction, or anything the path leaves to the general one,
+    // with ip there. The entry to cleanup code is a poll point, so an interrupt or a pending
+    // exception takes the way through the loop.
+    const auto cleanup_run = [&]() __attribute__((always_inline)) -> bool {
+        if (pending || *interrupt_word || code_generation != gen || ip - code_start > last_start ||
+            sp - stack_start > stack_length)
+            return false;
+        const void *const block = reinterpret_cast<const void *>(static_cast<uintptr_t>(k));
+        uint32_t at = sp - stack_start;
+        q = code_at + (ip - code_start);
+        bool unwinding = false;
+        while (q <= code_last) {
+            if (q[0] == QOP_CONTINUE_UNWINDING) {
+                unwinding = true;
+                break;
+            }
+            if (q[0] == QOP_LOAD_WORD && at >= 4) {
+                const uint8_t *const from = operand(4, false);
+                if (!from)
+                    break;
+                at -= 4;
+                put32(stack + at, get32(from));
+                q += length;
+            } else if (q[0] == QOP_REMOVE_HANDLER && uint64_t{at} + 4 <= stack_length) {
+                peh_remove(s, er->handlers, get32(stack + at), block);
+                at += 4;
+                q += 1;
+            } else {
+                break;
+            }
+        }
+        sp = stack_start + at;
+        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+        ip = unwinding ? start_ip + 1 : start_ip;
+        return unwinding;
+    };
+    // The frame's instance word as reload_from_frame() reads it, from the frame's checked
+    // bytes when they hold it.
+    const auto frame_instance = [&]() __attribute__((always_inline)) {
+        if (b && frame_real) {
+            m = instance_of(static_cast<uint32_t>(get32(frame_real + FRAME_INSTANCE)));
+            p = data_of(m);
+        } else {
+            reload_from_frame();
+        }
+    };
+    // One block left to the statement after it (LEAVE_BLOCKS with a target and a count of
+    // 1), its record and its enclosing block's in the stack window: the loop's steps for it
+    // done straight (the cleanup code, the release to the block's mark, the step out, the
+    // release to the enclosing block's mark at the target), and on at the target while the
+    // windows hold. Anything else on the way goes on in the loop from where it stands.
+    if (q[0] == QOP_LEAVE_BLOCKS && n == 1 && x && k && !pending && !*interrupt_word &&
+        uint64_t{k - stack_start} + BLOCK_SIZE <= stack_length) {
+        uint8_t *const record = stack + (k - stack_start);
+        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
+            put32(record + BLOCK_CLEANUP, 0);
+            ip = cleanup;
+            if (!cleanup_run())
+                goto leave_done;
+        }
+        const auto enclosing = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
+        if (!get32(record + BLOCK_CLEANUP) && enclosing && uint64_t{enclosing - stack_start} + BLOCK_SIZE <= stack_length) {
+            const auto mark = static_cast<qaddr>(get32(record + BLOCK_MARK));
+            const uint8_t *const enclosing_mark = stack + (enclosing - stack_start) + BLOCK_MARK;
+            const bool released = qrm_release_block(er, er->values, mark, static_cast<qaddr>(get32(enclosing_mark)));
+            if (!released)
+                qrm_release(er, er->values, mark);
+            if (*generation == gen) {
+                sp = k = enclosing;
+                n = 0;
+                if (!released)
+                    qrm_release(er, er->values, static_cast<qaddr>(get32(enclosing_mark)), true);
+                ip = x;
+                t = x = 0;
+                frame_instance();
+                if (*generation == gen && !*interrupt_word && !e && ip - code_start <= last_start &&
+                    (unit() == based_unit) == constants_known && constants_start == constants_at) {
+                    q = code_at + (ip - code_start);
+                    top = sp - stack_start;
+                    cond = c;
+                    QRT_FAST_DISPATCH();
+                }
+                goto leave_done;
+            }
+            // The record may have gone with the region: the step ends as unwind() ends it.
+            sp = k;
+            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
+            --n;
+            sp += BLOCK_SIZE;
+            after = unwind();
+            stepped = false;
+            goto leave_done;
+        }
+    }
     for (;;) {
         if ((k && k == t) || n == 0) {
             const uint8_t *const mark = k ? mem(k + BLOCK_MARK, 4, false) : nullptr;
@@ -2568,7 +2691,7 @@ leave_blocks: {
             ip = x;
             t = x = 0;
             n = 0;
-            reload_from_frame();
+            frame_instance();
             break;
         }
         uint8_t *const record = k ? mem(k, BLOCK_SIZE, true) : nullptr;
@@ -2580,7 +2703,9 @@ leave_blocks: {
         if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
             put32(record + BLOCK_CLEANUP, 0);
             ip = cleanup;
-            break;
+            if (!cleanup_run())
+                break;
+            continue;
         }
         if (k == t)
             continue;
@@ -2601,6 +2726,7 @@ leave_blocks: {
         if (n != -1)
             --n;
     }
+leave_done:
     if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || e)
         return after;
     if (*generation != gen)
@@ -2611,9 +2737,41 @@ leave_blocks: {
         q = code_at + (ip - code_start);
         goto ret;
     }
+    // Still in the frame (a block's cleanup code, or the statement after the blocks left):
+    // the bases found for it hold while the windows and the constants do.
+    if (stepped && !pending && b == frame && i == args && code_real == code_at && code_generation == gen &&
+        ip - code_start <= last_start && sp - stack_start <= stack_length &&
+        (unit() == based_unit) == constants_known && constants_start == constants_at) {
+        q = code_at + (ip - code_start);
+        top = sp - stack_start;
+        cond = c;
+        QRT_FAST_DISPATCH();
+    }
     if (!pending && same_windows())
         goto frame_switch;
     goto frame_reload;
+}
+handler: {
+    // A handler added to or removed from the table under the current block, the number
+    // popped from the stack, as core() does it: the table lives outside machine memory, so
+    // the windows and the frame's bases stay as they are. A table that cannot take the
+    // handler ends in the table's own check, from the registers core() would hold there.
+    if (uint64_t{top} + 4 > stack_length)
+        goto general;
+    const int32_t number = get32(stack + top);
+    void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
+    top += 4;
+    if (q[0] == QOP_ADD_HANDLER) {
+        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+        ip = start_ip + 3;
+        sp = stack_start + top;
+        c = cond;
+        const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+        peh_register(s, er->handlers, number, ip + raw - 32768, block);
+        QRT_FAST_NEXT(3);
+    }
+    peh_remove(s, er->handlers, number, block);
+    QRT_FAST_NEXT(1);
 }
 general:
     __attribute__((cold));

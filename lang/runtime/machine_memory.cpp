@@ -310,40 +310,71 @@ qaddr qrm_mark(execution_record *, machine_heap *h)
 
 bool qrm_has_mark(const machine_heap *h) { return !h->marks.empty(); }
 
-void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
+// Temporaries of the record taken since mark `at + 1` are dead now: their storage is spare.
+static void __attribute__((noinline)) release_temporaries(execution_record *er, size_t at)
 {
-    if (h->marks.empty())
-        return;
-    // The mark may come from machine memory that code can write: only a mark the heap
-    // holds may be released to.
-    if (mark > h->marks.size())
-        pppjmp(er->session, QRT_CHECK_BAD_HANDLE);
-    size_t at = mark ? mark - 1 : h->marks.size() - 1;
-    qaddr position = h->marks[at];
-    h->marks.erase(h->marks.begin() + static_cast<std::ptrdiff_t>(keep ? at + 1 : at), h->marks.end());
-    if (h == er->values) {
-        // Temporaries taken since the mark are dead now.
-        qrt_session_state *state = qrt_state(er->session);
-        auto &live = state->live_temporaries;
-        for (size_t i = live.size(); i-- > 0;)
-            if (live[i].record == er && live[i].mark >= at + 1) {
-                state->spare_temporaries.push_back(live[i]);
-                live[i] = live.back();
-                live.pop_back();
-            }
-    }
-    // Blocks after the one that holds the mark position are freed; a mark taken at the very
-    // end of a block stays with that block.
+    qrt_session_state *state = qrt_state(er->session);
+    auto &live = state->live_temporaries;
+    for (size_t i = live.size(); i-- > 0;)
+        if (live[i].record == er && live[i].mark >= at + 1) {
+            state->spare_temporaries.push_back(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+        }
+}
+
+// Blocks after the one that holds the mark position are freed; a mark taken at the very end
+// of a block stays with that block.
+static void __attribute__((noinline)) drop_blocks_after(runtime_session *s, machine_heap *h, qaddr position)
+{
     while (h->blocks.size() > 1) {
         const machine_heap::block &b = h->blocks.back();
         if (position >= b.address && position <= b.address + b.size)
             break;
-        drop_block(er->session, h);
+        drop_block(s, h);
     }
+}
+
+void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
+{
+    const size_t count = h->marks.size();
+    if (!count)
+        return;
+    // The mark may come from machine memory that code can write: only a mark the heap
+    // holds may be released to.
+    if (mark > count)
+        pppjmp(er->session, QRT_CHECK_BAD_HANDLE);
+    const size_t at = mark ? mark - 1 : count - 1;
+    const qaddr position = h->marks[at];
+    h->marks.erase(h->marks.begin() + static_cast<std::ptrdiff_t>(keep ? at + 1 : at), h->marks.end());
+    // A block's exit in a loop takes no temporaries and no blocks: two tests, no calls.
+    if (h == er->values && !qrt_state(er->session)->live_temporaries.empty())
+        release_temporaries(er, at);
+    if (h->blocks.size() > 1)
+        drop_blocks_after(er->session, h, position);
     if (h->blocks.empty())
         return;
-    h->free = position ? position : h->blocks.back().address;
-    h->limit = h->blocks.back().address + h->blocks.back().size;
+    const machine_heap::block &last = h->blocks.back();
+    h->free = position ? position : last.address;
+    h->limit = last.address + last.size;
+}
+
+bool qrm_release_block(execution_record *er, machine_heap *h, qaddr mark, qaddr enclosing)
+{
+    // The two releases leave the marks before the enclosing one and the free position at it;
+    // neither finds temporaries to give back or blocks to drop. An enclosing mark at or
+    // after the block's own is the second release's check.
+    if (!enclosing || enclosing >= mark || mark > h->marks.size() || h->blocks.size() > 1 ||
+        (h == er->values && !qrt_state(er->session)->live_temporaries.empty()))
+        return false;
+    const qaddr position = h->marks[enclosing - 1];
+    h->marks.erase(h->marks.begin() + static_cast<std::ptrdiff_t>(enclosing), h->marks.end());
+    if (h->blocks.empty())
+        return true;
+    const machine_heap::block &last = h->blocks.back();
+    h->free = position ? position : last.address;
+    h->limit = last.address + last.size;
+    return true;
 }
 
 qaddr qrm_slot_storage(execution_record *er, qaddr slot)

@@ -164,6 +164,10 @@ qaddr qrm_mark(execution_record *, machine_heap *);
 // A mark and then a take, as a call's frame is made; the taken bytes' real memory in *real.
 qaddr qrm_mark_take(execution_record *, machine_heap *, uint32_t n, uint8_t **real);
 void qrm_release(execution_record *, machine_heap *, qaddr mark, bool keep = false);
+// A block's exit: the release to its own mark and then to its enclosing block's mark, kept,
+// done at once when they come to one (the enclosing mark an earlier one, no temporaries live,
+// at most one block in the heap); false, with nothing done, otherwise.
+bool qrm_release_block(execution_record *, machine_heap *, qaddr mark, qaddr enclosing);
 bool qrm_has_mark(const machine_heap *);
 
 // Character and number slots: capacity or constraint word, storage pointer, own area.

@@ -1046,6 +1046,87 @@ TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
     exec("DROP SCHEMA " + schema + " CASCADE");
 }
 
+// Blocks with handlers entered in loops, left at their end, by EXIT, by GOTO and by RETURN,
+// nested, with several choices and with a raise inside a handler: the interpreter's fast path
+// and its general path alone report alike, and alike with PL/pgSQL where it has the statement.
+TEST_F(Programs, HandlerBlocksAgreeOnBothPathsAndWithPlpgsql)
+{
+    const char *kTwice = "FUNCTION f (k QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n BEGIN\n"
+                         "  IF k - k / 3 * 3 = 0 THEN\n   RETURN k;\n  END IF;\n  RETURN 100 / (k - k / 5 * 5);\n"
+                         " EXCEPTION\n  WHEN ZERO_DIVIDE THEN\n   RETURN -k;\n END;\nEND;\n";
+    const Program cases[] = {
+        {"nested_handler_blocks", "e1 EXCEPTION; e2 EXCEPTION; n QRO_INTEGER := 0; m QRO_INTEGER := 0;\n",
+         "BEGIN\nFOR i IN 1 .. 300 LOOP\n BEGIN\n  BEGIN\n   IF i - i / 7 * 7 = 0 THEN\n    RAISE e2;\n   END IF;\n"
+         "   n := n + 1;\n  EXCEPTION\n   WHEN e1 THEN\n    n := n + 1000;\n  END;\n  m := m + 1;\n EXCEPTION\n"
+         "  WHEN e1 OR e2 THEN\n   m := m + 100;\n  WHEN OTHERS THEN\n   m := m - 1;\n END;\nEND LOOP;\nput(n);\nput(m);\n"
+         "RAISE e2;\nEXCEPTION\n WHEN e2 THEN\n  put(-7);\nEND;\n",
+         "n integer := 0; m integer := 0;\n",
+         "BEGIN\nFOR i IN 1 .. 300 LOOP\n BEGIN\n  BEGIN\n   IF i - i / 7 * 7 = 0 THEN\n    RAISE SQLSTATE 'U0002';\n   END IF;\n"
+         "   n := n + 1;\n  EXCEPTION\n   WHEN SQLSTATE 'U0001' THEN\n    n := n + 1000;\n  END;\n  m := m + 1;\n"
+         " EXCEPTION\n  WHEN SQLSTATE 'U0001' OR SQLSTATE 'U0002' THEN\n   m := m + 100;\n  WHEN OTHERS THEN\n"
+         "   m := m - 1;\n END;\nEND LOOP;\nRETURN NEXT n;\nRETURN NEXT m;\nRAISE SQLSTATE 'U0002';\nEXCEPTION\n"
+         " WHEN SQLSTATE 'U0002' THEN\n  RETURN NEXT -7;\nEND;\n"},
+        {"exit_from_handler_block", "e1 EXCEPTION; n QRO_INTEGER := 0; m QRO_INTEGER := 0;\n",
+         "LOOP\n n := n + 1;\n BEGIN\n  EXIT WHEN n > 250;\n  IF n - n / 9 * 9 = 0 THEN\n   RAISE e1;\n  END IF;\n"
+         " EXCEPTION\n  WHEN e1 THEN\n   m := m + 1;\n END;\nEND LOOP;\nput(n);\nput(m);\n",
+         "n integer := 0; m integer := 0;\n",
+         "LOOP\n n := n + 1;\n BEGIN\n  EXIT WHEN n > 250;\n  IF n - n / 9 * 9 = 0 THEN\n   RAISE SQLSTATE 'U0001';\n"
+         "  END IF;\n EXCEPTION\n  WHEN SQLSTATE 'U0001' THEN\n   m := m + 1;\n END;\nEND LOOP;\nRETURN NEXT n;\n"
+         "RETURN NEXT m;\n"},
+        {"return_from_handler_block", "s QRO_INTEGER := 0;\n",
+         "FOR i IN 1 .. 200 LOOP\n s := s + f(i);\nEND LOOP;\nput(s);\n", "s integer := 0;\n",
+         "FOR i IN 1 .. 200 LOOP\n s := s + cg_hf(i);\nEND LOOP;\nRETURN NEXT s;\n",
+         "CREATE FUNCTION cg_hf(k integer) RETURNS integer AS $$ BEGIN BEGIN IF k - k / 3 * 3 = 0 THEN RETURN k; END IF; "
+         "RETURN 100 / (k - k / 5 * 5); EXCEPTION WHEN division_by_zero THEN RETURN -k; END; END $$ LANGUAGE plpgsql"},
+        {"raise_inside_handler", "e1 EXCEPTION; e2 EXCEPTION; n QRO_INTEGER := 0; m QRO_INTEGER := 0; k QRO_INTEGER := 0;\n",
+         "FOR i IN 1 .. 200 LOOP\n BEGIN\n  BEGIN\n   IF i - i / 4 * 4 = 0 THEN\n    RAISE e1;\n   END IF;\n   n := n + 1;\n"
+         "  EXCEPTION\n   WHEN e1 THEN\n    IF i - i / 8 * 8 = 0 THEN\n     RAISE e2;\n    END IF;\n    m := m + 1;\n  END;\n"
+         " EXCEPTION\n  WHEN e2 THEN\n   k := k + 1;\n END;\nEND LOOP;\nput(n);\nput(m);\nput(k);\n",
+         "n integer := 0; m integer := 0; k integer := 0;\n",
+         "FOR i IN 1 .. 200 LOOP\n BEGIN\n  BEGIN\n   IF i - i / 4 * 4 = 0 THEN\n    RAISE SQLSTATE 'U0001';\n   END IF;\n"
+         "   n := n + 1;\n  EXCEPTION\n   WHEN SQLSTATE 'U0001' THEN\n    IF i - i / 8 * 8 = 0 THEN\n"
+         "     RAISE SQLSTATE 'U0002';\n    END IF;\n    m := m + 1;\n  END;\n EXCEPTION\n  WHEN SQLSTATE 'U0002' THEN\n"
+         "   k := k + 1;\n END;\nEND LOOP;\nRETURN NEXT n;\nRETURN NEXT m;\nRETURN NEXT k;\n"},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    std::string schema = "codegen_handlers_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    for (const Program &p : cases) {
+        SCOPED_TRACE(p.name);
+        if (*p.pg_setup) {
+            EXPECT_EQ(exec(p.pg_setup), "");
+        }
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF integer AS $body$ DECLARE\n" +
+                       p.pg_declarations + "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        std::string declarations = p.declarations;
+        if (std::string(p.name) == "return_from_handler_block")
+            declarations += kTwice;
+        for (const bool general_only : {false, true}) {
+            qrt_state(s)->general_path_only = general_only;
+            EXPECT_EQ(run(procedure(declarations, p.body)), expected) << "general path only: " << general_only;
+        }
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    // GOTO out of a block with handlers, from inside the block and from inside its handler.
+    const char *body = "FOR i IN 1 .. 120 LOOP\n BEGIN\n  IF i - i / 5 * 5 = 0 THEN\n   GOTO next_one;\n  END IF;\n"
+                       "  IF i - i / 7 * 7 = 0 THEN\n   RAISE e1;\n  END IF;\n  n := n + 1;\n EXCEPTION\n  WHEN e1 THEN\n"
+                       "   m := m + 1;\n   GOTO next_one;\n  WHEN e2 THEN\n   m := m - 1000;\n END;\n k := k + 1;\n"
+                       " <<next_one>>\n NULL;\nEND LOOP;\nput(n);\nput(m);\nput(k);\n";
+    for (const bool general_only : {false, true}) {
+        qrt_state(s)->general_path_only = general_only;
+        EXPECT_EQ(run(procedure("e1 EXCEPTION; e2 EXCEPTION; n QRO_INTEGER := 0; m QRO_INTEGER := 0; k QRO_INTEGER := 0;\n",
+                                body)),
+                  "82 14 82")
+            << "general path only: " << general_only;
+    }
+}
+
 const char *kCounterSpec = "PACKAGE counter IS\n total QRO_INTEGER := 10;\n PROCEDURE bump (n QRO_INTEGER);\n"
                            " FUNCTION next_id (step QRO_INTEGER) RETURN QRO_INTEGER;\nEND counter;\n";
 const char *kCounterBody = "PACKAGE BODY counter IS\n last QRO_INTEGER;\n"

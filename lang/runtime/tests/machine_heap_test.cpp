@@ -1,0 +1,80 @@
+// Machine heaps: a block's exit releases to its own mark and then to its enclosing block's,
+// and qrm_release_block does the two at once where they come to one, leaving the heap as the
+// two releases leave it, and nothing at all where they do not.
+#include "runtime_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct After {
+    bool combined = false;
+    std::vector<int64_t> offsets;  // of later takes from the heap's first take
+    bool has_mark = false;
+};
+
+// Takes 8 bytes, then runs `steps` ('m' a mark, 't' a take of 16 bytes, 'T' one of 100 bytes,
+// more than a block), releases (at once when `at_once` and qrm_release_block allows), and
+// then looks: a take, the newest mark released, another take.
+After run(const std::string &steps, qaddr mark, qaddr enclosing, bool at_once)
+{
+    RuntimeSession rs;
+    execution_record *er = peiacs(rs.s);
+    machine_heap *h = qrm_heap_create(rs.s, 64);
+    After after;
+    qro_guarded(rs.s, 0, [&] {
+        const qaddr first = qrm_take(er, h, 8);
+        for (char step : steps) {
+            if (step == 'm')
+                qrm_mark(er, h);
+            else
+                qrm_take(er, h, step == 'T' ? 100 : 16);
+        }
+        after.combined = at_once && qrm_release_block(er, h, mark, enclosing);
+        if (!at_once) {
+            qrm_release(er, h, mark);
+            qrm_release(er, h, enclosing, true);
+        }
+        after.offsets.push_back(static_cast<int64_t>(qrm_take(er, h, 8)) - first);
+        after.has_mark = qrm_has_mark(h);
+        qrm_release(er, h, 0);
+        after.offsets.push_back(static_cast<int64_t>(qrm_take(er, h, 8)) - first);
+        return 0;
+    });
+    qrm_heap_destroy(rs.s, h);
+    peidcs(rs.s, er);
+    return after;
+}
+
+TEST(MachineHeaps, ABlocksTwoReleasesAtOnceLeaveTheHeapAsOneByOne)
+{
+    struct Case {
+        const char *steps;
+        qaddr mark, enclosing;
+        bool at_once;
+    } cases[] = {
+        {"mtmt", 2, 1, true},    {"mtmtmt", 3, 1, true}, {"mtmtmt", 3, 2, true}, {"mm", 2, 1, true},
+        {"tmtmt", 2, 1, true},   {"mtmt", 2, 0, false},  {"mtmt", 2, 2, false},  {"mtmt", 1, 2, false},
+        {"mt", 3, 1, false},     {"mtmT", 2, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.steps) + " " + std::to_string(c.mark) + " " + std::to_string(c.enclosing));
+        const After at_once = run(c.steps, c.mark, c.enclosing, true);
+        EXPECT_EQ(at_once.combined, c.at_once);
+        if (c.at_once) {
+            const After one_by_one = run(c.steps, c.mark, c.enclosing, false);
+            EXPECT_EQ(at_once.offsets, one_by_one.offsets);
+            EXPECT_EQ(at_once.has_mark, one_by_one.has_mark);
+        } else {
+            // Nothing released: the heap goes on as it stood.
+            const After untouched = run(c.steps, 1u << 30, 1, true);
+            EXPECT_EQ(at_once.offsets, untouched.offsets);
+            EXPECT_EQ(at_once.has_mark, untouched.has_mark);
+        }
+    }
+}
+
+}  // namespace
