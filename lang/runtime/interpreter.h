@@ -233,6 +233,10 @@ struct machine {
 
     bool fast_next() const;
     qrt_next fast_path();
+    // The fast path's shapes of the current code window (see interpreter.cpp), from the
+    // session's entry found last when it still holds.
+    uint8_t *window_shapes();
+    uint32_t shapes_entry = 0;
     int32_t run(qaddr return_address);
 };
 

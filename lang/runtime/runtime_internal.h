@@ -59,6 +59,18 @@ struct qrt_session_state {
     };
     std::vector<temporary> live_temporaries;
     std::vector<temporary> spare_temporaries;
+    // What the interpreter's fast path found the instructions of a code window to be, one
+    // byte per code byte (0 where not yet looked at), decoded once from the window's bytes,
+    // which no unit may write: an entry holds while its window and the space's generation
+    // are those it was made for (interpreter.cpp, the fast path's shapes).
+    struct code_shapes {
+        const uint8_t *code = nullptr;
+        qaddr start = 0;
+        uint32_t length = 0, generation = 0;
+        std::vector<uint8_t> of;
+    };
+    std::vector<code_shapes> shapes;
+    uint32_t shapes_replaced = 0;    // entries replaced so far: the next to go is the oldest
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
