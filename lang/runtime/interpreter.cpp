@@ -1341,7 +1341,7 @@ enum code_shape : uint8_t {
     SHAPE_PLAIN,                                    // SHAPE_PLAIN + the opcode's handler
     SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_LEAVE_BLOCKS} + 1,
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
-    SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH,
+    SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP,
     SHAPE_COUNT
 };
 
@@ -1394,6 +1394,11 @@ uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
     if (op == QOP_DROP && q + 4 <= code_last && q[1] == QOP_DROP && fast(q[2]) == FAST_STORE && q[3] == 106 &&
         fast(q[5]) == FAST_STORE && q[6] == 106)
         return SHAPE_RESULT_STORE;
+    // INC_L or DEC_L 106 x and an unconditional jump, the jump's bytes before the window's
+    // last four.
+    if ((op == QOP_INC_L || op == QOP_DEC_L) && q + 3 <= code_last && q[1] == 106 &&
+        (q[3] == QOP_JUMP8 || q[3] == QOP_JUMP16))
+        return SHAPE_LOOP_STEP;
     // ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
     if ((op == QOP_ZERO || op == QOP_PUSH_ZERO) && q + 4 <= code_last && q[1] == QOP_PUSH_MINUS_ONE &&
         q[2] == QOP_LOAD_WORD && q[3] == 106 && q[5] == QOP_LOAD_SHALF && q[6] == 106)
@@ -1862,7 +1867,7 @@ frame_switch:
         &&jump16, &&call_local, &&ret, &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of,
         &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
         &&leave_blocks, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-        &&sum_left, &&argument_add_literal, &&result_store, &&call_push,
+        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_LEAVE_BLOCKS} == 26);
@@ -2153,6 +2158,23 @@ inc_l: {
     }
     QRT_FAST_NEXT(length);
 }
+loop_step:
+    // A loop's counter stepped and its jump back to the test (INC_L 106 x, JUMP8 or JUMP16),
+    // the jump taken by its own handler.
+    if (frame_real) {
+        uint8_t *const cell = frame_real + q[2];
+        if (!get16(cell)) {  // a NULL variable stays NULL
+            int32_t v;
+            if (__builtin_add_overflow(get32(cell + 4), q[0] == QOP_INC_L ? 1 : -1, &v))
+                goto inc_l;
+            put32(cell + 4, v);
+        }
+        q += 3;
+        if (q[0] == QOP_JUMP8)
+            goto jump8;
+        goto jump16;
+    }
+    goto inc_l;
 push_zero:
     if (top < 4)
         goto out;

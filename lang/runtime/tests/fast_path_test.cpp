@@ -2,9 +2,9 @@
 // instructions the fast path does (and some it leaves to the general path), alone and in the
 // pairs and statements it does at once (a word and its zero indicator or its halfword
 // indicator, a right value and its ADD_L, a drop and a store, a compare and its jump, sums
-// stored, compares with their jumps, a function's result and argument pushed for its call
-// and its result stored after it, a function's argument and a literal summed into its
-// result), with operands inside and
+// stored, compares with their jumps, a loop's step and its jump, a function's result and
+// argument pushed for its call and its result stored after it, a function's argument and
+// a literal summed into its result), with operands inside and
 // outside the frame, the unit's data area and the constant area (by 8- and 16-bit offsets),
 // small literals, NULLs, values at the edges of 32-bit overflow, statement lines, forward
 // jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
@@ -149,9 +149,19 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             // whole statements they make: x := y + z, a word against a constant with its
             // jump, compiled code's bound test of a loop and its x := x + literal, a sum of
             // two words left on the stack, a function's result pair and a variable's pair
-            // pushed for its call and the result stored after it, with
-            // frame words (NULLs and overflows among them) and now and then another literal.
-            switch (rng() % 13) {
+            // pushed for its call and the result stored after it, a loop's step and its jump,
+            // with frame words (NULLs and overflows among them) and now and then another literal.
+            switch (rng() % 14) {
+            case 13: {
+                a.op(rng() % 2 ? QOP_INC_L : QOP_DEC_L).u8(106).u8(frame_offset());
+                const int target = n + 1 + static_cast<int>(rng() % 4);
+                const std::string label = target >= count ? "end" : "L" + std::to_string(target);
+                if (rng() % 2)
+                    a.op(QOP_JUMP8).rel8(label);
+                else
+                    a.op(QOP_JUMP16).rel16(label);
+                break;
+            }
             case 11:
                 a.op(rng() % 2 ? QOP_ZERO : QOP_PUSH_ZERO).op(QOP_PUSH_MINUS_ONE);
                 a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
