@@ -321,8 +321,10 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
         raise(QRO_STORAGE_ERROR);
     // The frame record: eight words at the top of the area just taken, written into the
     // area's real bytes (locals hold at least the record, so it lies inside the area).
-    uint8_t *real;
-    const qaddr area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
+    qaddr area;
+    uint8_t *real = qrm_mark_take_newest(er->frames, static_cast<uint32_t>(size), &area);
+    if (!real)
+        area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
     sp = area + stack;
     uint8_t *const record = real + stack;
     const int32_t words[FRAME_SIZE / 4] = {

@@ -203,22 +203,11 @@ qaddr qrm_address(runtime_session *s, const void *p)
 
 // ---- Machine heaps
 //
-// A mark heap whose bytes code can see. Its blocks are regions; its marks and block list live
-// outside machine memory, so that no store of a unit can damage the heap's own records.
-struct machine_heap {
-    struct block {
-        uint8_t *base;
-        uint32_t size;
-        qaddr address;
-    };
-    std::vector<block> blocks;
-    std::vector<qaddr> marks;   // machine address of the free position at each mark
-    qaddr free = 0;             // next free byte of the newest block
-    qaddr limit = 0;            // end of the newest block
-    uint32_t block_size;
-};
+// A mark heap whose bytes code can see (the record is in runtime_internal.h). Its blocks are
+// regions; its marks and block list live outside machine memory, so that no store of a unit
+// can damage the heap's own records.
 
-enum : uint32_t { HEAP_ALIGN = 8, HEAP_LIMIT = 1u << 26 };
+enum : uint32_t { HEAP_LIMIT = 1u << 26 };
 
 uint64_t qrm_heap_bytes(runtime_session *s) { return space_of(s).heap_bytes; }
 

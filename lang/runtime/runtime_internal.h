@@ -19,6 +19,7 @@
 #include "quarro_engine.h"
 #include "sulvane.h"
 
+#include <cstring>
 #include <vector>
 
 typedef uint32_t qaddr;
@@ -167,6 +168,38 @@ qaddr qrm_address(runtime_session *, const void *p);
 // back to a mark of the heap (0: the newest), keeping that mark when asked, and frees the
 // blocks above it. Marks are numbered from 1 in the order taken; a mark that the heap does
 // not hold is an internal check.
+struct machine_heap {
+    struct block {
+        uint8_t *base;
+        uint32_t size;
+        qaddr address;
+    };
+    std::vector<block> blocks;
+    std::vector<qaddr> marks;   // machine address of the free position at each mark
+    qaddr free = 0;             // next free byte of the newest block
+    qaddr limit = 0;            // end of the newest block
+    uint32_t block_size;
+};
+enum : uint32_t { HEAP_ALIGN = 8 };
+// qrm_mark_take's common case, as a call makes its frame: the mark and the n zeroed bytes
+// (n at most 16 MB) taken in the newest block when it holds them, their real bytes returned;
+// null, with nothing taken, when qrm_mark_take must do it.
+inline uint8_t *qrm_mark_take_newest(machine_heap *h, uint32_t n, qaddr *address)
+{
+    const uint32_t rounded = (n + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
+    if (h->blocks.empty() || h->limit - h->free < rounded)
+        return nullptr;
+    const machine_heap::block &b = h->blocks.back();
+    const uint32_t offset = h->free - b.address;
+    if (offset > b.size || b.size - offset < rounded)
+        return nullptr;
+    h->marks.push_back(h->free);
+    *address = h->free;
+    h->free += rounded;
+    uint8_t *const bytes = b.base + offset;
+    std::memset(bytes, 0, rounded);
+    return bytes;
+}
 machine_heap *qrm_heap_create(runtime_session *, uint32_t block_size);
 // Bytes of all the session's machine heap blocks.
 uint64_t qrm_heap_bytes(runtime_session *);
