@@ -2342,7 +2342,8 @@ ret: {
     b = caller;
     sp = i + q[1];
     i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
-    qrm_release(er, er->frames, 0);
+    if (!qrm_release_newest(er->frames))
+        qrm_release(er, er->frames, 0);
     if (!ip)
         return qrt_next::host;
     if (*interrupt || pending)

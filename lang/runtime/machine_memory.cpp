@@ -305,15 +305,8 @@ void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
         return;
     // A frame's return: the newest mark of a heap without temporaries, taken in the newest
     // block, goes with the bytes after it and no block is freed.
-    if (mark == 0 && !keep && h != er->values && !h->blocks.empty()) {
-        const qaddr position = h->marks.back();
-        const machine_heap::block &b = h->blocks.back();
-        if (position >= b.address && position <= b.address + b.size) {
-            h->marks.pop_back();
-            h->free = position ? position : b.address;
-            return;
-        }
-    }
+    if (mark == 0 && !keep && h != er->values && qrm_release_newest(h))
+        return;
     // The mark may come from machine memory that code can write: only a mark the heap
     // holds may be released to.
     if (mark > h->marks.size())

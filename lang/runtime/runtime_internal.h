@@ -200,6 +200,21 @@ inline uint8_t *qrm_mark_take_newest(machine_heap *h, uint32_t n, qaddr *address
     std::memset(bytes, 0, rounded);
     return bytes;
 }
+// qrm_release's common case, as a frame is left: the newest mark of the frame heap, taken in
+// its newest block, let go with the bytes after it; false, with nothing done, when
+// qrm_release must do it.
+inline bool qrm_release_newest(machine_heap *h)
+{
+    if (h->marks.empty() || h->blocks.empty())
+        return false;
+    const qaddr position = h->marks.back();
+    const machine_heap::block &b = h->blocks.back();
+    if (position < b.address || position > b.address + b.size)
+        return false;
+    h->marks.pop_back();
+    h->free = position ? position : b.address;
+    return true;
+}
 machine_heap *qrm_heap_create(runtime_session *, uint32_t block_size);
 // Bytes of all the session's machine heap blocks.
 uint64_t qrm_heap_bytes(runtime_session *);
