@@ -1468,36 +1468,46 @@ uint16_t get16(const uint8_t *q)
 
 }  // namespace
 
-uint8_t *machine::window_shapes()
+uint8_t *machine::find_window_shapes()
 {
     // A session keeps the shapes of a few windows, the oldest replaced by a new one: enough
     // for a unit, the packages it calls and a host's nested runs.
     constexpr size_t kWindows = 8;
-    std::vector<qrt_session_state::code_shapes> &all = qrt_state(s)->shapes;
+    qrt_session_state *const state = qrt_state(s);
+    std::vector<qrt_session_state::code_shapes> &all = state->shapes;
     const uint32_t gen = *generation;
     const auto holds = [&](const qrt_session_state::code_shapes &w) {
         return w.code == code_real && w.start == code_start && w.length == code_length && w.generation == gen;
     };
+    size_t found = all.size();
     if (shapes_entry < all.size() && holds(all[shapes_entry]))
-        return all[shapes_entry].of.data();
-    for (size_t n = 0; n < all.size(); ++n)
-        if (holds(all[n])) {
-            shapes_entry = static_cast<uint32_t>(n);
-            return all[n].of.data();
+        found = shapes_entry;
+    for (size_t n = 0; n < all.size() && found == all.size(); ++n)
+        if (holds(all[n]))
+            found = n;
+    if (found == all.size()) {
+        if (all.size() < kWindows) {
+            all.emplace_back();
+        } else {
+            // Replaced: whoever kept this entry's bytes finds them again (shapes_epoch).
+            found = state->shapes_replaced++ % kWindows;
         }
-    if (all.size() < kWindows) {
-        all.emplace_back();
-        shapes_entry = static_cast<uint32_t>(all.size() - 1);
-    } else {
-        shapes_entry = qrt_state(s)->shapes_replaced++ % kWindows;
+        qrt_session_state::code_shapes &w = all[found];
+        w.code = code_real;
+        w.start = code_start;
+        w.length = code_length;
+        w.generation = gen;
+        w.of.assign(code_length, SHAPE_UNKNOWN);
     }
-    qrt_session_state::code_shapes &w = all[shapes_entry];
-    w.code = code_real;
-    w.start = code_start;
-    w.length = code_length;
-    w.generation = gen;
-    w.of.assign(code_length, SHAPE_UNKNOWN);
-    return w.of.data();
+    shapes_entry = static_cast<uint32_t>(found);
+    shapes_real = all[found].of.data();
+    shapes_code = code_real;
+    shapes_start = code_start;
+    shapes_length = code_length;
+    shapes_generation = gen;
+    shapes_replaced = &state->shapes_replaced;
+    shapes_epoch = state->shapes_replaced;
+    return shapes_real;
 }
 
 bool machine::fast_next() const

@@ -233,9 +233,22 @@ struct machine {
 
     bool fast_next() const;
     qrt_next fast_path();
-    // The fast path's shapes of the current code window (see interpreter.cpp), from the
-    // session's entry found last when it still holds.
-    uint8_t *window_shapes();
+    // The fast path's shapes of the current code window (see interpreter.cpp): those found
+    // last while the window, the generation and the session's entries are as they were then
+    // (a host's nested run may have replaced an entry), else the session's.
+    uint8_t *window_shapes()
+    {
+        if (shapes_real && shapes_code == code_real && shapes_start == code_start && shapes_length == code_length &&
+            shapes_generation == *generation && shapes_epoch == *shapes_replaced) [[likely]]
+            return shapes_real;
+        return find_window_shapes();
+    }
+    uint8_t *find_window_shapes();
+    uint8_t *shapes_real = nullptr;
+    const uint8_t *shapes_code = nullptr;
+    qaddr shapes_start = 0;
+    uint32_t shapes_length = 0, shapes_generation = 0, shapes_epoch = 0;
+    const uint32_t *shapes_replaced = nullptr;
     uint32_t shapes_entry = 0;
     int32_t run(qaddr return_address);
 };
