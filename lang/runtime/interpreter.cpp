@@ -24,7 +24,8 @@
 #include <utility>
 
 machine::machine(execution_record *record)
-    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s))
+    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s)),
+      state(qrt_state(s))
 {
 }
 
@@ -62,7 +63,7 @@ void machine::save()
 
 const uint8_t *machine::code_window(uint32_t bytes)
 {
-    code_real = qrm_region(er, ip, &code_start, &code_length);
+    code_real = qrm_region(er, ip, &code_start, &code_length, &code_writable);
     code_generation = *generation;
     uint32_t offset = ip - code_start;
     if (offset > code_length || code_length - offset < bytes)
@@ -1473,15 +1474,18 @@ uint8_t *machine::find_window_shapes()
     // A session keeps the shapes of a few windows, the oldest replaced by a new one: enough
     // for a unit, the packages it calls and a host's nested runs.
     constexpr size_t kWindows = 8;
-    qrt_session_state *const state = qrt_state(s);
     std::vector<qrt_session_state::code_shapes> &all = state->shapes;
-    const uint32_t gen = *generation;
+    // A read-only region's bytes stay while no read-only region goes away (a unit's code
+    // freed and another's mapped in its place): other unmappings leave the shapes be.
+    if (!state->read_only_unmaps)
+        state->read_only_unmaps = qrm_read_only_generation(s);
+    const uint32_t gen = *state->read_only_unmaps;
     const auto holds = [&](const qrt_session_state::code_shapes &w) {
         return w.code == code_real && w.start == code_start && w.length == code_length && w.generation == gen;
     };
     size_t found = all.size();
-    if (shapes_entry < all.size() && holds(all[shapes_entry]))
-        found = shapes_entry;
+    if (state->last_shapes.entry < all.size() && holds(all[state->last_shapes.entry]))
+        found = state->last_shapes.entry;
     for (size_t n = 0; n < all.size() && found == all.size(); ++n)
         if (holds(all[n]))
             found = n;
@@ -1499,15 +1503,9 @@ uint8_t *machine::find_window_shapes()
         w.generation = gen;
         w.of.assign(code_length, SHAPE_UNKNOWN);
     }
-    shapes_entry = static_cast<uint32_t>(found);
-    shapes_real = all[found].of.data();
-    shapes_code = code_real;
-    shapes_start = code_start;
-    shapes_length = code_length;
-    shapes_generation = gen;
-    shapes_replaced = &state->shapes_replaced;
-    shapes_epoch = state->shapes_replaced;
-    return shapes_real;
+    state->last_shapes = {all[found].of.data(), code_real, code_start, code_length, gen, state->shapes_replaced,
+                          static_cast<uint32_t>(found)};
+    return state->last_shapes.real;
 }
 
 bool machine::fast_next() const
@@ -1533,6 +1531,7 @@ qrt_next machine::fast_path()
     // The shapes of the code window's instructions: found when the window is, and again
     // after anything that may have run a host's nested run, which may have replaced them.
     uint8_t *shapes = nullptr;
+    uint32_t shapes_epoch = 0;
 reload:
     const uint32_t gen = *generation;
     spare.read = spare.write = 0;
@@ -1590,7 +1589,12 @@ frame_reload:
     // code position, the stack and the frame's bases are found again here.
     if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
         return qrt_next::dispatch;
+    // Code that code may write (reached by a jump into a heap block) is the general path's:
+    // the shapes hold only for bytes that cannot change under them.
+    if (code_writable)
+        return qrt_next::dispatch;
     shapes = window_shapes();
+    shapes_epoch = state->shapes_replaced;
     // The stack window (note 1).
     uint8_t *stack;
     qaddr stack_start;
@@ -2610,8 +2614,10 @@ leave_blocks: {
         goto ret;
     }
     if (!pending && same_windows()) {
-        if (!stepped)
+        if (!stepped) {
             shapes = window_shapes();
+            shapes_epoch = state->shapes_replaced;
+        }
         goto frame_switch;
     }
     goto frame_reload;
@@ -2640,10 +2646,16 @@ general:
             q = code_at + (ip - code_start);
             top = sp - stack_start;
             cond = c;
-            shapes = window_shapes();
+            // No region went away (else the path would have found its windows again): the
+            // shapes hold unless a nested run replaced their entry.
+            if (state->shapes_replaced != shapes_epoch) {
+                shapes = window_shapes();
+                shapes_epoch = state->shapes_replaced;
+            }
             QRT_FAST_DISPATCH();
         }
         shapes = window_shapes();
+        shapes_epoch = state->shapes_replaced;
         goto frame_switch;
     }
     goto frame_reload;

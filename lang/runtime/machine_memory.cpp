@@ -32,6 +32,7 @@ struct qrm_space {
     std::unordered_map<const void *, std::vector<int32_t>> by_owner;
     uint64_t heap_bytes = 0;  // bytes of all machine heap blocks
     uint32_t generation = 0;  // counts unmappings, so that cached regions can tell they are stale
+    uint32_t read_only_unmaps = 0;  // counts unmappings of read-only regions (code, constants)
 };
 
 
@@ -40,6 +41,7 @@ qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_sessio
 static qrm_space &space_of(runtime_session *s) { return *qrt_state(s)->space; }
 
 const uint32_t *qrm_generation(runtime_session *s) { return &space_of(s).generation; }
+const uint32_t *qrm_read_only_generation(runtime_session *s) { return &space_of(s).read_only_unmaps; }
 
 qrm_space *qrm_space_create() { return new qrm_space; }
 void qrm_space_destroy(qrm_space *space) { delete space; }
@@ -167,6 +169,8 @@ static void unmap(qrm_space &sp, int32_t id)
 {
     ++sp.generation;
     space_region &r = sp.regions[static_cast<size_t>(id)];
+    if (!r.writable)
+        ++sp.read_only_unmaps;
     for (uint32_t i = 0; i < r.span; ++i)
         sp.index[r.first + i] = -1;
     auto at = sp.by_base.find(reinterpret_cast<uintptr_t>(r.base));

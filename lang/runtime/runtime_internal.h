@@ -62,8 +62,8 @@ struct qrt_session_state {
     std::vector<temporary> spare_temporaries;
     // What the interpreter's fast path found the instructions of a code window to be, one
     // byte per code byte (0 where not yet looked at), decoded once from the window's bytes,
-    // which no unit may write: an entry holds while its window and the space's generation
-    // are those it was made for (interpreter.cpp, the fast path's shapes).
+    // a read-only region: an entry holds while its window and the count of read-only regions
+    // unmapped are those it was made for (interpreter.cpp, the fast path's shapes).
     struct code_shapes {
         const uint8_t *code = nullptr;
         qaddr start = 0;
@@ -72,6 +72,15 @@ struct qrt_session_state {
     };
     std::vector<code_shapes> shapes;
     uint32_t shapes_replaced = 0;    // entries replaced so far: the next to go is the oldest
+    const uint32_t *read_only_unmaps = nullptr;  // qrm_read_only_generation, once looked up
+    // The entry found last and what it was found for, so that the next run in the same
+    // window finds it at once.
+    struct {
+        uint8_t *real = nullptr;
+        const uint8_t *code = nullptr;
+        qaddr start = 0;
+        uint32_t length = 0, read_only = 0, epoch = 0, entry = 0;
+    } last_shapes;
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
@@ -149,6 +158,9 @@ uint8_t *qrm_at(execution_record *, qaddr a, uint32_t n);
 // A counter that changes whenever a region goes away: a cached region is still valid while
 // the counter is what it was when the region was looked up.
 const uint32_t *qrm_generation(runtime_session *);
+// Counts the unmappings of read-only regions only: while it stands, the bytes of a read-only
+// region found before are the same bytes.
+const uint32_t *qrm_read_only_generation(runtime_session *);
 // The region that holds a: its real start, machine start, length and whether code may write it.
 const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length, bool *writable = nullptr);
 // The same, but nullptr for an address no region holds, where qrm_region makes the internal check.
