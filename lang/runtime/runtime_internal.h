@@ -61,9 +61,10 @@ struct qrt_session_state {
     std::vector<temporary> live_temporaries;
     std::vector<temporary> spare_temporaries;
     // What the interpreter's fast path found the instructions of a code window to be, one
-    // byte per code byte (0 where not yet looked at), decoded once from the window's bytes,
-    // a read-only region: an entry holds while its window and the count of read-only regions
-    // unmapped are those it was made for (interpreter.cpp, the fast path's shapes).
+    // byte per code byte (0 where not yet looked at), decoded once from the bytes of the
+    // window (a read-only region): an entry holds while its window and the count of
+    // read-only regions unmapped are those it was made for (interpreter.cpp, the fast path's
+    // shapes).
     struct code_shapes {
         const uint8_t *code = nullptr;
         qaddr start = 0;
@@ -179,7 +180,8 @@ qaddr qrm_address(runtime_session *, const void *p);
 // gives n zeroed bytes; a mark is the machine address of the free position; a release goes
 // back to a mark of the heap (0: the newest), keeping that mark when asked, and frees the
 // blocks above it. Marks are numbered from 1 in the order taken; a mark that the heap does
-// not hold is an internal check.
+// not hold is an internal check. The heap's record lives outside machine memory, where no
+// store of a unit reaches it.
 struct machine_heap {
     struct block {
         uint8_t *base;
