@@ -21,11 +21,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 
 machine::machine(execution_record *record)
-    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s))
+    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s)),
+      state(qrt_state(s))
 {
 }
 
@@ -63,7 +63,7 @@ void machine::save()
 
 const uint8_t *machine::code_window(uint32_t bytes)
 {
-    code_real = qrm_region(er, ip, &code_start, &code_length);
+    code_real = qrm_region(er, ip, &code_start, &code_length, &code_writable);
     code_generation = *generation;
     uint32_t offset = ip - code_start;
     if (offset > code_length || code_length - offset < bytes)
@@ -323,8 +323,10 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
         raise(QRO_STORAGE_ERROR);
     // The frame record: eight words at the top of the area just taken, written into the
     // area's real bytes (locals hold at least the record, so it lies inside the area).
-    uint8_t *real;
-    const qaddr area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
+    qaddr area;
+    uint8_t *real = qrm_mark_take_newest(er->frames, static_cast<uint32_t>(size), &area);
+    if (!real)
+        area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
     sp = area + stack;
     uint8_t *const record = real + stack;
     const int32_t words[FRAME_SIZE / 4] = {
@@ -1333,6 +1335,83 @@ constexpr struct fast_table {
 // 8-bit offset and an access of at most 8 bytes.
 constexpr uint32_t kOperandReach = 255 + 8;
 
+// The shape of the instruction at a code byte: which handler of the fast path takes it. For
+// most it is the opcode's handler; where the instruction begins one of the whole statements
+// that the path does at once, it is that statement's, the statement's bytes and the room
+// they need in the code window matched once, when the path first comes to them (see
+// decode_shape), and not again each time round a loop. What a statement needs at run time
+// (the stack below the frame, no NULL, no overflow) is still tested each time; a statement
+// that fails it is done by the handler of its first instruction as before.
+enum code_shape : uint8_t {
+    SHAPE_UNKNOWN,                                  // not looked at yet
+    SHAPE_PLAIN,                                    // SHAPE_PLAIN + the opcode's handler
+    SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_HANDLER} + 1,
+    SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
+    SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP,
+    SHAPE_COUNT
+};
+
+// The shape of the instruction at q, q no later than the window's last four bytes
+// (code_last): a statement is matched only where all its bytes lie before them.
+uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
+{
+    const auto fast = [](uint8_t op) { return kFast.of[op]; };
+    const uint8_t op = q[0];
+    // The 16 bytes of a statement lie before the window's last four.
+    const bool whole = q + 12 <= code_last;
+    if (op == QOP_LOAD_WORD) {
+        if (q + 2 <= code_last && q[1] == 106 && q[3] == QOP_LOAD_SHALF && q[4] == 106) {
+            // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_WORD or LOAD 106 z, CMP 106 w.
+            if (whole && (q[6] == QOP_LOAD_WORD || q[6] == QOP_LOAD) && q[7] == 106 && q[10] == 106 &&
+                fast(q[9]) == FAST_CMP_L)
+                return SHAPE_COMPARE_PAIRS;
+            // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_SHALF literal, ADD 0, STORE 106 y',
+            // STORE 106 x'.
+            if (whole && q[6] == QOP_LOAD_SHALF && q[7] < 64 && fast(q[8]) == FAST_ADD_L && q[9] == 0 &&
+                fast(q[10]) == FAST_STORE && q[11] == 106 && fast(q[13]) == FAST_STORE && q[14] == 106)
+                return SHAPE_ADD_LITERAL;
+            return SHAPE_WORD_PAIR;
+        }
+        // The same by arguments, the first argument's indicator taken with no offset:
+        // LOAD_WORD 105 x, LOAD_SHALF 97, LOAD_SHALF literal, ADD 0, STORE 105 y', STORE 105 x'.
+        if (whole && q[1] == 105 && q[3] == QOP_LOAD_SHALF && q[4] == 97 && q[5] == QOP_LOAD_SHALF && q[6] < 64 &&
+            fast(q[7]) == FAST_ADD_L && q[8] == 0 && fast(q[9]) == FAST_STORE && q[10] == 105 &&
+            fast(q[12]) == FAST_STORE && q[13] == 105)
+            return SHAPE_ARGUMENT_ADD_LITERAL;
+    }
+    if (op == QOP_LOAD || op == QOP_LOAD_WORD) {
+        if (whole && op == QOP_LOAD && q[1] == 106 && q[3] == QOP_PUSH_ZERO && q[4] == QOP_LOAD) {
+            // LOAD 106 x, PUSH_ZERO, LOAD 106 y, ADD 106 z, DROP, STORE 106 x'.
+            if (q[5] == 106 && fast(q[7]) == FAST_ADD_L && q[8] == 106 && q[10] == QOP_DROP &&
+                fast(q[11]) == FAST_STORE && q[12] == 106)
+                return SHAPE_ADD_WORDS;
+            // LOAD 106 x, PUSH_ZERO, LOAD constant16, PUSH_ZERO, INT_CMP.
+            if (q[5] == (0x60 | 0x10 | 6) && q[8] == QOP_PUSH_ZERO && q[9] == QOP_INT_CMP)
+                return SHAPE_COMPARE_CONSTANT;
+        }
+        // LOAD, PUSH_ZERO, LOAD, PUSH_ZERO, ADD or SUB, DROP.
+        if (whole && q[3] == QOP_PUSH_ZERO && q[4] == QOP_LOAD && q[7] == QOP_PUSH_ZERO &&
+            (q[8] == QOP_ADD || q[8] == QOP_SUB) && q[9] == QOP_DROP)
+            return SHAPE_SUM_LEFT;
+        // The rest of a LOAD_WORD as the LOAD's handler does it.
+        return SHAPE_PLAIN + int{FAST_LOAD};
+    }
+    // DROP, DROP, STORE 106 a, STORE 106 b.
+    if (op == QOP_DROP && q + 4 <= code_last && q[1] == QOP_DROP && fast(q[2]) == FAST_STORE && q[3] == 106 &&
+        fast(q[5]) == FAST_STORE && q[6] == 106)
+        return SHAPE_RESULT_STORE;
+    // INC_L or DEC_L 106 x and an unconditional jump, the jump's bytes before the window's
+    // last four.
+    if ((op == QOP_INC_L || op == QOP_DEC_L) && q + 3 <= code_last && q[1] == 106 &&
+        (q[3] == QOP_JUMP8 || q[3] == QOP_JUMP16))
+        return SHAPE_LOOP_STEP;
+    // ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
+    if ((op == QOP_ZERO || op == QOP_PUSH_ZERO) && q + 4 <= code_last && q[1] == QOP_PUSH_MINUS_ONE &&
+        q[2] == QOP_LOAD_WORD && q[3] == 106 && q[5] == QOP_LOAD_SHALF && q[6] == 106)
+        return SHAPE_CALL_PUSH;
+    return static_cast<uint8_t>(SHAPE_PLAIN + fast(op));
+}
+
 int32_t get32(const uint8_t *q)
 {
     int32_t v;
@@ -1382,20 +1461,6 @@ void put32(uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); }
     }
 }
 
-// Fixed bytes of eight code bytes, as a little-endian word read from them sees them.
-struct code_bytes {
-    uint64_t mask = 0, pattern = 0;
-};
-constexpr code_bytes bytes_of(std::initializer_list<std::pair<int, uint8_t>> fixed)
-{
-    code_bytes c;
-    for (const auto &[at, value] : fixed) {
-        c.mask |= uint64_t{0xFF} << 8 * at;
-        c.pattern |= uint64_t{value} << 8 * at;
-    }
-    return c;
-}
-
 // A big-endian word of the code (an ENTER's frame sizes).
 uint32_t get_be32(const uint8_t *q)
 {
@@ -1412,6 +1477,45 @@ uint16_t get16(const uint8_t *q)
 }
 
 }  // namespace
+
+uint8_t *machine::find_window_shapes()
+{
+    // A session keeps the shapes of a few windows, the oldest replaced by a new one: enough
+    // for a unit, the packages it calls and a host's nested runs.
+    constexpr size_t kWindows = 8;
+    std::vector<qrt_session_state::code_shapes> &all = state->shapes;
+    // A read-only region's bytes stay while no read-only region goes away (a unit's code
+    // freed and another's mapped in its place): other unmappings leave the shapes be.
+    if (!state->read_only_unmaps)
+        state->read_only_unmaps = qrm_read_only_generation(s);
+    const uint32_t gen = *state->read_only_unmaps;
+    const auto holds = [&](const qrt_session_state::code_shapes &w) {
+        return w.code == code_real && w.start == code_start && w.length == code_length && w.generation == gen;
+    };
+    size_t found = all.size();
+    if (state->last_shapes.entry < all.size() && holds(all[state->last_shapes.entry]))
+        found = state->last_shapes.entry;
+    for (size_t n = 0; n < all.size() && found == all.size(); ++n)
+        if (holds(all[n]))
+            found = n;
+    if (found == all.size()) {
+        if (all.size() < kWindows) {
+            all.emplace_back();
+        } else {
+            // Replaced: whoever kept this entry's bytes finds them again (shapes_epoch).
+            found = state->shapes_replaced++ % kWindows;
+        }
+        qrt_session_state::code_shapes &w = all[found];
+        w.code = code_real;
+        w.start = code_start;
+        w.length = code_length;
+        w.generation = gen;
+        w.of.assign(code_length, SHAPE_UNKNOWN);
+    }
+    state->last_shapes = {all[found].of.data(), code_real, code_start, code_length, gen, state->shapes_replaced,
+                          static_cast<uint32_t>(found)};
+    return state->last_shapes.real;
+}
 
 bool machine::fast_next() const
 {
@@ -1433,6 +1537,10 @@ qrt_next machine::fast_path()
     } spare;
     // An operand in the constant area before the unit's constants were looked up.
     bool constants_wanted = false;
+    // The shapes of the code window's instructions: found when the window is, and again
+    // after anything that may have run a host's nested run, which may have replaced them.
+    uint8_t *shapes = nullptr;
+    uint32_t shapes_epoch = 0;
 reload:
     const uint32_t gen = *generation;
     spare.read = spare.write = 0;
@@ -1490,6 +1598,12 @@ frame_reload:
     // code position, the stack and the frame's bases are found again here.
     if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
         return qrt_next::dispatch;
+    // Code that code may write (reached by a jump into a heap block) is the general path's:
+    // the shapes hold only for bytes that cannot change under them.
+    if (code_writable)
+        return qrt_next::dispatch;
+    shapes = window_shapes();
+    shapes_epoch = state->shapes_replaced;
     // The stack window (note 1).
     uint8_t *stack;
     qaddr stack_start;
@@ -1915,29 +2029,22 @@ frame_switch:
         return true;
     };
 
-    // One handler address per opcode, made from the handler table above.
-    static const void *const kinds[] = {
-        &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
-        &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
-        &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of, &&num_arith, &&store_num, &&load_word,
-        &&slot_of, &&push_minus_one, &&general, &&enter_block, &&leave_blocks, &&handler,
+    // By shape: the instructions done one by one, in the order of their handlers, then the
+    // whole statements; a LOAD_WORD that begins no pair is done as a LOAD is.
+    static const void *const shape_handlers[] = {
+        &&decode, &&none, &&load, &&store, &&add_l, &&cmp_l, &&inc_l, &&push_zero, &&drop, &&add, &&int_cmp,
+        &&jump16, &&call_local, &&ret, &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of,
+        &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
+        &&leave_blocks, &&handler, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
+        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_HANDLER + 1);
-#define QRT_FAST_K(n) kinds[kFast.of[n]]
-#define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
-    QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
-#define QRT_FAST_K64(n) QRT_FAST_K8(n), QRT_FAST_K8(n + 8), QRT_FAST_K8(n + 16), QRT_FAST_K8(n + 24), \
-    QRT_FAST_K8(n + 32), QRT_FAST_K8(n + 40), QRT_FAST_K8(n + 48), QRT_FAST_K8(n + 56)
-    static const void *const handlers[256] = {QRT_FAST_K64(0), QRT_FAST_K64(64), QRT_FAST_K64(128),
-                                              QRT_FAST_K64(192)};
-#undef QRT_FAST_K64
-#undef QRT_FAST_K8
-#undef QRT_FAST_K
-#define QRT_FAST_DISPATCH()         \
-    do {                            \
-        if (q > code_last)          \
-            goto tail;              \
-        goto *handlers[q[0]];       \
+    static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
+    static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
+#define QRT_FAST_DISPATCH()                              \
+    do {                                                 \
+        if (q > code_last)                               \
+            goto tail;                                   \
+        goto *shape_handlers[shapes[q - code_at]];       \
     } while (0)
 #define QRT_FAST_NEXT(bytes) \
     do {                     \
@@ -1951,19 +2058,15 @@ frame_switch:
     // pointer is not always dead, as a frame whose pushes run past its own stack area
     // writes into its caller's. The stack must lie below the frame, so that no push reaches
     // a frame operand read after it, with room for the pushes the instructions one by one
-    // would make; the statement's 16 bytes must lie before the window's last four.
+    // would make; the statement's 16 bytes must lie before the window's last four, which
+    // its shape says (decode_shape).
     // Room for 16 bytes of pushes between the stack's top and the frame: top - 16 below it.
     const uint32_t statement_room = frame_real && frame_offset >= 16 ? frame_offset - 15 : 0;
+    // A NUMBER assignment's bytes are matched where it begins (number_statement), not by
+    // shape: it needs the same room for its pushes and its bytes before the window's last four.
     const uint8_t *const statement_last = code_last - 12;
     const auto statement = [&]() __attribute__((always_inline)) {
         return top - 16 < statement_room && q <= statement_last;
-    };
-    // A statement's bytes are matched eight at a time: fixed bytes under a mask, opcodes
-    // that vary within a group by the handler table.
-    const auto matches = [](const uint8_t *at, code_bytes fixed) __attribute__((always_inline)) {
-        uint64_t v;
-        std::memcpy(&v, at, 8);
-        return (v & fixed.mask) == fixed.pattern;
     };
     const auto sum = [](uint8_t op, int32_t left, int32_t right, int32_t *v) {
         return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB ? __builtin_sub_overflow(left, right, v)
@@ -1971,99 +2074,114 @@ frame_switch:
     };
 
     QRT_FAST_DISPATCH();
-load_word: {
-    // LOAD_WORD 106 x, LOAD_SHALF 106 y: a variable's pair.
-    if (statement() && matches(q, bytes_of({{0, QOP_LOAD_WORD}, {1, 106}, {3, QOP_LOAD_SHALF}, {4, 106}}))) {
-        // A variable's pair compared with another's (a loop's bound test, its jump next):
-        // LOAD_WORD or LOAD 106 z, CMP 106 w.
-        if ((q[6] == QOP_LOAD_WORD || q[6] == QOP_LOAD) && matches(q + 6, bytes_of({{1, 106}, {4, 106}})) &&
-            kFast.of[q[9]] == FAST_CMP_L &&
-            !get16(frame_real + q[5]) && !get16(frame_real + q[11])) {
-            cond = compare_code(get32(frame_real + q[2]), get32(frame_real + q[8]));
-            put32(stack + top - 4, get32(frame_real + q[2]));
-            put32(stack + top - 8, static_cast<int16_t>(get16(frame_real + q[5])));
-            put32(stack + top - 12, get32(frame_real + q[8]));
-            q += 12;
-            if (kFast.of[q[0]] == FAST_JUMP16)
-                goto jump16;
-            if (kFast.of[q[0]] == FAST_JUMP8)
-                goto jump8;
-            QRT_FAST_DISPATCH();
-        }
-        // x := x + literal, stored pair by pair (indicator, then value); the literals go
-        // through the scratch words as operands do, the second one left there.
-        // LOAD_SHALF literal, ADD 0, STORE 106 y', STORE 106 x'.
-        if (matches(q + 6, bytes_of({{0, QOP_LOAD_SHALF}, {3, 0}, {5, 106}})) && q[14] == 106 && q[7] < 64 &&
-            kFast.of[q[8]] == FAST_ADD_L &&
-            kFast.of[q[10]] == FAST_STORE && kFast.of[q[13]] == FAST_STORE && scratch && scratch_length >= 2 &&
-            !get16(frame_real + q[5])) {
-            int32_t v;
-            if (!sum(q[8], get32(frame_real + q[2]), q[7], &v)) {
-                std::memset(scratch, 0, 2);
-                put32(stack + top - 4, v);
-                put32(stack + top - 8, 0);
-                put32(stack + top - 12, q[7]);
-                put32(frame_real + q[12], 0);
-                put32(frame_real + q[15], v);
-                QRT_FAST_NEXT(16);
-            }
+decode: {
+    // The first time the path comes to this byte: its shape kept for the next.
+    const uint8_t shape = decode_shape(q, code_last);
+    shapes[q - code_at] = shape;
+    goto *shape_handlers[shape];
+}
+compare_pairs:
+    // A variable's pair compared with another's (a loop's bound test, its jump next):
+    // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_WORD or LOAD 106 z, CMP 106 w.
+    if (top - 16 < statement_room && !get16(frame_real + q[5]) && !get16(frame_real + q[11])) {
+        cond = compare_code(get32(frame_real + q[2]), get32(frame_real + q[8]));
+        put32(stack + top - 4, get32(frame_real + q[2]));
+        put32(stack + top - 8, static_cast<int16_t>(get16(frame_real + q[5])));
+        put32(stack + top - 12, get32(frame_real + q[8]));
+        q += 12;
+        if (kFast.of[q[0]] == FAST_JUMP16)
+            goto jump16;
+        if (kFast.of[q[0]] == FAST_JUMP8)
+            goto jump8;
+        QRT_FAST_DISPATCH();
+    }
+    goto load_word;
+add_literal:
+    // x := x + literal, stored pair by pair (indicator, then value); the literals go
+    // through the scratch words as operands do, the second one left there.
+    // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_SHALF literal, ADD 0, STORE 106 y', STORE 106 x'.
+    if (top - 16 < statement_room && scratch && scratch_length >= 2 && !get16(frame_real + q[5])) {
+        int32_t v;
+        if (!sum(q[8], get32(frame_real + q[2]), q[7], &v)) {
+            std::memset(scratch, 0, 2);
+            put32(stack + top - 4, v);
+            put32(stack + top - 8, 0);
+            put32(stack + top - 12, q[7]);
+            put32(frame_real + q[12], 0);
+            put32(frame_real + q[15], v);
+            QRT_FAST_NEXT(16);
         }
     }
-    // A frame word and its frame halfword indicator after it (LOAD_SHALF): an integer
-    // variable pushed as its pair, read from the code's bytes at once.
-    if (q[1] == 106 && q[3] == QOP_LOAD_SHALF && q + 2 <= code_last && q[4] == 106 && frame_real && top >= 8) {
+    goto load_word;
+argument_add_literal:
+    // The same by arguments (a function's n + 1 stored into its result): LOAD_WORD 105 x,
+    // LOAD_SHALF 97, LOAD_SHALF literal, ADD 0, STORE 105 y', STORE 105 x'. The arguments
+    // lie in the caller's frame, so the words read must lie apart from where the pushes go.
+    if (args_real && top >= 16 && scratch && scratch_length >= 2) {
+        const auto apart = [&](uint32_t offset) {
+            const uint32_t at = args_offset + offset;
+            return at >= top || at + 4 <= top - 16;
+        };
+        int32_t v;
+        if (apart(q[2]) && apart(0) && !get16(args_real) && !sum(q[7], get32(args_real + q[2]), q[6], &v)) {
+            std::memset(scratch, 0, 2);
+            put32(stack + top - 4, v);
+            put32(stack + top - 8, 0);
+            put32(stack + top - 12, q[6]);
+            put32(args_real + q[11], 0);
+            put32(args_real + q[14], v);
+            QRT_FAST_NEXT(15);
+        }
+    }
+    goto load;
+load_word:
+    // A frame word and its frame halfword indicator after it (LOAD_WORD 106 x, LOAD_SHALF
+    // 106 y): an integer variable pushed as its pair.
+    if (frame_real && top >= 8) {
         put32(stack + top - 4, get32(frame_real + q[2]));
         top -= 8;
         put32(stack + top, static_cast<int16_t>(get16(frame_real + q[5])));
         QRT_FAST_NEXT(6);
     }
     goto load;
-}
-load: {
-    // The commonest loads first, read from one code word: a frame or argument word, and
-    // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
-    const uint32_t w = get32(q);
-    const uint32_t head = w & 0xFFFF;
-    if ((w & 0xFF00FFFF) == (QOP_LOAD | 106u << 8 | uint32_t{QOP_PUSH_ZERO} << 24) && statement()) {
-        // x := y + z by a frame word's zero indicator (LOAD 106 x, PUSH_ZERO), a frame word,
-        // ADD_L by a frame indicator, the indicator dropped and the value stored (LOAD 106
-        // y, ADD 106 z, DROP, STORE 106 x').
-        if (matches(q + 4, bytes_of({{0, QOP_LOAD}, {1, 106}, {4, 106}, {6, QOP_DROP}})) && q[12] == 106 &&
-            kFast.of[q[7]] == FAST_ADD_L &&
-            kFast.of[q[11]] == FAST_STORE && !get16(frame_real + q[9])) {
-            int32_t v;
-            if (!sum(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
-                put32(stack + top - 12, get32(frame_real + q[6]));
-                put32(stack + top - 8, 0);
-                put32(stack + top - 4, v);
-                put32(frame_real + q[13], v);
-                QRT_FAST_NEXT(14);
-            }
-        }
-        // A frame word compared with a constant word, each with its zero indicator.
-        // LOAD constant16, PUSH_ZERO, INT_CMP.
-        if (matches(q + 4, bytes_of({{0, QOP_LOAD}, {1, 0x60 | 0x10 | 6}, {4, QOP_PUSH_ZERO}, {5, QOP_INT_CMP}})) &&
-            constants_known) {
-            const uint32_t offset = static_cast<uint32_t>(q[6]) << 8 | q[7];
-            if (offset + 4 <= constants_room) {
-                cond = compare_code(get32(frame_real + q[2]), get32(constants_real + offset));
-                put32(stack + top - 4, get32(frame_real + q[2]));
-                put32(stack + top - 8, 0);
-                put32(stack + top - 12, get32(constants_real + offset));
-                put32(stack + top - 16, 0);
-                q += 10;
-                if (kFast.of[q[0]] == FAST_JUMP16)
-                    goto jump16;
-                QRT_FAST_DISPATCH();
-            }
+add_words:
+    // x := y + z by a frame word's zero indicator (LOAD 106 x, PUSH_ZERO), a frame word,
+    // ADD_L by a frame indicator, the indicator dropped and the value stored (LOAD 106
+    // y, ADD 106 z, DROP, STORE 106 x').
+    if (top - 16 < statement_room && !get16(frame_real + q[9])) {
+        int32_t v;
+        if (!sum(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
+            put32(stack + top - 12, get32(frame_real + q[6]));
+            put32(stack + top - 8, 0);
+            put32(stack + top - 4, v);
+            put32(frame_real + q[13], v);
+            QRT_FAST_NEXT(14);
         }
     }
+    goto load;
+compare_constant:
+    // A frame word compared with a constant word, each with its zero indicator.
+    // LOAD 106 x, PUSH_ZERO, LOAD constant16, PUSH_ZERO, INT_CMP.
+    if (top - 16 < statement_room && constants_known) {
+        const uint32_t offset = static_cast<uint32_t>(q[6]) << 8 | q[7];
+        if (offset + 4 <= constants_room) {
+            cond = compare_code(get32(frame_real + q[2]), get32(constants_real + offset));
+            put32(stack + top - 4, get32(frame_real + q[2]));
+            put32(stack + top - 8, 0);
+            put32(stack + top - 12, get32(constants_real + offset));
+            put32(stack + top - 16, 0);
+            q += 10;
+            if (kFast.of[q[0]] == FAST_JUMP16)
+                goto jump16;
+            QRT_FAST_DISPATCH();
+        }
+    }
+    goto load;
+sum_left:
     // a + b or a - b of two frame or argument words with their zero indicators, the sum's
     // indicator dropped (LOAD, PUSH_ZERO, LOAD, PUSH_ZERO, ADD or SUB, DROP): the sum is
     // left on the stack for what takes it, as a procedure stores it through a static link.
-    if (w >> 24 == QOP_PUSH_ZERO && top >= 16 && q <= statement_last &&
-        matches(q + 3, bytes_of({{1, QOP_LOAD}, {4, QOP_PUSH_ZERO}, {6, QOP_DROP}})) &&
-        (q[8] == QOP_ADD || q[8] == QOP_SUB)) {
+    if (top >= 16) {
         // Each word, when it lies apart from where the pushes go (a procedure's arguments
         // lie in the caller's frame, below its own).
         const auto word = [&](uint8_t mode, uint8_t offset) -> const uint8_t * {
@@ -2082,6 +2200,34 @@ load: {
             QRT_FAST_NEXT(10);
         }
     }
+    goto load;
+result_store:
+    // A function's result stored into a variable, indicator and then value, once the
+    // argument's pair is dropped: DROP, DROP, STORE 106 a, STORE 106 b, one after the other.
+    if (frame_real && uint64_t{top} + 16 <= stack_length) {
+        put32(frame_real + q[4], get32(stack + top + 8));
+        put32(frame_real + q[7], get32(stack + top + 12));
+        top += 16;
+        QRT_FAST_NEXT(8);
+    }
+    goto drop;
+call_push:
+    // A function's result pair (0 and the NULL indicator) and a variable's pair pushed for
+    // its call: ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
+    if (top - 16 < statement_room) {
+        put32(stack + top - 4, 0);
+        put32(stack + top - 8, -1);
+        put32(stack + top - 12, get32(frame_real + q[4]));
+        put32(stack + top - 16, static_cast<int16_t>(get16(frame_real + q[7])));
+        top -= 16;
+        QRT_FAST_NEXT(8);
+    }
+    goto push_zero;
+load: {
+    // The commonest loads first, read from one code word: a frame or argument word, and
+    // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
+    const uint32_t w = get32(q);
+    const uint32_t head = w & 0xFFFF;
     if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && top >= 8) {
         uint8_t *const base = head == (QOP_LOAD | 106 << 8) ? frame_real : args_real;
         if (base) {
@@ -2187,6 +2333,23 @@ inc_l: {
     }
     QRT_FAST_NEXT(length);
 }
+loop_step:
+    // A loop's counter stepped and its jump back to the test (INC_L 106 x, JUMP8 or JUMP16),
+    // the jump taken by its own handler.
+    if (frame_real) {
+        uint8_t *const cell = frame_real + q[2];
+        if (!get16(cell)) {  // a NULL variable stays NULL
+            int32_t v;
+            if (__builtin_add_overflow(get32(cell + 4), q[0] == QOP_INC_L ? 1 : -1, &v))
+                goto inc_l;
+            put32(cell + 4, v);
+        }
+        q += 3;
+        if (q[0] == QOP_JUMP8)
+            goto jump8;
+        goto jump16;
+    }
+    goto inc_l;
 push_zero:
     if (top < 4)
         goto out;
@@ -2258,7 +2421,7 @@ jump16: {
         return next;
     }
     q = code_at + to;
-    goto *handlers[q[0]];
+    goto *shape_handlers[shapes[to]];
 }
 jump8: {
     const uint8_t op = q[0];
@@ -2275,7 +2438,7 @@ jump8: {
         return next;
     }
     q = code_at + to;
-    goto *handlers[q[0]];
+    goto *shape_handlers[shapes[to]];
 }
 line_number:
     // A statement's line; with a statement hook to call, the general path does it.
@@ -2352,7 +2515,8 @@ ret: {
     b = caller;
     sp = i + q[1];
     i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
-    qrm_release(er, er->frames, 0);
+    if (!qrm_release_newest(er->frames))
+        qrm_release(er, er->frames, 0);
     if (!ip)
         return qrt_next::host;
     if (*interrupt || pending)
@@ -2747,8 +2911,13 @@ leave_done:
         cond = c;
         QRT_FAST_DISPATCH();
     }
-    if (!pending && same_windows())
+    if (!pending && same_windows()) {
+        if (!stepped) {
+            shapes = window_shapes();
+            shapes_epoch = state->shapes_replaced;
+        }
         goto frame_switch;
+    }
     goto frame_reload;
 }
 handler: {
@@ -2802,7 +2971,12 @@ general:
             return qrt_next::dispatch;
         top += 4;
         q = code_at + to;
-        goto *handlers[q[0]];
+        // A nested run the fetch made may have replaced the shapes' entry.
+        if (state->shapes_replaced != shapes_epoch) {
+            shapes = window_shapes();
+            shapes_epoch = state->shapes_replaced;
+        }
+        QRT_FAST_DISPATCH();
     }
     // A cursor loop's fetch and the attributes it tests go to the cursor instructions
     // straight, as core() would send them.
@@ -2818,8 +2992,16 @@ general:
             q = code_at + (ip - code_start);
             top = sp - stack_start;
             cond = c;
+            // No region went away (else the path would have found its windows again): the
+            // shapes hold unless a nested run replaced their entry.
+            if (state->shapes_replaced != shapes_epoch) {
+                shapes = window_shapes();
+                shapes_epoch = state->shapes_replaced;
+            }
             QRT_FAST_DISPATCH();
         }
+        shapes = window_shapes();
+        shapes_epoch = state->shapes_replaced;
         goto frame_switch;
     }
     goto frame_reload;

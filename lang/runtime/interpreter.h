@@ -41,6 +41,7 @@ struct machine {
     uint32_t code_length = 0;
     const uint32_t *generation = nullptr;
     uint32_t code_generation = 0;
+    bool code_writable = false;  // the code window is a region code may write
 
     explicit machine(execution_record *record);
 
@@ -68,7 +69,7 @@ struct machine {
         const uint8_t *q = code(2);
         return static_cast<uint32_t>(q[0]) << 8 | q[1];
     }
-    uint32_t code32()
+    [[gnu::always_inline]] uint32_t code32()
     {
         const uint8_t *q = code(4);
         return static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
@@ -236,6 +237,20 @@ struct machine {
 
     bool fast_next() const;
     qrt_next fast_path();
+    // The fast path's shapes of the current (read-only) code window (see interpreter.cpp):
+    // those found last while the window, the unmappings of read-only regions and the
+    // session's entries are as they were then (a host's nested run may have replaced an
+    // entry), else the session's.
+    uint8_t *window_shapes()
+    {
+        const auto &l = state->last_shapes;
+        if (l.real && l.code == code_real && l.start == code_start && l.length == code_length &&
+            l.read_only == *state->read_only_unmaps && l.epoch == state->shapes_replaced) [[likely]]
+            return l.real;
+        return find_window_shapes();
+    }
+    uint8_t *find_window_shapes();
+    qrt_session_state *const state;
     int32_t run(qaddr return_address);
 };
 

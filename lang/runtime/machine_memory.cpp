@@ -32,6 +32,7 @@ struct qrm_space {
     std::unordered_map<const void *, std::vector<int32_t>> by_owner;
     uint64_t heap_bytes = 0;  // bytes of all machine heap blocks
     uint32_t generation = 0;  // counts unmappings, so that cached regions can tell they are stale
+    uint32_t read_only_unmaps = 0;  // counts unmappings of read-only regions (code, constants)
 };
 
 
@@ -40,6 +41,7 @@ qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_sessio
 static qrm_space &space_of(runtime_session *s) { return *qrt_state(s)->space; }
 
 const uint32_t *qrm_generation(runtime_session *s) { return &space_of(s).generation; }
+const uint32_t *qrm_read_only_generation(runtime_session *s) { return &space_of(s).read_only_unmaps; }
 
 qrm_space *qrm_space_create() { return new qrm_space; }
 void qrm_space_destroy(qrm_space *space) { delete space; }
@@ -167,6 +169,8 @@ static void unmap(qrm_space &sp, int32_t id)
 {
     ++sp.generation;
     space_region &r = sp.regions[static_cast<size_t>(id)];
+    if (!r.writable)
+        ++sp.read_only_unmaps;
     for (uint32_t i = 0; i < r.span; ++i)
         sp.index[r.first + i] = -1;
     auto at = sp.by_base.find(reinterpret_cast<uintptr_t>(r.base));
@@ -203,22 +207,11 @@ qaddr qrm_address(runtime_session *s, const void *p)
 
 // ---- Machine heaps
 //
-// A mark heap whose bytes code can see. Its blocks are regions; its marks and block list live
-// outside machine memory, so that no store of a unit can damage the heap's own records.
-struct machine_heap {
-    struct block {
-        uint8_t *base;
-        uint32_t size;
-        qaddr address;
-    };
-    std::vector<block> blocks;
-    std::vector<qaddr> marks;   // machine address of the free position at each mark
-    qaddr free = 0;             // next free byte of the newest block
-    qaddr limit = 0;            // end of the newest block
-    uint32_t block_size;
-};
+// A mark heap whose bytes code can see (the record is in runtime_internal.h). Its blocks are
+// regions; its marks and block list live outside machine memory, so that no store of a unit
+// can damage the heap's own records.
 
-enum : uint32_t { HEAP_ALIGN = 8, HEAP_LIMIT = 1u << 26 };
+enum : uint32_t { HEAP_LIMIT = 1u << 26 };
 
 uint64_t qrm_heap_bytes(runtime_session *s) { return space_of(s).heap_bytes; }
 
@@ -339,6 +332,10 @@ void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
 {
     const size_t count = h->marks.size();
     if (!count)
+        return;
+    // A frame's return: the newest mark of a heap without temporaries, taken in the newest
+    // block, goes with the bytes after it and no block is freed.
+    if (mark == 0 && !keep && h != er->values && qrm_release_newest(h))
         return;
     // The mark may come from machine memory that code can write: only a mark the heap
     // holds may be released to.

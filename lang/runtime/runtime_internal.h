@@ -19,6 +19,7 @@
 #include "quarro_engine.h"
 #include "sulvane.h"
 
+#include <cstring>
 #include <vector>
 
 typedef uint32_t qaddr;
@@ -59,6 +60,28 @@ struct qrt_session_state {
     };
     std::vector<temporary> live_temporaries;
     std::vector<temporary> spare_temporaries;
+    // What the interpreter's fast path found the instructions of a code window to be, one
+    // byte per code byte (0 where not yet looked at), decoded once from the bytes of the
+    // window (a read-only region): an entry holds while its window and the count of
+    // read-only regions unmapped are those it was made for (interpreter.cpp, the fast path's
+    // shapes).
+    struct code_shapes {
+        const uint8_t *code = nullptr;
+        qaddr start = 0;
+        uint32_t length = 0, generation = 0;
+        std::vector<uint8_t> of;
+    };
+    std::vector<code_shapes> shapes;
+    uint32_t shapes_replaced = 0;    // entries replaced so far: the next to go is the oldest
+    const uint32_t *read_only_unmaps = nullptr;  // qrm_read_only_generation, once looked up
+    // The entry found last and what it was found for, so that the next run in the same
+    // window finds it at once.
+    struct {
+        uint8_t *real = nullptr;
+        const uint8_t *code = nullptr;
+        qaddr start = 0;
+        uint32_t length = 0, read_only = 0, epoch = 0, entry = 0;
+    } last_shapes;
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
@@ -136,6 +159,9 @@ uint8_t *qrm_at(execution_record *, qaddr a, uint32_t n);
 // A counter that changes whenever a region goes away: a cached region is still valid while
 // the counter is what it was when the region was looked up.
 const uint32_t *qrm_generation(runtime_session *);
+// Counts the unmappings of read-only regions only: while it stands, the bytes of a read-only
+// region found before are the same bytes.
+const uint32_t *qrm_read_only_generation(runtime_session *);
 // The region that holds a: its real start, machine start, length and whether code may write it.
 const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length, bool *writable = nullptr);
 // The same, but nullptr for an address no region holds, where qrm_region makes the internal check.
@@ -154,7 +180,55 @@ qaddr qrm_address(runtime_session *, const void *p);
 // gives n zeroed bytes; a mark is the machine address of the free position; a release goes
 // back to a mark of the heap (0: the newest), keeping that mark when asked, and frees the
 // blocks above it. Marks are numbered from 1 in the order taken; a mark that the heap does
-// not hold is an internal check.
+// not hold is an internal check. The heap's record lives outside machine memory, where no
+// store of a unit reaches it.
+struct machine_heap {
+    struct block {
+        uint8_t *base;
+        uint32_t size;
+        qaddr address;
+    };
+    std::vector<block> blocks;
+    std::vector<qaddr> marks;   // machine address of the free position at each mark
+    qaddr free = 0;             // next free byte of the newest block
+    qaddr limit = 0;            // end of the newest block
+    uint32_t block_size;
+};
+enum : uint32_t { HEAP_ALIGN = 8 };
+// qrm_mark_take's common case, as a call makes its frame: the mark and the n zeroed bytes
+// (n at most 16 MB) taken in the newest block when it holds them, their real bytes returned;
+// null, with nothing taken, when qrm_mark_take must do it.
+inline uint8_t *qrm_mark_take_newest(machine_heap *h, uint32_t n, qaddr *address)
+{
+    const uint32_t rounded = (n + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
+    if (h->blocks.empty() || h->limit - h->free < rounded)
+        return nullptr;
+    const machine_heap::block &b = h->blocks.back();
+    const uint32_t offset = h->free - b.address;
+    if (offset > b.size || b.size - offset < rounded)
+        return nullptr;
+    h->marks.push_back(h->free);
+    *address = h->free;
+    h->free += rounded;
+    uint8_t *const bytes = b.base + offset;
+    std::memset(bytes, 0, rounded);
+    return bytes;
+}
+// qrm_release's common case, as a frame is left: the newest mark of the frame heap, taken in
+// its newest block, let go with the bytes after it; false, with nothing done, when
+// qrm_release must do it.
+inline bool qrm_release_newest(machine_heap *h)
+{
+    if (h->marks.empty() || h->blocks.empty())
+        return false;
+    const qaddr position = h->marks.back();
+    const machine_heap::block &b = h->blocks.back();
+    if (position < b.address || position > b.address + b.size)
+        return false;
+    h->marks.pop_back();
+    h->free = position ? position : b.address;
+    return true;
+}
 machine_heap *qrm_heap_create(runtime_session *, uint32_t block_size);
 // Bytes of all the session's machine heap blocks.
 uint64_t qrm_heap_bytes(runtime_session *);

@@ -2,7 +2,9 @@
 // instructions the fast path does (and some it leaves to the general path), alone and in the
 // pairs and statements it does at once (a word and its zero indicator or its halfword
 // indicator, a right value and its ADD_L, a drop and a store, a compare and its jump, sums
-// stored, compares with their jumps), with operands inside and
+// stored, compares with their jumps, a loop's step and its jump, a function's result and
+// argument pushed for its call and its result stored after it, a function's argument and
+// a literal summed into its result), with operands inside and
 // outside the frame, the unit's data area and the constant area (by 8- and 16-bit offsets),
 // small literals, NULLs, values at the edges of 32-bit overflow, statement lines, forward
 // jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
@@ -147,9 +149,33 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             // a compare and its jump; their operands as above, so some of them fail. And the
             // whole statements they make: x := y + z, a word against a constant with its
             // jump, compiled code's bound test of a loop and its x := x + literal, a sum of
-            // two words left on the stack, with
-            // frame words (NULLs and overflows among them) and now and then another literal.
-            switch (rng() % 11) {
+            // two words left on the stack, a function's result pair and a variable's pair
+            // pushed for its call and the result stored after it, a loop's step and its jump,
+            // with frame words (NULLs and overflows among them) and now and then another literal.
+            switch (rng() % 14) {
+            case 13: {
+                a.op(rng() % 2 ? QOP_INC_L : QOP_DEC_L).u8(106).u8(frame_offset());
+                const int target = n + 1 + static_cast<int>(rng() % 4);
+                const std::string label = target >= count ? "end" : "L" + std::to_string(target);
+                if (rng() % 2)
+                    a.op(QOP_JUMP8).rel8(label);
+                else
+                    a.op(QOP_JUMP16).rel16(label);
+                break;
+            }
+            case 11:
+                a.op(rng() % 2 ? QOP_ZERO : QOP_PUSH_ZERO).op(QOP_PUSH_MINUS_ONE);
+                a.op(QOP_LOAD_WORD).u8(106).u8(frame_offset()).op(QOP_LOAD_SHALF).u8(106).u8(frame_offset());
+                if (rng() % 2) {
+                    a.op(QOP_CALL_LOCAL).u8(0).rel16("F");
+                    a.op(QOP_DROP).op(QOP_DROP);
+                    a.op(stores[rng() % 3]).u8(106).u8(frame_offset()).op(stores[rng() % 3]).u8(106).u8(frame_offset());
+                }
+                break;
+            case 12:
+                a.op(QOP_DROP).op(QOP_DROP);
+                a.op(stores[rng() % 3]).u8(106).u8(frame_offset()).op(stores[rng() % 3]).u8(106).u8(frame_offset());
+                break;
             case 10:
                 for (int word = 0; word < 2; ++word)
                     a.op(QOP_LOAD).u8(rng() % 4 ? 106 : 105).u8(frame_offset()).op(QOP_PUSH_ZERO);
@@ -262,6 +288,15 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
         static const uint8_t kRecordWords[] = {0, 4, 8, 12, 24};
         a.op(QOP_LOAD).u8(0x60 | 0x08 | 0).u8(kRecordWords[rng() % 5]);
         a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(frame_offset());
+    }
+    if (rng() % 2) {
+        // A function's n + literal into its result, as compiled: its argument pair at I+4 and
+        // I+0, the result's pair after it (past the pushed argument: in the caller's stack or
+        // frame), now and then other words of the arguments.
+        const auto word = [&]() { return static_cast<uint8_t>(rng() % 4 ? 4 * (rng() % 2 + 2) : 4 * (rng() % 5)); };
+        a.op(QOP_LOAD_WORD).u8(105).u8(rng() % 4 ? 4 : word()).op(QOP_LOAD_SHALF).u8(97);
+        a.op(QOP_LOAD_SHALF).u8(rng() % 64).op(sums[rng() % 4]).u8(rng() % 8 ? 0 : rng() % 64);
+        a.op(stores[rng() % 3]).u8(105).u8(word()).op(stores[rng() % 3]).u8(105).u8(word());
     }
     a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 3)).op(QOP_PUSH_ZERO);
     a.op(QOP_LOAD).u8(105).u8(0).op(QOP_PUSH_ZERO);
