@@ -1781,3 +1781,81 @@ TEST(SqlPrograms, QuotedNamesAndLiteralsCannotChangeTheQuery)
 
 }  // namespace
 
+
+namespace {
+
+// The text the database interface gives for an error code.
+std::string code_text(int32_t code)
+{
+    upi_logon_area area{};
+    upitla(&area);
+    area.return_code = code;
+    char text[196] = {};
+    upigem(&area, text, sizeof text);
+    return text;
+}
+
+// SQLCODE and SQLERRM in a handler give the code and text of the exception being handled:
+// a predefined exception its database code (100 for NO_DATA_FOUND), a user-declared one 1
+// and "User-Defined Exception", one tied to a code by EXCEPTION_INIT that code, an error of
+// the database its code and the database's message; outside any handler 0 and the text of
+// normal completion. SQLERRM of SQLCODE is SQLERRM.
+TEST(SqlPrograms, SqlcodeAndSqlerrmGiveTheHandledExceptionsCodeAndText)
+{
+    struct Case {
+        const char *raise;
+        int32_t code;
+        std::string text;  // a text ending in ": " is the start of the database's own message
+    } cases[] = {
+        {"NULL;", 0, "ZQN-0000: normal, successful completion"},
+        {"RAISE ZERO_DIVIDE;", -1476, code_text(1476)},
+        {"RAISE VALUE_ERROR;", -6502, code_text(6502)},
+        {"RAISE NO_DATA_FOUND;", 100, code_text(1403)},
+        {"RAISE TOO_MANY_ROWS;", -1427, code_text(1427)},
+        {"RAISE mine;", 1, "User-Defined Exception"},
+        {"RAISE tied;", -20001, code_text(20001)},
+        {"SELECT balance INTO b FROM cg_accounts WHERE id = 99;", 100, code_text(1403)},
+        {"SELECT balance INTO b FROM cg_accounts;", -1427, code_text(1427)},
+        {"INSERT INTO cg_accounts VALUES (1, 0, 0);", -1, "ZQN-00001: "},
+    };
+    const char *declarations = "c NUMBER; m VARCHAR(200); b QRO_INTEGER;\nmine EXCEPTION;\ntied EXCEPTION;\n"
+                               "PRAGMA EXCEPTION_INIT (tied, -20001);\n";
+    auto check = [&](DatabaseRun &run) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.raise);
+            run.fill();
+            std::string out = run.run(procedure(declarations, std::string("c := SQLCODE;\nm := SQLERRM;\nBEGIN\n ") +
+                                                                  k.raise + "\nEXCEPTION\n WHEN OTHERS THEN\n"
+                                                                  "  c := SQLCODE;\n  m := SQLERRM;\nEND;\n"
+                                                                  "putn(c);\nputs(m);\nputs(SQLERRM(c));\n"));
+            std::string code = std::to_string(k.code) + " ";
+            ASSERT_EQ(out.substr(0, code.size()), code) << out;
+            std::string texts = out.substr(code.size());
+            std::string text = "'" + k.text;
+            EXPECT_EQ(texts.substr(0, text.size()), text) << texts;
+            if (k.text.back() != ' ')
+                EXPECT_EQ(texts, text + "' " + text + "'");
+            else
+                EXPECT_EQ(texts.substr(texts.size() / 2 + 1), texts.substr(0, texts.size() / 2)) << texts;
+        }
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    std::string schema = "codegen_sqlcode_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
+                   ".cg_accounts (id INTEGER PRIMARY KEY, balance INTEGER, owner_id INTEGER)"),
+              "");
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        check(run);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("codegen-sqlcode");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER PRIMARY KEY, balance INTEGER, owner_id INTEGER)");
+    check(run);
+}
+
+}  // namespace
