@@ -600,7 +600,9 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
     case Q_INSERT:
     case Q_UPDATE:
     case Q_COMMIT:
-    case Q_ROLLBACK: {
+    case Q_ROLLBACK:
+    case Q_SAVEPOINT:
+    case Q_LOCK_TABLE: {
         if (found == cursors.end())
             pppjmp(s, 30823);
         const SqlCursor &c = found->second;
@@ -651,7 +653,9 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         cogins(st, bc, 158);
         return;
     default:
-        cogbad(st, "statement", wrapper);
+        // What the parser wrapped as SQL but is not (COMMIT and the ROLLBACK forms are calls
+        // of STANDARD's procedures) is an ordinary statement.
+        statement(bc, stm);
     }
 }
 

@@ -1784,6 +1784,67 @@ TEST(SqlPrograms, QuotedNamesAndLiteralsCannotChangeTheQuery)
 
 namespace {
 
+// COMMIT, ROLLBACK, SAVEPOINT and ROLLBACK TO in a program end or undo its work on the database
+// it runs over, as another connection sees once the program is done: what was committed
+// stays through a later rollback, what was rolled back (to a savepoint or wholly) is gone.
+// LOCK TABLE runs as the statement it is.
+TEST(SqlPrograms, CommitAndRollbackEndTheProgramsTransactionOverPostgresAndSqlite)
+{
+    const std::string body =
+        "LOCK TABLE cg_tx IN EXCLUSIVE MODE;\nINSERT INTO cg_tx VALUES (10);\nCOMMIT;\nINSERT INTO cg_tx VALUES (11);\nROLLBACK;\n"
+        "SELECT COUNT(*) INTO n FROM cg_tx;\nput(n);\n"
+        "INSERT INTO cg_tx VALUES (12);\nSAVEPOINT s;\nINSERT INTO cg_tx VALUES (13);\nROLLBACK TO s;\n"
+        "SELECT COUNT(*) INTO n FROM cg_tx;\nput(n);\nCOMMIT WORK;\n"
+        "INSERT INTO cg_tx VALUES (14);\nROLLBACK WORK;\n"
+        "INSERT INTO cg_tx VALUES (15);\nSAVEPOINT \"Sp\";\nINSERT INTO cg_tx VALUES (16);\n"
+        "ROLLBACK WORK TO SAVEPOINT \"Sp\";\nCOMMIT;\n"
+        "INSERT INTO cg_tx VALUES (17);\nROLLBACK WORK RELEASE;\n"
+        "INSERT INTO cg_tx VALUES (18);\n"
+        "BEGIN\n ROLLBACK TO never_made;\nEXCEPTION\n WHEN OTHERS THEN\n  putn(SQLCODE);\n  ROLLBACK;\nEND;\n"
+        "SELECT COUNT(*) INTO n FROM cg_tx;\nput(n);\n";
+    const std::string expected = "1 2 -1086 3";
+    const char *kept = "cg_tx WHERE id IN (10, 12, 15)";
+
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    std::string schema = "codegen_tx_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; CREATE TABLE " + schema + ".cg_tx (id INTEGER)"), "");
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        EXPECT_EQ(run.run(procedure("n QRO_INTEGER;\n", body)), expected);
+    }
+    EXPECT_EQ(exec("SELECT id FROM " + schema + ".cg_tx ORDER BY id"), "10 12 15");
+    exec("DROP SCHEMA " + schema + " CASCADE");
+
+    TemporaryFolder folder("codegen-tx");
+    std::string file = (folder.path() / "tx.db").string();
+    DatabaseRun run(test_connect_string("sqlite", file));
+    run.db.run("CREATE TABLE cg_tx (id INTEGER)");
+    EXPECT_EQ(run.run(procedure("n QRO_INTEGER;\n", body)), expected);
+    DbHost other;
+    ASSERT_TRUE(other.logon(test_connect_string("sqlite", file)));
+    EXPECT_EQ(rows_of(other, "cg_tx"), 3);
+    EXPECT_EQ(rows_of(other, kept), 3);
+}
+
+// A savepoint name that is not a name never reaches the database: ROLLBACK_SV called with
+// a statement's text raises VALUE_ERROR and the table stays.
+TEST(SqlPrograms, RollbackToTakesOnlyASavepointsName)
+{
+    TemporaryFolder folder("codegen-savepoint-name");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    run.fill();
+    int executes = run.db.executes;
+    EXPECT_EQ(run.run(procedure("", "ROLLBACK_SV('s; DROP TABLE cg_accounts');\n"
+                                    "EXCEPTION WHEN VALUE_ERROR THEN put(1);\n")),
+              "1");
+    EXPECT_EQ(run.db.executes, executes);
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 4);
+}
+
 // The text the database interface gives for an error code.
 std::string code_text(int32_t code)
 {
