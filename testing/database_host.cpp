@@ -86,6 +86,7 @@ void DbHost::install(system_operations_table &ops)
         std::memcpy(host->status, &host->lda.rows_processed, 4);
         int16_t code = static_cast<int16_t>(host->lda.return_code);
         std::memcpy(host->status + 4, &code, 2);
+        host->status_code = code;
         host->status[19] = host->report_changed ? 0x02 : 0;
         // A row identifier that changes with every fetch.
         std::memset(host->status + 20, 0, 16);
@@ -93,7 +94,18 @@ void DbHost::install(system_operations_table &ops)
         return host->status;
     };
     ops.error_text = [](runtime_session *, void *h, uint32_t, char *buffer, int32_t size) -> int32_t {
-        return upigem(&host_of(h)->lda, buffer, size) + 1;
+        DbHost *host = host_of(h);
+        // A code the runtime put into the status record's second word since it was last
+        // read (SQLERRM of a code) is the one whose text is wanted; else the last call's.
+        int16_t code;
+        std::memcpy(&code, host->status + 4, 2);
+        if (code == host->status_code)
+            return upigem(&host->lda, buffer, size) + 1;
+        int32_t kept = host->lda.return_code;
+        host->lda.return_code = code;
+        int n = upigem(&host->lda, buffer, size) + 1;
+        host->lda.return_code = kept;
+        return n;
     };
 }
 

@@ -15,6 +15,7 @@
 struct DbHost {
     upi_logon_area lda{};
     uint8_t status[36] = {};
+    int16_t status_code = 0;  // the code the last status read put into the record
     bool logged_on = false;
     int32_t ring_size = 10;
 

@@ -264,7 +264,7 @@ statement_cursor *qrt_cursor_of(execution_record *, uint32_t handle);  // null f
 // A handler reads its argument cells at `args` (machine address) and writes its result
 // cells there; it reports failure through the execution record's pending word.
 typedef void (*qro_builtin_handler)(execution_record *, qaddr args);
-enum : int32_t { QRO_BUILTIN_COUNT = 92 };
+enum : int32_t { QRO_BUILTIN_COUNT = 96 };
 extern const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1];
 
 // ---- Cursor layer

@@ -74,6 +74,7 @@ struct dep_session_context {
     int32_t unknown_binds;  // bind variables of the compile under way that the host did not know
     size_t compile_at;
     uint8_t status[36];  // the status area the runtime reads after each database call
+    int16_t status_code;  // the code the last status read put into the area
     ca_list *executions;  // the execution contexts of the session
     ca_list *running;     // the contexts whose run started and has not ended (not private ones)
     uint32_t packages;    // the built-in packages compiled into the session, a bit each

@@ -291,6 +291,7 @@ void *op_status(runtime_session *, void *host, uint32_t)
         auto code = static_cast<int16_t>(NOT_CONNECTED);
         std::memcpy(cx->status + 4, &code, 2);
     }
+    std::memcpy(&cx->status_code, cx->status + 4, 2);
     return cx->status;
 }
 
@@ -302,7 +303,18 @@ int32_t op_error_text(runtime_session *, void *host, uint32_t, char *buffer, int
             buffer[0] = '\0';
         return 0;
     }
-    return upigem(lda, buffer, size) + 1;
+    // A code the runtime put into the status area since it was last read (SQLERRM of a code)
+    // is the one whose text is wanted; else the text of the connection's last call.
+    auto *cx = static_cast<dep_session_context *>(host);
+    int16_t code;
+    std::memcpy(&code, cx->status + 4, 2);
+    if (code == cx->status_code)
+        return upigem(lda, buffer, size) + 1;
+    int32_t kept = lda->return_code;
+    lda->return_code = code;
+    int32_t n = upigem(lda, buffer, size) + 1;
+    lda->return_code = kept;
+    return n;
 }
 
 // The engine's messages reach the host through the error stack; the names of units that
@@ -692,6 +704,8 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     const uint32_t m1 = (m0 & DEPCX_MASK1_PRESENT) ? r->mask1 : 0;
 
     cx->flags = DEPCX_HOST_UNITS | DEPCX_FLAG10;
+    std::memset(cx->status, 0, sizeof cx->status);
+    cx->status_code = 0;
     if ((m0 & (1u << 26)) && r->host_lookup)
         cx->flags |= DEPCX_HOST_LOOKUP;
     if (!(m0 & (1u << 29)) || r->convert_texts)

@@ -600,7 +600,9 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
     case Q_INSERT:
     case Q_UPDATE:
     case Q_COMMIT:
-    case Q_ROLLBACK: {
+    case Q_ROLLBACK:
+    case Q_SAVEPOINT:
+    case Q_LOCK_TABLE: {
         if (found == cursors.end())
             pppjmp(s, 30823);
         const SqlCursor &c = found->second;
@@ -651,7 +653,9 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         cogins(st, bc, 158);
         return;
     default:
-        cogbad(st, "statement", wrapper);
+        // What the parser wrapped as SQL but is not (COMMIT and the ROLLBACK forms are calls
+        // of STANDARD's procedures) is an ordinary statement.
+        statement(bc, stm);
     }
 }
 
@@ -737,7 +741,8 @@ uint32_t Gen::definition(uint32_t n)
 int32_t Gen::expression_kind(uint32_t n)
 {
     int32_t k = kind(n);
-    if ((k == DI_USED_NAME || k == D_SELECTED) && kind(definition(n)) == DI_FUNCTION)
+    // A function named without an argument list (SQLCODE, SYSDATE) is a call.
+    if ((k == DI_USED_NAME || k == D_SELECTED || k == DI_USED_BLTN) && kind(definition(n)) == DI_FUNCTION)
         return D_FUNCTION_CALL;
     return k;
 }
@@ -1517,7 +1522,7 @@ void Gen::greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> 
 int32_t Gen::call(cog_block &bc, uint32_t c)
 {
     uint32_t pending = bc.pending_temps;
-    bool bare = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED;
+    bool bare = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED || kind(c) == DI_USED_BLTN;
     uint32_t n = bare ? c : node(c, A_NAME);
     if (kind(n) == D_SELECTED)
         n = node(n, A_DESIGNATOR_CHAR);

@@ -470,7 +470,12 @@ void Pass::sql_body(uint32_t stm)
         }
         return;
     }
+    case Q_CREATE_TABLE: case Q_DROP_TABLE: case Q_COMMIT: case Q_ROLLBACK: case Q_SAVEPOINT: case Q_LOCK_TABLE:
+        return;
     default:
+        // What the parser wrapped but is no SQL statement, such as the call of STANDARD's
+        // COMMIT that COMMIT WORK is, is analysed as the statement it is.
+        statement(stm);
         return;
     }
 }

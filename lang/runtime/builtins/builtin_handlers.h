@@ -91,5 +91,9 @@ void blt_plzopn(execution_record *, qaddr);
 void blt_plzosq(execution_record *, qaddr);
 void blt_plzexe(execution_record *, qaddr);
 void blt_plzcls(execution_record *, qaddr);
+void blt_commit(execution_record *, qaddr);
+void blt_rollback(execution_record *, qaddr);
+void blt_rollback_release(execution_record *, qaddr);
+void blt_rollback_to(execution_record *, qaddr);
 
 } // namespace qro_builtins

@@ -1,4 +1,4 @@
-// The built-in interface table: entries 1 to 73 by the numbers the compiled STANDARD image
+// The built-in interface table: entries 1 to 96 by the numbers the compiled STANDARD image
 // calls them by, the argument-cell view the handlers read through, and the result stores
 // that report a failed store in the pending error word.
 #include "builtin_handlers.h"
@@ -143,4 +143,5 @@ const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1] = {
     blt_number_text,                                                       // 85
     blt_nvl_number, blt_nvl_text, blt_nvl_date, blt_nvl_integer, blt_nvl_boolean,  // 86-90
     blt_integer_text, blt_number_identity,                                 // 91-92
+    blt_commit, blt_rollback, blt_rollback_release, blt_rollback_to,       // 93-96
 };

@@ -101,7 +101,9 @@ void evc_error_text(execution_record *er, qaddr slot, int32_t code, int32_t *sta
 {
     char buffer[196];
     size_t length;
-    if (code >= 100001) {
+    // Read as unsigned, as the SQL codes are: SQLERRM(1), the code of every user-declared
+    // exception, asks for the text of exception -1.
+    if (static_cast<uint32_t>(code) >= 100001) {
         length = static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "User-Defined Exception"));
     } else if (code == 0) {
         length = static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "ZQN-0000: normal, successful completion"));

@@ -1,7 +1,8 @@
 // Entries 49 to 58: reading and writing the host's bind variables by number, and the
-// dynamic cursors of statements built at run time (PLZOPN, PLZOSQ, PLZEXE, PLZCLS). The
-// host does the work through the system operations table; these handlers move values
-// between the argument cells and the host's calls and translate its type codes.
+// dynamic cursors of statements built at run time (PLZOPN, PLZOSQ, PLZEXE, PLZCLS); entries
+// 93 to 96: the transaction statements COMMIT, ROLLBACK, ROLLBACK RELEASE and ROLLBACK TO a
+// savepoint. The host does the work through the system operations table; these handlers move
+// values between the argument cells and the host's calls and translate its type codes.
 #include "builtin_handlers.h"
 
 #include "numdate.h"
@@ -293,6 +294,66 @@ void blt_plzcls(execution_record *er, qaddr p)
     cells a(er, p);
     runtime_session *s = er->session;
     set_host_result(a, 2, s->globals->ops->close_cursor(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1))));
+}
+
+namespace {
+
+// Runs one transaction statement on a cursor of its own: open, parse, execute, close. A
+// failure of the database is raised as its error once the cursor is closed.
+void run_transaction_statement(execution_record *er, std::string_view sql)
+{
+    runtime_session *s = er->session;
+    const system_operations_table *ops = s->globals->ops;
+    uint32_t connection = connection_of(s), cursor = 0;
+    int32_t status = ops->open_cursor(s, s->host, connection, &cursor);
+    if (status == 1000 && cuh_close_cached(er))
+        status = ops->open_cursor(s, s->host, connection, &cursor);
+    if (status == 0) {
+        status = ops->parse(s, s->host, connection, cursor, sql.data(), static_cast<int32_t>(sql.size()));
+        if (status == 0)
+            status = ops->execute(s, s->host, connection, cursor, nullptr, 0);
+        int32_t closed = ops->close_cursor(s, s->host, connection, cursor);
+        if (status == 0)
+            status = closed;
+    }
+    if (status)
+        er->pending = status;
+}
+
+// A savepoint's name as the compiler passes it: an identifier, or a quoted name in its double
+// quotes. Anything else (a caller's own text) never reaches the database.
+bool savepoint_name(std::string_view name)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.size() >= 3 && name.front() == '"' && name.back() == '"')
+        return name.substr(1, name.size() - 2).find('"') == std::string_view::npos;
+    if (name.empty() || name.size() > 30 || !letter(name[0]))
+        return false;
+    for (char c : name)
+        if (!letter(c) && !digit(c) && c != '_' && c != '$' && c != '#')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void blt_commit(execution_record *er, qaddr) { run_transaction_statement(er, "COMMIT"); }
+void blt_rollback(execution_record *er, qaddr) { run_transaction_statement(er, "ROLLBACK"); }
+
+// ROLLBACK WORK RELEASE rolls the transaction back; the connection itself belongs to the host,
+// which ends it when the session ends.
+void blt_rollback_release(execution_record *er, qaddr) { run_transaction_statement(er, "ROLLBACK"); }
+
+void blt_rollback_to(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    auto name = a.chars(0);
+    if (!name || !savepoint_name(*name)) {
+        er->pending = kValueError;
+        return;
+    }
+    run_transaction_statement(er, "ROLLBACK TO " + std::string(*name));
 }
 
 } // namespace qro_builtins

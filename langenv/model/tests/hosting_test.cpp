@@ -850,6 +850,31 @@ std::string noted_run(HostSession &h, const std::string &declarations, const std
     return text;
 }
 
+// The database interface's text of an error code.
+std::string code_text(int32_t code)
+{
+    upi_logon_area area{};
+    upitla(&area);
+    area.return_code = code;
+    char text[196] = {};
+    upigem(&area, text, sizeof text);
+    return text;
+}
+
+// A unit's COMMIT and ROLLBACK end its transaction on the session's connection, as the
+// database's own tool sees; SQLERRM of a code and in a handler gives the text of that code.
+TEST_P(Hosting, UnitsCommitRollBackAndReadErrorTextsOnTheSessionsConnection)
+{
+    HostSession h(&db.lda);
+    EXPECT_EQ(noted_run(h, " n QRO_INTEGER;\n",
+                        " INSERT INTO dst VALUES (1, 1);\n COMMIT;\n INSERT INTO dst VALUES (2, 2);\n ROLLBACK;\n"
+                        " SELECT COUNT(*) INTO n FROM dst;\n notei(n);\n"
+                        " note(SQLERRM(-1476));\n note(SQLERRM(100));\n note(SQLERRM(1));\n"
+                        " BEGIN\n  RAISE ZERO_DIVIDE;\n EXCEPTION WHEN OTHERS THEN\n  noten(SQLCODE);\n  note(SQLERRM);\n END;\n"),
+              "1 " + code_text(1476) + " " + code_text(1403) + " User-Defined Exception -1476 " + code_text(1476));
+    EXPECT_EQ(tool("SELECT id FROM dst"), "1\n");
+}
+
 // GETVAR reads a variable of the process environment; an undefined one leaves a null variable
 // null, and a value longer than the variable raises VALUE_ERROR.
 TEST(BuiltinPackages, ToolEnvReadsTheProcessEnvironment)

@@ -1968,3 +1968,142 @@ TEST(SqlPrograms, QuotedNamesAndLiteralsCannotChangeTheQuery)
 
 }  // namespace
 
+
+namespace {
+
+// COMMIT, ROLLBACK, SAVEPOINT and ROLLBACK TO in a program end or undo its work on the database
+// it runs over, as another connection sees once the program is done: what was committed
+// stays through a later rollback, what was rolled back (to a savepoint or wholly) is gone.
+// LOCK TABLE runs as the statement it is.
+TEST(SqlPrograms, CommitAndRollbackEndTheProgramsTransactionOverPostgresAndSqlite)
+{
+    const std::string body =
+        "LOCK TABLE cg_tx IN EXCLUSIVE MODE;\nINSERT INTO cg_tx VALUES (10);\nCOMMIT;\nINSERT INTO cg_tx VALUES (11);\nROLLBACK;\n"
+        "SELECT COUNT(*) INTO n FROM cg_tx;\nput(n);\n"
+        "INSERT INTO cg_tx VALUES (12);\nSAVEPOINT s;\nINSERT INTO cg_tx VALUES (13);\nROLLBACK TO s;\n"
+        "SELECT COUNT(*) INTO n FROM cg_tx;\nput(n);\nCOMMIT WORK;\n"
+        "INSERT INTO cg_tx VALUES (14);\nROLLBACK WORK;\n"
+        "INSERT INTO cg_tx VALUES (15);\nSAVEPOINT \"Sp\";\nINSERT INTO cg_tx VALUES (16);\n"
+        "ROLLBACK WORK TO SAVEPOINT \"Sp\";\nCOMMIT;\n"
+        "INSERT INTO cg_tx VALUES (17);\nROLLBACK WORK RELEASE;\n"
+        "INSERT INTO cg_tx VALUES (18);\n"
+        "BEGIN\n ROLLBACK TO never_made;\nEXCEPTION\n WHEN OTHERS THEN\n  putn(SQLCODE);\n  ROLLBACK;\nEND;\n"
+        "SELECT COUNT(*) INTO n FROM cg_tx;\nput(n);\n";
+    const std::string expected = "1 2 -1086 3";
+    const char *kept = "cg_tx WHERE id IN (10, 12, 15)";
+
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    std::string schema = "codegen_tx_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; CREATE TABLE " + schema + ".cg_tx (id INTEGER)"), "");
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        EXPECT_EQ(run.run(procedure("n QRO_INTEGER;\n", body)), expected);
+    }
+    EXPECT_EQ(exec("SELECT id FROM " + schema + ".cg_tx ORDER BY id"), "10 12 15");
+    exec("DROP SCHEMA " + schema + " CASCADE");
+
+    TemporaryFolder folder("codegen-tx");
+    std::string file = (folder.path() / "tx.db").string();
+    DatabaseRun run(test_connect_string("sqlite", file));
+    run.db.run("CREATE TABLE cg_tx (id INTEGER)");
+    EXPECT_EQ(run.run(procedure("n QRO_INTEGER;\n", body)), expected);
+    DbHost other;
+    ASSERT_TRUE(other.logon(test_connect_string("sqlite", file)));
+    EXPECT_EQ(rows_of(other, "cg_tx"), 3);
+    EXPECT_EQ(rows_of(other, kept), 3);
+}
+
+// A savepoint name that is not a name never reaches the database: ROLLBACK_SV called with
+// a statement's text raises VALUE_ERROR and the table stays.
+TEST(SqlPrograms, RollbackToTakesOnlyASavepointsName)
+{
+    TemporaryFolder folder("codegen-savepoint-name");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    run.fill();
+    int executes = run.db.executes;
+    EXPECT_EQ(run.run(procedure("", "ROLLBACK_SV('s; DROP TABLE cg_accounts');\n"
+                                    "EXCEPTION WHEN VALUE_ERROR THEN put(1);\n")),
+              "1");
+    EXPECT_EQ(run.db.executes, executes);
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 4);
+}
+
+// The text the database interface gives for an error code.
+std::string code_text(int32_t code)
+{
+    upi_logon_area area{};
+    upitla(&area);
+    area.return_code = code;
+    char text[196] = {};
+    upigem(&area, text, sizeof text);
+    return text;
+}
+
+// SQLCODE and SQLERRM in a handler give the code and text of the exception being handled:
+// a predefined exception its database code (100 for NO_DATA_FOUND), a user-declared one 1
+// and "User-Defined Exception", one tied to a code by EXCEPTION_INIT that code, an error of
+// the database its code and the database's message; outside any handler 0 and the text of
+// normal completion. SQLERRM of SQLCODE is SQLERRM.
+TEST(SqlPrograms, SqlcodeAndSqlerrmGiveTheHandledExceptionsCodeAndText)
+{
+    struct Case {
+        const char *raise;
+        int32_t code;
+        std::string text;  // a text ending in ": " is the start of the database's own message
+    } cases[] = {
+        {"NULL;", 0, "ZQN-0000: normal, successful completion"},
+        {"RAISE ZERO_DIVIDE;", -1476, code_text(1476)},
+        {"RAISE VALUE_ERROR;", -6502, code_text(6502)},
+        {"RAISE NO_DATA_FOUND;", 100, code_text(1403)},
+        {"RAISE TOO_MANY_ROWS;", -1427, code_text(1427)},
+        {"RAISE mine;", 1, "User-Defined Exception"},
+        {"RAISE tied;", -20001, code_text(20001)},
+        {"SELECT balance INTO b FROM cg_accounts WHERE id = 99;", 100, code_text(1403)},
+        {"SELECT balance INTO b FROM cg_accounts;", -1427, code_text(1427)},
+        {"INSERT INTO cg_accounts VALUES (1, 0, 0);", -1, "ZQN-00001: "},
+    };
+    const char *declarations = "c NUMBER; m VARCHAR(200); b QRO_INTEGER;\nmine EXCEPTION;\ntied EXCEPTION;\n"
+                               "PRAGMA EXCEPTION_INIT (tied, -20001);\n";
+    auto check = [&](DatabaseRun &run) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.raise);
+            run.fill();
+            std::string out = run.run(procedure(declarations, std::string("c := SQLCODE;\nm := SQLERRM;\nBEGIN\n ") +
+                                                                  k.raise + "\nEXCEPTION\n WHEN OTHERS THEN\n"
+                                                                  "  c := SQLCODE;\n  m := SQLERRM;\nEND;\n"
+                                                                  "putn(c);\nputs(m);\nputs(SQLERRM(c));\n"));
+            std::string code = std::to_string(k.code) + " ";
+            ASSERT_EQ(out.substr(0, code.size()), code) << out;
+            std::string texts = out.substr(code.size());
+            std::string text = "'" + k.text;
+            EXPECT_EQ(texts.substr(0, text.size()), text) << texts;
+            if (k.text.back() != ' ')
+                EXPECT_EQ(texts, text + "' " + text + "'");
+            else
+                EXPECT_EQ(texts.substr(texts.size() / 2 + 1), texts.substr(0, texts.size() / 2)) << texts;
+        }
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    std::string schema = "codegen_sqlcode_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
+                   ".cg_accounts (id INTEGER PRIMARY KEY, balance INTEGER, owner_id INTEGER)"),
+              "");
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        check(run);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("codegen-sqlcode");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER PRIMARY KEY, balance INTEGER, owner_id INTEGER)");
+    check(run);
+}
+
+}  // namespace
