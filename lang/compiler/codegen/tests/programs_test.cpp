@@ -837,6 +837,29 @@ TEST_F(Programs, AFunctionWithoutDeclarationsRunsAsItsBlockWould)
     EXPECT_EQ(heap_after(5000), few);
 }
 
+// A NUMBER function returning a call or an operation stores it into the caller's slot as a
+// function returning a variable that holds it does: into room of the caller's frame, a
+// temporary, a constrained variable (rounded, or too large), or nothing at all.
+TEST_F(Programs, AReturnedOperationFillsEachKindOfCallersSlot)
+{
+    const char *expressions[] = {"n * 1.005 + 0.004", "((n / 3))", "ABS(n - 1000)", "n + GREATEST(n, NULL)", "ROUND(n / 7, 3)"};
+    const std::string main = "putn(f(1));\nputn(f(2) + 1);\nx := f(7);\nputn(x);\nputs(TO_CHAR(f(3)));\n"
+                             "BEGIN\n y := f(999);\n putn(y);\nEXCEPTION\n WHEN VALUE_ERROR THEN put(-1);\nEND;\n"
+                             "BEGIN\n putn(f(0));\nEXCEPTION\n WHEN ZERO_DIVIDE THEN put(-2);\nEND;\n";
+    for (const char *e : expressions) {
+        SCOPED_TRACE(e);
+        std::string expression = e;
+        std::string direct = "FUNCTION f (n NUMBER) RETURN NUMBER IS\nBEGIN\n IF n = 0 THEN RETURN 1 / n; END IF;\n RETURN " +
+                             expression + ";\nEND;\n";
+        std::string through = "FUNCTION f (n NUMBER) RETURN NUMBER IS\nr NUMBER;\nBEGIN\n IF n = 0 THEN r := 1 / n; RETURN r; END IF;\n"
+                              " r := " + expression + ";\n RETURN r;\nEND;\n";
+        const std::string variables = "x NUMBER(5, 2); y NUMBER(3);\n";
+        std::string expected = run(procedure(variables + through, main));
+        EXPECT_EQ(expected.find("compile failed"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(variables + direct, main)), expected);
+    }
+}
+
 // The local time now as YYYYMMDDHH24MISS.
 std::string local_now()
 {
