@@ -165,6 +165,7 @@ struct Gen {
     void declare_cursor_params(cog_block &bc, uint32_t cursor_body);
     void bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<uint32_t> &actuals, uint32_t at);
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
+    bool needs_block(uint32_t b);
     void body(uint32_t b, uint8_t level);
     void parameters(cog_block &bc, uint32_t header);
 
@@ -2668,7 +2669,12 @@ void Gen::statement(cog_block &bc, uint32_t stm)
         }
         if (scopes.empty())
             pppjmp(s, 30909);
-        jump_out(bc, st.fixups[scopes.front().node], blocks_open() - 1);
+        if (!scopes.front().block && blocks_open() == 0) {
+            cogins(st, bc, 140);
+            cog_put8(st, 0);
+            return;
+        }
+        jump_out(bc, st.fixups[scopes.front().node], blocks_open() - (scopes.front().block ? 1 : 0));
         return;
     }
     case D_RAISE:
@@ -2750,6 +2756,26 @@ void Gen::parameters(cog_block &bc, uint32_t header)
     }
 }
 
+// A function's body needs a block record of its own only for what a block keeps: its
+// declarations, its handlers, and the blocks and loops inside it (whose exits count the
+// blocks they leave). Without one, a raise inside leaves the frame as the block's own
+// unwinding would (no handler, nothing to clean up, the enclosing blocks' level and exception
+// are the ones the record would copy), the value heap's temporaries are released by the
+// operations that took them, and RETURN is the return itself rather than a jump to it.
+bool Gen::needs_block(uint32_t b)
+{
+    uint32_t block_node = node(b, A_BLOCK_STUB);
+    if (kind(node(b, A_HEADER)) != D_FUNCTION || !items(block_node, AS_ITEM).empty() ||
+        !items(block_node, AS_ALTERNATIVE).empty())
+        return true;
+    bool inner = false;
+    for_each_statement(*this, block_node, [&](uint32_t n) {
+        if (n != block_node && (kind(n) == D_BLOCK || kind(n) == D_LOOP))
+            inner = true;
+    });
+    return inner;
+}
+
 void Gen::body(uint32_t b, uint8_t level)
 {
     cog_block bc;
@@ -2766,14 +2792,28 @@ void Gen::body(uint32_t b, uint8_t level)
         return;
     label_depth.clear();
     loop_of_label.clear();
-    prescan(block_node, 0);
+    bool open = needs_block(b);
+    if (open)
+        prescan(block_node, 0);
+    else
+        for (uint32_t stm : items(block_node, AS_STM))
+            prescan(stm, 0);
     bc.frame_offset = bc.max_frame = 32;
     uint32_t enter = cogpos(st);
     cogins(st, bc, 138);
     cog_put32(st, 36);
     cog_put32(st, 0);
     cog_put16(st, 0);
-    block(bc, block_node);
+    if (open) {
+        block(bc, block_node);
+    } else {
+        // The body's statements straight in the frame: each RETURN returns where it stands.
+        st.fixups[block_node].clear();
+        scopes.push_back({block_node, false, false});
+        statements(bc, node(block_node, AS_STM));
+        scopes.pop_back();
+        cogfix(st, st.fixups[block_node]);
+    }
     cogins(st, bc, 140);
     cog_put8(st, 0);
     cog_patch32(st, enter + 1, bc.max_frame + 4);

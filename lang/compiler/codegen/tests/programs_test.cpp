@@ -798,6 +798,84 @@ TEST_F(Programs, TemporariesOfALoopDoNotGrowTheHeaps)
     EXPECT_EQ(heap_after(5000), few);
 }
 
+// A function that declares nothing and handles nothing runs in its frame without a block of
+// its own: each program gives the same output, exception and report lines as with a
+// declaration that makes the function's block, its loop of calls leaves the heaps as few
+// calls do, and its unit holds one block entry fewer.
+TEST_F(Programs, AFunctionWithoutDeclarationsRunsAsItsBlockWould)
+{
+    struct Case {
+        const char *returns, *statements, *main;
+    } cases[] = {
+        {"NUMBER", "RETURN nvl(n, 0) + n * 1.5;", "putn(f(2));\nputn(f(NULL));\n"},
+        {"VARCHAR", "IF n > 1 THEN RETURN UPPER('a' || TO_CHAR(n)); END IF;\n RETURN 'z';", "puts(f(1));\nputs(f(7));\n"},
+        {"QRO_INTEGER", "IF n = 3 THEN RAISE ZERO_DIVIDE; END IF;\n RETURN n * 2;",
+         "FOR i IN 1 .. 4 LOOP\n BEGIN\n  put(f(i));\n EXCEPTION\n  WHEN ZERO_DIVIDE THEN put(-i);\n END;\nEND LOOP;\n"},
+        {"QRO_INTEGER", "IF n = 0 THEN RAISE VALUE_ERROR; END IF;\n RETURN f(n - 1) + 1;", "put(f(2));\nput(f(0));\n"},
+        {"NUMBER", "RETURN 1 / (n - n);", "putn(f(4));\n"},
+    };
+    auto messages = [&] {
+        std::string text;
+        for (const HostMessage &m : rs.host.messages)
+            if (m.number != 377)
+                text += m.text + "\n";
+        return text;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statements);
+        std::string plain, with_block;
+        int blocks[2] = {};
+        std::string said[2];
+        for (int declared = 0; declared < 2; ++declared) {
+            std::string function = std::string("FUNCTION f (n QRO_INTEGER) RETURN ") + c.returns + " IS " +
+                                   (declared ? "unused QRO_INTEGER;" : "") + "\nBEGIN\n " + c.statements + "\nEND;\n";
+            library_unit *u = compile(procedure(function, c.main));
+            ASSERT_NE(u, nullptr) << errors();
+            std::vector<uint8_t> code = code_of(u);
+            blocks[declared] = static_cast<int>(std::count(code.begin(), code.end(), uint8_t{145}));
+            (declared ? with_block : plain) = run(procedure(function, c.main));
+            said[declared] = messages();
+        }
+        EXPECT_EQ(plain, with_block);
+        EXPECT_EQ(said[0], said[1]);
+        EXPECT_LT(blocks[0], blocks[1]);
+    }
+    auto heap_after = [&](int rounds) {
+        std::string body = "FOR i IN 1 .. " + std::to_string(rounds) + " LOOP\n t := g(t);\n n := h(n);\nEND LOOP;\nputs(t);\n";
+        EXPECT_EQ(run(procedure("t VARCHAR(20) := 'a'; n NUMBER := 1;\n"
+                                "FUNCTION g (v VARCHAR) RETURN VARCHAR IS\nBEGIN\n RETURN SUBSTR(UPPER(v || 'x'), 1, 10);\nEND;\n"
+                                "FUNCTION h (v NUMBER) RETURN NUMBER IS\nBEGIN\n RETURN MOD(v + ABS(ROUND(v * 2, 1)), 7);\nEND;\n",
+                                body)),
+                  "'AXXXXXXXXX'");
+        return qrm_heap_bytes(s);
+    };
+    uint64_t few = heap_after(10);
+    EXPECT_EQ(heap_after(5000), few);
+}
+
+// A NUMBER function returning a call or an operation stores it into the caller's slot as a
+// function returning a variable that holds it does: into room of the caller's frame, a
+// temporary, a constrained variable (rounded, or too large), or nothing at all.
+TEST_F(Programs, AReturnedOperationFillsEachKindOfCallersSlot)
+{
+    const char *expressions[] = {"n * 1.005 + 0.004", "((n / 3))", "ABS(n - 1000)", "n + GREATEST(n, NULL)", "ROUND(n / 7, 3)"};
+    const std::string main = "putn(f(1));\nputn(f(2) + 1);\nx := f(7);\nputn(x);\nputs(TO_CHAR(f(3)));\n"
+                             "BEGIN\n y := f(999);\n putn(y);\nEXCEPTION\n WHEN VALUE_ERROR THEN put(-1);\nEND;\n"
+                             "BEGIN\n putn(f(0));\nEXCEPTION\n WHEN ZERO_DIVIDE THEN put(-2);\nEND;\n";
+    for (const char *e : expressions) {
+        SCOPED_TRACE(e);
+        std::string expression = e;
+        std::string direct = "FUNCTION f (n NUMBER) RETURN NUMBER IS\nBEGIN\n IF n = 0 THEN RETURN 1 / n; END IF;\n RETURN " +
+                             expression + ";\nEND;\n";
+        std::string through = "FUNCTION f (n NUMBER) RETURN NUMBER IS\nr NUMBER;\nBEGIN\n IF n = 0 THEN r := 1 / n; RETURN r; END IF;\n"
+                              " r := " + expression + ";\n RETURN r;\nEND;\n";
+        const std::string variables = "x NUMBER(5, 2); y NUMBER(3);\n";
+        std::string expected = run(procedure(variables + through, main));
+        EXPECT_EQ(expected.find("compile failed"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(variables + direct, main)), expected);
+    }
+}
+
 // The local time now as YYYYMMDDHH24MISS.
 std::string local_now()
 {
