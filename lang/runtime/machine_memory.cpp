@@ -116,7 +116,8 @@ void qrm_put16(execution_record *er, qaddr a, int16_t v) { std::memcpy(qrm_at(er
 
 static void unmap(qrm_space &sp, int32_t id);
 
-qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner, bool writable)
+// qrm_map without the check: 0 when no run of indices is left for the region.
+static qaddr map_region(runtime_session *s, void *base, uint32_t length, const void *owner, bool writable)
 {
     qrm_space &sp = space_of(s);
     auto *b = static_cast<uint8_t *>(base);
@@ -148,7 +149,7 @@ qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner
         }
     }
     if (run < span)
-        pppjmp(s, QRT_CHECK_SPACE_FULL);
+        return 0;
     int32_t id;
     if (!sp.free_ids.empty()) {
         id = sp.free_ids.back();
@@ -163,6 +164,14 @@ qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner
     sp.by_base[reinterpret_cast<uintptr_t>(b)] = id;
     sp.by_owner[owner].push_back(id);
     return first << QRM_OFFSET_BITS;
+}
+
+qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner, bool writable)
+{
+    const qaddr address = map_region(s, base, length, owner, writable);
+    if (!address)
+        pppjmp(s, QRT_CHECK_SPACE_FULL);
+    return address;
 }
 
 static void unmap(qrm_space &sp, int32_t id)
@@ -265,8 +274,14 @@ static qaddr take(execution_record *er, machine_heap *h, uint32_t n, uint8_t **r
         if (sp.heap_bytes + size > QRM_HEAP_TOTAL)
             pppjmp(s, QRT_CHECK_SPACE_FULL);
         auto *base = static_cast<uint8_t *>(pmpalc(s, size, 2));
+        // A block the space has no room for goes back at once: the check leaves the heap
+        // without it, and nothing else would ever free it.
+        const qaddr address = map_region(s, base, size, h, true);
+        if (!address) {
+            pmpfre(s, base, size, 2);
+            pppjmp(s, QRT_CHECK_SPACE_FULL);
+        }
         sp.heap_bytes += size;
-        qaddr address = qrm_map(s, base, size, h, true);
         h->blocks.push_back({base, size, address});
         h->free = address;
         h->limit = address + size;

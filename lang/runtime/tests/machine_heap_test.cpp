@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +76,47 @@ TEST(MachineHeaps, ABlocksTwoReleasesAtOnceLeaveTheHeapAsOneByOne)
             EXPECT_EQ(at_once.offsets, untouched.offsets);
             EXPECT_EQ(at_once.has_mark, untouched.has_mark);
         }
+    }
+}
+
+// Live bytes of the host's allocations, for the test below.
+int64_t live_bytes = 0;
+
+// A heap that grows until the address space has no index left for another block: the take
+// that finds no room is the check, and the block it allocated goes back with it, so that
+// the host holds what it held before once the heap is gone.
+TEST(MachineHeaps, ABlockTheSpaceHasNoRoomForIsFreed)
+{
+    for (uint32_t n : {16u, 64u, 100u}) {
+        SCOPED_TRACE(n);
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [](TestHost &host) {
+            host.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
+                live_bytes += length;
+                return std::malloc(length);
+            };
+            host.ops.free = [](runtime_session *, void *, void *p, uint32_t length, int32_t, int32_t) -> int32_t {
+                live_bytes -= length;
+                std::free(p);
+                return 0;
+            };
+        });
+        execution_record *er = peiacs(rs.s);
+        machine_heap *h = qrm_heap_create(rs.s, 64);
+        const uint64_t before = qrm_heap_bytes(rs.s);
+        const int64_t live = live_bytes;
+        int32_t taken = 0;
+        while (qro_guarded(rs.s, 0, [&] { return qrm_take(er, h, n) != 0; }))
+            ASSERT_LT(++taken, 1 << 16);
+        EXPECT_EQ(rs.s->check, QRT_CHECK_SPACE_FULL);
+        EXPECT_GT(taken, 1000);
+        uint64_t held = 0;
+        for (const machine_heap::block &b : h->blocks)
+            held += b.size;
+        EXPECT_EQ(qrm_heap_bytes(rs.s) - before, held);
+        qrm_heap_destroy(rs.s, h);
+        EXPECT_EQ(qrm_heap_bytes(rs.s), before);
+        EXPECT_EQ(live_bytes, live);
+        peidcs(rs.s, er);
     }
 }
 
