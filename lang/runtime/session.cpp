@@ -261,7 +261,13 @@ static void first_use(runtime_session *s, execution_record *er)
     er->date_language = &numdate::evd_english();
     void *scratch = pmpalc(s, SCRATCH_SIZE, 2);
     std::memset(scratch, 0, SCRATCH_SIZE);
-    er->scratch = qrm_map(s, scratch, SCRATCH_SIZE, er, true);
+    // A full address space ends the run here: the area goes back first, as nothing holds it yet.
+    try {
+        er->scratch = qrm_map(s, scratch, SCRATCH_SIZE, er, true);
+    } catch (const qro_abort &) {
+        pmpfre(s, scratch, SCRATCH_SIZE, 2);
+        throw;
+    }
 }
 
 // A record made ready for a new run: empty of frames, handlers and marks (checked), or set up

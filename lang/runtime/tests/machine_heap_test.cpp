@@ -79,8 +79,21 @@ TEST(MachineHeaps, ABlocksTwoReleasesAtOnceLeaveTheHeapAsOneByOne)
     }
 }
 
-// Live bytes of the host's allocations, for the test below.
+// Live bytes of the host's allocations, for the tests below.
 int64_t live_bytes = 0;
+
+void count_live_bytes(TestHost &host)
+{
+    host.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
+        live_bytes += length;
+        return std::calloc(1, length);
+    };
+    host.ops.free = [](runtime_session *, void *, void *p, uint32_t length, int32_t, int32_t) -> int32_t {
+        live_bytes -= length;
+        std::free(p);
+        return 0;
+    };
+}
 
 // A heap that grows until the address space has no index left for another block: the take
 // that finds no room is the check, and the block it allocated goes back with it, so that
@@ -89,17 +102,7 @@ TEST(MachineHeaps, ABlockTheSpaceHasNoRoomForIsFreed)
 {
     for (uint32_t n : {16u, 64u, 100u}) {
         SCOPED_TRACE(n);
-        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [](TestHost &host) {
-            host.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
-                live_bytes += length;
-                return std::malloc(length);
-            };
-            host.ops.free = [](runtime_session *, void *, void *p, uint32_t length, int32_t, int32_t) -> int32_t {
-                live_bytes -= length;
-                std::free(p);
-                return 0;
-            };
-        });
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, count_live_bytes);
         execution_record *er = peiacs(rs.s);
         machine_heap *h = qrm_heap_create(rs.s, 64);
         const uint64_t before = qrm_heap_bytes(rs.s);
@@ -118,6 +121,37 @@ TEST(MachineHeaps, ABlockTheSpaceHasNoRoomForIsFreed)
         EXPECT_EQ(live_bytes, live);
         peidcs(rs.s, er);
     }
+}
+
+// A record's first run when another has filled the address space: the run ends in the
+// check before it has a region for its scratch words, and the area it allocated for them
+// goes back, so that the host is left holding what a first run in an empty space leaves.
+TEST(MachineHeaps, ARecordsFirstRunInAFullSpaceGivesBackWhatItAllocated)
+{
+    const auto left_after = [](bool full) {
+        const int64_t start = live_bytes;
+        {
+            RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, count_live_bytes);
+            std::vector<uint8_t> code;
+            {
+                Assembler a;
+                code = a.enter().finish();
+            }
+            library_unit *u = rs.unit("T", code);
+            execution_record *filler = peiacs(rs.s);
+            machine_heap *h = qrm_heap_create(rs.s, 64);
+            for (int32_t taken = 0; full && qro_guarded(rs.s, 0, [&] { return qrm_take(filler, h, 64) != 0; });)
+                EXPECT_LT(++taken, 1 << 16);
+            execution_record *er = peiacs(rs.s);
+            EXPECT_EQ(peiics(rs.s, er, u, 0) != 0, full);
+            EXPECT_EQ(rs.s->check, full ? QRT_CHECK_SPACE_FULL : 0);
+            peidcs(rs.s, er);
+            qrm_heap_destroy(rs.s, h);
+            peidcs(rs.s, filler);
+        }
+        return live_bytes - start;
+    };
+    EXPECT_EQ(left_after(true), left_after(false));
 }
 
 }  // namespace
