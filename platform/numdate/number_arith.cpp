@@ -224,15 +224,17 @@ inline void word_to_limbs(uint64_t x, uint64_t *limbs)
 
 // Two base-10^8 limbs, the first one first, as a digit word: quarters below 10^4 in two
 // 32-bit lanes, split into their digit pairs by one multiply each (5243 / 2^19 is 1/100
-// for numbers below 43699).
+// for numbers below 43699). A limb is below 10^8 and so a 32-bit number, whose quotient
+// by 10^4 is one 64-bit multiply and a shift, not a 128-bit product.
 inline uint64_t limbs_word(uint64_t hi, uint64_t lo)
 {
-    const uint64_t qh = hi / 10000, ql = lo / 10000;
+    const uint64_t qh = static_cast<uint32_t>(hi) / 10000u, ql = static_cast<uint32_t>(lo) / 10000u;
     // Both remainders by 10^4 with one multiply: no lane's product reaches the lane above.
     const uint64_t even = (qh << 32) | ql, odd = ((hi << 32) | lo) - even * 10000;
     constexpr uint64_t kLanes = 0x0000007F0000007Full;
     const uint64_t qe = ((even * 5243) >> 19) & kLanes, qo = ((odd * 5243) >> 19) & kLanes;
-    const uint64_t de = (qe << 8) | (even - qe * 100), dof = (qo << 8) | (odd - qo * 100);
+    // A quarter q holding p * 100 + r becomes p * 256 + r by adding p * 156.
+    const uint64_t de = even + qe * (0x100 - 100), dof = odd + qo * (0x100 - 100);
     return (de << 16) | dof;
 }
 
@@ -593,7 +595,8 @@ inline bool read_row(const uint8_t *v, Row &o)
     const uint8_t e = v[1];
     const unsigned negative = e < 0x80;
     const unsigned n = len - 1 - negative;
-    if ((kLong ? n > EVN_MAX_DIGITS : n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)))
+    const bool shaped = !((kLong ? n > EVN_MAX_DIGITS : n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)));
+    if (!kLong && !shaped)
         return false;
     // The exponent byte is converted with the digits but not offset, so that it comes out
     // as the exponent with its top bit set (e, or ~e for a negative value); no valid digit
@@ -629,7 +632,7 @@ inline bool read_row(const uint8_t *v, Row &o)
     o.r0 = d0 ^ (uint64_t{1} << 63);
     o.n = static_cast<int>(n);
     o.negative = negative;
-    return !(bad & kHighBits) & (static_cast<uint8_t>(d0 >> 48) != 0);
+    return shaped & !(bad & kHighBits) & (static_cast<uint8_t>(d0 >> 48) != 0);
 }
 
 // Inlined into add_stored, so that the operands read stay in registers rather
@@ -785,8 +788,15 @@ template <RowForm kForm>
 [[gnu::noinline]] void add_stored(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     Row x, y;
-    if (read_row<kForm>(a, x) && read_row<kForm>(b, y) && add_fast<kForm>(x, y, (flags & 4) != 0, out))
+    if (kForm == kLongRow) {
+        // Every load of a long row stays inside its value whatever its bytes, so both are
+        // read at once and tested by one branch.
+        const bool read = read_row<kForm>(a, x) & read_row<kForm>(b, y);
+        if (read && add_fast<kForm>(x, y, (flags & 4) != 0, out))
+            return;
+    } else if (read_row<kForm>(a, x) && read_row<kForm>(b, y) && add_fast<kForm>(x, y, (flags & 4) != 0, out)) {
         return;
+    }
     evnadd_general(a, b, out, flags);
 }
 
