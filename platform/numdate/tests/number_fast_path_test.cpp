@@ -42,7 +42,9 @@ public:
     void pair(Value &a, Value &b)
     {
         value(a);
-        const unsigned relation = pick(20);
+        const unsigned relation = pick(28);
+        if (relation >= 20)
+            return related(relation - 20, a, b);
         if (relation == 0) {
             b = a;
         } else if (relation == 1) {
@@ -79,6 +81,69 @@ public:
 
 private:
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+    // Pairs built for the edges of the sums and products: kind 0 and 1 carry through every
+    // digit (b the nines' or the tens' complement of a), 2 and 3 put b 0 to 20 places
+    // below a, 4 cancels all but the last digit or all of them, 5 gives sums of 20 and 21
+    // digits that round (runs of 99s, 50s and 49s), 6 runs past the top of the range and
+    // 7 is a pair of negatives of full length, with and without their terminator.
+    void related(unsigned kind, Value &a, Value &b)
+    {
+        uint8_t d[20], e[20];
+        int n = 19, exp = 50 + static_cast<int>(pick(30));
+        bool negative = pick(2) != 0;
+        if (kind == 6) {
+            exp = 124 + static_cast<int>(pick(4));
+            std::fill(d, d + n, uint8_t{99});
+        } else {
+            n = 1 + static_cast<int>(pick(19));
+            random_digits(d, n);
+        }
+        if (kind <= 1) {
+            d[n - 1] = static_cast<uint8_t>(1 + pick(99));
+            for (int i = 0; i < n; ++i)
+                e[i] = static_cast<uint8_t>(99 - d[i]);
+            if (kind == 1)
+                ++e[n - 1];
+            if (e[0] == 0)
+                e[0] = 1;
+            encode(a, d, n, exp, negative);
+            encode(b, e, n, exp - static_cast<int>(pick(2)), pick(4) ? negative : !negative);
+            return;
+        }
+        if (kind == 7) {
+            n = 19 + static_cast<int>(pick(2));
+            random_digits(d, n);
+            encode(a, d, n, exp, true);
+            random_digits(e, n = 19 + static_cast<int>(pick(2)));
+            encode(b, e, n, exp - static_cast<int>(pick(3)), true);
+            return;
+        }
+        encode(a, d, n, exp, negative);
+        int m = 1 + static_cast<int>(pick(19));
+        int below = kind <= 3 ? static_cast<int>(pick(21)) : 0;
+        random_digits(e, m);
+        if (kind == 4) {
+            // b as a, or a with its last digit one up or down, of either sign.
+            std::memcpy(e, d, static_cast<size_t>(n));
+            m = n;
+            if (pick(2) && e[m - 1] > 1 && e[m - 1] < 99)
+                e[m - 1] = static_cast<uint8_t>(e[m - 1] + (pick(2) ? 1 : -1));
+        } else if (kind == 5) {
+            static const uint8_t kRun[] = {99, 50, 49};
+            m = 18 + static_cast<int>(pick(2));
+            below = 1 + static_cast<int>(pick(2));
+            const uint8_t fill = kRun[pick(3)];
+            std::fill(d + 1, d + 19, uint8_t{99});
+            encode(a, d, 19, exp, negative);
+            std::fill(e, e + m, fill);
+        } else if (kind == 6) {
+            m = 19;
+            std::fill(e, e + m, uint8_t{99});
+            below = static_cast<int>(pick(3));
+        }
+        encode(b, e, m, std::max(1, exp - below), kind == 6 ? (pick(4) ? negative : !negative) : pick(2) != 0);
+    }
 
     void random_digits(uint8_t *d, int n)
     {
