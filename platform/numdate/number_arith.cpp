@@ -288,6 +288,27 @@ inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
     return s - ((s >> 7) & kOnes) * 156;
 }
 
+// Three-word rows a + b + carry as add_word() adds them. The last two words are added as
+// one 128-bit number, whose carry out is the first word's carry in: the machine's carry
+// flag takes it from word to word, rather than a flag made and tested per word. The carry
+// in goes into the last digit of b beforehand: no digit of b is above 99, so the digit
+// becomes at most 100, which the biased add takes like any other sum, and no byte of b
+// carries. The carry out of the first word is dropped.
+inline void add_row(uint64_t a0, uint64_t a1, uint64_t a2, uint64_t b0, uint64_t b1, uint64_t b2,
+                    bool carry, uint64_t &r0, uint64_t &r1, uint64_t &r2)
+{
+    using u128 = unsigned __int128;
+    constexpr uint64_t kBias = kOnes * 156;
+    u128 low;
+    const bool c = __builtin_add_overflow((u128(a1 + kBias) << 64) | (a2 + kBias),
+                                          (u128(b1) << 64) | (b2 + carry), &low);
+    const uint64_t s0 = a0 + kBias + b0 + c, s1 = static_cast<uint64_t>(low >> 64),
+                   s2 = static_cast<uint64_t>(low);
+    r0 = s0 - ((s0 >> 7) & kOnes) * 156;
+    r1 = s1 - ((s1 >> 7) & kOnes) * 156;
+    r2 = s2 - ((s2 >> 7) & kOnes) * 156;
+}
+
 // Adds (or subtracts) two rows of base-100 digits, eight digits per word, as add_word()
 // does. The subtraction borrows the same way and takes 156 from the bytes that borrowed.
 // The first row must not be smaller than the second.
@@ -692,10 +713,9 @@ template <RowForm kForm>
     }
     // A difference adds the nines' complement of the whole row and one: the larger
     // operand first, so the carry out of the carry digit is the borrow that cancels it.
-    uint64_t carry = difference;
-    uint64_t r2 = add_word(a.r2 ^ t2, complement(y2), carry);
-    uint64_t r1 = add_word(a.r1 ^ t1, complement(y1), carry);
-    uint64_t r0 = add_word(big0 & kBelowTop, complement(y0), carry);
+    uint64_t r0, r1, r2;
+    add_row(big0 & kBelowTop, a.r1 ^ t1, a.r2 ^ t2, complement(y0), complement(y1), complement(y2),
+            difference, r0, r1, r2);
     int exp = big_exp + 1;
     if (!r0) {
         // Leading digits cancelled: move the row up by whole words.
