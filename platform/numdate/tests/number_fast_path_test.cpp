@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -267,6 +268,20 @@ struct Differential {
     long operations = 0;
     int failures = 0;
 
+    // Heap buffers of every length a value can have, two of each, made once: a copy of a
+    // value in the one of its own length ends right after its last byte.
+    std::vector<std::unique_ptr<uint8_t[]>> buffers[2];
+    const uint8_t *own_length(int which, const Value &v)
+    {
+        auto &pool = buffers[which];
+        if (pool.empty())
+            for (size_t size = 1; size <= EVN_VALUE_SIZE; ++size)
+                pool.emplace_back(new uint8_t[size]);
+        uint8_t *buffer = pool[v[0]].get();
+        std::memcpy(buffer, v.data(), size_t{v[0]} + 1);
+        return buffer;
+    }
+
     // One operation both ways, into a result buffer of its own or onto an operand.
     void check(const char *name, Operation fast, Operation general, const Value &a,
                const Value &b, unsigned alias)
@@ -297,10 +312,9 @@ struct Differential {
         // Operands in buffers that end right after their last byte, as values in machine
         // memory may: the sanitizer sees any read past them.
         if (alias == 0 && a[0] < EVN_VALUE_SIZE && b[0] < EVN_VALUE_SIZE) {
-            const std::vector<uint8_t> ea(a.begin(), a.begin() + a[0] + 1), eb(b.begin(), b.begin() + b[0] + 1);
             Value exact;
             exact.fill(0x5A);
-            fast(ea.data(), eb.data(), exact.data());
+            fast(own_length(0, a), own_length(1, b), exact.data());
             if (exact != got && ++failures <= 20)
                 ADD_FAILURE() << name << " " << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size())
                               << " gives other bytes from buffers of the values' own length";
