@@ -24,9 +24,18 @@
 #include <utility>
 
 machine::machine(execution_record *record)
-    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s)),
-      state(qrt_state(s))
+    : machine_found(record->kept), er(record), s(record->session), ops(record->session->globals->ops),
+      generation(qrm_generation(s)), state(qrt_state(s))
 {
+    // The windows of the record's last run are checked against their generation when used,
+    // as they would be had this machine found them. The bases are what rebase() would find
+    // again while the unit maps the same code and constants and no region has gone away
+    // (the same memory keeps its address).
+    if (based_unit && (based_generation != *generation || based_unit->code.data != based_code ||
+                       based_unit->code.length != based_code_length ||
+                       based_unit->constants.data != based_constants ||
+                       based_unit->constants.length != based_constants_length))
+        based_unit = nullptr;
 }
 
 void machine::load()
@@ -121,6 +130,13 @@ void machine::rebase()
     based_unit = unit();
     constants_start = based_unit ? qrt_constant_base(er, based_unit) : 0;
     code_base_start = based_unit ? qrt_code_base(er, based_unit) : 0;
+    if (based_unit) {
+        based_code = based_unit->code.data;
+        based_code_length = based_unit->code.length;
+        based_constants = based_unit->constants.data;
+        based_constants_length = based_unit->constants.length;
+        based_generation = *generation;
+    }
 }
 
 // ---- Package instances as frames and operands see them
@@ -3095,6 +3111,7 @@ int32_t machine::run(qaddr return_address)
         }
     }
     save();
+    er->kept = *this;
     if (e)
         er->pending = e;
     if (er->pending)
