@@ -1543,14 +1543,6 @@ bool machine::fast_next() const
 
 qrt_next machine::fast_path()
 {
-    // A third window, the path's own: the region of the last access outside the other two,
-    // looked up without the internal check, which the general path makes where there is
-    // no region (see spare_access).
-    struct {
-        uint8_t *real = nullptr;
-        qaddr start = 0;
-        uint32_t read = 0, write = 0;
-    } spare;
     // An operand in the constant area before the unit's constants were looked up.
     bool constants_wanted = false;
     // The shapes of the code window's instructions: found when the window is, and again
@@ -1559,7 +1551,6 @@ qrt_next machine::fast_path()
     uint32_t shapes_epoch = 0;
 reload:
     const uint32_t gen = *generation;
-    spare.read = spare.write = 0;
     // The two memory windows, each with the length open to reads and the length open to
     // writes (0 for a stale window, or for writes to a read-only one).
     uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
@@ -1567,25 +1558,29 @@ reload:
     const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
     const uint32_t read1 = windows[1].generation == gen ? windows[1].length : 0;
     const uint32_t write0 = windows[0].writable ? read0 : 0, write1 = windows[1].writable ? read1 : 0;
-    const auto spare_access = [this, &spare](qaddr a, uint32_t bytes, bool write)
+    // The path's own windows, spares: the regions of the last accesses outside the other
+    // two (a host's argument vector and its value blocks, taken turn about), looked up
+    // without the internal check, which the general path makes where there is no region.
+    const auto spare_access = [this](qaddr a, uint32_t bytes, bool write)
                                   __attribute__((noinline, cold)) -> uint8_t * {
-        uint32_t offset = a - spare.start;
-        if (uint64_t{offset} + bytes > (write ? spare.write : spare.read)) {
-            qaddr start;
-            uint32_t length;
-            bool writable;
-            const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
-            if (!real)
-                return nullptr;
-            spare.real = const_cast<uint8_t *>(real);
-            spare.start = start;
-            spare.read = length;
-            spare.write = writable ? length : 0;
-            offset = a - start;
-            if (uint64_t{offset} + bytes > (write ? spare.write : spare.read))
-                return nullptr;
+        const uint32_t now = *generation;
+        for (window &w : spares) {
+            const uint32_t offset = a - w.start;
+            if (w.generation == now && uint64_t{offset} + bytes <= (write && !w.writable ? 0 : w.length))
+                return w.real + offset;
         }
-        return spare.real + offset;
+        qaddr start;
+        uint32_t length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
+        if (!real)
+            return nullptr;
+        spares[1] = spares[0];
+        spares[0] = {const_cast<uint8_t *>(real), start, length, writable, now};
+        const uint32_t offset = a - start;
+        if (uint64_t{offset} + bytes > (write && !writable ? 0 : length))
+            return nullptr;
+        return spares[0].real + offset;
     };
     const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t offset0 = a - start0, offset1 = a - start1;

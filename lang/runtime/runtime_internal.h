@@ -120,6 +120,7 @@ struct machine_found {
         uint32_t generation;
     };
     window windows[2];
+    window spares[2];  // the fast path's own (interpreter.cpp)
     // The record's scratch words in real memory, as the last small literal found them.
     uint8_t *scratch_real;
     uint32_t scratch_length;
