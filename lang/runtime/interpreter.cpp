@@ -24,9 +24,18 @@
 #include <utility>
 
 machine::machine(execution_record *record)
-    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s)),
-      state(qrt_state(s))
+    : machine_found(record->kept), er(record), s(record->session), ops(record->session->globals->ops),
+      generation(qrm_generation(s)), state(qrt_state(s))
 {
+    // The windows of the record's last run are checked against their generation when used,
+    // as they would be had this machine found them. The bases are what rebase() would find
+    // again while the unit maps the same code and constants and no region has gone away
+    // (the same memory keeps its address).
+    if (based_unit && (based_generation != *generation || based_unit->code.data != based_code ||
+                       based_unit->code.length != based_code_length ||
+                       based_unit->constants.data != based_constants ||
+                       based_unit->constants.length != based_constants_length))
+        based_unit = nullptr;
 }
 
 void machine::load()
@@ -121,6 +130,13 @@ void machine::rebase()
     based_unit = unit();
     constants_start = based_unit ? qrt_constant_base(er, based_unit) : 0;
     code_base_start = based_unit ? qrt_code_base(er, based_unit) : 0;
+    if (based_unit) {
+        based_code = based_unit->code.data;
+        based_code_length = based_unit->code.length;
+        based_constants = based_unit->constants.data;
+        based_constants_length = based_unit->constants.length;
+        based_generation = *generation;
+    }
 }
 
 // ---- Package instances as frames and operands see them
@@ -1527,14 +1543,6 @@ bool machine::fast_next() const
 
 qrt_next machine::fast_path()
 {
-    // A third window, the path's own: the region of the last access outside the other two,
-    // looked up without the internal check, which the general path makes where there is
-    // no region (see spare_access).
-    struct {
-        uint8_t *real = nullptr;
-        qaddr start = 0;
-        uint32_t read = 0, write = 0;
-    } spare;
     // An operand in the constant area before the unit's constants were looked up.
     bool constants_wanted = false;
     // The shapes of the code window's instructions: found when the window is, and again
@@ -1543,7 +1551,6 @@ qrt_next machine::fast_path()
     uint32_t shapes_epoch = 0;
 reload:
     const uint32_t gen = *generation;
-    spare.read = spare.write = 0;
     // The two memory windows, each with the length open to reads and the length open to
     // writes (0 for a stale window, or for writes to a read-only one).
     uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
@@ -1551,25 +1558,29 @@ reload:
     const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
     const uint32_t read1 = windows[1].generation == gen ? windows[1].length : 0;
     const uint32_t write0 = windows[0].writable ? read0 : 0, write1 = windows[1].writable ? read1 : 0;
-    const auto spare_access = [this, &spare](qaddr a, uint32_t bytes, bool write)
+    // The path's own windows, spares: the regions of the last accesses outside the other
+    // two (a host's argument vector and its value blocks, taken turn about), looked up
+    // without the internal check, which the general path makes where there is no region.
+    const auto spare_access = [this](qaddr a, uint32_t bytes, bool write)
                                   __attribute__((noinline, cold)) -> uint8_t * {
-        uint32_t offset = a - spare.start;
-        if (uint64_t{offset} + bytes > (write ? spare.write : spare.read)) {
-            qaddr start;
-            uint32_t length;
-            bool writable;
-            const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
-            if (!real)
-                return nullptr;
-            spare.real = const_cast<uint8_t *>(real);
-            spare.start = start;
-            spare.read = length;
-            spare.write = writable ? length : 0;
-            offset = a - start;
-            if (uint64_t{offset} + bytes > (write ? spare.write : spare.read))
-                return nullptr;
+        const uint32_t now = *generation;
+        for (window &w : spares) {
+            const uint32_t offset = a - w.start;
+            if (w.generation == now && uint64_t{offset} + bytes <= (write && !w.writable ? 0 : w.length))
+                return w.real + offset;
         }
-        return spare.real + offset;
+        qaddr start;
+        uint32_t length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
+        if (!real)
+            return nullptr;
+        spares[1] = spares[0];
+        spares[0] = {const_cast<uint8_t *>(real), start, length, writable, now};
+        const uint32_t offset = a - start;
+        if (uint64_t{offset} + bytes > (write && !writable ? 0 : length))
+            return nullptr;
+        return spares[0].real + offset;
     };
     const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t offset0 = a - start0, offset1 = a - start1;
@@ -3095,6 +3106,7 @@ int32_t machine::run(qaddr return_address)
         }
     }
     save();
+    er->kept = *this;
     if (e)
         er->pending = e;
     if (er->pending)

@@ -1,8 +1,8 @@
 // The interpreter's register file and the helpers its instruction groups share. One machine
 // lives for one call of qrt_interpret; everything that outlasts the call is saved into the
-// execution record. The core instructions are interpreter.cpp, exceptions and the unwinding
-// loop exceptions.cpp, DATE/NUMBER/conversion value_instructions.cpp, SQL
-// cursor_instructions.cpp.
+// execution record, with what it found of machine memory (kept for the record's next run).
+// The core instructions are interpreter.cpp, exceptions and the unwinding loop
+// exceptions.cpp, DATE/NUMBER/conversion value_instructions.cpp, SQL cursor_instructions.cpp.
 #pragma once
 
 #include "runtime_internal.h"
@@ -17,7 +17,7 @@ struct qrt_raise {
 // What the loop does after an instruction.
 enum class qrt_next { dispatch, poll, check, host };
 
-struct machine {
+struct machine : machine_found {
     execution_record *er;
     runtime_session *s;
     const system_operations_table *ops;
@@ -35,13 +35,7 @@ struct machine {
     qaddr start_ip = 0;              // opcode of the instruction being executed
     int32_t *interrupt = nullptr;
     int32_t local_interrupt = 0;
-    // The current code window: the region that holds ip.
-    const uint8_t *code_real = nullptr;
-    qaddr code_start = 0;
-    uint32_t code_length = 0;
     const uint32_t *generation = nullptr;
-    uint32_t code_generation = 0;
-    bool code_writable = false;  // the code window is a region code may write
 
     explicit machine(execution_record *record);
 
@@ -90,20 +84,8 @@ struct machine {
         return *qrm_read(er, ip, 1);
     }
 
-    // Machine memory through two cached regions (most accesses go to the frame block and
-    // the constants); a cached region is valid while no region has gone away since.
-    struct window {
-        uint8_t *real = nullptr;
-        qaddr start = 0;
-        uint32_t length = 0;
-        bool writable = false;
-        uint32_t generation = 0;
-    };
-    window windows[2];
-    // The record's scratch words in real memory, as the last small literal found them.
-    uint8_t *scratch_real = nullptr;
-    uint32_t scratch_length = 0;
-    uint32_t scratch_generation = 0;
+    // Machine memory through two cached regions, windows (most accesses go to the frame
+    // block and the constants); a cached region is valid while no region has gone away since.
     // The first window is tried inline (the frame block: locals and the stack); the second
     // window and the region lookup are out of line in refill().
     static bool fits(const window &w, qaddr a, uint32_t bytes, bool write, uint32_t generation)
@@ -161,8 +143,6 @@ struct machine {
     // The unit that runs and its tables; the machine addresses of its code and constants
     // are kept for the unit they were looked up for.
     library_unit *unit() const { return m ? m->unit : nullptr; }
-    library_unit *based_unit = nullptr;
-    qaddr constants_start = 0, code_base_start = 0;
     void rebase();
     qaddr constants()
     {
@@ -177,12 +157,8 @@ struct machine {
         return code_base_start;
     }
     qaddr data_of(package_instance *);
-    const void *data_real = nullptr;
-    qaddr data_address = 0;
-    uint32_t data_generation = 0;
     void set_data(package_instance *, qaddr);
     uint32_t instance_handle(package_instance *);
-    uint32_t last_handle = 0;
     package_instance *instance_of(uint32_t handle);
     void reload_from_frame();
 

@@ -101,6 +101,41 @@ struct report_record {
     uint8_t suppress;
 };
 
+// What a machine finds of machine memory while it runs: the code window (the region that
+// holds ip), two memory windows, the record's scratch words, the package data found last and
+// the unit's code and constant bases. Each part holds only while the generation it was found
+// at does (the bases while the unit still has the code and constants they were found for),
+// so a record keeps them for its next run: a host runs one entry again and again on a record.
+struct machine_found {
+    const uint8_t *code_real;
+    qaddr code_start;
+    uint32_t code_length;
+    uint32_t code_generation;
+    bool code_writable;  // the code window is a region code may write
+    struct window {
+        uint8_t *real;
+        qaddr start;
+        uint32_t length;
+        bool writable;
+        uint32_t generation;
+    };
+    window windows[2];
+    window spares[2];  // the fast path's own (interpreter.cpp)
+    // The record's scratch words in real memory, as the last small literal found them.
+    uint8_t *scratch_real;
+    uint32_t scratch_length;
+    uint32_t scratch_generation;
+    const void *data_real;
+    qaddr data_address;
+    uint32_t data_generation;
+    uint32_t last_handle;
+    library_unit *based_unit;
+    const uint8_t *based_code, *based_constants;
+    int32_t based_code_length, based_constants_length;
+    uint32_t based_generation;
+    qaddr constants_start, code_base_start;
+};
+
 struct execution_record {
     qaddr ip;
     qaddr block;
@@ -140,6 +175,7 @@ struct execution_record {
         uint32_t generation;
         qaddr ip;
     } prepared;
+    machine_found kept;  // what the record's last run found
 };
 
 // Layout of frame and block records in machine memory (words).

@@ -74,6 +74,49 @@ TEST(Session, MissingEntryIsProgramError)
     peidcs(rs.s, er);
 }
 
+// A record run again and again starts each run from what its last run found of machine
+// memory: every run still reads its own unit's constants (each unit raises the number it
+// keeps there), also after the unit was given other constants in place of its own, and a
+// run after one that raised starts clean.
+TEST(Session, ARecordRunAgainReadsTheConstantsItsUnitHasNow)
+{
+    RuntimeSession rs;
+    auto raising = [&](const char *name, int32_t number) {
+        Assembler a;
+        a.enter().push_word(number).op(QOP_RAISE);
+        std::vector<uint8_t> constants = a.constants;
+        return rs.unit(name, a.finish(), {0}, constants);
+    };
+    library_unit *first = raising("A", 1000001), *second = raising("B", 2000002);
+    Assembler returning;
+    returning.enter().op(QOP_RETURN).u8(0);
+    library_unit *finishes = rs.unit("F", returning.finish());
+    execution_record *er = peiacs(rs.s);
+    auto run = [&](library_unit *u, int32_t state, int32_t exception, const char *step) {
+        ASSERT_EQ(peiics(rs.s, er, u, 0), 0) << step;
+        EXPECT_EQ(peirrc(rs.s, er), state) << step;
+        EXPECT_EQ(peigex(rs.s, er), exception) << step;
+        EXPECT_EQ(rs.s->check, 0) << step;
+    };
+    run(first, PEI_UNHANDLED, 1000001, "first");
+    run(second, PEI_UNHANDLED, 2000002, "second");
+    run(first, PEI_UNHANDLED, 1000001, "first again");
+    run(finishes, PEI_FINISHED, 0, "after a raise");
+    run(finishes, PEI_FINISHED, 0, "finished again");
+    run(first, PEI_UNHANDLED, 1000001, "first after a finished run");
+    // Other constants for the unit, in memory of their own, as a unit built again has.
+    qro_guarded(rs.s, 0, [&] {
+        const int32_t number = 3000003;
+        auto *k = static_cast<uint8_t *>(hepgro(rs.s, &first->heap, 4));
+        std::memcpy(k, &number, 4);
+        part_init_flat(rs.s, &first->constants, k, 4, 0);
+        return 0;
+    });
+    run(first, PEI_UNHANDLED, 3000003, "first with other constants");
+    run(second, PEI_UNHANDLED, 2000002, "second at last");
+    peidcs(rs.s, er);
+}
+
 TEST(Session, StopResumeAndAbort)
 {
     RuntimeSession rs;

@@ -1378,6 +1378,71 @@ TEST(ProgramUnits, TheEngineStoresEachRecordsResultInTheFormulasField)
     }
 }
 
+// Two formulas run turn about for each record, one reading a package whose state goes on
+// from record to record and one that fails for some records: each gets its own result every
+// time, a failed run counts for nothing and leaves its field null, and the run after it
+// starts clean with the package's state where the runs before left it.
+TEST(ProgramUnits, FormulasRunTurnAboutKeepTheirPackageStateAndStartCleanAfterAFailure)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.compile("PACKAGE pay_count IS FUNCTION next RETURN NUMBER; END;");
+    r.compile("PACKAGE BODY pay_count IS n NUMBER := 0; "
+              "FUNCTION next RETURN NUMBER IS BEGIN n := n + 1; RETURN n; END; END;");
+    rtm_column salary, twice, counted;
+    salary.name = salary.display_name = "SALARY";
+    twice.name = twice.display_name = "CF_TWICE";
+    counted.name = counted.display_name = "CF_COUNTED";
+    rge_report report;
+    report.rc = r.rc;
+    for (rtm_column *column : {&salary, &twice, &counted}) {
+        column->value_type = 2;
+        auto f = std::make_unique<rge_cache_field>();
+        f->column = column;
+        f->buffer.resize(22);
+        f->binding.indicator = -1;
+        if (column != &salary)
+            f->op = RGO_FORMULA;
+        report.fields.push_back(std::move(f));
+    }
+    rge_cache_field *in = report.fields[0].get(), *a = report.fields[1].get(), *b = report.fields[2].get();
+    qro_report_formulas formulas;
+    ASSERT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
+    ASSERT_EQ(qroenv_add_formula(r.rc, &formulas, a, "CF_TWICE",
+                                 "if :salary < 0 then raise zero_divide; end if; return (:salary * 2);"),
+              0u);
+    ASSERT_EQ(qroenv_add_formula(r.rc, &formulas, b, "CF_COUNTED", "return (pay_count.next * 100 + :salary);"),
+              0u);
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    struct Record {
+        const char *salary, *twice, *counted;  // null: the formula fails and its field is null
+    } records[] = {
+        {"10", "20", "110"}, {"-1", nullptr, "199"}, {"5", "10", "305"},
+        {"-2", nullptr, "398"}, {"-3", nullptr, "497"}, {"7", "14", "607"},
+    };
+    auto value = [](const rge_cache_field *f) {
+        return f->binding.indicator != 0
+                   ? std::string("null")
+                   : number_text(qro_value{2, std::string(reinterpret_cast<const char *>(f->buffer.data()),
+                                                          f->binding.value_length),
+                                           false});
+    };
+    for (const Record &record : records) {
+        const qro_value v = number_value(record.salary);
+        std::memcpy(in->buffer.data(), v.bytes.data(), v.bytes.size());
+        in->binding.value_length = static_cast<uint32_t>(v.bytes.size());
+        in->binding.indicator = 0;
+        for (rge_cache_field *f : {a, b}) {
+            f->binding.indicator = -1;
+            const int32_t status = qroenv_engine_formula(r.rc, &report, f, &formulas);
+            const char *expected = f == a ? record.twice : record.counted;
+            EXPECT_EQ(status != 0, expected == nullptr) << record.salary << " " << f->column->name;
+            EXPECT_EQ(value(f), expected ? expected : "null") << record.salary << " " << f->column->name;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
