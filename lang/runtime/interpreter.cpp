@@ -1348,8 +1348,9 @@ constexpr struct fast_table {
 } kFast;
 
 // Bytes from a frame's (or the arguments') base that a frame-mode operand may reach: an
-// 8-bit offset and an access of at most 8 bytes.
-constexpr uint32_t kOperandReach = 255 + 8;
+// 8-bit offset and an access of at most 8 bytes, or a NUMBER slot's two words and its own
+// storage (the indicator, the length byte and the longest value).
+constexpr uint32_t kOperandReach = 255 + 8 + 3 + 21;
 
 // The shape of the instruction at a code byte: which handler of the fast path takes it. For
 // most it is the opcode's handler; where the instruction begins one of the whole statements
@@ -1364,8 +1365,47 @@ enum code_shape : uint8_t {
     SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_HANDLER} + 1,
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
     SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP,
+    SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK,
     SHAPE_COUNT
 };
+
+// The bytes of a NUMBER operand that number_statement reads in place: the storage of a frame
+// slot (STORAGE_NUMBER or STORAGE_TEXT 106) or a constant (ADDRESS of the constant area by an
+// 8- or 16-bit offset); 0 for anything else.
+uint32_t number_operand_bytes(const uint8_t *at)
+{
+    if ((at[0] == QOP_STORAGE_NUMBER || at[0] == QOP_STORAGE_TEXT) && at[1] == 106)
+        return 3;
+    if (at[0] == QOP_ADDRESS && at[1] == (0x60 | 0x08 | 6))
+        return 3;
+    if (at[0] == QOP_ADDRESS && at[1] == (0x60 | 0x10 | 6))
+        return 4;
+    return 0;
+}
+
+// A NUMBER assignment of a sum, difference or product at q, in either of the forms compiled
+// code gives it (see number_statement), all its bytes before the window's last four: its
+// shape, or 0.
+uint8_t number_shape(const uint8_t *q)
+{
+    const bool through_pair = q[0] == QOP_SLOT_NUMBER;
+    if (through_pair && q[1] != 106)
+        return 0;
+    const uint8_t *at = q + (through_pair ? 3 : 0);
+    for (int operand = 0; operand < 2; ++operand) {
+        const uint32_t bytes = number_operand_bytes(at);
+        if (!bytes)
+            return 0;
+        at += bytes;
+    }
+    if (at[0] != QOP_NUM_ADD && at[0] != QOP_NUM_SUB && at[0] != QOP_NUM_MUL)
+        return 0;
+    if (through_pair)
+        return at[1] == QOP_DROP && at[2] == QOP_DROP ? SHAPE_NUMBER_THROUGH_PAIR : 0;
+    return at[1] == QOP_STORAGE_NUMBER && at[2] == 0x68 && at[3] == 0 && at[4] == QOP_STORE_NUMBER && at[5] == 106
+               ? SHAPE_NUMBER_INTO_STACK
+               : 0;
+}
 
 // The shape of the instruction at q, q no later than the window's last four bytes
 // (code_last): a statement is matched only where all its bytes lie before them.
@@ -1375,6 +1415,9 @@ uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
     const uint8_t op = q[0];
     // The 16 bytes of a statement lie before the window's last four.
     const bool whole = q + 12 <= code_last;
+    if (whole && (op == QOP_SLOT_NUMBER || op == QOP_STORAGE_NUMBER || op == QOP_STORAGE_TEXT || op == QOP_ADDRESS))
+        if (const uint8_t shape = number_shape(q))
+            return shape;
     if (op == QOP_LOAD_WORD) {
         if (q + 2 <= code_last && q[1] == 106 && q[3] == QOP_LOAD_SHALF && q[4] == 106) {
             // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_WORD or LOAD 106 z, CMP 106 w.
@@ -2047,7 +2090,8 @@ frame_switch:
         &&jump16, &&call_local, &&ret, &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of,
         &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
         &&leave_blocks, &&handler, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step,
+        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&number_through_pair,
+        &&number_into_stack,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
@@ -2073,11 +2117,86 @@ frame_switch:
     // its shape says (decode_shape).
     // Room for 16 bytes of pushes between the stack's top and the frame: top - 16 below it.
     const uint32_t statement_room = frame_real && frame_offset >= 16 ? frame_offset - 15 : 0;
-    // A NUMBER assignment's bytes are matched where it begins (number_statement), not by
-    // shape: it needs the same room for its pushes and its bytes before the window's last four.
+    // A NUMBER assignment (number_statement) needs the same room for its pushes; its bytes
+    // were matched before the window's last four by its shape.
     const uint8_t *const statement_last = code_last - 12;
     const auto statement = [&]() __attribute__((always_inline)) {
         return top - 16 < statement_room && q <= statement_last;
+    };
+    // A NUMBER assignment of the shapes above done in place when its variables keep their
+    // values in their own slots (storage word 0) and under no constraint, as unconstrained
+    // locals do: each operand read where it lies and the result written straight into the
+    // storage it goes to, no window looked up. It holds what number_statement tests byte by
+    // byte: the frame's slots and their own storage lie in the stack window (kOperandReach);
+    // the pushes lie below the frame, where no slot of the frame and none of its values
+    // lie; a constant lies in the constant area, a region of its own; in the second form,
+    // the stack slot the result goes to first ends before the variable's slot, whose words
+    // the store reads after that slot is written. Anything else is left to number_statement.
+    const auto number_in_place = [&](bool through_pair) __attribute__((always_inline)) -> bool {
+        const uint8_t *at = q + (through_pair ? 3 : 0);
+        // An operand's value, or nullptr where its storage is elsewhere or the constant runs
+        // past the constant area (its length byte taken as it stands: past 21 it is refused
+        // below); its reference as the instruction pushes it.
+        const auto operand = [&](qaddr &ref) __attribute__((always_inline)) -> const uint8_t * {
+            if (at[0] != QOP_ADDRESS) {
+                const uint8_t *const words = frame_real + at[2];
+                ref = frame + at[2] + SLOT_OWN;
+                at += 3;
+                return get32(words + SLOT_STORAGE) ? nullptr : words + SLOT_OWN;
+            }
+            uint32_t offset = at[2];
+            if (at[1] == (0x60 | 0x10 | 6))
+                offset = offset << 8 | at[3], ++at;
+            at += 3;
+            ref = constants_at + offset;
+            if (offset + 3 > constants_room)
+                return nullptr;
+            const uint8_t *const value = constants_real + offset;
+            return offset + 3 + value[2] <= constants_room ? value : nullptr;
+        };
+        qaddr right, left;
+        const uint8_t *const y = operand(right);
+        const uint8_t *const x = operand(left);
+        if (!x || !y || (get16(x) | get16(y)) || x[2] > 21 || y[2] > 21)
+            return false;
+        const uint8_t s_offset = through_pair ? q[2] : at[6];
+        uint8_t *const s_words = frame_real + s_offset;
+        uint64_t words;
+        std::memcpy(&words, s_words, 8);
+        if (words)
+            return false;
+        if (!through_pair) {
+            std::memcpy(&words, stack + top, 8);
+            if (words || top + SLOT_OWN + 3 + 21 > frame_offset + s_offset)
+                return false;
+        }
+        uint8_t result[numdate::EVN_VALUE_SIZE];
+        if (at[0] == QOP_NUM_ADD)
+            numdate::evnadd(x + 2, y + 2, result);
+        else if (at[0] == QOP_NUM_SUB)
+            numdate::evnsub(x + 2, y + 2, result);
+        else
+            numdate::evnmul(x + 2, y + 2, result);
+        if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
+            return false;
+        uint8_t *const s_to = s_words + SLOT_OWN;
+        if (through_pair) {
+            put32(stack + top - 4, static_cast<int32_t>(frame + s_offset + SLOT_OWN));
+            put32(stack + top - 8, 0);
+            put32(stack + top - 12, static_cast<int32_t>(right));
+            put32(stack + top - 16, static_cast<int32_t>(left));
+            q = at + 3;
+        } else {
+            put32(stack + top - 4, static_cast<int32_t>(stack_start + top + SLOT_OWN));
+            put32(stack + top - 8, static_cast<int32_t>(left));
+            uint8_t *const to = stack + top + SLOT_OWN;
+            to[0] = to[1] = 0;
+            copy_value(to + 2, result);
+            q = at + 7;
+        }
+        s_to[0] = s_to[1] = 0;
+        copy_value(s_to + 2, result);
+        return true;
     };
     const auto sum = [](uint8_t op, int32_t left, int32_t right, int32_t *v) {
         return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB ? __builtin_sub_overflow(left, right, v)
@@ -2551,9 +2670,23 @@ return_elsewhere:
         goto frame_switch;
     goto frame_reload;
 }
-address: {
+number_through_pair:
+    if (!pending && top - 16 < statement_room && number_in_place(true))
+        QRT_FAST_DISPATCH();
+    goto number_general;
+number_into_stack:
+    if (!pending && top - 16 < statement_room && number_in_place(false))
+        QRT_FAST_DISPATCH();
+number_general:
+    // Done as the instructions one by one would do it, or by the handler of its first.
     if (statement() && number_statement())
         QRT_FAST_DISPATCH();
+    if (q[0] == QOP_SLOT_NUMBER)
+        goto slot_of;
+    if (q[0] == QOP_ADDRESS)
+        goto address;
+    goto storage_of;
+address: {
     qaddr a = 0;
     if (top < 4 || !operand_address(a))
         goto out;
@@ -2562,8 +2695,6 @@ address: {
     QRT_FAST_NEXT(length);
 }
 storage_of: {
-    if (statement() && number_statement())
-        QRT_FAST_DISPATCH();
     qaddr slot = 0, storage = 0;
     if (top < 4 || !operand_address(slot) || !slot_storage(slot, storage))
         goto out;
@@ -2574,8 +2705,6 @@ storage_of: {
 slot_of: {
     // A slot's storage and then its constraint word pushed: the pair through which compiled
     // code stores a result straight into a variable.
-    if (statement() && number_statement())
-        QRT_FAST_DISPATCH();
     qaddr slot = 0;
     if (top < 8 || !operand_address(slot))
         goto out;

@@ -486,7 +486,9 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
                 a.u8(rng() % 2 ? 105 : 0x68).u8(rng() % 16);
             reference(2);
             reference(3);
-            a.op(kArithmetic[rng() % sizeof kArithmetic]).op(QOP_DROP).op(QOP_DROP);
+            // Now and then the pair is not dropped at once: the statement is not the one
+            // the path does whole.
+            a.op(kArithmetic[rng() % sizeof kArithmetic]).op(QOP_DROP).op(rng() % 8 ? QOP_DROP : QOP_NOP);
         } else if (kind < 2) {
             // Into a value temporary, as compiled expressions do: storage at its first store,
             // given back when the value heap is released.
@@ -500,8 +502,9 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
             reference(0);
             reference(1);
             a.op(kArithmetic[rng() % sizeof kArithmetic]);
+            // The result's storage, now and then that of a slot one word above it.
             if (rng() % 2)
-                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(rng() % 8 ? 106 : 0x68).u8(slot());
+                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(rng() % 8 ? 0 : 4).op(QOP_STORE_NUMBER).u8(rng() % 8 ? 106 : 0x68).u8(slot());
         } else {
             reference(0);
             const uint32_t to = rng() % 16;
@@ -560,8 +563,10 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomPrograms)
 // twice so that the second reads what the first stored: money, long values, constants by 8-
 // and 16-bit offsets and the frame's slots as operands, and each thing that makes the
 // statement go one instruction at a time (a constrained variable or stack slot, storage
-// made at the first store, a NULL, a zero or infinite result, a variable whose storage lies
-// where the statement's pushes go).
+// made at the first store, a NULL, a zero or infinite result, a variable or operand whose
+// storage lies where the statement's pushes go, a constant cut short or with a damaged
+// length, a stack slot that runs into the variable's slot, a frame whose block ends close
+// past a slot or that has too little stack below it for the pushes).
 TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
 {
     const auto number = [](const char *text) {
@@ -583,7 +588,16 @@ TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
         uint8_t op;
         const char *s, *other, *constant;
         int32_t s_constraint = 0, stack_constraint = 0;
-        bool storage_in_stack = false;
+        // The slot (B+32 or B+64) whose storage word points below the stack's top, or 0.
+        uint32_t storage_in_stack = 0;
+        // Where s lies; the frame's sizes; the bytes reserved for the stack slot; the bytes
+        // of the constant kept at the end of the constant area (0: all); a damaged length
+        // byte for the constant, its digits all 50 (0: none).
+        uint8_t s_at = 32;
+        uint32_t locals = kLocals, stack = kStack, reserve = 32, cut = 0;
+        uint8_t damaged = 0;
+        // How many times the statement runs; words pushed before it.
+        int times = 2, pushed = 0;
     };
     const int32_t money = numdate::evn_constraint(6, 2);
     const Case cases[] = {
@@ -605,31 +619,63 @@ TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
         {false, S, S, QOP_NUM_SUB, "12.34", "1", "1"},
         {true, S, S, QOP_NUM_SUB, "12.34", "1", "1"},
         {true, S, CONSTANT16, QOP_NUM_MUL, "9E125", "1", "9E125"},
-        {false, S, CONSTANT16, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, true},
-        {true, S, CONSTANT16, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, true},
-        {true, CONSTANT16, S, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, true},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, 32},
+        {true, S, CONSTANT16, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, 32},
+        {true, CONSTANT16, S, QOP_NUM_ADD, "12.34", "1", "0.66", 0, 0, 32},
+        // An operand's storage elsewhere, below the stack's top.
+        {false, OTHER, CONSTANT8, QOP_NUM_ADD, "12.34", "19.99", "0.66", 0, 0, 64},
+        {true, CONSTANT16, OTHER, QOP_NUM_SUB, "12.34", "19.99", "0.66", 0, 0, 64},
+        // The constant cut short at the end of the constant area: its length byte missing, or
+        // its digits.
+        {false, S, CONSTANT16, QOP_NUM_ADD, "12.34", "1", "12.34", 0, 0, 0, 32, kLocals, kStack, 32, 2},
+        {true, CONSTANT8, S, QOP_NUM_ADD, "12.34", "1", "12.34", 0, 0, 0, 32, kLocals, kStack, 32, 4},
+        // The stack slot the sum goes to runs into s's slot, which lies over the frame's
+        // record: the sum written there changes the words the store reads next (once: a
+        // second statement would store through them).
+        {false, S, CONSTANT16, QOP_NUM_ADD, "123456789012345.678", "1", "0.001", 0, 0, 0, 0, kLocals, kStack, 16, 0, 0, 1},
+        // A frame in a heap block of its own that ends 270 bytes past the frame: s's storage
+        // near its end, the sum too long for it.
+        {false, S, CONSTANT16, QOP_NUM_ADD, "1", "1", "1234567890123456789.0123456789012345678", 0, 0, 0, 248, 270, 20000},
+        {true, S, CONSTANT16, QOP_NUM_ADD, "1", "1", "1234567890123456789.0123456789012345678", 0, 0, 0, 248, 270, 20000},
+        // A frame at the start of its block with a few bytes of stack below it: no room for
+        // the statement's pushes.
+        {true, S, CONSTANT16, QOP_NUM_ADD, "1", "1", "12.34", 0, 0, 0, 32, kLocals, 24, 32, 0, 0, 2, 3},
+        {false, S, CONSTANT16, QOP_NUM_ADD, "1", "1", "12.34", 0, 0, 0, 32, kLocals, 38},
+        // A constant whose length byte asks for more than 21 bytes.
+        {false, S, CONSTANT16, QOP_NUM_ADD, "1", "1", "1", 0, 0, 0, 32, kLocals, kStack, 32, 0, 22},
+        {true, CONSTANT8, S, QOP_NUM_MUL, "1", "1", "1", 0, 0, 0, 32, kLocals, kStack, 32, 0, 25},
     };
     int n = 0;
     for (const Case &c : cases) {
         Assembler a;
         const uint32_t s_value = a.constant_bytes(number(c.s)), other_value = a.constant_bytes(number(c.other));
-        const uint32_t constant = a.constant_bytes(number(c.constant));
-        a.enter(kLocals, kStack);
-        a.push_word(c.s_constraint).op(QOP_INIT_NUMBER).u8(106).u8(32);
-        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(s_value).op(QOP_STORE_NUMBER).u8(106).u8(32);
+        std::vector<uint8_t> constant_value = number(c.constant);
+        if (c.cut)
+            constant_value.resize(c.cut);
+        if (c.damaged) {
+            constant_value.assign(3u + c.damaged, 50);
+            constant_value[0] = constant_value[1] = 0;
+            constant_value[2] = c.damaged;
+        }
+        const uint32_t constant = a.constant_bytes(constant_value);
+        a.enter(c.locals, c.stack);
+        a.push_word(c.s_constraint).op(QOP_INIT_NUMBER).u8(106).u8(c.s_at);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(s_value).op(QOP_STORE_NUMBER).u8(106).u8(c.s_at);
         a.push_word(0).op(QOP_INIT_NUMBER).u8(106).u8(64);
         a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(other_value).op(QOP_STORE_NUMBER).u8(106).u8(64);
         if (!c.through_pair)
-            a.push_word(32).op(QOP_RESERVE).push_word(c.stack_constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+            a.push_word(c.reserve).op(QOP_RESERVE).push_word(c.stack_constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
         if (c.storage_in_stack) {
-            // The variable's storage word set to a place 12 bytes below the stack's top.
+            // The slot's storage word set to a place 12 bytes below the stack's top.
             a.op(QOP_PUSH_ZERO).op(QOP_PUSH_ZERO).op(QOP_PUSH_ZERO).op(QOP_PUSH_ZERO);
-            a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 0).u8(4).op(QOP_STORE_WORD).u8(106).u8(32 + 4);
+            a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 0).u8(4).op(QOP_STORE_WORD).u8(106).u8(c.storage_in_stack + 4);
             a.op(QOP_DROP).op(QOP_DROP).op(QOP_DROP).op(QOP_DROP);
         }
+        for (int k = 0; k < c.pushed; ++k)
+            a.op(QOP_PUSH_ZERO);
         const auto operand = [&](Operand o) {
             if (o == S)
-                a.op(QOP_STORAGE_NUMBER).u8(106).u8(32);
+                a.op(QOP_STORAGE_NUMBER).u8(106).u8(c.s_at);
             else if (o == OTHER)
                 a.op(QOP_STORAGE_TEXT).u8(106).u8(64);
             else if (o == CONSTANT8 && constant < 256)
@@ -637,16 +683,16 @@ TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
             else
                 a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(constant);
         };
-        for (int twice = 0; twice < 2; ++twice) {
+        for (int time = 0; time < c.times; ++time) {
             if (c.through_pair)
-                a.op(QOP_SLOT_NUMBER).u8(106).u8(32);
+                a.op(QOP_SLOT_NUMBER).u8(106).u8(c.s_at);
             operand(c.x);
             operand(c.y);
             a.op(c.op);
             if (c.through_pair)
                 a.op(QOP_DROP).op(QOP_DROP);
             else
-                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(32);
+                a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(c.s_at);
         }
         // Room after the statements, so that the second too lies inside the code the path
         // does statements in.
@@ -654,7 +700,8 @@ TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
             a.op(QOP_NOP);
         a.op(QOP_TO_HOST);
         const std::vector<uint8_t> code = a.finish();
-        const Outcome fast = run(code, a.constants, false, {32, 64}), general = run(code, a.constants, true, {32, 64});
+        const std::vector<uint32_t> slots = {c.s_at, 64};
+        const Outcome fast = run(code, a.constants, false, slots), general = run(code, a.constants, true, slots);
         EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", check "
                                      << fast.check << "/" << general.check;
