@@ -10,6 +10,10 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -39,6 +43,8 @@ std::string full_source(const deppu_request &f)
 int32_t describe_table(runtime_session *s, const char *schema, const char *table, pci_column *columns,
                        int32_t capacity)
 {
+    if (dep_cx(s)->recording)
+        dep_cx(s)->recording->outside = true;
     auto *lda = static_cast<upi_logon_area *>(dep_cx(s)->connection);
     return lda ? describe_table_columns(lda, schema, table, columns, capacity) : -1;
 }
@@ -52,6 +58,9 @@ struct compile_host : pci_host_record {
 // host's own, else a unit of the namespaces the compile sees.
 const char *unit_source(runtime_session *s, const char *name)
 {
+    // The units read for a compile hang under its code, which then is the session's own.
+    if (dep_cx(s)->recording)
+        dep_cx(s)->recording->outside = true;
     if (const char *source = dep_package_source(name, false))
         return source;
     dep_session_context *cx = dep_cx(s);
@@ -65,6 +74,137 @@ const char *unit_source(runtime_session *s, const char *name)
 }
 
 } // namespace
+
+// The kept code of clean compiles by source text: the host's answers that compile had, and
+// its code as the engine flattens it (with its syntax tree). An entry is never changed once
+// made; a full cache takes no more entries.
+struct dep_code_cache {
+    struct entry {
+        dep_compile_record asked;
+        std::vector<uint8_t> image;
+        bool named = false;  // the code had its library name when it was kept
+    };
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<const entry>> entries;
+    uint32_t hits = 0;
+};
+
+namespace {
+
+constexpr size_t kCacheEntries = 256;
+// Code as it is kept: the code, the syntax tree and the unit's further parts.
+constexpr uint32_t kKeptParts = 0x30000000u;
+
+std::string cache_key(const dep_session_context *cx, const std::string &source)
+{
+    return std::string(1, static_cast<char>(cx->flags)) + source;
+}
+
+// Gives the host the questions of the kept compile again, in the same order: true when every
+// answer is the one that compile had, so its code stands for this one.
+bool same_answers(dep_session_context *cx, const dep_compile_record &asked)
+{
+    const system_operations_table *ops = cx->sysops;
+    auto reference = reinterpret_cast<int32_t (*)(runtime_session *, void *, int32_t *, const char *, const char *)>(
+        ops ? ops->place20 : nullptr);
+    if (!reference || !ops->extended_describe_variable)
+        return false;
+    const int32_t unknown = cx->unknown_binds;
+    for (const auto &r : asked.references) {
+        int32_t number = 0;
+        if (reference(cx->handle, cx, &number, r.name.c_str(), r.has_indicator ? r.indicator.c_str() : nullptr) ||
+            cx->unknown_binds != unknown || number != r.number)
+            return false;
+    }
+    for (const auto &d : asked.descriptions) {
+        int32_t type = 0, size = 0, flags = 0, fourth = 0;
+        if (ops->extended_describe_variable(cx->handle, cx, d.number, &type, &size, &flags, &fourth) ||
+            type != d.type || size != d.size || flags != d.flags || fourth != d.fourth)
+            return false;
+    }
+    return true;
+}
+
+// The kept code of this source for the unit under compile, loaded into the session, or null.
+library_unit *code_from_cache(dep_session_context *cx, const std::string &source)
+{
+    std::shared_ptr<const dep_code_cache::entry> kept;
+    {
+        std::lock_guard<std::mutex> hold(cx->code_cache->lock);
+        auto found = cx->code_cache->entries.find(cache_key(cx, source));
+        if (found == cx->code_cache->entries.end())
+            return nullptr;
+        kept = found->second;
+    }
+    ca_context *c = cx->context;
+    const int32_t errors = caxernerrors(c);
+    library_unit *code = nullptr;
+    if (same_answers(cx, kept->asked))
+        code = depludcode(c, cx->handle, kept->image.data(), static_cast<uint32_t>(kept->image.size()), nullptr,
+                          kKeptParts);
+    if (!code) {
+        // The compile that follows asks again and reports for itself.
+        while (caxernerrors(c) > errors)
+            caxerpop(c);
+        cx->unknown_binds = 0;
+        dep_unit_forget(c, cx->compiling);
+        return nullptr;
+    }
+    // Fresh code has no library name until its unit takes it (the image gives an empty one),
+    // and the unit's name is what the library finds it by.
+    if (!kept->named)
+        code->name = nullptr;
+    // What the compile would have told the unit of its bind variables.
+    for (auto [number, usage] : kept->asked.usages)
+        cx->sysops->bind_usage(cx->handle, cx, number, usage);
+    std::lock_guard<std::mutex> hold(cx->code_cache->lock);
+    ++cx->code_cache->hits;
+    return code;
+}
+
+void keep_code(dep_session_context *cx, const std::string &source, library_unit *code, dep_compile_record &asked)
+{
+    dep_progunit *u = cx->compiling;
+    if (asked.outside || cx->unknown_binds || (u->messages && calpnitems(cx->context, u->messages) > 0))
+        return;
+    ca_context *c = cx->context;
+    uint8_t *image = nullptr;
+    uint32_t length = 0;
+    const int32_t errors = caxernerrors(c);
+    if (depluencode(c, cx->handle, code, kKeptParts, &image, &length)) {
+        while (caxernerrors(c) > errors)
+            caxerpop(c);
+        return;
+    }
+    auto made = std::make_shared<dep_code_cache::entry>();
+    made->asked = std::move(asked);
+    made->named = code->name != nullptr;
+    made->image.assign(image, image + length);
+    depluefree(c, cx->handle, image);
+    std::lock_guard<std::mutex> hold(cx->code_cache->lock);
+    if (cx->code_cache->entries.size() < kCacheEntries)
+        cx->code_cache->entries.emplace(cache_key(cx, source), std::move(made));
+}
+
+} // namespace
+
+dep_code_cache *depcodecachecreate(void) { return new (std::nothrow) dep_code_cache; }
+
+void depcodecachedestroy(dep_code_cache *cache) { delete cache; }
+
+uint32_t depcodecachehits(const dep_code_cache *cache)
+{
+    if (!cache)
+        return 0;
+    std::lock_guard<std::mutex> hold(const_cast<dep_code_cache *>(cache)->lock);
+    return cache->hits;
+}
+
+void depcxusecodecache(dep_session *session, dep_code_cache *cache)
+{
+    if (session)
+        dep_cx(session)->code_cache = cache;
+}
 
 library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags)
 {
@@ -80,10 +220,34 @@ library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime
     host.source_position = cx->compile_source ? cx->compile_source->c_str() : "";
     host.describe_table = describe_table;
     host.unit_source = unit_source;
+    // A unit's compile (a source of its own, no enclosing library) may come from the host's
+    // kept code.
+    const bool cached = cx->code_cache && cx->compiling && cx->compile_source && !runtime_library && !flags &&
+                        !cx->recording;
+    if (cached)
+        if (library_unit *code = code_from_cache(cx, *cx->compile_source))
+            return code;
+    dep_compile_record asked;
+    struct Recording {
+        dep_session_context *cx;
+        bool on;
+        ~Recording()
+        {
+            if (on)
+                cx->recording = nullptr;
+        }
+    } recording{cx, cached};
+    if (cached)
+        cx->recording = &asked;
     const void *previous_host = s->host_record;
     s->host_record = &host;
     library_unit *code = pcicmp(s, runtime_library, flags);
     s->host_record = previous_host;
+    if (cached) {
+        cx->recording = nullptr;
+        if (code)
+            keep_code(cx, *cx->compile_source, code, asked);
+    }
     return code;
 }
 

@@ -316,6 +316,19 @@ dep_open_library *depcx04ollfind(dep_session *session, const char *name);
 // Binds the compiler to the session it makes (otherwise as depcxcreate).
 dep_session *depcccreate(ca_context *context, depcx_request *request);
 
+// Compiled code kept for the sessions of one host (a server's logon runs one session per job):
+// a unit whose source compiled cleanly against STANDARD and the host's bind variables alone is
+// compiled once, and a later session with the same source, the same bind numbers and the same
+// bind descriptions loads that code instead of compiling again. Only code is kept, never a
+// unit or package state. The cache belongs to the host, which outlives every session using it.
+typedef struct dep_code_cache dep_code_cache;
+dep_code_cache *depcodecachecreate(void);
+void depcodecachedestroy(dep_code_cache *cache);
+// The units compiled from the cache since it was made (what a test can see of it).
+uint32_t depcodecachehits(const dep_code_cache *cache);
+// Lets the session compile through the cache (null: compile every unit).
+void depcxusecodecache(dep_session *session, dep_code_cache *cache);
+
 // ---- Execution contexts: one run of a program unit's code by the runtime
 
 typedef struct dep_execution dep_execution;

@@ -7,6 +7,8 @@
 #include "quarro_engine.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct dep_session_context {
     ca_context *context;
@@ -84,6 +86,29 @@ struct dep_session_context {
     ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
     ca_list *host_packages;  // the host's own packages: name, specification, waiting body
     int32_t waiting_host_packages;  // those of them not yet compiled
+    dep_code_cache *code_cache;      // the host's kept code, or null
+    // What the compile under way asked of the host, kept while a compile may go into the code
+    // cache; null otherwise.
+    struct dep_compile_record *recording;
+};
+
+// The host's answers a compile was given: the bind numbers of the names it referenced, the
+// descriptions of the numbers, how the unit uses each, and whether it asked anything else of
+// the host or the database (a library unit's source, a table), which bars its code from the
+// cache.
+struct dep_compile_record {
+    struct reference {
+        std::string name, indicator;
+        bool has_indicator;
+        int32_t number;
+    };
+    struct description {
+        int32_t number, type, size, flags, fourth;
+    };
+    std::vector<reference> references;
+    std::vector<description> descriptions;
+    std::vector<std::pair<int32_t, int32_t>> usages;
+    bool outside = false;
 };
 
 enum : uint8_t {

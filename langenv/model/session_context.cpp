@@ -210,6 +210,9 @@ constexpr int32_t NOT_CONNECTED = 3114;
 
 int32_t op_open_cursor(runtime_session *, void *host, uint32_t, uint32_t *cursor)
 {
+    // A compile that asks the database (a sequence's or a table's unit) depends on its schema.
+    if (auto *cx = static_cast<dep_session_context *>(host); cx->recording)
+        cx->recording->outside = true;
     if (!lda_of(host))
         return NOT_CONNECTED;
     int c = 0;
@@ -345,6 +348,9 @@ int32_t op_bind_reference(runtime_session *s, void *host, int32_t *number, const
     if (entry && entry(cx->context, session_of(cx), cx->host_data, name, reinterpret_cast<uintptr_t>(indicator),
                        &found) == 0) {
         *number = found;
+        if (cx->recording)
+            cx->recording->references.push_back({name ? name : "", indicator ? indicator : "", indicator != nullptr,
+                                                 found});
         return 0;
     }
     if (caxernerrors(cx->context) > 0)
@@ -363,6 +369,8 @@ int32_t op_bind_usage(runtime_session *, void *host, int32_t number, int32_t usa
 {
     auto *cx = static_cast<dep_session_context *>(host);
     dep_progunit *u = cx->compiling;
+    if (cx->recording)
+        cx->recording->usages.emplace_back(number, usage);
     if (!u || !u->fields.bind_refs || number < 1)
         return 0;
     const uint32_t mode = (usage & 3) == 2 ? 0 : (usage & 3) == 1 ? 1 : 2;
@@ -395,12 +403,14 @@ int32_t op_describe_bind(runtime_session *, void *host, int32_t number, int32_t 
         *size = static_cast<int32_t>(capacity);
         *flags = attribute == 0 ? 2 : 0;
         *fourth = spare;
-        return 0;
+    } else {
+        if (caxernerrors(cx->context) > 0)
+            caxerpop(cx->context);
+        *type = 69;
+        *size = *flags = *fourth = 0;
     }
-    if (caxernerrors(cx->context) > 0)
-        caxerpop(cx->context);
-    *type = 69;
-    *size = *flags = *fourth = 0;
+    if (cx->recording)
+        cx->recording->descriptions.push_back({number, *type, *size, *flags, *fourth});
     return 0;
 }
 

@@ -352,6 +352,7 @@ uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out)
         caxer0push(rc->ca, kNoMemory);
         return kNoMemory;
     }
+    depcxusecodecache(session, rc->compiled_code);
     auto fail = [&](uint32_t code) {
         depcxdestroy(session);
         return code;

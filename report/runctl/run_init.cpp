@@ -17,6 +17,7 @@
 
 #include "core_context.h"
 #include "db.h"
+#include "dep.h"
 #include "definition_store.h"
 #include "langsupport.h"
 #include "ros.h"
@@ -201,6 +202,7 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     if (parent && (sharing & RUN_SHARE_TOOLKIT)) {
         rc->store_context = parent->store_context;
         rc->text_definitions = parent->text_definitions;
+        rc->compiled_code = parent->compiled_code;
     } else {
         auto *toolkit = utcnc();
         if (!toolkit)
@@ -214,8 +216,10 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
             return fail();
         // A server's logon lends its toolkit to every job: the report files they read are
         // imported once and kept with it while unchanged.
-        if (program_type == RUN_TYPE_SERVER)
+        if (program_type == RUN_TYPE_SERVER) {
             rc->text_definitions = deftext_cache_create();
+            rc->compiled_code = depcodecachecreate();
+        }
     }
     if (tmp_check_directory(rc) != 0)
         return fail();
@@ -312,9 +316,12 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
         rc->connect_string = nullptr;
     }
     fe_logoff(rc);
-    if (rc->own_toolkit)
+    if (rc->own_toolkit) {
         deftext_cache_destroy(rc->text_definitions);
+        depcodecachedestroy(rc->compiled_code);
+    }
     rc->text_definitions = nullptr;
+    rc->compiled_code = nullptr;
     if (rc->own_toolkit && rc->store_context) {
         auto *toolkit = static_cast<ut_context *>(rc->store_context);
         rostrm(toolkit);

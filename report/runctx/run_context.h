@@ -393,6 +393,9 @@ struct run_context {
     // Text definition files imported once for the runs sharing that toolkit (a server's jobs
     // under one logon), owned by the run that owns the toolkit; null: each run imports its own.
     struct deftext_cache *text_definitions;
+    // Compiled code of the report units those runs compile, kept and owned the same way (the
+    // language environment's code cache; each job's session still starts without any state).
+    struct dep_code_cache *compiled_code;
     uint16_t qa_flags;
     struct mail_session *mail;
     // The database interrupt handler's state (installed only without the bitmap runtime): its

@@ -89,8 +89,8 @@ struct Reader {
         std::vector<std::string> texts(bd->sdnflds);
         std::vector<uint8_t> is_text(bd->sdnflds);
         for (long i = 0; arr && i < arr->count && !result; ++i) {
-            std::map<std::string, int64_t> num;
-            std::map<std::string, std::string> text;
+            rtm_columns<int64_t>::map_type num;
+            rtm_columns<std::string>::map_type text;
             std::vector<int32_t> points;
             const void *row = arr->recP[i];
             for (uint16_t f = 0; f < bd->sdnflds; ++f) {

@@ -8,8 +8,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct run_context;
@@ -24,6 +27,69 @@ struct ros_store;
 enum { RTM_STATE_REMOVED = 0x04 | 0x08 | 0x10, RTM_STATE_TEMPORARY = 0x08 };
 enum { RTM_MARK_IN_USE = 0x01, RTM_MARK_REFERENCED = 0x02 };
 
+// An object's stored columns by column name. Copies share one map until a copy changes it
+// (operator[], erase, assignment give the changed copy a map of its own): every run copies the
+// definition a server keeps for its report file, and few objects change in a run. Lookups take
+// the column's name as it is, without making a string of it.
+template <typename V> class rtm_columns {
+public:
+    using map_type = std::map<std::string, V, std::less<>>;
+    using const_iterator = typename map_type::const_iterator;
+
+    rtm_columns() = default;
+    rtm_columns(std::initializer_list<typename map_type::value_type> values)
+        : map_(std::make_shared<map_type>(values))
+    {
+    }
+    rtm_columns(map_type &&values) : map_(std::make_shared<map_type>(std::move(values))) {}
+    rtm_columns &operator=(std::initializer_list<typename map_type::value_type> values)
+    {
+        map_ = std::make_shared<map_type>(values);
+        return *this;
+    }
+
+    const map_type &get() const { return map_ ? *map_ : none(); }
+    const_iterator begin() const { return get().begin(); }
+    const_iterator end() const { return get().end(); }
+    const_iterator find(std::string_view column) const { return get().find(column); }
+    size_t count(std::string_view column) const { return get().count(column); }
+    size_t size() const { return get().size(); }
+    bool empty() const { return get().empty(); }
+    bool operator==(const rtm_columns &other) const { return get() == other.get(); }
+
+    V &operator[](std::string_view column)
+    {
+        map_type &m = own();
+        auto it = m.find(column);
+        return it != m.end() ? it->second : m.emplace(std::string(column), V{}).first->second;
+    }
+    void clear() { map_.reset(); }
+    size_t erase(std::string_view column)
+    {
+        if (!count(column))
+            return 0;
+        map_type &m = own();
+        m.erase(m.find(column));
+        return 1;
+    }
+
+private:
+    static const map_type &none()
+    {
+        static const map_type empty;
+        return empty;
+    }
+    map_type &own()
+    {
+        if (!map_)
+            map_ = std::make_shared<map_type>();
+        else if (map_.use_count() > 1)
+            map_ = std::make_shared<map_type>(*map_);
+        return *map_;
+    }
+    std::shared_ptr<map_type> map_;
+};
+
 struct rtm_defobj {
     int32_t kind = 0;
     uint32_t item_id = 0;
@@ -31,8 +97,8 @@ struct rtm_defobj {
     uint8_t marks = 0;
     uint8_t flags = 0;   // the header's flags byte: 0x10 a cross-tab's generated grid frame
     std::string name;
-    std::map<std::string, int64_t> num;       // integer columns by column name
-    std::map<std::string, std::string> text;  // text columns by column name (absent: null)
+    rtm_columns<int64_t> num;       // integer columns by column name
+    rtm_columns<std::string> text;  // text columns by column name (absent: null)
     std::vector<int32_t> points;              // the row's point block (POINTS) as words
     // The object's own list: a query's elements, a group's columns, a boilerplate's text
     // segments, a graphics document's column maps.

@@ -120,7 +120,7 @@ struct Expansion {
     // one made for the run.
     int64_t tag_with_look(const rtm_defobj &look, const rtm_defobj &base)
     {
-        auto without_id = [](std::map<std::string, int64_t> columns) {
+        auto without_id = [](rtm_columns<int64_t> columns) {
             columns.erase("ITEMID");
             return columns;
         };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "runmodel_fixture.h"
 
@@ -133,6 +135,57 @@ TEST(LayoutOrder, OverlappingFramesAreReportedOnlyWithWarningsOn)
             EXPECT_EQ(d.def.layout_warnings[0].arg0, "M_A");
             EXPECT_EQ(d.def.layout_warnings[0].arg1, "M_B");
         }
+    }
+}
+
+// A server's jobs each order a copy of the definition it keeps for the report file: what one
+// job's ordering writes into its objects' columns (FORMATFLAG, DISP_ORDER, the anchors made)
+// stays in that copy, and the next copy orders as the first did.
+TEST(LayoutOrder, OrderingACopyLeavesTheKeptDefinitionAsItWas)
+{
+    ModelRun run;
+    DefBuilder kept;
+    kept.layout(DEFK_FRAME, "M_TOP", 0, 0, 1000, 100).num["FORMATFLAG"] = 0x04;
+    kept.layout(DEFK_FIELD, "F_FAR", 0, 130, 100, 10);
+    kept.layout(DEFK_FIELD, "F_NEAR", 200, 100, 100, 10);
+    auto columns = [](const rtm_definition &def) {
+        std::vector<std::pair<std::map<std::string, int64_t, std::less<>>, std::map<std::string, std::string, std::less<>>>>
+            out;
+        for (const auto &[id, o] : def.objects)
+            out.emplace_back(o.num.get(), o.text.get());
+        return out;
+    };
+    const auto before = columns(kept.def);
+    std::vector<std::string> anchors[2];
+    for (auto &made : anchors) {
+        DefBuilder job;
+        job.def = kept.def;
+        ASSERT_EQ(order(run, job), 0) << run.shown();
+        made = implicit_anchors(job);
+        EXPECT_NE(columns(job.def), before);
+    }
+    EXPECT_EQ(columns(kept.def), before);
+    EXPECT_EQ(anchors[0], anchors[1]);
+    EXPECT_EQ(anchors[0], (std::vector<std::string>{"M_TOP>F_NEAR@4", "M_TOP>F_FAR@4"}));
+    // Each way of changing a copy's columns leaves the original's.
+    rtm_defobj original;
+    original.num = {{"X", 1}, {"Y", 2}};
+    original.text = {{"NAME", "A"}};
+    const std::vector<std::function<void(rtm_defobj &)>> changes = {
+        [](rtm_defobj &o) { o.num["X"] = 9; },
+        [](rtm_defobj &o) { o.num["Z"] = 3; },
+        [](rtm_defobj &o) { o.num.erase("Y"); },
+        [](rtm_defobj &o) { o.text.clear(); },
+        [](rtm_defobj &o) { o.text = {{"NAME", "B"}}; },
+    };
+    for (const auto &change : changes) {
+        rtm_defobj copy = original;
+        change(copy);
+        EXPECT_FALSE(copy.num == original.num && copy.text == original.text);
+        EXPECT_EQ(original.n("X"), 1);
+        EXPECT_EQ(original.n("Y"), 2);
+        EXPECT_EQ(original.num.size(), 2u);
+        EXPECT_STREQ(original.t("NAME"), "A");
     }
 }
 

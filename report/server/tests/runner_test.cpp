@@ -170,4 +170,48 @@ TEST(Runner, JobsOfOneLogonWriteWhatAFreshRunWritesAndReadAChangedReportAgain)
     EXPECT_TRUE(std::regex_search(run_command("pdftotext -layout '" + pdfs[1] + "' -"), old_margin));
 }
 
+// A formula's unit compiles once per logon: the second job runs the code the first one's
+// compile left and writes the same bytes, and a formula changed between jobs is compiled
+// anew, so the third job writes what a fresh server writes for the changed file.
+TEST(Runner, AFormulaChangedBetweenJobsOfOneLogonComputesItsNewValues)
+{
+    TemporaryFolder folder("cardovix_formula");
+    const std::string database = folder.file("demo.db");
+    int status = -1;
+    const std::string made =
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + database + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string report = folder.file("demo.rex");
+    std::ifstream sample(QUENDAL_SOURCE_DIR "/samples/demo.rex", std::ios::binary);
+    std::stringstream text;
+    text << sample.rdbuf();
+    std::ofstream(report, std::ios::binary) << text.str();
+    std::string changed = text.str();
+    const std::string formula = "return :salary + nvl(:bonus, 0);";
+    const size_t at = changed.find(formula);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, formula.size(), "return :salary + nvl(:bonus, 0) + 1000;");
+
+    const std::vector<std::string> pdfs = {folder.file("job1.pdf"), folder.file("job2.pdf"), folder.file("job3.pdf")};
+    for (const std::string &line : run_jobs(report, database, pdfs, [&](size_t job) {
+             if (job == 2)
+                 std::ofstream(report, std::ios::binary | std::ios::trunc) << changed;
+         }))
+        EXPECT_EQ(line.find("KVX-"), std::string::npos) << line;
+    const std::string fresh = folder.file("job0.pdf");
+    run_jobs(report, database, {fresh});
+
+    const std::string first = pdf_without_dates(pdfs[0]);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(pdf_without_dates(pdfs[1]) == first);
+    EXPECT_TRUE(pdf_without_dates(pdfs[2]) == pdf_without_dates(fresh));
+    EXPECT_FALSE(pdf_without_dates(pdfs[2]) == first);
+    // LEWIS1's pay (salary 3,881.47, bonus 689.77) as each formula gives it.
+    const std::regex old_pay("LEWIS1 +3,881\\.47 +689\\.77 +4,571\\.24"), new_pay("LEWIS1 +3,881\\.47 +689\\.77 +5,571\\.24");
+    const std::string before = run_command("pdftotext -layout '" + pdfs[1] + "' -", &status);
+    const std::string after = run_command("pdftotext -layout '" + pdfs[2] + "' -", &status);
+    EXPECT_TRUE(std::regex_search(before, old_pay)) << before;
+    EXPECT_TRUE(std::regex_search(after, new_pay)) << after;
+}
+
 }  // namespace
