@@ -3023,8 +3023,17 @@ general:
         QRT_FAST_DISPATCH();
     }
     // A cursor loop's fetch and the attributes it tests go to the cursor instructions
-    // straight, as core() would send them.
-    const qrt_next after = q[0] >= QOP_FETCH && q[0] <= QOP_FOUND ? cursor_instruction(q[0]) : core(q[0]);
+    // straight, as core() would send them, and so does a built-in call (its number byte lies
+    // in the window) to the call.
+    qrt_next after;
+    if (q[0] >= QOP_FETCH && q[0] <= QOP_FOUND) {
+        after = cursor_instruction(q[0]);
+    } else if (q[0] == QOP_CALL_BUILTIN_SHORT) {
+        ++ip;
+        after = call_builtin(static_cast<int8_t>(q[1]));
+    } else {
+        after = core(q[0]);
+    }
     if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e))
         return after;
     if (*generation != gen)

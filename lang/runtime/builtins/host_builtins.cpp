@@ -37,7 +37,7 @@ struct description {
 };
 
 // Asks the host for a variable's type code and maximum length, and checks the kind.
-[[gnu::always_inline]] inline description describe(execution_record *er, int32_t number, int32_t kind)
+description describe(execution_record *er, int32_t number, int32_t kind)
 {
     runtime_session *s = er->session;
     const system_operations_table *ops = s->globals->ops;
