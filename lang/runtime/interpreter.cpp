@@ -521,7 +521,10 @@ qrt_next machine::call_builtin(int32_t number)
     // runtime, by slot of the vector it was given; a built-in it calls has its own.
     qaddr outer_vector = er->call_vector;
     er->call_vector = sp;
-    handler(er, sp);
+    if (number == -QRO_BUILTIN_READ_NUMBER)
+        read_number_bind(handler);
+    else
+        handler(er, sp);
     er->call_vector = outer_vector;
     load();
     e = er->pending;
@@ -1536,6 +1539,50 @@ uint16_t get16(const uint8_t *q)
 }
 
 }  // namespace
+
+// Entry 50 as its handler does it, from the cells and into the slot where the windows hold
+// them: a formula reads each of its fields this way on every run.
+void machine::read_number_bind(qro_builtin_handler handler)
+{
+    // The bind number's cells and the result slot's words, as the handler reads them.
+    const uint32_t gen = *generation;
+    uint8_t *const args = window_bytes(sp, 16);
+    int32_t words[2];
+    if (args)
+        std::memcpy(words, args, sizeof words);
+    if (!args || (words[0] & 0xFFFF)) {
+        handler(er, sp);  // which reads them through their regions, or raises its check
+        return;
+    }
+    uint8_t value[numdate::EVN_VALUE_SIZE];
+    bool null = false;
+    if (int32_t status = qro_builtins::qro_read_number_bind(er, words[1], value, &null)) {
+        er->pending = status;
+        return;
+    }
+    // The host's calls may have run code that let a region go: then the windows are asked again.
+    const qaddr slot = sp + 8;
+    if (const uint8_t *const slot_words = *generation == gen ? args + 8 : window_bytes(slot, 8)) {
+        int32_t constraint, storage;
+        std::memcpy(&constraint, slot_words, 4);
+        std::memcpy(&storage, slot_words + SLOT_STORAGE, 4);
+        // The indicator, the length byte and the longest value.
+        uint8_t *const to = constraint == 0 ? window_bytes(storage ? static_cast<qaddr>(storage) : slot + SLOT_OWN, 3 + 21)
+                                            : nullptr;
+        // Unconstrained, a NULL or a value in packed form is stored as it is, as evnsto would.
+        if (to && null) {
+            to[0] = to[1] = 0xFF;
+            return;
+        }
+        if (to && numdate::packed_form(value)) {
+            to[0] = to[1] = 0;
+            copy_value(to + 2, value);
+            return;
+        }
+    }
+    if (int32_t status = evnsto(er, null ? nullptr : value, slot, null, 1))
+        er->pending = status;
+}
 
 uint8_t *machine::find_window_shapes()
 {
@@ -3119,8 +3166,17 @@ general:
         QRT_FAST_DISPATCH();
     }
     // A cursor loop's fetch and the attributes it tests go to the cursor instructions
-    // straight, as core() would send them.
-    const qrt_next after = q[0] >= QOP_FETCH && q[0] <= QOP_FOUND ? cursor_instruction(q[0]) : core(q[0]);
+    // straight, as core() would send them, and so does a built-in call (its number byte lies
+    // in the window) to the call.
+    qrt_next after;
+    if (q[0] >= QOP_FETCH && q[0] <= QOP_FOUND) {
+        after = cursor_instruction(q[0]);
+    } else if (q[0] == QOP_CALL_BUILTIN_SHORT) {
+        ++ip;
+        after = call_builtin(static_cast<int8_t>(q[1]));
+    } else {
+        after = core(q[0]);
+    }
     if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e))
         return after;
     if (*generation != gen)

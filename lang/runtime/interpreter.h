@@ -209,6 +209,19 @@ struct machine : machine_found {
     bool loop_fetch(uint32_t handle);
     qrt_next list_operation();
     qrt_next call_builtin(int32_t number);
+    // Entry 50 (a host variable read as a NUMBER), its cells and result slot reached through
+    // the windows where they lie in one; `handler` is the entry's, for the cases it does.
+    void read_number_bind(qro_builtin_handler handler);
+    // The bytes at a when a window holds them all and is writable, else nullptr.
+    [[gnu::always_inline]] uint8_t *window_bytes(qaddr a, uint32_t bytes)
+    {
+        const uint32_t gen = *generation;
+        if (fits(windows[0], a, bytes, true, gen))
+            return windows[0].real + (a - windows[0].start);
+        if (fits(windows[1], a, bytes, true, gen))
+            return windows[1].real + (a - windows[1].start);
+        return nullptr;
+    }
     qrt_next line_instruction();
 
     bool fast_next() const;

@@ -302,6 +302,13 @@ statement_cursor *qrt_cursor_of(execution_record *, uint32_t handle);  // null f
 typedef void (*qro_builtin_handler)(execution_record *, qaddr args);
 enum : int32_t { QRO_BUILTIN_COUNT = 96 };
 extern const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1];
+// Entry 50 reads a host variable as a NUMBER; the machine does that entry itself.
+enum : int32_t { QRO_BUILTIN_READ_NUMBER = 50 };
+namespace qro_builtins {
+// The host variable `number` read as a NUMBER value (length byte first) or NULL, as entry 50
+// reads it: 0, or the status for the pending word; raises what the entry raises.
+int32_t qro_read_number_bind(execution_record *, int32_t number, uint8_t value[numdate::EVN_VALUE_SIZE], bool *null);
+} // namespace qro_builtins
 
 // ---- Cursor layer
 struct cursor_item {

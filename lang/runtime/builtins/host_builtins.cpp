@@ -70,29 +70,60 @@ int32_t value_prefix(const void *value)
     return n;
 }
 
+// Whether a value the host gave fits what its description says: a length within the
+// maximum, and the four bytes of an integer, the length word of a counted text, the length
+// byte of a number.
+bool fits_description(const description &d, const void *value, int32_t length, bool null)
+{
+    if ((length != 0 && !value && !null) || (!null && length > d.maximum) || length < 0 || d.maximum > 0xFFFF)
+        return false;
+    return null || !((d.code == 3 && length != 4) || (d.code == 9 && (length < 2 || value_prefix(value) > length - 2)) ||
+                     (d.code == 6 && (length < 1 || *static_cast<const uint8_t *>(value) > length - 1)));
+}
+
+struct host_value {
+    description d;
+    const uint8_t *bytes = nullptr;
+    int32_t length = 0;
+    bool null = false;
+};
+
+// The variable described and read: VALUE_ERROR when the value does not fit its description.
+int32_t read_host_value(execution_record *er, int32_t number, int32_t kind, host_value *v)
+{
+    runtime_session *s = er->session;
+    v->d = describe(er, number, kind);
+    void *value = nullptr;
+    int16_t *indicator = nullptr;
+    s->globals->ops->read_variable(s, s->host, number, &value, &v->length, &indicator);
+    v->bytes = static_cast<const uint8_t *>(value);
+    v->null = indicator && *indicator != 0;
+    return fits_description(v->d, value, v->length, v->null) ? 0 : kValueError;
+}
+
 void read_variable(execution_record *er, qaddr p, int32_t kind)
 {
     cells a(er, p);
     runtime_session *s = er->session;
     int32_t number = bind_number(a, CHECK_READ_NO_NUMBER);
-    description d = describe(er, number, kind);
-    void *value = nullptr;
-    int32_t length = 0;
-    int16_t *indicator = nullptr;
-    s->globals->ops->read_variable(s, s->host, number, &value, &length, &indicator);
-    bool null = indicator && *indicator != 0;
-    if ((length != 0 && !value && !null) || (!null && length > d.maximum) || length < 0 || d.maximum > 0xFFFF) {
-        er->pending = kValueError;
+    if (kind == 2) {
+        uint8_t number_value[numdate::EVN_VALUE_SIZE];
+        bool null = false;
+        if (int32_t status = qro_read_number_bind(er, number, number_value, &null))
+            er->pending = status;
+        else
+            store_number(a, 2, null ? nullptr : number_value);
         return;
     }
-    // The host's value must hold what its type code says it holds: four bytes of an
-    // integer, the length word of a counted text, the length byte of a number.
-    if (!null && ((d.code == 3 && length != 4) || (d.code == 9 && (length < 2 || value_prefix(value) > length - 2)) ||
-                  (d.code == 6 && (length < 1 || *static_cast<const uint8_t *>(value) > length - 1)))) {
-        er->pending = kValueError;
+    host_value v;
+    if (int32_t status = read_host_value(er, number, kind, &v)) {
+        er->pending = status;
         return;
     }
-    auto *bytes = static_cast<const uint8_t *>(value);
+    const bool null = v.null;
+    const uint8_t *bytes = v.bytes;
+    const int32_t length = v.length;
+    const description &d = v.d;
     int32_t status = 0;
     switch (d.code) {
     case 1:
@@ -101,7 +132,7 @@ void read_variable(execution_record *er, qaddr p, int32_t kind)
         qaddr slot = a.slot(2);
         status = evcstu(er, 0, static_cast<uint16_t>(d.maximum), nullptr, slot);
         if (status == 0) {
-            int32_t n = null ? 0 : d.code == 1 ? length : static_cast<int32_t>(strnlen(static_cast<const char *>(value), static_cast<size_t>(length)));
+            int32_t n = null ? 0 : d.code == 1 ? length : static_cast<int32_t>(strnlen(reinterpret_cast<const char *>(bytes), static_cast<size_t>(length)));
             status = evcstu(er, null, static_cast<uint16_t>(n), bytes, slot);
         }
         break;
@@ -109,35 +140,6 @@ void read_variable(execution_record *er, qaddr p, int32_t kind)
     case 9:
         status = evcsty(er, null ? nullptr : bytes, a.slot(2), null);
         break;
-    case 2:
-    case 3:
-    case 6: {
-        if (null) {
-            store_number(a, 2, nullptr);
-            return;
-        }
-        uint8_t number_value[numdate::EVN_VALUE_SIZE];
-        if (d.code == 3) {
-            int32_t v;
-            std::memcpy(&v, bytes, sizeof v);
-            numdate::evn_from_int64(v, number_value);
-        } else if (d.code == 2) {
-            if (length > 21) {
-                status = kValueError;
-                break;
-            }
-            number_value[0] = static_cast<uint8_t>(length);
-            std::memcpy(number_value + 1, bytes, static_cast<size_t>(length));
-        } else {
-            if (bytes[0] > 21) {
-                status = kValueError;
-                break;
-            }
-            std::memcpy(number_value, bytes, static_cast<size_t>(bytes[0]) + 1);
-        }
-        store_number(a, 2, number_value);
-        return;
-    }
     case 12:
         a.set_date(2, null ? nullptr : bytes);
         return;
@@ -237,6 +239,40 @@ void write_variable(execution_record *er, qaddr p, int32_t kind)
 }
 
 } // namespace
+
+// A host variable read as a NUMBER: integers widened, numbers with or without their length
+// byte taken as they are. Shared by the built-in's handler and the machine's own read.
+int32_t qro_read_number_bind(execution_record *er, int32_t number, uint8_t value[numdate::EVN_VALUE_SIZE],
+                             bool *null)
+{
+    host_value v;
+    if (int32_t status = read_host_value(er, number, 2, &v))
+        return status;
+    *null = v.null;
+    if (v.null)
+        return 0;
+    switch (v.d.code) {
+    case 3: {
+        int32_t n;
+        std::memcpy(&n, v.bytes, sizeof n);
+        numdate::evn_from_int64(n, value);
+        return 0;
+    }
+    case 2:
+        if (v.length > 21)
+            return kValueError;
+        value[0] = static_cast<uint8_t>(v.length);
+        std::memcpy(value + 1, v.bytes, static_cast<size_t>(v.length));
+        return 0;
+    case 6:
+        if (v.bytes[0] > 21)
+            return kValueError;
+        std::memcpy(value, v.bytes, static_cast<size_t>(v.bytes[0]) + 1);
+        return 0;
+    default:
+        pppjmp(er->session, CHECK_READ_TYPE);
+    }
+}
 
 void blt_read_text(execution_record *er, qaddr p) { read_variable(er, p, 1); }
 void blt_read_number(execution_record *er, qaddr p) { read_variable(er, p, 2); }

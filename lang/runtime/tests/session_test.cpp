@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -289,6 +292,122 @@ TEST(BuiltinCalls, MissingEntries)
         ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
         EXPECT_EQ(peirrc(rs.s, er), 1);
         EXPECT_EQ(rs.s->check, 52109);
+        peidcs(rs.s, er);
+    }
+}
+
+// Host variables for entry 50 by number: type code, maximum and bytes.
+struct HostVariable {
+    int32_t code, maximum;
+    std::vector<uint8_t> bytes;
+    int16_t indicator;
+};
+std::map<int32_t, HostVariable> host_variables;
+
+RuntimeSession &with_host_variables(RuntimeSession &rs)
+{
+    rs.host.ops.extended_describe_variable = [](runtime_session *, void *, int32_t n, int32_t *type, int32_t *max,
+                                                int32_t *, int32_t *) -> int32_t {
+        *type = host_variables.at(n).code;
+        *max = host_variables.at(n).maximum;
+        return 0;
+    };
+    rs.host.ops.read_variable = [](runtime_session *, void *, int32_t n, void **value, int32_t *length,
+                                   int16_t **indicator) -> int32_t {
+        HostVariable &v = host_variables.at(n);
+        *value = v.bytes.empty() ? nullptr : v.bytes.data();
+        *length = static_cast<int32_t>(v.bytes.size());
+        *indicator = &v.indicator;
+        return 0;
+    };
+    return rs;
+}
+
+std::vector<uint8_t> number_of(const char *text)
+{
+    uint8_t v[numdate::EVN_VALUE_SIZE] = {};
+    size_t used = 0;
+    EXPECT_EQ(numdate::evn_from_text(text, std::strlen(text), v, &used), 0);
+    return std::vector<uint8_t>(v, v + 1 + v[0]);
+}
+
+// Entry code: an unconstrained NUMBER slot with its own storage (six words), the bind number
+// above it, entry 50 called, 5 pushed.
+std::vector<uint8_t> read_host_number(int32_t number, std::vector<uint8_t> *constants)
+{
+    Assembler a;
+    a.enter();
+    for (int w = 0; w < 8; ++w)
+        a.push_word(0);
+    a.push_int(number).op(QOP_CALL_BUILTIN_SHORT).u8(static_cast<uint8_t>(-QRO_BUILTIN_READ_NUMBER));
+    a.push_word(5).op(QOP_TO_HOST);
+    *constants = a.constants;
+    return a.finish();
+}
+
+// The machine's own read of entry 50 stores what the handler stores, on both paths: a packed
+// value as it is, one with a trailing zero digit byte and zero in their packed form, an
+// integer widened, a counted number, NULL; a value past the longest number raises
+// VALUE_ERROR, a NULL bind number is the entry's internal check.
+TEST(BuiltinCalls, HostNumbersAreReadIntoTheResultSlot)
+{
+    const std::vector<uint8_t> value = number_of("12.75");
+    std::vector<uint8_t> trailing(value.begin() + 1, value.end());
+    trailing.push_back(1);
+    int32_t minus_42 = -42;
+    host_variables = {
+        {1, {2, 22, std::vector<uint8_t>(value.begin() + 1, value.end()), 0}},
+        {2, {2, 22, trailing, 0}},
+        {3, {2, 22, {0x80}, 0}},
+        {4, {3, 4, std::vector<uint8_t>(reinterpret_cast<uint8_t *>(&minus_42), reinterpret_cast<uint8_t *>(&minus_42) + 4), 0}},
+        {5, {6, 22, value, 0}},
+        {6, {2, 22, {}, -1}},
+        {7, {2, 22, std::vector<uint8_t>(22, 0xC1), 0}},
+        {8, {1, 22, {'x'}, 0}},
+    };
+    const std::pair<int32_t, std::optional<std::vector<uint8_t>>> cases[] = {
+        {1, value}, {2, value}, {3, number_of("0")}, {4, number_of("-42")}, {5, value}, {6, std::nullopt}};
+    for (bool general_only : {false, true}) {
+        RuntimeSession rs;
+        with_host_variables(rs);
+        qrt_state(rs.s)->general_path_only = general_only;
+        for (const auto &[n, expected] : cases) {
+            std::vector<uint8_t> constants;
+            library_unit *u = rs.unit("T" + std::to_string(n), read_host_number(n, &constants), {0}, constants);
+            execution_record *er = peiacs(rs.s);
+            ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+            ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << n << " " << rs.s->check;
+            EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
+                // The slot's own storage: its indicator, then the value, length byte first.
+                const qaddr storage = er->sp + 4 + 8 + SLOT_OWN;
+                EXPECT_EQ(qrm_get16(er, storage), expected ? 0 : -1) << n;
+                if (expected) {
+                    const uint8_t *stored = qrm_read(er, storage + 2, 1);
+                    EXPECT_EQ(std::vector<uint8_t>(stored, stored + 1 + stored[0]), *expected) << n;
+                }
+                return 1;
+            }), 1);
+            peidcs(rs.s, er);
+        }
+        std::vector<uint8_t> constants;
+        EXPECT_EQ(run_unit(rs, rs.unit("L", read_host_number(7, &constants), {0}, constants)).exception, QRO_VALUE_ERROR);
+        library_unit *text = rs.unit("X", read_host_number(8, &constants), {0}, constants);
+        execution_record *er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, text, 0), 0);
+        EXPECT_EQ(peirrc(rs.s, er), 1);
+        EXPECT_EQ(rs.s->check, 54502);
+        peidcs(rs.s, er);
+        Assembler a;
+        a.enter();
+        for (int w = 0; w < 8; ++w)
+            a.push_word(0);
+        a.push_null_int().op(QOP_CALL_BUILTIN_SHORT).u8(static_cast<uint8_t>(-QRO_BUILTIN_READ_NUMBER));
+        a.op(QOP_TO_HOST);
+        library_unit *no_number = rs.unit("N", a.finish(), {0}, a.constants);
+        er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, no_number, 0), 0);
+        EXPECT_EQ(peirrc(rs.s, er), 1);
+        EXPECT_EQ(rs.s->check, 54501);
         peidcs(rs.s, er);
     }
 }

@@ -617,6 +617,47 @@ TEST(ProgramUnits, FormulasReadReportObjectsAsBindVariables)
         << r.compile_messages(unknown);
 }
 
+// A NUMBER read from a report object lands in the unit as the value it is: a value in the
+// library's packed form as it stands, zero and a value with a trailing zero digit byte in their
+// packed form, NULL as NULL, each read again after the object changed; bytes past the longest
+// number raise VALUE_ERROR.
+TEST(ProgramUnits, NumberBindReadsGiveTheObjectsValue)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    qrounit_wrapper w;
+    const char *body = "if :amount is null then return (-1); end if; return (:amount * 2);";
+    ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body, &w), 0u);
+    r.objects.values["AMOUNT"] = number_value("1");
+    dep_progunit *u = r.compile(w.header + body + w.tail);
+    const std::string twelve_75 = number_value("12.75").bytes;
+    const struct {
+        qro_value amount;
+        const char *doubled;  // null: the run fails
+    } cases[] = {
+        {number_value("1250.5"), "2501"},
+        {number_value("-50.25"), "-100.5"},
+        {number_value("0"), "0"},
+        {qro_value{2, twelve_75 + std::string(1, '\x01'), false}, "25.5"},
+        {qro_value{2, "", true}, "-1"},
+        {number_value("1234567890123456789.25"), "2469135780246913578.5"},
+        {qro_value{2, std::string(22, '\xC1'), false}, nullptr},
+        {number_value("3"), "6"},
+    };
+    for (const auto &c : cases) {
+        r.objects.values["AMOUNT"] = c.amount;
+        qro_value out;
+        const uint32_t e = qroenv_run_formula(r.rc, u, "CF", 2, 100, &out);
+        if (!c.doubled) {
+            EXPECT_NE(e, 0u);
+            continue;
+        }
+        ASSERT_EQ(e, 0u) << c.doubled;
+        EXPECT_EQ(number_text(out), c.doubled);
+    }
+}
+
 // NVL of every STANDARD kind, dates, integers and booleans included, each way round.
 TEST(ProgramUnits, NvlOfEveryKind)
 {
