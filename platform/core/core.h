@@ -32,6 +32,11 @@ int core_platform_kind(void);
 // The library's version line, cut to fit the buffer (always NUL-ended); its length.
 size_t core_version_text(char *buffer, size_t size);
 
+// ---- Memory ---------------------------------------------------------------------------
+
+// A block of size bytes filled with zeros, freed with free(); null when memory is short.
+void *core_alloc_zeroed(size_t size);
+
 // ---- Texts ----------------------------------------------------------------------------
 
 // Compares two NUL-terminated texts without regard to ASCII letter case: 0 when equal,
