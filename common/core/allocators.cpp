@@ -15,7 +15,7 @@ void *caxbmalloc(size_t size)
 
 void caxbmfree(void *block)
 {
-    std::free(block);
+    core_free(block);
 }
 
 void *caxdnalloc(ca_context *context, size_t size)
@@ -28,7 +28,7 @@ void *caxdnalloc(ca_context *context, size_t size)
 
 void *caxdnfree(ca_context *, void *block)
 {
-    std::free(block);
+    core_free(block);
     return nullptr;
 }
 

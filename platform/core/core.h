@@ -34,8 +34,12 @@ size_t core_version_text(char *buffer, size_t size);
 
 // ---- Memory ---------------------------------------------------------------------------
 
-// A block of size bytes filled with zeros, freed with free(); null when memory is short.
+// A block of size bytes filled with zeros; null when memory is short. It is freed with
+// core_free or free().
 void *core_alloc_zeroed(size_t size);
+// Frees a block from core_alloc_zeroed or from the C library's allocation calls; a small
+// one is kept for this thread's next core_alloc_zeroed of its size.
+void core_free(void *block);
 
 // ---- Texts ----------------------------------------------------------------------------
 

@@ -58,7 +58,7 @@ void *rmem_ca_alloc(ca_context *ca, size_t size)
 
 void *rmem_ca_free(ca_context *, void *block)
 {
-    std::free(block);
+    core_free(block);
     return nullptr;
 }
 

@@ -1,11 +1,12 @@
 // Zero-filled blocks, on either side of the size above which they come cleared from the C
-// library.
+// library, and the per-thread store of freed blocks that serves them.
 #include "core.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 TEST(ZeroedMemory, EveryBlockComesClearedEvenWhereADirtyOneWasFreed)
 {
@@ -37,3 +38,61 @@ TEST(ZeroedMemory, EveryBlockComesClearedEvenWhereADirtyOneWasFreed)
         }
     }
 }
+
+// Blocks freed through core_free come back for requests of every size they can hold, always
+// cleared and never smaller than asked; the largest sizes pass straight through.
+TEST(ZeroedMemory, KeptBlocksServeLaterRequestsClearedAndLargeEnough)
+{
+    const size_t sizes[] = {1, 8, 23, 24, 25, 40, 41, 100, 512, 1000, 2040, 2048, 2049, 5000, 70000};
+    for (int round = 0; round < 4; ++round)
+        for (size_t size : sizes) {
+            SCOPED_TRACE(size);
+            unsigned char *blocks[16];
+            for (auto &b : blocks) {
+                b = static_cast<unsigned char *>(core_alloc_zeroed(size));
+                ASSERT_NE(b, nullptr);
+                size_t set = 0;
+                for (size_t i = 0; i < size; ++i)
+                    set += b[i] != 0;
+                EXPECT_EQ(set, 0u);
+                std::memset(b, 0xA5, size);
+            }
+            // Half go back through the store, half straight to the C library.
+            for (size_t i = 0; i < 16; ++i)
+                i % 2 ? core_free(blocks[i]) : std::free(blocks[i]);
+        }
+    // Blocks of the C library's own making are taken too, and a null block is nothing.
+    core_free(std::malloc(64));
+    core_free(nullptr);
+}
+
+// A thread's kept blocks go back to the C library when it ends (the leak check at exit
+// would name them otherwise), and a block it freed is not used by another thread.
+TEST(ZeroedMemory, AThreadsKeptBlocksAreGivenBackWhenItEnds)
+{
+    void *handed = core_alloc_zeroed(200);
+    std::thread worker([handed] {
+        for (int i = 0; i < 100; ++i)
+            core_free(core_alloc_zeroed(size_t(16 + i * 8)));
+        core_free(handed);
+    });
+    worker.join();
+    void *mine = core_alloc_zeroed(200);
+    EXPECT_NE(mine, nullptr);
+    core_free(mine);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A kept block stays out of bounds until it is handed out again, so a use after its free is
+// still caught.
+TEST(ZeroedMemoryDeathTest, AUseOfAKeptBlockAfterItsFreeIsCaught)
+{
+    EXPECT_DEATH(
+        {
+            auto *b = static_cast<volatile unsigned char *>(core_alloc_zeroed(100));
+            core_free(const_cast<unsigned char *>(b));
+            b[50] = 1;
+        },
+        "use-after-poison");
+}
+#endif
