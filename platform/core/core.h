@@ -34,11 +34,12 @@ size_t core_version_text(char *buffer, size_t size);
 
 // ---- Memory ---------------------------------------------------------------------------
 
-// A block of size bytes filled with zeros; null when memory is short. It is freed with
-// core_free or free().
+// A block of size bytes, uncleared, and one filled with zeros; null when memory is short.
+// Either is freed with core_free or free().
+void *core_alloc(size_t size);
 void *core_alloc_zeroed(size_t size);
-// Frees a block from core_alloc_zeroed or from the C library's allocation calls; a small
-// one is kept for this thread's next core_alloc_zeroed of its size.
+// Frees a block from core_alloc, core_alloc_zeroed or the C library's allocation calls; a small
+// one is kept for this thread's next core_alloc or core_alloc_zeroed of its size.
 void core_free(void *block);
 
 // ---- Texts ----------------------------------------------------------------------------

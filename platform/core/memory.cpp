@@ -86,13 +86,17 @@ void *take_kept(size_t size)
 
 extern "C" {
 
+void *core_alloc(size_t size)
+{
+    void *block = size <= kLargestKept ? take_kept(size) : nullptr;
+    return block ? block : std::malloc(size);
+}
+
 void *core_alloc_zeroed(size_t size)
 {
     if (size > kClearedHere)
         return std::calloc(1, size);
-    void *block = size <= kLargestKept ? take_kept(size) : nullptr;
-    if (!block)
-        block = std::malloc(size);
+    void *block = core_alloc(size);
     if (block)
         std::memset(block, 0, size);
     return block;
