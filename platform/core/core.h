@@ -41,6 +41,9 @@ void *core_alloc_zeroed(size_t size);
 // Frees a block from core_alloc, core_alloc_zeroed or the C library's allocation calls; a small
 // one is kept for this thread's next core_alloc or core_alloc_zeroed of its size.
 void core_free(void *block);
+// The same for a block that core_alloc or core_alloc_zeroed gave for size bytes, without
+// asking the C library its size.
+void core_free_sized(void *block, size_t size);
 
 // ---- Texts ----------------------------------------------------------------------------
 

@@ -35,14 +35,14 @@ void operator delete[](void *block) noexcept
     core_free(block);
 }
 
-void operator delete(void *block, std::size_t) noexcept
+void operator delete(void *block, std::size_t size) noexcept
 {
-    core_free(block);
+    core_free_sized(block, size ? size : 1);
 }
 
-void operator delete[](void *block, std::size_t) noexcept
+void operator delete[](void *block, std::size_t size) noexcept
 {
-    core_free(block);
+    core_free_sized(block, size ? size : 1);
 }
 
 #endif

@@ -39,8 +39,9 @@ TEST(ZeroedMemory, EveryBlockComesClearedEvenWhereADirtyOneWasFreed)
     }
 }
 
-// Blocks freed through core_free come back for requests of every size they can hold, always
-// cleared and never smaller than asked; the largest sizes pass straight through.
+// Blocks freed through the store come back for requests of every size they can hold, always
+// cleared and never smaller than asked (the checked build would catch a write past one);
+// the largest sizes pass straight through.
 TEST(ZeroedMemory, KeptBlocksServeLaterRequestsClearedAndLargeEnough)
 {
     const size_t sizes[] = {1, 8, 23, 24, 25, 40, 41, 100, 512, 1000, 2040, 2048, 2049, 5000, 70000};
@@ -57,13 +58,27 @@ TEST(ZeroedMemory, KeptBlocksServeLaterRequestsClearedAndLargeEnough)
                 EXPECT_EQ(set, 0u);
                 std::memset(b, 0xA5, size);
             }
-            // Half go back through the store, half straight to the C library.
-            for (size_t i = 0; i < 16; ++i)
-                i % 2 ? core_free(blocks[i]) : std::free(blocks[i]);
+            // Some go back through the store by their size or with it, some straight to the
+            // C library.
+            for (size_t i = 0; i < 16; ++i) {
+                if (i % 3 == 0)
+                    std::free(blocks[i]);
+                else if (i % 3 == 1)
+                    core_free(blocks[i]);
+                else
+                    core_free_sized(blocks[i], size);
+            }
         }
     // Blocks of the C library's own making are taken too, and a null block is nothing.
     core_free(std::malloc(64));
     core_free(nullptr);
+    core_free_sized(nullptr, 10);
+    // A plain block is as large as asked and keeps what is written in it.
+    auto *plain = static_cast<unsigned char *>(core_alloc(300));
+    ASSERT_NE(plain, nullptr);
+    std::memset(plain, 7, 300);
+    EXPECT_EQ(plain[299], 7);
+    core_free_sized(plain, 300);
 }
 
 // A thread's kept blocks go back to the C library when it ends (the leak check at exit
