@@ -2,6 +2,7 @@
 // the default plain and relocatable entries a context gets unless the host gives its own,
 // and the checked relocatable operations that report failures on the error stack.
 #include "ca_context.h"
+#include "core.h"
 
 #include <cstdlib>
 
@@ -9,17 +10,17 @@ extern "C" {
 
 void *caxbmalloc(size_t size)
 {
-    return std::calloc(1, size ? size : 1);
+    return core_alloc_zeroed(size ? size : 1);
 }
 
 void caxbmfree(void *block)
 {
-    std::free(block);
+    core_free(block);
 }
 
 void *caxdnalloc(ca_context *context, size_t size)
 {
-    void *block = std::calloc(1, size ? size : 1);
+    void *block = core_alloc_zeroed(size ? size : 1);
     if (!block)
         caxer0push(context, CAXNM_ERR_ALLOC);
     return block;
@@ -27,7 +28,7 @@ void *caxdnalloc(ca_context *context, size_t size)
 
 void *caxdnfree(ca_context *, void *block)
 {
-    std::free(block);
+    core_free(block);
     return nullptr;
 }
 

@@ -32,6 +32,19 @@ int core_platform_kind(void);
 // The library's version line, cut to fit the buffer (always NUL-ended); its length.
 size_t core_version_text(char *buffer, size_t size);
 
+// ---- Memory ---------------------------------------------------------------------------
+
+// A block of size bytes, uncleared, and one filled with zeros; null when memory is short.
+// Either is freed with core_free or free().
+void *core_alloc(size_t size);
+void *core_alloc_zeroed(size_t size);
+// Frees a block from core_alloc, core_alloc_zeroed or the C library's allocation calls; a small
+// one is kept for this thread's next core_alloc or core_alloc_zeroed of its size.
+void core_free(void *block);
+// The same for a block that core_alloc or core_alloc_zeroed gave for size bytes, without
+// asking the C library its size.
+void core_free_sized(void *block, size_t size);
+
 // ---- Texts ----------------------------------------------------------------------------
 
 // Compares two NUL-terminated texts without regard to ASCII letter case: 0 when equal,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -126,7 +127,8 @@ struct PrivateOutput {
     }
     ~PrivateOutput()
     {
-        if (!folder.empty()) {
+        // A committed folder is empty: removing it needs no listing of what it holds.
+        if (!folder.empty() && rmdir(folder.c_str()) != 0) {
             std::error_code ignored;
             std::filesystem::remove_all(folder, ignored);
         }

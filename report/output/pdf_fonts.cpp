@@ -7,6 +7,7 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -253,12 +254,19 @@ uint32_t pdf_write_fonts(pdf_writer *w)
         uint32_t widths = pdf_new_object(w);
         pdf_record_offset(w, widths);
         pdf_printf(w, "%ld 0 obj\n[", long(widths));
+        // Ten widths to a line, built in one piece: a font has a couple of hundred of them.
+        std::string table;
+        table.reserve(f.widths.size() * 5 + f.widths.size() / 10 + 16);
         for (size_t i = 0; i < f.widths.size(); ++i) {
-            pdf_printf(w, "%ld ", long(f.widths[i]));
+            char number[24];
+            const auto end = std::to_chars(number, number + sizeof number, long(f.widths[i])).ptr;
+            table.append(number, end);
+            table += ' ';
             if (i % 10 == 9)
-                pdf_puts(w, "\n");
+                table += '\n';
         }
-        pdf_puts(w, "]\nendobj\n");
+        table += "]\nendobj\n";
+        pdf_write(w, table.data(), table.size());
         uint32_t descriptor = pdf_new_object(w);
         pdf_record_offset(w, descriptor);
         const pdf_font_descriptor &d = *f.descriptor;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <strings.h>
+#include <unistd.h>
 
 
 #include "bridge.h"
@@ -109,7 +110,9 @@ struct WorkFolder {
     }
     ~WorkFolder()
     {
-        if (!path.empty()) {
+        // The record store and the data cache remove their files as they close, so the folder
+        // is most often empty and goes without a listing.
+        if (!path.empty() && rmdir(path.c_str()) != 0) {
             std::error_code ignored;
             std::filesystem::remove_all(path, ignored);
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core.h"
 #include "db.h"
 #include "definition.h"
 #include "esv.h"
@@ -47,7 +48,7 @@ void rmem_reserve_free(void *reserve)
 
 void *rmem_ca_alloc(ca_context *ca, size_t size)
 {
-    void *block = std::calloc(1, size ? size : 4);
+    void *block = core_alloc_zeroed(size ? size : 4);
     if (!block) {
         release_reserve(ca);
         caxer0push(ca, RMEM_ERR_EXHAUSTED);
@@ -57,7 +58,7 @@ void *rmem_ca_alloc(ca_context *ca, size_t size)
 
 void *rmem_ca_free(ca_context *, void *block)
 {
-    std::free(block);
+    core_free(block);
     return nullptr;
 }
 

@@ -489,6 +489,66 @@ TEST(WindowDeviceContexts, ChildDrawingLandsAtItsPlaceInTheTopLevelRaster)
     win_destroy(top);
 }
 
+// A context's copy of its place is taken only when it or the raster is first used, yet it
+// shows what the raster held when the context was made, and its release puts that back
+// wherever the raster changed meanwhile, as an immediate copy would.
+TEST(WindowDeviceContexts, AContextShowsAndGivesBackTheRasterAsItWasWhenMade)
+{
+    win_register_class("dc-test", win_default_proc);
+    struct step_case {
+        const char *what;
+        void (*meanwhile)(win_window *top, win_window *child, win_dc *raster);
+        bool touch;  // the context is read before its release
+        int top_width;
+    };
+    const step_case cases[] = {
+        {"the raster drawn on directly",
+         [](win_window *, win_window *, win_dc *raster) { win_dc_set_pixel(raster, 6, 5, 0x00FF00); }, true, 40},
+        {"the raster drawn on, the context untouched",
+         [](win_window *, win_window *, win_dc *raster) { win_dc_set_pixel(raster, 6, 5, 0x00FF00); }, false, 40},
+        {"a second context drawn on and released",
+         [](win_window *, win_window *child, win_dc *) {
+             win_dc *other = win_get_dc(child);
+             win_dc_set_pixel(other, 1, 1, 0x00FF00);
+             win_release_dc(child, other);
+         },
+         false, 40},
+        {"the top-level window resized",
+         [](win_window *top, win_window *, win_dc *) { win_move(top, 0, 0, 50, 30); }, false, 50},
+    };
+    for (const step_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        win_window *top = win_create("dc-test", "", 0, 0, 0, 40, 30, nullptr);
+        win_window *child = win_create("dc-test", "", WIN_STYLE_CHILD, 5, 4, 10, 8, top);
+        ASSERT_NE(child, nullptr);
+        win_dc *raster = win_window_raster(top);
+        win_dc_set_pixel(raster, 6, 5, 0x0000FF);
+        win_dc *dc = win_get_dc(child);
+        ASSERT_NE(dc, nullptr);
+        c.meanwhile(top, child, raster);
+        if (c.touch) {
+            EXPECT_EQ(win_dc_get_pixel(dc, 1, 1), 0x0000FFu);
+        }
+        win_release_dc(child, dc);
+        raster = win_window_raster(top);
+        EXPECT_EQ(win_dc_width(raster), c.top_width);
+        EXPECT_EQ(win_dc_get_pixel(raster, 6, 5), 0x0000FFu);
+        win_destroy(top);
+    }
+
+    // A child moved while its context is held gets that context's pixels at its new place.
+    win_window *top = win_create("dc-test", "", 0, 0, 0, 40, 30, nullptr);
+    win_window *child = win_create("dc-test", "", WIN_STYLE_CHILD, 5, 4, 10, 8, top);
+    win_dc *raster = win_window_raster(top);
+    win_dc_set_pixel(raster, 6, 5, 0x0000FF);
+    win_dc *dc = win_get_dc(child);
+    win_move(child, 20, 10, 10, 8);
+    win_release_dc(child, dc);
+    raster = win_window_raster(top);
+    EXPECT_EQ(win_dc_get_pixel(raster, 21, 11), 0x0000FFu);
+    win_destroy(top);
+}
+
 // ---- Update regions and paints ------------------------------------------------------------
 
 namespace {
