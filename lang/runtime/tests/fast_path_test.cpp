@@ -617,8 +617,14 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
         a.label("P" + id);
         const uint32_t before_at = a.here();
         if (counted && rng() % 4) {
-            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(word()).op(QOP_STORE).u8(106).u8(counter + 4);
-            a.push_word(0).op(QOP_STORE).u8(106).u8(counter);
+            // Mostly a few rounds from a small start to a small bound, as FOR loops count.
+            const bool few = rng() % 4;
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(few ? a.constant(static_cast<int32_t>(rng() % 3)) : word());
+            a.op(QOP_STORE).u8(106).u8(counter + 4).push_word(0).op(QOP_STORE).u8(106).u8(counter);
+            if (few && bound != counter) {
+                a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(static_cast<int32_t>(2 + rng() % 8)));
+                a.op(QOP_STORE).u8(106).u8(bound + 4).push_word(0).op(QOP_STORE).u8(106).u8(bound);
+            }
         }
         // Now and then a jump into the body, past the head.
         const bool entered = rng() % 4 == 0;
@@ -634,7 +640,8 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
             a.op(QOP_LOAD_WORD).u8(106).u8(counter + 4).op(QOP_LOAD_SHALF).u8(106).u8(indicator(counter));
             a.op(rng() % 2 ? QOP_LOAD_WORD : QOP_LOAD).u8(106).u8(bound + 4);
             a.op(rng() % 2 ? QOP_CMP_L : QOP_CMP_W).u8(106).u8(indicator(bound));
-            a.op(conditional(true)).rel16(out);
+            // Mostly out when the counter has passed the bound.
+            a.op(rng() % 4 ? uint8_t{QOP_JUMP_STRICT16 + 1} : conditional(true)).rel16(out);
         }
         const int statements = 1 + static_cast<int>(rng() % 5);
         const int entry = static_cast<int>(rng() % statements);
@@ -648,7 +655,8 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
                 break;
             case 2:
             case 3:
-            case 4: {
+            case 4:
+            case 14: {
                 const uint8_t x = variable(), y = rng() % 2 ? x : variable();
                 a.op(QOP_LOAD_WORD).u8(106).u8(x + 4).op(QOP_LOAD_SHALF).u8(106).u8(indicator(x));
                 a.op(QOP_LOAD_SHALF).u8(rng() % 64).op(sums[rng() % 4]).u8(0);
