@@ -331,37 +331,50 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 
 // `number_slots`: frame offsets of NUMBER slots whose stored bytes the outcome holds.
 // `locals`: the bytes of the frame the outcome holds. `hooked`: a statement hook that notes
-// each line it is called at and sets the interrupt word at every third, the interrupt
-// noted and the word cleared when the machine polls it.
+// each line it is called at and the frame it is called in, and sets the interrupt word at
+// every third; when the machine polls the word, the frame's locals as they are then are
+// noted (so where the poll came is seen) and the word cleared.
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
             const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false)
 {
+    execution_record *er = nullptr;
     // The host zero-fills what it allocates: code may read the uncleared rest of a machine
     // heap block (past its frame, its package data or its arguments), and both runs must
     // find the same bytes there.
-    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [hooked](TestHost &h) {
+    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [hooked, locals, &er](TestHost &h) {
         h.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
             return std::calloc(1, length);
         };
         if (!hooked)
             return;
-        h.ops.statement_hook = [](runtime_session *, void *host, execution_record *er) -> int32_t {
+        h.ops.statement_hook = [](runtime_session *, void *host, execution_record *record) -> int32_t {
             auto *t = static_cast<TestHost *>(host);
-            t->messages.push_back({0, 0, er->report->call_line, "line"});
+            t->messages.push_back({static_cast<int32_t>(record->frame), 0, record->report->call_line, "line"});
             if (t->messages.size() % 3 == 0)
                 t->interrupt_flag = 1;
             return 0;
         };
-        h.on_interrupt = [](runtime_session *s) {
+        h.on_interrupt = [locals, &er](runtime_session *s) {
             auto *t = static_cast<TestHost *>(s->host);
-            t->messages.push_back({0, 0, 0, "interrupt"});
+            std::string note = "interrupt";
+            const auto line = std::find_if(t->messages.rbegin(), t->messages.rend(),
+                                           [](const HostMessage &m) { return m.text == "line"; });
+            if (er && line != t->messages.rend() && line->number)
+                qro_guarded(s, 0, [&] {
+                    const qaddr frame = static_cast<qaddr>(line->number);
+                    const uint8_t *p = qrm_read(er, frame + FRAME_SIZE, locals - FRAME_SIZE);
+                    for (uint32_t k = 0; k < locals - FRAME_SIZE; ++k)
+                        note += " " + std::to_string(p[k]);
+                    return 0;
+                });
+            t->messages.push_back({0, 0, 0, note});
             t->interrupt_flag = 0;
         };
     });
     qrt_state(rs.s)->general_path_only = general_only;
     library_unit *u = rs.unit("D", code, {0}, constants);
     Outcome o;
-    execution_record *er = peiacs(rs.s);
+    er = peiacs(rs.s);
     EXPECT_EQ(peiics(rs.s, er, u, 0), 0);
     o.state = peirrc(rs.s, er);
     o.check = rs.s->check;
@@ -789,6 +802,84 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
     }
     EXPECT_GT(finished, kPrograms / 10);
     EXPECT_GT(raised, kPrograms / 10);
+}
+
+// The two integer loops the path runs round at once, as compiled code (a FOR loop of
+// s := s + 1) and hand-built code (s := s + i while i <= limit) make them, against the
+// general path at every way they can stop: the end, no round at all, a sum or the counter
+// overflowing part way, a NULL sum or bound, a statement hook (that sets the interrupt word
+// at every third line) and a long run.
+TEST(FastPath, LoopsStopWhereTheInstructionsWould)
+{
+    struct Case {
+        bool compiled, raises;
+        int32_t s, i, bound;
+        bool s_null = false, bound_null = false, hooked = false;
+    };
+    const Case cases[] = {
+        {true, false, 0, 1, 10},
+        {true, false, 0, 5, 4},
+        {true, true, INT32_MAX - 5, 1, 10},
+        {true, true, 0, INT32_MAX - 2, INT32_MAX},
+        {true, false, 0, 1, 10, true},
+        {true, true, 0, INT32_MAX - 20, 10, false, true},  // no bound: round until the counter overflows
+        {true, false, 0, 1, 10, false, false, true},
+        {true, false, -7, -3000, 3000},
+        {false, false, 0, 0, 100},
+        {false, false, 0, 200, 100},
+        {false, true, INT32_MAX - 500, 0, 100},
+        {false, true, 0, INT32_MAX - 10, INT32_MAX},
+        {false, false, 0, 0, 100, false, false, true},
+        {false, false, 0, -3000, 3000},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        const uint32_t s_at = 40, i_at = 48, bound_at = 56;
+        a.enter(kLocals, kStack);
+        const auto set = [&](uint32_t at, int32_t v, bool null) {
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(v)).op(QOP_STORE).u8(106).u8(at + 4);
+            a.push_word(null ? 1 : 0).op(QOP_STORE).u8(106).u8(at);
+        };
+        set(s_at, c.s, c.s_null);
+        set(i_at, c.i, false);
+        set(bound_at, c.bound, c.bound_null);
+        // Three lines first: a hook sets the interrupt word at the third, just before the loop.
+        for (int k = 0; k < 3; ++k)
+            a.line(1 + k);
+        a.label("loop");
+        if (c.compiled) {
+            a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
+            a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
+            a.op(QOP_JUMP_STRICT16 + 1).rel16("out");  // i > bound
+            a.line(2);
+            a.op(QOP_LOAD_WORD).u8(106).u8(s_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(s_at);
+            a.op(QOP_LOAD_SHALF).u8(1).op(QOP_ADD_L).u8(0);
+            a.op(QOP_STORE).u8(106).u8(s_at).op(QOP_STORE).u8(106).u8(s_at + 4);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_JUMP8).rel8("loop");
+        } else {
+            a.op(QOP_LOAD).u8(106).u8(s_at + 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_ADD_L).u8(106).u8(i_at);
+            a.op(QOP_DROP).op(QOP_STORE).u8(106).u8(s_at + 4);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.bound)).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+            a.op(QOP_JUMP_STRICT16 + 6).rel16("loop");  // while i <= bound
+        }
+        a.label("out");
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        a.op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {}, kLocals, c.hooked);
+        const Outcome general = run(code, a.constants, true, {}, kLocals, c.hooked);
+        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", ip "
+                                     << fast.ip << "/" << general.ip;
+        EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises) << "case " << n;
+        ++n;
+    }
 }
 
 // NUMBER assignments in the two forms compiled code gives them (through the variable's
