@@ -1611,7 +1611,7 @@ struct loop_machine {
 {
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
                                         &&count_step,    &&line_step,   &&jump,      &&jump};
-    for (uint32_t j = 0; j < count; ++j) {
+    for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
         loop_op &o = steps[j];
         o.go = kinds[o.kind];
         if (o.kind == LOOP_ADD_LITERAL)
@@ -1772,7 +1772,13 @@ qrt_next machine::fast_path()
     // after anything that may have run a host's nested run, which may have replaced them.
     uint8_t *shapes = nullptr;
     uint32_t shapes_epoch = 0;
+    // The steps of the loop run last (loop_steps), kept while its code's bytes stay: a loop
+    // inside another finds them again at each entry without reading its code again.
+    loop_op loop_cache[kLoopSteps];
+    const uint8_t *loop_head = nullptr;
+    uint32_t loop_count = 0;
 reload:
+    loop_head = nullptr;
     const uint32_t gen = *generation;
     spare.read = spare.write = 0;
     // The two memory windows, each with the length open to reads and the length open to
@@ -2335,8 +2341,12 @@ loop: {
     // by its own handler, from the registers the steps before it left.
     static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
                                                 &&inc_l,         &&line_number, &&jump16,    &&jump8};
-    loop_op steps[kLoopSteps];
-    const uint32_t count = static_cast<uint32_t>(loop_steps(q, code_last, steps));
+    if (q != loop_head) {
+        loop_count = static_cast<uint32_t>(loop_steps(q, code_last, loop_cache));
+        loop_head = q;
+    }
+    loop_op *const steps = loop_cache;
+    const uint32_t count = loop_count;
     if (!count)
         goto *shape_handlers[statement_shape(q, code_last)];
     bool runs = top - 16 < statement_room && !pending;
