@@ -561,8 +561,8 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
 // jumps from before a loop into its body; small and edge values, NULLs and mismatched
 // pairs, so that sums overflow and tests meet NULLs. Every backward jump is bounded by a
 // fuel pair past the locals (B+96) that no other instruction reaches: the fuel is counted
-// down before the jump, or at the head it goes back to, and its end jumps out of the
-// program, so every program ends.
+// down before the jump (a loop's jump back, and now and then its head too), and its end
+// jumps out of the program, so every program ends.
 std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t> *constants)
 {
     Assembler a;
@@ -726,8 +726,9 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
             a.label("N" + id + "." + std::to_string(n - 1));
         }
         a.label("N" + id + "." + std::to_string(statements - 1));
-        if (!fuel_at_head)
-            fuel();
+        // Counted down before the jump back even where the head counts too, so that a run
+        // that went back to some other step than the head would still end.
+        fuel();
         if (counted) {
             a.op(rng() % 4 ? QOP_INC_L : QOP_DEC_L).u8(106).u8(counter);
             back(1, head, head_at);
