@@ -1428,20 +1428,7 @@ enum loop_kind : uint8_t {
     LOOP_JUMP16, LOOP_JUMP8,
 };
 
-struct loop_op {
-    uint8_t kind = 0;
-    uint8_t op = 0;         // the sum's or the jump's opcode
-    bool unknown_jumps = false;  // a jump taken on an unknown condition too
-    bool to_head = false;   // a jump back to the loop's head; any other jump leaves the loop
-    uint16_t at = 0;        // the step's offset from the head
-    int32_t literal = 0;    // a sum's literal, a line's number
-    int32_t step = 0;       // what run_loop() takes from the opcode: a sum's addend or kind, a count's step
-    const void *go = nullptr;  // the step's code in run_loop()
-    uint8_t *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;  // the frame words it reads and writes
-    const uint8_t *k = nullptr;  // a compare's constant word
-};
-
-constexpr int kLoopSteps = 16;
+using loop_op = qrt_loop_step;
 
 // The steps of the loop whose head is at q (q no later than the window's last four bytes),
 // their kinds, opcodes, offsets and jumps: their count, 0 when the instructions from q on
@@ -1772,13 +1759,7 @@ qrt_next machine::fast_path()
     // after anything that may have run a host's nested run, which may have replaced them.
     uint8_t *shapes = nullptr;
     uint32_t shapes_epoch = 0;
-    // The steps of the loop run last (loop_steps), kept while its code's bytes stay: a loop
-    // inside another finds them again at each entry without reading its code again.
-    loop_op loop_cache[kLoopSteps];
-    const uint8_t *loop_head = nullptr;
-    uint32_t loop_count = 0;
 reload:
-    loop_head = nullptr;
     const uint32_t gen = *generation;
     spare.read = spare.write = 0;
     // The two memory windows, each with the length open to reads and the length open to
@@ -2341,48 +2322,60 @@ loop: {
     // by its own handler, from the registers the steps before it left.
     static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
                                                 &&inc_l,         &&line_number, &&jump16,    &&jump8};
-    if (q != loop_head) {
+    if (q != loop_head || loop_generation != gen) {
         loop_count = static_cast<uint32_t>(loop_steps(q, code_last, loop_cache));
         loop_head = q;
+        loop_generation = gen;
+        loop_frame = nullptr;
     }
     loop_op *const steps = loop_cache;
     const uint32_t count = loop_count;
     if (!count)
         goto *shape_handlers[statement_shape(q, code_last)];
-    bool runs = top - 16 < statement_room && !pending;
-    for (uint32_t j = 0; runs && j < count; ++j) {
-        loop_op &o = steps[j];
-        const uint8_t *const at = q + o.at;
-        switch (o.kind) {
-        case LOOP_COMPARE_PAIRS:
-            o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[8], o.d = frame_real + at[11];
-            break;
-        case LOOP_ADD_LITERAL:
-            runs = scratch && scratch_length >= 2;
-            o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[12], o.d = frame_real + at[15];
-            o.literal = at[7];
-            break;
-        case LOOP_ADD_WORDS:
-            o.a = frame_real + at[2], o.b = frame_real + at[6], o.c = frame_real + at[9], o.d = frame_real + at[13];
-            break;
-        case LOOP_COMPARE_CONSTANT: {
-            const uint32_t offset = static_cast<uint32_t>(at[6]) << 8 | at[7];
-            runs = constants_known && offset + 4 <= constants_room;
-            o.a = frame_real + at[2];
-            o.k = constants_real + offset;
-            break;
+    if (!(top - 16 < statement_room) || pending)
+        goto *step_handlers[steps[0].kind];
+    // The steps' words, found again only for another frame, other scratch words or other
+    // constants than the ones the steps ran with last.
+    if (!loop_frame || frame_real != loop_frame || scratch != loop_scratch || constants_real != loop_constants) {
+        loop_runs = true;
+        for (uint32_t j = 0; loop_runs && j < count; ++j) {
+            loop_op &o = steps[j];
+            const uint8_t *const at = q + o.at;
+            switch (o.kind) {
+            case LOOP_COMPARE_PAIRS:
+                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[8];
+                o.d = frame_real + at[11];
+                break;
+            case LOOP_ADD_LITERAL:
+                loop_runs = scratch && scratch_length >= 2;
+                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[12];
+                o.d = frame_real + at[15];
+                o.literal = at[7];
+                break;
+            case LOOP_ADD_WORDS:
+                o.a = frame_real + at[2], o.b = frame_real + at[6], o.c = frame_real + at[9];
+                o.d = frame_real + at[13];
+                break;
+            case LOOP_COMPARE_CONSTANT: {
+                const uint32_t offset = static_cast<uint32_t>(at[6]) << 8 | at[7];
+                loop_runs = constants_known && offset + 4 <= constants_room;
+                o.a = frame_real + at[2];
+                o.k = constants_real + offset;
+                break;
+            }
+            case LOOP_COUNT:
+                o.a = frame_real + at[2];
+                break;
+            case LOOP_LINE:
+                o.literal = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
+                break;
+            default:
+                break;
+            }
         }
-        case LOOP_COUNT:
-            o.a = frame_real + at[2];
-            break;
-        case LOOP_LINE:
-            o.literal = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
-            break;
-        default:
-            break;
-        }
+        loop_frame = frame_real, loop_scratch = scratch, loop_constants = constants_real;
     }
-    if (!runs)
+    if (!loop_runs)
         goto *step_handlers[steps[0].kind];
     loop_machine lm{stack + top, scratch, interrupt_word, ops, &line, &er->report->call_line, cond};
     const uint32_t stop = run_loop(steps, count, lm);

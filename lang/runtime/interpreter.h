@@ -17,6 +17,22 @@ struct qrt_raise {
 // What the loop does after an instruction.
 enum class qrt_next { dispatch, poll, check, host };
 
+// One step of a loop the fast path runs round at once (interpreter.cpp, loop_steps and
+// run_loop): the statement's kind and bytes, and the words it reads and writes.
+struct qrt_loop_step {
+    uint8_t kind;
+    uint8_t op;             // the sum's or the jump's opcode
+    bool unknown_jumps;     // a jump taken on an unknown condition too
+    bool to_head;           // a jump back to the loop's head; any other jump leaves the loop
+    uint16_t at;            // the step's offset from the head
+    int32_t literal;        // a sum's literal, a line's number
+    int32_t step;           // what run_loop() takes from the opcode: a sum's addend or kind, a count's step
+    const void *go;         // the step's code in run_loop()
+    uint8_t *a, *b, *c, *d;  // the frame words it reads and writes
+    const uint8_t *k;       // a compare's constant word
+};
+constexpr int kLoopSteps = 16;
+
 struct machine {
     execution_record *er;
     runtime_session *s;
@@ -42,6 +58,16 @@ struct machine {
     const uint32_t *generation = nullptr;
     uint32_t code_generation = 0;
     bool code_writable = false;  // the code window is a region code may write
+    // The steps of the loop the fast path ran last and the code byte of its head, kept while
+    // no region goes away (loop_generation): a loop inside another finds them again at each
+    // entry, also when the path was left between.
+    qrt_loop_step loop_cache[kLoopSteps];
+    const uint8_t *loop_head = nullptr;
+    uint32_t loop_generation = 0, loop_count = 0;
+    // The frame, scratch words and constants the steps' words were found for, and whether
+    // the steps can run there.
+    const uint8_t *loop_frame = nullptr, *loop_scratch = nullptr, *loop_constants = nullptr;
+    bool loop_runs = false;
 
     explicit machine(execution_record *record);
 
