@@ -1743,6 +1743,84 @@ bool machine::fast_next() const
            kFast.of[code_real[offset]] != FAST_NONE;
 }
 
+// The loop whose head is at q (decode_shape found it): its steps (loop_steps) found, or
+// taken from the machine's cache, their words found for this frame, and run round in
+// run_loop() when they can run here: the stack below the frame with room for the pushes of
+// every statement (the stack's top stays where it is through the loop), nothing pending,
+// the literals' scratch words and the constants at hand. Returns the offset from q of the
+// step to go on at (the head when the steps cannot run) and its kind in le.
+[[gnu::noinline]] uint32_t machine::loop_at(const uint8_t *q, loop_entry &le)
+{
+    if (q != loop_head || loop_generation != le.generation) {
+        loop_count = static_cast<uint32_t>(loop_steps(q, le.code_last, loop_cache));
+        loop_head = q;
+        loop_generation = le.generation;
+        loop_frame = nullptr;
+    }
+    loop_op *const steps = loop_cache;
+    const uint32_t count = loop_count;
+    if (!count) {
+        le.kind = 0xFF;
+        return 0;
+    }
+    le.kind = steps[0].kind;
+    if (!le.can_run)
+        return 0;
+    uint8_t *const frame_real = le.frame_real;
+    // The steps' words, found again only for another frame, other scratch words or other
+    // constants than the ones the steps ran with last.
+    if (!loop_frame || frame_real != loop_frame || le.scratch != loop_scratch || le.constants != loop_constants) {
+        loop_runs = true;
+        for (uint32_t j = 0; loop_runs && j < count; ++j) {
+            loop_op &o = steps[j];
+            const uint8_t *const at = q + o.at;
+            switch (o.kind) {
+            case LOOP_COMPARE_PAIRS:
+                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[8];
+                o.d = frame_real + at[11];
+                break;
+            case LOOP_ADD_LITERAL:
+                loop_runs = le.scratch && le.scratch_length >= 2;
+                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[12];
+                o.d = frame_real + at[15];
+                o.literal = at[7];
+                break;
+            case LOOP_ADD_WORDS:
+                o.a = frame_real + at[2], o.b = frame_real + at[6], o.c = frame_real + at[9];
+                o.d = frame_real + at[13];
+                break;
+            case LOOP_COMPARE_CONSTANT: {
+                const uint32_t offset = static_cast<uint32_t>(at[6]) << 8 | at[7];
+                loop_runs = le.constants && offset + 4 <= le.constants_room;
+                o.a = frame_real + at[2];
+                o.k = le.constants + offset;
+                break;
+            }
+            case LOOP_COUNT:
+                o.a = frame_real + at[2];
+                break;
+            case LOOP_LINE:
+                o.literal = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
+                break;
+            default:
+                break;
+            }
+        }
+        loop_frame = frame_real, loop_scratch = le.scratch, loop_constants = le.constants;
+    }
+    if (!loop_runs)
+        return 0;
+    loop_machine lm{le.stack_top, le.scratch, le.interrupt, ops, &line, &er->report->call_line, le.cond};
+    const uint32_t stop = run_loop(steps, count, lm);
+    le.cond = lm.cond;
+    le.kind = steps[stop].kind;
+    // A run that stops at a statement before it goes round once (a statement hook, a
+    // variable that stays NULL) would find its steps again at every pass: the head is done
+    // as its statement from then on.
+    le.demote = !lm.round && le.kind != LOOP_JUMP16 && le.kind != LOOP_JUMP8;
+    return steps[stop].at;
+}
+
 qrt_next machine::fast_path()
 {
     // A third window, the path's own: the region of the last access outside the other two,
@@ -2314,79 +2392,24 @@ compare_pairs:
         QRT_FAST_DISPATCH();
     }
     goto load_word;
-loop: {
-    // A loop's steps (loop_steps) run round in run_loop() from this head, once their frame
-    // words, literals and constants are found: the stack below the frame with room for the
-    // pushes of every statement (the stack's top stays where it is through the loop), and
-    // nothing pending. Where the run stops, or when it cannot start, the step there is done
-    // by its own handler, from the registers the steps before it left.
+loop:
+    // Entered once for all the rounds a run makes.
+    __attribute__((cold));
+    {
+    // A loop's head: its steps run round at once (loop_at), and then the step it stopped
+    // before is done by its own handler, from the registers the steps before it left.
     static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
                                                 &&inc_l,         &&line_number, &&jump16,    &&jump8};
-    if (q != loop_head || loop_generation != gen) {
-        loop_count = static_cast<uint32_t>(loop_steps(q, code_last, loop_cache));
-        loop_head = q;
-        loop_generation = gen;
-        loop_frame = nullptr;
-    }
-    loop_op *const steps = loop_cache;
-    const uint32_t count = loop_count;
-    if (!count)
+    loop_entry le{code_last,      gen,        frame_real, scratch, scratch_length, constants_real, constants_room,
+                  stack + top, top - 16 < statement_room && !pending, interrupt_word, cond, 0, false};
+    const uint32_t at = loop_at(q, le);
+    if (le.kind == 0xFF)
         goto *shape_handlers[statement_shape(q, code_last)];
-    if (!(top - 16 < statement_room) || pending)
-        goto *step_handlers[steps[0].kind];
-    // The steps' words, found again only for another frame, other scratch words or other
-    // constants than the ones the steps ran with last.
-    if (!loop_frame || frame_real != loop_frame || scratch != loop_scratch || constants_real != loop_constants) {
-        loop_runs = true;
-        for (uint32_t j = 0; loop_runs && j < count; ++j) {
-            loop_op &o = steps[j];
-            const uint8_t *const at = q + o.at;
-            switch (o.kind) {
-            case LOOP_COMPARE_PAIRS:
-                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[8];
-                o.d = frame_real + at[11];
-                break;
-            case LOOP_ADD_LITERAL:
-                loop_runs = scratch && scratch_length >= 2;
-                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[12];
-                o.d = frame_real + at[15];
-                o.literal = at[7];
-                break;
-            case LOOP_ADD_WORDS:
-                o.a = frame_real + at[2], o.b = frame_real + at[6], o.c = frame_real + at[9];
-                o.d = frame_real + at[13];
-                break;
-            case LOOP_COMPARE_CONSTANT: {
-                const uint32_t offset = static_cast<uint32_t>(at[6]) << 8 | at[7];
-                loop_runs = constants_known && offset + 4 <= constants_room;
-                o.a = frame_real + at[2];
-                o.k = constants_real + offset;
-                break;
-            }
-            case LOOP_COUNT:
-                o.a = frame_real + at[2];
-                break;
-            case LOOP_LINE:
-                o.literal = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
-                break;
-            default:
-                break;
-            }
-        }
-        loop_frame = frame_real, loop_scratch = scratch, loop_constants = constants_real;
-    }
-    if (!loop_runs)
-        goto *step_handlers[steps[0].kind];
-    loop_machine lm{stack + top, scratch, interrupt_word, ops, &line, &er->report->call_line, cond};
-    const uint32_t stop = run_loop(steps, count, lm);
-    cond = lm.cond;
-    // A run that stops at a statement before it goes round once (a statement hook, a
-    // variable that stays NULL) would find its steps again at every pass: the head is done
-    // as its statement from then on.
-    if (!lm.round && steps[stop].kind != LOOP_JUMP16 && steps[stop].kind != LOOP_JUMP8)
+    cond = le.cond;
+    if (le.demote)
         shapes[q - code_at] = statement_shape(q, code_last);
-    q += steps[stop].at;
-    goto *step_handlers[steps[stop].kind];
+    q += at;
+    goto *step_handlers[le.kind];
 }
 add_literal:
     // x := x + literal, stored pair by pair (indicator, then value); the literals go

@@ -58,16 +58,6 @@ struct machine {
     const uint32_t *generation = nullptr;
     uint32_t code_generation = 0;
     bool code_writable = false;  // the code window is a region code may write
-    // The steps of the loop the fast path ran last and the code byte of its head, kept while
-    // no region goes away (loop_generation): a loop inside another finds them again at each
-    // entry, also when the path was left between.
-    qrt_loop_step loop_cache[kLoopSteps];
-    const uint8_t *loop_head = nullptr;
-    uint32_t loop_generation = 0, loop_count = 0;
-    // The frame, scratch words and constants the steps' words were found for, and whether
-    // the steps can run there.
-    const uint8_t *loop_frame = nullptr, *loop_scratch = nullptr, *loop_constants = nullptr;
-    bool loop_runs = false;
 
     explicit machine(execution_record *record);
 
@@ -276,8 +266,34 @@ struct machine {
         return find_window_shapes();
     }
     uint8_t *find_window_shapes();
+    // What fast_path() gives the loop at a head and what it takes back (interpreter.cpp).
+    struct loop_entry {
+        const uint8_t *code_last;
+        uint32_t generation;
+        uint8_t *frame_real, *scratch;
+        uint32_t scratch_length;
+        const uint8_t *constants;  // nullptr while the unit's constants are unknown
+        uint32_t constants_room;
+        uint8_t *stack_top;
+        bool can_run;  // the stack lies below the frame with room, and nothing is pending
+        const int32_t *interrupt;
+        int32_t cond;
+        uint8_t kind;  // out: the kind of the step to go on at, 0xFF for no loop at all
+        bool demote;   // out: the head is to be done as its statement from now on
+    };
+    uint32_t loop_at(const uint8_t *q, loop_entry &le);
     qrt_session_state *const state;
     int32_t run(qaddr return_address);
+    // The steps of the loop the fast path ran last and the code byte of its head, kept while
+    // no region goes away (loop_generation): a loop inside another finds them again at each
+    // entry, also when the path was left between.
+    qrt_loop_step loop_cache[kLoopSteps];
+    const uint8_t *loop_head = nullptr;
+    uint32_t loop_generation = 0, loop_count = 0;
+    // The frame, scratch words and constants the steps' words were found for, and whether
+    // the steps can run there.
+    const uint8_t *loop_frame = nullptr, *loop_scratch = nullptr, *loop_constants = nullptr;
+    bool loop_runs = false;
 };
 
 // Checked 32-bit integer arithmetic of the instruction set (VALUE_ERROR on overflow).
