@@ -80,6 +80,10 @@ std::vector<uint8_t> Assembler::finish()
             throw std::logic_error("no label " + f.second.first);
         uint32_t after = f.first + static_cast<uint32_t>(f.second.second);
         if (f.second.second == 1) {
+            // An 8-bit offset that does not reach would send the jump somewhere else.
+            const int64_t offset = int64_t{it->second} - after;
+            if (offset < -128 || offset > 127)
+                throw std::logic_error("label " + f.second.first + " out of an 8-bit jump's reach");
             bytes[f.first] = static_cast<uint8_t>(it->second - after + 128);
         } else {
             uint32_t r = it->second - after + 32768;

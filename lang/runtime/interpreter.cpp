@@ -16,6 +16,10 @@
 //     checks every access against the cached code and memory windows and hands anything
 //     else, undone, to the general path; the two must agree bit for bit, which
 //     tests/fast_path_test.cpp checks on random programs.
+//  6. A loop whose steps are all statements the path does (see loop_steps) runs round in
+//     run_loop() without the path's dispatch between them; it stops before any step whose
+//     handler would take another way, and that handler does the step, so the loop leaves
+//     the machine where the instructions one by one would.
 #include "interpreter.h"
 #include "builtins/integer_operations.h"
 
@@ -1367,7 +1371,7 @@ enum code_shape : uint8_t {
     SHAPE_PLAIN,                                    // SHAPE_PLAIN + the opcode's handler
     SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_HANDLER} + 1,
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
-    SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP,
+    SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP, SHAPE_LOOP,
     SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK,
     SHAPE_COUNT
 };
@@ -1412,7 +1416,7 @@ uint8_t number_shape(const uint8_t *q)
 
 // The shape of the instruction at q, q no later than the window's last four bytes
 // (code_last): a statement is matched only where all its bytes lie before them.
-uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
+uint8_t statement_shape(const uint8_t *q, const uint8_t *code_last)
 {
     const auto fast = [](uint8_t op) { return kFast.of[op]; };
     const uint8_t op = q[0];
@@ -1472,6 +1476,97 @@ uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
         q[2] == QOP_LOAD_WORD && q[3] == 106 && q[5] == QOP_LOAD_SHALF && q[6] == 106)
         return SHAPE_CALL_PUSH;
     return static_cast<uint8_t>(SHAPE_PLAIN + fast(op));
+}
+
+// A loop the path runs round in one tight native loop (run_loop): a run of steps from a
+// head to a jump back to it, each step an instruction or statement whose shape the path
+// already does and which leaves the stack's top where it found it, so that the whole run
+// works on one stack position. Each step is done as its own handler does it, its reads,
+// writes and checks in the same order; where its handler would take another way (a NULL,
+// an overflow, a statement hook, a jump out of the loop or to be polled) the run stops
+// before the step, and the step's own handler does it from there.
+enum loop_kind : uint8_t {
+    LOOP_COMPARE_PAIRS, LOOP_ADD_LITERAL, LOOP_ADD_WORDS, LOOP_COMPARE_CONSTANT, LOOP_COUNT, LOOP_LINE,
+    LOOP_JUMP16, LOOP_JUMP8,
+};
+
+using loop_op = qrt_loop_step;
+
+// The steps of the loop whose head is at q (q no later than the window's last four bytes),
+// their kinds, opcodes, offsets and jumps: their count, 0 when the instructions from q on
+// make no such loop. The loop ends at an unconditional jump back to the head, or else at
+// the last conditional one before the first instruction that is no step; a jump anywhere
+// else leaves the loop, and the search ends at an unconditional one.
+int loop_steps(const uint8_t *q, const uint8_t *code_last, loop_op *steps)
+{
+    uint32_t at = 0;
+    int ends = 0;  // the steps up to the last conditional jump back to the head
+    for (int n = 0; n < kLoopSteps; ++n) {
+        const uint8_t *const p = q + at;
+        if (p > code_last)
+            return ends;
+        loop_op &s = steps[n];
+        s = loop_op{};
+        s.at = static_cast<uint16_t>(at);
+        s.op = p[0];
+        uint32_t length = 0;
+        switch (statement_shape(p, code_last)) {
+        case SHAPE_COMPARE_PAIRS:
+            s.kind = LOOP_COMPARE_PAIRS, length = 12;
+            break;
+        case SHAPE_ADD_LITERAL:
+            s.kind = LOOP_ADD_LITERAL, s.op = p[8], length = 16;
+            break;
+        case SHAPE_ADD_WORDS:
+            s.kind = LOOP_ADD_WORDS, s.op = p[7], length = 14;
+            break;
+        case SHAPE_COMPARE_CONSTANT:
+            s.kind = LOOP_COMPARE_CONSTANT, length = 10;
+            break;
+        case SHAPE_LOOP_STEP:
+        case SHAPE_PLAIN + int{FAST_INC_L}:
+            if (p[1] != 106)
+                return ends;
+            s.kind = LOOP_COUNT, length = 3;
+            break;
+        case SHAPE_PLAIN + int{FAST_LINE}:
+            s.kind = LOOP_LINE, length = 3;
+            break;
+        case SHAPE_PLAIN + int{FAST_JUMP16}:
+        case SHAPE_PLAIN + int{FAST_JUMP8}: {
+            const bool wide = kFast.of[p[0]] == FAST_JUMP16;
+            s.kind = wide ? LOOP_JUMP16 : LOOP_JUMP8;
+            length = wide ? 3 : 2;
+            s.unknown_jumps = p[0] <= (wide ? 238 : 230);
+            const int64_t to = wide ? int64_t{at} + 3 + (static_cast<int32_t>(p[1]) << 8 | p[2]) - 32768
+                                    : int64_t{at} + 2 + p[1] - 128;
+            s.to_head = to == 0;
+            const bool always = p[0] == QOP_JUMP16 || p[0] == QOP_JUMP8;
+            if (always)
+                return s.to_head ? n + 1 : ends;
+            if (s.to_head)
+                ends = n + 1;
+            break;
+        }
+        default:
+            return ends;
+        }
+        at += length;
+    }
+    return ends;
+}
+
+// The shape of the instruction at q: a loop's head, or the statement or instruction there.
+uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
+{
+    const uint8_t shape = statement_shape(q, code_last);
+    const uint8_t op = q[0];
+    if (op == QOP_LOAD || op == QOP_LOAD_WORD || op == QOP_INC_L || op == QOP_DEC_L || op == QOP_LINE) {
+        loop_op steps[kLoopSteps];
+        if (loop_steps(q, code_last, steps))
+            return SHAPE_LOOP;
+    }
+    return shape;
 }
 
 int32_t get32(const uint8_t *q)
@@ -1536,6 +1631,129 @@ uint16_t get16(const uint8_t *q)
     uint16_t v;
     std::memcpy(&v, q, 2);
     return v;
+}
+
+// Whether the instruction of a sum takes its right value away.
+bool subtracts(uint8_t op) { return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB; }
+
+// What a loop's run needs besides its steps: the stack's top (the words its statements
+// push lie below it), the scratch words, the interrupt word, the statement hook's table and
+// where a line goes.
+struct loop_machine {
+    uint8_t *top;
+    uint8_t *scratch;
+    const int32_t *interrupt;
+    const system_operations_table *ops;
+    int32_t *line, *call_line;
+    int32_t cond;
+    bool round = false;  // the run went back to the head at least once
+};
+
+// Runs the loop's steps (loop_steps, their words found) round and round from the first,
+// each as its handler in fast_path() does it, and returns the step the run stopped before,
+// with nothing of it done: one whose handler takes another way, a jump that leaves the
+// loop or is a poll point with something to poll, the last jump when it falls through.
+// Every word the statements push is written where they leave it, so the machine's memory
+// is the instructions' own at every stop. Each step goes straight on to the next one's
+// code, found once here.
+[[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
+{
+    static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
+                                        &&count_step,    &&line_step,   &&jump,      &&jump};
+    for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
+        loop_op &o = steps[j];
+        o.go = kinds[o.kind];
+        if (o.kind == LOOP_ADD_LITERAL)
+            // A literal of 0 to 63 taken away overflows where its negative added does.
+            o.step = subtracts(o.op) ? -o.literal : o.literal;
+        else if (o.kind == LOOP_ADD_WORDS)
+            o.step = subtracts(o.op);
+        else if (o.kind == LOOP_COUNT)
+            o.step = o.op == QOP_INC_L ? 1 : -1;
+        else if (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8)
+            o.step = o.op == QOP_JUMP16 || o.op == QOP_JUMP8;
+    }
+    uint8_t *const t = mc.top;
+    const int32_t *const interrupt = mc.interrupt;
+    const loop_op *const last = steps + count - 1;
+    int32_t cond = mc.cond;
+    const loop_op *o = steps;
+#define QRT_LOOP_NEXT() \
+    do {                \
+        ++o;            \
+        goto *o->go;    \
+    } while (0)
+    goto *o->go;
+compare_pairs:
+    if (get16(o->b) || get16(o->d))
+        goto stop;
+    cond = compare_code(get32(o->a), get32(o->c));
+    put32(t - 4, get32(o->a));
+    put32(t - 8, static_cast<int16_t>(get16(o->b)));
+    put32(t - 12, get32(o->c));
+    QRT_LOOP_NEXT();
+add_literal: {
+    int32_t v;
+    if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
+        goto stop;
+    std::memset(mc.scratch, 0, 2);
+    put32(t - 4, v);
+    put32(t - 8, 0);
+    put32(t - 12, o->literal);
+    put32(o->c, 0);
+    put32(o->d, v);
+    QRT_LOOP_NEXT();
+}
+add_words: {
+    int32_t v;
+    if (get16(o->c) || (o->step ? __builtin_sub_overflow(get32(o->a), get32(o->b), &v)
+                                : __builtin_add_overflow(get32(o->a), get32(o->b), &v)))
+        goto stop;
+    put32(t - 12, get32(o->b));
+    put32(t - 8, 0);
+    put32(t - 4, v);
+    put32(o->d, v);
+    QRT_LOOP_NEXT();
+}
+compare_constant:
+    cond = compare_code(get32(o->a), get32(o->k));
+    put32(t - 4, get32(o->a));
+    put32(t - 8, 0);
+    put32(t - 12, get32(o->k));
+    put32(t - 16, 0);
+    QRT_LOOP_NEXT();
+count_step:
+    if (!get16(o->a)) {  // a NULL variable stays NULL
+        int32_t v;
+        if (__builtin_add_overflow(get32(o->a + 4), o->step, &v))
+            goto stop;
+        put32(o->a + 4, v);
+    }
+    QRT_LOOP_NEXT();
+line_step:
+    if (mc.ops->statement_hook)
+        goto stop;
+    *mc.line = o->literal;
+    *mc.call_line = o->literal;
+    QRT_LOOP_NEXT();
+jump:
+    // A poll point.
+    if (*interrupt)
+        goto stop;
+    if (o->step || jumps(cond, o->op, o->unknown_jumps)) {
+        if (!o->to_head)
+            goto stop;
+        mc.round = true;
+        o = steps;
+        goto *o->go;
+    }
+    if (o == last)
+        goto stop;
+    QRT_LOOP_NEXT();
+#undef QRT_LOOP_NEXT
+stop:
+    mc.cond = cond;
+    return static_cast<uint32_t>(o - steps);
 }
 
 }  // namespace
@@ -1629,6 +1847,84 @@ bool machine::fast_next() const
     const uint32_t offset = ip - code_start;
     return code_real && code_generation == *generation && offset < code_length &&
            kFast.of[code_real[offset]] != FAST_NONE;
+}
+
+// The loop whose head is at q (decode_shape found it): its steps (loop_steps) found, or
+// taken from the machine's cache, their words found for this frame, and run round in
+// run_loop() when they can run here: the stack below the frame with room for the pushes of
+// every statement (the stack's top stays where it is through the loop), nothing pending,
+// the literals' scratch words and the constants at hand. Returns the offset from q of the
+// step to go on at (the head when the steps cannot run) and its kind in le.
+[[gnu::noinline]] uint32_t machine::loop_at(const uint8_t *q, loop_entry &le)
+{
+    if (q != loop_head || loop_generation != le.generation) {
+        loop_count = static_cast<uint32_t>(loop_steps(q, le.code_last, loop_cache));
+        loop_head = q;
+        loop_generation = le.generation;
+        loop_frame = nullptr;
+    }
+    loop_op *const steps = loop_cache;
+    const uint32_t count = loop_count;
+    if (!count) {
+        le.kind = 0xFF;
+        return 0;
+    }
+    le.kind = steps[0].kind;
+    if (!le.can_run)
+        return 0;
+    uint8_t *const frame_real = le.frame_real;
+    // The steps' words, found again only for another frame, other scratch words or other
+    // constants than the ones the steps ran with last.
+    if (!loop_frame || frame_real != loop_frame || le.scratch != loop_scratch || le.constants != loop_constants) {
+        loop_runs = true;
+        for (uint32_t j = 0; loop_runs && j < count; ++j) {
+            loop_op &o = steps[j];
+            const uint8_t *const at = q + o.at;
+            switch (o.kind) {
+            case LOOP_COMPARE_PAIRS:
+                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[8];
+                o.d = frame_real + at[11];
+                break;
+            case LOOP_ADD_LITERAL:
+                loop_runs = le.scratch && le.scratch_length >= 2;
+                o.a = frame_real + at[2], o.b = frame_real + at[5], o.c = frame_real + at[12];
+                o.d = frame_real + at[15];
+                o.literal = at[7];
+                break;
+            case LOOP_ADD_WORDS:
+                o.a = frame_real + at[2], o.b = frame_real + at[6], o.c = frame_real + at[9];
+                o.d = frame_real + at[13];
+                break;
+            case LOOP_COMPARE_CONSTANT: {
+                const uint32_t offset = static_cast<uint32_t>(at[6]) << 8 | at[7];
+                loop_runs = le.constants && offset + 4 <= le.constants_room;
+                o.a = frame_real + at[2];
+                o.k = le.constants + offset;
+                break;
+            }
+            case LOOP_COUNT:
+                o.a = frame_real + at[2];
+                break;
+            case LOOP_LINE:
+                o.literal = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
+                break;
+            default:
+                break;
+            }
+        }
+        loop_frame = frame_real, loop_scratch = le.scratch, loop_constants = le.constants;
+    }
+    if (!loop_runs)
+        return 0;
+    loop_machine lm{le.stack_top, le.scratch, le.interrupt, ops, &line, &er->report->call_line, le.cond};
+    const uint32_t stop = run_loop(steps, count, lm);
+    le.cond = lm.cond;
+    le.kind = steps[stop].kind;
+    // A run that stops at a statement before it goes round once (a statement hook, a
+    // variable that stays NULL) would find its steps again at every pass: the head is done
+    // as its statement from then on.
+    le.demote = !lm.round && le.kind != LOOP_JUMP16 && le.kind != LOOP_JUMP8;
+    return steps[stop].at;
 }
 
 qrt_next machine::fast_path()
@@ -2137,8 +2433,8 @@ frame_switch:
         &&jump16, &&call_local, &&ret, &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of,
         &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
         &&leave_blocks, &&handler, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&number_through_pair,
-        &&number_into_stack,
+        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
+        &&number_through_pair, &&number_into_stack,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
@@ -2273,6 +2569,25 @@ compare_pairs:
         QRT_FAST_DISPATCH();
     }
     goto load_word;
+loop:
+    // Entered once for all the rounds a run makes.
+    __attribute__((cold));
+    {
+    // A loop's head: its steps run round at once (loop_at), and then the step it stopped
+    // before is done by its own handler, from the registers the steps before it left.
+    static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
+                                                &&inc_l,         &&line_number, &&jump16,    &&jump8};
+    loop_entry le{code_last,      gen,        frame_real, scratch, scratch_length, constants_real, constants_room,
+                  stack + top, top - 16 < statement_room && !pending, interrupt_word, cond, 0, false};
+    const uint32_t at = loop_at(q, le);
+    if (le.kind == 0xFF)
+        goto *shape_handlers[statement_shape(q, code_last)];
+    cond = le.cond;
+    if (le.demote)
+        shapes[q - code_at] = statement_shape(q, code_last);
+    q += at;
+    goto *step_handlers[le.kind];
+}
 add_literal:
     // x := x + literal, stored pair by pair (indicator, then value); the literals go
     // through the scratch words as operands do, the second one left there.

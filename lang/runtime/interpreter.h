@@ -17,11 +17,27 @@ struct qrt_raise {
 // What the loop does after an instruction.
 enum class qrt_next { dispatch, poll, check, host };
 
+// One step of a loop the fast path runs round at once (interpreter.cpp, loop_steps and
+// run_loop): the statement's kind and bytes, and the words it reads and writes.
+struct qrt_loop_step {
+    uint8_t kind;
+    uint8_t op;             // the sum's or the jump's opcode
+    bool unknown_jumps;     // a jump taken on an unknown condition too
+    bool to_head;           // a jump back to the loop's head; any other jump leaves the loop
+    uint16_t at;            // the step's offset from the head
+    int32_t literal;        // a sum's literal, a line's number
+    int32_t step;           // what run_loop() takes from the opcode: a sum's addend or kind, a count's step
+    const void *go;         // the step's code in run_loop()
+    uint8_t *a, *b, *c, *d;  // the frame words it reads and writes
+    const uint8_t *k;       // a compare's constant word
+};
+constexpr int kLoopSteps = 16;
+
 struct machine : machine_found {
     execution_record *er;
     runtime_session *s;
     const system_operations_table *ops;
-    // Registers (Part of the record while the machine is not running).
+    // Registers (part of the record while the machine is not running).
     qaddr ip = 0, sp = 0, b = 0, i = 0, k = 0, p = 0;
     package_instance *m = nullptr;
     int32_t c = 0;
@@ -239,8 +255,34 @@ struct machine : machine_found {
         return find_window_shapes();
     }
     uint8_t *find_window_shapes();
+    // What fast_path() gives the loop at a head and what it takes back (interpreter.cpp).
+    struct loop_entry {
+        const uint8_t *code_last;
+        uint32_t generation;
+        uint8_t *frame_real, *scratch;
+        uint32_t scratch_length;
+        const uint8_t *constants;  // nullptr while the unit's constants are unknown
+        uint32_t constants_room;
+        uint8_t *stack_top;
+        bool can_run;  // the stack lies below the frame with room, and nothing is pending
+        const int32_t *interrupt;
+        int32_t cond;
+        uint8_t kind;  // out: the kind of the step to go on at, 0xFF for no loop at all
+        bool demote;   // out: the head is to be done as its statement from now on
+    };
+    uint32_t loop_at(const uint8_t *q, loop_entry &le);
     qrt_session_state *const state;
     int32_t run(qaddr return_address);
+    // The steps of the loop the fast path ran last and the code byte of its head, kept while
+    // no region goes away (loop_generation): a loop inside another finds them again at each
+    // entry, also when the path was left between.
+    qrt_loop_step loop_cache[kLoopSteps];
+    const uint8_t *loop_head = nullptr;
+    uint32_t loop_generation = 0, loop_count = 0;
+    // The frame, scratch words and constants the steps' words were found for, and whether
+    // the steps can run there.
+    const uint8_t *loop_frame = nullptr, *loop_scratch = nullptr, *loop_constants = nullptr;
+    bool loop_runs = false;
 };
 
 // Checked 32-bit integer arithmetic of the instruction set (VALUE_ERROR on overflow).

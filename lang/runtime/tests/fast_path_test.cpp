@@ -10,7 +10,9 @@
 // jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
 // what is no procedure; one or two blocks in its body, with a handler or not, whose records
 // it copies out; a reload after it),
-// each run twice, once with the fast path and once on the general path alone; and
+// each run twice, once with the fast path and once on the general path alone; random
+// programs of integer loops, their backward jumps bounded by a fuel count, with a
+// statement hook that sets the interrupt word in some of them; and
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -327,21 +330,51 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 }
 
 // `number_slots`: frame offsets of NUMBER slots whose stored bytes the outcome holds.
+// `locals`: the bytes of the frame the outcome holds. `hooked`: a statement hook that notes
+// each line it is called at and the frame it is called in, and sets the interrupt word at
+// every third; when the machine polls the word, the frame's locals as they are then are
+// noted (so where the poll came is seen) and the word cleared.
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
-            const std::vector<uint32_t> &number_slots = {})
+            const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false)
 {
+    execution_record *er = nullptr;
     // The host zero-fills what it allocates: code may read the uncleared rest of a machine
     // heap block (past its frame, its package data or its arguments), and both runs must
     // find the same bytes there.
-    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [](TestHost &h) {
+    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [hooked, locals, &er](TestHost &h) {
         h.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
             return std::calloc(1, length);
+        };
+        if (!hooked)
+            return;
+        h.ops.statement_hook = [](runtime_session *, void *host, execution_record *record) -> int32_t {
+            auto *t = static_cast<TestHost *>(host);
+            t->messages.push_back({static_cast<int32_t>(record->frame), 0, record->report->call_line, "line"});
+            if (t->messages.size() % 3 == 0)
+                t->interrupt_flag = 1;
+            return 0;
+        };
+        h.on_interrupt = [locals, &er](runtime_session *s) {
+            auto *t = static_cast<TestHost *>(s->host);
+            std::string note = "interrupt";
+            const auto line = std::find_if(t->messages.rbegin(), t->messages.rend(),
+                                           [](const HostMessage &m) { return m.text == "line"; });
+            if (er && line != t->messages.rend() && line->number)
+                qro_guarded(s, 0, [&] {
+                    const qaddr frame = static_cast<qaddr>(line->number);
+                    const uint8_t *p = qrm_read(er, frame + FRAME_SIZE, locals - FRAME_SIZE);
+                    for (uint32_t k = 0; k < locals - FRAME_SIZE; ++k)
+                        note += " " + std::to_string(p[k]);
+                    return 0;
+                });
+            t->messages.push_back({0, 0, 0, note});
+            t->interrupt_flag = 0;
         };
     });
     qrt_state(rs.s)->general_path_only = general_only;
     library_unit *u = rs.unit("D", code, {0}, constants);
     Outcome o;
-    execution_record *er = peiacs(rs.s);
+    er = peiacs(rs.s);
     EXPECT_EQ(peiics(rs.s, er, u, 0), 0);
     o.state = peirrc(rs.s, er);
     o.check = rs.s->check;
@@ -354,8 +387,8 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         o.messages.push_back(std::to_string(m.number) + " " + m.text);
     if (o.state == PEI_FINISHED && o.check == 0)
         qro_guarded(rs.s, 0, [&] {
-            const uint8_t *p = qrm_read(er, er->frame - kStack, kStack + kLocals);
-            o.frame_bytes.assign(p, p + kStack + kLocals);
+            const uint8_t *p = qrm_read(er, er->frame - kStack, kStack + locals);
+            o.frame_bytes.assign(p, p + kStack + locals);
             // The scratch words, where small literals are stored as operands.
             const uint8_t *scratch = qrm_read(er, er->scratch, 4);
             o.frame_bytes.insert(o.frame_bytes.end(), scratch, scratch + 4);
@@ -521,6 +554,203 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
     return a.finish();
 }
 
+
+// A random program of integer loops as compiled code makes them and as hand-built code
+// may: FOR loops (the bound test of a counter's pair against a bound's, the jump out, the
+// body, the counter stepped, the jump back) and loops whose last compare jumps back to
+// their head, their bodies runs of statements (lines, x := x + literal, x := y + z,
+// compares of a word with a constant and their jumps out, back to the head or on, counts
+// up and down, loops inside them) and now and then an instruction that is none of these;
+// jumps from before a loop into its body; small and edge values, NULLs and mismatched
+// pairs, so that sums overflow and tests meet NULLs. Every backward jump is bounded by a
+// fuel pair past the locals (B+96) that no other instruction reaches: the fuel is counted
+// down before the jump (a loop's jump back, and now and then its head too), and its end
+// jumps out of the program, so every program ends.
+std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t> *constants)
+{
+    Assembler a;
+    constexpr uint32_t kFuel = kLocals;
+    const auto value = [&rng]() -> int32_t {
+        static const int32_t edges[] = {INT32_MAX, INT32_MAX - 1, INT32_MIN, INT32_MIN + 1, 60000, -60000};
+        if (rng() % 3 == 0)
+            return edges[rng() % (sizeof edges / sizeof edges[0])];
+        return static_cast<int32_t>(rng() % 16) - 3;
+    };
+    const uint32_t zero = a.constant(0);
+    std::vector<uint32_t> words;
+    for (int k = 0; k < 6; ++k)
+        words.push_back(a.constant(value()));
+    const auto word = [&]() { return words[rng() % words.size()]; };
+    a.enter(kLocals + 8, kStack);
+    for (uint32_t off = FRAME_SIZE; off + 8 <= kLocals; off += 8) {
+        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(word()).op(QOP_STORE).u8(106).u8(off + 4);
+        a.push_word(rng() % 8 == 0 ? 1 : 0).op(QOP_STORE).u8(106).u8(off);
+    }
+    // Fuel for a few hundred backward jumps, now and then for a few only.
+    a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(rng() % 4 ? 300 : static_cast<int32_t>(rng() % 4)));
+    a.op(QOP_STORE).u8(106).u8(kFuel + 4).push_word(0).op(QOP_STORE).u8(106).u8(kFuel);
+    // A variable's pair (its indicator's offset; its value 4 bytes on), and now and then a
+    // word of another as its indicator.
+    const auto variable = [&rng]() -> uint8_t { return static_cast<uint8_t>(FRAME_SIZE + 8 * (rng() % 8)); };
+    const auto indicator = [&](uint8_t v) -> uint8_t { return rng() % 8 ? v : static_cast<uint8_t>(variable() + 4 * (rng() % 2)); };
+    static const uint8_t sums[] = {QOP_ADD_L, QOP_SUB_L, QOP_ADD_W, QOP_SUB_W};
+    static const uint8_t stores[] = {QOP_STORE, QOP_STORE + 3, QOP_STORE_WORD};
+    // Conditional jumps: by condition (greater, equal, less, and their unions), strict or not.
+    const auto conditional = [&rng](bool wide) -> uint8_t {
+        const uint32_t condition = 1 + rng() % 6;
+        const uint32_t base = wide ? (rng() % 2 ? QOP_JUMP_COND16 : QOP_JUMP_STRICT16)
+                                   : (rng() % 2 ? QOP_JUMP_COND8 : QOP_JUMP_STRICT8);
+        // The condition is the opcode's low three bits.
+        return static_cast<uint8_t>(base - (base & 7) + condition);
+    };
+    const auto fuel = [&]() {
+        a.op(QOP_DEC_L).u8(106).u8(kFuel);
+        a.op(QOP_LOAD).u8(106).u8(kFuel + 4).op(QOP_PUSH_ZERO);
+        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(zero).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+        a.op(QOP_JUMP_STRICT16 + 6).rel16("end");  // fuel <= 0
+    };
+    const auto compare_constant = [&]() {
+        a.op(QOP_LOAD).u8(106).u8(variable() + 4).op(QOP_PUSH_ZERO);
+        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(word()).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+    };
+    // A backward jump to `label`, `from` bytes back from here when taken: by 8 bits where it
+    // reaches, now and then.
+    const auto back = [&](uint8_t always_or_condition, const std::string &label, uint32_t from) {
+        const bool wide = a.here() + 2 - from > 120 || rng() % 2;
+        const uint8_t op = always_or_condition ? uint8_t{wide ? QOP_JUMP16 : QOP_JUMP8} : conditional(wide);
+        a.op(op);
+        if (wide)
+            a.rel16(label);
+        else
+            a.rel8(label);
+    };
+    int loops = 0;
+    std::function<void(int)> loop = [&](int depth) {
+        const std::string id = std::to_string(loops++);
+        const std::string head = "H" + id, out = "X" + id, into = "I" + id;
+        const bool counted = rng() % 2, fuel_at_head = rng() % 2;
+        const uint8_t counter = variable(), bound = variable();
+        a.label("P" + id);
+        const uint32_t before_at = a.here();
+        if (counted && rng() % 4) {
+            // Mostly a few rounds from a small start to a small bound, as FOR loops count.
+            const bool few = rng() % 4;
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(few ? a.constant(static_cast<int32_t>(rng() % 3)) : word());
+            a.op(QOP_STORE).u8(106).u8(counter + 4).push_word(0).op(QOP_STORE).u8(106).u8(counter);
+            if (few && bound != counter) {
+                a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(static_cast<int32_t>(2 + rng() % 8)));
+                a.op(QOP_STORE).u8(106).u8(bound + 4).push_word(0).op(QOP_STORE).u8(106).u8(bound);
+            }
+        }
+        // Now and then a jump into the body, past the head.
+        const bool entered = rng() % 4 == 0;
+        if (entered) {
+            compare_constant();
+            a.op(conditional(true)).rel16(into);
+        }
+        a.label(head);
+        const uint32_t head_at = a.here();
+        if (fuel_at_head)
+            fuel();
+        if (counted) {
+            a.op(QOP_LOAD_WORD).u8(106).u8(counter + 4).op(QOP_LOAD_SHALF).u8(106).u8(indicator(counter));
+            a.op(rng() % 2 ? QOP_LOAD_WORD : QOP_LOAD).u8(106).u8(bound + 4);
+            a.op(rng() % 2 ? QOP_CMP_L : QOP_CMP_W).u8(106).u8(indicator(bound));
+            // Mostly out when the counter has passed the bound.
+            a.op(rng() % 4 ? uint8_t{QOP_JUMP_STRICT16 + 1} : conditional(true)).rel16(out);
+        }
+        const int statements = 1 + static_cast<int>(rng() % 5);
+        const int entry = static_cast<int>(rng() % statements);
+        for (int n = 0; n < statements; ++n) {
+            if (entered && n == entry)
+                a.label(into);
+            switch (rng() % 16) {
+            case 0:
+            case 1:
+                a.line(rng() % 65536);
+                break;
+            case 2:
+            case 3:
+            case 4:
+            case 14: {
+                const uint8_t x = variable(), y = rng() % 2 ? x : variable();
+                a.op(QOP_LOAD_WORD).u8(106).u8(x + 4).op(QOP_LOAD_SHALF).u8(106).u8(indicator(x));
+                a.op(QOP_LOAD_SHALF).u8(rng() % 64).op(sums[rng() % 4]).u8(0);
+                a.op(stores[rng() % 3]).u8(106).u8(y).op(stores[rng() % 3]).u8(106).u8(y + 4);
+                break;
+            }
+            case 5:
+            case 6: {
+                const uint8_t y = variable();
+                a.op(QOP_LOAD).u8(106).u8(variable() + 4).op(QOP_PUSH_ZERO);
+                a.op(QOP_LOAD).u8(106).u8(y + 4).op(sums[rng() % 4]).u8(106).u8(indicator(y));
+                a.op(QOP_DROP).op(stores[rng() % 3]).u8(106).u8(variable() + 4);
+                break;
+            }
+            case 7:
+            case 8: {
+                // A compare and its jump: out, on past the next statement, or back to the
+                // head (the fuel counted down first where the head does not count it).
+                const uint32_t to = rng() % 3;
+                if (to == 2 && !fuel_at_head)
+                    fuel();
+                compare_constant();
+                if (to == 2)
+                    back(0, head, head_at);
+                else
+                    a.op(conditional(true)).rel16(to ? out : "N" + id + "." + std::to_string(n));
+                break;
+            }
+            case 9:
+            case 10:
+            case 11:
+                a.op(rng() % 2 ? QOP_INC_L : QOP_DEC_L).u8(106).u8(variable());
+                break;
+            case 12:
+                if (depth == 0) {
+                    loop(depth + 1);
+                    break;
+                }
+                [[fallthrough]];
+            case 13:
+                // Something the loop does not do, so the instructions go one by one.
+                if (rng() % 2)
+                    a.op(QOP_LOAD).u8(106).u8(variable()).op(QOP_PUSH_ZERO).op(QOP_DROP).op(QOP_DROP);
+                else
+                    a.op(QOP_NOP);
+                break;
+            default:
+                // A jump back out of the loop, to before it.
+                fuel();
+                compare_constant();
+                back(0, "P" + id, before_at);
+                break;
+            }
+            a.label("N" + id + "." + std::to_string(n - 1));
+        }
+        a.label("N" + id + "." + std::to_string(statements - 1));
+        // Counted down before the jump back even where the head counts too, so that a run
+        // that went back to some other step than the head would still end.
+        fuel();
+        if (counted) {
+            a.op(rng() % 4 ? QOP_INC_L : QOP_DEC_L).u8(106).u8(counter);
+            back(1, head, head_at);
+        } else {
+            compare_constant();
+            back(0, head, head_at);
+        }
+        a.label(out);
+    };
+    const int count = 1 + static_cast<int>(rng() % 3);
+    for (int n = 0; n < count; ++n)
+        loop(0);
+    // Room after the loops, so that they lie inside the code the path does statements in.
+    for (int k = 0; k < 16; ++k)
+        a.op(QOP_NOP);
+    a.label("end").op(QOP_TO_HOST);
+    *constants = a.constants;
+    return a.finish();
+}
 } // namespace
 
 TEST(FastPath, AgreesWithTheGeneralPathOnNumberPrograms)
@@ -556,6 +786,104 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomPrograms)
     // Both kinds of ending must be common, or the programs test too little.
     EXPECT_GT(finished, kPrograms / 10);
     EXPECT_GT(raised, kPrograms / 10);
+}
+
+TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
+{
+    std::mt19937 rng(20261220);
+    int finished = 0, raised = 0;
+    for (int n = 0; n < kPrograms; ++n) {
+        std::vector<uint8_t> constants;
+        const std::vector<uint8_t> code = random_loop_program(rng, &constants);
+        const bool hooked = rng() % 4 == 0;
+        const Outcome fast = run(code, constants, false, {}, kLocals + 8, hooked);
+        const Outcome general = run(code, constants, true, {}, kLocals + 8, hooked);
+        ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", check "
+                                     << fast.check << "/" << general.check << ", ip " << fast.ip << "/"
+                                     << general.ip;
+        (fast.state == PEI_FINISHED && fast.check == 0 ? finished : raised)++;
+    }
+    EXPECT_GT(finished, kPrograms / 10);
+    EXPECT_GT(raised, kPrograms / 10);
+}
+
+// The two integer loops the path runs round at once, as compiled code (a FOR loop of
+// s := s + 1) and hand-built code (s := s + i while i <= limit) make them, against the
+// general path at every way they can stop: the end, no round at all, a sum or the counter
+// overflowing part way, a NULL sum or bound, a statement hook (that sets the interrupt word
+// at every third line) and a long run.
+TEST(FastPath, LoopsStopWhereTheInstructionsWould)
+{
+    struct Case {
+        bool compiled, raises;
+        int32_t s, i, bound;
+        bool s_null = false, bound_null = false, hooked = false;
+    };
+    const Case cases[] = {
+        {true, false, 0, 1, 10},
+        {true, false, 0, 5, 4},
+        {true, true, INT32_MAX - 5, 1, 10},
+        {true, true, 0, INT32_MAX - 2, INT32_MAX},
+        {true, false, 0, 1, 10, true},
+        {true, true, 0, INT32_MAX - 20, 10, false, true},  // no bound: round until the counter overflows
+        {true, false, 0, 1, 10, false, false, true},
+        {true, false, -7, -3000, 3000},
+        {false, false, 0, 0, 100},
+        {false, false, 0, 200, 100},
+        {false, true, INT32_MAX - 500, 0, 100},
+        {false, true, 0, INT32_MAX - 10, INT32_MAX},
+        {false, false, 0, 0, 100, false, false, true},
+        {false, false, 0, -3000, 3000},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        const uint32_t s_at = 40, i_at = 48, bound_at = 56;
+        a.enter(kLocals, kStack);
+        const auto set = [&](uint32_t at, int32_t v, bool null) {
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(v)).op(QOP_STORE).u8(106).u8(at + 4);
+            a.push_word(null ? 1 : 0).op(QOP_STORE).u8(106).u8(at);
+        };
+        set(s_at, c.s, c.s_null);
+        set(i_at, c.i, false);
+        set(bound_at, c.bound, c.bound_null);
+        // Three lines first: a hook sets the interrupt word at the third, just before the loop.
+        for (int k = 0; k < 3; ++k)
+            a.line(1 + k);
+        a.label("loop");
+        if (c.compiled) {
+            a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
+            a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
+            a.op(QOP_JUMP_STRICT16 + 1).rel16("out");  // i > bound
+            a.line(2);
+            a.op(QOP_LOAD_WORD).u8(106).u8(s_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(s_at);
+            a.op(QOP_LOAD_SHALF).u8(1).op(QOP_ADD_L).u8(0);
+            a.op(QOP_STORE).u8(106).u8(s_at).op(QOP_STORE).u8(106).u8(s_at + 4);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_JUMP8).rel8("loop");
+        } else {
+            a.op(QOP_LOAD).u8(106).u8(s_at + 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_ADD_L).u8(106).u8(i_at);
+            a.op(QOP_DROP).op(QOP_STORE).u8(106).u8(s_at + 4);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.bound)).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+            a.op(QOP_JUMP_STRICT16 + 6).rel16("loop");  // while i <= bound
+        }
+        a.label("out");
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        a.op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {}, kLocals, c.hooked);
+        const Outcome general = run(code, a.constants, true, {}, kLocals, c.hooked);
+        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", ip "
+                                     << fast.ip << "/" << general.ip;
+        EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises) << "case " << n;
+        ++n;
+    }
 }
 
 // NUMBER assignments in the two forms compiled code gives them (through the variable's
