@@ -820,13 +820,55 @@ template <RowForm kForm>
     evnadd_general(a, b, out, flags);
 }
 
+// A positive value stored in 3 to 8 bytes (len, 2..7, read by the caller) as the row of
+// read_row<kShortRow>(): the exponent in the top byte, then the digits. With the sign known
+// there is no mask to make and no terminator to test, and the bytes past the last digit
+// come out of the load as zeros, which are made 1s so that they give 0 digits.
+inline bool read_positive(const uint8_t *v, unsigned len, uint64_t &row)
+{
+    const uint64_t d = ((load_be(v, int(len) + 1) << 8) | (kOnes & ~kTopBytes[len])) - (kOnes & kBelowTop);
+    row = d ^ (uint64_t{1} << 63);
+    return !((d | (d + kOnes * (127 - 99))) & kHighBits & kBelowTop) & (static_cast<uint8_t>(d >> 48) != 0);
+}
+
+// The sum of two positive short values: money and counts summed, the case the sign logic
+// of add_fast() costs most in. The larger exponent goes first, exchanged by mask; the
+// result, one word of at most eight digits, needs no round, and being positive and above
+// zero needs neither the cancellation nor the sign of a difference. Whatever else goes to
+// the general path, as from add_stored().
+[[gnu::noinline]] void add_positive(const uint8_t *a, const uint8_t *b, uint8_t *out, unsigned la,
+                                    unsigned lb)
+{
+    uint64_t x, y;
+    if (read_positive(a, la, x) & read_positive(b, lb, y)) {
+        const uint64_t swap = 0 - uint64_t{x < y};
+        const uint64_t t = (x ^ y) & swap;
+        const uint64_t big = x ^ t, small = y ^ t;
+        const int big_exp = static_cast<int>(big >> 56), offset = big_exp - static_cast<int>(small >> 56);
+        // The smaller one's digits: its length less the length byte and the exponent.
+        const int small_n = static_cast<int>(lb ^ ((la ^ lb) & static_cast<unsigned>(swap))) - 1;
+        if (offset + small_n <= 7) {
+            // The carry digit of big is 0 and takes 156 + 1 at most: no carry leaves the word.
+            const uint64_t s = (big & kBelowTop) + kOnes * 156 + ((small & kBelowTop) >> (8 * offset));
+            if (write_fast(s - ((s >> 7) & kOnes) * 156, 0, 0, big_exp + 1, false, out))
+                return;
+        }
+    }
+    evnadd_general(a, b, out, 0);
+}
+
 } // namespace
 
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     const unsigned la = a[0], lb = b[0];
-    if ((la | lb) < 8)
+    if ((la | lb) < 8) {
+        // Both stored in 3 to 8 bytes (the exponent bytes are read only then), both
+        // positive, and added.
+        if ((((la - 2) | (lb - 2)) <= 5) && (a[1] & b[1] & 0x80) && !(flags & 4))
+            return add_positive(a, b, out, la, lb);
         return add_stored<kShortRow>(a, b, out, flags);
+    }
     // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
     if (((la - 18) | (lb - 18)) <= 3)
         return add_stored<kLongRow>(a, b, out, flags);

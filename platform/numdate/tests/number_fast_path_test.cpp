@@ -43,7 +43,7 @@ public:
     void pair(Value &a, Value &b)
     {
         value(a);
-        const unsigned relation = pick(28);
+        const unsigned relation = pick(30);
         if (relation >= 20)
             return related(relation - 20, a, b);
         if (relation == 0) {
@@ -87,10 +87,43 @@ private:
     // digit (b the nines' or the tens' complement of a), 2 and 3 put b 0 to 20 places
     // below a, 4 cancels all but the last digit or all of them, 5 gives sums of 20 and 21
     // digits that round (runs of 99s, 50s and 49s), 6 runs past the top of the range and
-    // 7 is a pair of negatives of full length, with and without their terminator.
+    // 7 is a pair of negatives of full length, with and without their terminator. 8 and 9
+    // are short pairs (money and counts) of 1 to 10 digits, 0 to 10 places apart, positive
+    // more often than not: 8 of any digits, 9 a run of 99s with 1 to 99 at or past its last
+    // digit (carries out of the first digit, sums of eight digits and of nine), or a and its
+    // copy (a difference of zero, or a sum of equal values).
     void related(unsigned kind, Value &a, Value &b)
     {
         uint8_t d[20], e[20];
+        if (kind >= 8) {
+            const int n = 1 + static_cast<int>(pick(10)), exp = 60 + static_cast<int>(pick(10));
+            const auto sign = [this] { return pick(3) == 0; };
+            int m = 1 + static_cast<int>(pick(10));
+            const int apart = static_cast<int>(pick(11));
+            random_digits(d, n);
+            random_digits(e, m);
+            if (kind == 9) {
+                if (pick(4) == 0) {
+                    encode(a, d, n, exp, sign());
+                    b = a;
+                    if (pick(2))
+                        evnneg(b.data());
+                    return;
+                }
+                std::fill(d, d + n, uint8_t{99});
+                m = 1;
+                e[0] = static_cast<uint8_t>(1 + pick(99));
+                // b's digit at a's last place or one to three below it.
+                encode(a, d, n, exp, false);
+                encode(b, e, m, exp - n + 1 - static_cast<int>(pick(4)), pick(4) == 0);
+            } else {
+                encode(a, d, n, exp, sign());
+                encode(b, e, m, exp - apart, sign());
+            }
+            if (pick(2))
+                std::swap(a, b);
+            return;
+        }
         int n = 19, exp = 50 + static_cast<int>(pick(30));
         bool negative = pick(2) != 0;
         if (kind == 6) {
