@@ -8,6 +8,18 @@
 #include <cstring>
 #include <thread>
 
+namespace {
+
+bool cleared(const unsigned char *block, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (block[i] != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 TEST(ZeroedMemory, EveryBlockComesClearedEvenWhereADirtyOneWasFreed)
 {
     for (size_t size : {size_t(1), size_t(24), size_t(100), size_t(1000), size_t(4096), size_t(64 * 1024),
@@ -27,10 +39,7 @@ TEST(ZeroedMemory, EveryBlockComesClearedEvenWhereADirtyOneWasFreed)
             for (auto &b : block) {
                 b = static_cast<unsigned char *>(core_alloc_zeroed(size));
                 ASSERT_NE(b, nullptr);
-                size_t set = 0;
-                for (size_t i = 0; i < size; ++i)
-                    set += b[i] != 0;
-                EXPECT_EQ(set, 0u);
+                EXPECT_TRUE(cleared(b, size));
                 std::memset(b, 0xFF, size);
             }
             for (auto *b : block)
@@ -52,10 +61,7 @@ TEST(ZeroedMemory, KeptBlocksServeLaterRequestsClearedAndLargeEnough)
             for (auto &b : blocks) {
                 b = static_cast<unsigned char *>(core_alloc_zeroed(size));
                 ASSERT_NE(b, nullptr);
-                size_t set = 0;
-                for (size_t i = 0; i < size; ++i)
-                    set += b[i] != 0;
-                EXPECT_EQ(set, 0u);
+                EXPECT_TRUE(cleared(b, size));
                 std::memset(b, 0xA5, size);
             }
             // Some go back through the store by their size or with it, some straight to the

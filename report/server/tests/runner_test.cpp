@@ -99,6 +99,24 @@ std::string pdf_without_dates(const std::string &path)
     return std::regex_replace(bytes.str(), std::regex("(Date|Title) \\([^)]*\\)"), "$1 ()");
 }
 
+// A demo database and a copy of the sample report at the paths given; the report's text.
+bool demo_files(const std::string &database, const std::string &report, std::string *sample)
+{
+    int status = -1;
+    const std::string made =
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + database + "' 2>&1", &status);
+    if (status != 0) {
+        ADD_FAILURE() << made;
+        return false;
+    }
+    std::ifstream in(QUENDAL_SOURCE_DIR "/samples/demo.rex", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    *sample = text.str();
+    std::ofstream(report, std::ios::binary) << *sample;
+    return !sample->empty();
+}
+
 // Runs the jobs of one server, each writing the report file to its PDF; the runs' log.
 std::vector<std::string> run_jobs(const std::string &report, const std::string &database,
                                   const std::vector<std::string> &pdfs,
@@ -127,20 +145,14 @@ std::vector<std::string> run_jobs(const std::string &report, const std::string &
 TEST(Runner, JobsOfOneLogonWriteWhatAFreshRunWritesAndReadAChangedReportAgain)
 {
     TemporaryFolder folder("cardovix_reuse");
-    const std::string database = folder.file("demo.db");
+    const std::string database = folder.file("demo.db"), report = folder.file("demo.rex");
+    std::string sample;
+    ASSERT_TRUE(demo_files(database, report, &sample));
     int status = -1;
-    const std::string made =
-        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + database + "' 2>&1", &status);
-    ASSERT_EQ(status, 0) << made;
-    const std::string report = folder.file("demo.rex");
-    std::ifstream sample(QUENDAL_SOURCE_DIR "/samples/demo.rex", std::ios::binary);
-    std::stringstream text;
-    text << sample.rdbuf();
-    std::ofstream(report, std::ios::binary) << text.str();
 
     // The page footer's "of" becomes "/" before the third job: the file's size and
     // modification time change with it.
-    std::string changed = text.str();
+    std::string changed = sample;
     const size_t at = changed.find("<<\"of\">>");
     ASSERT_NE(at, std::string::npos);
     changed.replace(at, 8, "<<\"/\">>");
@@ -176,17 +188,11 @@ TEST(Runner, JobsOfOneLogonWriteWhatAFreshRunWritesAndReadAChangedReportAgain)
 TEST(Runner, AFormulaChangedBetweenJobsOfOneLogonComputesItsNewValues)
 {
     TemporaryFolder folder("cardovix_formula");
-    const std::string database = folder.file("demo.db");
+    const std::string database = folder.file("demo.db"), report = folder.file("demo.rex");
+    std::string sample;
+    ASSERT_TRUE(demo_files(database, report, &sample));
     int status = -1;
-    const std::string made =
-        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + database + "' 2>&1", &status);
-    ASSERT_EQ(status, 0) << made;
-    const std::string report = folder.file("demo.rex");
-    std::ifstream sample(QUENDAL_SOURCE_DIR "/samples/demo.rex", std::ios::binary);
-    std::stringstream text;
-    text << sample.rdbuf();
-    std::ofstream(report, std::ios::binary) << text.str();
-    std::string changed = text.str();
+    std::string changed = sample;
     const std::string formula = "return :salary + nvl(:bonus, 0);";
     const size_t at = changed.find(formula);
     ASSERT_NE(at, std::string::npos);
