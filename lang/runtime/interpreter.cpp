@@ -1487,7 +1487,7 @@ uint8_t statement_shape(const uint8_t *q, const uint8_t *code_last)
 // before the step, and the step's own handler does it from there.
 enum loop_kind : uint8_t {
     LOOP_COMPARE_PAIRS, LOOP_ADD_LITERAL, LOOP_ADD_WORDS, LOOP_COMPARE_CONSTANT, LOOP_COUNT, LOOP_LINE,
-    LOOP_JUMP16, LOOP_JUMP8,
+    LOOP_JUMP16, LOOP_JUMP8, LOOP_NUMBER_THROUGH_PAIR, LOOP_NUMBER_INTO_STACK,
 };
 
 using loop_op = qrt_loop_step;
@@ -1532,6 +1532,15 @@ int loop_steps(const uint8_t *q, const uint8_t *code_last, loop_op *steps)
         case SHAPE_PLAIN + int{FAST_LINE}:
             s.kind = LOOP_LINE, length = 3;
             break;
+        case SHAPE_NUMBER_THROUGH_PAIR:
+        case SHAPE_NUMBER_INTO_STACK: {
+            const bool through_pair = p[0] == QOP_SLOT_NUMBER;
+            const uint8_t *const operands = p + (through_pair ? 3 : 0);
+            const uint32_t first = number_operand_bytes(operands);
+            s.kind = through_pair ? LOOP_NUMBER_THROUGH_PAIR : LOOP_NUMBER_INTO_STACK;
+            length = (through_pair ? 6 : 7) + first + number_operand_bytes(operands + first);
+            break;
+        }
         case SHAPE_PLAIN + int{FAST_JUMP16}:
         case SHAPE_PLAIN + int{FAST_JUMP8}: {
             const bool wide = kFast.of[p[0]] == FAST_JUMP16;
@@ -1561,7 +1570,8 @@ uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
 {
     const uint8_t shape = statement_shape(q, code_last);
     const uint8_t op = q[0];
-    if (op == QOP_LOAD || op == QOP_LOAD_WORD || op == QOP_INC_L || op == QOP_DEC_L || op == QOP_LINE) {
+    if (op == QOP_LOAD || op == QOP_LOAD_WORD || op == QOP_INC_L || op == QOP_DEC_L || op == QOP_LINE ||
+        shape == SHAPE_NUMBER_THROUGH_PAIR || shape == SHAPE_NUMBER_INTO_STACK) {
         loop_op steps[kLoopSteps];
         if (loop_steps(q, code_last, steps))
             return SHAPE_LOOP;
@@ -1633,6 +1643,109 @@ uint16_t get16(const uint8_t *q)
     return v;
 }
 
+// A NUMBER assignment done in place (see number_in_place in fast_path()): its operands as
+// their instructions name them, each a frame slot's words (its value in its own storage
+// unless the storage word says otherwise) or a constant's value (nullptr where its first
+// bytes lie past the constant area), the references the instructions push, and the slot s
+// the result goes to.
+struct number_place {
+    const uint8_t *right, *left;
+    bool right_constant, left_constant;
+    int32_t right_ref, left_ref;
+    uint8_t *s_words;
+    int32_t s_ref;  // s's own storage
+    uint8_t op;
+    bool through_pair;
+};
+
+// Does the assignment where its operands and s keep their values in their own storage and
+// are under no constraint, the words pushed written below the stack's top t (the machine
+// address t_ref) and, in the second form, the sum written into the slot at t first; false
+// with nothing written for anything else. A constant's value must end by constants_end.
+[[gnu::always_inline]] inline bool number_in_place_at(const number_place &n, const uint8_t *constants_end,
+                                                      uint8_t *t, int32_t t_ref)
+{
+    const auto value = [&](const uint8_t *at, bool constant) __attribute__((always_inline)) -> const uint8_t * {
+        if (constant)
+            return at && at + 3 + at[2] <= constants_end ? at : nullptr;
+        return get32(at + SLOT_STORAGE) ? nullptr : at + SLOT_OWN;
+    };
+    const uint8_t *const y = value(n.right, n.right_constant);
+    const uint8_t *const x = value(n.left, n.left_constant);
+    if (!x || !y || (get16(x) | get16(y)) || x[2] > 21 || y[2] > 21)
+        return false;
+    uint64_t words;
+    std::memcpy(&words, n.s_words, 8);
+    if (words)
+        return false;
+    if (!n.through_pair) {
+        std::memcpy(&words, t, 8);
+        // The stack slot's storage ends before s's slot, whose words the store reads after it.
+        if (words || t + SLOT_OWN + 3 + 21 > n.s_words)
+            return false;
+    }
+    uint8_t result[numdate::EVN_VALUE_SIZE];
+    if (n.op == QOP_NUM_ADD)
+        numdate::evnadd(x + 2, y + 2, result);
+    else if (n.op == QOP_NUM_SUB)
+        numdate::evnsub(x + 2, y + 2, result);
+    else
+        numdate::evnmul(x + 2, y + 2, result);
+    if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
+        return false;
+    if (n.through_pair) {
+        put32(t - 4, n.s_ref);
+        put32(t - 8, 0);
+        put32(t - 12, n.right_ref);
+        put32(t - 16, n.left_ref);
+    } else {
+        put32(t - 4, static_cast<int32_t>(t_ref + SLOT_OWN));
+        put32(t - 8, n.left_ref);
+        uint8_t *const to = t + SLOT_OWN;
+        to[0] = to[1] = 0;
+        copy_value(to + 2, result);
+    }
+    uint8_t *const s_to = n.s_words + SLOT_OWN;
+    s_to[0] = s_to[1] = 0;
+    copy_value(s_to + 2, result);
+    return true;
+}
+
+// The assignment at q as number_in_place_at takes it, for a frame whose words are at
+// frame_real (the machine address frame) and the constant area at constants_real (the
+// machine address constants_at, constants_room bytes open); the code after it in *end.
+[[gnu::always_inline]] inline number_place find_number_place(const uint8_t *q, uint8_t *frame_real, qaddr frame,
+                                                             const uint8_t *constants_real, qaddr constants_at,
+                                                             uint32_t constants_room, const uint8_t **end)
+{
+    number_place n;
+    n.through_pair = q[0] == QOP_SLOT_NUMBER;
+    const uint8_t *at = q + (n.through_pair ? 3 : 0);
+    const auto operand = [&](const uint8_t *&value, bool &constant, int32_t &ref) __attribute__((always_inline)) {
+        constant = at[0] == QOP_ADDRESS;
+        if (!constant) {
+            value = frame_real + at[2];
+            ref = static_cast<int32_t>(frame + at[2] + SLOT_OWN);
+            at += 3;
+            return;
+        }
+        uint32_t offset = at[2];
+        if (at[1] == (0x60 | 0x10 | 6))
+            offset = offset << 8 | at[3], ++at;
+        at += 3;
+        ref = static_cast<int32_t>(constants_at + offset);
+        value = offset + 3 > constants_room ? nullptr : constants_real + offset;
+    };
+    operand(n.right, n.right_constant, n.right_ref);
+    operand(n.left, n.left_constant, n.left_ref);
+    n.op = at[0];
+    const uint8_t s_offset = n.through_pair ? q[2] : at[6];
+    n.s_words = frame_real + s_offset;
+    n.s_ref = static_cast<int32_t>(frame + s_offset + SLOT_OWN);
+    *end = at + (n.through_pair ? 3 : 7);
+    return n;
+}
+
 // Whether the instruction of a sum takes its right value away.
 bool subtracts(uint8_t op) { return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB; }
 
@@ -1641,6 +1754,8 @@ bool subtracts(uint8_t op) { return op == QOP_SUB_W || op == QOP_SUB_L || op == 
 // where a line goes.
 struct loop_machine {
     uint8_t *top;
+    int32_t top_at;                // the stack's top as a machine address
+    const uint8_t *constants_end;  // where the constant area open to reads ends
     uint8_t *scratch;
     const int32_t *interrupt;
     const system_operations_table *ops;
@@ -1659,7 +1774,8 @@ struct loop_machine {
 [[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
 {
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-                                        &&count_step,    &&line_step,   &&jump,      &&jump};
+                                        &&count_step,    &&line_step,   &&jump,      &&jump,
+                                        &&number_pair,   &&number_stack};
     for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
         loop_op &o = steps[j];
         o.go = kinds[o.kind];
@@ -1748,6 +1864,18 @@ jump:
         goto *o->go;
     }
     if (o == last)
+        goto stop;
+    QRT_LOOP_NEXT();
+number_pair:
+    if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref, o->a,
+                             o->s_ref, o->op, true},
+                            mc.constants_end, t, mc.top_at))
+        goto stop;
+    QRT_LOOP_NEXT();
+number_stack:
+    if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref, o->a,
+                             o->s_ref, o->op, false},
+                            mc.constants_end, t, mc.top_at))
         goto stop;
     QRT_LOOP_NEXT();
 #undef QRT_LOOP_NEXT
@@ -1875,7 +2003,9 @@ bool machine::fast_next() const
     uint8_t *const frame_real = le.frame_real;
     // The steps' words, found again only for another frame, other scratch words or other
     // constants than the ones the steps ran with last.
-    if (!loop_frame || frame_real != loop_frame || le.scratch != loop_scratch || le.constants != loop_constants) {
+    if (!loop_frame || frame_real != loop_frame || le.frame != loop_frame_at || le.scratch != loop_scratch ||
+        le.constants != loop_constants || le.constants_at != loop_constants_at ||
+        le.constants_room != loop_constants_room) {
         loop_runs = true;
         for (uint32_t j = 0; loop_runs && j < count; ++j) {
             loop_op &o = steps[j];
@@ -1908,15 +2038,28 @@ bool machine::fast_next() const
             case LOOP_LINE:
                 o.literal = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
                 break;
+            case LOOP_NUMBER_THROUGH_PAIR:
+            case LOOP_NUMBER_INTO_STACK: {
+                const uint8_t *end;
+                const number_place n = find_number_place(at, frame_real, le.frame, le.constants, le.constants_at,
+                                                         le.constants_room, &end);
+                o.a = n.s_words, o.b = const_cast<uint8_t *>(n.right), o.c = const_cast<uint8_t *>(n.left);
+                o.right_ref = n.right_ref, o.left_ref = n.left_ref, o.s_ref = n.s_ref;
+                o.right_constant = n.right_constant, o.left_constant = n.left_constant;
+                o.op = n.op;
+                break;
+            }
             default:
                 break;
             }
         }
         loop_frame = frame_real, loop_scratch = le.scratch, loop_constants = le.constants;
+        loop_frame_at = le.frame, loop_constants_at = le.constants_at, loop_constants_room = le.constants_room;
     }
     if (!loop_runs)
         return 0;
-    loop_machine lm{le.stack_top, le.scratch, le.interrupt, ops, &line, &er->report->call_line, le.cond};
+    loop_machine lm{le.stack_top, static_cast<int32_t>(le.stack_top_at), le.constants + le.constants_room, le.scratch,
+                    le.interrupt,  ops, &line, &er->report->call_line, le.cond};
     const uint32_t stop = run_loop(steps, count, lm);
     le.cond = lm.cond;
     le.kind = steps[stop].kind;
@@ -2475,70 +2618,14 @@ frame_switch:
     // lie; a constant lies in the constant area, a region of its own; in the second form,
     // the stack slot the result goes to first ends before the variable's slot, whose words
     // the store reads after that slot is written. Anything else is left to number_statement.
-    const auto number_in_place = [&](bool through_pair) __attribute__((always_inline)) -> bool {
-        const uint8_t *at = q + (through_pair ? 3 : 0);
-        // An operand's value, or nullptr where its storage is elsewhere or the constant runs
-        // past the constant area (its length byte taken as it stands: past 21 it is refused
-        // below); its reference as the instruction pushes it.
-        const auto operand = [&](qaddr &ref) __attribute__((always_inline)) -> const uint8_t * {
-            if (at[0] != QOP_ADDRESS) {
-                const uint8_t *const words = frame_real + at[2];
-                ref = frame + at[2] + SLOT_OWN;
-                at += 3;
-                return get32(words + SLOT_STORAGE) ? nullptr : words + SLOT_OWN;
-            }
-            uint32_t offset = at[2];
-            if (at[1] == (0x60 | 0x10 | 6))
-                offset = offset << 8 | at[3], ++at;
-            at += 3;
-            ref = constants_at + offset;
-            if (offset + 3 > constants_room)
-                return nullptr;
-            const uint8_t *const value = constants_real + offset;
-            return offset + 3 + value[2] <= constants_room ? value : nullptr;
-        };
-        qaddr right, left;
-        const uint8_t *const y = operand(right);
-        const uint8_t *const x = operand(left);
-        if (!x || !y || (get16(x) | get16(y)) || x[2] > 21 || y[2] > 21)
+    const auto number_in_place = [&]() __attribute__((always_inline)) -> bool {
+        const uint8_t *end;
+        const number_place n =
+            find_number_place(q, frame_real, frame, constants_real, constants_at, constants_room, &end);
+        if (!number_in_place_at(n, constants_real + constants_room, stack + top,
+                                static_cast<int32_t>(stack_start + top)))
             return false;
-        const uint8_t s_offset = through_pair ? q[2] : at[6];
-        uint8_t *const s_words = frame_real + s_offset;
-        uint64_t words;
-        std::memcpy(&words, s_words, 8);
-        if (words)
-            return false;
-        if (!through_pair) {
-            std::memcpy(&words, stack + top, 8);
-            if (words || top + SLOT_OWN + 3 + 21 > frame_offset + s_offset)
-                return false;
-        }
-        uint8_t result[numdate::EVN_VALUE_SIZE];
-        if (at[0] == QOP_NUM_ADD)
-            numdate::evnadd(x + 2, y + 2, result);
-        else if (at[0] == QOP_NUM_SUB)
-            numdate::evnsub(x + 2, y + 2, result);
-        else
-            numdate::evnmul(x + 2, y + 2, result);
-        if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
-            return false;
-        uint8_t *const s_to = s_words + SLOT_OWN;
-        if (through_pair) {
-            put32(stack + top - 4, static_cast<int32_t>(frame + s_offset + SLOT_OWN));
-            put32(stack + top - 8, 0);
-            put32(stack + top - 12, static_cast<int32_t>(right));
-            put32(stack + top - 16, static_cast<int32_t>(left));
-            q = at + 3;
-        } else {
-            put32(stack + top - 4, static_cast<int32_t>(stack_start + top + SLOT_OWN));
-            put32(stack + top - 8, static_cast<int32_t>(left));
-            uint8_t *const to = stack + top + SLOT_OWN;
-            to[0] = to[1] = 0;
-            copy_value(to + 2, result);
-            q = at + 7;
-        }
-        s_to[0] = s_to[1] = 0;
-        copy_value(s_to + 2, result);
+        q = end;
         return true;
     };
     const auto sum = [](uint8_t op, int32_t left, int32_t right, int32_t *v) {
@@ -2576,9 +2663,11 @@ loop:
     // A loop's head: its steps run round at once (loop_at), and then the step it stopped
     // before is done by its own handler, from the registers the steps before it left.
     static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-                                                &&inc_l,         &&line_number, &&jump16,    &&jump8};
-    loop_entry le{code_last,      gen,        frame_real, scratch, scratch_length, constants_real, constants_room,
-                  stack + top, top - 16 < statement_room && !pending, interrupt_word, cond, 0, false};
+                                                &&inc_l,         &&line_number, &&jump16,    &&jump8,
+                                                &&number_through_pair, &&number_into_stack};
+    loop_entry le{code_last,      gen,           frame_real,   scratch,     frame,
+                  scratch_length, constants_real, constants_room, constants_at, stack + top,
+                  stack_start + top, top - 16 < statement_room && !pending, interrupt_word, cond, 0, false};
     const uint32_t at = loop_at(q, le);
     if (le.kind == 0xFF)
         goto *shape_handlers[statement_shape(q, code_last)];
@@ -3033,11 +3122,11 @@ return_elsewhere:
     goto frame_reload;
 }
 number_through_pair:
-    if (!pending && top - 16 < statement_room && number_in_place(true))
+    if (!pending && top - 16 < statement_room && number_in_place())
         QRT_FAST_DISPATCH();
     goto number_general;
 number_into_stack:
-    if (!pending && top - 16 < statement_room && number_in_place(false))
+    if (!pending && top - 16 < statement_room && number_in_place())
         QRT_FAST_DISPATCH();
 number_general:
     // Done as the instructions one by one would do it, or by the handler of its first.

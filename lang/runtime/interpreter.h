@@ -30,6 +30,10 @@ struct qrt_loop_step {
     const void *go;         // the step's code in run_loop()
     uint8_t *a, *b, *c, *d;  // the frame words it reads and writes
     const uint8_t *k;       // a compare's constant word
+    // A NUMBER assignment's: the references its instructions push (its right and left
+    // operands', s's own storage) and which operands are constants (b right, c left, a s).
+    int32_t right_ref, left_ref, s_ref;
+    bool right_constant, left_constant;
 };
 constexpr int kLoopSteps = 16;
 
@@ -260,10 +264,13 @@ struct machine : machine_found {
         const uint8_t *code_last;
         uint32_t generation;
         uint8_t *frame_real, *scratch;
+        qaddr frame;  // the frame's machine address
         uint32_t scratch_length;
         const uint8_t *constants;  // nullptr while the unit's constants are unknown
         uint32_t constants_room;
+        qaddr constants_at;  // the constant area's machine address
         uint8_t *stack_top;
+        qaddr stack_top_at;  // its machine address
         bool can_run;  // the stack lies below the frame with room, and nothing is pending
         const int32_t *interrupt;
         int32_t cond;
@@ -282,6 +289,8 @@ struct machine : machine_found {
     // The frame, scratch words and constants the steps' words were found for, and whether
     // the steps can run there.
     const uint8_t *loop_frame = nullptr, *loop_scratch = nullptr, *loop_constants = nullptr;
+    qaddr loop_frame_at = 0, loop_constants_at = 0;
+    uint32_t loop_constants_room = 0;
     bool loop_runs = false;
 };
 

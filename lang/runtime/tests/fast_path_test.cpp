@@ -37,6 +37,9 @@ namespace {
 
 constexpr int kPrograms = 3000;
 constexpr uint32_t kLocals = 96, kStack = 64;
+// The frame of the random loops: the locals, the fuel pair, two NUMBER variables.
+constexpr uint32_t kLoopLocals = kLocals + 8 + 64;
+constexpr uint32_t kLoopNumbers[] = {kLocals + 8, kLocals + 40};
 
 struct Outcome {
     int32_t state = 0, exception = 0, check = 0, condition = 0;
@@ -438,6 +441,21 @@ std::vector<uint8_t> random_number(std::mt19937 &rng)
     return v;
 }
 
+// A NUMBER by reference as a constant from its text, or NULL for nullptr.
+std::vector<uint8_t> number_bytes(const char *text)
+{
+    std::vector<uint8_t> v(3 + 21, 0);
+    if (!text) {
+        v[0] = v[1] = 0xFF;
+        v[2] = 1;
+        v[3] = 0x80;
+    } else {
+        numdate::evnchn(text, v.data() + 2, 22);
+    }
+    v.resize(3u + v[2]);
+    return v;
+}
+
 // A random NUMBER program: two slots of the frame (B+32, B+64) and one on the stack, each
 // under a random constraint (unconstrained, NUMBER(6,2), NUMBER(3), or -1: storage at its
 // first store), given first values; then references to slots, constants or wild places,
@@ -560,12 +578,17 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
 // body, the counter stepped, the jump back) and loops whose last compare jumps back to
 // their head, their bodies runs of statements (lines, x := x + literal, x := y + z,
 // compares of a word with a constant and their jumps out, back to the head or on, counts
-// up and down, loops inside them) and now and then an instruction that is none of these;
+// up and down, NUMBER assignments of sums, differences and products in both their forms,
+// loops inside them) and now and then an instruction that is none of these;
 // jumps from before a loop into its body; small and edge values, NULLs and mismatched
 // pairs, so that sums overflow and tests meet NULLs. Every backward jump is bounded by a
 // fuel pair past the locals (B+96) that no other instruction reaches: the fuel is counted
 // down before the jump (a loop's jump back, and now and then its head too), and its end
-// jumps out of the program, so every program ends.
+// jumps out of the program, so every program ends. The NUMBER variables lie past the fuel
+// (kLoopNumbers), each under a random constraint and given a random first value (NULL,
+// zero, infinity, damaged bytes among them), with a slot on the stack that the sums of the
+// second form go to; now and then an integer variable's pair is taken as a NUMBER slot,
+// its words as a slot's and its value in the variables after it (never past the fuel).
 std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t> *constants)
 {
     Assembler a;
@@ -581,11 +604,26 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
     for (int k = 0; k < 6; ++k)
         words.push_back(a.constant(value()));
     const auto word = [&]() { return words[rng() % words.size()]; };
-    a.enter(kLocals + 8, kStack);
+    std::vector<uint32_t> numbers;
+    for (int k = 0; k < 6; ++k)
+        numbers.push_back(a.constant_bytes(random_number(rng)));
+    numbers.push_back(a.constant_bytes(number_bytes("12.34")));
+    const auto number_constant = [&]() { return numbers[rng() % numbers.size()]; };
+    const auto constraint = [&rng]() -> int32_t {
+        static const int32_t kConstraints[] = {0, 0, 0, 0, 0, numdate::evn_constraint(6, 2),
+                                               numdate::evn_constraint(3, 0), -1};
+        return kConstraints[rng() % 8];
+    };
+    a.enter(kLoopLocals, kStack);
     for (uint32_t off = FRAME_SIZE; off + 8 <= kLocals; off += 8) {
         a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(word()).op(QOP_STORE).u8(106).u8(off + 4);
         a.push_word(rng() % 8 == 0 ? 1 : 0).op(QOP_STORE).u8(106).u8(off);
     }
+    for (uint32_t slot : kLoopNumbers) {
+        a.push_word(constraint()).op(QOP_INIT_NUMBER).u8(106).u8(slot);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(number_constant()).op(QOP_STORE_NUMBER).u8(106).u8(slot);
+    }
+    a.push_word(32).op(QOP_RESERVE).push_word(constraint()).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
     // Fuel for a few hundred backward jumps, now and then for a few only.
     a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(rng() % 4 ? 300 : static_cast<int32_t>(rng() % 4)));
     a.op(QOP_STORE).u8(106).u8(kFuel + 4).push_word(0).op(QOP_STORE).u8(106).u8(kFuel);
@@ -593,6 +631,24 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
     // word of another as its indicator.
     const auto variable = [&rng]() -> uint8_t { return static_cast<uint8_t>(FRAME_SIZE + 8 * (rng() % 8)); };
     const auto indicator = [&](uint8_t v) -> uint8_t { return rng() % 8 ? v : static_cast<uint8_t>(variable() + 4 * (rng() % 2)); };
+    const auto number_slot = [&rng]() -> uint8_t {
+        if (rng() % 16 == 0)
+            return static_cast<uint8_t>(FRAME_SIZE + 8 * (rng() % 5));
+        return static_cast<uint8_t>(kLoopNumbers[rng() % 2]);
+    };
+    const auto number_operand = [&]() {
+        if (rng() % 2) {
+            a.op(rng() % 4 ? QOP_STORAGE_NUMBER : QOP_STORAGE_TEXT).u8(106).u8(number_slot());
+            return;
+        }
+        const uint32_t at = number_constant();
+        if (at < 256 && rng() % 2)
+            a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(at));
+        else
+            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(at);
+    };
+    static const uint8_t kArithmetic[] = {QOP_NUM_ADD, QOP_NUM_ADD, QOP_NUM_ADD, QOP_NUM_SUB,
+                                          QOP_NUM_SUB, QOP_NUM_MUL, QOP_NUM_MUL, QOP_NUM_DIV};
     static const uint8_t sums[] = {QOP_ADD_L, QOP_SUB_L, QOP_ADD_W, QOP_SUB_W};
     static const uint8_t stores[] = {QOP_STORE, QOP_STORE + 3, QOP_STORE_WORD};
     // Conditional jumps: by condition (greater, equal, less, and their unions), strict or not.
@@ -664,7 +720,7 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
         for (int n = 0; n < statements; ++n) {
             if (entered && n == entry)
                 a.label(into);
-            switch (rng() % 16) {
+            switch (rng() % 18) {
             case 0:
             case 1:
                 a.line(rng() % 65536);
@@ -718,6 +774,21 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
                     a.op(QOP_LOAD).u8(106).u8(variable()).op(QOP_PUSH_ZERO).op(QOP_DROP).op(QOP_DROP);
                 else
                     a.op(QOP_NOP);
+                break;
+            case 16:
+            case 17:
+                // s := x op y, through s's pair or through the slot on the stack.
+                if (rng() % 2) {
+                    a.op(QOP_SLOT_NUMBER).u8(106).u8(number_slot());
+                    number_operand();
+                    number_operand();
+                    a.op(kArithmetic[rng() % sizeof kArithmetic]).op(QOP_DROP).op(QOP_DROP);
+                } else {
+                    number_operand();
+                    number_operand();
+                    a.op(kArithmetic[rng() % sizeof kArithmetic]);
+                    a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(number_slot());
+                }
                 break;
             default:
                 // A jump back out of the loop, to before it.
@@ -796,8 +867,9 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
         std::vector<uint8_t> constants;
         const std::vector<uint8_t> code = random_loop_program(rng, &constants);
         const bool hooked = rng() % 4 == 0;
-        const Outcome fast = run(code, constants, false, {}, kLocals + 8, hooked);
-        const Outcome general = run(code, constants, true, {}, kLocals + 8, hooked);
+        const std::vector<uint32_t> numbers(std::begin(kLoopNumbers), std::end(kLoopNumbers));
+        const Outcome fast = run(code, constants, false, numbers, kLoopLocals, hooked);
+        const Outcome general = run(code, constants, true, numbers, kLoopLocals, hooked);
         ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", check "
                                      << fast.check << "/" << general.check << ", ip " << fast.ip << "/"
@@ -812,7 +884,7 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
 // s := s + 1) and hand-built code (s := s + i while i <= limit) make them, against the
 // general path at every way they can stop: the end, no round at all, a sum or the counter
 // overflowing part way, a NULL sum or bound, a statement hook (that sets the interrupt word
-// at every third line) and a long run.
+// at every third line) and a long run; then the NUMBER loop.
 TEST(FastPath, LoopsStopWhereTheInstructionsWould)
 {
     struct Case {
@@ -884,6 +956,83 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises) << "case " << n;
         ++n;
     }
+
+    // The NUMBER loop, s := s op k while i <= bound (s at B+64 under a constraint, the slot
+    // on the stack under its own), at its ways to stop: the end, a NULL s, a constrained s
+    // or stack slot, storage made at the first store, a sum that is zero part way, a
+    // product that grows to infinity, s too long for NUMBER(3), the counter overflowing, a
+    // statement hook at a line of the body.
+    struct NumberCase {
+        bool through_pair, raises;
+        uint8_t op;
+        const char *s, *k;
+        int32_t i, bound;
+        int32_t s_constraint = 0, stack_constraint = 0;
+        bool hooked = false, constant8 = false;
+    };
+    const int32_t money = numdate::evn_constraint(6, 2), small = numdate::evn_constraint(3, 0);
+    const NumberCase number_cases[] = {
+        {false, false, QOP_NUM_ADD, "0", "12.34", 1, 200},
+        {true, false, QOP_NUM_ADD, "0", "12.34", 1, 200},
+        {true, false, QOP_NUM_SUB, "1000.5", "0.01", 5, 4},
+        {false, false, QOP_NUM_ADD, nullptr, "12.34", 1, 50},
+        {true, false, QOP_NUM_ADD, "1", nullptr, 1, 50},
+        {false, false, QOP_NUM_ADD, "0", "12.34", 1, 50, money},
+        {true, false, QOP_NUM_ADD, "0", "12.34", 1, 50, -1},
+        {false, false, QOP_NUM_ADD, "0", "12.34", 1, 50, 0, money},
+        {false, false, QOP_NUM_ADD, "-37.02", "12.34", 1, 50},
+        {true, false, QOP_NUM_SUB, "37.02", "12.34", 1, 50, 0, 0, false, true},
+        {false, false, QOP_NUM_MUL, "7", "99999999999999999999", 1, 50},
+        {true, false, QOP_NUM_MUL, "-7", "99999999999999999999", 1, 50},
+        {false, true, QOP_NUM_ADD, "0", "12.34", 1, 200, small},
+        {false, true, QOP_NUM_ADD, "0", "12.34", INT32_MAX - 3, INT32_MAX},
+        {false, false, QOP_NUM_ADD, "0", "12.34", 1, 50, 0, 0, true},
+        {true, false, QOP_NUM_MUL, "1.5", "1.01", 1, 50, 0, 0, true, true},
+    };
+    n = 0;
+    for (const NumberCase &c : number_cases) {
+        Assembler a;
+        const uint32_t s_at = 64, i_at = 48;
+        const uint32_t s_value = a.constant_bytes(number_bytes(c.s)), k = a.constant_bytes(number_bytes(c.k));
+        a.enter(kLocals, kStack);
+        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.i)).op(QOP_STORE).u8(106).u8(i_at + 4);
+        a.push_word(0).op(QOP_STORE).u8(106).u8(i_at);
+        a.push_word(c.s_constraint).op(QOP_INIT_NUMBER).u8(106).u8(s_at);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(s_value).op(QOP_STORE_NUMBER).u8(106).u8(s_at);
+        a.push_word(32).op(QOP_RESERVE).push_word(c.stack_constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+        for (int line = 0; line < 3; ++line)
+            a.line(1 + line);
+        a.label("loop");
+        if (c.hooked)
+            a.line(2);
+        if (c.through_pair)
+            a.op(QOP_SLOT_NUMBER).u8(106).u8(s_at);
+        a.op(QOP_STORAGE_NUMBER).u8(106).u8(s_at);
+        if (c.constant8)
+            a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(k));
+        else
+            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(k);
+        a.op(c.op);
+        if (c.through_pair)
+            a.op(QOP_DROP).op(QOP_DROP);
+        else
+            a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(s_at);
+        a.op(QOP_INC_L).u8(106).u8(i_at);
+        a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_PUSH_ZERO);
+        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.bound)).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+        a.op(QOP_JUMP_STRICT16 + 6).rel16("loop");  // while i <= bound
+        for (int pad = 0; pad < 16; ++pad)
+            a.op(QOP_NOP);
+        a.op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {s_at}, kLocals, c.hooked);
+        const Outcome general = run(code, a.constants, true, {s_at}, kLocals, c.hooked);
+        EXPECT_TRUE(fast == general) << "NUMBER case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", ip "
+                                     << fast.ip << "/" << general.ip;
+        EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises) << "NUMBER case " << n;
+        ++n;
+    }
 }
 
 // NUMBER assignments in the two forms compiled code gives them (through the variable's
@@ -897,18 +1046,7 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
 // past a slot or that has too little stack below it for the pushes).
 TEST(FastPath, NumberAssignmentsAgreeWithTheGeneralPath)
 {
-    const auto number = [](const char *text) {
-        std::vector<uint8_t> v(3 + 21, 0);
-        if (!text) {
-            v[0] = v[1] = 0xFF;
-            v[2] = 1;
-            v[3] = 0x80;
-        } else {
-            numdate::evnchn(text, v.data() + 2, 22);
-        }
-        v.resize(3u + v[2]);
-        return v;
-    };
+    const auto number = number_bytes;
     enum Operand { S, OTHER, CONSTANT16, CONSTANT8 };
     struct Case {
         bool through_pair;
