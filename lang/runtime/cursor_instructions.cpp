@@ -197,7 +197,7 @@ void add_list(machine &mc, statement_cursor *c, bool define)
 // The rows-processed word of the connection's status record.
 uint32_t rows_processed(machine &mc)
 {
-    auto *status = static_cast<const uint8_t *>(mc.ops->status(mc.s, mc.s->host, mc.er->database[0]));
+    auto *status = static_cast<const uint8_t *>(host_entry(mc.s, mc.ops->status)(mc.s, mc.s->host, mc.er->database[0]));
     uint32_t rows = 0;
     if (status)
         std::memcpy(&rows, status, 4);

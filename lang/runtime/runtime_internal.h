@@ -304,6 +304,15 @@ enum : int32_t { QRO_BUILTIN_COUNT = 96 };
 extern const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1];
 // Entry 50 reads a host variable as a NUMBER; the machine does that entry itself.
 enum : int32_t { QRO_BUILTIN_READ_NUMBER = 50 };
+// An entry of the host's operations table that a program's statement reaches: a host that
+// left it out ends the run in the check for a missing host entry, not in a call through null.
+template <class Entry> Entry host_entry(runtime_session *s, Entry entry)
+{
+    if (!entry)
+        pppjmp(s, 52109);
+    return entry;
+}
+
 namespace qro_builtins {
 // The host variable `number` read as a NUMBER value (length byte first) or NULL, as entry 50
 // reads it: 0, or the status for the pending word; raises what the entry raises.

@@ -110,10 +110,10 @@ void evc_error_text(execution_record *er, qaddr slot, int32_t code, int32_t *sta
     } else {
         runtime_session *s = er->session;
         const system_operations_table *ops = s->globals->ops;
-        uint32_t connection = ops->current_connection(s, s->host);
-        auto *area = static_cast<uint8_t *>(ops->status(s, s->host, connection));
+        uint32_t connection = host_entry(s, ops->current_connection)(s, s->host);
+        auto *area = static_cast<uint8_t *>(host_entry(s, ops->status)(s, s->host, connection));
         std::memcpy(area + 4, &code, sizeof code);
-        int32_t n = ops->error_text(s, s->host, connection, buffer, sizeof buffer) - 1;
+        int32_t n = host_entry(s, ops->error_text)(s, s->host, connection, buffer, sizeof buffer) - 1;
         length = n < 0 ? 0 : static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
         if (length && buffer[length - 1] == '\n')
             --length;

@@ -95,7 +95,7 @@ int32_t read_host_value(execution_record *er, int32_t number, int32_t kind, host
     v->d = describe(er, number, kind);
     void *value = nullptr;
     int16_t *indicator = nullptr;
-    s->globals->ops->read_variable(s, s->host, number, &value, &v->length, &indicator);
+    host_entry(s, s->globals->ops->read_variable)(s, s->host, number, &value, &v->length, &indicator);
     v->bytes = static_cast<const uint8_t *>(value);
     v->null = indicator && *indicator != 0;
     return fits_description(v->d, value, v->length, v->null) ? 0 : kValueError;
@@ -162,7 +162,7 @@ void write_variable(execution_record *er, qaddr p, int32_t kind)
             if (ops->checked_write_variable(s, s->host, variable, value, length, indicator))
                 er->pending = kValueError;
         } else {
-            ops->write_variable(s, s->host, variable, value, length, indicator);
+            host_entry(s, ops->write_variable)(s, s->host, variable, value, length, indicator);
         }
     };
     // Character and number values: the cell addresses the storage, or the storage follows.
@@ -281,7 +281,7 @@ void blt_write_text(execution_record *er, qaddr p) { write_variable(er, p, 1); }
 void blt_write_number(execution_record *er, qaddr p) { write_variable(er, p, 2); }
 void blt_write_date(execution_record *er, qaddr p) { write_variable(er, p, 12); }
 
-static uint32_t connection_of(runtime_session *s) { return s->globals->ops->current_connection(s, s->host); }
+static uint32_t connection_of(runtime_session *s) { return host_entry(s, s->globals->ops->current_connection)(s, s->host); }
 
 void blt_plzopn(execution_record *er, qaddr p)
 {
@@ -290,9 +290,9 @@ void blt_plzopn(execution_record *er, qaddr p)
     const system_operations_table *ops = s->globals->ops;
     uint32_t cursor = 0;
     // 1000: the database has no cursor left; closing one cached cursor may free one.
-    int32_t status = ops->open_cursor(s, s->host, connection_of(s), &cursor);
+    int32_t status = host_entry(s, ops->open_cursor)(s, s->host, connection_of(s), &cursor);
     if (status == 1000 && cuh_close_cached(er))
-        status = ops->open_cursor(s, s->host, connection_of(s), &cursor);
+        status = host_entry(s, ops->open_cursor)(s, s->host, connection_of(s), &cursor);
     if (status == 0) {
         a.set_integer(0, static_cast<int32_t>(cursor));
         a.set_integer(2, std::nullopt);
@@ -311,7 +311,7 @@ void blt_plzosq(execution_record *er, qaddr p)
     runtime_session *s = er->session;
     auto statement = a.chars(2);
     std::string_view sql = statement ? *statement : std::string_view();
-    set_host_result(a, 3, s->globals->ops->parse(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)), sql.data(),
+    set_host_result(a, 3, host_entry(s, s->globals->ops->parse)(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)), sql.data(),
                                                  static_cast<int32_t>(sql.size())));
 }
 
@@ -320,7 +320,7 @@ void blt_plzexe(execution_record *er, qaddr p)
     cells a(er, p);
     runtime_session *s = er->session;
     // The statement cell goes to the host as the word it is.
-    set_host_result(a, 6, s->globals->ops->execute(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)),
+    set_host_result(a, 6, host_entry(s, s->globals->ops->execute)(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)),
                                                    reinterpret_cast<void *>(static_cast<uintptr_t>(static_cast<uint32_t>(a.word(2)))),
                                                    a.word(5)));
 }
@@ -329,7 +329,7 @@ void blt_plzcls(execution_record *er, qaddr p)
 {
     cells a(er, p);
     runtime_session *s = er->session;
-    set_host_result(a, 2, s->globals->ops->close_cursor(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1))));
+    set_host_result(a, 2, host_entry(s, s->globals->ops->close_cursor)(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1))));
 }
 
 namespace {
@@ -341,14 +341,14 @@ void run_transaction_statement(execution_record *er, std::string_view sql)
     runtime_session *s = er->session;
     const system_operations_table *ops = s->globals->ops;
     uint32_t connection = connection_of(s), cursor = 0;
-    int32_t status = ops->open_cursor(s, s->host, connection, &cursor);
+    int32_t status = host_entry(s, ops->open_cursor)(s, s->host, connection, &cursor);
     if (status == 1000 && cuh_close_cached(er))
-        status = ops->open_cursor(s, s->host, connection, &cursor);
+        status = host_entry(s, ops->open_cursor)(s, s->host, connection, &cursor);
     if (status == 0) {
-        status = ops->parse(s, s->host, connection, cursor, sql.data(), static_cast<int32_t>(sql.size()));
+        status = host_entry(s, ops->parse)(s, s->host, connection, cursor, sql.data(), static_cast<int32_t>(sql.size()));
         if (status == 0)
-            status = ops->execute(s, s->host, connection, cursor, nullptr, 0);
-        int32_t closed = ops->close_cursor(s, s->host, connection, cursor);
+            status = host_entry(s, ops->execute)(s, s->host, connection, cursor, nullptr, 0);
+        int32_t closed = host_entry(s, ops->close_cursor)(s, s->host, connection, cursor);
         if (status == 0)
             status = closed;
     }

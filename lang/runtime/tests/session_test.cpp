@@ -296,6 +296,24 @@ TEST(BuiltinCalls, MissingEntries)
     }
 }
 
+// A host without the database entries: a program's own cursor calls (open, parse, execute,
+// close) end the run in the check for a missing host entry, never in a call through null.
+TEST(BuiltinCalls, CursorCallsOnAHostWithoutDatabaseEntriesEndInTheCheck)
+{
+    for (int32_t number : {55, 56, 57, 58}) {
+        SCOPED_TRACE(number);
+        RuntimeSession rs;
+        ASSERT_EQ(rs.host.ops.open_cursor, nullptr);
+        std::vector<uint8_t> constants;
+        library_unit *u = rs.unit("T", call_host(1, 2, 0x10000 - number, &constants), {0}, constants);
+        execution_record *er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+        EXPECT_EQ(peirrc(rs.s, er), 1);
+        EXPECT_EQ(rs.s->check, 52109);
+        peidcs(rs.s, er);
+    }
+}
+
 // Host variables for entry 50 by number: type code, maximum and bytes.
 struct HostVariable {
     int32_t code, maximum;
