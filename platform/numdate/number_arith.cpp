@@ -14,7 +14,9 @@
 //
 // evnadd and evnmul first try the fast path at the end of this file, which reads and
 // writes the stored bytes directly for the common finite values and hands everything
-// else to evnadd_general and evnmul_general (the general path above).
+// else to evnadd_general and evnmul_general (the general path above). evnadd_short is the
+// fast path's sum of short positive values alone, for the interpreter's loops, which read
+// their operands where they lie and take anything it leaves to evnadd.
 #include "number_work.h"
 
 #include <algorithm>
@@ -823,41 +825,78 @@ template <RowForm kForm>
 // A positive value stored in 3 to 8 bytes (len, 2..7, read by the caller) as the row of
 // read_row<kShortRow>(): the exponent in the top byte, then the digits. With the sign known
 // there is no mask to make and no terminator to test, and the bytes past the last digit
-// come out of the load as zeros, which are made 1s so that they give 0 digits.
-inline bool read_positive(const uint8_t *v, unsigned len, uint64_t &row)
+// are made 1s so that they give 0 digits. stored is the value's first eight bytes as a
+// big-endian word, its length byte on top; bytes past its last one may be anything.
+inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
 {
-    const uint64_t d = ((load_be(v, int(len) + 1) << 8) | (kOnes & ~kTopBytes[len])) - (kOnes & kBelowTop);
+    const uint64_t d = (((stored << 8) & kTopBytes[len]) | (kOnes & ~kTopBytes[len])) - (kOnes & kBelowTop);
     row = d ^ (uint64_t{1} << 63);
     return !((d | (d + kOnes * (127 - 99))) & kHighBits & kBelowTop) & (static_cast<uint8_t>(d >> 48) != 0);
 }
 
-// The sum of two positive short values: money and counts summed, the case the sign logic
-// of add_fast() costs most in. The larger exponent goes first, exchanged by mask; the
-// result, one word of at most eight digits, needs no round, and being positive and above
-// zero needs neither the cancellation nor the sign of a difference. Whatever else goes to
-// the general path, as from add_stored().
+// The sum of two positive short values read as rows (read_positive; la and lb their
+// lengths): money and counts summed, the case the sign logic of add_fast() costs most in.
+// The larger exponent goes first, exchanged by mask; the result, one word of at most eight
+// digits (sum, digit 0 its carry digit at working exponent exp), needs no round, and being
+// positive and above zero needs neither the cancellation nor the sign of a difference.
+// False for a sum of more digits.
+[[gnu::always_inline]] inline bool sum_positive(uint64_t x, uint64_t y, unsigned la, unsigned lb, uint64_t &sum,
+                                                int &exp)
+{
+    const uint64_t swap = 0 - uint64_t{x < y};
+    const uint64_t t = (x ^ y) & swap;
+    const uint64_t big = x ^ t, small = y ^ t;
+    const int big_exp = static_cast<int>(big >> 56), offset = big_exp - static_cast<int>(small >> 56);
+    // The smaller one's digits: its length less the length byte and the exponent.
+    const int small_n = static_cast<int>(lb ^ ((la ^ lb) & static_cast<unsigned>(swap))) - 1;
+    if (offset + small_n > 7)
+        return false;
+    // The carry digit of big is 0 and takes 156 + 1 at most: no carry leaves the word.
+    const uint64_t s = (big & kBelowTop) + kOnes * 156 + ((small & kBelowTop) >> (8 * offset));
+    sum = s - ((s >> 7) & kOnes) * 156;
+    exp = big_exp + 1;
+    return true;
+}
+
+// The sum of two positive short values stored in buffers that may end right after their
+// last bytes, so each is read by its length. Whatever else goes to the general path, as
+// from add_stored().
 [[gnu::noinline]] void add_positive(const uint8_t *a, const uint8_t *b, uint8_t *out, unsigned la,
                                     unsigned lb)
 {
-    uint64_t x, y;
-    if (read_positive(a, la, x) & read_positive(b, lb, y)) {
-        const uint64_t swap = 0 - uint64_t{x < y};
-        const uint64_t t = (x ^ y) & swap;
-        const uint64_t big = x ^ t, small = y ^ t;
-        const int big_exp = static_cast<int>(big >> 56), offset = big_exp - static_cast<int>(small >> 56);
-        // The smaller one's digits: its length less the length byte and the exponent.
-        const int small_n = static_cast<int>(lb ^ ((la ^ lb) & static_cast<unsigned>(swap))) - 1;
-        if (offset + small_n <= 7) {
-            // The carry digit of big is 0 and takes 156 + 1 at most: no carry leaves the word.
-            const uint64_t s = (big & kBelowTop) + kOnes * 156 + ((small & kBelowTop) >> (8 * offset));
-            if (write_fast(s - ((s >> 7) & kOnes) * 156, 0, 0, big_exp + 1, false, out))
-                return;
-        }
-    }
+    uint64_t x, y, sum;
+    int exp;
+    if ((read_positive(load_be(a, int(la) + 1), la, x) & read_positive(load_be(b, int(lb) + 1), lb, y)) &&
+        sum_positive(x, y, la, lb, sum, exp) && write_fast(sum, 0, 0, exp, false, out))
+        return;
     evnadd_general(a, b, out, 0);
 }
 
 } // namespace
+
+evn_short_value evnadd_short(const uint8_t *a, const uint8_t *b)
+{
+    // Both read as whole words: the caller keeps eight bytes at each.
+    const uint64_t sa = load_be(a, 8), sb = load_be(b, 8);
+    const unsigned la = static_cast<unsigned>(sa >> 56), lb = static_cast<unsigned>(sb >> 56);
+    // Both stored in 3 to 8 bytes and positive, as evnadd picks add_positive.
+    if (((la - 2) | (lb - 2)) > 5 || !((sa & sb) >> 48 & 0x80))
+        return {0, 0};
+    uint64_t x, y, sum;
+    int exp;
+    if (!(read_positive(sa, la, x) & read_positive(sb, lb, y)) || !sum_positive(x, y, la, lb, sum, exp))
+        return {0, 0};
+    // The row as write_fast() writes a positive one of one word, which has no round to
+    // make: normalised, trailing zeros dropped, digits stored as d + 1.
+    const int lead = __builtin_clzll(sum) & ~7;
+    const uint64_t g = sum << lead;
+    exp -= lead >> 3;
+    if ((exp < 1) | (exp > 127))
+        return {0, 0};
+    const unsigned n = 8 - (__builtin_ctzll(g) >> 3);
+    const uint64_t digits = __builtin_bswap64(g + kOnes);
+    return {(n + 1) | uint64_t(exp | 0x80) << 8 | digits << 16, digits >> 48};
+}
 
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {

@@ -45,6 +45,18 @@ void evn_set_infinity(uint8_t *out, bool negative);
 // infinity, past the bottom zero.
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags = 0);
 void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out);
+// A value of at most 16 stored bytes in two words, its bytes as they lie in memory from
+// the length byte on: byte k is bits 8k..8k+7 of lo (k < 8) or of hi (k - 8); the words'
+// bytes past the value are no part of it.
+struct evn_short_value {
+    uint64_t lo, hi;
+};
+// a + b where both are positive values stored in 3 to 8 bytes and the sum has at most
+// eight digits (money and counts), the bytes evnadd writes for it; lo 0 for anything else,
+// which the caller adds by evnadd. For a caller that adds values where they lie, in
+// storage of eight bytes at least: eight bytes are read at each of a and b whatever their
+// lengths.
+evn_short_value evnadd_short(const uint8_t *a, const uint8_t *b);
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out);
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out); // EVN_DIVIDE_BY_ZERO, out untouched
 // Order of two values: -1, 0 or 1 (the stored bytes compare as unsigned strings).

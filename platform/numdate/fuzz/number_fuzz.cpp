@@ -1,6 +1,7 @@
 // Fuzz target: decimal text to NUMBER, and stored NUMBER bytes from outside (any length
 // byte, any digits) through arithmetic, storing and the default text form. Add, subtract
-// and multiply must give the general path's bytes on every input.
+// and multiply must give the general path's bytes on every input, and the short sum the
+// add's wherever it takes a pair.
 #include "number_work.h"
 
 #include <algorithm>
@@ -37,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             evnadd(x, y, fast, flags);
             evnadd_general(x, y, general, flags);
             if (std::memcmp(fast, general, sizeof fast) != 0)
+                __builtin_trap();
+        }
+        // The short sum, where it takes the pair, gives the add's bytes.
+        const evn_short_value sum = evnadd_short(x, y);
+        if (sum.lo) {
+            uint8_t got[16];
+            std::memcpy(got, &sum.lo, 8);
+            std::memcpy(got + 8, &sum.hi, 8);
+            evnadd(x, y, fast);
+            if (fast[0] > 15 || std::memcmp(got, fast, fast[0] + 1u) != 0)
                 __builtin_trap();
         }
         evnmul(x, y, fast);

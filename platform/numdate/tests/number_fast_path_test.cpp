@@ -529,3 +529,83 @@ TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
         EXPECT_EQ(text(got.data()), c.result) << c.a << " " << c.op << " " << c.b;
     }
 }
+
+// The short sum that loops call with their operands where they lie: on the random pairs
+// and on pairs of money and counts, each operand followed by bytes that are no part of it,
+// it gives evnadd's bytes for every sum it takes, and takes most sums of money; the edges
+// it must leave (more digits, too far apart, past the top of the range, a negative, zero)
+// are left to evnadd.
+TEST(NumberFastPath, ShortSumGivesTheAddsBytes)
+{
+    Operands gen(20261220);
+    std::mt19937_64 rng(20261220);
+    int failures = 0;
+    long taken = 0, money = 0, money_taken = 0;
+    const auto check = [&](const Value &a, const Value &b) {
+        // Eight bytes at each operand at least, those past it anything.
+        uint8_t x[24], y[24];
+        for (size_t k = 0; k < sizeof x; ++k)
+            x[k] = static_cast<uint8_t>(rng()), y[k] = static_cast<uint8_t>(rng());
+        std::memcpy(x, a.data(), std::min<size_t>(a[0] + 1u, a.size()));
+        std::memcpy(y, b.data(), std::min<size_t>(b[0] + 1u, b.size()));
+        const evn_short_value sum = evnadd_short(x, y);
+        if (!sum.lo)
+            return false;
+        Value want;
+        evnadd(a.data(), b.data(), want.data());
+        uint8_t got[16];
+        std::memcpy(got, &sum.lo, 8);
+        std::memcpy(got + 8, &sum.hi, 8);
+        if ((want[0] > 15 || std::memcmp(got, want.data(), want[0] + 1u) != 0) && ++failures <= 20)
+            ADD_FAILURE() << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size()) << "\n short "
+                          << hex(got, 16) << "\n add   " << hex(want.data(), want.size());
+        return true;
+    };
+    const long pairs = pairs_to_run();
+    Value a, b;
+    for (long i = 0; i < pairs && failures < 20; ++i) {
+        gen.pair(a, b);
+        taken += check(a, b);
+        // Money of up to six figures and counts, now and then of more.
+        char text[2][32];
+        for (auto &t : text) {
+            const unsigned whole = static_cast<unsigned>(rng() % (rng() % 8 ? 1000000 : 4000000000u));
+            if (rng() % 4)
+                std::snprintf(t, sizeof t, "%u.%02u", whole, static_cast<unsigned>(rng() % 100));
+            else
+                std::snprintf(t, sizeof t, "%u", whole);
+        }
+        size_t consumed = 0;
+        if (evn_from_text(text[0], std::strlen(text[0]), a.data(), &consumed) != EVN_OK ||
+            evn_from_text(text[1], std::strlen(text[1]), b.data(), &consumed) != EVN_OK)
+            continue;
+        ++money;
+        money_taken += check(a, b);
+    }
+    std::printf("%ld of %ld pairs and %ld of %ld sums of money taken\n", taken, pairs, money_taken, money);
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(money_taken, money / 2);
+
+    struct Edge {
+        const char *a, *b;
+        bool taken;
+    };
+    const Edge edges[] = {
+        {"12.34", "0.01", true},
+        {"99.99", "0.01", true},              // a carry out of the first digit
+        {"999999999999", "1", true},          // a carry through every digit
+        {"99999999999999.99", "0.01", false}, // eight digits, stored in ten bytes
+        {"1234567.89", "0.00000001", false},  // too far apart for one word
+        {"9E125", "9E125", false},            // past the top of the range
+        {"-12.34", "12.34", false},
+        {"12.34", "-0.01", false},
+        {"0", "12.34", false},
+    };
+    for (const Edge &e : edges) {
+        size_t consumed = 0;
+        ASSERT_EQ(evn_from_text(e.a, std::strlen(e.a), a.data(), &consumed), EVN_OK) << e.a;
+        ASSERT_EQ(evn_from_text(e.b, std::strlen(e.b), b.data(), &consumed), EVN_OK) << e.b;
+        EXPECT_EQ(check(a, b), e.taken) << e.a << " + " << e.b;
+    }
+    EXPECT_EQ(failures, 0);
+}
