@@ -1658,6 +1658,41 @@ struct number_place {
     bool through_pair;
 };
 
+// The words a NUMBER assignment's instructions push, written below the stack's top t (the
+// machine address t_ref) where they leave them.
+[[gnu::always_inline]] inline void put_number_pushes(bool through_pair, int32_t s_ref, int32_t right_ref,
+                                                     int32_t left_ref, uint8_t *t, int32_t t_ref)
+{
+    if (through_pair) {
+        put32(t - 4, s_ref);
+        put32(t - 8, 0);
+        put32(t - 12, right_ref);
+        put32(t - 16, left_ref);
+    } else {
+        put32(t - 4, static_cast<int32_t>(t_ref + SLOT_OWN));
+        put32(t - 8, left_ref);
+    }
+}
+
+// A short value (numdate::evnadd_short's) stored with the indicator of a value (two 0
+// bytes) before it at to: its 3 + length bytes and nothing past them, as the indicator's
+// store and copy_value() leave them, in two stores that overlap.
+[[gnu::always_inline]] inline void put_short_value(uint8_t *to, numdate::evn_short_value v)
+{
+    const uint64_t head = v.lo << 16, rest = v.hi << 16 | v.lo >> 48;
+    const unsigned bytes = 3 + static_cast<unsigned>(v.lo & 0xFF);  // 5 to 12
+    if (bytes >= 8) {
+        const unsigned k = bytes - 8;
+        const uint64_t tail = head >> (8 * k) | (rest << 1) << (63 - 8 * k);
+        std::memcpy(to + k, &tail, 8);
+        std::memcpy(to, &head, 8);
+    } else {
+        const uint32_t tail = static_cast<uint32_t>(head >> (8 * (bytes - 4))), first = static_cast<uint32_t>(head);
+        std::memcpy(to + bytes - 4, &tail, 4);
+        std::memcpy(to, &first, 4);
+    }
+}
+
 // Does the assignment where its operands and s keep their values in their own storage and
 // are under no constraint, the words pushed written below the stack's top t (the machine
 // address t_ref) and, in the second form, the sum written into the slot at t first; false
@@ -1693,14 +1728,8 @@ struct number_place {
         numdate::evnmul(x + 2, y + 2, result);
     if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
         return false;
-    if (n.through_pair) {
-        put32(t - 4, n.s_ref);
-        put32(t - 8, 0);
-        put32(t - 12, n.right_ref);
-        put32(t - 16, n.left_ref);
-    } else {
-        put32(t - 4, static_cast<int32_t>(t_ref + SLOT_OWN));
-        put32(t - 8, n.left_ref);
+    put_number_pushes(n.through_pair, n.s_ref, n.right_ref, n.left_ref, t, t_ref);
+    if (!n.through_pair) {
         uint8_t *const to = t + SLOT_OWN;
         to[0] = to[1] = 0;
         copy_value(to + 2, result);
@@ -1708,6 +1737,39 @@ struct number_place {
     uint8_t *const s_to = n.s_words + SLOT_OWN;
     s_to[0] = s_to[1] = 0;
     copy_value(s_to + 2, result);
+    return true;
+}
+
+// The sum of a loop's NUMBER step (its operands' words found by find_number_place) by
+// evnadd_short, under the tests of number_in_place_at: false, with nothing written, for
+// anything evnadd_short does not add, which number_in_place_at then does. The step's
+// constants have eight bytes open to reads after their indicators (short_sum), and so do
+// the slots' own storage in the frame (kOperandReach); evnadd_short adds only values of up
+// to eight bytes, which end by then.
+template <bool kThroughPair>
+[[gnu::always_inline]] inline bool number_short_sum_at(const qrt_loop_step &o, uint8_t *t, int32_t t_ref)
+{
+    const uint8_t *const y = o.right_constant ? o.b : o.b + SLOT_OWN;
+    const uint8_t *const x = o.left_constant ? o.c : o.c + SLOT_OWN;
+    if ((!o.right_constant && get32(o.b + SLOT_STORAGE)) || (!o.left_constant && get32(o.c + SLOT_STORAGE)) ||
+        (get16(x) | get16(y)))
+        return false;
+    uint64_t words;
+    std::memcpy(&words, o.a, 8);
+    if (words)
+        return false;
+    if (!kThroughPair) {
+        std::memcpy(&words, t, 8);
+        if (words || t + SLOT_OWN + 3 + 21 > o.a)
+            return false;
+    }
+    const numdate::evn_short_value sum = numdate::evnadd_short(x + 2, y + 2);
+    if (!sum.lo)
+        return false;
+    put_number_pushes(kThroughPair, o.s_ref, o.right_ref, o.left_ref, t, t_ref);
+    if (!kThroughPair)
+        put_short_value(t + SLOT_OWN, sum);
+    put_short_value(o.a + SLOT_OWN, sum);
     return true;
 }
 
@@ -1779,6 +1841,8 @@ struct loop_machine {
     for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
         loop_op &o = steps[j];
         o.go = kinds[o.kind];
+        if (o.short_sum)
+            o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_short : &&number_stack_short;
         if (o.kind == LOOP_ADD_LITERAL)
             // A literal of 0 to 63 taken away overflows where its negative added does.
             o.step = subtracts(o.op) ? -o.literal : o.literal;
@@ -1865,6 +1929,15 @@ jump:
     }
     if (o == last)
         goto stop;
+    QRT_LOOP_NEXT();
+number_pair_short:
+    // A sum evnadd_short does not take is done as any other.
+    if (!number_short_sum_at<true>(*o, t, mc.top_at))
+        goto number_pair;
+    QRT_LOOP_NEXT();
+number_stack_short:
+    if (!number_short_sum_at<false>(*o, t, mc.top_at))
+        goto number_stack;
     QRT_LOOP_NEXT();
 number_pair:
     if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref, o->a,
@@ -2009,6 +2082,8 @@ bool machine::fast_next() const
         loop_runs = true;
         for (uint32_t j = 0; loop_runs && j < count; ++j) {
             loop_op &o = steps[j];
+            // run_loop() picks each step's code again from what is found here.
+            o.go = nullptr;
             const uint8_t *const at = q + o.at;
             switch (o.kind) {
             case LOOP_COMPARE_PAIRS:
@@ -2047,6 +2122,12 @@ bool machine::fast_next() const
                 o.right_ref = n.right_ref, o.left_ref = n.left_ref, o.s_ref = n.s_ref;
                 o.right_constant = n.right_constant, o.left_constant = n.left_constant;
                 o.op = n.op;
+                // A constant read by evnadd_short has its eight bytes in the area open to reads.
+                const auto at_hand = [&](const uint8_t *value, bool constant) {
+                    return !constant || (value && value + 2 + 8 <= le.constants + le.constants_room);
+                };
+                o.short_sum = n.op == QOP_NUM_ADD && at_hand(n.right, n.right_constant) &&
+                              at_hand(n.left, n.left_constant);
                 break;
             }
             default:

@@ -34,6 +34,7 @@ struct qrt_loop_step {
     // operands', s's own storage) and which operands are constants (b right, c left, a s).
     int32_t right_ref, left_ref, s_ref;
     bool right_constant, left_constant;
+    bool short_sum;  // a NUMBER sum whose operands lie with eight bytes at each (evnadd_short)
 };
 constexpr int kLoopSteps = 16;
 

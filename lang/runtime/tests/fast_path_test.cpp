@@ -337,8 +337,11 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 // each line it is called at and the frame it is called in, and sets the interrupt word at
 // every third; when the machine polls the word, the frame's locals as they are then are
 // noted (so where the poll came is seen) and the word cleared.
+// constants_apart: the constants in a block of their own that ends with them, so that the
+// sanitizer sees any read past the constant area.
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
-            const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false)
+            const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false,
+            bool constants_apart = false)
 {
     execution_record *er = nullptr;
     // The host zero-fills what it allocates: code may read the uncleared rest of a machine
@@ -376,6 +379,13 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
     });
     qrt_state(rs.s)->general_path_only = general_only;
     library_unit *u = rs.unit("D", code, {0}, constants);
+    const std::unique_ptr<uint8_t[]> apart(constants_apart ? new uint8_t[constants.size()] : nullptr);
+    if (apart)
+        qro_guarded(rs.s, 0, [&] {
+            std::memcpy(apart.get(), constants.data(), constants.size());
+            part_init_flat(rs.s, &u->constants, apart.get(), static_cast<uint32_t>(constants.size()), 0);
+            return 0;
+        });
     Outcome o;
     er = peiacs(rs.s);
     EXPECT_EQ(peiics(rs.s, er, u, 0), 0);
@@ -961,7 +971,8 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
     // on the stack under its own), at its ways to stop: the end, a NULL s, a constrained s
     // or stack slot, storage made at the first store, a sum that is zero part way, a
     // product that grows to infinity, s too long for NUMBER(3), the counter overflowing, a
-    // statement hook at a line of the body.
+    // statement hook at a line of the body, k at the end of the constant area, a sum that
+    // outgrows the short sum, a NULL s that keeps the digits of its last value.
     struct NumberCase {
         bool through_pair, raises;
         uint8_t op;
@@ -969,6 +980,8 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         int32_t i, bound;
         int32_t s_constraint = 0, stack_constraint = 0;
         bool hooked = false, constant8 = false;
+        bool constant_last = false;  // k the last bytes of the constant area
+        bool s_nulled = false;       // s given its value, then NULL over it (its digits kept)
     };
     const int32_t money = numdate::evn_constraint(6, 2), small = numdate::evn_constraint(3, 0);
     const NumberCase number_cases[] = {
@@ -988,17 +1001,32 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         {false, true, QOP_NUM_ADD, "0", "12.34", INT32_MAX - 3, INT32_MAX},
         {false, false, QOP_NUM_ADD, "0", "12.34", 1, 50, 0, 0, true},
         {true, false, QOP_NUM_MUL, "1.5", "1.01", 1, 50, 0, 0, true, true},
+        {false, false, QOP_NUM_ADD, "0", "12.34", 1, 50, 0, 0, false, false, true},
+        {true, false, QOP_NUM_ADD, "99.99", "0.01", 1, 50, 0, 0, false, false, true},
+        // Sums that grow past what the short sum takes part way: more digits, then the top
+        // of the range.
+        {false, false, QOP_NUM_ADD, "9999999999.99", "0.01", 1, 50},
+        {true, false, QOP_NUM_ADD, "9E125", "2E125", 1, 50},
+        {false, false, QOP_NUM_ADD, "12.34", "12.34", 1, 50, 0, 0, false, false, false, true},
+        {true, false, QOP_NUM_ADD, "12.34", "12.34", 1, 50, 0, 0, false, false, false, true},
     };
     n = 0;
     for (const NumberCase &c : number_cases) {
         Assembler a;
         const uint32_t s_at = 64, i_at = 48;
-        const uint32_t s_value = a.constant_bytes(number_bytes(c.s)), k = a.constant_bytes(number_bytes(c.k));
+        const uint32_t s_value = a.constant_bytes(number_bytes(c.s));
+        const uint32_t i_first = c.constant_last ? a.constant(c.i) : 0, bound = c.constant_last ? a.constant(c.bound) : 0;
+        const uint32_t k = a.constant_bytes(number_bytes(c.k));
         a.enter(kLocals, kStack);
-        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.i)).op(QOP_STORE).u8(106).u8(i_at + 4);
+        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(c.constant_last ? i_first : a.constant(c.i));
+        a.op(QOP_STORE).u8(106).u8(i_at + 4);
         a.push_word(0).op(QOP_STORE).u8(106).u8(i_at);
         a.push_word(c.s_constraint).op(QOP_INIT_NUMBER).u8(106).u8(s_at);
         a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(s_value).op(QOP_STORE_NUMBER).u8(106).u8(s_at);
+        if (c.s_nulled) {
+            const uint32_t null = a.constant_bytes(number_bytes(nullptr));
+            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(null).op(QOP_STORE_NUMBER).u8(106).u8(s_at);
+        }
         a.push_word(32).op(QOP_RESERVE).push_word(c.stack_constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
         for (int line = 0; line < 3; ++line)
             a.line(1 + line);
@@ -1019,14 +1047,15 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
             a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(s_at);
         a.op(QOP_INC_L).u8(106).u8(i_at);
         a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_PUSH_ZERO);
-        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.bound)).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+        a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(c.constant_last ? bound : a.constant(c.bound));
+        a.op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
         a.op(QOP_JUMP_STRICT16 + 6).rel16("loop");  // while i <= bound
         for (int pad = 0; pad < 16; ++pad)
             a.op(QOP_NOP);
         a.op(QOP_TO_HOST);
         const std::vector<uint8_t> code = a.finish();
-        const Outcome fast = run(code, a.constants, false, {s_at}, kLocals, c.hooked);
-        const Outcome general = run(code, a.constants, true, {s_at}, kLocals, c.hooked);
+        const Outcome fast = run(code, a.constants, false, {s_at}, kLocals, c.hooked, c.constant_last);
+        const Outcome general = run(code, a.constants, true, {s_at}, kLocals, c.hooked, c.constant_last);
         EXPECT_TRUE(fast == general) << "NUMBER case " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", ip "
                                      << fast.ip << "/" << general.ip;
