@@ -40,14 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (std::memcmp(fast, general, sizeof fast) != 0)
                 __builtin_trap();
         }
-        // The short sum, where it takes the pair, gives the add's bytes.
+        // The short sum, where it takes the pair, gives the add's bytes (in a buffer of its
+        // own: the products below must find the two buffers alike).
         const evn_short_value sum = evnadd_short(x, y);
         if (sum.lo) {
-            uint8_t got[16];
+            uint8_t got[16], want[EVN_VALUE_SIZE];
             std::memcpy(got, &sum.lo, 8);
             std::memcpy(got + 8, &sum.hi, 8);
-            evnadd(x, y, fast);
-            if (fast[0] > 15 || std::memcmp(got, fast, fast[0] + 1u) != 0)
+            evnadd(x, y, want);
+            if (want[0] > 15 || std::memcmp(got, want, want[0] + 1u) != 0)
                 __builtin_trap();
         }
         evnmul(x, y, fast);
