@@ -82,6 +82,9 @@ struct qrt_session_state {
         qaddr start = 0;
         uint32_t length = 0, read_only = 0, epoch = 0, entry = 0;
     } last_shapes;
+    // The host's readers of NUMBER variables by bind number (entry n - 1), asked for at a
+    // variable's first read and again whenever the host's generation word moved on.
+    std::vector<qro_number_reader> number_readers;
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
