@@ -519,6 +519,12 @@ qrt_next machine::call_builtin(int32_t number)
     }
     if (!handler)
         raise(QRO_PROGRAM_ERROR);
+    // A formula reads each of its fields on every run: a read the host's reader answers is
+    // done before the registers go back to the record.
+    if (number == -QRO_BUILTIN_READ_NUMBER && read_kept_number()) {
+        e = 0;
+        return qrt_next::dispatch;
+    }
     save();
     er->pending = 0;
     // An interface function of the host may assign OUT values and results through the
@@ -1928,6 +1934,37 @@ void machine::read_number_bind(qro_builtin_handler handler)
     }
     if (int32_t status = evnsto(er, null ? nullptr : value, slot, null, 1))
         er->pending = status;
+}
+
+bool machine::read_kept_number()
+{
+    // The bind number's cells and the result slot's words, then the value's room, all in the
+    // windows: the reader maps and unmaps nothing, so they stay where they are.
+    const uint8_t *const args = window_bytes(sp, 16);
+    if (!args)
+        return false;
+    int32_t words[4];
+    std::memcpy(words, args, sizeof words);
+    const qro_number_reader *reader = (words[0] & 0xFFFF) || words[2] != 0 ? nullptr
+                                                                          : qrt_kept_number_reader(state, words[1]);
+    const int32_t storage = words[2 + SLOT_STORAGE / 4];
+    uint8_t *const to = reader ? window_bytes(storage ? static_cast<qaddr>(storage) : sp + 8 + SLOT_OWN, 3 + 21)
+                               : nullptr;
+    uint8_t value[numdate::EVN_VALUE_SIZE];
+    bool null = false;
+    if (!to || reader->read(reader->handle, value, &null) != 0)
+        return false;
+    // As evnsto stores a NULL or a value in packed form into an unconstrained slot; any
+    // other value goes the entry's way, which stores it as evnsto would.
+    if (null) {
+        to[0] = to[1] = 0xFF;
+        return true;
+    }
+    if (!numdate::packed_form(value))
+        return false;
+    to[0] = to[1] = 0;
+    copy_value(to + 2, value);
+    return true;
 }
 
 uint8_t *machine::find_window_shapes()

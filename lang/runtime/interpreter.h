@@ -232,6 +232,10 @@ struct machine : machine_found {
     // Entry 50 (a host variable read as a NUMBER), its cells and result slot reached through
     // the windows where they lie in one; `handler` is the entry's, for the cases it does.
     void read_number_bind(qro_builtin_handler handler);
+    // The same read done by a reader the host gave for the variable, its value stored as it
+    // is into an unconstrained slot, all without the registers leaving the machine: whether
+    // it was (else nothing changed and the entry is called as any other).
+    bool read_kept_number();
     // The bytes at a when a window holds them all and is writable, else nullptr.
     [[gnu::always_inline]] uint8_t *window_bytes(qaddr a, uint32_t bytes)
     {
