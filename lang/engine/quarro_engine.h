@@ -19,13 +19,25 @@ struct symbol_table;
 struct bam_buffer;
 struct execution_record;
 
-// ---- The host's system operations table (41 places; empty places are null)
+// ---- The host's system operations table (42 places; empty places are null)
 
 struct qro_image_reader {
     const uint8_t *begin;   // first byte of the image
     const uint8_t *cursor;  // next byte to read
     const uint8_t *end;     // one past the last byte the caller vouches for (null: the
                             // image's own total-length word bounds it)
+};
+
+// A host variable whose NUMBER value the host keeps in place, read without describing and
+// reading it through the table each time: `read` copies the value, its length byte first, into
+// `value` (room for 22 bytes) or says it is null, and answers 0; any other answer sends this
+// read the general way. The reader holds while *generation keeps `generation_value`: the host
+// changes the word whenever the variable may stop being where, or what, it was.
+struct qro_number_reader {
+    int32_t (*read)(const void *handle, uint8_t *value, bool *null) = nullptr;
+    const void *handle = nullptr;
+    const uint32_t *generation = nullptr;
+    uint32_t generation_value = 0;
 };
 
 struct system_operations_table {
@@ -84,6 +96,9 @@ struct system_operations_table {
     uint32_t (*unit_value)(runtime_session *, const char *name);                                     // 40
     int32_t (*checked_write_variable)(runtime_session *, void *host, int32_t number, const void *value,
                                       int32_t length, int16_t *indicator);                           // 41
+    // A reader of variable `number` (0), or nonzero when it has none; either way the reader's
+    // generation says how long the answer holds (null: ask again next time).
+    int32_t (*number_reader)(runtime_session *, void *host, int32_t number, qro_number_reader *reader);  // 42
 };
 
 // ---- Pools and mark heaps

@@ -519,6 +519,15 @@ qrt_next machine::call_builtin(int32_t number)
     }
     if (!handler)
         raise(QRO_PROGRAM_ERROR);
+    // A formula reads each of its fields on every run: a read the host's reader answers is
+    // done before the registers go back to the record.
+    if (number == -QRO_BUILTIN_READ_NUMBER) {
+        const uint8_t *const args = window_bytes(sp, 16);
+        if (args && read_kept_number(args, window_bytes(sp + 8 + SLOT_OWN, 3 + 21))) {
+            e = 0;
+            return qrt_next::dispatch;
+        }
+    }
     save();
     er->pending = 0;
     // An interface function of the host may assign OUT values and results through the
@@ -2001,6 +2010,34 @@ void machine::read_number_bind(qro_builtin_handler handler)
     }
     if (int32_t status = evnsto(er, null ? nullptr : value, slot, null, 1))
         er->pending = status;
+}
+
+bool machine::read_kept_number(const uint8_t *args, uint8_t *own)
+{
+    int32_t words[4];
+    std::memcpy(words, args, sizeof words);
+    const qro_number_reader *reader =
+        (words[0] & 0xFFFF) || words[2] != 0 ? nullptr : qrt_kept_number_reader(state, words[1]);
+    if (!reader)
+        return false;
+    // The reader maps and unmaps nothing: the cells and the room stay where they are.
+    const int32_t storage = words[2 + SLOT_STORAGE / 4];
+    uint8_t *const to = storage ? window_bytes(static_cast<qaddr>(storage), 3 + 21) : own;
+    uint8_t value[numdate::EVN_VALUE_SIZE];
+    bool null = false;
+    if (!to || reader->read(reader->handle, value, &null) != 0)
+        return false;
+    // As evnsto stores a NULL or a value in packed form into an unconstrained slot; any
+    // other value goes the entry's way, which stores it as evnsto would.
+    if (null) {
+        to[0] = to[1] = 0xFF;
+        return true;
+    }
+    if (!numdate::packed_form(value))
+        return false;
+    to[0] = to[1] = 0;
+    copy_value(to + 2, value);
+    return true;
 }
 
 uint8_t *machine::find_window_shapes()
@@ -3617,6 +3654,13 @@ handler: {
 general:
     __attribute__((cold));
     {
+    // A formula's read of a field that the host's kept reader answers, its cells on top of
+    // the stack and the slot's own room in the stack window too: done here, as the call
+    // would do it, with nothing of the path's state to give back and find again.
+    if (q[0] == QOP_CALL_BUILTIN_SHORT && static_cast<int8_t>(q[1]) == -QRO_BUILTIN_READ_NUMBER && !pending &&
+        uint64_t{top} + 16 <= stack_length &&
+        read_kept_number(stack + top, uint64_t{top} + 16 + 3 + 21 <= stack_length ? stack + top + 16 : nullptr))
+        QRT_FAST_NEXT(2);
     // The instruction done by core() from the registers the general loop would hold, so
     // that what it raises, checks and changes is the loop's own; then on here as the loop
     // would go on: straight to the next instruction, or to a poll it must look at first.

@@ -233,6 +233,11 @@ struct machine : machine_found {
     // Entry 50 (a host variable read as a NUMBER), its cells and result slot reached through
     // the windows where they lie in one; `handler` is the entry's, for the cases it does.
     void read_number_bind(qro_builtin_handler handler);
+    // The same read done by a reader the host gave for the variable, from the cells at
+    // `args` (the bind number's, then the slot's words) into an unconstrained slot's room
+    // (`own`: its own storage where a window holds it, else null), all without the registers
+    // leaving the machine: whether it was (else nothing changed and the entry is called).
+    bool read_kept_number(const uint8_t *args, uint8_t *own);
     // The bytes at a when a window holds them all and is writable, else nullptr.
     [[gnu::always_inline]] uint8_t *window_bytes(qaddr a, uint32_t bytes)
     {

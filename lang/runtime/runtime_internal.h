@@ -82,10 +82,23 @@ struct qrt_session_state {
         qaddr start = 0;
         uint32_t length = 0, read_only = 0, epoch = 0, entry = 0;
     } last_shapes;
+    // The host's readers of NUMBER variables by bind number (entry n - 1), asked for at a
+    // variable's first read and again whenever the host's generation word moved on.
+    std::vector<qro_number_reader> number_readers;
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
 qrt_session_state *qrt_state(runtime_session *);
+// The host's reader of variable `number` kept in the session while its generation holds, or
+// none (the entry's handler asks the host for readers).
+inline const qro_number_reader *qrt_kept_number_reader(const qrt_session_state *state, int32_t number)
+{
+    const size_t i = static_cast<size_t>(number) - 1;
+    if (i >= state->number_readers.size())
+        return nullptr;
+    const qro_number_reader &r = state->number_readers[i];
+    return r.read && *r.generation == r.generation_value ? &r : nullptr;
+}
 
 // ---- Execution record
 

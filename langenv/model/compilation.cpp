@@ -233,18 +233,24 @@ library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime
         bool on;
         ~Recording()
         {
-            if (on)
+            if (on) {
                 cx->recording = nullptr;
+                dep_drop_number_readers(cx);
+            }
         }
     } recording{cx, cached};
-    if (cached)
+    if (cached) {
+        // Reads while the compile records go the way that describes each variable.
         cx->recording = &asked;
+        dep_drop_number_readers(cx);
+    }
     const void *previous_host = s->host_record;
     s->host_record = &host;
     library_unit *code = pcicmp(s, runtime_library, flags);
     s->host_record = previous_host;
     if (cached) {
         cx->recording = nullptr;
+        dep_drop_number_readers(cx);
         if (code)
             keep_code(cx, *cx->compile_source, code, asked);
     }

@@ -329,6 +329,18 @@ uint32_t depcodecachehits(const dep_code_cache *cache);
 // Lets the session compile through the cache (null: compile every unit).
 void depcxusecodecache(dep_session *session, dep_code_cache *cache);
 
+// A host that keeps its bind variables' NUMBER values in place gives the runtime a reader per
+// variable (qro_number_reader in quarro_engine.h) through `resolve`, asked once for each
+// variable and again after the session's readers were dropped: the runtime then copies the
+// value at once instead of describing and reading the variable through the callbacks on
+// every read. `resolve` answers 0 with the reader's read and handle set, or nonzero. Readers
+// are only asked for while the callbacks in place are the host's own; the host drops them
+// (depcxdropnumberreaders) whenever what a variable's number stands for may change.
+struct qro_number_reader;
+typedef int32_t (*depcx_number_reader_fn)(uintptr_t host_data, int32_t number, struct qro_number_reader *reader);
+void depcxusenumberreaders(dep_session *session, depcx_number_reader_fn resolve);
+void depcxdropnumberreaders(dep_session *session);
+
 // ---- Execution contexts: one run of a program unit's code by the runtime
 
 typedef struct dep_execution dep_execution;

@@ -90,7 +90,15 @@ struct dep_session_context {
     // What the compile under way asked of the host, kept while a compile may go into the code
     // cache; null otherwise.
     struct dep_compile_record *recording;
+    // The host's readers of its NUMBER variables (depcxusenumberreaders), and the word every
+    // reader given out is checked against: it moves on whenever the host, its callbacks, the
+    // operations table or a compile's recording change, or the host says so.
+    depcx_number_reader_fn number_readers;
+    uint32_t reader_generation;
 };
+
+// Every reader of the session's variables given out so far stops holding.
+inline void dep_drop_number_readers(dep_session_context *cx) { ++cx->reader_generation; }
 
 // The host's answers a compile was given: the bind numbers of the names it referenced, the
 // descriptions of the numbers, how the unit uses each, and whether it asked anything else of

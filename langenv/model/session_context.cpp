@@ -431,6 +431,18 @@ int32_t op_read_bind(runtime_session *, void *host, int32_t number, void **value
     return 0;
 }
 
+// A reader of the host's own, while no compile records what it asks of the host (a read
+// through the reader would describe nothing to the recording).
+int32_t op_number_reader(runtime_session *, void *host, int32_t number, qro_number_reader *reader)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    reader->generation = &cx->reader_generation;
+    reader->generation_value = cx->reader_generation;
+    if (!cx->number_readers || cx->recording)
+        return 1;
+    return cx->number_readers(cx->host_data, number, reader);
+}
+
 int32_t op_write_bind(runtime_session *, void *host, int32_t number, const void *value, int32_t length,
                       int16_t *indicator)
 {
@@ -559,6 +571,7 @@ system_operations_table *depsdcreate(ca_context *context)
     t->extended_describe_variable = op_describe_bind;
     t->read_variable = op_read_bind;
     t->checked_write_variable = op_write_bind;
+    t->number_reader = op_number_reader;
     return t;
 }
 
@@ -905,6 +918,21 @@ dep_session *depcxcreate(ca_context *context, depcx_request *request)
     return cx->handle;
 }
 
+void depcxusenumberreaders(dep_session *session, depcx_number_reader_fn resolve)
+{
+    if (!session)
+        return;
+    dep_session_context *cx = dep_cx(session);
+    cx->number_readers = resolve;
+    dep_drop_number_readers(cx);
+}
+
+void depcxdropnumberreaders(dep_session *session)
+{
+    if (session)
+        dep_drop_number_readers(dep_cx(session));
+}
+
 dep_session *depcccreate(ca_context *context, depcx_request *request)
 {
     dep_session *s = depcxcreate(context, request);
@@ -1127,6 +1155,9 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
         // The runtime reads the operations through its own pointer: it must not keep the old one.
         cx->globals->ops = cx->sysops;
     }
+    // Readers came from the host and its callbacks as they were.
+    if (m0 & ((1u << 1) | (1u << 16) | 1u))
+        dep_drop_number_readers(cx);
     if (m0 & (1u << 16)) {
         depcb_request copy{};
         copy.mask = 0x7FF;

@@ -111,6 +111,10 @@ struct qro_binding {
     // A binding whose objects keep their values in place may also show a value where it lies
     // (bytes valid until the object changes, length, null), so that a read copies nothing.
     int32_t (*view_at)(void *data, void *handle, const uint8_t **bytes, uint32_t *length, bool *null) = nullptr;
+    // And one whose NUMBER objects hold their values ready (nothing to work out when read) may
+    // give a handle's reader: a unit's reads then copy the value without asking the host for
+    // its description and its value each time. 0 with `read` and `handle` set, or nonzero.
+    int32_t (*number_reader_at)(void *data, void *handle, qro_number_reader *reader) = nullptr;
 };
 
 // ---- The run's language environment ---------------------------------------------------------

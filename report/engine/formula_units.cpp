@@ -7,6 +7,8 @@
 // qroenv_attach_formulas, qroenv_engine_formula.
 #include "bridge.h"
 #include "engine.h"
+#include "numdate.h"
+#include "quarro_engine.h"
 
 #include <strings.h>
 
@@ -120,6 +122,38 @@ int32_t view_field_at(void *data, void *field, const uint8_t **bytes, uint32_t *
     return 0;
 }
 
+// A NUMBER field's value copied as its view shows it; a field that stopped being a NUMBER, or
+// holds more than a NUMBER can, is read the general way (which says what is wrong with it).
+int32_t read_number_in_place(const void *handle, uint8_t *value, bool *null)
+{
+    const auto *f = static_cast<const rge_cache_field *>(handle);
+    if (value_kind(f->column) != 2)
+        return 1;
+    if (f->binding.indicator != 0) {
+        *null = true;
+        return 0;
+    }
+    const uint32_t n = f->binding.value_length;
+    if (n > numdate::EVN_VALUE_SIZE - 1)
+        return 1;
+    value[0] = static_cast<uint8_t>(n);
+    std::memcpy(value + 1, f->buffer.data(), n);
+    *null = false;
+    return 0;
+}
+
+// A summary's or percentage's value is worked out when a unit reads it (make_current): those
+// are read the general way.
+int32_t number_reader_at(void *, void *field, qro_number_reader *reader)
+{
+    auto *f = static_cast<rge_cache_field *>(field);
+    if (value_kind(f->column) != 2 || rge_is_computed(f))
+        return 1;
+    reader->read = read_number_in_place;
+    reader->handle = f;
+    return 0;
+}
+
 const char *type_name(int32_t kind) { return kind == 2 ? "number" : kind == 12 ? "date" : "char"; }
 
 } // namespace
@@ -138,8 +172,8 @@ uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_repo
     if (!b || !b->session)
         return 1;
     formulas->report = report;
-    formulas->binding = qro_binding{formulas,     get_field,    set_field,     field_kind,   resolve_field,
-                                    get_field_at, set_field_at, field_kind_at, view_field_at};
+    formulas->binding = qro_binding{formulas,     get_field,    set_field,     field_kind,    resolve_field,
+                                    get_field_at, set_field_at, field_kind_at, view_field_at, number_reader_at};
     if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &formulas->binding, nullptr))
         return e;
     int32_t previous;

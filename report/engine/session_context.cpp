@@ -17,6 +17,7 @@
 #include "libraries.h"
 #include "core.h"
 #include "numdate.h"
+#include "quarro_engine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -281,6 +282,24 @@ int32_t guq_column_assign(ca_context *c, dep_session *, uintptr_t data, int32_t 
     return e;
 }
 
+// The runtime's reader of a bind number whose object is a NUMBER the binding keeps ready:
+// only in the run's callbacks (the design set reaches the module, not the binding), and only
+// for a number resolved as a NUMBER, which it is described as for as long as its handle holds.
+int32_t guq_number_reader(uintptr_t data, int32_t number, qro_number_reader *reader)
+{
+    qro_host_record *h = host_of(data);
+    const char *name = bind_name(h, number);
+    if (!name || !h->binding->number_reader_at)
+        return 1;
+    const int32_t *mode = mode_word(h->rc, h->rc->bridge->session);
+    if (!mode || *mode != QRO_MODE_RUN)
+        return 1;
+    void *handle = bound(h, number, name);
+    if (!handle || h->rc->bridge->bind_kinds[static_cast<size_t>(number) - 1] != 2)
+        return 1;
+    return h->binding->number_reader_at(h->binding->data, handle, reader);
+}
+
 uint32_t top_or(run_context *rc, uint32_t fallback)
 {
     uint32_t code = caxercode(rc->ca);
@@ -542,9 +561,11 @@ uint32_t qroenv_bind_module(run_context *rc, dep_session *session, ca_list *obje
         h->module_objects = objects;
     if (binding) {
         h->binding = binding;
-        // A binding given anew may be one at a freed one's address: its handles resolve again.
+        // A binding given anew may be one at a freed one's address: its handles resolve again,
+        // and the runtime's readers of the old ones go.
         if (qro_bridge *b = rc->bridge)
             b->bind_handles_of = nullptr;
+        depcxusenumberreaders(session, guq_number_reader);
     }
     return 0;
 }
@@ -555,6 +576,7 @@ uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session)
         h->binding = nullptr;
     if (qro_bridge *b = rc->bridge)
         b->bind_handles_of = nullptr;
+    depcxdropnumberreaders(session);
     return 0;
 }
 

@@ -240,11 +240,51 @@ void write_variable(execution_record *er, qaddr p, int32_t kind)
 
 } // namespace
 
+namespace {
+
+// Readers are kept for the bind numbers a unit can name, not for any word damaged code holds.
+constexpr int32_t kMostReaders = 4096;
+
+// The host's reader of a variable asked for again: kept with the generation it came with, a
+// refusal too, so that a variable without one is not asked about on every read.
+[[gnu::noinline]] const qro_number_reader *renew_reader(runtime_session *s, int32_t number)
+{
+    std::vector<qro_number_reader> &readers = qrt_state(s)->number_readers;
+    if (static_cast<size_t>(number) > readers.size())
+        readers.resize(static_cast<size_t>(number));
+    qro_number_reader &r = readers[static_cast<size_t>(number) - 1];
+    r = qro_number_reader{};
+    if (s->globals->ops->number_reader(s, s->host, number, &r) != 0 || !r.read)
+        r.read = nullptr;
+    return r.read ? &r : nullptr;
+}
+
+// The reader that holds for the variable now, or none.
+const qro_number_reader *number_reader(runtime_session *s, int32_t number)
+{
+    if (!s->globals->ops->number_reader || number < 1 || number > kMostReaders)
+        return nullptr;
+    const std::vector<qro_number_reader> &readers = qrt_state(s)->number_readers;
+    if (static_cast<size_t>(number) <= readers.size()) {
+        const qro_number_reader &r = readers[static_cast<size_t>(number) - 1];
+        if (r.generation && *r.generation == r.generation_value)
+            return r.read ? &r : nullptr;
+    }
+    return renew_reader(s, number);
+}
+
+} // namespace
+
 // A host variable read as a NUMBER: integers widened, numbers with or without their length
-// byte taken as they are. Shared by the built-in's handler and the machine's own read.
+// byte taken as they are. Shared by the built-in's handler and the machine's own read. A
+// variable the host keeps in place is copied by its reader; one the reader turns away (null
+// type, too long, no longer a NUMBER) is described and read as any other.
 int32_t qro_read_number_bind(execution_record *er, int32_t number, uint8_t value[numdate::EVN_VALUE_SIZE],
                              bool *null)
 {
+    if (const qro_number_reader *r = number_reader(er->session, number))
+        if (r->read(r->handle, value, null) == 0)
+            return 0;
     host_value v;
     if (int32_t status = read_host_value(er, number, 2, &v))
         return status;

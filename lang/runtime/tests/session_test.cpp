@@ -430,6 +430,100 @@ TEST(BuiltinCalls, HostNumbersAreReadIntoTheResultSlot)
     }
 }
 
+// A host that keeps its NUMBER variables in place gives a reader once per variable: reads
+// then go through it without describing and reading, until the host's generation word moves
+// on. A value the reader turns away, and a variable it has no reader for, are described and
+// read as before, and a refusal is not asked again while the word stands.
+struct ReaderHost {
+    uint32_t generation = 1;
+    int resolved = 0, refused = 0, described = 0;
+    std::map<int32_t, std::vector<uint8_t>> kept;  // a reader's value, length byte first; empty: turned away
+};
+ReaderHost reader_host;
+
+TEST(BuiltinCalls, HostNumberReadersStandForDescribingAndReadingWhileTheirGenerationHolds)
+{
+    for (bool general_only : {false, true}) {
+        SCOPED_TRACE(general_only);
+        reader_host = ReaderHost{};
+        const std::vector<uint8_t> seven = number_of("7"), three = number_of("3"), five = number_of("5");
+        host_variables = {
+            {1, {2, 22, std::vector<uint8_t>(three.begin() + 1, three.end()), 0}},
+            {2, {2, 22, std::vector<uint8_t>(five.begin() + 1, five.end()), 0}},
+        };
+        RuntimeSession rs;
+        with_host_variables(rs);
+        qrt_state(rs.s)->general_path_only = general_only;
+        rs.host.ops.extended_describe_variable = [](runtime_session *, void *, int32_t n, int32_t *type, int32_t *max,
+                                                    int32_t *, int32_t *) -> int32_t {
+            ++reader_host.described;
+            *type = host_variables.at(n).code;
+            *max = host_variables.at(n).maximum;
+            return 0;
+        };
+        rs.host.ops.number_reader = [](runtime_session *, void *, int32_t n, qro_number_reader *r) -> int32_t {
+            r->generation = &reader_host.generation;
+            r->generation_value = reader_host.generation;
+            if (n == 2) {
+                ++reader_host.refused;
+                return 1;
+            }
+            ++reader_host.resolved;
+            r->handle = &reader_host.kept[n];
+            r->read = [](const void *h, uint8_t *value, bool *null) -> int32_t {
+                const auto &bytes = *static_cast<const std::vector<uint8_t> *>(h);
+                if (bytes.empty())
+                    return 1;
+                *null = bytes[0] == 0xFF;
+                if (!*null)
+                    std::memcpy(value, bytes.data(), bytes.size());
+                return 0;
+            };
+            return 0;
+        };
+        auto read = [&](int32_t n) -> std::optional<std::vector<uint8_t>> {
+            std::vector<uint8_t> constants;
+            library_unit *u = rs.unit("R", read_host_number(n, &constants), {0}, constants);
+            execution_record *er = peiacs(rs.s);
+            EXPECT_EQ(peiics(rs.s, er, u, 0), 0);
+            EXPECT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
+            std::optional<std::vector<uint8_t>> got;
+            qro_guarded(rs.s, 0, [&] {
+                const qaddr storage = er->sp + 4 + 8 + SLOT_OWN;
+                if (qrm_get16(er, storage) == 0) {
+                    const uint8_t *stored = qrm_read(er, storage + 2, 1);
+                    got = std::vector<uint8_t>(stored, stored + 1 + stored[0]);
+                }
+                return 1;
+            });
+            peidcs(rs.s, er);
+            return got;
+        };
+        const struct {
+            std::vector<uint8_t> kept;  // what variable 1's reader shows: a value, 0xFF null, empty turned away
+            bool bump;                  // the host's word moves on first
+            int32_t number;
+            std::optional<std::vector<uint8_t>> expected;
+            int resolved, refused, described;  // the counts after the read
+        } steps[] = {
+            {seven, false, 1, seven, 1, 0, 0},         {number_of("8"), false, 1, number_of("8"), 1, 0, 0},
+            {{0xFF}, false, 1, std::nullopt, 1, 0, 0}, {{}, false, 1, three, 1, 0, 1},
+            {seven, true, 1, seven, 2, 0, 1},          {seven, false, 2, five, 2, 1, 2},
+            {seven, false, 2, five, 2, 1, 3},          {seven, true, 2, five, 2, 2, 4},
+        };
+        for (const auto &step : steps) {
+            SCOPED_TRACE(&step - steps);
+            reader_host.kept[1] = step.kept;
+            if (step.bump)
+                ++reader_host.generation;
+            EXPECT_EQ(read(step.number), step.expected);
+            EXPECT_EQ(reader_host.resolved, step.resolved);
+            EXPECT_EQ(reader_host.refused, step.refused);
+            EXPECT_EQ(reader_host.described, step.described);
+        }
+    }
+}
+
 TEST(ItemQueries, SearchFromTheLastItemAndCheckTheCount)
 {
     RuntimeSession rs;

@@ -1419,6 +1419,140 @@ TEST(ProgramUnits, TheEngineStoresEachRecordsResultInTheFormulasField)
     }
 }
 
+// A report of SALARY, BONUS and the formula CF_PAY = :salary + nvl(:bonus, 0), bound to a
+// run's session and set to run; `readers` false takes the runtime's readers of its NUMBER
+// fields away, so that every read is described and read through the callbacks.
+struct PayReport {
+    rtm_column salary, bonus, pay;
+    rge_report report;
+    qro_report_formulas formulas;
+    static inline int views = 0;  // the binding's views of a field's value, every report's
+    static inline int32_t (*view)(void *, void *, const uint8_t **, uint32_t *, bool *) = nullptr;
+    PayReport(LanguageRun &r, bool readers, const char *pay_name = "CF_PAY")
+    {
+        report.rc = r.rc;
+        salary.name = salary.display_name = "SALARY";
+        bonus.name = bonus.display_name = "BONUS";
+        pay.name = pay.display_name = pay_name;
+        for (rtm_column *c : {&salary, &bonus, &pay}) {
+            c->value_type = 2;
+            auto f = std::make_unique<rge_cache_field>();
+            f->column = c;
+            f->buffer.resize(22);
+            f->binding.indicator = -1;
+            if (c == &pay)
+                f->op = RGO_FORMULA;
+            report.fields.push_back(std::move(f));
+        }
+        EXPECT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
+        view = formulas.binding.view_at;
+        formulas.binding.view_at = [](void *d, void *f, const uint8_t **b, uint32_t *n, bool *null) {
+            ++views;
+            return view(d, f, b, n, null);
+        };
+        if (!readers)
+            formulas.binding.number_reader_at = nullptr;
+        EXPECT_EQ(qroenv_add_formula(r.rc, &formulas, report.fields[2].get(), (pay.name + "FORMULA").c_str(),
+                                     ":salary + nvl(:bonus, 0)"),
+                  0u);
+        run_mode(r);
+    }
+    void run_mode(LanguageRun &r)
+    {
+        int32_t previous;
+        EXPECT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    }
+    // The report bound again (another report was in between) and set to run.
+    void bind(LanguageRun &r)
+    {
+        EXPECT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
+        run_mode(r);
+    }
+    static void put(rge_cache_field *f, const qro_value &v)
+    {
+        f->binding.indicator = v.null ? -1 : 0;
+        f->binding.value_length = static_cast<uint32_t>(v.bytes.size());
+        std::memcpy(f->buffer.data(), v.bytes.data(), std::min<size_t>(v.bytes.size(), f->buffer.size()));
+    }
+    // The entry's status and CF_PAY as its text (or <null>).
+    std::string evaluate(LanguageRun &r)
+    {
+        rge_cache_field *f = report.fields[2].get();
+        f->binding.indicator = -1;
+        const int32_t status = qroenv_engine_formula(r.rc, &report, f, &formulas);
+        const qro_value got{2, std::string(reinterpret_cast<const char *>(f->buffer.data()), f->binding.value_length),
+                            f->binding.indicator != 0};
+        return std::to_string(status) + " " + (status ? "" : number_text(got));
+    }
+};
+
+// Report fields read by a kept formula through the runtime's readers give exactly what the
+// described reads give, record by record: values and nulls as they change, a value longer
+// than any NUMBER, a column whose type changed after its reader was kept and changed back.
+// Reads of fields that hold a NUMBER ready take no view of the binding; the others do.
+TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
+{
+    LanguageRun fast_run, general_run;
+    PayReport fast(fast_run, true), general(general_run, false);
+    const qro_value null_number{2, "", true};
+    const qro_value too_long{2, std::string(22, '\xC1'), false};
+    const qro_value text{1, "12", false};
+    const struct {
+        qro_value salary, bonus;
+        int32_t salary_type;
+        bool viewed;  // the run with readers took a view of a field
+    } steps[] = {
+        {number_value("1250.5"), null_number, 2, false},
+        {number_value("1250.5"), number_value("-50.25"), 2, false},
+        {null_number, number_value("-50.25"), 2, false},
+        {too_long, number_value("1"), 2, true},
+        {number_value("3"), number_value("4"), 2, false},
+        {text, number_value("4"), 1, true},
+        {number_value("12.5"), number_value("4"), 12, true},
+        {number_value("9"), null_number, 2, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(&step - steps);
+        std::string results[2];
+        for (PayReport *p : {&fast, &general}) {
+            PayReport::put(p->report.fields[0].get(), step.salary);
+            PayReport::put(p->report.fields[1].get(), step.bonus);
+            p->salary.value_type = static_cast<uint16_t>(step.salary_type);
+            const int views = PayReport::views;
+            results[p == &general] = p->evaluate(p == &fast ? fast_run : general_run);
+            if (p == &fast)
+                EXPECT_EQ(PayReport::views > views, step.viewed);
+            else
+                EXPECT_GT(PayReport::views, views);
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+    EXPECT_EQ(fast.evaluate(fast_run), "0 9");
+}
+
+// Two reports bound in turn in one session, their fields under the same names: each record's
+// formula reads the fields of the report bound then, never those its readers were kept for
+// while the other report was bound.
+TEST(ProgramUnits, ReportsBoundInTurnReadTheirOwnFields)
+{
+    LanguageRun r;
+    PayReport first(r, true), second(r, true, "CF_PAY2");
+    PayReport::put(first.report.fields[0].get(), number_value("100"));
+    PayReport::put(first.report.fields[1].get(), number_value("1"));
+    PayReport::put(second.report.fields[0].get(), number_value("200"));
+    PayReport::put(second.report.fields[1].get(), number_value("2"));
+    for (int round = 0; round < 3; ++round) {
+        first.bind(r);
+        EXPECT_EQ(first.evaluate(r), "0 101") << round;
+        second.bind(r);
+        EXPECT_EQ(second.evaluate(r), "0 202") << round;
+        // A record's new values are read in place.
+        PayReport::put(second.report.fields[1].get(), number_value(round ? "2" : "3"));
+        EXPECT_EQ(second.evaluate(r), round ? "0 202" : "0 203") << round;
+        PayReport::put(second.report.fields[1].get(), number_value("2"));
+    }
+}
+
 // Two formulas run turn about for each record, one reading a package whose state goes on
 // from record to record and one that fails for some records: each gets its own result every
 // time, a failed run counts for nothing and leaves its field null, and the run after it
