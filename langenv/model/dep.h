@@ -363,6 +363,9 @@ uint32_t depxcinit(ca_context *context, dep_execution *exec, dep_progunit *unit)
 uint32_t depxcentryinit(ca_context *context, dep_execution *exec, dep_progunit *unit, int32_t entry);
 // 0 completed, 1 suspended, 2 failed (the error on the context's stack).
 uint32_t depxcrun(ca_context *context, dep_execution *exec);
+// Runs the unit from its main entry as depxcinit and then depxcrun would; a context whose last
+// run of that unit completed is re-armed in place instead of initialised again.
+uint32_t depxcrerun(ca_context *context, dep_execution *exec, dep_progunit *unit);
 uint32_t depxcdestroy(ca_context *context, dep_execution *exec);
 uint32_t depxcset(ca_context *context, dep_execution *exec, depxc_request *request);
 // Asks the runtime to stop the run at its next stop point: the run returns 1 (suspended).

@@ -622,7 +622,6 @@ uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, de
                                    const char *unit_name)
 {
     qro_bridge *b = rc->bridge;
-    uint32_t outcome = depxcinit(rc->ca, execution, unit) ? 2 : 0;
     b->temporary_values.clear();
     b->failing_procedure = 0;
     rt_program_unit traced{unit_name, 0};
@@ -630,8 +629,9 @@ uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, de
         trc_write_program_unit(rc, &traced, TRC_ENTER);
     dep_execution *outer = b->executing;
     b->executing = execution;
-    if (outcome == 0)
-        outcome = depxcrun(rc->ca, execution);
+    // The context is prepared inside the run's bracket: a formula run per record re-arms the
+    // context its last run left (depxcrerun).
+    uint32_t outcome = depxcrerun(rc->ca, execution, unit);
     b->executing = outer;
     if (trc_active(rc) && (rc->trace->options & TRC_OPT_QRO))
         trc_write_program_unit(rc, &traced, TRC_LEAVE);
