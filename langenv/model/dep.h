@@ -1058,6 +1058,11 @@ uint32_t depboset(ca_context *, dep_argword *, uint32_t index, int32_t mode, dep
 uint32_t depdaget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
 uint32_t depdaset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
 uint32_t depnuget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
+// A NUMBER's bytes where the set keeps them (without their length byte), or null: for a host
+// that copies the value elsewhere itself. Valid until the set's value is set again or the set
+// is handed to its next run. 0, or the error of depnuget.
+uint32_t depnuview(ca_context *, dep_argword *, uint32_t index, int32_t mode, const uint8_t **bytes, uint32_t *length,
+                   int32_t *null_flag);
 uint32_t depnuset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
 uint32_t depchget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);
 uint32_t depchset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);

@@ -788,16 +788,13 @@ uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progun
     if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
         return reported;
     if (run->kind == 2) {
-        uint8_t *number = run->result;
-        depnu_request r{};
-        r.mask = 0x1 | 0x2 | 0x4;
-        r.value = number;
-        r.length = sizeof run->result - 1;
-        if (depnuget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-            *bytes = number + 1;
-            *length = number[0];
+        // The number is read where the run left it: the caller copies it out before the next
+        // evaluation hands the set over again.
+        int32_t null_flag = 1;
+        if (depnuview(rc->ca, words, 0, DEP_MODE_OUT, bytes, length, &null_flag) == 0 && !null_flag)
             *null = false;
-        }
+        else
+            *bytes = nullptr, *length = 0;
     } else if (run->kind == 12) {
         uint8_t *date = run->result;
         depda_request r{};
