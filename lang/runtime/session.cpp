@@ -369,7 +369,8 @@ int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_
     entry_record *e = u->entries[entry];
     const auto &p = er->prepared;
     if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
-        p.offset != e->offset || p.generation != *qrm_generation(s) || e->offset >= static_cast<uint32_t>(u->code.length))
+        p.offset != e->offset || p.generation != *qrm_generation(s) ||
+        e->offset >= static_cast<uint32_t>(u->code.length))
         return 1;
     package_instance *instance = pcmgmo(s, u->slot);
     if (!instance)

@@ -1,8 +1,9 @@
 // Execution contexts: one run of a program unit's compiled code by the runtime (sulvane),
 // with its state, observers and properties. While a context initialises or runs, the session
 // records the unit and the context as current so that the runtime's calls back find them.
-// Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcentryinit, depxcrun, depxcrerun,
-// depxcprivate, depxcsuspend, depxcreset, depxcpureferenced, depxcdestroy, depfrget.
+// Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcentryinit, depxcrun,
+// depxcrerun, depxcprivate, depxcsuspend, depxcreset, depxcpureferenced, depxcdestroy,
+// depfrget.
 //
 // States: 0 created (depxccreate), 1 initialised (depxcinit), 2 running and then 5 completed,
 // 3 suspended or 4 failed (depxcrun); a refused run makes 4.
@@ -286,12 +287,12 @@ uint32_t depxcentryinit(ca_context *c, dep_execution *e, dep_progunit *u, int32_
 
 // A host runs one unit again and again in one context (a formula per record). After a run
 // that completed, the context names the unit, no run of it is under way (flags 0x08, 0x20
-// clear, nor 0x80) and the record holds no frame, handler or mark: initialising it again would only
-// reset what the runtime re-arms (peiire), clear the exception (no exception is left by a
-// completed run) and move the state back to initialised. peiire refuses whenever the unit's
-// code, the machine's regions or the unit's instance are not what the last preparation found
-// (a unit recompiled or destroyed, package state discarded); a failed or suspended run, a
-// package, a private run or one that destroys its context go the whole way too.
+// and 0x80 clear) and the record holds no frame, handler or mark: initialising it again
+// would only reset what the runtime re-arms (peiire), clear the exception (a completed run
+// leaves none) and move the state back to initialised. peiire refuses whenever the unit's
+// code, the machine's regions or the unit's instance are not what the last preparation
+// found (a unit recompiled or destroyed, package state discarded); a failed or suspended
+// run, a package, a private run or one that destroys its context go the whole way too.
 uint32_t depxcrerun(ca_context *c, dep_execution *e, dep_progunit *u)
 {
     if (e->state == DEPXC_COMPLETED && e->unit == u && u && u->fields.compiled && !(e->flags & 0xBB) &&
