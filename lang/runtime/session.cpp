@@ -350,6 +350,48 @@ int32_t peiics(runtime_session *s, execution_record *er, library_unit *u, int32_
     return qro_guarded(s, int32_t{1}, [&] { return pepics(s, er, u, entry); });
 }
 
+// A record that ran an entry of a function or procedure to its end holds no frame, handler
+// or mark, and while the unit keeps its code and no region went away, the entry's machine
+// address is the one kept in `prepared` (entry_ip): the preparation would only reset the
+// registers and find the same instance and address again. Those checks are made here, and
+// anything else (a first use, a missing instance, another entry, a moved region) is left
+// untouched for peiics, which may allocate or end in an internal check.
+int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+{
+    if (!u || u->state != UNIT_LOADED || !er || !er->frames || !er->handlers || er->handlers->used != 0 ||
+        qrm_has_mark(er->values) || qrm_has_mark(er->frames))
+        return 1;
+    // The code that runs is the body's, as pepics finds it.
+    if (u->body_slot && !(u = qro_unit(s, u->body_slot)))
+        return 1;
+    if (entry < 0 || entry >= u->entry_count || !u->entries[entry])
+        return 1;
+    entry_record *e = u->entries[entry];
+    const auto &p = er->prepared;
+    if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
+        p.offset != e->offset || p.generation != *qrm_generation(s) ||
+        e->offset >= static_cast<uint32_t>(u->code.length))
+        return 1;
+    package_instance *instance = pcmgmo(s, u->slot);
+    if (!instance)
+        return 1;
+    s->failure = s->status = s->check = 0;
+    er->ip = p.ip;
+    er->block = er->sp = er->frame = er->args = 0;
+    er->instance = instance;
+    er->pending = 0;
+    std::memset(er->report, 0, sizeof *er->report);
+    er->current_cursor = nullptr;
+    er->package_data = 0;
+    er->state = PEI_FINISHED;
+    er->exit_target = er->exit_address = 0;
+    er->exit_count = 0;
+    er->condition = 0;
+    er->elaborate_first = nullptr;
+    e->address = u->code.data + e->offset;
+    return 0;
+}
+
 int32_t peiicp(runtime_session *s, execution_record *er, library_unit *u)
 {
     return qro_guarded(s, int32_t{1}, [&] {

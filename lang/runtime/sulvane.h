@@ -59,6 +59,10 @@ int32_t peiicl(runtime_session *, execution_record *, library_unit *);
 int32_t pepicl(runtime_session *, execution_record *, library_unit *);
 int32_t peiics(runtime_session *, execution_record *, library_unit *, int32_t entry);
 int32_t pepics(runtime_session *, execution_record *, library_unit *, int32_t entry);
+// The same for a record whose last run of that entry ended and which nothing has moved under
+// since (the unit's code, the machine's regions, the unit's instance): 0 with the record as
+// peiics would leave it, or 1 with the record untouched, to be prepared by peiics.
+int32_t peiire(runtime_session *, execution_record *, library_unit *, int32_t entry);
 // Prepares the record to instantiate a package unit's state as the whole of its run: the
 // specification's elaboration, then its body's (a body given is taken with its
 // specification). A run of a package already instantiated ends at once. 0, or 1 when the

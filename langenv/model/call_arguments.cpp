@@ -237,6 +237,20 @@ uint32_t depnuget(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu
     return 0;
 }
 
+uint32_t depnuview(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, const uint8_t **bytes, uint32_t *length,
+                   int32_t *null_flag)
+{
+    uint8_t *block = mode >= 0 && mode <= 2 ? block_at(w, i, mode) : nullptr;
+    if (!block) {
+        caxer0push(c, DEPNU_ERR_NO_BLOCK);
+        return DEPNU_ERR_NO_BLOCK;
+    }
+    *null_flag = get16(block) == null_indicator;
+    *length = *null_flag ? 0 : block[2];
+    *bytes = block + 3;
+    return 0;
+}
+
 uint32_t depnuset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu_request *r)
 {
     if (!(r->mask & 0x3))

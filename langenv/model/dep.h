@@ -375,6 +375,9 @@ uint32_t depxcinit(ca_context *context, dep_execution *exec, dep_progunit *unit)
 uint32_t depxcentryinit(ca_context *context, dep_execution *exec, dep_progunit *unit, int32_t entry);
 // 0 completed, 1 suspended, 2 failed (the error on the context's stack).
 uint32_t depxcrun(ca_context *context, dep_execution *exec);
+// Runs the unit from its main entry as depxcinit and then depxcrun would; a context whose last
+// run of that unit completed is re-armed in place instead of initialised again.
+uint32_t depxcrerun(ca_context *context, dep_execution *exec, dep_progunit *unit);
 uint32_t depxcdestroy(ca_context *context, dep_execution *exec);
 uint32_t depxcset(ca_context *context, dep_execution *exec, depxc_request *request);
 // Asks the runtime to stop the run at its next stop point: the run returns 1 (suspended).
@@ -1067,6 +1070,11 @@ uint32_t depboset(ca_context *, dep_argword *, uint32_t index, int32_t mode, dep
 uint32_t depdaget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
 uint32_t depdaset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
 uint32_t depnuget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
+// A NUMBER's bytes where the set keeps them (without their length byte), or null: for a host
+// that copies the value elsewhere itself. Valid until the set's value is set again or the set
+// is handed to its next run. 0, or the error of depnuget.
+uint32_t depnuview(ca_context *, dep_argword *, uint32_t index, int32_t mode, const uint8_t **bytes, uint32_t *length,
+                   int32_t *null_flag);
 uint32_t depnuset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
 uint32_t depchget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);
 uint32_t depchset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);

@@ -2,7 +2,8 @@
 // with its state, observers and properties. While a context initialises or runs, the session
 // records the unit and the context as current so that the runtime's calls back find them.
 // Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcentryinit, depxcrun,
-// depxcprivate, depxcsuspend, depxcreset, depxcpureferenced, depxcdestroy, depfrget.
+// depxcrerun, depxcprivate, depxcsuspend, depxcreset, depxcpureferenced, depxcdestroy,
+// depfrget.
 //
 // States: 0 created (depxccreate), 1 initialised (depxcinit), 2 running and then 5 completed,
 // 3 suspended or 4 failed (depxcrun); a refused run makes 4.
@@ -61,8 +62,7 @@ uint32_t end_processing(ca_context *c, dep_execution *e)
         return 0;
     dep_session_context *cx = dep_cx(e->session);
     if (!(e->flags & 0x01)) {
-        if (cx->running)
-            calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
+        e->flags &= ~0x80;
         if (uint32_t status = dep_scope_check(c, cx->stack_scope))
             return status;
     }
@@ -285,6 +285,26 @@ uint32_t depxcentryinit(ca_context *c, dep_execution *e, dep_progunit *u, int32_
     return initialise(c, e, u, entry, true);
 }
 
+// A host runs one unit again and again in one context (a formula per record). After a run
+// that completed, the context names the unit, no run of it is under way (flags 0x08, 0x20
+// and 0x80 clear) and the record holds no frame, handler or mark: initialising it again
+// would only reset what the runtime re-arms (peiire), clear the exception (a completed run
+// leaves none) and move the state back to initialised. peiire refuses whenever the unit's
+// code, the machine's regions or the unit's instance are not what the last preparation
+// found (a unit recompiled or destroyed, package state discarded); a failed or suspended
+// run, a package, a private run or one that destroys its context go the whole way too.
+uint32_t depxcrerun(ca_context *c, dep_execution *e, dep_progunit *u)
+{
+    if (e->state == DEPXC_COMPLETED && e->unit == u && u && u->fields.compiled && !(e->flags & 0xBB) &&
+        !(dep_unit_kind(u) & (DEP_KIND_PACKAGE_SPEC | DEP_KIND_PACKAGE_BODY)) &&
+        peiire(dep_cx(e->session)->handle, e->runtime_state, u->fields.compiled, 1) == 0) {
+        e->exception = 0;
+        e->state = DEPXC_INITIALISED;
+        return depxcrun(c, e);
+    }
+    return depxcinit(c, e, u) ? 2 : depxcrun(c, e);
+}
+
 uint32_t depxcrun(ca_context *c, dep_execution *e)
 {
     dep_session_context *cx = dep_cx(e->session);
@@ -302,12 +322,11 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
         bool ready = true;
         if (from_start) {
             dep_unit_forget(c, e->unit);
-            if (!(e->flags & 0x01) && ((!cx->running && !(cx->running = calpcreate(c, 0, nullptr))) ||
-                                       calpinsert(c, cx->running, -2, reinterpret_cast<uintptr_t>(e))))
-                ready = false;
+            if (!(e->flags & 0x01))
+                e->flags |= 0x80;
             // A run from its start hands the context's argument set to the runtime as the
             // call's arguments; the entry's parameters and its result are read and written there.
-            else if (dep_as_hand_over(c, e)) {
+            if (dep_as_hand_over(c, e)) {
                 dep_as_release(c, e);
                 ready = false;
             }
@@ -531,8 +550,6 @@ uint32_t depxcdestroy(ca_context *c, dep_execution *e)
         dep_as_release(c, e);
     if (cx->executions)
         calpfdelete(c, cx->executions, reinterpret_cast<uintptr_t>(e));
-    if (cx->running)
-        calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
     // The session must not keep a context that is gone on its stack of suspended runs or as
     // its current one (the stack is destroyed with the session, the current one is read).
     if (cx->suspended)

@@ -77,8 +77,7 @@ struct dep_session_context {
     size_t compile_at;
     uint8_t status[36];  // the status area the runtime reads after each database call
     int16_t status_code;  // the code the last status read put into the area
-    ca_list *executions;  // the execution contexts of the session
-    ca_list *running;     // the contexts whose run started and has not ended (not private ones)
+    ca_list *executions;  // the execution contexts of the session; a run's is flagged while it runs
     uint32_t packages;    // the built-in packages compiled into the session, a bit each
     // Built-in packages registered but not yet compiled: a package is compiled when a compile
     // first names it, so that a session whose code uses none of them never compiles them.
@@ -196,6 +195,10 @@ struct dep_execution {
     uint32_t suspend_value;
     uint32_t state;
     ca_list *observers;
+    // 0x01 private, 0x02 destroyed when done, 0x04 goes on when stopped, 0x08 depxcrun under
+    // way, 0x10 the next run ends before it starts, 0x20 running or suspended, 0x40 stopped
+    // with its stack, 0x80 its run started and has not ended (a private one never is): what
+    // deppurunning looks for among the session's contexts, so a run keeps no list of its own.
     uint8_t flags;
     ca_property_list *properties;
     int32_t exception;

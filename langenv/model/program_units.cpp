@@ -853,10 +853,12 @@ uint32_t deppurunning(ca_context *c, dep_session *session, dep_progunit *u)
         return e && depxcpureferenced(c, e, u, &referenced) == 0 && referenced;
     };
     bool running = false;
-    for (int32_t i = 0; cx->running && i < calpnitems(c, cx->running) && !running; ++i)
-        running = referenced_by(reinterpret_cast<dep_execution *>(calpitem(c, cx->running, i)));
+    for (int32_t i = 0; cx->executions && i < calpnitems(c, cx->executions) && !running; ++i) {
+        auto *e = reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, i));
+        running = (e->flags & 0x80) && referenced_by(e);
+    }
     auto *current = static_cast<dep_execution *>(cx->current_execution);
-    if (!running && current && (!cx->running || calpfind(c, cx->running, reinterpret_cast<uintptr_t>(current)) < 0))
+    if (!running && current && !(current->flags & 0x80))
         running = referenced_by(current);
     if (!running)
         return 0;

@@ -666,7 +666,6 @@ void depcxfree(dep_session_context *cx)
     while (cx->executions && calpnitems(c, cx->executions) > 0)
         depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0)));
     destroy_list(c, cx->executions);
-    destroy_list(c, cx->running);
     depmsdestroy(c, cx->stack_scope);
     cx->stack_scope = nullptr;
     if (cx->root)

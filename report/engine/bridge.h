@@ -296,7 +296,7 @@ struct qro_formula_run {
     dep_argset *arguments = nullptr;  // owned by the execution context
     int32_t kind = 1;
     std::string text;     // room for a character result, kept between records
-    uint8_t result[32]{};  // room for a NUMBER (its length byte first) or DATE result
+    uint8_t result[32]{};  // room for a DATE result (a NUMBER is read where the run left it)
 };
 uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run);
 // The same kept for a unit with one boolean result (a trigger run for many records): each
@@ -306,8 +306,9 @@ uint32_t qroenv_trigger_evaluate(run_context *rc, qro_formula_run *run, dep_prog
                                  uint8_t *result);
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                  qro_value *out);
-// The same with the result left where the run keeps it (its `result` or `text`), valid until
-// the next evaluation: no copy for a caller that stores it elsewhere itself.
+// The same with the result left where the run keeps it (a NUMBER in its argument set, a DATE
+// in `result`, text in `text`), valid until the next evaluation: no copy for a caller that
+// stores it elsewhere itself.
 uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                const uint8_t **bytes, uint32_t *length, bool *null);
 // Frees a kept run's record at the end of the run: its execution context, with its arguments.

@@ -644,7 +644,6 @@ uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, de
                                    const char *unit_name)
 {
     qro_bridge *b = rc->bridge;
-    uint32_t outcome = depxcinit(rc->ca, execution, unit) ? 2 : 0;
     b->temporary_values.clear();
     b->failing_procedure = 0;
     rt_program_unit traced{unit_name, 0};
@@ -652,8 +651,9 @@ uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, de
         trc_write_program_unit(rc, &traced, TRC_ENTER);
     dep_execution *outer = b->executing;
     b->executing = execution;
-    if (outcome == 0)
-        outcome = depxcrun(rc->ca, execution);
+    // The context is prepared inside the run's bracket: a formula run per record re-arms the
+    // context its last run left (depxcrerun).
+    uint32_t outcome = depxcrerun(rc->ca, execution, unit);
     b->executing = outer;
     if (trc_active(rc) && (rc->trace->options & TRC_OPT_QRO))
         trc_write_program_unit(rc, &traced, TRC_LEAVE);
@@ -810,16 +810,13 @@ uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progun
     if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
         return reported;
     if (run->kind == 2) {
-        uint8_t *number = run->result;
-        depnu_request r{};
-        r.mask = 0x1 | 0x2 | 0x4;
-        r.value = number;
-        r.length = sizeof run->result - 1;
-        if (depnuget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-            *bytes = number + 1;
-            *length = number[0];
+        // The number is read where the run left it: the caller copies it out before the next
+        // evaluation hands the set over again.
+        int32_t null_flag = 1;
+        if (depnuview(rc->ca, words, 0, DEP_MODE_OUT, bytes, length, &null_flag) == 0 && !null_flag)
             *null = false;
-        }
+        else
+            *bytes = nullptr, *length = 0;
     } else if (run->kind == 12) {
         uint8_t *date = run->result;
         depda_request r{};

@@ -120,6 +120,66 @@ TEST(Session, ARecordRunAgainReadsTheConstantsItsUnitHasNow)
     peidcs(rs.s, er);
 }
 
+// A record re-armed in place (peiire) runs as one prepared again would: only a record whose
+// last preparation was of that unit and entry, which holds no handler and under which no
+// region went away is re-armed; any other is left untouched, with no internal check, for
+// peiics.
+TEST(Session, ARecordIsReArmedOnlyWhereItsPreparationWouldFindTheSame)
+{
+    RuntimeSession rs;
+    Assembler a;
+    a.enter().line(1).op(QOP_RETURN).u8(0);
+    library_unit *first = rs.unit("A", a.finish());
+    Assembler b;
+    b.enter().op(QOP_RETURN).u8(0);
+    library_unit *second = rs.unit("B", b.finish());
+    Assembler raises;
+    raises.enter().push_word(1000001).op(QOP_RAISE);
+    std::vector<uint8_t> raised = raises.constants;
+    library_unit *third = rs.unit("C", raises.finish(), {0}, raised);
+    Assembler handler;
+    handler.enter().op(QOP_ENTER_BLOCK).u16(0).push_word(1).op(QOP_ADD_HANDLER).rel16("h").op(QOP_TO_HOST);
+    handler.label("h").op(QOP_TO_HOST);
+    library_unit *keeps = rs.unit("H", handler.finish());
+    execution_record *er = peiacs(rs.s);
+    auto ran = [&](int32_t state, int32_t exception, const char *step) {
+        EXPECT_EQ(peirrc(rs.s, er), state) << step;
+        EXPECT_EQ(peigex(rs.s, er), exception) << step;
+        EXPECT_EQ(rs.s->check, 0) << step;
+    };
+    // Never prepared: refused.
+    EXPECT_EQ(peiire(rs.s, er, first, 0), 1);
+    ASSERT_EQ(peiics(rs.s, er, first, 0), 0);
+    ran(PEI_FINISHED, 0, "prepared");
+    for (const char *step : {"re-armed", "re-armed again"}) {
+        ASSERT_EQ(peiire(rs.s, er, first, 0), 0) << step;
+        ran(PEI_FINISHED, 0, step);
+    }
+    // Another unit, another entry or no unit: refused, and the record runs as it was left.
+    EXPECT_EQ(peiire(rs.s, er, second, 0), 1);
+    EXPECT_EQ(peiire(rs.s, er, first, 5), 1);
+    EXPECT_EQ(peiire(rs.s, er, nullptr, 0), 1);
+    ASSERT_EQ(peiics(rs.s, er, second, 0), 0);
+    ran(PEI_FINISHED, 0, "second");
+    ASSERT_EQ(peiire(rs.s, er, second, 0), 0);
+    ran(PEI_FINISHED, 0, "second re-armed");
+    // After a raise the record is prepared or re-armed and runs with its exception only.
+    ASSERT_EQ(peiics(rs.s, er, third, 0), 0);
+    ran(PEI_UNHANDLED, 1000001, "raises");
+    ASSERT_EQ(peiire(rs.s, er, third, 0), 0);
+    ran(PEI_UNHANDLED, 1000001, "raises again");
+    ASSERT_EQ(peiics(rs.s, er, first, 0), 0);
+    ran(PEI_FINISHED, 0, "after a raise");
+    // A run that left a handler registered: refused, and peiics makes its check.
+    ASSERT_EQ(peiics(rs.s, er, keeps, 0), 0);
+    ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED);
+    EXPECT_EQ(peiire(rs.s, er, keeps, 0), 1);
+    EXPECT_EQ(rs.s->check, 0);
+    EXPECT_EQ(peiics(rs.s, er, keeps, 0), 1);
+    EXPECT_EQ(rs.s->check, 54906);
+    peidcs(rs.s, er);
+}
+
 TEST(Session, StopResumeAndAbort)
 {
     RuntimeSession rs;

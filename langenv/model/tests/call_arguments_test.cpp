@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -260,6 +261,37 @@ TEST(CallArguments, NumbersSizesAndNulls)
     depnu_request out = nu(0x2);
     out.value = two;
     EXPECT_EQ(depnuset(a.c, a.words(), i->index, DEP_MODE_OUT, &out), DEPNU_ERR_NO_STORE_FLAG);
+}
+
+// A number viewed where the set keeps it gives what depnuget copies out, with no copy: the
+// bytes of the value set last, none for a null, and the same refusal of a mode with no block.
+TEST(CallArguments, NumbersAreViewedWhereTheSetKeepsThem)
+{
+    Args a;
+    depnu_request empty = nu(0);
+    dep_arg_slot *n = depnucreate(a.c, a.set, DEP_MODE_IN_OUT, &empty);
+    ASSERT_NE(n, nullptr);
+    const uint8_t *bytes = nullptr;
+    uint32_t length = 99;
+    int32_t null = 0;
+    ASSERT_EQ(depnuview(a.c, a.words(), n->index, DEP_MODE_IN_OUT, &bytes, &length, &null), 0u);
+    EXPECT_EQ(null, 1);
+    EXPECT_EQ(length, 0u);
+    for (const std::vector<uint8_t> &value : {std::vector<uint8_t>{3, 0xC2, 13, 51}, std::vector<uint8_t>{1, 0x80}}) {
+        depnu_request set = nu(0x2);
+        set.value = const_cast<uint8_t *>(value.data());
+        ASSERT_EQ(depnuset(a.c, a.words(), n->index, DEP_MODE_IN_OUT, &set), 0u);
+        ASSERT_EQ(depnuview(a.c, a.words(), n->index, DEP_MODE_IN_OUT, &bytes, &length, &null), 0u);
+        EXPECT_EQ(null, 0);
+        ASSERT_EQ(length, value[0]);
+        EXPECT_EQ(std::memcmp(bytes, value.data() + 1, length), 0);
+    }
+    depnu_request null_value = nu(0x1, 1);
+    depnuset(a.c, a.words(), n->index, DEP_MODE_IN_OUT, &null_value);
+    ASSERT_EQ(depnuview(a.c, a.words(), n->index, DEP_MODE_IN_OUT, &bytes, &length, &null), 0u);
+    EXPECT_EQ(null, 1);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(depnuview(a.c, a.words(), n->index, 3, &bytes, &length, &null), DEPNU_ERR_NO_BLOCK);
 }
 
 TEST(CallArguments, CharsCountedCutAndNull)

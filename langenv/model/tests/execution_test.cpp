@@ -185,6 +185,44 @@ TEST(Execution, UnhandledExceptionsFailTheRunWithTheirNumbers)
     }
 }
 
+// A context run again after its last run of the unit completed goes as a first run does: its
+// observers hear of every run, a package's state goes on from run to run, a run after a
+// failed one starts with no exception left, and state discarded between runs is made anew.
+TEST(Execution, ARunAgainStartsAsTheFirstRunDid)
+{
+    Runs h;
+    dep_progunit *counter = h.unit("PACKAGE counter IS k QRO_INTEGER := 0; END;\n");
+    ASSERT_EQ(deppucompile(h.context, counter), 0u) << h.messages(counter);
+    dep_progunit *u = h.compiled(" counter.k := counter.k + 1;\n IF counter.k = 2 THEN RAISE VALUE_ERROR; END IF;\n");
+    dep_execution *e = h.started(u);
+    auto exception = [&] {
+        depxc_request r{};
+        r.mask = 0x002;
+        depxcget(h.context, e, &r);
+        return r.exception;
+    };
+    // k 1, 2 (raises), 3, 4; then discarded: 1 and 2 (raises) again.
+    const uint32_t outcomes[] = {0, 2, 0, 0};
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < (round == 0 ? 4u : 2u); ++k) {
+            events.clear();
+            const uint32_t got = k == 0 && round == 0 ? depxcrun(h.context, e) : depxcrerun(h.context, e, u);
+            EXPECT_EQ(got, outcomes[k]) << round << " " << k << h.stack();
+            EXPECT_EQ(h.state(e), outcomes[k] ? DEPXC_FAILED : DEPXC_COMPLETED) << round << " " << k;
+            EXPECT_EQ(exception(), outcomes[k] ? 6502 : 0) << round << " " << k;
+            EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_ENDED})) << round << " " << k;
+            if (outcomes[k]) {
+                EXPECT_EQ(caxercode(h.context), DEPXC_ERR_UNHANDLED);
+                caxerpop(h.context);
+            }
+        }
+        ASSERT_EQ(deppudinstantiate(h.context, counter), 0u);
+    }
+    // No run is under way: the unit may go.
+    EXPECT_EQ(deppurunning(h.context, h.session, u), 0u);
+    depxcdestroy(h.context, e);
+}
+
 } // namespace
 
 // A unit's state made by running its code is discarded on request and when the unit is

@@ -1618,6 +1618,80 @@ TEST(ProgramUnits, FormulasRunTurnAboutKeepTheirPackageStateAndStartCleanAfterAF
     }
 }
 
+// A formula whose bind read runs another formula (as a field computed on demand would) gets
+// the inner one's value of this record each time, and the inner formula run on its own
+// between the outer runs gets its own: each context re-arms from where either left it. A
+// record for which both fail is followed by one for which both start clean.
+struct NestedObjects {
+    LanguageRun *r = nullptr;
+    qro_formula_run *inner_run = nullptr;
+    dep_progunit *inner = nullptr;
+    qro_value salary;
+    static void *resolve(void *, const char *name)
+    {
+        const std::string n = upper(name);
+        return reinterpret_cast<void *>(n == "INNER" ? 2 : n == "SALARY" ? 1 : 0);
+    }
+    static int32_t get_at(void *d, void *h, qro_value *v)
+    {
+        auto *o = static_cast<NestedObjects *>(d);
+        if (reinterpret_cast<uintptr_t>(h) == 1)
+            return *v = o->salary, 0;
+        const uint32_t e = qroenv_formula_evaluate(o->r->rc, o->inner_run, o->inner, "CF_INNER", v);
+        return e ? 2001 : 0;
+    }
+    static int32_t get(void *d, const char *name, qro_value *v)
+    {
+        void *h = resolve(d, name);
+        return h ? get_at(d, h, v) : 2001;
+    }
+    static int32_t set(void *, const char *, const qro_value &) { return 2002; }
+    static int32_t kind(void *d, const char *name) { return resolve(d, name) ? 2 : 0; }
+    static int32_t set_at(void *, void *, const qro_value &) { return 2002; }
+    static int32_t kind_at(void *, void *) { return 2; }
+    qro_binding binding{this, get, set, kind, resolve, get_at, set_at, kind_at};
+};
+
+TEST(ProgramUnits, AFormulaRunInsideAnothersEvaluationKeepsBothRunsApart)
+{
+    LanguageRun r;
+    NestedObjects objects;
+    objects.r = &r;
+    ASSERT_EQ(qroenv_bind_module(r.rc, r.session(), nullptr, &objects.binding, nullptr), 0u);
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    auto unit = [&](const std::string &body) {
+        qrounit_wrapper w;
+        EXPECT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body.c_str(), &w), 0u);
+        return r.compile(w.header + body + w.tail);
+    };
+    objects.inner = unit("if :salary < 0 then raise value_error; end if; return (:salary + 1);");
+    dep_progunit *outer = unit("if :salary < 0 then raise zero_divide; end if; return (:inner * 10 + :salary);");
+    qro_formula_run inner_run, outer_run;
+    ASSERT_EQ(qroenv_formula_open(r.rc, 2, 22, &inner_run), 0u);
+    ASSERT_EQ(qroenv_formula_open(r.rc, 2, 22, &outer_run), 0u);
+    objects.inner_run = &inner_run;
+    struct Record {
+        const char *salary, *outer, *inner;  // null: the run fails
+    } records[] = {{"1", "21", "2"}, {"5", "65", "6"}, {"-1", nullptr, nullptr}, {"7", "87", "8"}, {"2", "32", "3"}};
+    for (const Record &record : records) {
+        objects.salary = number_value(record.salary);
+        for (int pass = 0; pass < 2; ++pass) {
+            qro_value out;
+            const uint32_t e = qroenv_formula_evaluate(r.rc, pass == 0 ? &outer_run : &inner_run,
+                                                       pass == 0 ? outer : objects.inner, "CF", &out);
+            const char *expected = pass == 0 ? record.outer : record.inner;
+            EXPECT_EQ(e != 0, expected == nullptr) << record.salary << " " << pass;
+            if (expected)
+                EXPECT_EQ(number_text(out), expected) << record.salary << " " << pass;
+            else
+                EXPECT_TRUE(out.null) << record.salary << " " << pass;
+        }
+    }
+    qexec_free_trigger_record(r.rc, &outer_run);
+    qexec_free_trigger_record(r.rc, &inner_run);
+}
+
 } // namespace
 
 namespace {
