@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -136,6 +137,31 @@ TEST_F(FileView, MoveAcrossPagesTouchesEachPageOnce)
     EXPECT_EQ(view->page_count, 11u);
     EXPECT_EQ(scafvmove(c, pool, view, in.data(), 0, 0), 0u);
     scafvclose(c, pool, view);
+    scafdestroy(c, pool);
+}
+
+// A temporary view's file is new: a file or a link that took its name is refused, and the
+// file the link points to keeps its bytes.
+TEST_F(FileView, ATemporaryViewTakesNoNameThatIsAlreadyThere)
+{
+    {
+        std::ofstream(path("victim")) << "kept";
+        std::ofstream(path("taken")) << "kept too";
+    }
+    ASSERT_EQ(symlink(path("victim").c_str(), path("link").c_str()), 0);
+    ca_page_pool *pool = scafcreate(c, 2);
+    for (const char *name : {"link", "taken"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(scafvopen(c, pool, path(name).c_str(), 0x142), nullptr);
+        EXPECT_NE(caxercode(c), 0u);
+        caxerclear(c);
+    }
+    EXPECT_EQ(fs::file_size(path("victim")), 4u);
+    EXPECT_EQ(fs::file_size(path("taken")), 8u);
+    ca_file_view *fresh = scafvopen(c, pool, path("fresh").c_str(), 0x142);
+    EXPECT_NE(fresh, nullptr);
+    scafvclose(c, pool, fresh);
+    EXPECT_FALSE(fs::exists(path("fresh")));
     scafdestroy(c, pool);
 }
 
