@@ -199,6 +199,13 @@ struct pdf_writer {
     uint32_t stream_start = 0;
     pdf_list<uint16_t> page_fonts;
     pdf_list<pdf_font_slot> font_slots;
+    // The toolkit font registered last and its slot: a page's runs mostly come in one font,
+    // which then needs no name built and looked up again.
+    struct {
+        std::string face;
+        uint32_t style = 0, weight = 0;
+        int32_t slot = -1;
+    } last_font;
     pdf_list<uint16_t> page_images;
     pdf_list<pdf_image_desc> image_records;
     pdf_list<pdf_palette> palettes;
