@@ -15,6 +15,9 @@
 //     as a valid copy of that page.
 //  5. A dirty slot whose write-back failed stays dirty and owned; the lookup that wanted it
 //     fails and nothing else changes.
+//  6. A pool with its buffers made at once gets them, cleared, in one block when its first
+//     page is asked for; until then no slot has a buffer. Most pools of a run never page, and
+//     clearing their block is a large part of making them.
 #include "sosd/sca_fview.h"
 
 #include <cstring>
@@ -53,10 +56,19 @@ ca_page_slot *take_free(ca_page_pool *pool)
 
 bool give_buffer(ca_context *context, ca_page_pool *pool, ca_page_slot *slot)
 {
-    if (!pool->on_demand || slot->buffer)
+    if (slot->buffer)
         return true;
-    slot->buffer = static_cast<unsigned char *>(context->allocate(context, SCAF_PAGE_SIZE));
-    return slot->buffer != nullptr;
+    if (pool->on_demand) {
+        slot->buffer = static_cast<unsigned char *>(context->allocate(context, SCAF_PAGE_SIZE));
+        return slot->buffer != nullptr;
+    }
+    pool->buffer_block =
+        static_cast<unsigned char *>(context->allocate(context, size_t(pool->slot_count) * SCAF_PAGE_SIZE));
+    if (!pool->buffer_block)
+        return false;
+    for (uint16_t i = 0; i < pool->slot_count; ++i)
+        pool->slots[i].buffer = pool->buffer_block + size_t(i) * SCAF_PAGE_SIZE;
+    return true;
 }
 
 // Takes a slot for a new page: the free list first, else the clock over the slots.
@@ -101,11 +113,7 @@ ca_page_pool *scafzcreate(ca_context *context, uint16_t count, uint32_t on_deman
     pool->slots = static_cast<ca_page_slot *>(context->allocate(context, slots * sizeof(ca_page_slot)));
     pool->hash_heads =
         static_cast<ca_page_slot **>(context->allocate(context, slots * sizeof(ca_page_slot *)));
-    if (!on_demand)
-        pool->buffer_block =
-            static_cast<unsigned char *>(context->allocate(context, size_t(slots) * SCAF_PAGE_SIZE));
-    if (!pool->temporary_prefix || !pool->slots || !pool->hash_heads ||
-        (!on_demand && !pool->buffer_block)) {
+    if (!pool->temporary_prefix || !pool->slots || !pool->hash_heads) {
         scafdestroy(context, pool);
         return nullptr;
     }
@@ -115,7 +123,7 @@ ca_page_pool *scafzcreate(ca_context *context, uint16_t count, uint32_t on_deman
         slot.owner = nullptr;
         slot.flags = 0;
         slot.page = 0;
-        slot.buffer = on_demand ? nullptr : pool->buffer_block + size_t(i) * SCAF_PAGE_SIZE;
+        slot.buffer = nullptr;
         slot.next = i + 1 < slots ? &pool->slots[i + 1] : nullptr;
         pool->hash_heads[i] = nullptr;
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +128,11 @@ ca_open_file *scafoopen(ca_context *context, const char *name, uint32_t mode)
         flags |= O_CREAT | O_TRUNC;
     if (mode & SCAF_MODE_CREATE)
         flags |= O_CREAT;
+    // A temporary file is new: its name was found free (scafzname), and a file or link that
+    // took the name since, in a directory others may write to, is refused rather than
+    // truncated or followed.
+    if ((mode & SCAF_MODE_TEMPORARY) && (mode & SCAF_MODE_TRUNCATE))
+        flags |= O_EXCL | O_NOFOLLOW;
     int fd = open(name, flags, 0600);
     // Denying other writers: an advisory lock, so a second writer of ours is refused.
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -136,6 +142,10 @@ ca_open_file *scafoopen(ca_context *context, const char *name, uint32_t mode)
     }
     if (fd < 0) {
         int e = errno;
+        // A directory of the name is a wrong path, as when it is opened without the check.
+        struct stat st;
+        if (e == EEXIST && stat(name, &st) == 0 && S_ISDIR(st.st_mode))
+            e = EISDIR;
         uint32_t code;
         if (e == EPERM || e == EACCES || e == EROFS) {
             if (access(name, F_OK) != 0)

@@ -61,14 +61,31 @@ struct win_dc {
     // visible, which every clip selected is kept inside
     bool has_visible = false;
     std::vector<win_region::rect> visible;
+    // A window's context borrows its place in its top-level raster (win_internal::borrow):
+    // it copies the place's pixels only where it first draws, or all of them when it is read
+    // beyond its clip or the raster is about to change, and gives back only what it drew.
+    // `lender` is the raster while pixels are still owed, `place_x/y` where the place lay,
+    // `taken` the box of pixels copied so far and `drawn` the box it may have changed (device
+    // pixels, both inside the context); a raster lists the contexts that borrow from it.
+    const win_dc *lender = nullptr;
+    int place_x = 0, place_y = 0;
+    win_region::rect taken{}, drawn{};
+    mutable std::vector<win_dc *> borrowers;
 };
 
 namespace win_internal {
 
 enum source_kind { PEN, BRUSH, TEXT };
 
-// The context's raster, white wherever nothing was drawn yet.
+// The context's raster, white wherever nothing was drawn yet. For a context that reads or
+// writes no pixel outside its clip, raster_in_clip is enough.
 cairo_surface_t *raster(const win_dc *dc);
+cairo_surface_t *raster_in_clip(win_dc *dc);
+// A window's context made to show the raster's pixels at (x, y) as they are now; true when
+// it gave back what it drew to that same place, because the raster did not change meanwhile
+// (otherwise the caller copies the whole context back).
+void borrow(win_dc *dc, const win_dc *raster, int x, int y);
+bool give_back_drawn(win_dc *dc, win_dc *raster, int x, int y);
 
 // The coverage mask cleared, and a cleared mask to draw on with the viewport origin applied,
 // without anti-aliasing. A drawing that knows its bounds (device pixels) gives them to these

@@ -51,8 +51,137 @@ static uint32_t combine(int rop, uint32_t dst, uint32_t src)
     }
 }
 
+static cairo_surface_t *surface_of(const win_dc *dc);
+
+namespace {
+
+bool empty(const win_region::rect &r) { return r.right <= r.left || r.bottom <= r.top; }
+
+win_region::rect box_of(const win_region::rect &a, const win_region::rect &b)
+{
+    if (empty(a))
+        return b;
+    if (empty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// Copies the lender's pixels of one box of the context's place (device pixels of the context).
+void copy_in(win_dc *dc, const win_region::rect &r)
+{
+    if (empty(r))
+        return;
+    cairo_surface_t *to = dc->raster_surface;
+    cairo_surface_flush(to);
+    uint8_t *to_data = cairo_image_surface_get_data(to);
+    const size_t to_stride = size_t(cairo_image_surface_get_stride(to));
+    const win_dc *from = dc->lender;
+    // a lender nothing was drawn on yet is white
+    const uint8_t *from_data = nullptr;
+    size_t from_stride = 0;
+    if (!from->blank) {
+        cairo_surface_flush(from->raster_surface);
+        from_data = cairo_image_surface_get_data(from->raster_surface);
+        from_stride = size_t(cairo_image_surface_get_stride(from->raster_surface));
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(to_data + size_t(y) * to_stride) + r.left;
+        if (from_data)
+            std::memcpy(row,
+                        reinterpret_cast<const uint32_t *>(from_data + size_t(y + dc->place_y) * from_stride) +
+                            dc->place_x + r.left,
+                        size_t(r.right - r.left) * sizeof(uint32_t));
+        else
+            std::fill(row, row + (r.right - r.left), 0xFFFFFFu);
+    }
+    cairo_surface_mark_dirty(to);
+}
+
+// Takes the pixels of the box not taken yet, in at most four bands around what was.
+void take(win_dc *dc, const win_region::rect &want)
+{
+    const win_region::rect had = dc->taken, all = box_of(had, want);
+    if (all == had)
+        return;
+    if (empty(had)) {
+        copy_in(dc, all);
+    } else {
+        copy_in(dc, {all.left, all.top, all.right, had.top});
+        copy_in(dc, {all.left, had.bottom, all.right, all.bottom});
+        copy_in(dc, {all.left, had.top, had.left, had.bottom});
+        copy_in(dc, {had.right, had.top, all.right, had.bottom});
+    }
+    dc->taken = all;
+}
+
+void stop_borrowing(win_dc *dc)
+{
+    auto &list = dc->lender->borrowers;
+    list.erase(std::remove(list.begin(), list.end(), dc), list.end());
+    dc->lender = nullptr;
+}
+
+// The whole place copied: the context owes the raster nothing more.
+void take_all(win_dc *dc)
+{
+    take(dc, {0, 0, dc->width, dc->height});
+    stop_borrowing(dc);
+}
+
+}  // namespace
+
+void borrow(win_dc *dc, const win_dc *raster, int x, int y)
+{
+    dc->lender = raster;
+    dc->place_x = x;
+    dc->place_y = y;
+    dc->taken = dc->drawn = {};
+    dc->blank = false;
+    raster->borrowers.push_back(dc);
+}
+
+bool give_back_drawn(win_dc *dc, win_dc *raster, int x, int y)
+{
+    if (!dc->lender)
+        return false;
+    if (dc->lender != raster || x != dc->place_x || y != dc->place_y) {
+        take_all(dc);
+        return false;
+    }
+    // Nothing changed the raster since the context was made (it would have taken all its
+    // pixels first), so outside what the context drew the raster already holds its pixels.
+    stop_borrowing(dc);
+    const win_region::rect d = dc->drawn;
+    if (!empty(d))
+        win_dc_blt(raster, x + d.left, y + d.top, d.right - d.left, d.bottom - d.top, dc, d.left, d.top, 13);
+    return true;
+}
+
+cairo_surface_t *raster_in_clip(win_dc *dc)
+{
+    if (dc->lender) {
+        win_region::rect clip{};
+        for (const win_region::rect &r : dc->clip)
+            clip = box_of(clip, r);
+        take(dc, clip);
+        dc->drawn = box_of(dc->drawn, clip);
+    }
+    return surface_of(dc);
+}
+
 cairo_surface_t *raster(const win_dc *dc)
 {
+    // A borrowing context read as a whole takes all of its pixels.
+    if (dc->lender)
+        take_all(const_cast<win_dc *>(dc));
+    return surface_of(dc);
+}
+
+static cairo_surface_t *surface_of(const win_dc *dc)
+{
+    // Whoever reaches a raster may change it: its borrowers take their pixels first.
+    while (!dc->borrowers.empty())
+        take_all(dc->borrowers.back());
     if (dc->blank) {
         dc->blank = false;
         cairo_t *cr = cairo_create(dc->raster_surface);
@@ -99,7 +228,7 @@ cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
 void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within)
 {
     cairo_surface_flush(dc->mask);
-    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_t *image = win_internal::raster_in_clip(dc);
     cairo_surface_flush(image);
     const uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     int mask_stride = cairo_image_surface_get_stride(dc->mask);
@@ -190,7 +319,7 @@ bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
 // raster there directly, without a mask.
 void solid_fill(win_dc *dc, const win_region::rect &inside)
 {
-    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_t *image = win_internal::raster_in_clip(dc);
     cairo_surface_flush(image);
     uint8_t *data = cairo_image_surface_get_data(image);
     const size_t stride = size_t(cairo_image_surface_get_stride(image));
@@ -383,6 +512,12 @@ void win_dc_destroy(win_dc *dc)
 {
     if (!dc)
         return;
+    // Contexts still borrowing from this raster take their pixels while it is there; one
+    // going without its release owes nothing.
+    while (!dc->borrowers.empty())
+        win_internal::take_all(dc->borrowers.back());
+    if (dc->lender)
+        win_internal::stop_borrowing(dc);
     win_internal::release_palette(dc);
     if (cairo_surface_status(dc->raster_surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_status(dc->mask) == CAIRO_STATUS_SUCCESS) {
@@ -573,7 +708,7 @@ void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
             return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
         }))
         return;
-    cairo_surface_t *image = win_internal::raster(dc);
+    cairo_surface_t *image = win_internal::raster_in_clip(dc);
     cairo_surface_flush(image);
     auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image) +
                                              size_t(y) * cairo_image_surface_get_stride(image));
@@ -726,7 +861,10 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
 {
     // Pixel by pixel in the order a reading and writing of each would go, so a copy within
     // one raster reads what it already wrote; the rasters are flushed and marked once.
-    cairo_surface_t *from = win_internal::raster(source), *to = win_internal::raster(dc);
+    // The source first: a context borrowing from the destination takes its pixels before
+    // they change.
+    cairo_surface_t *from = win_internal::raster(source);
+    cairo_surface_t *to = win_internal::raster_in_clip(dc);
     cairo_surface_flush(from);
     cairo_surface_flush(to);
     const uint8_t *from_data = cairo_image_surface_get_data(from);

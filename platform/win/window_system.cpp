@@ -1588,7 +1588,9 @@ void win_message_box_clear(void) { t_boxes.clear(); }
 // ---- Window device contexts --------------------------------------------------------------
 // A top-level window keeps one raster, the screen's picture of it and of its children. A
 // window's device context is a copy of its part of that raster, written back on release, so
-// that drawing lands on the screen only when the drawer is done, as a paint would.
+// that drawing lands on the screen only when the drawer is done, as a paint would. A window
+// wholly inside the raster borrows its part (win_internal::borrow): a paint copies in and
+// back only the pixels it draws, not the whole window twice.
 
 static win_window *top_of(win_window *window, int *x, int *y)
 {
@@ -1630,8 +1632,9 @@ win_dc *win_get_dc(win_window *window)
     // A window wholly inside its top-level raster takes every pixel from it, so its context
     // need not be painted white first.
     if (x >= 0 && y >= 0 && x + window->width <= win_dc_width(raster) && y + window->height <= win_dc_height(raster))
-        dc->blank = false;
-    win_dc_blt(dc, 0, 0, window->width, window->height, raster, x, y, 13);
+        win_internal::borrow(dc, raster, x, y);
+    else
+        win_dc_blt(dc, 0, 0, window->width, window->height, raster, x, y, 13);
     return dc;
 }
 
@@ -1671,7 +1674,8 @@ void win_release_dc(win_window *window, win_dc *dc)
     if (win_dc *raster = win_window_raster(window)) {
         int x, y;
         top_of(window, &x, &y);
-        win_dc_blt(raster, x, y, win_dc_width(dc), win_dc_height(dc), dc, 0, 0, 13);
+        if (!win_internal::give_back_drawn(dc, raster, x, y))
+            win_dc_blt(raster, x, y, win_dc_width(dc), win_dc_height(dc), dc, 0, 0, 13);
     }
     win_dc_destroy(dc);
 }

@@ -435,8 +435,11 @@ struct rge_report {
 
 // Builds the engine's run-time report over a built run-time model whose statements are open:
 // a cache thread per query keyed by its sort keys, a cache field per column, and the
-// run-time queries and groups. The data cache's files go under `folder`.
+// run-time queries and groups. The data cache's files go under `folder`, or are named by the
+// two prefixes (each followed by a number that makes the name new).
 int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder, std::unique_ptr<rge_report> &out);
+int32_t rge_report_create(run_context *rc, rtm_model *model, const char *data, const char *index,
+                          std::unique_ptr<rge_report> &out);
 void rge_report_destroy(rge_report *report);
 // A query instance's cursor: freed with the instance (message 90), and a copy (100) gets a
 // cursor of its own at the same place.

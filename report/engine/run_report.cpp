@@ -70,6 +70,13 @@ rge_cache_field *rge_find_field(rge_report *report, const char *name)
 
 int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder, std::unique_ptr<rge_report> &out)
 {
+    const std::string data = std::string(folder) + "/data", index = std::string(folder) + "/index";
+    return rge_report_create(rc, model, data.c_str(), index.c_str(), out);
+}
+
+int32_t rge_report_create(run_context *rc, rtm_model *model, const char *data, const char *index,
+                          std::unique_ptr<rge_report> &out)
+{
     auto r = std::make_unique<rge_report>();
     r->rc = rc;
     r->model = model;
@@ -194,8 +201,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
     r->pool = scafcreate(ca, 15);
     if (!r->pool)
         return static_cast<int32_t>(CAXNM_ERR_ALLOC);
-    const std::string data = std::string(folder) + "/data", index = std::string(folder) + "/index";
-    if (uint32_t e = cadcftcreate(ca, ca, r->pool, data.c_str(), index.c_str(), static_cast<uint16_t>(threads.size()),
+    if (uint32_t e = cadcftcreate(ca, ca, r->pool, data, index, static_cast<uint16_t>(threads.size()),
                                   threads.data(), &r->cache)) {
         err_set_pending(rc, ERR_KIND_COMMON, e);
         out = std::move(r);

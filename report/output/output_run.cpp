@@ -8,9 +8,11 @@
 #include "output_run.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -95,9 +97,11 @@ bool names_format(run_context *rc, const char *desformat, int32_t message)
 }
 
 // The file a file destination is written to until the run has succeeded: DESNAME's own name in
-// a private folder beside it.
+// a private folder beside it, or for a writer that writes that one file, a private file beside
+// DESNAME (a folder costs the file system more than the run's whole document).
 struct PrivateOutput {
     std::string folder, file, target;
+    bool alone = false;  // the private file beside DESNAME, not yet in its place
     bool make(const char *desname)
     {
         target = desname;
@@ -109,10 +113,39 @@ struct PrivateOutput {
         file = (std::filesystem::path(folder) / path.filename()).string();
         return true;
     }
+    // A new file of its own, made so that no one else's file or link can be in its place; it
+    // takes the mode a file the writer makes would have.
+    bool make_alone(const char *desname)
+    {
+        target = desname;
+        const std::filesystem::path beside = std::filesystem::path(target).parent_path();
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = ".quendal-out.";
+            for (int i = 0; i < 8; ++i)
+                name += letters[arc4random_uniform(sizeof letters - 1)];
+            std::string path = (beside / name).string();
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                close(fd);
+                file = path;
+                alone = true;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+    bool made() const { return alone || !folder.empty(); }
     // Puts the finished file in DESNAME's place, and the files written beside it (an HTML
     // document's pictures and bookmark frames, named after DESNAME) beside DESNAME.
     bool commit()
     {
+        if (alone) {
+            alone = std::rename(file.c_str(), target.c_str()) != 0;
+            return !alone;
+        }
         std::error_code e;
         const std::filesystem::path beside = std::filesystem::path(target).parent_path();
         for (const auto &entry : std::filesystem::directory_iterator(folder, e)) {
@@ -127,6 +160,8 @@ struct PrivateOutput {
     }
     ~PrivateOutput()
     {
+        if (alone)
+            unlink(file.c_str());
         // A committed folder is empty: removing it needs no listing of what it holds.
         if (!folder.empty() && rmdir(folder.c_str()) != 0) {
             std::error_code ignored;
@@ -145,6 +180,7 @@ struct BitmapRun {
     out_formatter *f;
     OutputKind kind = KIND_PRINTER;
     std::string name;               // the writer's output name
+    std::string file;               // the file the PDF writer writes, when not its name
     ca_context *memory = nullptr;
     pdf_writer *pdf = nullptr;
     html_writer *html = nullptr;
@@ -267,6 +303,8 @@ struct BitmapRun {
             status = pdf_writer_create(memory, nullptr, nullptr, &pdf);
             if (!status)
                 status = pdf_writer_set_name(pdf, name.c_str());
+            if (!status && !file.empty())
+                pdf_writer_set_file(pdf, file.c_str());
             if (pdf)
                 pdf->page = f->page;
             slots.pdf = pdf;
@@ -587,7 +625,7 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
     int32_t first = 0, last = 0;
     if (int32_t e = check_request(rc, request, &first, &last))
         return finish(rc, request, e);
-    BitmapRun run{rc, request, f, KIND_PRINTER, {}, nullptr, nullptr, nullptr, {}, nullptr};
+    BitmapRun run{rc, request, f, KIND_PRINTER, {}, {}, nullptr, nullptr, nullptr, {}, nullptr};
     if (request->destination != OUT_DEST_PRINTER) {
         if (names_format(rc, request->desformat, MSG_PDF_FORMAT))
             run.kind = KIND_PDF;
@@ -621,9 +659,12 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         // Without a name a printer's file cannot be set up, and a writer has no name to write.
         if (!*target)
             return finish(rc, request, raise(rc, run.kind == KIND_PRINTER ? MSG_CANNOT_OPEN : MSG_NO_OUTPUT_NAME, target));
-        if (!private_output.make(target))
+        // The PDF writer writes one file, named after DESNAME wherever it is written.
+        if (run.kind == KIND_PDF ? !private_output.make_alone(target) : !private_output.make(target))
             return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
-        output = private_output.file;
+        output = run.kind == KIND_PDF ? std::string(target) : private_output.file;
+        if (run.kind == KIND_PDF)
+            run.file = private_output.file;
     } else if (run.kind != KIND_PRINTER) {
         return finish(rc, request, raise(rc, MSG_DESTINATION));
     } else if (has_local) {
@@ -664,7 +705,7 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         result = run.finish_writer();
     f->finish(rc, f->user);
 
-    if (!result && !private_output.folder.empty() && !private_output.commit())
+    if (!result && private_output.made() && !private_output.commit())
         result = raise(rc, MSG_CANNOT_OPEN, private_output.target.c_str());
     if (!result && request->destination == OUT_DEST_MAIL)
         result = mail_send_output(rc, run.name.c_str(), request->desname, mail ? 1 : 0);
@@ -762,7 +803,7 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     prdef_free(&definition);
     if (started)
         f->finish(rc, f->user);
-    if (!result && !private_output.folder.empty() && !private_output.commit())
+    if (!result && private_output.made() && !private_output.commit())
         result = raise(rc, MSG_CANNOT_OPEN, target);
     return finish(rc, request, result);
 }

@@ -94,7 +94,8 @@ uint32_t open_file(pdf_writer *w)
     attributes.kind = SCAB_KIND_OPEN;
     attributes.mode = SCAB_MODE_CREATE | SCAB_MODE_WRITE | SCAB_MODE_TRUNCATE;
     attributes.position = 0;
-    w->output_file = scabcreate(w->memory, w->output_name, &attributes);
+    w->output_file =
+        scabcreate(w->memory, w->file_path.empty() ? w->output_name : w->file_path.c_str(), &attributes);
     if (!w->output_file)
         return PDF_ERR_NAME;
     w->written = 0;
@@ -243,6 +244,11 @@ uint32_t pdf_writer_set_name(pdf_writer *w, const char *name)
         return PDF_ERR_NAME;
     w->output_name = strdup(name);
     return w->output_name ? 0 : PDF_ERR_NOMEM;
+}
+
+void pdf_writer_set_file(pdf_writer *w, const char *path)
+{
+    w->file_path = path ? path : "";
 }
 
 void pdf_writer_destroy(pdf_writer *w)

@@ -187,6 +187,21 @@ uint32_t pdf_register_font(pdf_writer *w, const pdf_toolkit_font *font, pdf_font
 {
     out->size = static_cast<uint32_t>(pdf_scale_units(static_cast<int32_t>(font->size),
                                                       static_cast<int32_t>(w->gs.units_per_inch), 7200));
+    // The slot depends on the face, style and weight only.
+    auto &last = w->last_font;
+    const char *face = font->face ? font->face : "";
+    if (last.slot >= 0 && last.style == font->style && last.weight == font->weight && last.face == face) {
+        out->slot = static_cast<uint16_t>(last.slot);
+        return 0;
+    }
+    const auto remember = [&](uint16_t slot) {
+        last.face = face;
+        last.style = font->style;
+        last.weight = font->weight;
+        last.slot = slot;
+        out->slot = slot;
+        return 0u;
+    };
     bool bold = false, italic = false;
     std::string name = base_font_name(*font, bold, italic);
     bool standard = false;
@@ -199,10 +214,8 @@ uint32_t pdf_register_font(pdf_writer *w, const pdf_toolkit_font *font, pdf_font
     if (name.size() > 39)
         name.resize(39);
     for (uint16_t i = 0; i < w->font_slots.count(); ++i)
-        if (name == w->font_slots.items[i].name) {
-            out->slot = i;
-            return 0;
-        }
+        if (name == w->font_slots.items[i].name)
+            return remember(i);
     if (w->font_slots.count() == w->font_slots.capacity) {
         if (w->font_slots.capacity > 65535 - 20)
             return PDF_ERR_GROW;
@@ -227,8 +240,7 @@ uint32_t pdf_register_font(pdf_writer *w, const pdf_toolkit_font *font, pdf_font
         slot.descriptor->flags = 32;
         copy_font_name(slot.descriptor->font_name, slot.name);
     }
-    out->slot = static_cast<uint16_t>(w->font_slots.count() - 1);
-    return 0;
+    return remember(static_cast<uint16_t>(w->font_slots.count() - 1));
 }
 
 uint32_t pdf_write_fonts(pdf_writer *w)

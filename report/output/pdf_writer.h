@@ -2,7 +2,7 @@
 // page. The writer state hangs in slot 17 of the formatter state while a run formats pages;
 // the draw methods write into the open page through the operations below.
 //
-// Entry points: pdf_writer_create / pdf_writer_set_name / pdf_writer_destroy (the state),
+// Entry points: pdf_writer_create / pdf_writer_set_name / pdf_writer_set_file / pdf_writer_destroy (the state),
 // pdf_begin_page / pdf_end_page / pdf_finish_document / pdf_get_output_size (the document),
 // pdf_set_units ... pdf_arc_path (graphics state and paths), pdf_register_font /
 // pdf_show_text / pdf_show_text_runs (text), pdf_register_image / pdf_place_image (images),
@@ -182,6 +182,9 @@ struct pdf_writer {
     const esv_lang *language = nullptr;
     const esv_global *charset = nullptr;
     char *output_name = nullptr;
+    // The file written, when it is not the output's name (which names the document): a run
+    // writes beside its destination and puts the file in its place on success.
+    std::string file_path;
     ca_buffered_file *output_file = nullptr;
     uint32_t object_count = 0;
     uint32_t catalog_number = 0, pages_number = 0, kids_number = 0, page_count_number = 0;
@@ -196,6 +199,13 @@ struct pdf_writer {
     uint32_t stream_start = 0;
     pdf_list<uint16_t> page_fonts;
     pdf_list<pdf_font_slot> font_slots;
+    // The toolkit font registered last and its slot: a page's runs mostly come in one font,
+    // which then needs no name built and looked up again.
+    struct {
+        std::string face;
+        uint32_t style = 0, weight = 0;
+        int32_t slot = -1;
+    } last_font;
     pdf_list<uint16_t> page_images;
     pdf_list<pdf_image_desc> image_records;
     pdf_list<pdf_palette> palettes;
@@ -224,6 +234,8 @@ struct pdf_writer {
 uint32_t pdf_writer_create(ca_context *memory, const esv_lang *language, const esv_global *charset,
                            pdf_writer **out);
 uint32_t pdf_writer_set_name(pdf_writer *writer, const char *name);
+// Writes the document named by pdf_writer_set_name to `path` instead.
+void pdf_writer_set_file(pdf_writer *writer, const char *path);
 void pdf_writer_destroy(pdf_writer *writer);
 void pdf_reset_graphics_state(pdf_writer *writer);
 

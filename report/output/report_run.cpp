@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ int32_t fail(run_context *rc, int32_t code)
     return code;
 }
 
-// A private folder for the record store and the data cache, removed with the run; none when
+// A private folder for the record store of a text definition, removed with the run; none when
 // the temporary directory (TMPDIR) is not there or takes no folder.
 struct WorkFolder {
     std::string path;
@@ -110,13 +111,36 @@ struct WorkFolder {
     }
     ~WorkFolder()
     {
-        // The record store and the data cache remove their files as they close, so the folder
-        // is most often empty and goes without a listing.
+        // The record store removes its files as it closes, so the folder is most often empty
+        // and goes without a listing.
         if (!path.empty() && rmdir(path.c_str()) != 0) {
             std::error_code ignored;
             std::filesystem::remove_all(path, ignored);
         }
     }
+};
+
+// The names the data cache's two files start with, in the temporary directory (TMPDIR) and new
+// to it: the cache adds a number that makes each name free and makes each file only where no
+// file or link of that name is, and removes its files as it closes. A folder of the run's own
+// would cost the file system more than the run's whole data cache. None when the directory is
+// not there or takes no file.
+struct CachePrefixes {
+    std::string data, index;
+    CachePrefixes()
+    {
+        std::error_code missing;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path(missing);
+        if (missing || access(temporary.c_str(), W_OK | X_OK) != 0)
+            return;
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::string stem = "quendal-run.";
+        for (int i = 0; i < 8; ++i)
+            stem += letters[arc4random_uniform(sizeof letters - 1)];
+        data = (temporary / (stem + "-data")).string();
+        index = (temporary / (stem + "-index")).string();
+    }
+    bool made() const { return !data.empty(); }
 };
 
 std::string report_file(const char *name)
@@ -1449,8 +1473,11 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         err_report_message(rc, 549, nullptr);
         return 549;
     }
-    WorkFolder folder;
-    if (folder.path.empty()) {
+    const CachePrefixes cache_files;
+    std::optional<WorkFolder> folder;
+    if (!request->definition_store)
+        folder.emplace();
+    if (!cache_files.made() || (folder && folder->path.empty())) {
         err_report_message(rc, 118, nullptr);
         return 118;
     }
@@ -1461,7 +1488,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     if (int32_t e = request->definition_store
                         ? rtm_definition_read_kept(rc, request->definition_context, request->definition_store,
                                                    request->definition_cache, def)
-                        : rtm_definition_read_text(rc, report_file(rc->options->report), folder.path, def))
+                        : rtm_definition_read_text(rc, report_file(rc->options->report), folder->path, def))
         return fail(rc, e);
     prepare_formulas(def);
 
@@ -1486,7 +1513,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             result = 3000;
         } else if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
             result = fail(rc, result);
-        else if ((result = rge_report_create(rc, model.get(), folder.path.c_str(), report)) != 0)
+        else if ((result = rge_report_create(rc, model.get(), cache_files.data.c_str(), cache_files.index.c_str(),
+                                                 report)) != 0)
             result = fail(rc, result);
         qro_report_formulas formulas;
         qro_report_filters filters;

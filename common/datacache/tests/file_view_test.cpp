@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +136,53 @@ TEST_F(FileView, MoveAcrossPagesTouchesEachPageOnce)
     ASSERT_EQ(scafvmove(c, pool, view, in.data(), 10, 0), 0u);
     EXPECT_EQ(view->page_count, 11u);
     EXPECT_EQ(scafvmove(c, pool, view, in.data(), 0, 0), 0u);
+    scafvclose(c, pool, view);
+    scafdestroy(c, pool);
+}
+
+// A temporary view's file is new: a file or a link that took its name is refused, and the
+// file the link points to keeps its bytes.
+TEST_F(FileView, ATemporaryViewTakesNoNameThatIsAlreadyThere)
+{
+    {
+        std::ofstream(path("victim")) << "kept";
+        std::ofstream(path("taken")) << "kept too";
+    }
+    ASSERT_EQ(symlink(path("victim").c_str(), path("link").c_str()), 0);
+    ca_page_pool *pool = scafcreate(c, 2);
+    for (const char *name : {"link", "taken"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(scafvopen(c, pool, path(name).c_str(), 0x142), nullptr);
+        EXPECT_NE(caxercode(c), 0u);
+        caxerclear(c);
+    }
+    EXPECT_EQ(fs::file_size(path("victim")), 4u);
+    EXPECT_EQ(fs::file_size(path("taken")), 8u);
+    ca_file_view *fresh = scafvopen(c, pool, path("fresh").c_str(), 0x142);
+    EXPECT_NE(fresh, nullptr);
+    scafvclose(c, pool, fresh);
+    EXPECT_FALSE(fs::exists(path("fresh")));
+    scafdestroy(c, pool);
+}
+
+// A pool of buffers made at once makes them, cleared and in one block, only when a page is
+// first asked for: a pool that never pages costs no block.
+TEST_F(FileView, APoolMakesItsBlockOfBuffersWithItsFirstPage)
+{
+    ca_page_pool *pool = scafcreate(c, 4);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->buffer_block, nullptr);
+    ca_file_view *view = scafvopen(c, pool, path("b").c_str(), 0x142);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(pool->buffer_block, nullptr);
+    unsigned char *p1 = scafvgptr(c, pool, view, 1);
+    ASSERT_NE(pool->buffer_block, nullptr);
+    for (int i = 0; i < pool->slot_count; ++i)
+        EXPECT_EQ(pool->slots[i].buffer, pool->buffer_block + size_t(i) * SCAF_PAGE_SIZE) << i;
+    EXPECT_TRUE(std::all_of(p1, p1 + SCAF_PAGE_SIZE, [](unsigned char b) { return b == 0; }));
+    unsigned char *block = pool->buffer_block;
+    EXPECT_NE(scafvgptr(c, pool, view, 0), nullptr);
+    EXPECT_EQ(pool->buffer_block, block);
     scafvclose(c, pool, view);
     scafdestroy(c, pool);
 }

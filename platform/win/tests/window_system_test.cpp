@@ -549,6 +549,72 @@ TEST(WindowDeviceContexts, AContextShowsAndGivesBackTheRasterAsItWasWhenMade)
     win_destroy(top);
 }
 
+// A context that draws only inside its clip copies in and gives back only that part, yet the
+// raster ends as if the whole place had been copied when the context was made and written
+// back at its release: whatever else touched the raster or the context meanwhile.
+TEST(WindowDeviceContexts, AContextDrawingInItsClipEndsAsAWholeCopyWould)
+{
+    win_register_class("dc-test", win_default_proc);
+    struct step_case {
+        const char *what;
+        // after the context filled (2,2)-(4,4) of its place in blue
+        void (*meanwhile)(win_window *top, win_window *child, win_dc *raster, win_dc *dc);
+        int x, y;          // a raster pixel to look at after the release
+        uint32_t expected;
+    };
+    const step_case cases[] = {
+        {"nothing else", [](win_window *, win_window *, win_dc *, win_dc *) {}, 7, 7, 0xFF0000},
+        {"nothing else, outside the fill", [](win_window *, win_window *, win_dc *, win_dc *) {}, 12, 9, 0x00FF00},
+        {"the raster drawn on outside the fill, which the release puts back",
+         [](win_window *, win_window *, win_dc *raster, win_dc *) { win_dc_set_pixel(raster, 12, 9, 0x0000FF); },
+         12, 9, 0x00FF00},
+        {"the raster drawn on, the fill still given back",
+         [](win_window *, win_window *, win_dc *raster, win_dc *) { win_dc_set_pixel(raster, 12, 9, 0x0000FF); },
+         7, 7, 0xFF0000},
+        {"the context read beyond its clip",
+         [](win_window *, win_window *, win_dc *, win_dc *dc) {
+             EXPECT_EQ(win_dc_get_pixel(dc, 7, 5), 0x00FF00u);
+             EXPECT_EQ(win_dc_get_pixel(dc, 3, 3), 0xFF0000u);
+         },
+         7, 7, 0xFF0000},
+        {"a second context over the same place drawn on and released first",
+         [](win_window *, win_window *child, win_dc *, win_dc *) {
+             win_dc *other = win_get_dc(child);
+             win_dc_set_clip(other, 6, 4, 8, 6);
+             win_dc_set_brush_solid(other, 0x0000FF);
+             win_dc_set_pen(other, WIN_PS_NULL, 0, 0);
+             win_dc_rectangle(other, 6, 4, 8, 6);
+             win_release_dc(child, other);
+         },
+         12, 9, 0x00FF00},
+        {"the child moved", [](win_window *, win_window *child, win_dc *, win_dc *) { win_move(child, 20, 10, 10, 8); },
+         22, 12, 0xFF0000},
+        {"the top-level window resized",
+         [](win_window *top, win_window *, win_dc *, win_dc *) { win_move(top, 0, 0, 50, 30); }, 7, 7, 0xFF0000},
+    };
+    for (const step_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        win_window *top = win_create("dc-test", "", 0, 0, 0, 40, 30, nullptr);
+        win_window *child = win_create("dc-test", "", WIN_STYLE_CHILD, 5, 4, 10, 8, top);
+        ASSERT_NE(child, nullptr);
+        win_dc *raster = win_window_raster(top);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                win_dc_set_pixel(raster, x, y, 0x00FF00);
+        win_dc *dc = win_get_dc(child);
+        ASSERT_NE(dc, nullptr);
+        win_dc_set_clip(dc, 2, 2, 4, 4);
+        win_dc_set_brush_solid(dc, 0xFF0000);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_rectangle(dc, 0, 0, 10, 8);
+        EXPECT_EQ(win_dc_get_pixel(raster, 7, 7), 0x00FF00u);
+        c.meanwhile(top, child, raster, dc);
+        win_release_dc(child, dc);
+        EXPECT_EQ(win_dc_get_pixel(win_window_raster(top), c.x, c.y), c.expected);
+        win_destroy(top);
+    }
+}
+
 // ---- Update regions and paints ------------------------------------------------------------
 
 namespace {

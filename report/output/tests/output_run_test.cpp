@@ -321,6 +321,8 @@ TEST_F(OutputRun, PagesBecomeAPdfOfLetterSizedPages)
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\\n"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +612 x 792 pts"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1\\.1"))) << info;
+    // The document is named after DESNAME, though written elsewhere until the run succeeded.
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title: +report\\.pdf\\n"))) << info;
     EXPECT_NE(pdf_text(pdf, 1).find("First page (a\\b)"), std::string::npos);
     EXPECT_NE(pdf_text(pdf, 2).find("Second page"), std::string::npos);
     // Nothing of the run is left beside the document.

@@ -174,6 +174,36 @@ TEST_F(PdfWriter, TwoPageReportIsReadByQpdfAndPoppler)
     EXPECT_NE(text.find("a(b)c\\d total"), std::string::npos) << text;
 }
 
+// A font gets one slot for its face, style and weight, whichever font came just before it, and
+// its own size each time; another style, weight or face gets another slot.
+TEST_F(PdfWriter, EachFaceStyleAndWeightGetsOneSlot)
+{
+    const std::string courier = "Courier New";
+    const struct {
+        pdf_toolkit_font font;
+        uint16_t slot;
+    } cases[] = {
+        {{"Times New Roman", 1200, 1, 7}, 0}, {{"Times New Roman", 1000, 1, 7}, 0}, {{"Arial", 1000, 0, 4}, 1},
+        {{"Times New Roman", 900, 1, 7}, 0},  {{"Times New Roman", 900, 0, 7}, 2},  {{"Times New Roman", 900, 0, 4}, 3},
+        {{"Arial", 800, 0, 4}, 1},            {{courier.c_str(), 1000, 0, 4}, 4},    {{nullptr, 1000, 0, 4}, 5},
+    };
+    begin("slots.pdf");
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.font.face ? k.font.face : "(none)");
+        pdf_font_ref ref{};
+        ASSERT_EQ(pdf_register_font(w, &k.font, &ref), 0u);
+        EXPECT_EQ(ref.slot, k.slot);
+        EXPECT_EQ(ref.size, k.font.size / 100);  // points, at 72 writer units an inch
+    }
+    // The same face in another string is the same font.
+    const std::string same = courier;
+    pdf_toolkit_font again{same.c_str(), 1000, 0, 4};
+    pdf_font_ref ref{};
+    ASSERT_EQ(pdf_register_font(w, &again, &ref), 0u);
+    EXPECT_EQ(ref.slot, 4);
+    EXPECT_EQ(w->font_slots.count(), 6);
+}
+
 TEST_F(PdfWriter, WithoutPagesNoFileAndWithoutNameNoOutput)
 {
     begin("none.pdf");
