@@ -537,15 +537,16 @@ inline bool read_short(const uint8_t *v, Digits &o)
 
 // Reads a value stored in 18 to 21 bytes (the caller has read the length) as read_fast()
 // does, with the loads fixed: the first sixteen digits whole, the last eight with one load
-// that ends at the last digit, all of them inside the value.
-inline bool read_long(const uint8_t *v, Digits &o)
+// that ends at the last digit, all of them inside the value. Returns 0 for a well-formed
+// value, and the tests are made on words rather than flags, so that both operands' come
+// to one branch.
+inline uint64_t read_long(const uint8_t *v, Digits &o)
 {
     const unsigned len = v[0];
     const uint8_t e = v[1];
-    const unsigned negative = e < 0x80;
-    const unsigned n = len - 1 - negative;  // 16..20
-    const uint64_t m = 0 - uint64_t{negative};
-    const uint64_t k = kOnes ^ ((kOnes ^ (kOnes * 154)) & m);
+    const uint64_t m = static_cast<uint64_t>(e >> 7) - 1;  // all ones for a negative value
+    const unsigned n = len - 1 + static_cast<unsigned>(m);  // 16..20
+    const uint64_t k = kOnes + ((kOnes * 153) & m);
     const auto digits = [m, k](uint64_t stored) { return (stored ^ m) - k; };
     const auto range = [](uint64_t d) { return d | (d + kOnes * (127 - 99)); };
     o.w[0] = digits(load_be(v + 2, 8));
@@ -556,10 +557,11 @@ inline bool read_long(const uint8_t *v, Digits &o)
     o.w[2] = (last << 1) << (8 * (24 - n) - 1);
     o.n = static_cast<int>(n);
     o.exp = (e ^ static_cast<uint8_t>(m)) & 0x7F;
-    o.negative = negative;
-    const uint64_t bad = range(o.w[0]) | range(o.w[1]) | range(last);
-    return (n <= EVN_MAX_DIGITS) & (!negative | (v[len] == 102)) & !(bad & kHighBits) &
-           ((o.w[0] >> 56) != 0);
+    o.negative = m & 1;
+    // Out of range digits, more than 19 digits (20 stored positive), a negative value's
+    // missing terminator, a first digit of 0.
+    return ((range(o.w[0]) | range(o.w[1]) | range(last)) & kHighBits) | (n > EVN_MAX_DIGITS) |
+           ((v[len] ^ 102) & m) | ((o.w[0] >> 56) == 0);
 }
 
 // Writes the exact digit row r0 r1 r2 (r0 not 0; digit 0 at working exponent exp) as
@@ -943,13 +945,12 @@ template <RowForm kForm>
     evnmul_general(a, b, out);
 }
 
-// The product of two values of 16 to 19 digits (38-digit ones): both read at once and
-// tested by one branch, as every load of read_long() stays inside its value whatever its
-// bytes.
+// The product of two values of 16 to 19 digits (38-digit ones): both read at once, as
+// every load of read_long() stays inside its value whatever its bytes.
 [[gnu::noinline]] void mul_long(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
     Digits x, y;
-    if ((read_long(a, x) & read_long(b, y)) && mul_limbs(x, y, out))
+    if (!(read_long(a, x) | read_long(b, y)) && mul_limbs(x, y, out))
         return;
     evnmul_general(a, b, out);
 }
