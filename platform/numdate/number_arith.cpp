@@ -512,9 +512,8 @@ inline bool read_fast(const uint8_t *v, Digits &o)
 // bytes are moved to the top of the word and the bytes below them (the terminator, and
 // the zeros the load brings) are set to what the conversion turns into 0 digits, so that
 // no byte borrows from the digits.
-inline bool read_short(const uint8_t *v, Digits &o)
+inline bool read_short(const uint8_t *v, unsigned len, Digits &o)
 {
-    const unsigned len = v[0];
     if (len - 2 > 5)
         return false;
     const uint8_t e = v[1];
@@ -933,14 +932,22 @@ inline bool read_positive(const uint8_t *v, unsigned len, uint64_t &row)
     evnadd_general(a, b, out, 0);
 }
 
-// The products of short values (both stored in at most eight bytes), of 38-digit ones and
-// of the rest, each in a function of its own, as the sums are; evnmul only chooses.
-template <RowForm kForm>
-[[gnu::noinline]] void mul_stored(const uint8_t *a, const uint8_t *b, uint8_t *out)
+// The products of short values (both stored in at most eight bytes, their lengths read by
+// the caller), of 38-digit ones and of the rest, each in a function of its own, as the sums
+// are; evnmul only chooses.
+[[gnu::noinline]] void mul_short(const uint8_t *a, const uint8_t *b, uint8_t *out, unsigned la,
+                                 unsigned lb)
 {
     Digits x, y;
-    if (kForm == kShortRow ? read_short(a, x) && read_short(b, y) && mul_fast(x, y, out)
-                           : read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out))
+    if (read_short(a, la, x) && read_short(b, lb, y) && mul_fast(x, y, out))
+        return;
+    evnmul_general(a, b, out);
+}
+
+[[gnu::noinline]] void mul_any(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    Digits x, y;
+    if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out))
         return;
     evnmul_general(a, b, out);
 }
@@ -982,11 +989,11 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
     const unsigned la = a[0], lb = b[0];
     if ((la | lb) < 8)
-        return mul_stored<kShortRow>(a, b, out);
+        return mul_short(a, b, out, la, lb);
     // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
     if (((la - 18) | (lb - 18)) <= 3)
         return mul_long(a, b, out);
-    return mul_stored<kAnyRow>(a, b, out);
+    return mul_any(a, b, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
