@@ -537,7 +537,7 @@ inline bool read_short(const uint8_t *v, unsigned len, Digits &o)
 // Reads a value stored in 18 to 21 bytes (the caller has read the length) as read_fast()
 // does, with the loads fixed: the first sixteen digits whole, the last eight with one load
 // that ends at the last digit, all of them inside the value. Returns 0 for a well-formed
-// value, and the tests are made on words rather than flags, so that both operands' come
+// value; the tests are made on words rather than flags, so that both operands' tests come
 // to one branch.
 inline uint64_t read_long(const uint8_t *v, Digits &o)
 {
@@ -557,7 +557,7 @@ inline uint64_t read_long(const uint8_t *v, Digits &o)
     o.n = static_cast<int>(n);
     o.exp = (e ^ static_cast<uint8_t>(m)) & 0x7F;
     o.negative = m & 1;
-    // Out of range digits, more than 19 digits (20 stored positive), a negative value's
+    // Digits out of range, 20 digits (a positive value of 21 bytes), a negative value's
     // missing terminator, a first digit of 0.
     return ((range(o.w[0]) | range(o.w[1]) | range(last)) & kHighBits) | (n > EVN_MAX_DIGITS) |
            ((v[len] ^ 102) & m) | ((o.w[0] >> 56) == 0);
@@ -786,15 +786,15 @@ inline uint64_t limb_top(uint64_t v)
 }
 
 // The product of two numbers of five base-10^8 limbs each (x = x0 B^4 + ... + x4, B = 10^8,
-// and y alike) to its quotient by B^4, of which write_fast() reads no more than the first
-// 21 digits when the first digit of r0 is not 0 or the second is not: those digits are
-// exact, the rest of r2 is 0. With S_k the sum of the products x_i y_j with i + j = k,
-// the product is S_0 B^8 + S_1 B^7 + ... + S_8 and the quotient is
+// and y alike) to its quotient by B^4, as three digit words of which only the first 21
+// digits are worked out, the rest of r2 being 0: write_fast() reads no further when one of
+// the first two digits of r0 is not 0. With S_k the sum of the products x_i y_j with
+// i + j = k, the product is S_0 B^8 + S_1 B^7 + ... + S_8 and the quotient is
 // S_0 B^4 + ... + S_4 + floor((S_5 + S_6 / B + S_7 / B^2 + S_8 / B^3) / B). The columns
-// below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond floor(S_5 / B), and the
-// carry moves the 21st digit only when the last six digits of the row taken without it are
-// 999997 or more: those products, three in a million, return false and go to the general
-// path. Every column sum is below 5 B^2 and so inside 64 bits.
+// below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond floor(S_5 / B), which
+// moves the 21st digit only when the row's last three digits, found without those columns
+// and read as one number, are 999997 or more: those products, three in a million, return
+// false and go to the general path. Every column sum is below 5 B^2 and so inside 64 bits.
 inline bool limb_product(const uint64_t *x, const uint64_t *y, uint64_t &r0, uint64_t &r1, uint64_t &r2)
 {
     uint64_t carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1]) / kLimb;
