@@ -514,9 +514,8 @@ inline bool read_fast(const uint8_t *v, Digits &o)
 // bytes are moved to the top of the word and the bytes below them (the terminator, and
 // the zeros the load brings) are set to what the conversion turns into 0 digits, so that
 // no byte borrows from the digits.
-inline bool read_short(const uint8_t *v, Digits &o)
+inline bool read_short(const uint8_t *v, unsigned len, Digits &o)
 {
-    const unsigned len = v[0];
     if (len - 2 > 5)
         return false;
     const uint8_t e = v[1];
@@ -535,6 +534,35 @@ inline bool read_short(const uint8_t *v, Digits &o)
     o.negative = negative;
     // A negative value of no digits gives a first digit of 0 and is refused with it.
     return !((d | (d + kOnes * (127 - 99))) & kHighBits) & ((d >> 56) != 0);
+}
+
+// Reads a value stored in 18 to 21 bytes (the caller has read the length) as read_fast()
+// does, with the loads fixed: the first sixteen digits whole, the last eight with one load
+// that ends at the last digit, all of them inside the value. Returns 0 for a well-formed
+// value; the tests are made on words rather than flags, so that both operands' tests come
+// to one branch.
+inline uint64_t read_long(const uint8_t *v, Digits &o)
+{
+    const unsigned len = v[0];
+    const uint8_t e = v[1];
+    const uint64_t m = static_cast<uint64_t>(e >> 7) - 1;  // all ones for a negative value
+    const unsigned n = len - 1 + static_cast<unsigned>(m);  // 16..20
+    const uint64_t k = kOnes + ((kOnes * 153) & m);
+    const auto digits = [m, k](uint64_t stored) { return (stored ^ m) - k; };
+    const auto range = [](uint64_t d) { return d | (d + kOnes * (127 - 99)); };
+    o.w[0] = digits(load_be(v + 2, 8));
+    o.w[1] = digits(load_be(v + 10, 8));
+    const uint64_t last = digits(load_be(v + n - 6, 8));
+    // The digits past the sixteenth at the top of the last word (none of 16 digits: a
+    // shift by 64 in two steps).
+    o.w[2] = (last << 1) << (8 * (24 - n) - 1);
+    o.n = static_cast<int>(n);
+    o.exp = (e ^ static_cast<uint8_t>(m)) & 0x7F;
+    o.negative = m & 1;
+    // Digits out of range, 20 digits (a positive value of 21 bytes), a negative value's
+    // missing terminator, a first digit of 0.
+    return ((range(o.w[0]) | range(o.w[1]) | range(last)) & kHighBits) | (n > EVN_MAX_DIGITS) |
+           ((v[len] ^ 102) & m) | ((o.w[0] >> 56) == 0);
 }
 
 // Writes the exact digit row r0 r1 r2 (r0 not 0; digit 0 at working exponent exp) as
@@ -740,6 +768,76 @@ template <RowForm kForm>
 }
 
 // ---- Multiplication in base 10^8 -----------------------------------------------------
+// The first four digits of two digit words (the last digits of two operands, the other
+// bytes zero) as two base-10^8 limbs, both from one limb_halves().
+inline void last_limbs(uint64_t a, uint64_t b, uint64_t &x, uint64_t &y)
+{
+    const uint64_t u = limb_halves((a & kTopBytes[4]) | (b >> 32));
+    x = u >> 32;
+    y = u & 0xFFFFFFFFull;
+}
+
+// A base-10^8 limb as the four digits it holds, in the top half of a digit word: as
+// limbs_word() makes them, for the one limb.
+inline uint64_t limb_top(uint64_t v)
+{
+    const uint64_t q = static_cast<uint32_t>(v) / 10000u;
+    const uint64_t x = (q << 32) | (v - q * 10000);
+    const uint64_t d = x + (((x * 5243) >> 19) & 0x0000007F0000007Full) * (0x100 - 100);
+    return ((d & 0x0000FFFF00000000ull) << 16) | ((d & 0xFFFF) << 32);
+}
+
+// The product of two numbers of five base-10^8 limbs each (x = x0 B^4 + ... + x4, B = 10^8,
+// and y alike) to its quotient by B^4, as three digit words of which only the first 21
+// digits are worked out, the rest of r2 being 0: write_fast() reads no further when one of
+// the first two digits of r0 is not 0. With S_k the sum of the products x_i y_j with
+// i + j = k, the product is S_0 B^8 + S_1 B^7 + ... + S_8 and the quotient is
+// S_0 B^4 + ... + S_4 + floor((S_5 + S_6 / B + S_7 / B^2 + S_8 / B^3) / B). The columns
+// below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond floor(S_5 / B), which
+// moves the 21st digit only when the row's last three digits, found without those columns
+// and read as one number, are 999997 or more: those products, three in a million, return
+// false and go to the general path. Every column sum is below 5 B^2 and so inside 64 bits.
+inline bool limb_product(const uint64_t *x, const uint64_t *y, uint64_t &r0, uint64_t &r1, uint64_t &r2)
+{
+    uint64_t carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1]) / kLimb;
+    uint64_t r[6];
+    // Each column sum with the carry from the one below is divided once, from the last
+    // column up (the division by the constant is a multiply).
+    const auto column = [&carry, &r](int k, uint64_t sum) {
+        sum += carry;
+        carry = sum / kLimb;
+        r[k] = sum - carry * kLimb;
+    };
+    column(5, x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
+    const uint32_t last = static_cast<uint32_t>(r[5]), digit = last / 1000000u;
+    if (last - digit * 1000000u >= 1000000u - 3)
+        return false;
+    column(4, x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0]);
+    column(3, x[0] * y[2] + x[1] * y[1] + x[2] * y[0]);
+    column(2, x[0] * y[1] + x[1] * y[0]);
+    column(1, x[0] * y[0]);
+    r0 = limbs_word(carry, r[1]);
+    r1 = limbs_word(r[2], r[3]);
+    r2 = limb_top(r[4]) | (uint64_t{digit} << 24);
+    return true;
+}
+
+// The product of two operands of up to 19 digits, each as five base-10^8 limbs (its digits
+// padded to 20). Both first digits are at least 1, so the product's first digit is one of
+// the first two of r0.
+[[gnu::always_inline]] inline bool mul_limbs(const Digits &a, const Digits &b, uint8_t *out)
+{
+    uint64_t x[5], y[5];
+    word_to_limbs(a.w[0], x);
+    word_to_limbs(a.w[1], x + 2);
+    word_to_limbs(b.w[0], y);
+    word_to_limbs(b.w[1], y + 2);
+    last_limbs(a.w[2], b.w[2], x[4], y[4]);
+    uint64_t r0, r1, r2;
+    return limb_product(x, y, r0, r1, r2) &&
+           write_fast(r0, r1, r2, a.exp + b.exp - 64, a.negative != b.negative, out);
+}
+
 [[gnu::always_inline]] inline bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
     const bool negative = a.negative != b.negative;
@@ -772,30 +870,7 @@ template <RowForm kForm>
         return write_fast(limbs_word(r[0], r[1]), limbs_word(r[2], r[3]), 0, a.exp + b.exp - 64,
                           negative, out);
     }
-    // Each operand as five base-10^8 limbs (its digits padded to 20), the product's limbs
-    // from the nine column sums, each below 5 * 10^16 and so inside 64 bits; the last four
-    // give only their carries.
-    uint64_t x[5], y[5];
-    word_to_limbs(a.w[0], x);
-    word_to_limbs(a.w[1], x + 2);
-    x[4] = limb_halves(a.w[2]) >> 32;
-    word_to_limbs(b.w[0], y);
-    word_to_limbs(b.w[1], y + 2);
-    y[4] = limb_halves(b.w[2]) >> 32;
-    carry = x[4] * y[4] / kLimb;
-    carry = (x[3] * y[4] + x[4] * y[3] + carry) / kLimb;
-    carry = (x[2] * y[4] + x[3] * y[3] + x[4] * y[2] + carry) / kLimb;
-    carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1] + carry) / kLimb;
-    column(5, x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
-    column(4, x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0]);
-    column(3, x[0] * y[2] + x[1] * y[1] + x[2] * y[0]);
-    column(2, x[0] * y[1] + x[1] * y[0]);
-    column(1, x[0] * y[0]);
-    r[0] = carry;
-    // Both first digits are at least 1, so the product's first digit is one of the first
-    // two of r[0] and its first 20 digits lie in r[0..5].
-    return write_fast(limbs_word(r[0], r[1]), limbs_word(r[2], r[3]), limbs_word(r[4], r[5]),
-                      a.exp + b.exp - 64, negative, out);
+    return mul_limbs(a, b, out);
 }
 
 } // namespace
@@ -872,6 +947,36 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
     evnadd_general(a, b, out, 0);
 }
 
+// The products of short values (both stored in at most eight bytes, their lengths read by
+// the caller), of 38-digit ones and of the rest, each in a function of its own, as the sums
+// are; evnmul only chooses.
+[[gnu::noinline]] void mul_short(const uint8_t *a, const uint8_t *b, uint8_t *out, unsigned la,
+                                 unsigned lb)
+{
+    Digits x, y;
+    if (read_short(a, la, x) && read_short(b, lb, y) && mul_fast(x, y, out))
+        return;
+    evnmul_general(a, b, out);
+}
+
+[[gnu::noinline]] void mul_any(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    Digits x, y;
+    if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out))
+        return;
+    evnmul_general(a, b, out);
+}
+
+// The product of two values of 16 to 19 digits (38-digit ones): both read at once, as
+// every load of read_long() stays inside its value whatever its bytes.
+[[gnu::noinline]] void mul_long(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    Digits x, y;
+    if (!(read_long(a, x) | read_long(b, y)) && mul_limbs(x, y, out))
+        return;
+    evnmul_general(a, b, out);
+}
+
 } // namespace
 
 evn_short_value evnadd_short(const uint8_t *a, const uint8_t *b)
@@ -921,14 +1026,13 @@ void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
 
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
-    Digits x, y;
-    if ((a[0] | b[0]) < 8) {
-        if (read_short(a, x) && read_short(b, y) && mul_fast(x, y, out))
-            return;
-    } else if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out)) {
-        return;
-    }
-    evnmul_general(a, b, out);
+    const unsigned la = a[0], lb = b[0];
+    if ((la | lb) < 8)
+        return mul_short(a, b, out, la, lb);
+    // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
+    if (((la - 18) | (lb - 18)) <= 3)
+        return mul_long(a, b, out);
+    return mul_any(a, b, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)

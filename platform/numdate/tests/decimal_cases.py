@@ -39,6 +39,41 @@ def operand(max_exp=60):
     return keep(d)
 
 
+def full_length():
+    """A value of 16 to 19 base-100 digits (36 to 38 decimal ones), held exactly: whole
+    base-100 pairs, the first and the last not 0, often edge digits."""
+    pairs = rng.randint(16, 19)
+    edge = rng.random() < 0.5
+    ds = [rng.choice((0, 1, 9, 10, 49, 50, 51, 98, 99)) if edge else rng.randint(0, 99)
+          for _ in range(pairs)]
+    ds[0] = ds[0] or rng.randint(1, 99)
+    ds[-1] = ds[-1] or rng.randint(1, 99)
+    d = Decimal(int(''.join('%02d' % x for x in ds))).scaleb(2 * rng.randint(-20, 10))
+    return -d if rng.random() < 0.5 else d
+
+
+def tie_pair():
+    """Two values of 17 to 19 base-100 digits whose product is exact in 20 or 21 digits,
+    the last of them 50: 4^t u times 2 5^(2t + 2) w, with u and w odd and prime to 5, is
+    50 u w followed by t 00 digits, and 50 u w ends in 50."""
+    while True:
+        t = rng.randint(12, 18)
+        f, g = 4**t, 2 * 5**(2 * t + 2)
+        u = rng.randrange(-(-10**32 // f), 10**38 // f) | 1
+        lo = max(-(-10**32 // g), -(-2 * 10**36 // u))
+        hi = min(10**38 // g, 2 * 10**40 // u)
+        if u % 5 == 0 or lo >= hi:
+            continue
+        w = rng.randrange(lo, hi) | 1
+        x, y = f * u, g * w
+        if w % 5 and 10**32 <= x < 10**38 and 10**32 <= y < 10**38:
+            break
+    # The integers keep their digits in whole pairs: an even power of ten moves them.
+    a = Decimal(x).scaleb(-2 * rng.randint(0, 20))
+    b = Decimal(y).scaleb(-2 * rng.randint(0, 20))
+    return (-a if rng.random() < 0.5 else a), (-b if rng.random() < 0.5 else b)
+
+
 def text(x):
     return format(x.normalize(wide), 'E') if x != 0 else '0'
 
@@ -52,6 +87,12 @@ with open(out_path, 'w') as out:
             out.write('+ %s %s %s\n' % (text(a), text(b), text(keep(a + b))))
             out.write('- %s %s %s\n' % (text(a), text(b), text(keep(a - b))))
             out.write('* %s %s %s\n' % (text(a), text(b), text(keep(a * b))))
+            # Products of two 38-digit values, and of two whose product ties at its 20th
+            # base-100 digit.
+            x, y = full_length(), full_length()
+            out.write('* %s %s %s\n' % (text(x), text(y), text(keep(x * y))))
+            x, y = tie_pair()
+            out.write('* %s %s %s\n' % (text(x), text(y), text(keep(x * y))))
             if b != 0:
                 with localcontext(Context(prec=90, rounding=ROUND_DOWN, Emax=999999, Emin=-999999)):
                     q = a / b

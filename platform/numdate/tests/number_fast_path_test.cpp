@@ -43,7 +43,9 @@ public:
     void pair(Value &a, Value &b)
     {
         value(a);
-        const unsigned relation = pick(30);
+        const unsigned relation = pick(33);
+        if (relation >= 30)
+            return product_edge(relation - 30, a, b);
         if (relation >= 20)
             return related(relation - 20, a, b);
         if (relation == 0) {
@@ -177,6 +179,118 @@ private:
             below = static_cast<int>(pick(3));
         }
         encode(b, e, m, std::max(1, exp - below), kind == 6 ? (pick(4) ? negative : !negative) : pick(2) != 0);
+    }
+
+    // Pairs built for the edges of 38-digit products, both of 16 to 20 digits (a negative
+    // of 20 without its terminator), of either sign: kind 0 of random digits, 99s, or 01 00
+    // ... 00 01 (products with every carry, and with runs of 99s and 00s past the 21st
+    // digit, where a carry from the columns below decides), at mid exponents or with an
+    // exponent sum at either end of the range, now and then a negative one without its
+    // terminator; kind 1 a pair whose product is exact in 20
+    // or 21 digits, the last 50 (a tie at the 20th digit, or none at the 21st), as
+    // tie_operands() makes it; kind 2 a 38-digit value times one of one or two digits.
+    void product_edge(unsigned kind, Value &a, Value &b)
+    {
+        uint8_t d[20], e[20];
+        if (kind == 1) {
+            int n = 0, m = 0;
+            tie_operands(d, n, e, m);
+            encode(a, d, n, 50 + static_cast<int>(pick(30)), pick(2) != 0);
+            encode(b, e, m, 50 + static_cast<int>(pick(30)), pick(2) != 0);
+            return;
+        }
+        const auto pattern = [this](uint8_t *digits, int count) {
+            const unsigned form = pick(4);
+            if (form == 0) {
+                std::fill(digits, digits + count, uint8_t{99});
+            } else if (form == 1) {
+                std::fill(digits, digits + count, uint8_t{0});
+                digits[0] = digits[count - 1] = 1;
+            } else {
+                random_digits(digits, count);
+                digits[count - 1] = static_cast<uint8_t>(1 + pick(99));
+            }
+        };
+        const int n = 16 + static_cast<int>(pick(5));
+        pattern(d, n);
+        if (kind == 2) {
+            const int m = 1 + static_cast<int>(pick(2));
+            random_digits(e, m);
+            e[m - 1] = static_cast<uint8_t>(1 + pick(99));
+            encode(a, d, n, 40 + static_cast<int>(pick(40)), pick(2) != 0);
+            encode(b, e, m, 40 + static_cast<int>(pick(40)), pick(2) != 0);
+            if (pick(2))
+                std::swap(a, b);
+            return;
+        }
+        const int m = 16 + static_cast<int>(pick(5));
+        pattern(e, m);
+        // The product's first digit stands at exponent Ea + Eb - 64 or one below: sums
+        // that leave the range by a place or two, or just stay inside.
+        int ea = 40 + static_cast<int>(pick(50)), eb = 40 + static_cast<int>(pick(50));
+        const unsigned range = pick(3);
+        if (range == 1) {
+            ea = 1 + static_cast<int>(pick(40));
+            eb = std::clamp(64 - ea + static_cast<int>(pick(5)) - 2, 1, 127);
+        } else if (range == 2) {
+            ea = 88 + static_cast<int>(pick(40));
+            eb = std::clamp(191 - ea + static_cast<int>(pick(5)) - 2, 1, 127);
+        }
+        encode(a, d, n, ea, pick(2) != 0);
+        encode(b, e, m, eb, pick(2) != 0);
+        // Now and then a negative one stored without its terminator, which readers accept:
+        // its last digit then stands where the terminator would.
+        Value &v = pick(2) ? a : b;
+        if (pick(4) == 0 && v[0] < 21 && v[v[0]] == 102)
+            v[v[0]--] = 0xA5;
+    }
+
+    // Digits of two values of 17 to 19 digits whose product is exact in 20 or 21 digits,
+    // the last of them 50: 4^t u times 2 * 5^(2t + 2) w, with u and w odd and prime to 5,
+    // is 50 u w followed by t 00 digits, and 50 u w ends in 50.
+    void tie_operands(uint8_t *d, int &n, uint8_t *e, int &m)
+    {
+        using u128 = unsigned __int128;
+        const u128 low = u128{10000000000000000ull} * 10000000000000000ull;  // 10^32
+        const u128 high = low * 1000000;                                     // 10^38
+        const auto random_below = [this](u128 limit) {
+            return ((u128{rng_()} << 64) | rng_()) % limit;
+        };
+        for (;;) {
+            const int t = 12 + static_cast<int>(pick(7));
+            u128 f = 1, g = 2;
+            for (int i = 0; i < t; ++i)
+                f *= 4;
+            for (int i = 0; i < 2 * t + 2; ++i)
+                g *= 5;
+            const u128 u_low = (low + f - 1) / f, u_high = high / f;
+            const u128 u = (u_low + random_below(u_high - u_low)) | 1;
+            // 50 u w of 20 or 21 digits: u w from 2 * 10^36 to 2 * 10^40.
+            const u128 uw_low = 2 * (high / 100), uw_high = uw_low * 10000;
+            const u128 w_low = std::max((low + g - 1) / g, (uw_low + u - 1) / u);
+            const u128 w_high = std::min(high / g, uw_high / u);
+            if (u % 5 == 0 || w_low >= w_high)
+                continue;
+            const u128 w = (w_low + random_below(w_high - w_low)) | 1;
+            const u128 x = f * u, y = g * w;
+            if (w % 5 == 0 || x >= high || y >= high)
+                continue;
+            n = base100(x, d);
+            m = base100(y, e);
+            return;
+        }
+    }
+
+    // x (not 0, below 10^38) as base-100 digits, the first not 0; returns how many.
+    static int base100(unsigned __int128 x, uint8_t *d)
+    {
+        uint8_t r[20];
+        int count = 0;
+        for (; x; x /= 100)
+            r[count++] = static_cast<uint8_t>(x % 100);
+        for (int i = 0; i < count; ++i)
+            d[i] = r[count - 1 - i];
+        return count;
     }
 
     void random_digits(uint8_t *d, int n)
