@@ -302,7 +302,9 @@ int32_t qro_read_number_bind(execution_record *er, int32_t number, uint8_t value
         if (v.length > 21)
             return kValueError;
         value[0] = static_cast<uint8_t>(v.length);
-        std::memcpy(value + 1, v.bytes, static_cast<size_t>(v.length));
+        // A host whose read failed hands back no address and no length.
+        if (v.length)
+            std::memcpy(value + 1, v.bytes, static_cast<size_t>(v.length));
         return 0;
     case 6:
         if (v.bytes[0] > 21)

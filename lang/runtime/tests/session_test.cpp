@@ -442,6 +442,7 @@ TEST(BuiltinCalls, HostNumbersAreReadIntoTheResultSlot)
         {6, {2, 22, {}, -1}},
         {7, {2, 22, std::vector<uint8_t>(22, 0xC1), 0}},
         {8, {1, 22, {'x'}, 0}},
+        {9, {2, 22, {}, 0}},
     };
     const std::pair<int32_t, std::optional<std::vector<uint8_t>>> cases[] = {
         {1, value}, {2, value}, {3, number_of("0")}, {4, number_of("-42")}, {5, value}, {6, std::nullopt}};
@@ -469,6 +470,9 @@ TEST(BuiltinCalls, HostNumbersAreReadIntoTheResultSlot)
         }
         std::vector<uint8_t> constants;
         EXPECT_EQ(run_unit(rs, rs.unit("L", read_host_number(7, &constants), {0}, constants)).exception, QRO_VALUE_ERROR);
+        // A host whose read failed gives no address and no length: the unit raises, as for any
+        // value that is not a number.
+        EXPECT_EQ(run_unit(rs, rs.unit("F", read_host_number(9, &constants), {0}, constants)).exception, QRO_VALUE_ERROR);
         library_unit *text = rs.unit("X", read_host_number(8, &constants), {0}, constants);
         execution_record *er = peiacs(rs.s);
         ASSERT_EQ(peiics(rs.s, er, text, 0), 0);
