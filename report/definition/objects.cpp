@@ -937,13 +937,22 @@ defhandle *deflist_entry_handle(run_context *rc, defhandle *entry)
     return text;
 }
 
+// The two names are compared where they lie, each locked for the comparison: sorting a
+// module's lists compares few names many times, and a copy of each would cost more than
+// the comparison.
 int deflist_compare_entries(ca_context *, uintptr_t a, uintptr_t b, uintptr_t user)
 {
     auto *rc = reinterpret_cast<run_context *>(user);
-    bool pa = false, pb = false;
-    std::string x = defmem_text(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(a)), &pa);
-    std::string y = defmem_text(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(b)), &pb);
-    return defobj_compare_texts(rc, pa ? x.c_str() : nullptr, pb ? y.c_str() : nullptr);
+    defhandle *ha = deflist_entry_handle(rc, reinterpret_cast<defhandle *>(a));
+    defhandle *hb = deflist_entry_handle(rc, reinterpret_cast<defhandle *>(b));
+    const auto *x = ha ? static_cast<const char *>(defmem_lock(rc, ha)) : nullptr;
+    const auto *y = hb ? static_cast<const char *>(defmem_lock(rc, hb)) : nullptr;
+    const int order = defobj_compare_texts(rc, x, y);
+    if (y)
+        defmem_unlock(rc, hb);
+    if (x)
+        defmem_unlock(rc, ha);
+    return order;
 }
 
 void deflist_insert_sorted(run_context *rc, ca_list *list, defhandle *entry)
