@@ -97,6 +97,8 @@ void deftemp_store::make(ut_context *c, const char *dir)
 deftemp_store::~deftemp_store()
 {
     if (lent) return;
+    // The kept rows are the store's allocations.
+    rows.reset();
     if (st) roscls(ctx, st);
     if (!path.empty()) unlink(path.c_str());
 }
@@ -208,5 +210,17 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
     lc.ctx = ctx;
     lc.st = temp->st;
     lc.store_kind = DEFDB_TEXT_FILE;
-    return defdb_load_module(rc, &lc, nullptr);
+    // A cache's store is not written once imported: the rows the first load decodes from it
+    // serve the later loads, which copy them instead of decoding the store's records again.
+    deftemp_store *kept = cached ? cached->store.get() : nullptr;
+    std::unique_ptr<defdb_kept_rows> keeping;
+    if (kept && kept->rows) {
+        lc.kept_rows = kept->rows.get();
+    } else if (kept) {
+        keeping = std::make_unique<defdb_kept_rows>(ctx, kept->st);
+        lc.keeping_rows = keeping.get();
+    }
+    defhandle *module = defdb_load_module(rc, &lc, nullptr);
+    if (module && keeping && !lc.error) kept->rows = std::move(keeping);
+    return module;
 }

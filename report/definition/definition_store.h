@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ constexpr uint32_t DEFDB_PROGRAM_VERSION = defdb_pack_version(3, 0, 0, 0, 0);
 
 // One load or save: the caller fills the store, its kind and (database) the owner and
 // module id; the loader fills the rest.
+struct defdb_kept_rows;
 struct defdb_load_context {
     ut_context *ctx = nullptr;
     ros_store *st = nullptr;
@@ -90,6 +92,24 @@ struct defdb_load_context {
     int32_t error = 0;
     int32_t fresh_long_ids = 0; // every long value takes a new id (first database save)
     ros_script *script = nullptr;  // text definition file: the output item the rows go to
+    // A kept text definition store: the rows an earlier load decoded from it, read instead
+    // of the store; or, for the first load from it, where the rows it decodes are kept.
+    const defdb_kept_rows *kept_rows = nullptr;
+    defdb_kept_rows *keeping_rows = nullptr;
+};
+
+// The decoded rows of each whole table a load read from one store, by the table's record
+// descriptor (a null array: the table has no row). A load copies each row it is given, so
+// the kept rows are only read once kept; their texts are the store's allocations, freed
+// with the rows, which must go before the store is closed.
+struct defdb_kept_rows {
+    ut_context *ctx = nullptr;
+    ros_store *st = nullptr;
+    std::map<const rosStrcD *, rosRArr *> tables;
+    defdb_kept_rows(ut_context *c, ros_store *s) : ctx(c), st(s) {}
+    defdb_kept_rows(const defdb_kept_rows &) = delete;
+    defdb_kept_rows &operator=(const defdb_kept_rows &) = delete;
+    ~defdb_kept_rows();
 };
 
 // Writes the module; 1 written, 0 failed (the failure reported, the module unchanged but
@@ -183,6 +203,8 @@ struct deftemp_store {
     // A cache's store: the definition view a run read from its rows, kept for the next run
     // of the unchanged file (the rows are not written once the file is imported).
     std::shared_ptr<const rtm_definition> view;
+    // A cache's store: the rows the first load from it decoded, for the later loads.
+    std::shared_ptr<const defdb_kept_rows> rows;
     deftemp_store() = default;
     deftemp_store(const deftemp_store &) = delete;
     deftemp_store &operator=(const deftemp_store &) = delete;

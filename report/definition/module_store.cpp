@@ -1202,11 +1202,53 @@ struct Reader {
 
     int32_t read_message() const { return lc->store_kind == DEFDB_DATABASE ? 1058 : 1059; }
 
-    // Every row of one table of the module; false after a failure (reported).
+    // The copies of kept rows this load was given, freed with the reader.
+    std::vector<std::unique_ptr<std::max_align_t[]>> copies{};
+
+    // Every row of one table of the module; false after a failure (reported). Rows given
+    // from a kept store's rows leave *arr null: they are the reader's.
     bool fetch(const rosStrcD *bd, std::vector<void *> &rows, rosRArr **arr, const rosQDesc *sel = nullptr)
     {
         Selection mine(ctx, lc);
-        int32_t r = rosfet(ctx, st, bd->sdnameP, arr, bd, sel ? sel : &mine.qd);
+        const rosQDesc *qd = sel ? sel : &mine.qd;
+        *arr = nullptr;
+        const defdb_kept_rows *from = lc->kept_rows ? lc->kept_rows : lc->keeping_rows;
+        if (!from || qd->qdnpreds != 0) return read(bd, rows, arr, qd);
+        auto found = from->tables.find(bd);
+        if (found == from->tables.end() && lc->keeping_rows) {
+            rosRArr *read_rows = nullptr;
+            std::vector<void *> ignored;
+            if (!read(bd, ignored, &read_rows, qd)) {
+                if (read_rows) rosmaf(ctx, st, read_rows, bd);
+                return false;
+            }
+            // A table read as having no row keeps no array.
+            if (read_rows && ignored.empty()) {
+                rosmaf(ctx, st, read_rows, bd);
+                read_rows = nullptr;
+            }
+            found = lc->keeping_rows->tables.emplace(bd, read_rows).first;
+        }
+        if (found == from->tables.end()) return read(bd, rows, arr, qd);
+        const rosRArr *kept = found->second;
+        if (!kept || kept->count <= 0) return true;
+        // Each row is copied whole: the load repairs rows in place, while their texts stay
+        // the kept ones, which it only reads.
+        const size_t unit = sizeof(std::max_align_t);
+        const size_t stride = ((bd->sdnbytes ? bd->sdnbytes : 1) + unit - 1) / unit;
+        auto block = std::make_unique<std::max_align_t[]>(stride * (size_t)kept->count);
+        for (long i = 0; i < kept->count; ++i) {
+            std::max_align_t *row = block.get() + stride * (size_t)i;
+            std::memcpy(row, kept->recP[i], bd->sdnbytes);
+            rows.push_back(row);
+        }
+        copies.push_back(std::move(block));
+        return true;
+    }
+
+    bool read(const rosStrcD *bd, std::vector<void *> &rows, rosRArr **arr, const rosQDesc *qd)
+    {
+        int32_t r = rosfet(ctx, st, bd->sdnameP, arr, bd, qd);
         if (r == 0 || r == -101) return true;
         // A module table that the store cannot read with this column list holds no row of it.
         if (r == -106 && std::strcmp(bd->sdnameP, "TOOL_MODULE") == 0) return true;
@@ -1572,6 +1614,12 @@ bool add_older_system_parameters(run_context *rc, defhandle *module, uint32_t ve
 }
 
 }  // namespace
+
+defdb_kept_rows::~defdb_kept_rows()
+{
+    for (const auto &[bd, rows] : tables)
+        if (rows) rosmaf(ctx, st, rows, bd);
+}
 
 defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name)
 {

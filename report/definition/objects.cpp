@@ -8,6 +8,7 @@
 //  2. The five name lists stay ordered by entry text (language-aware; a missing text last).
 //  3. Every routine tests the run's pending bit after each step and returns its empty
 //     result at once when it is set; list failures become the pending error (kind 1).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -937,13 +938,22 @@ defhandle *deflist_entry_handle(run_context *rc, defhandle *entry)
     return text;
 }
 
+// The two names are compared where they lie, each locked for the comparison: sorting a
+// module's lists compares few names many times, and a copy of each would cost more than
+// the comparison.
 int deflist_compare_entries(ca_context *, uintptr_t a, uintptr_t b, uintptr_t user)
 {
     auto *rc = reinterpret_cast<run_context *>(user);
-    bool pa = false, pb = false;
-    std::string x = defmem_text(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(a)), &pa);
-    std::string y = defmem_text(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(b)), &pb);
-    return defobj_compare_texts(rc, pa ? x.c_str() : nullptr, pb ? y.c_str() : nullptr);
+    defhandle *ha = deflist_entry_handle(rc, reinterpret_cast<defhandle *>(a));
+    defhandle *hb = deflist_entry_handle(rc, reinterpret_cast<defhandle *>(b));
+    const auto *x = ha ? static_cast<const char *>(defmem_lock(rc, ha)) : nullptr;
+    const auto *y = hb ? static_cast<const char *>(defmem_lock(rc, hb)) : nullptr;
+    const int order = defobj_compare_texts(rc, x, y);
+    if (y)
+        defmem_unlock(rc, hb);
+    if (x)
+        defmem_unlock(rc, ha);
+    return order;
 }
 
 void deflist_insert_sorted(run_context *rc, ca_list *list, defhandle *entry)
@@ -966,6 +976,45 @@ void deflist_free_entry_text(run_context *rc, defhandle *entry)
         defmem_free_clear(rc, &e->text);
     defmem_free(rc, entry);
 }
+
+namespace {
+
+// The entries in the order of their names. Each name is taken once, where the list sort
+// would find and lock both names again for every comparison. Names that compare equal are
+// left to the list sort, which alone says how such entries are ordered.
+void sort_entries_by_name(run_context *rc, ca_list *list)
+{
+    struct Named {
+        uintptr_t entry;
+        bool present;
+        std::string name;
+    };
+    const int32_t n = calpnitems(rc->ca, list);
+    std::vector<Named> named;
+    named.reserve((size_t)std::max(n, 0));
+    for (int32_t i = 0; i < n; ++i) {
+        const uintptr_t entry = calpitem(rc->ca, list, i);
+        defhandle *text = deflist_entry_handle(rc, reinterpret_cast<defhandle *>(entry));
+        const auto *p = text ? static_cast<const char *>(defmem_lock(rc, text)) : nullptr;
+        named.push_back({entry, p != nullptr, p ? std::string(p) : std::string()});
+        if (p)
+            defmem_unlock(rc, text);
+    }
+    auto order = [&](const Named &a, const Named &b) {
+        return defobj_compare_texts(rc, a.present ? a.name.c_str() : nullptr, b.present ? b.name.c_str() : nullptr);
+    };
+    std::sort(named.begin(), named.end(), [&](const Named &a, const Named &b) { return order(a, b) < 0; });
+    for (size_t i = 1; i < named.size(); ++i)
+        if (order(named[i - 1], named[i]) == 0) {
+            calpqsort(rc->ca, list, deflist_compare_entries, reinterpret_cast<uintptr_t>(rc));
+            return;
+        }
+    for (int32_t i = 0; i < n; ++i)
+        if (calpreplace(rc->ca, list, i, named[(size_t)i].entry) != 0)
+            list_failed(rc);
+}
+
+}  // namespace
 
 void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
 {
@@ -1003,7 +1052,7 @@ void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
                 append(rc, list, o->name_entry);
             defmem_unlock(rc, h);
         }
-    calpqsort(rc->ca, list, deflist_compare_entries, reinterpret_cast<uintptr_t>(rc));
+    sort_entries_by_name(rc, list);
 }
 
 void deflist_compact(run_context *rc, ca_list *list)

@@ -5,9 +5,11 @@
 //
 // Entry points: roswhr (condition texts), ymosins (condition lists and the executed text),
 // ymosasm (clause assembly), rostkprs and qm_tokenize (tokenizer set-up and tree parse),
-// ymosk1comm and ymosk2nocomm (token callbacks), qm_branch_select_items (the select lists
-// of a compound statement's branches), ymosuhreal (text growth), rosndord (the
+// ymosk1comm and ymosk2nocomm (token callbacks), qm_branch_select_items and
+// qm_compound_select_items (the select lists of a compound statement's branches), ymosuhreal (text growth), rosndord (the
 // ORDER BY builder of the report's sort keys).
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -527,8 +529,28 @@ uint32_t rostkprs(ros_session *session, ca_context *context, ro_memory *memory, 
     return 0;
 }
 
-uint32_t qm_branch_select_items(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
-                                ca_property_list *properties, int32_t dialect, qm_select_item_fn item, void *user)
+}  // extern "C"
+
+namespace {
+
+// A statement of more than one query block joins them by a set operator, so a statement whose
+// words name none has one block. Any word spelled as an operator counts, whatever it is there.
+bool names_set_operator(ca_context *context, const ca_token_stream *tokens)
+{
+    static const char *const kOperators[] = {"UNION", "INTERSECT", "MINUS", "EXCEPT"};
+    const int32_t n = calpnitems(context, tokens->tokens);
+    for (int32_t i = 0; i < n; ++i) {
+        const auto *t = reinterpret_cast<const ca_token *>(calpitem(context, tokens->tokens, i));
+        for (const char *op : kOperators)
+            if (t->length == std::strlen(op) && strncasecmp(tokens->text + t->offset, op, t->length) == 0)
+                return true;
+    }
+    return false;
+}
+
+uint32_t statement_select_items(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
+                                ca_property_list *properties, int32_t dialect, qm_select_item_fn item, void *user,
+                                bool compound_only)
 {
     ca_list *pieces = nullptr;
     if (uint32_t rc = rosglx(session, context, memory, text, properties, &pieces))
@@ -540,6 +562,20 @@ uint32_t qm_branch_select_items(ros_session *session, ca_context *context, ro_me
     roa_node *tree = nullptr;
     if (!rc && !substituted)
         rc = 1;
+    if (!rc && compound_only) {
+        // The tokens tell a statement of one block without the parse, which costs far more.
+        if (!(rc = qm_tokenize(context, substituted, dialect, &tokens))) {
+            const bool compound = names_set_operator(context, tokens);
+            cakpdestroy(context, tokens);
+            tokens = nullptr;
+            if (!compound) {
+                // As a parse that found one block leaves it.
+                caxerclear(context);
+                release(context, memory, substituted);
+                return 0;
+            }
+        }
+    }
     if (!rc && !(rc = rostkprs(session, context, memory, substituted, dialect, &tokens, &tree))) {
         Walk w{session, context, memory};
         roa_node *q = w.first(tree, ROA_K_S);
@@ -549,6 +585,22 @@ uint32_t qm_branch_select_items(ros_session *session, ca_context *context, ro_me
     }
     release(context, memory, substituted);
     return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t qm_branch_select_items(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
+                                ca_property_list *properties, int32_t dialect, qm_select_item_fn item, void *user)
+{
+    return statement_select_items(session, context, memory, text, properties, dialect, item, user, false);
+}
+
+uint32_t qm_compound_select_items(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
+                                  ca_property_list *properties, int32_t dialect, qm_select_item_fn item, void *user)
+{
+    return statement_select_items(session, context, memory, text, properties, dialect, item, user, true);
 }
 
 uint32_t ymosasm(ros_session *session, ca_context *context, ro_memory *memory, ros_description *d,

@@ -523,6 +523,11 @@ typedef void (*qm_select_item_fn)(void *user, uint32_t branch, uint16_t position
 uint32_t qm_branch_select_items(ros_session *session, ca_context *context, ro_memory *memory,
                                 const char *text, ca_property_list *properties, int32_t dialect,
                                 qm_select_item_fn item, void *user);
+// The same for a statement of more than one query block; 0 without a call of item for a
+// statement of one, told from its tokens without parsing it.
+uint32_t qm_compound_select_items(ros_session *session, ca_context *context, ro_memory *memory,
+                                  const char *text, ca_property_list *properties, int32_t dialect,
+                                  qm_select_item_fn item, void *user);
 uint32_t ymosuhreal(ros_session *session, ca_context *context, ro_memory *memory, char **buffer,
                     uint32_t needed, uint32_t *capacity, char **write);
 uint32_t rosndord(ros_session *session, ca_context *context, ro_memory *memory,

@@ -368,6 +368,9 @@ struct run_context {
     run_shell_fn shell_main;
     int32_t cancel_state;
     uint32_t temp_file_word;
+    // The temporary directory that took a probe file in this run's check of it (run memory),
+    // or null: the run's virtual files go there without probing it again.
+    char *checked_temp_directory;
     run_hash_table *hash_table;
     run_class_table *class_table;
     // Run control (report/runctl): logon state, result and the run's mail session.
@@ -613,7 +616,8 @@ int32_t path_can_create_file(run_context *rc, const char *file_name);
 uint32_t tmp_check_directory(run_context *rc);
 // A common-area virtual-memory file paging into the temporary directory, with pages of
 // `page_size` bytes of which `pages_in_memory` stay in memory; null after a failure (118
-// when the directory cannot take a file, else the common area's error).
+// when the directory cannot take a file, else the common area's error). A directory the
+// run's check found taking a file (tmp_check_directory) is not probed again.
 struct ca_virtual_memory *tmp_create_virtual_file(run_context *rc, uint32_t page_size, uint32_t pages_in_memory);
 void path_free_list(run_context *rc, ca_list *list);
 

@@ -324,6 +324,7 @@ void run_context_destroy(run_context *rc)
     trc_settings_free(rc);
     run_param_free_lists(rc);
     path_free_search_paths(rc);
+    rmem_free(rc, rc->checked_temp_directory);
     errfr_destroy(rc, rc->error_frame);
     err_free_saved_stack(rc, &rc->saved_error);
     if (rc->message_args) {

@@ -401,7 +401,12 @@ int32_t path_can_create_file(run_context *, const char *file_name)
     return 1;
 }
 
-uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *file_name, char *output)
+namespace {
+
+// The temporary directory's name in output; probed with a file of a unique name unless the
+// run's check probed that same directory already.
+uint32_t temp_directory(run_context *rc, const char *variable, const char *file_name, char *output,
+                        bool reuse_check)
 {
     ca_context *ca = rc->ca;
     std::string directory;
@@ -410,6 +415,8 @@ uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *
     directory = trimmed(directory);
     uint32_t length = kWork;
     if (scabadir(ca, file_name ? file_name : "", directory.c_str(), output, &length) != 0)
+        return caxercode(ca);
+    if (reuse_check && rc->checked_temp_directory && std::strcmp(rc->checked_temp_directory, output) == 0)
         return caxercode(ca);
     ca_page_pool pool{};
     std::string prefix = directory.empty() ? "" : with_slashes(directory);
@@ -426,16 +433,26 @@ uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *
     return caxercode(ca);
 }
 
+} // namespace
+
+uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *file_name, char *output)
+{
+    return temp_directory(rc, variable, file_name, output, false);
+}
+
 uint32_t tmp_check_directory(run_context *rc)
 {
     std::vector<char> buffer(kWork);
-    return path_temp_file_name(rc, "TARVEX25_TMP", "", buffer.data());
+    const uint32_t r = path_temp_file_name(rc, "TARVEX25_TMP", "", buffer.data());
+    rmem_free(rc, rc->checked_temp_directory);
+    rc->checked_temp_directory = r == 0 ? rmem_strdup(rc, buffer.data()) : nullptr;
+    return r;
 }
 
 ca_virtual_memory *tmp_create_virtual_file(run_context *rc, uint32_t page_size, uint32_t pages_in_memory)
 {
     std::vector<char> directory(kWork);
-    if (path_temp_file_name(rc, "TARVEX25_TMP", "", directory.data()) != 0)
+    if (temp_directory(rc, "TARVEX25_TMP", "", directory.data(), true) != 0)
         return nullptr;
     cav_attributes a{};
     a.mask = CAV_ATTR_HANDLES | CAV_ATTR_TMPDIR | CAV_ATTR_ARENA_SIZE | CAV_ATTR_ARENA_COUNT | CAV_ATTR_PAGING |

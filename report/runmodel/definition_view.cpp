@@ -10,14 +10,14 @@
 
 int64_t rtm_defobj::n(const char *column) const
 {
-    auto it = num.find(column);
-    return it == num.end() ? 0 : it->second;
+    const int64_t *v = num.lookup(column);
+    return v ? *v : 0;
 }
 
 const char *rtm_defobj::t(const char *column) const
 {
-    auto it = text.find(column);
-    return it == text.end() ? nullptr : it->second.c_str();
+    const std::string *v = text.lookup(column);
+    return v ? v->c_str() : nullptr;
 }
 
 bool rtm_defobj::has_text(const char *column) const

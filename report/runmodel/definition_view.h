@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -31,6 +32,11 @@ enum { RTM_MARK_IN_USE = 0x01, RTM_MARK_REFERENCED = 0x02 };
 // (operator[], erase, assignment give the changed copy a map of its own): every run copies the
 // definition a server keeps for its report file, and few objects change in a run. Lookups take
 // the column's name as it is, without making a string of it.
+//
+// A map made whole (read from the definition tables) also gets a hash index of its names,
+// shared like the map, so that the run's many lookups of a column by name (lookup) hash the
+// name once and compare one entry instead of walking the tree's nodes. A change drops the
+// index; a few lookups after it make it again.
 template <typename V> class rtm_columns {
 public:
     using map_type = std::map<std::string, V, std::less<>>;
@@ -38,17 +44,17 @@ public:
 
     rtm_columns() = default;
     rtm_columns(std::initializer_list<typename map_type::value_type> values)
-        : map_(std::make_shared<map_type>(values))
+        : map_(std::make_shared<holder>(map_type(values)))
     {
     }
-    rtm_columns(map_type &&values) : map_(std::make_shared<map_type>(std::move(values))) {}
+    rtm_columns(map_type &&values) : map_(std::make_shared<holder>(std::move(values))) {}
     rtm_columns &operator=(std::initializer_list<typename map_type::value_type> values)
     {
-        map_ = std::make_shared<map_type>(values);
+        map_ = std::make_shared<holder>(map_type(values));
         return *this;
     }
 
-    const map_type &get() const { return map_ ? *map_ : none(); }
+    const map_type &get() const { return map_ ? map_->map : none(); }
     const_iterator begin() const { return get().begin(); }
     const_iterator end() const { return get().end(); }
     const_iterator find(std::string_view column) const { return get().find(column); }
@@ -56,6 +62,28 @@ public:
     size_t size() const { return get().size(); }
     bool empty() const { return get().empty(); }
     bool operator==(const rtm_columns &other) const { return get() == other.get(); }
+
+    // The column's value, or null when the object has no such column. The index is made on a
+    // lookup, so the holder changes under a const copy: copies live on one thread.
+    const V *lookup(const char *column) const
+    {
+        if (!map_)
+            return nullptr;
+        if (map_->index.empty() && !map_->indexed_on_use()) {
+            auto it = map_->map.find(std::string_view(column));
+            return it == map_->map.end() ? nullptr : &it->second;
+        }
+        size_t length = 0;
+        const uint32_t h = name_hash(column, &length);
+        for (size_t at = h & map_->mask;; at = (at + 1) & map_->mask) {
+            const slot &s = map_->index[at];
+            if (!s.entry)
+                return nullptr;
+            if (s.hash == h && s.entry->first.size() == length &&
+                std::memcmp(s.entry->first.data(), column, length) == 0)
+                return &s.entry->second;
+        }
+    }
 
     V &operator[](std::string_view column)
     {
@@ -74,6 +102,72 @@ public:
     }
 
 private:
+    struct slot {
+        const typename map_type::value_type *entry = nullptr;
+        uint32_t hash = 0;
+    };
+    // FNV-1a over the name's bytes; the name's length comes with it.
+    static uint32_t name_hash(const char *name, size_t *length)
+    {
+        uint32_t h = 2166136261u;
+        const char *p = name;
+        for (; *p; ++p)
+            h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+        *length = static_cast<size_t>(p - name);
+        return h;
+    }
+    struct holder {
+        map_type map;
+        std::vector<slot> index;  // empty: search the map
+        size_t mask = 0;
+
+        size_t searches = 0;  // lookups in the map since it last changed
+        bool no_index = false;  // a name no text lookup can reach: the map answers
+
+        explicit holder(map_type &&m) : map(std::move(m)) { make_index(); }
+        // A copy is made to be changed: it searches its map until it is read more than changed.
+        holder(const holder &other) : map(other.map) {}
+        holder &operator=(const holder &) = delete;
+
+        // A map read a few times since it last changed is read on through an index of its own.
+        bool indexed_on_use()
+        {
+            if (no_index || ++searches < 4)
+                return false;
+            make_index();
+            return !index.empty();
+        }
+        void changed()
+        {
+            index.clear();
+            searches = 0;
+        }
+
+        void make_index()
+        {
+            if (map.empty())
+                return;
+            size_t capacity = 4;
+            while (capacity < map.size() * 2)
+                capacity *= 2;
+            index.assign(capacity, slot{});
+            mask = capacity - 1;
+            for (const auto &entry : map) {
+                if (entry.first.find('\0') != std::string::npos) {
+                    index.clear();
+                    no_index = true;
+                    return;
+                }
+                size_t length = 0;
+                const uint32_t h = name_hash(entry.first.c_str(), &length);
+                size_t at = h & mask;
+                while (index[at].entry)
+                    at = (at + 1) & mask;
+                index[at] = slot{&entry, h};
+            }
+        }
+    };
+
     static const map_type &none()
     {
         static const map_type empty;
@@ -82,12 +176,14 @@ private:
     map_type &own()
     {
         if (!map_)
-            map_ = std::make_shared<map_type>();
+            map_ = std::make_shared<holder>(map_type());
         else if (map_.use_count() > 1)
-            map_ = std::make_shared<map_type>(*map_);
-        return *map_;
+            map_ = std::make_shared<holder>(*map_);
+        else
+            map_->changed();
+        return map_->map;
     }
-    std::shared_ptr<map_type> map_;
+    std::shared_ptr<holder> map_;
 };
 
 struct rtm_defobj {

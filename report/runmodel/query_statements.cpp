@@ -73,8 +73,8 @@ int32_t rtq_select_list_columns(rtm_model &model, const std::string &text, const
             b[branch].resize(position);
         b[branch][position - 1] = item;
     };
-    const uint32_t r = qm_branch_select_items(model.session, model.context, model.memory, text.c_str(),
-                                              model.parameters, dialect_of(model.server_kind), collect, &branches);
+    const uint32_t r = qm_compound_select_items(model.session, model.context, model.memory, text.c_str(),
+                                                model.parameters, dialect_of(model.server_kind), collect, &branches);
     if (r == 2)
         return rtm_fail(model.rc, 495);
     if (r || branches.size() < 2)
@@ -418,6 +418,9 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
     query.array_size = width ? std::max<uint32_t>(model.array_option * 1024 / width, 1) : 1;
 
     std::vector<Link> conditions;
+    // The text's bind variables, read once: the links need them before the statement does.
+    std::vector<std::string> bound;
+    bool have_bound = false;
     if (query.link_child) {
         std::vector<rtm_column *> by_position;
         for (rtm_column *c : query.keys.columns) {
@@ -431,8 +434,8 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
         if (!by_position.empty() && by_position[0] && by_position[0]->branch_names.empty())
             if (int32_t r = rtq_select_list_columns(model, text, by_position))
                 return r;
-        const std::vector<std::string> bound =
-            rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+        bound = rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+        have_bound = true;
         for (uint32_t lid : model.def->links) {
             const rtm_defobj &l = *model.def->find(lid);
             const rtm_defobj *child = model.def->find(static_cast<uint32_t>(l.n("CHILD_ID")));
@@ -462,7 +465,8 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
     const std::string order_by = query.merged_by_cache ? "" : rtq_build_order_by(model, query.keys, query.link_child);
 
     query.text = text;
-    query.bind_names = rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+    query.bind_names = have_bound ? std::move(bound)
+                                  : rtq_collect_bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
     for (const Link &l : conditions)
         query.bind_names.push_back(l.parameter);
 

@@ -1691,4 +1691,78 @@ TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
     EXPECT_EQ(run.rc->pending_code, 1057u);
 }
 
+// With a text definition cache the first load of a file keeps the rows it decoded and the
+// later ones copy them: each must give the module a load from the store gives, and a file
+// written again between two loads is read again.
+TEST_P(ModuleStore, TextDefinitionFileLoadsFromKeptRowsAsFromItsStoreAndSeesTheFileChange)
+{
+    fill();
+    TemporaryFolder folder{"definition-kept"};
+    const std::string file = folder.str() + "/emp.rex";
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, file.c_str(), folder.str().c_str()), 1)
+        << testing::PrintToString(run.messages());
+    // Each loaded module written out again, field by field as the store holds it.
+    int written = 0;
+    auto as_text = [&](defhandle *module) {
+        const std::string out = folder.str() + "/out" + std::to_string(++written) + ".rex";
+        EXPECT_EQ(defmod_write_text_file(run.rc, ctx, module, out.c_str(), folder.str().c_str()), 1)
+            << testing::PrintToString(run.messages());
+        return without_save_date(file_text(out));
+    };
+    defhandle *fresh = defmod_read_text_file(run.rc, ctx, file.c_str(), folder.str().c_str());
+    ASSERT_NE(fresh, nullptr) << testing::PrintToString(run.messages());
+    const std::string expected = as_text(fresh);
+    EXPECT_NE(expected.find("select ename, sal from emp"), std::string::npos);
+
+    deftext_cache *outer = run.rc->text_definitions;
+    run.rc->text_definitions = deftext_cache_create();
+    std::vector<defhandle *> loads;
+    for (int i = 0; i < 3; ++i) {
+        deftemp_store lent;
+        defhandle *back = defmod_read_text_file(run.rc, ctx, file.c_str(), folder.str().c_str(), &lent);
+        ASSERT_NE(back, nullptr) << i << testing::PrintToString(run.messages());
+        ASSERT_NE(lent.lent, nullptr) << i;
+        EXPECT_NE(lent.lent->rows, nullptr) << "the first load keeps its rows for the next";
+        loads.push_back(back);
+    }
+    // A load changes its own module only: the kept rows give the next one the stored values.
+    defhandle *q = defobj_find_by_name(run.rc, loads[1], DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(q, nullptr);
+    defmem_free_clear(run.rc, &run.at<defobj_query>(q)->query_text);
+    run.at<defobj_query>(q)->query_text = defmem_strdup(run.rc, "select 1 from dual");
+    for (size_t i = 0; i < loads.size(); ++i) {
+        if (i == 1) continue;
+        EXPECT_EQ(as_text(loads[i]), expected) << i;
+        expect_links(loads[i], false);
+    }
+    defhandle *after = defmod_read_text_file(run.rc, ctx, file.c_str(), folder.str().c_str());
+    ASSERT_NE(after, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(as_text(after), expected);
+    defmod_free(run.rc, after);
+
+    // The file written again with another query text: the next load reads it.
+    q = defobj_find_by_name(run.rc, run.module, DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(q, nullptr);
+    defmem_free_clear(run.rc, &run.at<defobj_query>(q)->query_text);
+    run.at<defobj_query>(q)->query_text = defmem_strdup(run.rc, "select ename, sal, comm from emp");
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, file.c_str(), folder.str().c_str()), 1)
+        << testing::PrintToString(run.messages());
+    defhandle *changed = defmod_read_text_file(run.rc, ctx, file.c_str(), folder.str().c_str());
+    ASSERT_NE(changed, nullptr) << testing::PrintToString(run.messages());
+    q = defobj_find_by_name(run.rc, changed, DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal, comm from emp");
+    defhandle *again = defmod_read_text_file(run.rc, ctx, file.c_str(), folder.str().c_str());
+    ASSERT_NE(again, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(as_text(again), as_text(changed));
+    EXPECT_NE(as_text(again), expected);
+    defmod_free(run.rc, again);
+    defmod_free(run.rc, changed);
+
+    for (defhandle *h : loads) defmod_free(run.rc, h);
+    defmod_free(run.rc, fresh);
+    deftext_cache_destroy(run.rc->text_definitions);
+    run.rc->text_definitions = outer;
+}
+
 }  // namespace

@@ -273,6 +273,45 @@ TEST(DefObjects, DetachAndAttachMoveTheNameEntry)
               d.at<defobj_header>(q)->name);
 }
 
+// A child list comes out in the order the list sort gives its entries by name, with
+// names in any order, names equal but for case or in full, and objects without a name.
+TEST(DefObjects, ChildListsAreSortedByNameAsTheListSortOrdersThem)
+{
+    const std::vector<std::vector<const char *>> cases = {
+        {},
+        {"Q_ONE"},
+        {"Q_B", "Q_A"},
+        {"Q_EMP", "Q_DEPT", "Q_SAL", "Q_1", "Q_ZED", "Q_10", "Q_2", "Q_DEPTS", "Q_"},
+        {"q_emp", "Q_EMP", "Q_DEPT"},
+        {"Q_SAME", "Q_A", "Q_SAME", "Q_B", "Q_SAME"},
+        {"Q_B", nullptr, "Q_A", nullptr},
+        {nullptr},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        DefRun d;
+        std::vector<uintptr_t> entries;
+        for (const char *name : cases[c]) {
+            defhandle *q = d.create(DEFK_QUERY, name);
+            d.at<defobj_header>(q)->name_entry = deflist_new_entry(d.rc, q, nullptr);
+            entries.push_back(reinterpret_cast<uintptr_t>(d.at<defobj_header>(q)->name_entry));
+        }
+        ca_list *expected = calpcreate(d.rc->ca, (int32_t)entries.size(), entries.data());
+        calpqsort(d.rc->ca, expected, deflist_compare_entries, reinterpret_cast<uintptr_t>(d.rc));
+        defobj_sort_child_lists(d.rc, d.module, 1);
+        ca_list *names = defobj_get_child_list(d.rc, d.module, 1);
+        ASSERT_EQ(calpnitems(d.rc->ca, names), (int32_t)entries.size()) << c;
+        for (int32_t i = 0; i < calpnitems(d.rc->ca, names); ++i)
+            EXPECT_EQ(calpitem(d.rc->ca, names, i), calpitem(d.rc->ca, expected, i)) << c << " at " << i;
+        // And in the order of the names themselves.
+        for (int32_t i = 1; i < calpnitems(d.rc->ca, names); ++i)
+            EXPECT_LE(deflist_compare_entries(d.rc->ca, calpitem(d.rc->ca, names, i - 1), calpitem(d.rc->ca, names, i),
+                                              reinterpret_cast<uintptr_t>(d.rc)),
+                      0)
+                << c << " at " << i;
+        calpdestroy(d.rc->ca, expected);
+    }
+}
+
 std::vector<uint32_t> g_invalidated;
 uint32_t record_invalidation(run_context *, uint32_t number)
 {

@@ -133,6 +133,49 @@ TEST_F(Rewrite, BranchSelectListsGiveEachItemsExpressionWithoutItsAlias)
                                      [](void *, uint32_t, uint16_t, const char *) {}, &none), 0u);
 }
 
+TEST_F(Rewrite, CompoundSelectListsAreTheBranchListsAndNoneForOneQueryBlock)
+{
+    using Lists = std::vector<std::vector<std::string>>;
+    auto collect = [](void *user, uint32_t branch, uint16_t position, const char *text) {
+        auto &g = *static_cast<Lists *>(user);
+        g.resize(std::max<size_t>(g.size(), branch + 1));
+        g[branch].resize(std::max<size_t>(g[branch].size(), position));
+        g[branch][position - 1] = text;
+    };
+    struct Case { const char *text; bool compound; } cases[] = {
+        {"SELECT e.deptno dno, ename FROM emp e", false},
+        {"SELECT minus_one, union_id, \"UNION\", 'MINUS' FROM t WHERE x_except = 1", false},
+        {"SELECT a FROM t WHERE b IN (SELECT c FROM u) ORDER BY 1", false},
+        {"SELECT a FROM t union SELECT b FROM u", true},
+        {"SELECT a FROM t Minus SELECT b FROM u", true},
+        {"( SELECT a FROM t ) UNION ALL SELECT b FROM u INTERSECT SELECT c FROM v", true},
+        {"SELECT a FROM t EXCEPT SELECT b FROM u", true},
+    };
+    for (const Case &k : cases) {
+        Lists all, compound;
+        const uint32_t r = qm_branch_select_items(t.session, t.c, &t.memory, k.text, nullptr, 0, collect, &all);
+        EXPECT_EQ(qm_compound_select_items(t.session, t.c, &t.memory, k.text, nullptr, 0, collect, &compound), r)
+            << k.text;
+        if (k.compound)
+            EXPECT_EQ(compound, all) << k.text;
+        else
+            EXPECT_TRUE(compound.empty()) << k.text;
+        EXPECT_EQ(all.size() > 1, k.compound && r == 0) << k.text;
+    }
+    // A character no token begins with stops the tokenizer, which both tell alike; a parse
+    // error of one query block is the caller's to ignore, and only the full reading parses.
+    Lists none;
+    const uint32_t stopped =
+        qm_branch_select_items(t.session, t.c, &t.memory, "select a from t ` b", nullptr, 0, collect, &none);
+    EXPECT_NE(stopped, 0u);
+    EXPECT_EQ(qm_compound_select_items(t.session, t.c, &t.memory, "select a from t ` b", nullptr, 0, collect, &none),
+              stopped);
+    EXPECT_EQ(qm_compound_select_items(t.session, t.c, &t.memory, "SELECT FROM", nullptr, 0, collect, &none), 0u);
+    EXPECT_NE(qm_compound_select_items(t.session, t.c, &t.memory, "SELECT FROM t UNION", nullptr, 0, collect, &none),
+              0u);
+    EXPECT_TRUE(none.empty());
+}
+
 TEST_F(Rewrite, StartWithBeforeConnectBy)
 {
     condition("P", ROS_OP_EQ, {"MGR"}, 2);

@@ -203,6 +203,33 @@ TEST(SearchPaths, VirtualFilePagesIntoTheTemporaryDirectory)
     EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory."});
 }
 
+TEST(SearchPaths, TheRunsCheckedDirectoryTakesItsVirtualFilesAndAnyOtherIsStillProbed)
+{
+    Paths p;
+    setenv("TARVEX25_TMP", p.dir.c_str(), 1);
+    ASSERT_EQ(tmp_check_directory(p.run.rc), 0u);
+    ASSERT_NE(p.run.rc->checked_temp_directory, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ca_virtual_memory *vm = tmp_create_virtual_file(p.run.rc, 4096, 2);
+        ASSERT_NE(vm, nullptr);
+        EXPECT_EQ(fs::path(vm->tmpdir).lexically_normal(), (p.dir / "").lexically_normal());
+        EXPECT_EQ(cavdestroy(vm), 0u);
+    }
+    EXPECT_TRUE(p.run.messages().empty());
+    EXPECT_TRUE(fs::is_empty(p.dir));
+
+    setenv("TARVEX25_TMP", (p.dir / "missing").c_str(), 1);
+    EXPECT_EQ(tmp_create_virtual_file(p.run.rc, 4096, 2), nullptr);
+    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory."});
+    // A check that fails forgets the directory checked before it.
+    EXPECT_NE(tmp_check_directory(p.run.rc), 0u);
+    EXPECT_EQ(p.run.rc->checked_temp_directory, nullptr);
+    setenv("TARVEX25_TMP", p.dir.c_str(), 1);
+    ca_virtual_memory *vm = tmp_create_virtual_file(p.run.rc, 4096, 2);
+    ASSERT_NE(vm, nullptr);
+    EXPECT_EQ(cavdestroy(vm), 0u);
+}
+
 TEST(SearchPaths, CheckingAnExistingFileLeavesItsContents)
 {
     Paths p;

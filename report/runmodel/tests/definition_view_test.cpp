@@ -1,0 +1,83 @@
+// The definition view's stored columns: lookups by name through the hash index a whole map
+// gets, the map lookups after a change, and copies that share a map until one changes it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "definition_view.h"
+
+namespace {
+
+// Names of the lengths and likenesses the definition tables use, so that some share hash
+// slots and every lookup walks past others.
+rtm_columns<int64_t>::map_type many_columns()
+{
+    rtm_columns<int64_t>::map_type m;
+    const char *stems[] = {"ITEMID", "X", "Y", "WIDTH", "HEIGHT", "QUERY_ID", "CHILD_ID", "P_COLUMN", "C_COLUMN",
+                           "CLAUSE", "OPERATOR", "MAX_ROWS", "DEREF_ID", "DISP_ORDER", "SOURCE_ID", "FLAGS"};
+    int64_t value = 1;
+    for (const char *stem : stems)
+        for (const char *suffix : {"", "_1", "_2", "X"})
+            m.emplace(std::string(stem) + suffix, value++);
+    return m;
+}
+
+TEST(DefinitionView, EveryColumnIsFoundByNameAndNoOtherIs)
+{
+    const rtm_columns<int64_t>::map_type m = many_columns();
+    rtm_defobj o;
+    o.num = rtm_columns<int64_t>::map_type(m);
+    o.text = {{"NAME", "F_ENAME"}, {"QUERY_TEXT", "select 1"}, {"EMPTY", ""}};
+    for (const auto &[name, value] : m)
+        EXPECT_EQ(o.n(name.c_str()), value) << name;
+    for (const char *missing : {"", "I", "ITEMI", "ITEMID_", "itemid", "ITEMID_3", "WIDTHXX", "TEXT"})
+        EXPECT_EQ(o.n(missing), 0) << missing;
+    EXPECT_STREQ(o.t("NAME"), "F_ENAME");
+    EXPECT_STREQ(o.t("EMPTY"), "");
+    EXPECT_EQ(o.t("NAM"), nullptr);
+    EXPECT_TRUE(o.has_text("QUERY_TEXT"));
+    EXPECT_FALSE(o.has_text("EMPTY"));
+}
+
+TEST(DefinitionView, ChangedCopySeesItsChangesBeforeAndAfterItIsReadAgain)
+{
+    rtm_defobj kept;
+    kept.num = many_columns();
+    rtm_defobj run = kept;
+    EXPECT_EQ(run.n("WIDTH"), kept.n("WIDTH"));
+    run.num["WIDTH"] = 999;
+    run.num["NEW_COLUMN"] = 7;
+    run.num.erase("HEIGHT");
+    // The first lookups search the changed map, the later ones an index made for it.
+    for (int pass = 0; pass < 8; ++pass) {
+        EXPECT_EQ(run.n("WIDTH"), 999) << pass;
+        EXPECT_EQ(run.n("NEW_COLUMN"), 7) << pass;
+        EXPECT_EQ(run.n("HEIGHT"), 0) << pass;
+        EXPECT_EQ(run.n("X"), kept.n("X")) << pass;
+    }
+    run.num["WIDTH"] = 1000;
+    EXPECT_EQ(run.n("WIDTH"), 1000);
+    EXPECT_EQ(kept.n("WIDTH"), many_columns()["WIDTH"]);
+    EXPECT_EQ(kept.n("HEIGHT"), many_columns()["HEIGHT"]);
+    EXPECT_EQ(kept.n("NEW_COLUMN"), 0);
+}
+
+TEST(DefinitionView, ObjectBuiltColumnByColumnIsReadLikeOneReadWhole)
+{
+    rtm_defobj built;
+    const rtm_columns<int64_t>::map_type m = many_columns();
+    for (const auto &[name, value] : m) {
+        built.num[name] = value;
+        EXPECT_EQ(built.n(name.c_str()), value) << name;
+        EXPECT_EQ(built.n(m.begin()->first.c_str()), m.begin()->second);
+    }
+    for (int pass = 0; pass < 8; ++pass)
+        for (const auto &[name, value] : m)
+            ASSERT_EQ(built.n(name.c_str()), value) << name;
+    EXPECT_TRUE(built.num == rtm_columns<int64_t>(rtm_columns<int64_t>::map_type(m)));
+    rtm_defobj none;
+    EXPECT_EQ(none.n("ITEMID"), 0);
+    EXPECT_EQ(none.t("NAME"), nullptr);
+}
+
+} // namespace
