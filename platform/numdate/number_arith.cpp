@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace numdate {
 
@@ -737,6 +740,131 @@ template <RowForm kForm>
     return write_fast(r0, r1, r2, exp, negative, out);
 }
 
+// Writes a row of add_full() (r0 r1 r2: the carry digit, then 19 digits, nothing past
+// the 20th; the carry digit or the first digit not 0) as write_fast() does, the sign given
+// as a mask and the exponent e as the operands': a sum's carry digit is 0 or 1, a
+// difference's 0. With the carry digit set there are 20 digits and the 20th rounds;
+// without it the 19 stand as they are. Either way the words are stored as they stand, one
+// byte further on when the carry digit is 0, rather than shifted into place: which of the
+// two follows the digits, and a shift by it would sit on the path from the sum to the
+// stores.
+inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64_t m, uint8_t *out)
+{
+    const uint64_t carry = r0 >> 56;
+    // The 20th digit with the carry digit set (else the 19th, which stays): at least 50
+    // exactly when 78 more reaches the top bit of its byte.
+    const uint64_t twentieth = ((r2 >> 32) & 0xFF) & (0 - carry);
+    const uint64_t up = (twentieth + 78) >> 7;
+    r2 -= twentieth << 32;
+    const unsigned exp = e + static_cast<unsigned>(carry);
+    if ((up & (((r2 >> 40) & 0xFF) == 99)) | (exp - 1 > 126))
+        return false;
+    r2 += up << 40;
+    // The bytes of the row up to its last digit other than 0, less the carry digit when it
+    // is 0.
+    const int used = r2 ? 24 - (__builtin_ctzll(r2) >> 3)
+                        : (r1 ? 16 - (__builtin_ctzll(r1) >> 3) : 8 - (__builtin_ctzll(r0) >> 3));
+    const int n = used - 1 + static_cast<int>(carry);
+    // Stored bytes d + 1, or 101 - d which is ~d - 154, as in write_fast(). The byte after
+    // the 20th digit's place is a 0 digit's.
+    const uint64_t c = kOnes + (m & (0 - kOnes * 155));
+    uint8_t *d = out + 1 + carry;
+    store_be(d, (r0 ^ m) + c);
+    store_be(d + 8, (r1 ^ m) + c);
+    const uint32_t tail = __builtin_bswap32(static_cast<uint32_t>(((r2 ^ m) + c) >> 32));
+    std::memcpy(d + 16, &tail, 4);
+    out[21] = static_cast<uint8_t>(1 + (m & 100));
+    out[2 + n] = 102;
+    out[1] = static_cast<uint8_t>((exp | 0x80) ^ m);
+    out[0] = static_cast<uint8_t>(n + 1 + (m & 1));
+    return true;
+}
+
+// Both operands of 19 digits (38 decimal digits: 20 stored bytes, 21 for a negative with
+// its terminator) at one exponent, the common case of full-length values of one kind:
+// every load is at a fixed place, the rows line up with no shift, and the sum of the
+// digits has at most 20, so that only the carry out of the first digit moves it. Anything
+// else (another exponent, a damaged digit, a first digit of 0) returns false with nothing
+// written, and add_fast() takes the pair as before.
+[[gnu::always_inline]] inline bool add_full(const uint8_t *a, const uint8_t *b, bool subtract, uint8_t *out)
+{
+    // Digits as in read_row(): d + 1 less 1, or 101 - d turned over (~b - 154), by masks
+    // from the top bits of the exponent bytes; the exponent byte turned with them but not
+    // offset, so that its top bit comes out set. A constant of equal bytes loses its top
+    // byte by a shift.
+    const uint64_t ma = uint64_t(a[1] >> 7) - 1, mb = uint64_t(b[1] >> 7) - 1;
+    const uint64_t ka = kOnes + (ma & kOnes * 153), kb = kOnes + (mb & kOnes * 153);
+    const uint64_t a0 = (load_be(a + 1, 8) ^ ma) - (ka >> 8), b0 = (load_be(b + 1, 8) ^ mb) - (kb >> 8);
+    const uint64_t a1 = (load_be(a + 9, 8) ^ ma) - ka, b1 = (load_be(b + 9, 8) ^ mb) - kb;
+    // The last eight digits; digits 15 to 18 go to the top of the third word.
+    const uint64_t la = (load_be(a + 13, 8) ^ ma) - ka, lb = (load_be(b + 13, 8) ^ mb) - kb;
+    // Every digit at most 99 (a byte that borrowed wraps to 128 or more), the first digits
+    // not 0, one exponent, and a negative value's terminator in place (the byte at the
+    // length is a positive value's last digit, which the mask leaves out).
+#ifdef __SSE2__
+    // Sixteen digits at a time, the two loads of a value overlapping: a stored byte less 1
+    // for a positive value, less 2 for a negative one (101 - d - 2 is 99 - d), is at most 99
+    // exactly when its digit is in range. The vector unit does this beside the words.
+    const __m128i less_a = _mm_set1_epi8(static_cast<char>(1 - ma)), less_b = _mm_set1_epi8(static_cast<char>(1 - mb));
+    const auto over = [](const uint8_t *p, __m128i less) {
+        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), less);
+        return _mm_subs_epu8(d, _mm_set1_epi8(99));
+    };
+    const __m128i any = _mm_or_si128(_mm_or_si128(over(a + 2, less_a), over(a + 5, less_a)),
+                                     _mm_or_si128(over(b + 2, less_b), over(b + 5, less_b)));
+    const uint64_t out_of_range = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) ^ 0xFFFF;
+#else
+    constexpr uint64_t k28 = kOnes * (127 - 99);
+    const uint64_t out_of_range = ((a0 << 8) | (b0 << 8) | a1 | b1 | la | lb | ((a0 << 8) + k28) |
+                                   ((b0 << 8) + k28) | (a1 + k28) | (b1 + k28) | (la + k28) | (lb + k28)) &
+                                  kHighBits;
+#endif
+    constexpr uint64_t kFirst = uint64_t{0xFF} << 48;
+    const uint64_t zero_first = ((a0 & kFirst) - (uint64_t{1} << 48)) | ((b0 & kFirst) - (uint64_t{1} << 48));
+    const uint64_t ends = ((a[a[0]] ^ 102u) & ma) | ((b[b[0]] ^ 102u) & mb);
+    if (out_of_range | (zero_first >> 63) | ((a0 ^ b0) >> 56) | ends)
+        return false;
+    const uint64_t mbs = mb ^ (0 - uint64_t{subtract});
+    const uint64_t a2 = la << 32, b2 = lb << 32;
+    const uint64_t sub = ma ^ mbs;
+    const uint64_t lift = kOnes * 156 & sub;
+    // The smaller magnitude of a difference goes in as its nines' complement: a's when it
+    // is the smaller, else b's, chosen by mask since which follows the data. The exponents
+    // are one, so the words read as numbers give the order.
+    using u128 = unsigned __int128;
+    const uint64_t below = static_cast<uint64_t>((((u128(a1) << 64) | a2) - ((u128(b1) << 64) | b2)) >> 127);
+    const uint64_t swap = static_cast<uint64_t>(static_cast<int64_t>(a0 - b0 - below) >> 63);
+    const uint64_t ca = sub & swap, cb = sub & ~swap;
+    const auto complement = [lift](uint64_t y, uint64_t mask) { return (y ^ mask) - (lift & mask); };
+    uint64_t r0, r1, r2;
+    add_row(complement(a0 & kBelowTop, ca), complement(a1, ca), complement(a2, ca), complement(b0 & kBelowTop, cb),
+            complement(b1, cb), complement(b2, cb), sub & 1, r0, r1, r2);
+    // The result has the sign of the larger magnitude.
+    const uint64_t negative = ma ^ ((ma ^ mbs) & swap);
+    const unsigned e = static_cast<unsigned>(a0 >> 56) & 0x7F;
+    if (r0 >> 48)
+        return write_full(r0, r1, r2, e, negative, out);
+    int exp = static_cast<int>(e) + 1;
+    if (!r0) {
+        // Leading digits cancelled: move the row up by whole words.
+        if (!(r1 | r2)) {
+            evn_set_zero(out);
+            return true;
+        }
+        if (!r1) {
+            r0 = r2;
+            r1 = r2 = 0;
+            exp -= 16;
+        } else {
+            r0 = r1;
+            r1 = r2;
+            r2 = 0;
+            exp -= 8;
+        }
+    }
+    return write_fast(r0, r1, r2, exp, negative & 1, out);
+}
+
 // ---- Multiplication in base 10^8 -----------------------------------------------------
 [[gnu::always_inline]] inline bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
@@ -820,6 +948,16 @@ template <RowForm kForm>
     evnadd_general(a, b, out, flags);
 }
 
+// Sums of two values stored in 18 to 21 bytes (16 to 19 digits): both of 19 digits, 20
+// bytes and positive or 21 and negative, go to add_full() first, in a function of their
+// own so that its registers are not shared with the reading of the other lengths.
+[[gnu::noinline]] void add_long(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+{
+    if ((((a[0] + (a[1] >> 7)) == 21) & ((b[0] + (b[1] >> 7)) == 21)) && add_full(a, b, (flags & 4) != 0, out))
+        return;
+    add_stored<kLongRow>(a, b, out, flags);
+}
+
 // A positive value stored in 3 to 8 bytes (len, 2..7, read by the caller) as the row of
 // read_row<kShortRow>(): the exponent in the top byte, then the digits. With the sign known
 // there is no mask to make and no terminator to test, and the bytes past the last digit
@@ -871,7 +1009,7 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     }
     // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
     if (((la - 18) | (lb - 18)) <= 3)
-        return add_stored<kLongRow>(a, b, out, flags);
+        return add_long(a, b, out, flags);
     return add_stored<kAnyRow>(a, b, out, flags);
 }
 
