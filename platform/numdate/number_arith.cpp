@@ -747,7 +747,8 @@ template <RowForm kForm>
 // without it the 19 stand as they are. Either way the words are stored as they stand, one
 // byte further on when the carry digit is 0, rather than shifted into place: which of the
 // two follows the digits, and a shift by it would sit on the path from the sum to the
-// stores.
+// stores. A 19th digit of 0 (a result of fewer digits) returns false with nothing written,
+// for write_fast() to count them.
 inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64_t m, uint8_t *out)
 {
     const uint64_t carry = r0 >> 56;
@@ -756,27 +757,22 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     const uint64_t twentieth = ((r2 >> 32) & 0xFF) & (0 - carry);
     const uint64_t up = (twentieth + 78) >> 7;
     r2 -= twentieth << 32;
+    const uint64_t last = (r2 >> (32 + 8 * carry)) & 0xFF;
     const unsigned exp = e + static_cast<unsigned>(carry);
-    if ((up & (((r2 >> 40) & 0xFF) == 99)) | (exp - 1 > 126))
+    if ((up & (last == 99)) | ((last | up) == 0) | (exp - 1 > 126))
         return false;
     r2 += up << 40;
-    // The bytes of the row up to its last digit other than 0, less the carry digit when it
-    // is 0.
-    const int used = r2 ? 24 - (__builtin_ctzll(r2) >> 3)
-                        : (r1 ? 16 - (__builtin_ctzll(r1) >> 3) : 8 - (__builtin_ctzll(r0) >> 3));
-    const int n = used - 1 + static_cast<int>(carry);
-    // Stored bytes d + 1, or 101 - d which is ~d - 154, as in write_fast(). The byte after
-    // the 20th digit's place is a 0 digit's.
+    // Stored bytes d + 1, or 101 - d which is ~d - 154, as in write_fast(); 19 digits, so
+    // the terminator, or the byte past a positive value, is the last of the buffer.
     const uint64_t c = kOnes + (m & (0 - kOnes * 155));
     uint8_t *d = out + 1 + carry;
     store_be(d, (r0 ^ m) + c);
     store_be(d + 8, (r1 ^ m) + c);
     const uint32_t tail = __builtin_bswap32(static_cast<uint32_t>(((r2 ^ m) + c) >> 32));
     std::memcpy(d + 16, &tail, 4);
-    out[21] = static_cast<uint8_t>(1 + (m & 100));
-    out[2 + n] = 102;
+    out[21] = 102;
     out[1] = static_cast<uint8_t>((exp | 0x80) ^ m);
-    out[0] = static_cast<uint8_t>(n + 1 + (m & 1));
+    out[0] = static_cast<uint8_t>(20 + (m & 1));
     return true;
 }
 
@@ -842,8 +838,8 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     // The result has the sign of the larger magnitude.
     const uint64_t negative = ma ^ ((ma ^ mbs) & swap);
     const unsigned e = static_cast<unsigned>(a0 >> 56) & 0x7F;
-    if (r0 >> 48)
-        return write_full(r0, r1, r2, e, negative, out);
+    if ((r0 >> 48) && write_full(r0, r1, r2, e, negative, out))
+        return true;
     int exp = static_cast<int>(e) + 1;
     if (!r0) {
         // Leading digits cancelled: move the row up by whole words.
