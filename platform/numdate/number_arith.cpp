@@ -780,8 +780,9 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
 // its terminator) at one exponent, the common case of full-length values of one kind:
 // every load is at a fixed place, the rows line up with no shift, and the sum of the
 // digits has at most 20, so that only the carry out of the first digit moves it. Anything
-// else (another exponent, a damaged digit, a first digit of 0) returns false with nothing
-// written, and add_fast() takes the pair as before.
+// else (another exponent, a damaged digit, a first digit of 0, a difference of values whose
+// first words are equal) returns false with nothing written, and add_fast() takes the pair
+// as before.
 [[gnu::always_inline]] inline bool add_full(const uint8_t *a, const uint8_t *b, bool subtract, uint8_t *out)
 {
     // Digits as in read_row(): d + 1 less 1, or 101 - d turned over (~b - 154), by masks
@@ -826,10 +827,13 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     const uint64_t lift = kOnes * 156 & sub;
     // The smaller magnitude of a difference goes in as its nines' complement: a's when it
     // is the smaller, else b's, chosen by mask since which follows the data. The exponents
-    // are one, so the words read as numbers give the order.
-    using u128 = unsigned __int128;
-    const uint64_t below = static_cast<uint64_t>((((u128(a1) << 64) | a2) - ((u128(b1) << 64) | b2)) >> 127);
-    const uint64_t swap = static_cast<uint64_t>(static_cast<int64_t>(a0 - b0 - below) >> 63);
+    // are one, so the first words, the exponent and seven digits, give the order unless
+    // they are equal: that difference, of values that agree in their first 14 decimal
+    // digits, goes to add_fast(), and the order waits on no comparison of the words below.
+    // The order of a sum only picks between two equal signs.
+    if ((a0 == b0) & (sub != 0))
+        return false;
+    const uint64_t swap = 0 - uint64_t{a0 < b0};
     const uint64_t ca = sub & swap, cb = sub & ~swap;
     const auto complement = [lift](uint64_t y, uint64_t mask) { return (y ^ mask) - (lift & mask); };
     uint64_t r0, r1, r2;
