@@ -801,15 +801,19 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
 #ifdef __SSE2__
     // Sixteen digits at a time, the two loads of a value overlapping: a stored byte less 1
     // for a positive value, less 2 for a negative one (101 - d - 2 is 99 - d), is at most 99
-    // exactly when its digit is in range. The vector unit does this beside the words.
-    const __m128i less_a = _mm_set1_epi8(static_cast<char>(1 - ma)), less_b = _mm_set1_epi8(static_cast<char>(1 - mb));
-    const auto over = [](const uint8_t *p, __m128i less) {
-        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), less);
-        return _mm_subs_epu8(d, _mm_set1_epi8(99));
+    // exactly when its digit is in range, and so is the largest of them. The vector unit
+    // does this beside the words, its constants loaded rather than made.
+    alignas(16) static constexpr uint8_t kLess[2][16] = {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                                         {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}};
+    const __m128i less_a = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[ma & 1]));
+    const __m128i less_b = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[mb & 1]));
+    const auto digits = [](const uint8_t *p, __m128i less) {
+        return _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), less);
     };
-    const __m128i any = _mm_or_si128(_mm_or_si128(over(a + 2, less_a), over(a + 5, less_a)),
-                                     _mm_or_si128(over(b + 2, less_b), over(b + 5, less_b)));
-    const uint64_t out_of_range = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) ^ 0xFFFF;
+    const __m128i most = _mm_max_epu8(_mm_max_epu8(digits(a + 2, less_a), digits(a + 5, less_a)),
+                                      _mm_max_epu8(digits(b + 2, less_b), digits(b + 5, less_b)));
+    const __m128i over = _mm_subs_epu8(most, _mm_set1_epi8(99));
+    const uint64_t out_of_range = _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
 #else
     constexpr uint64_t k28 = kOnes * (127 - 99);
     const uint64_t out_of_range = ((a0 << 8) | (b0 << 8) | a1 | b1 | la | lb | ((a0 << 8) + k28) |
