@@ -747,8 +747,7 @@ template <RowForm kForm>
 // without it the 19 stand as they are. Either way the words are stored as they stand, one
 // byte further on when the carry digit is 0, rather than shifted into place: which of the
 // two follows the digits, and a shift by it would sit on the path from the sum to the
-// stores. A 19th digit of 0 (a result of fewer digits) returns false with nothing written,
-// for write_fast() to count them.
+// stores. Whatever else returns false with nothing written, for write_fast().
 inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64_t m, uint8_t *out)
 {
     const uint64_t carry = r0 >> 56;
@@ -756,12 +755,13 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     // exactly when 78 more reaches the top bit of its byte.
     const uint64_t twentieth = ((r2 >> 32) & 0xFF) & (0 - carry);
     const uint64_t up = (twentieth + 78) >> 7;
-    r2 -= twentieth << 32;
+    r2 += (up << 40) - (twentieth << 32);
+    // The last digit kept, rounded: 0 (a result of fewer digits) or 100 (a carry through a
+    // 99) is write_fast()'s to handle, and so is an exponent out of the range.
     const uint64_t last = (r2 >> (32 + 8 * carry)) & 0xFF;
     const unsigned exp = e + static_cast<unsigned>(carry);
-    if ((up & (last == 99)) | ((last | up) == 0) | (exp - 1 > 126))
+    if ((last - 1 > 98) | (exp - 1 > 126))
         return false;
-    r2 += up << 40;
     // Stored bytes d + 1, or 101 - d which is ~d - 154, as in write_fast(); 19 digits, so
     // the terminator, or the byte past a positive value, is the last of the buffer.
     const uint64_t c = kOnes + (m & (0 - kOnes * 155));
