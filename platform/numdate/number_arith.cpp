@@ -795,9 +795,9 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     const uint64_t a1 = (load_be(a + 9, 8) ^ ma) - ka, b1 = (load_be(b + 9, 8) ^ mb) - kb;
     // The last eight digits; digits 15 to 18 go to the top of the third word.
     const uint64_t la = (load_be(a + 13, 8) ^ ma) - ka, lb = (load_be(b + 13, 8) ^ mb) - kb;
-    // Every digit at most 99 (a byte that borrowed wraps to 128 or more), the first digits
-    // not 0, one exponent, and a negative value's terminator in place (the byte at the
-    // length is a positive value's last digit, which the mask leaves out).
+    // Every digit at most 99, the first digits not 0, one exponent, and a negative value's
+    // terminator in place (the byte at the length is a positive value's last digit, which
+    // the mask leaves out).
 #ifdef __SSE2__
     // Sixteen digits at a time, the two loads of a value overlapping: a stored byte less 1
     // for a positive value, less 2 for a negative one (101 - d - 2 is 99 - d), is at most 99
@@ -815,6 +815,8 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     const __m128i over = _mm_subs_epu8(most, _mm_set1_epi8(99));
     const uint64_t out_of_range = _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
 #else
+    // As in read_row(): a byte that borrowed wraps to 128 or more, one above 99 gets there
+    // with 28 more.
     constexpr uint64_t k28 = kOnes * (127 - 99);
     const uint64_t out_of_range = ((a0 << 8) | (b0 << 8) | a1 | b1 | la | lb | ((a0 << 8) + k28) |
                                    ((b0 << 8) + k28) | (a1 + k28) | (b1 + k28) | (la + k28) | (lb + k28)) &
