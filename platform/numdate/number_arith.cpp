@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace numdate {
 
@@ -767,6 +770,137 @@ template <RowForm kForm>
     return write_fast(r0, r1, r2, exp, negative, out);
 }
 
+// Writes a row of add_full() (r0 r1 r2: the carry digit, then 19 digits, nothing past
+// the 20th; the carry digit or the first digit not 0) as write_fast() does, the sign given
+// as a mask and the exponent e as the operands': a sum's carry digit is 0 or 1, a
+// difference's 0. With the carry digit set there are 20 digits and the 20th rounds;
+// without it the 19 stand as they are. Either way the words are stored as they stand, one
+// byte further on when the carry digit is 0, rather than shifted into place: which of the
+// two follows the digits, and a shift by it would sit on the path from the sum to the
+// stores. Whatever else returns false with nothing written, for write_fast().
+inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64_t m, uint8_t *out)
+{
+    const uint64_t carry = r0 >> 56;
+    // The 20th digit with the carry digit set (else the 19th, which stays): at least 50
+    // exactly when 78 more reaches the top bit of its byte.
+    const uint64_t twentieth = ((r2 >> 32) & 0xFF) & (0 - carry);
+    const uint64_t up = (twentieth + 78) >> 7;
+    r2 += (up << 40) - (twentieth << 32);
+    // The last digit kept, rounded: 0 (a result of fewer digits) or 100 (a carry through a
+    // 99) is write_fast()'s to handle, and so is an exponent out of the range.
+    const uint64_t last = (r2 >> (32 + 8 * carry)) & 0xFF;
+    const unsigned exp = e + static_cast<unsigned>(carry);
+    if ((last - 1 > 98) | (exp - 1 > 126))
+        return false;
+    // Stored bytes d + 1, or 101 - d which is ~d - 154, as in write_fast(); 19 digits, so
+    // the terminator, or the byte past a positive value, is the last of the buffer.
+    const uint64_t c = kOnes + (m & (0 - kOnes * 155));
+    uint8_t *d = out + 1 + carry;
+    store_be(d, (r0 ^ m) + c);
+    store_be(d + 8, (r1 ^ m) + c);
+    const uint32_t tail = __builtin_bswap32(static_cast<uint32_t>(((r2 ^ m) + c) >> 32));
+    std::memcpy(d + 16, &tail, 4);
+    out[21] = 102;
+    out[1] = static_cast<uint8_t>((exp | 0x80) ^ m);
+    out[0] = static_cast<uint8_t>(20 + (m & 1));
+    return true;
+}
+
+// Both operands of 19 digits (38 decimal digits: 20 stored bytes, 21 for a negative with
+// its terminator) at one exponent, the common case of full-length values of one kind:
+// every load is at a fixed place, the rows line up with no shift, and the sum of the
+// digits has at most 20, so that only the carry out of the first digit moves it. Anything
+// else (another exponent, a damaged digit, a first digit of 0, a difference of values whose
+// first words are equal) returns false with nothing written, and add_fast() takes the pair
+// as before.
+[[gnu::always_inline]] inline bool add_full(const uint8_t *a, const uint8_t *b, bool subtract, uint8_t *out)
+{
+    // Digits as in read_row(): d + 1 less 1, or 101 - d turned over (~b - 154), by masks
+    // from the top bits of the exponent bytes; the exponent byte turned with them but not
+    // offset, so that its top bit comes out set. A constant of equal bytes loses its top
+    // byte by a shift.
+    const uint64_t ma = uint64_t(a[1] >> 7) - 1, mb = uint64_t(b[1] >> 7) - 1;
+    const uint64_t ka = kOnes + (ma & kOnes * 153), kb = kOnes + (mb & kOnes * 153);
+    const uint64_t a0 = (load_be(a + 1, 8) ^ ma) - (ka >> 8), b0 = (load_be(b + 1, 8) ^ mb) - (kb >> 8);
+    const uint64_t a1 = (load_be(a + 9, 8) ^ ma) - ka, b1 = (load_be(b + 9, 8) ^ mb) - kb;
+    // The last eight digits; digits 15 to 18 go to the top of the third word.
+    const uint64_t la = (load_be(a + 13, 8) ^ ma) - ka, lb = (load_be(b + 13, 8) ^ mb) - kb;
+    // Every digit at most 99, the first digits not 0, one exponent, and a negative value's
+    // terminator in place (the byte at the length is a positive value's last digit, which
+    // the mask leaves out).
+#ifdef __SSE2__
+    // Sixteen digits at a time, the two loads of a value overlapping: a stored byte less 1
+    // for a positive value, less 2 for a negative one (101 - d - 2 is 99 - d), is at most 99
+    // exactly when its digit is in range, and so is the largest of them. The vector unit
+    // does this beside the words, its constants loaded rather than made.
+    alignas(16) static constexpr uint8_t kLess[2][16] = {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                                         {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}};
+    const __m128i less_a = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[ma & 1]));
+    const __m128i less_b = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[mb & 1]));
+    const auto digits = [](const uint8_t *p, __m128i less) {
+        return _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), less);
+    };
+    const __m128i most = _mm_max_epu8(_mm_max_epu8(digits(a + 2, less_a), digits(a + 5, less_a)),
+                                      _mm_max_epu8(digits(b + 2, less_b), digits(b + 5, less_b)));
+    const __m128i over = _mm_subs_epu8(most, _mm_set1_epi8(99));
+    const uint64_t out_of_range = _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
+#else
+    // As in read_row(): a byte that borrowed wraps to 128 or more, one above 99 gets there
+    // with 28 more.
+    constexpr uint64_t k28 = kOnes * (127 - 99);
+    const uint64_t out_of_range = ((a0 << 8) | (b0 << 8) | a1 | b1 | la | lb | ((a0 << 8) + k28) |
+                                   ((b0 << 8) + k28) | (a1 + k28) | (b1 + k28) | (la + k28) | (lb + k28)) &
+                                  kHighBits;
+#endif
+    constexpr uint64_t kFirst = uint64_t{0xFF} << 48;
+    const uint64_t zero_first = ((a0 & kFirst) - (uint64_t{1} << 48)) | ((b0 & kFirst) - (uint64_t{1} << 48));
+    const uint64_t ends = ((a[a[0]] ^ 102u) & ma) | ((b[b[0]] ^ 102u) & mb);
+    if (out_of_range | (zero_first >> 63) | ((a0 ^ b0) >> 56) | ends)
+        return false;
+    const uint64_t mbs = mb ^ (0 - uint64_t{subtract});
+    const uint64_t a2 = la << 32, b2 = lb << 32;
+    const uint64_t sub = ma ^ mbs;
+    const uint64_t lift = kOnes * 156 & sub;
+    // The smaller magnitude of a difference goes in as its nines' complement: a's when it
+    // is the smaller, else b's, chosen by mask since which follows the data. The exponents
+    // are one, so the first words, the exponent and seven digits, give the order unless
+    // they are equal: that difference, of values that agree in their first 14 decimal
+    // digits, goes to add_fast(), and the order waits on no comparison of the words below.
+    // The order of a sum only picks between two equal signs.
+    if ((a0 == b0) & (sub != 0))
+        return false;
+    const uint64_t swap = 0 - uint64_t{a0 < b0};
+    const uint64_t ca = sub & swap, cb = sub & ~swap;
+    const auto complement = [lift](uint64_t y, uint64_t mask) { return (y ^ mask) - (lift & mask); };
+    uint64_t r0, r1, r2;
+    add_row(complement(a0 & kBelowTop, ca), complement(a1, ca), complement(a2, ca), complement(b0 & kBelowTop, cb),
+            complement(b1, cb), complement(b2, cb), sub & 1, r0, r1, r2);
+    // The result has the sign of the larger magnitude.
+    const uint64_t negative = ma ^ ((ma ^ mbs) & swap);
+    const unsigned e = static_cast<unsigned>(a0 >> 56) & 0x7F;
+    if ((r0 >> 48) && write_full(r0, r1, r2, e, negative, out))
+        return true;
+    int exp = static_cast<int>(e) + 1;
+    if (!r0) {
+        // Leading digits cancelled: move the row up by whole words.
+        if (!(r1 | r2)) {
+            evn_set_zero(out);
+            return true;
+        }
+        if (!r1) {
+            r0 = r2;
+            r1 = r2 = 0;
+            exp -= 16;
+        } else {
+            r0 = r1;
+            r1 = r2;
+            r2 = 0;
+            exp -= 8;
+        }
+    }
+    return write_fast(r0, r1, r2, exp, negative & 1, out);
+}
+
 // ---- Multiplication in base 10^8 -----------------------------------------------------
 // The first four digits of two digit words (the last digits of two operands, the other
 // bytes zero) as two base-10^8 limbs, both from one limb_halves().
@@ -897,6 +1031,16 @@ template <RowForm kForm>
     evnadd_general(a, b, out, flags);
 }
 
+// Sums of two values stored in 18 to 21 bytes (16 to 19 digits): both of 19 digits, 20
+// bytes and positive or 21 and negative, go to add_full() first, in a function of their
+// own so that its registers are not shared with the reading of the other lengths.
+[[gnu::noinline]] void add_long(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+{
+    if ((((a[0] + (a[1] >> 7)) == 21) & ((b[0] + (b[1] >> 7)) == 21)) && add_full(a, b, (flags & 4) != 0, out))
+        return;
+    add_stored<kLongRow>(a, b, out, flags);
+}
+
 // A positive value stored in 3 to 8 bytes (len, 2..7, read by the caller) as the row of
 // read_row<kShortRow>(): the exponent in the top byte, then the digits. With the sign known
 // there is no mask to make and no terminator to test, and the bytes past the last digit
@@ -1015,7 +1159,7 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     }
     // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
     if (((la - 18) | (lb - 18)) <= 3)
-        return add_stored<kLongRow>(a, b, out, flags);
+        return add_long(a, b, out, flags);
     return add_stored<kAnyRow>(a, b, out, flags);
 }
 

@@ -82,6 +82,58 @@ public:
         }
     }
 
+    // Two values of 19 digits (38 decimal digits), mostly at one exponent, of any signs: b
+    // of any digits, of a's digits up to some place (cancellation down to zero), a's nines'
+    // or tens' complement (carries through every digit), a itself, or runs of
+    // 99s, 50s and 49s that round at the 20th digit; first digits that carry out of the top
+    // or cancel; exponents at both ends of the range (a carry past the top, a cancellation
+    // below the bottom, the lowest exponent byte included) and one or two places apart. Now
+    // and then a last digit of 0, a digit byte out of its range or a negative value's
+    // terminator missing.
+    void full_pair(Value &a, Value &b)
+    {
+        uint8_t d[19], e[19];
+        random_digits(d, 19);
+        random_digits(e, 19);
+        const unsigned kind = pick(7);
+        if (kind == 1) {
+            const int keep = static_cast<int>(pick(20));
+            std::memcpy(e, d, static_cast<size_t>(keep));
+        } else if (kind == 2) {
+            for (int i = 0; i < 19; ++i)
+                e[i] = static_cast<uint8_t>(99 - d[i]);
+            if (pick(2) && e[18] < 99)
+                ++e[18];
+        } else if (kind == 3) {
+            std::memcpy(e, d, sizeof e);
+        } else if (kind == 4) {
+            static const uint8_t kRun[] = {99, 50, 49};
+            std::fill(d + 1, d + 19, uint8_t{99});
+            std::fill(e + static_cast<int>(pick(19)), e + 19, kRun[pick(3)]);
+        } else if (kind == 5) {
+            // First digits that carry out of the top, or that are one apart.
+            d[0] = static_cast<uint8_t>(50 + pick(50));
+            e[0] = pick(2) ? static_cast<uint8_t>(50 + pick(50)) : static_cast<uint8_t>(std::max(1, d[0] - 1));
+        }
+        if (e[0] == 0)
+            e[0] = 1;
+        if (pick(16) == 0)
+            (pick(2) ? d : e)[18] = 0;
+        const unsigned where = pick(8);
+        const int exp = where == 0 ? static_cast<int>(pick(3)) : where == 1 ? 126 + static_cast<int>(pick(2))
+                                                                                : 40 + static_cast<int>(pick(40));
+        const int apart = pick(8) == 0 ? 1 + static_cast<int>(pick(2)) : 0;
+        encode(a, d, 19, exp, pick(2) != 0);
+        encode(b, e, 19, std::clamp(exp - apart, 0, 127), pick(2) != 0);
+        Value &hurt = pick(2) ? a : b;
+        if (pick(24) == 0)
+            hurt[2 + pick(19)] = pick(2) ? static_cast<uint8_t>(rng_()) : static_cast<uint8_t>(pick(2) ? 0 : 102);
+        if (pick(24) == 0 && hurt[0] == 21)
+            hurt[21] = static_cast<uint8_t>(rng_());
+        if (pick(2))
+            std::swap(a, b);
+    }
+
 private:
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
 
@@ -515,6 +567,25 @@ TEST(NumberFastPath, MatchesTheGeneralPathBitForBit)
         diff.check("add", add_fast, add_general, a, b, alias);
         diff.check("subtract", sub_fast, sub_general, a, b, alias);
         diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+        diff.check_compare(a, b);
+    }
+    std::printf("%ld operations compared\n", diff.operations);
+    EXPECT_EQ(diff.failures, 0);
+}
+
+// Sums and differences of 38-digit values at one exponent, the shape read and written
+// without shifts, and the edges around it.
+TEST(NumberFastPath, FullLengthSumsMatchTheGeneralPath)
+{
+    Operands gen(20261220);
+    Differential diff;
+    const long pairs = pairs_to_run();
+    Value a, b;
+    for (long i = 0; i < pairs && diff.failures < 20; ++i) {
+        gen.full_pair(a, b);
+        const unsigned alias = static_cast<unsigned>(i % 5) < 3 ? 0 : static_cast<unsigned>(i % 5) - 2;
+        diff.check("add", add_fast, add_general, a, b, alias);
+        diff.check("subtract", sub_fast, sub_general, a, b, alias);
         diff.check_compare(a, b);
     }
     std::printf("%ld operations compared\n", diff.operations);
