@@ -1381,7 +1381,7 @@ enum code_shape : uint8_t {
     SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_HANDLER} + 1,
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
     SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP, SHAPE_LOOP,
-    SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK,
+    SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK, SHAPE_FIELD_READ,
     SHAPE_COUNT
 };
 
@@ -1434,6 +1434,15 @@ uint8_t statement_shape(const uint8_t *q, const uint8_t *code_last)
     if (whole && (op == QOP_SLOT_NUMBER || op == QOP_STORAGE_NUMBER || op == QOP_STORAGE_TEXT || op == QOP_ADDRESS))
         if (const uint8_t shape = number_shape(q))
             return shape;
+    // A formula's read of a NUMBER field: ADDRESS 106 x (the value's storage), ZERO (no
+    // constraint), LOAD_SHALF literal (the bind number), ZERO, CALL_BUILTIN_SHORT of the
+    // read, and DROP three times, leaving the storage's address; no STORE after the last
+    // DROP, which that DROP's handler would take with it.
+    if (whole && op == QOP_ADDRESS && q[1] == 106 && fast(q[3]) == FAST_PUSH_ZERO && q[4] == QOP_LOAD_SHALF &&
+        q[5] < 64 && fast(q[6]) == FAST_PUSH_ZERO && q[7] == QOP_CALL_BUILTIN_SHORT &&
+        static_cast<int8_t>(q[8]) == -QRO_BUILTIN_READ_NUMBER && q[9] == QOP_DROP && q[10] == QOP_DROP &&
+        q[11] == QOP_DROP && q[12] != QOP_STORE)
+        return SHAPE_FIELD_READ;
     if (op == QOP_LOAD_WORD) {
         if (q + 2 <= code_last && q[1] == 106 && q[3] == QOP_LOAD_SHALF && q[4] == 106) {
             // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_WORD or LOAD 106 z, CMP 106 w.
@@ -2695,7 +2704,7 @@ frame_switch:
         &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
         &&leave_blocks, &&handler, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
         &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
-        &&number_through_pair, &&number_into_stack,
+        &&number_through_pair, &&number_into_stack, &&field_read,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
@@ -3651,6 +3660,28 @@ handler: {
     peh_remove(s, er->handlers, number, block);
     QRT_FAST_NEXT(1);
 }
+field_read: {
+    // A formula's read of a NUMBER field (see statement_shape) done at once: the four words
+    // pushed and the literal put in the scratch words in the order their handlers write
+    // them, then the read as the general entry does it, then the three drops. With no room
+    // for the pushes or the literal, each instruction goes to its own handler; a read the
+    // kept reader does not answer goes on from the call, the pushes done.
+    if (top < 16 || !scratch || scratch_length < 2)
+        goto address;
+    put32(stack + top - 4, static_cast<int32_t>(frame + q[2]));
+    put32(stack + top - 8, 0);
+    const int16_t literal = q[5];
+    std::memcpy(scratch, &literal, 2);
+    put32(stack + top - 12, literal);
+    put32(stack + top - 16, 0);
+    top -= 16;
+    q += 7;
+    if (pending || uint64_t{top} + 16 > stack_length ||
+        !read_kept_number(stack + top, uint64_t{top} + 16 + 3 + 21 <= stack_length ? stack + top + 16 : nullptr))
+        goto general_call;
+    top += 12;
+    QRT_FAST_NEXT(5);
+}
 general:
     __attribute__((cold));
     {
@@ -3661,6 +3692,7 @@ general:
         uint64_t{top} + 16 <= stack_length &&
         read_kept_number(stack + top, uint64_t{top} + 16 + 3 + 21 <= stack_length ? stack + top + 16 : nullptr))
         QRT_FAST_NEXT(2);
+general_call:
     // The instruction done by core() from the registers the general loop would hold, so
     // that what it raises, checks and changes is the loop's own; then on here as the loop
     // would go on: straight to the next instruction, or to a poll it must look at first.

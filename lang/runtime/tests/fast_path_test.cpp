@@ -338,19 +338,21 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 // every third; when the machine polls the word, the frame's locals as they are then are
 // noted (so where the poll came is seen) and the word cleared.
 // constants_apart: the constants in a block of their own that ends with them, so that the
-// sanitizer sees any read past the constant area.
+// sanitizer sees any read past the constant area. `more`: host entries set before the run.
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
             const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false,
-            bool constants_apart = false)
+            bool constants_apart = false, const std::function<void(TestHost &)> &more = {})
 {
     execution_record *er = nullptr;
     // The host zero-fills what it allocates: code may read the uncleared rest of a machine
     // heap block (past its frame, its package data or its arguments), and both runs must
     // find the same bytes there.
-    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [hooked, locals, &er](TestHost &h) {
+    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [hooked, locals, &er, &more](TestHost &h) {
         h.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
             return std::calloc(1, length);
         };
+        if (more)
+            more(h);
         if (!hooked)
             return;
         h.ops.statement_hook = [](runtime_session *, void *host, execution_record *record) -> int32_t {
@@ -1229,5 +1231,93 @@ TEST(FastPath, AValueStoredOverItselfMovesAsTheGeneralPathMovesIt)
         ASSERT_EQ(general.state, PEI_FINISHED);
         EXPECT_TRUE(fast == general) << "shift " << int(shift) << ": state " << fast.state << "/" << general.state
                                      << ", check " << fast.check << "/" << general.check;
+    }
+}
+
+// A formula's read of a NUMBER field through the host's kept reader, the statement the path
+// does at once (ADDRESS 106 x, ZERO, LOAD_SHALF literal, ZERO, the read's call, three DROPs),
+// against the general path: a value, NULL, a value the reader gives in no packed form and a
+// bind number it has no reader for (both read the entry's way), bind numbers at the edges of
+// a literal, a DROP whose STORE comes with it, PUSH_ZERO for ZERO, the statement at the end
+// of the code, and stacks with no room for its pushes. The frame, its stack, the scratch
+// words (the literal's), the registers and the state must agree.
+namespace {
+// Bind numbers 1..63 answer by their value's kind; 0 has no reader.
+std::vector<uint8_t> reader_value(int32_t n)
+{
+    if (n % 4 == 1)
+        return number_bytes("1234.56");
+    if (n % 4 == 2)
+        return {0xFF, 0xFF, 0};
+    if (n % 4 == 3) {
+        std::vector<uint8_t> v = number_bytes("12.75");
+        v.push_back(1);  // a trailing zero digit byte: not the packed form
+        ++v[2];
+        return v;
+    }
+    return number_bytes("-0.5");
+}
+}  // namespace
+
+TEST(FastPath, FieldReadsAgreeWithTheGeneralPath)
+{
+    struct Case {
+        int32_t number;
+        bool store_after = false, push_zero = false, at_end = false;
+        uint32_t stack = kStack;
+        int pushed = 0;
+    };
+    const Case cases[] = {
+        {1}, {2}, {3}, {4}, {0}, {63}, {61, false, true}, {62, true}, {5, false, false, true},
+        {1, false, false, false, 24, 0}, {1, false, false, false, 24, 2}, {1, false, false, false, 24, 3},
+        {1, false, false, false, 20, 0}, {2, false, false, false, 36, 1},
+    };
+    const auto host = [](TestHost &h) {
+        h.ops.number_reader = [](runtime_session *, void *, int32_t n, qro_number_reader *r) -> int32_t {
+            static uint32_t generation = 1;
+            r->generation = &generation;
+            r->generation_value = generation;
+            if (n == 0)
+                return 1;
+            r->handle = reinterpret_cast<void *>(static_cast<uintptr_t>(n));
+            r->read = [](const void *handle, uint8_t *value, bool *null) -> int32_t {
+                const std::vector<uint8_t> v = reader_value(static_cast<int32_t>(reinterpret_cast<uintptr_t>(handle)));
+                *null = v[0] == 0xFF;
+                if (!*null)
+                    std::memcpy(value, v.data() + 2, v.size() - 2);
+                return 0;
+            };
+            return 0;
+        };
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        a.enter(kLocals, c.stack);
+        for (int k = 0; k < c.pushed; ++k)
+            a.op(QOP_PUSH_ZERO);
+        for (int time = 0; time < 2; ++time) {
+            const uint8_t storage = static_cast<uint8_t>(40 + 24 * time);
+            a.op(QOP_ADDRESS).u8(106).u8(storage).op(c.push_zero ? QOP_PUSH_ZERO : QOP_ZERO);
+            a.op(QOP_LOAD_SHALF).u8(static_cast<uint8_t>(c.number)).op(QOP_ZERO);
+            a.op(QOP_CALL_BUILTIN_SHORT).u8(static_cast<uint8_t>(-QRO_BUILTIN_READ_NUMBER));
+            a.op(QOP_DROP).op(QOP_DROP).op(QOP_DROP);
+            if (c.store_after)
+                a.op(QOP_STORE).u8(106).u8(32);
+            else
+                a.op(QOP_DROP);
+        }
+        if (!c.at_end)
+            for (int k = 0; k < 16; ++k)
+                a.op(QOP_NOP);
+        // No literal after the reads, whose own stays in the scratch words.
+        a.op(QOP_PUSH_ZERO).op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {}, kLocals, false, false, host),
+                      general = run(code, a.constants, true, {}, kLocals, false, false, host);
+        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", check "
+                                     << fast.check << "/" << general.check;
+        ++n;
     }
 }
