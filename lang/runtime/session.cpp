@@ -270,6 +270,21 @@ static void first_use(runtime_session *s, execution_record *er)
     }
 }
 
+// What a finished run leaves in a record's registers besides its addresses, cleared for the
+// next: a record made ready and one re-armed in place must start alike.
+static void clear_run_state(execution_record *er)
+{
+    er->pending = 0;
+    std::memset(er->report, 0, sizeof *er->report);
+    er->current_cursor = nullptr;
+    er->package_data = 0;
+    er->state = PEI_FINISHED;
+    er->exit_target = er->exit_address = 0;
+    er->exit_count = 0;
+    er->condition = 0;
+    er->elaborate_first = nullptr;
+}
+
 // A record made ready for a new run: empty of frames, handlers and marks (checked), or set up
 // on its first use.
 static void prepare_record(runtime_session *s, execution_record *er, library_unit *u)
@@ -290,15 +305,7 @@ static void prepare_record(runtime_session *s, execution_record *er, library_uni
             pppjmp(s, 54908);
         er->ip = er->block = er->sp = er->frame = er->args = 0;
         er->instance = nullptr;
-        er->pending = 0;
-        std::memset(er->report, 0, sizeof *er->report);
-        er->current_cursor = nullptr;
-        er->package_data = 0;
-        er->state = PEI_FINISHED;
-        er->exit_target = er->exit_address = 0;
-        er->exit_count = 0;
-        er->condition = 0;
-        er->elaborate_first = nullptr;
+        clear_run_state(er);
     } else {
         first_use(s, er);
     }
@@ -379,15 +386,7 @@ int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_
     er->ip = p.ip;
     er->block = er->sp = er->frame = er->args = 0;
     er->instance = instance;
-    er->pending = 0;
-    std::memset(er->report, 0, sizeof *er->report);
-    er->current_cursor = nullptr;
-    er->package_data = 0;
-    er->state = PEI_FINISHED;
-    er->exit_target = er->exit_address = 0;
-    er->exit_count = 0;
-    er->condition = 0;
-    er->elaborate_first = nullptr;
+    clear_run_state(er);
     e->address = u->code.data + e->offset;
     return 0;
 }

@@ -600,6 +600,26 @@ inline bool write_fast(uint64_t r0, uint64_t r1, uint64_t r2, int exp, bool nega
     return true;
 }
 
+// A row whose leading digits cancelled, moved up by whole words: false when nothing is left.
+[[gnu::always_inline]] inline bool lift_row(uint64_t &r0, uint64_t &r1, uint64_t &r2, int &exp)
+{
+    if (r0)
+        return true;
+    if (!(r1 | r2))
+        return false;
+    if (!r1) {
+        r0 = r2;
+        r1 = r2 = 0;
+        exp -= 16;
+    } else {
+        r0 = r1;
+        r1 = r2;
+        r2 = 0;
+        exp -= 8;
+    }
+    return true;
+}
+
 // The digit words w shifted right by a whole number of bytes (1..23), bytes shifted out
 // of the last word dropped.
 inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64_t &r1, uint64_t &r2)
@@ -750,22 +770,9 @@ template <RowForm kForm>
     add_row(big0 & kBelowTop, a.r1 ^ t1, a.r2 ^ t2, complement(y0), complement(y1), complement(y2),
             difference, r0, r1, r2);
     int exp = big_exp + 1;
-    if (!r0) {
-        // Leading digits cancelled: move the row up by whole words.
-        if (!(r1 | r2)) {
-            evn_set_zero(out);
-            return true;
-        }
-        if (!r1) {
-            r0 = r2;
-            r1 = r2 = 0;
-            exp -= 16;
-        } else {
-            r0 = r1;
-            r1 = r2;
-            r2 = 0;
-            exp -= 8;
-        }
+    if (!lift_row(r0, r1, r2, exp)) {
+        evn_set_zero(out);
+        return true;
     }
     return write_fast(r0, r1, r2, exp, negative, out);
 }
@@ -881,22 +888,9 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     if ((r0 >> 48) && write_full(r0, r1, r2, e, negative, out))
         return true;
     int exp = static_cast<int>(e) + 1;
-    if (!r0) {
-        // Leading digits cancelled: move the row up by whole words.
-        if (!(r1 | r2)) {
-            evn_set_zero(out);
-            return true;
-        }
-        if (!r1) {
-            r0 = r2;
-            r1 = r2 = 0;
-            exp -= 16;
-        } else {
-            r0 = r1;
-            r1 = r2;
-            r2 = 0;
-            exp -= 8;
-        }
+    if (!lift_row(r0, r1, r2, exp)) {
+        evn_set_zero(out);
+        return true;
     }
     return write_fast(r0, r1, r2, exp, negative & 1, out);
 }
