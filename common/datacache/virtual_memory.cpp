@@ -42,7 +42,8 @@ bool add_handle_block(ca_virtual_memory *vm, bool logged)
     auto *b = static_cast<cav_handle_block *>(logged ? caxnlalloc(c, bytes) : c->allocate(c, bytes));
     if (!b)
         return false;
-    std::memset(b, 0, bytes);
+    // cavpinit writes every handle whole, so the block is not cleared first.
+    b->next = nullptr;
     size_t table = sizeof(cav_handle_block *) * (vm->block_count + 1);
     auto *grown = static_cast<cav_handle_block **>(c->reallocate(c, vm->block_table, table));
     if (!grown) {

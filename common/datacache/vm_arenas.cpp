@@ -115,6 +115,11 @@ void cavpinit(ca_virtual_memory *vm)
     uint32_t first = (vm->block_count - 1) * static_cast<uint32_t>(vm->handles_per_block) + 1;
     for (int16_t i = vm->handles_per_block - 1; i >= 0; --i) {
         ca_memory_handle *h = &b->handles[i];
+        h->capacity = 0;
+        h->location = 0;
+        h->state = 0;
+        h->use_count = 0;
+        h->arena = 0;
         h->number = first + static_cast<uint32_t>(i);
         h->next_free = vm->free_handles;
         vm->free_handles = h;

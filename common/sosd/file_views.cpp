@@ -15,9 +15,11 @@
 //     as a valid copy of that page.
 //  5. A dirty slot whose write-back failed stays dirty and owned; the lookup that wanted it
 //     fails and nothing else changes.
-//  6. A pool with its buffers made at once gets them, cleared, in one block when its first
-//     page is asked for; until then no slot has a buffer. Most pools of a run never page, and
-//     clearing their block is a large part of making them.
+//  6. A slot gets its buffer, cleared, when it first holds a page. A pool that makes its
+//     buffers on demand gives the buffer back when the slot is released; any other pool keeps
+//     it until the pool is destroyed, so a reused slot holds its previous page's bytes. Most
+//     pools of a run touch a page or two, and clearing buffers they never use was a large part
+//     of making them.
 #include "sosd/sca_fview.h"
 
 #include <cstring>
@@ -58,17 +60,8 @@ bool give_buffer(ca_context *context, ca_page_pool *pool, ca_page_slot *slot)
 {
     if (slot->buffer)
         return true;
-    if (pool->on_demand) {
-        slot->buffer = static_cast<unsigned char *>(context->allocate(context, SCAF_PAGE_SIZE));
-        return slot->buffer != nullptr;
-    }
-    pool->buffer_block =
-        static_cast<unsigned char *>(context->allocate(context, size_t(pool->slot_count) * SCAF_PAGE_SIZE));
-    if (!pool->buffer_block)
-        return false;
-    for (uint16_t i = 0; i < pool->slot_count; ++i)
-        pool->slots[i].buffer = pool->buffer_block + size_t(i) * SCAF_PAGE_SIZE;
-    return true;
+    slot->buffer = static_cast<unsigned char *>(context->allocate(context, SCAF_PAGE_SIZE));
+    return slot->buffer != nullptr;
 }
 
 // Takes a slot for a new page: the free list first, else the clock over the slots.
@@ -147,13 +140,12 @@ uint32_t scafdestroy(ca_context *context, ca_page_pool *pool)
 {
     if (!pool)
         return 0;
-    if (pool->on_demand && pool->slots)
+    if (pool->slots)
         for (uint16_t i = 0; i < pool->slot_count; ++i)
             context->free(context, pool->slots[i].buffer);
     context->free(context, pool->temporary_prefix);
     context->free(context, pool->slots);
     context->free(context, pool->hash_heads);
-    context->free(context, pool->buffer_block);
     context->free(context, pool);
     return 0;
 }

@@ -65,7 +65,6 @@ typedef struct ca_page_pool {
     ca_page_slot *hand;
     uint16_t slot_count;
     char *temporary_prefix;
-    unsigned char *buffer_block;
     uint16_t name_counter;
     uint32_t on_demand;
 } ca_page_pool;

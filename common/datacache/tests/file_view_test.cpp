@@ -55,7 +55,8 @@ TEST_F(FileView, PoolSizeIsClampedToTwoThroughFifteen)
         pool = scafdcreate(c, k.asked);
         ASSERT_NE(pool, nullptr);
         EXPECT_EQ(pool->slot_count, k.made);
-        EXPECT_EQ(pool->buffer_block, nullptr);
+        EXPECT_TRUE(std::none_of(pool->slots, pool->slots + pool->slot_count,
+                                 [](const ca_page_slot &s) { return s.buffer != nullptr; }));
         scafdestroy(c, pool);
     }
 }
@@ -165,24 +166,39 @@ TEST_F(FileView, ATemporaryViewTakesNoNameThatIsAlreadyThere)
     scafdestroy(c, pool);
 }
 
-// A pool of buffers made at once makes them, cleared and in one block, only when a page is
-// first asked for: a pool that never pages costs no block.
-TEST_F(FileView, APoolMakesItsBlockOfBuffersWithItsFirstPage)
+// A pool gives a slot its buffer, cleared, when the slot first holds a page, so a run that
+// touches one page clears one buffer; a slot reused for another page keeps its buffer.
+TEST_F(FileView, ASlotGetsItsClearedBufferWithItsFirstPage)
 {
     ca_page_pool *pool = scafcreate(c, 4);
     ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(pool->buffer_block, nullptr);
     ca_file_view *view = scafvopen(c, pool, path("b").c_str(), 0x142);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(pool->buffer_block, nullptr);
-    unsigned char *p1 = scafvgptr(c, pool, view, 1);
-    ASSERT_NE(pool->buffer_block, nullptr);
+    auto given = [&] {
+        return std::count_if(pool->slots, pool->slots + pool->slot_count,
+                             [](const ca_page_slot &s) { return s.buffer != nullptr; });
+    };
+    EXPECT_EQ(given(), 0);
+    EXPECT_NE(scafvgptr(c, pool, view, 1), nullptr);
+    EXPECT_EQ(given(), 1);
+    // Every slot's first page reads as zeros; each is then filled so that a buffer handed out
+    // again to another slot would show.
+    for (uint32_t page = 2; page < 2 + pool->slot_count; ++page) {
+        unsigned char *p = scafvgptr(c, pool, view, page);
+        ASSERT_NE(p, nullptr) << page;
+        if (page < 1 + pool->slot_count)
+            EXPECT_TRUE(std::all_of(p, p + SCAF_PAGE_SIZE, [](unsigned char b) { return b == 0; })) << page;
+        std::memset(p, 0xA5, SCAF_PAGE_SIZE);
+    }
+    EXPECT_EQ(given(), pool->slot_count);
+    std::vector<unsigned char *> buffers;
     for (int i = 0; i < pool->slot_count; ++i)
-        EXPECT_EQ(pool->slots[i].buffer, pool->buffer_block + size_t(i) * SCAF_PAGE_SIZE) << i;
-    EXPECT_TRUE(std::all_of(p1, p1 + SCAF_PAGE_SIZE, [](unsigned char b) { return b == 0; }));
-    unsigned char *block = pool->buffer_block;
-    EXPECT_NE(scafvgptr(c, pool, view, 0), nullptr);
-    EXPECT_EQ(pool->buffer_block, block);
+        buffers.push_back(pool->slots[i].buffer);
+    std::sort(buffers.begin(), buffers.end());
+    EXPECT_EQ(std::adjacent_find(buffers.begin(), buffers.end()), buffers.end());
+    ASSERT_NE(scafvgptr(c, pool, view, 40), nullptr);
+    for (int i = 0; i < pool->slot_count; ++i)
+        EXPECT_TRUE(std::binary_search(buffers.begin(), buffers.end(), pool->slots[i].buffer)) << i;
     scafvclose(c, pool, view);
     scafdestroy(c, pool);
 }

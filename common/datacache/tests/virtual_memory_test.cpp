@@ -1,6 +1,7 @@
 // Virtual memory: capacities, lock limits, arenas and their free lists, the page file's
 // holes, compaction and limit, scramble mode, and a randomised run of allocate, lock,
 // unlock, purge, reallocate and free checked against a reference map with paging on.
+#include "ca_context.h"
 #include "datacache/ca_vm.h"
 #include "temporary_folder.h"
 
@@ -270,6 +271,68 @@ TEST_F(VirtualMemory, DestroyRefusesABadRecord)
     EXPECT_EQ(cavdestroy(vm), 0u);
     EXPECT_EQ(cavdestroy(nullptr), CAV_ERR_MEMORY);
     EXPECT_EQ(cavcreate(c, nullptr), nullptr);
+}
+
+// Handle blocks come from the context's allocator, which need not clear them: every handle
+// of a new block must still read as free (no capacity, location, state, uses or arena) with
+// its own number, since the purge and compaction scans read every handle of every block.
+void *dirty_allocate(ca_context *, size_t size)
+{
+    void *block = std::malloc(size);
+    if (block)
+        std::memset(block, 0xA5, size);
+    return block;
+}
+void *plain_free(ca_context *, void *block)
+{
+    std::free(block);
+    return nullptr;
+}
+void *plain_reallocate(ca_context *, void *block, size_t size)
+{
+    return std::realloc(block, size);
+}
+
+TEST(VirtualMemoryHandles, HandlesOfANewBlockAreFreeWhateverTheAllocatorLeft)
+{
+    ca_context_attributes attributes{};
+    attributes.mask = CAX_ATTR_ALLOC | CAX_ATTR_FREE | CAX_ATTR_REALLOC;
+    attributes.allocate = dirty_allocate;
+    attributes.free = plain_free;
+    attributes.reallocate = plain_reallocate;
+    ca_context *dirty = caxcreate(&attributes);
+    ASSERT_NE(dirty, nullptr);
+    cav_attributes a{};
+    a.mask = CAV_ATTR_HANDLES;
+    a.handles_per_block = 16;
+    ca_virtual_memory *vm = cavcreate(dirty, &a);
+    ASSERT_NE(vm, nullptr);
+    std::vector<ca_memory_handle *> taken;
+    for (int i = 0; i < 40; ++i) {
+        ca_memory_handle *h = cavalloc(vm, 24);
+        ASSERT_NE(h, nullptr) << i;
+        taken.push_back(h);
+    }
+    ASSERT_EQ(vm->block_count, 3u);
+    uint32_t number = 1;
+    int blocks = 0;
+    for (cav_handle_block *b = vm->first_block; b; b = b->next, ++blocks)
+        for (int i = 0; i < 16; ++i, ++number) {
+            const ca_memory_handle &h = b->handles[i];
+            EXPECT_EQ(h.number, number);
+            if (number <= 40)
+                continue;
+            EXPECT_EQ(h.capacity, 0u) << number;
+            EXPECT_EQ(h.location, 0u) << number;
+            EXPECT_EQ(h.state, 0) << number;
+            EXPECT_EQ(h.use_count, 0) << number;
+            EXPECT_EQ(h.arena, 0) << number;
+        }
+    EXPECT_EQ(blocks, 3);
+    for (ca_memory_handle *h : taken)
+        EXPECT_EQ(cavfree(vm, h), 0u);
+    EXPECT_EQ(cavdestroy(vm), 0u);
+    caxdestroy(dirty);
 }
 
 TEST_F(VirtualMemory, RandomisedRunMatchesAReferenceMap)
