@@ -56,7 +56,7 @@ ca_page_slot *take_free(ca_page_pool *pool)
     return slot;
 }
 
-bool give_buffer(ca_context *context, ca_page_pool *pool, ca_page_slot *slot)
+bool give_buffer(ca_context *context, ca_page_slot *slot)
 {
     if (slot->buffer)
         return true;
@@ -241,7 +241,7 @@ unsigned char *scafvgptr(ca_context *context, ca_page_pool *pool, ca_file_view *
         return last->buffer;
     for (ca_page_slot *slot = pool->hash_heads[page % pool->slot_count]; slot; slot = slot->next) {
         if (slot->owner == view && slot->page == page) {
-            if (!give_buffer(context, pool, slot))
+            if (!give_buffer(context, slot))
                 return nullptr;
             pool->last_used = slot;
             return slot->buffer;
@@ -256,7 +256,7 @@ unsigned char *scafvgptr(ca_context *context, ca_page_pool *pool, ca_file_view *
     ca_page_slot **head = &pool->hash_heads[page % pool->slot_count];
     slot->next = *head;
     *head = slot;
-    if (!give_buffer(context, pool, slot)) {
+    if (!give_buffer(context, slot)) {
         scafbfree(context, pool, slot);
         return nullptr;
     }

@@ -183,11 +183,13 @@ TEST_F(FileView, ASlotGetsItsClearedBufferWithItsFirstPage)
     EXPECT_EQ(given(), 1);
     // Every slot's first page reads as zeros; each is then filled so that a buffer handed out
     // again to another slot would show.
-    for (uint32_t page = 2; page < 2 + pool->slot_count; ++page) {
+    const uint32_t slots = pool->slot_count;
+    for (uint32_t page = 2; page < 2 + slots; ++page) {
         unsigned char *p = scafvgptr(c, pool, view, page);
         ASSERT_NE(p, nullptr) << page;
-        if (page < 1 + pool->slot_count)
+        if (page < 1 + slots) {
             EXPECT_TRUE(std::all_of(p, p + SCAF_PAGE_SIZE, [](unsigned char b) { return b == 0; })) << page;
+        }
         std::memset(p, 0xA5, SCAF_PAGE_SIZE);
     }
     EXPECT_EQ(given(), pool->slot_count);
