@@ -1015,6 +1015,8 @@ namespace {
 // the rest, each in a function of its own: inlined beside each other they would share their
 // registers, and inlined into evnadd their saving of registers would come before the test
 // of the lengths.
+[[gnu::noinline]] bool add_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, bool subtract);
+
 template <RowForm kForm>
 [[gnu::noinline]] void add_stored(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
@@ -1028,6 +1030,9 @@ template <RowForm kForm>
     } else if (read_row<kForm>(a, x) && read_row<kForm>(b, y) && add_fast<kForm>(x, y, (flags & 4) != 0, out)) {
         return;
     }
+    // Differences with a zero stored in one byte; sums with one come by add_positive().
+    if (kForm == kShortRow && ((a[0] == 1) | (b[0] == 1)) && add_zero(a, b, out, (flags & 4) != 0))
+        return;
     evnadd_general(a, b, out, flags);
 }
 
@@ -1077,9 +1082,27 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
     return true;
 }
 
+// x + 0, 0 + x, x - 0 and 0 - x for a zero stored in one byte and x positive and stored in
+// 3 to 8 bytes (as read_positive() takes it): x's row as the sum of add_positive() with
+// nothing added, written back, or negated for 0 - x. NVL's zero for a missing value meets
+// money this way. False, with nothing written, for anything else.
+[[gnu::noinline]] bool add_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, bool subtract)
+{
+    // A value stored in one byte (length 0) has no exponent byte to read.
+    const bool a_zero = a[0] == 1 && a[1] == 0x80, b_zero = b[0] == 1 && b[1] == 0x80;
+    if (a_zero == b_zero)
+        return false;
+    const uint8_t *const v = a_zero ? b : a;
+    const unsigned len = v[0];
+    uint64_t x;
+    if (len - 2 > 5 || !(v[1] & 0x80) || !read_positive(load_be(v, int(len) + 1), len, x))
+        return false;
+    return write_fast(x & kBelowTop, 0, 0, static_cast<int>(x >> 56) + 1, subtract & a_zero, out);
+}
+
 // The sum of two positive short values stored in buffers that may end right after their
-// last bytes, so each is read by its length. Whatever else goes to the general path, as
-// from add_stored().
+// last bytes, so each is read by its length, or of one and zero. Whatever else goes to the
+// general path, as from add_stored().
 [[gnu::noinline]] void add_positive(const uint8_t *a, const uint8_t *b, uint8_t *out, unsigned la,
                                     unsigned lb)
 {
@@ -1087,6 +1110,8 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
     int exp;
     if ((read_positive(load_be(a, int(la) + 1), la, x) & read_positive(load_be(b, int(lb) + 1), lb, y)) &&
         sum_positive(x, y, la, lb, sum, exp) && write_fast(sum, 0, 0, exp, false, out))
+        return;
+    if (((la == 1) | (lb == 1)) && add_zero(a, b, out, false))
         return;
     evnadd_general(a, b, out, 0);
 }
@@ -1151,9 +1176,9 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     const unsigned la = a[0], lb = b[0];
     if ((la | lb) < 8) {
-        // Both stored in 3 to 8 bytes (the exponent bytes are read only then), both
-        // positive, and added.
-        if ((((la - 2) | (lb - 2)) <= 5) && (a[1] & b[1] & 0x80) && !(flags & 4))
+        // Both stored in 2 to 8 bytes (the exponent bytes are read only then: zero is
+        // stored in two), both positive, and added.
+        if ((((la - 1) | (lb - 1)) <= 6) && (a[1] & b[1] & 0x80) && !(flags & 4))
             return add_positive(a, b, out, la, lb);
         return add_stored<kShortRow>(a, b, out, flags);
     }
