@@ -1021,6 +1021,13 @@ template <RowForm kForm>
 [[gnu::noinline]] void add_stored(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     Row x, y;
+    // A sum or difference with a zero stored in one byte, such as NVL's for a missing
+    // value, which no row reads.
+    if (kForm == kShortRow && ((a[0] == 1) | (b[0] == 1))) {
+        if (!add_zero(a, b, out, (flags & 4) != 0))
+            evnadd_general(a, b, out, flags);
+        return;
+    }
     if (kForm == kLongRow) {
         // Every load of a long row stays inside its value whatever its bytes, so both are
         // read at once and tested by one branch.
@@ -1030,9 +1037,6 @@ template <RowForm kForm>
     } else if (read_row<kForm>(a, x) && read_row<kForm>(b, y) && add_fast<kForm>(x, y, (flags & 4) != 0, out)) {
         return;
     }
-    // Differences with a zero stored in one byte; sums with one come by add_positive().
-    if (kForm == kShortRow && ((a[0] == 1) | (b[0] == 1)) && add_zero(a, b, out, (flags & 4) != 0))
-        return;
     evnadd_general(a, b, out, flags);
 }
 
@@ -1083,9 +1087,9 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
 }
 
 // x + 0, 0 + x, x - 0 and 0 - x for a zero stored in one byte and x positive and stored in
-// 3 to 8 bytes (as read_positive() takes it): x's row as the sum of add_positive() with
-// nothing added, written back, or negated for 0 - x. NVL's zero for a missing value meets
-// money this way. False, with nothing written, for anything else.
+// 3 to 8 bytes (as read_positive() takes it): x's row as add_positive() would sum it with
+// nothing added, written back, or negated for 0 - x. False, with nothing written, for
+// anything else.
 [[gnu::noinline]] bool add_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, bool subtract)
 {
     // A value stored in one byte (length 0) has no exponent byte to read.
@@ -1101,8 +1105,8 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
 }
 
 // The sum of two positive short values stored in buffers that may end right after their
-// last bytes, so each is read by its length, or of one and zero. Whatever else goes to the
-// general path, as from add_stored().
+// last bytes, so each is read by its length. Whatever else goes to the general path, as
+// from add_stored().
 [[gnu::noinline]] void add_positive(const uint8_t *a, const uint8_t *b, uint8_t *out, unsigned la,
                                     unsigned lb)
 {
@@ -1110,8 +1114,6 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
     int exp;
     if ((read_positive(load_be(a, int(la) + 1), la, x) & read_positive(load_be(b, int(lb) + 1), lb, y)) &&
         sum_positive(x, y, la, lb, sum, exp) && write_fast(sum, 0, 0, exp, false, out))
-        return;
-    if (((la == 1) | (lb == 1)) && add_zero(a, b, out, false))
         return;
     evnadd_general(a, b, out, 0);
 }
@@ -1176,9 +1178,10 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     const unsigned la = a[0], lb = b[0];
     if ((la | lb) < 8) {
-        // Both stored in 2 to 8 bytes (the exponent bytes are read only then: zero is
-        // stored in two), both positive, and added.
-        if ((((la - 1) | (lb - 1)) <= 6) && (a[1] & b[1] & 0x80) && !(flags & 4))
+        // Both stored in 3 to 8 bytes (the exponent bytes are read only then), both
+        // positive, and added. Both lengths are below 8 here, so the test of the two at
+        // once is exact: only lengths of 0 and 1 wrap past 7.
+        if ((((la - 2) | (lb - 2)) <= 7) && (a[1] & b[1] & 0x80) && !(flags & 4))
             return add_positive(a, b, out, la, lb);
         return add_stored<kShortRow>(a, b, out, flags);
     }
