@@ -1009,10 +1009,19 @@ namespace {
 // the rest, each in a function of its own: inlined beside each other they would share their
 // registers, and inlined into evnadd their saving of registers would come before the test
 // of the lengths.
+[[gnu::noinline]] bool add_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, bool subtract);
+
 template <RowForm kForm>
 [[gnu::noinline]] void add_stored(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     Row x, y;
+    // A sum or difference with a zero stored in one byte, such as NVL's for a missing
+    // value, which no row reads.
+    if (kForm == kShortRow && ((a[0] == 1) | (b[0] == 1))) {
+        if (!add_zero(a, b, out, (flags & 4) != 0))
+            evnadd_general(a, b, out, flags);
+        return;
+    }
     if (kForm == kLongRow) {
         // Every load of a long row stays inside its value whatever its bytes, so both are
         // read at once and tested by one branch.
@@ -1069,6 +1078,24 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
     sum = s - ((s >> 7) & kOnes) * 156;
     exp = big_exp + 1;
     return true;
+}
+
+// x + 0, 0 + x, x - 0 and 0 - x for a zero stored in one byte and x positive and stored in
+// 3 to 8 bytes (as read_positive() takes it): x's row as add_positive() would sum it with
+// nothing added, written back, or negated for 0 - x. False, with nothing written, for
+// anything else.
+[[gnu::noinline]] bool add_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, bool subtract)
+{
+    // A value stored in one byte (length 0) has no exponent byte to read.
+    const bool a_zero = a[0] == 1 && a[1] == 0x80, b_zero = b[0] == 1 && b[1] == 0x80;
+    if (a_zero == b_zero)
+        return false;
+    const uint8_t *const v = a_zero ? b : a;
+    const unsigned len = v[0];
+    uint64_t x;
+    if (len - 2 > 5 || !(v[1] & 0x80) || !read_positive(load_be(v, int(len) + 1), len, x))
+        return false;
+    return write_fast(x & kBelowTop, 0, 0, static_cast<int>(x >> 56) + 1, subtract & a_zero, out);
 }
 
 // The sum of two positive short values stored in buffers that may end right after their
@@ -1146,8 +1173,9 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     const unsigned la = a[0], lb = b[0];
     if ((la | lb) < 8) {
         // Both stored in 3 to 8 bytes (the exponent bytes are read only then), both
-        // positive, and added.
-        if ((((la - 2) | (lb - 2)) <= 5) && (a[1] & b[1] & 0x80) && !(flags & 4))
+        // positive, and added. Both lengths are below 8 here, so the test of the two at
+        // once is exact: only lengths of 0 and 1 wrap past 7.
+        if ((((la - 2) | (lb - 2)) <= 7) && (a[1] & b[1] & 0x80) && !(flags & 4))
             return add_positive(a, b, out, la, lb);
         return add_stored<kShortRow>(a, b, out, flags);
     }

@@ -145,7 +145,8 @@ private:
     // are short pairs (money and counts) of 1 to 10 digits, 0 to 10 places apart, positive
     // more often than not: 8 of any digits, 9 a run of 99s with 1 to 99 at or past its last
     // digit (carries out of the first digit, sums of eight digits and of nine), or a and its
-    // copy (a difference of zero, or a sum of equal values).
+    // copy (a difference of zero, or a sum of equal values). In a quarter of kind 8 one of
+    // the two is zero.
     void related(unsigned kind, Value &a, Value &b)
     {
         uint8_t d[20], e[20];
@@ -173,6 +174,9 @@ private:
             } else {
                 encode(a, d, n, exp, sign());
                 encode(b, e, m, exp - apart, sign());
+                // Now and then the one-byte zero (NVL's for a missing value) for b.
+                if (pick(4) == 0)
+                    b = Value{1, 0x80};
             }
             if (pick(2))
                 std::swap(a, b);
@@ -665,8 +669,15 @@ TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
         {"123456789012345678901234567890123456.78", "123456789012345678901234567890123456.77", '-', "0.1E-1"},
         {"12.34", "12.34", '-', "0"},
         {"-12.34", "12.34", '+', "0"},
-        // Money and counts.
+        // Money and counts, and money with a zero on either side.
         {"123456.78", "-0.01", '+', "0.12345677E6"},
+        {"123456.78", "0", '+', "0.12345678E6"},
+        {"0", "0.01", '+', "0.1E-1"},
+        {"99999999999999", "0", '-', "0.99999999999999E14"},
+        {"0", "123456.78", '-', "-0.12345678E6"},
+        {"0", "-123456.78", '-', "0.12345678E6"},
+        {"-0.01", "0", '+', "-0.1E-1"},
+        {"0", "0", '-', "0"},
         {"0.05", "0.03", '-', "0.2E-1"},
         {"19.99", "3", '*', "0.5997E2"},
         {"9999.9999", "9999.9999", '*', "0.9999999800000001E8"},
@@ -755,7 +766,9 @@ TEST(NumberFastPath, ShortSumGivesTheAddsBytes)
         char text[2][32];
         for (auto &t : text) {
             const unsigned whole = static_cast<unsigned>(rng() % (rng() % 8 ? 1000000 : 4000000000u));
-            if (rng() % 4)
+            if (rng() % 6 == 0)
+                std::snprintf(t, sizeof t, "0");  // NVL's zero for a missing amount
+            else if (rng() % 4)
                 std::snprintf(t, sizeof t, "%u.%02u", whole, static_cast<unsigned>(rng() % 100));
             else
                 std::snprintf(t, sizeof t, "%u", whole);
@@ -785,6 +798,7 @@ TEST(NumberFastPath, ShortSumGivesTheAddsBytes)
         {"-12.34", "12.34", false},
         {"12.34", "-0.01", false},
         {"0", "12.34", false},
+        {"12.34", "0", false},
     };
     for (const Edge &e : edges) {
         size_t consumed = 0;
