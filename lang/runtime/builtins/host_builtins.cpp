@@ -254,7 +254,8 @@ constexpr int32_t kMostReaders = 4096;
         readers.resize(static_cast<size_t>(number));
     qro_number_reader &r = readers[static_cast<size_t>(number) - 1];
     r = qro_number_reader{};
-    if (s->globals->ops->number_reader(s, s->host, number, &r) != 0 || !r.read)
+    // A reader comes with the word that says when it no longer holds; one without is no reader.
+    if (s->globals->ops->number_reader(s, s->host, number, &r) != 0 || !r.read || !r.generation)
         r.read = nullptr;
     return r.read ? &r : nullptr;
 }
