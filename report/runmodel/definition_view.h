@@ -256,6 +256,8 @@ struct rtm_warning {
     std::string arg0, arg1;
 };
 
+struct rtm_kept_ordering;
+
 struct rtm_definition {
     std::map<uint32_t, rtm_defobj> objects;
     // The display tags by their item id (TAG of the objects and segments drawn with them).
@@ -284,6 +286,11 @@ struct rtm_definition {
     // The group hierarchy (dm_build_group_hierarchy).
     std::map<uint32_t, rtm_group_links> hierarchy;
     uint32_t first_top = 0;
+    // A copy of a view kept for later runs (rtm_definition_read_kept) shares the orderings
+    // the runs of that view made (the group hierarchy, the layout checks and ordering), so a
+    // later run with the same page takes the ordered view instead of ordering it again. Null
+    // for any other view; a caller that changes a kept copy before building its model drops it.
+    std::shared_ptr<rtm_kept_ordering> kept_ordering;
 
     rtm_defobj *find(uint32_t item_id);
     const rtm_defobj *find(uint32_t item_id) const;
@@ -291,6 +298,20 @@ struct rtm_definition {
     rtm_defobj &add(int32_t kind, uint32_t item_id, const char *name = "");
     // An item id above every object's, for objects made for the run.
     uint32_t next_id() const { return objects.empty() ? 1 : objects.rbegin()->first + 1; }
+};
+
+// The orderings of one kept view, one per page and output kind the runs asked for: each the view as the
+// model's build left it once the group hierarchy was built, the layout checked on that page
+// and its objects ordered, with the page the checks settled. The build adds one when those
+// steps succeed without leaving an error pending; the runs of a view live on one thread.
+struct rtm_kept_ordering {
+    struct entry {
+        int32_t bitmap = 0, option_wid = 0, option_hgt = 0;
+        bool printed = false;  // the run's mode was set (its printed area is checked)
+        int32_t page_wid = 0, page_hgt = 0, body_wid = 0, body_hgt = 0;
+        std::shared_ptr<const rtm_definition> ordered;
+    };
+    std::vector<entry> entries;
 };
 
 // A live object: found by item id and not removed, deleted or temporary; kind 0 any kind.

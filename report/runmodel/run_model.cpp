@@ -1478,13 +1478,28 @@ int32_t match_dimensions(Build &b)
     return 0;
 }
 
-int32_t build_steps(Build &b, const rtm_build_settings &s)
+// The steps that order a view for a page: the group hierarchy, the page and layout checks and
+// the layout ordering. They read only the view, the output kind and the page options, and
+// write only the view (and, failing, the pending error), so a kept view's runs with the same
+// page take the view as the first of them left it.
+int32_t order_definition(Build &b, const rtm_build_settings &s, rtm_page_size &page)
 {
+    rtm_kept_ordering *kept = b.def.kept_ordering.get();
+    if (kept)
+        for (const rtm_kept_ordering::entry &e : kept->entries)
+            if (e.bitmap == s.bitmap && e.option_wid == s.option_wid && e.option_hgt == s.option_hgt &&
+                e.printed == (b.rc->mode_value != 0)) {
+                std::shared_ptr<rtm_kept_ordering> keep = std::move(b.def.kept_ordering);
+                b.def = *e.ordered;
+                b.def.kept_ordering = std::move(keep);
+                page = {e.page_wid, e.page_hgt, e.body_wid, e.body_hgt};
+                return rtm_run_poll(b.rc);
+            }
+    const uint32_t pending = b.rc->pending_flags;
     if (int32_t r = dm_build_group_hierarchy(b.rc, b.def, 1))
         return r;
     if (int32_t r = rtm_run_poll(b.rc))
         return r;
-    rtm_page_size page;
     if (int32_t r = rtm_check_page_geometry(b.rc, b.def, s.bitmap, s.option_wid, s.option_hgt, &page))
         return r;
     if (int32_t r = laycheck_validate_layout(b.rc, b.def, page.page_wid, page.page_hgt, page.body_wid, page.body_hgt))
@@ -1493,7 +1508,21 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
         return r;
     if (int32_t r = layout_order_objects(b.rc, b.def, 0, s.bitmap))
         return r;
-    if (int32_t r = rtm_run_poll(b.rc))
+    if (kept && b.rc->pending_flags == pending) {
+        rtm_kept_ordering::entry e{s.bitmap,      s.option_wid,  s.option_hgt,  b.rc->mode_value != 0,
+                                   page.page_wid, page.page_hgt, page.body_wid, page.body_hgt, nullptr};
+        auto ordered = std::make_shared<rtm_definition>(b.def);
+        ordered->kept_ordering.reset();
+        e.ordered = std::move(ordered);
+        kept->entries.push_back(std::move(e));
+    }
+    return rtm_run_poll(b.rc);
+}
+
+int32_t build_steps(Build &b, const rtm_build_settings &s)
+{
+    rtm_page_size page;
+    if (int32_t r = order_definition(b, s, page))
         return r;
     for (uint32_t c : b.def.report_columns)
         if (int32_t r = rtm_build_report_columns(b, *b.def.find(c), s))

@@ -48,7 +48,9 @@ int32_t rtm_definition_read_kept(run_context *rc, ut_context *ctx, ros_store *st
         return 0;
     }
     const int32_t r = rtm_definition_read(rc, ctx, st, nullptr, 0, def);
-    if (r == 0 && cache)
+    if (r == 0 && cache) {
+        def.kept_ordering = std::make_shared<rtm_kept_ordering>();
         cache->view = std::make_shared<const rtm_definition>(def);
+    }
     return r;
 }

@@ -16,6 +16,7 @@ int32_t rtm_definition_read_text(run_context *rc, const std::string &text_file, 
 struct deftemp_store;
 // Reads the view from a record store a text definition file was imported into, open in
 // `ctx`. Where the store is a text definition cache's (`cache`), the view an earlier run read
-// from it is kept there and copied instead of read again; 0, or as rtm_definition_read.
+// from it is kept there and copied instead of read again, the copy sharing the view's kept
+// orderings (rtm_definition::kept_ordering); 0, or as rtm_definition_read.
 int32_t rtm_definition_read_kept(run_context *rc, ut_context *ctx, ros_store *st, deftemp_store *cache,
                                  rtm_definition &def);

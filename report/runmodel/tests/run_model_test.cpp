@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "ca_cmdline.h"
 #include "core.h"
@@ -28,6 +29,124 @@ std::vector<std::string> names(const std::vector<rtm_column *> &columns)
     for (const rtm_column *c : columns)
         out.push_back(c->name);
     return out;
+}
+
+// What a build made of a view: the run's anchors, every object's placement columns, the page
+// regions and the instances placed in them, the group hierarchy and the page.
+std::string built(const rtm_definition &def, const rtm_model &model)
+{
+    std::string out;
+    for (const auto &[id, o] : def.objects)
+        out += std::to_string(id) + " " + o.name + " " + std::to_string(o.kind) + " " + std::to_string(o.state) +
+               " F" + std::to_string(o.n("FORMATFLAG")) + " D" + std::to_string(o.n("DISP_ORDER")) + " H" +
+               std::to_string(o.n("HEAD_ID")) + " T" + std::to_string(o.n("TAIL_ID")) + "\n";
+    for (const auto &region : def.regions) {
+        out += "region";
+        for (uint32_t id : region)
+            out += " " + std::to_string(id);
+        out += "\n";
+    }
+    for (const auto &[id, l] : def.placement) {
+        out += "placed " + std::to_string(id) + " <" + std::to_string(l.owner) + ">";
+        for (uint32_t c : l.children)
+            out += " " + std::to_string(c);
+        out += "\n";
+    }
+    std::function<void(const rti_instance &, int)> walk = [&](const rti_instance &i, int depth) {
+        out += std::string(static_cast<size_t>(depth), ' ') + i.name + " " + std::to_string(i.x) + "," +
+               std::to_string(i.y) + " " + std::to_string(i.width) + "x" + std::to_string(i.height) + "\n";
+        for (const auto &c : i.contents)
+            walk(*c, depth + 1);
+    };
+    for (const auto &region : model.layout.regions)
+        if (region)
+            walk(*region, 0);
+    for (const auto &[id, h] : def.hierarchy)
+        out += "group " + std::to_string(id) + " ^" + std::to_string(h.parent) + "\n";
+    out += "page " + std::to_string(model.page.page_wid) + "x" + std::to_string(model.page.page_hgt) + " body " +
+           std::to_string(model.page.body_wid) + "x" + std::to_string(model.page.body_hgt) + " headers " +
+           std::to_string(def.layout.headers) + "\n";
+    return out;
+}
+
+// A server keeps the view of a report file for its runs, and each run builds its model from a
+// copy: the first run with a page orders the view and keeps what it ordered, the later runs
+// with that page take it, and each run still gets what a build of a plain copy gives, however
+// an earlier run changed its own copy. A run with another page orders again; an ordering that
+// fails is kept by no run.
+TEST(RunModel, RunsOfAKeptViewTakeItsOrderingAsAPlainCopyWouldBuildIt)
+{
+    DefBuilder kept;
+    rtm_defobj &q = kept.query("Q_EMP", "select ename, sal from emp", {"ename", "sal"});
+    rtm_defobj &g = kept.group(q, "G_EMP");
+    const uint32_t ename = kept.db_column(g, "ename", 0, 10).item_id;
+    kept.db_column(g, "sal");
+    kept.layout(DEFK_FRAME, "M_TOP", 0, 0, 8000, 800).num["FORMATFLAG"] = 0x04;
+    rtm_defobj &rows = kept.layout(DEFK_FRAME, "R_EMP", 50, 50, 4000, 200);
+    rows.num["GROUP_ID"] = g.item_id;
+    rows.num["DIRECTION"] = 1;
+    kept.layout(DEFK_FIELD, "F_IN", 100, 100, 800, 80).num["SOURCE_ID"] = ename;
+    kept.layout(DEFK_BOILERPLATE, "B_FAR", 0, 1040, 800, 80).num["TYPE"] = 2;
+    kept.layout(DEFK_BOILERPLATE, "B_NEAR", 1600, 800, 800, 80).num["TYPE"] = 2;
+    const rtm_definition plain = kept.def;
+    kept.def.kept_ordering = std::make_shared<rtm_kept_ordering>();
+    rtm_build_settings other;
+    other.option_wid = 85000;
+    other.option_hgt = 110000;
+    auto expected = [&](const rtm_build_settings &s) {
+        ModelRun run;
+        DefBuilder job;
+        job.def = plain;
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(build(run, job, model, s), 0) << run.shown();
+        return model ? built(job.def, *model) : std::string();
+    };
+    const std::string first = expected(rtm_build_settings{}), second = expected(other);
+    ASSERT_NE(first, second);
+    EXPECT_NE(first.find("placed 109 <106>"), std::string::npos) << first;
+    const struct {
+        const rtm_build_settings settings;
+        const std::string &result;
+        size_t orderings;
+    } jobs[] = {{rtm_build_settings{}, first, 1}, {rtm_build_settings{}, first, 1}, {other, second, 2},
+                {rtm_build_settings{}, first, 2}, {other, second, 2}};
+    for (const auto &j : jobs) {
+        ModelRun run;
+        DefBuilder job;
+        job.def = kept.def;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, job, model, j.settings), 0) << run.shown();
+        EXPECT_EQ(built(job.def, *model), j.result);
+        EXPECT_EQ(kept.def.kept_ordering->entries.size(), j.orderings);
+        EXPECT_EQ(job.def.kept_ordering, kept.def.kept_ordering);
+        // What a run writes into its copy after the build is its own.
+        for (auto &[id, o] : job.def.objects) {
+            o.num["FORMATFLAG"] = 0x7F;
+            o.num.erase("DISP_ORDER");
+        }
+        job.def.regions[0].clear();
+        job.def.placement.clear();
+    }
+    EXPECT_TRUE(kept.def.placement.empty());
+    EXPECT_TRUE(kept.def.hierarchy.empty());
+
+    DefBuilder faulty;
+    rtm_defobj &a = faulty.layout(DEFK_BOILERPLATE, "B_A", 0, 0, 10, 10);
+    rtm_defobj &c = faulty.layout(DEFK_BOILERPLATE, "B_C", 0, 90, 10, 10);
+    a.num["TYPE"] = c.num["TYPE"] = 2;
+    faulty.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", a.item_id}, {"TAIL_ID", c.item_id}};
+    faulty.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", a.item_id}, {"TAIL_ID", c.item_id}};
+    faulty.def.kept_ordering = std::make_shared<rtm_kept_ordering>();
+    for (int i = 0; i < 2; ++i) {
+        ModelRun run;
+        DefBuilder job;
+        job.def = faulty.def;
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(build(run, job, model), 1240) << i;
+        EXPECT_EQ(run.shown(), "KVX-1240: An anchor must join two objects of the layout at a valid edge and position.")
+            << i;
+        EXPECT_TRUE(faulty.def.kept_ordering->entries.empty()) << i;
+    }
 }
 
 TEST(RunModel, ReportWithoutQueriesStillGetsItsDateColumn)
