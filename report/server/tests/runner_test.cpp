@@ -117,8 +117,9 @@ bool demo_files(const std::string &database, const std::string &report, std::str
     return !sample->empty();
 }
 
-// Runs the jobs of one server, each writing the report file to its PDF; the runs' log.
-std::vector<std::string> run_jobs(const std::string &report, const std::string &database,
+// Runs the jobs of one server, each writing its report file (the one of the list, or the
+// first when there are fewer) to its PDF; the runs' log.
+std::vector<std::string> run_jobs(const std::vector<std::string> &reports, const std::string &database,
                                   const std::vector<std::string> &pdfs,
                                   const std::function<void(size_t)> &before_job = nullptr)
 {
@@ -130,6 +131,7 @@ std::vector<std::string> run_jobs(const std::string &report, const std::string &
     for (size_t i = 0; i < pdfs.size(); ++i) {
         if (before_job)
             before_job(i);
+        const std::string &report = i < reports.size() ? reports[i] : reports[0];
         const std::string args[] = {"report=" + report, "userid=scott@" + database, "destype=file",
                                     "desformat=PDF", "desname=" + pdfs[i]};
         const char *argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str(),
@@ -140,6 +142,13 @@ std::vector<std::string> run_jobs(const std::string &report, const std::string &
     std::vector<std::string> log = state.log;
     srv_state_free(&state);
     return log;
+}
+
+std::vector<std::string> run_jobs(const std::string &report, const std::string &database,
+                                  const std::vector<std::string> &pdfs,
+                                  const std::function<void(size_t)> &before_job = nullptr)
+{
+    return run_jobs(std::vector<std::string>{report}, database, pdfs, before_job);
 }
 
 TEST(Runner, JobsOfOneLogonWriteWhatAFreshRunWritesAndReadAChangedReportAgain)
@@ -218,6 +227,44 @@ TEST(Runner, AFormulaChangedBetweenJobsOfOneLogonComputesItsNewValues)
     const std::string after = run_command("pdftotext -layout '" + pdfs[2] + "' -", &status);
     EXPECT_TRUE(std::regex_search(before, old_pay)) << before;
     EXPECT_TRUE(std::regex_search(after, new_pay)) << after;
+}
+
+// Each report file a server has read keeps the layout its first job ordered: two reports
+// whose salary fields stand apart, run in turn, each write what a fresh server writes for
+// them, and the first file given the second's layout between jobs writes the second's pages.
+TEST(Runner, TwoReportsInTurnAndALayoutChangedBetweenJobsWriteWhatAFreshServerWrites)
+{
+    TemporaryFolder folder("cardovix_layouts");
+    const std::string database = folder.file("demo.db"), first = folder.file("a.rex"), second = folder.file("b.rex");
+    std::string sample;
+    ASSERT_TRUE(demo_files(database, first, &sample));
+    std::string moved = sample;
+    const std::string field = "NAME             = <<\"F_SALARY\">>";
+    const size_t named = moved.find(field);
+    ASSERT_NE(named, std::string::npos);
+    const size_t at = moved.find("X                = 17203", named);
+    ASSERT_NE(at, std::string::npos);
+    moved.replace(at, 24, "X                = 15203");
+    std::ofstream(second, std::ios::binary) << moved;
+
+    const std::vector<std::string> pdfs = {folder.file("job1.pdf"), folder.file("job2.pdf"), folder.file("job3.pdf"),
+                                           folder.file("job4.pdf"), folder.file("job5.pdf")};
+    for (const std::string &line : run_jobs({first, second, first, second, first}, database, pdfs, [&](size_t job) {
+             if (job == 4)
+                 std::ofstream(first, std::ios::binary | std::ios::trunc) << moved;
+         }))
+        EXPECT_EQ(line.find("KVX-"), std::string::npos) << line;
+    const std::string fresh_first = folder.file("frs1.pdf"), fresh_second = folder.file("frs2.pdf");
+    std::ofstream(first, std::ios::binary | std::ios::trunc) << sample;
+    run_jobs(first, database, {fresh_first});
+    run_jobs(second, database, {fresh_second});
+
+    const std::string a = pdf_without_dates(fresh_first), b = pdf_without_dates(fresh_second);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(a == b);
+    const std::string expected[] = {a, b, a, b, b};
+    for (size_t i = 0; i < pdfs.size(); ++i)
+        EXPECT_TRUE(pdf_without_dates(pdfs[i]) == expected[i]) << i;
 }
 
 }  // namespace
