@@ -303,8 +303,10 @@ struct rtm_definition {
 // The orderings of one kept view, one per page and output kind the runs asked for: each the view as the
 // model's build left it once the group hierarchy was built, the layout checked on that page
 // and its objects ordered, with the page the checks settled. The build adds one when those
-// steps succeed without leaving an error pending; the runs of a view live on one thread.
+// steps succeed without leaving an error pending (at most kLimit are kept); the runs of a
+// view live on one thread.
 struct rtm_kept_ordering {
+    static constexpr size_t kLimit = 4;  // the orderings kept, the oldest going first
     struct entry {
         int32_t bitmap = 0, option_wid = 0, option_hgt = 0;
         bool printed = false;  // the run's mode was set (its printed area is checked)

@@ -1514,6 +1514,9 @@ int32_t order_definition(Build &b, const rtm_build_settings &s, rtm_page_size &p
         auto ordered = std::make_shared<rtm_definition>(b.def);
         ordered->kept_ordering.reset();
         e.ordered = std::move(ordered);
+        // A server asked for ever new page sizes keeps the latest few, not one per size.
+        if (kept->entries.size() >= rtm_kept_ordering::kLimit)
+            kept->entries.erase(kept->entries.begin());
         kept->entries.push_back(std::move(e));
     }
     return rtm_run_poll(b.rc);

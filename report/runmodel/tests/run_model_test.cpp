@@ -129,6 +129,21 @@ TEST(RunModel, RunsOfAKeptViewTakeItsOrderingAsAPlainCopyWouldBuildIt)
     }
     EXPECT_TRUE(kept.def.placement.empty());
     EXPECT_TRUE(kept.def.hierarchy.empty());
+    // Ever new page sizes keep the latest few orderings, each run still building its own page.
+    for (int32_t inches = 9; inches < 9 + 2 * static_cast<int32_t>(rtm_kept_ordering::kLimit); ++inches) {
+        rtm_build_settings s;
+        s.option_wid = inches * 10000;
+        s.option_hgt = 120000;
+        const std::string result = expected(s);
+        ModelRun run;
+        DefBuilder job;
+        job.def = kept.def;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, job, model, s), 0) << run.shown();
+        EXPECT_EQ(built(job.def, *model), result) << inches;
+        EXPECT_LE(kept.def.kept_ordering->entries.size(), rtm_kept_ordering::kLimit);
+        EXPECT_EQ(kept.def.kept_ordering->entries.back().option_wid, s.option_wid);
+    }
 
     DefBuilder faulty;
     rtm_defobj &a = faulty.layout(DEFK_BOILERPLATE, "B_A", 0, 0, 10, 10);
