@@ -207,6 +207,9 @@ struct dep_execution {
     uint32_t *call_vector;
     int32_t call_words;
     uint32_t call_address;  // the vector's machine address while it stays mapped
+    // What the set's layout asks of each run while the vector stays: 1 it has word slots
+    // (integers, booleans, dates) to copy in, 2 some of them are written back.
+    uint8_t call_layout;
 };
 
 // Hands an argument set to a run as its call's arguments (0, or the error pushed); takes
