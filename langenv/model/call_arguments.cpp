@@ -894,26 +894,23 @@ uint32_t depcddestroy(ca_context *c, dep_directory *d)
 
 namespace {
 
-// An OUT parameter starts every run null, as when its slot was made: a set handed to the
-// same context again still holds what the last run left there.
-void null_out_values(dep_argset *s)
+constexpr uint8_t kWordSlots = 1, kWordsBack = 2;
+
+// An OUT number or character value starts every run null, as when its slot was made: a set
+// handed to the same context again still holds what the last run left there.
+void null_out_block(dep_argset *s, const dep_arg_slot &slot)
 {
-    for (int32_t k = 0; k < s->slot_count; ++k) {
-        const dep_arg_slot &slot = s->slots[k];
-        if (slot.mode != DEP_MODE_OUT)
-            continue;
-        if (slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR) {
-            uint8_t *block = block_at(s->words, slot.index, slot.mode);
-            put16(block, 0xFFFF);
-            if (slot.type == DEP_ARG_NUMBER)
-                block[2] = 0;
-            else
-                put16(block + 2, 0);
-        } else {
-            s->words[slot.index] = 0xFFFFu;
-        }
-    }
+    uint8_t *block = block_at(s->words, slot.index, slot.mode);
+    put16(block, 0xFFFF);
+    if (slot.type == DEP_ARG_NUMBER)
+        block[2] = 0;
+    else
+        put16(block + 2, 0);
 }
+
+bool value_block(const dep_arg_slot &slot) { return slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR; }
+
+uint32_t slot_words(const dep_arg_slot &slot) { return slot.type == DEP_ARG_DATE ? 3 : 2; }
 
 } // namespace
 
@@ -922,16 +919,20 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
     dep_argset *s = e->arguments;
     if (!s || s->words_used == 0)
         return 0;
-    null_out_values(s);
     execution_record *er = e->runtime_state;
     if (e->call_vector && e->call_words == s->words_used) {
-        // The set's blocks are where they were: only its integer, boolean and date words are new.
+        // Slots are only ever added, so an unchanged count of words is an unchanged layout:
+        // the blocks are where they were and only the word slots' values are new.
         for (int32_t k = 0; k < s->slot_count; ++k) {
             const dep_arg_slot &slot = s->slots[k];
-            if (slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR)
+            if (value_block(slot)) {
+                if (slot.mode == DEP_MODE_OUT)
+                    null_out_block(s, slot);
                 continue;
-            const uint32_t n = slot.type == DEP_ARG_DATE ? 3 : 2;
-            for (uint32_t j = 0; j < n; ++j)
+            }
+            if (slot.mode == DEP_MODE_OUT)
+                s->words[slot.index] = 0xFFFFu;
+            for (uint32_t j = 0; j < slot_words(slot); ++j)
                 e->call_vector[slot.index + j] = static_cast<uint32_t>(s->words[slot.index + j]);
         }
         if (peisav(er, e->call_address)) {
@@ -947,18 +948,23 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
     std::memset(vector, 0, sizeof(uint32_t) * static_cast<size_t>(s->words_used));
     e->call_vector = vector;
     e->call_words = s->words_used;
-    const dep_argword *w = s->words;
+    e->call_layout = 0;
+    dep_argword *w = s->words;
     for (int32_t k = 0; k < s->slot_count; ++k) {
         const dep_arg_slot &slot = s->slots[k];
         const uint32_t i = slot.index;
-        if (slot.type != DEP_ARG_NUMBER && slot.type != DEP_ARG_CHAR) {
-            const uint32_t n = slot.type == DEP_ARG_DATE ? 3 : 2;
-            for (uint32_t j = 0; j < n; ++j)
+        if (!value_block(slot)) {
+            e->call_layout |= slot.mode == DEP_MODE_IN ? kWordSlots : kWordSlots | kWordsBack;
+            if (slot.mode == DEP_MODE_OUT)
+                w[i] = 0xFFFFu;
+            for (uint32_t j = 0; j < slot_words(slot); ++j)
                 vector[i + j] = static_cast<uint32_t>(w[i + j]);
             continue;
         }
+        if (slot.mode == DEP_MODE_OUT)
+            null_out_block(s, slot);
         // A value block: its header and the room its maximum (an IN value: its own length) gives.
-        uint8_t *block = block_at(const_cast<dep_argword *>(w), i, slot.mode);
+        uint8_t *block = block_at(w, i, slot.mode);
         const bool number = slot.type == DEP_ARG_NUMBER;
         const uint32_t room = slot.mode == DEP_MODE_IN ? (number ? block[2] : static_cast<uint16_t>(get16(block + 2)))
                                                        : static_cast<uint32_t>(w[i]);
@@ -986,16 +992,15 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
 
 void dep_as_take_back(ca_context *, dep_execution *e)
 {
-    if (!e->call_vector)
+    if (!e->call_vector || !(e->call_layout & kWordsBack))
         return;
     dep_argset *s = e->arguments;
     if (s && s->words_used == e->call_words)
         for (int32_t k = 0; k < s->slot_count; ++k) {
             const dep_arg_slot &slot = s->slots[k];
-            if (slot.mode == DEP_MODE_IN || slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR)
+            if (slot.mode == DEP_MODE_IN || value_block(slot))
                 continue;
-            const uint32_t n = slot.type == DEP_ARG_DATE ? 3 : 2;
-            for (uint32_t j = 0; j < n; ++j)
+            for (uint32_t j = 0; j < slot_words(slot); ++j)
                 s->words[slot.index + j] = e->call_vector[slot.index + j];
         }
 }
@@ -1009,4 +1014,5 @@ void dep_as_release(ca_context *c, dep_execution *e)
     e->call_vector = nullptr;
     e->call_words = 0;
     e->call_address = 0;
+    e->call_layout = 0;
 }

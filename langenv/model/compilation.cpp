@@ -298,7 +298,7 @@ bool dep_compile_message(dep_session_context *cx, int32_t number, const char *te
     return true;
 }
 
-void dep_unit_forget(ca_context *c, dep_progunit *u) { clear_messages(c, u); }
+void dep_unit_clear_messages(ca_context *c, dep_progunit *u) { clear_messages(c, u); }
 
 namespace {
 

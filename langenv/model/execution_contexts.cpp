@@ -128,6 +128,7 @@ dep_execution *depxccreate(ca_context *c, dep_session *session, depxc_request *r
     e->call_vector = nullptr;
     e->call_words = 0;
     e->call_address = 0;
+    e->call_layout = 0;
     if (r && (r->mask & 0x8))
         e->arguments = r->arguments;
     if (r && (r->mask & 0x400) && r->destroy_when_done)

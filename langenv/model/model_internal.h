@@ -207,6 +207,9 @@ struct dep_execution {
     uint32_t *call_vector;
     int32_t call_words;
     uint32_t call_address;  // the vector's machine address while it stays mapped
+    // What the set's layout asks of each run while the vector stays: 1 it has word slots
+    // (integers, booleans, dates) to copy in, 2 some of them are written back.
+    uint8_t call_layout;
 };
 
 // Hands an argument set to a run as its call's arguments (0, or the error pushed); takes
@@ -257,7 +260,14 @@ void dep_keep_in_library(dep_session *s, library_unit *u, const char *name, uint
 // The unit of the current namespace, else of the nearest parent, that a compile naming
 // `name` reads (a specification first; a subprogram body; never the unit being compiled).
 dep_progunit *dep_named_unit(dep_session_context *cx, const char *name);
-void dep_unit_forget(ca_context *c, dep_progunit *u);
+// A unit lets go of its last compile's messages; a unit that kept none (every run of a
+// compiled unit after its first) has nothing to do and makes no call.
+void dep_unit_clear_messages(ca_context *c, dep_progunit *u);
+inline void dep_unit_forget(ca_context *c, dep_progunit *u)
+{
+    if (u->messages)
+        dep_unit_clear_messages(c, u);
+}
 
 // The session context behind a session handle.
 inline dep_session_context *dep_cx(dep_session *session)
@@ -296,7 +306,7 @@ const char *dep_resource(dep_session_context *cx, uint32_t code);
 std::string dep_format(const char *format, const char *const *texts, int32_t ntexts, const int64_t *numbers,
                        int32_t nnumbers);
 // Unit kind of a program unit.
-uint32_t dep_unit_kind(dep_progunit *unit);
+inline uint32_t dep_unit_kind(const dep_progunit *u) { return u->fields.kind ? u->fields.kind : DEP_KIND_UNKNOWN; }
 // The unit of the counterpart kind (specification and body) with the same name in the unit's
 // namespace, or null.
 dep_progunit *dep_counterpart(ca_context *c, dep_progunit *unit);

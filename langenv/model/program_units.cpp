@@ -1012,8 +1012,6 @@ uint32_t deppurmclashes(ca_context *c, dep_session *session, ca_list *clashes, d
 
 int32_t deppucompilecount(dep_progunit *u) { return u->compile_requests; }
 
-uint32_t dep_unit_kind(dep_progunit *u) { return u->fields.kind ? u->fields.kind : DEP_KIND_UNKNOWN; }
-
 // ---- Window placements
 
 dep_placement *depuicreate(ca_context *c, depui_request *r)

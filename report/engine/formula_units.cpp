@@ -134,10 +134,16 @@ int32_t read_number_in_place(const void *handle, uint8_t *value, bool *null)
         return 0;
     }
     const uint32_t n = f->binding.value_length;
-    if (n > numdate::EVN_VALUE_SIZE - 1)
+    constexpr uint32_t longest = numdate::EVN_VALUE_SIZE - 1;
+    if (n > longest)
         return 1;
     value[0] = static_cast<uint8_t>(n);
-    std::memcpy(value + 1, f->buffer.data(), n);
+    // A field with room for the longest NUMBER gives that many bytes at once (the length byte
+    // says which count): one fixed copy instead of a call for a few bytes.
+    if (f->buffer.size() >= longest)
+        std::memcpy(value + 1, f->buffer.data(), longest);
+    else
+        std::memcpy(value + 1, f->buffer.data(), n);
     *null = false;
     return 0;
 }

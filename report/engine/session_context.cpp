@@ -640,7 +640,7 @@ namespace {
 // Runs a unit in an execution context that holds its argument set: 0, or the message that
 // reported the unit's failure. The unit reads its columns through the bind callbacks while it
 // runs, so no value is copied in before.
-uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, dep_progunit *unit,
+[[gnu::always_inline]] inline uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, dep_progunit *unit,
                                    const char *unit_name)
 {
     qro_bridge *b = rc->bridge;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -220,6 +221,50 @@ TEST(Execution, ARunAgainStartsAsTheFirstRunDid)
     }
     // No run is under way: the unit may go.
     EXPECT_EQ(deppurunning(h.context, h.session, u), 0u);
+    depxcdestroy(h.context, e);
+}
+
+// A run made again tells the session of its end exactly while someone watches for it: a
+// watch added after the first run sees the next run end, one taken away sees no more, and a
+// watch for other events is never told.
+TEST(Execution, ASessionWatchAddedOrRemovedBetweenRunsIsHeardFromTheNextRun)
+{
+    Runs h;
+    depcx_request g{};
+    g.mask0 = 1u << 13;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    dep_progunit *u = h.compiled(" n := n + 1;\n");
+    dep_execution *e = h.started(u);
+    ASSERT_EQ(depxcrun(h.context, e), 0u);
+    const struct {
+        uint32_t add;     // the watch's events added before the run, 0 none
+        uintptr_t key;    // the watch taken away before the run, 0 none
+        size_t told;      // the session's ends heard so far
+    } steps[] = {
+        {0x8000, 0, 1}, {0, 0, 2}, {0, 1, 2}, {0x40000000, 0, 2}, {0x8000 | 0x10, 0, 3}, {0, 1, 3},
+    };
+    session_ended.clear();
+    uintptr_t next_key = 1;
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        if (steps[k].key)
+            ASSERT_EQ(caobremove(h.context, g.observers, steps[k].key), 0u);
+        if (steps[k].add) {
+            caob_attributes watch{};
+            watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+            watch.event_mask = steps[k].add;
+            watch.callback = record_session;
+            // Each watch takes key 1 while the one before it under that key has gone.
+            watch.key = steps[k].add & 0x8000 ? 1 : ++next_key;
+            ASSERT_EQ(caobappend(h.context, g.observers, &watch), 0u);
+        }
+        events.clear();
+        EXPECT_EQ(depxcrerun(h.context, e, u), 0u) << k << h.stack();
+        EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_ENDED})) << k;
+        EXPECT_EQ(session_ended.size(), steps[k].told) << k;
+        for (uintptr_t told : session_ended)
+            EXPECT_EQ(told, reinterpret_cast<uintptr_t>(e)) << k;
+    }
+    caobremove(h.context, g.observers, next_key);
     depxcdestroy(h.context, e);
 }
 

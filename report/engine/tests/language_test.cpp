@@ -1497,6 +1497,8 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
     const qro_value null_number{2, "", true};
     const qro_value too_long{2, std::string(22, '\xC1'), false};
     const qro_value text{1, "12", false};
+    // 12.75 with a trailing zero digit byte: a NUMBER, though not in the library's packed form.
+    const qro_value unpacked{2, number_value("12.75").bytes + std::string(1, '\x01'), false};
     const struct {
         qro_value salary, bonus;
         int32_t salary_type;
@@ -1507,6 +1509,8 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
         {null_number, number_value("-50.25"), 2, false},
         {too_long, number_value("1"), 2, true},
         {number_value("3"), number_value("4"), 2, false},
+        {unpacked, number_value("4"), 2, false},
+        {number_value("3"), unpacked, 2, false},
         {text, number_value("4"), 1, true},
         {number_value("12.5"), number_value("4"), 12, true},
         {number_value("9"), null_number, 2, false},
