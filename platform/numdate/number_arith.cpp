@@ -1198,7 +1198,10 @@ inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned n
     const __m128i rest = _mm_sub_epi32(v, _mm_madd_epi16(quarters, _mm_set1_epi32(10000)));
     const __m128i w = _mm_or_si128(quarters, _mm_slli_epi32(rest, 16));
     const __m128i high = _mm_srli_epi16(_mm_mulhi_epu16(w, _mm_set1_epi16(5243)), 3);
-    const __m128i low = _mm_sub_epi16(w, _mm_mullo_epi16(high, _mm_set1_epi16(100)));
+    // One multiply, which the compiler would otherwise make into four shifts and adds.
+    __m128i hundred = _mm_set1_epi16(100);
+    asm("" : "+x"(hundred));
+    const __m128i low = _mm_sub_epi16(w, _mm_mullo_epi16(high, hundred));
     const __m128i d = _mm_or_si128(high, _mm_slli_epi16(low, 8));
     // Digits 16 to 20 from the top of g: the last kept is digit 18 + lead, the 20th after it.
     uint64_t g = limb_top(r[4]) | (uint64_t{digit} << 24);
@@ -1236,8 +1239,8 @@ inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned n
 // zero digit) comes from the top of the second load, both values' at once. The digit
 // words of read_long(), their splitting into limbs and the words made again from the
 // product's limbs, which together cost more than the products, are not made. Anything
-// else (a damaged digit, a first digit of 0, a negative value's missing terminator, a
-// product that limb_quotient() or write_product() hands on) goes to the general path.
+// else (a damaged digit, a first digit of 0, a product that limb_quotient() or
+// write_product() hands on) goes to the general path.
 [[gnu::noinline]] void mul_full(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
     const unsigned ea = a[1], eb = b[1];
@@ -1254,12 +1257,12 @@ inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned n
     const __m128i most = _mm_max_epu8(_mm_max_epu8(ha, ta), _mm_max_epu8(hb, tb));
     const unsigned out_of_range =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(most, _mm_set1_epi8(99)), zero))) ^ 0xFFFF;
-    // The first digits, side by side in the low bytes of one word.
-    const unsigned firsts = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_unpacklo_epi8(ha, hb))) & 0xFFFF;
-    const unsigned zero_first = ((firsts & 0xFF) == 0) | (firsts < 0x100);
-    // The byte at the length is a negative value's terminator, a positive one's last digit.
-    const unsigned ends = ((a[a[0]] ^ 102u) & (0 - na)) | ((b[b[0]] ^ 102u) & (0 - nb));
-    if (out_of_range | zero_first | ends)
+    // The first digits, side by side in the low bytes of one vector. A negative value's
+    // terminator is not looked at: without it the general path reads the same 19 digits,
+    // as it reads no more than 19 of any value.
+    const unsigned zero_first =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_unpacklo_epi8(ha, hb), zero))) & 3;
+    if (out_of_range | zero_first)
         return evnmul_general(a, b, out);
     const __m128i k100 = _mm_set1_epi32(0x00010064), k10000 = _mm_set1_epi32(0x00012710);
     const auto limbs = [zero, k100, k10000](__m128i d) {
