@@ -916,29 +916,26 @@ inline uint64_t limb_top(uint64_t v)
 }
 
 // The product of two numbers of five base-10^8 limbs each (x = x0 B^4 + ... + x4, B = 10^8,
-// and y alike) to its quotient by B^4, as three digit words of which only the first 21
-// digits are worked out, the rest of r2 being 0: write_fast() reads no further when one of
-// the first two digits of r0 is not 0. With S_k the sum of the products x_i y_j with
+// and y alike) to its quotient by B^4, of which only the first 21 digits are worked out:
+// its limbs r[0] to r[4] and the first digit of the limb below them. With S_k the sum of the products x_i y_j with
 // i + j = k, the product is S_0 B^8 + S_1 B^7 + ... + S_8 and the quotient is
 // S_0 B^4 + ... + S_4 + floor((S_5 + S_6 / B + S_7 / B^2 + S_8 / B^3) / B). The columns
 // below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond floor(S_5 / B), which
 // moves the 21st digit only when the row's last three digits, found without those columns
 // and read as one number, are 999997 or more: those products, three in a million, return
 // false and go to the general path. Every column sum is below 5 B^2 and so inside 64 bits.
-// The limbs of that quotient: r[0] (at least 10^4, since both first digits are at least
-// 1) to r[4], and the first digit of the last limb, or false for the three in a million.
+// Both first digits are at least 1, so r[0] is at least 10^4.
 inline bool limb_quotient(const uint64_t *x, const uint64_t *y, uint64_t *r, uint32_t &digit)
 {
     uint64_t carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1]) / kLimb;
     // Each column sum with the carry from the one below is divided once, from the last
     // column up (the division by the constant is a multiply).
-    uint64_t last;
     const auto column = [&carry](uint64_t sum) {
         sum += carry;
         carry = sum / kLimb;
         return sum - carry * kLimb;
     };
-    last = column(x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
+    const uint64_t last = column(x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
     const uint32_t low = static_cast<uint32_t>(last);
     digit = low / 1000000u;
     if (low - digit * 1000000u >= 1000000u - 3)
@@ -951,6 +948,8 @@ inline bool limb_quotient(const uint64_t *x, const uint64_t *y, uint64_t *r, uin
     return true;
 }
 
+// That quotient as three digit words, the rest of r2 past its 21st digit being 0:
+// write_fast() reads no further when one of the first two digits of r0 is not 0.
 inline bool limb_product(const uint64_t *x, const uint64_t *y, uint64_t &r0, uint64_t &r1, uint64_t &r2)
 {
     uint64_t r[5];
