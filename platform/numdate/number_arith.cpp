@@ -917,14 +917,14 @@ inline uint64_t limb_top(uint64_t v)
 
 // The product of two numbers of five base-10^8 limbs each (x = x0 B^4 + ... + x4, B = 10^8,
 // and y alike) to its quotient by B^4, of which only the first 21 digits are worked out:
-// its limbs r[0] to r[4] and the first digit of the limb below them. With S_k the sum of the products x_i y_j with
-// i + j = k, the product is S_0 B^8 + S_1 B^7 + ... + S_8 and the quotient is
-// S_0 B^4 + ... + S_4 + floor((S_5 + S_6 / B + S_7 / B^2 + S_8 / B^3) / B). The columns
-// below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond floor(S_5 / B), which
-// moves the 21st digit only when the row's last three digits, found without those columns
-// and read as one number, are 999997 or more: those products, three in a million, return
-// false and go to the general path. Every column sum is below 5 B^2 and so inside 64 bits.
-// Both first digits are at least 1, so r[0] is at least 10^4.
+// its limbs r[0] to r[4] and the first digit of the limb below them. With S_k the sum of
+// the products x_i y_j with i + j = k, the product is S_0 B^8 + S_1 B^7 + ... + S_8 and
+// the quotient is S_0 B^4 + ... + S_4 + floor((S_5 + S_6 / B + S_7 / B^2 + S_8 / B^3) / B).
+// The columns below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond
+// floor(S_5 / B), which moves the 21st digit only when the row's last three digits, found
+// without those columns and read as one number, are 999997 or more: those products, three
+// in a million, return false and go to the general path. Every column sum is below 5 B^2
+// and so inside 64 bits. Both first digits are at least 1, so r[0] is at least 10^4.
 inline bool limb_quotient(const uint64_t *x, const uint64_t *y, uint64_t *r, uint32_t &digit)
 {
     uint64_t carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1]) / kLimb;
