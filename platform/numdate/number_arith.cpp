@@ -916,35 +916,47 @@ inline uint64_t limb_top(uint64_t v)
 }
 
 // The product of two numbers of five base-10^8 limbs each (x = x0 B^4 + ... + x4, B = 10^8,
-// and y alike) to its quotient by B^4, as three digit words of which only the first 21
-// digits are worked out, the rest of r2 being 0: write_fast() reads no further when one of
-// the first two digits of r0 is not 0. With S_k the sum of the products x_i y_j with
-// i + j = k, the product is S_0 B^8 + S_1 B^7 + ... + S_8 and the quotient is
-// S_0 B^4 + ... + S_4 + floor((S_5 + S_6 / B + S_7 / B^2 + S_8 / B^3) / B). The columns
-// below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond floor(S_5 / B), which
-// moves the 21st digit only when the row's last three digits, found without those columns
-// and read as one number, are 999997 or more: those products, three in a million, return
-// false and go to the general path. Every column sum is below 5 B^2 and so inside 64 bits.
-inline bool limb_product(const uint64_t *x, const uint64_t *y, uint64_t &r0, uint64_t &r1, uint64_t &r2)
+// and y alike) to its quotient by B^4, of which only the first 21 digits are worked out:
+// its limbs r[0] to r[4] and the first digit of the limb below them. With S_k the sum of
+// the products x_i y_j with i + j = k, the product is S_0 B^8 + S_1 B^7 + ... + S_8 and
+// the quotient is S_0 B^4 + ... + S_4 + floor((S_5 + S_6 / B + S_7 / B^2 + S_8 / B^3) / B).
+// The columns below S_5 (S_6 is below 3 B^2) add 0 to 3 to that carry beyond
+// floor(S_5 / B), which moves the 21st digit only when the row's last three digits, found
+// without those columns and read as one number, are 999997 or more: those products, three
+// in a million, return false and go to the general path. Every column sum is below 5 B^2
+// and so inside 64 bits. Both first digits are at least 1, so r[0] is at least 10^4.
+inline bool limb_quotient(const uint64_t *x, const uint64_t *y, uint64_t *r, uint32_t &digit)
 {
     uint64_t carry = (x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1]) / kLimb;
-    uint64_t r[6];
     // Each column sum with the carry from the one below is divided once, from the last
     // column up (the division by the constant is a multiply).
-    const auto column = [&carry, &r](int k, uint64_t sum) {
+    const auto column = [&carry](uint64_t sum) {
         sum += carry;
         carry = sum / kLimb;
-        r[k] = sum - carry * kLimb;
+        return sum - carry * kLimb;
     };
-    column(5, x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
-    const uint32_t last = static_cast<uint32_t>(r[5]), digit = last / 1000000u;
-    if (last - digit * 1000000u >= 1000000u - 3)
+    const uint64_t last = column(x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0]);
+    const uint32_t low = static_cast<uint32_t>(last);
+    digit = low / 1000000u;
+    if (low - digit * 1000000u >= 1000000u - 3)
         return false;
-    column(4, x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0]);
-    column(3, x[0] * y[2] + x[1] * y[1] + x[2] * y[0]);
-    column(2, x[0] * y[1] + x[1] * y[0]);
-    column(1, x[0] * y[0]);
-    r0 = limbs_word(carry, r[1]);
+    r[4] = column(x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0]);
+    r[3] = column(x[0] * y[2] + x[1] * y[1] + x[2] * y[0]);
+    r[2] = column(x[0] * y[1] + x[1] * y[0]);
+    r[1] = column(x[0] * y[0]);
+    r[0] = carry;
+    return true;
+}
+
+// That quotient as three digit words, the rest of r2 past its 21st digit being 0:
+// write_fast() reads no further when one of the first two digits of r0 is not 0.
+inline bool limb_product(const uint64_t *x, const uint64_t *y, uint64_t &r0, uint64_t &r1, uint64_t &r2)
+{
+    uint64_t r[5];
+    uint32_t digit;
+    if (!limb_quotient(x, y, r, digit))
+        return false;
+    r0 = limbs_word(r[0], r[1]);
     r1 = limbs_word(r[2], r[3]);
     r2 = limb_top(r[4]) | (uint64_t{digit} << 24);
     return true;
@@ -1142,6 +1154,144 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
     evnmul_general(a, b, out);
 }
 
+#ifdef __SSE2__
+// Constants of the vector routines below, indexed by sign (1 for a negative value): a
+// stored byte b of digit d is d + 1, or 101 - d, which is (d ^ 0xFF) + 102 in a byte, and
+// so d is (b ^ flip) - less.
+alignas(16) constexpr uint8_t kFlip[2][16] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+alignas(16) constexpr uint8_t kLess[2][16] = {
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {154, 154, 154, 154, 154, 154, 154, 154, 154, 154, 154, 154, 154, 154, 154, 154}};
+alignas(16) constexpr uint8_t kMore[2][16] = {
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {102, 102, 102, 102, 102, 102, 102, 102, 102, 102, 102, 102, 102, 102, 102, 102}};
+
+inline __m128i load_constant(const uint8_t *p)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+// Writes the quotient of limb_quotient() (r[0] to r[4], then the first digit of the limb
+// below; digit 0 at working exponent exp) as write_fast() writes the row that
+// limb_product() makes of it: the same bytes in the same places of out, and false, with
+// nothing written, where write_fast() returns false. The first digit of r[0] or the second
+// is the first of the result, so the row is never shifted: the first sixteen digits are
+// made by the vector unit and stored one byte lower when the first digit is 0, the store
+// of sixteen covering out[1], which is written after it. Each limb v splits into
+// v / 10^4 (a 32-bit multiply by the reciprocal, exact below 10^8) and the remainder, side
+// by side in 16-bit lanes, and each of those u into u / 100 (5243 / 2^19, exact below 43699)
+// and the remainder, side by side in bytes, in the order of the stored digits. The last
+// four limbs' digits and the one below (digits 16 to 20, at the top of a word as
+// limb_top() makes them) take the round.
+inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned negative, uint8_t *out)
+{
+    const unsigned lead = r[0] < 1000000;
+    const __m128i v = _mm_set_epi32(static_cast<int>(r[3]), static_cast<int>(r[2]), static_cast<int>(r[1]),
+                                    static_cast<int>(r[0]));
+    const __m128i reciprocal = _mm_set_epi32(0, 109951163, 0, 109951163);  // ceil(2^40 / 10^4)
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, reciprocal), 40);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), reciprocal), 40);
+    const __m128i quarters = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    const __m128i rest = _mm_sub_epi32(v, _mm_madd_epi16(quarters, _mm_set1_epi32(10000)));
+    const __m128i w = _mm_or_si128(quarters, _mm_slli_epi32(rest, 16));
+    const __m128i high = _mm_srli_epi16(_mm_mulhi_epu16(w, _mm_set1_epi16(5243)), 3);
+    // One multiply, which the compiler would otherwise make into four shifts and adds.
+    __m128i hundred = _mm_set1_epi16(100);
+    asm("" : "+x"(hundred));
+    const __m128i low = _mm_sub_epi16(w, _mm_mullo_epi16(high, hundred));
+    const __m128i d = _mm_or_si128(high, _mm_slli_epi16(low, 8));
+    // Digits 16 to 20 from the top of g: the last kept is digit 18 + lead, the 20th after it.
+    uint64_t g = limb_top(r[4]) | (uint64_t{digit} << 24);
+    const int s = 8 * static_cast<int>(lead);
+    const uint64_t up = ((g >> (32 - s)) & 0xFF) >= 50;
+    exp -= static_cast<int>(lead);
+    if ((up & (((g >> (40 - s)) & 0xFF) == 99)) | (exp < 1) | (exp > 127))
+        return false;
+    g = (g & kTopBytes[3 + lead]) + (up << (40 - s));
+    // The last digit not 0: in g when any of its kept digits is not 0, else among the first
+    // sixteen, of which the first or the second is not 0.
+    const unsigned nonzero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128()))) ^ 0xFFFF;
+    const int n = (g ? 24 - (__builtin_ctzll(g) >> 3) : 32 - __builtin_clz(nonzero)) - static_cast<int>(lead);
+    // Stored bytes as in write_fast(): d + 1, or 101 - d which is ~d - 154.
+    const uint64_t m = 0 - uint64_t{negative};
+    const uint64_t c = kOnes ^ ((kOnes ^ (0 - kOnes * 154)) & m);
+    const __m128i stored = _mm_add_epi8(_mm_xor_si128(d, load_constant(kFlip[negative])), load_constant(kMore[negative]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 - lead), stored);
+    const uint32_t tail = __builtin_bswap32(static_cast<uint32_t>(((g ^ m) + c) >> 32));
+    std::memcpy(out + 18 - lead, &tail, 4);
+    out[21] = static_cast<uint8_t>(m + c);  // a 0 digit, past the last kept one
+    out[2 + n] = 102;
+    out[1] = static_cast<uint8_t>((exp | 0x80) ^ m);
+    out[0] = static_cast<uint8_t>(n + 1 + static_cast<int>(negative));
+    return true;
+}
+
+// The product of two values of 19 digits (20 stored bytes, 21 for a negative with its
+// terminator), the common case of full-length values, read straight into the limbs of
+// mul_limbs() by the vector unit: each value's digit bytes with two loads of sixteen that
+// overlap (digits 0 to 15 and 3 to 18, both inside the value), turned into digits by one
+// exclusive or and one subtraction, tested for range as add_full() tests them, then paired
+// into base 10^4 and base 10^8 by two multiply-adds: 16-bit lanes d, d' to d * 100 + d',
+// 32-bit lanes of those to q * 10^4 + q'. The last limb of each (digits 16 to 18 and a
+// zero digit) comes from the top of the second load, both values' at once. The digit
+// words of read_long(), their splitting into limbs and the words made again from the
+// product's limbs, which together cost more than the products, are not made. Anything
+// else (a damaged digit, a first digit of 0, a product that limb_quotient() or
+// write_product() hands on) goes to the general path.
+[[gnu::noinline]] void mul_full(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    const unsigned ea = a[1], eb = b[1];
+    const unsigned na = (ea >> 7) ^ 1, nb = (eb >> 7) ^ 1;  // 1 for a negative value
+    const auto digits = [](const uint8_t *p, unsigned negative) {
+        return _mm_sub_epi8(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                          load_constant(kFlip[negative])),
+                            load_constant(kLess[negative]));
+    };
+    const __m128i ha = digits(a + 2, na), ta = digits(a + 5, na);
+    const __m128i hb = digits(b + 2, nb), tb = digits(b + 5, nb);
+    const __m128i zero = _mm_setzero_si128();
+    // A byte that borrowed wraps past 99, and so does one above the range.
+    const __m128i most = _mm_max_epu8(_mm_max_epu8(ha, ta), _mm_max_epu8(hb, tb));
+    const unsigned out_of_range =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(most, _mm_set1_epi8(99)), zero))) ^ 0xFFFF;
+    // The first digits, side by side in the low bytes of one vector. A negative value's
+    // terminator is not looked at: without it the general path reads the same 19 digits,
+    // as it reads no more than 19 of any value.
+    const unsigned zero_first =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_unpacklo_epi8(ha, hb), zero))) & 3;
+    if (out_of_range | zero_first)
+        return evnmul_general(a, b, out);
+    const __m128i k100 = _mm_set1_epi32(0x00010064), k10000 = _mm_set1_epi32(0x00012710);
+    const auto limbs = [zero, k100, k10000](__m128i d) {
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(d, zero), k100);
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), k100);
+        return _mm_madd_epi16(_mm_packs_epi32(lo, hi), k10000);
+    };
+    // Digits 16 to 18 are the top three bytes of the second loads; shifted down, a zero
+    // digit comes in after them.
+    const __m128i tails = _mm_unpacklo_epi32(_mm_srli_si128(ta, 13), _mm_srli_si128(tb, 13));
+    const __m128i last = _mm_madd_epi16(
+        _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(tails, zero), k100), zero), k10000);
+    // Two limbs to a word, split in registers.
+    const __m128i la = limbs(ha), lb = limbs(hb);
+    const uint64_t a01 = static_cast<uint64_t>(_mm_cvtsi128_si64(la));
+    const uint64_t a23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(la, la)));
+    const uint64_t b01 = static_cast<uint64_t>(_mm_cvtsi128_si64(lb));
+    const uint64_t b23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lb, lb)));
+    const uint64_t t = static_cast<uint64_t>(_mm_cvtsi128_si64(last));
+    const uint64_t x[5] = {a01 & 0xFFFFFFFFu, a01 >> 32, a23 & 0xFFFFFFFFu, a23 >> 32, t & 0xFFFFFFFFu};
+    const uint64_t y[5] = {b01 & 0xFFFFFFFFu, b01 >> 32, b23 & 0xFFFFFFFFu, b23 >> 32, t >> 32};
+    const int exp = static_cast<int>(((ea ^ (0 - na)) & 0x7F) + ((eb ^ (0 - nb)) & 0x7F)) - 64;
+    uint64_t r[5];
+    uint32_t digit;
+    if (limb_quotient(x, y, r, digit) && write_product(r, digit, exp, na ^ nb, out))
+        return;
+    evnmul_general(a, b, out);
+}
+#endif
+
 } // namespace
 
 evn_short_value evnadd_short(const uint8_t *a, const uint8_t *b)
@@ -1196,8 +1346,14 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
     if ((la | lb) < 8)
         return mul_short(a, b, out, la, lb);
     // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
-    if (((la - 18) | (lb - 18)) <= 3)
+    if (((la - 18) | (lb - 18)) <= 3) {
+#ifdef __SSE2__
+        // Both of 19 digits: 20 bytes and positive, or 21 and negative.
+        if (((la + (a[1] >> 7)) == 21) & ((lb + (b[1] >> 7)) == 21))
+            return mul_full(a, b, out);
+#endif
         return mul_long(a, b, out);
+    }
     return mul_any(a, b, out);
 }
 

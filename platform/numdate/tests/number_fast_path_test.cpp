@@ -596,6 +596,26 @@ TEST(NumberFastPath, FullLengthSumsMatchTheGeneralPath)
     EXPECT_EQ(diff.failures, 0);
 }
 
+// Products of 38-digit values, the shape read into limbs and written back by the vector
+// unit, on the same pairs: every sign, runs of 99s, 50s and 49s that round at the 20th
+// digit or carry through the kept ones, first digits that give a product of one digit
+// more or fewer, exponent sums that leave the range at either end, damaged digit bytes
+// and missing terminators.
+TEST(NumberFastPath, FullLengthProductsMatchTheGeneralPath)
+{
+    Operands gen(20261221);
+    Differential diff;
+    const long pairs = pairs_to_run();
+    Value a, b;
+    for (long i = 0; i < pairs && diff.failures < 20; ++i) {
+        gen.full_pair(a, b);
+        const unsigned alias = static_cast<unsigned>(i % 5) < 3 ? 0 : static_cast<unsigned>(i % 5) - 2;
+        diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+    }
+    std::printf("%ld operations compared\n", diff.operations);
+    EXPECT_EQ(diff.failures, 0);
+}
+
 // The packed-form test against its definition byte by byte, on the same operands (damaged
 // ones included), each also in a buffer that ends right after its last byte.
 TEST(NumberFastPath, PackedFormMatchesItsDefinition)
