@@ -1,7 +1,7 @@
 // Page pools and file views: a small fixed set of 4096-byte page buffers shared by any
 // number of files, each read and written by byte position.
 //   scafcreate, scafdcreate, scafzcreate, scafdestroy   pools
-//   scafvopen, scafvclose                                views
+//   scafvopen, scafvclose, scafvfile                     views
 //   scafvgptr, scafvmove                                 page lookup and byte moves
 //   scafbfree, scafbfflush, scafbdclear                  slot release, write-back, discard
 //
@@ -20,10 +20,19 @@
 //     it until the pool is destroyed, so a reused slot holds its previous page's bytes. Most
 //     pools of a run touch a page or two, and clearing buffers they never use was a large part
 //     of making them.
+//  7. A new temporary view (temporary and truncating, not appending) makes its file at its
+//     first write-back, so a run that keeps its pages in memory makes no file at all. At the
+//     open its name is checked free on the disk and held in the process (scafzreserve) until
+//     the file exists or the view closes; the open fails as the file's open would have for a
+//     name already there or a directory that cannot take it. A page of such a view with no
+//     file yet was never written, so it reads as a page past the end of its file.
 #include "sosd/sca_fview.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +45,39 @@ uint32_t fail(ca_context *context, uint32_t code)
 bool is_temporary(const ca_file_view *view)
 {
     return (view->mode & SCAF_MODE_TEMPORARY) != 0;
+}
+
+bool makes_file_later(uint32_t mode)
+{
+    return (mode & SCAF_MODE_TEMPORARY) && (mode & SCAF_MODE_TRUNCATE) && !(mode & SCAF_MODE_APPEND);
+}
+
+// The checks of a new temporary file's open without making it: the name is not there (not
+// even as a link) and its directory takes new files; the codes are the open's.
+uint32_t check_new_name(ca_context *context, const char *name)
+{
+    if (!name)
+        return fail(context, SCAF_ERR_NULL_NAME);
+    if (!*name)
+        return fail(context, SCAF_ERR_EMPTY_NAME);
+    struct stat st;
+    if (lstat(name, &st) == 0)
+        return fail(context, S_ISDIR(st.st_mode) ? SCAF_ERR_PATH : SCAF_ERR_OPEN);
+    if (errno == ENOTDIR)
+        return fail(context, SCAF_ERR_PATH);
+    if (errno != ENOENT)
+        return fail(context, SCAF_ERR_OPEN);
+    const char *slash = std::strrchr(name, '/');
+    const std::string directory = slash ? std::string(name, slash == name ? 1 : size_t(slash - name)) : ".";
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+        const int e = errno;
+        if (e == EPERM || e == EACCES || e == EROFS)
+            return fail(context, SCAF_ERR_REFUSED_MISSING);
+        return fail(context, e == ENOENT || e == ENOTDIR ? SCAF_ERR_PATH : SCAF_ERR_OPEN);
+    }
+    if (!scafzreserve(name))
+        return fail(context, SCAF_ERR_OPEN);
+    return 0;
 }
 
 void unlink_chain(ca_page_pool *pool, ca_page_slot *slot)
@@ -75,7 +117,8 @@ ca_page_slot *take_slot(ca_context *context, ca_page_pool *pool)
         if (slot == pool->last_used)
             continue;
         if (slot->flags & 1) {
-            if (scafbwrite(context, pool, slot->owner->file, slot->page, slot->buffer) != 0)
+            ca_open_file *file = scafvfile(context, slot->owner);
+            if (!file || scafbwrite(context, pool, file, slot->page, slot->buffer) != 0)
                 return nullptr;
             slot->flags = 0;
         }
@@ -154,6 +197,7 @@ ca_file_view *scafvopen(ca_context *context, ca_page_pool *, const char *name, u
 {
     if (caxmlbegin(context) != 0)
         return nullptr;
+    const bool later = makes_file_later(mode);
     auto *view = static_cast<ca_file_view *>(caxnlalloc(context, sizeof(ca_file_view)));
     bool ok = view != nullptr;
     if (ok) {
@@ -168,8 +212,12 @@ ca_file_view *scafvopen(ca_context *context, ca_page_pool *, const char *name, u
     }
     if (ok) {
         view->mode = static_cast<uint16_t>(mode);
-        view->file = scafoopen(context, name, mode);
-        ok = view->file != nullptr;
+        if (later) {
+            ok = check_new_name(context, name) == 0;
+        } else {
+            view->file = scafoopen(context, name, mode);
+            ok = view->file != nullptr;
+        }
     }
     if (ok) {
         view->page_count = (mode & SCAF_MODE_TRUNCATE) ? 0 : 0x7fffffffu;
@@ -184,6 +232,20 @@ ca_file_view *scafvopen(ca_context *context, ca_page_pool *, const char *name, u
     }
     caxmlrollback(context);
     return nullptr;
+}
+
+ca_open_file *scafvfile(ca_context *context, ca_file_view *view)
+{
+    if (!view) {
+        fail(context, SCAF_ERR_NULL);
+        return nullptr;
+    }
+    if (view->file || !makes_file_later(view->mode))
+        return view->file;
+    view->file = scafoopen(context, view->name, view->mode);
+    if (view->file)
+        scafzunreserve(view->name);
+    return view->file;
 }
 
 uint32_t scafvclose(ca_context *context, ca_page_pool *pool, ca_file_view *view)
@@ -201,7 +263,10 @@ uint32_t scafvclose(ca_context *context, ca_page_pool *pool, ca_file_view *view)
             released = scafbfree(context, pool, slot) == 0;
         }
     }
-    if (released) {
+    if (!view->file && makes_file_later(view->mode)) {
+        // Its file was never made: nothing to close or delete, only the name to give back.
+        scafzunreserve(view->name);
+    } else if (released) {
         int32_t before = caxernerrors(context);
         if (view->file)
             scafoclose(context, view->file);
@@ -262,6 +327,8 @@ unsigned char *scafvgptr(ca_context *context, ca_page_pool *pool, ca_file_view *
     }
     if (page >= view->page_count) {
         view->page_count = page + 1;
+    } else if (!view->file && makes_file_later(view->mode)) {
+        // Never written: as a read past the end of the file, the buffer is left as it is.
     } else if (scafbread(context, pool, view->file, page, slot->buffer) != 0) {
         scafbfree(context, pool, slot);
         return nullptr;

@@ -75,6 +75,11 @@ ca_page_pool *scafdcreate(ca_context *context, uint16_t count);
 ca_page_pool *scafzcreate(ca_context *context, uint16_t count, uint32_t on_demand);
 uint32_t scafdestroy(ca_context *context, ca_page_pool *pool);
 char *scafzname(ca_context *context, ca_page_pool *pool, const char *prefix);
+// The process's reservations of temporary names whose files are not made yet (a new
+// temporary view makes its file at its first write): scafzreserve is false for a name
+// already held, and scafzname never hands out a held name.
+int scafzreserve(const char *name);
+void scafzunreserve(const char *name);
 void scafzfill(char *destination, uint16_t divisor, uint16_t value);
 char scafzdigit(uint16_t value);
 ca_open_file *scafoopen(ca_context *context, const char *name, uint32_t mode);
@@ -82,6 +87,9 @@ uint32_t scafoclose(ca_context *context, ca_open_file *file);
 uint32_t scafodelete(ca_context *context, const char *name);
 ca_file_view *scafvopen(ca_context *context, ca_page_pool *pool, const char *name, uint32_t mode);
 uint32_t scafvclose(ca_context *context, ca_page_pool *pool, ca_file_view *view);
+// The view's open file; a new temporary view makes it here, on first need. Null after a
+// failure, with the open's code pushed.
+ca_open_file *scafvfile(ca_context *context, ca_file_view *view);
 uint32_t scafvmove(ca_context *context, ca_page_pool *pool, ca_file_view *view, void *buffer,
                    uint32_t length, int8_t direction);
 unsigned char *scafvgptr(ca_context *context, ca_page_pool *pool, ca_file_view *view, uint32_t page);

@@ -1,6 +1,7 @@
 // Where temporary files go and how they are named, and the low-level open, close, delete
 // and page transfer by descriptor on which the file views stand.
 //   scaftmpdir, scafzname (scafzfill, scafzdigit)   temporary directory and unique names
+//   scafzreserve, scafzunreserve                    names held for files not made yet
 //   scafoopen, scafoclose, scafodelete              files by descriptor
 //   scafbread, scafbwrite                           one 4096-byte page at page x 4096
 #include "sosd/sca_fview.h"
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,7 +53,37 @@ bool ends_in_separator(ca_context *context, const char *text, size_t length)
     return last == '\\' || last == ':' || last == '/';
 }
 
+// A temporary view makes its file at its first write, so until then the directory does not
+// show that its name is taken; the process holds the name here instead. The pid in every
+// name keeps other processes apart, as it always has.
+std::mutex reserved_mutex;
+std::set<std::string> &reserved_names()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+bool is_reserved(const char *name)
+{
+    std::lock_guard<std::mutex> lock(reserved_mutex);
+    return reserved_names().count(name) != 0;
+}
+
 }  // namespace
+
+int scafzreserve(const char *name)
+{
+    std::lock_guard<std::mutex> lock(reserved_mutex);
+    return name && reserved_names().insert(name).second;
+}
+
+void scafzunreserve(const char *name)
+{
+    if (!name)
+        return;
+    std::lock_guard<std::mutex> lock(reserved_mutex);
+    reserved_names().erase(name);
+}
 
 uint32_t scaftmpdir(ca_context *context, char *buffer, uint32_t size)
 {
@@ -100,7 +134,7 @@ char *scafzname(ca_context *context, ca_page_pool *pool, const char *prefix)
         scafzfill(name + n, 100, pool->name_counter);
         pool->name_counter = static_cast<uint16_t>((pool->name_counter + 1) % 1000);
         scafzfill(name + n + 3, 10000, pid);
-        if (!scabfexist(context, name))
+        if (!scabfexist(context, name) && !is_reserved(name))
             return name;
     }
     context->free(context, name);

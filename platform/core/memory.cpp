@@ -2,15 +2,18 @@
 // the server program's C++ allocation), which make records by the thousand in each run and
 // free most of them again by its end, and the freeing of those blocks.
 //
-// A freed small block is kept in a per-thread store, one list per size step, and handed out
+// A freed small block is kept in a per-thread store, one stack per size step, and handed out
 // again for the next request of that step: a run makes and drops more blocks of one size
 // than the C library's own per-thread cache keeps, and its general path costs several times
-// as much. Invariants:
-//  1. A block under list k has at least list_bytes(k) usable bytes, so it serves every
+// as much. The stacks hold the blocks' addresses apart from the blocks, so handing a block
+// out reads nothing of it: a block freed at the end of one job and taken in the next is long
+// out of the cache, and a link kept in it made every hand-out wait for that read. Invariants:
+//  1. A block on stack k has at least list_bytes(k) usable bytes, so it serves every
 //     request listed there: core_alloc asks the C library for the list's whole size, and
 //     core_free files a block under the largest list its usable size covers.
 //  2. The store holds at most kStoreBytes (counted by list sizes) per thread, and gives its
-//     blocks back when the thread ends; a block freed after that goes to the C library.
+//     blocks and stacks back when the thread ends; a block freed after that goes to the C
+//     library.
 //  3. In a checked build a kept block is out of bounds until it is handed out again.
 #include "core.h"
 
@@ -43,13 +46,15 @@ size_t list_of_request(size_t size) { return size <= 24 ? 2 : (size + 8 + 15) / 
 size_t list_of_block(size_t usable) { return (usable + 8) / 16; }
 size_t list_bytes(size_t list) { return list * 16 - 8; }
 
-struct free_block {
-    free_block *next;
+// The addresses of one size step's kept blocks, the newest last.
+struct kept_stack {
+    void **blocks;
+    size_t count, capacity;
 };
 
 // Plain data, so that it stays usable while other per-thread objects are destroyed.
 struct store {
-    free_block *lists[kLists];
+    kept_stack lists[kLists];
     size_t bytes;
     bool closed;
 };
@@ -59,31 +64,53 @@ struct store_closer {
     ~store_closer()
     {
         t_store.closed = true;
-        for (free_block *&list : t_store.lists)
-            while (free_block *b = list) {
+        for (kept_stack &list : t_store.lists) {
+            while (list.count > 0) {
+                void *b = list.blocks[--list.count];
                 CORE_UNPOISON_ALL(b);
-                list = b->next;
                 std::free(b);
             }
+            std::free(list.blocks);
+            list.blocks = nullptr;
+            list.capacity = 0;
+        }
         t_store.bytes = 0;
     }
 };
 thread_local store_closer t_closer;
 
-// Files a block under a list it can serve, or frees it when the store is full or closed.
-void keep(void *block, size_t list)
+// Files a block on a full stack after making room on it, or frees the block when there is
+// none. Apart from keep, so that keep's common path calls nothing.
+[[gnu::noinline]] void keep_growing(void *block, size_t list)
 {
-    const size_t bytes = list_bytes(list);
-    if (t_store.closed || t_store.bytes + bytes > kStoreBytes) {
+    kept_stack &stack = t_store.lists[list];
+    const size_t grown = stack.capacity ? 2 * stack.capacity : 64;
+    auto *blocks = static_cast<void **>(std::realloc(stack.blocks, grown * sizeof(void *)));
+    if (!blocks) {
         std::free(block);
         return;
     }
     // The first use of the store on a thread arranges its closing.
     static_cast<void>(&t_closer);
-    auto *b = static_cast<free_block *>(block);
-    b->next = t_store.lists[list];
-    t_store.lists[list] = b;
-    t_store.bytes += bytes;
+    stack.blocks = blocks;
+    stack.capacity = grown;
+    stack.blocks[stack.count++] = block;
+    t_store.bytes += list_bytes(list);
+    CORE_POISON(block, list_bytes(list));
+}
+
+// Files a block under a list it can serve, or frees it when the store is full or closed.
+inline void keep(void *block, size_t list)
+{
+    store &s = t_store;
+    const size_t bytes = list_bytes(list);
+    if (s.closed || s.bytes + bytes > kStoreBytes)
+        return std::free(block);
+    kept_stack &stack = s.lists[list];
+    if (stack.count == stack.capacity)
+        return keep_growing(block, list);
+    stack.blocks[stack.count++] = block;
+    s.bytes += bytes;
     CORE_POISON(block, bytes);
 }
 
@@ -96,10 +123,12 @@ void *core_alloc(size_t size)
     if (size > kLargestKept)
         return std::malloc(size);
     const size_t list = list_of_request(size);
-    if (free_block *b = t_store.lists[list]) {
+    store &s = t_store;
+    kept_stack &stack = s.lists[list];
+    if (stack.count > 0) {
+        void *b = stack.blocks[--stack.count];
         CORE_UNPOISON_ALL(b);
-        t_store.lists[list] = b->next;
-        t_store.bytes -= list_bytes(list);
+        s.bytes -= list_bytes(list);
         return b;
     }
     return std::malloc(list_bytes(list));

@@ -13,7 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qm_internal.h"
@@ -21,6 +26,89 @@
 using namespace qm;
 
 namespace {
+
+// The tokens and tree of one statement text, parsed once in the process and then only read:
+// every statement of that text assembles its executed text from them with its own conditions
+// and ordering. A tree that the assembly cuts (a set operation) is not kept; nor is a text
+// that fails to parse, so its errors come from each statement's own parse as before.
+struct SharedParse {
+    std::string text;  // what the tokens were made from; they may point into it
+    ca_token_stream *tokens = nullptr;
+    roa_node *tree = nullptr;  // null: parsed by each statement
+    std::mutex reading;        // a token read moves the stream's cursor
+    SharedParse() = default;
+    SharedParse(const SharedParse &) = delete;
+    SharedParse &operator=(const SharedParse &) = delete;
+    ~SharedParse();
+};
+
+// Frees kept parses: a default context. Only a statement whose context makes and frees its
+// blocks and handles as this one does keeps its parse, so that the parse may outlive it.
+ca_context *keeper()
+{
+    static ca_context *context = caxcreate(nullptr);
+    return context;
+}
+
+// The memory record of kept parses: their blocks are the C library's, as the default
+// context's are.
+void free_kept(void *block)
+{
+    std::free(block);
+}
+void *resize_kept(void *block, size_t size)
+{
+    return std::realloc(block, size);
+}
+ro_memory kept_memory{free_kept, resize_kept};
+
+bool keeps_parse(const ca_context *c)
+{
+    const ca_context *k = keeper();
+    return k && c->allocate == k->allocate && c->free == k->free && c->reallocate == k->reallocate &&
+           c->ralloc == k->ralloc && c->rfree == k->rfree && c->rrealloc == k->rrealloc && c->lock == k->lock &&
+           c->unlock == k->unlock && c->beginderef == k->beginderef && c->endderef == k->endderef;
+}
+
+SharedParse::~SharedParse()
+{
+    if (ca_context *c = keeper()) {
+        if (tree)
+            roafre(nullptr, c, &kept_memory, tree);
+        if (tokens)
+            cakpdestroy(c, tokens);
+        caxerclear(c);
+    }
+}
+
+using ParseKey = std::tuple<std::string, int32_t, uint32_t, uint32_t>;
+
+// The kept parses by text, dialect and character set, the oldest going first past the limit.
+struct ParseStore {
+    static constexpr size_t kLimit = 64;
+    std::mutex lock;
+    std::map<ParseKey, std::shared_ptr<SharedParse>> parses;
+    std::list<ParseKey> order;
+};
+
+ParseStore &parse_store()
+{
+    // Kept to the end of the process: trees in use by a statement are never freed under it.
+    static ParseStore *store = new ParseStore;
+    return *store;
+}
+
+bool has_set_operation(const roa_node *node)
+{
+    if (!node)
+        return false;
+    if (node->kind == ROA_K_S5)
+        return true;
+    for (uint32_t i = 0; i < node->count; ++i)
+        if (has_set_operation(node->children[i]))
+            return true;
+    return false;
+}
 
 constexpr uint32_t kStateStopped = 26;
 constexpr uint32_t kComma = 375;
@@ -624,6 +712,48 @@ uint32_t ymosasm(ros_session *session, ca_context *context, ro_memory *memory, r
 
 }  // extern "C"
 
+namespace {
+
+// The kept parse of the description's substituted text, made now when there is none; null
+// with the parse's code in *rc when the text does not parse. An entry without a tree means
+// the statement parses the text itself.
+std::shared_ptr<SharedParse> shared_parse(ros_session *session, ca_context *context, ros_description *d,
+                                          uint32_t *rc)
+{
+    *rc = 0;
+    const esv_lang *lang = context->langp ? context->langp : &context->lang;
+    ParseKey key{d->substituted, d->dialect, lang->charset_id, lang->flags};
+    ParseStore &store = parse_store();
+    {
+        std::lock_guard<std::mutex> hold(store.lock);
+        auto found = store.parses.find(key);
+        if (found != store.parses.end())
+            return found->second;
+    }
+    auto made = std::make_shared<SharedParse>();
+    made->text = d->substituted;
+    if ((*rc = rostkprs(session, context, &kept_memory, made->text.c_str(), d->dialect, &made->tokens, &made->tree)))
+        return nullptr;
+    if (has_set_operation(made->tree)) {
+        roafre(session, context, &kept_memory, made->tree);
+        cakpdestroy(context, made->tokens);
+        made->tree = nullptr;
+        made->tokens = nullptr;
+    }
+    std::lock_guard<std::mutex> hold(store.lock);
+    auto [at, fresh] = store.parses.emplace(key, made);
+    if (!fresh)
+        return at->second;
+    store.order.push_back(key);
+    if (store.order.size() > ParseStore::kLimit) {
+        store.parses.erase(store.order.front());
+        store.order.pop_front();
+    }
+    return made;
+}
+
+}  // namespace
+
 uint32_t qm::insert_conditions(ros_session *session, ca_context *context, ro_memory *memory,
                                upi_logon_area *logon, ros_description *d, uint16_t count,
                                const ros_condition *conditions, uint16_t column_count, ros_column **columns,
@@ -665,11 +795,25 @@ uint32_t qm::insert_conditions(ros_session *session, ca_context *context, ro_mem
     }
     ca_token_stream *own_tokens = nullptr;
     roa_node *tree = nullptr;
-    if (tokens) {
+    std::shared_ptr<SharedParse> shared;
+    std::unique_lock<std::mutex> reading;
+    if (d->substituted && keeps_parse(context)) {
+        uint32_t rc = 0;
+        if (!(shared = shared_parse(session, context, d, &rc)))
+            return rc;
+        if (shared->tree) {
+            reading = std::unique_lock<std::mutex>(shared->reading);
+            tree = shared->tree;
+            // As the parse would, which clears the context's errors first.
+            caxerclear(context);
+        }
+    }
+    if (!tree && tokens) {
         if (uint32_t rc = parse_tokens(session, context, memory, tokens, d->dialect, &tree))
             return rc;
-    } else if (uint32_t rc = rostkprs(session, context, memory, d->substituted, d->dialect, &own_tokens, &tree)) {
-        return rc;
+    } else if (!tree) {
+        if (uint32_t rc = rostkprs(session, context, memory, d->substituted, d->dialect, &own_tokens, &tree))
+            return rc;
     }
     char *text = nullptr;
     uint32_t rc = ymosasm(session, context, memory, d, tree, 1, 0, column_count, columns, column_flags, &text);
@@ -678,7 +822,8 @@ uint32_t qm::insert_conditions(ros_session *session, ca_context *context, ro_mem
         if (references)
             rc = rosref(session, context, memory, logon, d->server_kind, tree, references, d, text);
     }
-    roafre(session, context, memory, tree);
+    if (tree != (shared ? shared->tree : nullptr))
+        roafre(session, context, memory, tree);
     if (own_tokens)
         cakpdestroy(context, own_tokens);
     return rc;

@@ -160,7 +160,31 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
 ca_option *descriptor(run_context *rc, int32_t keyword)
 {
     const std::string name = keyword_name(rc, keyword);
-    for (int32_t i = 0; rc->keywords && i < calpnitems(rc->ca, rc->keywords); ++i) {
+    if (!rc->keywords)
+        return nullptr;
+    const int32_t items = calpnitems(rc->ca, rc->keywords);
+    // The list holds one descriptor per entry of its program's table, in the table's order
+    // (cmdl_build_keyword_list), so the keyword's place in a table of that length is where
+    // its descriptor stands; the name decides, and the walk below finds any other.
+    static const struct {
+        const int32_t *table;
+        int32_t count;
+    } tables[] = {{kRuntimeTable, static_cast<int32_t>(sizeof kRuntimeTable / sizeof *kRuntimeTable)},
+                  {kDesignTable, static_cast<int32_t>(sizeof kDesignTable / sizeof *kDesignTable)},
+                  {kConvertTable, 13},
+                  {kConvertTable, 9}};
+    for (const auto &t : tables) {
+        if (t.count != items)
+            continue;
+        for (int32_t i = 0; i < t.count; ++i)
+            if (t.table[i] == keyword) {
+                auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
+                if (o && o->name && same_words(rc, o->name, name.c_str()))
+                    return o;
+                break;
+            }
+    }
+    for (int32_t i = 0; i < items; ++i) {
         auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
         if (o->name && same_words(rc, o->name, name.c_str()))
             return o;

@@ -16,10 +16,18 @@
 std::array<uint8_t, 32> srv_logon_digest(const srv_logon_table &table, const std::string &userid)
 {
     std::array<uint8_t, 32> digest{};
+    if (!table.salted || table.salted_with != table.salt) {
+        table.salted.reset();
+        std::shared_ptr<EVP_MD_CTX> salted(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        if (!salted || !EVP_DigestInit_ex(salted.get(), EVP_sha256(), nullptr) ||
+            !EVP_DigestUpdate(salted.get(), table.salt.data(), table.salt.size()))
+            return digest;
+        table.salted = std::move(salted);
+        table.salted_with = table.salt;
+    }
     unsigned int length = 0;
     EVP_MD_CTX *context = EVP_MD_CTX_new();
-    if (context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) &&
-        EVP_DigestUpdate(context, table.salt.data(), table.salt.size()) &&
+    if (context && EVP_MD_CTX_copy_ex(context, table.salted.get()) &&
         EVP_DigestUpdate(context, userid.data(), userid.size()))
         EVP_DigestFinal_ex(context, digest.data(), &length);
     EVP_MD_CTX_free(context);

@@ -128,7 +128,8 @@ TEST_F(DataCache, FifteenthKeySplitsTheRootAtItsPlace)
     cadcbva keys[] = {key_of(k, 0)};
     cadc_index_descriptor idx{CADC_RANDOM, 1, 1, keys, 0};
     create({{1, 1, cols, &idx}});
-    EXPECT_EQ(files(), 2u);
+    // The data and index files are made when a page is first written back.
+    EXPECT_EQ(files(), 0u);
     cadc_index *x = &cache->threads[0].indexes[0];
     EXPECT_EQ(x->root, 0u);
     EXPECT_EQ(x->key->levsize[0], 512);
@@ -527,7 +528,9 @@ TEST_F(DataCache, FullDeviceFailsTheStoreAndTheCacheStaysFailed)
     create({{2, 1, cols, &idx}});
     int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    ASSERT_GE(dup2(full, cache->data_view->file->descriptor), 0);
+    ca_open_file *file = scafvfile(c, cache->data_view);
+    ASSERT_NE(file, nullptr);
+    ASSERT_GE(dup2(full, file->descriptor), 0);
     close(full);
     uint16_t words[] = {1};
     pad.set_text(std::string(2000, 'x'));

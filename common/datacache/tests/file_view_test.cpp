@@ -241,11 +241,83 @@ TEST_F(FileView, TemporaryViewIsDeletedWithoutWritingDirtyPages)
     ASSERT_NE(view, nullptr);
     char text[] = "temporary";
     scafvmove(c, pool, view, text, sizeof text, 1);
-    EXPECT_TRUE(fs::exists(name));
-    EXPECT_EQ(fs::file_size(name), 0u);
+    // Its page stays in the pool, so its file is not made.
+    EXPECT_FALSE(fs::exists(name));
     scafvclose(c, pool, view);
     EXPECT_FALSE(fs::exists(name));
     EXPECT_EQ(caxernerrors(c), 0);
+    scafdestroy(c, pool);
+}
+
+// A new temporary view makes its file when a page is first written back; until then its
+// name is held, so no other pool is handed it, and a view closed before that leaves no
+// file and gives the name back. A page written out reads back from the file.
+TEST_F(FileView, ATemporaryViewMakesItsFileAtItsFirstWriteBack)
+{
+    const std::string prefix = path("vm");
+    ca_page_pool *first = scafcreate(c, 2), *second = scafcreate(c, 2);
+    char *name = scafzname(c, first, prefix.c_str());
+    ASSERT_NE(name, nullptr);
+    ca_file_view *view = scafvopen(c, first, name, 0x142);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(fs::exists(name));
+    char *other = scafzname(c, second, prefix.c_str());
+    ASSERT_NE(other, nullptr);
+    EXPECT_STRNE(other, name);
+    EXPECT_EQ(scafvopen(c, second, name, 0x142), nullptr);
+    EXPECT_EQ(caxercode(c), SCAF_ERR_OPEN);
+    caxerclear(c);
+
+    std::vector<unsigned char> bytes(3 * 4096);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    ASSERT_EQ(scafvmove(c, first, view, bytes.data(), 2 * 4096, 1), 0u);
+    EXPECT_FALSE(fs::exists(name));
+    ASSERT_EQ(scafvmove(c, first, view, bytes.data() + 2 * 4096, 4096, 1), 0u);
+    ASSERT_TRUE(fs::exists(name));
+    EXPECT_EQ(fs::file_size(name), 4096u);
+    std::vector<unsigned char> back(bytes.size());
+    view->position = 0;
+    ASSERT_EQ(scafvmove(c, first, view, back.data(), back.size(), 0), 0u);
+    EXPECT_EQ(back, bytes);
+    scafvclose(c, first, view);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(caxernerrors(c), 0);
+
+    // Closed before any write-back: no file, and the name is free again.
+    ca_file_view *unwritten = scafvopen(c, second, other, 0x142);
+    ASSERT_NE(unwritten, nullptr);
+    scafvmove(c, second, unwritten, bytes.data(), 4096, 1);
+    scafvclose(c, second, unwritten);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_EQ(caxernerrors(c), 0);
+    ca_file_view *again = scafvopen(c, second, other, 0x142);
+    ASSERT_NE(again, nullptr);
+    scafvclose(c, second, again);
+    c->free(c, name);
+    c->free(c, other);
+    scafdestroy(c, first);
+    scafdestroy(c, second);
+}
+
+// A directory that stops taking files between the open and the first write-back fails
+// that write with the open's code, and the close leaves nothing behind.
+TEST_F(FileView, AFileThatCannotBeMadeAtTheFirstWriteBackFailsTheMove)
+{
+    const fs::path sub = dir / "gone";
+    fs::create_directory(sub);
+    ca_page_pool *pool = scafcreate(c, 2);
+    const std::string name = (sub / "t").string();
+    ca_file_view *view = scafvopen(c, pool, name.c_str(), 0x142);
+    ASSERT_NE(view, nullptr);
+    fs::remove(sub);
+    std::vector<unsigned char> bytes(3 * 4096, 5);
+    EXPECT_EQ(scafvmove(c, pool, view, bytes.data(), bytes.size(), 1), SCAF_ERR_PATH);
+    EXPECT_EQ(scafvfile(c, view), nullptr);
+    caxerclear(c);
+    scafvclose(c, pool, view);
+    EXPECT_EQ(caxernerrors(c), 0);
+    EXPECT_FALSE(fs::exists(sub));
     scafdestroy(c, pool);
 }
 

@@ -264,6 +264,8 @@ TEST_F(VirtualMemory, CopiesAndComparisons)
 TEST_F(VirtualMemory, DestroyRefusesABadRecord)
 {
     ca_virtual_memory *vm = make(true);
+    EXPECT_EQ(files(), 0u);
+    ASSERT_NE(scafvfile(c, vm->view), nullptr);
     vm->magic = 0;
     EXPECT_EQ(cavdestroy(vm), CAV_ERR_MEMORY);
     EXPECT_EQ(files(), 1u);

@@ -462,6 +462,79 @@ TEST_P(Statements, RewrittenStatementReturnsTheRowsOfThePredicate)
     EXPECT_EQ(ours, theirs);
 }
 
+// One query text run by several statements, as by the jobs of a server: its parse is kept
+// after the first and only read after it, so each statement's own conditions, ordering and
+// bind values decide its executed text and rows, also while another statement of the text is
+// still open. The rows are the database's own answer to the literal predicate.
+TEST_P(Statements, OneTextRunsWithEachStatementsConditionsAndBindValues)
+{
+    std::string tab = table("crew", "id NUMBER(4), dept VARCHAR2(10), pay NUMBER(8)");
+    const char *rows_in[] = {"1, 'sales', 100", "2, 'sales', 250", "3, 'ops', 300", "4, 'ops', 50",
+                             "5, 'dev', 400", "6, 'dev', 120", "7, 'sales', 90"};
+    for (const char *r : rows_in)
+        sql("INSERT INTO " + tab + " VALUES (" + r + ")");
+    upicom(logon);
+    ros_column *minpay = t.parameter("MINPAY", "95", ROS_TYPE_NUMBER);
+    t.parameter("SKIP", "ops");
+    const std::string text = "SELECT id, dept, pay FROM " + tab + " WHERE id > 1";
+    struct Condition {
+        const char *parameter, *column;
+        uint16_t op;
+    };
+    auto statement = [&](std::vector<Condition> conditions, const char *order_by) {
+        ros_options *o = options(order_by ? ROS_OPT_ORDER_BY : 0);
+        if (order_by)
+            o->order_by = qmtest::text_of(t.c, order_by);
+        o->condition_count = static_cast<uint16_t>(conditions.size());
+        o->conditions = static_cast<ros_condition *>(t.c->allocate(t.c, conditions.size() * sizeof(ros_condition)));
+        for (size_t i = 0; i < conditions.size(); i++) {
+            ros_condition &c = o->conditions[i];
+            c.columns = calpcreate(t.c, 0, nullptr);
+            calpinsert(t.c, c.columns, -2, reinterpret_cast<uintptr_t>(qmtest::text_of(t.c, conditions[i].column)));
+            c.parameter = qmtest::text_of(t.c, conditions[i].parameter);
+            c.op = conditions[i].op;
+            c.where = 1;
+        }
+        return make(text, o);
+    };
+    auto theirs = [&](const std::string &predicate) {
+        const std::string query = "SELECT id, dept, pay FROM " + tab + " WHERE " + predicate;
+        if (GetParam() == Database::sqlite)
+            return run_command("sqlite3 -separator '|' " + dir + "/query.db \"" + query + "\"");
+        const char *pg = test_postgres();
+        return pg ? run_command("psql -X -A -t -F '|' \"" + std::string(pg) + "\" -c \"" + query + "\"")
+                  : std::string("no PostgreSQL server");
+    };
+
+    ros_statement *first = statement({{"MINPAY", "pay", ROS_OP_LT}}, "pay DESC");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first->description->executed),
+              "SELECT id, dept, pay FROM " + tab + "  WHERE ( id > 1 ) AND ( :MINPAY < pay)  ORDER BY pay DESC");
+    ros_statement *second = statement({{"SKIP", "dept", ROS_OP_EQ}}, "id");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::string(second->description->executed),
+              "SELECT id, dept, pay FROM " + tab + "  WHERE ( id > 1 ) AND ( :SKIP = dept)  ORDER BY id");
+    ASSERT_EQ(rosbnd(t.session, first), 0u);
+    ASSERT_EQ(rosbnd(t.session, second), 0u);
+    const std::string by_pay = rows(first), ops = rows(second);
+    EXPECT_EQ(by_pay, "5|dev|400\n3|ops|300\n2|sales|250\n6|dev|120\n");
+    EXPECT_EQ(by_pay, theirs("( id > 1 ) AND ( 95 < pay) ORDER BY pay DESC"));
+    EXPECT_EQ(ops, "3|ops|300\n4|ops|50\n");
+    EXPECT_EQ(ops, theirs("( id > 1 ) AND ( 'ops' = dept) ORDER BY id"));
+    finish(second);
+    finish(first);
+
+    // A later statement of the text with another bind value.
+    t.set(minpay, "200");
+    ros_statement *third = statement({{"MINPAY", "pay", ROS_OP_LT}}, "pay DESC");
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(rosbnd(t.session, third), 0u);
+    const std::string high = rows(third);
+    EXPECT_EQ(high, "5|dev|400\n3|ops|300\n2|sales|250\n");
+    EXPECT_EQ(high, theirs("( id > 1 ) AND ( 200 < pay) ORDER BY pay DESC"));
+    finish(third);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Statements, testing::Values(Database::sqlite, Database::postgresql),
                          qmtest::database_name);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -268,3 +270,78 @@ TEST(Runner, TwoReportsInTurnAndALayoutChangedBetweenJobsWriteWhatAFreshServerWr
 }
 
 }  // namespace
+
+// A one-page job keeps its paging and data-cache pages in memory, so while it runs its
+// temporary directories hold no file of it; a job whose query fails leaves none behind
+// either, and the next good job still writes its PDF.
+TEST(Runner, AJobThatKeepsItsPagesInMemoryMakesNoTemporaryFile)
+{
+    TemporaryFolder folder("cardovix_tmpfiles");
+    const std::string database = folder.file("demo.db"), report = folder.file("demo.rex");
+    std::string sample;
+    ASSERT_TRUE(demo_files(database, report, &sample));
+    int status = -1;
+    run_command("sqlite3 '" + database + "' \"delete from emp where dept_id <> 10 or emp_id > 7045; "
+                "delete from dept where dept_id <> 10\" 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    const std::string empty = folder.file("empty.db");
+    run_command("sqlite3 '" + empty + "' 'create table t(x)' 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    const std::string temporary = folder.file("tmp");
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    const char *saved_tmpdir = getenv("TMPDIR");
+    const std::string kept_tmpdir = saved_tmpdir ? saved_tmpdir : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    setenv("TARVEX25_TMP", temporary.c_str(), 1);
+    // The files of the run's paging, data cache and output; the definition's record store
+    // ("def...") is the module loader's and lives by its own rules.
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(temporary))
+            if (e.path().filename().string().rfind("def", 0) != 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+
+    server_state state;
+    srv_state_init(&state);
+    const run_program_services program{prt_report_run, nullptr, nullptr};
+    state.program = &program;
+    srv_use_run_control(&state);
+    int pumps = 0;
+    std::vector<std::string> seen;
+    state.message_pump = [&](server_state *) {
+        ++pumps;
+        for (const std::string &name : entries())
+            if (name.rfind("quendal-run.", 0) != 0 || name.find("-data") != std::string::npos ||
+                name.find("-index") != std::string::npos)
+                if (std::find(seen.begin(), seen.end(), name) == seen.end())
+                    seen.push_back(name);
+    };
+    const struct {
+        std::string userid, pdf;
+        bool written;
+    } jobs[] = {
+        {"scott@" + database, folder.file("good1.pdf"), true},
+        {"scott@" + empty, folder.file("failed.pdf"), false},
+        {"scott@" + database, folder.file("good2.pdf"), true},
+    };
+    for (const auto &job : jobs) {
+        const std::string args[] = {"report=" + report, "userid=" + job.userid, "destype=file", "desformat=PDF",
+                                    "desname=" + job.pdf};
+        const char *argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str(),
+                              args[4].c_str()};
+        EXPECT_EQ(srv_run_request(&state, 5, argv, false), SRV_HANDLED);
+        srv_run_events(&state);
+        EXPECT_EQ(std::filesystem::exists(job.pdf), job.written) << job.pdf;
+        EXPECT_EQ(entries(), std::vector<std::string>{}) << job.pdf;
+    }
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    srv_state_free(&state);
+    unsetenv("TARVEX25_TMP");
+    if (saved_tmpdir)
+        setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}

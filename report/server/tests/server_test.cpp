@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -232,6 +233,31 @@ TEST_F(Server, SameUserIdReusesTheLogonAfterARollback)
     EXPECT_EQ(std::string(bytes, sizeof state.logons).find("pw@db"), std::string::npos);
     EXPECT_EQ(state.logons.digest, srv_logon_digest(state.logons, "other/pw@db"));
     EXPECT_NE(state.logons.digest, srv_logon_digest(state.logons, "other/pw@db2"));
+}
+
+// The digest is SHA-256 over the salt and then the connect string: the published
+// two-block vector split after its 16th byte gives the salt, and the salted context
+// kept between calls neither carries one connect string into the next nor outlives a
+// new salt.
+TEST(LogonDigest, IsSha256OfTheSaltThenTheConnectString)
+{
+    const std::string message = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    const std::array<uint8_t, 32> published = {
+        0x24, 0x8d, 0x6a, 0x61, 0xd2, 0x06, 0x38, 0xb8, 0xe5, 0xc0, 0x26, 0x93, 0x0c, 0x3e, 0x60, 0x39,
+        0xa3, 0x3c, 0xe4, 0x59, 0x64, 0xff, 0x21, 0x67, 0xf6, 0xec, 0xed, 0xd4, 0x19, 0xdb, 0x06, 0xc1};
+    srv_logon_table table;
+    std::memcpy(table.salt.data(), message.data(), 16);
+    const std::string rest = message.substr(16);
+    EXPECT_EQ(srv_logon_digest(table, rest), published);
+    const auto other = srv_logon_digest(table, "scott/tiger@db");
+    EXPECT_NE(other, published);
+    EXPECT_EQ(srv_logon_digest(table, rest), published);
+    EXPECT_EQ(srv_logon_digest(table, "scott/tiger@db"), other);
+    // A new salt is taken in, and the old one back again.
+    table.salt.fill('a');
+    EXPECT_NE(srv_logon_digest(table, rest), published);
+    std::memcpy(table.salt.data(), message.data(), 16);
+    EXPECT_EQ(srv_logon_digest(table, rest), published);
 }
 
 // A synchronous job on line 0 and three queued jobs on lines 1 to 3.
