@@ -2236,14 +2236,20 @@ reload:
     // The path's own windows, spares: the regions of the last accesses outside the other
     // two (a host's argument vector and its value blocks, taken turn about), looked up
     // without the internal check, which the general path makes where there is no region.
-    const auto spare_access = [this](qaddr a, uint32_t bytes, bool write)
-                                  __attribute__((noinline, cold)) -> uint8_t * {
+    const auto spare_hit = [this](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t now = *generation;
         for (window &w : spares) {
             const uint32_t offset = a - w.start;
             if (w.generation == now && uint64_t{offset} + bytes <= (write && !w.writable ? 0 : w.length))
                 return w.real + offset;
         }
+        return nullptr;
+    };
+    const auto spare_access = [this, spare_hit](qaddr a, uint32_t bytes, bool write)
+                                  __attribute__((noinline, cold)) -> uint8_t * {
+        if (uint8_t *const hit = spare_hit(a, bytes, write))
+            return hit;
+        const uint32_t now = *generation;
         qaddr start;
         uint32_t length;
         bool writable;
@@ -2257,12 +2263,26 @@ reload:
             return nullptr;
         return spares[0].real + offset;
     };
-    const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+    const auto in_windows = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t offset0 = a - start0, offset1 = a - start1;
         if (uint64_t{offset0} + bytes <= (write ? write0 : read0))
             return real0 + offset0;
         if (uint64_t{offset1} + bytes <= (write ? write1 : read1))
             return real1 + offset1;
+        return nullptr;
+    };
+    const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+        if (uint8_t *const hit = in_windows(a, bytes, write))
+            return hit;
+        return spare_access(a, bytes, write);
+    };
+    // The same with the spares tried inline, for a result stored through the host's argument
+    // vector into its value block, which lie in them run after run.
+    const auto mem_or_spare = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+        if (uint8_t *const hit = in_windows(a, bytes, write))
+            return hit;
+        if (uint8_t *const hit = spare_hit(a, bytes, write))
+            return hit;
         return spare_access(a, bytes, write);
     };
     // The scratch words as the general path last found them (see other_operand), or as
@@ -2526,7 +2546,7 @@ frame_switch:
     const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
                                   uint32_t top_after, bool packed, kept_value *kept = nullptr)
                                   __attribute__((always_inline)) -> bool {
-        const uint8_t *const words = mem(slot, 8, false);
+        const uint8_t *const words = mem_or_spare(slot, 8, false);
         if (!words)
             return false;
         const int32_t constraint = get32(words);
@@ -2542,7 +2562,7 @@ frame_switch:
         if (!storage)
             storage = slot + SLOT_OWN;
         // The indicator, the length byte and the longest value.
-        uint8_t *const to = mem(storage, 3 + 21, true);
+        uint8_t *const to = mem_or_spare(storage, 3 + 21, true);
         if (!to || (!null && er->pending && constraint != 0))
             return false;
         if (null) {
