@@ -3435,6 +3435,20 @@ num_arith: {
         q += length;
         if (*generation != gen)
             goto out;
+    } else if (kept.real && q + 3 <= code_last && q[0] == QOP_DROP && q[1] == QOP_STORE_NUMBER &&
+               uint64_t{top} + 8 <= stack_length && static_cast<qaddr>(get32(stack + top + 4)) == kept.storage) {
+        // The result taken on by its storage once the pair's constraint is dropped (DROP,
+        // STORE_NUMBER), as a function returns a sum: stored from the packed bytes it holds
+        // as above.
+        top += 4;
+        q += 1;
+        qaddr slot = 0;
+        if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
+            QRT_FAST_DISPATCH();
+        top += 4;
+        q += length;
+        if (*generation != gen)
+            goto out;
     }
     QRT_FAST_DISPATCH();
 }

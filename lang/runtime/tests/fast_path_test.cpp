@@ -1455,3 +1455,66 @@ TEST(FastPath, IndicatorTestsAgreeWithTheGeneralPath)
     EXPECT_GT(taken, cases / 8);
     EXPECT_LT(taken, cases - cases / 8);
 }
+
+// A sum, difference or product into a slot pair and then returned by its storage (DROP,
+// STORE_NUMBER), as a formula returns its value, which the path stores at once from the
+// bytes it wrote: pairs of a frame word's storage with no constraint (as compiled formulas
+// push them) and of a variable's slot; operands NULL, damaged, large and small; targets a
+// variable under each kind of constraint, the arguments, the frame and a stack slot.
+TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
+{
+    const char *const texts[] = {"1234.56", "-0.5", "99999999999999999999", "0", "12.75"};
+    const int32_t constraints[] = {0, numdate::evn_constraint(6, 2), numdate::evn_constraint(3, 0), -1};
+    const uint8_t operations[] = {QOP_NUM_ADD, QOP_NUM_SUB, QOP_NUM_MUL};
+    struct Target {
+        uint8_t mode, offset;
+    };
+    const Target targets[] = {{106, 32}, {97, 0}, {98, 0}, {0x68, 4}};
+    int n = 0, cases = 0;
+    for (const int32_t constraint : constraints)
+        for (const Target &target : targets)
+            for (int pair = 0; pair < 2; ++pair)
+                for (int operands = 0; operands < 6; ++operands) {
+                    Assembler a;
+                    std::vector<uint32_t> values;
+                    for (const char *t : texts)
+                        values.push_back(a.constant_bytes(number_bytes(t)));
+                    values.push_back(a.constant_bytes({0xFF, 0xFF, 0}));  // NULL
+                    std::vector<uint8_t> damaged = number_bytes("12.75");
+                    damaged.push_back(1);
+                    ++damaged[2];
+                    values.push_back(a.constant_bytes(damaged));
+                    a.enter(kLocals, kStack);
+                    for (uint32_t slot : {32u, 64u}) {
+                        a.push_word(constraint).op(QOP_INIT_NUMBER).u8(106).u8(slot);
+                        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[(operands + slot) % 5]);
+                        a.op(QOP_STORE_NUMBER).u8(106).u8(slot);
+                    }
+                    a.push_word(32).op(QOP_RESERVE).push_word(constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+                    if (pair == 0)
+                        a.op(QOP_ADDRESS).u8(106).u8(72).op(QOP_ZERO);
+                    else
+                        a.op(QOP_SLOT_NUMBER).u8(106).u8(64);
+                    a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[operands]);
+                    a.op(QOP_STORAGE_NUMBER).u8(106).u8(32);
+                    a.op(operations[n % 3]).op(QOP_DROP).op(QOP_STORE_NUMBER).u8(target.mode);
+                    if (target.mode == 106 || target.mode == 0x68)
+                        a.u8(target.offset);
+                    for (int k = 0; k < 16; ++k)
+                        a.op(QOP_NOP);
+                    a.op(QOP_TO_HOST);
+                    const std::vector<uint8_t> code = a.finish();
+                    const Outcome fast = run(code, a.constants, false, {32, 64}),
+                                  general = run(code, a.constants, true, {32, 64});
+                    EXPECT_TRUE(fast == general)
+                        << "constraint " << constraint << ", target " << int{target.mode} << ", pair " << pair
+                        << ", operands " << operands << ": state " << fast.state << "/" << general.state
+                        << ", exception " << fast.exception << "/" << general.exception << ", check "
+                        << fast.check << "/" << general.check;
+                    ++n;
+                    if (fast.state == PEI_FINISHED && fast.check == 0)
+                        ++cases;
+                }
+    // Many end clean, or the stores were never reached.
+    EXPECT_GT(cases, n / 3);
+}
