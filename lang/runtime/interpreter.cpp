@@ -365,9 +365,15 @@ void machine::enter_at(qaddr target, qaddr return_address, qaddr static_link, qa
     ip = target;
     if (code8() != QOP_ENTER)
         raise(QRO_PROGRAM_ERROR);
+    uint32_t locals, stack;
+    enter_sizes(locals, stack);
+    enter(locals, stack, return_address, static_link, args);
+}
+
+void machine::enter_sizes(uint32_t &locals, uint32_t &stack)
+{
     // The sizes and the halfword after them read at once when the code window holds all ten
     // bytes (each read would find them there too); otherwise one by one, checked as they go.
-    uint32_t locals, stack;
     const uint32_t offset = ip - code_start;
     if (uint64_t{offset} + 10 <= code_length && *generation == code_generation) {
         const uint8_t *q = code_real + offset;
@@ -381,7 +387,6 @@ void machine::enter_at(qaddr target, qaddr return_address, qaddr static_link, qa
         stack = code32();
         code16();
     }
-    enter(locals, stack, return_address, static_link, args);
 }
 
 bool machine::elaborate(package_instance *pi, qaddr return_address)
@@ -460,6 +465,19 @@ qrt_next machine::do_return(uint32_t argument_bytes, bool to_host)
     qrm_release(er, er->frames, 0);
     if (to_host || !ip)
         return qrt_next::host;
+    return qrt_next::poll;
+}
+
+qrt_next machine::enter_here()
+{
+    uint32_t locals, stack;
+    enter_sizes(locals, stack);
+    // A run started again on an instance elaborated by an earlier run finds its package
+    // data here: nothing else sets it when no elaboration follows.
+    p = data_of(m);
+    enter(locals, stack, entry_return, p, sp);
+    if (m && !m->data)
+        elaborate(m, ip);
     return qrt_next::poll;
 }
 
@@ -1074,17 +1092,8 @@ qrt_next machine::core(uint8_t op)
             elaborate(code_owner, ip);
         return qrt_next::poll;
     }
-    case QOP_ENTER: {
-        uint32_t locals = code32(), stack = code32();
-        code16();
-        // A run started again on an instance elaborated by an earlier run finds its package
-        // data here: nothing else sets it when no elaboration follows.
-        p = data_of(m);
-        enter(locals, stack, entry_return, p, sp);
-        if (m && !m->data)
-            elaborate(m, ip);
-        return qrt_next::poll;
-    }
+    case QOP_ENTER:
+        return enter_here();
     case QOP_ELABORATE:
         // Reached only by a jump: elaboration frames are built where an elaboration starts.
         raise(QRO_PROGRAM_ERROR);
@@ -1283,7 +1292,7 @@ enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
     FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
     FAST_ADDRESS, FAST_SLOT_STORAGE, FAST_NUM_ARITH, FAST_STORE_NUMBER, FAST_LOAD_WORD, FAST_SLOT,
-    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS, FAST_HANDLER,
+    FAST_PUSH_MINUS_ONE, FAST_GENERAL, FAST_ENTER_BLOCK, FAST_LEAVE_BLOCKS, FAST_HANDLER, FAST_ENTER,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1345,6 +1354,10 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_HANDLER;
     if (op == QOP_RELOAD)
         return FAST_GENERAL;
+    // A run's first instruction: its frame is made where the path finds its windows (see
+    // fast_path), before they are looked at for the new frame.
+    if (op == QOP_ENTER)
+        return FAST_ENTER;
     // So are built-in calls, as a formula reads its fields through them.
     if (op == QOP_CALL_BUILTIN || op == QOP_CALL_BUILTIN_SHORT)
         return FAST_GENERAL;
@@ -1378,10 +1391,10 @@ constexpr uint32_t kOperandReach = 255 + 8 + 3 + 21;
 enum code_shape : uint8_t {
     SHAPE_UNKNOWN,                                  // not looked at yet
     SHAPE_PLAIN,                                    // SHAPE_PLAIN + the opcode's handler
-    SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_HANDLER} + 1,
+    SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_ENTER} + 1,
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
     SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP, SHAPE_LOOP,
-    SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK, SHAPE_FIELD_READ,
+    SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK, SHAPE_FIELD_READ, SHAPE_NULL_TEST,
     SHAPE_COUNT
 };
 
@@ -1489,6 +1502,12 @@ uint8_t statement_shape(const uint8_t *q, const uint8_t *code_last)
     if ((op == QOP_INC_L || op == QOP_DEC_L) && q + 3 <= code_last && q[1] == 106 &&
         (q[3] == QOP_JUMP8 || q[3] == QOP_JUMP16))
         return SHAPE_LOOP_STEP;
+    // A value's indicator tested and the jump on it, as NVL tests its first argument:
+    // LOAD_SHALF 106 x, three zero pushes, INT_CMP, a 16-bit jump.
+    if (op == QOP_LOAD_SHALF && q + 7 <= code_last && q[1] == 106 && fast(q[3]) == FAST_PUSH_ZERO &&
+        fast(q[4]) == FAST_PUSH_ZERO && fast(q[5]) == FAST_PUSH_ZERO && q[6] == QOP_INT_CMP &&
+        fast(q[7]) == FAST_JUMP16)
+        return SHAPE_NULL_TEST;
     // ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
     if ((op == QOP_ZERO || op == QOP_PUSH_ZERO) && q + 4 <= code_last && q[1] == QOP_PUSH_MINUS_ONE &&
         q[2] == QOP_LOAD_WORD && q[3] == 106 && q[5] == QOP_LOAD_SHALF && q[6] == 106)
@@ -2217,14 +2236,20 @@ reload:
     // The path's own windows, spares: the regions of the last accesses outside the other
     // two (a host's argument vector and its value blocks, taken turn about), looked up
     // without the internal check, which the general path makes where there is no region.
-    const auto spare_access = [this](qaddr a, uint32_t bytes, bool write)
-                                  __attribute__((noinline, cold)) -> uint8_t * {
+    const auto spare_hit = [this](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t now = *generation;
         for (window &w : spares) {
             const uint32_t offset = a - w.start;
             if (w.generation == now && uint64_t{offset} + bytes <= (write && !w.writable ? 0 : w.length))
                 return w.real + offset;
         }
+        return nullptr;
+    };
+    const auto spare_access = [this, spare_hit](qaddr a, uint32_t bytes, bool write)
+                                  __attribute__((noinline, cold)) -> uint8_t * {
+        if (uint8_t *const hit = spare_hit(a, bytes, write))
+            return hit;
+        const uint32_t now = *generation;
         qaddr start;
         uint32_t length;
         bool writable;
@@ -2238,12 +2263,26 @@ reload:
             return nullptr;
         return spares[0].real + offset;
     };
-    const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+    const auto in_windows = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t offset0 = a - start0, offset1 = a - start1;
         if (uint64_t{offset0} + bytes <= (write ? write0 : read0))
             return real0 + offset0;
         if (uint64_t{offset1} + bytes <= (write ? write1 : read1))
             return real1 + offset1;
+        return nullptr;
+    };
+    const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+        if (uint8_t *const hit = in_windows(a, bytes, write))
+            return hit;
+        return spare_access(a, bytes, write);
+    };
+    // The same with the spares tried inline, for a result stored through the host's argument
+    // vector into its value block, which lie in them run after run.
+    const auto mem_or_spare = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+        if (uint8_t *const hit = in_windows(a, bytes, write))
+            return hit;
+        if (uint8_t *const hit = spare_hit(a, bytes, write))
+            return hit;
         return spare_access(a, bytes, write);
     };
     // The scratch words as the general path last found them (see other_operand), or as
@@ -2269,6 +2308,18 @@ frame_reload:
     // the shapes hold only for bytes that cannot change under them.
     if (code_writable)
         return qrt_next::dispatch;
+    // An entry's ENTER (a run's first instruction), done as the general path does it before
+    // the stack is looked for: the stack a run starts on is the host's argument vector,
+    // which no window holds, and the frame is found again just after.
+    if (code_real[ip - code_start] == QOP_ENTER) {
+        start_ip = ip++;
+        const qrt_next after = enter_here();
+        if (after != qrt_next::poll || *interrupt || e)
+            return after;
+        if (*generation != gen)
+            goto reload;
+        goto frame_reload;
+    }
     shapes = window_shapes();
     shapes_epoch = state->shapes_replaced;
     // The stack window (note 1).
@@ -2313,6 +2364,10 @@ frame_reload:
             constants_real = real0 + offset0, constants_room = read0 - offset0;
         } else if (offset1 < read1) {
             constants_real = real1 + offset1, constants_room = read1 - offset1;
+        } else if (constants_found_real && constants_found_at == constants_at && constants_found_generation == gen) {
+            // In neither window, but found in its region by an earlier set-up (this run's or
+            // the record's last), which no unmapping has moved since.
+            constants_real = const_cast<uint8_t *>(constants_found_real), constants_room = constants_found_room;
         } else {
             // In neither window: the constants' own region, as the general path would find it.
             qaddr start;
@@ -2322,6 +2377,8 @@ frame_reload:
                 real && constants_at - start < length) {
                 constants_real = const_cast<uint8_t *>(real) + (constants_at - start);
                 constants_room = length - (constants_at - start);
+                constants_found_real = constants_real, constants_found_room = constants_room;
+                constants_found_at = constants_at, constants_found_generation = gen;
             }
         }
     }
@@ -2489,7 +2546,7 @@ frame_switch:
     const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
                                   uint32_t top_after, bool packed, kept_value *kept = nullptr)
                                   __attribute__((always_inline)) -> bool {
-        const uint8_t *const words = mem(slot, 8, false);
+        const uint8_t *const words = mem_or_spare(slot, 8, false);
         if (!words)
             return false;
         const int32_t constraint = get32(words);
@@ -2505,7 +2562,7 @@ frame_switch:
         if (!storage)
             storage = slot + SLOT_OWN;
         // The indicator, the length byte and the longest value.
-        uint8_t *const to = mem(storage, 3 + 21, true);
+        uint8_t *const to = mem_or_spare(storage, 3 + 21, true);
         if (!to || (!null && er->pending && constraint != 0))
             return false;
         if (null) {
@@ -2702,9 +2759,9 @@ frame_switch:
         &&decode, &&none, &&load, &&store, &&add_l, &&cmp_l, &&inc_l, &&push_zero, &&drop, &&add, &&int_cmp,
         &&jump16, &&call_local, &&ret, &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of,
         &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
-        &&leave_blocks, &&handler, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
+        &&leave_blocks, &&handler, &&none, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
         &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
-        &&number_through_pair, &&number_into_stack, &&field_read,
+        &&number_through_pair, &&number_into_stack, &&field_read, &&null_test,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
@@ -3029,6 +3086,21 @@ load_shalf: {
     put32(stack + top, v);
     QRT_FAST_NEXT(length);
 }
+null_test:
+    // The indicator against a zero pair (see statement_shape): the four words the pushes
+    // leave below the stack written, the compare's condition set, and on to the jump.
+    if (frame_real && top >= 16) {
+        int16_t v;
+        std::memcpy(&v, frame_real + q[2], 2);
+        put32(stack + top - 4, v);
+        put32(stack + top - 8, 0);
+        put32(stack + top - 12, 0);
+        put32(stack + top - 16, 0);
+        cond = compare_code(v, 0);
+        q += 7;
+        goto jump16;
+    }
+    goto load_shalf;
 inc_l: {
     uint8_t *cell = operand(8, true);
     if (!cell)
@@ -3356,6 +3428,20 @@ num_arith: {
         put32(stack + top - 4, static_cast<int32_t>(storage));
         top -= 4;
         q += 3;
+        qaddr slot = 0;
+        if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
+            QRT_FAST_DISPATCH();
+        top += 4;
+        q += length;
+        if (*generation != gen)
+            goto out;
+    } else if (kept.real && q + 3 <= code_last && q[0] == QOP_DROP && q[1] == QOP_STORE_NUMBER &&
+               uint64_t{top} + 8 <= stack_length && static_cast<qaddr>(get32(stack + top + 4)) == kept.storage) {
+        // The result taken on by its storage once the pair's constraint is dropped (DROP,
+        // STORE_NUMBER), as a function returns a sum: stored from the packed bytes it holds
+        // as above.
+        top += 4;
+        q += 1;
         qaddr slot = 0;
         if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
             QRT_FAST_DISPATCH();

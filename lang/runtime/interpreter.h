@@ -204,8 +204,13 @@ struct machine : machine_found {
     // Frames, calls and elaboration.
     void enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
     void enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args);
+    // An ENTER's frame sizes at ip (its opcode read), and ip past them.
+    void enter_sizes(uint32_t &locals, uint32_t &stack);
     bool elaborate(package_instance *, qaddr return_address);
     qrt_next do_return(uint32_t argument_bytes, bool to_host);
+    // The ENTER whose sizes are at ip (its opcode read), as the general path does it; out of
+    // line for the fast path, as return_at_ip() is.
+    [[gnu::noinline]] qrt_next enter_here();
     // The RETURN at ip, as the general path does it; not inlined into the fast path, whose
     // registers it would crowd.
     [[gnu::noinline]] qrt_next return_at_ip();

@@ -147,6 +147,11 @@ struct machine_found {
     int32_t based_code_length, based_constants_length;
     uint32_t based_generation;
     qaddr constants_start, code_base_start;
+    // The constant area's bytes in their region, as the fast path found them where neither
+    // window held them; valid while no region has gone away (constants_found_generation).
+    const uint8_t *constants_found_real;
+    qaddr constants_found_at;
+    uint32_t constants_found_room, constants_found_generation;
 };
 
 struct execution_record {

@@ -1321,3 +1321,200 @@ TEST(FastPath, FieldReadsAgreeWithTheGeneralPath)
         ++n;
     }
 }
+
+// One record run again and again, as a report's formula runs once per record, on both paths:
+// a unit that raises a word of its constants (kept in memory of their own, which no window
+// holds) and one that ends clean, taken turn about and re-armed in place; an entry whose
+// frame is too large; a run that starts with the interrupt word set; the raising unit's
+// constants built again elsewhere, and a unit loaded after it. Each run must end alike.
+TEST(FastPath, RunsOfOneRecordAgreeWithTheGeneralPath)
+{
+    const auto runs = [](bool general_only) {
+        std::vector<std::string> seen;
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [](TestHost &h) {
+            h.on_interrupt = [](runtime_session *s) {
+                auto *t = static_cast<TestHost *>(s->host);
+                t->messages.push_back({0, 0, 0, "interrupt"});
+                t->interrupt_flag = 0;
+            };
+        });
+        qrt_state(rs.s)->general_path_only = general_only;
+        Assembler raises;
+        raises.enter().line(1).push_word(1000001).op(QOP_RAISE);
+        std::vector<uint8_t> raised = raises.constants;
+        library_unit *r = rs.unit("R", raises.finish(), {0}, raised);
+        std::vector<uint8_t> apart = raised, again = raised;
+        const auto constants_at = [&](std::vector<uint8_t> &bytes) {
+            qro_guarded(rs.s, 0, [&] {
+                part_init_flat(rs.s, &r->constants, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+                return 0;
+            });
+        };
+        constants_at(apart);
+        Assembler clean;
+        clean.enter().line(2).push_word(7).op(QOP_DROP).op(QOP_RETURN).u8(0);
+        library_unit *c = rs.unit("C", clean.finish());
+        Assembler big;
+        big.enter(1u << 24, 256).op(QOP_RETURN).u8(0);
+        library_unit *too_large = rs.unit("B", big.finish());
+        execution_record *er = peiacs(rs.s);
+        const auto run = [&](library_unit *u, const char *step) {
+            if (peiire(rs.s, er, u, 0) != 0) {
+                EXPECT_EQ(peiics(rs.s, er, u, 0), 0) << step;
+            }
+            rs.host.messages.clear();
+            const int32_t state = peirrc(rs.s, er);
+            std::string o = std::string(step) + ": " + std::to_string(state) + " " +
+                            std::to_string(peigex(rs.s, er)) + " " + std::to_string(rs.s->check) + " " +
+                            std::to_string(er->ip) + " " + std::to_string(er->sp) + " " +
+                            std::to_string(er->frame) + " " + std::to_string(er->report->call_line);
+            for (const HostMessage &m : rs.host.messages)
+                o += " [" + std::to_string(m.number) + " " + m.text + "]";
+            seen.push_back(o);
+        };
+        run(r, "raises");
+        run(r, "raises again");
+        run(c, "clean after a raise");
+        run(c, "clean again");
+        for (int n = 0; n < 3; ++n) {
+            run(r, "turn about, raises");
+            run(c, "turn about, clean");
+        }
+        run(too_large, "frame too large");
+        run(c, "clean after a frame refused");
+        rs.host.interrupt_flag = 1;
+        run(r, "interrupted");
+        again[again.size() - 4] ^= 0x03;
+        constants_at(again);
+        run(r, "other constants");
+        run(c, "clean after other constants");
+        run(r, "other constants again");
+        Assembler later;
+        later.enter().line(3).push_word(2000002).op(QOP_RAISE);
+        std::vector<uint8_t> later_constants = later.constants;
+        library_unit *l = rs.unit("L", later.finish(), {0}, later_constants);
+        run(l, "a unit loaded later");
+        run(r, "the first unit after it");
+        peidcs(rs.s, er);
+        return seen;
+    };
+    const std::vector<std::string> fast = runs(false), general = runs(true);
+    ASSERT_EQ(fast.size(), general.size());
+    for (size_t n = 0; n < fast.size(); ++n)
+        EXPECT_EQ(fast[n], general[n]);
+    // The runs did what they were built to do.
+    EXPECT_NE(fast[0].find(": 3 1000001 0"), std::string::npos) << fast[0];
+    EXPECT_NE(fast[2].find(": 0 0 0"), std::string::npos) << fast[2];
+    EXPECT_NE(fast[10].find(" 6500 "), std::string::npos) << fast[10];
+    EXPECT_NE(fast[12].find("interrupt"), std::string::npos) << fast[12];
+    EXPECT_EQ(fast[13].find(": 3 1000001 0"), std::string::npos) << fast[13];
+    EXPECT_NE(fast[16].find(": 3 2000002 0"), std::string::npos) << fast[16];
+}
+
+// A value's indicator tested against a zero pair and the 16-bit jump on it, as NVL tests its
+// first argument, done by the path at once: for indicators zero, NULL, positive and the
+// smallest halfword, under every 16-bit jump, with the stack's room for the four pushes and
+// without it (the instructions then go one by one).
+TEST(FastPath, IndicatorTestsAgreeWithTheGeneralPath)
+{
+    const int32_t indicators[] = {0, -1, 5, 0x18000};
+    std::vector<uint8_t> jumps;
+    for (int op = QOP_JUMP_COND16; op <= 238; ++op)
+        jumps.push_back(static_cast<uint8_t>(op));
+    for (int op = QOP_JUMP_STRICT16; op <= 255; ++op)
+        jumps.push_back(static_cast<uint8_t>(op));
+    int taken = 0, cases = 0;
+    for (const int32_t indicator : indicators)
+        for (const uint8_t jump : jumps)
+            for (const int pushed : {0, 13, 16}) {
+                Assembler a;
+                a.enter(kLocals, kStack);
+                a.push_word(indicator).op(QOP_STORE).u8(106).u8(40);
+                // Words pushed first take the stack's room down to the test's own pushes.
+                for (int k = 0; k < pushed; ++k)
+                    a.op(QOP_PUSH_MINUS_ONE);
+                a.op(QOP_LOAD_SHALF).u8(106).u8(40).op(QOP_ZERO).op(QOP_ZERO).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+                a.op(jump).rel16("t");
+                a.push_word(1).op(QOP_STORE).u8(106).u8(48).op(QOP_JUMP16).rel16("end");
+                a.label("t").push_word(2).op(QOP_STORE).u8(106).u8(48);
+                a.label("end");
+                for (int k = 0; k < 16; ++k)
+                    a.op(QOP_NOP);
+                a.op(QOP_TO_HOST);
+                const std::vector<uint8_t> code = a.finish();
+                const Outcome fast = run(code, a.constants, false), general = run(code, a.constants, true);
+                EXPECT_TRUE(fast == general) << "indicator " << indicator << ", jump " << int{jump} << ", pushed "
+                                             << pushed << ": state " << fast.state << "/" << general.state
+                                             << ", exception " << fast.exception << "/" << general.exception;
+                ++cases;
+                if (fast.state == PEI_FINISHED && fast.frame_bytes.size() > kStack + 48 &&
+                    fast.frame_bytes[kStack + 48] == 2)
+                    ++taken;
+            }
+    // Both ways out are common, or the cases test too little.
+    EXPECT_GT(taken, cases / 8);
+    EXPECT_LT(taken, cases - cases / 8);
+}
+
+// A sum, difference or product into a slot pair and then returned by its storage (DROP,
+// STORE_NUMBER), as a formula returns its value, which the path stores at once from the
+// bytes it wrote: pairs of a frame word's storage with no constraint (as compiled formulas
+// push them) and of a variable's slot; operands NULL, damaged, large and small; targets a
+// variable under each kind of constraint, the arguments, the frame and a stack slot.
+TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
+{
+    const char *const texts[] = {"1234.56", "-0.5", "99999999999999999999", "0", "12.75"};
+    const int32_t constraints[] = {0, numdate::evn_constraint(6, 2), numdate::evn_constraint(3, 0), -1};
+    const uint8_t operations[] = {QOP_NUM_ADD, QOP_NUM_SUB, QOP_NUM_MUL};
+    struct Target {
+        uint8_t mode, offset;
+    };
+    const Target targets[] = {{106, 32}, {97, 0}, {98, 0}, {0x68, 4}};
+    int n = 0, cases = 0;
+    for (const int32_t constraint : constraints)
+        for (const Target &target : targets)
+            for (int pair = 0; pair < 2; ++pair)
+                for (int operands = 0; operands < 6; ++operands) {
+                    Assembler a;
+                    std::vector<uint32_t> values;
+                    for (const char *t : texts)
+                        values.push_back(a.constant_bytes(number_bytes(t)));
+                    values.push_back(a.constant_bytes({0xFF, 0xFF, 0}));  // NULL
+                    std::vector<uint8_t> damaged = number_bytes("12.75");
+                    damaged.push_back(1);
+                    ++damaged[2];
+                    values.push_back(a.constant_bytes(damaged));
+                    a.enter(kLocals, kStack);
+                    for (uint32_t slot : {32u, 64u}) {
+                        a.push_word(constraint).op(QOP_INIT_NUMBER).u8(106).u8(slot);
+                        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[(operands + slot) % 5]);
+                        a.op(QOP_STORE_NUMBER).u8(106).u8(slot);
+                    }
+                    a.push_word(32).op(QOP_RESERVE).push_word(constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+                    if (pair == 0)
+                        a.op(QOP_ADDRESS).u8(106).u8(72).op(QOP_ZERO);
+                    else
+                        a.op(QOP_SLOT_NUMBER).u8(106).u8(64);
+                    a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[operands]);
+                    a.op(QOP_STORAGE_NUMBER).u8(106).u8(32);
+                    a.op(operations[n % 3]).op(QOP_DROP).op(QOP_STORE_NUMBER).u8(target.mode);
+                    if (target.mode == 106 || target.mode == 0x68)
+                        a.u8(target.offset);
+                    for (int k = 0; k < 16; ++k)
+                        a.op(QOP_NOP);
+                    a.op(QOP_TO_HOST);
+                    const std::vector<uint8_t> code = a.finish();
+                    const Outcome fast = run(code, a.constants, false, {32, 64}),
+                                  general = run(code, a.constants, true, {32, 64});
+                    EXPECT_TRUE(fast == general)
+                        << "constraint " << constraint << ", target " << int{target.mode} << ", pair " << pair
+                        << ", operands " << operands << ": state " << fast.state << "/" << general.state
+                        << ", exception " << fast.exception << "/" << general.exception << ", check "
+                        << fast.check << "/" << general.check;
+                    ++n;
+                    if (fast.state == PEI_FINISHED && fast.check == 0)
+                        ++cases;
+                }
+    // Many end clean, or the stores were never reached.
+    EXPECT_GT(cases, n / 3);
+}
