@@ -25,6 +25,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 namespace numdate {
 
@@ -818,6 +821,26 @@ constexpr FullBias full_bias(int turned, bool difference)
 alignas(64) constexpr FullBias kFullBias[6] = {full_bias(0, false), full_bias(1, false), full_bias(2, false),
                                                full_bias(0, true),  full_bias(1, true),  full_bias(2, true)};
 
+// Three-word numbers, first word most significant, added with the machine's carries; the
+// carry out of the first word is dropped.
+inline void add3(uint64_t a0, uint64_t a1, uint64_t a2, uint64_t b0, uint64_t b1, uint64_t b2, uint64_t &r0,
+                 uint64_t &r1, uint64_t &r2)
+{
+#if defined(__x86_64__)
+    unsigned long long x0, x1, x2;
+    const unsigned char c = _addcarry_u64(_addcarry_u64(0, a2, b2, &x2), a1, b1, &x1);
+    _addcarry_u64(c, a0, b0, &x0);
+    r0 = x0, r1 = x1, r2 = x2;
+#else
+    using u128 = unsigned __int128;
+    u128 low;
+    const bool c = __builtin_add_overflow((u128(a1) << 64) | a2, (u128(b1) << 64) | b2, &low);
+    r0 = a0 + b0 + c;
+    r1 = static_cast<uint64_t>(low >> 64);
+    r2 = static_cast<uint64_t>(low);
+#endif
+}
+
 // Writes a row of add_full() (r0 r1 r2: the carry digit, then 19 digits, nothing past
 // the 20th; the carry digit or the first digit not 0) as write_fast() does, the sign given
 // as a mask and the exponent e as the operands': a sum's carry digit is 0 or 1, a
@@ -859,9 +882,10 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
 // its terminator) at one exponent, the common case of full-length values of one kind:
 // every load is at a fixed place, the rows line up with no shift, and the sum of the
 // digits has at most 20, so that only the carry out of the first digit moves it. Anything
-// else (another exponent, a damaged digit, a first digit of 0, a difference of values whose
-// first words are equal) returns false with nothing written, and add_fast() takes the pair
-// as before.
+// else (another exponent, a damaged digit, a difference of values whose first words are
+// equal) returns false with nothing written, and add_fast() takes the pair as before. A
+// first digit of 0 (from outside) needs no test: the exact sum is the same, and one whose
+// carry digit and first digit are 0 goes to write_fast(), which brings it into shape.
 //
 // The stored words go into the sum as they are loaded, each only turned over by a mask:
 // a stored byte is d + 1, or 101 - d, and turned over 254 - d or 154 + d, so that every
@@ -873,16 +897,13 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
 {
     const uint64_t ma = uint64_t(a[1] >> 7) - 1, mb = uint64_t(b[1] >> 7) - 1;
     const uint64_t sa0 = load_be(a + 1, 8), sb0 = load_be(b + 1, 8);
-    const uint64_t sa1 = load_be(a + 9, 8), sb1 = load_be(b + 9, 8);
-    // The last eight digits; digits 15 to 18 go to the top of the third word.
-    const uint64_t sa2 = load_be(a + 13, 8), sb2 = load_be(b + 13, 8);
     // The first words turned by the signs: the exponent byte comes out as the exponent with
     // its top bit set, the digit bytes as d + 1 or 154 + d, and with 153 off the second
     // form both as d + 1, which orders the magnitudes.
     const uint64_t xa0 = sa0 ^ ma, xb0 = sb0 ^ mb;
     constexpr uint64_t k153 = kOnes * 153 >> 8;
     const uint64_t oa = xa0 - (ma & k153), ob = xb0 - (mb & k153);
-    // Every digit at most 99, the first digits not 0, and one exponent. A negative value's
+    // Every digit at most 99, and one exponent. A negative value's
     // terminator is not looked at: stored in 21 bytes it is the byte past the 19 digits
     // every reader takes, and whatever stands there gives the same result.
 #ifdef __SSE2__
@@ -892,19 +913,24 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     // does this beside the words, its constants loaded rather than made.
     alignas(16) static constexpr uint8_t kLess[2][16] = {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
                                                          {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}};
-    const __m128i less_a = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[ma & 1]));
-    const __m128i less_b = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[mb & 1]));
+    // A mask's bit 4 picks the row: 0 or 16 bytes on.
+    const auto less = [](uint64_t m) {
+        return _mm_load_si128(reinterpret_cast<const __m128i *>(&kLess[0][0] + (m & 16)));
+    };
+    const __m128i less_a = less(ma), less_b = less(mb);
     const auto digits = [](const uint8_t *p, __m128i less) {
         return _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), less);
     };
     const __m128i most = _mm_max_epu8(_mm_max_epu8(digits(a + 2, less_a), digits(a + 5, less_a)),
                                       _mm_max_epu8(digits(b + 2, less_b), digits(b + 5, less_b)));
-    const __m128i over = _mm_subs_epu8(most, _mm_set1_epi8(99));
-    const uint64_t out_of_range = _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
+    // 28 more, short of 255, reaches the top bit exactly from 100 up.
+    const uint64_t out_of_range = _mm_movemask_epi8(_mm_adds_epu8(most, _mm_set1_epi8(127 - 99)));
 #else
     // As in read_row(): the digits as bytes (d + 1 less 1, or 154 + d less 154); a byte that
     // borrowed wraps to 128 or more, one above 99 gets there with 28 more.
     constexpr uint64_t k28 = kOnes * (127 - 99);
+    const uint64_t sa1 = load_be(a + 9, 8), sb1 = load_be(b + 9, 8);
+    const uint64_t sa2 = load_be(a + 13, 8), sb2 = load_be(b + 13, 8);
     const uint64_t ka = kOnes + (ma & kOnes * 153), kb = kOnes + (mb & kOnes * 153);
     const uint64_t a0 = (oa - (kOnes >> 8)) << 8, b0 = (ob - (kOnes >> 8)) << 8;
     const uint64_t a1 = (sa1 ^ ma) - ka, b1 = (sb1 ^ mb) - kb, la = (sa2 ^ ma) - ka, lb = (sb2 ^ mb) - kb;
@@ -912,11 +938,14 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
         (a0 | b0 | a1 | b1 | la | lb | (a0 + k28) | (b0 + k28) | (a1 + k28) | (b1 + k28) | (la + k28) | (lb + k28)) &
         kHighBits;
 #endif
-    // A first digit of 0 is a first byte of 1 here, which 2 less borrows from.
-    constexpr uint64_t kFirst = uint64_t{0xFF} << 48;
-    const uint64_t zero_first = ((oa & kFirst) - (uint64_t{2} << 48)) | ((ob & kFirst) - (uint64_t{2} << 48));
-    if (out_of_range | (zero_first >> 63) | ((xa0 ^ xb0) >> 56))
+    if (out_of_range | ((xa0 ^ xb0) >> 56))
         return false;
+#ifdef __SSE2__
+    // Loaded once the tests have passed, so that they wait in no register.
+    const uint64_t sa1 = load_be(a + 9, 8), sb1 = load_be(b + 9, 8);
+    // The last eight digits; digits 15 to 18 go to the top of the third word.
+    const uint64_t sa2 = load_be(a + 13, 8), sb2 = load_be(b + 13, 8);
+#endif
     const uint64_t mbs = mb ^ (0 - uint64_t{subtract});
     const uint64_t sub = ma ^ mbs;
     // The smaller magnitude of a difference goes in as its nines' complement: a's when it
@@ -930,16 +959,15 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     const uint64_t swap = 0 - uint64_t{oa < ob};
     // Each operand's mask: its sign, turned once more when it is the one complemented.
     const uint64_t ta = ma ^ (sub & swap), tb = mb ^ (sub & ~swap);
-    const FullBias &bias = kFullBias[(ta & 1) + (tb & 1) + (sub & 3)];
+    // The entry's place in bytes: 24 for each turned-over operand, 72 for a difference.
+    static_assert(sizeof(FullBias) == 24);
+    const FullBias &bias = *reinterpret_cast<const FullBias *>(reinterpret_cast<const char *>(kFullBias) +
+                                                               ((ta & 24) + (tb & 24) + (sub & 72)));
     // The exponent bytes are left out; the carry digit's byte is the bias's alone.
-    using u128 = unsigned __int128;
-    const u128 low_a = (u128(sa1 ^ ta) << 64) | ((sa2 ^ ta) << 32);
-    const u128 low_b = (u128(sb1 ^ tb) << 64) | ((sb2 ^ tb) << 32);
-    u128 low, biased;
-    const bool c1 = __builtin_add_overflow(low_a, low_b, &low);
-    const bool c2 = __builtin_add_overflow(low, (u128(bias.w[1]) << 64) | bias.w[2], &biased);
-    const uint64_t s0 = ((sa0 ^ ta) & kBelowTop) + ((sb0 ^ tb) & kBelowTop) + bias.w[0] + c1 + c2;
-    const uint64_t s1 = static_cast<uint64_t>(biased >> 64), s2 = static_cast<uint64_t>(biased);
+    uint64_t s0, s1, s2;
+    add3(((sa0 ^ ta) & kBelowTop), sa1 ^ ta, (sa2 ^ ta) << 32, ((sb0 ^ tb) & kBelowTop), sb1 ^ tb, (sb2 ^ tb) << 32,
+         s0, s1, s2);
+    add3(s0, s1, s2, bias.w[0], bias.w[1], bias.w[2], s0, s1, s2);
     // A byte that did not carry still holds the bias, and with it its top bit.
     const uint64_t r0 = s0 - ((s0 >> 7) & kOnes) * 156;
     const uint64_t r1 = s1 - ((s1 >> 7) & kOnes) * 156;
