@@ -25,9 +25,6 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <x86intrin.h>
-#endif
 
 namespace numdate {
 
@@ -780,17 +777,18 @@ template <RowForm kForm>
     return write_fast(r0, r1, r2, exp, negative, out);
 }
 
-// The constants of add_full()'s one addition, by the operands' masks: the bias of 156 on
-// every digit byte that makes a byte carry exactly when its digit sum reaches 100, less
-// what turns the two operands' bytes, as they are loaded and turned over by their masks,
-// into digits (d + 1, or 101 - d turned over: 154 + d) or nines' complements (99 - d: the
-// turned-over 254 - d, or 101 - d itself, less 2); for a difference, also the one that
-// makes the nines' complement a tens' complement, at the last digit, and less the carry
-// out of the first digit that the complement brings. Per digit byte that is 154, 1 or
-// -152 for a sum of no, one or two turned-over operands, and one less for a difference:
-// taken over the 19 digit bytes (seven below the exponent in the first word, eight in the
-// second, four at the top of the third) as one number of three words, two's complement
-// where it is below zero, so that the machine's carries from word to word add it whole.
+// The constants of add_full()'s addition, by the operands' masks: the bias of 156 on every
+// digit byte that makes a byte carry exactly when its digit sum reaches 100, less what
+// turns the two operands' bytes, as they are loaded and turned over by their masks, into
+// digits (d + 1, or 101 - d turned over: 154 + d) or nines' complements (99 - d: the
+// turned-over 254 - d, or 101 - d itself, less 2). Per digit byte that is 154, 1 or -152
+// for a sum of no, one or two turned-over operands, and one less for a difference, which
+// also takes 1 at its last digit (the tens' complement) and 1 off its carry digit (the
+// carry out of the first digit that the complement brings). All of it goes onto the first
+// operand's bytes, none of which it takes past 255 or below 0: a byte that is not turned
+// over is at most 101, and takes at most 154 more; a turned-over one is at least 154, and
+// takes at most 1 more or 153 less. So the constant needs no carries of its own, and the
+// sum is one run of them.
 struct FullBias {
     uint64_t w[3];
 };
@@ -798,23 +796,9 @@ struct FullBias {
 constexpr FullBias full_bias(int turned, bool difference)
 {
     const int per_byte = 154 - 153 * turned - (difference ? 1 : 0);
-    const uint64_t size = static_cast<uint64_t>(per_byte < 0 ? -per_byte : per_byte);
-    // The magnitude, then its negation across the three words.
-    uint64_t w0 = size * (kOnes >> 8), w1 = size * kOnes, w2 = size * (kOnes << 32);
-    if (per_byte < 0) {
-        w2 = 0 - w2;
-        w1 = ~w1 + (w2 == 0);
-        w0 = ~w0 + (w2 == 0 && w1 == 0);
-    }
-    if (difference) {
-        // + 1 at the last digit, - 1 at the carry digit.
-        const uint64_t before = w2;
-        w2 += uint64_t{1} << 32;
-        const uint64_t carry = w2 < before;
-        w1 += carry;
-        w0 += (carry && w1 == 0) - (uint64_t{1} << 56);
-    }
-    return {{w0, w1, w2}};
+    const uint64_t c = static_cast<uint64_t>(static_cast<int64_t>(per_byte));
+    const uint64_t one = difference ? 1 : 0;
+    return {{c * (kOnes >> 8) - (one << 56), c * kOnes, c * (kOnes << 32) + (one << 32)}};
 }
 
 // Indexed by the number of turned-over operands plus 3 for a difference.
@@ -826,11 +810,11 @@ alignas(64) constexpr FullBias kFullBias[6] = {full_bias(0, false), full_bias(1,
 inline void add3(uint64_t a0, uint64_t a1, uint64_t a2, uint64_t b0, uint64_t b1, uint64_t b2, uint64_t &r0,
                  uint64_t &r1, uint64_t &r2)
 {
-#if defined(__x86_64__)
-    unsigned long long x0, x1, x2;
-    const unsigned char c = _addcarry_u64(_addcarry_u64(0, a2, b2, &x2), a1, b1, &x1);
-    _addcarry_u64(c, a0, b0, &x0);
-    r0 = x0, r1 = x1, r2 = x2;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The three adds back to back: written with the intrinsics, the compiler puts other
+    // work between them and saves and restores the carry flag around it.
+    asm("addq %3, %2\n\tadcq %4, %1\n\tadcq %5, %0" : "+r"(b0), "+r"(b1), "+r"(b2) : "rm"(a2), "rm"(a1), "rm"(a0) : "cc");
+    r0 = b0, r1 = b1, r2 = b2;
 #else
     using u128 = unsigned __int128;
     u128 low;
@@ -891,8 +875,8 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
 // a stored byte is d + 1, or 101 - d, and turned over 254 - d or 154 + d, so that every
 // one of the four (digit or nines' complement, of either sign) is the loaded byte or its
 // turned-over form less a constant. The constants of both operands, the bias and the one
-// of a tens' complement come to one number, kFullBias's, added with the two in one run of
-// carries.
+// of a tens' complement come to kFullBias's, which goes onto the first operand's words
+// before the one run of carries.
 [[gnu::always_inline]] inline bool add_full(const uint8_t *a, const uint8_t *b, bool subtract, uint8_t *out)
 {
     const uint64_t ma = uint64_t(a[1] >> 7) - 1, mb = uint64_t(b[1] >> 7) - 1;
@@ -965,9 +949,8 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
                                                                ((ta & 24) + (tb & 24) + (sub & 72)));
     // The exponent bytes are left out; the carry digit's byte is the bias's alone.
     uint64_t s0, s1, s2;
-    add3(((sa0 ^ ta) & kBelowTop), sa1 ^ ta, (sa2 ^ ta) << 32, ((sb0 ^ tb) & kBelowTop), sb1 ^ tb, (sb2 ^ tb) << 32,
-         s0, s1, s2);
-    add3(s0, s1, s2, bias.w[0], bias.w[1], bias.w[2], s0, s1, s2);
+    add3(((sa0 ^ ta) & kBelowTop) + bias.w[0], (sa1 ^ ta) + bias.w[1], ((sa2 ^ ta) << 32) + bias.w[2],
+         (sb0 ^ tb) & kBelowTop, sb1 ^ tb, (sb2 ^ tb) << 32, s0, s1, s2);
     // A byte that did not carry still holds the bias, and with it its top bit.
     const uint64_t r0 = s0 - ((s0 >> 7) & kOnes) * 156;
     const uint64_t r1 = s1 - ((s1 >> 7) & kOnes) * 156;
