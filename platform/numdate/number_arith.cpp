@@ -930,7 +930,8 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     // The last eight digits; digits 15 to 18 go to the top of the third word.
     const uint64_t sa2 = load_be(a + 13, 8), sb2 = load_be(b + 13, 8);
 #endif
-    const uint64_t mbs = mb ^ (0 - uint64_t{subtract});
+    const uint64_t flip = 0 - uint64_t{subtract};
+    const uint64_t mbs = mb ^ flip;
     const uint64_t sub = ma ^ mbs;
     // The smaller magnitude of a difference goes in as its nines' complement: a's when it
     // is the smaller, else b's, chosen by mask since which follows the data. The exponents
@@ -941,8 +942,9 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     if ((oa == ob) & (sub != 0))
         return false;
     const uint64_t swap = 0 - uint64_t{oa < ob};
-    // Each operand's mask: its sign, turned once more when it is the one complemented.
-    const uint64_t ta = ma ^ (sub & swap), tb = mb ^ (sub & ~swap);
+    // Each operand's mask: its sign, turned once more when it is the one complemented. The
+    // two differ by the subtraction's flip: ta ^ tb is ma ^ mb ^ sub, which is mb ^ mbs.
+    const uint64_t ta = ma ^ (sub & swap), tb = ta ^ flip;
     // The entry's place in bytes: 24 for each turned-over operand, 72 for a difference.
     static_assert(sizeof(FullBias) == 24);
     const FullBias &bias = *reinterpret_cast<const FullBias *>(reinterpret_cast<const char *>(kFullBias) +
