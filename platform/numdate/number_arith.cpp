@@ -777,6 +777,54 @@ template <RowForm kForm>
     return write_fast(r0, r1, r2, exp, negative, out);
 }
 
+// The constants of add_full()'s addition, by the operands' masks: the bias of 156 on every
+// digit byte that makes a byte carry exactly when its digit sum reaches 100, less what
+// turns the two operands' bytes, as they are loaded and turned over by their masks, into
+// digits (d + 1, or 101 - d turned over: 154 + d) or nines' complements (99 - d: the
+// turned-over 254 - d, or 101 - d itself, less 2). Per digit byte that is 154, 1 or -152
+// for a sum of no, one or two turned-over operands, and one less for a difference, which
+// also takes 1 at its last digit (the tens' complement) and 1 off its carry digit (the
+// carry out of the first digit that the complement brings). All of it goes onto the first
+// operand's bytes, none of which it takes past 255 or below 0: a byte that is not turned
+// over is at most 101, and takes at most 154 more; a turned-over one is at least 154, and
+// takes at most 1 more or 153 less. So the constant needs no carries of its own, and the
+// sum is one run of them.
+struct FullBias {
+    uint64_t w[3];
+};
+
+constexpr FullBias full_bias(int turned, bool difference)
+{
+    const int per_byte = 154 - 153 * turned - (difference ? 1 : 0);
+    const uint64_t c = static_cast<uint64_t>(static_cast<int64_t>(per_byte));
+    const uint64_t one = difference ? 1 : 0;
+    return {{c * (kOnes >> 8) - (one << 56), c * kOnes, c * (kOnes << 32) + (one << 32)}};
+}
+
+// Indexed by the number of turned-over operands plus 3 for a difference.
+alignas(64) constexpr FullBias kFullBias[6] = {full_bias(0, false), full_bias(1, false), full_bias(2, false),
+                                               full_bias(0, true),  full_bias(1, true),  full_bias(2, true)};
+
+// Three-word numbers, first word most significant, added with the machine's carries; the
+// carry out of the first word is dropped.
+inline void add3(uint64_t a0, uint64_t a1, uint64_t a2, uint64_t b0, uint64_t b1, uint64_t b2, uint64_t &r0,
+                 uint64_t &r1, uint64_t &r2)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The three adds back to back: written with the intrinsics, the compiler puts other
+    // work between them and saves and restores the carry flag around it.
+    asm("addq %3, %2\n\tadcq %4, %1\n\tadcq %5, %0" : "+r"(b0), "+r"(b1), "+r"(b2) : "rm"(a2), "rm"(a1), "rm"(a0) : "cc");
+    r0 = b0, r1 = b1, r2 = b2;
+#else
+    using u128 = unsigned __int128;
+    u128 low;
+    const bool c = __builtin_add_overflow((u128(a1) << 64) | a2, (u128(b1) << 64) | b2, &low);
+    r0 = a0 + b0 + c;
+    r1 = static_cast<uint64_t>(low >> 64);
+    r2 = static_cast<uint64_t>(low);
+#endif
+}
+
 // Writes a row of add_full() (r0 r1 r2: the carry digit, then 19 digits, nothing past
 // the 20th; the carry digit or the first digit not 0) as write_fast() does, the sign given
 // as a mask and the exponent e as the operands': a sum's carry digit is 0 or 1, a
@@ -788,11 +836,12 @@ template <RowForm kForm>
 inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64_t m, uint8_t *out)
 {
     const uint64_t carry = r0 >> 56;
-    // The 20th digit with the carry digit set (else the 19th, which stays): at least 50
-    // exactly when 78 more reaches the top bit of its byte.
-    const uint64_t twentieth = ((r2 >> 32) & 0xFF) & (0 - carry);
-    const uint64_t up = (twentieth + 78) >> 7;
-    r2 += (up << 40) - (twentieth << 32);
+    // With the carry digit set the 20th digit rounds: 206 more carries out of its byte
+    // exactly when it is at least 50, into the 19th. Its byte is then cleared, so that the
+    // turning into stored bytes below carries nothing out of it; it is stored where the
+    // terminator goes over it.
+    const uint64_t twentieth = (uint64_t{0xFF} << 32) & (0 - carry);
+    r2 = (r2 + (twentieth & (uint64_t{206} << 32))) & ~twentieth;
     // The last digit kept, rounded: 0 (a result of fewer digits) or 100 (a carry through a
     // 99) is write_fast()'s to handle, and so is an exponent out of the range.
     const uint64_t last = (r2 >> (32 + 8 * carry)) & 0xFF;
@@ -817,24 +866,30 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
 // its terminator) at one exponent, the common case of full-length values of one kind:
 // every load is at a fixed place, the rows line up with no shift, and the sum of the
 // digits has at most 20, so that only the carry out of the first digit moves it. Anything
-// else (another exponent, a damaged digit, a first digit of 0, a difference of values whose
-// first words are equal) returns false with nothing written, and add_fast() takes the pair
-// as before.
+// else (another exponent, a damaged digit, a difference of values whose first words are
+// equal) returns false with nothing written, and add_fast() takes the pair as before. A
+// first digit of 0 (from outside) needs no test: the exact sum is the same, and one whose
+// carry digit and first digit are 0 goes to write_fast(), which brings it into shape.
+//
+// The stored words go into the sum as they are loaded, each only turned over by a mask:
+// a stored byte is d + 1, or 101 - d, and turned over 254 - d or 154 + d, so that every
+// one of the four (digit or nines' complement, of either sign) is the loaded byte or its
+// turned-over form less a constant. The constants of both operands, the bias and the one
+// of a tens' complement come to kFullBias's, which goes onto the first operand's words
+// before the one run of carries.
 [[gnu::always_inline]] inline bool add_full(const uint8_t *a, const uint8_t *b, bool subtract, uint8_t *out)
 {
-    // Digits as in read_row(): d + 1 less 1, or 101 - d turned over (~b - 154), by masks
-    // from the top bits of the exponent bytes; the exponent byte turned with them but not
-    // offset, so that its top bit comes out set. A constant of equal bytes loses its top
-    // byte by a shift.
     const uint64_t ma = uint64_t(a[1] >> 7) - 1, mb = uint64_t(b[1] >> 7) - 1;
-    const uint64_t ka = kOnes + (ma & kOnes * 153), kb = kOnes + (mb & kOnes * 153);
-    const uint64_t a0 = (load_be(a + 1, 8) ^ ma) - (ka >> 8), b0 = (load_be(b + 1, 8) ^ mb) - (kb >> 8);
-    const uint64_t a1 = (load_be(a + 9, 8) ^ ma) - ka, b1 = (load_be(b + 9, 8) ^ mb) - kb;
-    // The last eight digits; digits 15 to 18 go to the top of the third word.
-    const uint64_t la = (load_be(a + 13, 8) ^ ma) - ka, lb = (load_be(b + 13, 8) ^ mb) - kb;
-    // Every digit at most 99, the first digits not 0, one exponent, and a negative value's
-    // terminator in place (the byte at the length is a positive value's last digit, which
-    // the mask leaves out).
+    const uint64_t sa0 = load_be(a + 1, 8), sb0 = load_be(b + 1, 8);
+    // The first words turned by the signs: the exponent byte comes out as the exponent with
+    // its top bit set, the digit bytes as d + 1 or 154 + d, and with 153 off the second
+    // form both as d + 1, which orders the magnitudes.
+    const uint64_t xa0 = sa0 ^ ma, xb0 = sb0 ^ mb;
+    constexpr uint64_t k153 = kOnes * 153 >> 8;
+    const uint64_t oa = xa0 - (ma & k153), ob = xb0 - (mb & k153);
+    // Every digit at most 99, and one exponent. A negative value's
+    // terminator is not looked at: stored in 21 bytes it is the byte past the 19 digits
+    // every reader takes, and whatever stands there gives the same result.
 #ifdef __SSE2__
     // Sixteen digits at a time, the two loads of a value overlapping: a stored byte less 1
     // for a positive value, less 2 for a negative one (101 - d - 2 is 99 - d), is at most 99
@@ -842,57 +897,78 @@ inline bool write_full(uint64_t r0, uint64_t r1, uint64_t r2, unsigned e, uint64
     // does this beside the words, its constants loaded rather than made.
     alignas(16) static constexpr uint8_t kLess[2][16] = {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
                                                          {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}};
-    const __m128i less_a = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[ma & 1]));
-    const __m128i less_b = _mm_load_si128(reinterpret_cast<const __m128i *>(kLess[mb & 1]));
+    // A mask's bit 4 picks the row: 0 or 16 bytes on.
+    const auto less = [](uint64_t m) {
+        return _mm_load_si128(reinterpret_cast<const __m128i *>(&kLess[0][0] + (m & 16)));
+    };
+    const __m128i less_a = less(ma), less_b = less(mb);
     const auto digits = [](const uint8_t *p, __m128i less) {
         return _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), less);
     };
     const __m128i most = _mm_max_epu8(_mm_max_epu8(digits(a + 2, less_a), digits(a + 5, less_a)),
                                       _mm_max_epu8(digits(b + 2, less_b), digits(b + 5, less_b)));
-    const __m128i over = _mm_subs_epu8(most, _mm_set1_epi8(99));
-    const uint64_t out_of_range = _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
+    // 28 more, short of 255, reaches the top bit exactly from 100 up.
+    const uint64_t out_of_range = _mm_movemask_epi8(_mm_adds_epu8(most, _mm_set1_epi8(127 - 99)));
 #else
-    // As in read_row(): a byte that borrowed wraps to 128 or more, one above 99 gets there
-    // with 28 more.
+    // As in read_row(): the digits as bytes (d + 1 less 1, or 154 + d less 154); a byte that
+    // borrowed wraps to 128 or more, one above 99 gets there with 28 more.
     constexpr uint64_t k28 = kOnes * (127 - 99);
-    const uint64_t out_of_range = ((a0 << 8) | (b0 << 8) | a1 | b1 | la | lb | ((a0 << 8) + k28) |
-                                   ((b0 << 8) + k28) | (a1 + k28) | (b1 + k28) | (la + k28) | (lb + k28)) &
-                                  kHighBits;
+    const uint64_t sa1 = load_be(a + 9, 8), sb1 = load_be(b + 9, 8);
+    const uint64_t sa2 = load_be(a + 13, 8), sb2 = load_be(b + 13, 8);
+    const uint64_t ka = kOnes + (ma & kOnes * 153), kb = kOnes + (mb & kOnes * 153);
+    const uint64_t a0 = (oa - (kOnes >> 8)) << 8, b0 = (ob - (kOnes >> 8)) << 8;
+    const uint64_t a1 = (sa1 ^ ma) - ka, b1 = (sb1 ^ mb) - kb, la = (sa2 ^ ma) - ka, lb = (sb2 ^ mb) - kb;
+    const uint64_t out_of_range =
+        (a0 | b0 | a1 | b1 | la | lb | (a0 + k28) | (b0 + k28) | (a1 + k28) | (b1 + k28) | (la + k28) | (lb + k28)) &
+        kHighBits;
 #endif
-    constexpr uint64_t kFirst = uint64_t{0xFF} << 48;
-    const uint64_t zero_first = ((a0 & kFirst) - (uint64_t{1} << 48)) | ((b0 & kFirst) - (uint64_t{1} << 48));
-    const uint64_t ends = ((a[a[0]] ^ 102u) & ma) | ((b[b[0]] ^ 102u) & mb);
-    if (out_of_range | (zero_first >> 63) | ((a0 ^ b0) >> 56) | ends)
+    if (out_of_range | ((xa0 ^ xb0) >> 56))
         return false;
-    const uint64_t mbs = mb ^ (0 - uint64_t{subtract});
-    const uint64_t a2 = la << 32, b2 = lb << 32;
+#ifdef __SSE2__
+    // Loaded once the tests have passed, so that they wait in no register.
+    const uint64_t sa1 = load_be(a + 9, 8), sb1 = load_be(b + 9, 8);
+    // The last eight digits; digits 15 to 18 go to the top of the third word.
+    const uint64_t sa2 = load_be(a + 13, 8), sb2 = load_be(b + 13, 8);
+#endif
+    const uint64_t flip = 0 - uint64_t{subtract};
+    const uint64_t mbs = mb ^ flip;
     const uint64_t sub = ma ^ mbs;
-    const uint64_t lift = kOnes * 156 & sub;
     // The smaller magnitude of a difference goes in as its nines' complement: a's when it
     // is the smaller, else b's, chosen by mask since which follows the data. The exponents
     // are one, so the first words, the exponent and seven digits, give the order unless
     // they are equal: that difference, of values that agree in their first 14 decimal
     // digits, goes to add_fast(), and the order waits on no comparison of the words below.
     // The order of a sum only picks between two equal signs.
-    if ((a0 == b0) & (sub != 0))
+    if ((oa == ob) & (sub != 0))
         return false;
-    const uint64_t swap = 0 - uint64_t{a0 < b0};
-    const uint64_t ca = sub & swap, cb = sub & ~swap;
-    const auto complement = [lift](uint64_t y, uint64_t mask) { return (y ^ mask) - (lift & mask); };
-    uint64_t r0, r1, r2;
-    add_row(complement(a0 & kBelowTop, ca), complement(a1, ca), complement(a2, ca), complement(b0 & kBelowTop, cb),
-            complement(b1, cb), complement(b2, cb), sub & 1, r0, r1, r2);
+    const uint64_t swap = 0 - uint64_t{oa < ob};
+    // Each operand's mask: its sign, turned once more when it is the one complemented. The
+    // two differ by the subtraction's flip: ta ^ tb is ma ^ mb ^ sub, which is mb ^ mbs.
+    const uint64_t ta = ma ^ (sub & swap), tb = ta ^ flip;
+    // The entry's place in bytes: 24 for each turned-over operand, 72 for a difference.
+    static_assert(sizeof(FullBias) == 24);
+    const FullBias &bias = *reinterpret_cast<const FullBias *>(reinterpret_cast<const char *>(kFullBias) +
+                                                               ((ta & 24) + (tb & 24) + (sub & 72)));
+    // The exponent bytes are left out; the carry digit's byte is the bias's alone.
+    uint64_t s0, s1, s2;
+    add3(((sa0 ^ ta) & kBelowTop) + bias.w[0], (sa1 ^ ta) + bias.w[1], ((sa2 ^ ta) << 32) + bias.w[2],
+         (sb0 ^ tb) & kBelowTop, sb1 ^ tb, (sb2 ^ tb) << 32, s0, s1, s2);
+    // A byte that did not carry still holds the bias, and with it its top bit.
+    const uint64_t r0 = s0 - ((s0 >> 7) & kOnes) * 156;
+    const uint64_t r1 = s1 - ((s1 >> 7) & kOnes) * 156;
+    const uint64_t r2 = s2 - ((s2 >> 7) & kOnes) * 156;
     // The result has the sign of the larger magnitude.
     const uint64_t negative = ma ^ ((ma ^ mbs) & swap);
-    const unsigned e = static_cast<unsigned>(a0 >> 56) & 0x7F;
+    const unsigned e = static_cast<unsigned>(xa0 >> 56) & 0x7F;
     if ((r0 >> 48) && write_full(r0, r1, r2, e, negative, out))
         return true;
+    uint64_t w0 = r0, w1 = r1, w2 = r2;
     int exp = static_cast<int>(e) + 1;
-    if (!lift_row(r0, r1, r2, exp)) {
+    if (!lift_row(w0, w1, w2, exp)) {
         evn_set_zero(out);
         return true;
     }
-    return write_fast(r0, r1, r2, exp, negative & 1, out);
+    return write_fast(w0, w1, w2, exp, negative & 1, out);
 }
 
 // ---- Multiplication in base 10^8 -----------------------------------------------------

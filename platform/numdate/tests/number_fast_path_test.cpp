@@ -88,8 +88,9 @@ public:
     // 99s, 50s and 49s that round at the 20th digit; first digits that carry out of the top
     // or cancel; exponents at both ends of the range (a carry past the top, a cancellation
     // below the bottom, the lowest exponent byte included) and one or two places apart. Now
-    // and then a last digit of 0, a digit byte out of its range or a negative value's
-    // terminator missing.
+    // and then a last digit of 0, leading digits of 0 as values from outside may have (all
+    // 19 of them: a zero), a digit byte out of its range or a negative value's terminator
+    // missing.
     void full_pair(Value &a, Value &b)
     {
         uint8_t d[19], e[19];
@@ -119,6 +120,10 @@ public:
             e[0] = 1;
         if (pick(16) == 0)
             (pick(2) ? d : e)[18] = 0;
+        if (pick(16) == 0) {
+            uint8_t *const z = pick(2) ? d : e;
+            std::fill(z, z + (pick(4) ? 1 + pick(3) : 1 + pick(19)), uint8_t{0});
+        }
         const unsigned where = pick(8);
         const int exp = where == 0 ? static_cast<int>(pick(3)) : where == 1 ? 126 + static_cast<int>(pick(2))
                                                                                 : 40 + static_cast<int>(pick(40));
