@@ -453,8 +453,12 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             ascent = std::max<int32_t>(ascent, fm.ascent);
             height = std::max<int32_t>(height, fm.line_spacing);
         }
+        uint8_t j = 0;
+        vgbdshj(ctx, &j, t->style);
+        // Only a centred or right-justified line needs its width (the toolkit measures
+        // gathered runs, which all have a text and a font, without fail).
         int32_t width = 0;
-        if (!texts.empty()) {
+        if (!texts.empty() && (j == 0x10 || j == 0x20)) {
             ui_extent e{};
             if (uitxmf(tk, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()), 0, 1, -1, &e) != 0) {
                 vgetk(tk, &status);
@@ -469,8 +473,6 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         vgunsc(height, vt->y_denominator, vt->y_numerator, back, &H);
         vgunsc(ascent, vt->y_denominator, vt->y_numerator, back, &A);
         vg_point P{t->anchor.x + dx, top + dy + A};
-        uint8_t j = 0;
-        vgbdshj(ctx, &j, t->style);
         if (j == 0x10)
             P.x += (t->box.width - W) / 2;
         else if (j == 0x20)
