@@ -61,6 +61,11 @@ struct line_measure {
     std::vector<ui_font *> fonts;
     std::vector<uint8_t> colours;
     int32_t width = 0, height = 0, ascent = 0; // device units
+    // Empty again, keeping the vectors' room.
+    void clear() {
+        texts.clear(), lengths.clear(), fonts.clear(), colours.clear();
+        width = height = ascent = 0;
+    }
 };
 
 vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *m, int16_t angle = 0) {
@@ -118,8 +123,11 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
     if (t->flags & VG_TEXT_WRAP) {
         *box = {t->anchor.x, t->anchor.y, t->wrap_width, t->wrap_height};
     } else {
+        // One measure for every line of every text: a page's boxes measure thousands of lines,
+        // and measuring a line never comes back here.
+        static thread_local line_measure m;
         for (uint32_t i = 0; i < t->line_count; ++i) {
-            line_measure m;
+            m.clear();
             const vg_status s = measure_line(ctx, t->lines[i], &m);
             if (s != 0)
                 return s;

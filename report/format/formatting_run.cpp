@@ -423,6 +423,7 @@ fmt_extent to_fmt(const extent &e)
 std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
 {
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path;
+    path.reserve(run->frames.size());
     for (const fmt_lobj *frame : run->frames)
         path.emplace_back(frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0);
     return path;

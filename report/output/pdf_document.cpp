@@ -122,6 +122,11 @@ uint32_t pdf_write(pdf_writer *w, const char *bytes, size_t length)
     if (w->failure)
         return w->failure;
     w->pending.append(bytes, length);
+    return pdf_flush_when_full(w);
+}
+
+uint32_t pdf_flush_when_full(pdf_writer *w)
+{
     return w->pending.size() >= kFlushAt ? flush_pending(w) : 0;
 }
 

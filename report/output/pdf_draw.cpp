@@ -368,6 +368,22 @@ bool describe_font(ut_context *tk, ui_font *font, std::string *face, pdf_toolkit
     return true;
 }
 
+// describe_font through the writer's last described font; the face stays the writer's.
+bool described_font(pdf_writer *w, ut_context *tk, ui_font *font, pdf_toolkit_font *out)
+{
+    auto &d = w->described_font;
+    if (!d.font || d.font != font || d.toolkit != tk) {
+        d.font = nullptr;
+        if (!describe_font(tk, font, &d.face, &d.description))
+            return false;
+        d.toolkit = tk;
+        d.font = font;
+    }
+    *out = d.description;
+    out->face = d.face.c_str();
+    return true;
+}
+
 int32_t text_spacing(const vg_text_object *t, int32_t h)
 {
     switch (t->style & 3) {
@@ -410,10 +426,12 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         const vg_text_line &line = t->lines[i];
         if (!line.count)
             continue;
-        std::vector<const char *> texts;
-        std::vector<int32_t> lengths;
-        std::vector<ui_font *> fonts;
-        std::vector<uint8_t> colours;
+        auto &scratch = w->line_scratch;
+        std::vector<const char *> &texts = scratch.texts;
+        std::vector<int32_t> &lengths = scratch.lengths;
+        std::vector<ui_font *> &fonts = scratch.fonts;
+        std::vector<uint8_t> &colours = scratch.colours;
+        texts.clear(), lengths.clear(), fonts.clear(), colours.clear();
         int32_t ascent = 0, height = 0;
         for (uint32_t k = 0; k < line.count; ++k) {
             const vg_text_run &r = line.runs[k];
@@ -435,8 +453,12 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             ascent = std::max<int32_t>(ascent, fm.ascent);
             height = std::max<int32_t>(height, fm.line_spacing);
         }
+        uint8_t j = 0;
+        vgbdshj(ctx, &j, t->style);
+        // Only a centred or right-justified line needs its width (the toolkit measures
+        // gathered runs, which all have a text and a font, without fail).
         int32_t width = 0;
-        if (!texts.empty()) {
+        if (!texts.empty() && (j == 0x10 || j == 0x20)) {
             ui_extent e{};
             if (uitxmf(tk, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()), 0, 1, -1, &e) != 0) {
                 vgetk(tk, &status);
@@ -451,8 +473,6 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         vgunsc(height, vt->y_denominator, vt->y_numerator, back, &H);
         vgunsc(ascent, vt->y_denominator, vt->y_numerator, back, &A);
         vg_point P{t->anchor.x + dx, top + dy + A};
-        uint8_t j = 0;
-        vgbdshj(ctx, &j, t->style);
         if (j == 0x10)
             P.x += (t->box.width - W) / 2;
         else if (j == 0x20)
@@ -471,13 +491,12 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             pdf_font_ref *refs = pdf_font_ref_scratch(w, texts.size());
             if (!refs)
                 return 0xDFFF06A5u;
-            std::vector<size_t> sizes(texts.size());
+            std::vector<size_t> &sizes = scratch.sizes;
+            sizes.resize(texts.size());
             for (size_t k = 0; k < texts.size(); ++k) {
-                std::string face;
                 pdf_toolkit_font f{};
-                if (!describe_font(tk, fonts[k], &face, &f))
+                if (!described_font(w, tk, fonts[k], &f))
                     return VG_NO_FONT;
-                f.face = face.c_str();
                 if (pdf_register_font(w, &f, &refs[k]))
                     return 0xDFFF06A5u;
                 sizes[k] = size_t(lengths[k]);
@@ -664,11 +683,9 @@ vg_status show_field_line(void *user, const fvt_drawn_line &line)
         return 0xDFFF06A5u;
     std::vector<size_t> sizes(size_t(line.count));
     for (int32_t k = 0; k < line.count; ++k) {
-        std::string face;
         pdf_toolkit_font font{};
-        if (!describe_font(f->tk, line.fonts[k], &face, &font))
+        if (!described_font(f->w, f->tk, line.fonts[k], &font))
             return VG_NO_FONT;
-        font.face = face.c_str();
         if (pdf_register_font(f->w, &font, &refs[k]))
             return 0xDFFF06A5u;
         sizes[size_t(k)] = size_t(line.lengths[k]);

@@ -299,17 +299,24 @@ uint32_t pdf_write_fonts(pdf_writer *w)
 
 uint32_t pdf_write_string(pdf_writer *w, const char *text, size_t length)
 {
-    std::string out;
-    out.reserve(length + 8);
+    if (w->failure)
+        return w->failure;
+    // Straight into the pending output: the bytes up to each character to escape go in one
+    // piece.
+    std::string &out = w->pending;
     out += '(';
+    size_t from = 0;
     pdf_scan_chars(w, text, length, [&](size_t at, size_t bytes) {
         char c = text[at];
-        if (bytes == 1 && (c == '(' || c == ')' || c == '\\'))
+        if (bytes == 1 && (c == '(' || c == ')' || c == '\\')) {
+            out.append(text + from, at - from);
             out += '\\';
-        out.append(text + at, bytes);
+            from = at;
+        }
     });
+    out.append(text + from, length - from);
     out += ')';
-    return pdf_write(w, out.data(), out.size());
+    return pdf_flush_when_full(w);
 }
 
 void pdf_set_text_angle(pdf_writer *w, int16_t degrees)

@@ -4,6 +4,8 @@
 
 #include "pdf_writer.h"
 
+#include "esv.h"
+
 #include <cstddef>
 
 // Calls visit(offset, bytes) for each character of the text: whole characters of the run's
@@ -13,6 +15,10 @@ template <class Visit> void pdf_scan_chars(const pdf_writer *w, const char *text
 // Converts a length between unit systems, rounding to nearest with halves away from zero.
 int32_t pdf_scale_units(int32_t value, int32_t to_units, int32_t from_units);
 
+// Hands the pending output to the file once it has grown to a piece's size; what the
+// appends straight to `pending` call after them, as pdf_write does.
+uint32_t pdf_flush_when_full(pdf_writer *w);
+
 // Appends a number as printf's "%.2f" writes it, followed by `after`.
 uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after);
 
@@ -21,6 +27,13 @@ size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length);
 
 template <class Visit> void pdf_scan_chars(const pdf_writer *w, const char *text, size_t length, Visit visit)
 {
+    // A fixed single-byte set has no character of more than a byte: no need to ask the
+    // runtime byte by byte.
+    if (!w->language || !w->charset || (w->language->flags & ESV_LANG_SINGLE_BYTE)) {
+        for (size_t at = 0; at < length; ++at)
+            visit(at, size_t(1));
+        return;
+    }
     for (size_t at = 0; at < length;) {
         size_t bytes = pdf_char_bytes(w, text + at, length - at);
         visit(at, bytes);

@@ -22,6 +22,8 @@
 
 struct esv_lang;
 struct fmt_page_context;
+struct ui_font;
+struct ut_context;
 struct esv_global;
 
 #define PDF_ERR_NOMEM 0x102ED601u
@@ -228,6 +230,24 @@ struct pdf_writer {
     std::vector<std::unique_ptr<pdf_loaded_image>> loaded_images;
     // The font references of one line's runs, reused line after line.
     std::vector<pdf_font_ref> font_ref_scratch;
+    // The toolkit font described last. The toolkit keeps a realised font record, unchanged,
+    // until its application ends, so one record describes itself the same way for as long
+    // as a writer lives; a text's runs then ask the toolkit for their font's face, size,
+    // style and weight only when the font is another one.
+    struct {
+        const ut_context *toolkit = nullptr;
+        const ui_font *font = nullptr;
+        std::string face;
+        pdf_toolkit_font description{};
+    } described_font;
+    // One line's runs as the text drawing gathers them, reused text after text.
+    struct {
+        std::vector<const char *> texts;
+        std::vector<int32_t> lengths;
+        std::vector<size_t> sizes;
+        std::vector<ui_font *> fonts;
+        std::vector<uint8_t> colours;
+    } line_scratch;
 };
 
 // ---- State --------------------------------------------------------------------------

@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -284,6 +288,111 @@ TEST_F(PdfDraw, CentredTextLinesKeepTheirPlaces)
     // The face is the one the toolkit realised for Arial, with its measured widths.
     std::string fonts = run("pdffonts " + pdf);
     EXPECT_TRUE(std::regex_search(fonts, std::regex("\\n\\S+ +Type 1 +WinAnsi +no"))) << fonts;
+}
+
+TEST_F(PdfDraw, EachTextIsShownInItsOwnFontWhateverCameBefore)
+{
+    // Texts in fonts that change from one text to the next, and back to one drawn before:
+    // each is shown in its own face and size, and each face is listed once.
+    std::string measured = folder.file("measured.pdf");
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+    job.output = ui_string{const_cast<char *>(measured.c_str()), int32_t(measured.size()), 0};
+    ui_surface *printer = uiprc(toolkit, &job);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, printer), 0);
+    ASSERT_EQ(uiprnp(toolkit), 0);
+    ctx.current_surface = printer;
+    ctx.dpi_x = ctx.dpi_y = 72;
+    struct face {
+        const char *name;
+        int32_t size, weight;
+    };
+    const face faces[] = {{"Arial", 1400, 0}, {"Courier New", 1000, 0}, {"Arial", 1400, 0},
+                          {"Arial", 1400, 8}, {"Courier New", 1200, 0}, {"Arial", 1400, 0}};
+    const char *words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
+    std::vector<vg_object *> texts;
+    for (size_t i = 0; i < std::size(faces); ++i) {
+        ui_font_request request{};
+        request.mask = 0x1 | 0x2 | 0x4 | 0x10;
+        request.surface = printer;
+        request.face = {const_cast<char *>(faces[i].name), -1, 0};
+        request.size = faces[i].size;
+        request.weight = faces[i].weight;
+        ui_font *f = uifnlk(toolkit, &request);
+        ASSERT_NE(f, nullptr);
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 0;
+        ASSERT_EQ(vgottc(&ctx, words[i], f, nullptr, 1, &lines, &count), 0u);
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.header.mask = 0x10 | 0x80;
+        r.header.edge_pattern = 255;
+        r.header.fill_pattern = 255;
+        r.mask = 0x1 | 0x8 | 0x2 | 0x20;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        r.anchor = {kInch, int32_t(i + 1) * kInch};
+        r.valign = 8;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        made.push_back(o);
+        texts.push_back(o);
+        for (uint32_t k = 0; k < count; ++k) {
+            vg_free(&ctx, lines[k].runs[0].text);
+            vg_free(&ctx, lines[k].runs);
+        }
+        vg_free(&ctx, lines);
+    }
+
+    std::string pdf = folder.file("fonts.pdf");
+    ASSERT_EQ(pdf_writer_set_name(w, pdf.c_str()), 0u);
+    pdf_box page{0, 0, 612, 792};
+    ASSERT_EQ(pdf_begin_page(w, &page, &page), 0u);
+    pdf_set_units(w, 1800, 1, page.height);
+    const vg_view_transform t{72, 8192, 72, 8192, 0, 0, 0};
+    const vg_rect area{0, 0, 612 * 8192 / 72, 792 * 8192 / 72};
+    for (vg_object *o : texts)
+        EXPECT_EQ(pdf_draw_object(w, &ctx, o, &area, &t), 0u);
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    ASSERT_EQ(pdf_finish_document(w), 0u);
+    ASSERT_EQ(uisfde(toolkit), 0);
+    ASSERT_EQ(uiprqj(toolkit, printer), 0);
+    uiprd(toolkit, printer);
+    ctx.current_surface = nullptr;
+    run("qpdf --check " + pdf);
+
+    // The font each word is shown in, from the page's text operators.
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::regex op("/F(\\d+) ([0-9.]+) Tf|\\((\\w+)\\) Tj");
+    std::map<std::string, std::pair<std::string, std::string>> shown;
+    std::string slot, size;
+    for (auto m = std::sregex_iterator(bytes.begin(), bytes.end(), op); m != std::sregex_iterator(); ++m) {
+        if ((*m)[1].matched)
+            slot = (*m)[1], size = (*m)[2];
+        else
+            shown[(*m)[3]] = {slot, size};
+    }
+    ASSERT_EQ(shown.size(), std::size(words)) << bytes;
+    for (size_t i = 0; i < std::size(words); ++i) {
+        SCOPED_TRACE(words[i]);
+        EXPECT_EQ(shown[words[i]].second, i == 1 ? "10.00" : i == 4 ? "12.00" : "14.00");
+        size_t same = 0;
+        while (std::strcmp(faces[same].name, faces[i].name) != 0 || faces[same].weight != faces[i].weight)
+            ++same;
+        EXPECT_EQ(shown[words[i]].first, shown[words[same]].first);
+    }
+    EXPECT_NE(shown["alpha"].first, shown["bravo"].first);
+    EXPECT_NE(shown["alpha"].first, shown["delta"].first);
+    EXPECT_NE(shown["bravo"].first, shown["delta"].first);
+    // Three faces, each once, as a reader lists them.
+    std::string fonts = run("pdffonts " + pdf);
+    EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 2 + 3) << fonts;
+    std::string text = run("pdftotext " + pdf + " -");
+    for (const char *word : words)
+        EXPECT_NE(text.find(word), std::string::npos) << text;
 }
 
 TEST_F(PdfDraw, HtmlCellsFromTextsAndRules)

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -283,6 +284,51 @@ TEST_F(PdfWriter, StateOperatorsAreWrittenOnlyWhenTheyChange)
     EXPECT_EQ(line.substr(line.size() - 2), "S\n");
     ASSERT_EQ(pdf_end_page(w), 0u);
     finish();
+    run("qpdf --check " + path);
+}
+
+TEST_F(PdfWriter, StringsEscapeTheirParenthesesAndBackslashesOnly)
+{
+    begin("strings.pdf");
+    page();
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        size_t length;
+        std::string expected;
+    } cases[] = {
+        {"plain", 5, "(plain)"},
+        {"", 0, "()"},
+        {"a(b)c", 5, "(a\\(b\\)c)"},
+        {"\\", 1, "(\\\\)"},
+        {"((", 2, "(\\(\\()"},
+        {")end", 4, "(\\)end)"},
+        {"end(", 4, "(end\\()"},
+        {"abc(def", 4, "(abc\\()"},
+        {"a\0b"s, 3, "(a\0b)"s},
+        {"caf\xE9 (\xA3)", 8, "(caf\xE9 \\(\xA3\\))"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(pdf_write_string(w, c.text.data(), c.length), 0u);
+        EXPECT_EQ(written(), c.expected);
+    }
+    // A string longer than a piece of the file still goes out whole, escapes and all.
+    std::string big(70000, 'x');
+    for (size_t i = 0; i < big.size(); i += 1000)
+        big[i] = i % 2000 ? '(' : ')';
+    const uint32_t before = w->written + uint32_t(w->pending.size());
+    EXPECT_EQ(pdf_write_string(w, big.data(), big.size()), 0u);
+    EXPECT_EQ(w->written + uint32_t(w->pending.size()) - before, big.size() + 70 + 2);
+    mark = w->pending.size();
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    finish();
+    const std::string file = slurp(path);
+    std::string escaped = "(";
+    for (char c : big)
+        escaped += c == '(' || c == ')' ? "\\"s + c : std::string(1, c);
+    escaped += ')';
+    EXPECT_NE(file.find(escaped), std::string::npos);
     run("qpdf --check " + path);
 }
 
