@@ -1321,12 +1321,24 @@ struct Reader {
         return objects;
     }
 
+    // A long value's bytes and a closing zero. A kept store's values are read once: the
+    // first load keeps them beside the rows for the later loads.
     bool read_long(const char *table, uint32_t id, std::vector<uint8_t> &out)
     {
+        const defdb_kept_rows::long_key key{table, lc->modid, id};
+        if (lc->kept_rows) {
+            auto found = lc->kept_rows->long_values.find(key);
+            if (found != lc->kept_rows->long_values.end()) {
+                out = found->second;
+                return true;
+            }
+        }
         long n = roslen(ctx, st, table, (int)lc->modid, (int32_t)id);
         if (n < 0) return false;
         out.assign((size_t)n + 1, 0);
-        return n == 0 || roslrd(ctx, st, table, (int)lc->modid, (int32_t)id, 0, n, out.data(), nullptr) == 1;
+        if (n != 0 && roslrd(ctx, st, table, (int)lc->modid, (int32_t)id, 0, n, out.data(), nullptr) != 1) return false;
+        if (lc->keeping_rows) lc->keeping_rows->long_values[key] = out;
+        return true;
     }
 
     // Fills an object record from a row; false when a long value cannot be read. `kept_text`:

@@ -1757,6 +1757,7 @@ TEST_P(ModuleStore, TextDefinitionFileLoadsFromKeptRowsAsFromItsStoreAndSeesTheF
         ASSERT_NE(lent.lent, nullptr);
         ASSERT_NE(lent.lent->rows, nullptr);
         EXPECT_FALSE(lent.lent->rows->stored_columns.empty());
+        EXPECT_FALSE(lent.lent->rows->long_values.empty()) << "the comment's text and the long point list";
         EXPECT_EQ(stored_columns(back), columns);
         defmod_free(run.rc, back);
     }
