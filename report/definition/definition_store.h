@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "definition.h"
@@ -106,6 +107,13 @@ struct defdb_kept_rows {
     ut_context *ctx = nullptr;
     ros_store *st = nullptr;
     std::map<const rosStrcD *, rosRArr *> tables;
+    // The stored-columns text (the row's columns its object does not hold) of each row of a
+    // kind's table in the order of its rows, as the first load made it from the repaired row:
+    // the same for every later load, which copies it instead of building it again.
+    std::map<std::pair<int32_t, const rosStrcD *>, std::vector<std::string>> stored_columns;
+    // The long values the first load read (table, module id, value id): bytes and a closing zero.
+    using long_key = std::tuple<std::string, uint32_t, uint32_t>;
+    std::map<long_key, std::vector<uint8_t>> long_values;
     defdb_kept_rows(ut_context *c, ros_store *s) : ctx(c), st(s) {}
     defdb_kept_rows(const defdb_kept_rows &) = delete;
     defdb_kept_rows &operator=(const defdb_kept_rows &) = delete;

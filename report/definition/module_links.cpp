@@ -53,11 +53,19 @@ struct Linker {
     template <typename Key>
     void sort(ca_list *list, Key key)
     {
-        std::vector<defhandle *> v = items(rc, list);
-        std::stable_sort(v.begin(), v.end(), [&](defhandle *a, defhandle *b) { return key(a) < key(b); });
         if (!list) return;
+        // Each item's key is taken once, not locked again for every comparison.
+        using K = decltype(key(nullptr));
+        std::vector<std::pair<K, defhandle *>> v;
+        for (defhandle *h : items(rc, list)) v.push_back({key(h), h});
+        auto before = [](const std::pair<K, defhandle *> &a, const std::pair<K, defhandle *> &b) {
+            return a.first < b.first;
+        };
+        // Items already in order leave the list as it stands.
+        if (std::is_sorted(v.begin(), v.end(), before)) return;
+        std::stable_sort(v.begin(), v.end(), before);
         calpclear(rc->ca, list);
-        for (defhandle *h : v) append(list, h);
+        for (const auto &[k, h] : v) append(list, h);
     }
 
     uint32_t item_id(defhandle *h)
@@ -401,13 +409,18 @@ struct Linker {
             defmem_unlock(rc, n);
             return s;
         };
-        std::stable_sort(v.begin(), v.end(), [&](defhandle *a, defhandle *b) {
-            std::string x = name(a), y = name(b);
+        // Each unit's name is taken once, not copied again for every comparison.
+        std::vector<std::pair<std::string, defhandle *>> named;
+        for (defhandle *h : v) named.push_back({name(h), h});
+        auto before = [&](const std::pair<std::string, defhandle *> &a, const std::pair<std::string, defhandle *> &b) {
+            const std::string &x = a.first, &y = b.first;
             // A unit without a name sorts last.
             if (x.empty() || y.empty()) return !x.empty() && y.empty();
             return defobj_compare_texts(rc, x.c_str(), y.c_str()) < 0;
-        });
-        if (!m->units) return;
+        };
+        if (!m->units || std::is_sorted(named.begin(), named.end(), before)) return;
+        std::stable_sort(named.begin(), named.end(), before);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = named[i].second;
         calpclear(rc->ca, m->units);
         for (defhandle *h : v) append(m->units, h);
     }

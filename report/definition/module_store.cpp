@@ -268,8 +268,8 @@ const RowPlan &row_plan(int32_t kind, const rosStrcD *bd)
     return *plan;
 }
 
-// The row's columns the object does not hold, kept on the object (see stored_columns).
-bool keep_columns(run_context *rc, const RowPlan &plan, const rosStrcD *bd, const void *row, defobj_header *o)
+// The row's columns the object does not hold, as the object keeps them (see stored_columns).
+std::string stored_columns_text(const RowPlan &plan, const rosStrcD *bd, const void *row)
 {
     std::string kept;
     for (uint16_t i : plan.kept) {
@@ -292,9 +292,15 @@ bool keep_columns(run_context *rc, const RowPlan &plan, const rosStrcD *bd, cons
         default: break;
         }
     }
+    if (!kept.empty()) kept.push_back('\0');
+    return kept;
+}
+
+// Keeps a stored-columns text (empty: none) on the object.
+bool keep_columns(run_context *rc, const std::string &kept, defobj_header *o)
+{
     defmem_free_clear(rc, &o->stored_columns);
     if (kept.empty()) return true;
-    kept.push_back('\0');
     o->stored_columns = defmem_alloc(rc, kept.size());
     if (!o->stored_columns) return false;
     std::memcpy(defmem_lock(rc, o->stored_columns), kept.data(), kept.size());
@@ -1271,10 +1277,26 @@ struct Reader {
         ca_list *objects = fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
         bool ok = objects != nullptr;
         const RowPlan &plan = row_plan(kind, bd);
-        for (void *row : rows) {
+        // Rows given from kept rows come with the texts the first load made from them; the
+        // first load keeps the texts it makes beside the rows it keeps.
+        const std::vector<std::string> *texts = nullptr;
+        std::vector<std::string> *keeping = nullptr;
+        if (!arr && lc->kept_rows) {
+            auto found = lc->kept_rows->stored_columns.find({kind, bd});
+            if (found != lc->kept_rows->stored_columns.end() && found->second.size() == rows.size())
+                texts = &found->second;
+        } else if (!arr && lc->keeping_rows && lc->keeping_rows->tables.count(bd)) {
+            keeping = &lc->keeping_rows->stored_columns[{kind, bd}];
+            keeping->clear();
+        }
+        for (size_t r = 0; r < rows.size(); ++r) {
+            void *row = rows[r];
             if (!ok) break;
             defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
-            ok = object && defdb_row_to_object(kind, bd, row, object, plan);
+            std::string made;
+            ok = object && defdb_row_to_object(kind, bd, row, object, plan, texts ? &(*texts)[r] : nullptr,
+                                               keeping ? &made : nullptr);
+            if (keeping) keeping->push_back(std::move(made));
             if (!object) break;
             if (kind == DEFK_COMMENT && !static_cast<defobj_text *>(defmem_lock(rc, object))->lfid) {
                 // A comment without its text is dropped, with a word to the user.
@@ -1299,20 +1321,37 @@ struct Reader {
         return objects;
     }
 
+    // A long value's bytes and a closing zero. A kept store's values are read once: the
+    // first load keeps them beside the rows for the later loads.
     bool read_long(const char *table, uint32_t id, std::vector<uint8_t> &out)
     {
+        const defdb_kept_rows::long_key key{table, lc->modid, id};
+        if (lc->kept_rows) {
+            auto found = lc->kept_rows->long_values.find(key);
+            if (found != lc->kept_rows->long_values.end()) {
+                out = found->second;
+                return true;
+            }
+        }
         long n = roslen(ctx, st, table, (int)lc->modid, (int32_t)id);
         if (n < 0) return false;
         out.assign((size_t)n + 1, 0);
-        return n == 0 || roslrd(ctx, st, table, (int)lc->modid, (int32_t)id, 0, n, out.data(), nullptr) == 1;
+        if (n != 0 && roslrd(ctx, st, table, (int)lc->modid, (int32_t)id, 0, n, out.data(), nullptr) != 1) return false;
+        if (lc->keeping_rows) lc->keeping_rows->long_values[key] = out;
+        return true;
     }
 
-    // Fills an object record from a row; false when a long value cannot be read.
-    bool defdb_row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object, const RowPlan &plan)
+    // Fills an object record from a row; false when a long value cannot be read. `kept_text`:
+    // the row's stored-columns text already made (else it is made here, and given to `made`).
+    bool defdb_row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object, const RowPlan &plan,
+                             const std::string *kept_text = nullptr, std::string *made = nullptr)
     {
         defdb_repair_row(kind, bd, row, lc->version);
         auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
-        bool ok = keep_columns(rc, plan, bd, row, reinterpret_cast<defobj_header *>(o));
+        std::string text;
+        if (!kept_text) text = stored_columns_text(plan, bd, row);
+        bool ok = keep_columns(rc, kept_text ? *kept_text : text, reinterpret_cast<defobj_header *>(o));
+        if (made) *made = std::move(text);
         auto one = [&](const ColumnMap &m, int32_t at, int32_t length_at) {
             if (at < 0 && m.how != POINTS) return;
             switch (m.how) {

@@ -9,7 +9,9 @@
 //  3. Every routine tests the run's pending bit after each step and returns its empty
 //     result at once when it is set; list failures become the pending error (kind 1).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -96,8 +98,24 @@ std::string upper(run_context *rc, const std::string &s)
     return out;
 }
 
+// A few field addresses of one record, held in place: every object freed, locked or
+// unlocked whole asks for its parts, so they are never a heap block of their own.
+template <typename T, size_t N>
+struct Few {
+    T at[N];
+    size_t n = 0;
+    Few() = default;
+    Few(std::initializer_list<T> items)
+    {
+        for (T t : items) push_back(t);
+    }
+    void push_back(T t) { at[n++] = t; }
+    const T *begin() const { return at; }
+    const T *end() const { return at + n; }
+};
+
 // The text handle fields each kind owns beyond the header, in table order.
-std::vector<defhandle **> own_parts(void *record)
+Few<defhandle **, 4> own_parts(void *record)
 {
     auto *h = static_cast<defobj_header *>(record);
     switch (h->kind) {
@@ -156,10 +174,10 @@ std::vector<defhandle **> own_parts(void *record)
     }
 }
 
-std::vector<defhandle **> all_parts(void *record)
+Few<defhandle **, 8> all_parts(void *record)
 {
     auto *h = static_cast<defobj_header *>(record);
-    std::vector<defhandle **> parts;
+    Few<defhandle **, 8> parts;
     if (defkind_has_name(h->kind))
         parts.push_back(&h->name);
     if (defkind_has_format_code(h->kind)) {
@@ -172,10 +190,10 @@ std::vector<defhandle **> all_parts(void *record)
     return parts;
 }
 
-std::vector<ca_list **> own_lists(void *record)
+Few<ca_list **, 10> own_lists(void *record)
 {
     auto *h = static_cast<defobj_header *>(record);
-    std::vector<ca_list **> lists;
+    Few<ca_list **, 10> lists;
     switch (h->kind) {
     case DEFK_QUERY: {
         auto *q = static_cast<defobj_query *>(record);

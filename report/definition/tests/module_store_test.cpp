@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -1725,6 +1726,43 @@ TEST_P(ModuleStore, TextDefinitionFileLoadsFromKeptRowsAsFromItsStoreAndSeesTheF
         EXPECT_NE(lent.lent->rows, nullptr) << "the first load keeps its rows for the next";
         loads.push_back(back);
     }
+    // The columns no object field holds come back on every object as the store's load
+    // gives them, the later loads taking the texts the first kept beside its rows.
+    auto stored_columns = [&](defhandle *module) {
+        std::vector<std::string> out;
+        ca_list *all = run.at<defobj_module>(module)->all_objects;
+        for (int32_t i = 0; i < calpnitems(run.rc->ca, all); ++i) {
+            auto *o = run.at<defobj_header>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, all, i)));
+            std::string text = std::to_string(o->kind) + "/" + std::to_string(o->item_id) + ":";
+            const char *p = o->stored_columns ? static_cast<const char *>(defmem_lock(run.rc, o->stored_columns)) : "";
+            // Entries of a name, a type letter and a value, up to an empty name.
+            while (*p) {
+                const size_t name = std::strlen(p) + 1;
+                const char type = p[name];
+                const size_t value = type == 'i' ? 4 : type == 't' ? std::strlen(p + name + 1) + 1 : 0;
+                text.append(p, name + 1 + value);
+                p += name + 1 + value;
+            }
+            out.push_back(text);
+        }
+        return out;
+    };
+    const std::vector<std::string> columns = stored_columns(fresh);
+    EXPECT_TRUE(std::any_of(columns.begin(), columns.end(), [](const std::string &c) { return c.back() != ':'; }))
+        << "the store's tables have columns no object field holds";
+    {
+        deftemp_store lent;
+        defhandle *back = defmod_read_text_file(run.rc, ctx, file.c_str(), folder.str().c_str(), &lent);
+        ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+        ASSERT_NE(lent.lent, nullptr);
+        ASSERT_NE(lent.lent->rows, nullptr);
+        EXPECT_FALSE(lent.lent->rows->stored_columns.empty());
+        EXPECT_FALSE(lent.lent->rows->long_values.empty()) << "the comment's text and the long point list";
+        EXPECT_EQ(stored_columns(back), columns);
+        defmod_free(run.rc, back);
+    }
+    for (defhandle *h : loads) EXPECT_EQ(stored_columns(h), columns);
+
     // A load changes its own module only: the kept rows give the next one the stored values.
     defhandle *q = defobj_find_by_name(run.rc, loads[1], DEFK_QUERY, "Q_EMP");
     ASSERT_NE(q, nullptr);
