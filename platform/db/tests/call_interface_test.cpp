@@ -871,6 +871,47 @@ TEST_P(DbTest, DiscardingTheSessionDropsWhatTheLastUserLeftInIt) {
     s.exec("DROP TABLE discard_kept_rows");
 }
 
+// Job after job on one logon, each leaving other session objects behind (a table, a view over
+// it, a trigger, a table named like one dropped before): every discard finds and drops all of
+// them, however the session's own schema changed since the last.
+TEST_P(DbTest, EachDiscardDropsWhatThatJobLeftWhateverTheJobBeforeLeft) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const bool lite = GetParam() == Kind::sqlite;
+    const std::string temp = lite ? "CREATE TEMP " : "CREATE TEMPORARY ";
+    s.exec("CREATE TABLE job_log (n NUMBER(4))");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    struct Job { std::vector<std::string> make; std::vector<std::string> gone; };
+    const Job jobs[] = {
+        {{temp + "TABLE left_a (n NUMBER(4))"}, {"left_a"}},
+        {{temp + "TABLE left_b (n NUMBER(4), m NUMBER(4))", temp + "VIEW left_v AS SELECT n FROM left_b"},
+         {"left_b", "left_v"}},
+        {{temp + "TABLE left_a (x VARCHAR2(5))", temp + "TABLE left_c (n NUMBER(4))"}, {"left_a", "left_c"}},
+        {{}, {"left_a", "left_b", "left_c", "left_v"}},
+        {{temp + "TABLE left_t (n NUMBER(4))",
+          lite ? "CREATE TEMP TRIGGER left_trg AFTER INSERT ON left_t BEGIN INSERT INTO job_log VALUES (NEW.n); END"
+               : "SELECT 1 FROM dual",
+          "INSERT INTO left_t VALUES (4)"},
+         {"left_t"}},
+    };
+    for (const Job &job : jobs) {
+        for (const std::string &m : job.make) s.exec(m);
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+        ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+        for (const std::string &name : job.gone) EXPECT_NE(s.run("SELECT * FROM " + name), 0) << name;
+    }
+    // The trigger went with its table: a table of that name made again fires nothing.
+    if (lite) {
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM job_log"), "1");
+        s.exec("CREATE TEMP TABLE left_t (n NUMBER(4))");
+        s.exec("INSERT INTO left_t VALUES (5)");
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM job_log"), "1");
+        ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+    }
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    s.exec("DROP TABLE job_log");
+}
+
 // A cancel that reaches the server before it has read the query is dropped there; the break
 // must still end the call. The server process is held stopped while the query and the break are
 // sent, so the break is sure to arrive first.
