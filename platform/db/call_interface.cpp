@@ -51,7 +51,11 @@ struct DefineSlot {
 
 struct Cursor {
     bool parsed = false;
-    Rewritten rw;
+    // The statement's rewritten text, shared read-only with every cursor that parsed the
+    // same text; kind starts as the rewriter's and becomes a query when the statement
+    // returns rows.
+    std::shared_ptr<const Rewritten> rw;
+    StatementKind kind = StatementKind::other;
     std::unique_ptr<Statement> statement;
     bool described = false;
     std::vector<ColumnInfo> columns;
@@ -132,7 +136,7 @@ int fail(upi_logon_area *lda, int function, int code, const std::string &message
 
 int fail_db(upi_logon_area *lda, int function, const DbError &e, const Cursor *cur = nullptr) {
     int position = -1;
-    if (e.position >= 0 && cur != nullptr) position = cur->rw.original_position(e.position);
+    if (e.position >= 0 && cur != nullptr && cur->rw) position = cur->rw->original_position(e.position);
     return fail(lda, function, e.code, e.message.empty() ? own_text(e.code) : e.message, position);
 }
 
@@ -221,7 +225,7 @@ int collect_params(upi_logon_area *lda, int function, Cursor *cur, int row, std:
     for (size_t i = 0; i < cur->binds.size(); ++i) {
         const BindSlot &b = cur->binds[i];
         if (!b.set)
-            return fail(lda, function, UPI_BIND_MISSING, std::string("placeholder :") + cur->rw.bind_names[i] + " has no bound value");
+            return fail(lda, function, UPI_BIND_MISSING, std::string("placeholder :") + cur->rw->bind_names[i] + " has no bound value");
         if (int r = bound_value(b, row, params[i])) return fail_own(lda, function, r);
     }
     return 0;
@@ -229,7 +233,7 @@ int collect_params(upi_logon_area *lda, int function, Cursor *cur, int row, std:
 
 int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, int row, int64_t &rows) {
     rows = 0;
-    switch (cur->rw.kind) {
+    switch (cur->kind) {
     case StatementKind::commit: {
         DbError e;
         return c->backend->commit(e) != 0 ? fail_db(lda, function, e) : 0;
@@ -242,9 +246,9 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
     case StatementKind::savepoint:
     case StatementKind::set_transaction: {
         DbError e;
-        int r = cur->rw.kind == StatementKind::lock_table ? c->backend->lock_table(cur->rw, e)
-                : cur->rw.kind == StatementKind::savepoint ? c->backend->savepoint(cur->rw, e)
-                                                            : c->backend->set_transaction(cur->rw, e);
+        int r = cur->kind == StatementKind::lock_table ? c->backend->lock_table(*cur->rw, e)
+                : cur->kind == StatementKind::savepoint ? c->backend->savepoint(*cur->rw, e)
+                                                        : c->backend->set_transaction(*cur->rw, e);
         if (r != 0) {
             e.position = -1;
             return fail_db(lda, function, e);
@@ -258,7 +262,7 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
     DbError e;
     // Definitions commit, before and after, as on the server kind callers expect: a table
     // made stays made whatever the session does next.
-    const bool ddl = cur->rw.kind == StatementKind::ddl;
+    const bool ddl = cur->kind == StatementKind::ddl;
     if (ddl && c->backend->commit(e) != 0) return fail_db(lda, function, e);
     int r = cur->statement->execute(params, &rows, e);
     if (r == UPI_STILL_RUNNING) return finish(lda, function, r);
@@ -326,7 +330,7 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
         cur = c->cursors[number - 1].get();
     else if (int r = parsed_cursor(lda, function, number, c, cur))
         return r;
-    if (!cur->executed || cur->rw.kind != StatementKind::query)
+    if (!cur->executed || cur->kind != StatementKind::query)
         return fail(lda, function, 1002, "fetch without an executed query on this cursor");
     if (!cur->described)
         if (int r = describe(lda, function, cur)) return r;
@@ -394,8 +398,8 @@ int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int
 
 int position_index(const Cursor *cur, int position) {
     std::string name = std::to_string(position);
-    for (size_t i = 0; i < cur->rw.bind_names.size(); ++i)
-        if (cur->rw.bind_names[i] == name) return static_cast<int>(i);
+    for (size_t i = 0; i < cur->rw->bind_names.size(); ++i)
+        if (cur->rw->bind_names[i] == name) return static_cast<int>(i);
     return position - 1;
 }
 
@@ -566,26 +570,27 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     if (n > UPI_MAX_STATEMENT)
         return fail(lda, kParse, UPI_TOO_LONG, "statement longer than " + std::to_string(UPI_MAX_STATEMENT) + " bytes", 0);
     std::string_view sql(text, n);
-    cur->rw = rewrite_sql(sql, c->backend->dialect());
-    if (cur->rw.error != 0) return fail(lda, kParse, cur->rw.error, own_text(cur->rw.error), cur->rw.error_position);
-    if (cur->rw.kind != StatementKind::commit && cur->rw.kind != StatementKind::rollback &&
-        cur->rw.kind != StatementKind::lock_table && cur->rw.kind != StatementKind::savepoint &&
-        cur->rw.kind != StatementKind::set_transaction) {
+    cur->rw = kept_rewrite(sql, c->backend->dialect());
+    cur->kind = cur->rw->kind;
+    if (cur->rw->error != 0) return fail(lda, kParse, cur->rw->error, own_text(cur->rw->error), cur->rw->error_position);
+    if (cur->kind != StatementKind::commit && cur->kind != StatementKind::rollback &&
+        cur->kind != StatementKind::lock_table && cur->kind != StatementKind::savepoint &&
+        cur->kind != StatementKind::set_transaction) {
         DbError e;
-        if (c->backend->prepare(cur->rw, cur->statement, e) != 0) {
+        if (c->backend->prepare(*cur->rw, cur->statement, e) != 0) {
             if (e.position < 0) e.position = 0;
-            int position = cur->rw.original_position(e.position);
+            int position = cur->rw->original_position(e.position);
             return fail(lda, kParse, e.code, e.message, position);
         }
         // The statement decides: a text the rewriter took for something else may still
         // return rows (VALUES, a PRAGMA); one it took for a query always does.
         std::vector<ColumnInfo> cols;
-        if (cur->rw.kind != StatementKind::query) {
+        if (cur->kind != StatementKind::query) {
             DbError d;
-            if (cur->statement->describe(cols, d) == 0 && !cols.empty()) cur->rw.kind = StatementKind::query;
+            if (cur->statement->describe(cols, d) == 0 && !cols.empty()) cur->kind = StatementKind::query;
         }
     }
-    cur->binds.assign(cur->rw.bind_names.size(), BindSlot{});
+    cur->binds.assign(cur->rw->bind_names.size(), BindSlot{});
     cur->parsed = true;
     return finish(lda, kParse, 0);
 }
@@ -604,8 +609,8 @@ int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length, c
     std::string n(name, name_length < 0 ? std::strlen(name) : static_cast<size_t>(name_length));
     if (!n.empty() && n[0] == ':') n.erase(0, 1);
     for (char &ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    for (size_t i = 0; i < cur->rw.bind_names.size(); ++i)
-        if (cur->rw.bind_names[i] == n) return bind_slot(lda, cursor, static_cast<int>(i), value, value_length, type, indicator, false);
+    for (size_t i = 0; i < cur->rw->bind_names.size(); ++i)
+        if (cur->rw->bind_names[i] == n) return bind_slot(lda, cursor, static_cast<int>(i), value, value_length, type, indicator, false);
     return fail(lda, kBind, UPI_BAD_BIND_NAME, "no placeholder :" + n + " in the statement");
 }
 
@@ -722,7 +727,7 @@ int upisct(upi_logon_area *lda, int cursor, int *select_count, int *bind_count) 
     if (int r = parsed_cursor(lda, kCounts, cursor, c, cur)) return r;
     if (int r = describe(lda, kCounts, cur)) return r;
     if (select_count != nullptr) *select_count = static_cast<int>(cur->columns.size());
-    if (bind_count != nullptr) *bind_count = static_cast<int>(cur->rw.bind_names.size());
+    if (bind_count != nullptr) *bind_count = static_cast<int>(cur->rw->bind_names.size());
     return finish(lda, kCounts, 0);
 }
 
@@ -730,8 +735,8 @@ int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *
     Connection *c = nullptr;
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBindName, cursor, c, cur)) return r;
-    if (i < 1 || static_cast<size_t>(i) > cur->rw.bind_names.size()) return fail_own(lda, kBindName, UPI_BAD_BIND_NAME);
-    const std::string &n = cur->rw.bind_names[i - 1];
+    if (i < 1 || static_cast<size_t>(i) > cur->rw->bind_names.size()) return fail_own(lda, kBindName, UPI_BAD_BIND_NAME);
+    const std::string &n = cur->rw->bind_names[i - 1];
     copy_text(n, buffer, size);
     if (length != nullptr) *length = size > 0 && static_cast<int>(n.size()) > size - 1 ? size - 1 : static_cast<int>(n.size());
     return finish(lda, kBindName, 0);
@@ -747,7 +752,7 @@ int upiexe(upi_logon_area *lda, int cursor) {
         if (b.array && b.current != nullptr) elements = *b.current;
     int64_t rows = 0;
     cur->executed = false;
-    if (cur->rw.kind == StatementKind::dml && elements > 1) {
+    if (cur->kind == StatementKind::dml && elements > 1) {
         if (int r = execute_batch(lda, kExecute, cur, 0, elements)) return r;
         rows = lda->rows_processed;
     } else {
@@ -773,7 +778,7 @@ int upiexn(upi_logon_area *lda, int cursor, int rows, int offset) {
     Connection *c = nullptr;
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kExecuteN, cursor, c, cur)) return r;
-    if (cur->rw.kind == StatementKind::dml && rows > 1) {
+    if (cur->kind == StatementKind::dml && rows > 1) {
         if (int r = execute_batch(lda, kExecuteN, cur, offset, rows)) return r;
         cur->executed = true;
         cur->ended = false;

@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <list>
+#include <mutex>
+#include <unordered_map>
 
 namespace upi {
 
@@ -506,6 +509,49 @@ int Rewritten::original_position(int target_offset) const {
 
 Rewritten rewrite_sql(std::string_view text, Dialect dialect) {
     return Rewriter(text, dialect).run();
+}
+
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The kept rewrites of each dialect by their full text, the oldest going first past the limit.
+struct RewriteStore {
+    std::mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<const Rewritten>, TextHash, std::equal_to<>> by_text[2];
+    std::list<std::pair<int, std::string>> order;
+};
+
+RewriteStore &rewrite_store() {
+    // Kept to the end of the process: a statement still holding a rewrite keeps its own share.
+    static RewriteStore *store = new RewriteStore;
+    return *store;
+}
+
+}  // namespace
+
+std::shared_ptr<const Rewritten> kept_rewrite(std::string_view text, Dialect dialect) {
+    if (text.size() > kKeptRewriteLength) return std::make_shared<const Rewritten>(rewrite_sql(text, dialect));
+    const int d = dialect == Dialect::sqlite ? 0 : 1;
+    RewriteStore &store = rewrite_store();
+    {
+        std::lock_guard<std::mutex> hold(store.lock);
+        auto found = store.by_text[d].find(text);
+        if (found != store.by_text[d].end()) return found->second;
+    }
+    auto made = std::make_shared<const Rewritten>(rewrite_sql(text, dialect));
+    std::lock_guard<std::mutex> hold(store.lock);
+    auto [at, fresh] = store.by_text[d].emplace(std::string(text), made);
+    if (!fresh) return at->second;
+    store.order.emplace_back(d, std::string(text));
+    if (store.order.size() > kKeptRewrites) {
+        store.by_text[store.order.front().first].erase(store.order.front().second);
+        store.order.pop_front();
+    }
+    return made;
 }
 
 }  // namespace upi

@@ -4,6 +4,7 @@
 // ROWID, LOCK TABLE, FOR UPDATE OF ... NOWAIT, the long and raw column types, MINUS).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,13 @@ struct Rewritten {
 };
 
 Rewritten rewrite_sql(std::string_view text, Dialect dialect);
+
+// rewrite_sql's result for text and dialect, made once per process and shared read-only by
+// every statement that parses the same text (the rewrite depends on nothing else). The
+// most recent kKeptRewrites texts of at most kKeptRewriteLength bytes are kept; a longer
+// text is rewritten afresh each time.
+inline constexpr size_t kKeptRewrites = 64;
+inline constexpr size_t kKeptRewriteLength = 16384;
+std::shared_ptr<const Rewritten> kept_rewrite(std::string_view text, Dialect dialect);
 
 }  // namespace upi

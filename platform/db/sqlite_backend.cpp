@@ -161,6 +161,7 @@ public:
         : db_(db), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
         forget_idle();
+        sqlite3_finalize(session_objects_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
     }
@@ -279,23 +280,35 @@ public:
     int discard_session(DbError &err) override {
         if (int r = rollback(err)) return r;
         std::vector<std::string> drops;
-        sqlite3_stmt *list = nullptr;
-        int rc = sqlite3_prepare_v2(db_,
-                                    "SELECT type, name FROM temp.sqlite_master WHERE type IN ('table', 'view', 'trigger') "
-                                    "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table'",
-                                    -1, &list, nullptr);
-        if (rc != SQLITE_OK) {
-            set_error(err, db_, rc);
-            return err.code;
+        // The listing of the session's own objects is prepared once per connection and kept
+        // reset between uses: it is never described, its two columns are fixed, and SQLite
+        // prepares it again by itself when the temporary schema has changed since.
+        if (session_objects_ == nullptr) {
+            int rc = sqlite3_prepare_v2(db_,
+                                        "SELECT type, name FROM temp.sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                                        "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table'",
+                                        -1, &session_objects_, nullptr);
+            if (rc != SQLITE_OK) {
+                set_error(err, db_, rc);
+                sqlite3_finalize(session_objects_);
+                session_objects_ = nullptr;
+                return err.code;
+            }
         }
-        while (sqlite3_step(list) == SQLITE_ROW) {
+        sqlite3_stmt *list = session_objects_;
+        int rc;
+        while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
             std::string type = reinterpret_cast<const char *>(sqlite3_column_text(list, 0));
             std::string name = reinterpret_cast<const char *>(sqlite3_column_text(list, 1));
             std::string quoted = "\"";
             for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
             drops.push_back("DROP " + type + " IF EXISTS temp." + quoted + "\"");
         }
-        sqlite3_finalize(list);
+        sqlite3_reset(list);
+        if (rc != SQLITE_DONE) {
+            set_error(err, db_, rc);
+            return err.code;
+        }
         dictionary_ = false;
         for (const std::string &drop : drops)
             if (int r = exec(drop.c_str(), err)) return r;
@@ -411,6 +424,7 @@ private:
     std::string path_;
     std::map<std::string, int64_t> currvals_;
     std::multimap<std::string, sqlite3_stmt *> idle_;
+    sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset
 };
 
 SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_); }

@@ -1,6 +1,7 @@
 // The call interface against both databases: logon, cursors, binds, defines, describe,
 // array fetch, long pieces, nulls, transactions seen from a second session, every mapped
 // error provoked for real, and the system's own generated SQL.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -381,6 +382,105 @@ TEST_P(DbTest, ATextParsedAgainReadsTheTableAsItIsNow) {
     ASSERT_EQ(upicom(&s.lda), 0) << s.error();
     EXPECT_EQ(s.rows("SELECT COUNT(*), MIN(x), MAX(x) FROM again WHERE k = 3"),
               (std::vector<std::vector<std::string>>{{"2", "7", "7"}}));
+}
+
+// Two cursors open at once on one text: each has its own binds, rows and place in them,
+// though the text is rewritten for the database once.
+TEST_P(DbTest, OneTextOnTwoCursorsWithDifferentBindsGivesEachItsOwnRows) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE shared_text (k NUMBER(4), v VARCHAR2(10))");
+    s.exec("INSERT INTO shared_text VALUES (1, 'one')");
+    s.exec("INSERT INTO shared_text VALUES (2, 'two')");
+    s.exec("INSERT INTO shared_text VALUES (3, 'three')");
+    const char *text = "SELECT v FROM shared_text WHERE k >= :lo AND k <= NVL(:hi, 99) ORDER BY k";
+    int a = 0, b = 0;
+    ASSERT_EQ(upiopn(&s.lda, &a, -1), 0);
+    ASSERT_EQ(upiopn(&s.lda, &b, -1), 0);
+    ASSERT_EQ(upiosq(&s.lda, a, text, -1), 0) << s.error();
+    ASSERT_EQ(upiosq(&s.lda, b, text, -1), 0) << s.error();
+    int32_t lo_a = 2, lo_b = 1, hi_b = 1;
+    int16_t null_hi = -1;
+    ASSERT_EQ(upibrv(&s.lda, a, ":lo", -1, &lo_a, 4, UPI_INTEGER), 0) << s.error();
+    ASSERT_EQ(upibrv(&s.lda, a, ":hi", -1, &hi_b, 4, UPI_INTEGER, &null_hi), 0) << s.error();
+    ASSERT_EQ(upibrv(&s.lda, b, ":LO", -1, &lo_b, 4, UPI_INTEGER), 0) << s.error();
+    ASSERT_EQ(upibrv(&s.lda, b, ":HI", -1, &hi_b, 4, UPI_INTEGER), 0) << s.error();
+    char va[16] = {}, vb[16] = {};
+    upidfn(&s.lda, a, 1, va, sizeof va, UPI_STRING);
+    upidfn(&s.lda, b, 1, vb, sizeof vb, UPI_STRING);
+    ASSERT_EQ(upiexe(&s.lda, a), 0) << s.error();
+    ASSERT_EQ(upiexe(&s.lda, b), 0) << s.error();
+    ASSERT_EQ(upifch(&s.lda, a), 0) << s.error();
+    EXPECT_STREQ(va, "two");
+    ASSERT_EQ(upifch(&s.lda, b), 0) << s.error();
+    EXPECT_STREQ(vb, "one");
+    EXPECT_EQ(upifch(&s.lda, b), UPI_NO_DATA);
+    ASSERT_EQ(upifch(&s.lda, a), 0) << s.error();
+    EXPECT_STREQ(va, "three");
+    EXPECT_EQ(upifch(&s.lda, a), UPI_NO_DATA);
+    // A bind name the text lacks is refused on either cursor; the names are the text's.
+    EXPECT_EQ(upibrv(&s.lda, b, ":mid", -1, &lo_b, 4, UPI_INTEGER), UPI_BAD_BIND_NAME);
+    char name[8] = {};
+    int length = 0;
+    ASSERT_EQ(upibvn(&s.lda, a, 2, name, sizeof name, &length), 0) << s.error();
+    EXPECT_STREQ(name, "HI");
+    upicls(&s.lda, a);
+    upicls(&s.lda, b);
+}
+
+// One logon used by two jobs in turn, the table the job's query reads dropped and made again
+// with other columns between them: the second job's parse of the same text describes and
+// reads the table as it is now, inside a transaction and out of one.
+TEST_P(DbTest, ATableMadeAgainWithOtherColumnsBetweenTwoJobsGivesTheNewRows) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const std::string text = "SELECT * FROM remade WHERE k > :k ORDER BY k";
+    auto job = [&](int32_t k) {
+        std::vector<std::vector<std::string>> out;
+        int c = 0;
+        EXPECT_EQ(upiopn(&s.lda, &c, -1), 0);
+        EXPECT_EQ(upiosq(&s.lda, c, text.c_str(), -1), 0) << s.error();
+        int n = 0;
+        upisct(&s.lda, c, &n, nullptr);
+        EXPECT_EQ(upibrv(&s.lda, c, ":k", -1, &k, 4, UPI_INTEGER), 0) << s.error();
+        std::vector<std::array<char, 32>> cells(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) upidfn(&s.lda, c, i + 1, cells[static_cast<size_t>(i)].data(), 32, UPI_STRING);
+        EXPECT_EQ(upiexe(&s.lda, c), 0) << s.error();
+        while (upifch(&s.lda, c) == 0) {
+            std::vector<std::string> row;
+            for (const auto &cell : cells) row.emplace_back(cell.data());
+            out.push_back(row);
+        }
+        EXPECT_EQ(s.lda.return_code, UPI_NO_DATA) << s.error();
+        upicls(&s.lda, c);
+        return out;
+    };
+    using Rows = std::vector<std::vector<std::string>>;
+    s.exec("CREATE TABLE remade (k NUMBER(4), v VARCHAR2(10))");
+    s.exec("INSERT INTO remade VALUES (1, 'a')");
+    s.exec("INSERT INTO remade VALUES (2, 'b')");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(job(0), (Rows{{"1", "a"}, {"2", "b"}}));
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+
+    s.exec("DROP TABLE remade");
+    s.exec("CREATE TABLE remade (w VARCHAR2(10), k NUMBER(4), x NUMBER(4))");
+    s.exec("INSERT INTO remade VALUES ('new', 5, 50)");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(job(1), (Rows{{"new", "5", "50"}}));
+    // Again with the query run inside the transaction that remakes the table, after a run of
+    // the text in that same transaction.
+    s.exec("INSERT INTO remade VALUES ('more', 6, 60)");
+    EXPECT_EQ(job(5), (Rows{{"more", "6", "60"}}));
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+    s.exec("DROP TABLE remade");
+    s.exec("CREATE TABLE remade (k NUMBER(4))");
+    s.exec("INSERT INTO remade VALUES (9)");
+    EXPECT_EQ(job(0), (Rows{{"9"}}));
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    s.exec("DROP TABLE remade");
 }
 
 TEST_P(DbTest, MappedErrorsAreProvokedForReal) {
@@ -769,6 +869,47 @@ TEST_P(DbTest, DiscardingTheSessionDropsWhatTheLastUserLeftInIt) {
                   (std::vector<std::vector<std::string>>{{"end"}}));
     }
     s.exec("DROP TABLE discard_kept_rows");
+}
+
+// Job after job on one logon, each leaving other session objects behind (a table, a view over
+// it, a trigger, a table named like one dropped before): every discard finds and drops all of
+// them, however the session's own schema changed since the last.
+TEST_P(DbTest, EachDiscardDropsWhatThatJobLeftWhateverTheJobBeforeLeft) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const bool lite = GetParam() == Kind::sqlite;
+    const std::string temp = lite ? "CREATE TEMP " : "CREATE TEMPORARY ";
+    s.exec("CREATE TABLE job_log (n NUMBER(4))");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    struct Job { std::vector<std::string> make; std::vector<std::string> gone; };
+    const Job jobs[] = {
+        {{temp + "TABLE left_a (n NUMBER(4))"}, {"left_a"}},
+        {{temp + "TABLE left_b (n NUMBER(4), m NUMBER(4))", temp + "VIEW left_v AS SELECT n FROM left_b"},
+         {"left_b", "left_v"}},
+        {{temp + "TABLE left_a (x VARCHAR2(5))", temp + "TABLE left_c (n NUMBER(4))"}, {"left_a", "left_c"}},
+        {{}, {"left_a", "left_b", "left_c", "left_v"}},
+        {{temp + "TABLE left_t (n NUMBER(4))",
+          lite ? "CREATE TEMP TRIGGER left_trg AFTER INSERT ON left_t BEGIN INSERT INTO job_log VALUES (NEW.n); END"
+               : "SELECT 1 FROM dual",
+          "INSERT INTO left_t VALUES (4)"},
+         {"left_t"}},
+    };
+    for (const Job &job : jobs) {
+        for (const std::string &m : job.make) s.exec(m);
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+        ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+        for (const std::string &name : job.gone) EXPECT_NE(s.run("SELECT * FROM " + name), 0) << name;
+    }
+    // The trigger went with its table: a table of that name made again fires nothing.
+    if (lite) {
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM job_log"), "1");
+        s.exec("CREATE TEMP TABLE left_t (n NUMBER(4))");
+        s.exec("INSERT INTO left_t VALUES (5)");
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM job_log"), "1");
+        ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+    }
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    s.exec("DROP TABLE job_log");
 }
 
 // A cancel that reaches the server before it has read the query is dropped there; the break

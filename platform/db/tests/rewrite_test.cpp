@@ -124,3 +124,67 @@ TEST(ConnectString, PartsKindsAndPasswordsKeptOutOfSight) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_rewrite(const upi::Rewritten &a, const upi::Rewritten &b) {
+    if (a.pieces.size() != b.pieces.size()) return false;
+    for (size_t i = 0; i < a.pieces.size(); ++i)
+        if (a.pieces[i].target != b.pieces[i].target || a.pieces[i].original != b.pieces[i].original ||
+            a.pieces[i].verbatim != b.pieces[i].verbatim)
+            return false;
+    return a.sql == b.sql && a.kind == b.kind && a.bind_names == b.bind_names && a.for_update == b.for_update &&
+           a.nowait == b.nowait && a.lock_table_name == b.lock_table_name && a.lock_exclusive == b.lock_exclusive &&
+           a.read_only == b.read_only && a.sequences == b.sequences && a.error == b.error &&
+           a.error_position == b.error_position;
+}
+
+}  // namespace
+
+// A kept rewrite is the rewrite itself, shared by every parse of the same text for the same
+// database, apart for the other database, and never mistaken for a text that differs only in
+// case, blanks or a placeholder's name.
+TEST(KeptRewrite, SharedByTextAndDatabaseAndEqualToAFreshRewrite) {
+    const char *texts[] = {
+        "SELECT a FROM kept_t WHERE b = :x AND c = :y OR d = :x ORDER BY a DESC",
+        "select a from kept_t where b = :x and c = :y or d = :x order by a desc",
+        "SELECT a FROM kept_t WHERE b = :z AND c = :y OR d = :z ORDER BY a DESC",
+        "SELECT  a FROM kept_t WHERE b = :x AND c = :y OR d = :x ORDER BY a DESC",
+        "LOCK TABLE kept_t IN EXCLUSIVE MODE NOWAIT",
+        "LOCK TABLE kept_t IN SIDEWAYS MODE",
+        "SELECT s.NEXTVAL FROM dual FOR UPDATE NOWAIT",
+        "SET TRANSACTION READ ONLY",
+    };
+    for (Dialect d : {Dialect::sqlite, Dialect::postgres}) {
+        std::vector<std::shared_ptr<const upi::Rewritten>> kept;
+        for (const char *t : texts) {
+            kept.push_back(upi::kept_rewrite(t, d));
+            EXPECT_TRUE(same_rewrite(*kept.back(), rewrite_sql(t, d))) << t;
+            EXPECT_EQ(upi::kept_rewrite(std::string(t), d), kept.back()) << t;
+        }
+        for (size_t i = 0; i < kept.size(); ++i)
+            for (size_t j = i + 1; j < kept.size(); ++j) EXPECT_NE(kept[i], kept[j]) << texts[i] << " / " << texts[j];
+    }
+    EXPECT_NE(upi::kept_rewrite(texts[0], Dialect::sqlite)->sql, upi::kept_rewrite(texts[0], Dialect::postgres)->sql);
+}
+
+// The store stays bounded: past its limit the oldest text is rewritten afresh, and a text
+// longer than a kept one may be is never kept; both still give the right rewrite.
+TEST(KeptRewrite, OldestTextGoesPastTheLimitAndLongTextsAreNotKept) {
+    const std::string first = "SELECT :a FROM kept_limit_first";
+    auto kept = upi::kept_rewrite(first, Dialect::sqlite);
+    for (size_t i = 0; i < upi::kKeptRewrites; ++i)
+        upi::kept_rewrite("SELECT " + std::to_string(i) + " FROM kept_limit_filler", Dialect::sqlite);
+    auto again = upi::kept_rewrite(first, Dialect::sqlite);
+    EXPECT_NE(again, kept);
+    EXPECT_TRUE(same_rewrite(*again, *kept));
+    EXPECT_EQ(upi::kept_rewrite(first, Dialect::sqlite), again);
+
+    std::string long_text = "SELECT NVL(:v, 1) FROM dual WHERE 1 = 1";
+    while (long_text.size() <= upi::kKeptRewriteLength) long_text += " AND 1 = 1";
+    auto a = upi::kept_rewrite(long_text, Dialect::postgres);
+    auto b = upi::kept_rewrite(long_text, Dialect::postgres);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(same_rewrite(*a, rewrite_sql(long_text, Dialect::postgres)));
+    EXPECT_EQ(a->bind_names, (std::vector<std::string>{"V"}));
+}
