@@ -3,6 +3,7 @@
 // newest message-list entries. Menu commands arrive as the platform's command messages on
 // the window, which a message hook hands to srv_wnd_proc as events of their own.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "status_window.h"
@@ -20,6 +21,15 @@ constexpr size_t kLogPaneBytes = 16383;
 enum { PEN_MARKER, PEN_BLACK, PEN_GREY, PEN_LIGHT_GREY, PEN_WHITE };
 
 srv_status_window *shown(server_state *state) { return state->window.shown; }
+
+// How far past the exposed box the clipped shapes still reach: their ends and edges fall
+// outside the box, where the window system's clip discards them.
+constexpr int32_t kClipMargin = 4;
+
+// The box a paint may change (right and bottom exclusive), or everything.
+struct paint_box {
+    int32_t left = INT16_MIN, top = INT16_MIN, right = INT16_MAX, bottom = INT16_MAX;
+};
 
 win_window *system_of(srv_status_window *ui) { return static_cast<win_window *>(ui0mgwh(ui->toolkit, ui->window)); }
 
@@ -54,15 +64,39 @@ void draw_text(ut_context *tk, const std::string &text, int32_t x, int32_t top)
           static_cast<int16_t>(top + ascent(tk)), -1);
 }
 
-void line(srv_status_window *ui, int32_t pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// A one-pixel line across or down, cut to the paint's box and a margin: inside the box its
+// pixels are the whole line's, and the rest would be clipped away.
+void line(srv_status_window *ui, int32_t pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+          const paint_box &box = {})
 {
+    const int32_t left = box.left - kClipMargin, top = box.top - kClipMargin;
+    const int32_t right = box.right + kClipMargin, bottom = box.bottom + kClipMargin;
+    auto cut = [](int32_t &from, int32_t &to, int32_t low, int32_t high) {
+        if (std::max(from, to) < low || std::min(from, to) >= high)
+            return false;
+        from = std::clamp(from, low, high - 1);
+        to = std::clamp(to, low, high - 1);
+        return true;
+    };
+    if (y1 == y2) {
+        if (y1 < top || y1 >= bottom || !cut(x1, x2, left, right))
+            return;
+    } else if (x1 == x2) {
+        if (x1 < left || x1 >= right || !cut(y1, y2, top, bottom))
+            return;
+    }
     uigrsf(ui->toolkit, ui->pens[pen]);
     uiolin(ui->toolkit, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
            static_cast<int16_t>(y2));
 }
 
-void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t right, int32_t bottom,
+          const paint_box &box = {})
 {
+    left = std::max(left, box.left - kClipMargin);
+    top = std::max(top, box.top - kClipMargin);
+    right = std::min(right, box.right + kClipMargin);
+    bottom = std::min(bottom, box.bottom + kClipMargin);
     if (right <= left || bottom <= top)
         return;
     uigrsf(ui->toolkit, ui->pens[pen]);
@@ -72,17 +106,18 @@ void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t
 }
 
 // A sunken frame round a pane, filled white.
-void sunken_frame(srv_status_window *ui, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void sunken_frame(srv_status_window *ui, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  const paint_box &box)
 {
-    line(ui, PEN_GREY, left - 2, bottom + 1, left - 2, top - 2);
-    line(ui, PEN_GREY, left - 2, top - 2, right + 2, top - 2);
-    line(ui, PEN_BLACK, left - 1, bottom, left - 1, top - 1);
-    line(ui, PEN_BLACK, left - 1, top - 1, right + 1, top - 1);
-    line(ui, PEN_LIGHT_GREY, left - 1, bottom, right, bottom);
-    line(ui, PEN_LIGHT_GREY, right, bottom, right, top - 2);
-    line(ui, PEN_WHITE, left - 2, bottom + 1, right + 1, bottom + 1);
-    line(ui, PEN_WHITE, right + 1, bottom + 1, right + 1, top - 3);
-    fill(ui, PEN_WHITE, left, top, right, bottom);
+    line(ui, PEN_GREY, left - 2, bottom + 1, left - 2, top - 2, box);
+    line(ui, PEN_GREY, left - 2, top - 2, right + 2, top - 2, box);
+    line(ui, PEN_BLACK, left - 1, bottom, left - 1, top - 1, box);
+    line(ui, PEN_BLACK, left - 1, top - 1, right + 1, top - 1, box);
+    line(ui, PEN_LIGHT_GREY, left - 1, bottom, right, bottom, box);
+    line(ui, PEN_LIGHT_GREY, right, bottom, right, top - 2, box);
+    line(ui, PEN_WHITE, left - 2, bottom + 1, right + 1, bottom + 1, box);
+    line(ui, PEN_WHITE, right + 1, bottom + 1, right + 1, top - 3, box);
+    fill(ui, PEN_WHITE, left, top, right, bottom, box);
 }
 
 void client_size(srv_status_window *ui, int32_t *width, int32_t *height)
@@ -548,8 +583,14 @@ int srv_wnd_proc(ut_context *, ui_event *event, void *server)
     const int32_t y = static_cast<int16_t>(event->word[3]);
     switch (event->word[0]) {
     case UIEV_EXPOSE:
-        if (view == ui->client)
-            srv_paint_jobs(state);
+        if (view == ui->client) {
+            // What the window system exposed, in the view's own coordinates: nothing outside
+            // it reaches the screen.
+            const ui_rect area{static_cast<int16_t>(event->word[2] & 0xFFFF), static_cast<int16_t>(event->word[2] >> 16),
+                               static_cast<int16_t>(event->word[3] & 0xFFFF),
+                               static_cast<int16_t>(event->word[3] >> 16)};
+            srv_paint_jobs(state, &area);
+        }
         else if (view == ui->log_pane)
             paint_log(ui);
         return 1;
@@ -593,16 +634,20 @@ int srv_wnd_proc(ut_context *, ui_event *event, void *server)
     }
 }
 
-void srv_paint_jobs(server_state *state)
+void srv_paint_jobs(server_state *state, const ui_rect *exposed)
 {
     srv_status_window *ui = shown(state);
     srv_window_model &w = state->window;
     ut_context *tk = ui->toolkit;
+    ui->paints += 1;
+    paint_box box;
+    if (exposed)
+        box = {exposed->x, exposed->y, exposed->x + exposed->width, exposed->y + exposed->height};
     const int32_t width = ui->client_width;
     const int32_t right = width - 10;
-    sunken_frame(ui, 10, ui->job_top, right, ui->job_bottom);
+    sunken_frame(ui, 10, ui->job_top, right, ui->job_bottom, box);
     if (w.log_shown)
-        sunken_frame(ui, 10, ui->log_top, right, ui->log_bottom);
+        sunken_frame(ui, 10, ui->log_top, right, ui->log_bottom, box);
     const int32_t lines = srv_line_count(state);
     if (lines == 0) {
         w.selected = -1;
@@ -623,12 +668,19 @@ void srv_paint_jobs(server_state *state)
     const int32_t lefts[3] = {number_left, name_left, status_left};
     const int32_t rights[3] = {number_right, name_right, status_right};
 
+    // A line of text whose row lies a whole row or more clear of the exposed box cannot reach
+    // it, whatever its glyphs' overhang.
+    const auto text_reaches = [&](int32_t top) {
+        return top + 2 * ui->row_height > box.top && top - ui->row_height < box.bottom;
+    };
     const int32_t header_top = ui->job_top + kPixelsPerInch / 8;
     const int32_t header_bottom = header_top + ui->row_height;
     for (int i = 0; i < 3; ++i) {
-        uigrsf(tk, ui->pens[PEN_BLACK]);
-        draw_text(tk, headers[i], lefts[i], header_top);
-        line(ui, PEN_BLACK, lefts[i], header_bottom - 1, rights[i], header_bottom - 1);
+        if (text_reaches(header_top)) {
+            uigrsf(tk, ui->pens[PEN_BLACK]);
+            draw_text(tk, headers[i], lefts[i], header_top);
+        }
+        line(ui, PEN_BLACK, lefts[i], header_bottom - 1, rights[i], header_bottom - 1, box);
     }
     ui->first_row = header_bottom + 1;
     ui->row_left = number_left;
@@ -638,7 +690,9 @@ void srv_paint_jobs(server_state *state)
         const int32_t bottom = std::min(top + ui->row_height, ui->job_bottom);
         const bool selected = row == w.selected;
         if (selected)
-            fill(ui, PEN_BLACK, number_left, top, status_right, bottom);
+            fill(ui, PEN_BLACK, number_left, top, status_right, bottom, box);
+        if (!text_reaches(top))
+            continue;
         std::string texts[3];
         row_texts(state, row, texts);
         uigrsf(tk, ui->pens[selected ? PEN_WHITE : PEN_BLACK]);
@@ -655,7 +709,7 @@ void srv_paint_jobs(server_state *state)
         ui->marked_rows.clear();
     if (w.drag >= 0 && w.drag != w.selected && w.drag != w.selected + 1) {
         const int32_t y = ui->first_row + w.drag * ui->row_height;
-        line(ui, PEN_MARKER, ui->row_left, y, ui->row_right, y);
+        line(ui, PEN_MARKER, ui->row_left, y, ui->row_right, y, box);
     }
 }
 

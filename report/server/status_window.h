@@ -45,6 +45,7 @@ struct srv_status_window {
     int32_t marked_geometry[4] = {}, marked_drag = -1;
     std::string log_text;  // what the log pane shows, lines ended by CR LF
     int32_t log_first_line = 0;
+    int32_t paints = 0;  // paints of the job pane so far
     std::string about_text;  // control 1000 of the last About box
 };
 
@@ -57,6 +58,8 @@ void srv_dispatch_window_events(server_state *state);
 int32_t srv_create_window(server_state *state, int32_t launched);
 void srv_destroy_window(server_state *state);
 int srv_wnd_proc(ut_context *toolkit, ui_event *event, void *server);
-void srv_paint_jobs(server_state *state);
+// Paints the job pane; only what falls in `exposed` (view coordinates; null: everything)
+// is drawn, the rest being clipped away by the window system anyway.
+void srv_paint_jobs(server_state *state, const ui_rect *exposed = nullptr);
 int srv_about_dlg_proc(ut_context *toolkit, ui_event *event, void *server);
 void srv_refuse_close(server_state *state);
