@@ -173,6 +173,39 @@ void replace_item(srv_status_window *ui, int position, uint32_t flags, uint32_t 
     win_draw_menu_bar(system_of(ui));
 }
 
+// The job pane's columns for its present width and font: the left and right ends of the
+// number, name and status columns, from the headers' widths.
+void columns(server_state *state, int32_t lefts[3], int32_t rights[3], std::string headers[3])
+{
+    srv_status_window *ui = shown(state);
+    ut_context *tk = ui->toolkit;
+    const int32_t width = ui->client_width;
+    const int32_t d = kPixelsPerInch / 8;
+    headers[0] = srv_message(15000);
+    headers[1] = srv_message(15001);
+    headers[2] = srv_message(15002);
+    const int32_t number_left = d + 10, number_right = number_left + text_width(tk, headers[0]);
+    const int32_t name_left = number_right + d;
+    int32_t status_left = std::max(width / 2 - kPixelsPerInch / 2, name_left + text_width(tk, headers[1]) * 3 / 2);
+    int32_t status_right = width - d - 10;
+    int32_t name_right = status_left - d;
+    if (status_right < name_right)
+        name_right = status_left = status_right;
+    lefts[0] = number_left;
+    lefts[1] = name_left;
+    lefts[2] = status_left;
+    rights[0] = number_right;
+    rights[1] = name_right;
+    rights[2] = status_right;
+}
+
+// Where a row's text in a column starts: numbers end at their column's right.
+int32_t text_x(ut_context *tk, int32_t column, const std::string &text, const int32_t lefts[3],
+               const int32_t rights[3])
+{
+    return column == 0 ? rights[0] - text_width(tk, text) : lefts[column];
+}
+
 // The number, name and status texts of one job row, as the job pane shows them.
 void row_texts(server_state *state, int32_t row, std::string texts[3])
 {
@@ -188,15 +221,16 @@ void row_texts(server_state *state, int32_t row, std::string texts[3])
 }
 
 // What each row the pane's last geometry has room for shows: selection and texts.
-std::vector<std::string> row_keys(server_state *state)
+std::vector<srv_row_key> row_keys(server_state *state)
 {
     srv_status_window *ui = shown(state);
-    std::vector<std::string> keys;
+    std::vector<srv_row_key> keys;
     const int32_t lines = srv_line_count(state);
     for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
-        std::string texts[3];
-        row_texts(state, row, texts);
-        keys.push_back((row == state->window.selected ? "1" : "0") + texts[0] + '\n' + texts[1] + '\n' + texts[2]);
+        srv_row_key key;
+        key.selected = row == state->window.selected;
+        row_texts(state, row, key.texts);
+        keys.push_back(std::move(key));
     }
     return keys;
 }
@@ -207,8 +241,13 @@ void jobs_changed(server_state *state, int32_t old_cancel_item)
     const int32_t item = state->window.cancel_item;
     if (item != old_cancel_item)
         replace_item(ui, 0, item == 1 || item == 3 ? WIN_MF_GRAYED : 0, SRV_CMD_CANCEL, item <= 1 ? 15102 : 15101);
-    const std::vector<std::string> rows = row_keys(state);
+    const std::vector<srv_row_key> rows = row_keys(state);
     const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
+    int32_t lefts[3], rights[3];
+    std::string headers[3];
+    columns(state, lefts, rights, headers);
+    const bool same_columns = std::equal(lefts, lefts + 3, ui->painted_lefts) &&
+                              std::equal(rights, rights + 3, ui->painted_rights);
     const bool same_pane = !ui->marked_rows.empty() && !rows.empty() && ui->first_row > 0 &&
                            std::equal(geometry, geometry + 4, ui->marked_geometry) &&
                            ui->marked_drag == state->window.drag;
@@ -216,24 +255,45 @@ void jobs_changed(server_state *state, int32_t old_cancel_item)
     if (same_pane) {
         // Only the band from the first row that differs to the last one is repainted, with
         // half a row more above and below it, where a row's glyphs may reach into its
-        // neighbours.
-        int32_t first = -1, last = -1;
+        // neighbours; and across, only from the leftmost text that changed to the rightmost
+        // one, old and new, with the same half row each side. A changed selection inverts
+        // the whole row.
+        const int32_t margin = ui->row_height / 2;
+        int32_t first = -1, last = -1, left = INT32_MAX, right = INT32_MIN;
         for (size_t row = 0; row < std::max(rows.size(), ui->marked_rows.size()); ++row) {
-            const bool same = row < rows.size() && row < ui->marked_rows.size() && rows[row] == ui->marked_rows[row];
-            if (!same) {
-                if (first < 0)
-                    first = static_cast<int32_t>(row);
-                last = static_cast<int32_t>(row);
+            const bool both = row < rows.size() && row < ui->marked_rows.size();
+            if (both && rows[row] == ui->marked_rows[row])
+                continue;
+            if (first < 0)
+                first = static_cast<int32_t>(row);
+            last = static_cast<int32_t>(row);
+            if (!both || !same_columns || rows[row].selected != ui->marked_rows[row].selected) {
+                left = 0;
+                right = ui->client_width;
+                continue;
+            }
+            for (int32_t c = 0; c < 3; ++c) {
+                const std::string &now = rows[row].texts[c], &was = ui->marked_rows[row].texts[c];
+                if (now == was)
+                    continue;
+                for (const std::string *text : {&now, &was}) {
+                    const int32_t x = text_x(ui->toolkit, c, *text, lefts, rights);
+                    left = std::min(left, x - margin);
+                    right = std::max(right, x + text_width(ui->toolkit, *text) + margin);
+                }
             }
         }
         if (first < 0) {
             area.height = 0;
         } else {
-            const int32_t margin = ui->row_height / 2;
             const int32_t top = std::max(ui->first_row + first * ui->row_height - margin, 0);
             const int32_t bottom = std::min(ui->first_row + (last + 1) * ui->row_height + margin, ui->job_bottom + 2);
+            left = std::max(left, 0);
+            right = std::min(right, ui->client_width);
+            area.x = static_cast<int16_t>(left);
             area.y = static_cast<int16_t>(top);
-            area.height = static_cast<int16_t>(bottom - top);
+            area.width = static_cast<int16_t>(std::max(right - left, 0));
+            area.height = static_cast<int16_t>(area.width > 0 ? bottom - top : 0);
         }
     }
     std::copy(geometry, geometry + 4, ui->marked_geometry);
@@ -586,7 +646,8 @@ int srv_wnd_proc(ut_context *, ui_event *event, void *server)
         if (view == ui->client) {
             // What the window system exposed, in the view's own coordinates: nothing outside
             // it reaches the screen.
-            const ui_rect area{static_cast<int16_t>(event->word[2] & 0xFFFF), static_cast<int16_t>(event->word[2] >> 16),
+            const ui_rect area{static_cast<int16_t>(event->word[2] & 0xFFFF),
+                               static_cast<int16_t>(event->word[2] >> 16),
                                static_cast<int16_t>(event->word[3] & 0xFFFF),
                                static_cast<int16_t>(event->word[3] >> 16)};
             srv_paint_jobs(state, &area);
@@ -655,28 +716,26 @@ void srv_paint_jobs(server_state *state, const ui_rect *exposed)
         ui->first_row = ui->rows_bottom = 0;
         return;
     }
-    const int32_t d = kPixelsPerInch / 8;
     ui->row_height = (line_height(tk) + 1) & ~1;
-    const std::string headers[3] = {srv_message(15000), srv_message(15001), srv_message(15002)};
-    const int32_t number_left = d + 10, number_right = number_left + text_width(tk, headers[0]);
-    const int32_t name_left = number_right + d;
-    int32_t status_left = std::max(width / 2 - kPixelsPerInch / 2, name_left + text_width(tk, headers[1]) * 3 / 2);
-    int32_t status_right = width - d - 10;
-    int32_t name_right = status_left - d;
-    if (status_right < name_right)
-        name_right = status_left = status_right;
-    const int32_t lefts[3] = {number_left, name_left, status_left};
-    const int32_t rights[3] = {number_right, name_right, status_right};
+    std::string headers[3];
+    int32_t lefts[3], rights[3];
+    columns(state, lefts, rights, headers);
+    std::copy(lefts, lefts + 3, ui->painted_lefts);
+    std::copy(rights, rights + 3, ui->painted_rights);
+    const int32_t number_left = lefts[0], status_right = rights[2];
 
     // A line of text whose row lies a whole row or more clear of the exposed box cannot reach
     // it, whatever its glyphs' overhang.
     const auto text_reaches = [&](int32_t top) {
         return top + 2 * ui->row_height > box.top && top - ui->row_height < box.bottom;
     };
+    const auto text_reaches_across = [&](int32_t x, const std::string &text) {
+        return x + text_width(tk, text) + ui->row_height > box.left && x - ui->row_height < box.right;
+    };
     const int32_t header_top = ui->job_top + kPixelsPerInch / 8;
     const int32_t header_bottom = header_top + ui->row_height;
     for (int i = 0; i < 3; ++i) {
-        if (text_reaches(header_top)) {
+        if (text_reaches(header_top) && text_reaches_across(lefts[i], headers[i])) {
             uigrsf(tk, ui->pens[PEN_BLACK]);
             draw_text(tk, headers[i], lefts[i], header_top);
         }
@@ -696,9 +755,11 @@ void srv_paint_jobs(server_state *state, const ui_rect *exposed)
         std::string texts[3];
         row_texts(state, row, texts);
         uigrsf(tk, ui->pens[selected ? PEN_WHITE : PEN_BLACK]);
-        draw_text(tk, texts[0], number_right - text_width(tk, texts[0]), top);
-        draw_text(tk, texts[1], name_left, top);
-        draw_text(tk, texts[2], status_left, top);
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t x = text_x(tk, c, texts[c], lefts, rights);
+            if (text_reaches_across(x, texts[c]))
+                draw_text(tk, texts[c], x, top);
+        }
     }
     ui->rows_bottom = top;
     // A paint that showed other rows than the last marking expected (a change nobody marked)

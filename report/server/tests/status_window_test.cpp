@@ -251,18 +251,23 @@ TEST_F(StatusWindowOnScreen, AChangeOfTheJobsRepaintsOnlyTheRowsThatDiffer)
     drain();
     // Lines: the synchronous job, then a, b and c. Each change leaves the band from its first
     // differing row to its last one, and half a row more each side for glyphs that reach
-    // beyond their row, to repaint (none: nothing); what is painted then is what a whole repaint
+    // beyond their row, to repaint (none: nothing), across from the first column whose text
+    // changed, with the same half row before it; what is painted then is what a whole repaint
     // paints.
     struct change {
         const char *what;
         std::function<void(server_state &)> make;
         int32_t first, last;  // rows of the band; first < 0: nothing
+        int32_t column;       // the first column that changed; -1: the whole width
     };
     const change changes[] = {
-        {"nothing", [](server_state &) {}, -1, -1},
-        {"b is shown", [](server_state &s) { s.queue[1]->state = SRV_JOB_SHOWN; }, 2, 2},
-        {"c shows its parameter form", [](server_state &s) { s.queue[2]->state = SRV_JOB_PARAM_FORM; }, 3, 3},
-        {"a leaves the queue", [](server_state &s) { srv_remove_job(&s, 1); }, 1, 3},
+        {"nothing", [](server_state &) {}, -1, -1, -1},
+        {"b is shown", [](server_state &s) { s.queue[1]->state = SRV_JOB_SHOWN; }, 2, 2, 2},
+        {"c shows its parameter form", [](server_state &s) { s.queue[2]->state = SRV_JOB_PARAM_FORM; }, 3, 3, 2},
+        {"a leaves the queue", [](server_state &s) { srv_remove_job(&s, 1); }, 1, 3, -1},
+        {"the synchronous job's progress", [](server_state &s) { s.sync_job.progress = 7; }, 0, 0, 2},
+        {"b's name", [](server_state &s) { s.queue[1]->name = "renamed"; }, 2, 2, 1},
+        {"b is selected", [](server_state &s) { s.window.selected = 2; }, 2, 2, -1},
     };
     for (const change &c : changes) {
         c.make(state);
@@ -277,6 +282,8 @@ TEST_F(StatusWindowOnScreen, AChangeOfTheJobsRepaintsOnlyTheRowsThatDiffer)
         } else {
             EXPECT_EQ(top, boundary(c.first) - ui->row_height / 2) << c.what;
             EXPECT_EQ(bottom, boundary(c.last + 1) + ui->row_height / 2) << c.what;
+            EXPECT_EQ(left, c.column < 0 ? 0 : ui->painted_lefts[c.column] - ui->row_height / 2) << c.what;
+            EXPECT_LE(right, ui->client_width) << c.what;
         }
         drain();
         const std::vector<uint32_t> refreshed = window_pixels();
