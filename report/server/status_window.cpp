@@ -3,6 +3,7 @@
 // newest message-list entries. Menu commands arrive as the platform's command messages on
 // the window, which a message hook hands to srv_wnd_proc as events of their own.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "status_window.h"
@@ -20,6 +21,15 @@ constexpr size_t kLogPaneBytes = 16383;
 enum { PEN_MARKER, PEN_BLACK, PEN_GREY, PEN_LIGHT_GREY, PEN_WHITE };
 
 srv_status_window *shown(server_state *state) { return state->window.shown; }
+
+// How far past the exposed box the clipped shapes still reach: their ends and edges fall
+// outside the box, where the window system's clip discards them.
+constexpr int32_t kClipMargin = 4;
+
+// The box a paint may change (right and bottom exclusive), or everything.
+struct paint_box {
+    int32_t left = INT16_MIN, top = INT16_MIN, right = INT16_MAX, bottom = INT16_MAX;
+};
 
 win_window *system_of(srv_status_window *ui) { return static_cast<win_window *>(ui0mgwh(ui->toolkit, ui->window)); }
 
@@ -54,15 +64,39 @@ void draw_text(ut_context *tk, const std::string &text, int32_t x, int32_t top)
           static_cast<int16_t>(top + ascent(tk)), -1);
 }
 
-void line(srv_status_window *ui, int32_t pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// A one-pixel line across or down, cut to the paint's box and a margin: inside the box its
+// pixels are the whole line's, and the rest would be clipped away.
+void line(srv_status_window *ui, int32_t pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+          const paint_box &box = {})
 {
+    const int32_t left = box.left - kClipMargin, top = box.top - kClipMargin;
+    const int32_t right = box.right + kClipMargin, bottom = box.bottom + kClipMargin;
+    auto cut = [](int32_t &from, int32_t &to, int32_t low, int32_t high) {
+        if (std::max(from, to) < low || std::min(from, to) >= high)
+            return false;
+        from = std::clamp(from, low, high - 1);
+        to = std::clamp(to, low, high - 1);
+        return true;
+    };
+    if (y1 == y2) {
+        if (y1 < top || y1 >= bottom || !cut(x1, x2, left, right))
+            return;
+    } else if (x1 == x2) {
+        if (x1 < left || x1 >= right || !cut(y1, y2, top, bottom))
+            return;
+    }
     uigrsf(ui->toolkit, ui->pens[pen]);
     uiolin(ui->toolkit, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
            static_cast<int16_t>(y2));
 }
 
-void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t right, int32_t bottom,
+          const paint_box &box = {})
 {
+    left = std::max(left, box.left - kClipMargin);
+    top = std::max(top, box.top - kClipMargin);
+    right = std::min(right, box.right + kClipMargin);
+    bottom = std::min(bottom, box.bottom + kClipMargin);
     if (right <= left || bottom <= top)
         return;
     uigrsf(ui->toolkit, ui->pens[pen]);
@@ -72,17 +106,18 @@ void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t
 }
 
 // A sunken frame round a pane, filled white.
-void sunken_frame(srv_status_window *ui, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void sunken_frame(srv_status_window *ui, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  const paint_box &box)
 {
-    line(ui, PEN_GREY, left - 2, bottom + 1, left - 2, top - 2);
-    line(ui, PEN_GREY, left - 2, top - 2, right + 2, top - 2);
-    line(ui, PEN_BLACK, left - 1, bottom, left - 1, top - 1);
-    line(ui, PEN_BLACK, left - 1, top - 1, right + 1, top - 1);
-    line(ui, PEN_LIGHT_GREY, left - 1, bottom, right, bottom);
-    line(ui, PEN_LIGHT_GREY, right, bottom, right, top - 2);
-    line(ui, PEN_WHITE, left - 2, bottom + 1, right + 1, bottom + 1);
-    line(ui, PEN_WHITE, right + 1, bottom + 1, right + 1, top - 3);
-    fill(ui, PEN_WHITE, left, top, right, bottom);
+    line(ui, PEN_GREY, left - 2, bottom + 1, left - 2, top - 2, box);
+    line(ui, PEN_GREY, left - 2, top - 2, right + 2, top - 2, box);
+    line(ui, PEN_BLACK, left - 1, bottom, left - 1, top - 1, box);
+    line(ui, PEN_BLACK, left - 1, top - 1, right + 1, top - 1, box);
+    line(ui, PEN_LIGHT_GREY, left - 1, bottom, right, bottom, box);
+    line(ui, PEN_LIGHT_GREY, right, bottom, right, top - 2, box);
+    line(ui, PEN_WHITE, left - 2, bottom + 1, right + 1, bottom + 1, box);
+    line(ui, PEN_WHITE, right + 1, bottom + 1, right + 1, top - 3, box);
+    fill(ui, PEN_WHITE, left, top, right, bottom, box);
 }
 
 void client_size(srv_status_window *ui, int32_t *width, int32_t *height)
@@ -138,6 +173,39 @@ void replace_item(srv_status_window *ui, int position, uint32_t flags, uint32_t 
     win_draw_menu_bar(system_of(ui));
 }
 
+// The job pane's columns for its present width and font: the left and right ends of the
+// number, name and status columns, from the headers' widths.
+void columns(server_state *state, int32_t lefts[3], int32_t rights[3], std::string headers[3])
+{
+    srv_status_window *ui = shown(state);
+    ut_context *tk = ui->toolkit;
+    const int32_t width = ui->client_width;
+    const int32_t d = kPixelsPerInch / 8;
+    headers[0] = srv_message(15000);
+    headers[1] = srv_message(15001);
+    headers[2] = srv_message(15002);
+    const int32_t number_left = d + 10, number_right = number_left + text_width(tk, headers[0]);
+    const int32_t name_left = number_right + d;
+    int32_t status_left = std::max(width / 2 - kPixelsPerInch / 2, name_left + text_width(tk, headers[1]) * 3 / 2);
+    int32_t status_right = width - d - 10;
+    int32_t name_right = status_left - d;
+    if (status_right < name_right)
+        name_right = status_left = status_right;
+    lefts[0] = number_left;
+    lefts[1] = name_left;
+    lefts[2] = status_left;
+    rights[0] = number_right;
+    rights[1] = name_right;
+    rights[2] = status_right;
+}
+
+// Where a row's text in a column starts: numbers end at their column's right.
+int32_t text_x(ut_context *tk, int32_t column, const std::string &text, const int32_t lefts[3],
+               const int32_t rights[3])
+{
+    return column == 0 ? rights[0] - text_width(tk, text) : lefts[column];
+}
+
 // The number, name and status texts of one job row, as the job pane shows them.
 void row_texts(server_state *state, int32_t row, std::string texts[3])
 {
@@ -153,15 +221,16 @@ void row_texts(server_state *state, int32_t row, std::string texts[3])
 }
 
 // What each row the pane's last geometry has room for shows: selection and texts.
-std::vector<std::string> row_keys(server_state *state)
+std::vector<srv_row_key> row_keys(server_state *state)
 {
     srv_status_window *ui = shown(state);
-    std::vector<std::string> keys;
+    std::vector<srv_row_key> keys;
     const int32_t lines = srv_line_count(state);
     for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
-        std::string texts[3];
-        row_texts(state, row, texts);
-        keys.push_back((row == state->window.selected ? "1" : "0") + texts[0] + '\n' + texts[1] + '\n' + texts[2]);
+        srv_row_key key;
+        key.selected = row == state->window.selected;
+        row_texts(state, row, key.texts);
+        keys.push_back(std::move(key));
     }
     return keys;
 }
@@ -172,8 +241,13 @@ void jobs_changed(server_state *state, int32_t old_cancel_item)
     const int32_t item = state->window.cancel_item;
     if (item != old_cancel_item)
         replace_item(ui, 0, item == 1 || item == 3 ? WIN_MF_GRAYED : 0, SRV_CMD_CANCEL, item <= 1 ? 15102 : 15101);
-    const std::vector<std::string> rows = row_keys(state);
+    const std::vector<srv_row_key> rows = row_keys(state);
     const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
+    int32_t lefts[3], rights[3];
+    std::string headers[3];
+    columns(state, lefts, rights, headers);
+    const bool same_columns = std::equal(lefts, lefts + 3, ui->painted_lefts) &&
+                              std::equal(rights, rights + 3, ui->painted_rights);
     const bool same_pane = !ui->marked_rows.empty() && !rows.empty() && ui->first_row > 0 &&
                            std::equal(geometry, geometry + 4, ui->marked_geometry) &&
                            ui->marked_drag == state->window.drag;
@@ -181,24 +255,45 @@ void jobs_changed(server_state *state, int32_t old_cancel_item)
     if (same_pane) {
         // Only the band from the first row that differs to the last one is repainted, with
         // half a row more above and below it, where a row's glyphs may reach into its
-        // neighbours.
-        int32_t first = -1, last = -1;
+        // neighbours; and across, only from the leftmost text that changed to the rightmost
+        // one, old and new, with the same half row each side. A changed selection inverts
+        // the whole row.
+        const int32_t margin = ui->row_height / 2;
+        int32_t first = -1, last = -1, left = INT32_MAX, right = INT32_MIN;
         for (size_t row = 0; row < std::max(rows.size(), ui->marked_rows.size()); ++row) {
-            const bool same = row < rows.size() && row < ui->marked_rows.size() && rows[row] == ui->marked_rows[row];
-            if (!same) {
-                if (first < 0)
-                    first = static_cast<int32_t>(row);
-                last = static_cast<int32_t>(row);
+            const bool both = row < rows.size() && row < ui->marked_rows.size();
+            if (both && rows[row] == ui->marked_rows[row])
+                continue;
+            if (first < 0)
+                first = static_cast<int32_t>(row);
+            last = static_cast<int32_t>(row);
+            if (!both || !same_columns || rows[row].selected != ui->marked_rows[row].selected) {
+                left = 0;
+                right = ui->client_width;
+                continue;
+            }
+            for (int32_t c = 0; c < 3; ++c) {
+                const std::string &now = rows[row].texts[c], &was = ui->marked_rows[row].texts[c];
+                if (now == was)
+                    continue;
+                for (const std::string *text : {&now, &was}) {
+                    const int32_t x = text_x(ui->toolkit, c, *text, lefts, rights);
+                    left = std::min(left, x - margin);
+                    right = std::max(right, x + text_width(ui->toolkit, *text) + margin);
+                }
             }
         }
         if (first < 0) {
             area.height = 0;
         } else {
-            const int32_t margin = ui->row_height / 2;
             const int32_t top = std::max(ui->first_row + first * ui->row_height - margin, 0);
             const int32_t bottom = std::min(ui->first_row + (last + 1) * ui->row_height + margin, ui->job_bottom + 2);
+            left = std::max(left, 0);
+            right = std::min(right, ui->client_width);
+            area.x = static_cast<int16_t>(left);
             area.y = static_cast<int16_t>(top);
-            area.height = static_cast<int16_t>(bottom - top);
+            area.width = static_cast<int16_t>(std::max(right - left, 0));
+            area.height = static_cast<int16_t>(area.width > 0 ? bottom - top : 0);
         }
     }
     std::copy(geometry, geometry + 4, ui->marked_geometry);
@@ -548,8 +643,15 @@ int srv_wnd_proc(ut_context *, ui_event *event, void *server)
     const int32_t y = static_cast<int16_t>(event->word[3]);
     switch (event->word[0]) {
     case UIEV_EXPOSE:
-        if (view == ui->client)
-            srv_paint_jobs(state);
+        if (view == ui->client) {
+            // What the window system exposed, in the view's own coordinates: nothing outside
+            // it reaches the screen.
+            const ui_rect area{static_cast<int16_t>(event->word[2] & 0xFFFF),
+                               static_cast<int16_t>(event->word[2] >> 16),
+                               static_cast<int16_t>(event->word[3] & 0xFFFF),
+                               static_cast<int16_t>(event->word[3] >> 16)};
+            srv_paint_jobs(state, &area);
+        }
         else if (view == ui->log_pane)
             paint_log(ui);
         return 1;
@@ -593,16 +695,20 @@ int srv_wnd_proc(ut_context *, ui_event *event, void *server)
     }
 }
 
-void srv_paint_jobs(server_state *state)
+void srv_paint_jobs(server_state *state, const ui_rect *exposed)
 {
     srv_status_window *ui = shown(state);
     srv_window_model &w = state->window;
     ut_context *tk = ui->toolkit;
+    ui->paints += 1;
+    paint_box box;
+    if (exposed)
+        box = {exposed->x, exposed->y, exposed->x + exposed->width, exposed->y + exposed->height};
     const int32_t width = ui->client_width;
     const int32_t right = width - 10;
-    sunken_frame(ui, 10, ui->job_top, right, ui->job_bottom);
+    sunken_frame(ui, 10, ui->job_top, right, ui->job_bottom, box);
     if (w.log_shown)
-        sunken_frame(ui, 10, ui->log_top, right, ui->log_bottom);
+        sunken_frame(ui, 10, ui->log_top, right, ui->log_bottom, box);
     const int32_t lines = srv_line_count(state);
     if (lines == 0) {
         w.selected = -1;
@@ -610,25 +716,30 @@ void srv_paint_jobs(server_state *state)
         ui->first_row = ui->rows_bottom = 0;
         return;
     }
-    const int32_t d = kPixelsPerInch / 8;
     ui->row_height = (line_height(tk) + 1) & ~1;
-    const std::string headers[3] = {srv_message(15000), srv_message(15001), srv_message(15002)};
-    const int32_t number_left = d + 10, number_right = number_left + text_width(tk, headers[0]);
-    const int32_t name_left = number_right + d;
-    int32_t status_left = std::max(width / 2 - kPixelsPerInch / 2, name_left + text_width(tk, headers[1]) * 3 / 2);
-    int32_t status_right = width - d - 10;
-    int32_t name_right = status_left - d;
-    if (status_right < name_right)
-        name_right = status_left = status_right;
-    const int32_t lefts[3] = {number_left, name_left, status_left};
-    const int32_t rights[3] = {number_right, name_right, status_right};
+    std::string headers[3];
+    int32_t lefts[3], rights[3];
+    columns(state, lefts, rights, headers);
+    std::copy(lefts, lefts + 3, ui->painted_lefts);
+    std::copy(rights, rights + 3, ui->painted_rights);
+    const int32_t number_left = lefts[0], status_right = rights[2];
 
+    // A line of text whose row lies a whole row or more clear of the exposed box cannot reach
+    // it, whatever its glyphs' overhang.
+    const auto text_reaches = [&](int32_t top) {
+        return top + 2 * ui->row_height > box.top && top - ui->row_height < box.bottom;
+    };
+    const auto text_reaches_across = [&](int32_t x, const std::string &text) {
+        return x + text_width(tk, text) + ui->row_height > box.left && x - ui->row_height < box.right;
+    };
     const int32_t header_top = ui->job_top + kPixelsPerInch / 8;
     const int32_t header_bottom = header_top + ui->row_height;
     for (int i = 0; i < 3; ++i) {
-        uigrsf(tk, ui->pens[PEN_BLACK]);
-        draw_text(tk, headers[i], lefts[i], header_top);
-        line(ui, PEN_BLACK, lefts[i], header_bottom - 1, rights[i], header_bottom - 1);
+        if (text_reaches(header_top) && text_reaches_across(lefts[i], headers[i])) {
+            uigrsf(tk, ui->pens[PEN_BLACK]);
+            draw_text(tk, headers[i], lefts[i], header_top);
+        }
+        line(ui, PEN_BLACK, lefts[i], header_bottom - 1, rights[i], header_bottom - 1, box);
     }
     ui->first_row = header_bottom + 1;
     ui->row_left = number_left;
@@ -638,13 +749,17 @@ void srv_paint_jobs(server_state *state)
         const int32_t bottom = std::min(top + ui->row_height, ui->job_bottom);
         const bool selected = row == w.selected;
         if (selected)
-            fill(ui, PEN_BLACK, number_left, top, status_right, bottom);
+            fill(ui, PEN_BLACK, number_left, top, status_right, bottom, box);
+        if (!text_reaches(top))
+            continue;
         std::string texts[3];
         row_texts(state, row, texts);
         uigrsf(tk, ui->pens[selected ? PEN_WHITE : PEN_BLACK]);
-        draw_text(tk, texts[0], number_right - text_width(tk, texts[0]), top);
-        draw_text(tk, texts[1], name_left, top);
-        draw_text(tk, texts[2], status_left, top);
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t x = text_x(tk, c, texts[c], lefts, rights);
+            if (text_reaches_across(x, texts[c]))
+                draw_text(tk, texts[c], x, top);
+        }
     }
     ui->rows_bottom = top;
     // A paint that showed other rows than the last marking expected (a change nobody marked)
@@ -655,7 +770,7 @@ void srv_paint_jobs(server_state *state)
         ui->marked_rows.clear();
     if (w.drag >= 0 && w.drag != w.selected && w.drag != w.selected + 1) {
         const int32_t y = ui->first_row + w.drag * ui->row_height;
-        line(ui, PEN_MARKER, ui->row_left, y, ui->row_right, y);
+        line(ui, PEN_MARKER, ui->row_left, y, ui->row_right, y, box);
     }
 }
 

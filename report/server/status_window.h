@@ -21,6 +21,18 @@ enum : int32_t {
     SRV_EVENT_COMMAND = 0x200D,  // a menu command: word 2 holds its identifier
 };
 
+// What one job row shows: whether it is selected, and its number, name and status texts.
+struct srv_row_key {
+    bool selected = false;
+    std::string texts[3];
+    bool operator==(const srv_row_key &other) const
+    {
+        return selected == other.selected && texts[0] == other.texts[0] && texts[1] == other.texts[1] &&
+               texts[2] == other.texts[2];
+    }
+    bool operator!=(const srv_row_key &other) const { return !(*this == other); }
+};
+
 struct srv_status_window {
     ut_context *toolkit = nullptr;
     ui_window *window = nullptr;
@@ -41,10 +53,13 @@ struct srv_status_window {
     // What each visible job row showed when the job pane was last marked for repainting, and
     // the pane's geometry and drop marker then: a change of the jobs repaints only the rows
     // that differ. Empty: the whole pane is repainted.
-    std::vector<std::string> marked_rows;
+    std::vector<srv_row_key> marked_rows;
     int32_t marked_geometry[4] = {}, marked_drag = -1;
+    // The columns' left and right ends at the last paint of rows.
+    int32_t painted_lefts[3] = {}, painted_rights[3] = {};
     std::string log_text;  // what the log pane shows, lines ended by CR LF
     int32_t log_first_line = 0;
+    int32_t paints = 0;  // paints of the job pane so far
     std::string about_text;  // control 1000 of the last About box
 };
 
@@ -57,6 +72,8 @@ void srv_dispatch_window_events(server_state *state);
 int32_t srv_create_window(server_state *state, int32_t launched);
 void srv_destroy_window(server_state *state);
 int srv_wnd_proc(ut_context *toolkit, ui_event *event, void *server);
-void srv_paint_jobs(server_state *state);
+// Paints the job pane; only what falls in `exposed` (view coordinates; null: everything)
+// is drawn, the rest being clipped away by the window system anyway.
+void srv_paint_jobs(server_state *state, const ui_rect *exposed = nullptr);
 int srv_about_dlg_proc(ut_context *toolkit, ui_event *event, void *server);
 void srv_refuse_close(server_state *state);

@@ -251,18 +251,23 @@ TEST_F(StatusWindowOnScreen, AChangeOfTheJobsRepaintsOnlyTheRowsThatDiffer)
     drain();
     // Lines: the synchronous job, then a, b and c. Each change leaves the band from its first
     // differing row to its last one, and half a row more each side for glyphs that reach
-    // beyond their row, to repaint (none: nothing); what is painted then is what a whole repaint
+    // beyond their row, to repaint (none: nothing), across from the first column whose text
+    // changed, with the same half row before it; what is painted then is what a whole repaint
     // paints.
     struct change {
         const char *what;
         std::function<void(server_state &)> make;
         int32_t first, last;  // rows of the band; first < 0: nothing
+        int32_t column;       // the first column that changed; -1: the whole width
     };
     const change changes[] = {
-        {"nothing", [](server_state &) {}, -1, -1},
-        {"b is shown", [](server_state &s) { s.queue[1]->state = SRV_JOB_SHOWN; }, 2, 2},
-        {"c shows its parameter form", [](server_state &s) { s.queue[2]->state = SRV_JOB_PARAM_FORM; }, 3, 3},
-        {"a leaves the queue", [](server_state &s) { srv_remove_job(&s, 1); }, 1, 3},
+        {"nothing", [](server_state &) {}, -1, -1, -1},
+        {"b is shown", [](server_state &s) { s.queue[1]->state = SRV_JOB_SHOWN; }, 2, 2, 2},
+        {"c shows its parameter form", [](server_state &s) { s.queue[2]->state = SRV_JOB_PARAM_FORM; }, 3, 3, 2},
+        {"a leaves the queue", [](server_state &s) { srv_remove_job(&s, 1); }, 1, 3, -1},
+        {"the synchronous job's progress", [](server_state &s) { s.sync_job.progress = 7; }, 0, 0, 2},
+        {"b's name", [](server_state &s) { s.queue[1]->name = "renamed"; }, 2, 2, 1},
+        {"b is selected", [](server_state &s) { s.window.selected = 2; }, 2, 2, -1},
     };
     for (const change &c : changes) {
         c.make(state);
@@ -277,9 +282,98 @@ TEST_F(StatusWindowOnScreen, AChangeOfTheJobsRepaintsOnlyTheRowsThatDiffer)
         } else {
             EXPECT_EQ(top, boundary(c.first) - ui->row_height / 2) << c.what;
             EXPECT_EQ(bottom, boundary(c.last + 1) + ui->row_height / 2) << c.what;
+            EXPECT_EQ(left, c.column < 0 ? 0 : ui->painted_lefts[c.column] - ui->row_height / 2) << c.what;
+            EXPECT_LE(right, ui->client_width) << c.what;
         }
         drain();
         const std::vector<uint32_t> refreshed = window_pixels();
+        uivwad(ui->toolkit, ui->client, nullptr);
+        drain();
+        EXPECT_EQ(window_pixels(), refreshed) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatusWindowOnScreen, AnyExposedAreaPaintsWhatAWholeRepaintPaints)
+{
+    srv_log_line(&state, "first line");
+    choose(SRV_CMD_LOG);
+    press(row_middle(2));
+    win_mouse_input(client(), WIN_MOUSEMOVE, 40, boundary(4));
+    drain();
+    ASSERT_EQ(state.window.drag, 4) << "the drop marker is shown";
+    const std::vector<uint32_t> whole = window_pixels();
+    // Areas cutting through glyphs, the headers' rules, the frames' corners and edges, the
+    // inverted row and the drop marker; each is erased and painted again alone.
+    const int32_t r = ui->row_height;
+    const ui_rect areas[] = {
+        {0, 0, 512, 1},
+        {8, 8, 3, 3},
+        {0, static_cast<int16_t>(ui->first_row - 2), 512, 2},
+        {30, static_cast<int16_t>(row_middle(1)), 7, 1},
+        {0, static_cast<int16_t>(boundary(2) - 1), 512, 2},
+        {0, static_cast<int16_t>(boundary(2) + r / 3), 512, static_cast<int16_t>(r / 3)},
+        {static_cast<int16_t>(ui->row_right - 3), static_cast<int16_t>(boundary(2)), 6, static_cast<int16_t>(r)},
+        {0, static_cast<int16_t>(boundary(4)), 512, 1},
+        {static_cast<int16_t>(ui->client_width - 13), static_cast<int16_t>(ui->job_bottom - 2), 6, 6},
+        {0, static_cast<int16_t>(ui->log_top - 3), 512, 5},
+        {0, static_cast<int16_t>(ui->job_bottom), 512, static_cast<int16_t>(ui->log_top - ui->job_bottom)},
+    };
+    for (const ui_rect &area : areas) {
+        uivwad(ui->toolkit, ui->client, &area);
+        drain();
+        EXPECT_EQ(window_pixels(), whole) << area.x << ',' << area.y << ' ' << area.width << 'x' << area.height;
+    }
+}
+
+TEST_F(StatusWindowOnScreen, RefreshesBeforeOnePumpPaintOnceAndAsAWholeRepaint)
+{
+    srv_refresh_jobs(&state);
+    drain();
+    // Each case changes the jobs three times before the window's events are pumped once: one
+    // paint shows the last state, as a whole repaint does.
+    struct change {
+        const char *what;
+        std::function<void(server_state &)> make;
+    };
+    const change changes[] = {
+        {"a job's state, three times",
+         [](server_state &s) {
+             s.queue[0]->state = SRV_JOB_SHOWN;
+             srv_refresh_jobs(&s);
+             s.queue[0]->state = SRV_JOB_PARAM_FORM;
+             srv_refresh_jobs(&s);
+             s.queue[0]->state = SRV_JOB_SHOWN;
+             srv_refresh_jobs(&s);
+         }},
+        {"two rows apart and a selection",
+         [](server_state &s) {
+             s.queue[2]->state = SRV_JOB_SHOWN;
+             srv_refresh_jobs(&s);
+             s.sync_job.progress = 3;
+             srv_refresh_jobs(&s);
+             srv_select_line(&s, 1);
+         }},
+        {"a removal, a new job and a cancelled selection",
+         [](server_state &s) {
+             srv_remove_job(&s, 2);
+             srv_refresh_jobs(&s);
+             const char *argv[] = {"report=d", "userid=u/p@db"};
+             srv_run_request(&s, 2, argv, false);
+             srv_select_line(&s, -1);
+         }},
+    };
+    for (const change &c : changes) {
+        const std::vector<uint32_t> before = window_pixels();
+        const int32_t paints = ui->paints;
+        c.make(state);
+        drain();
+        EXPECT_EQ(ui->paints, paints + 1) << c.what;
+        const std::vector<uint32_t> refreshed = window_pixels();
+        EXPECT_NE(refreshed, before) << c.what;
         uivwad(ui->toolkit, ui->client, nullptr);
         drain();
         EXPECT_EQ(window_pixels(), refreshed) << c.what;
