@@ -2152,7 +2152,11 @@ number_pair_kept:
         const numdate::evn_short_value sum = number_short_sum_at<true>(*o, t, mc.top_at);
         if (!sum.lo)
             goto number_pair;
-        kept = keeps = keeps && numdate::evn_short_run_start(sum, kept_k, run);
+        if (keeps) {
+            run = numdate::evn_short_run_start(sum, kept_k);
+            keeps = run.places != 0;
+        }
+        kept = keeps;
     }
     QRT_LOOP_NEXT();
 number_stack_kept:
@@ -2169,7 +2173,11 @@ number_stack_kept:
         const numdate::evn_short_value sum = number_short_sum_at<false>(*o, t, mc.top_at);
         if (!sum.lo)
             goto number_stack;
-        kept = keeps = keeps && numdate::evn_short_run_start(sum, kept_k, run);
+        if (keeps) {
+            run = numdate::evn_short_run_start(sum, kept_k);
+            keeps = run.places != 0;
+        }
+        kept = keeps;
     }
     QRT_LOOP_NEXT();
 number_pair:

@@ -864,8 +864,8 @@ TEST(NumberFastPath, KeptSumGivesTheAddsBytes)
         std::memcpy(kbytes, k.data(), k[0] + 1u);
         const evn_short_value first = evnadd_short(first_s.data(), kbytes);
         ASSERT_NE(first.lo, 0u) << c.s << " + " << c.k;
-        evn_short_run run{};
-        bool kept = evn_short_run_start(first, kbytes, run);
+        evn_short_run run = evn_short_run_start(first, kbytes);
+        bool kept = run.places != 0;
         EXPECT_EQ(kept, c.starts) << c.s << " + " << c.k;
         long taken = 0, refused = 0;
         for (int r = 0; r < c.rounds && failures < 20; ++r) {
@@ -901,7 +901,9 @@ TEST(NumberFastPath, KeptSumGivesTheAddsBytes)
             uint8_t sbytes[16] = {};
             std::memcpy(sbytes, before.data(), before[0] + 1u);
             const evn_short_value again = evnadd_short(sbytes, kbytes);
-            kept = again.lo && evn_short_run_start(again, kbytes, run);
+            if (again.lo)
+                run = evn_short_run_start(again, kbytes);
+            kept = again.lo && run.places != 0;
         }
         if (c.starts && c.rounds >= 400) {
             EXPECT_GE(taken, refused) << c.s << " + " << c.k;
@@ -915,15 +917,14 @@ TEST(NumberFastPath, KeptSumGivesTheAddsBytes)
     std::memcpy(sbytes, twelve.data(), twelve[0] + 1u);
     const evn_short_value s = evnadd_short(sbytes, sbytes);
     ASSERT_NE(s.lo, 0u);
-    evn_short_run run{};
     for (const char *k : {"-0.01", "0", "123456789012.5"}) {
         const Value kv = number(k);
         uint8_t kbytes[24] = {};
         std::memcpy(kbytes, kv.data(), kv[0] + 1u);
-        EXPECT_FALSE(evn_short_run_start(s, kbytes, run)) << k;
+        EXPECT_EQ(evn_short_run_start(s, kbytes).places, 0) << k;
     }
     uint8_t damaged[16] = {};
     std::memcpy(damaged, twelve.data(), twelve[0] + 1u);
     damaged[3] = 101;
-    EXPECT_FALSE(evn_short_run_start(s, damaged, run));
+    EXPECT_EQ(evn_short_run_start(s, damaged).places, 0);
 }
