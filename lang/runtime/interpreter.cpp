@@ -2007,12 +2007,14 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
 // Every word the statements push is written where they leave it, so the machine's memory
 // is the instructions' own at every stop. Each step goes straight on to the next one's
 // code, found once here.
+// kKept: the run keeps steps[0].kept_sum's sum in a register (choose_kept_sum chose one);
+// the runs that keep none have none of its code.
+template <bool kKept>
 [[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
 {
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
                                         &&count_step,    &&line_step,   &&jump,      &&jump,
                                         &&number_pair,   &&number_stack};
-    const bool found = !steps[0].go;
     for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
         loop_op &o = steps[j];
         o.go = kinds[o.kind];
@@ -2027,30 +2029,22 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
             o.step = o.op == QOP_INC_L ? 1 : -1;
         else if (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8)
             o.step = o.op == QOP_JUMP16 || o.op == QOP_JUMP8;
+        if constexpr (kKept)
+            if (j == steps[0].kept_sum)
+                o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_kept : &&number_stack_kept;
     }
     uint8_t *const t = mc.top;
-    // The kept sum, chosen again for another stack's top.
-    if (found || steps[0].kept_top != t) {
-        if (!found && steps[0].kept_sum != kNoKeptSum) {
-            loop_op &was = steps[steps[0].kept_sum];
-            was.go = was.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_short : &&number_stack_short;
-        }
-        choose_kept_sum(steps, count, mc);
-        if (steps[0].kept_sum != kNoKeptSum) {
-            loop_op &k = steps[steps[0].kept_sum];
-            k.go = k.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_kept : &&number_stack_kept;
-        }
-    }
-    // The kept sum's s while kept holds: its stored bytes, the copy on the stack and (up to
-    // its pushes_until) its pushes are as the step last wrote them or as run holds them.
-    const uint32_t kept_at = steps[0].kept_sum;
-    const uint8_t *kept_k = nullptr;
-    if (kept_at != kNoKeptSum) {
+    // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
+    // (up to its pushes_until) its pushes are as the step last wrote them or as run holds
+    // them.
+    [[maybe_unused]] const uint32_t kept_at = steps[0].kept_sum;
+    [[maybe_unused]] const uint8_t *kept_k = nullptr;
+    if constexpr (kKept) {
         const loop_op &k = steps[kept_at];
         kept_k = (k.right_constant ? k.b : k.c) + 2;
     }
-    numdate::evn_short_run run{};
-    bool kept = false, keeps = true;  // keeps: no start has failed in this run
+    [[maybe_unused]] numdate::evn_short_run run{};
+    [[maybe_unused]] bool keeps = true;  // no start has failed in this run
     const int32_t *const interrupt = mc.interrupt;
     const loop_op *const last = steps + count - 1;
     int32_t cond = mc.cond;
@@ -2136,18 +2130,12 @@ number_stack_short:
     if (!number_short_sum_at<false>(*o, t, mc.top_at).lo)
         goto number_stack;
     QRT_LOOP_NEXT();
-    // The kept sum: added in the register while the run keeps it; a sum it does not take
-    // writes s out first and is done as before, and one done that way starts it again.
+    // The kept sum. Its step's code says whether the run holds s: while it does (the held
+    // forms, which write the pushes every round where no step after writes them over) the
+    // sum is added in the register; a sum that does not take writes s out first and is done
+    // as before, and one done that way holds s again. (A run that keeps no sum never takes
+    // these steps' addresses, so that no jump of its loop can reach them.)
 number_pair_kept:
-    if (kept) {
-        if (numdate::evn_short_run_add(run)) [[likely]] {
-            if (!o->pushes_until)
-                put_number_pushes(true, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
-            QRT_LOOP_NEXT();
-        }
-        kept = false;
-        flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
-    }
     {
         const numdate::evn_short_value sum = number_short_sum_at<true>(*o, t, mc.top_at);
         if (!sum.lo)
@@ -2155,20 +2143,27 @@ number_pair_kept:
         if (keeps) {
             run = numdate::evn_short_run_start(sum, kept_k);
             keeps = run.places != 0;
+            if constexpr (kKept)
+                if (keeps)
+                    steps[kept_at].go = o->pushes_until ? &&number_pair_held : &&number_pair_held_pushing;
         }
-        kept = keeps;
     }
     QRT_LOOP_NEXT();
+number_pair_held_pushing: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_pair_let_go;
+    put_number_pushes(true, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
+    QRT_LOOP_NEXT();
+number_pair_held: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_pair_let_go;
+    QRT_LOOP_NEXT();
+number_pair_let_go:
+    flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
+    if constexpr (kKept)
+        steps[kept_at].go = &&number_pair_kept;
+    goto number_pair_kept;
 number_stack_kept:
-    if (kept) {
-        if (numdate::evn_short_run_add(run)) [[likely]] {
-            if (!o->pushes_until)
-                put_number_pushes(false, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
-            QRT_LOOP_NEXT();
-        }
-        kept = false;
-        flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
-    }
     {
         const numdate::evn_short_value sum = number_short_sum_at<false>(*o, t, mc.top_at);
         if (!sum.lo)
@@ -2176,10 +2171,26 @@ number_stack_kept:
         if (keeps) {
             run = numdate::evn_short_run_start(sum, kept_k);
             keeps = run.places != 0;
+            if constexpr (kKept)
+                if (keeps)
+                    steps[kept_at].go = o->pushes_until ? &&number_stack_held : &&number_stack_held_pushing;
         }
-        kept = keeps;
     }
     QRT_LOOP_NEXT();
+number_stack_held_pushing: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_stack_let_go;
+    put_number_pushes(false, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
+    QRT_LOOP_NEXT();
+number_stack_held: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_stack_let_go;
+    QRT_LOOP_NEXT();
+number_stack_let_go:
+    flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
+    if constexpr (kKept)
+        steps[kept_at].go = &&number_stack_kept;
+    goto number_stack_kept;
 number_pair:
     if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref, o->a,
                              o->s_ref, o->op, true},
@@ -2194,10 +2205,30 @@ number_stack:
     QRT_LOOP_NEXT();
 #undef QRT_LOOP_NEXT
 stop:
-    if (kept)
-        flush_kept_sum(steps, kept_at, static_cast<uint32_t>(o - steps), run, t, mc.top_at);
+    if constexpr (kKept) {
+        // A run that holds s writes it out; the next run starts with s in memory.
+        loop_op &k = steps[kept_at];
+        const void *const unheld = k.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_kept : &&number_stack_kept;
+        if (k.go != unheld) {
+            flush_kept_sum(steps, kept_at, static_cast<uint32_t>(o - steps), run, t, mc.top_at);
+            k.go = unheld;
+        }
+    }
     mc.cond = cond;
     return static_cast<uint32_t>(o - steps);
+}
+
+// Runs the loop (run_loop) with its kept sum chosen, again for steps whose words were found
+// again or for another stack's top; the steps' code is then found again by the run_loop
+// that runs them.
+uint32_t run_loop_steps(loop_op *steps, uint32_t count, loop_machine &mc)
+{
+    if (!steps[0].go || steps[0].kept_top != mc.top) {
+        choose_kept_sum(steps, count, mc);
+        for (uint32_t j = 0; j < count; ++j)
+            steps[j].go = nullptr;
+    }
+    return steps[0].kept_sum != kNoKeptSum ? run_loop<true>(steps, count, mc) : run_loop<false>(steps, count, mc);
 }
 
 }  // namespace
@@ -2412,7 +2443,7 @@ bool machine::fast_next() const
         return 0;
     loop_machine lm{le.stack_top, static_cast<int32_t>(le.stack_top_at), le.constants + le.constants_room, le.scratch,
                     le.interrupt,  ops, &line, &er->report->call_line, le.cond};
-    const uint32_t stop = run_loop(steps, count, lm);
+    const uint32_t stop = run_loop_steps(steps, count, lm);
     le.cond = lm.cond;
     le.kind = steps[stop].kind;
     // A run that stops at a statement before it goes round once (a statement hook, a
