@@ -1913,7 +1913,7 @@ int step_spans(const loop_op &o, const loop_machine &mc, byte_span *out)
 }
 
 // The step whose sum run_loop() keeps in a register (into steps[0].kept_sum, kNoKeptSum for
-// none): the first s := s + k (or k + s) of a constant k that evnadd_short may add, whose
+// none): the first s := s + k (or k + s) of a constant k, whose
 // slot (words and storage), slot on the stack (the second form), pushed words and k no
 // other step reaches, k only by reads. Then nothing but the step itself sees s, its copy or
 // its pushes while the run goes on, and they are written only when it stops.
@@ -1924,7 +1924,7 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
     const uintptr_t t = reinterpret_cast<uintptr_t>(mc.top);
     for (uint32_t m = 0; m < count; ++m) {
         loop_op &o = steps[m];
-        if (!o.short_sum || o.op != QOP_NUM_ADD)
+        if (o.op != QOP_NUM_ADD)
             continue;
         const uint8_t *k;
         if (!o.left_constant && o.c == o.a && o.right_constant)
@@ -1933,12 +1933,15 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
             k = o.c;
         else
             continue;
+        // k's value inside the constant area, where run_loop() reads it by its length.
+        if (!k || k + 3 + k[2] > mc.constants_end)
+            continue;
         const bool stack = o.kind == LOOP_NUMBER_INTO_STACK;
         const uint8_t mine = step_pushes(o);
         const uintptr_t s_from = reinterpret_cast<uintptr_t>(o.a), s_to = s_from + SLOT_OWN + 3 + 21;
         const uintptr_t copy_to = stack ? t + SLOT_OWN + 3 + 21 : t;  // the slot on the stack: [t, copy_to)
         const uintptr_t pushed = t - 4 * (stack ? 2 : 4);            // its pushes: [pushed, t)
-        const uintptr_t k_from = reinterpret_cast<uintptr_t>(k), k_to = k_from + 2 + 8;
+        const uintptr_t k_from = reinterpret_cast<uintptr_t>(k), k_to = k_from + 3 + k[2];
         // s, its copy and k apart from each other and from every step's pushes.
         const byte_span all_pushes{t - 16, t, true}, s_span{s_from, s_to, true}, k_span{k_from, k_to, false};
         bool apart = !all_pushes.meets(s_from, s_to) && !all_pushes.meets(k_from, k_to) &&
@@ -2137,9 +2140,17 @@ number_stack_short:
     // these steps' addresses, so that no jump of its loop can reach them.)
 number_pair_kept:
     {
-        const numdate::evn_short_value sum = number_short_sum_at<true>(*o, t, mc.top_at);
-        if (!sum.lo)
-            goto number_pair;
+        numdate::evn_short_value sum{0, 0};
+        if (o->short_sum)
+            sum = number_short_sum_at<true>(*o, t, mc.top_at);
+        if (!sum.lo) {
+            // Done as any other, and s then held from the bytes stored.
+            if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref,
+                                     o->a, o->s_ref, o->op, true},
+                                    mc.constants_end, t, mc.top_at))
+                goto stop;
+            std::memcpy(&sum, o->a + SLOT_OWN + 2, sizeof sum);
+        }
         if (keeps) {
             run = numdate::evn_short_run_start(sum, kept_k);
             keeps = run.places != 0;
@@ -2165,9 +2176,17 @@ number_pair_let_go:
     goto number_pair_kept;
 number_stack_kept:
     {
-        const numdate::evn_short_value sum = number_short_sum_at<false>(*o, t, mc.top_at);
-        if (!sum.lo)
-            goto number_stack;
+        numdate::evn_short_value sum{0, 0};
+        if (o->short_sum)
+            sum = number_short_sum_at<false>(*o, t, mc.top_at);
+        if (!sum.lo) {
+            // Done as any other, and s then held from the bytes stored.
+            if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref,
+                                     o->a, o->s_ref, o->op, false},
+                                    mc.constants_end, t, mc.top_at))
+                goto stop;
+            std::memcpy(&sum, o->a + SLOT_OWN + 2, sizeof sum);
+        }
         if (keeps) {
             run = numdate::evn_short_run_start(sum, kept_k);
             keeps = run.places != 0;

@@ -1175,9 +1175,12 @@ evn_short_run evn_short_run_start(evn_short_value s, const uint8_t *k)
     const unsigned ls = static_cast<unsigned>(s.lo & 0xFF);
     if (ls - 2 > 7 || !(s.lo & 0x8000))
         return {};
-    const uint64_t sk = load_be(k, 8);
-    const unsigned lk = static_cast<unsigned>(sk >> 56);
-    if (lk - 2 > 5 || !(sk & (uint64_t{0x80} << 48)))
+    // k read by its length: it may end its buffer.
+    const unsigned lk = k[0];
+    if (lk - 2 > 5)
+        return {};
+    const uint64_t sk = load_be(k, static_cast<int>(lk) + 1);
+    if (!(sk & (uint64_t{0x80} << 48)))
         return {};
     const int es = static_cast<int>(s.lo >> 8 & 0x7F), ek = static_cast<int>(sk >> 48 & 0x7F);
     const int ns = static_cast<int>(ls) - 1, nk = static_cast<int>(lk) - 1;

@@ -71,9 +71,10 @@ struct evn_short_run {
     int exp;
     int places;
 };
-// s (an evnadd_short sum) and k (eight bytes read at it, as evnadd_short reads them) as a
-// run; places 0 when they do not make one: k not positive and stored in 3 to 8 bytes,
-// damaged digits, or more than seven places.
+// s (an evnadd_short sum, or a value's first 16 stored bytes in that form) and k (read by
+// its length) as a run; places 0 when they do not make one: s not positive and stored in 3
+// to 10 bytes, k not positive and stored in 3 to 8 bytes, damaged digits, or more than
+// seven places.
 evn_short_run evn_short_run_start(evn_short_value s, const uint8_t *k);
 // s + k in the run: true with s replaced by the sum, exactly as evnadd gives it; false with
 // the run left as it was when the sum has a digit above the leading place or a last digit 0

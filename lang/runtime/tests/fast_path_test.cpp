@@ -1052,6 +1052,7 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         bool line_after = false;     // a line right after the assignment
         bool handled = false;        // the loop in a block whose handler takes any exception
         bool add_after = false;      // x := x + 1 after the assignment (three of its pushes written over)
+        bool k_past = false;         // k named by its last two bytes, past the constant area's end
     };
     const int32_t money = numdate::evn_constraint(6, 2), small = numdate::evn_constraint(3, 0);
     const NumberCase number_cases[] = {
@@ -1103,6 +1104,8 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
          false, true, true},
         {false, false, QOP_NUM_ADD, "7", "12.34", INT32_MAX - 300, INT32_MAX, 0, 0, false, false, false, false, true,
          false, true, true},
+        {false, true, QOP_NUM_ADD, "7", "12.34", 1, 50, 0, 0, false, false, true, false, false, false, false, false, true},
+        {true, true, QOP_NUM_ADD, "7", "12.34", 1, 50, 0, 0, false, false, true, false, true, false, false, false, true},
     };
     n = 0;
     for (const NumberCase &c : number_cases) {
@@ -1133,11 +1136,12 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
             a.line(2);
         if (c.through_pair)
             a.op(QOP_SLOT_NUMBER).u8(106).u8(s_at);
+        const uint32_t k_at = c.k_past ? k + static_cast<uint32_t>(number_bytes(c.k).size()) - 2 : k;
         const auto k_operand = [&] {
             if (c.constant8)
-                a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(k));
+                a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(k_at));
             else
-                a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(k);
+                a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(k_at);
         };
         if (c.k_first)
             k_operand();

@@ -927,4 +927,13 @@ TEST(NumberFastPath, KeptSumGivesTheAddsBytes)
     std::memcpy(damaged, twelve.data(), twelve[0] + 1u);
     damaged[3] = 101;
     EXPECT_EQ(evn_short_run_start(s, damaged).places, 0);
+    // k read by its length: a k that ends its buffer (the sanitizer sees any read past it).
+    const std::unique_ptr<uint8_t[]> tight(new uint8_t[twelve[0] + 1u]);
+    std::memcpy(tight.get(), twelve.data(), twelve[0] + 1u);
+    evn_short_run run = evn_short_run_start(s, tight.get());
+    ASSERT_NE(run.places, 0);
+    ASSERT_TRUE(evn_short_run_add(run));
+    const evn_short_value v = evn_short_run_value(run);
+    const Value want = number("37.02");
+    EXPECT_EQ(std::memcmp(&v.lo, want.data(), want[0] + 1u), 0);
 }
