@@ -1784,30 +1784,31 @@ struct number_place {
 // the slots' own storage in the frame (kOperandReach); evnadd_short adds only values of up
 // to eight bytes, which end by then.
 template <bool kThroughPair>
-[[gnu::always_inline]] inline bool number_short_sum_at(const qrt_loop_step &o, uint8_t *t, int32_t t_ref)
+[[gnu::always_inline]] inline numdate::evn_short_value number_short_sum_at(const qrt_loop_step &o, uint8_t *t,
+                                                                           int32_t t_ref)
 {
     const uint8_t *const y = o.right_constant ? o.b : o.b + SLOT_OWN;
     const uint8_t *const x = o.left_constant ? o.c : o.c + SLOT_OWN;
     if ((!o.right_constant && get32(o.b + SLOT_STORAGE)) || (!o.left_constant && get32(o.c + SLOT_STORAGE)) ||
         (get16(x) | get16(y)))
-        return false;
+        return {0, 0};
     uint64_t words;
     std::memcpy(&words, o.a, 8);
     if (words)
-        return false;
+        return {0, 0};
     if (!kThroughPair) {
         std::memcpy(&words, t, 8);
         if (words || t + SLOT_OWN + 3 + 21 > o.a)
-            return false;
+            return {0, 0};
     }
     const numdate::evn_short_value sum = numdate::evnadd_short(x + 2, y + 2);
     if (!sum.lo)
-        return false;
+        return sum;
     put_number_pushes(kThroughPair, o.s_ref, o.right_ref, o.left_ref, t, t_ref);
     if (!kThroughPair)
         put_short_value(t + SLOT_OWN, sum);
     put_short_value(o.a + SLOT_OWN, sum);
-    return true;
+    return sum;
 }
 
 // The assignment at q as number_in_place_at takes it, for a frame whose words are at
@@ -1863,6 +1864,164 @@ struct loop_machine {
     bool round = false;  // the run went back to the head at least once
 };
 
+constexpr uint8_t kNoKeptSum = 0xFF;
+
+// The words below the stack's top a step pushes: bit n the word 4(n + 1) below it.
+uint8_t step_pushes(const loop_op &o)
+{
+    switch (o.kind) {
+    case LOOP_COMPARE_PAIRS:
+    case LOOP_ADD_LITERAL:
+    case LOOP_ADD_WORDS:
+        return 0x7;
+    case LOOP_COMPARE_CONSTANT:
+    case LOOP_NUMBER_THROUGH_PAIR:
+        return 0xF;
+    case LOOP_NUMBER_INTO_STACK:
+        return 0x3;
+    default:
+        return 0;
+    }
+}
+
+// Bytes a step reads, or reads and writes.
+struct byte_span {
+    uintptr_t from, to;
+    bool write;
+    bool meets(uintptr_t f, uintptr_t t) const { return from < t && f < to && f < t; }
+};
+
+// The bytes a step reaches besides the words it pushes, as its code in run_loop() reaches
+// them (a NUMBER step's operands and slots in full, a constant to its longest value): the
+// count of spans put into out (at most six).
+int step_spans(const loop_op &o, const loop_machine &mc, byte_span *out)
+{
+    int n = 0;
+    const auto add = [&](const void *p, uint32_t bytes, bool write) {
+        if (p)
+            out[n++] = {reinterpret_cast<uintptr_t>(p), reinterpret_cast<uintptr_t>(p) + bytes, write};
+    };
+    switch (o.kind) {
+    case LOOP_COMPARE_PAIRS:
+        add(o.a, 4, false), add(o.b, 2, false), add(o.c, 4, false), add(o.d, 2, false);
+        break;
+    case LOOP_ADD_LITERAL:
+        add(o.a, 4, false), add(o.b, 2, false), add(mc.scratch, 2, true), add(o.c, 4, true), add(o.d, 4, true);
+        break;
+    case LOOP_ADD_WORDS:
+        add(o.a, 4, false), add(o.b, 4, false), add(o.c, 2, false), add(o.d, 4, true);
+        break;
+    case LOOP_COMPARE_CONSTANT:
+        add(o.a, 4, false), add(o.k, 4, false);
+        break;
+    case LOOP_COUNT:
+        add(o.a, 8, true);
+        break;
+    case LOOP_NUMBER_THROUGH_PAIR:
+    case LOOP_NUMBER_INTO_STACK:
+        add(o.a, SLOT_OWN + 3 + 21, true);
+        add(o.b, o.right_constant ? 3 + 21 : SLOT_OWN + 3 + 21, false);
+        add(o.c, o.left_constant ? 3 + 21 : SLOT_OWN + 3 + 21, false);
+        if (o.kind == LOOP_NUMBER_INTO_STACK)
+            add(mc.top, SLOT_OWN + 3 + 21, true);
+        break;
+    default:
+        break;
+    }
+    return n;
+}
+
+// The step whose sum run_loop() keeps in a register (into steps[0].kept_sum, kNoKeptSum for
+// none): the first s := s + k (or k + s) of a constant k, whose
+// slot (words and storage), slot on the stack (the second form), pushed words and k no
+// other step reaches, k only by reads. Then nothing but the step itself sees s, its copy or
+// its pushes while the run goes on, and they are written only when it stops.
+void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
+{
+    steps[0].kept_sum = kNoKeptSum;
+    steps[0].kept_top = mc.top;
+    const uintptr_t t = reinterpret_cast<uintptr_t>(mc.top);
+    for (uint32_t m = 0; m < count; ++m) {
+        loop_op &o = steps[m];
+        if (o.op != QOP_NUM_ADD)
+            continue;
+        const uint8_t *k;
+        if (!o.left_constant && o.c == o.a && o.right_constant)
+            k = o.b;
+        else if (!o.right_constant && o.b == o.a && o.left_constant)
+            k = o.c;
+        else
+            continue;
+        // k's value inside the constant area, where run_loop() reads it by its length.
+        if (!k || k + 3 + k[2] > mc.constants_end)
+            continue;
+        const bool stack = o.kind == LOOP_NUMBER_INTO_STACK;
+        const uint8_t mine = step_pushes(o);
+        const uintptr_t s_from = reinterpret_cast<uintptr_t>(o.a), s_to = s_from + SLOT_OWN + 3 + 21;
+        const uintptr_t copy_to = stack ? t + SLOT_OWN + 3 + 21 : t;  // the slot on the stack: [t, copy_to)
+        const uintptr_t pushed = t - 4 * (stack ? 2 : 4);            // its pushes: [pushed, t)
+        const uintptr_t k_from = reinterpret_cast<uintptr_t>(k), k_to = k_from + 3 + k[2];
+        // s, its copy and k apart from each other and from every step's pushes.
+        const byte_span all_pushes{t - 16, t, true}, s_span{s_from, s_to, true}, k_span{k_from, k_to, false};
+        bool apart = !all_pushes.meets(s_from, s_to) && !all_pushes.meets(k_from, k_to) &&
+                     !s_span.meets(k_from, k_to) && !k_span.meets(t, copy_to) && !s_span.meets(t, copy_to);
+        for (uint32_t j = 0; apart && j < count; ++j) {
+            if (j == m)
+                continue;
+            byte_span spans[6];
+            const int n = step_spans(steps[j], mc, spans);
+            for (int q = 0; q < n; ++q) {
+                const byte_span &b = spans[q];
+                if (b.meets(s_from, s_to) || b.meets(t, copy_to) || b.meets(pushed, t) || (b.write && b.meets(k_from, k_to)))
+                    apart = false;
+            }
+        }
+        if (!apart)
+            continue;
+        // The first step after it by which its pushes have all been written over, with no
+        // jump before: every round that does the sum and goes on to another round has
+        // written them over by then.
+        o.pushes_until = 0;
+        uint8_t written = 0;
+        for (uint32_t j = m + 1; j < count && steps[j].kind != LOOP_JUMP16 && steps[j].kind != LOOP_JUMP8; ++j) {
+            written |= step_pushes(steps[j]);
+            if ((written & mine) == mine) {
+                o.pushes_until = static_cast<uint8_t>(j);
+                break;
+            }
+        }
+        steps[0].kept_sum = static_cast<uint8_t>(m);
+        return;
+    }
+}
+
+// Writes what the kept sum's step m has left unwritten for a run that stops before step j:
+// s's value into s's own storage and, in the second form, into the slot on the stack, and
+// those of its pushes that no step after it has written over since it last ran.
+[[gnu::noinline]] void flush_kept_sum(const loop_op *steps, uint32_t m, uint32_t j, numdate::evn_short_run run,
+                                      uint8_t *t, int32_t t_ref)
+{
+    const loop_op &o = steps[m];
+    const bool stack = o.kind == LOOP_NUMBER_INTO_STACK;
+    const numdate::evn_short_value v = numdate::evn_short_run_value(run);
+    if (stack)
+        put_short_value(t + SLOT_OWN, v);
+    put_short_value(o.a + SLOT_OWN, v);
+    // With no step that writes its pushes over (pushes_until 0) the step wrote them itself.
+    // Otherwise a round that went on past pushes_until wrote them over, and one that stops
+    // before a step up to it has them only where the steps since the sum did not write.
+    if (!o.pushes_until || j <= m || j > o.pushes_until)
+        return;
+    uint32_t words = step_pushes(o);
+    for (uint32_t n = m + 1; n < j; ++n)
+        words &= ~uint32_t{step_pushes(steps[n])};
+    const int32_t pushes[4] = {stack ? static_cast<int32_t>(t_ref + SLOT_OWN) : o.s_ref,
+                               stack ? o.left_ref : 0, o.right_ref, o.left_ref};
+    for (int n = 0; n < 4; ++n)
+        if (words >> n & 1)
+            put32(t - 4 * (n + 1), pushes[n]);
+}
+
 // Runs the loop's steps (loop_steps, their words found) round and round from the first,
 // each as its handler in fast_path() does it, and returns the step the run stopped before,
 // with nothing of it done: one whose handler takes another way, a jump that leaves the
@@ -1870,6 +2029,9 @@ struct loop_machine {
 // Every word the statements push is written where they leave it, so the machine's memory
 // is the instructions' own at every stop. Each step goes straight on to the next one's
 // code, found once here.
+// kKept: the run keeps steps[0].kept_sum's sum in a register (choose_kept_sum chose one);
+// the runs that keep none have none of its code.
+template <bool kKept>
 [[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
 {
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
@@ -1889,8 +2051,22 @@ struct loop_machine {
             o.step = o.op == QOP_INC_L ? 1 : -1;
         else if (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8)
             o.step = o.op == QOP_JUMP16 || o.op == QOP_JUMP8;
+        if constexpr (kKept)
+            if (j == steps[0].kept_sum)
+                o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_kept : &&number_stack_kept;
     }
     uint8_t *const t = mc.top;
+    // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
+    // (up to its pushes_until) its pushes are as the step last wrote them or as run holds
+    // them.
+    [[maybe_unused]] const uint32_t kept_at = steps[0].kept_sum;
+    [[maybe_unused]] const uint8_t *kept_k = nullptr;
+    if constexpr (kKept) {
+        const loop_op &k = steps[kept_at];
+        kept_k = (k.right_constant ? k.b : k.c) + 2;
+    }
+    [[maybe_unused]] numdate::evn_short_run run{};
+    [[maybe_unused]] bool keeps = true;  // no start has failed in this run
     const int32_t *const interrupt = mc.interrupt;
     const loop_op *const last = steps + count - 1;
     int32_t cond = mc.cond;
@@ -1969,13 +2145,90 @@ jump:
     QRT_LOOP_NEXT();
 number_pair_short:
     // A sum evnadd_short does not take is done as any other.
-    if (!number_short_sum_at<true>(*o, t, mc.top_at))
+    if (!number_short_sum_at<true>(*o, t, mc.top_at).lo)
         goto number_pair;
     QRT_LOOP_NEXT();
 number_stack_short:
-    if (!number_short_sum_at<false>(*o, t, mc.top_at))
+    if (!number_short_sum_at<false>(*o, t, mc.top_at).lo)
         goto number_stack;
     QRT_LOOP_NEXT();
+    // The kept sum. Its step's code says whether the run holds s: while it does (the held
+    // forms, which write the pushes every round where no step after writes them over) the
+    // sum is added in the register; a sum that does not take writes s out first and is done
+    // as before, and one done that way holds s again. (A run that keeps no sum never takes
+    // these steps' addresses, so that no jump of its loop can reach them.)
+number_pair_kept:
+    {
+        numdate::evn_short_value sum{0, 0};
+        if (o->short_sum)
+            sum = number_short_sum_at<true>(*o, t, mc.top_at);
+        if (!sum.lo) {
+            // Done as any other, and s then held from the bytes stored.
+            if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref,
+                                     o->a, o->s_ref, o->op, true},
+                                    mc.constants_end, t, mc.top_at))
+                goto stop;
+            std::memcpy(&sum, o->a + SLOT_OWN + 2, sizeof sum);
+        }
+        if (keeps) {
+            run = numdate::evn_short_run_start(sum, kept_k);
+            keeps = run.places != 0;
+            if constexpr (kKept)
+                if (keeps)
+                    steps[kept_at].go = o->pushes_until ? &&number_pair_held : &&number_pair_held_pushing;
+        }
+    }
+    QRT_LOOP_NEXT();
+number_pair_held_pushing: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_pair_let_go;
+    put_number_pushes(true, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
+    QRT_LOOP_NEXT();
+number_pair_held: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_pair_let_go;
+    QRT_LOOP_NEXT();
+number_pair_let_go:
+    flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
+    if constexpr (kKept)
+        steps[kept_at].go = &&number_pair_kept;
+    goto number_pair_kept;
+number_stack_kept:
+    {
+        numdate::evn_short_value sum{0, 0};
+        if (o->short_sum)
+            sum = number_short_sum_at<false>(*o, t, mc.top_at);
+        if (!sum.lo) {
+            // Done as any other, and s then held from the bytes stored.
+            if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref,
+                                     o->a, o->s_ref, o->op, false},
+                                    mc.constants_end, t, mc.top_at))
+                goto stop;
+            std::memcpy(&sum, o->a + SLOT_OWN + 2, sizeof sum);
+        }
+        if (keeps) {
+            run = numdate::evn_short_run_start(sum, kept_k);
+            keeps = run.places != 0;
+            if constexpr (kKept)
+                if (keeps)
+                    steps[kept_at].go = o->pushes_until ? &&number_stack_held : &&number_stack_held_pushing;
+        }
+    }
+    QRT_LOOP_NEXT();
+number_stack_held_pushing: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_stack_let_go;
+    put_number_pushes(false, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
+    QRT_LOOP_NEXT();
+number_stack_held: __attribute__((unused));
+    if (!numdate::evn_short_run_add(run)) [[unlikely]]
+        goto number_stack_let_go;
+    QRT_LOOP_NEXT();
+number_stack_let_go:
+    flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
+    if constexpr (kKept)
+        steps[kept_at].go = &&number_stack_kept;
+    goto number_stack_kept;
 number_pair:
     if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref, o->a,
                              o->s_ref, o->op, true},
@@ -1990,8 +2243,30 @@ number_stack:
     QRT_LOOP_NEXT();
 #undef QRT_LOOP_NEXT
 stop:
+    if constexpr (kKept) {
+        // A run that holds s writes it out; the next run starts with s in memory.
+        loop_op &k = steps[kept_at];
+        const void *const unheld = k.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_kept : &&number_stack_kept;
+        if (k.go != unheld) {
+            flush_kept_sum(steps, kept_at, static_cast<uint32_t>(o - steps), run, t, mc.top_at);
+            k.go = unheld;
+        }
+    }
     mc.cond = cond;
     return static_cast<uint32_t>(o - steps);
+}
+
+// Runs the loop (run_loop) with its kept sum chosen, again for steps whose words were found
+// again or for another stack's top; the steps' code is then found again by the run_loop
+// that runs them.
+uint32_t run_loop_steps(loop_op *steps, uint32_t count, loop_machine &mc)
+{
+    if (!steps[0].go || steps[0].kept_top != mc.top) {
+        choose_kept_sum(steps, count, mc);
+        for (uint32_t j = 0; j < count; ++j)
+            steps[j].go = nullptr;
+    }
+    return steps[0].kept_sum != kNoKeptSum ? run_loop<true>(steps, count, mc) : run_loop<false>(steps, count, mc);
 }
 
 }  // namespace
@@ -2206,7 +2481,7 @@ bool machine::fast_next() const
         return 0;
     loop_machine lm{le.stack_top, static_cast<int32_t>(le.stack_top_at), le.constants + le.constants_room, le.scratch,
                     le.interrupt,  ops, &line, &er->report->call_line, le.cond};
-    const uint32_t stop = run_loop(steps, count, lm);
+    const uint32_t stop = run_loop_steps(steps, count, lm);
     le.cond = lm.cond;
     le.kind = steps[stop].kind;
     // A run that stops at a statement before it goes round once (a statement hook, a

@@ -35,6 +35,13 @@ struct qrt_loop_step {
     int32_t right_ref, left_ref, s_ref;
     bool right_constant, left_constant;
     bool short_sum;  // a NUMBER sum whose operands lie with eight bytes at each (evnadd_short)
+    // The sum run_loop() keeps in a register through a run: on the first step, the step
+    // whose sum it is (0xFF for none) and the stack's top it was chosen for; on that step,
+    // the first step after it that has written all the words it pushes with no jump between
+    // (0 for none: it writes them itself every round).
+    uint8_t kept_sum;
+    uint8_t pushes_until;
+    const uint8_t *kept_top;
 };
 constexpr int kLoopSteps = 16;
 

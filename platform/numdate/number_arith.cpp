@@ -1394,6 +1394,54 @@ evn_short_value evnadd_short(const uint8_t *a, const uint8_t *b)
     return {(n + 1) | uint64_t(exp | 0x80) << 8 | digits << 16, digits >> 48};
 }
 
+evn_short_run evn_short_run_start(evn_short_value s, const uint8_t *k)
+{
+    // s: its length byte (exponent and 1 to 8 digits), a positive exponent byte, the digits
+    // stored as d + 1 from byte 2 on.
+    const unsigned ls = static_cast<unsigned>(s.lo & 0xFF);
+    if (ls - 2 > 7 || !(s.lo & 0x8000))
+        return {};
+    // k read by its length: it may end its buffer.
+    const unsigned lk = k[0];
+    if (lk - 2 > 5)
+        return {};
+    const uint64_t sk = load_be(k, static_cast<int>(lk) + 1);
+    if (!(sk & (uint64_t{0x80} << 48)))
+        return {};
+    const int es = static_cast<int>(s.lo >> 8 & 0x7F), ek = static_cast<int>(sk >> 48 & 0x7F);
+    const int ns = static_cast<int>(ls) - 1, nk = static_cast<int>(lk) - 1;
+    const int unit = std::min(es - ns, ek - nk) + 1;
+    const int places = es - unit + 1;
+    if (ek > es || places > 7)
+        return {};
+    uint64_t digits = 0, addend = 0;
+    for (int i = 0; i < ns; ++i) {
+        const unsigned b = static_cast<unsigned>((i < 6 ? s.lo >> (8 * (i + 2)) : s.hi >> (8 * (i - 6))) & 0xFF);
+        if (b - 1 > 99)
+            return {};
+        digits |= uint64_t{b - 1} << (8 * (es - i - unit));
+    }
+    for (int j = 0; j < nk; ++j) {
+        const unsigned b = static_cast<unsigned>(sk >> (40 - 8 * j) & 0xFF);
+        if (b - 1 > 99)
+            return {};
+        addend |= uint64_t{b - 1} << (8 * (ek - j - unit));
+    }
+    // A leading digit of 0 is no sum evnadd_short gives.
+    if (!(digits >> (8 * (places - 1))))
+        return {};
+    return {digits, addend + 0x0001010101010101ull * 156, uint64_t{1} << (8 * places), es, places};
+}
+
+evn_short_value evn_short_run_value(const evn_short_run &run)
+{
+    // As evnadd_short packs its sum: the leading digit in the top byte, trailing zeros dropped.
+    const uint64_t g = run.digits << (8 * (8 - run.places));
+    const unsigned n = 8 - (__builtin_ctzll(g) >> 3);
+    const uint64_t digits = __builtin_bswap64(g + kOnes);
+    return {(n + 1) | uint64_t(run.exp | 0x80) << 8 | digits << 16, digits >> 48};
+}
+
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     const unsigned la = a[0], lb = b[0];

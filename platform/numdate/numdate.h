@@ -57,6 +57,42 @@ struct evn_short_value {
 // storage of eight bytes at least: eight bytes are read at each of a and b whatever their
 // lengths.
 evn_short_value evnadd_short(const uint8_t *a, const uint8_t *b);
+// A sum s + k + k + ... of positive short values kept as one word of base-100 digits, for a
+// caller that adds the same k to s again and again and stores s only now and then: digits
+// holds s's digits one a byte, byte i the digit at place unit + i, where unit is the lower
+// of s's and k's last digits' places; addend holds k's digits the same way, with 156 added
+// to each of the low seven bytes for the add (as add_word() adds). s has at most seven
+// places from its leading digit down to unit (places), and exp is its leading digit's
+// exponent. Every sum evn_short_run_add takes keeps the leading place and has a digit
+// other than 0 at unit: it is stored in places + 2 bytes, as many as s or more.
+struct evn_short_run {
+    uint64_t digits, addend;
+    uint64_t bound;  // the least digits with a digit above the leading place
+    int exp;
+    int places;
+};
+// s (an evnadd_short sum, or a value's first 16 stored bytes in that form) and k (read by
+// its length) as a run; places 0 when they do not make one: s not positive and stored in 3
+// to 10 bytes, k not positive and stored in 3 to 8 bytes, damaged digits, or more than
+// seven places.
+evn_short_run evn_short_run_start(evn_short_value s, const uint8_t *k);
+// s + k in the run: true with s replaced by the sum, exactly as evnadd gives it; false with
+// the run left as it was when the sum has a digit above the leading place or a last digit 0
+// (which the caller adds the ordinary way).
+[[gnu::always_inline]] inline bool evn_short_run_add(evn_short_run &run)
+{
+    // A byte that carries out has its digit sum less 100 left, below 128; a byte that did
+    // not still holds the 156, and with it its top bit. The top byte takes only a carry.
+    constexpr uint64_t kLowOnes = 0x0001010101010101ull;
+    const uint64_t s = run.digits + run.addend;
+    const uint64_t d = s - ((s >> 7) & kLowOnes) * 156;
+    if ((d >= run.bound) | !(d & 0xFF))
+        return false;
+    run.digits = d;
+    return true;
+}
+// The run's s in the form evnadd_short hands a sum back.
+evn_short_value evn_short_run_value(const evn_short_run &run);
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out);
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out); // EVN_DIVIDE_BY_ZERO, out untouched
 // Order of two values: -1, 0 or 1 (the stored bytes compare as unsigned strings).

@@ -334,20 +334,23 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 
 // `number_slots`: frame offsets of NUMBER slots whose stored bytes the outcome holds.
 // `locals`: the bytes of the frame the outcome holds. `hooked`: a statement hook that notes
-// each line it is called at and the frame it is called in, and sets the interrupt word at
-// every third; when the machine polls the word, the frame's locals as they are then are
-// noted (so where the poll came is seen) and the word cleared.
+// the stack below the frame and each line it is called at and the frame it is called in, and sets the interrupt word at
+// every third; when the machine polls the word, the frame's locals and the stack below it
+// as they are then are noted (so where the poll came is seen) and the word cleared.
 // constants_apart: the constants in a block of their own that ends with them, so that the
 // sanitizer sees any read past the constant area. `more`: host entries set before the run.
+// `stack`: the bytes below the frame that the outcome and the notes hold.
+uint32_t noted_stack = kStack;  // run()'s stack, for its statement hook
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
             const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false,
-            bool constants_apart = false, const std::function<void(TestHost &)> &more = {})
+            bool constants_apart = false, const std::function<void(TestHost &)> &more = {}, uint32_t stack = kStack)
 {
+    noted_stack = stack;
     execution_record *er = nullptr;
     // The host zero-fills what it allocates: code may read the uncleared rest of a machine
     // heap block (past its frame, its package data or its arguments), and both runs must
     // find the same bytes there.
-    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [hooked, locals, &er, &more](TestHost &h) {
+    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [hooked, locals, stack, &er, &more](TestHost &h) {
         h.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
             return std::calloc(1, length);
         };
@@ -355,14 +358,25 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
             more(h);
         if (!hooked)
             return;
-        h.ops.statement_hook = [](runtime_session *, void *host, execution_record *record) -> int32_t {
+        h.ops.statement_hook = [](runtime_session *s, void *host, execution_record *record) -> int32_t {
             auto *t = static_cast<TestHost *>(host);
+            // The stack below the frame as the statement finds it: the words the statements
+            // before it pushed.
+            std::string stack = "stack";
+            qro_guarded(s, 0, [&] {
+                const uint8_t *p = qrm_read(record, record->frame - noted_stack, noted_stack);
+                for (uint32_t k = 0; k < noted_stack; ++k)
+                    stack += " " + std::to_string(p[k]);
+                return 0;
+            });
+            t->messages.push_back({0, 0, 0, stack});
             t->messages.push_back({static_cast<int32_t>(record->frame), 0, record->report->call_line, "line"});
-            if (t->messages.size() % 3 == 0)
+            if (std::count_if(t->messages.begin(), t->messages.end(),
+                              [](const HostMessage &m) { return m.text == "line"; }) % 3 == 0)
                 t->interrupt_flag = 1;
             return 0;
         };
-        h.on_interrupt = [locals, &er](runtime_session *s) {
+        h.on_interrupt = [locals, stack, &er](runtime_session *s) {
             auto *t = static_cast<TestHost *>(s->host);
             std::string note = "interrupt";
             const auto line = std::find_if(t->messages.rbegin(), t->messages.rend(),
@@ -372,6 +386,12 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
                     const qaddr frame = static_cast<qaddr>(line->number);
                     const uint8_t *p = qrm_read(er, frame + FRAME_SIZE, locals - FRAME_SIZE);
                     for (uint32_t k = 0; k < locals - FRAME_SIZE; ++k)
+                        note += " " + std::to_string(p[k]);
+                    // And the stack below the frame: the words the statements push, a slot
+                    // on the stack.
+                    note += " |";
+                    p = qrm_read(er, frame - stack, stack);
+                    for (uint32_t k = 0; k < stack; ++k)
                         note += " " + std::to_string(p[k]);
                     return 0;
                 });
@@ -400,10 +420,10 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
     o.frame = er->frame;
     for (const HostMessage &m : rs.host.messages)
         o.messages.push_back(std::to_string(m.number) + " " + m.text);
-    if (o.state == PEI_FINISHED && o.check == 0)
+    if (o.check == 0)
         qro_guarded(rs.s, 0, [&] {
-            const uint8_t *p = qrm_read(er, er->frame - kStack, kStack + locals);
-            o.frame_bytes.assign(p, p + kStack + locals);
+            const uint8_t *p = qrm_read(er, er->frame - stack, stack + locals);
+            o.frame_bytes.assign(p, p + stack + locals);
             // The scratch words, where small literals are stored as operands.
             const uint8_t *scratch = qrm_read(er, er->scratch, 4);
             o.frame_bytes.insert(o.frame_bytes.end(), scratch, scratch + 4);
@@ -591,7 +611,11 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
 // their head, their bodies runs of statements (lines, x := x + literal, x := y + z,
 // compares of a word with a constant and their jumps out, back to the head or on, counts
 // up and down, NUMBER assignments of sums, differences and products in both their forms,
-// loops inside them) and now and then an instruction that is none of these;
+// s := s + k of a constant k in both forms, which a loop may keep in a register while it
+// runs (money, small steps, halves, carries to a new exponent, steps that take s out of
+// the short sum's range, negatives, NULL; other statements that read or write s, or the
+// slot on the stack, beside it), loops inside them) and now and then an instruction that
+// is none of these;
 // jumps from before a loop into its body; small and edge values, NULLs and mismatched
 // pairs, so that sums overflow and tests meet NULLs. Every backward jump is bounded by a
 // fuel pair past the locals (B+96) that no other instruction reaches: the fuel is counted
@@ -620,7 +644,18 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
     for (int k = 0; k < 6; ++k)
         numbers.push_back(a.constant_bytes(random_number(rng)));
     numbers.push_back(a.constant_bytes(number_bytes("12.34")));
+    // Steps and first values for s := s + k: money, small steps, halves (a last digit 0 every
+    // other sum), values a carry takes to a new exponent, values that leave the short sum's
+    // range after a few rounds, negatives, long values, NULL.
+    static const char *const kSteps[] = {"12.34", "0.01", "0.5", "1", "250", "0.001", "1234.5678", "-0.01",
+                                         "99.99", "9999999999.99", "999999999999", "12345678901234567.5", nullptr};
+    std::vector<uint32_t> steps;
+    for (const char *k : kSteps)
+        steps.push_back(a.constant_bytes(number_bytes(k)));
+    for (int k = 0; k < 4; ++k)
+        numbers.push_back(steps[rng() % (sizeof kSteps / sizeof kSteps[0])]);
     const auto number_constant = [&]() { return numbers[rng() % numbers.size()]; };
+    const auto step_constant = [&]() { return rng() % 8 ? steps[rng() % 8] : number_constant(); };
     const auto constraint = [&rng]() -> int32_t {
         static const int32_t kConstraints[] = {0, 0, 0, 0, 0, numdate::evn_constraint(6, 2),
                                                numdate::evn_constraint(3, 0), -1};
@@ -647,6 +682,12 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
         if (rng() % 16 == 0)
             return static_cast<uint8_t>(FRAME_SIZE + 8 * (rng() % 5));
         return static_cast<uint8_t>(kLoopNumbers[rng() % 2]);
+    };
+    const auto constant_operand = [&](uint32_t at) {
+        if (at < 256 && rng() % 2)
+            a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(at));
+        else
+            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(at);
     };
     const auto number_operand = [&]() {
         if (rng() % 2) {
@@ -732,7 +773,7 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
         for (int n = 0; n < statements; ++n) {
             if (entered && n == entry)
                 a.label(into);
-            switch (rng() % 18) {
+            switch (rng() % 21) {
             case 0:
             case 1:
                 a.line(rng() % 65536);
@@ -802,6 +843,28 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
                     a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(number_slot());
                 }
                 break;
+            case 18:
+            case 19:
+            case 20: {
+                // s := s + k or k + s, k a constant, in either form: a sum the loop may keep
+                // in a register, unless another statement of the loop reaches s.
+                const uint8_t s_slot = number_slot();
+                const bool through_pair = rng() % 2, k_first = rng() % 4 == 0;
+                const uint32_t k = step_constant();
+                if (through_pair)
+                    a.op(QOP_SLOT_NUMBER).u8(106).u8(s_slot);
+                if (k_first)
+                    constant_operand(k);
+                a.op(QOP_STORAGE_NUMBER).u8(106).u8(s_slot);
+                if (!k_first)
+                    constant_operand(k);
+                a.op(rng() % 16 ? QOP_NUM_ADD : QOP_NUM_SUB);
+                if (through_pair)
+                    a.op(QOP_DROP).op(QOP_DROP);
+                else
+                    a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(s_slot);
+                break;
+            }
             default:
                 // A jump back out of the loop, to before it.
                 fuel();
@@ -974,7 +1037,8 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
     // or stack slot, storage made at the first store, a sum that is zero part way, a
     // product that grows to infinity, s too long for NUMBER(3), the counter overflowing, a
     // statement hook at a line of the body, k at the end of the constant area, a sum that
-    // outgrows the short sum, a NULL s that keeps the digits of its last value.
+    // outgrows the short sum, a NULL s that keeps the digits of its last value; then sums
+    // kept in a register through long runs, written out at each way the run stops.
     struct NumberCase {
         bool through_pair, raises;
         uint8_t op;
@@ -984,6 +1048,11 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         bool hooked = false, constant8 = false;
         bool constant_last = false;  // k the last bytes of the constant area
         bool s_nulled = false;       // s given its value, then NULL over it (its digits kept)
+        bool k_first = false;        // s := k op s
+        bool line_after = false;     // a line right after the assignment
+        bool handled = false;        // the loop in a block whose handler takes any exception
+        bool add_after = false;      // x := x + 1 after the assignment (three of its pushes written over)
+        bool k_past = false;         // k named by its last two bytes, past the constant area's end
     };
     const int32_t money = numdate::evn_constraint(6, 2), small = numdate::evn_constraint(3, 0);
     const NumberCase number_cases[] = {
@@ -1011,6 +1080,32 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         {true, false, QOP_NUM_ADD, "9E125", "2E125", 1, 50},
         {false, false, QOP_NUM_ADD, "12.34", "12.34", 1, 50, 0, 0, false, false, false, true},
         {true, false, QOP_NUM_ADD, "12.34", "12.34", 1, 50, 0, 0, false, false, false, true},
+        // Sums kept in a register through the run: long runs (a last digit 0 now and then,
+        // halves every other round, new exponents, the short range left part way and then
+        // kept again), k first, a negative k, and stops after the sum before the words it
+        // pushes are written over: a line there, the counter overflowing into a handler that
+        // leaves the stack below it as it finds it, an interrupt.
+        {false, false, QOP_NUM_ADD, "0", "12.34", 1, 3000},
+        {true, false, QOP_NUM_ADD, "0", "0.5", 1, 1000, 0, 0, false, false, false, false, true},
+        {false, false, QOP_NUM_ADD, "0.99", "0.01", 1, 20000, 0, 0, false, false, false, false, true},
+        {true, false, QOP_NUM_ADD, "999999999999.5", "0.25", 1, 300},
+        {false, false, QOP_NUM_ADD, "9999999999.99", "0.01", 1, 300, 0, 0, false, true},
+        {false, false, QOP_NUM_ADD, "5", "-0.01", 1, 300},
+        {false, false, QOP_NUM_ADD, "0", "12.34", 1, 200, 0, 0, true, false, false, false, false, true},
+        {true, false, QOP_NUM_ADD, "0", "12.34", 1, 200, 0, 0, true, false, false, false, true, true},
+        {false, false, QOP_NUM_ADD, "7", "12.34", INT32_MAX - 300, INT32_MAX, 0, 0, false, false, false, false, false,
+         false, true},
+        {true, false, QOP_NUM_ADD, "7", "12.34", INT32_MAX - 300, INT32_MAX, 0, 0, false, false, false, false, true,
+         false, true},
+        {false, false, QOP_NUM_ADD, "7", "12.34", INT32_MAX - 300, INT32_MAX, 0, 0, false, false, false, false, true,
+         true, true},
+        {true, false, QOP_NUM_ADD, "0", "12.34", 1, 200, 0, 0, true},
+        {true, false, QOP_NUM_ADD, "7", "12.34", INT32_MAX - 300, INT32_MAX, 0, 0, false, false, false, false, false,
+         false, true, true},
+        {false, false, QOP_NUM_ADD, "7", "12.34", INT32_MAX - 300, INT32_MAX, 0, 0, false, false, false, false, true,
+         false, true, true},
+        {false, true, QOP_NUM_ADD, "7", "12.34", 1, 50, 0, 0, false, false, true, false, false, false, false, false, true},
+        {true, true, QOP_NUM_ADD, "7", "12.34", 1, 50, 0, 0, false, false, true, false, true, false, false, false, true},
     };
     n = 0;
     for (const NumberCase &c : number_cases) {
@@ -1019,7 +1114,9 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         const uint32_t s_value = a.constant_bytes(number_bytes(c.s));
         const uint32_t i_first = c.constant_last ? a.constant(c.i) : 0, bound = c.constant_last ? a.constant(c.bound) : 0;
         const uint32_t k = a.constant_bytes(number_bytes(c.k));
-        a.enter(kLocals, kStack);
+        // Room below the frame for a block and its handler as well.
+        const uint32_t stack = c.handled ? 2 * kStack : kStack;
+        a.enter(kLocals, stack);
         a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(c.constant_last ? i_first : a.constant(c.i));
         a.op(QOP_STORE).u8(106).u8(i_at + 4);
         a.push_word(0).op(QOP_STORE).u8(106).u8(i_at);
@@ -1029,24 +1126,41 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
             const uint32_t null = a.constant_bytes(number_bytes(nullptr));
             a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(null).op(QOP_STORE_NUMBER).u8(106).u8(s_at);
         }
+        if (c.handled)
+            a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("H");
         a.push_word(32).op(QOP_RESERVE).push_word(c.stack_constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
         for (int line = 0; line < 3; ++line)
             a.line(1 + line);
         a.label("loop");
-        if (c.hooked)
+        if (c.hooked && !c.line_after)
             a.line(2);
         if (c.through_pair)
             a.op(QOP_SLOT_NUMBER).u8(106).u8(s_at);
+        const uint32_t k_at = c.k_past ? k + static_cast<uint32_t>(number_bytes(c.k).size()) - 2 : k;
+        const auto k_operand = [&] {
+            if (c.constant8)
+                a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(k_at));
+            else
+                a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(k_at);
+        };
+        if (c.k_first)
+            k_operand();
         a.op(QOP_STORAGE_NUMBER).u8(106).u8(s_at);
-        if (c.constant8)
-            a.op(QOP_ADDRESS).u8(0x60 | 0x08 | 6).u8(static_cast<uint8_t>(k));
-        else
-            a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(k);
+        if (!c.k_first)
+            k_operand();
         a.op(c.op);
         if (c.through_pair)
             a.op(QOP_DROP).op(QOP_DROP);
         else
             a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(106).u8(s_at);
+        if (c.line_after)
+            a.line(2);
+        if (c.add_after) {
+            const uint8_t x = 40;
+            a.op(QOP_LOAD_WORD).u8(106).u8(x + 4).op(QOP_LOAD_SHALF).u8(106).u8(x);
+            a.op(QOP_LOAD_SHALF).u8(1).op(QOP_ADD_L).u8(0);
+            a.op(QOP_STORE).u8(106).u8(x).op(QOP_STORE).u8(106).u8(x + 4);
+        }
         a.op(QOP_INC_L).u8(106).u8(i_at);
         a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_PUSH_ZERO);
         a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(c.constant_last ? bound : a.constant(c.bound));
@@ -1054,14 +1168,18 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         a.op(QOP_JUMP_STRICT16 + 6).rel16("loop");  // while i <= bound
         for (int pad = 0; pad < 16; ++pad)
             a.op(QOP_NOP);
+        if (c.handled)
+            a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
         a.op(QOP_TO_HOST);
         const std::vector<uint8_t> code = a.finish();
-        const Outcome fast = run(code, a.constants, false, {s_at}, kLocals, c.hooked, c.constant_last);
-        const Outcome general = run(code, a.constants, true, {s_at}, kLocals, c.hooked, c.constant_last);
+        const Outcome fast = run(code, a.constants, false, {s_at}, kLocals, c.hooked, c.constant_last, {}, stack);
+        const Outcome general = run(code, a.constants, true, {s_at}, kLocals, c.hooked, c.constant_last, {}, stack);
         EXPECT_TRUE(fast == general) << "NUMBER case " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", ip "
                                      << fast.ip << "/" << general.ip;
-        EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises) << "NUMBER case " << n;
+        EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises)
+            << "NUMBER case " << n << ": state " << general.state << ", exception " << general.exception << ", check "
+            << general.check;
         ++n;
     }
 }

@@ -833,3 +833,132 @@ TEST(NumberFastPath, ShortSumGivesTheAddsBytes)
     }
     EXPECT_EQ(failures, 0);
 }
+
+// A kept sum s + k + k + ... (evn_short_run) against the sums done one by one in decimal by
+// the host's integers and read from text, and against evnadd: every sum the run takes is the
+// same bytes and is stored in places + 2 bytes, every one it refuses has another leading
+// place or a last digit 0, and a run started again after a refusal goes on from the sum done
+// the ordinary way. Money, small steps, halves (a last digit 0 every other sum), counts and
+// steps with more decimals than s; starts the run cannot take.
+TEST(NumberFastPath, KeptSumGivesTheAddsBytes)
+{
+    // Decimal texts of value / 10^scale.
+    const auto text = [](int64_t value, int scale) {
+        std::string t = std::to_string(value);
+        if (scale > 0) {
+            t.insert(0, static_cast<size_t>(std::max(0, scale + 1 - static_cast<int>(t.size()))), '0');
+            t.insert(t.size() - static_cast<size_t>(scale), ".");
+        }
+        return t;
+    };
+    const auto number = [](const std::string &t) {
+        Value v{};
+        size_t consumed = 0;
+        EXPECT_EQ(evn_from_text(t.c_str(), t.size(), v.data(), &consumed), EVN_OK) << t;
+        return v;
+    };
+    // s and k as integers at one scale; rounds of s + k.
+    struct Case {
+        int64_t s, k;
+        int scale;
+        int rounds;
+        bool starts;
+    };
+    std::vector<Case> cases = {
+        {1234, 1234, 2, 6000, true},       // s := s + 12.34, a last digit 0 every 50 sums
+        {9990, 1, 2, 30, true},            // 99.90 on by 0.01: a new leading place at 100.00
+        {5, 5, 1, 400, true},              // halves
+        {1, 1, 0, 20000, true},            // counts: 1 to 20001
+        {1, 1, 4, 3000, true},             // 0.0001 steps
+        {123456, 1, 3, 500, true},         // k's last place below s's
+        {100, 2525, 2, 500, true},         // k above s at first
+        {99999999999900, 101, 2, 10, false},  // eight places in s: 1000000000000.01
+        {99999999999900, 1, 2, 10, true},     // seven places: 999999999999.01 on
+    };
+    std::mt19937_64 rng(20261220);
+    for (int n = 0; n < 40; ++n)
+        cases.push_back({static_cast<int64_t>(rng() % 1000000), static_cast<int64_t>(1 + rng() % 100000),
+                         static_cast<int>(rng() % 5), 2000, true});
+    int failures = 0;
+    for (const Case &c : cases) {
+        const Value k = number(text(c.k, c.scale));
+        int64_t s = c.s + c.k;
+        Value first_s = number(text(c.s, c.scale));
+        // Eight bytes at k at least, as the caller keeps them.
+        uint8_t kbytes[16] = {};
+        std::memcpy(kbytes, k.data(), k[0] + 1u);
+        const evn_short_value first = evnadd_short(first_s.data(), kbytes);
+        ASSERT_NE(first.lo, 0u) << c.s << " + " << c.k;
+        evn_short_run run = evn_short_run_start(first, kbytes);
+        bool kept = run.places != 0;
+        EXPECT_EQ(kept, c.starts) << c.s << " + " << c.k;
+        long taken = 0, refused = 0;
+        for (int r = 0; r < c.rounds && failures < 20; ++r) {
+            const Value before = number(text(s, c.scale));
+            s += c.k;
+            const Value want = number(text(s, c.scale));
+            Value added{};
+            evnadd(before.data(), k.data(), added.data());
+            ASSERT_EQ(std::memcmp(want.data(), added.data(), want[0] + 1u), 0) << text(s, c.scale);
+            if (!kept)
+                continue;
+            const evn_short_run was = run;
+            if (evn_short_run_add(run)) {
+                ++taken;
+                uint8_t got[16];
+                const evn_short_value v = evn_short_run_value(run);
+                std::memcpy(got, &v.lo, 8);
+                std::memcpy(got + 8, &v.hi, 8);
+                if ((want[0] != run.places + 1 || std::memcmp(got, want.data(), want[0] + 1u) != 0) && ++failures <= 20)
+                    ADD_FAILURE() << text(s, c.scale) << "\n kept " << hex(got, 16) << "\n want "
+                                  << hex(want.data(), want.size());
+                continue;
+            }
+            ++refused;
+            // Refused: the run as it was, the sum with a new leading place or a last digit 0.
+            EXPECT_EQ(std::memcmp(&was, &run, sizeof run), 0);
+            const evn_short_value v = evn_short_run_value(run);
+            uint8_t had[16];
+            std::memcpy(had, &v.lo, 8);
+            std::memcpy(had + 8, &v.hi, 8);
+            EXPECT_EQ(std::memcmp(had, before.data(), before[0] + 1u), 0) << text(s - c.k, c.scale);
+            EXPECT_TRUE(want[1] != before[1] || want[0] < run.places + 1) << text(s, c.scale);
+            uint8_t sbytes[16] = {};
+            std::memcpy(sbytes, before.data(), before[0] + 1u);
+            const evn_short_value again = evnadd_short(sbytes, kbytes);
+            if (again.lo)
+                run = evn_short_run_start(again, kbytes);
+            kept = again.lo && run.places != 0;
+        }
+        if (c.starts && c.rounds >= 400) {
+            EXPECT_GE(taken, refused) << c.s << " + " << c.k;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+
+    // Starts that make no run: k negative, zero or long, or with a damaged digit.
+    const Value twelve = number("12.34");
+    uint8_t sbytes[16] = {};
+    std::memcpy(sbytes, twelve.data(), twelve[0] + 1u);
+    const evn_short_value s = evnadd_short(sbytes, sbytes);
+    ASSERT_NE(s.lo, 0u);
+    for (const char *k : {"-0.01", "0", "123456789012.5"}) {
+        const Value kv = number(k);
+        uint8_t kbytes[24] = {};
+        std::memcpy(kbytes, kv.data(), kv[0] + 1u);
+        EXPECT_EQ(evn_short_run_start(s, kbytes).places, 0) << k;
+    }
+    uint8_t damaged[16] = {};
+    std::memcpy(damaged, twelve.data(), twelve[0] + 1u);
+    damaged[3] = 101;
+    EXPECT_EQ(evn_short_run_start(s, damaged).places, 0);
+    // k read by its length: a k that ends its buffer (the sanitizer sees any read past it).
+    const std::unique_ptr<uint8_t[]> tight(new uint8_t[twelve[0] + 1u]);
+    std::memcpy(tight.get(), twelve.data(), twelve[0] + 1u);
+    evn_short_run run = evn_short_run_start(s, tight.get());
+    ASSERT_NE(run.places, 0);
+    ASSERT_TRUE(evn_short_run_add(run));
+    const evn_short_value v = evn_short_run_value(run);
+    const Value want = number("37.02");
+    EXPECT_EQ(std::memcmp(&v.lo, want.data(), want[0] + 1u), 0);
+}
