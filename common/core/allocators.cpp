@@ -1,12 +1,50 @@
 // Allocator families of the common area: the basic allocator used before a context exists,
 // the default plain and relocatable entries a context gets unless the host gives its own,
 // and the checked relocatable operations that report failures on the error stack.
+#include "ca_alloc_filled.h"
 #include "ca_context.h"
 #include "core.h"
 
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The one block this thread's caxnmalloc_filled is asking its context's entry for; no
+// context when none. Made just before the entry is called and dropped just after, and taken
+// by the entry's own first allocation, so that no other block can be the uncleared one.
+struct fill_pledge {
+    ca_context *context;
+    size_t size;
+};
+thread_local fill_pledge t_pledge;
+
+}  // namespace
 
 extern "C" {
+
+void *caxnmblock(ca_context *context, ca_alloc_fn entry, size_t size)
+{
+    fill_pledge &p = t_pledge;
+    if (p.context && p.context == context && p.size == size && context->allocate == entry) [[unlikely]] {
+        p = {};
+        void *block = core_alloc(size);
+#ifndef NDEBUG
+        if (block)
+            std::memset(block, CAXNM_FILL_PATTERN, size);
+#endif
+        return block;
+    }
+    return core_alloc_zeroed(size);
+}
+
+void *caxnmalloc_filled(ca_context *context, size_t size)
+{
+    t_pledge = {context, size};
+    void *block = context->allocate(context, size);
+    t_pledge = {};
+    return block;
+}
 
 void *caxbmalloc(size_t size)
 {
@@ -20,7 +58,7 @@ void caxbmfree(void *block)
 
 void *caxdnalloc(ca_context *context, size_t size)
 {
-    void *block = core_alloc_zeroed(size ? size : 1);
+    void *block = caxnmblock(context, caxdnalloc, size ? size : 1);
     if (!block)
         caxer0push(context, CAXNM_ERR_ALLOC);
     return block;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ca_alloc_filled.h"
 #include "core.h"
 #include "db.h"
 #include "definition.h"
@@ -48,7 +49,7 @@ void rmem_reserve_free(void *reserve)
 
 void *rmem_ca_alloc(ca_context *ca, size_t size)
 {
-    void *block = core_alloc_zeroed(size ? size : 4);
+    void *block = caxnmblock(ca, rmem_ca_alloc, size ? size : 4);
     if (!block) {
         release_reserve(ca);
         caxer0push(ca, RMEM_ERR_EXHAUSTED);
