@@ -17,24 +17,33 @@ struct fill_pledge {
     ca_context *context;
     size_t size;
 };
-thread_local fill_pledge t_pledge;
+// Initial-exec, so that the test on every allocation is a plain load rather than a call that
+// the compiler must save registers around (the library is linked, never only loaded late).
+[[gnu::tls_model("initial-exec")]] thread_local fill_pledge t_pledge;
 
-}  // namespace
+// Apart from caxnmblock, so that its common path (no pledge on this thread) is a test and a jump.
+[[gnu::noinline]] void *pledged_block(ca_context *context, ca_alloc_fn entry, size_t size)
+{
+    fill_pledge &p = t_pledge;
+    if (p.size != size || context->allocate != entry)
+        return core_alloc_zeroed(size);
+    p = {};
+    void *block = core_alloc(size);
+#ifndef NDEBUG
+    if (block)
+        std::memset(block, CAXNM_FILL_PATTERN, size);
+#endif
+    return block;
+}
+
+} // namespace
 
 extern "C" {
 
 void *caxnmblock(ca_context *context, ca_alloc_fn entry, size_t size)
 {
-    fill_pledge &p = t_pledge;
-    if (p.context && p.context == context && p.size == size && context->allocate == entry) [[unlikely]] {
-        p = {};
-        void *block = core_alloc(size);
-#ifndef NDEBUG
-        if (block)
-            std::memset(block, CAXNM_FILL_PATTERN, size);
-#endif
-        return block;
-    }
+    if (t_pledge.context == context && context) [[unlikely]]
+        return pledged_block(context, entry, size);
     return core_alloc_zeroed(size);
 }
 

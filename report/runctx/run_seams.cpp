@@ -36,7 +36,8 @@ void *rmem_reserve_create()
     ca_context *temporary = caxcreate(nullptr);
     if (!temporary)
         return nullptr;
-    void *reserve = temporary->allocate(temporary, kReserveBytes);
+    // Nothing reads the reserve (it is only ever freed), so it need not be cleared.
+    void *reserve = caxnmalloc_filled(temporary, kReserveBytes);
     caxerclear(temporary);
     caxdestroy(temporary);
     return reserve;
