@@ -1,12 +1,59 @@
 // Allocator families of the common area: the basic allocator used before a context exists,
 // the default plain and relocatable entries a context gets unless the host gives its own,
 // and the checked relocatable operations that report failures on the error stack.
+#include "ca_alloc_filled.h"
 #include "ca_context.h"
 #include "core.h"
 
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The one block this thread's caxnmalloc_filled is asking its context's entry for; no
+// context when none. Made just before the entry is called and dropped just after, and taken
+// by the entry's own first allocation, so that no other block can be the uncleared one.
+struct fill_pledge {
+    ca_context *context;
+    size_t size;
+};
+// Initial-exec, so that the test on every allocation is a plain load rather than a call that
+// the compiler must save registers around (the library is linked, never only loaded late).
+[[gnu::tls_model("initial-exec")]] thread_local fill_pledge t_pledge;
+
+// Apart from caxnmblock, so that its common path (no pledge on this thread) is a test and a jump.
+[[gnu::noinline]] void *pledged_block(ca_context *context, ca_alloc_fn entry, size_t size)
+{
+    fill_pledge &p = t_pledge;
+    if (p.size != size || context->allocate != entry)
+        return core_alloc_zeroed(size);
+    p = {};
+    void *block = core_alloc(size);
+#ifndef NDEBUG
+    if (block)
+        std::memset(block, CAXNM_FILL_PATTERN, size);
+#endif
+    return block;
+}
+
+} // namespace
 
 extern "C" {
+
+void *caxnmblock(ca_context *context, ca_alloc_fn entry, size_t size)
+{
+    if (t_pledge.context == context && context) [[unlikely]]
+        return pledged_block(context, entry, size);
+    return core_alloc_zeroed(size);
+}
+
+void *caxnmalloc_filled(ca_context *context, size_t size)
+{
+    t_pledge = {context, size};
+    void *block = context->allocate(context, size);
+    t_pledge = {};
+    return block;
+}
 
 void *caxbmalloc(size_t size)
 {
@@ -20,7 +67,7 @@ void caxbmfree(void *block)
 
 void *caxdnalloc(ca_context *context, size_t size)
 {
-    void *block = core_alloc_zeroed(size ? size : 1);
+    void *block = caxnmblock(context, caxdnalloc, size ? size : 1);
     if (!block)
         caxer0push(context, CAXNM_ERR_ALLOC);
     return block;

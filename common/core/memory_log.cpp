@@ -7,6 +7,7 @@
 //  2. Room for an entry is reserved before the context's entry is called, so a block that
 //     was obtained is always recorded.
 //  3. A block freed inside a section cancels its allocated entry; rollback never frees it twice.
+#include "ca_alloc_filled.h"
 #include "ca_context.h"
 
 #include <cstdlib>
@@ -115,6 +116,18 @@ void *caxnlalloc(ca_context *context, size_t size)
     if (!reserve_plain(context))
         return nullptr;
     void *block = context->allocate(context, size);
+    if (block)
+        record_plain(context, block, CAXML_ALLOCATED);
+    return block;
+}
+
+void *caxnlalloc_filled(ca_context *context, size_t size)
+{
+    if (context->log_off > 0)
+        return caxnmalloc_filled(context, size);
+    if (!reserve_plain(context))
+        return nullptr;
+    void *block = caxnmalloc_filled(context, size);
     if (block)
         record_plain(context, block, CAXML_ALLOCATED);
     return block;

@@ -2,6 +2,7 @@
 // reallocate and free by handle; dereference, lock and unlock; copies and comparisons. The
 // arenas and the page file under them are in vm_arenas.cpp (vm_engine.h), with the purge of
 // one handle, which the engine also uses to make room.
+#include "ca_alloc_filled.h"
 #include "datacache/vm_engine.h"
 #include "liz.h"
 #include "quendal_limits.h"
@@ -39,10 +40,10 @@ bool add_handle_block(ca_virtual_memory *vm, bool logged)
 {
     ca_context *c = vm->context;
     size_t bytes = sizeof(cav_handle_block) + sizeof(ca_memory_handle) * (size_t(vm->handles_per_block) - 1);
-    auto *b = static_cast<cav_handle_block *>(logged ? caxnlalloc(c, bytes) : c->allocate(c, bytes));
+    // cavpinit writes every handle whole, so the block is not cleared first.
+    auto *b = static_cast<cav_handle_block *>(logged ? caxnlalloc_filled(c, bytes) : caxnmalloc_filled(c, bytes));
     if (!b)
         return false;
-    // cavpinit writes every handle whole, so the block is not cleared first.
     b->next = nullptr;
     size_t table = sizeof(cav_handle_block *) * (vm->block_count + 1);
     auto *grown = static_cast<cav_handle_block **>(c->reallocate(c, vm->block_table, table));

@@ -1,9 +1,12 @@
 // Memory logs: sections of logged allocations that commit or roll back, freeing every block
 // exactly once (the sanitizer build reports a leak or a double free), and log growth.
+#include "ca_alloc_filled.h"
 #include "ca_context.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -133,4 +136,105 @@ TEST_F(MemoryLog, DefaultRelocatableEntries)
     EXPECT_EQ(caxrmbeginderef(c, h), h);
     EXPECT_EQ(caxrmgetstate(c, h), 1u);
     c->rfree(c, h);
+}
+
+namespace {
+
+bool all_bytes(const void *block, size_t size, unsigned char byte)
+{
+    const auto *b = static_cast<const unsigned char *>(block);
+    for (size_t i = 0; i < size; ++i)
+        if (b[i] != byte)
+            return false;
+    return true;
+}
+
+// Host entries that make a record of their own, of the very size asked for, before the block:
+// on their own context through the default entry, or on another context whose entry is the
+// default one. The record must come cleared.
+ca_context *g_other;
+
+void *checked_record(ca_context *on, size_t size)
+{
+    void *note = caxdnalloc(on, size);
+    const bool note_cleared = note && all_bytes(note, size, 0);
+    if (note)
+        std::memset(note, 0xFF, size);
+    caxdnfree(on, note);
+    return note_cleared ? note : nullptr;
+}
+
+void *bookkeeping_allocate(ca_context *c, size_t size)
+{
+    return checked_record(c, size) ? caxdnalloc(c, size) : nullptr;
+}
+
+void *other_context_allocate(ca_context *c, size_t size)
+{
+    return checked_record(g_other, size) ? caxdnalloc(c, size) : nullptr;
+}
+
+// A host entry of its own, not built on the cleared allocation.
+void *own_allocate(ca_context *, size_t size) { return std::malloc(size); }
+
+}  // namespace
+
+// The uncleared entries: the logged one records its block like caxnlalloc (a rollback frees
+// it); with the default entry the block is uncleared (the fill pattern in the debug build,
+// never a freed block's bytes), and the next cleared allocation of that size is cleared again.
+TEST_F(MemoryLog, FilledEntriesLogTheirBlockAndLeaveNoPledgeBehind)
+{
+    for (size_t size : {size_t(40), size_t(32 * 1024)}) {
+        SCOPED_TRACE(size);
+        void *dirty = caxdnalloc(c, size);
+        std::memset(dirty, 0xFF, size);
+        caxdnfree(c, dirty);
+        ASSERT_EQ(caxmlbegin(c), 0u);
+        void *a = caxnlalloc_filled(c, size);
+        ASSERT_NE(a, nullptr);
+#ifndef NDEBUG
+        EXPECT_TRUE(all_bytes(a, size, CAXNM_FILL_PATTERN));
+#endif
+        std::memset(a, 0xFF, size);
+        caxmlrollback(c);
+        EXPECT_EQ(frees.count(a), 1u);
+        void *b = caxnmalloc_filled(c, size);
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 0xFF, size);
+        caxdnfree(c, b);
+        void *cleared = caxdnalloc(c, size);
+        EXPECT_TRUE(all_bytes(cleared, size, 0));
+        caxdnfree(c, cleared);
+    }
+}
+
+// Only the entry's own block goes uncleared: a record a host entry makes first, of the same
+// size, is cleared whichever context it is made on, and the pledge does not outlive the call.
+TEST(FilledAllocation, OnlyTheEntrysOwnBlockGoesUncleared)
+{
+    g_other = caxcreate(nullptr);
+    ASSERT_NE(g_other, nullptr);
+    for (ca_alloc_fn entry : {bookkeeping_allocate, other_context_allocate, own_allocate}) {
+        ca_context_attributes a{};
+        a.mask = CAX_ATTR_ALLOC;
+        a.allocate = entry;
+        ca_context *c = caxcreate(&a);
+        ASSERT_NE(c, nullptr);
+        for (size_t size : {size_t(48), size_t(32 * 1024)}) {
+            SCOPED_TRACE(size);
+            void *block = caxnmalloc_filled(c, size);
+            EXPECT_NE(block, nullptr);
+            if (block)
+                std::memset(block, 0xFF, size);
+            caxdnfree(c, block);
+            void *next = caxdnalloc(c, size);
+            EXPECT_TRUE(next && all_bytes(next, size, 0));
+            caxdnfree(c, next);
+            void *other = caxdnalloc(g_other, size);
+            EXPECT_TRUE(other && all_bytes(other, size, 0));
+            caxdnfree(g_other, other);
+        }
+        caxdestroy(c);
+    }
+    caxdestroy(g_other);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ca_alloc_filled.h"
 #include "core.h"
 #include "db.h"
 #include "definition.h"
@@ -35,7 +36,8 @@ void *rmem_reserve_create()
     ca_context *temporary = caxcreate(nullptr);
     if (!temporary)
         return nullptr;
-    void *reserve = temporary->allocate(temporary, kReserveBytes);
+    // Nothing reads the reserve (it is only ever freed), so it need not be cleared.
+    void *reserve = caxnmalloc_filled(temporary, kReserveBytes);
     caxerclear(temporary);
     caxdestroy(temporary);
     return reserve;
@@ -48,7 +50,7 @@ void rmem_reserve_free(void *reserve)
 
 void *rmem_ca_alloc(ca_context *ca, size_t size)
 {
-    void *block = core_alloc_zeroed(size ? size : 4);
+    void *block = caxnmblock(ca, rmem_ca_alloc, size ? size : 4);
     if (!block) {
         release_reserve(ca);
         caxer0push(ca, RMEM_ERR_EXHAUSTED);

@@ -295,6 +295,9 @@ void *plain_reallocate(ca_context *, void *block, size_t size)
     return std::realloc(block, size);
 }
 
+// The same with the default entry, which hands handle blocks out uncleared (in the debug
+// build full of the fill pattern), and with the blocks a destroyed memory's handles left behind
+// reused by the next one's.
 TEST(VirtualMemoryHandles, HandlesOfANewBlockAreFreeWhateverTheAllocatorLeft)
 {
     ca_context_attributes attributes{};
@@ -302,39 +305,46 @@ TEST(VirtualMemoryHandles, HandlesOfANewBlockAreFreeWhateverTheAllocatorLeft)
     attributes.allocate = dirty_allocate;
     attributes.free = plain_free;
     attributes.reallocate = plain_reallocate;
-    ca_context *dirty = caxcreate(&attributes);
-    ASSERT_NE(dirty, nullptr);
-    cav_attributes a{};
-    a.mask = CAV_ATTR_HANDLES;
-    a.handles_per_block = 16;
-    ca_virtual_memory *vm = cavcreate(dirty, &a);
-    ASSERT_NE(vm, nullptr);
-    std::vector<ca_memory_handle *> taken;
-    for (int i = 0; i < 40; ++i) {
-        ca_memory_handle *h = cavalloc(vm, 24);
-        ASSERT_NE(h, nullptr) << i;
-        taken.push_back(h);
-    }
-    ASSERT_EQ(vm->block_count, 3u);
-    uint32_t number = 1;
-    int blocks = 0;
-    for (cav_handle_block *b = vm->first_block; b; b = b->next, ++blocks)
-        for (int i = 0; i < 16; ++i, ++number) {
-            const ca_memory_handle &h = b->handles[i];
-            EXPECT_EQ(h.number, number);
-            if (number <= 40)
-                continue;
-            EXPECT_EQ(h.capacity, 0u) << number;
-            EXPECT_EQ(h.location, 0u) << number;
-            EXPECT_EQ(h.state, 0) << number;
-            EXPECT_EQ(h.use_count, 0) << number;
-            EXPECT_EQ(h.arena, 0) << number;
+    ca_context *contexts[] = {caxcreate(&attributes), caxcreate(nullptr)};
+    for (ca_context *dirty : contexts)
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::Message()
+                         << (dirty == contexts[0] ? "dirty entry" : "default entry") << " " << round);
+            ASSERT_NE(dirty, nullptr);
+            cav_attributes a{};
+            a.mask = CAV_ATTR_HANDLES;
+            a.handles_per_block = 16;
+            ca_virtual_memory *vm = cavcreate(dirty, &a);
+            ASSERT_NE(vm, nullptr);
+            std::vector<ca_memory_handle *> taken;
+            for (int i = 0; i < 40; ++i) {
+                ca_memory_handle *h = cavalloc(vm, 24);
+                ASSERT_NE(h, nullptr) << i;
+                std::memset(cavderef(vm, h), 0x5A, 24);
+                taken.push_back(h);
+            }
+            ASSERT_EQ(vm->block_count, 3u);
+            uint32_t number = 1;
+            int blocks = 0;
+            for (cav_handle_block *b = vm->first_block; b; b = b->next, ++blocks)
+                for (int i = 0; i < 16; ++i, ++number) {
+                    const ca_memory_handle &h = b->handles[i];
+                    EXPECT_EQ(h.number, number);
+                    if (number <= 40)
+                        continue;
+                    EXPECT_EQ(h.capacity, 0u) << number;
+                    EXPECT_EQ(h.location, 0u) << number;
+                    EXPECT_EQ(h.state, 0) << number;
+                    EXPECT_EQ(h.use_count, 0) << number;
+                    EXPECT_EQ(h.arena, 0) << number;
+                }
+            EXPECT_EQ(blocks, 3);
+            for (ca_memory_handle *h : taken)
+                EXPECT_EQ(cavfree(vm, h), 0u);
+            EXPECT_EQ(cavdestroy(vm), 0u);
         }
-    EXPECT_EQ(blocks, 3);
-    for (ca_memory_handle *h : taken)
-        EXPECT_EQ(cavfree(vm, h), 0u);
-    EXPECT_EQ(cavdestroy(vm), 0u);
-    caxdestroy(dirty);
+    for (ca_context *c : contexts)
+        caxdestroy(c);
 }
 
 TEST_F(VirtualMemory, RandomisedRunMatchesAReferenceMap)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ca_alloc_filled.h"
 #include "run_fixture.h"
 
 namespace {
@@ -366,6 +367,34 @@ TEST(RunMemory, TheRunsContextTakesTheRunMemory)
     TestRun run;
     EXPECT_EQ(run.rc->ca->allocate, rmem_ca_alloc);
     EXPECT_NE(run.rc->ca->client, 0u) << "with its emergency reserve";
+}
+
+// The run's entry leaves out the clearing only for the block a caller that writes it whole asks
+// for (in this debug build it holds the fill pattern, not what the block held in an earlier
+// run), and clears the next block of that size, whether it reuses a block or not.
+TEST(RunMemory, OnlyABlockAskedForUnclearedComesUncleared)
+{
+    TestRun run;
+    ca_context *ca = run.rc->ca;
+    for (size_t size : {size_t(40), size_t(2048), size_t(32 * 1024), size_t(100000)}) {
+        SCOPED_TRACE(size);
+        auto *earlier = static_cast<unsigned char *>(ca->allocate(ca, size));
+        ASSERT_NE(earlier, nullptr);
+        std::memset(earlier, 0x3C, size);
+        ca->free(ca, earlier);
+        auto *filled = static_cast<unsigned char *>(caxnmalloc_filled(ca, size));
+        ASSERT_NE(filled, nullptr);
+#ifndef NDEBUG
+        EXPECT_EQ(size_t(std::count(filled, filled + size, CAXNM_FILL_PATTERN)), size);
+#endif
+        std::memset(filled, 0x3C, size);
+        ca->free(ca, filled);
+        auto *cleared = static_cast<unsigned char *>(ca->allocate(ca, size));
+        ASSERT_NE(cleared, nullptr);
+        EXPECT_EQ(size_t(std::count(cleared, cleared + size, 0)), size);
+        ca->free(ca, cleared);
+    }
+    EXPECT_EQ(caxernerrors(ca), 0);
 }
 
 }  // namespace
