@@ -2285,7 +2285,7 @@ void machine::read_number_bind(qro_builtin_handler handler)
         handler(er, sp);  // which reads them through their regions, or raises its check
         return;
     }
-    uint8_t value[numdate::EVN_VALUE_SIZE];
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
     bool null = false;
     if (int32_t status = qro_builtins::qro_read_number_bind(er, words[1], value, &null)) {
         er->pending = status;
@@ -2305,7 +2305,7 @@ void machine::read_number_bind(qro_builtin_handler handler)
             to[0] = to[1] = 0xFF;
             return;
         }
-        if (to && numdate::packed_form(value)) {
+        if (to && numdate::packed_form_in_room(value)) {
             to[0] = to[1] = 0;
             copy_value(to + 2, value);
             return;
@@ -2326,7 +2326,8 @@ bool machine::read_kept_number(const uint8_t *args, uint8_t *own)
     // The reader maps and unmaps nothing: the cells and the room stay where they are.
     const int32_t storage = words[2 + SLOT_STORAGE / 4];
     uint8_t *const to = storage ? window_bytes(static_cast<qaddr>(storage), 3 + 21) : own;
-    uint8_t value[numdate::EVN_VALUE_SIZE];
+    // All of it set: the test of a short value loads bytes past a value the reader wrote.
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
     bool null = false;
     if (!to || reader->read(reader->handle, value, &null) != 0)
         return false;
@@ -2336,7 +2337,7 @@ bool machine::read_kept_number(const uint8_t *args, uint8_t *own)
         to[0] = to[1] = 0xFF;
         return true;
     }
-    if (!numdate::packed_form(value))
+    if (!numdate::packed_form_in_room(value))
         return false;
     to[0] = to[1] = 0;
     copy_value(to + 2, value);

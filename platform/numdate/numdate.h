@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace numdate {
 
@@ -140,6 +141,28 @@ struct evn_storage {
 // last digit not 0, at most 19 digits, a negative value ending with its terminator): such
 // a value is stored unconstrained as it is, byte for byte.
 bool packed_form(const uint8_t *v);
+// packed_form() of a value in storage of EVN_VALUE_SIZE bytes: a positive value of one to
+// seven digits (money, counts: a formula's fields) is tested from one load of its bytes,
+// with nothing called; any other value by packed_form(). Both accept the same values.
+inline bool packed_form_in_room(const uint8_t *v)
+{
+    const unsigned len = v[0];
+    if (len - 2 > 6 || !(v[1] & 0x80))
+        return packed_form(v);
+    // The exponent and the digits: digit k (1 to n) in byte k, little-endian. The bytes that
+    // are not digits are made 2 (in range), then as in packed_form(): with 1 taken from every
+    // byte, one out of range gives 100 or more or borrows (the lowest that borrows is itself
+    // out of range), and adding 28 sets the top bit of every byte of 100 and more.
+    uint64_t x;
+    std::memcpy(&x, v + 1, 8);
+    const unsigned n = len - 1;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t digits = ((uint64_t{1} << (8 * n)) - 1) << 8;
+    const uint64_t d = ((x & digits) | (kOnes * 2 & ~digits)) - kOnes;
+    const bool in_range = !((d | (d + kOnes * 28)) & (kOnes * 0x80));
+    // The first and the last digit not 0 (a byte of 1).
+    return in_range & (static_cast<uint8_t>(x >> 8) != 1) & (static_cast<uint8_t>(x >> (8 * n)) != 1);
+}
 // Stores value (or NULL when null_flag) under the constraint; rounding half away from
 // zero when round is set, truncating otherwise. 0 or EVN_VALUE_ERROR (storage unchanged).
 int evnsto(const uint8_t *value, int32_t constraint, evn_storage *storage, bool null_flag,

@@ -138,3 +138,57 @@ TEST(NumberStore, PackedFormsStoreAsTheGeneralPathStoresThem)
     EXPECT_GT(packed, kCases / 4);
     EXPECT_LT(packed, kCases - kCases / 8);
 }
+
+// The test of a value in room for the longest accepts what packed_form() accepts at every
+// length byte, on forms well made and damaged around the edges of each digit's range.
+TEST(NumberStore, PackedFormInRoomAcceptsWhatPackedFormAccepts)
+{
+    std::mt19937_64 rng(20261220);
+    // Digit bytes at and around the ends of both signs' ranges, and any byte.
+    const uint8_t edges[] = {0, 1, 2, 3, 50, 99, 100, 101, 102, 127, 128, 129, 228, 255};
+    int short_accepted = 0;
+    for (int length = 0; length < 32; ++length) {
+        for (int c = 0; c < 20000; ++c) {
+            uint8_t v[EVN_VALUE_SIZE] = {};
+            random_form(rng, v);
+            v[0] = static_cast<uint8_t>(length == 31 ? rng() : length);
+            const int changes = static_cast<int>(rng() % 3);
+            for (int k = 0; k < changes; ++k)
+                v[1 + rng() % (EVN_VALUE_SIZE - 1)] =
+                    rng() % 2 ? edges[rng() % sizeof edges] : static_cast<uint8_t>(rng());
+            const bool want = packed_form(v);
+            ASSERT_EQ(want, packed_by_definition(v)) << "length " << int(v[0]) << ", case " << c;
+            ASSERT_EQ(packed_form_in_room(v), want) << "length " << int(v[0]) << ", case " << c;
+            short_accepted += want && v[0] >= 2 && v[0] <= 8 && (v[1] & 0x80);
+        }
+    }
+    // The short positive values were tested both ways often.
+    EXPECT_GT(short_accepted, 20000);
+
+    // Named forms at the short test's edges, bytes past each value left as they fell.
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool packed;
+    } const cases[] = {
+        {{2, 0xC1, 2}, true},                          // 1
+        {{2, 0xC1, 100}, true},                        // 99
+        {{2, 0xC1, 1}, false},                         // a digit 0 only
+        {{2, 0xC1, 0}, false},                         // a byte below the range
+        {{2, 0xC1, 101}, false},                       // a byte above it
+        {{3, 0xC2, 13, 1}, false},                     // the last digit 0
+        {{3, 0xC2, 1, 13}, false},                     // the first digit 0
+        {{5, 0xC3, 9, 1, 1, 51, 7, 7, 7}, true},       // 80000.50
+        {{8, 0xC4, 2, 3, 4, 5, 6, 7, 8, 1}, true},     // seven digits, a 0 byte after
+        {{8, 0xC4, 2, 3, 4, 5, 6, 7, 228, 2}, false},  // the last digit out of range
+        {{8, 0xC4, 2, 255, 4, 5, 6, 7, 8}, false},     // one inside it
+        {{9, 0xC4, 2, 3, 4, 5, 6, 7, 8, 9}, true},     // eight digits: packed_form()'s
+        {{1, 0x80}, false},                            // zero is stored the general way
+        {{3, 0x3E, 100, 102}, true},                   // -1: negative values go on
+    };
+    for (const Case &c : cases) {
+        uint8_t v[EVN_VALUE_SIZE] = {};
+        std::memcpy(v, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(packed_form(v), c.packed) << "length " << int(v[0]) << ", " << int(v[2]);
+        EXPECT_EQ(packed_form_in_room(v), c.packed) << "length " << int(v[0]) << ", " << int(v[2]);
+    }
+}
