@@ -783,6 +783,12 @@ struct Pages {
     std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
     std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
     panel_set *main_set = nullptr, *body_set = nullptr;
+    // A placed text's lines as the text object's create takes them, each a run pointing into
+    // the placement's own text: the create copies the runs, so the placement lends them rather
+    // than have them copied once more into memory the create frees again. Kept between
+    // placements so the page's texts reuse one buffer.
+    std::vector<vgot_attribute_run> text_runs{};
+    std::vector<vgot_attribute_line> text_lines{};
 
     ~Pages()
     {
@@ -1196,8 +1202,6 @@ struct Pages {
             }
             return with_links(p, copy, out);
         }
-        vgot_attribute_line *lines = nullptr;
-        uint32_t count = 0;
         ui_font *text_font = font;
         uint8_t colour = 0;
         if (p.look) {
@@ -1208,8 +1212,17 @@ struct Pages {
             if (!text_font)
                 return 1800;
         }
-        if (vg_is_fatal(vgottc(ctx, p.text, text_font, nullptr, colour, &lines, &count)))
-            return 1800;
+        // One line to each newline, the newline kept at its line's end, as vgottc splits.
+        text_runs.clear();
+        text_lines.clear();
+        for (const char *at = p.text; at && *at;) {
+            const char *nl = std::strchr(at, '\n');
+            const size_t n = nl ? size_t(nl - at) + 1 : std::strlen(at);
+            text_runs.push_back({const_cast<char *>(at), text_font, uint32_t(n), colour, nullptr});
+            at += n;
+        }
+        for (vgot_attribute_run &run : text_runs)
+            text_lines.push_back({&run, 1});
         vgot_record r{};
         r.header.base.mask = 0x80;
         r.header.base.cls = VG_CLASS_TEXT;
@@ -1217,14 +1230,16 @@ struct Pages {
         r.header.edge_pattern = 255;
         r.header.fill_pattern = 255;
         r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
-        r.lines = lines;
-        r.line_count = count;
+        r.lines = text_lines.empty() ? nullptr : text_lines.data();
+        r.line_count = uint32_t(text_lines.size());
         r.colour = -1;
         r.anchor = {int32_t(p.x * kUnitsPerInch / kCellsAcross), int32_t(p.y * kUnitsPerInch / kCellsDown)};
         r.halign = 0;
         r.valign = 8;
         vg_object *o = nullptr;
         vg_status status = vg_create(ctx, &o, &r);
+        // The lines are the placement's: only the record's header is the create's to free.
+        r.lines = nullptr;
         vgotcf(ctx, &r);
         if (vg_is_fatal(status) || !o)
             return 1800;

@@ -1506,6 +1506,30 @@ std::vector<Word> page_words(const std::string &pdf, int page)
     return words;
 }
 
+// A department's name of two lines shows them one below the other, each a word of its own.
+TEST_P(SampleReport, AFieldOfTwoLinesShowsThemOneBelowTheOther)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string query = "select dept_id, name from dept order by dept_id";
+    const size_t at = definition.find(query);
+    ASSERT_NE(at, std::string::npos);
+    definition.replace(at, query.size(),
+                       "select dept_id, case when dept_id = 10 then 'ALPHA\nOMEGA' else name end as name from dept "
+                       "order by dept_id");
+    const std::string report = folder + "/two.rex";
+    std::ofstream(report) << definition;
+    ASSERT_EQ(run("two.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::vector<Word> words = page_words(folder + "/two.pdf", 1);
+    auto find = [&](const std::string &text) {
+        return std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == text; });
+    };
+    const auto first = find("ALPHA"), second = find("OMEGA");
+    ASSERT_NE(first, words.end());
+    ASSERT_NE(second, words.end());
+    EXPECT_GE(second->top, first->bottom - 0.5);
+    EXPECT_LT(second->top - first->top, 30.0);
+}
+
 // The first department's name runs on for a hundred lines, over the foot of page 1 onto page 2;
 // a format trigger gives every department's name a bookmark and a hyperlink: the outline holds
 // one entry for each department, and the long name's hyperlink is on both pages, once each.
