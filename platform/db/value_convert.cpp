@@ -5,6 +5,7 @@
 #include "db.h"
 #include "numdate.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,10 +50,12 @@ uint64_t get_le(const void *p, int width) {
     return v;
 }
 
+// The text "%.15g" gives, made by to_chars, which is bound to the same result but does
+// without the formatted-output machinery (several thousand instructions a fetched value).
 std::string format_double(double d) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
 }
 
 // Decimal text of a numeric cell, or empty with false when the cell holds no number.

@@ -1,7 +1,9 @@
 // NUMBER and DATE forms, external-type conversions and format masks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -122,6 +124,42 @@ TEST(ExternalTypes, IntegerCellsAsNumbersAreTheirTextsForms) {
         ASSERT_EQ(std::memcmp(slot + 1, want, static_cast<size_t>(want_length)), 0) << i;
         EXPECT_EQ(upi::cell_to_external(c, 2, slot, want_length - 1, 2, &len, &full), 1406) << i;
         EXPECT_EQ(full, want_length) << i;
+    }
+}
+
+// A real cell fetched as text or as NUMBER gives the C library's "%.15g" text of its value
+// (and that text's form): money-like values, values from random bit patterns across the
+// whole range, and the edges where the fifteen-digit text turns exponential.
+TEST(ExternalTypes, RealCellsAreTheirFifteenDigitTexts) {
+    std::vector<double> values = {0.0, -0.0, 0.1, 0.3, 2450.5, -1234.75, 1e-5, 1e-4, 1e15, 1e16, 999999999999999.0,
+                                  9999999999999995.0, 123456789012345678.0, 1e21, 1e-300,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
+    std::mt19937_64 random(31);
+    for (int k = 0; k < 20000; ++k) {
+        values.push_back(static_cast<double>(random() % 100000000) / 100.0);
+        const uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+    }
+    for (double d : values) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%.15g", d);
+        upi::Cell c;
+        c.kind = upi::Cell::real;
+        c.d = d;
+        char slot[64];
+        int len = 0, full = 0;
+        ASSERT_EQ(upi::cell_to_external(c, 1, slot, 63, 1, &len, &full), 0) << want;
+        ASSERT_EQ(std::string(slot, static_cast<size_t>(len)), want);
+        unsigned char form[22];
+        int form_length = 0;
+        const int rc = upi::number_from_text(want, form, &form_length);
+        ASSERT_EQ(upi::cell_to_external(c, 2, slot, 22, 2, &len, &full), rc) << want;
+        if (rc == 0) {
+            ASSERT_EQ(len, form_length) << want;
+            ASSERT_EQ(std::memcmp(slot, form, static_cast<size_t>(len)), 0) << want;
+        }
     }
 }
 
