@@ -1122,14 +1122,24 @@ template <RowForm kForm>
     evnadd_general(a, b, out, flags);
 }
 
-// Sums of two values stored in 18 to 21 bytes (16 to 19 digits): both of 19 digits, 20
-// bytes and positive or 21 and negative, go to add_full() first, in a function of their
-// own so that its registers are not shared with the reading of the other lengths.
-[[gnu::noinline]] void add_long(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+// Sums of two values not both stored in at most eight bytes, their lengths la and lb as
+// evnadd read them. Both of 19 digits, 20 bytes and positive or 21 and negative, go to
+// add_full() first, tested before any other length since they are the common case here;
+// those in 18 to 21 bytes (16 to 19 digits) then go to the long rows. In a function of its
+// own so that add_full()'s registers are not shared with the reading of the other lengths.
+[[gnu::noinline]] void add_long(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags, unsigned la,
+                                unsigned lb)
 {
-    if ((((a[0] + (a[1] >> 7)) == 21) & ((b[0] + (b[1] >> 7)) == 21)) && add_full(a, b, (flags & 4) != 0, out))
-        return;
-    add_stored<kLongRow>(a, b, out, flags);
+    // Both lengths in 20..21 at once (below 20 they wrap to large numbers); only then is the
+    // sign byte of each known to be stored and read.
+    if (((la - 20) | (lb - 20)) <= 1) {
+        if ((((la + (a[1] >> 7)) == 21) & ((lb + (b[1] >> 7)) == 21)) && add_full(a, b, (flags & 4) != 0, out))
+            return;
+        return add_stored<kLongRow>(a, b, out, flags);
+    }
+    if (((la - 18) | (lb - 18)) <= 3)
+        return add_stored<kLongRow>(a, b, out, flags);
+    add_stored<kAnyRow>(a, b, out, flags);
 }
 
 // A positive value stored in 3 to 8 bytes (len, 2..7, read by the caller) as the row of
@@ -1453,10 +1463,7 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
             return add_positive(a, b, out, la, lb);
         return add_stored<kShortRow>(a, b, out, flags);
     }
-    // Both lengths in 18..21 at once: below 18 they wrap to large numbers.
-    if (((la - 18) | (lb - 18)) <= 3)
-        return add_long(a, b, out, flags);
-    return add_stored<kAnyRow>(a, b, out, flags);
+    return add_long(a, b, out, flags, la, lb);
 }
 
 void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
