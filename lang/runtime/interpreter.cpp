@@ -2319,17 +2319,23 @@ bool machine::read_kept_number(const uint8_t *args, uint8_t *own)
 {
     int32_t words[4];
     std::memcpy(words, args, sizeof words);
-    const qro_number_reader *reader =
-        (words[0] & 0xFFFF) || words[2] != 0 ? nullptr : qrt_kept_number_reader(state, words[1]);
-    if (!reader)
+    if ((words[0] & 0xFFFF) || words[2] != 0)
         return false;
     // The reader maps and unmaps nothing: the cells and the room stay where they are.
     const int32_t storage = words[2 + SLOT_STORAGE / 4];
     uint8_t *const to = storage ? window_bytes(static_cast<qaddr>(storage), 3 + 21) : own;
+    return to && read_field_number(words[1], to);
+}
+
+bool machine::read_field_number(int32_t number, uint8_t *to)
+{
+    const qro_number_reader *const reader = qrt_kept_number_reader(state, number);
+    if (!reader)
+        return false;
     // All of it set: the test of a short value loads bytes past a value the reader wrote.
     uint8_t value[numdate::EVN_VALUE_SIZE] = {};
     bool null = false;
-    if (!to || reader->read(reader->handle, value, &null) != 0)
+    if (reader->read(reader->handle, value, &null) != 0)
         return false;
     // As evnsto stores a NULL or a value in packed form into an unconstrained slot; any
     // other value goes the entry's way, which stores it as evnsto would.
@@ -4038,8 +4044,11 @@ field_read: {
     put32(stack + top - 16, 0);
     top -= 16;
     q += 7;
-    if (pending || uint64_t{top} + 16 > stack_length ||
-        !read_kept_number(stack + top, uint64_t{top} + 16 + 3 + 21 <= stack_length ? stack + top + 16 : nullptr))
+    // The slot's room is the frame's, at the offset the step names: no window to search.
+    if (pending || uint64_t{top} + 16 > stack_length) [[unlikely]]
+        goto general_call;
+    if (frame_real && static_cast<int32_t>(frame + q[-5]) != 0 ? !read_field_number(literal, frame_real + q[-5])
+        : !read_kept_number(stack + top, uint64_t{top} + 16 + 3 + 21 <= stack_length ? stack + top + 16 : nullptr))
         goto general_call;
     top += 12;
     QRT_FAST_NEXT(5);

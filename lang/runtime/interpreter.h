@@ -250,6 +250,9 @@ struct machine : machine_found {
     // (`own`: its own storage where a window holds it, else null), all without the registers
     // leaving the machine: whether it was (else nothing changed and the entry is called).
     bool read_kept_number(const uint8_t *args, uint8_t *own);
+    // The same read of bind `number` into the room `to` of an unconstrained slot, for a step
+    // that knows both: whether it was (else nothing changed).
+    bool read_field_number(int32_t number, uint8_t *to);
     // The bytes at a when a window holds them all and is writable, else nullptr.
     [[gnu::always_inline]] uint8_t *window_bytes(qaddr a, uint32_t bytes)
     {
