@@ -2022,6 +2022,23 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
             put32(t - 4 * (n + 1), pushes[n]);
 }
 
+// The sum of a kept sum's step done as the step without the register does it, and s as that
+// leaves it stored: false where the step stops the run.
+template <bool kThroughPair>
+[[gnu::always_inline]] inline bool kept_step_sum(const loop_op &o, const loop_machine &mc, uint8_t *t,
+                                                 numdate::evn_short_value &sum)
+{
+    sum = o.short_sum ? number_short_sum_at<kThroughPair>(o, t, mc.top_at) : numdate::evn_short_value{0, 0};
+    if (sum.lo)
+        return true;
+    if (!number_in_place_at({o.b, o.c, o.right_constant, o.left_constant, o.right_ref, o.left_ref, o.a, o.s_ref,
+                             o.op, kThroughPair},
+                            mc.constants_end, t, mc.top_at))
+        return false;
+    std::memcpy(&sum, o.a + SLOT_OWN + 2, sizeof sum);
+    return true;
+}
+
 // Runs the loop's steps (loop_steps, their words found) round and round from the first,
 // each as its handler in fast_path() does it, and returns the step the run stopped before,
 // with nothing of it done: one whose handler takes another way, a jump that leaves the
@@ -2159,17 +2176,9 @@ number_stack_short:
     // these steps' addresses, so that no jump of its loop can reach them.)
 number_pair_kept:
     {
-        numdate::evn_short_value sum{0, 0};
-        if (o->short_sum)
-            sum = number_short_sum_at<true>(*o, t, mc.top_at);
-        if (!sum.lo) {
-            // Done as any other, and s then held from the bytes stored.
-            if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref,
-                                     o->a, o->s_ref, o->op, true},
-                                    mc.constants_end, t, mc.top_at))
-                goto stop;
-            std::memcpy(&sum, o->a + SLOT_OWN + 2, sizeof sum);
-        }
+        numdate::evn_short_value sum;
+        if (!kept_step_sum<true>(*o, mc, t, sum))
+            goto stop;
         if (keeps) {
             run = numdate::evn_short_run_start(sum, kept_k);
             keeps = run.places != 0;
@@ -2195,17 +2204,9 @@ number_pair_let_go:
     goto number_pair_kept;
 number_stack_kept:
     {
-        numdate::evn_short_value sum{0, 0};
-        if (o->short_sum)
-            sum = number_short_sum_at<false>(*o, t, mc.top_at);
-        if (!sum.lo) {
-            // Done as any other, and s then held from the bytes stored.
-            if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref,
-                                     o->a, o->s_ref, o->op, false},
-                                    mc.constants_end, t, mc.top_at))
-                goto stop;
-            std::memcpy(&sum, o->a + SLOT_OWN + 2, sizeof sum);
-        }
+        numdate::evn_short_value sum;
+        if (!kept_step_sum<false>(*o, mc, t, sum))
+            goto stop;
         if (keeps) {
             run = numdate::evn_short_run_start(sum, kept_k);
             keeps = run.places != 0;
