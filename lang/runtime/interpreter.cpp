@@ -2070,7 +2070,7 @@ template <bool kKept>
             o.step = o.op == QOP_JUMP16 || o.op == QOP_JUMP8;
         if constexpr (kKept)
             if (j == steps[0].kept_sum)
-                o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_kept : &&number_stack_kept;
+                o.go = &&number_kept;
     }
     uint8_t *const t = mc.top;
     // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
@@ -2174,62 +2174,42 @@ number_stack_short:
     // sum is added in the register; a sum that does not take writes s out first and is done
     // as before, and one done that way holds s again. (A run that keeps no sum never takes
     // these steps' addresses, so that no jump of its loop can reach them.)
-number_pair_kept:
+number_kept:
     {
         numdate::evn_short_value sum;
-        if (!kept_step_sum<true>(*o, mc, t, sum))
+        const bool pair = o->kind == LOOP_NUMBER_THROUGH_PAIR;
+        if (!(pair ? kept_step_sum<true>(*o, mc, t, sum) : kept_step_sum<false>(*o, mc, t, sum)))
             goto stop;
         if (keeps) {
             run = numdate::evn_short_run_start(sum, kept_k);
             keeps = run.places != 0;
             if constexpr (kKept)
                 if (keeps)
-                    steps[kept_at].go = o->pushes_until ? &&number_pair_held : &&number_pair_held_pushing;
+                    steps[kept_at].go = o->pushes_until ? &&number_held
+                                        : pair          ? &&number_pair_held_pushing
+                                                        : &&number_stack_held_pushing;
         }
     }
     QRT_LOOP_NEXT();
 number_pair_held_pushing: __attribute__((unused));
     if (!numdate::evn_short_run_add(run)) [[unlikely]]
-        goto number_pair_let_go;
+        goto number_let_go;
     put_number_pushes(true, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
-    QRT_LOOP_NEXT();
-number_pair_held: __attribute__((unused));
-    if (!numdate::evn_short_run_add(run)) [[unlikely]]
-        goto number_pair_let_go;
-    QRT_LOOP_NEXT();
-number_pair_let_go:
-    flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
-    if constexpr (kKept)
-        steps[kept_at].go = &&number_pair_kept;
-    goto number_pair_kept;
-number_stack_kept:
-    {
-        numdate::evn_short_value sum;
-        if (!kept_step_sum<false>(*o, mc, t, sum))
-            goto stop;
-        if (keeps) {
-            run = numdate::evn_short_run_start(sum, kept_k);
-            keeps = run.places != 0;
-            if constexpr (kKept)
-                if (keeps)
-                    steps[kept_at].go = o->pushes_until ? &&number_stack_held : &&number_stack_held_pushing;
-        }
-    }
     QRT_LOOP_NEXT();
 number_stack_held_pushing: __attribute__((unused));
     if (!numdate::evn_short_run_add(run)) [[unlikely]]
-        goto number_stack_let_go;
+        goto number_let_go;
     put_number_pushes(false, o->s_ref, o->right_ref, o->left_ref, t, mc.top_at);
     QRT_LOOP_NEXT();
-number_stack_held: __attribute__((unused));
+number_held: __attribute__((unused));
     if (!numdate::evn_short_run_add(run)) [[unlikely]]
-        goto number_stack_let_go;
+        goto number_let_go;
     QRT_LOOP_NEXT();
-number_stack_let_go:
+number_let_go:
     flush_kept_sum(steps, kept_at, kept_at, run, t, mc.top_at);
     if constexpr (kKept)
-        steps[kept_at].go = &&number_stack_kept;
-    goto number_stack_kept;
+        steps[kept_at].go = &&number_kept;
+    goto number_kept;
 number_pair:
     if (!number_in_place_at({o->b, o->c, o->right_constant, o->left_constant, o->right_ref, o->left_ref, o->a,
                              o->s_ref, o->op, true},
@@ -2247,10 +2227,9 @@ stop:
     if constexpr (kKept) {
         // A run that holds s writes it out; the next run starts with s in memory.
         loop_op &k = steps[kept_at];
-        const void *const unheld = k.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_kept : &&number_stack_kept;
-        if (k.go != unheld) {
+        if (k.go != &&number_kept) {
             flush_kept_sum(steps, kept_at, static_cast<uint32_t>(o - steps), run, t, mc.top_at);
-            k.go = unheld;
+            k.go = &&number_kept;
         }
     }
     mc.cond = cond;
