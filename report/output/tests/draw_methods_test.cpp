@@ -73,6 +73,22 @@ protected:
         memory = caxcreate(nullptr);
         ASSERT_EQ(pdf_writer_create(memory, nullptr, nullptr, &w), 0u);
     }
+    // The toolkit measures text on a 72-pixel-per-inch printer surface, as a PDF run does:
+    // one made and current, its page begun.
+    void measuring_printer(ui_surface **printer)
+    {
+        measured = folder.file("measured.pdf");
+        ui_printer_attrs job{};
+        job.mask = 0x0002 | 0x4000;
+        job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+        job.output = ui_string{const_cast<char *>(measured.c_str()), int32_t(measured.size()), 0};
+        *printer = uiprc(toolkit, &job);
+        ASSERT_NE(*printer, nullptr);
+        ASSERT_EQ(uisfdb(toolkit, *printer), 0);
+        ASSERT_EQ(uiprnp(toolkit), 0);
+        ctx.current_surface = *printer;
+        ctx.dpi_x = ctx.dpi_y = 72;
+    }
     void TearDown() override
     {
         pdf_writer_destroy(w);
@@ -109,6 +125,7 @@ protected:
     pdf_writer *w = nullptr;
     std::vector<vg_object *> made;
     TemporaryFolder folder{"quendal-pdf-draw"};
+    std::string measured;  // where the measuring printer writes
 };
 
 TEST_F(PdfDraw, ShapesRenderAsTheGraphicsSystemDrawsThem)
@@ -197,18 +214,8 @@ std::vector<word> pdf_words(const std::string &path)
 // height below the one before, as the graphics system places it.
 TEST_F(PdfDraw, CentredTextLinesKeepTheirPlaces)
 {
-    // The toolkit measures text on a 72-pixel-per-inch printer surface, as a PDF run does.
-    std::string measured = folder.file("measured.pdf");
-    ui_printer_attrs job{};
-    job.mask = 0x0002 | 0x4000;
-    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
-    job.output = ui_string{const_cast<char *>(measured.c_str()), int32_t(measured.size()), 0};
-    ui_surface *printer = uiprc(toolkit, &job);
-    ASSERT_NE(printer, nullptr);
-    ASSERT_EQ(uisfdb(toolkit, printer), 0);
-    ASSERT_EQ(uiprnp(toolkit), 0);
-    ctx.current_surface = printer;
-    ctx.dpi_x = ctx.dpi_y = 72;
+    ui_surface *printer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(measuring_printer(&printer));
     ui_font_request request{};
     request.mask = 0x1 | 0x2 | 0x4;
     request.surface = printer;
@@ -294,17 +301,8 @@ TEST_F(PdfDraw, EachTextIsShownInItsOwnFontWhateverCameBefore)
 {
     // Texts in fonts that change from one text to the next, and back to one drawn before:
     // each is shown in its own face and size, and each face is listed once.
-    std::string measured = folder.file("measured.pdf");
-    ui_printer_attrs job{};
-    job.mask = 0x0002 | 0x4000;
-    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
-    job.output = ui_string{const_cast<char *>(measured.c_str()), int32_t(measured.size()), 0};
-    ui_surface *printer = uiprc(toolkit, &job);
-    ASSERT_NE(printer, nullptr);
-    ASSERT_EQ(uisfdb(toolkit, printer), 0);
-    ASSERT_EQ(uiprnp(toolkit), 0);
-    ctx.current_surface = printer;
-    ctx.dpi_x = ctx.dpi_y = 72;
+    ui_surface *printer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(measuring_printer(&printer));
     struct face {
         const char *name;
         int32_t size, weight;
