@@ -120,15 +120,6 @@ uint32_t scalar_set(dep_argword *w, uint32_t i, depbi_request *r)
 
 } // namespace
 
-struct dep_argset {
-    int32_t slot_count;
-    int32_t slot_capacity;
-    dep_arg_slot *slots;
-    dep_argword *words;
-    int32_t words_used;
-    int32_t word_capacity;
-};
-
 
 uint32_t depbiget(ca_context *, dep_argword *w, uint32_t i, int32_t, depbi_request *r) { return scalar_get(w, i, r); }
 uint32_t depbiset(ca_context *, dep_argword *w, uint32_t i, int32_t, depbi_request *r) { return scalar_set(w, i, r); }
@@ -894,8 +885,6 @@ uint32_t depcddestroy(ca_context *c, dep_directory *d)
 
 namespace {
 
-constexpr uint8_t kWordSlots = 1, kWordsBack = 2;
-
 // An OUT number or character value starts every run null, as when its slot was made: a set
 // handed to the same context again still holds what the last run left there.
 void null_out_block(dep_argset *s, const dep_arg_slot &slot)
@@ -914,7 +903,13 @@ uint32_t slot_words(const dep_arg_slot &slot) { return slot.type == DEP_ARG_DATE
 
 } // namespace
 
-uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
+uint32_t dep_as_refused(ca_context *c)
+{
+    caxer0push(c, DEPXC_ERR_INIT);
+    return DEPXC_ERR_INIT;
+}
+
+uint32_t dep_as_hand_over_all(ca_context *c, dep_execution *e)
 {
     dep_argset *s = e->arguments;
     if (!s || s->words_used == 0)
@@ -935,11 +930,7 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
             for (uint32_t j = 0; j < slot_words(slot); ++j)
                 e->call_vector[slot.index + j] = static_cast<uint32_t>(s->words[slot.index + j]);
         }
-        if (peisav(er, e->call_address)) {
-            caxer0push(c, DEPXC_ERR_INIT);
-            return DEPXC_ERR_INIT;
-        }
-        return 0;
+        return peisav(er, e->call_address) ? dep_as_refused(c) : 0;
     }
     dep_as_release(c, e);
     auto *vector = static_cast<uint32_t *>(dep_alloc(c, sizeof(uint32_t) * static_cast<size_t>(s->words_used)));
@@ -954,7 +945,7 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
         const dep_arg_slot &slot = s->slots[k];
         const uint32_t i = slot.index;
         if (!value_block(slot)) {
-            e->call_layout |= slot.mode == DEP_MODE_IN ? kWordSlots : kWordSlots | kWordsBack;
+            e->call_layout |= slot.mode == DEP_MODE_IN ? DEP_CALL_WORD_SLOTS : DEP_CALL_WORD_SLOTS | DEP_CALL_WORDS_BACK;
             if (slot.mode == DEP_MODE_OUT)
                 w[i] = 0xFFFFu;
             for (uint32_t j = 0; j < slot_words(slot); ++j)
@@ -969,10 +960,8 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
         const uint32_t room = slot.mode == DEP_MODE_IN ? (number ? block[2] : static_cast<uint16_t>(get16(block + 2)))
                                                        : static_cast<uint32_t>(w[i]);
         const uint32_t address = peiamp(er, block, (number ? 3u : 4u) + room);
-        if (!address) {
-            caxer0push(c, DEPXC_ERR_INIT);
-            return DEPXC_ERR_INIT;
-        }
+        if (!address)
+            return dep_as_refused(c);
         if (slot.mode == DEP_MODE_IN) {
             vector[i] = address;
         } else {
@@ -982,18 +971,17 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
         }
     }
     const uint32_t address = peiamp(er, vector, sizeof(uint32_t) * static_cast<uint32_t>(s->words_used));
-    if (!address || peisav(er, address)) {
-        caxer0push(c, DEPXC_ERR_INIT);
-        return DEPXC_ERR_INIT;
-    }
+    if (!address || peisav(er, address))
+        return dep_as_refused(c);
     e->call_address = address;
+    // Only a set mapped whole is known to hold nothing but its result.
+    if (s->slot_count == 1 && value_block(s->slots[0]) && s->slots[0].mode == DEP_MODE_OUT)
+        e->call_layout |= DEP_CALL_RESULT_ONLY;
     return 0;
 }
 
-void dep_as_take_back(ca_context *, dep_execution *e)
+void dep_as_take_back_words(dep_execution *e)
 {
-    if (!e->call_vector || !(e->call_layout & kWordsBack))
-        return;
     dep_argset *s = e->arguments;
     if (s && s->words_used == e->call_words)
         for (int32_t k = 0; k < s->slot_count; ++k) {

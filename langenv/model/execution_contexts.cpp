@@ -63,12 +63,15 @@ uint32_t end_processing(ca_context *c, dep_execution *e)
     dep_session_context *cx = dep_cx(e->session);
     if (!(e->flags & 0x01)) {
         e->flags &= ~0x80;
-        if (uint32_t status = dep_scope_check(c, cx->stack_scope))
-            return status;
+        if (dep_scope_chosen(cx->stack_scope))
+            if (uint32_t status = dep_scope_check(c, cx->stack_scope))
+                return status;
     }
     e->flags &= ~0x20;
     tell(c, e, DEPXC_EVENT_ENDED);
-    return depcxnotify(c, e->session, reinterpret_cast<uintptr_t>(e), 0x8000);
+    return cx->observers && dep_watched(cx->observers, 0x8000)
+               ? caoblnotify(c, cx->observers, reinterpret_cast<uintptr_t>(e), 0x8000)
+               : 0;
 }
 
 // The session's events about units: code released (256), package state discarded (2048) or
@@ -286,35 +289,68 @@ uint32_t depxcentryinit(ca_context *c, dep_execution *e, dep_progunit *u, int32_
     return initialise(c, e, u, entry, true);
 }
 
-// A host runs one unit again and again in one context (a formula per record). After a run
-// that completed, the context names the unit, no run of it is under way (flags 0x08, 0x20
-// and 0x80 clear) and the record holds no frame, handler or mark: initialising it again
-// would only reset what the runtime re-arms (peiire), clear the exception (a completed run
-// leaves none) and move the state back to initialised. peiire refuses whenever the unit's
-// code, the machine's regions or the unit's instance are not what the last preparation
-// found (a unit recompiled or destroyed, package state discarded); a failed or suspended
-// run, a package, a private run or one that destroys its context go the whole way too.
-uint32_t depxcrerun(ca_context *c, dep_execution *e, dep_progunit *u)
+namespace {
+
+// A slice that did not simply finish, taken into the context: its state, the error of a run
+// that failed; whether another slice follows (a stopped run told to go on).
+[[gnu::noinline, gnu::cold]] bool settle(ca_context *c, dep_execution *e, dep_session_context *cx, int32_t result)
 {
-    if (e->state == DEPXC_COMPLETED && e->unit == u && u && u->fields.compiled && !(e->flags & 0xBB) &&
-        !(dep_unit_kind(u) & (DEP_KIND_PACKAGE_SPEC | DEP_KIND_PACKAGE_BODY)) &&
-        peiire(dep_cx(e->session)->handle, e->runtime_state, u->fields.compiled, 1) == 0) {
-        e->exception = 0;
-        e->state = DEPXC_INITIALISED;
-        return depxcrun(c, e);
+    if (e->state == DEPXC_NOT_RUNNABLE) {
+        // The unit went while the run was under way (an interface call destroyed it).
+        caxer0push(c, DEPXC_ERR_NOT_RUNNABLE);
+        return false;
     }
-    return depxcinit(c, e, u) ? 2 : depxcrun(c, e);
+    e->exception = peigex(cx->handle, e->runtime_state);
+    if (result == PEI_FINISHED) {
+        e->state = DEPXC_COMPLETED;
+    } else if (result == PEI_STOPPED) {
+        e->state = DEPXC_SUSPENDED;
+        e->flags |= 0x40;
+    } else if (result == PEI_UNHANDLED) {
+        // An application error carries the database's own text when the connection has one.
+        char text[512] = {};
+        auto *lda = static_cast<upi_logon_area *>(cx->connection);
+        if (e->exception >= 20000 && e->exception <= 29999 && lda && upigem(lda, text, sizeof text) > 0 && text[0]) {
+            caxer1push(c, DEPXC_ERR_DATABASE, text);
+        } else {
+            char number[24];
+            std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->exception));
+            caxer1push(c, DEPXC_ERR_UNHANDLED, number);
+        }
+        e->state = DEPXC_FAILED;
+    } else {
+        caxer0push(c, result == 1 ? DEPXC_ERR_RUNTIME : DEPXC_ERR_RESULT);
+        e->state = DEPXC_FAILED;
+    }
+    if (e->state != DEPXC_SUSPENDED)
+        return false;
+    if (!tell(c, e, DEPXC_EVENT_SUSPENDED))
+        return false;
+    if (!(e->flags & 0x04)) {
+        tell(c, e, DEPXC_EVENT_STOPPED);
+        return false;
+    }
+    if (e->state == DEPXC_NOT_RUNNABLE) {
+        fail(c, e, DEPXC_ERR_NOT_RUNNABLE);
+        return false;
+    }
+    return true;
 }
 
-uint32_t depxcrun(ca_context *c, dep_execution *e)
+// A context that goes when done takes the unit's messages to the session as it goes.
+[[gnu::noinline, gnu::cold]] void destroy_when_done(ca_context *c, dep_execution *e)
 {
-    dep_session_context *cx = dep_cx(e->session);
-    if (e->state == DEPXC_NOT_RUNNABLE)
-        return fail(c, e, DEPXC_ERR_NOT_RUNNABLE), 2;
-    if (!e->unit)
-        return fail(c, e, DEPXC_ERR_NO_UNIT), 2;
-    if (e->state != DEPXC_INITIALISED && e->state != DEPXC_SUSPENDED)
-        return fail(c, e, DEPXC_ERR_STATE), 2;
+    ca_list *messages = e->unit ? deppumessages(e->unit) : nullptr;
+    for (int32_t i = 0; messages && i < calpnitems(c, messages); ++i)
+        depcxmessage(c, e->session, reinterpret_cast<const char *>(calpitem(c, messages, i)));
+    depxcdestroy(c, e);
+}
+
+// The run of a context that may run, from where it stands (initialised: its start;
+// suspended: its stop), until it completes, fails or stops; one that is not suspended then
+// ends. depxcrun checks the context first; depxcrerun has just made it ready.
+uint32_t run(ca_context *c, dep_execution *e, dep_session_context *cx)
+{
     const bool nested = (e->flags & 0x08) != 0;
     e->flags |= 0x08;
     {
@@ -329,10 +365,9 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
             // call's arguments; the entry's parameters and its result are read and written there.
             if (dep_as_hand_over(c, e)) {
                 dep_as_release(c, e);
+                e->state = DEPXC_FAILED;
                 ready = false;
             }
-            if (!ready)
-                e->state = DEPXC_FAILED;
         }
         ready = ready && tell(c, e, from_start ? DEPXC_EVENT_START : DEPXC_EVENT_RESUME);
         if (ready && (e->flags & 0x10)) {
@@ -348,52 +383,20 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
             }
             e->state = DEPXC_RUNNING;
             e->flags |= 0x20;
-            const bool timing = cx->property_word != 0 && cx->properties;
-            const auto started = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-            int32_t result = peirrc(cx->handle, e->runtime_state);
-            if (timing)
+            int32_t result;
+            if (cx->property_word != 0 && cx->properties) {
+                const auto started = std::chrono::steady_clock::now();
+                result = peirrc(cx->handle, e->runtime_state);
                 account_slice(c, cx->properties, started);
-            if (e->state == DEPXC_NOT_RUNNABLE) {
-                // The unit went while the run was under way (an interface call destroyed it).
-                caxer0push(c, DEPXC_ERR_NOT_RUNNABLE);
-                break;
-            }
-            e->exception = peigex(cx->handle, e->runtime_state);
-            if (result == PEI_FINISHED) {
-                e->state = DEPXC_COMPLETED;
-            } else if (result == PEI_STOPPED) {
-                e->state = DEPXC_SUSPENDED;
-                e->flags |= 0x40;
-            } else if (result == PEI_UNHANDLED) {
-                // An application error carries the database's own text when the connection has one.
-                char text[512] = {};
-                auto *lda = static_cast<upi_logon_area *>(cx->connection);
-                if (e->exception >= 20000 && e->exception <= 29999 && lda && upigem(lda, text, sizeof text) > 0 &&
-                    text[0]) {
-                    caxer1push(c, DEPXC_ERR_DATABASE, text);
-                } else {
-                    char number[24];
-                    std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->exception));
-                    caxer1push(c, DEPXC_ERR_UNHANDLED, number);
-                }
-                e->state = DEPXC_FAILED;
             } else {
-                caxer0push(c, result == 1 ? DEPXC_ERR_RUNTIME : DEPXC_ERR_RESULT);
-                e->state = DEPXC_FAILED;
+                result = peirrc(cx->handle, e->runtime_state);
             }
-            if (e->state != DEPXC_SUSPENDED)
-                break;
-            if (!tell(c, e, DEPXC_EVENT_SUSPENDED))
-                break;
-            if (!(e->flags & 0x04)) {
-                if (!tell(c, e, DEPXC_EVENT_STOPPED))
-                    break;
+            if (result == PEI_FINISHED && e->state == DEPXC_RUNNING) [[likely]] {
+                e->exception = peigex(cx->handle, e->runtime_state);
+                e->state = DEPXC_COMPLETED;
                 break;
             }
-            if (e->state == DEPXC_NOT_RUNNABLE) {
-                fail(c, e, DEPXC_ERR_NOT_RUNNABLE);
-                break;
-            }
+            ready = settle(c, e, cx, result);
         }
         if (e->state != DEPXC_SUSPENDED) {
             dep_as_take_back(c, e);
@@ -404,13 +407,43 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
     if (!nested)
         e->flags &= ~0x08;
     const uint32_t state = e->state;
-    if (state != DEPXC_SUSPENDED && (e->flags & 0x02) && !nested) {
-        ca_list *messages = e->unit ? deppumessages(e->unit) : nullptr;
-        for (int32_t i = 0; messages && i < calpnitems(c, messages); ++i)
-            depcxmessage(c, e->session, reinterpret_cast<const char *>(calpitem(c, messages, i)));
-        depxcdestroy(c, e);
-    }
+    if (state != DEPXC_SUSPENDED && (e->flags & 0x02) && !nested) [[unlikely]]
+        destroy_when_done(c, e);
     return state == DEPXC_SUSPENDED ? 1 : state == DEPXC_COMPLETED ? 0 : 2;
+}
+
+} // namespace
+
+// A host runs one unit again and again in one context (a formula per record). After a run
+// that completed, the context names the unit, no run of it is under way (flags 0x08, 0x20
+// and 0x80 clear) and the record holds no frame, handler or mark: initialising it again
+// would only reset what the runtime re-arms (peiire), clear the exception (a completed run
+// leaves none) and move the state back to initialised. peiire refuses whenever the unit's
+// code, the machine's regions or the unit's instance are not what the last preparation
+// found (a unit recompiled or destroyed, package state discarded); a failed or suspended
+// run, a package, a private run or one that destroys its context go the whole way too.
+uint32_t depxcrerun(ca_context *c, dep_execution *e, dep_progunit *u)
+{
+    dep_session_context *cx = dep_cx(e->session);
+    if (e->state == DEPXC_COMPLETED && e->unit == u && u && u->fields.compiled && !(e->flags & 0xBB) &&
+        !(dep_unit_kind(u) & (DEP_KIND_PACKAGE_SPEC | DEP_KIND_PACKAGE_BODY)) &&
+        peiire(cx->handle, e->runtime_state, u->fields.compiled, 1) == 0) {
+        e->exception = 0;
+        e->state = DEPXC_INITIALISED;
+        return run(c, e, cx);
+    }
+    return depxcinit(c, e, u) ? 2 : depxcrun(c, e);
+}
+
+uint32_t depxcrun(ca_context *c, dep_execution *e)
+{
+    if (e->state == DEPXC_NOT_RUNNABLE)
+        return fail(c, e, DEPXC_ERR_NOT_RUNNABLE), 2;
+    if (!e->unit)
+        return fail(c, e, DEPXC_ERR_NO_UNIT), 2;
+    if (e->state != DEPXC_INITIALISED && e->state != DEPXC_SUSPENDED)
+        return fail(c, e, DEPXC_ERR_STATE), 2;
+    return run(c, e, dep_cx(e->session));
 }
 
 uint32_t depxcset(ca_context *c, dep_execution *e, depxc_request *r)

@@ -5,6 +5,7 @@
 #include "dep.h"
 #include "langsupport.h"
 #include "quarro_engine.h"
+#include "sulvane.h"
 
 #include <string>
 #include <utility>
@@ -187,6 +188,15 @@ inline dep_progunit *dep_base(dep_progunit *u)
     return u;
 }
 
+struct dep_argset {
+    int32_t slot_count;
+    int32_t slot_capacity;
+    dep_arg_slot *slots;
+    dep_argword *words;
+    int32_t words_used;
+    int32_t word_capacity;
+};
+
 struct dep_execution {
     dep_session *session;
     execution_record *runtime_state;
@@ -207,17 +217,46 @@ struct dep_execution {
     uint32_t *call_vector;
     int32_t call_words;
     uint32_t call_address;  // the vector's machine address while it stays mapped
-    // What the set's layout asks of each run while the vector stays: 1 it has word slots
-    // (integers, booleans, dates) to copy in, 2 some of them are written back.
+    // What the set's layout asks of each run while the vector stays (DEP_CALL_*).
     uint8_t call_layout;
 };
+
+// The layout of a mapped argument set: it has word slots (integers, booleans, dates) to copy
+// in; some of them are written back; its one slot is an OUT NUMBER or CHAR, the result of a
+// function without parameters, so that a run again has only that block to empty.
+enum : uint8_t { DEP_CALL_WORD_SLOTS = 1, DEP_CALL_WORDS_BACK = 2, DEP_CALL_RESULT_ONLY = 4 };
 
 // Hands an argument set to a run as its call's arguments (0, or the error pushed); takes
 // the words the run wrote back into the set. The mapping stays for the context's next run of
 // the same set and goes with dep_as_release.
-uint32_t dep_as_hand_over(ca_context *, dep_execution *);
-void dep_as_take_back(ca_context *, dep_execution *);
+uint32_t dep_as_hand_over_all(ca_context *, dep_execution *);
+uint32_t dep_as_refused(ca_context *);
+void dep_as_take_back_words(dep_execution *);
 void dep_as_release(ca_context *, dep_execution *);
+
+// A formula hands the same one-result set to the same context on every run: the vector
+// stays mapped (slots are only ever added, so an unchanged count of words is an unchanged
+// layout) and only the result's block starts null again, as when its slot was made.
+inline uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
+{
+    const dep_argset *s = e->arguments;
+    if (s && e->call_vector && e->call_words == s->words_used && (e->call_layout & DEP_CALL_RESULT_ONLY)) {
+        const dep_arg_slot &slot = s->slots[0];
+        auto *block = reinterpret_cast<uint8_t *>(s->words[slot.index + 1]);
+        block[0] = block[1] = 0xFF;
+        block[2] = 0;
+        if (slot.type != DEP_ARG_NUMBER)
+            block[3] = 0;
+        return peisav(e->runtime_state, e->call_address) ? dep_as_refused(c) : 0;
+    }
+    return dep_as_hand_over_all(c, e);
+}
+
+inline void dep_as_take_back(ca_context *, dep_execution *e)
+{
+    if (e->call_vector && (e->call_layout & DEP_CALL_WORDS_BACK))
+        dep_as_take_back_words(e);
+}
 
 struct dep_bindref {
     uint32_t number;
@@ -289,6 +328,22 @@ int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
 // range, no frames, no stack) takes the scope back to the latest frame; other errors are
 // returned.
 uint32_t dep_scope_check(ca_context *context, dep_stack_scope *scope);
+struct dep_stack_scope {
+    dep_session *session;
+    ca_list *observers;
+    int32_t index;  // -2: none chosen, the most recent frame is meant
+};
+// A scope on the latest frame follows the stack by itself: only a chosen frame can be gone.
+inline bool dep_scope_chosen(const dep_stack_scope *m) { return m && m->index != -2; }
+// Whether one of the watches looks for one of the events: mostly nobody watches for a run's
+// end, and looking is cheaper than a call that finds out the same.
+inline bool dep_watched(const ca_list *watches, uint32_t events)
+{
+    for (int32_t i = 0; i < watches->count; ++i)
+        if (reinterpret_cast<const ca_observer *>(watches->items[i])->event_mask & events)
+            return true;
+    return false;
+}
 // Whether the common area has the resource manager started (the session's resource file).
 bool dep_has_resource_manager(ca_context *context);
 // A message text of the environment's text resources; null when there is none.

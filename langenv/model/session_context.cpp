@@ -970,13 +970,7 @@ uint32_t depcxnotify(ca_context *context, dep_session *session, uintptr_t subjec
     dep_session_context *cx = dep_cx(session);
     if (!cx || !cx->observers)
         return 0;
-    // Every run's end is told to the session, and mostly nobody watches for it: looking is
-    // cheaper here than a call that finds out the same.
-    const ca_list *watches = cx->observers;
-    int32_t i = 0;
-    while (i < watches->count && !(reinterpret_cast<const ca_observer *>(watches->items[i])->event_mask & event))
-        ++i;
-    return i == watches->count ? 0 : caoblnotify(context, cx->observers, subject, event);
+    return dep_watched(cx->observers, event) ? caoblnotify(context, cx->observers, subject, event) : 0;
 }
 
 uint32_t depcxtfree(ca_context *context, uintptr_t, void *block)

@@ -8,12 +8,6 @@
 
 #include <vector>
 
-struct dep_stack_scope {
-    dep_session *session;
-    ca_list *observers;
-    int32_t index;  // -2: none chosen, the most recent frame is meant
-};
-
 namespace {
 
 constexpr int32_t kLast = -2;
@@ -199,8 +193,7 @@ uint32_t depmsscope(ca_context *c, dep_stack_scope *m, int32_t direction, int32_
 
 uint32_t dep_scope_check(ca_context *c, dep_stack_scope *m)
 {
-    // A scope on the latest frame follows the stack by itself: only a chosen frame can be gone.
-    if (!m || m->index == kLast)
+    if (!dep_scope_chosen(m))
         return 0;
     depms_request q{};
     q.mask = 0x08;
