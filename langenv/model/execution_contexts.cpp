@@ -56,7 +56,7 @@ bool tell(ca_context *c, dep_execution *e, uint32_t event)
 
 // The end of a run that is not suspended: off the session's running list, the observers
 // told, the session told (event 0x8000).
-uint32_t end_processing(ca_context *c, dep_execution *e)
+[[gnu::always_inline]] inline uint32_t end_processing(ca_context *c, dep_execution *e)
 {
     if (!(e->flags & 0x20))
         return 0;
