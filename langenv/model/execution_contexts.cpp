@@ -349,7 +349,7 @@ namespace {
 // The run of a context that may run, from where it stands (initialised: its start;
 // suspended: its stop), until it completes, fails or stops; one that is not suspended then
 // ends. depxcrun checks the context first; depxcrerun has just made it ready.
-uint32_t run(ca_context *c, dep_execution *e, dep_session_context *cx)
+[[gnu::always_inline]] inline uint32_t run(ca_context *c, dep_execution *e, dep_session_context *cx)
 {
     const bool nested = (e->flags & 0x08) != 0;
     e->flags |= 0x08;

@@ -640,23 +640,30 @@ namespace {
 // Runs a unit in an execution context that holds its argument set: 0, or the message that
 // reported the unit's failure. The unit reads its columns through the bind callbacks while it
 // runs, so no value is copied in before.
+bool traces_units(const run_context *rc) { return trc_active(rc) && (rc->trace->options & TRC_OPT_QRO); }
+
+[[gnu::noinline, gnu::cold]] void trace_unit(run_context *rc, const char *unit_name, int32_t enter_leave)
+{
+    const rt_program_unit traced{unit_name, 0};
+    trc_write_program_unit(rc, &traced, enter_leave);
+}
+
 [[gnu::always_inline]] inline uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, dep_progunit *unit,
                                    const char *unit_name)
 {
     qro_bridge *b = rc->bridge;
     b->temporary_values.clear();
     b->failing_procedure = 0;
-    rt_program_unit traced{unit_name, 0};
-    if (trc_active(rc) && (rc->trace->options & TRC_OPT_QRO))
-        trc_write_program_unit(rc, &traced, TRC_ENTER);
+    if (traces_units(rc)) [[unlikely]]
+        trace_unit(rc, unit_name, TRC_ENTER);
     dep_execution *outer = b->executing;
     b->executing = execution;
     // The context is prepared inside the run's bracket: a formula run per record re-arms the
     // context its last run left (depxcrerun).
     uint32_t outcome = depxcrerun(rc->ca, execution, unit);
     b->executing = outer;
-    if (trc_active(rc) && (rc->trace->options & TRC_OPT_QRO))
-        trc_write_program_unit(rc, &traced, TRC_LEAVE);
+    if (traces_units(rc)) [[unlikely]]
+        trace_unit(rc, unit_name, TRC_LEAVE);
     b->temporary_values.clear();
     uint32_t reported = outcome ? guq_report_unit_failure(rc, execution, unit_name, outcome) : 0;
     b->scratch.clear();
@@ -798,26 +805,14 @@ uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_
     return open_run(rc, run, arguments);
 }
 
-uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
-                               const uint8_t **bytes, uint32_t *length, bool *null)
+namespace {
+
+// A date's or a character value's result, copied out of the run's set into the run's room.
+[[gnu::noinline]] void copy_result(run_context *rc, qro_formula_run *run, const uint8_t **bytes, uint32_t *length,
+                                   bool *null)
 {
-    *bytes = nullptr;
-    *length = 0;
-    *null = true;
     dep_argword *words = depasblock(run->arguments);
-    // The result starts null on every run (the run hands its OUT slot over null): a unit that
-    // ends without RETURN gives nothing.
-    if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
-        return reported;
-    if (run->kind == 2) {
-        // The number is read where the run left it: the caller copies it out before the next
-        // evaluation hands the set over again.
-        int32_t null_flag = 1;
-        if (depnuview(rc->ca, words, 0, DEP_MODE_OUT, bytes, length, &null_flag) == 0 && !null_flag)
-            *null = false;
-        else
-            *bytes = nullptr, *length = 0;
-    } else if (run->kind == 12) {
+    if (run->kind == 12) {
         uint8_t *date = run->result;
         depda_request r{};
         r.mask = 0x1 | 0x2 | 0x4;
@@ -827,19 +822,44 @@ uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progun
             *length = 7;
             *null = false;
         }
-    } else {
-        std::string &text = run->text;
-        text.resize(32768);
-        depch_request r{};
-        r.mask = 0x1 | 0x2 | 0x4;
-        r.text = text.data();
-        r.length = 32767;
-        if (depchget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-            *bytes = reinterpret_cast<const uint8_t *>(text.data());
-            *length = r.length;
-            *null = false;
-        }
+        return;
     }
+    std::string &text = run->text;
+    text.resize(32768);
+    depch_request r{};
+    r.mask = 0x1 | 0x2 | 0x4;
+    r.text = text.data();
+    r.length = 32767;
+    if (depchget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
+        *bytes = reinterpret_cast<const uint8_t *>(text.data());
+        *length = r.length;
+        *null = false;
+    }
+}
+
+} // namespace
+
+uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                               const uint8_t **bytes, uint32_t *length, bool *null)
+{
+    *bytes = nullptr;
+    *length = 0;
+    *null = true;
+    // The result starts null on every run (the run hands its OUT slot over null): a unit that
+    // ends without RETURN gives nothing.
+    if (uint32_t reported = qroenv_push_column_values(rc, run->execution, unit, unit_name))
+        return reported;
+    if (run->kind != 2) {
+        copy_result(rc, run, bytes, length, null);
+        return 0;
+    }
+    // The number is read where the run left it: the caller copies it out before the next
+    // evaluation hands the set over again.
+    int32_t null_flag = 1;
+    if (depnuview(rc->ca, depasblock(run->arguments), 0, DEP_MODE_OUT, bytes, length, &null_flag) == 0 && !null_flag)
+        *null = false;
+    else
+        *bytes = nullptr, *length = 0;
     return 0;
 }
 
