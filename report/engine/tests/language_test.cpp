@@ -1428,7 +1428,8 @@ struct PayReport {
     qro_report_formulas formulas;
     static inline int views = 0;  // the binding's views of a field's value, every report's
     static inline int32_t (*view)(void *, void *, const uint8_t **, uint32_t *, bool *) = nullptr;
-    PayReport(LanguageRun &r, bool readers, const char *pay_name = "CF_PAY")
+    PayReport(LanguageRun &r, bool readers, const char *pay_name = "CF_PAY",
+              const char *body = ":salary + nvl(:bonus, 0)")
     {
         report.rc = r.rc;
         salary.name = salary.display_name = "SALARY";
@@ -1452,8 +1453,7 @@ struct PayReport {
         };
         if (!readers)
             formulas.binding.number_reader_at = nullptr;
-        EXPECT_EQ(qroenv_add_formula(r.rc, &formulas, report.fields[2].get(), (pay.name + "FORMULA").c_str(),
-                                     ":salary + nvl(:bonus, 0)"),
+        EXPECT_EQ(qroenv_add_formula(r.rc, &formulas, report.fields[2].get(), (pay.name + "FORMULA").c_str(), body),
                   0u);
         run_mode(r);
     }
@@ -1488,8 +1488,11 @@ struct PayReport {
 
 // Report fields read by a kept formula through the runtime's readers give exactly what the
 // described reads give, record by record: values and nulls as they change, a value longer
-// than any NUMBER, a column whose type changed after its reader was kept and changed back.
-// Reads of fields that hold a NUMBER ready take no view of the binding; the others do.
+// than any NUMBER, a column whose type changed after its reader was kept and changed back,
+// values at the edges of the readers' quick test (one to seven digits and eight, zero,
+// negative, a first digit 0, a digit out of range) and fields whose buffer was made smaller
+// or larger than before, moved. Reads of fields that hold a NUMBER ready take no view of the
+// binding; the others do.
 TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
 {
     LanguageRun fast_run, general_run;
@@ -1499,10 +1502,14 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
     const qro_value text{1, "12", false};
     // 12.75 with a trailing zero digit byte: a NUMBER, though not in the library's packed form.
     const qro_value unpacked{2, number_value("12.75").bytes + std::string(1, '\x01'), false};
+    // 1.05 with a leading zero digit byte, and 1 with a digit byte past 99.
+    const qro_value leading_zero{2, std::string("\xC1\x01\x02\x06", 4), false};
+    const qro_value out_of_range{2, std::string("\xC1\x66", 2), false};
     const struct {
         qro_value salary, bonus;
         int32_t salary_type;
         bool viewed;  // the run with readers took a view of a field
+        size_t salary_room = 22;  // the salary field's buffer
     } steps[] = {
         {number_value("1250.5"), null_number, 2, false},
         {number_value("1250.5"), number_value("-50.25"), 2, false},
@@ -1513,12 +1520,23 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
         {number_value("3"), unpacked, 2, false},
         {text, number_value("4"), 1, true},
         {number_value("12.5"), number_value("4"), 12, true},
+        {number_value("1"), number_value("1.01"), 2, false},
+        {number_value("99999999999999"), number_value("999999999999999"), 2, false},
+        {number_value("12345678.9"), number_value("0.000001"), 2, false},
+        {number_value("0"), number_value("-3"), 2, false},
+        {leading_zero, number_value("2"), 2, false},
+        {number_value("2"), out_of_range, 2, false},
+        {number_value("1250.5"), number_value("4"), 2, false, 4},
+        {number_value("12.3"), null_number, 2, false, 3},
+        {number_value("0"), number_value("4"), 2, false, 1},
+        {number_value("777"), number_value("4"), 2, false, 64},
         {number_value("9"), null_number, 2, false},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(&step - steps);
         std::string results[2];
         for (PayReport *p : {&fast, &general}) {
+            p->report.fields[0]->buffer.assign(step.salary_room, 0);
             PayReport::put(p->report.fields[0].get(), step.salary);
             PayReport::put(p->report.fields[1].get(), step.bonus);
             p->salary.value_type = static_cast<uint16_t>(step.salary_type);
@@ -1532,6 +1550,40 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
         EXPECT_EQ(results[0], results[1]);
     }
     EXPECT_EQ(fast.evaluate(fast_run), "0 9");
+}
+
+// A formula that writes a field and then reads it gets what it wrote, with the runtime's
+// readers as with described reads: a value, a NULL, and a value cut to the field's room.
+TEST(ProgramUnits, AFieldWrittenByTheFormulaReadsAsWritten)
+{
+    LanguageRun fast_run, general_run;
+    const char *body = ":bonus := :salary * 3; return (:salary + nvl(:bonus, -1));";
+    PayReport fast(fast_run, true, "CF_PAY", body), general(general_run, false, "CF_PAY", body);
+    const struct {
+        qro_value salary;
+        size_t bonus_room;
+        const char *expected;
+    } steps[] = {
+        {number_value("1250.5"), 22, "0 5002"},
+        {qro_value{2, "", true}, 22, "0 <null>"},
+        {number_value("2"), 22, "0 8"},
+        // 3.3333333 times 3 needs more bytes than the bonus has room for: its write is cut.
+        {number_value("3.3333333"), 3, ""},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(&step - steps);
+        std::string results[2];
+        for (PayReport *p : {&fast, &general}) {
+            PayReport::put(p->report.fields[0].get(), step.salary);
+            PayReport::put(p->report.fields[1].get(), number_value("7"));
+            p->report.fields[1]->buffer.assign(step.bonus_room, 0);
+            results[p == &general] = p->evaluate(p == &fast ? fast_run : general_run);
+        }
+        EXPECT_EQ(results[0], results[1]);
+        if (*step.expected) {
+            EXPECT_EQ(results[0], step.expected);
+        }
+    }
 }
 
 // Two reports bound in turn in one session, their fields under the same names: each record's
