@@ -1361,8 +1361,8 @@ TEST(FastPath, AValueStoredOverItselfMovesAsTheGeneralPathMovesIt)
 // of the code, and stacks with no room for its pushes. The frame, its stack, the scratch
 // words (the literal's), the registers and the state must agree.
 namespace {
-// Bind numbers 1..63 answer by their value's kind; 0 has no reader (the host fills one in and
-// turns it away); 40..47 have readers that read and do not store.
+// Bind numbers 1..63 answer by their value's kind; 0 has no reader; 40..47 have readers that
+// read and do not store; for 48..55 the host fills a reader in and turns it away.
 std::vector<uint8_t> reader_value(int32_t n)
 {
     if (n % 4 == 1)
@@ -1390,14 +1390,16 @@ TEST(FastPath, FieldReadsAgreeWithTheGeneralPath)
     const Case cases[] = {
         {1}, {2}, {3}, {4}, {0}, {63}, {61, false, true}, {62, true}, {5, false, false, true},
         {1, false, false, false, 24, 0}, {1, false, false, false, 24, 2}, {1, false, false, false, 24, 3},
-        {1, false, false, false, 20, 0}, {2, false, false, false, 36, 1}, {41}, {42}, {44},
+        {1, false, false, false, 20, 0}, {2, false, false, false, 36, 1}, {41}, {42}, {44}, {49},
     };
     const auto host = [](TestHost &h) {
         h.ops.number_reader = [](runtime_session *, void *, int32_t n, qro_number_reader *r) -> int32_t {
             static uint32_t generation = 1;
             r->generation = &generation;
             r->generation_value = generation;
-            r->handle = reinterpret_cast<void *>(static_cast<uintptr_t>(n == 0 ? 1 : n));
+            if (n == 0)
+                return 1;
+            r->handle = reinterpret_cast<void *>(static_cast<uintptr_t>(n));
             r->read = [](const void *handle, uint8_t *value, bool *null) -> int32_t {
                 const std::vector<uint8_t> v = reader_value(static_cast<int32_t>(reinterpret_cast<uintptr_t>(handle)));
                 *null = v[0] == 0xFF;
@@ -1418,7 +1420,7 @@ TEST(FastPath, FieldReadsAgreeWithTheGeneralPath)
                 std::memcpy(room, v.data(), v.size());
                 return 0;
             };
-            return n == 0;
+            return n >= 48 && n <= 55;
         };
     };
     int n = 0;

@@ -23,6 +23,7 @@
 #include "db_fixture.h"
 #include "definition.h"
 #include "numdate.h"
+#include "quarro_engine.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -1550,6 +1551,113 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
         EXPECT_EQ(results[0], results[1]);
     }
     EXPECT_EQ(fast.evaluate(fast_run), "0 9");
+}
+
+// A field's value taken as it is by a formula gives the bytes the described read gives, with
+// the runtime's readers: a value in packed form byte for byte, one in no packed form (a
+// trailing or a leading zero digit, a digit byte past 99, more digits than arithmetic takes)
+// in the form the library stores it in, zero, a negative value, a NULL.
+TEST(ProgramUnits, KeptReadersGiveAFieldsValueInTheFormADescribedReadGives)
+{
+    LanguageRun fast_run, general_run;
+    PayReport fast(fast_run, true, "CF_PAY", "return (:salary);"),
+        general(general_run, false, "CF_PAY", "return (:salary);");
+    const qro_value values[] = {
+        number_value("1250.5"),
+        qro_value{2, number_value("12.75").bytes + std::string(1, '\x01'), false},
+        qro_value{2, std::string("\xC1\x01\x02\x06", 4), false},
+        qro_value{2, std::string("\xC1\x66", 2), false},
+        qro_value{2, std::string("\xCA") + std::string(20, '\x0A'), false},
+        number_value("0"),
+        number_value("-3.25"),
+        qro_value{2, "", true},
+    };
+    for (const qro_value &v : values) {
+        SCOPED_TRACE(&v - values);
+        std::string results[2];
+        for (PayReport *p : {&fast, &general}) {
+            PayReport::put(p->report.fields[0].get(), v);
+            rge_cache_field *f = p->report.fields[2].get();
+            f->binding.indicator = -1;
+            const int32_t status = qroenv_engine_formula(p == &fast ? fast_run.rc : general_run.rc, &p->report, f,
+                                                         &p->formulas);
+            results[p == &general] = std::to_string(status) + " " + std::to_string(f->binding.indicator) + " " +
+                                     std::string(reinterpret_cast<const char *>(f->buffer.data()),
+                                                 f->binding.indicator ? 0 : f->binding.value_length);
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
+// The reader the binding gives for a NUMBER field stores into a variable's room what the
+// NUMBER library stores into an unconstrained variable, byte for byte and nothing past it, or
+// turns the value away and leaves the room as it was: values of every length well made, the
+// same damaged at a digit, NULL, values longer than a NUMBER or than the field's buffer, in
+// buffers of one byte to more than the longest value, and a column no longer a NUMBER.
+TEST(ProgramUnits, AFieldsReaderStoresWhatTheLibraryStoresOrLeavesTheRoomAlone)
+{
+    LanguageRun r;
+    PayReport pay(r, true);
+    rge_cache_field *f = pay.report.fields[0].get();
+    qro_number_reader reader;
+    ASSERT_EQ(pay.formulas.binding.number_reader_at(pay.formulas.binding.data, f, &reader), 0);
+    ASSERT_TRUE(reader.store);
+    std::vector<std::string> forms;
+    for (const char *text : {"1", "99", "1.01", "1250.5", "-3.25", "-1", "0", "0.000001", "12345678.9",
+                             "99999999999999", "999999999999999", "1234567890123456789012345678901234567890",
+                             "-98765432109876543210.5"}) {
+        const std::string bytes = number_value(text).bytes;
+        forms.push_back(bytes);
+        // Each digit byte in turn made 0 (below the range), 1 (a zero digit), 101 (past it).
+        for (size_t k = 1; k < bytes.size(); ++k)
+            for (char b : {'\x00', '\x01', '\x66'}) {
+                std::string damaged = bytes;
+                damaged[k] = b;
+                forms.push_back(damaged);
+            }
+    }
+    forms.push_back(std::string(22, '\xC1'));
+    forms.push_back("");
+    int stored = 0, refused = 0;
+    for (size_t room_size : {1, 3, 7, 8, 22, 64})
+        for (const std::string &form : forms)
+            for (int kind : {2, 1}) {
+                SCOPED_TRACE(testing::Message() << "buffer " << room_size << ", form " << (&form - forms.data())
+                                                << ", kind " << kind);
+                // A buffer of its own size, so that a byte read past it is a read past its block.
+                std::vector<uint8_t>(room_size, 0x5A).swap(f->buffer);
+                const bool null = form.empty();
+                PayReport::put(f, qro_value{2, form, null});
+                pay.salary.value_type = static_cast<uint8_t>(kind);
+                uint8_t room[24], before[24];
+                std::memset(room, 0xAB, sizeof room);
+                std::memcpy(before, room, sizeof room);
+                const int32_t answer = reader.store(reader.handle, room);
+                uint8_t value[numdate::EVN_VALUE_SIZE] = {static_cast<uint8_t>(form.size())};
+                const bool fits = form.size() <= room_size && form.size() < numdate::EVN_VALUE_SIZE;
+                if (fits)
+                    std::memcpy(value + 1, form.data(), form.size());
+                const bool takes = kind == 2 && (null || (fits && numdate::packed_form(value)));
+                ASSERT_EQ(answer == 0, takes);
+                if (!takes) {
+                    ASSERT_EQ(std::memcmp(room, before, sizeof room), 0);
+                    ++refused;
+                    continue;
+                }
+                ++stored;
+                numdate::evn_storage want;
+                ASSERT_EQ(numdate::evnsto(value, 0, &want, null, true), 0);
+                uint8_t expected[24];
+                std::memcpy(expected, before, sizeof expected);
+                std::memcpy(expected, &want.indicator, 2);
+                if (!null)
+                    std::memcpy(expected + 2, want.value, want.value[0] + 1u);
+                ASSERT_EQ(std::memcmp(room, expected, sizeof room), 0);
+            }
+    pay.salary.value_type = 2;
+    // Both answers came often.
+    EXPECT_GT(stored, 100);
+    EXPECT_GT(refused, 100);
 }
 
 // A formula that writes a field and then reads it gets what it wrote, with the runtime's
