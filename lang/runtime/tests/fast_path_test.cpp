@@ -1356,10 +1356,10 @@ TEST(FastPath, AValueStoredOverItselfMovesAsTheGeneralPathMovesIt)
 // does at once (ADDRESS 106 x, ZERO, LOAD_SHALF literal, ZERO, the read's call, three DROPs),
 // against the general path: a value, NULL, a value the reader gives in no packed form and a
 // bind number it has no reader for (both read the entry's way), readers that read and cannot
-// store (read the entry's way too), bind numbers at the edges of
-// a literal, a DROP whose STORE comes with it, PUSH_ZERO for ZERO, the statement at the end
-// of the code, and stacks with no room for its pushes. The frame, its stack, the scratch
-// words (the literal's), the registers and the state must agree.
+// store and readers the host turned away (read the entry's way too), bind numbers at the
+// edges of a literal, a DROP whose STORE comes with it, PUSH_ZERO for ZERO, the statement at
+// the end of the code, and stacks with no room for its pushes. The frame, its stack, the
+// scratch words (the literal's), the registers and the state must agree.
 namespace {
 // Bind numbers 1..63 answer by their value's kind; 0 has no reader; 40..47 have readers that
 // read and do not store; for 48..55 the host fills a reader in and turns it away.
