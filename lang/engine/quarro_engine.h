@@ -31,10 +31,16 @@ struct qro_image_reader {
 // A host variable whose NUMBER value the host keeps in place, read without describing and
 // reading it through the table each time: `read` copies the value, its length byte first, into
 // `value` (room for 22 bytes) or says it is null, and answers 0; any other answer sends this
-// read the general way. The reader holds while *generation keeps `generation_value`: the host
-// changes the word whenever the variable may stop being where, or what, it was.
+// read the general way. `store` (may be null) puts the value straight into the room of an
+// unconstrained NUMBER variable (24 bytes: the 16-bit indicator, then the value, length byte
+// first) as evnsto stores it there, and answers 0, for a null (indicator -1, nothing else
+// written) or a value in packed form (indicator 0, the value's own bytes and no more); for
+// any other it answers nonzero with the room untouched, and the read goes the general way.
+// The reader holds while *generation keeps `generation_value`: the host changes the word
+// whenever the variable may stop being where, or what, it was.
 struct qro_number_reader {
     int32_t (*read)(const void *handle, uint8_t *value, bool *null) = nullptr;
+    int32_t (*store)(const void *handle, uint8_t *room) = nullptr;
     const void *handle = nullptr;
     const uint32_t *generation = nullptr;
     uint32_t generation_value = 0;

@@ -2309,25 +2309,11 @@ bool machine::read_kept_number(const uint8_t *args, uint8_t *own)
 
 bool machine::read_field_number(int32_t number, uint8_t *to)
 {
+    // The host stores a NULL or a value in packed form straight into the unconstrained slot's
+    // room, as evnsto would; any other value goes the entry's way, which stores it as evnsto
+    // would, and so does a variable whose reader cannot store.
     const qro_number_reader *const reader = qrt_kept_number_reader(state, number);
-    if (!reader)
-        return false;
-    // All of it set: the test of a short value loads bytes past a value the reader wrote.
-    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
-    bool null = false;
-    if (reader->read(reader->handle, value, &null) != 0)
-        return false;
-    // As evnsto stores a NULL or a value in packed form into an unconstrained slot; any
-    // other value goes the entry's way, which stores it as evnsto would.
-    if (null) {
-        to[0] = to[1] = 0xFF;
-        return true;
-    }
-    if (!numdate::packed_form_in_room(value))
-        return false;
-    to[0] = to[1] = 0;
-    copy_value(to + 2, value);
-    return true;
+    return reader && reader->store(reader->handle, to) == 0;
 }
 
 uint8_t *machine::find_window_shapes()

@@ -20,6 +20,7 @@
 #include "sulvane.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 typedef uint32_t qaddr;
@@ -89,15 +90,18 @@ struct qrt_session_state {
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
 qrt_session_state *qrt_state(runtime_session *);
-// The host's reader of variable `number` kept in the session while its generation holds, or
-// none (the entry's handler asks the host for readers).
+// The host's reader of variable `number` that stores its value, kept in the session while its
+// generation holds, or none (the entry's handler asks the host for readers).
 inline const qro_number_reader *qrt_kept_number_reader(const qrt_session_state *state, int32_t number)
 {
-    const size_t i = static_cast<size_t>(number) - 1;
-    if (i >= state->number_readers.size())
+    // Measured in bytes: no division by the entry's size on every read.
+    const std::vector<qro_number_reader> &all = state->number_readers;
+    const uint64_t at = uint64_t{static_cast<uint32_t>(number) - 1u} * sizeof(qro_number_reader);
+    if (at >= static_cast<uint64_t>(reinterpret_cast<const char *>(std::to_address(all.end())) -
+                                    reinterpret_cast<const char *>(all.data())))
         return nullptr;
-    const qro_number_reader &r = state->number_readers[i];
-    return r.read && *r.generation == r.generation_value ? &r : nullptr;
+    const qro_number_reader &r = *reinterpret_cast<const qro_number_reader *>(reinterpret_cast<const char *>(all.data()) + at);
+    return r.store && *r.generation == r.generation_value ? &r : nullptr;
 }
 
 // ---- Execution record

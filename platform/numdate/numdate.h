@@ -141,27 +141,58 @@ struct evn_storage {
 // last digit not 0, at most 19 digits, a negative value ending with its terminator): such
 // a value is stored unconstrained as it is, byte for byte.
 bool packed_form(const uint8_t *v);
+// What the short test of a value of n digits (1 to 7, by index) takes from its bytes, little-
+// endian from the exponent: `mask` keeps the exponent and the digits, `low` is what each must be
+// at least (the exponent 128, its sign bit; a digit 1, its value 0; the first and the last 2,
+// not 0), `room` how far each may go above it and stay below 128 (a digit up to 100).
+struct short_form_tables {
+    uint64_t mask[8], low[8], room[8];
+};
+constexpr short_form_tables make_short_form_tables()
+{
+    short_form_tables t{};
+    for (unsigned n = 1; n < 8; ++n) {
+        t.mask[n] = n == 7 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n + 1))) - 1;
+        t.low[n] = 0x80;
+        for (unsigned k = 1; k <= n; ++k) {
+            const bool end = k == 1 || k == n;
+            t.low[n] |= uint64_t{end ? 2u : 1u} << (8 * k);
+            t.room[n] |= uint64_t{end ? 29u : 28u} << (8 * k);
+        }
+    }
+    return t;
+}
+inline constexpr short_form_tables kShortForm = make_short_form_tables();
+
+// The short test of packed_form_in_room() on a value's `length` bytes at `bytes`, its length
+// byte apart (eight bytes readable there, as in a field that holds a value in place): 1 or 0
+// for a positive value of one to seven digits, tested from one load of its bytes with nothing
+// called; -1 for any other value, which packed_form() decides.
+inline int packed_form_short(unsigned length, const uint8_t *bytes)
+{
+    if (length - 2 > 6)
+        return -1;
+    // Every byte kept, less what it must be at least, gives a byte from 0 to `room` short of
+    // 128 when it is in range, and otherwise one that borrows or has its top bit set, alone or
+    // with `room` added (the lowest byte that borrows is itself out of range, and a byte in
+    // range carries nothing into the next). Bytes past the value are kept as 0.
+    constexpr uint64_t kTops = 0x8080808080808080ull;
+    const unsigned n = length - 1;
+    uint64_t x;
+    std::memcpy(&x, bytes, 8);
+    const uint64_t d = (x & kShortForm.mask[n]) - kShortForm.low[n];
+    if (!((d | (d + kShortForm.room[n])) & kTops))
+        return 1;
+    // A negative value is no short one: packed_form() decides it.
+    return bytes[0] & 0x80 ? 0 : -1;
+}
 // packed_form() of a value in storage of EVN_VALUE_SIZE bytes: a positive value of one to
-// seven digits (money, counts: a formula's fields) is tested from one load of its bytes,
-// with nothing called; any other value by packed_form(). Both accept the same values.
+// seven digits (money, counts: a formula's fields) by packed_form_short(), any other value by
+// packed_form(). Both accept the same values.
 inline bool packed_form_in_room(const uint8_t *v)
 {
-    const unsigned len = v[0];
-    if (len - 2 > 6 || !(v[1] & 0x80))
-        return packed_form(v);
-    // The exponent and the digits: digit k (1 to n) in byte k, little-endian. The bytes that
-    // are not digits are made 2 (in range), then as in packed_form(): with 1 taken from every
-    // byte, one out of range gives 100 or more or borrows (the lowest that borrows is itself
-    // out of range), and adding 28 sets the top bit of every byte of 100 and more.
-    uint64_t x;
-    std::memcpy(&x, v + 1, 8);
-    const unsigned n = len - 1;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t digits = ((uint64_t{1} << (8 * n)) - 1) << 8;
-    const uint64_t d = ((x & digits) | (kOnes * 2 & ~digits)) - kOnes;
-    const bool in_range = !((d | (d + kOnes * 28)) & (kOnes * 0x80));
-    // The first and the last digit not 0 (a byte of 1).
-    return in_range & (static_cast<uint8_t>(x >> 8) != 1) & (static_cast<uint8_t>(x >> (8 * n)) != 1);
+    const int quick = packed_form_short(v[0], v + 1);
+    return quick >= 0 ? quick != 0 : packed_form(v);
 }
 // Stores value (or NULL when null_flag) under the constraint; rounding half away from
 // zero when round is set, truncating otherwise. 0 or EVN_VALUE_ERROR (storage unchanged).

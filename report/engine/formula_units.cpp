@@ -148,6 +148,70 @@ int32_t read_number_in_place(const void *handle, uint8_t *value, bool *null)
     return 0;
 }
 
+// A value the quick test does not decide (longer, negative, zero, in a buffer of fewer than
+// eight bytes) tested from a counted copy, and stored as the quick one is.
+[[gnu::noinline]] int32_t store_number_slowly(const rge_cache_field *f, uint8_t *room)
+{
+    const uint32_t n = f->binding.value_length;
+    if (n > numdate::EVN_VALUE_SIZE - 1 || n > f->buffer.size())
+        return 1;
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {static_cast<uint8_t>(n)};
+    // An empty buffer has no bytes to give, nor an address to give them from.
+    if (n)
+        std::memcpy(value + 1, f->buffer.data(), n);
+    if (!numdate::packed_form(value))
+        return 1;
+    room[0] = room[1] = 0;
+    std::memcpy(room + 2, value, n + 1);
+    return 0;
+}
+
+// A NUMBER field's value stored straight from its buffer into a variable's room, tested once
+// there: a NULL, or a value in packed form, which an unconstrained variable keeps byte for
+// byte. Any other value, one longer than a NUMBER or than the field's buffer, and a field that
+// stopped being a NUMBER leave the room as it was and are read the general way.
+int32_t store_number_in_place(const void *handle, uint8_t *room)
+{
+    const auto *f = static_cast<const rge_cache_field *>(handle);
+    if (value_kind(f->column) != 2)
+        return 1;
+    if (f->binding.indicator != 0) {
+        room[0] = room[1] = 0xFF;
+        return 0;
+    }
+    // Money and counts: a positive value of one to seven digits in a buffer of eight bytes or
+    // more, tested from one load and moved in two.
+    const uint32_t n = f->binding.value_length;
+    const uint8_t *const bytes = f->buffer.data();
+    if (n - 2 > 6 || f->buffer.size() < 8)
+        return store_number_slowly(f, room);
+    const int quick = numdate::packed_form_short(n, bytes);
+    if (quick < 0)
+        return store_number_slowly(f, room);
+    if (!quick)
+        return 1;
+    // Two stores that overlap, four bytes at each end or two, their loads first: the room may
+    // be anywhere.
+    if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, bytes, 4);
+        std::memcpy(&tail, bytes + n - 4, 4);
+        room[0] = room[1] = 0;
+        room[2] = static_cast<uint8_t>(n);
+        std::memcpy(room + 3, &head, 4);
+        std::memcpy(room + 3 + n - 4, &tail, 4);
+    } else {
+        uint16_t head, tail;
+        std::memcpy(&head, bytes, 2);
+        std::memcpy(&tail, bytes + n - 2, 2);
+        room[0] = room[1] = 0;
+        room[2] = static_cast<uint8_t>(n);
+        std::memcpy(room + 3, &head, 2);
+        std::memcpy(room + 3 + n - 2, &tail, 2);
+    }
+    return 0;
+}
+
 // A summary's or percentage's value is worked out when a unit reads it (make_current): those
 // are read the general way.
 int32_t number_reader_at(void *, void *field, qro_number_reader *reader)
@@ -156,6 +220,7 @@ int32_t number_reader_at(void *, void *field, qro_number_reader *reader)
     if (value_kind(f->column) != 2 || rge_is_computed(f))
         return 1;
     reader->read = read_number_in_place;
+    reader->store = store_number_in_place;
     reader->handle = f;
     return 0;
 }

@@ -256,7 +256,7 @@ constexpr int32_t kMostReaders = 4096;
     r = qro_number_reader{};
     // A reader comes with the word that says when it no longer holds; one without is no reader.
     if (s->globals->ops->number_reader(s, s->host, number, &r) != 0 || !r.read || !r.generation)
-        r.read = nullptr;
+        r.read = nullptr, r.store = nullptr;
     return r.read ? &r : nullptr;
 }
 

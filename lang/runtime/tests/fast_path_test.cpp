@@ -1355,12 +1355,14 @@ TEST(FastPath, AValueStoredOverItselfMovesAsTheGeneralPathMovesIt)
 // A formula's read of a NUMBER field through the host's kept reader, the statement the path
 // does at once (ADDRESS 106 x, ZERO, LOAD_SHALF literal, ZERO, the read's call, three DROPs),
 // against the general path: a value, NULL, a value the reader gives in no packed form and a
-// bind number it has no reader for (both read the entry's way), bind numbers at the edges of
-// a literal, a DROP whose STORE comes with it, PUSH_ZERO for ZERO, the statement at the end
-// of the code, and stacks with no room for its pushes. The frame, its stack, the scratch
-// words (the literal's), the registers and the state must agree.
+// bind number it has no reader for (both read the entry's way), readers that read and cannot
+// store and readers the host turned away (read the entry's way too), bind numbers at the
+// edges of a literal, a DROP whose STORE comes with it, PUSH_ZERO for ZERO, the statement at
+// the end of the code, and stacks with no room for its pushes. The frame, its stack, the
+// scratch words (the literal's), the registers and the state must agree.
 namespace {
-// Bind numbers 1..63 answer by their value's kind; 0 has no reader.
+// Bind numbers 1..63 answer by their value's kind; 0 has no reader; 40..47 have readers that
+// read and do not store; for 48..55 the host fills a reader in and turns it away.
 std::vector<uint8_t> reader_value(int32_t n)
 {
     if (n % 4 == 1)
@@ -1388,7 +1390,7 @@ TEST(FastPath, FieldReadsAgreeWithTheGeneralPath)
     const Case cases[] = {
         {1}, {2}, {3}, {4}, {0}, {63}, {61, false, true}, {62, true}, {5, false, false, true},
         {1, false, false, false, 24, 0}, {1, false, false, false, 24, 2}, {1, false, false, false, 24, 3},
-        {1, false, false, false, 20, 0}, {2, false, false, false, 36, 1},
+        {1, false, false, false, 20, 0}, {2, false, false, false, 36, 1}, {41}, {42}, {44}, {49},
     };
     const auto host = [](TestHost &h) {
         h.ops.number_reader = [](runtime_session *, void *, int32_t n, qro_number_reader *r) -> int32_t {
@@ -1405,7 +1407,20 @@ TEST(FastPath, FieldReadsAgreeWithTheGeneralPath)
                     std::memcpy(value, v.data() + 2, v.size() - 2);
                 return 0;
             };
-            return 0;
+            if (n >= 40 && n <= 47)
+                return 0;
+            r->store = [](const void *handle, uint8_t *room) -> int32_t {
+                const std::vector<uint8_t> v = reader_value(static_cast<int32_t>(reinterpret_cast<uintptr_t>(handle)));
+                if (v[0] == 0xFF) {
+                    room[0] = room[1] = 0xFF;
+                    return 0;
+                }
+                if (!numdate::packed_form(v.data() + 2))
+                    return 1;
+                std::memcpy(room, v.data(), v.size());
+                return 0;
+            };
+            return n >= 48 && n <= 55;
         };
     };
     int n = 0;

@@ -497,7 +497,10 @@ TEST(BuiltinCalls, HostNumbersAreReadIntoTheResultSlot)
 // A host that keeps its NUMBER variables in place gives a reader once per variable: reads
 // then go through it without describing and reading, until the host's generation word moves
 // on. A value the reader turns away, and a variable it has no reader for, are described and
-// read as before, and a refusal is not asked again while the word stands.
+// read as before, and a refusal is not asked again while the word stands, nor used when the
+// host filled the reader in before turning it away. The reader stores the value straight into
+// the variable's room where it can (on the fast path) and reads it where the value is to be
+// stored another way: either gives what it keeps.
 struct ReaderHost {
     uint32_t generation = 1;
     int resolved = 0, refused = 0, described = 0;
@@ -528,12 +531,7 @@ TEST(BuiltinCalls, HostNumberReadersStandForDescribingAndReadingWhileTheirGenera
         rs.host.ops.number_reader = [](runtime_session *, void *, int32_t n, qro_number_reader *r) -> int32_t {
             r->generation = &reader_host.generation;
             r->generation_value = reader_host.generation;
-            if (n == 2) {
-                ++reader_host.refused;
-                return 1;
-            }
-            ++reader_host.resolved;
-            r->handle = &reader_host.kept[n];
+            r->handle = &reader_host.kept[1];
             r->read = [](const void *h, uint8_t *value, bool *null) -> int32_t {
                 const auto &bytes = *static_cast<const std::vector<uint8_t> *>(h);
                 if (bytes.empty())
@@ -543,6 +541,20 @@ TEST(BuiltinCalls, HostNumberReadersStandForDescribingAndReadingWhileTheirGenera
                     std::memcpy(value, bytes.data(), bytes.size());
                 return 0;
             };
+            r->store = [](const void *h, uint8_t *room) -> int32_t {
+                const auto &bytes = *static_cast<const std::vector<uint8_t> *>(h);
+                if (bytes.empty())
+                    return 1;
+                room[0] = room[1] = bytes[0] == 0xFF ? 0xFF : 0;
+                if (bytes[0] != 0xFF)
+                    std::memcpy(room + 2, bytes.data(), bytes.size());
+                return 0;
+            };
+            if (n == 2) {
+                ++reader_host.refused;
+                return 1;
+            }
+            ++reader_host.resolved;
             return 0;
         };
         auto read = [&](int32_t n) -> std::optional<std::vector<uint8_t>> {

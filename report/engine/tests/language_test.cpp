@@ -23,6 +23,7 @@
 #include "db_fixture.h"
 #include "definition.h"
 #include "numdate.h"
+#include "quarro_engine.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -1428,7 +1429,8 @@ struct PayReport {
     qro_report_formulas formulas;
     static inline int views = 0;  // the binding's views of a field's value, every report's
     static inline int32_t (*view)(void *, void *, const uint8_t **, uint32_t *, bool *) = nullptr;
-    PayReport(LanguageRun &r, bool readers, const char *pay_name = "CF_PAY")
+    PayReport(LanguageRun &r, bool readers, const char *pay_name = "CF_PAY",
+              const char *body = ":salary + nvl(:bonus, 0)")
     {
         report.rc = r.rc;
         salary.name = salary.display_name = "SALARY";
@@ -1452,8 +1454,7 @@ struct PayReport {
         };
         if (!readers)
             formulas.binding.number_reader_at = nullptr;
-        EXPECT_EQ(qroenv_add_formula(r.rc, &formulas, report.fields[2].get(), (pay.name + "FORMULA").c_str(),
-                                     ":salary + nvl(:bonus, 0)"),
+        EXPECT_EQ(qroenv_add_formula(r.rc, &formulas, report.fields[2].get(), (pay.name + "FORMULA").c_str(), body),
                   0u);
         run_mode(r);
     }
@@ -1488,8 +1489,11 @@ struct PayReport {
 
 // Report fields read by a kept formula through the runtime's readers give exactly what the
 // described reads give, record by record: values and nulls as they change, a value longer
-// than any NUMBER, a column whose type changed after its reader was kept and changed back.
-// Reads of fields that hold a NUMBER ready take no view of the binding; the others do.
+// than any NUMBER, a column whose type changed after its reader was kept and changed back,
+// values at the edges of the readers' quick test (one to seven digits and eight, zero,
+// negative, a first digit 0, a digit out of range) and fields whose buffer was made smaller
+// or larger than before, moved. Reads of fields that hold a NUMBER ready take no view of the
+// binding; the others do.
 TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
 {
     LanguageRun fast_run, general_run;
@@ -1499,10 +1503,14 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
     const qro_value text{1, "12", false};
     // 12.75 with a trailing zero digit byte: a NUMBER, though not in the library's packed form.
     const qro_value unpacked{2, number_value("12.75").bytes + std::string(1, '\x01'), false};
+    // 1.05 with a leading zero digit byte, and 1 with a digit byte past 99.
+    const qro_value leading_zero{2, std::string("\xC1\x01\x02\x06", 4), false};
+    const qro_value out_of_range{2, std::string("\xC1\x66", 2), false};
     const struct {
         qro_value salary, bonus;
         int32_t salary_type;
         bool viewed;  // the run with readers took a view of a field
+        size_t salary_room = 22;  // the salary field's buffer
     } steps[] = {
         {number_value("1250.5"), null_number, 2, false},
         {number_value("1250.5"), number_value("-50.25"), 2, false},
@@ -1513,12 +1521,23 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
         {number_value("3"), unpacked, 2, false},
         {text, number_value("4"), 1, true},
         {number_value("12.5"), number_value("4"), 12, true},
+        {number_value("1"), number_value("1.01"), 2, false},
+        {number_value("99999999999999"), number_value("999999999999999"), 2, false},
+        {number_value("12345678.9"), number_value("0.000001"), 2, false},
+        {number_value("0"), number_value("-3"), 2, false},
+        {leading_zero, number_value("2"), 2, false},
+        {number_value("2"), out_of_range, 2, false},
+        {number_value("1250.5"), number_value("4"), 2, false, 4},
+        {number_value("12.3"), null_number, 2, false, 3},
+        {number_value("0"), number_value("4"), 2, false, 1},
+        {number_value("777"), number_value("4"), 2, false, 64},
         {number_value("9"), null_number, 2, false},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(&step - steps);
         std::string results[2];
         for (PayReport *p : {&fast, &general}) {
+            p->report.fields[0]->buffer.assign(step.salary_room, 0);
             PayReport::put(p->report.fields[0].get(), step.salary);
             PayReport::put(p->report.fields[1].get(), step.bonus);
             p->salary.value_type = static_cast<uint16_t>(step.salary_type);
@@ -1532,6 +1551,147 @@ TEST(ProgramUnits, KeptReadersOfReportFieldsReadWhatDescribedReadsRead)
         EXPECT_EQ(results[0], results[1]);
     }
     EXPECT_EQ(fast.evaluate(fast_run), "0 9");
+}
+
+// A field's value taken as it is by a formula gives the bytes the described read gives, with
+// the runtime's readers: a value in packed form byte for byte, one in no packed form (a
+// trailing or a leading zero digit, a digit byte past 99, more digits than arithmetic takes)
+// in the form the library stores it in, zero, a negative value, a NULL.
+TEST(ProgramUnits, KeptReadersGiveAFieldsValueInTheFormADescribedReadGives)
+{
+    LanguageRun fast_run, general_run;
+    PayReport fast(fast_run, true, "CF_PAY", "return (:salary);"),
+        general(general_run, false, "CF_PAY", "return (:salary);");
+    const qro_value values[] = {
+        number_value("1250.5"),
+        qro_value{2, number_value("12.75").bytes + std::string(1, '\x01'), false},
+        qro_value{2, std::string("\xC1\x01\x02\x06", 4), false},
+        qro_value{2, std::string("\xC1\x66", 2), false},
+        qro_value{2, std::string("\xCA") + std::string(20, '\x0A'), false},
+        number_value("0"),
+        number_value("-3.25"),
+        qro_value{2, "", true},
+    };
+    for (const qro_value &v : values) {
+        SCOPED_TRACE(&v - values);
+        std::string results[2];
+        for (PayReport *p : {&fast, &general}) {
+            PayReport::put(p->report.fields[0].get(), v);
+            rge_cache_field *f = p->report.fields[2].get();
+            f->binding.indicator = -1;
+            const int32_t status = qroenv_engine_formula(p == &fast ? fast_run.rc : general_run.rc, &p->report, f,
+                                                         &p->formulas);
+            results[p == &general] = std::to_string(status) + " " + std::to_string(f->binding.indicator) + " " +
+                                     std::string(reinterpret_cast<const char *>(f->buffer.data()),
+                                                 f->binding.indicator ? 0 : f->binding.value_length);
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
+// The reader the binding gives for a NUMBER field stores into a variable's room what the
+// NUMBER library stores into an unconstrained variable, byte for byte and nothing past it, or
+// turns the value away and leaves the room as it was: values of every length well made, the
+// same damaged at a digit, NULL, values longer than a NUMBER or than the field's buffer, in
+// buffers of one byte to more than the longest value, and a column no longer a NUMBER.
+TEST(ProgramUnits, AFieldsReaderStoresWhatTheLibraryStoresOrLeavesTheRoomAlone)
+{
+    LanguageRun r;
+    PayReport pay(r, true);
+    rge_cache_field *f = pay.report.fields[0].get();
+    qro_number_reader reader;
+    ASSERT_EQ(pay.formulas.binding.number_reader_at(pay.formulas.binding.data, f, &reader), 0);
+    ASSERT_TRUE(reader.store);
+    std::vector<std::string> forms;
+    for (const char *text : {"1", "99", "1.01", "1250.5", "-3.25", "-1", "0", "0.000001", "12345678.9",
+                             "99999999999999", "999999999999999", "1234567890123456789012345678901234567890",
+                             "-98765432109876543210.5"}) {
+        const std::string bytes = number_value(text).bytes;
+        forms.push_back(bytes);
+        // Each digit byte in turn made 0 (below the range), 1 (a zero digit), 101 (past it).
+        for (size_t k = 1; k < bytes.size(); ++k)
+            for (char b : {'\x00', '\x01', '\x66'}) {
+                std::string damaged = bytes;
+                damaged[k] = b;
+                forms.push_back(damaged);
+            }
+    }
+    forms.push_back(std::string(22, '\xC1'));
+    forms.push_back("");
+    int stored = 0, refused = 0;
+    for (size_t room_size : {1, 3, 7, 8, 22, 64})
+        for (const std::string &form : forms)
+            for (int kind : {2, 1}) {
+                SCOPED_TRACE(testing::Message() << "buffer " << room_size << ", form " << (&form - forms.data())
+                                                << ", kind " << kind);
+                // A buffer of its own size, so that a byte read past it is a read past its block.
+                std::vector<uint8_t>(room_size, 0x5A).swap(f->buffer);
+                const bool null = form.empty();
+                PayReport::put(f, qro_value{2, form, null});
+                pay.salary.value_type = static_cast<uint8_t>(kind);
+                uint8_t room[24], before[24];
+                std::memset(room, 0xAB, sizeof room);
+                std::memcpy(before, room, sizeof room);
+                const int32_t answer = reader.store(reader.handle, room);
+                uint8_t value[numdate::EVN_VALUE_SIZE] = {static_cast<uint8_t>(form.size())};
+                const bool fits = form.size() <= room_size && form.size() < numdate::EVN_VALUE_SIZE;
+                if (fits)
+                    std::memcpy(value + 1, form.data(), form.size());
+                const bool takes = kind == 2 && (null || (fits && numdate::packed_form(value)));
+                ASSERT_EQ(answer == 0, takes);
+                if (!takes) {
+                    ASSERT_EQ(std::memcmp(room, before, sizeof room), 0);
+                    ++refused;
+                    continue;
+                }
+                ++stored;
+                numdate::evn_storage want;
+                ASSERT_EQ(numdate::evnsto(value, 0, &want, null, true), 0);
+                uint8_t expected[24];
+                std::memcpy(expected, before, sizeof expected);
+                std::memcpy(expected, &want.indicator, 2);
+                if (!null)
+                    std::memcpy(expected + 2, want.value, want.value[0] + 1u);
+                ASSERT_EQ(std::memcmp(room, expected, sizeof room), 0);
+            }
+    pay.salary.value_type = 2;
+    // Both answers came often.
+    EXPECT_GT(stored, 100);
+    EXPECT_GT(refused, 100);
+}
+
+// A formula that writes a field and then reads it gets what it wrote, with the runtime's
+// readers as with described reads: a value, a NULL, and a value cut to the field's room.
+TEST(ProgramUnits, AFieldWrittenByTheFormulaReadsAsWritten)
+{
+    LanguageRun fast_run, general_run;
+    const char *body = ":bonus := :salary * 3; return (:salary + nvl(:bonus, -1));";
+    PayReport fast(fast_run, true, "CF_PAY", body), general(general_run, false, "CF_PAY", body);
+    const struct {
+        qro_value salary;
+        size_t bonus_room;
+        const char *expected;
+    } steps[] = {
+        {number_value("1250.5"), 22, "0 5002"},
+        {qro_value{2, "", true}, 22, "0 <null>"},
+        {number_value("2"), 22, "0 8"},
+        // 3.3333333 times 3 needs more bytes than the bonus has room for: its write is cut.
+        {number_value("3.3333333"), 3, ""},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(&step - steps);
+        std::string results[2];
+        for (PayReport *p : {&fast, &general}) {
+            PayReport::put(p->report.fields[0].get(), step.salary);
+            PayReport::put(p->report.fields[1].get(), number_value("7"));
+            p->report.fields[1]->buffer.assign(step.bonus_room, 0);
+            results[p == &general] = p->evaluate(p == &fast ? fast_run : general_run);
+        }
+        EXPECT_EQ(results[0], results[1]);
+        if (*step.expected) {
+            EXPECT_EQ(results[0], step.expected);
+        }
+    }
 }
 
 // Two reports bound in turn in one session, their fields under the same names: each record's
