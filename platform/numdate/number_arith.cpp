@@ -1221,12 +1221,11 @@ constexpr uint64_t digits_less(unsigned len)
 
 // As a positive packed value read by load_short() must be to come out of a sum with zero
 // as it is: what its bytes are brought down by (same_less), and what then takes a byte past
-// its range to the top bit (same_past). The exponent byte is at least 0x81 (an exponent of
-// 0 is left to the general path, as write_fast() leaves it); the digits are stored in
-// 1..100, the first and the last in 2..100, as neither may be 0.
+// its range to the top bit (same_past). The exponent byte has its top bit; the digits are
+// stored in 1..100, the first and the last in 2..100, as neither may be 0.
 constexpr uint64_t same_less(unsigned len)
 {
-    uint64_t less = uint64_t{0x81} << 8;
+    uint64_t less = uint64_t{0x80} << 8;
     for (unsigned i = 2; i <= len; ++i)
         less += uint64_t{1} << (8 * i);
     less += uint64_t{1} << 16;
@@ -1236,8 +1235,7 @@ constexpr uint64_t same_less(unsigned len)
 }
 constexpr uint64_t same_past(unsigned len)
 {
-    // The exponent byte: one more takes a byte of 0, which borrows to 0x7F, to the top bit.
-    uint64_t past = uint64_t{1} << 8;
+    uint64_t past = 0;
     for (unsigned i = 2; i <= len; ++i)
         past += uint64_t{28} << (8 * i);
     past += uint64_t{1} << 16;
