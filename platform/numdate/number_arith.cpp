@@ -1156,7 +1156,8 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
 }
 
 // The sum of two positive short values read as rows (read_positive; la and lb their
-// lengths): money and counts summed, the case the sign logic of add_fast() costs most in.
+// lengths) for evnadd_short: money and counts summed, the case the sign logic of add_fast()
+// costs most in.
 // The larger exponent goes first, exchanged by mask; the result, one word of at most eight
 // digits (sum, digit 0 its carry digit at working exponent exp), needs no round, and being
 // positive and above zero needs neither the cancellation nor the sign of a difference.
@@ -1180,9 +1181,9 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
 }
 
 // x + 0, 0 + x, x - 0 and 0 - x for a zero stored in one byte and x positive and stored in
-// 3 to 8 bytes (as read_positive() takes it): x's row as add_positive() would sum it with
-// nothing added, written back, or negated for 0 - x. False, with nothing written, for
-// anything else.
+// 3 to 8 bytes (as read_positive() takes it), as add_to_zero() leaves them (0 - x, and an x
+// not in packed form): x's row as sum_positive() would sum it with nothing added, written
+// back, or negated for 0 - x. False, with nothing written, for anything else.
 [[gnu::noinline]] bool add_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, bool subtract)
 {
     // A value stored in one byte (length 0) has no exponent byte to read.
