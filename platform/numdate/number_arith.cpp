@@ -1291,6 +1291,15 @@ alignas(64) constexpr std::array<uint64_t, 8> kShort[kShortRows] = {
 [[gnu::noinline]] void add_positive(const uint8_t *a, const uint8_t *b, uint8_t *out, uint64_t lb,
                                     uint64_t la)
 {
+    const uint64_t xa = (__builtin_bswap64(load_short(a, la)) << 16) - kShort[kDigitsRow][la];
+    const uint64_t xb = (__builtin_bswap64(load_short(b, lb)) << 16) - kShort[kDigitsRow][lb];
+    // A stored byte below the range borrows into the top bit, and 28 more (29 for the first
+    // digit, which is one less) takes one above it there.
+    constexpr uint64_t kPast = kOnes * 28 + (uint64_t{1} << 56);
+    if ((xa | xb | (xa + kPast) | (xb + kPast)) & kHighBits)
+        return evnadd_general(a, b, out, 0);
+    // The digits are read first: the registers that the exponents and the test of their
+    // distance want are free once the digits' test is made.
     // d = ea - eb; the operand of the smaller exponent is shifted by |d| places, and its
     // last digit must stay in the word: d + lb <= 8 when a's is the larger, la - d <= 8 when
     // b's is, the other test holding by itself. Both at once by the sign of their and. A sum
@@ -1300,13 +1309,6 @@ alignas(64) constexpr std::array<uint64_t, 8> kShort[kShortRows] = {
     const int ob = d > 0 ? d : 0, oa = ob - d;
     const int top = eb + ob;
     if ((((d + static_cast<int>(lb) - 9) & (static_cast<int>(la) - d - 9)) >= 0) | (top == 0xFF))
-        return evnadd_general(a, b, out, 0);
-    const uint64_t xa = (__builtin_bswap64(load_short(a, la)) << 16) - kShort[kDigitsRow][la];
-    const uint64_t xb = (__builtin_bswap64(load_short(b, lb)) << 16) - kShort[kDigitsRow][lb];
-    // A stored byte below the range borrows into the top bit, and 28 more (29 for the first
-    // digit, which is one less) takes one above it there.
-    constexpr uint64_t kPast = kOnes * 28 + (uint64_t{1} << 56);
-    if ((xa | xb | (xa + kPast) | (xb + kPast)) & kHighBits)
         return evnadd_general(a, b, out, 0);
     // As add_word(): 156 on every byte carries a byte exactly when its digit sum reaches
     // 100, and a byte that did not carry keeps the top bit of the bias.
