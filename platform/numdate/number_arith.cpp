@@ -20,6 +20,7 @@
 #include "number_work.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #ifdef __SSE2__
@@ -1155,7 +1156,8 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
 }
 
 // The sum of two positive short values read as rows (read_positive; la and lb their
-// lengths): money and counts summed, the case the sign logic of add_fast() costs most in.
+// lengths) for evnadd_short: money and counts summed, the case the sign logic of add_fast()
+// costs most in.
 // The larger exponent goes first, exchanged by mask; the result, one word of at most eight
 // digits (sum, digit 0 its carry digit at working exponent exp), needs no round, and being
 // positive and above zero needs neither the cancellation nor the sign of a difference.
@@ -1179,9 +1181,9 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
 }
 
 // x + 0, 0 + x, x - 0 and 0 - x for a zero stored in one byte and x positive and stored in
-// 3 to 8 bytes (as read_positive() takes it): x's row as add_positive() would sum it with
-// nothing added, written back, or negated for 0 - x. False, with nothing written, for
-// anything else.
+// 3 to 8 bytes (as read_positive() takes it), as add_to_zero() leaves them (0 - x, and an x
+// not in packed form): x's row as sum_positive() would sum it with nothing added, written
+// back, or negated for 0 - x. False, with nothing written, for anything else.
 [[gnu::noinline]] bool add_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, bool subtract)
 {
     // A value stored in one byte (length 0) has no exponent byte to read.
@@ -1196,18 +1198,167 @@ inline bool read_positive(uint64_t stored, unsigned len, uint64_t &row)
     return write_fast(x & kBelowTop, 0, 0, static_cast<int>(x >> 56) + 1, subtract & a_zero, out);
 }
 
-// The sum of two positive short values stored in buffers that may end right after their
-// last bytes, so each is read by its length. Whatever else goes to the general path, as
-// from add_stored().
-[[gnu::noinline]] void add_positive(const uint8_t *a, const uint8_t *b, uint8_t *out, unsigned la,
-                                    unsigned lb)
+// ---- Short values in place ------------------------------------------------------------
+// Sums of positive values stored in 3 to 8 bytes and sums of one with zero, read where
+// they lie by their lengths, for callers whose buffers may end right after a value's last
+// byte. What depends on a value's length byte (2..7) comes from one table, so that one
+// address reaches all of it.
+
+// 256^(len - 3): moves the last four bytes of a value stored in len + 1 bytes (len 3..7) to
+// their places by a multiply. A shift would want its count in the register that the fourth
+// argument comes in, which the fallbacks pass on.
+constexpr uint64_t place(unsigned len)
 {
-    uint64_t x, y, sum;
-    int exp;
-    if ((read_positive(load_be(a, int(la) + 1), la, x) & read_positive(load_be(b, int(lb) + 1), lb, y)) &&
-        sum_positive(x, y, la, lb, sum, exp) && write_fast(sum, 0, 0, exp, false, out))
+    return len < 3 ? 0 : uint64_t{1} << (8 * (len - 3));
+}
+
+// What turns a positive value's stored digits into digits when they are the top bytes of a
+// big-endian word, with one more off the first, so that a first digit of 0 borrows as a
+// stored byte below the range does.
+constexpr uint64_t digits_less(unsigned len)
+{
+    return len < 2 ? 0 : (kOnes & kTopBytes[len - 1]) + (uint64_t{1} << 56);
+}
+
+// As a positive packed value read by load_short() must be to come out of a sum with zero
+// as it is: what its bytes are brought down by (same_less), and what then takes a byte past
+// its range to the top bit (same_past). The exponent byte has its top bit; the digits are
+// stored in 1..100, the first and the last in 2..100, as neither may be 0.
+constexpr uint64_t same_less(unsigned len)
+{
+    uint64_t less = uint64_t{0x80} << 8;
+    for (unsigned i = 2; i <= len; ++i)
+        less += uint64_t{1} << (8 * i);
+    less += uint64_t{1} << 16;
+    if (len > 2)
+        less += uint64_t{1} << (8 * len);
+    return len < 2 ? 0 : less;
+}
+constexpr uint64_t same_past(unsigned len)
+{
+    uint64_t past = 0;
+    for (unsigned i = 2; i <= len; ++i)
+        past += uint64_t{28} << (8 * i);
+    past += uint64_t{1} << 16;
+    if (len > 2)
+        past += uint64_t{1} << (8 * len);
+    return len < 2 ? 0 : past;
+}
+// The bytes pack_row() leaves past a positive value of the length (0x01, a 0 digit stored).
+constexpr uint64_t same_fill(unsigned len)
+{
+    return len < 2 ? 0 : kOnes & ~(~0ull >> (56 - 8 * len));
+}
+
+enum ShortRow { kPlaceRow, kDigitsRow, kSameLessRow, kSamePastRow, kSameFillRow, kShortRows };
+template <uint64_t (*kMake)(unsigned)>
+constexpr std::array<uint64_t, 8> by_length()
+{
+    return {kMake(0), kMake(1), kMake(2), kMake(3), kMake(4), kMake(5), kMake(6), kMake(7)};
+}
+alignas(64) constexpr std::array<uint64_t, 8> kShort[kShortRows] = {
+    by_length<place>(), by_length<digits_less>(), by_length<same_less>(), by_length<same_past>(),
+    by_length<same_fill>()};
+
+// The bytes p[0..len] of a value stored in 3 to 8 bytes (len, its length byte, 2..7) as a
+// little-endian word, zeros above it. Its buffer may end right after p[len], so it is read
+// with two loads of four that overlap (of two and one for a value of one digit).
+[[gnu::always_inline]] inline uint64_t load_short(const uint8_t *p, uint64_t len)
+{
+    if (__builtin_expect(len >= 3, 1)) {
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + len - 3, 4);
+        return head | uint64_t{tail} * kShort[kPlaceRow][len];
+    }
+    uint16_t head;
+    std::memcpy(&head, p, 2);
+    return head | uint64_t{p[2]} << 16;
+}
+
+// The sum of two positive values stored in 3 to 8 bytes each (la and lb their length bytes,
+// read by evnadd), in buffers that may end right after their last bytes. The exponent and
+// length bytes are left out of the words, so each operand is its digits alone, the first in
+// the top byte: both are checked at once (every digit at most 99, the first not 0) and
+// shifted to their places behind the carry digit by their exponents' distance from the
+// larger exponent, without ordering the two. The sum of at most eight digits is one word
+// and needs no round; it is written as pack_row() writes it, from the carry digit on when
+// there is one and from the digit after it when there is not, so that it needs no shift of
+// its own. Everything is decided before the sum: a pair too far apart for one word, damaged
+// digits and a larger exponent at the top of the range (where the sum could leave it) go to
+// the general path. At the bottom of the range (exponent byte 0x80) the sum is written as
+// pack_row() writes it too.
+[[gnu::noinline]] void add_positive(const uint8_t *a, const uint8_t *b, uint8_t *out, uint64_t lb,
+                                    uint64_t la)
+{
+    const uint64_t xa = (__builtin_bswap64(load_short(a, la)) << 16) - kShort[kDigitsRow][la];
+    const uint64_t xb = (__builtin_bswap64(load_short(b, lb)) << 16) - kShort[kDigitsRow][lb];
+    // A stored byte below the range borrows into the top bit, and 28 more (29 for the first
+    // digit, which is one less) takes one above it there.
+    constexpr uint64_t kPast = kOnes * 28 + (uint64_t{1} << 56);
+    if ((xa | xb | (xa + kPast) | (xb + kPast)) & kHighBits)
+        return evnadd_general(a, b, out, 0);
+    // The digits are read first: the registers that the exponents and the test of their
+    // distance want are free once the digits' test is made.
+    // d = ea - eb; the operand of the smaller exponent is shifted by |d| places, and its
+    // last digit must stay in the word: d + lb <= 8 when a's is the larger, la - d <= 8 when
+    // b's is, the other test holding by itself. Both at once by the sign of their and. A sum
+    // at the top of the range may leave it; one at the bottom cannot.
+    const int ea = a[1], eb = b[1];
+    const int d = ea - eb;
+    const int ob = d > 0 ? d : 0, oa = ob - d;
+    const int top = eb + ob;
+    if ((((d + static_cast<int>(lb) - 9) & (static_cast<int>(la) - d - 9)) >= 0) | (top == 0xFF))
+        return evnadd_general(a, b, out, 0);
+    // As add_word(): 156 on every byte carries a byte exactly when its digit sum reaches
+    // 100, and a byte that did not carry keeps the top bit of the bias.
+    constexpr uint64_t kFirst = uint64_t{1} << 56;
+    const uint64_t s = ((xa + kFirst) >> (8 * oa + 8)) + ((xb + kFirst) >> (8 * ob + 8)) + kOnes * 156;
+    const uint64_t r = s - ((s >> 7) & kOnes) * 156;
+    // The larger exponent's first digit is not 0: the sum starts at the carry digit or right
+    // after it.
+    const unsigned carry = static_cast<unsigned>(r >> 56);
+    // The digits from the first on at out + 2: the row from its carry digit on at out + 1
+    // + carry, the bytes past it as pack_row() leaves them, its length and exponent last.
+    const unsigned zeros = static_cast<unsigned>(__builtin_ctzll(r)) >> 3;
+    uint8_t *const at = out + carry;
+    std::memcpy(out + 8, &kOnes, 8);
+    std::memcpy(out + 14, &kOnes, 8);
+    store_be(at + 1, r + kOnes);
+    at[9 - zeros] = 102;
+    out[0] = static_cast<uint8_t>(8 + carry - zeros);
+    out[1] = static_cast<uint8_t>(top + carry);
+}
+
+// x + 0, x - 0 and 0 + x for a zero stored in one byte, such as NVL's for a missing value,
+// and x positive and stored in 3 to 8 bytes (len, its length byte, 2..7): a packed x comes
+// out as it is, with the bytes pack_row() writes past it, from one check of its bytes in
+// place. False, with nothing written, for anything else.
+[[gnu::always_inline]] inline bool add_nothing(const uint8_t *v, uint64_t len, uint8_t *out)
+{
+    const uint64_t w = load_short(v, len);
+    const uint64_t c = w - kShort[kSameLessRow][len];
+    if ((c | (c + kShort[kSamePastRow][len])) & kHighBits)
+        return false;
+    const uint64_t head = w | kShort[kSameFillRow][len];
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + 8, &kOnes, 8);
+    std::memcpy(out + 14, &kOnes, 8);
+    out[len + 1] = 102;
+    return true;
+}
+
+// x + 0 and x - 0 (kZeroFirst false) or 0 + x (true), the zero stored in one byte: a
+// positive x stored in 3 to 8 bytes comes out as add_nothing() gives it, everything else
+// (0 - x among it) as add_stored() gives it.
+template <bool kZeroFirst>
+[[gnu::noinline]] void add_to_zero(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+{
+    const uint8_t *const v = kZeroFirst ? b : a, *const zero = kZeroFirst ? a : b;
+    const uint64_t len = v[0];
+    if ((zero[1] == 0x80) & (len - 2 <= 5) & (!kZeroFirst || !(flags & 4)) && add_nothing(v, len, out))
         return;
-    evnadd_general(a, b, out, 0);
+    add_stored<kShortRow>(a, b, out, flags);
 }
 
 // The products of short values (both stored in at most eight bytes, their lengths read by
@@ -1456,11 +1607,16 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     const unsigned la = a[0], lb = b[0];
     if ((la | lb) < 8) {
+        // x + 0 and x - 0 for a zero stored in one byte, such as NVL's for a missing value.
+        if (lb == 1)
+            return add_to_zero<false>(a, b, out, flags);
         // Both stored in 3 to 8 bytes (the exponent bytes are read only then), both
         // positive, and added. Both lengths are below 8 here, so the test of the two at
         // once is exact: only lengths of 0 and 1 wrap past 7.
         if ((((la - 2) | (lb - 2)) <= 7) && (a[1] & b[1] & 0x80) && !(flags & 4))
-            return add_positive(a, b, out, la, lb);
+            return add_positive(a, b, out, lb, la);
+        if (la == 1)
+            return add_to_zero<true>(a, b, out, flags);
         return add_stored<kShortRow>(a, b, out, flags);
     }
     return add_long(a, b, out, flags, la, lb);

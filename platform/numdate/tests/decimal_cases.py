@@ -103,3 +103,46 @@ with open(out_path, 'w') as out:
             unit = Decimal(1).scaleb(-places)
             out.write('R %s %d %s\n' % (text(r), places, text(r.quantize(unit, rounding=ROUND_HALF_UP))))
             out.write('T %s %d %s\n' % (text(r), places, text(r.quantize(unit, rounding=ROUND_DOWN))))
+
+# Sums and differences of short values (money, counts, small fractions: up to six base-100
+# digits, a few places apart), the shapes the in-place sum of short positive values takes,
+# and the edges around them: carries through 99s and out of the first digit, different
+# scales, a zero on either side, negative results, 38- and 40-digit neighbours that round.
+# Drawn from a generator of their own, so the cases above stay as they were.
+short_rng = random.Random(seed + 1)
+
+
+def short_value():
+    kind = short_rng.random()
+    if kind < 0.1:
+        return Decimal(0)
+    if kind < 0.3:
+        d = Decimal(short_rng.choice((1, 9, 99, 100, 999, 9999, 99999, 999999, 10**6 - 1, 10**12 - 1)))
+    else:
+        digits = short_rng.randint(1, 12)
+        d = Decimal(short_rng.randint(1, 10**digits - 1))
+    d = d.scaleb(-short_rng.choice((0, 0, 1, 2, 2, 2, 3, 4, 6, 8)))
+    if short_rng.random() < 0.1:
+        d = -d
+    return keep(d)
+
+
+short_edges = [
+    ('99.99', '0.01'), ('9999', '1'), ('999999999999', '1'), ('0.99', '0.01'), ('99', '1'),
+    ('49.5', '50.5'), ('0.5', '0.5'), ('12.34', '0'), ('0', '12.34'), ('0', '0'),
+    ('4987.23', '812.4'), ('1000000000.01', '4999.99'), ('0.0000000001', '123456'),
+    ('1234567.89', '0.00000001'), ('12.34', '-12.35'), ('-0.01', '0.01'),
+    ('9E125', '9E125'), ('1E-129', '1E-129'), ('5E-130', '5E-130'),
+    ('9999999999999999999999999999999999999.9', '0.05'),
+    ('1234567890123456789012345678901234567890', '0.5'),
+    ('99999999999999999999999999999999999999', '1'),
+]
+
+with open(out_path, 'a') as out:
+    with localcontext(wide):
+        pairs = [(Decimal(x), Decimal(y)) for x, y in short_edges]
+        pairs += [(short_value(), short_value()) for _ in range(count)]
+        for a, b in pairs:
+            a, b = keep(a), keep(b)
+            out.write('+ %s %s %s\n' % (text(a), text(b), text(keep(a + b))))
+            out.write('- %s %s %s\n' % (text(a), text(b), text(keep(a - b))))

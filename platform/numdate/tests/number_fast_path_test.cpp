@@ -704,6 +704,12 @@ TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
         {"-0.01", "0", '+', "-0.1E-1"},
         {"0", "0", '-', "0"},
         {"0.05", "0.03", '-', "0.2E-1"},
+        // Short positive sums: last digits that make 100, a carry out of the first digit,
+        // the lowest exponent text reaches, a pair the widest apart that one word holds.
+        {"0.5", "0.5", '+', "0.1E1"},
+        {"99.99", "0.01", '+', "0.1E3"},
+        {"5E-128", "5E-128", '+', "0.1E-126"},
+        {"1", "0.00000000000001", '+', "0.100000000000001E1"},
         {"19.99", "3", '*', "0.5997E2"},
         {"9999.9999", "9999.9999", '*', "0.9999999800000001E8"},
         {"-99999999", "99999999", '*', "-0.9999999800000001E16"},
@@ -749,6 +755,62 @@ TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
         EXPECT_EQ(got, want) << c.a << " " << c.op << " " << c.b;
         EXPECT_EQ(text(got.data()), c.result) << c.a << " " << c.op << " " << c.b;
     }
+}
+
+// Short positive sums and sums with zero at the ends of the exponent range, from stored
+// bytes, since text below the range reads as zero: at the bottom (exponent byte 0x80) a sum
+// is written as the general path writes it, with the exponent it has, and a value there
+// beside a zero is the general path's too; at the top a carry out of the first digit is
+// infinity.
+TEST(NumberFastPath, ShortSumsAtTheEndsOfTheRange)
+{
+    struct Case {
+        Value a, b;
+        int flags;
+        std::vector<uint8_t> want;
+    };
+    const uint8_t inf[] = {2, 0xFF, 0x65};
+    const Case cases[] = {
+        {{2, 0x80, 6}, {2, 0x80, 6}, 0, {2, 0x80, 11}},
+        {{3, 0x80, 6, 2}, {2, 0x80, 96}, 0, {4, 0x81, 2, 1, 2}},
+        {{2, 0x80, 6}, {1, 0x80}, 0, {2, 0x80, 6}},
+        {{1, 0x80}, {2, 0x80, 6}, 0, {2, 0x80, 6}},
+        {{2, 0xFF, 0x5B}, {2, 0xFF, 0x0B}, 0, {2, 0xFF, 0x65}},
+        {{2, 0xFF, 0x5B}, {2, 0xFF, 0x5B}, 0, {inf, inf + 3}},
+        {{2, 0xFF, 0x5B}, {1, 0x80}, 4, {2, 0xFF, 0x5B}},
+    };
+    for (const Case &c : cases) {
+        Value got, want;
+        got.fill(0x5A);
+        want.fill(0x5A);
+        evnadd(c.a.data(), c.b.data(), got.data(), c.flags);
+        evnadd_general(c.a.data(), c.b.data(), want.data(), c.flags);
+        EXPECT_EQ(got, want) << hex(c.a.data(), 4) << "| " << hex(c.b.data(), 4);
+        EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + got[0] + 1), c.want) << hex(got.data(), 4);
+    }
+}
+
+// Short positive stored forms damaged in one byte (a digit above the range or below it, a
+// first digit of 0, a last digit of 0) beside a well-formed short value and beside a zero
+// stored in one byte, both ways round, added and subtracted: the general path's bytes, from
+// buffers of the operands' own lengths too.
+TEST(NumberFastPath, DamagedShortValuesGiveTheGeneralPathsBytes)
+{
+    const Value damaged[] = {
+        {3, 0xC1, 101, 5}, {3, 0xC1, 1, 5},  {3, 0xC1, 0, 5},    {4, 0xC1, 5, 101, 5}, {4, 0xC1, 5, 0, 5},
+        {3, 0xC1, 5, 1},   {3, 0xC1, 5, 101}, {3, 0xC1, 0x85, 5}, {2, 0xC1, 101},       {2, 0xC1, 1},
+        {7, 0xC3, 2, 3, 4, 5, 6, 101},        {7, 0xC3, 101, 3, 4, 5, 6, 7},            {2, 0x41, 5},
+    };
+    const Value others[] = {{3, 0xC1, 50, 50}, {2, 0xC2, 100}, {1, 0x80}, {1, 0x00}, {1, 0x81}};
+    Differential diff;
+    for (const Value &x : damaged)
+        for (const Value &y : others) {
+            diff.check("add", add_fast, add_general, x, y, 0);
+            diff.check("add", add_fast, add_general, y, x, 0);
+            diff.check("subtract", sub_fast, sub_general, x, y, 0);
+            diff.check("subtract", sub_fast, sub_general, y, x, 0);
+        }
+    EXPECT_EQ(diff.failures, 0);
 }
 
 // The short sum that loops call with their operands where they lie: on the random pairs

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace numdate;
 
@@ -98,4 +99,70 @@ TEST(NumberPostgres, ArithmeticAgreesWithNumeric)
     }
     PQclear(res);
     EXPECT_EQ(checked, 1200);
+}
+
+// Sums and differences of short values against PostgreSQL numeric: money and counts with
+// up to eight decimals, a few places apart, a zero on either side, and the edges of the sum
+// of short positive values (carries through 99s and out of the first digit, different
+// scales, the widest pair one word holds and the first it does not, negative results).
+// Each operand is added from a heap buffer of its own length, so that the sanitizer sees
+// any read past it.
+TEST(NumberPostgres, ShortSumsAgreeWithNumeric)
+{
+    TestPgConnection connection = connect_test_postgres();
+    ASSERT_NE(connection, nullptr);
+    PGconn *pg = connection.get();
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"99.99", "0.01"},         {"9999", "1"},          {"999999999999", "1"},     {"0.99", "0.01"},
+        {"49.5", "50.5"},          {"0.5", "0.5"},         {"12.34", "0"},            {"0", "12.34"},
+        {"0", "0"},                {"4987.23", "812.4"},   {"1000000000.01", "4999.99"},
+        {"123456", "0.0000000001"}, {"123456", "0.000001"}, {"1234567.89", "0.00000001"},
+        {"12.34", "-12.35"},       {"-0.01", "0.01"},      {"0.01", "99999999999999"},
+        {"999999.99", "0.01"},     {"1", "0.0000000000001"}};
+    std::mt19937_64 rng(20261220);
+    const auto money = [&rng]() {
+        static const int scales[] = {0, 0, 1, 2, 2, 2, 3, 4, 6, 8};
+        if (rng() % 10 == 0)
+            return std::string("0");
+        const int digits = 1 + static_cast<int>(rng() % 12);
+        uint64_t limit = 1;
+        for (int i = 0; i < digits; ++i)
+            limit *= 10;
+        std::string s = std::to_string(1 + rng() % (limit - 1));
+        const int scale = scales[rng() % 10];
+        if (scale > 0) {
+            if (static_cast<int>(s.size()) <= scale)
+                s.insert(0, static_cast<size_t>(scale + 1) - s.size(), '0');
+            s.insert(s.size() - static_cast<size_t>(scale), ".");
+        }
+        return rng() % 10 == 0 ? "-" + s : s;
+    };
+    for (int i = 0; i < 2000; ++i)
+        pairs.emplace_back(money(), money());
+    std::string values;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        values += (i ? "," : "") + std::string("('") + pairs[i].first + "'::numeric,'" + pairs[i].second +
+                  "'::numeric," + std::to_string(i) + ")";
+    const std::string sql = "select a::text, b::text, (a + b)::text, (a - b)::text from (values " + values +
+                            ") v(a, b, n) order by n";
+    PGresult *res = PQexec(pg, sql.c_str());
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+    ASSERT_EQ(static_cast<size_t>(PQntuples(res)), pairs.size());
+    int checked = 0;
+    for (int i = 0; i < PQntuples(res); ++i) {
+        uint8_t a[EVN_VALUE_SIZE], b[EVN_VALUE_SIZE], want[EVN_VALUE_SIZE], got[EVN_VALUE_SIZE];
+        read(pairs[static_cast<size_t>(i)].first.c_str(), a);
+        read(pairs[static_cast<size_t>(i)].second.c_str(), b);
+        const std::vector<uint8_t> own_a(a, a + a[0] + 1), own_b(b, b + b[0] + 1);
+        for (int op = 0; op < 2; ++op) {
+            read(PQgetvalue(res, i, 2 + op), want);
+            evnadd(own_a.data(), own_b.data(), got, op == 0 ? 0 : 4);
+            EXPECT_EQ(std::string(got, got + got[0] + 1), std::string(want, want + want[0] + 1))
+                << PQgetvalue(res, i, 0) << (op == 0 ? " + " : " - ") << PQgetvalue(res, i, 1) << " = "
+                << PQgetvalue(res, i, 2 + op);
+            ++checked;
+        }
+    }
+    PQclear(res);
+    EXPECT_EQ(checked, static_cast<int>(pairs.size()) * 2);
 }
