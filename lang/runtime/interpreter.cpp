@@ -25,14 +25,39 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
-machine::machine(execution_record *record)
-    : machine_found(record->kept), er(record), s(record->session), ops(record->session->globals->ops),
+machine::machine(execution_record *record, const machine_found &found)
+    : machine_found(found), er(record), s(record->session), ops(record->session->globals->ops),
       generation(qrm_generation(s)), state(qrt_state(s))
 {
+    check_bases();
+}
+
+void machine::rearm()
+{
+    // A host may have given the session another operations table since the last run.
+    ops = s->globals->ops;
+    first_reference = false;
+    pending_position = 0;
+    entry_return = 0;
+    start_ip = 0;
+    interrupt = nullptr;
+    local_interrupt = 0;
+    loop_head = nullptr;
+    loop_generation = loop_count = 0;
+    loop_frame = loop_scratch = loop_constants = nullptr;
+    loop_frame_at = loop_constants_at = 0;
+    loop_constants_room = 0;
+    loop_runs = false;
+    check_bases();
+}
+
+void machine::check_bases()
+{
     // The windows of the record's last run are checked against their generation when used,
-    // as they would be had this machine found them. The bases are what rebase() would find
+    // as they would be had this run found them. The bases are what rebase() would find
     // again while the unit maps the same code and constants and no region has gone away
     // (the same memory keeps its address).
     if (based_unit && (based_generation != *generation || based_unit->code.data != based_code ||
@@ -4203,7 +4228,6 @@ int32_t machine::run(qaddr return_address)
         }
     }
     save();
-    er->kept = *this;
     if (e)
         er->pending = e;
     if (er->pending)
@@ -4213,6 +4237,39 @@ int32_t machine::run(qaddr return_address)
 
 int32_t qrt_interpret(execution_record *er, qaddr return_address)
 {
-    machine mc(er);
-    return mc.run(return_address);
+    machine *mc = er->held;
+    if (!mc || mc->state != qrt_state(er->session)) [[unlikely]] {
+        qrt_forget_machine(er);
+        void *room = pmpalc(er->session, sizeof(machine), 2);
+        mc = er->held = new (room) machine(er, machine_found{});
+    } else if (mc->busy) [[unlikely]] {
+        // A host's call-out runs the record again while its run is under way: that run gets a
+        // machine of its own, started from what the outer run has found so far, and leaves the
+        // outer machine as it was.
+        machine nested(er, *mc);
+        return nested.run(return_address);
+    } else {
+        mc->rearm();
+    }
+    mc->busy = true;
+    try {
+        const int32_t state = mc->run(return_address);
+        mc->busy = false;
+        return state;
+    } catch (...) {
+        // A run ended by an internal check may have left something half found: the next run
+        // finds everything again, as the record's first did.
+        static_cast<machine_found &>(*mc) = machine_found{};
+        mc->busy = false;
+        throw;
+    }
+}
+
+void qrt_forget_machine(execution_record *er)
+{
+    if (machine *mc = er->held) {
+        mc->~machine();
+        pmpfre(er->session, mc, sizeof(machine), 2);
+        er->held = nullptr;
+    }
 }

@@ -36,7 +36,6 @@ struct qrm_space {
 };
 
 
-qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_session_state *>(s->globals->cursor_ring); }
 
 static qrm_space &space_of(runtime_session *s) { return *qrt_state(s)->space; }
 

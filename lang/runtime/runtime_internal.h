@@ -41,6 +41,7 @@ enum : int32_t {
 
 struct qrm_space;
 struct machine_heap;
+struct machine;
 struct cursor_cache_entry;
 
 // The runtime's session-level record, created by psiinv and hung on the globals record.
@@ -88,7 +89,8 @@ struct qrt_session_state {
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
-qrt_session_state *qrt_state(runtime_session *);
+// Inline: every run looks it up, and the interpreter's kept machine checks it is its session's.
+inline qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_session_state *>(s->globals->cursor_ring); }
 // The host's reader of variable `number` kept in the session while its generation holds, or
 // none (the entry's handler asks the host for readers).
 inline const qro_number_reader *qrt_kept_number_reader(const qrt_session_state *state, int32_t number)
@@ -193,7 +195,9 @@ struct execution_record {
         uint32_t generation;
         qaddr ip;
     } prepared;
-    machine_found kept;  // what the record's last run found
+    // The machine of the record's runs (interpreter.cpp), made at the first and kept with what
+    // its runs found of machine memory: a host runs one entry again and again on a record.
+    machine *held;
 };
 
 // Layout of frame and block records in machine memory (words).
@@ -444,6 +448,8 @@ void evdmbn(execution_record *, qaddr slot, const uint8_t *date1, const uint8_t 
 // returns the completion state. `return_address` is the return address of an ENTER that
 // runs at an entry point (0 for a host call).
 int32_t qrt_interpret(execution_record *, qaddr return_address);
+// Lets go of the machine a record's runs kept (the record is being destroyed).
+void qrt_forget_machine(execution_record *);
 // The machine address of a unit's code start and constant area (mapping them on first use).
 qaddr qrt_code_base(execution_record *, library_unit *);
 qaddr qrt_constant_base(execution_record *, library_unit *);

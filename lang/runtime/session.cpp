@@ -495,6 +495,7 @@ int32_t peiabo(runtime_session *s, execution_record *er)
 static void destroy(runtime_session *s, execution_record *er)
 {
     const system_operations_table *ops = s->globals->ops;
+    qrt_forget_machine(er);
     if (er->scratch)
         pmpfre(s, qrm_at(er, er->scratch, SCRATCH_SIZE), SCRATCH_SIZE, 2);
     qrm_unmap_owner(s, er);
