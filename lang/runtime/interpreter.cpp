@@ -30,7 +30,7 @@
 
 machine::machine(execution_record *record, const machine_found &found)
     : machine_found(found), er(record), s(record->session), ops(record->session->globals->ops),
-      generation(qrm_generation(s)), state(qrt_state(s))
+      generation(qrt_state(s)->generation), state(qrt_state(s))
 {
     check_bases();
 }
@@ -363,6 +363,14 @@ bool machine::general_operand(uint8_t mode, qaddr &address)
 
 void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args)
 {
+    make_frame(locals, stack, return_address, static_link, args);
+}
+
+// Inlined into enter_here, which makes the frame of every run of a host's entry, and into
+// enter() for the calls.
+[[gnu::always_inline]] inline void machine::make_frame(uint32_t locals, uint32_t stack, qaddr return_address,
+                                                       qaddr static_link, qaddr args)
+{
     uint64_t size = static_cast<uint64_t>(locals) + stack;
     if (locals < FRAME_SIZE || size > (1u << 24))
         raise(QRO_STORAGE_ERROR);
@@ -395,7 +403,8 @@ void machine::enter_at(qaddr target, qaddr return_address, qaddr static_link, qa
     enter(locals, stack, return_address, static_link, args);
 }
 
-void machine::enter_sizes(uint32_t &locals, uint32_t &stack)
+// Inlined: enter_here reads the sizes of every run's entry ENTER.
+[[gnu::always_inline]] inline void machine::enter_sizes(uint32_t &locals, uint32_t &stack)
 {
     // The sizes and the halfword after them read at once when the code window holds all ten
     // bytes (each read would find them there too); otherwise one by one, checked as they go.
@@ -500,8 +509,8 @@ qrt_next machine::enter_here()
     // A run started again on an instance elaborated by an earlier run finds its package
     // data here: nothing else sets it when no elaboration follows.
     p = data_of(m);
-    enter(locals, stack, entry_return, p, sp);
-    if (m && !m->data)
+    make_frame(locals, stack, entry_return, p, sp);
+    if (m && !m->data) [[unlikely]]
         elaborate(m, ip);
     return qrt_next::poll;
 }
@@ -4165,7 +4174,8 @@ out:
 
 // ---- The loop
 
-int32_t machine::run(qaddr return_address)
+// Inlined into qrt_interpret, which makes every run of a record.
+[[gnu::always_inline]] inline int32_t machine::run(qaddr return_address)
 {
     entry_return = return_address;
     load();
@@ -4204,10 +4214,21 @@ int32_t machine::run(qaddr return_address)
             }
             if (next == qrt_next::host)
                 break;
-            if (fast && fast_next()) {
-                next = fast_path();
-                if (next != qrt_next::dispatch)
-                    continue;
+            if (fast) {
+                // A run's first instruction, its entry's ENTER, made before the fast path looks
+                // for its windows: the path then finds the new frame's at its first look.
+                if (const uint32_t offset = ip - code_start; code_real && code_generation == *generation &&
+                                                              offset < code_length && code_real[offset] == QOP_ENTER) {
+                    start_ip = ip++;
+                    next = enter_here();
+                    if (next != qrt_next::poll || *interrupt || e)
+                        continue;
+                }
+                if (fast_next()) {
+                    next = fast_path();
+                    if (next != qrt_next::dispatch)
+                        continue;
+                }
             }
             start_ip = ip;
             uint8_t op = code8();

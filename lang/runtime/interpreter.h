@@ -220,6 +220,7 @@ struct machine : machine_found {
 
     // Frames, calls and elaboration.
     void enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
+    void make_frame(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
     void enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args);
     // An ENTER's frame sizes at ip (its opcode read), and ip past them.
     void enter_sizes(uint32_t &locals, uint32_t &stack);

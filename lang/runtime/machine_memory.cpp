@@ -315,8 +315,6 @@ qaddr qrm_mark(execution_record *, machine_heap *h)
     return static_cast<qaddr>(h->marks.size());
 }
 
-bool qrm_has_mark(const machine_heap *h) { return !h->marks.empty(); }
-
 // Temporaries of the record taken since mark `at + 1` are dead now: their storage is spare.
 static void __attribute__((noinline)) release_temporaries(execution_record *er, size_t at)
 {

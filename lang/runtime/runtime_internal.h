@@ -75,6 +75,7 @@ struct qrt_session_state {
     std::vector<code_shapes> shapes;
     uint32_t shapes_replaced = 0;    // entries replaced so far: the next to go is the oldest
     const uint32_t *read_only_unmaps = nullptr;  // qrm_read_only_generation, once looked up
+    const uint32_t *generation = nullptr;        // qrm_generation, looked up as the space is made
     // The entry found last and what it was found for, so that the next run in the same
     // window finds it at once.
     struct {
@@ -300,7 +301,7 @@ void qrm_release(execution_record *, machine_heap *, qaddr mark, bool keep = fal
 // done at once when they come to one (the enclosing mark an earlier one, no temporaries live,
 // at most one block in the heap); false, with nothing done, otherwise.
 bool qrm_release_block(execution_record *, machine_heap *, qaddr mark, qaddr enclosing);
-bool qrm_has_mark(const machine_heap *);
+inline bool qrm_has_mark(const machine_heap *h) { return !h->marks.empty(); }
 
 // Character and number slots: capacity or constraint word, storage pointer, own area.
 enum : uint32_t { SLOT_STORAGE = 4, SLOT_OWN = 8 };

@@ -37,6 +37,7 @@ int32_t psiinv(runtime_session *s, session_globals *g, unit_table *t, const syst
     auto *state = new qrt_session_state{};
     state->space = qrm_space_create();
     g->cursor_ring = state;
+    state->generation = qrm_generation(s);
     state->slot_heap = qrm_heap_create(s, SLOT_BLOCK_SIZE);
     return qro_guarded(s, int32_t{0}, [&] {
         qrosci(s);
@@ -275,7 +276,9 @@ static void first_use(runtime_session *s, execution_record *er)
 static void clear_run_state(execution_record *er)
 {
     er->pending = 0;
-    std::memset(er->report, 0, sizeof *er->report);
+    // Assigned rather than set bytewise: a handful of stores, as a re-armed record makes this
+    // clearing before every run.
+    *er->report = report_record{};
     er->current_cursor = nullptr;
     er->package_data = 0;
     er->state = PEI_FINISHED;
@@ -319,7 +322,7 @@ static void prepare_record(runtime_session *s, execution_record *er, library_uni
 static qaddr entry_ip(execution_record *er, library_unit *u, const entry_record *e)
 {
     auto &p = er->prepared;
-    const uint32_t *generation = qrm_generation(er->session);
+    const uint32_t *generation = qrt_state(er->session)->generation;
     if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
         p.offset != e->offset || p.generation != *generation) {
         const qaddr ip = qrt_code_base(er, u) + e->offset;
@@ -376,7 +379,7 @@ int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_
     entry_record *e = u->entries[entry];
     const auto &p = er->prepared;
     if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
-        p.offset != e->offset || p.generation != *qrm_generation(s) ||
+        p.offset != e->offset || p.generation != *qrt_state(s)->generation ||
         e->offset >= static_cast<uint32_t>(u->code.length))
         return 1;
     package_instance *instance = pcmgmo(s, u->slot);
