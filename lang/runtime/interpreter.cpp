@@ -4259,8 +4259,7 @@ out:
 int32_t qrt_interpret(execution_record *er, qaddr return_address)
 {
     machine *mc = er->held;
-    if (!mc || mc->state != qrt_state(er->session)) [[unlikely]] {
-        qrt_forget_machine(er);
+    if (!mc) [[unlikely]] {
         void *room = pmpalc(er->session, sizeof(machine), 2);
         mc = er->held = new (room) machine(er, machine_found{});
     } else if (mc->busy) [[unlikely]] {
@@ -4278,9 +4277,7 @@ int32_t qrt_interpret(execution_record *er, qaddr return_address)
         mc->busy = false;
         return state;
     } catch (...) {
-        // A run ended by an internal check may have left something half found: the next run
-        // finds everything again, as the record's first did.
-        static_cast<machine_found &>(*mc) = machine_found{};
+        // A run ended by an internal check: a later run of the record is not nested in it.
         mc->busy = false;
         throw;
     }
