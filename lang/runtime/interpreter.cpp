@@ -45,12 +45,9 @@ void machine::rearm()
     start_ip = 0;
     interrupt = nullptr;
     local_interrupt = 0;
+    // No loop's steps: loop_at() finds them again, and writes the rest of the loop's fields
+    // before it reads them, at the first head it meets.
     loop_head = nullptr;
-    loop_generation = loop_count = 0;
-    loop_frame = loop_scratch = loop_constants = nullptr;
-    loop_frame_at = loop_constants_at = 0;
-    loop_constants_room = 0;
-    loop_runs = false;
     check_bases();
 }
 

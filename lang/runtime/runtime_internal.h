@@ -195,6 +195,8 @@ struct execution_record {
         uint32_t offset;
         uint32_t generation;
         qaddr ip;
+        // The unit's instance the record was last prepared or re-armed on (peiire).
+        package_instance *instance;
     } prepared;
     // The machine of the record's runs (interpreter.cpp), made at the first and kept with what
     // its runs found of machine memory: a host runs one entry again and again on a record.

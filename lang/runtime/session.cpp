@@ -276,9 +276,12 @@ static void first_use(runtime_session *s, execution_record *er)
 static void clear_run_state(execution_record *er)
 {
     er->pending = 0;
-    // Assigned rather than set bytewise: a handful of stores, as a re-armed record makes this
-    // clearing before every run.
-    *er->report = report_record{};
+    // Field by field: a re-armed record makes this clearing before every run, and a bytewise
+    // clearing costs a store per four bytes.
+    report_record *r = er->report;
+    r->level = r->call_line = r->exception = r->raise_line = 0;
+    r->call_unit = r->name = r->raise_unit = nullptr;
+    r->suppress = 0;
     er->current_cursor = nullptr;
     er->package_data = 0;
     er->state = PEI_FINISHED;
@@ -348,6 +351,7 @@ int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_
             pppjmp(s, QRT_CHECK_CODE_END);
         e->address = u->code.data + e->offset;
         er->ip = entry_ip(er, u, e);
+        er->prepared.instance = p;
         er->args = 0;
         return 0;
     }
@@ -366,13 +370,28 @@ int32_t peiics(runtime_session *s, execution_record *er, library_unit *u, int32_
 // registers and find the same instance and address again. Those checks are made here, and
 // anything else (a first use, a missing instance, another entry, a moved region) is left
 // untouched for peiics, which may allocate or end in an internal check.
+//
+// The unit's instance is the one the record was last prepared or re-armed on while that one
+// is still live for the unit's slot: a slot has at most one live instance (every caller of
+// pcmamo asks pcmgmo first), and the session's instance records stay allocated until the
+// session ends (their table entries are reset and reused), so that instance is the one pcmgmo
+// would find. The look-up for any other case is out of line, so that re-arming makes no call.
+[[gnu::noinline]] static package_instance *find_instance(runtime_session *s, execution_record *er, library_unit *u)
+{
+    package_instance *instance = pcmgmo(s, u->slot);
+    er->prepared.instance = instance;
+    return instance;
+}
+
+[[gnu::noinline]] static library_unit *body_of(runtime_session *s, library_unit *u) { return qro_unit(s, u->body_slot); }
+
 int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
 {
     if (!u || u->state != UNIT_LOADED || !er || !er->frames || !er->handlers || er->handlers->used != 0 ||
         qrm_has_mark(er->values) || qrm_has_mark(er->frames))
         return 1;
     // The code that runs is the body's, as pepics finds it.
-    if (u->body_slot && !(u = qro_unit(s, u->body_slot)))
+    if (u->body_slot && !(u = body_of(s, u)))
         return 1;
     if (entry < 0 || entry >= u->entry_count || !u->entries[entry])
         return 1;
@@ -382,7 +401,9 @@ int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_
         p.offset != e->offset || p.generation != *qrt_state(s)->generation ||
         e->offset >= static_cast<uint32_t>(u->code.length))
         return 1;
-    package_instance *instance = pcmgmo(s, u->slot);
+    package_instance *instance = p.instance;
+    if (!instance || !instance->unit || instance->unit->slot != u->slot) [[unlikely]]
+        instance = find_instance(s, er, u);
     if (!instance)
         return 1;
     s->failure = s->status = s->check = 0;
