@@ -379,11 +379,16 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
         area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
     sp = area + stack;
     uint8_t *const record = real + stack;
-    const int32_t words[FRAME_SIZE / 4] = {
-        static_cast<int32_t>(b), static_cast<int32_t>(k), static_cast<int32_t>(return_address), line,
-        static_cast<int32_t>(args), static_cast<int32_t>(static_link), static_cast<int32_t>(instance_handle(m)),
-        static_cast<int32_t>(p)};
-    std::memcpy(record, words, FRAME_SIZE);
+    // Word by word: gathered into one block first, the words cost as many shuffles again.
+    const auto put = [record](uint32_t at, uint32_t word) { std::memcpy(record + at, &word, 4); };
+    put(FRAME_CALLER, b);
+    put(FRAME_BLOCK, k);
+    put(FRAME_RETURN, return_address);
+    put(FRAME_LINE, static_cast<uint32_t>(line));
+    put(FRAME_ARGS, args);
+    put(FRAME_STATIC, static_link);
+    put(FRAME_INSTANCE, instance_handle(m));
+    put(FRAME_DATA, p);
     b = sp;
     i = args;
     k = 0;
@@ -4214,14 +4219,18 @@ out:
             if (fast) {
                 // A run's first instruction, its entry's ENTER, made before the fast path looks
                 // for its windows: the path then finds the new frame's at its first look.
+                bool entered = false;
                 if (const uint32_t offset = ip - code_start; code_real && code_generation == *generation &&
                                                               offset < code_length && code_real[offset] == QOP_ENTER) {
                     start_ip = ip++;
                     next = enter_here();
                     if (next != qrt_next::poll || *interrupt || e)
                         continue;
+                    entered = true;
                 }
-                if (fast_next()) {
+                // The path makes every check of fast_next() but the instruction's kind, and hands
+                // an instruction it does not do back undone: after the ENTER it is asked at once.
+                if (entered || fast_next()) {
                     next = fast_path();
                     if (next != qrt_next::dispatch)
                         continue;
