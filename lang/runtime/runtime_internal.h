@@ -90,7 +90,7 @@ struct qrt_session_state {
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
-// Inline: every run looks it up, and the interpreter's kept machine checks it is its session's.
+// Inline: every run and every re-arming of a record looks it up.
 inline qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_session_state *>(s->globals->cursor_ring); }
 // The host's reader of variable `number` kept in the session while its generation holds, or
 // none (the entry's handler asks the host for readers).

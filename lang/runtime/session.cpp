@@ -375,35 +375,36 @@ int32_t peiics(runtime_session *s, execution_record *er, library_unit *u, int32_
 // is still live for the unit's slot: a slot has at most one live instance (every caller of
 // pcmamo asks pcmgmo first), and the session's instance records stay allocated until the
 // session ends (their table entries are reset and reused), so that instance is the one pcmgmo
-// would find. The look-up for any other case is out of line, so that re-arming makes no call.
-[[gnu::noinline]] static package_instance *find_instance(runtime_session *s, execution_record *er, library_unit *u)
-{
-    package_instance *instance = pcmgmo(s, u->slot);
-    er->prepared.instance = instance;
-    return instance;
-}
-
-[[gnu::noinline]] static library_unit *body_of(runtime_session *s, library_unit *u) { return qro_unit(s, u->body_slot); }
-
-int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+// would find. A unit run through its body and an instance to look up are re_arm<true>'s,
+// which peiire's own (re_arm<false>) hands them to, so that the common re-arming makes no call.
+template <bool look_up>
+static int32_t re_arm(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
 {
     if (!u || u->state != UNIT_LOADED || !er || !er->frames || !er->handlers || er->handlers->used != 0 ||
         qrm_has_mark(er->values) || qrm_has_mark(er->frames))
         return 1;
+    library_unit *const given = u;
     // The code that runs is the body's, as pepics finds it.
-    if (u->body_slot && !(u = body_of(s, u)))
-        return 1;
+    if (u->body_slot) {
+        if constexpr (!look_up)
+            return re_arm<true>(s, er, given, entry);
+        if (!(u = qro_unit(s, u->body_slot)))
+            return 1;
+    }
     if (entry < 0 || entry >= u->entry_count || !u->entries[entry])
         return 1;
     entry_record *e = u->entries[entry];
-    const auto &p = er->prepared;
+    auto &p = er->prepared;
     if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
         p.offset != e->offset || p.generation != *qrt_state(s)->generation ||
         e->offset >= static_cast<uint32_t>(u->code.length))
         return 1;
     package_instance *instance = p.instance;
-    if (!instance || !instance->unit || instance->unit->slot != u->slot) [[unlikely]]
-        instance = find_instance(s, er, u);
+    if (!instance || !instance->unit || instance->unit->slot != u->slot) {
+        if constexpr (!look_up)
+            return re_arm<true>(s, er, given, entry);
+        p.instance = instance = pcmgmo(s, u->slot);
+    }
     if (!instance)
         return 1;
     s->failure = s->status = s->check = 0;
@@ -413,6 +414,11 @@ int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_
     clear_run_state(er);
     e->address = u->code.data + e->offset;
     return 0;
+}
+
+int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+{
+    return re_arm<false>(s, er, u, entry);
 }
 
 int32_t peiicp(runtime_session *s, execution_record *er, library_unit *u)
