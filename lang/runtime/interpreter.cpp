@@ -4204,7 +4204,7 @@ out:
     er->elaborate_first = nullptr;
     if (!ip && !e && next == qrt_next::poll)
         next = qrt_next::host;
-    for (;;) {
+    for (bool first_pass = true;; first_pass = false) {
         try {
             if (next == qrt_next::poll && *interrupt && ops->interrupt)
                 ops->interrupt(s, s->host, interrupt);
@@ -4218,10 +4218,12 @@ out:
                 break;
             if (fast) {
                 // A run's first instruction, its entry's ENTER, made before the fast path looks
-                // for its windows: the path then finds the new frame's at its first look.
+                // for its windows: the path then finds the new frame's at its first look. Only
+                // the first pass looks for it, so that the general path's instructions do not.
                 bool entered = false;
-                if (const uint32_t offset = ip - code_start; code_real && code_generation == *generation &&
-                                                              offset < code_length && code_real[offset] == QOP_ENTER) {
+                if (const uint32_t offset = ip - code_start;
+                    first_pass && code_real && code_generation == *generation && offset < code_length &&
+                    code_real[offset] == QOP_ENTER) {
                     start_ip = ip++;
                     next = enter_here();
                     if (next != qrt_next::poll || *interrupt || e)
