@@ -25,14 +25,36 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
-machine::machine(execution_record *record)
-    : machine_found(record->kept), er(record), s(record->session), ops(record->session->globals->ops),
-      generation(qrm_generation(s)), state(qrt_state(s))
+machine::machine(execution_record *record, const machine_found &found)
+    : machine_found(found), er(record), s(record->session), ops(record->session->globals->ops),
+      generation(qrt_state(s)->generation), state(qrt_state(s))
+{
+    check_bases();
+}
+
+void machine::rearm()
+{
+    // A host may have given the session another operations table since the last run.
+    ops = s->globals->ops;
+    first_reference = false;
+    pending_position = 0;
+    entry_return = 0;
+    start_ip = 0;
+    interrupt = nullptr;
+    local_interrupt = 0;
+    // No loop's steps: loop_at() finds them again, and writes the rest of the loop's fields
+    // before it reads them, at the first head it meets.
+    loop_head = nullptr;
+    check_bases();
+}
+
+void machine::check_bases()
 {
     // The windows of the record's last run are checked against their generation when used,
-    // as they would be had this machine found them. The bases are what rebase() would find
+    // as they would be had this run found them. The bases are what rebase() would find
     // again while the unit maps the same code and constants and no region has gone away
     // (the same memory keeps its address).
     if (based_unit && (based_generation != *generation || based_unit->code.data != based_code ||
@@ -338,6 +360,14 @@ bool machine::general_operand(uint8_t mode, qaddr &address)
 
 void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args)
 {
+    make_frame(locals, stack, return_address, static_link, args);
+}
+
+// Inlined into enter_here, which makes the frame of every run of a host's entry, and into
+// enter() for the calls.
+[[gnu::always_inline]] inline void machine::make_frame(uint32_t locals, uint32_t stack, qaddr return_address,
+                                                       qaddr static_link, qaddr args)
+{
     uint64_t size = static_cast<uint64_t>(locals) + stack;
     if (locals < FRAME_SIZE || size > (1u << 24))
         raise(QRO_STORAGE_ERROR);
@@ -349,11 +379,16 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
         area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
     sp = area + stack;
     uint8_t *const record = real + stack;
-    const int32_t words[FRAME_SIZE / 4] = {
-        static_cast<int32_t>(b), static_cast<int32_t>(k), static_cast<int32_t>(return_address), line,
-        static_cast<int32_t>(args), static_cast<int32_t>(static_link), static_cast<int32_t>(instance_handle(m)),
-        static_cast<int32_t>(p)};
-    std::memcpy(record, words, FRAME_SIZE);
+    // Word by word: gathered into one block first, the words cost as many shuffles again.
+    const auto put = [record](uint32_t at, uint32_t word) { std::memcpy(record + at, &word, 4); };
+    put(FRAME_CALLER, b);
+    put(FRAME_BLOCK, k);
+    put(FRAME_RETURN, return_address);
+    put(FRAME_LINE, static_cast<uint32_t>(line));
+    put(FRAME_ARGS, args);
+    put(FRAME_STATIC, static_link);
+    put(FRAME_INSTANCE, instance_handle(m));
+    put(FRAME_DATA, p);
     b = sp;
     i = args;
     k = 0;
@@ -370,7 +405,8 @@ void machine::enter_at(qaddr target, qaddr return_address, qaddr static_link, qa
     enter(locals, stack, return_address, static_link, args);
 }
 
-void machine::enter_sizes(uint32_t &locals, uint32_t &stack)
+// Inlined: enter_here reads the sizes of every run's entry ENTER.
+[[gnu::always_inline]] inline void machine::enter_sizes(uint32_t &locals, uint32_t &stack)
 {
     // The sizes and the halfword after them read at once when the code window holds all ten
     // bytes (each read would find them there too); otherwise one by one, checked as they go.
@@ -475,8 +511,8 @@ qrt_next machine::enter_here()
     // A run started again on an instance elaborated by an earlier run finds its package
     // data here: nothing else sets it when no elaboration follows.
     p = data_of(m);
-    enter(locals, stack, entry_return, p, sp);
-    if (m && !m->data)
+    make_frame(locals, stack, entry_return, p, sp);
+    if (m && !m->data) [[unlikely]]
         elaborate(m, ip);
     return qrt_next::poll;
 }
@@ -4126,7 +4162,8 @@ out:
 
 // ---- The loop
 
-int32_t machine::run(qaddr return_address)
+// Inlined into qrt_interpret, which makes every run of a record.
+[[gnu::always_inline]] inline int32_t machine::run(qaddr return_address)
 {
     entry_return = return_address;
     load();
@@ -4153,7 +4190,7 @@ int32_t machine::run(qaddr return_address)
     er->elaborate_first = nullptr;
     if (!ip && !e && next == qrt_next::poll)
         next = qrt_next::host;
-    for (;;) {
+    for (bool first_pass = true;; first_pass = false) {
         try {
             if (next == qrt_next::poll && *interrupt && ops->interrupt)
                 ops->interrupt(s, s->host, interrupt);
@@ -4165,10 +4202,27 @@ int32_t machine::run(qaddr return_address)
             }
             if (next == qrt_next::host)
                 break;
-            if (fast && fast_next()) {
-                next = fast_path();
-                if (next != qrt_next::dispatch)
-                    continue;
+            if (fast) {
+                // A run's first instruction, its entry's ENTER, made before the fast path looks
+                // for its windows: the path then finds the new frame's at its first look. Only
+                // the first pass looks for it, so that the general path's instructions do not.
+                bool entered = false;
+                if (const uint32_t offset = ip - code_start;
+                    first_pass && code_real && code_generation == *generation && offset < code_length &&
+                    code_real[offset] == QOP_ENTER) {
+                    start_ip = ip++;
+                    next = enter_here();
+                    if (next != qrt_next::poll || *interrupt || e)
+                        continue;
+                    entered = true;
+                }
+                // The path makes every check of fast_next() but the instruction's kind, and hands
+                // an instruction it does not do back undone: after the ENTER it is asked at once.
+                if (entered || fast_next()) {
+                    next = fast_path();
+                    if (next != qrt_next::dispatch)
+                        continue;
+                }
             }
             start_ip = ip;
             uint8_t op = code8();
@@ -4189,7 +4243,6 @@ int32_t machine::run(qaddr return_address)
         }
     }
     save();
-    er->kept = *this;
     if (e)
         er->pending = e;
     if (er->pending)
@@ -4199,6 +4252,36 @@ int32_t machine::run(qaddr return_address)
 
 int32_t qrt_interpret(execution_record *er, qaddr return_address)
 {
-    machine mc(er);
-    return mc.run(return_address);
+    machine *mc = er->held;
+    if (!mc) [[unlikely]] {
+        void *room = pmpalc(er->session, sizeof(machine), 2);
+        mc = er->held = new (room) machine(er, machine_found{});
+    } else if (mc->busy) [[unlikely]] {
+        // A host's call-out runs the record again while its run is under way: that run gets a
+        // machine of its own, started from what the outer run has found so far, and leaves the
+        // outer machine as it was.
+        machine nested(er, *mc);
+        return nested.run(return_address);
+    } else {
+        mc->rearm();
+    }
+    mc->busy = true;
+    try {
+        const int32_t state = mc->run(return_address);
+        mc->busy = false;
+        return state;
+    } catch (...) {
+        // A run ended by an internal check: a later run of the record is not nested in it.
+        mc->busy = false;
+        throw;
+    }
+}
+
+void qrt_forget_machine(execution_record *er)
+{
+    if (machine *mc = er->held) {
+        mc->~machine();
+        pmpfre(er->session, mc, sizeof(machine), 2);
+        er->held = nullptr;
+    }
 }

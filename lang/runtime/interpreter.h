@@ -1,6 +1,7 @@
-// The interpreter's register file and the helpers its instruction groups share. One machine
-// lives for one call of qrt_interpret; everything that outlasts the call is saved into the
-// execution record, with what it found of machine memory (kept for the record's next run).
+// The interpreter's register file and the helpers its instruction groups share. A record's
+// machine is made at its first run and kept by the record (execution_record::held): its
+// registers go back to the record at the end of every run, what it found of machine memory
+// stays in it for the next run, and everything else starts each run as a new machine's would.
 // The core instructions are interpreter.cpp, exceptions and the unwinding loop
 // exceptions.cpp, DATE/NUMBER/conversion value_instructions.cpp, SQL cursor_instructions.cpp.
 #pragma once
@@ -65,7 +66,16 @@ struct machine : machine_found {
     int32_t local_interrupt = 0;
     const uint32_t *generation = nullptr;
 
-    explicit machine(execution_record *record);
+    // A machine for the record that starts from what `found` holds of machine memory.
+    machine(execution_record *record, const machine_found &found);
+    // The kept machine made ready for the record's next run: what a run changes besides the
+    // registers (load() takes those from the record) set as the constructor sets it, and the
+    // found bases checked as the constructor checks them.
+    void rearm();
+    void check_bases();
+    // A run of the record is under way on this machine: a run that a host's call-out starts
+    // on the same record gets a machine of its own.
+    bool busy = false;
 
     // Registers to and from the record around every call-out and at the end.
     void save();
@@ -210,6 +220,7 @@ struct machine : machine_found {
 
     // Frames, calls and elaboration.
     void enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
+    void make_frame(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
     void enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args);
     // An ENTER's frame sizes at ip (its opcode read), and ip past them.
     void enter_sizes(uint32_t &locals, uint32_t &stack);

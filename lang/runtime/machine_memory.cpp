@@ -36,7 +36,6 @@ struct qrm_space {
 };
 
 
-qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_session_state *>(s->globals->cursor_ring); }
 
 static qrm_space &space_of(runtime_session *s) { return *qrt_state(s)->space; }
 
@@ -315,8 +314,6 @@ qaddr qrm_mark(execution_record *, machine_heap *h)
     h->marks.push_back(h->free);
     return static_cast<qaddr>(h->marks.size());
 }
-
-bool qrm_has_mark(const machine_heap *h) { return !h->marks.empty(); }
 
 // Temporaries of the record taken since mark `at + 1` are dead now: their storage is spare.
 static void __attribute__((noinline)) release_temporaries(execution_record *er, size_t at)

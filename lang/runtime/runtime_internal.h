@@ -42,6 +42,7 @@ enum : int32_t {
 
 struct qrm_space;
 struct machine_heap;
+struct machine;
 struct cursor_cache_entry;
 
 // The runtime's session-level record, created by psiinv and hung on the globals record.
@@ -75,6 +76,7 @@ struct qrt_session_state {
     std::vector<code_shapes> shapes;
     uint32_t shapes_replaced = 0;    // entries replaced so far: the next to go is the oldest
     const uint32_t *read_only_unmaps = nullptr;  // qrm_read_only_generation, once looked up
+    const uint32_t *generation = nullptr;        // qrm_generation, looked up as the space is made
     // The entry found last and what it was found for, so that the next run in the same
     // window finds it at once.
     struct {
@@ -89,7 +91,8 @@ struct qrt_session_state {
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
-qrt_session_state *qrt_state(runtime_session *);
+// Inline: every run and every re-arming of a record looks it up.
+inline qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_session_state *>(s->globals->cursor_ring); }
 // The host's reader of variable `number` that stores its value, kept in the session while its
 // generation holds, or none (the entry's handler asks the host for readers).
 inline const qro_number_reader *qrt_kept_number_reader(const qrt_session_state *state, int32_t number)
@@ -196,8 +199,12 @@ struct execution_record {
         uint32_t offset;
         uint32_t generation;
         qaddr ip;
+        // The unit's instance the record was last prepared or re-armed on (peiire).
+        package_instance *instance;
     } prepared;
-    machine_found kept;  // what the record's last run found
+    // The machine of the record's runs (interpreter.cpp), made at the first and kept with what
+    // its runs found of machine memory: a host runs one entry again and again on a record.
+    machine *held;
 };
 
 // Layout of frame and block records in machine memory (words).
@@ -300,7 +307,7 @@ void qrm_release(execution_record *, machine_heap *, qaddr mark, bool keep = fal
 // done at once when they come to one (the enclosing mark an earlier one, no temporaries live,
 // at most one block in the heap); false, with nothing done, otherwise.
 bool qrm_release_block(execution_record *, machine_heap *, qaddr mark, qaddr enclosing);
-bool qrm_has_mark(const machine_heap *);
+inline bool qrm_has_mark(const machine_heap *h) { return !h->marks.empty(); }
 
 // Character and number slots: capacity or constraint word, storage pointer, own area.
 enum : uint32_t { SLOT_STORAGE = 4, SLOT_OWN = 8 };
@@ -448,6 +455,8 @@ void evdmbn(execution_record *, qaddr slot, const uint8_t *date1, const uint8_t 
 // returns the completion state. `return_address` is the return address of an ENTER that
 // runs at an entry point (0 for a host call).
 int32_t qrt_interpret(execution_record *, qaddr return_address);
+// Lets go of the machine a record's runs kept (the record is being destroyed).
+void qrt_forget_machine(execution_record *);
 // The machine address of a unit's code start and constant area (mapping them on first use).
 qaddr qrt_code_base(execution_record *, library_unit *);
 qaddr qrt_constant_base(execution_record *, library_unit *);

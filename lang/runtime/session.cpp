@@ -37,6 +37,7 @@ int32_t psiinv(runtime_session *s, session_globals *g, unit_table *t, const syst
     auto *state = new qrt_session_state{};
     state->space = qrm_space_create();
     g->cursor_ring = state;
+    state->generation = qrm_generation(s);
     state->slot_heap = qrm_heap_create(s, SLOT_BLOCK_SIZE);
     return qro_guarded(s, int32_t{0}, [&] {
         qrosci(s);
@@ -275,7 +276,12 @@ static void first_use(runtime_session *s, execution_record *er)
 static void clear_run_state(execution_record *er)
 {
     er->pending = 0;
-    std::memset(er->report, 0, sizeof *er->report);
+    // Field by field: a re-armed record makes this clearing before every run, and a bytewise
+    // clearing costs a store per four bytes.
+    report_record *r = er->report;
+    r->level = r->call_line = r->exception = r->raise_line = 0;
+    r->call_unit = r->name = r->raise_unit = nullptr;
+    r->suppress = 0;
     er->current_cursor = nullptr;
     er->package_data = 0;
     er->state = PEI_FINISHED;
@@ -319,7 +325,7 @@ static void prepare_record(runtime_session *s, execution_record *er, library_uni
 static qaddr entry_ip(execution_record *er, library_unit *u, const entry_record *e)
 {
     auto &p = er->prepared;
-    const uint32_t *generation = qrm_generation(er->session);
+    const uint32_t *generation = qrt_state(er->session)->generation;
     if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
         p.offset != e->offset || p.generation != *generation) {
         const qaddr ip = qrt_code_base(er, u) + e->offset;
@@ -345,6 +351,7 @@ int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_
             pppjmp(s, QRT_CHECK_CODE_END);
         e->address = u->code.data + e->offset;
         er->ip = entry_ip(er, u, e);
+        er->prepared.instance = p;
         er->args = 0;
         return 0;
     }
@@ -363,23 +370,41 @@ int32_t peiics(runtime_session *s, execution_record *er, library_unit *u, int32_
 // registers and find the same instance and address again. Those checks are made here, and
 // anything else (a first use, a missing instance, another entry, a moved region) is left
 // untouched for peiics, which may allocate or end in an internal check.
-int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+//
+// The unit's instance is the one the record was last prepared or re-armed on while that one
+// is still live for the unit's slot: a slot has at most one live instance (every caller of
+// pcmamo asks pcmgmo first), and the session's instance records stay allocated until the
+// session ends (their table entries are reset and reused), so that instance is the one pcmgmo
+// would find. A unit run through its body and an instance to look up are re_arm<true>'s,
+// which peiire's own (re_arm<false>) hands them to, so that the common re-arming makes no call.
+template <bool look_up>
+static int32_t re_arm(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
 {
     if (!u || u->state != UNIT_LOADED || !er || !er->frames || !er->handlers || er->handlers->used != 0 ||
         qrm_has_mark(er->values) || qrm_has_mark(er->frames))
         return 1;
+    library_unit *const given = u;
     // The code that runs is the body's, as pepics finds it.
-    if (u->body_slot && !(u = qro_unit(s, u->body_slot)))
-        return 1;
+    if (u->body_slot) {
+        if constexpr (!look_up)
+            return re_arm<true>(s, er, given, entry);
+        if (!(u = qro_unit(s, u->body_slot)))
+            return 1;
+    }
     if (entry < 0 || entry >= u->entry_count || !u->entries[entry])
         return 1;
     entry_record *e = u->entries[entry];
-    const auto &p = er->prepared;
+    auto &p = er->prepared;
     if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
-        p.offset != e->offset || p.generation != *qrm_generation(s) ||
+        p.offset != e->offset || p.generation != *qrt_state(s)->generation ||
         e->offset >= static_cast<uint32_t>(u->code.length))
         return 1;
-    package_instance *instance = pcmgmo(s, u->slot);
+    package_instance *instance = p.instance;
+    if (!instance || !instance->unit || instance->unit->slot != u->slot) {
+        if constexpr (!look_up)
+            return re_arm<true>(s, er, given, entry);
+        p.instance = instance = pcmgmo(s, u->slot);
+    }
     if (!instance)
         return 1;
     s->failure = s->status = s->check = 0;
@@ -389,6 +414,11 @@ int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_
     clear_run_state(er);
     e->address = u->code.data + e->offset;
     return 0;
+}
+
+int32_t peiire(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+{
+    return re_arm<false>(s, er, u, entry);
 }
 
 int32_t peiicp(runtime_session *s, execution_record *er, library_unit *u)
@@ -495,6 +525,7 @@ int32_t peiabo(runtime_session *s, execution_record *er)
 static void destroy(runtime_session *s, execution_record *er)
 {
     const system_operations_table *ops = s->globals->ops;
+    qrt_forget_machine(er);
     if (er->scratch)
         pmpfre(s, qrm_at(er, er->scratch, SCRATCH_SIZE), SCRATCH_SIZE, 2);
     qrm_unmap_owner(s, er);

@@ -180,6 +180,79 @@ TEST(Session, ARecordIsReArmedOnlyWhereItsPreparationWouldFindTheSame)
     peidcs(rs.s, er);
 }
 
+// A re-armed record runs in the unit's instance of now: one whose package state was discarded
+// since the last preparation is refused until peiics makes the instance again, and one given
+// another instance at its slot since runs in that one.
+TEST(Session, ARecordIsReArmedOnlyOnTheUnitsLiveInstance)
+{
+    RuntimeSession rs;
+    Assembler a;
+    a.enter().line(1).op(QOP_RETURN).u8(0);
+    library_unit *u = rs.unit("A", a.finish());
+    Assembler b;
+    b.enter().op(QOP_RETURN).u8(0);
+    library_unit *other = rs.unit("B", b.finish());
+    execution_record *er = peiacs(rs.s);
+    auto run = [&](int32_t armed, const char *step) {
+        ASSERT_EQ(peiire(rs.s, er, u, 0), armed) << step;
+        if (armed != 0)
+            ASSERT_EQ(peiics(rs.s, er, u, 0), 0) << step;
+        EXPECT_EQ(er->instance, pcmgmo(rs.s, u->slot)) << step;
+        EXPECT_EQ(peirrc(rs.s, er), PEI_FINISHED) << step;
+        EXPECT_EQ(rs.s->check, 0) << step;
+    };
+    ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+    ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED);
+    run(0, "re-armed");
+    qro_guarded(rs.s, 0, [&] { return pcmfme(rs.s, u->slot), 0; });
+    run(1, "state discarded");
+    run(0, "re-armed after");
+    // The instance's entry taken by another unit's instance and the unit's made in another.
+    qro_guarded(rs.s, 0, [&] {
+        pcmfme(rs.s, u->slot);
+        pcmamo(rs.s, other->slot);
+        pcmamo(rs.s, u->slot);
+        return 0;
+    });
+    run(0, "another instance");
+    run(0, "another instance again");
+    peidcs(rs.s, er);
+}
+
+// A record's runs are made on one machine, which starts every run as a new one would: a
+// run reads the operations table the session has now (a host may give it another between
+// runs), whether the record was prepared again or re-armed in place.
+TEST(Session, ARecordRunAgainUsesTheOperationsTableTheSessionHasNow)
+{
+    RuntimeSession rs;
+    static int hooked[2];
+    hooked[0] = hooked[1] = 0;
+    system_operations_table tables[2] = {rs.host.ops, rs.host.ops};
+    tables[0].statement_hook = [](runtime_session *, void *, execution_record *) -> int32_t { return ++hooked[0], 0; };
+    tables[1].statement_hook = [](runtime_session *, void *, execution_record *) -> int32_t { return ++hooked[1], 0; };
+    Assembler a;
+    a.enter().line(1).line(2).op(QOP_RETURN).u8(0);
+    library_unit *u = rs.unit("T", a.finish());
+    execution_record *er = peiacs(rs.s);
+    ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+    ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED);
+    const struct {
+        int table;
+        bool re_armed;
+    } steps[] = {{0, true}, {1, true}, {1, false}, {0, false}, {1, true}, {0, true}};
+    int expected[2] = {0, 0};
+    for (const auto &step : steps) {
+        ASSERT_EQ(ppiisd(rs.s, &tables[step.table]), 0);
+        ASSERT_EQ(step.re_armed ? peiire(rs.s, er, u, 0) : peiics(rs.s, er, u, 0), 0);
+        EXPECT_EQ(peirrc(rs.s, er), PEI_FINISHED);
+        expected[step.table] += 2;
+        EXPECT_EQ(hooked[0], expected[0]) << step.table << step.re_armed;
+        EXPECT_EQ(hooked[1], expected[1]) << step.table << step.re_armed;
+    }
+    ASSERT_EQ(ppiisd(rs.s, &rs.host.ops), 0);
+    peidcs(rs.s, er);
+}
+
 TEST(Session, StopResumeAndAbort)
 {
     RuntimeSession rs;
