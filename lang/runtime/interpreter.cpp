@@ -2492,6 +2492,10 @@ qrt_next machine::fast_path()
     // after anything that may have run a host's nested run, which may have replaced them.
     uint8_t *shapes = nullptr;
     uint32_t shapes_epoch = 0;
+    // The shapes' address less the code window's: the shape of the byte at q is at q plus
+    // this, one addition in each dispatch where the offset in the window would take two
+    // more instructions and a register.
+    uintptr_t shape_bias = 0;
     // A run's first instruction, its entry's ENTER, done as below before anything else is
     // found: the path then sets itself up once, for the frame the ENTER made.
     if (code_real && code_generation == *generation && !code_writable && code_length >= 4 &&
@@ -2599,6 +2603,7 @@ frame_reload:
     }
     shapes = window_shapes();
     shapes_epoch = state->shapes_replaced;
+    shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_real);
     // The stack window (note 1).
     uint8_t *stack;
     qaddr stack_start;
@@ -3043,11 +3048,11 @@ frame_switch:
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
-#define QRT_FAST_DISPATCH()                              \
-    do {                                                 \
-        if (q > code_last)                               \
-            goto tail;                                   \
-        goto *shape_handlers[shapes[q - code_at]];       \
+#define QRT_FAST_DISPATCH()                                                                     \
+    do {                                                                                        \
+        if (q > code_last)                                                                      \
+            goto tail;                                                                          \
+        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(shape_bias + reinterpret_cast<uintptr_t>(q))]; \
     } while (0)
 #define QRT_FAST_NEXT(bytes) \
     do {                     \
@@ -4017,6 +4022,7 @@ leave_done:
         if (!stepped) {
             shapes = window_shapes();
             shapes_epoch = state->shapes_replaced;
+            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
         }
         goto frame_switch;
     }
@@ -4110,6 +4116,7 @@ general_call:
         if (state->shapes_replaced != shapes_epoch) {
             shapes = window_shapes();
             shapes_epoch = state->shapes_replaced;
+            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
         }
         QRT_FAST_DISPATCH();
     }
@@ -4141,11 +4148,13 @@ general_call:
             if (state->shapes_replaced != shapes_epoch) {
                 shapes = window_shapes();
                 shapes_epoch = state->shapes_replaced;
+                shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
             }
             QRT_FAST_DISPATCH();
         }
         shapes = window_shapes();
         shapes_epoch = state->shapes_replaced;
+        shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
         goto frame_switch;
     }
     goto frame_reload;
