@@ -2559,7 +2559,7 @@ reload:
     };
     // The same with the spares tried inline, for a result stored through the host's argument
     // vector into its value block, which lie in them run after run.
-    const auto mem_or_spare = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+    const auto mem_or_spare = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         if (uint8_t *const hit = in_windows(a, bytes, write))
             return hit;
         if (uint8_t *const hit = spare_hit(a, bytes, write))

@@ -1577,8 +1577,10 @@ TEST(FastPath, IndicatorTestsAgreeWithTheGeneralPath)
 // A sum, difference or product into a slot pair and then returned by its storage (DROP,
 // STORE_NUMBER), as a formula returns its value, which the path stores at once from the
 // bytes it wrote: pairs of a frame word's storage with no constraint (as compiled formulas
-// push them) and of a variable's slot; operands NULL, damaged, large and small; targets a
-// variable under each kind of constraint, the arguments, the frame and a stack slot.
+// push them), of a variable's slot, and of a variable whose storage lies over the pair's own
+// words on the stack (the result then goes over the storage word the DROP leaves on top);
+// operands NULL, damaged, large and small; targets a variable under each kind of constraint,
+// the arguments, the frame and a stack slot.
 TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
 {
     const char *const texts[] = {"1234.56", "-0.5", "99999999999999999999", "0", "12.75"};
@@ -1588,10 +1590,10 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
         uint8_t mode, offset;
     };
     const Target targets[] = {{106, 32}, {97, 0}, {98, 0}, {0x68, 4}};
-    int n = 0, cases = 0;
+    int n = 0, cases = 0, counted = 0;
     for (const int32_t constraint : constraints)
         for (const Target &target : targets)
-            for (int pair = 0; pair < 2; ++pair)
+            for (int pair = 0; pair < 3; ++pair)
                 for (int operands = 0; operands < 6; ++operands) {
                     Assembler a;
                     std::vector<uint32_t> values;
@@ -1609,10 +1611,17 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                         a.op(QOP_STORE_NUMBER).u8(106).u8(slot);
                     }
                     a.push_word(32).op(QOP_RESERVE).push_word(constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
-                    if (pair == 0)
+                    if (pair == 0) {
                         a.op(QOP_ADDRESS).u8(106).u8(72).op(QOP_ZERO);
-                    else
+                    } else {
+                        if (pair == 2) {
+                            // The variable's storage word set to where the pair's own storage
+                            // word goes on the stack.
+                            a.op(QOP_PUSH_ZERO).op(QOP_ADDRESS).u8(0x68).u8(0).op(QOP_STORE).u8(106).u8(64 + 4);
+                            a.op(QOP_DROP);
+                        }
                         a.op(QOP_SLOT_NUMBER).u8(106).u8(64);
+                    }
                     a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[operands]);
                     a.op(QOP_STORAGE_NUMBER).u8(106).u8(32);
                     a.op(operations[n % 3]).op(QOP_DROP).op(QOP_STORE_NUMBER).u8(target.mode);
@@ -1630,9 +1639,14 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                         << ", exception " << fast.exception << "/" << general.exception << ", check "
                         << fast.check << "/" << general.check;
                     ++n;
-                    if (fast.state == PEI_FINISHED && fast.check == 0)
-                        ++cases;
+                    // A result gone over its own storage word mostly leaves a wild reference
+                    // on top: only the other pairs are counted.
+                    if (pair < 2) {
+                        ++counted;
+                        if (fast.state == PEI_FINISHED && fast.check == 0)
+                            ++cases;
+                    }
                 }
     // Many end clean, or the stores were never reached.
-    EXPECT_GT(cases, n / 3);
+    EXPECT_GT(cases, counted / 3);
 }
