@@ -1577,10 +1577,11 @@ TEST(FastPath, IndicatorTestsAgreeWithTheGeneralPath)
 // A sum, difference or product into a slot pair and then returned by its storage (DROP,
 // STORE_NUMBER), as a formula returns its value, which the path stores at once from the
 // bytes it wrote: pairs of a frame word's storage with no constraint (as compiled formulas
-// push them), of a variable's slot, and of a variable whose storage lies over the pair's own
-// words on the stack (the result then goes over the storage word the DROP leaves on top);
-// operands NULL, damaged, large and small; targets a variable under each kind of constraint,
-// the arguments, the frame and a stack slot.
+// push them), of a variable's slot, of a variable whose storage lies over the pair's own
+// words on the stack (the result then goes over the storage word the DROP leaves on top),
+// and of storage in the constant area; operands NULL, damaged, with a length byte past 21,
+// large and small; targets a variable under each kind of constraint, the arguments, the
+// frame and a stack slot.
 TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
 {
     const char *const texts[] = {"1234.56", "-0.5", "99999999999999999999", "0", "12.75"};
@@ -1593,8 +1594,8 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
     int n = 0, cases = 0, counted = 0;
     for (const int32_t constraint : constraints)
         for (const Target &target : targets)
-            for (int pair = 0; pair < 3; ++pair)
-                for (int operands = 0; operands < 6; ++operands) {
+            for (int pair = 0; pair < 4; ++pair)
+                for (int operands = 0; operands < 8; ++operands) {
                     Assembler a;
                     std::vector<uint32_t> values;
                     for (const char *t : texts)
@@ -1604,6 +1605,11 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                     damaged.push_back(1);
                     ++damaged[2];
                     values.push_back(a.constant_bytes(damaged));
+                    // A length byte past the longest value, its bytes there to be read.
+                    std::vector<uint8_t> overlong = number_bytes("1234.56");
+                    overlong[2] = 30;
+                    overlong.resize(3 + 30, 7);
+                    values.push_back(a.constant_bytes(overlong));
                     a.enter(kLocals, kStack);
                     for (uint32_t slot : {32u, 64u}) {
                         a.push_word(constraint).op(QOP_INIT_NUMBER).u8(106).u8(slot);
@@ -1613,6 +1619,9 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                     a.push_word(32).op(QOP_RESERVE).push_word(constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
                     if (pair == 0) {
                         a.op(QOP_ADDRESS).u8(106).u8(72).op(QOP_ZERO);
+                    } else if (pair == 3) {
+                        // Storage in the constant area, which no store may write.
+                        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[0]).op(QOP_ZERO);
                     } else {
                         if (pair == 2) {
                             // The variable's storage word set to where the pair's own storage
