@@ -1395,7 +1395,7 @@ enum code_shape : uint8_t {
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
     SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP, SHAPE_LOOP,
     SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK, SHAPE_FIELD_READ, SHAPE_NULL_TEST, SHAPE_NUMBER_RESULT,
-    SHAPE_COUNT
+    SHAPE_RESULT_PAIR, SHAPE_COUNT
 };
 
 // The bytes of a NUMBER operand that number_statement reads in place: the storage of a frame
@@ -1514,6 +1514,10 @@ uint8_t statement_shape(const uint8_t *q, const uint8_t *code_last)
     if ((op == QOP_NUM_ADD || op == QOP_NUM_SUB || op == QOP_NUM_MUL) && q[1] == QOP_DROP &&
         q[2] == QOP_STORE_NUMBER && (q[3] == 97 || q[3] == 98 || (q[3] == 106 && q + 1 <= code_last)))
         return SHAPE_NUMBER_RESULT;
+    // The pair a NUMBER result goes into, a frame word's storage with no constraint, as
+    // compiled expressions push it for their value: ADDRESS 106 x, ZERO (or PUSH_ZERO).
+    if (op == QOP_ADDRESS && q[1] == 106 && fast(q[3]) == FAST_PUSH_ZERO)
+        return SHAPE_RESULT_PAIR;
     // ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
     if ((op == QOP_ZERO || op == QOP_PUSH_ZERO) && q + 4 <= code_last && q[1] == QOP_PUSH_MINUS_ONE &&
         q[2] == QOP_LOAD_WORD && q[3] == 106 && q[5] == QOP_LOAD_SHALF && q[6] == 106)
@@ -3045,6 +3049,7 @@ frame_switch:
         &&leave_blocks, &&handler, &&none, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
         &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
         &&number_through_pair, &&number_into_stack, &&field_read, &&null_test, &&number_result,
+        &&result_pair,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
@@ -3259,6 +3264,16 @@ result_store:
         QRT_FAST_NEXT(8);
     }
     goto drop;
+result_pair:
+    // The pair a NUMBER result goes into (see statement_shape): the storage's address, then
+    // no constraint, as the two instructions push them.
+    if (top >= 8) {
+        put32(stack + top - 4, static_cast<int32_t>(frame + q[2]));
+        put32(stack + top - 8, 0);
+        top -= 8;
+        QRT_FAST_NEXT(4);
+    }
+    goto address;
 call_push:
     // A function's result pair (0 and the NULL indicator) and a variable's pair pushed for
     // its call: ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
@@ -3565,16 +3580,15 @@ ret: {
     {
     // The frame record in the stack window and the caller's argument word in a window: the
     // return done as do_return does it, with the windows kept while its blocks stay.
-    int32_t words[FRAME_SIZE / 4];
-    std::memcpy(words, frame_real, FRAME_SIZE);
-    const qaddr caller = static_cast<qaddr>(words[FRAME_CALLER / 4]);
+    // The record's words read where they lie: nothing writes memory before the last is read.
+    const qaddr caller = static_cast<qaddr>(get32(frame_real + FRAME_CALLER));
     const uint8_t *const caller_args = caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
     if (caller && !caller_args)
         goto return_elsewhere;
-    p = static_cast<qaddr>(words[FRAME_DATA / 4]);
-    k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
-    ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
-    line = words[FRAME_LINE / 4];
+    p = static_cast<qaddr>(get32(frame_real + FRAME_DATA));
+    k = static_cast<qaddr>(get32(frame_real + FRAME_BLOCK));
+    ip = static_cast<qaddr>(get32(frame_real + FRAME_RETURN));
+    line = get32(frame_real + FRAME_LINE);
     b = caller;
     sp = i + q[1];
     i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
