@@ -3736,7 +3736,8 @@ num_arith: {
     // STORE_NUMBER), as an assignment of a sum is compiled: the slot's storage is read again
     // and pushed as the first instruction does, and while it is where the result went, the
     // second stores the packed bytes it holds without looking them up and testing them again.
-    if (kept.real && q + 2 <= code_last &&
+    // The STORE_NUMBER's own four bytes (its operand's longest) lie before the window's end.
+    if (kept.real && q + 3 <= code_last &&
         static_cast<uint32_t>(get32(q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
         top >= 4) {
         qaddr storage = 0;

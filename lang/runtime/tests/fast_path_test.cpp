@@ -1529,6 +1529,46 @@ TEST(FastPath, RunsOfOneRecordAgreeWithTheGeneralPath)
     EXPECT_NE(fast[16].find(": 3 2000002 0"), std::string::npos) << fast[16];
 }
 
+// A sum assigned through the stack's slot (STORAGE_NUMBER 0x68 0, STORE_NUMBER) at the very
+// end of a unit's code, the STORE_NUMBER's 16-bit operand cut short by the code's end, the
+// code in a block of exactly its own size: the path reads no byte past the code and the run
+// ends where the general path's does, in its check of the code's end.
+TEST(FastPath, AnAssignmentCutShortByTheCodesEndReadsNoFurther)
+{
+    const auto outcome = [](bool general_only) {
+        RuntimeSession rs;
+        qrt_state(rs.s)->general_path_only = general_only;
+        Assembler a;
+        const uint32_t money = a.constant_bytes(number_bytes("12.34"));
+        a.enter(kLocals, kStack);
+        a.op(QOP_PUSH_ZERO).op(QOP_INIT_NUMBER).u8(106).u8(40);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(money).op(QOP_STORE_NUMBER).u8(106).u8(40);
+        a.push_word(32).op(QOP_RESERVE).op(QOP_PUSH_ZERO).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+        a.op(QOP_STORAGE_NUMBER).u8(106).u8(40);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(money).op(QOP_NUM_ADD);
+        a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(Assembler::CONSTANT_MODE).u8(0);
+        std::vector<uint8_t> constants = a.constants;
+        library_unit *u = rs.unit("T", a.finish(), {0}, constants);
+        // The unit's code again in a block of its own length, which the sanitizer bounds.
+        std::vector<uint8_t> exact(u->code.data, u->code.data + u->code.length);
+        qro_guarded(rs.s, 0, [&] {
+            part_init_flat(rs.s, &u->code, exact.data(), static_cast<uint32_t>(exact.size()), 0);
+            return 0;
+        });
+        execution_record *er = peiacs(rs.s);
+        if (peiire(rs.s, er, u, 0) != 0) {
+            EXPECT_EQ(peiics(rs.s, er, u, 0), 0);
+        }
+        const int32_t state = peirrc(rs.s, er);
+        const std::string o = std::to_string(state) + " " + std::to_string(rs.s->check);
+        peidcs(rs.s, er);
+        return o;
+    };
+    const std::string fast = outcome(false), general = outcome(true);
+    EXPECT_EQ(fast, general);
+    EXPECT_NE(general.find(" " + std::to_string(QRT_CHECK_CODE_END)), std::string::npos) << general;
+}
+
 // A value's indicator tested against a zero pair and the 16-bit jump on it, as NVL tests its
 // first argument, done by the path at once: for indicators zero, NULL, positive and the
 // smallest halfword, under every 16-bit jump, with the stack's room for the four pushes and
