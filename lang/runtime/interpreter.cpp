@@ -1430,8 +1430,8 @@ enum code_shape : uint8_t {
     SHAPE_WORD_PAIR = SHAPE_PLAIN + int{FAST_ENTER} + 1,
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
     SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP, SHAPE_LOOP,
-    SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK, SHAPE_FIELD_READ, SHAPE_NULL_TEST,
-    SHAPE_COUNT
+    SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK, SHAPE_FIELD_READ, SHAPE_NULL_TEST, SHAPE_NUMBER_RESULT,
+    SHAPE_RESULT_PAIR, SHAPE_COUNT
 };
 
 // The bytes of a NUMBER operand that number_statement reads in place: the storage of a frame
@@ -1544,6 +1544,16 @@ uint8_t statement_shape(const uint8_t *q, const uint8_t *code_last)
         fast(q[4]) == FAST_PUSH_ZERO && fast(q[5]) == FAST_PUSH_ZERO && q[6] == QOP_INT_CMP &&
         fast(q[7]) == FAST_JUMP16)
         return SHAPE_NULL_TEST;
+    // A sum, difference or product returned by its storage, as a function returns its value:
+    // NUM_op, DROP, STORE_NUMBER into the arguments or the frame with no offset, or into a
+    // frame slot (its offset byte before the window's last four).
+    if ((op == QOP_NUM_ADD || op == QOP_NUM_SUB || op == QOP_NUM_MUL) && q[1] == QOP_DROP &&
+        q[2] == QOP_STORE_NUMBER && (q[3] == 97 || q[3] == 98 || (q[3] == 106 && q + 1 <= code_last)))
+        return SHAPE_NUMBER_RESULT;
+    // The pair a NUMBER result goes into, a frame word's storage with no constraint, as
+    // compiled expressions push it for their value: ADDRESS 106 x, ZERO (or PUSH_ZERO).
+    if (op == QOP_ADDRESS && q[1] == 106 && fast(q[3]) == FAST_PUSH_ZERO)
+        return SHAPE_RESULT_PAIR;
     // ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
     if ((op == QOP_ZERO || op == QOP_PUSH_ZERO) && q + 4 <= code_last && q[1] == QOP_PUSH_MINUS_ONE &&
         q[2] == QOP_LOAD_WORD && q[3] == 106 && q[5] == QOP_LOAD_SHALF && q[6] == 106)
@@ -2508,6 +2518,19 @@ qrt_next machine::fast_path()
     // after anything that may have run a host's nested run, which may have replaced them.
     uint8_t *shapes = nullptr;
     uint32_t shapes_epoch = 0;
+    // The shapes' address less the code window's: the shape of the byte at q is at q plus
+    // this, one addition in each dispatch where the offset in the window would take two
+    // more instructions and a register.
+    uintptr_t shape_bias = 0;
+    // A run's first instruction, its entry's ENTER, done as below before anything else is
+    // found: the path then sets itself up once, for the frame the ENTER made.
+    if (code_real && code_generation == *generation && !code_writable && code_length >= 4 &&
+        ip - code_start <= code_length - 4 && code_real[ip - code_start] == QOP_ENTER) {
+        start_ip = ip++;
+        const qrt_next after = enter_here();
+        if (after != qrt_next::poll || *interrupt || e)
+            return after;
+    }
 reload:
     const uint32_t gen = *generation;
     // The two memory windows, each with the length open to reads and the length open to
@@ -2562,7 +2585,7 @@ reload:
     };
     // The same with the spares tried inline, for a result stored through the host's argument
     // vector into its value block, which lie in them run after run.
-    const auto mem_or_spare = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+    const auto mem_or_spare = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         if (uint8_t *const hit = in_windows(a, bytes, write))
             return hit;
         if (uint8_t *const hit = spare_hit(a, bytes, write))
@@ -2606,6 +2629,7 @@ frame_reload:
     }
     shapes = window_shapes();
     shapes_epoch = state->shapes_replaced;
+    shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_real);
     // The stack window (note 1).
     uint8_t *stack;
     qaddr stack_start;
@@ -2644,14 +2668,15 @@ frame_reload:
     uint8_t *constants_real = nullptr;
     if (constants_known) {
         const uint32_t offset0 = constants_at - start0, offset1 = constants_at - start1;
-        if (offset0 < read0) {
+        if (constants_found_real && constants_found_at == constants_at && constants_found_generation == gen) {
+            // Found in its region by an earlier set-up (this run's or the record's last), which
+            // no unmapping has moved since: a window that holds the area holds that whole
+            // region, so it would give the same bytes.
+            constants_real = const_cast<uint8_t *>(constants_found_real), constants_room = constants_found_room;
+        } else if (offset0 < read0) {
             constants_real = real0 + offset0, constants_room = read0 - offset0;
         } else if (offset1 < read1) {
             constants_real = real1 + offset1, constants_room = read1 - offset1;
-        } else if (constants_found_real && constants_found_at == constants_at && constants_found_generation == gen) {
-            // In neither window, but found in its region by an earlier set-up (this run's or
-            // the record's last), which no unmapping has moved since.
-            constants_real = const_cast<uint8_t *>(constants_found_real), constants_room = constants_found_room;
         } else {
             // In neither window: the constants' own region, as the general path would find it.
             qaddr start;
@@ -3045,15 +3070,16 @@ frame_switch:
         &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
         &&leave_blocks, &&handler, &&none, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
         &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
-        &&number_through_pair, &&number_into_stack, &&field_read, &&null_test,
+        &&number_through_pair, &&number_into_stack, &&field_read, &&null_test, &&number_result,
+        &&result_pair,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
-#define QRT_FAST_DISPATCH()                              \
-    do {                                                 \
-        if (q > code_last)                               \
-            goto tail;                                   \
-        goto *shape_handlers[shapes[q - code_at]];       \
+#define QRT_FAST_DISPATCH()                                                                     \
+    do {                                                                                        \
+        if (q > code_last)                                                                      \
+            goto tail;                                                                          \
+        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(shape_bias + reinterpret_cast<uintptr_t>(q))]; \
     } while (0)
 #define QRT_FAST_NEXT(bytes) \
     do {                     \
@@ -3260,6 +3286,16 @@ result_store:
         QRT_FAST_NEXT(8);
     }
     goto drop;
+result_pair:
+    // The pair a NUMBER result goes into (see statement_shape): the storage's address, then
+    // no constraint, as the two instructions push them.
+    if (top >= 8) {
+        put32(stack + top - 4, static_cast<int32_t>(frame + q[2]));
+        put32(stack + top - 8, 0);
+        top -= 8;
+        QRT_FAST_NEXT(4);
+    }
+    goto address;
 call_push:
     // A function's result pair (0 and the NULL indicator) and a variable's pair pushed for
     // its call: ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
@@ -3566,16 +3602,15 @@ ret: {
     {
     // The frame record in the stack window and the caller's argument word in a window: the
     // return done as do_return does it, with the windows kept while its blocks stay.
-    int32_t words[FRAME_SIZE / 4];
-    std::memcpy(words, frame_real, FRAME_SIZE);
-    const qaddr caller = static_cast<qaddr>(words[FRAME_CALLER / 4]);
+    // The record's words read where they lie: nothing writes memory before the last is read.
+    const qaddr caller = static_cast<qaddr>(get32(frame_real + FRAME_CALLER));
     const uint8_t *const caller_args = caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
     if (caller && !caller_args)
         goto return_elsewhere;
-    p = static_cast<qaddr>(words[FRAME_DATA / 4]);
-    k = static_cast<qaddr>(words[FRAME_BLOCK / 4]);
-    ip = static_cast<qaddr>(words[FRAME_RETURN / 4]);
-    line = words[FRAME_LINE / 4];
+    p = static_cast<qaddr>(get32(frame_real + FRAME_DATA));
+    k = static_cast<qaddr>(get32(frame_real + FRAME_BLOCK));
+    ip = static_cast<qaddr>(get32(frame_real + FRAME_RETURN));
+    line = get32(frame_real + FRAME_LINE);
     b = caller;
     sp = i + q[1];
     i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
@@ -3653,6 +3688,26 @@ slot_of: {
     top -= 8;
     QRT_FAST_NEXT(length);
 }
+number_result: {
+    // A result returned by its storage (see statement_shape), done by number_result() as far
+    // as it goes without leaving the path; what is left goes on from where it stopped, as
+    // the instructions one by one would go on.
+    if (pending || uint64_t{top} + 16 > stack_length)
+        goto num_arith;
+    const uint32_t done = number_result(stack + top, stack_start + top, q, frame, args,
+                                        constants_known ? constants_real : nullptr, constants_at,
+                                        constants_known ? constants_room : 0);
+    if (done == 0)
+        goto num_arith;
+    if (done == 3) {
+        top += 16;
+        q += q[3] == 106 ? 5 : 4;
+    } else {
+        top += done == 1 ? 8 : 12;
+        q += done;
+    }
+    QRT_FAST_DISPATCH();
+}
 num_arith: {
     // Two numbers by reference on top (the one on top is the left operand), the result into
     // the slot below them; a pending exception is raised after the instruction, which the
@@ -3703,7 +3758,8 @@ num_arith: {
     // STORE_NUMBER), as an assignment of a sum is compiled: the slot's storage is read again
     // and pushed as the first instruction does, and while it is where the result went, the
     // second stores the packed bytes it holds without looking them up and testing them again.
-    if (kept.real && q + 2 <= code_last &&
+    // The STORE_NUMBER's own four bytes (its operand's longest) lie before the window's end.
+    if (kept.real && q + 3 <= code_last &&
         static_cast<uint32_t>(get32(q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
         top >= 4) {
         qaddr storage = 0;
@@ -4003,6 +4059,7 @@ leave_done:
         if (!stepped) {
             shapes = window_shapes();
             shapes_epoch = state->shapes_replaced;
+            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
         }
         goto frame_switch;
     }
@@ -4096,6 +4153,7 @@ general_call:
         if (state->shapes_replaced != shapes_epoch) {
             shapes = window_shapes();
             shapes_epoch = state->shapes_replaced;
+            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
         }
         QRT_FAST_DISPATCH();
     }
@@ -4127,11 +4185,13 @@ general_call:
             if (state->shapes_replaced != shapes_epoch) {
                 shapes = window_shapes();
                 shapes_epoch = state->shapes_replaced;
+                shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
             }
             QRT_FAST_DISPATCH();
         }
         shapes = window_shapes();
         shapes_epoch = state->shapes_replaced;
+        shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
         goto frame_switch;
     }
     goto frame_reload;
@@ -4158,6 +4218,94 @@ out:
         goto reload;
     }
     return next;
+}
+
+// The fast path's NUM_ADD, NUM_SUB or NUM_MUL at q and the DROP and STORE_NUMBER after it
+// (SHAPE_NUMBER_RESULT), as their handlers do them one by one: the operands' references on
+// the stack's top t (t_at its machine address; its four words lie in the stack window) above
+// the slot pair the result goes to. Only what needs no runtime service is done here: both
+// operands and every slot and storage where a window, a spare or the constant area holds
+// them, no NULL, no value longer than 21 bytes, a result in packed form (neither zero nor
+// infinity), and no constraint on either slot. Returns how many of the three instructions
+// it did (0 with nothing written), leaving the rest to their handlers.
+uint32_t machine::number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr frame, qaddr args,
+                                const uint8_t *constants, qaddr constants_at, uint32_t constants_room)
+{
+    const uint32_t gen = *generation;
+    // The bytes at a with the room after them in their region, nullptr when none of the
+    // path's windows, spares and the constants holds the `bytes` at a. Each holds whole
+    // regions, which do not overlap, so the order they are tried in changes nothing but the
+    // time: the frame's words lie in the windows, a host's argument vector and its value
+    // blocks in the spares.
+    const auto in = [gen](const window &w, qaddr a, uint32_t bytes, bool write, uint32_t &room)
+                        __attribute__((always_inline)) -> uint8_t * {
+        const uint32_t offset = a - w.start;
+        if (w.generation != gen || uint64_t{offset} + bytes > w.length || (write && !w.writable))
+            return nullptr;
+        room = w.length - offset;
+        return w.real + offset;
+    };
+    const auto held = [&](qaddr a, uint32_t bytes, bool write, uint32_t &room, bool spares_first)
+                          __attribute__((always_inline)) -> uint8_t * {
+        uint8_t *p = nullptr;
+        if (spares_first && ((p = in(spares[0], a, bytes, write, room)) || (p = in(spares[1], a, bytes, write, room))))
+            return p;
+        if ((p = in(windows[0], a, bytes, write, room)) || (p = in(windows[1], a, bytes, write, room)))
+            return p;
+        if (!spares_first && ((p = in(spares[0], a, bytes, write, room)) || (p = in(spares[1], a, bytes, write, room))))
+            return p;
+        const uint32_t offset = a - constants_at;
+        if (constants && !write && uint64_t{offset} + bytes <= constants_room) {
+            room = constants_room - offset;
+            return const_cast<uint8_t *>(constants) + offset;
+        }
+        return nullptr;
+    };
+    // A number by reference, its indicator, length byte and value inside one region.
+    const auto number = [&](int32_t ref) __attribute__((always_inline)) -> const uint8_t * {
+        uint32_t room = 0;
+        const uint8_t *const head = held(static_cast<qaddr>(ref), 3, false, room, false);
+        return head && 3u + head[2] <= room ? head : nullptr;
+    };
+    const uint8_t *const left = number(get32(t)), *const right = number(get32(t + 4));
+    if (!left || !right || (left[0] | left[1] | right[0] | right[1]) || left[2] > 21 || right[2] > 21)
+        return 0;
+    uint8_t result[numdate::EVN_VALUE_SIZE];
+    if (q[0] == QOP_NUM_ADD)
+        numdate::evnadd(left + 2, right + 2, result);
+    else if (q[0] == QOP_NUM_SUB)
+        numdate::evnsub(left + 2, right + 2, result);
+    else
+        numdate::evnmul(left + 2, right + 2, result);
+    if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
+        return 0;
+    // The operation: into the pair below the references (constraint word, storage word).
+    uint32_t room = 0;
+    if (get32(t + 8) != 0)
+        return 0;
+    const qaddr storage = get32(t + 12) ? static_cast<qaddr>(get32(t + 12)) : t_at + 8 + SLOT_OWN;
+    uint8_t *const to = held(storage, 3 + 21, true, room, false);
+    if (!to)
+        return 0;
+    to[0] = to[1] = 0;
+    copy_value(to + 2, result);
+    // The DROP leaves the pair's storage on top, read again: the value may have gone over it.
+    if (static_cast<qaddr>(get32(t + 12)) != storage)
+        return 1;
+    // The STORE_NUMBER of the value where it went.
+    const qaddr slot = q[3] == 97 ? args : q[3] == 98 ? frame : frame + q[4];
+    const uint8_t *const words = held(slot, 8, false, room, q[3] == 97);
+    if (!words || get32(words) != 0)
+        return 2;
+    const qaddr into = get32(words + SLOT_STORAGE) ? static_cast<qaddr>(get32(words + SLOT_STORAGE)) : slot + SLOT_OWN;
+    uint8_t *const last = held(into, 3 + 21, true, room, q[3] == 97);
+    if (!last)
+        return 2;
+    if (last != to) {
+        last[0] = last[1] = 0;
+        copy_value(last + 2, to + 2);
+    }
+    return 3;
 }
 
 // ---- The loop

@@ -278,6 +278,9 @@ struct machine : machine_found {
 
     bool fast_next() const;
     qrt_next fast_path();
+    // A sum, difference or product returned by its storage, for the fast path (interpreter.cpp).
+    [[gnu::noinline]] uint32_t number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr frame, qaddr args,
+                                             const uint8_t *constants, qaddr constants_at, uint32_t constants_room);
     // The fast path's shapes of the current (read-only) code window (see interpreter.cpp):
     // those found last while the window, the unmappings of read-only regions and the
     // session's entries are as they were then (a host's nested run may have replaced an

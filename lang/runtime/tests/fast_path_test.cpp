@@ -1544,6 +1544,46 @@ TEST(FastPath, RunsOfOneRecordAgreeWithTheGeneralPath)
     EXPECT_NE(fast[16].find(": 3 2000002 0"), std::string::npos) << fast[16];
 }
 
+// A sum assigned through the stack's slot (STORAGE_NUMBER 0x68 0, STORE_NUMBER) at the very
+// end of a unit's code, the STORE_NUMBER's 16-bit operand cut short by the code's end, the
+// code in a block of exactly its own size: the path reads no byte past the code and the run
+// ends where the general path's does, in its check of the code's end.
+TEST(FastPath, AnAssignmentCutShortByTheCodesEndReadsNoFurther)
+{
+    const auto outcome = [](bool general_only) {
+        RuntimeSession rs;
+        qrt_state(rs.s)->general_path_only = general_only;
+        Assembler a;
+        const uint32_t money = a.constant_bytes(number_bytes("12.34"));
+        a.enter(kLocals, kStack);
+        a.op(QOP_PUSH_ZERO).op(QOP_INIT_NUMBER).u8(106).u8(40);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(money).op(QOP_STORE_NUMBER).u8(106).u8(40);
+        a.push_word(32).op(QOP_RESERVE).op(QOP_PUSH_ZERO).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
+        a.op(QOP_STORAGE_NUMBER).u8(106).u8(40);
+        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(money).op(QOP_NUM_ADD);
+        a.op(QOP_STORAGE_NUMBER).u8(0x68).u8(0).op(QOP_STORE_NUMBER).u8(Assembler::CONSTANT_MODE).u8(0);
+        std::vector<uint8_t> constants = a.constants;
+        library_unit *u = rs.unit("T", a.finish(), {0}, constants);
+        // The unit's code again in a block of its own length, which the sanitizer bounds.
+        std::vector<uint8_t> exact(u->code.data, u->code.data + u->code.length);
+        qro_guarded(rs.s, 0, [&] {
+            part_init_flat(rs.s, &u->code, exact.data(), static_cast<uint32_t>(exact.size()), 0);
+            return 0;
+        });
+        execution_record *er = peiacs(rs.s);
+        if (peiire(rs.s, er, u, 0) != 0) {
+            EXPECT_EQ(peiics(rs.s, er, u, 0), 0);
+        }
+        const int32_t state = peirrc(rs.s, er);
+        const std::string o = std::to_string(state) + " " + std::to_string(rs.s->check);
+        peidcs(rs.s, er);
+        return o;
+    };
+    const std::string fast = outcome(false), general = outcome(true);
+    EXPECT_EQ(fast, general);
+    EXPECT_NE(general.find(" " + std::to_string(QRT_CHECK_CODE_END)), std::string::npos) << general;
+}
+
 // A value's indicator tested against a zero pair and the 16-bit jump on it, as NVL tests its
 // first argument, done by the path at once: for indicators zero, NULL, positive and the
 // smallest halfword, under every 16-bit jump, with the stack's room for the four pushes and
@@ -1592,8 +1632,11 @@ TEST(FastPath, IndicatorTestsAgreeWithTheGeneralPath)
 // A sum, difference or product into a slot pair and then returned by its storage (DROP,
 // STORE_NUMBER), as a formula returns its value, which the path stores at once from the
 // bytes it wrote: pairs of a frame word's storage with no constraint (as compiled formulas
-// push them) and of a variable's slot; operands NULL, damaged, large and small; targets a
-// variable under each kind of constraint, the arguments, the frame and a stack slot.
+// push them), of a variable's slot, of a variable whose storage lies over the pair's own
+// words on the stack (the result then goes over the storage word the DROP leaves on top),
+// and of storage in the constant area; operands NULL, damaged, with a length byte past 21,
+// large and small; targets a variable under each kind of constraint, the arguments, the
+// frame and a stack slot.
 TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
 {
     const char *const texts[] = {"1234.56", "-0.5", "99999999999999999999", "0", "12.75"};
@@ -1603,11 +1646,11 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
         uint8_t mode, offset;
     };
     const Target targets[] = {{106, 32}, {97, 0}, {98, 0}, {0x68, 4}};
-    int n = 0, cases = 0;
+    int n = 0, cases = 0, counted = 0;
     for (const int32_t constraint : constraints)
         for (const Target &target : targets)
-            for (int pair = 0; pair < 2; ++pair)
-                for (int operands = 0; operands < 6; ++operands) {
+            for (int pair = 0; pair < 4; ++pair)
+                for (int operands = 0; operands < 8; ++operands) {
                     Assembler a;
                     std::vector<uint32_t> values;
                     for (const char *t : texts)
@@ -1617,6 +1660,11 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                     damaged.push_back(1);
                     ++damaged[2];
                     values.push_back(a.constant_bytes(damaged));
+                    // A length byte past the longest value, its bytes there to be read.
+                    std::vector<uint8_t> overlong = number_bytes("1234.56");
+                    overlong[2] = 30;
+                    overlong.resize(3 + 30, 7);
+                    values.push_back(a.constant_bytes(overlong));
                     a.enter(kLocals, kStack);
                     for (uint32_t slot : {32u, 64u}) {
                         a.push_word(constraint).op(QOP_INIT_NUMBER).u8(106).u8(slot);
@@ -1624,10 +1672,20 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                         a.op(QOP_STORE_NUMBER).u8(106).u8(slot);
                     }
                     a.push_word(32).op(QOP_RESERVE).push_word(constraint).op(QOP_INIT_NUMBER).u8(0x68).u8(4);
-                    if (pair == 0)
+                    if (pair == 0) {
                         a.op(QOP_ADDRESS).u8(106).u8(72).op(QOP_ZERO);
-                    else
+                    } else if (pair == 3) {
+                        // Storage in the constant area, which no store may write.
+                        a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[0]).op(QOP_ZERO);
+                    } else {
+                        if (pair == 2) {
+                            // The variable's storage word set to where the pair's own storage
+                            // word goes on the stack.
+                            a.op(QOP_PUSH_ZERO).op(QOP_ADDRESS).u8(0x68).u8(0).op(QOP_STORE).u8(106).u8(64 + 4);
+                            a.op(QOP_DROP);
+                        }
                         a.op(QOP_SLOT_NUMBER).u8(106).u8(64);
+                    }
                     a.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(values[operands]);
                     a.op(QOP_STORAGE_NUMBER).u8(106).u8(32);
                     a.op(operations[n % 3]).op(QOP_DROP).op(QOP_STORE_NUMBER).u8(target.mode);
@@ -1645,9 +1703,14 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                         << ", exception " << fast.exception << "/" << general.exception << ", check "
                         << fast.check << "/" << general.check;
                     ++n;
-                    if (fast.state == PEI_FINISHED && fast.check == 0)
-                        ++cases;
+                    // A result gone over its own storage word mostly leaves a wild reference
+                    // on top: only the other pairs are counted.
+                    if (pair < 2) {
+                        ++counted;
+                        if (fast.state == PEI_FINISHED && fast.check == 0)
+                            ++cases;
+                    }
                 }
     // Many end clean, or the stores were never reached.
-    EXPECT_GT(cases, n / 3);
+    EXPECT_GT(cases, counted / 3);
 }
