@@ -166,6 +166,20 @@ int32_t read_number_in_place(const void *handle, uint8_t *value, bool *null)
     return 0;
 }
 
+// A counted value of n bytes (2 to 8) moved into a slot's room as two stores that overlap, a
+// word at each end, their loads first: the room may be anywhere.
+template <typename Word>
+void store_counted(uint8_t *room, const uint8_t *bytes, uint32_t n)
+{
+    Word head, tail;
+    std::memcpy(&head, bytes, sizeof head);
+    std::memcpy(&tail, bytes + n - sizeof tail, sizeof tail);
+    room[0] = room[1] = 0;
+    room[2] = static_cast<uint8_t>(n);
+    std::memcpy(room + 3, &head, sizeof head);
+    std::memcpy(room + 3 + n - sizeof tail, &tail, sizeof tail);
+}
+
 // A NUMBER field's value stored straight from its buffer into a variable's room, tested once
 // there: a NULL, or a value in packed form, which an unconstrained variable keeps byte for
 // byte. Any other value, one longer than a NUMBER or than the field's buffer, and a field that
@@ -190,25 +204,10 @@ int32_t store_number_in_place(const void *handle, uint8_t *room)
         return store_number_slowly(f, room);
     if (!quick)
         return 1;
-    // Two stores that overlap, four bytes at each end or two, their loads first: the room may
-    // be anywhere.
-    if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, bytes, 4);
-        std::memcpy(&tail, bytes + n - 4, 4);
-        room[0] = room[1] = 0;
-        room[2] = static_cast<uint8_t>(n);
-        std::memcpy(room + 3, &head, 4);
-        std::memcpy(room + 3 + n - 4, &tail, 4);
-    } else {
-        uint16_t head, tail;
-        std::memcpy(&head, bytes, 2);
-        std::memcpy(&tail, bytes + n - 2, 2);
-        room[0] = room[1] = 0;
-        room[2] = static_cast<uint8_t>(n);
-        std::memcpy(room + 3, &head, 2);
-        std::memcpy(room + 3 + n - 2, &tail, 2);
-    }
+    if (n >= 4)
+        store_counted<uint32_t>(room, bytes, n);
+    else
+        store_counted<uint16_t>(room, bytes, n);
     return 0;
 }
 
