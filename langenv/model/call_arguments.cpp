@@ -58,10 +58,7 @@ void put16(uint8_t *p, uint32_t v)
     std::memcpy(p, &w, 2);
 }
 
-uint8_t *block_at(dep_argword *words, uint32_t index, int32_t mode)
-{
-    return reinterpret_cast<uint8_t *>(mode == DEP_MODE_IN ? words[index] : words[index + 1]);
-}
+uint8_t *block_at(dep_argword *words, uint32_t index, int32_t mode) { return dep_value_block(words, index, mode); }
 
 // The first word of an OUT or IN OUT CHAR or NUMBER that depcrload took from a run carries
 // this bit beside its maximum length: its block is the run's, read-only here, and a value is
@@ -228,18 +225,10 @@ uint32_t depnuget(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu
     return 0;
 }
 
-uint32_t depnuview(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, const uint8_t **bytes, uint32_t *length,
-                   int32_t *null_flag)
+uint32_t depnu_no_block(ca_context *c)
 {
-    uint8_t *block = mode >= 0 && mode <= 2 ? block_at(w, i, mode) : nullptr;
-    if (!block) {
-        caxer0push(c, DEPNU_ERR_NO_BLOCK);
-        return DEPNU_ERR_NO_BLOCK;
-    }
-    *null_flag = get16(block) == null_indicator;
-    *length = *null_flag ? 0 : block[2];
-    *bytes = block + 3;
-    return 0;
+    caxer0push(c, DEPNU_ERR_NO_BLOCK);
+    return DEPNU_ERR_NO_BLOCK;
 }
 
 uint32_t depnuset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu_request *r)

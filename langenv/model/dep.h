@@ -1070,11 +1070,30 @@ uint32_t depboset(ca_context *, dep_argword *, uint32_t index, int32_t mode, dep
 uint32_t depdaget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
 uint32_t depdaset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
 uint32_t depnuget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
+// The value block of a CHAR or NUMBER slot: an IN slot's word holds its address, an OUT or
+// IN OUT slot's second word (the first holds its maximum). A NUMBER's block is {16-bit null
+// indicator, -1 null; length byte; number bytes}.
+inline uint8_t *dep_value_block(dep_argword *words, uint32_t index, int32_t mode)
+{
+    return reinterpret_cast<uint8_t *>(mode == DEP_MODE_IN ? words[index] : words[index + 1]);
+}
+uint32_t depnu_no_block(ca_context *);
 // A NUMBER's bytes where the set keeps them (without their length byte), or null: for a host
 // that copies the value elsewhere itself. Valid until the set's value is set again or the set
-// is handed to its next run. 0, or the error of depnuget.
-uint32_t depnuview(ca_context *, dep_argword *, uint32_t index, int32_t mode, const uint8_t **bytes, uint32_t *length,
-                   int32_t *null_flag);
+// is handed to its next run. 0, or the error of depnuget. Inline, as a host reads its
+// formula's result this way once per record.
+inline uint32_t depnuview(ca_context *c, dep_argword *w, uint32_t index, int32_t mode, const uint8_t **bytes,
+                          uint32_t *length, int32_t *null_flag)
+{
+    const uint8_t *block = mode >= 0 && mode <= 2 ? dep_value_block(w, index, mode) : nullptr;
+    if (!block)
+        return depnu_no_block(c);
+    // Both bytes of the indicator are 0xFF for -1, whatever the byte order.
+    *null_flag = block[0] == 0xFF && block[1] == 0xFF;
+    *length = *null_flag ? 0 : block[2];
+    *bytes = block + 3;
+    return 0;
+}
 uint32_t depnuset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
 uint32_t depchget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);
 uint32_t depchset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);

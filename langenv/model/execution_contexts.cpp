@@ -364,6 +364,9 @@ namespace {
             // A run from its start hands the context's argument set to the runtime as the
             // call's arguments; the entry's parameters and its result are read and written there.
             if (dep_as_hand_over(c, e)) {
+                // A run that never started has nothing to end (end_processing looks only at
+                // a run under way): it must not leave its unit counted as running.
+                e->flags &= ~0x80;
                 dep_as_release(c, e);
                 e->state = DEPXC_FAILED;
                 ready = false;

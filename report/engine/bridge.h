@@ -311,6 +311,19 @@ uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_prog
 // stores it elsewhere itself.
 uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
                                const uint8_t **bytes, uint32_t *length, bool *null);
+// The two halves of qroenv_formula_result for a NUMBER, for a caller that evaluates one per
+// record: the run (0, or the message that reported the unit's failure), then its result where
+// the run left it (null bytes and length 0 for null).
+uint32_t qroenv_formula_run_unit(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name);
+inline void qroenv_formula_number(run_context *rc, qro_formula_run *run, const uint8_t **bytes, uint32_t *length,
+                                  bool *null)
+{
+    int32_t null_flag = 1;
+    *null = !(depnuview(rc->ca, depasblock(run->arguments), 0, DEP_MODE_OUT, bytes, length, &null_flag) == 0 &&
+              !null_flag);
+    if (*null)
+        *bytes = nullptr, *length = 0;
+}
 // Frees a kept run's record at the end of the run: its execution context, with its arguments.
 void qexec_free_trigger_record(run_context *rc, qro_formula_run *run);
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
@@ -546,6 +559,12 @@ struct qro_report_formulas {
     rge_report *report = nullptr;
     qro_binding binding{};
     std::map<rge_cache_field *, unit> units;
+    // The entry of the field last evaluated, as the engine evaluates one column for record
+    // after record. Entries are only added (a formula replaced keeps its field's entry) and a
+    // map's entry stays where it is while others are added; the entry's unit and run are read
+    // anew on every evaluation, so a formula replaced is the one that runs next.
+    rge_cache_field *last_field = nullptr;
+    unit *last_unit = nullptr;
     ~qro_report_formulas();
 };
 // The report's fields as bind variables of the session's units, callbacks in design mode.

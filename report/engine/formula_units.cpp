@@ -52,6 +52,33 @@ int32_t read_field(void *data, rge_cache_field *f, qro_value *value)
     return 0;
 }
 
+// n bytes to `to`: up to 16 (most NUMBERs a formula stores per record) by overlapping word
+// moves inline, longer values by memcpy.
+inline void copy_short(uint8_t *to, const uint8_t *from, size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n > 0) {
+        // 1 to 3 bytes: the first, the middle and the last (some the same byte).
+        const uint8_t first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    }
+}
+
 // A value into a field: cut to the field's room (2005), or null.
 int32_t write_field(rge_cache_field *f, const uint8_t *bytes, size_t length, bool null)
 {
@@ -60,7 +87,7 @@ int32_t write_field(rge_cache_field *f, const uint8_t *bytes, size_t length, boo
         return 0;
     }
     const size_t n = length < f->buffer.size() ? length : f->buffer.size();
-    std::memcpy(f->buffer.data(), bytes, n);
+    copy_short(f->buffer.data(), bytes, n);
     f->binding.value_length = static_cast<uint32_t>(n);
     f->binding.indicator = 0;
     return n < length ? 2005 : 0;
@@ -316,15 +343,25 @@ uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_
 int32_t qroenv_engine_formula(run_context *rc, rge_report *, rge_cache_field *field, void *data)
 {
     auto *formulas = static_cast<qro_report_formulas *>(data);
-    auto at = formulas->units.find(field);
-    if (at == formulas->units.end())
-        return 0;
+    qro_report_formulas::unit *u = formulas->last_unit;
+    if (field != formulas->last_field || !u) [[unlikely]] {
+        auto at = formulas->units.find(field);
+        if (at == formulas->units.end())
+            return 0;
+        u = &at->second;
+        formulas->last_field = field;
+        formulas->last_unit = u;
+    }
     // The result goes from where the run keeps it straight into the column's field.
     const uint8_t *bytes;
     uint32_t length;
     bool null;
-    if (uint32_t e = qroenv_formula_result(rc, &at->second.run, at->second.unit, at->second.name.c_str(), &bytes,
-                                           &length, &null))
+    if (u->run.kind == 2) [[likely]] {
+        if (uint32_t e = qroenv_formula_run_unit(rc, &u->run, u->unit, u->name.c_str()))
+            return static_cast<int32_t>(e);
+        qroenv_formula_number(rc, &u->run, &bytes, &length, &null);
+    } else if (uint32_t e = qroenv_formula_result(rc, &u->run, u->unit, u->name.c_str(), &bytes, &length, &null)) {
         return static_cast<int32_t>(e);
+    }
     return write_field(field, bytes, length, null) == 2005 ? 1435 : 0;
 }

@@ -648,11 +648,16 @@ bool traces_units(const run_context *rc) { return trc_active(rc) && (rc->trace->
     trc_write_program_unit(rc, &traced, enter_leave);
 }
 
+// Values the callbacks kept for a run: most runs keep none, and the clearing stays out of
+// the way of those.
+[[gnu::noinline, gnu::cold]] void drop_temporary_values(qro_bridge *b) { b->temporary_values.clear(); }
+
 [[gnu::always_inline]] inline uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, dep_progunit *unit,
                                    const char *unit_name)
 {
     qro_bridge *b = rc->bridge;
-    b->temporary_values.clear();
+    if (!b->temporary_values.empty()) [[unlikely]]
+        drop_temporary_values(b);
     b->failing_procedure = 0;
     if (traces_units(rc)) [[unlikely]]
         trace_unit(rc, unit_name, TRC_ENTER);
@@ -664,7 +669,8 @@ bool traces_units(const run_context *rc) { return trc_active(rc) && (rc->trace->
     b->executing = outer;
     if (traces_units(rc)) [[unlikely]]
         trace_unit(rc, unit_name, TRC_LEAVE);
-    b->temporary_values.clear();
+    if (!b->temporary_values.empty()) [[unlikely]]
+        drop_temporary_values(b);
     uint32_t reported = outcome ? guq_report_unit_failure(rc, execution, unit_name, outcome) : 0;
     b->scratch.clear();
     return reported;
@@ -855,12 +861,13 @@ uint32_t qroenv_formula_result(run_context *rc, qro_formula_run *run, dep_progun
     }
     // The number is read where the run left it: the caller copies it out before the next
     // evaluation hands the set over again.
-    int32_t null_flag = 1;
-    if (depnuview(rc->ca, depasblock(run->arguments), 0, DEP_MODE_OUT, bytes, length, &null_flag) == 0 && !null_flag)
-        *null = false;
-    else
-        *bytes = nullptr, *length = 0;
+    qroenv_formula_number(rc, run, bytes, length, null);
     return 0;
+}
+
+uint32_t qroenv_formula_run_unit(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name)
+{
+    return qroenv_push_column_values(rc, run->execution, unit, unit_name);
 }
 
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,

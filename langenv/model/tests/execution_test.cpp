@@ -224,6 +224,54 @@ TEST(Execution, ARunAgainStartsAsTheFirstRunDid)
     depxcdestroy(h.context, e);
 }
 
+// A run whose arguments cannot be handed over (no memory for the call's vector) fails before
+// it starts: made ready again, its context does not count its unit as running, and it runs.
+void *no_memory(ca_context *c, size_t)
+{
+    caxer0push(c, CAXNM_ERR_ALLOC);
+    return nullptr;
+}
+
+TEST(Execution, ARunWhoseArgumentsCannotBeHandedOverLeavesItsUnitNotRunning)
+{
+    Runs h;
+    dep_progunit *u = h.unit("FUNCTION one RETURN NUMBER IS BEGIN RETURN 1; END;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    depas_request ar{};
+    ar.mask = 0x20 | 0x2;
+    ar.word_capacity = 3;
+    ar.slot_capacity = 1;
+    dep_argset *arguments = depascreate(h.context, &ar);
+    ASSERT_NE(arguments, nullptr);
+    depnu_request result{};
+    result.mask = 0x8;
+    result.maximum = 22;
+    ASSERT_NE(depnucreate(h.context, arguments, DEP_MODE_OUT, &result), nullptr);
+    depxc_request xr{};
+    xr.mask = 0x8;
+    xr.arguments = arguments;
+    dep_execution *e = depxccreate(h.context, h.session, &xr);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    const auto allocate = h.context->allocate;
+    h.context->allocate = no_memory;
+    const uint32_t outcome = depxcrun(h.context, e);
+    h.context->allocate = allocate;
+    EXPECT_EQ(outcome, 2u);
+    EXPECT_EQ(h.state(e), DEPXC_FAILED);
+    caxerclear(h.context);
+    // Made ready again (as a host does before its next run), the context runs nothing yet.
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u) << h.stack();
+    EXPECT_EQ(deppurunning(h.context, h.session, u), 0u) << h.stack();
+    caxerclear(h.context);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    depnu_request got{};
+    got.mask = 0x1 | 0x4;
+    ASSERT_EQ(depnuget(h.context, depasblock(arguments), 0, DEP_MODE_OUT, &got), 0u);
+    EXPECT_EQ(got.null_flag, 0);
+    depxcdestroy(h.context, e);
+}
+
 // A run made again tells the session of its end exactly while someone watches for it: a
 // watch added after the first run sees the next run end, one taken away sees no more, and a
 // watch for other events is never told.
@@ -246,8 +294,9 @@ TEST(Execution, ASessionWatchAddedOrRemovedBetweenRunsIsHeardFromTheNextRun)
     session_ended.clear();
     uintptr_t next_key = 1;
     for (size_t k = 0; k < std::size(steps); ++k) {
-        if (steps[k].key)
+        if (steps[k].key) {
             ASSERT_EQ(caobremove(h.context, g.observers, steps[k].key), 0u);
+        }
         if (steps[k].add) {
             caob_attributes watch{};
             watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;

@@ -1782,6 +1782,89 @@ TEST(ProgramUnits, FormulasRunTurnAboutKeepTheirPackageStateAndStartCleanAfterAF
     }
 }
 
+// The engine's entry runs the formula the field has now: one replaced or added between two
+// records is the one that runs for the next, a field without a formula is left alone after
+// one with a formula ran, and results of every length land in the field byte for byte as
+// the general path gives them.
+TEST(ProgramUnits, TheEngineRunsTheFormulaAFieldHasNowAndStoresResultsOfEveryLength)
+{
+    LanguageRun r;
+    rtm_column salary, a_column, b_column;
+    salary.name = salary.display_name = "SALARY";
+    a_column.name = a_column.display_name = "CF_A";
+    b_column.name = b_column.display_name = "CF_B";
+    rge_report report;
+    report.rc = r.rc;
+    for (rtm_column *column : {&salary, &a_column, &b_column}) {
+        column->value_type = 2;
+        auto f = std::make_unique<rge_cache_field>();
+        f->column = column;
+        f->buffer.resize(22);
+        f->binding.indicator = -1;
+        if (column != &salary)
+            f->op = RGO_FORMULA;
+        report.fields.push_back(std::move(f));
+    }
+    rge_cache_field *in = report.fields[0].get(), *a = report.fields[1].get(), *b = report.fields[2].get();
+    const qro_value ten = number_value("10");
+    std::memcpy(in->buffer.data(), ten.bytes.data(), ten.bytes.size());
+    in->binding.value_length = static_cast<uint32_t>(ten.bytes.size());
+    in->binding.indicator = 0;
+    qro_report_formulas formulas;
+    int32_t previous;
+    ASSERT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
+    auto add = [&](rge_cache_field *f, const char *name, const std::string &body) {
+        ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+        ASSERT_EQ(qroenv_add_formula(r.rc, &formulas, f, name, body.c_str()), 0u) << body;
+        ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    };
+    auto value = [&](rge_cache_field *f) {
+        f->binding.indicator = -1;
+        const int32_t status = qroenv_engine_formula(r.rc, &report, f, &formulas);
+        if (status)
+            return "status " + std::to_string(status);
+        return f->binding.indicator != 0
+                   ? std::string("null")
+                   : number_text(qro_value{2, std::string(reinterpret_cast<const char *>(f->buffer.data()),
+                                                          f->binding.value_length),
+                                           false});
+    };
+    add(a, "CF_A", "return (:salary * 2);");
+    EXPECT_EQ(value(a), "20");
+    add(a, "CF_A2", "return (:salary * 3);");
+    EXPECT_EQ(value(a), "30");
+    // SALARY has no formula: the entry leaves its value as it stands.
+    EXPECT_EQ(qroenv_engine_formula(r.rc, &report, in, &formulas), 0);
+    EXPECT_EQ(in->binding.indicator, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(in->buffer.data()), in->binding.value_length), ten.bytes);
+    EXPECT_EQ(value(a), "30");
+    add(b, "CF_B", "return (:salary + 1);");
+    EXPECT_EQ(value(a), "30");
+    EXPECT_EQ(value(b), "11");
+    EXPECT_EQ(value(a), "30");
+
+    // Stored lengths 1 to 21 (and a null): the engine's field against the general path's copy.
+    const char *results[] = {"0", "1", "-1", "12.34", "1234.5678", "-98765.4321", "1234567890.12",
+                             "123456789012345.67", "-1234567890123456789.5", "1/3", "-2/3",
+                             "0.12345678901234567890123456789012345678", "null"};
+    size_t longest = 0;
+    for (const char *result : results) {
+        add(a, "CF_A", std::string("return (") + result + ");");
+        ASSERT_EQ(value(a).rfind("status", 0), std::string::npos) << result;
+        dep_progunit *unit = formulas.units[a].unit;
+        qro_value general;
+        ASSERT_EQ(qroenv_run_formula(r.rc, unit, "CF_A", 2, 22, &general), 0u) << result;
+        EXPECT_EQ(a->binding.indicator != 0, general.null) << result;
+        if (general.null)
+            continue;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(a->buffer.data()), a->binding.value_length),
+                  general.bytes)
+            << result;
+        longest = std::max(longest, general.bytes.size());
+    }
+    EXPECT_GE(longest, 17u);
+}
+
 // A formula whose bind read runs another formula (as a field computed on demand would) gets
 // the inner one's value of this record each time, and the inner formula run on its own
 // between the outer runs gets its own: each context re-arms from where either left it. A
