@@ -3768,13 +3768,6 @@ num_arith: {
         put32(stack + top - 4, static_cast<int32_t>(storage));
         top -= 4;
         q += 3;
-        qaddr slot = 0;
-        if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
-            QRT_FAST_DISPATCH();
-        top += 4;
-        q += length;
-        if (*generation != gen)
-            goto out;
     } else if (kept.real && q + 3 <= code_last && q[0] == QOP_DROP && q[1] == QOP_STORE_NUMBER &&
                uint64_t{top} + 8 <= stack_length && static_cast<qaddr>(get32(stack + top + 4)) == kept.storage) {
         // The result taken on by its storage once the pair's constraint is dropped (DROP,
@@ -3782,6 +3775,10 @@ num_arith: {
         // as above.
         top += 4;
         q += 1;
+    } else {
+        QRT_FAST_DISPATCH();
+    }
+    {
         qaddr slot = 0;
         if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
             QRT_FAST_DISPATCH();

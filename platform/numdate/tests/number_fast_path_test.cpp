@@ -562,43 +562,45 @@ long pairs_to_run()
     return count ? std::atol(count) : 100000;
 }
 
-} // namespace
-
-TEST(NumberFastPath, MatchesTheGeneralPathBitForBit)
+// Random pairs made by `make`, each handed to `check` with the operand its result is written
+// over (none for three pairs in five, then either), until 20 differ.
+template <typename Check>
+void compare_pairs(uint64_t seed, void (Operands::*make)(Value &, Value &), Check check)
 {
-    Operands gen(20261218);
+    Operands gen(seed);
     Differential diff;
     const long pairs = pairs_to_run();
     Value a, b;
     for (long i = 0; i < pairs && diff.failures < 20; ++i) {
-        gen.pair(a, b);
+        (gen.*make)(a, b);
         const unsigned alias = static_cast<unsigned>(i % 5) < 3 ? 0 : static_cast<unsigned>(i % 5) - 2;
+        check(diff, a, b, alias);
+    }
+    std::printf("%ld operations compared\n", diff.operations);
+    EXPECT_EQ(diff.failures, 0);
+}
+
+} // namespace
+
+TEST(NumberFastPath, MatchesTheGeneralPathBitForBit)
+{
+    compare_pairs(20261218, &Operands::pair, [](Differential &diff, Value &a, Value &b, unsigned alias) {
         diff.check("add", add_fast, add_general, a, b, alias);
         diff.check("subtract", sub_fast, sub_general, a, b, alias);
         diff.check("multiply", evnmul, evnmul_general, a, b, alias);
         diff.check_compare(a, b);
-    }
-    std::printf("%ld operations compared\n", diff.operations);
-    EXPECT_EQ(diff.failures, 0);
+    });
 }
 
 // Sums and differences of 38-digit values at one exponent, the shape read and written
 // without shifts, and the edges around it.
 TEST(NumberFastPath, FullLengthSumsMatchTheGeneralPath)
 {
-    Operands gen(20261220);
-    Differential diff;
-    const long pairs = pairs_to_run();
-    Value a, b;
-    for (long i = 0; i < pairs && diff.failures < 20; ++i) {
-        gen.full_pair(a, b);
-        const unsigned alias = static_cast<unsigned>(i % 5) < 3 ? 0 : static_cast<unsigned>(i % 5) - 2;
+    compare_pairs(20261220, &Operands::full_pair, [](Differential &diff, Value &a, Value &b, unsigned alias) {
         diff.check("add", add_fast, add_general, a, b, alias);
         diff.check("subtract", sub_fast, sub_general, a, b, alias);
         diff.check_compare(a, b);
-    }
-    std::printf("%ld operations compared\n", diff.operations);
-    EXPECT_EQ(diff.failures, 0);
+    });
 }
 
 // Products of 38-digit values, the shape read into limbs and written back by the vector
@@ -608,17 +610,9 @@ TEST(NumberFastPath, FullLengthSumsMatchTheGeneralPath)
 // and missing terminators.
 TEST(NumberFastPath, FullLengthProductsMatchTheGeneralPath)
 {
-    Operands gen(20261221);
-    Differential diff;
-    const long pairs = pairs_to_run();
-    Value a, b;
-    for (long i = 0; i < pairs && diff.failures < 20; ++i) {
-        gen.full_pair(a, b);
-        const unsigned alias = static_cast<unsigned>(i % 5) < 3 ? 0 : static_cast<unsigned>(i % 5) - 2;
+    compare_pairs(20261221, &Operands::full_pair, [](Differential &diff, Value &a, Value &b, unsigned alias) {
         diff.check("multiply", evnmul, evnmul_general, a, b, alias);
-    }
-    std::printf("%ld operations compared\n", diff.operations);
-    EXPECT_EQ(diff.failures, 0);
+    });
 }
 
 // The packed-form test against its definition byte by byte, on the same operands (damaged

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <cstring>
 #include <map>
@@ -1420,6 +1421,34 @@ TEST(ProgramUnits, TheEngineStoresEachRecordsResultInTheFormulasField)
     }
 }
 
+// NUMBER fields of `columns` added to the report, each 22 bytes and null: the first `plain`
+// are read as they stand, the others computed by their formulas.
+void add_number_fields(rge_report &report, std::initializer_list<rtm_column *> columns, size_t plain)
+{
+    for (rtm_column *c : columns) {
+        c->value_type = 2;
+        auto f = std::make_unique<rge_cache_field>();
+        f->column = c;
+        f->buffer.resize(22);
+        f->binding.indicator = -1;
+        if (plain)
+            --plain;
+        else
+            f->op = RGO_FORMULA;
+        report.fields.push_back(std::move(f));
+    }
+}
+
+// A NUMBER field's value as its text, or "null".
+std::string field_number_text(const rge_cache_field *f)
+{
+    return f->binding.indicator != 0
+               ? std::string("null")
+               : number_text(qro_value{2, std::string(reinterpret_cast<const char *>(f->buffer.data()),
+                                                      f->binding.value_length),
+                                       false});
+}
+
 // A report of SALARY, BONUS and the formula CF_PAY = :salary + nvl(:bonus, 0), bound to a
 // run's session and set to run; `readers` false takes the runtime's readers of its NUMBER
 // fields away, so that every read is described and read through the callbacks.
@@ -1436,16 +1465,7 @@ struct PayReport {
         salary.name = salary.display_name = "SALARY";
         bonus.name = bonus.display_name = "BONUS";
         pay.name = pay.display_name = pay_name;
-        for (rtm_column *c : {&salary, &bonus, &pay}) {
-            c->value_type = 2;
-            auto f = std::make_unique<rge_cache_field>();
-            f->column = c;
-            f->buffer.resize(22);
-            f->binding.indicator = -1;
-            if (c == &pay)
-                f->op = RGO_FORMULA;
-            report.fields.push_back(std::move(f));
-        }
+        add_number_fields(report, {&salary, &bonus, &pay}, 2);
         EXPECT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
         view = formulas.binding.view_at;
         formulas.binding.view_at = [](void *d, void *f, const uint8_t **b, uint32_t *n, bool *null) {
@@ -1735,16 +1755,7 @@ TEST(ProgramUnits, FormulasRunTurnAboutKeepTheirPackageStateAndStartCleanAfterAF
     counted.name = counted.display_name = "CF_COUNTED";
     rge_report report;
     report.rc = r.rc;
-    for (rtm_column *column : {&salary, &twice, &counted}) {
-        column->value_type = 2;
-        auto f = std::make_unique<rge_cache_field>();
-        f->column = column;
-        f->buffer.resize(22);
-        f->binding.indicator = -1;
-        if (column != &salary)
-            f->op = RGO_FORMULA;
-        report.fields.push_back(std::move(f));
-    }
+    add_number_fields(report, {&salary, &twice, &counted}, 1);
     rge_cache_field *in = report.fields[0].get(), *a = report.fields[1].get(), *b = report.fields[2].get();
     qro_report_formulas formulas;
     ASSERT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
@@ -1760,24 +1771,14 @@ TEST(ProgramUnits, FormulasRunTurnAboutKeepTheirPackageStateAndStartCleanAfterAF
         {"10", "20", "110"}, {"-1", nullptr, "199"}, {"5", "10", "305"},
         {"-2", nullptr, "398"}, {"-3", nullptr, "497"}, {"7", "14", "607"},
     };
-    auto value = [](const rge_cache_field *f) {
-        return f->binding.indicator != 0
-                   ? std::string("null")
-                   : number_text(qro_value{2, std::string(reinterpret_cast<const char *>(f->buffer.data()),
-                                                          f->binding.value_length),
-                                           false});
-    };
     for (const Record &record : records) {
-        const qro_value v = number_value(record.salary);
-        std::memcpy(in->buffer.data(), v.bytes.data(), v.bytes.size());
-        in->binding.value_length = static_cast<uint32_t>(v.bytes.size());
-        in->binding.indicator = 0;
+        PayReport::put(in, number_value(record.salary));
         for (rge_cache_field *f : {a, b}) {
             f->binding.indicator = -1;
             const int32_t status = qroenv_engine_formula(r.rc, &report, f, &formulas);
             const char *expected = f == a ? record.twice : record.counted;
             EXPECT_EQ(status != 0, expected == nullptr) << record.salary << " " << f->column->name;
-            EXPECT_EQ(value(f), expected ? expected : "null") << record.salary << " " << f->column->name;
+            EXPECT_EQ(field_number_text(f), expected ? expected : "null") << record.salary << " " << f->column->name;
         }
     }
 }
@@ -1795,21 +1796,10 @@ TEST(ProgramUnits, TheEngineRunsTheFormulaAFieldHasNowAndStoresResultsOfEveryLen
     b_column.name = b_column.display_name = "CF_B";
     rge_report report;
     report.rc = r.rc;
-    for (rtm_column *column : {&salary, &a_column, &b_column}) {
-        column->value_type = 2;
-        auto f = std::make_unique<rge_cache_field>();
-        f->column = column;
-        f->buffer.resize(22);
-        f->binding.indicator = -1;
-        if (column != &salary)
-            f->op = RGO_FORMULA;
-        report.fields.push_back(std::move(f));
-    }
+    add_number_fields(report, {&salary, &a_column, &b_column}, 1);
     rge_cache_field *in = report.fields[0].get(), *a = report.fields[1].get(), *b = report.fields[2].get();
     const qro_value ten = number_value("10");
-    std::memcpy(in->buffer.data(), ten.bytes.data(), ten.bytes.size());
-    in->binding.value_length = static_cast<uint32_t>(ten.bytes.size());
-    in->binding.indicator = 0;
+    PayReport::put(in, ten);
     qro_report_formulas formulas;
     int32_t previous;
     ASSERT_EQ(qroenv_bind_report_fields(r.rc, &report, &formulas), 0u);
@@ -1821,13 +1811,7 @@ TEST(ProgramUnits, TheEngineRunsTheFormulaAFieldHasNowAndStoresResultsOfEveryLen
     auto value = [&](rge_cache_field *f) {
         f->binding.indicator = -1;
         const int32_t status = qroenv_engine_formula(r.rc, &report, f, &formulas);
-        if (status)
-            return "status " + std::to_string(status);
-        return f->binding.indicator != 0
-                   ? std::string("null")
-                   : number_text(qro_value{2, std::string(reinterpret_cast<const char *>(f->buffer.data()),
-                                                          f->binding.value_length),
-                                           false});
+        return status ? "status " + std::to_string(status) : field_number_text(f);
     };
     add(a, "CF_A", "return (:salary * 2);");
     EXPECT_EQ(value(a), "20");
