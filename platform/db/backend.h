@@ -13,6 +13,8 @@
 #include "sql_rewrite.h"
 #include "value_convert.h"
 
+struct upi_logon_area;
+
 namespace upi {
 
 // A failure as the interface reports it: the mapped error number, the database's own
@@ -96,12 +98,35 @@ public:
     // (temporary tables, session settings, open cursors, locks held for the session), so
     // that the next user of the connection starts as on a new one.
     virtual int discard_session(DbError &err) = 0;
+
+    // Two-phase steps of a distributed transaction branch, by its global id (sessions.cpp).
+    // prepare: answer 1 prepared, 3 rolled back instead (the work had failed), 4 nothing
+    // to prepare (no transaction was open). commit_prepared: 3 committed, 0 no such entry,
+    // 7 the entry is busy. rollback_prepared: 0 rolled back or no such entry, 7 busy.
+    // lookup: 2 prepared, 0 no such entry. enabled: how many transactions the server can
+    // hold prepared (0: none). A database without two-phase commit answers 1010.
+    enum class TwoPhase { prepare, commit_prepared, rollback_prepared, lookup, enabled };
+    virtual int two_phase(TwoPhase, const std::string &, int &, DbError &err) {
+        err.message = "two-phase commit needs a PostgreSQL database";
+        return err.code = 1010;
+    }
+    // Commits the open transaction in one step: answer 2 committed, 4 nothing was open.
+    virtual int commit_one_phase(int &answer, DbError &err) {
+        answer = 2;
+        return commit(err);
+    }
 };
 
 // With create, a database file that does not exist is made; without, the open fails.
 std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, bool create, DbError &err);
 std::unique_ptr<Backend> open_postgres(const std::string &conninfo, const std::string &user,
                                        const std::string &password, DbError &err);
+
+// The back end behind a logged-on area (null when it is not), and a failure recorded in the
+// area as every call of the interface records one, so that upigem gives its message: for
+// sessions.cpp, which moves an area from one session's connection to another's.
+Backend *area_backend(const upi_logon_area *lda);
+int area_fail(upi_logon_area *lda, int code, const std::string &message);
 
 // Mapping of the databases' own failures to the interface's numbers.
 int map_sqlite_error(int extended_code, const char *message);

@@ -146,7 +146,7 @@ int fail_own(upi_logon_area *lda, int function, int code) { return fail(lda, fun
 enum Fn {
     kLogon = 1, kLogoff, kAutocommit, kOpen, kClose, kParse, kParseExec, kBind, kDefine, kDescribe,
     kCounts, kBindName, kExecute, kExecuteN, kFetch, kFetchN, kPiece, kCommit, kRollback, kVersion,
-    kNonblocking, kBreak, kReset, kDiscardSession,
+    kNonblocking, kBreak, kReset, kDiscardSession, kSessions,
 };
 
 // The registered interrupt callbacks, oldest first, and the interrupt raised and not yet
@@ -409,6 +409,13 @@ void copy_text(const std::string &s, char *buffer, int size) {
 }
 
 }  // namespace
+
+Backend *area_backend(const upi_logon_area *lda) {
+    const Connection *c = connection_of(lda);
+    return c != nullptr ? c->backend.get() : nullptr;
+}
+
+int area_fail(upi_logon_area *lda, int code, const std::string &message) { return fail(lda, kSessions, code, message); }
 
 }  // namespace upi
 

@@ -56,6 +56,7 @@ namespace {
 #define UPI_PQ_ENTRIES(X) \
     X(PQcancel) \
     X(PQclear) \
+    X(PQcmdStatus) \
     X(PQcmdTuples) \
     X(PQconnectdbParams) \
     X(PQconsumeInput) \
@@ -243,6 +244,12 @@ public:
     }
     int reset(DbError &err) override;
     int discard_session(DbError &err) override;
+    int two_phase(TwoPhase op, const std::string &gid, int &answer, DbError &err) override;
+    int commit_one_phase(int &answer, DbError &err) override {
+        if (int r = settle(err)) return r;
+        answer = in_tx_ ? 2 : 4;
+        return in_tx_ ? commit(err) : 0;
+    }
 
     PGconn *conn() { return conn_; }
     bool in_transaction() const { return in_tx_; }
@@ -320,6 +327,90 @@ int PgBackend::simple(const char *sql, DbError &err) {
     }
     pq.PQclear(r);
     return rc;
+}
+
+// A prepared transaction's global id as a literal: ids are made of digits, base64 and "_",
+// but a quote is doubled all the same.
+std::string gid_literal(const std::string &gid) {
+    std::string out = "'";
+    for (char ch : gid) {
+        if (ch == '\'') out += '\'';
+        out += ch;
+    }
+    return out + "'";
+}
+
+int PgBackend::two_phase(TwoPhase op, const std::string &gid, int &answer, DbError &err) {
+    settle(err);
+    switch (op) {
+    case TwoPhase::prepare: {
+        if (!in_tx_) {
+            answer = 4;
+            return 0;
+        }
+        // The server rolls an aborted transaction back instead of preparing it, and says so
+        // in the command tag.
+        std::string sql = "PREPARE TRANSACTION " + gid_literal(gid);
+        PGresult *r = pq.PQexec(conn_, sql.c_str());
+        int rc = 0;
+        if (pq.PQresultStatus(r) != PGRES_COMMAND_OK) {
+            error_from_result(r, conn_, err, 0);
+            rc = err.code;
+        } else {
+            answer = std::strcmp(pq.PQcmdStatus(r), "PREPARE TRANSACTION") == 0 ? 1 : 3;
+        }
+        pq.PQclear(r);
+        // Prepared or not, the session's transaction is over.
+        transaction_lost();
+        return rc;
+    }
+    case TwoPhase::commit_prepared:
+    case TwoPhase::rollback_prepared: {
+        if (in_tx_) {
+            err.message = "a prepared transaction is completed outside any transaction of the session";
+            return err.code = 2089;
+        }
+        const bool commit = op == TwoPhase::commit_prepared;
+        std::string sql = (commit ? "COMMIT PREPARED " : "ROLLBACK PREPARED ") + gid_literal(gid);
+        PGresult *r = pq.PQexec(conn_, sql.c_str());
+        int rc = 0;
+        if (pq.PQresultStatus(r) == PGRES_COMMAND_OK) {
+            answer = commit ? 3 : 0;
+        } else {
+            const char *state = pq.PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            std::string_view st = state != nullptr ? state : "";
+            if (st == "42704") {
+                answer = 0;
+            } else if (st == "55000" || st == "55006") {
+                answer = 7;
+            } else {
+                error_from_result(r, conn_, err, 0);
+                rc = err.code;
+            }
+        }
+        pq.PQclear(r);
+        return rc;
+    }
+    case TwoPhase::lookup:
+    case TwoPhase::enabled: {
+        const char *params[1] = {gid.c_str()};
+        const char *sql = op == TwoPhase::lookup
+                              ? "SELECT count(*) FROM pg_prepared_xacts WHERE gid = $1 AND database = current_database()"
+                              : "SELECT current_setting('max_prepared_transactions')::int";
+        PGresult *r = pq.PQexecParams(conn_, sql, op == TwoPhase::lookup ? 1 : 0, nullptr, params, nullptr, nullptr, 0);
+        int rc = 0;
+        if (pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1) {
+            int n = std::atoi(pq.PQgetvalue(r, 0, 0));
+            answer = op == TwoPhase::lookup ? (n > 0 ? 2 : 0) : n;
+        } else {
+            error_from_result(r, conn_, err, 0);
+            rc = err.code;
+        }
+        pq.PQclear(r);
+        return rc;
+    }
+    }
+    return 0;
 }
 
 int PgBackend::settle(DbError &) {

@@ -10,6 +10,7 @@
 //   seq.NEXTVAL/CURRVAL  upi_nextval('SEQ') / upi_currval('SEQ'); PostgreSQL nextval('seq')
 //   SYSDATE, USER        upi_sysdate(), upi_user(); PostgreSQL LOCALTIMESTAMP(0), upper(user)
 //   SYS.DUAL             DUAL
+//   SYS.V$XATRANS$       the prepared branches of pg_prepared_xacts (PostgreSQL)
 //   ROWID                PostgreSQL ctid
 //   MINUS                EXCEPT
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
@@ -373,6 +374,18 @@ private:
             if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "DUAL")) {
                 piece(out, tk.start, false, top);
                 out += "DUAL";
+                return next(n);
+            }
+            if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "V$XATRANS$") && d_ == Dialect::postgres) {
+                // The branches the server holds prepared, by the parts of their global ids
+                // ("formatID_base64(gtrid)_base64(bqual)"); ids of any other form are
+                // someone else's.
+                piece(out, tk.start, false, top);
+                out += "(SELECT split_part(gid, '_', 1)::integer AS k2gtifmt, "
+                       "decode(split_part(gid, '_', 2), 'base64') AS k2gtitid_ext, "
+                       "decode(split_part(gid, '_', 3), 'base64') AS k2gtibid FROM pg_prepared_xacts "
+                       "WHERE database = current_database() AND "
+                       "gid ~ '^-?[0-9]{1,10}_[A-Za-z0-9+/=]{0,88}_[A-Za-z0-9+/=]{0,88}$') \"v$xatrans$\"";
                 return next(n);
             }
             if (is(i, "NVL") && is(n, "(")) {

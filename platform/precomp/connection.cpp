@@ -29,6 +29,10 @@ int32_t precomp_logoff(void)
 
 upi_logon_area *precomp_current_connection(void)
 {
+    // Under a transaction monitor the thread's connection is the one its resource manager
+    // registered.
+    if (upi_logon_area *registered = precomp_named_connection(nullptr))
+        return registered;
     return &g_connection;
 }
 

@@ -232,3 +232,35 @@ void sqlret(sql_runtime_context *context, int32_t status);
 char sqlcod(const sql_runtime_context *context, const sql_statement_descriptor *statement);
 
 }  // extern "C"
+
+// ---- Connections of a transaction monitor ------------------------------------------------
+// Under an XA resource manager the runtime does not make its connections: the resource
+// manager registers the logon areas it opened, each by its database name, in the runtime
+// context of the thread that opened it (or in the process's own, null). Embedded SQL then
+// reaches them by name, and the current connection of the thread is the one the callback
+// block names: its first word is a routine that gives the calling thread's runtime context.
+extern "C" {
+
+typedef struct precomp_runtime precomp_runtime;
+typedef void *(*precomp_context_routine)(void);
+
+// Registers the callback block (four words: the routine, then three zeros) under number 0.
+int32_t sqlxrcb(int32_t number, void *const *block);
+precomp_runtime *precomp_runtime_new(void);
+void precomp_runtime_free(precomp_runtime *runtime);
+// Registers a connection under its database name (null or empty: unnamed) with its cursor
+// count; answers 0, or 1000 when the name is taken in that context.
+int32_t sqlxrc(precomp_runtime *runtime, upi_logon_area *lda, const char *name, int32_t cursors);
+// Drops a registered connection (flag unused); 1012 when it is not registered.
+int32_t sqlfcn(precomp_runtime *runtime, upi_logon_area *lda, int32_t flag);
+// What the resource manager tells the runtime about a connection's sessions: which one is
+// current (null none), that one went away, that its cursors are to be given up.
+void precomp_runtime_session(precomp_runtime *runtime, upi_logon_area *lda, const void *session);
+void precomp_runtime_session_dropped(precomp_runtime *runtime, const void *session);
+void precomp_runtime_release_cursors(precomp_runtime *runtime, const void *session);
+// The registered connection of the calling thread named name (null: the first one), or null.
+upi_logon_area *precomp_named_connection(const char *name);
+// The current session the resource manager last named for lda (null none).
+const void *precomp_runtime_current_session(precomp_runtime *runtime, upi_logon_area *lda);
+
+}  // extern "C"
