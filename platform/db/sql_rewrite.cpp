@@ -11,6 +11,7 @@
 //   SYSDATE, USER        upi_sysdate(), upi_user(); PostgreSQL LOCALTIMESTAMP(0), upper(user)
 //   SYS.DUAL             DUAL
 //   SYS.V$XATRANS$       the prepared branches of pg_prepared_xacts (PostgreSQL)
+//   BEGIN SYS.DBMS_SYSTEM.DIST_TXN_SYNC(n); END;   PostgreSQL: a statement that does nothing
 //   ROWID                PostgreSQL ctid
 //   MINUS                EXCEPT
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
@@ -119,6 +120,7 @@ public:
             return std::move(r_);
         }
         if (d_ == Dialect::sqlite && sequence_ddl()) return std::move(r_);
+        if (d_ == Dialect::postgres && distributed_sync()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
         return std::move(r_);
@@ -157,6 +159,28 @@ private:
             else if (is(i, ")") && --depth == 0) return i;
         }
         return size();
+    }
+
+    // The block that asks a clustered server to synchronise its distributed transactions
+    // before a recovery scan: every session of PostgreSQL sees all prepared transactions at
+    // once, so it becomes a statement that does nothing.
+    bool distributed_sync() {
+        static const char *const words[] = {"BEGIN", "SYS", ".", "DBMS_SYSTEM", ".", "DIST_TXN_SYNC", "("};
+        int i = first();
+        for (const char *w : words) {
+            if (!is(i, w)) return false;
+            i = next(i);
+        }
+        if (i >= size() || t_[i].kind != Tok::number) return false;
+        i = next(i);
+        for (const char *w : {")", ";", "END", ";"}) {
+            if (!is(i, w)) return false;
+            i = next(i);
+        }
+        if (i < size()) return false;
+        r_.kind = StatementKind::query;
+        r_.sql = "SELECT 1 WHERE false";
+        return true;
     }
 
     void classify() {

@@ -254,3 +254,17 @@ TEST_F(XaTest, ThreadsGetTheirOwnContextsAndSlots) {
     EXPECT_EQ(query(db, "SELECT count(*) FROM t")[0], "2");
     EXPECT_EQ(open(open_string(db, "d2"), 2), XAER_RMERR) << "the process is in threads mode";
 }
+
+TEST_F(XaTest, AFailoverSetUpSynchronisesBeforeEveryScan) {
+    const std::string db = database();
+    ASSERT_FALSE(db.empty());
+    ASSERT_EQ(open(open_string(db, "d1", "+OPS_FAILOVER=T+DbgFl=0x4"), 1), XA_OK) << trace();
+    std::vector<XID> xids(4);
+    EXPECT_EQ(xaorecover(xids.data(), 4, 1, TMSTARTRSCAN), 0) << trace();
+    EXPECT_EQ(xaorecover(xids.data(), 4, 1, TMSTARTRSCAN | TMENDRSCAN), 0) << trace();
+    const std::string t = trace();
+    size_t runs = 0;
+    for (size_t at = t.find("xaorecover: upiexe OPS_SQL."); at != std::string::npos; at = t.find("xaorecover: upiexe OPS_SQL.", at + 1)) ++runs;
+    EXPECT_EQ(runs, 2u) << t;
+    EXPECT_EQ(close(1), XA_OK);
+}
