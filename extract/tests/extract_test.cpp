@@ -289,6 +289,10 @@ TEST_F(Extract, RefusalsShowTheirMessages) {
             EXPECT_EQ(b[0].substr(0, std::strlen(c.first)), c.first);
         }
     }
+    // A data file that cannot be written fails the call, and nothing is left of it.
+    win_message_box_clear();
+    EXPECT_EQ(run({"nx_data_file=ui.res", "nx_file=ui.res/new.po", "nx_module=fresh", "nx_userid=u", "nx_charset=UTF8"}), 1);
+    EXPECT_EQ(boxes().at(0).substr(0, 11), "nxt-00026: ");
     // No entry for module "%S%N": message 201 prints the value as written.
     win_message_box_clear();
     EXPECT_EQ(run({"nx_operation=INSERT", "nx_data_file=ui.res", "nx_file=ui.po", "nx_module=%s%n", "nx_userid=u"}), 1);

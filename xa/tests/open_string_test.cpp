@@ -213,3 +213,11 @@ TEST(XaLibrary, HoldsNoGroupPassword) {
     const std::string found = run_command("strings -a '" + std::string(NOLGRAVE_PATH) + "' | grep -c Kr4PolDux", &status);
     EXPECT_EQ(found, "0\n");
 }
+
+TEST_F(XaTest, SQLiteDatabasesAreRefused) {
+    const std::string info = "Quendal_XA+ACC=P/scott/tiger+SesTm=5+DB=lite+Linvar=sqlite:" + folder_.file("x.db") + "+LogDir=" + folder_.str();
+    EXPECT_EQ(open(info, 1), XAER_RMERR);
+    EXPECT_NE(trace().find("SQLite logons are refused"), std::string::npos) << trace();
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("x.db"))) << "nothing is made";
+    EXPECT_EQ(slot(1), nullptr);
+}
