@@ -25,18 +25,10 @@ uint32_t packed(const upi_branch_status &s) { return static_cast<uint32_t>(s.fla
 extern "C" {
 
 int xaostart(XID *xid, int rmid, long flags) {
-    Slot *slots = nullptr;
-    Shared *shared = nullptr;
-    precomp_runtime *runtime = nullptr;
-    if (int r = xaogtlptr(&slots, &shared, nullptr, &runtime)) {
-        xaolog(nullptr, "xaostart: xaogtlptr returned rc=%d", r);
-        return XAER_RMERR;
-    }
-    Slot *slot = find_slot(slots, rmid);
-    if (slot == nullptr || (slot->state & kOpen) == 0) {
-        xaolog(nullptr, "xaostart: XAER_PROTO; rmid %d not found or state closed.", rmid);
-        return XAER_PROTO;
-    }
+    Slot *slot;
+    Shared *shared;
+    precomp_runtime *runtime;
+    if (int r = entry_slot("xaostart", rmid, slot, shared, runtime)) return r;
     const unsigned long f = static_cast<unsigned long>(flags);
     if (f & TMASYNC) {
         xaolog(slot, "xaostart: XAER_ASYNC; unsupported TMASYNC flag.");
@@ -137,18 +129,10 @@ int xaostart(XID *xid, int rmid, long flags) {
 }
 
 int xaoend(XID *xid, int rmid, long flags) {
-    Slot *slots = nullptr;
-    Shared *shared = nullptr;
-    precomp_runtime *runtime = nullptr;
-    if (int r = xaogtlptr(&slots, &shared, nullptr, &runtime)) {
-        xaolog(nullptr, "xaoend: xaogtlptr returned rc=%d", r);
-        return XAER_RMERR;
-    }
-    Slot *slot = find_slot(slots, rmid);
-    if (slot == nullptr || (slot->state & kOpen) == 0) {
-        xaolog(nullptr, "xaoend: XAER_PROTO; rmid %d not found or state closed.", rmid);
-        return XAER_PROTO;
-    }
+    Slot *slot;
+    Shared *shared;
+    precomp_runtime *runtime;
+    if (int r = entry_slot("xaoend", rmid, slot, shared, runtime)) return r;
     const unsigned long f = static_cast<unsigned long>(flags);
     if (shared->debug_flags & kTraceEntries) {
         char text[kXidText];

@@ -22,16 +22,7 @@ void xid_text(const XID *xid, char *text) {
 
 // The common beginning: the context, the open slot of the rmid, the traced arguments.
 int begin(const char *name, XID *xid, int rmid, long flags, Slot *&slot, Shared *&shared, precomp_runtime *&runtime) {
-    Slot *slots = nullptr;
-    if (int r = xaogtlptr(&slots, &shared, nullptr, &runtime)) {
-        xaolog(nullptr, "%s: xaogtlptr returned rc=%d", name, r);
-        return XAER_RMERR;
-    }
-    slot = find_slot(slots, rmid);
-    if (slot == nullptr || (slot->state & kOpen) == 0) {
-        xaolog(nullptr, "%s: XAER_PROTO; rmid %d not found or state closed.", name, rmid);
-        return XAER_PROTO;
-    }
+    if (int r = entry_slot(name, rmid, slot, shared, runtime)) return r;
     if (shared->debug_flags & kTraceEntries) {
         char text[kXidText];
         xid_text(xid, text);
@@ -61,7 +52,8 @@ int traced_ho2hx(int state, Slot *slot) {
     return r;
 }
 
-// Commits (commit) or rolls back a pending entry, retrying while it is busy.
+// Commits (commit) or rolls back a pending entry, retrying while it is busy: xaorcmt and
+// xaorabt.
 int pending(bool commit, const XID *xid, Slot *slot) {
     const char *name = commit ? "xaorcmt" : "xaorabt";
     const int32_t flags = debug_flags();
@@ -144,6 +136,9 @@ int pending(bool commit, const XID *xid, Slot *slot) {
     if (flags & kTraceInternal) xaolog(slot, "%s: rtn %d.", name, result);
     return result;
 }
+
+int xaorcmt(const XID *xid, Slot *slot) { return pending(true, xid, slot); }
+int xaorabt(const XID *xid, Slot *slot) { return pending(false, xid, slot); }
 
 // The status a branch's session reported must show it ended everywhere. The database
 // attaches nothing when it answers with the status, so there is nothing to detach.
@@ -346,7 +341,7 @@ int xaocommit(XID *xid, int rmid, long flags) {
         result = XAER_PROTO;
     } else if (result == XA_OK) {
         result = xaoswitchcom(xid, slot->temporary, !(f & TMNOWAIT), slot, command, desired, runtime);
-        if (result == XAER_NOTA) result = pending(true, xid, slot);
+        if (result == XAER_NOTA) result = xaorcmt(xid, slot);
         else if (result != XA_OK) xaolog(slot, "xaocommit: xaoswitch rtn %d.", result);
     }
     return finish("xaocommit", result, slot, shared, runtime);
@@ -367,7 +362,7 @@ int xaorollback(XID *xid, int rmid, long flags) {
     } else if (result == XA_OK) {
         int r = xaoswitch(xid, slot->temporary, true, true, &slot->temporary_status, slot, shared, runtime);
         if (r == XAER_NOTA) {
-            result = pending(false, xid, slot);
+            result = xaorabt(xid, slot);
         } else {
             precomp_runtime_release_cursors(runtime, slot->temporary);
             if (r == XA_OK) {

@@ -124,11 +124,8 @@ int xaogtlptr(Slot **slots, Shared **shared, Context **context, precomp_runtime 
     return 0;
 }
 
-int process_open(int mode, int *rc_trace) {
+int xaoprocinit(int mode, int *rc_trace) {
     ProcessState &p = process();
-    std::lock_guard<std::mutex> held(p.lock);
-    *rc_trace = 0;
-    if (p.initialised) return 0;
     p.threads = mode;
     if (mode) {
         if (int r = upipi(1)) {
@@ -146,13 +143,37 @@ int process_open(int mode, int *rc_trace) {
             *rc_trace = r;
             return -1;
         }
-    } else {
-        p.process = new_context();
-        if (p.process == nullptr) return -1;
-        clear_shared(p.process);
+        return 0;
     }
+    p.process = new_context();
+    if (p.process == nullptr) return -1;
+    clear_shared(p.process);
+    return 0;
+}
+
+int process_open(int mode, int *rc_trace) {
+    ProcessState &p = process();
+    std::lock_guard<std::mutex> held(p.lock);
+    *rc_trace = 0;
+    if (p.initialised) return 0;
+    if (xaoprocinit(mode, rc_trace) != 0) return -1;
     p.initialised = 1;
     return 0;
+}
+
+int entry_slot(const char *name, int rmid, Slot *&slot, Shared *&shared, precomp_runtime *&runtime) {
+    Slot *slots = nullptr;
+    slot = nullptr;
+    if (int r = xaogtlptr(&slots, &shared, nullptr, &runtime)) {
+        xaolog(nullptr, "%s: xaogtlptr returned rc=%d", name, r);
+        return XAER_RMERR;
+    }
+    slot = find_slot(slots, rmid);
+    if (slot == nullptr || (slot->state & kOpen) == 0) {
+        xaolog(nullptr, "%s: XAER_PROTO; rmid %d not found or state closed.", name, rmid);
+        return XAER_PROTO;
+    }
+    return XA_OK;
 }
 
 int xaothrdinit() {

@@ -168,18 +168,10 @@ int synchronise(Slot *slot) {
 }  // namespace
 
 extern "C" int xaorecover(XID *xids, long count, int rmid, long flags) {
-    Slot *slots = nullptr;
-    Shared *shared = nullptr;
-    precomp_runtime *runtime = nullptr;
-    if (int r = xaogtlptr(&slots, &shared, nullptr, &runtime)) {
-        xaolog(nullptr, "xaorecover: xaogtlptr returned rc=%d", r);
-        return XAER_RMERR;
-    }
-    Slot *slot = find_slot(slots, rmid);
-    if (slot == nullptr || (slot->state & kOpen) == 0) {
-        xaolog(nullptr, "xaorecover: XAER_PROTO; rmid %d not found or state closed.", rmid);
-        return XAER_PROTO;
-    }
+    Slot *slot;
+    Shared *shared;
+    precomp_runtime *runtime;
+    if (int r = entry_slot("xaorecover", rmid, slot, shared, runtime)) return r;
     const int32_t dflags = shared->debug_flags;
     const unsigned long f = static_cast<unsigned long>(flags);
     if (dflags & kTraceInternal)

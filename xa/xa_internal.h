@@ -130,6 +130,7 @@ int xaogtlptr(Slot **slots, Shared **shared, Context **context, precomp_runtime 
 // Process initialisation under the process mutex (done once), thread and context
 // initialisation, slot reset.
 int process_open(int mode, int *rc_trace);
+int xaoprocinit(int mode, int *rc_trace);
 int xaothrdinit();
 void xaopini(Context *context);
 void xaormini(Slot *slot, Shared *shared);
@@ -146,6 +147,9 @@ int32_t debug_flags();
 int xaosdf(int rmid, int32_t flags, Shared *shared, Slot *slots);
 // The XID of a call as the branch calls of the database take it.
 upi_xid branch_xid(const XID *xid);
+// The common beginning of the branch entry points: the calling thread's context and the
+// open slot of the rmid; XA_OK, or XAER_RMERR / XAER_PROTO traced under the entry's name.
+int entry_slot(const char *name, int rmid, Slot *&slot, Shared *&shared, precomp_runtime *&runtime);
 // Frees a slot: the trace file is closed and the login reference cleared.
 void free_slot(Slot *slot);
 

@@ -220,6 +220,15 @@ Branch *wait_for(std::unique_lock<std::mutex> &held, const std::string &gid, con
 
 bool held_elsewhere(const Branch *b, const upi_logon_area *lda) { return b->attached != nullptr && b->attached != lda; }
 
+// Attaches a live branch to the area as the session in storage, with its status handed out.
+void attach(upi_logon_area *lda, Server &srv, Branch *b, const std::string &gid, upi_session *storage, upi_branch_status *status) {
+    b->attached = lda;
+    if (status != nullptr) *status = b->status;
+    if (storage != nullptr && session_of(storage) != nullptr && srv.sessions.count(session_of(storage)))
+        forget_session(lda, srv, session_of(storage));
+    make_current(lda, srv, new_session(srv, b->link, gid, storage));
+}
+
 uint32_t packed(const upi_branch_status &s) { return static_cast<uint32_t>(s.flags) | (static_cast<uint32_t>(s.count) << 16); }
 
 // Takes a live branch off the table for the area's own work on it (prepare, commit, roll
@@ -441,9 +450,7 @@ int upixast(upi_logon_area *lda, int command, const upi_xid *xid, int timeout, u
     if ((srv = server_of(lda)) == nullptr) return fail_text(lda, UPI_NOT_LOGGED_ON, "not logged on");
     if (b == nullptr) return fail_text(lda, UPI_NO_BRANCH_SESSION, "no session holds the transaction branch");
     if (held_elsewhere(b, lda)) return fail_text(lda, UPI_BRANCH_BUSY, "the transaction branch is attached elsewhere");
-    b->attached = lda;
-    if (status != nullptr) *status = b->status;
-    make_current(lda, *srv, new_session(*srv, b->link, gid, session));
+    attach(lda, *srv, b, gid, session, status);
     return 0;
 }
 
@@ -464,11 +471,7 @@ int upixaxs(upi_logon_area *lda, int mode, const upi_xid *xid, int timeout, upi_
         if (answer != nullptr) *answer = UPI_BRANCH_BUSY;
         return 0;
     }
-    b->attached = lda;
-    if (status != nullptr) *status = b->status;
-    if (session != nullptr && session_of(session) != nullptr && srv->sessions.count(session_of(session)))
-        forget_session(lda, *srv, session_of(session));
-    make_current(lda, *srv, new_session(*srv, b->link, gid, session));
+    attach(lda, *srv, b, gid, session, status);
     return 0;
 }
 
