@@ -33,7 +33,21 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)", "CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)",
          "CREATE TABLE t (raw BYTEA, blob BYTEA, date TIMESTAMP(0))"},
         {"SELECT TO_DATE(:d, 'YY.MM.DD') FROM dual", "SELECT TO_DATE(?1, 'YY.MM.DD') FROM dual",
-         "SELECT upi_to_date($1, 'YY.MM.DD') FROM dual"},
+         "SELECT pg_temp.upi_to_date($1, 'YY.MM.DD') FROM dual"},
+        // The interface's one-argument forms come from the session's temporary schema; a
+        // definition reads the dictionary and those functions from upi_dictionary, so that
+        // the view it makes outlives the session. A table it makes keeps its own name.
+        {"SELECT TO_CHAR(n), to_number(t), TO_CHAR(d, 'YYYY'), x.to_char(n) FROM t",
+         "SELECT TO_CHAR(n), to_number(t), TO_CHAR(d, 'YYYY'), x.to_char(n) FROM t",
+         "SELECT pg_temp.TO_CHAR(n), pg_temp.to_number(t), TO_CHAR(d, 'YYYY'), x.to_char(n) FROM t"},
+        {"create view v as select owner, TO_CHAR(data_length) l from all_tab_columns c, dual "
+         "join all_tables t on t.owner = c.owner",
+         "create view v as select owner, TO_CHAR(data_length) l from all_tab_columns c, dual "
+         "join all_tables t on t.owner = c.owner",
+         "create view v as select owner, upi_dictionary.TO_CHAR(data_length) l from upi_dictionary.all_tab_columns c, "
+         "upi_dictionary.dual join upi_dictionary.all_tables t on t.owner = c.owner"},
+        {"CREATE TABLE all_tables (dual NUMBER)", "CREATE TABLE all_tables (dual NUMBER)",
+         "CREATE TABLE all_tables (dual NUMERIC)"},
         {"SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z", "SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z",
          "SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z"},
         {"SELECT a::text FROM t", "SELECT a::text FROM t", "SELECT a::text FROM t"},
@@ -187,4 +201,29 @@ TEST(KeptRewrite, OldestTextGoesPastTheLimitAndLongTextsAreNotKept) {
     EXPECT_NE(a, b);
     EXPECT_TRUE(same_rewrite(*a, rewrite_sql(long_text, Dialect::postgres)));
     EXPECT_EQ(a->bind_names, (std::vector<std::string>{"V"}));
+}
+
+// The flags that tell the PostgreSQL back end what a statement needs made first.
+TEST(Rewrite, FlagsOfWhatAStatementNeedsMade) {
+    struct Case { const char *in; bool dictionary; bool long_types; };
+    const Case cases[] = {
+        {"SELECT 1 FROM dual", true, false},
+        {"SELECT 1 FROM sys.dual", true, false},
+        {"SELECT owner FROM all_objects", true, false},
+        {"SELECT TO_CHAR(n) FROM t", true, false},
+        {"SELECT TO_CHAR(n, '999') FROM t", false, false},
+        {"SELECT TO_DATE(:d) FROM t", true, false},
+        {"SELECT t.dual FROM t", false, false},
+        {"CREATE TABLE dual (a LONG)", false, true},
+        {"CREATE VIEW v AS SELECT * FROM all_tables", true, false},
+        {"ALTER TABLE t ADD (p LONG RAW)", false, true},
+    };
+    for (const Case &c : cases) {
+        auto pg = rewrite_sql(c.in, Dialect::postgres);
+        EXPECT_EQ(pg.dictionary, c.dictionary) << c.in;
+        EXPECT_EQ(pg.long_types, c.long_types) << c.in;
+        EXPECT_FALSE(rewrite_sql(c.in, Dialect::sqlite).dictionary) << c.in;
+    }
+    EXPECT_TRUE(rewrite_sql("ROLLBACK TO SAVEPOINT a", Dialect::postgres).rolls_back);
+    EXPECT_FALSE(rewrite_sql("ROLLBACK", Dialect::postgres).rolls_back);
 }
