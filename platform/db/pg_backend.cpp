@@ -1447,11 +1447,20 @@ int PgBackend::setup(DbError &err) { return simple(kSessionSettings, err); }
 
 // The dictionary's script for one schema.
 std::string dictionary_script(const std::string &schema) {
+    // A view of the temporary schema is made as TEMP: the server would otherwise tell the
+    // client (on its standard error) that the view reading temporary objects became one.
+    const std::string view = schema == "pg_temp" ? "TEMP VIEW " : "VIEW ";
     std::string script;
-    for (const char *text : kDictionary) {
-        for (const char *p = text; *p != '\0'; ++p) {
-            if (p[0] == '@' && p[1] == '.') script += schema;
-            else script += *p;
+    for (std::string_view text : kDictionary) {
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (text.compare(at, 7, "VIEW @.") == 0) {
+                script += view + schema;
+                at += 5;
+            } else if (text[at] == '@') {
+                script += schema;
+            } else {
+                script += text[at];
+            }
         }
         script += ";\n";
     }

@@ -441,6 +441,8 @@ private:
                 if (k < to) out += ' ';
                 return k - 1;
             }
+            // A definition may name the interface's domains of LONG and LONG RAW itself.
+            if (ddl_types && (is(i, "UPI_LONG") || is(i, "UPI_LONG_RAW"))) r_.long_types = true;
             if (ddl_types && type_word(i, n, out, top, i)) return i;
         }
         piece(out, tk.start, true, top);

@@ -217,6 +217,7 @@ TEST(Rewrite, FlagsOfWhatAStatementNeedsMade) {
         {"CREATE TABLE dual (a LONG)", false, true},
         {"CREATE VIEW v AS SELECT * FROM all_tables", true, false},
         {"ALTER TABLE t ADD (p LONG RAW)", false, true},
+        {"CREATE FUNCTION f(c upi_long_raw) RETURNS int LANGUAGE sql AS $$ SELECT 1 $$", false, true},
     };
     for (const Case &c : cases) {
         auto pg = rewrite_sql(c.in, Dialect::postgres);

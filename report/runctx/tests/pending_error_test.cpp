@@ -64,9 +64,11 @@ TEST(PendingError, StoreStatusesMapToTheirMessages)
         const char *text;
     } cases[] = {
         {-209, "Object store error."},
-        {-999, "Object store: internal error."},
-        {-100, "Object store: the store cannot be opened."},
-        {-218, "Object store: the script ends too early."},
+        {-999, "Object store: the function is not supported."},
+        {-100, "Object store: the end was reached."},
+        {-200, "Object store: file error."},
+        {-218, "Object store: a unique key of the file is violated."},
+        {-401, "Object store: out of memory."},
     };
     for (const Case &c : cases) {
         TestRun run;
