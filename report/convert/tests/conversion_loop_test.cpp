@@ -355,6 +355,19 @@ TEST(ConverterProgram, ServiceNameAsFirstArgumentAndBadValues)
     EXPECT_NE(out.find("PAGESIZE"), std::string::npos) << out;
 }
 
+// The converter asked for nothing, or for help, prints its keywords and ends with exit 1.
+TEST(ConverterProgram, NoArgumentsOrAHelpRequestPrintTheKeywords)
+{
+    TemporaryFolder folder{"dunmarr-help"};
+    for (const char *args : {"", "HELP=YES", "--help", "?"}) {
+        std::string out;
+        EXPECT_EQ(dunmarr(folder.str(), args, &out), 1) << args;
+        EXPECT_EQ(out.rfind("Usage: dunmarr [USERID=]", 0), 0u) << args << ": " << out;
+        for (const char *keyword : {"\nSTYPE=", "\nSOURCE=", "\nDTYPE=", "\nDEST=", "\nOVERWRITE=", "\nMIRROR="})
+            EXPECT_NE(out.find(keyword), std::string::npos) << args << ": " << keyword;
+    }
+}
+
 } // namespace
 
 namespace {
