@@ -411,6 +411,7 @@ public:
     bool names_a_dictionary_view();
 
     sqlite3 *db() { return db_; }
+    bool wal() const { return wal_; }
     const std::string &user() const { return user_; }
     std::map<std::string, int64_t> &currvals() { return currvals_; }
 
@@ -455,6 +456,7 @@ private:
     static constexpr size_t kIdleStatements = 64;
     sqlite3 *db_;
     bool created_;  // the logon made the file
+    bool wal_ = false;  // the file is in WAL mode
     bool read_only_ = false;
     bool dictionary_ = false;
     std::string user_;
@@ -603,7 +605,9 @@ void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
     // is appended in order, so the next commit that waits (the one storing what the value
     // numbers) makes the increment durable with it, and a value is never handed out twice
     // once anything that uses it is durable. Commits of the session keep waiting.
-    const bool own_commit = sqlite3_get_autocommit(b->db()) != 0;
+    // In a file with a rollback journal a commit that does not wait could damage the file on
+    // a power loss, so there every commit waits.
+    const bool own_commit = sqlite3_get_autocommit(b->db()) != 0 && b->wal();
     if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(b->db(), "UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
@@ -899,6 +903,10 @@ int SqliteBackend::setup(DbError &err) {
     if (int r = exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL", err)) return r;
     if (created_)
         if (int r = exec("PRAGMA journal_mode = WAL", err)) return r;
+    sqlite3_stmt *mode = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+        wal_ = strcasecmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
     if (names_a_dictionary_view()) return make_dictionary(err);
     return 0;
 }
