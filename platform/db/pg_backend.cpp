@@ -1284,10 +1284,10 @@ void PgBackend::free_connection() {
 }
 
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
-    if (rw.dictionary) {
-        const bool definition = rw.kind == StatementKind::ddl;
-        if (int r = definition ? database_dictionary(err) : session_dictionary(err)) return r;
-    }
+    if (rw.dictionary)
+        if (int r = session_dictionary(err)) return r;
+    if (rw.kept_dictionary)
+        if (int r = database_dictionary(err)) return r;
     if (rw.long_types)
         if (int r = long_domains(err)) return r;
     auto s = std::make_unique<PgStatement>(*this, next_name("upi_p"), rw);

@@ -18,8 +18,8 @@
 //   CREATE/DROP SEQUENCE SQLite: rows of upi_sequences
 //   TO_DATE(             PostgreSQL pg_temp.upi_to_date( (keeps the time of day)
 //   TO_CHAR(x), TO_NUMBER(x)   PostgreSQL pg_temp.to_char(x), pg_temp.to_number(x)
-//   dictionary views     PostgreSQL: flagged; in a definition read from upi_dictionary
-//                        (and the functions above called from there)
+//   dictionary views     PostgreSQL: flagged; in a definition read from upi_dictionary where
+//                        a table is named (and the functions above called from there)
 //   ORDER BY terms       SQLite: NULLS LAST after an ascending term, NULLS FIRST after a
 //                        descending one, so nulls sort as on the server; NULLS as written stays
 #include "sql_rewrite.h"
@@ -422,9 +422,12 @@ private:
             }
             if (d_ == Dialect::postgres && !after_dot && is(n, "(") &&
                 (is(i, "TO_DATE") || ((is(i, "TO_CHAR") || is(i, "TO_NUMBER")) && one_argument(n)))) {
-                r_.dictionary = true;
+                // A definition (a view, a stored function's body) keeps the call for other
+                // sessions: it calls the database's kept copy.
+                const bool kept = r_.kind == StatementKind::ddl;
+                (kept ? r_.kept_dictionary : r_.dictionary) = true;
                 piece(out, tk.start, false, top);
-                out += r_.kind == StatementKind::ddl ? "upi_dictionary." : "pg_temp.";
+                out += kept ? "upi_dictionary." : "pg_temp.";
                 out += is(i, "TO_DATE") ? std::string("upi_to_date") : std::string(w);
                 return i;
             }
@@ -457,14 +460,24 @@ private:
     // is the user's own and is left alone. Other statements find the session's own views
     // by the name alone.
     std::string dictionary_view(int i) {
+        if (d_ != Dialect::postgres) return "";
         if (r_.kind != StatementKind::ddl) {
-            r_.dictionary = d_ == Dialect::postgres;
+            r_.dictionary = true;
             return "";
         }
         int p = prev(i);
-        if (d_ != Dialect::postgres || !(is(p, "FROM") || is(p, "JOIN") || is(p, ","))) return "";
-        r_.dictionary = true;
+        if (!(is(p, "FROM") || is(p, "JOIN") || (is(p, ",") && view_definition()))) return "";
+        r_.kept_dictionary = true;
         return "upi_dictionary.";
+    }
+
+    // CREATE [OR REPLACE] [FORCE] VIEW: a comma there stands between the tables of a FROM
+    // list, elsewhere in a definition it may stand before a column being made.
+    bool view_definition() const {
+        int i = next(first());
+        if (is(i, "OR") && is(next(i), "REPLACE")) i = next(next(i));
+        if (is(i, "FORCE")) i = next(i);
+        return is(first(), "CREATE") && is(i, "VIEW");
     }
 
     static bool is_dictionary_name(std::string_view w) {

@@ -1530,3 +1530,26 @@ TEST(PostgresOnly, ARoleThatMayOnlySelectReadsAFreshDatabase) {
     psql("", "DROP DATABASE " + db + " WITH (FORCE)");
     psql("", "DROP ROLE " + role);
 }
+
+// What a definition names of the interface's own stays there for every later session: a view
+// over the dictionary, a stored function calling TO_DATE; a table may have columns named like
+// the dictionary's views.
+TEST_P(DbTest, DefinitionsKeepWhatTheyReadOfTheInterfaceForEverySession) {
+    {
+        Session s;
+        ASSERT_EQ(s.logon(connect()), 0) << s.error();
+        s.exec("CREATE TABLE named_like (dual NUMBER, global_name VARCHAR2(20), all_tables NUMBER)");
+        s.exec("INSERT INTO named_like VALUES (1, 'x', 2)");
+        s.exec("CREATE VIEW tables_and_x AS SELECT t.table_name, d.dummy FROM all_tables t, dual d");
+        if (GetParam() == Kind::postgres)
+            s.exec("CREATE FUNCTION day_of(d text) RETURNS timestamp LANGUAGE sql AS $$ SELECT TO_DATE(d, 'YYYY-MM-DD') $$");
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    }
+    Session later;
+    ASSERT_EQ(later.logon(connect()), 0) << later.error();
+    EXPECT_EQ(later.one("SELECT dummy FROM tables_and_x WHERE table_name = 'NAMED_LIKE'"), "X");
+    EXPECT_EQ(later.one("SELECT global_name || dual || all_tables FROM named_like"), "x12");
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(later.one("SELECT TO_CHAR(day_of('2024-02-29'), 'DD.MM.YYYY')"), "29.02.2024");
+    }
+}
