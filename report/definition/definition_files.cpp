@@ -138,7 +138,8 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
     }
     // The text goes to a temporary file next to the target and replaces it only when whole.
     std::string partial = std::string(path) + ".tmp";
-    ros_script *sc = rosgin(ctx, temp.st, -4, 1);
+    // The temporary store is new: it holds no constant mappings for the writer to load.
+    ros_script *sc = rosgin(ctx, temp.st, -4, 2);
     if (!sc || rosgfoh(ctx, sc, partial.c_str(), "w", "") != 1) {
         if (sc) rosgtm(ctx, sc);
         defdb_report_store_error(rc, ctx, temp.st, 1051, 0, nullptr);
