@@ -26,9 +26,13 @@
 //  4. A pipeline is started by Pipeline::send and read by Pipeline::collect, which in
 //     non-blocking mode answers 3123 while results are still on their way; the caller's
 //     repeated call picks the collection up where it stopped.
-//  5. At logon the functions, domains (upi_long, upi_long_raw for LONG and LONG RAW columns)
-//     and dictionary views that generated SQL relies on are created, once per database, in
-//     the first schema of the search path, under an advisory lock.
+//  5. A logon changes nothing in the database. The functions and dictionary views that
+//     generated SQL relies on are made in the session's temporary schema when a statement
+//     first names one (the rewrite calls the functions as pg_temp.NAME, since the temporary
+//     schema is never searched for functions); a definition that names them (a view over the
+//     dictionary, kept for every session) reads them from the schema upi_dictionary, made
+//     then. The domains upi_long and upi_long_raw are made, in the schema the table goes to,
+//     by the first CREATE or ALTER that needs them.
 #include <libpq-fe.h>
 
 #include <dlfcn.h>
@@ -201,6 +205,7 @@ public:
     // Savepoints of the caller are its own: no guard of ours may wrap them.
     int savepoint(const Rewritten &rw, DbError &err) override {
         if (int r = open_transaction(err)) return r;
+        if (rw.rolls_back) dictionary_lost();
         if (int r = simple(rw.sql.c_str(), err)) {
             DbError ignored;
             simple("ROLLBACK", ignored);
@@ -210,7 +215,10 @@ public:
         return 0;
     }
 
+    // A read-only transaction cannot make the session's dictionary: it is made before.
     int set_transaction(const Rewritten &rw, DbError &err) override {
+        if (rw.read_only && !in_tx_)
+            if (int r = session_dictionary(err)) return r;
         if (int r = open_transaction(err)) return r;
         return simple(rw.sql.c_str(), err);
     }
@@ -274,12 +282,24 @@ public:
     int simple(const char *sql, DbError &err);
 
 private:
+    int run_script(const std::string &script, DbError &err);
+    int session_dictionary(DbError &err);
+    int database_dictionary(DbError &err);
+    int long_domains(DbError &err);
+    // A rollback (or one to a savepoint) takes back a dictionary made inside its transaction.
+    void dictionary_lost() {
+        if (dictionary_in_tx_) dictionary_ = false;
+        dictionary_in_tx_ = false;
+    }
+
     int end_transaction(const char *sql, DbError &err) {
         if (int r = settle(err)) return r;
         if (!in_tx_) return 0;
         int r = simple(sql, err);
         bool committed = r == 0 && sql[0] == 'C';
         if (committed) alive_.insert(declared_.begin(), declared_.end());
+        if (committed) dictionary_in_tx_ = false;
+        else dictionary_lost();
         declared_.clear();
         set_in_transaction(false);
         return r;
@@ -299,6 +319,9 @@ private:
     Pipeline *busy_ = nullptr;
     PgStatement *streaming_ = nullptr;
     bool cancel_wanted_ = false;
+    bool dictionary_ = false;           // the session's dictionary is made
+    bool dictionary_in_tx_ = false;     // ... inside the open transaction
+    bool database_dictionary_ = false;  // upi_dictionary is known to be current
     std::map<std::pair<Oid, int>, std::string> domains_;
     std::set<std::string> alive_;     // cursors of committed transactions
     std::set<std::string> declared_;  // cursors of the open transaction
@@ -311,6 +334,7 @@ public:
         declared_.erase(name);
     }
     void transaction_lost() {
+        dictionary_lost();
         declared_.clear();
         set_in_transaction(false);
     }
@@ -1351,6 +1375,12 @@ void PgBackend::free_connection() {
 }
 
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
+    if (rw.dictionary)
+        if (int r = session_dictionary(err)) return r;
+    if (rw.kept_dictionary)
+        if (int r = database_dictionary(err)) return r;
+    if (rw.long_types)
+        if (int r = long_domains(err)) return r;
     auto s = std::make_unique<PgStatement>(*this, next_name("upi_p"), rw);
     if (int r = s->prepare(static_cast<int>(rw.bind_names.size()), err)) return r;
     out = std::move(s);
@@ -1366,37 +1396,35 @@ int PgBackend::lock_table(const Rewritten &rw, DbError &err) {
     return s->execute({}, &rows, err);
 }
 
-const char *const kSetup[] = {
-    "DO $$ BEGIN "
-    "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long' AND typnamespace = current_schema()::regnamespace) "
-    "THEN CREATE DOMAIN upi_long AS text; END IF; "
-    "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long_raw' AND typnamespace = current_schema()::regnamespace) "
-    "THEN CREATE DOMAIN upi_long_raw AS bytea; END IF; END $$",
-    "CREATE OR REPLACE FUNCTION upi_to_date(text, text) RETURNS timestamp(0) LANGUAGE sql STABLE "
+// The interface's own functions and dictionary views, "@." standing for their schema: the
+// session's temporary schema (pg_temp) for the statements of a session, the schema
+// upi_dictionary for the views of the database that a definition makes over them.
+const char *const kDictionary[] = {
+    "CREATE OR REPLACE FUNCTION @.upi_to_date(text, text) RETURNS timestamp(0) LANGUAGE sql STABLE "
     "AS $$ SELECT to_timestamp($1, $2)::timestamp(0) $$",
-    "CREATE OR REPLACE FUNCTION upi_to_date(text) RETURNS timestamp(0) LANGUAGE sql STABLE "
+    "CREATE OR REPLACE FUNCTION @.upi_to_date(text) RETURNS timestamp(0) LANGUAGE sql STABLE "
     "AS $$ SELECT to_timestamp($1, 'DD-MON-YY')::timestamp(0) $$",
-    "CREATE OR REPLACE FUNCTION to_char(timestamp) RETURNS text LANGUAGE sql STABLE "
+    "CREATE OR REPLACE FUNCTION @.to_char(timestamp) RETURNS text LANGUAGE sql STABLE "
     "AS $$ SELECT to_char($1, 'DD-MON-YY') $$",
-    "CREATE OR REPLACE FUNCTION to_char(numeric) RETURNS text LANGUAGE sql IMMUTABLE "
+    "CREATE OR REPLACE FUNCTION @.to_char(numeric) RETURNS text LANGUAGE sql IMMUTABLE "
     "AS $$ SELECT trim_scale($1)::text $$",
-    "CREATE OR REPLACE FUNCTION to_number(text) RETURNS numeric LANGUAGE sql IMMUTABLE "
+    "CREATE OR REPLACE FUNCTION @.to_number(text) RETURNS numeric LANGUAGE sql IMMUTABLE "
     "AS $$ SELECT $1::numeric $$",
-    "CREATE OR REPLACE VIEW dual AS SELECT 'X'::varchar(1) AS dummy",
-    "CREATE OR REPLACE VIEW all_users AS SELECT upper(rolname)::varchar(128) AS username, oid::int AS user_id, "
+    "CREATE OR REPLACE VIEW @.dual AS SELECT 'X'::varchar(1) AS dummy",
+    "CREATE OR REPLACE VIEW @.all_users AS SELECT upper(rolname)::varchar(128) AS username, oid::int AS user_id, "
     "NULL::timestamp AS created FROM pg_roles",
-    "CREATE OR REPLACE VIEW upi_relations AS SELECT c.oid, upper(pg_get_userbyid(c.relowner))::varchar(128) AS owner, "
+    "CREATE OR REPLACE VIEW @.upi_relations AS SELECT c.oid, upper(pg_get_userbyid(c.relowner))::varchar(128) AS owner, "
     "upper(c.relname)::varchar(128) AS name, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
     "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' "
-    "AND n.nspname NOT LIKE 'pg\\_temp%' AND c.relname NOT LIKE 'upi\\_%'",
-    "CREATE OR REPLACE VIEW all_tables AS SELECT owner, name AS table_name, NULL::varchar(30) AS tablespace_name "
-    "FROM upi_relations WHERE relkind IN ('r', 'p')",
-    "CREATE OR REPLACE VIEW all_views AS SELECT owner, name AS view_name, length(pg_get_viewdef(oid))::int AS text_length, "
-    "pg_get_viewdef(oid)::text AS text FROM upi_relations WHERE relkind = 'v' "
+    "AND n.nspname NOT LIKE 'pg\\_temp%' AND n.nspname <> 'upi_dictionary' AND c.relname NOT LIKE 'upi\\_%'",
+    "CREATE OR REPLACE VIEW @.all_tables AS SELECT owner, name AS table_name, NULL::varchar(30) AS tablespace_name "
+    "FROM @.upi_relations WHERE relkind IN ('r', 'p')",
+    "CREATE OR REPLACE VIEW @.all_views AS SELECT owner, name AS view_name, length(pg_get_viewdef(oid))::int AS text_length, "
+    "pg_get_viewdef(oid)::text AS text FROM @.upi_relations WHERE relkind = 'v' "
     "AND name NOT IN ('DUAL', 'ALL_USERS', 'ALL_TABLES', 'ALL_VIEWS', 'ALL_TAB_COLUMNS', 'ALL_OBJECTS', "
     "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS', 'ALL_SOURCE', "
     "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS')",
-    "CREATE OR REPLACE VIEW all_tab_columns AS SELECT r.owner, r.name AS table_name, "
+    "CREATE OR REPLACE VIEW @.all_tab_columns AS SELECT r.owner, r.name AS table_name, "
     "upper(a.attname)::varchar(128) AS column_name, "
     "(CASE WHEN t.typname = 'upi_long' THEN 'LONG' WHEN t.typname = 'upi_long_raw' THEN 'LONG RAW' "
     "WHEN a.atttypid IN (20, 21, 23, 700, 701, 1700) THEN 'NUMBER' WHEN a.atttypid IN (1082, 1114, 1184) THEN 'DATE' "
@@ -1410,33 +1438,34 @@ const char *const kSetup[] = {
     "WHEN a.atttypid IN (20, 21, 23) THEN 0 END)::int AS data_scale, "
     "(CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END)::varchar(1) AS nullable, a.attnum::int AS column_id, "
     "pg_get_expr(d.adbin, d.adrelid)::text AS data_default "
-    "FROM upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "FROM @.upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
     "JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
     "WHERE r.relkind IN ('r', 'p', 'v')",
     // Stored functions and procedures of the user's schemas (the interface's own helpers left
     // out), with the first source line written as the server kind callers expect shows it:
     // "procedure name(arg in type, ...)", types in its words.
-    "CREATE OR REPLACE FUNCTION upi_type_word(oid) RETURNS text LANGUAGE sql STABLE AS $$ "
+    "CREATE OR REPLACE FUNCTION @.upi_type_word(oid) RETURNS text LANGUAGE sql STABLE AS $$ "
     "SELECT CASE WHEN t.typname = 'upi_long_raw' THEN 'long raw' WHEN t.typname = 'upi_long' THEN 'long' "
     "WHEN $1 IN (20, 21, 23, 1700) THEN 'number' WHEN $1 IN (700, 701) THEN 'float' WHEN $1 = 1042 THEN 'char' "
     "WHEN $1 IN (1043, 25) THEN 'varchar2' WHEN $1 = 17 THEN 'raw' WHEN $1 IN (1082, 1114, 1184) THEN 'date' "
     "ELSE format_type($1, NULL) END FROM pg_type t WHERE t.oid = $1 $$",
-    "CREATE OR REPLACE VIEW upi_routines AS SELECT p.oid, upper(pg_get_userbyid(p.proowner))::varchar(128) AS owner, "
+    "CREATE OR REPLACE VIEW @.upi_routines AS SELECT p.oid, upper(pg_get_userbyid(p.proowner))::varchar(128) AS owner, "
     "upper(p.proname)::varchar(128) AS name, (CASE p.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END) AS kind, "
     "p.proname, p.prosrc, (SELECT string_agg(coalesce(a.name, 'p' || a.ord) || ' ' || "
-    "(CASE a.mode WHEN 'o' THEN 'out' WHEN 'b' THEN 'in out' ELSE 'in' END) || ' ' || upi_type_word(a.type), ', ' "
+    "(CASE a.mode WHEN 'o' THEN 'out' WHEN 'b' THEN 'in out' ELSE 'in' END) || ' ' || @.upi_type_word(a.type), ', ' "
     "ORDER BY a.ord) FROM unnest(coalesce(p.proallargtypes, p.proargtypes::oid[]), p.proargnames, p.proargmodes) "
     "WITH ORDINALITY AS a(type, name, mode, ord) WHERE coalesce(a.mode, 'i') <> 't') AS args "
     "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-    "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND p.prokind IN ('f', 'p') "
+    "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') AND n.nspname NOT LIKE 'pg\\_temp%' "
+    "AND p.prokind IN ('f', 'p') "
     "AND p.proname NOT LIKE 'upi\\_%' AND p.proname NOT IN ('to_char', 'to_number')",
-    "CREATE OR REPLACE VIEW all_source AS SELECT r.owner, r.name, r.kind::varchar(12) AS type, 1 AS line, "
-    "(lower(r.kind) || ' ' || r.proname || coalesce('(' || r.args || ')', ''))::varchar(4000) AS text FROM upi_routines r "
-    "UNION ALL SELECT r.owner, r.name, r.kind::varchar(12), (1 + l.ord)::int, l.text::varchar(4000) FROM upi_routines r "
+    "CREATE OR REPLACE VIEW @.all_source AS SELECT r.owner, r.name, r.kind::varchar(12) AS type, 1 AS line, "
+    "(lower(r.kind) || ' ' || r.proname || coalesce('(' || r.args || ')', ''))::varchar(4000) AS text FROM @.upi_routines r "
+    "UNION ALL SELECT r.owner, r.name, r.kind::varchar(12), (1 + l.ord)::int, l.text::varchar(4000) FROM @.upi_routines r "
     "CROSS JOIN LATERAL unnest(string_to_array(r.prosrc, E'\\n')) WITH ORDINALITY AS l(text, ord)",
-    "CREATE OR REPLACE VIEW global_name AS SELECT upper(current_database())::varchar(128) AS global_name",
+    "CREATE OR REPLACE VIEW @.global_name AS SELECT upper(current_database())::varchar(128) AS global_name",
     // Triggers of the user's tables (the server's own, made for keys, left out).
-    "CREATE OR REPLACE VIEW all_triggers AS SELECT r.owner, upper(t.tgname)::varchar(128) AS trigger_name, "
+    "CREATE OR REPLACE VIEW @.all_triggers AS SELECT r.owner, upper(t.tgname)::varchar(128) AS trigger_name, "
     "((CASE WHEN t.tgtype & 2 <> 0 THEN 'BEFORE' WHEN t.tgtype & 64 <> 0 THEN 'INSTEAD OF' ELSE 'AFTER' END) || "
     "(CASE WHEN t.tgtype & 1 <> 0 THEN ' EACH ROW' ELSE ' STATEMENT' END))::varchar(16) AS trigger_type, "
     "concat_ws(' OR ', CASE WHEN t.tgtype & 4 <> 0 THEN 'INSERT' END, CASE WHEN t.tgtype & 16 <> 0 THEN 'UPDATE' END, "
@@ -1444,47 +1473,47 @@ const char *const kSetup[] = {
     "r.name AS table_name, 'REFERENCING NEW AS NEW OLD AS OLD'::varchar(87) AS referencing_names, "
     "NULL::varchar(4000) AS when_clause, (CASE t.tgenabled WHEN 'D' THEN 'DISABLED' ELSE 'ENABLED' END)::varchar(8) "
     "AS status, pg_get_triggerdef(t.oid)::varchar(4000) AS description "
-    "FROM pg_trigger t JOIN upi_relations r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal",
+    "FROM pg_trigger t JOIN @.upi_relations r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal",
     // The columns a trigger names in UPDATE OF (COLUMN_LIST YES) and the other columns of its
     // table that its function reads as NEW.x or OLD.x (COLUMN_LIST NO).
-    "CREATE OR REPLACE VIEW all_trigger_cols AS SELECT r.owner AS trigger_owner, upper(t.tgname)::varchar(128) "
+    "CREATE OR REPLACE VIEW @.all_trigger_cols AS SELECT r.owner AS trigger_owner, upper(t.tgname)::varchar(128) "
     "AS trigger_name, r.owner AS table_owner, r.name AS table_name, upper(a.attname)::varchar(128) AS column_name, "
     "(CASE WHEN u.listed THEN 'YES' ELSE 'NO' END)::varchar(3) AS column_list, "
     "(CASE WHEN u.listed OR (u.new_in AND u.old_in) THEN 'NEW IN OLD IN' WHEN u.new_in THEN 'NEW IN' "
     "ELSE 'OLD IN' END)::varchar(17) AS column_usage "
-    "FROM pg_trigger t JOIN upi_relations r ON r.oid = t.tgrelid JOIN pg_proc p ON p.oid = t.tgfoid "
+    "FROM pg_trigger t JOIN @.upi_relations r ON r.oid = t.tgrelid JOIN pg_proc p ON p.oid = t.tgfoid "
     "JOIN pg_attribute a ON a.attrelid = t.tgrelid AND a.attnum > 0 AND NOT a.attisdropped "
     "CROSS JOIN LATERAL (SELECT a.attnum = ANY (t.tgattr::int2[]) AS listed, "
     "p.prosrc ~* ('\\mnew\\s*\\.\\s*\"?' || regexp_replace(a.attname, '(\\W)', '\\\\\\1', 'g') || '\\M') AS new_in, "
     "p.prosrc ~* ('\\mold\\s*\\.\\s*\"?' || regexp_replace(a.attname, '(\\W)', '\\\\\\1', 'g') || '\\M') AS old_in) u "
     "WHERE NOT t.tgisinternal AND (u.listed OR u.new_in OR u.old_in)",
-    "CREATE OR REPLACE VIEW all_objects AS SELECT owner, name AS object_name, oid::int AS object_id, "
+    "CREATE OR REPLACE VIEW @.all_objects AS SELECT owner, name AS object_name, oid::int AS object_id, "
     "(CASE relkind WHEN 'v' THEN 'VIEW' WHEN 'S' THEN 'SEQUENCE' WHEN 'i' THEN 'INDEX' ELSE 'TABLE' END)::varchar(19) "
     "AS object_type, NULL::timestamp AS created, NULL::timestamp AS last_ddl_time, NULL::varchar(19) AS timestamp, "
-    "'VALID'::varchar(7) AS status FROM upi_relations WHERE relkind IN ('r', 'p', 'v', 'S', 'i') "
+    "'VALID'::varchar(7) AS status FROM @.upi_relations WHERE relkind IN ('r', 'p', 'v', 'S', 'i') "
     "UNION ALL SELECT owner, name, oid::int, kind::varchar(19), NULL::timestamp, NULL::timestamp, NULL::varchar(19), "
-    "'VALID'::varchar(7) FROM upi_routines",
-    "CREATE OR REPLACE VIEW all_constraints AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
+    "'VALID'::varchar(7) FROM @.upi_routines",
+    "CREATE OR REPLACE VIEW @.all_constraints AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
     "(CASE c.contype WHEN 'p' THEN 'P' WHEN 'u' THEN 'U' WHEN 'f' THEN 'R' ELSE 'C' END)::varchar(1) AS constraint_type, "
     "r.name AS table_name, (CASE WHEN c.contype = 'f' THEN r.owner END)::varchar(128) AS r_owner, "
     "(SELECT upper(k.conname) FROM pg_constraint k WHERE c.contype = 'f' AND k.conindid = c.conindid "
     "AND k.contype IN ('p', 'u') LIMIT 1)::varchar(128) AS r_constraint_name, "
     "(CASE WHEN c.contype <> 'f' THEN NULL WHEN c.confdeltype = 'c' THEN 'CASCADE' WHEN c.confdeltype = 'n' "
     "THEN 'SET NULL' ELSE 'NO ACTION' END)::varchar(9) AS delete_rule, 'ENABLED'::varchar(8) AS status "
-    "FROM pg_constraint c JOIN upi_relations r ON r.oid = c.conrelid WHERE c.contype IN ('p', 'u', 'f', 'c')",
-    "CREATE OR REPLACE VIEW all_cons_columns AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
+    "FROM pg_constraint c JOIN @.upi_relations r ON r.oid = c.conrelid WHERE c.contype IN ('p', 'u', 'f', 'c')",
+    "CREATE OR REPLACE VIEW @.all_cons_columns AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
     "r.name AS table_name, upper(a.attname)::varchar(128) AS column_name, k.ord::int AS position "
-    "FROM pg_constraint c JOIN upi_relations r ON r.oid = c.conrelid "
+    "FROM pg_constraint c JOIN @.upi_relations r ON r.oid = c.conrelid "
     "CROSS JOIN LATERAL unnest(c.conkey) WITH ORDINALITY AS k(attnum, ord) "
     "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.attnum WHERE c.contype IN ('p', 'u', 'f', 'c')",
-    "CREATE OR REPLACE VIEW all_synonyms AS SELECT NULL::varchar(128) AS owner, NULL::varchar(128) AS synonym_name, "
+    "CREATE OR REPLACE VIEW @.all_synonyms AS SELECT NULL::varchar(128) AS owner, NULL::varchar(128) AS synonym_name, "
     "NULL::varchar(128) AS table_owner, NULL::varchar(128) AS table_name, NULL::varchar(128) AS db_link WHERE false",
-    "CREATE OR REPLACE VIEW all_tab_comments AS SELECT owner, name AS table_name, "
+    "CREATE OR REPLACE VIEW @.all_tab_comments AS SELECT owner, name AS table_name, "
     "(CASE relkind WHEN 'v' THEN 'VIEW' ELSE 'TABLE' END)::varchar(11) AS table_type, "
-    "obj_description(oid, 'pg_class')::varchar(4000) AS comments FROM upi_relations WHERE relkind IN ('r', 'p', 'v')",
-    "CREATE OR REPLACE VIEW all_col_comments AS SELECT r.owner, r.name AS table_name, "
+    "obj_description(oid, 'pg_class')::varchar(4000) AS comments FROM @.upi_relations WHERE relkind IN ('r', 'p', 'v')",
+    "CREATE OR REPLACE VIEW @.all_col_comments AS SELECT r.owner, r.name AS table_name, "
     "upper(a.attname)::varchar(128) AS column_name, col_description(r.oid, a.attnum)::varchar(4000) AS comments "
-    "FROM upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "FROM @.upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
     "WHERE r.relkind IN ('r', 'p', 'v')",
 };
 
@@ -1501,32 +1530,94 @@ int PgBackend::discard_session(DbError &err) {
                        "SELECT pg_advisory_unlock_all(); DISCARD PLANS; DISCARD TEMP; DISCARD SEQUENCES",
                        err))
         return r;
+    dictionary_ = false;
     return simple(kSessionSettings, err);
 }
 
-int PgBackend::setup(DbError &err) {
-    if (int r = simple(kSessionSettings, err)) return r;
-    std::string check = "SELECT upi_setup_version() = " + std::to_string(kSetupVersion);
+int PgBackend::setup(DbError &err) { return simple(kSessionSettings, err); }
+
+// The dictionary's script for one schema.
+std::string dictionary_script(const std::string &schema) {
+    // A view of the temporary schema is made as TEMP: the server would otherwise tell the
+    // client (on its standard error) that the view reading temporary objects became one.
+    const std::string view = schema == "pg_temp" ? "TEMP VIEW " : "VIEW ";
+    std::string script;
+    for (std::string_view text : kDictionary) {
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (text.compare(at, 7, "VIEW @.") == 0) {
+                script += view + schema;
+                at += 5;
+            } else if (text[at] == '@') {
+                script += schema;
+            } else {
+                script += text[at];
+            }
+        }
+        script += ";\n";
+    }
+    return script;
+}
+
+// Runs a script inside the open transaction, if there is one, behind a savepoint of its own,
+// so that its failure costs only itself; outside one it runs as its own transaction.
+int PgBackend::run_script(const std::string &script, DbError &err) {
+    if (!in_tx_) return simple(script.c_str(), err);
+    if (int r = simple(("SAVEPOINT upi_d; " + script + "RELEASE SAVEPOINT upi_d").c_str(), err)) {
+        DbError ignored;
+        simple("ROLLBACK TO SAVEPOINT upi_d; RELEASE SAVEPOINT upi_d", ignored);
+        return r;
+    }
+    return 0;
+}
+
+// The session's dictionary, made in its temporary schema when a statement first names it:
+// nothing of the database changes, and a role that may only read makes it too. Made inside
+// a transaction, it goes with that transaction's rollback and is made again.
+int PgBackend::session_dictionary(DbError &err) {
+    if (dictionary_) return 0;
+    if (int r = run_script(dictionary_script("pg_temp"), err)) return r;
+    dictionary_ = true;
+    dictionary_in_tx_ = in_tx_;
+    return 0;
+}
+
+// The schema upi_dictionary, for a definition that makes a view of the database over the
+// dictionary: such a view must outlive the session, so what it reads must too. Made once per
+// database (the definition that needs it is a change of the database already), under an
+// advisory lock, readable by every role.
+int PgBackend::database_dictionary(DbError &err) {
+    if (database_dictionary_) return 0;
+    std::string check = "SELECT upi_dictionary.upi_setup_version() = " + std::to_string(kSetupVersion);
+    if (in_tx_) check = "SAVEPOINT upi_d; " + check;
     PGresult *r = pq.PQexec(conn_, check.c_str());
     bool current = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1 && pq.PQgetvalue(r, 0, 0)[0] == 't';
     pq.PQclear(r);
-    if (current) return 0;
-    if (int rc = simple("BEGIN; SELECT pg_advisory_xact_lock(7340019)", err)) return rc;
-    for (const char *s : kSetup) {
-        if (int rc = simple(s, err)) {
-            DbError ignored;
-            simple("ROLLBACK", ignored);
-            return rc;
-        }
-    }
-    std::string version = "CREATE OR REPLACE FUNCTION upi_setup_version() RETURNS int LANGUAGE sql IMMUTABLE AS $$ SELECT " +
-                          std::to_string(kSetupVersion) + " $$";
-    if (int rc = simple(version.c_str(), err)) {
+    if (in_tx_) {
         DbError ignored;
-        simple("ROLLBACK", ignored);
-        return rc;
+        simple("ROLLBACK TO SAVEPOINT upi_d; RELEASE SAVEPOINT upi_d", ignored);
     }
-    return simple("COMMIT", err);
+    if (!current) {
+        std::string script = "SELECT pg_advisory_xact_lock(7340019); CREATE SCHEMA IF NOT EXISTS upi_dictionary; " +
+                             dictionary_script("upi_dictionary") +
+                             "CREATE OR REPLACE FUNCTION upi_dictionary.upi_setup_version() RETURNS int LANGUAGE sql "
+                             "IMMUTABLE AS $$ SELECT " + std::to_string(kSetupVersion) + " $$; "
+                             "GRANT USAGE ON SCHEMA upi_dictionary TO PUBLIC; "
+                             "GRANT SELECT ON ALL TABLES IN SCHEMA upi_dictionary TO PUBLIC;\n";
+        if (int rc = run_script(script, err)) return rc;
+    }
+    database_dictionary_ = true;
+    return 0;
+}
+
+// LONG and LONG RAW columns are made on these domains of the schema the table goes to.
+int PgBackend::long_domains(DbError &err) {
+    return run_script("DO $$ BEGIN "
+                      "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long' "
+                      "AND typnamespace = current_schema()::regnamespace) THEN CREATE DOMAIN upi_long AS text; END IF; "
+                      "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long_raw' "
+                      "AND typnamespace = current_schema()::regnamespace) THEN CREATE DOMAIN upi_long_raw AS bytea; "
+                      "END IF; END $$;\n",
+                      err);
 }
 
 }  // namespace

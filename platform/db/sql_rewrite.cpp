@@ -18,7 +18,10 @@
 //   LOCK TABLE t IN mode MODE [NOWAIT]   checked (1737 for an unknown mode); PostgreSQL text
 //   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
 //   CREATE/DROP SEQUENCE SQLite: rows of upi_sequences
-//   TO_DATE(             PostgreSQL upi_to_date( (keeps the time of day)
+//   TO_DATE(             PostgreSQL pg_temp.upi_to_date( (keeps the time of day)
+//   TO_CHAR(x), TO_NUMBER(x)   PostgreSQL pg_temp.to_char(x), pg_temp.to_number(x)
+//   dictionary views     PostgreSQL: flagged; in a definition read from upi_dictionary where
+//                        a table is named (and the functions above called from there)
 //   ORDER BY terms       SQLite: NULLS LAST after an ascending term, NULLS FIRST after a
 //                        descending one, so nulls sort as on the server; NULLS as written stays
 #include "sql_rewrite.h"
@@ -193,7 +196,10 @@ private:
                  is(i, "COMMENT") || is(i, "GRANT") || is(i, "REVOKE") || is(i, "RENAME"))
             r_.kind = StatementKind::ddl;
         else if (is(i, "COMMIT")) r_.kind = StatementKind::commit;
-        else if (is(i, "ROLLBACK")) r_.kind = is(next(i), "TO") ? StatementKind::savepoint : StatementKind::rollback;
+        else if (is(i, "ROLLBACK")) {
+            r_.rolls_back = is(next(i), "TO");
+            r_.kind = r_.rolls_back ? StatementKind::savepoint : StatementKind::rollback;
+        }
         else if (is(i, "LOCK")) r_.kind = StatementKind::lock_table;
         else if (is(i, "SAVEPOINT") || is(i, "RELEASE")) r_.kind = StatementKind::savepoint;
         else if (is(i, "SET") && is(next(i), "TRANSACTION")) {
@@ -256,6 +262,7 @@ private:
         if (n >= size() || (t_[n].kind != Tok::word && t_[n].kind != Tok::quoted)) return false;
         std::string name = sequence_name(n);
         if (!create) {
+            r_.sequences.push_back(name);
             r_.sql = "DELETE FROM upi_sequences WHERE name = " + literal(name);
             return true;
         }
@@ -272,6 +279,7 @@ private:
             if (is(k, "START") && is(next(k), "WITH")) number_after(next(next(k)), start);
             else if (is(k, "INCREMENT") && is(next(k), "BY")) number_after(next(next(k)), increment);
         }
+        r_.makes_sequence = true;
         r_.sql = "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES (" + literal(name) + ", " +
                  std::to_string(start) + ", " + std::to_string(increment) + ")";
         return true;
@@ -397,7 +405,7 @@ private:
             bool after_dot = p >= 0 && is(p, ".");
             if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "DUAL")) {
                 piece(out, tk.start, false, top);
-                out += "DUAL";
+                out += dictionary_view(i) + "DUAL";
                 return next(n);
             }
             if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "V$XATRANS$") && d_ == Dialect::postgres) {
@@ -411,6 +419,15 @@ private:
                        "WHERE database = current_database() AND "
                        "gid ~ '^-?[0-9]{1,10}_[A-Za-z0-9+/=]{0,88}_[A-Za-z0-9+/=]{0,88}$') \"v$xatrans$\"";
                 return next(n);
+            }
+            if (!after_dot && !is(n, ".") && !is(n, "(") && d_ == Dialect::postgres && is_dictionary_name(w)) {
+                std::string schema = dictionary_view(i);
+                if (!schema.empty()) {
+                    piece(out, tk.start, false, top);
+                    out += schema;
+                    out.append(w);
+                    return i;
+                }
             }
             if (is(i, "NVL") && is(n, "(")) {
                 piece(out, tk.start, false, top);
@@ -440,9 +457,15 @@ private:
                 out += "ctid";
                 return i;
             }
-            if (d_ == Dialect::postgres && is(i, "TO_DATE") && is(n, "(")) {
+            if (d_ == Dialect::postgres && !after_dot && is(n, "(") &&
+                (is(i, "TO_DATE") || ((is(i, "TO_CHAR") || is(i, "TO_NUMBER")) && one_argument(n)))) {
+                // A definition (a view, a stored function's body) keeps the call for other
+                // sessions: it calls the database's kept copy.
+                const bool kept = r_.kind == StatementKind::ddl;
+                (kept ? r_.kept_dictionary : r_.dictionary) = true;
                 piece(out, tk.start, false, top);
-                out += "upi_to_date";
+                out += kept ? "upi_dictionary." : "pg_temp.";
+                out += is(i, "TO_DATE") ? std::string("upi_to_date") : std::string(w);
                 return i;
             }
             if (is(i, "FOR") && is(n, "UPDATE") && r_.kind == StatementKind::query) {
@@ -458,11 +481,61 @@ private:
                 if (k < to) out += ' ';
                 return k - 1;
             }
+            // A definition may name the interface's domains of LONG and LONG RAW itself.
+            if (ddl_types && (is(i, "UPI_LONG") || is(i, "UPI_LONG_RAW"))) r_.long_types = true;
             if (ddl_types && type_word(i, n, out, top, i)) return i;
         }
         piece(out, tk.start, true, top);
         out.append(w);
         return i;
+    }
+
+    // A dictionary view named at token i (PostgreSQL): flags the statement and answers the
+    // schema to put before the name. A definition reads the views from upi_dictionary, where
+    // a table is named (after FROM, JOIN or a comma), so that a view made over them stays
+    // valid for every session; a name elsewhere in a definition (a table being made, say)
+    // is the user's own and is left alone. Other statements find the session's own views
+    // by the name alone.
+    std::string dictionary_view(int i) {
+        if (d_ != Dialect::postgres) return "";
+        if (r_.kind != StatementKind::ddl) {
+            r_.dictionary = true;
+            return "";
+        }
+        int p = prev(i);
+        if (!(is(p, "FROM") || is(p, "JOIN") || (is(p, ",") && view_definition()))) return "";
+        r_.kept_dictionary = true;
+        return "upi_dictionary.";
+    }
+
+    // CREATE [OR REPLACE] [FORCE] VIEW: a comma there stands between the tables of a FROM
+    // list, elsewhere in a definition it may stand before a column being made.
+    bool view_definition() const {
+        int i = next(first());
+        if (is(i, "OR") && is(next(i), "REPLACE")) i = next(next(i));
+        if (is(i, "FORCE")) i = next(i);
+        return is(first(), "CREATE") && is(i, "VIEW");
+    }
+
+    static bool is_dictionary_name(std::string_view w) {
+        static const char *const names[] = {"DUAL", "ALL_USERS", "ALL_TABLES", "ALL_VIEWS", "ALL_TAB_COLUMNS",
+                                            "ALL_OBJECTS", "ALL_CONSTRAINTS", "ALL_CONS_COLUMNS", "ALL_SYNONYMS",
+                                            "ALL_TAB_COMMENTS", "ALL_COL_COMMENTS", "ALL_SOURCE", "GLOBAL_NAME",
+                                            "ALL_TRIGGERS", "ALL_TRIGGER_COLS"};
+        return std::any_of(std::begin(names), std::end(names), [&](const char *name) { return upper(w) == name; });
+    }
+
+    // Whether the call whose "(" is at open has a single argument.
+    bool one_argument(int open) const {
+        const int close = closing(open);
+        if (close >= size() || next(open) == close) return false;
+        int depth = 0;
+        for (int k = open + 1; k < close; ++k) {
+            if (is(k, "(")) ++depth;
+            else if (is(k, ")")) --depth;
+            else if (depth == 0 && is(k, ",")) return false;
+        }
+        return true;
     }
 
     // PostgreSQL column types for CREATE and ALTER. Answers true with i moved past the type.
@@ -482,6 +555,7 @@ private:
         if (is(i, "BLOB")) { put("BYTEA"); return true; }
         if (is(i, "DATE") && !(n < size() && t_[n].kind == Tok::string)) { put("TIMESTAMP(0)"); return true; }
         if (is(i, "LONG")) {
+            r_.long_types = true;
             if (is(n, "RAW")) { put("upi_long_raw"); last = n; return true; }
             put("upi_long");
             return true;

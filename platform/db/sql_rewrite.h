@@ -34,7 +34,12 @@ struct Rewritten {
     std::string lock_table_name;          // LOCK TABLE: the table as written
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers
     bool read_only = false;               // SET TRANSACTION READ ONLY
-    std::vector<std::string> sequences;   // SQLite: the sequences NEXTVAL or CURRVAL names
+    std::vector<std::string> sequences;   // SQLite: the sequences NEXTVAL, CURRVAL or DROP SEQUENCE names
+    bool makes_sequence = false;          // SQLite: CREATE SEQUENCE (upi_sequences must exist)
+    bool rolls_back = false;              // ROLLBACK TO a savepoint
+    bool dictionary = false;              // PostgreSQL: names a dictionary view or a function of the interface
+    bool kept_dictionary = false;         // PostgreSQL: a definition that reads them from upi_dictionary
+    bool long_types = false;              // PostgreSQL: a CREATE or ALTER with LONG or LONG RAW columns
     int error = 0;                        // non-zero: the text cannot be run (1737, 900)
     int error_position = 0;               // offset in the original text
     // Pieces of the target text and the original offsets they came from, so that a

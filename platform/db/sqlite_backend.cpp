@@ -4,7 +4,9 @@
 //  1. Transactions are implicit: the first statement after logon, commit or rollback that
 //     changes or locks anything runs "BEGIN" first; COMMIT and ROLLBACK end it. A plain
 //     query outside a transaction reads the latest committed data, as a query on the server
-//     does. The database runs in WAL mode, so a writer commits while others read.
+//     does. A database file the interface makes runs in WAL mode, so a writer commits while
+//     others read; a file it finds keeps the journal mode it has (the user's file is never
+//     changed by a logon).
 //  2. SQLite locks the whole database, not rows. A NOWAIT request (LOCK TABLE in a mode that
 //     keeps other writers out, SELECT ... FOR UPDATE) takes the database's write lock at once
 //     with no busy wait, so a second session that holds it gives 54 (resource busy); without
@@ -13,7 +15,8 @@
 //  3. At logon the connection gets the functions that generated SQL relies on (upi_nextval,
 //     upi_currval, upi_sysdate, upi_user, to_char, to_date, to_number and the type helpers of
 //     the dictionary); sequences are rows of the table upi_sequences, made in the database
-//     file when missing.
+//     file by the first CREATE SEQUENCE, so that a session that makes none leaves the file
+//     as it found it.
 //  4. DUAL and the dictionary (ALL_TABLES and the rest) are TEMP views built over
 //     sqlite_schema and the table-valued pragmas. Most sessions never name one, and making
 //     them costs more than the rest of a logon, so they are made when a statement fails to
@@ -44,6 +47,9 @@ namespace upi {
 namespace {
 
 constexpr int kBusyWaitMs = 10000;
+
+const char kSequenceTable[] = "CREATE TABLE IF NOT EXISTS main.upi_sequences (name TEXT PRIMARY KEY, "
+                              "next_value INTEGER NOT NULL, increment_by INTEGER NOT NULL)";
 
 void set_error(DbError &err, sqlite3 *db, int rc) {
     const char *msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -157,8 +163,8 @@ private:
 
 class SqliteBackend : public Backend {
 public:
-    SqliteBackend(sqlite3 *db, std::string user, std::string path)
-        : db_(db), user_(std::move(user)), path_(std::move(path)) {}
+    SqliteBackend(sqlite3 *db, std::string user, std::string path, bool created)
+        : db_(db), created_(created), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
         forget_idle();
         sqlite3_finalize(session_objects_);
@@ -202,9 +208,11 @@ public:
         // refused when it is parsed, as a missing table is.
         for (const std::string &name : rw.sequences) {
             sqlite3_stmt *check = nullptr;
-            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.upi_sequences WHERE name = ?1", -1, &check, nullptr);
-            sqlite3_bind_text(check, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-            bool found = sqlite3_step(check) == SQLITE_ROW;
+            bool found = false;
+            if (sqlite3_prepare_v2(db_, "SELECT 1 FROM main.upi_sequences WHERE name = ?1", -1, &check, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(check, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                found = sqlite3_step(check) == SQLITE_ROW;
+            }
             sqlite3_finalize(check);
             if (!found) {
                 err.code = UPI_NO_SUCH_SEQUENCE;
@@ -213,6 +221,8 @@ public:
                 return err.code;
             }
         }
+        if (rw.makes_sequence)
+            if (int r = exec(kSequenceTable, err)) return r;
         // Outside a transaction no kept query is of use: it came from one that ended.
         if (sqlite3_get_autocommit(db_)) forget_idle(true);
         auto kept = idle_.find(rw.sql);
@@ -321,12 +331,37 @@ public:
         return exec("BEGIN", err);
     }
 
-    // Takes the database's write lock (an empty write), waiting unless nowait.
+    // Takes the database's write lock, waiting unless nowait: an empty delete from a table
+    // of the file starts a write transaction and changes nothing. A file without tables has
+    // nothing to lock.
     int write_lock(bool nowait, DbError &err) {
+        sqlite3_stmt *q = nullptr;
+        std::string table;
+        if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema WHERE type = 'table' "
+                                    "AND sql NOT LIKE 'CREATE VIRTUAL%' LIMIT 1", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            table = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+        if (table.empty()) return 0;
+        std::string empty_write = "DELETE FROM main.\"";
+        for (char ch : table) empty_write += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        empty_write += "\" WHERE 0";
         if (nowait) sqlite3_busy_timeout(db_, 0);
-        int r = exec("UPDATE upi_sequences SET name = name WHERE 0", err);
+        int r = exec(empty_write.c_str(), err);
         if (nowait) sqlite3_busy_timeout(db_, kBusyWaitMs);
         return r;
+    }
+
+    // ALL_OBJECTS lists the sequences through this view, which reads upi_sequences once the
+    // file has it: made with the dictionary and again after every definition.
+    void name_sequences() {
+        sqlite3_stmt *q = nullptr;
+        bool kept = sqlite3_prepare_v2(db_, "SELECT 1 FROM main.upi_sequences", -1, &q, nullptr) == SQLITE_OK;
+        sqlite3_finalize(q);
+        sqlite3_exec(db_, "DROP VIEW IF EXISTS temp.upi_sequence_names", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, kept ? "CREATE TEMP VIEW upi_sequence_names AS SELECT name FROM main.upi_sequences"
+                               : "CREATE TEMP VIEW upi_sequence_names AS SELECT NULL AS name WHERE 0",
+                     nullptr, nullptr, nullptr);
     }
 
     // A view of the database file cannot name the TEMP dictionary views, so each such view has
@@ -335,6 +370,7 @@ public:
     // there are none.
     void shadow_views(bool make) {
         if (!dictionary_) return;
+        if (make) name_sequences();
         sqlite3_stmt *q = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'view'", -1, &q, nullptr) != SQLITE_OK)
             return;
@@ -375,6 +411,7 @@ public:
     bool names_a_dictionary_view();
 
     sqlite3 *db() { return db_; }
+    bool wal() const { return wal_; }
     const std::string &user() const { return user_; }
     std::map<std::string, int64_t> &currvals() { return currvals_; }
 
@@ -418,6 +455,8 @@ private:
 
     static constexpr size_t kIdleStatements = 64;
     sqlite3 *db_;
+    bool created_;  // the logon made the file
+    bool wal_ = false;  // the file is in WAL mode
     bool read_only_ = false;
     bool dictionary_ = false;
     std::string user_;
@@ -566,7 +605,9 @@ void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
     // is appended in order, so the next commit that waits (the one storing what the value
     // numbers) makes the increment durable with it, and a value is never handed out twice
     // once anything that uses it is durable. Commits of the session keep waiting.
-    const bool own_commit = sqlite3_get_autocommit(b->db()) != 0;
+    // In a file with a rollback journal a commit that does not wait could damage the file on
+    // a power loss, so there every commit waits.
+    const bool own_commit = sqlite3_get_autocommit(b->db()) != 0 && b->wal();
     if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(b->db(), "UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
@@ -763,7 +804,7 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_OBJECTS AS SELECT upi_user() AS OWNER, upper(name) AS OBJECT_NAME, rowid AS OBJECT_ID, "
     "upper(type) AS OBJECT_TYPE, NULL AS CREATED, NULL AS LAST_DDL_TIME, NULL AS TIMESTAMP, 'VALID' AS STATUS "
     "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
-    "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM main.upi_sequences",
+    "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM upi_sequence_names",
     // Primary and unique keys, then foreign keys, each with its name and its columns in key
     // order (comma separated); ALL_CONSTRAINTS and ALL_CONS_COLUMNS read these.
     "CREATE TEMP VIEW upi_unique_keys AS SELECT tbl, 'P' AS kind, NULL AS idx, cols, upi_key_name(sql, tbl, 'P', cols) AS name "
@@ -856,11 +897,16 @@ int SqliteBackend::setup(DbError &err) {
             return err.code;
         }
     }
-    // Every commit of the session waits until its log frames are on disk.
-    if (int r = exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", err)) return r;
-    if (int r = exec("CREATE TABLE IF NOT EXISTS upi_sequences (name TEXT PRIMARY KEY, next_value INTEGER NOT NULL, "
-                     "increment_by INTEGER NOT NULL)", err))
-        return r;
+    // Every commit of the session waits until its log (or journal) is on disk. Only a file
+    // the logon made is switched to WAL: the journal mode of a file the user has is kept,
+    // since it stays in the file for every later program.
+    if (int r = exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL", err)) return r;
+    if (created_)
+        if (int r = exec("PRAGMA journal_mode = WAL", err)) return r;
+    sqlite3_stmt *mode = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+        wal_ = strcasecmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
     if (names_a_dictionary_view()) return make_dictionary(err);
     return 0;
 }
@@ -910,6 +956,7 @@ int SqliteBackend::make_dictionary(DbError &err) {
 
 std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, bool create, DbError &err) {
     sqlite3 *db = nullptr;
+    const bool created = create && access(path.c_str(), F_OK) != 0;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_CANTOPEN && !create && access(path.c_str(), F_OK) != 0) {
@@ -927,7 +974,7 @@ std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string 
     }
     std::string owner;
     for (char c : user) owner += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto b = std::make_unique<SqliteBackend>(db, owner, path);
+    auto b = std::make_unique<SqliteBackend>(db, owner, path, created);
     if (b->setup(err) != 0) return nullptr;
     return b;
 }

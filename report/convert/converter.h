@@ -48,10 +48,12 @@ void conv_free_request(run_context *rc, conv_request *request);
 int32_t conv_confirm_overwrite(run_context *rc, const char *destination);
 // 0 every module converted (or the run cancelled with none skipped), 1 otherwise.
 int32_t conv_main_loop(run_context *rc, conv_request *request);
-// One run of the service "zqn_ym20_conb": 0 success, non-zero otherwise. A program that owns
+// One run of the service "zqn_ym20_conb": 0 success, CONV_HELP_LISTED when the command line
+// asked for help (the listing is printed), another non-zero value otherwise. A program that owns
 // the toolkit and was not asked for a batch run runs the interactive entry (null: none, every
 // run is the batch loop).
 struct ut_context;
+enum { CONV_HELP_LISTED = 2 };
 typedef int32_t (*conv_interactive_fn)(run_context *rc, conv_request *request);
 int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv,
                            conv_interactive_fn interactive);

@@ -292,7 +292,9 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
             result = conv_main_loop(rc, &request);
     }
     conv_free_request(rc, &request);
-    if (result != 0)
+    if (rc->help_listed)
+        result = CONV_HELP_LISTED;
+    else if (result != 0)
         for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
             std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
     run_cleanup(rc, nullptr, ready ? uint32_t{0} : uint32_t{RUN_LOG_ALWAYS});
@@ -471,5 +473,6 @@ int32_t dunmarr_main(int argc, char **argv)
         ++argv;
         --argc;
     }
-    return conv_service_entry(nullptr, nullptr, 1, argc, argv, conv_ui_startup) != 0 ? 3 : 0;
+    const int32_t result = conv_service_entry(nullptr, nullptr, 1, argc, argv, conv_ui_startup);
+    return result == 0 ? 0 : result == CONV_HELP_LISTED ? 1 : 3;
 }

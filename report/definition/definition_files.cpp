@@ -20,7 +20,8 @@ namespace {
 // closed, reader ended, changes committed. The first status other than 1, or 1.
 int32_t run_script(ut_context *ctx, ros_store *st, const char *script)
 {
-    ros_script *sc = rosgin(ctx, st, -4, 1);
+    // Reading needs no writer's tables of constant mappings (a fresh store has none).
+    ros_script *sc = rosgin(ctx, st, -4, 2);
     if (!sc) return 0;
     int32_t r = rosgfop(ctx, sc, script, "r");
     if (r == 1) r = rosgpr(ctx, sc, -4, nullptr);
@@ -137,7 +138,8 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
     }
     // The text goes to a temporary file next to the target and replaces it only when whole.
     std::string partial = std::string(path) + ".tmp";
-    ros_script *sc = rosgin(ctx, temp.st, -4, 1);
+    // The temporary store is new: it holds no constant mappings for the writer to load.
+    ros_script *sc = rosgin(ctx, temp.st, -4, 2);
     if (!sc || rosgfoh(ctx, sc, partial.c_str(), "w", "") != 1) {
         if (sc) rosgtm(ctx, sc);
         defdb_report_store_error(rc, ctx, temp.st, 1051, 0, nullptr);
@@ -190,7 +192,12 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
             return nullptr;
         }
         if (run_script(ctx, fresh.st, path) != 1) {
-            defdb_report_store_error(rc, ctx, fresh.st, 110, 0, nullptr);
+            // The script reader's own line (file, line and what is wrong there) goes under
+            // the store's message: it is what the user needs to mend the file.
+            int32_t status = 1, detail = 0;
+            char line[512] = "";
+            roserr(ctx, fresh.st, &status, &detail, line, sizeof line);
+            defdb_report_store_error(rc, ctx, fresh.st, 1059, 0, status == rosPARSEDET && *line ? line : nullptr);
             return nullptr;
         }
         // A file that changed while it was imported is kept under no identity, so the next run

@@ -124,7 +124,7 @@ defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name,
         // This store reports a missing file with a status of its own, so absence is asked
         // of the file system as well.
         if (status == -211 || status == -221 || access(path.c_str(), F_OK) != 0) report(rc, 1057, path.c_str());
-        else defdb_report_store_error(rc, store_ctx(rc), nullptr, 110, status, nullptr);
+        else defdb_report_store_error(rc, store_ctx(rc), nullptr, 1059, status, nullptr);
         return nullptr;
     }
     defdb_load_context lc;

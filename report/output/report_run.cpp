@@ -86,8 +86,16 @@ run_char next_run_char(run_context *rc, const char *text)
     return {code, static_cast<int32_t>(n), static_cast<int32_t>(ls_display_width(code, &lang->handle, rc->ca->global.env))};
 }
 
-int32_t fail(run_context *rc, int32_t code)
+// The model's queries keep their errors on the query session's own stack; the entry a
+// failure left there moves to the run's, so that the run's message shows its texts (the
+// executed statement and the database's message of a database error).
+int32_t fail(run_context *rc, int32_t code, ca_context *queries = nullptr)
 {
+    if (queries && queries != rc->ca && caxernerrors(queries) > 0) {
+        const ca_error_entry *top = caxerget(queries, -1);
+        caxerpush(rc->ca, top->code, top->nparams, top->params);
+        caxerclear(queries);
+    }
     if (rc->pending_flags & ERR_PENDING_SET)
         err_report_pending(rc);
     else if (caxernerrors(rc->ca) > 0)
@@ -1527,10 +1535,10 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             err_report_message(rc, 3000, nullptr);
             result = 3000;
         } else if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
-            result = fail(rc, result);
+            result = fail(rc, result, queries.c);
         else if ((result = rge_report_create(rc, model.get(), cache_files.data.c_str(), cache_files.index.c_str(),
                                                  report)) != 0)
-            result = fail(rc, result);
+            result = fail(rc, result, queries.c);
         qro_report_formulas formulas;
         qro_report_filters filters;
         if (!result && ((result = static_cast<int32_t>(qroenv_init_runtime(rc))) != 0 ||
@@ -1549,7 +1557,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                                                                  : walk_group(rc, report.get(), g, nullptr, records[g])) != 0)
                     break;
             if (result)
-                result = fail(rc, result);
+                result = fail(rc, result, queries.c);
         }
         if (!result) {
             // Report-level summaries and formulas are complete after the walk. Page-level ones

@@ -4,9 +4,11 @@
 //
 // Keyword names and value words are message texts, so every comparison goes through the
 // message file and the language-support comparison the parser uses.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -649,6 +651,64 @@ int32_t cmdl_find_keyword(run_context *rc, int32_t program_type, const char *nam
     return 0;
 }
 
+namespace {
+
+// The help listing of a program type on standard output: its help messages one per line,
+// then an empty line. The bitmap runtime leaves out the character runtime's lines.
+void print_help_listing(run_context *rc, int32_t program_type)
+{
+    int32_t first = 0, last = 0;
+    switch (program_type) {
+    case RUN_TYPE_DESIGN: first = 9500, last = 9539; break;
+    case RUN_TYPE_RUNTIME: first = 9550, last = 9589; break;
+    case RUN_TYPE_CONVERT: first = 9600, last = 9614; break;
+    case RUN_TYPE_CONVERT_SHORT: first = 9650, last = 9662; break;
+    default: break;
+    }
+    if (rc->mode_value != 0 && rc->mode_value != 1)
+        return;
+    static const int32_t character_only[] = {9508, 9518, 9525, 9526, 9558, 9568, 9576, 9577};
+    for (int32_t n = first; n <= last && first != 0; ++n) {
+        if (rc->mode_value == 1 && std::find(std::begin(character_only), std::end(character_only), n) !=
+                                       std::end(character_only))
+            continue;
+        std::printf("%s\n", msg_text(rc, n));
+    }
+    if (first == 0)
+        std::printf("%s\n", msg_text(rc, 0));
+    std::printf("\n");
+    std::fflush(stdout);
+    rc->help_listed = 1;
+}
+
+// Whether a program's own command line asks for help in the ways a user of a command-line
+// program expects: nothing at all, "--help" or "help=yes" (a lone "?" or "-?" is the
+// parser's own help request).
+bool asks_for_help(run_context *rc, int32_t program_type, const char *line)
+{
+    if (!rc->own_toolkit || (program_type != RUN_TYPE_RUNTIME && program_type != RUN_TYPE_CONVERT &&
+                             program_type != RUN_TYPE_CONVERT_SHORT))
+        return false;
+    std::string text = line ? line : "";
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos)
+        return true;
+    while (at != std::string::npos) {
+        const size_t end = text.find_first_of(" \t", at);
+        // The joined command line quotes its words.
+        std::string word;
+        for (char c : text.substr(at, end == std::string::npos ? std::string::npos : end - at))
+            if (c != '\'' && c != '"')
+                word += c;
+        if (word == "--help" || strcasecmp(word.c_str(), "help=yes") == 0)
+            return true;
+        at = end == std::string::npos ? end : text.find_first_not_of(" \t", end);
+    }
+    return false;
+}
+
+} // namespace
+
 int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
 {
     ca_context *ca = rc->ca;
@@ -659,6 +719,10 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
         return 0;
     }
     const bool convert = program_type == RUN_TYPE_CONVERT || program_type == RUN_TYPE_CONVERT_SHORT;
+    if (asks_for_help(rc, program_type, line)) {
+        print_help_listing(rc, program_type);
+        return 0;
+    }
     // Keywords the table lacks are the report's own parameters; run_report refuses those
     // the report does not have. Lines of a command file are split like a shell would.
     ca_parse_error *error = caclpsq(ca, line ? line : "", rc->keywords, convert ? 0 : 1, 1);
@@ -680,11 +744,14 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
         const uint32_t code = error->code;
         const int32_t message = parse_error_message(rc, program_type, error, keyword);
         cacledestroy(ca, error);
-        // The platform's toolkit shows no help listing, so a help request ends quietly.
-        if (code != CACL_ERR_HELP)
+        // A help request gets the listing on standard output, which a command-line program
+        // always has.
+        if (code != CACL_ERR_HELP) {
             err_report_message(rc, message, nullptr);
-        else
+        } else {
             err_set_message_arg(rc, 0, nullptr, 0);
+            print_help_listing(rc, program_type);
+        }
         return 0;
     }
     if (convert) {

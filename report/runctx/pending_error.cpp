@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "ca_search.h"
 #include "esv.h"
@@ -206,6 +207,21 @@ void common_area_error(run_context *rc, int32_t kind, uint32_t code, int32_t *nu
     err_free_saved_stack(rc, &rc->saved_error);
 }
 
+// The query manager's database error carries four texts: the database's code, the executed
+// statement, the error position and the database's own message. The message quotes the
+// statement, and the database's message is the line shown under it.
+void database_error_texts(run_context *rc)
+{
+    run_saved_error &saved = rc->saved_error;
+    if (saved.code != 300 || saved.count != 4)
+        return;
+    err_set_message_arg(rc, 0, saved.texts[1], 1);
+    std::swap(saved.texts[0], saved.texts[3]);
+    for (int32_t i = 1; i < saved.count; ++i)
+        std::free(saved.texts[i]);
+    saved.count = 1;
+}
+
 } // namespace
 
 void err_set_pending(run_context *rc, int32_t kind, uint32_t code)
@@ -243,6 +259,13 @@ void err_report_pending(run_context *rc)
     switch (kind) {
     case ERR_KIND_COMMON:
         if (code <= 4232) {
+            // A caller that set the pending error without saving the entry it came from
+            // leaves that entry on top of the stack: it is saved here, so that its texts
+            // are shown with the message rather than lost.
+            ca_error_entry *top = caxerget(rc->ca, -1);
+            if (rc->saved_error.count == 0 && top && top->code == code)
+                err_capture_stack(rc, &rc->saved_error);
+            database_error_texts(rc);
             rc->pending_kind = ERR_KIND_REPORT;
             number = c;
             joined = err_join_saved_texts(rc);

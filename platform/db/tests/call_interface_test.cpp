@@ -1446,3 +1446,110 @@ TEST(SqliteOnly, ALogonForAnExistingDatabaseMakesNoFile) {
     EXPECT_EQ(upilon(&lda, connect.c_str(), -1, nullptr, 0, UPI_LOGON_EXISTING), 0);
     upilof(&lda);
 }
+
+namespace {
+
+// What a reader of the database can see of its state: the file's bytes and the folder's
+// names on SQLite (by sha256sum and ls), every object outside the temporary schemas on
+// PostgreSQL (by psql).
+std::string fingerprint(Kind kind, const std::filesystem::path &dir, const std::string &psql) {
+    if (kind == Kind::sqlite) return run_command("cd '" + dir.string() + "' && sha256sum test.db && ls -a");
+    return run_command(psql + "\"SELECT (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname NOT LIKE 'pg%temp%'), (SELECT count(*) FROM pg_proc p JOIN pg_namespace n "
+                              "ON n.oid = p.pronamespace WHERE n.nspname NOT LIKE 'pg%temp%'), (SELECT count(*) FROM "
+                              "pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace WHERE n.nspname NOT LIKE 'pg%temp%'), "
+                              "(SELECT count(*) FROM pg_namespace WHERE nspname NOT LIKE 'pg%temp%')\"");
+}
+
+}  // namespace
+
+// A session that reads, names the dictionary and the interface's functions, locks and rolls
+// back leaves the user's database exactly as it was: the same bytes and journal mode of a
+// SQLite file, no new object in PostgreSQL's catalogue.
+TEST_P(DbTest, ReadingSessionsLeaveTheDatabaseAsItWas) {
+    const std::string file = (dir_ / "test.db").string();
+    const std::string psql = GetParam() == Kind::postgres
+                                 ? "psql -X -q -At -F '|' -d '" + base_ + " dbname=" + pgdb_ + "' -c "
+                                 : std::string();
+    const std::string make = "CREATE TABLE dept (id INTEGER PRIMARY KEY, name VARCHAR(20)); "
+                             "INSERT INTO dept VALUES (10, 'Sales'), (20, 'Research');";
+    int status = -1;
+    run_command(GetParam() == Kind::sqlite ? "sqlite3 '" + file + "' \"" + make + "\"" : psql + "\"" + make + "\"", &status);
+    ASSERT_EQ(status, 0);
+    const std::string before = fingerprint(GetParam(), dir_, psql);
+    ASSERT_FALSE(before.empty());
+    for (int round = 0; round < 2; ++round) {
+        Session s;
+        ASSERT_EQ(s.logon(connect()), 0) << s.error();
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM all_tables WHERE table_name = 'DEPT'"), "1");
+        EXPECT_EQ(s.one("SELECT object_type FROM all_objects WHERE object_name = 'DEPT'"), "TABLE");
+        EXPECT_EQ(s.one("SELECT TO_CHAR(id) FROM dept WHERE name = 'Research'"), "20");
+        EXPECT_EQ(s.one("SELECT TO_CHAR(TO_DATE('2024-03-05', 'YYYY-MM-DD'), 'DD.MM.YYYY') FROM sys.dual"), "05.03.2024");
+        EXPECT_EQ(s.one("SELECT TO_NUMBER('12.50') + 1 FROM dual"), "13.5");
+        s.exec("LOCK TABLE dept IN EXCLUSIVE MODE");
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM all_tab_columns WHERE table_name = 'DEPT'"), "2");
+        ASSERT_EQ(upirol(&s.lda), 0) << s.error();
+        EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    }
+    EXPECT_EQ(fingerprint(GetParam(), dir_, psql), before);
+    if (GetParam() == Kind::sqlite) {
+        EXPECT_EQ(run_command("sqlite3 '" + file + "' 'PRAGMA journal_mode' '.tables'"), "delete\ndept\n");
+    }
+}
+
+// A role that may only read the tables (no right to make anything in any schema) runs
+// queries over the dictionary and the interface's functions on a database that no other
+// session of the interface has touched; its writes are refused by the server.
+TEST(PostgresOnly, ARoleThatMayOnlySelectReadsAFreshDatabase) {
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string base = pg;
+    const std::string suffix = std::to_string(getpid());
+    const std::string db = "upi_fresh_" + suffix, role = "upi_reader_" + suffix;
+    auto psql = [&](const std::string &database, const std::string &sql) {
+        int status = -1;
+        std::string out = run_command("psql -X -q -At -v ON_ERROR_STOP=1 -d '" + base + (database.empty() ? "" : " dbname=" + database) +
+                                      "' -c \"" + sql + "\"", &status);
+        EXPECT_EQ(status, 0) << sql;
+        return out;
+    };
+    psql("", "CREATE DATABASE " + db);
+    psql("", "CREATE ROLE " + role + " LOGIN");
+    psql(db, "REVOKE CREATE ON SCHEMA public FROM PUBLIC; CREATE TABLE emp (id INTEGER, sal NUMERIC(7,2)); "
+             "INSERT INTO emp VALUES (1, 800), (2, 1250.5); GRANT SELECT ON emp TO " + role);
+    {
+        Session s;
+        ASSERT_EQ(s.logon(role + "@pg:" + base + " dbname=" + db), 0) << s.error();
+        EXPECT_EQ(s.one("SELECT TO_CHAR(SUM(sal)) FROM emp"), "2050.5");
+        EXPECT_EQ(s.one("SELECT column_name FROM all_tab_columns WHERE table_name = 'EMP' AND column_id = 2"), "SAL");
+        EXPECT_EQ(s.one("SELECT global_name FROM global_name"), "UPI_FRESH_" + suffix);
+        EXPECT_EQ(s.run("INSERT INTO emp VALUES (3, 1)"), 600) << s.error();
+        EXPECT_NE(s.error().find("permission denied for table emp"), std::string::npos) << s.error();
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM emp"), "2");
+    }
+    psql("", "DROP DATABASE " + db + " WITH (FORCE)");
+    psql("", "DROP ROLE " + role);
+}
+
+// What a definition names of the interface's own stays there for every later session: a view
+// over the dictionary, a stored function calling TO_DATE; a table may have columns named like
+// the dictionary's views.
+TEST_P(DbTest, DefinitionsKeepWhatTheyReadOfTheInterfaceForEverySession) {
+    {
+        Session s;
+        ASSERT_EQ(s.logon(connect()), 0) << s.error();
+        s.exec("CREATE TABLE named_like (dual NUMBER, global_name VARCHAR2(20), all_tables NUMBER)");
+        s.exec("INSERT INTO named_like VALUES (1, 'x', 2)");
+        s.exec("CREATE VIEW tables_and_x AS SELECT t.table_name, d.dummy FROM all_tables t, dual d");
+        if (GetParam() == Kind::postgres)
+            s.exec("CREATE FUNCTION day_of(d text) RETURNS timestamp LANGUAGE sql AS $$ SELECT TO_DATE(d, 'YYYY-MM-DD') $$");
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    }
+    Session later;
+    ASSERT_EQ(later.logon(connect()), 0) << later.error();
+    EXPECT_EQ(later.one("SELECT dummy FROM tables_and_x WHERE table_name = 'NAMED_LIKE'"), "X");
+    EXPECT_EQ(later.one("SELECT global_name || dual || all_tables FROM named_like"), "x12");
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(later.one("SELECT TO_CHAR(day_of('2024-02-29'), 'DD.MM.YYYY')"), "29.02.2024");
+    }
+}

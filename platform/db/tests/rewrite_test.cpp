@@ -33,7 +33,25 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)", "CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)",
          "CREATE TABLE t (raw BYTEA, blob BYTEA, date TIMESTAMP(0))"},
         {"SELECT TO_DATE(:d, 'YY.MM.DD') FROM dual", "SELECT TO_DATE(?1, 'YY.MM.DD') FROM dual",
-         "SELECT upi_to_date($1, 'YY.MM.DD') FROM dual"},
+         "SELECT pg_temp.upi_to_date($1, 'YY.MM.DD') FROM dual"},
+        // The interface's one-argument forms come from the session's temporary schema; a
+        // definition reads the dictionary and those functions from upi_dictionary, so that
+        // the view it makes outlives the session. A table it makes keeps its own name.
+        {"SELECT TO_CHAR(n), to_number(t), TO_CHAR(d, 'YYYY'), x.to_char(n) FROM t",
+         "SELECT TO_CHAR(n), to_number(t), TO_CHAR(d, 'YYYY'), x.to_char(n) FROM t",
+         "SELECT pg_temp.TO_CHAR(n), pg_temp.to_number(t), TO_CHAR(d, 'YYYY'), x.to_char(n) FROM t"},
+        {"create view v as select owner, TO_CHAR(data_length) l from all_tab_columns c, dual "
+         "join all_tables t on t.owner = c.owner",
+         "create view v as select owner, TO_CHAR(data_length) l from all_tab_columns c, dual "
+         "join all_tables t on t.owner = c.owner",
+         "create view v as select owner, upi_dictionary.TO_CHAR(data_length) l from upi_dictionary.all_tab_columns c, "
+         "upi_dictionary.dual join upi_dictionary.all_tables t on t.owner = c.owner"},
+        {"CREATE TABLE all_tables (dual NUMBER, global_name DATE)", "CREATE TABLE all_tables (dual NUMBER, global_name DATE)",
+         "CREATE TABLE all_tables (dual NUMERIC, global_name TIMESTAMP(0))"},
+        {"CREATE FUNCTION f(d text) RETURNS timestamp LANGUAGE sql AS $$ SELECT TO_DATE(d) FROM dual $$",
+         "CREATE FUNCTION f(d text) RETURNS timestamp LANGUAGE sql AS $$ SELECT TO_DATE(d) FROM dual $$",
+         "CREATE FUNCTION f(d text) RETURNS timestamp LANGUAGE sql AS $$ SELECT upi_dictionary.upi_to_date(d) "
+         "FROM upi_dictionary.dual $$"},
         {"SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z", "SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z",
          "SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z"},
         {"SELECT a::text FROM t", "SELECT a::text FROM t", "SELECT a::text FROM t"},
@@ -187,4 +205,32 @@ TEST(KeptRewrite, OldestTextGoesPastTheLimitAndLongTextsAreNotKept) {
     EXPECT_NE(a, b);
     EXPECT_TRUE(same_rewrite(*a, rewrite_sql(long_text, Dialect::postgres)));
     EXPECT_EQ(a->bind_names, (std::vector<std::string>{"V"}));
+}
+
+// The flags that tell the PostgreSQL back end what a statement needs made first.
+TEST(Rewrite, FlagsOfWhatAStatementNeedsMade) {
+    struct Case { const char *in; bool dictionary; bool kept_dictionary; bool long_types; };
+    const Case cases[] = {
+        {"SELECT 1 FROM dual", true, false, false},
+        {"SELECT 1 FROM sys.dual", true, false, false},
+        {"SELECT owner FROM all_objects", true, false, false},
+        {"SELECT TO_CHAR(n) FROM t", true, false, false},
+        {"SELECT TO_CHAR(n, '999') FROM t", false, false, false},
+        {"SELECT TO_DATE(:d) FROM t", true, false, false},
+        {"SELECT t.dual FROM t", false, false, false},
+        {"CREATE TABLE dual (a LONG, all_tables NUMBER)", false, false, true},
+        {"CREATE VIEW v AS SELECT * FROM all_tables", false, true, false},
+        {"CREATE OR REPLACE VIEW v AS SELECT * FROM t, all_tables", false, true, false},
+        {"ALTER TABLE t ADD (p LONG RAW)", false, false, true},
+        {"CREATE FUNCTION f(c upi_long_raw) RETURNS int LANGUAGE sql AS $$ SELECT 1 $$", false, false, true},
+    };
+    for (const Case &c : cases) {
+        auto pg = rewrite_sql(c.in, Dialect::postgres);
+        EXPECT_EQ(pg.dictionary, c.dictionary) << c.in;
+        EXPECT_EQ(pg.kept_dictionary, c.kept_dictionary) << c.in;
+        EXPECT_EQ(pg.long_types, c.long_types) << c.in;
+        EXPECT_FALSE(rewrite_sql(c.in, Dialect::sqlite).dictionary) << c.in;
+    }
+    EXPECT_TRUE(rewrite_sql("ROLLBACK TO SAVEPOINT a", Dialect::postgres).rolls_back);
+    EXPECT_FALSE(rewrite_sql("ROLLBACK", Dialect::postgres).rolls_back);
 }

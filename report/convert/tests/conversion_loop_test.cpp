@@ -355,6 +355,35 @@ TEST(ConverterProgram, ServiceNameAsFirstArgumentAndBadValues)
     EXPECT_NE(out.find("PAGESIZE"), std::string::npos) << out;
 }
 
+// Reading and writing text definition files leaves nothing in the store's trace file.
+TEST(ConverterProgram, TextDefinitionsInAndOutLeaveNoWarningInTheTrace)
+{
+    ConverterRun run;
+    TemporaryFolder folder{"dunmarr-trace"};
+    const std::string dir = folder.str();
+    ASSERT_TRUE(write_small_report(run, dir + "/a.rex", "A"));
+    std::string out;
+    EXPECT_EQ(dunmarr(dir, "STYPE=ReportFile SOURCE=a.rex DTYPE=ReportFile DEST=b.rex BATCH=YES", &out), 0) << out;
+    EXPECT_EQ(access((dir + "/b.rex").c_str(), F_OK), 0);
+    std::ifstream trace(dir + "/ros.log");
+    std::stringstream text;
+    text << trace.rdbuf();
+    EXPECT_EQ(text.str(), "");
+}
+
+// The converter asked for nothing, or for help, prints its keywords and ends with exit 1.
+TEST(ConverterProgram, NoArgumentsOrAHelpRequestPrintTheKeywords)
+{
+    TemporaryFolder folder{"dunmarr-help"};
+    for (const char *args : {"", "HELP=YES", "--help", "?"}) {
+        std::string out;
+        EXPECT_EQ(dunmarr(folder.str(), args, &out), 1) << args;
+        EXPECT_EQ(out.rfind("Usage: dunmarr [USERID=]", 0), 0u) << args << ": " << out;
+        for (const char *keyword : {"\nSTYPE=", "\nSOURCE=", "\nDTYPE=", "\nDEST=", "\nOVERWRITE=", "\nMIRROR="})
+            EXPECT_NE(out.find(keyword), std::string::npos) << args << ": " << keyword;
+    }
+}
+
 } // namespace
 
 namespace {

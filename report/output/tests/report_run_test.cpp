@@ -1718,6 +1718,137 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
     EXPECT_GT(lines_down("plain.txt"), 0);
 }
 
+// What a user sees of a run that cannot go on: exit 1, and on standard error the message that
+// says what failed with the line the user mends: the database's own message and the statement
+// it ran, or the definition file's line and what is wrong on it. Nothing else goes to ros.log.
+TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
+{
+    const std::string demo = slurp(kSource + "/samples/demo.rex");
+    auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string text = demo;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    // The 1190th line of the sample is an integer field.
+    std::string bad_integer = demo;
+    size_t line_start = 0;
+    for (int line = 1; line < 1190; ++line)
+        line_start = bad_integer.find('\n', line_start) + 1;
+    const size_t equals = bad_integer.find("= ", line_start);
+    ASSERT_LT(equals, bad_integer.find('\n', line_start));
+    bad_integer.replace(equals + 2, bad_integer.find('\n', line_start) - equals - 2, "abc");
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"table", replaced("bonus from emp", "bonus from empx"),
+         {"KVX-0300: Database error: select dept_id, job, name, salary, bonus from empx", "ZQN-00942: ", "empx"}},
+        {"column", replaced("salary, bonus from", "salary, bonusx from"),
+         {"KVX-0300: Database error: select dept_id, job, name, salary, bonusx from emp", "ZQN-00904: ", "bonusx"}},
+        {"integer", bad_integer,
+         {"\"integer.rex\", 1190: Error: Integer expected but not found.", "KVX-1059: ",
+          "KVX-0110: Report or file integer.rex could not be opened."}},
+        {"empty", "",
+         {"\"empty.rex\": Error: The script holds no statement.", "KVX-0110: Report or file empty.rex could not be opened."}},
+    };
+    for (const Case &c : cases) {
+        const std::string report = folder + "/" + c.name + ".rex";
+        std::ofstream(report, std::ios::binary) << c.text;
+        std::remove((folder + "/ros.log").c_str());
+        int status = -1;
+        run_command("cd '" + folder + "' && '" BRISOLT "' report=" + c.name + ".rex 'userid=" + connect() +
+                        "' destype=file desformat=PDF desname=" + c.name + ".pdf paramform=no batch=yes 2>err.txt",
+                    &status);
+        EXPECT_EQ(status, 1) << c.name;
+        const std::string err = slurp(folder + "/err.txt");
+        for (const std::string &part : c.said)
+            EXPECT_NE(err.find(part), std::string::npos) << c.name << ": " << part << " not in\n" << err;
+        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could"})
+            EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(slurp(folder + "/ros.log").find("Constant mapping"), std::string::npos) << c.name;
+    }
+}
+
+// A report run changes nothing in the user's database: the SQLite file keeps its bytes (and a
+// run of a read-only copy, in a folder the user may not write, as a user without any right to
+// it, works), the PostgreSQL catalogue gains no object, and a role that may only read the
+// demo's tables runs the demo on a database no one has run a report on.
+TEST_P(SampleReport, ARunLeavesTheDatabaseAsItWasAndNeedsOnlyToReadIt)
+{
+    db.exec("commit");
+    const bool sqlite = GetParam() == Kind::sqlite;
+    const std::string file = database_.substr(7);
+    const std::string psql = "psql -X -q -At -d '" + base_ + " dbname=" + pgdb_ + "' -c ";
+    auto fingerprint = [&] {
+        if (sqlite)
+            return run_command("sha256sum '" + file + "'; ls -a '" + folder + "' | grep demo");
+        return run_command(psql + "\"SELECT (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                  "WHERE n.nspname NOT LIKE 'pg%temp%'), (SELECT count(*) FROM pg_proc p JOIN pg_namespace n "
+                                  "ON n.oid = p.pronamespace WHERE n.nspname NOT LIKE 'pg%temp%'), (SELECT count(*) FROM "
+                                  "pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace WHERE n.nspname NOT LIKE "
+                                  "'pg%temp%'), (SELECT count(*) FROM pg_namespace WHERE nspname NOT LIKE 'pg%temp%')\"");
+    };
+    const std::string before = fingerprint();
+    ASSERT_EQ(run("first.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_EQ(fingerprint(), before);
+    if (sqlite) {
+        EXPECT_EQ(run_command("sqlite3 '" + file + "' 'PRAGMA journal_mode'"), "delete\n");
+    }
+
+    std::string userid, as;
+    std::optional<TemporaryFolder> out;
+    if (sqlite) {
+        // The database's folder and file belong to root and nobody else may write them; the
+        // output goes to a folder of nobody's own.
+        ASSERT_EQ(getuid(), 0u) << "the read-only run needs to switch to the user nobody";
+        userid = "scott@" + file;
+        run_command("chmod 0755 '" + folder + "' && chmod 0444 '" + file + "'");
+        out.emplace("nobody-out");
+        run_command("chmod 0777 '" + out->path().string() + "'");
+        as = " runuser -u nobody -- ";
+    } else {
+        const std::string role = "demo_reader_" + std::to_string(getpid());
+        admin("CREATE ROLE " + role + " LOGIN");
+        ASSERT_EQ(std::system((psql + "\"REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT SELECT ON dept, emp TO " + role +
+                               "\" >/dev/null").c_str()), 0);
+        userid = role + "@pg:" + base_ + " dbname=" + pgdb_;
+    }
+    const std::string pdf = sqlite ? out->path().string() + "/second.pdf" : folder + "/second.pdf";
+    int status = -1;
+    run_command("cd '" + (sqlite ? out->path().string() : folder) + "' &&" + as + " '" BRISOLT "' report='" + kSource +
+                    "/samples/demo.rex' 'userid=" + userid + "' destype=file desformat=PDF desname=second.pdf "
+                    "paramform=no batch=yes 2>'" + folder + "/err.txt'",
+                &status);
+    EXPECT_EQ(status, 0) << slurp(folder + "/err.txt");
+    EXPECT_EQ(slurp(folder + "/err.txt"), "");
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' -");
+    const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+    ASSERT_FALSE(pages.empty());
+    expect_rows_and_totals(text, std::stoi(pages));
+    EXPECT_EQ(fingerprint(), before);
+    if (!sqlite) {
+        const std::string role = "demo_reader_" + std::to_string(getpid());
+        EXPECT_EQ(std::system((psql + "\"DROP OWNED BY " + role + "\" >/dev/null").c_str()), 0);
+        admin("DROP ROLE " + role);
+    }
+}
+
+// The runner asked for nothing, or for help, prints its keywords and ends with exit 1.
+TEST(Runner, NoArgumentsOrAHelpRequestPrintTheKeywords)
+{
+    for (const char *args : {"", "help=yes", "--help", "-?"}) {
+        int status = -1;
+        const std::string out = run_command("cd /tmp && '" BRISOLT "' " + std::string(args) + " 2>/dev/null", &status);
+        EXPECT_EQ(status, 1) << args;
+        EXPECT_EQ(out.rfind("Usage: brisolt [REPORT=]name", 0), 0u) << args << ": " << out;
+        for (const char *keyword : {"\nUSERID=", "\nDESTYPE=", "\nDESFORMAT=", "\nBATCH=", "\nNONBLOCKSQL="})
+            EXPECT_NE(out.find(keyword), std::string::npos) << args << ": " << keyword;
+        EXPECT_EQ(out.find("\nTERM="), std::string::npos) << "the character runtime's keyword is left out";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace

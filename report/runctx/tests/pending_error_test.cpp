@@ -57,6 +57,30 @@ TEST(PendingError, InteractiveMainShowsWhatTheWindowLeftPending)
     }
 }
 
+// A report message pending from a common-area entry that its caller left on the stack shows
+// the entry's texts: the query manager's database error quotes the statement it ran, with the
+// database's own message under it.
+TEST(PendingError, AnEntryLeftOnTheStackShowsItsTexts)
+{
+    struct Case {
+        uint32_t code;
+        std::vector<const char *> texts;
+        const char *shown;
+    } cases[] = {
+        {300, {"942", "select a from missing", "14", "ZQN-00942: no such table: missing"},
+         "KVX-0300: Database error: select a from missing\nZQN-00942: no such table: missing"},
+        {300, {"ZQN-03114: not connected to the database"}, "KVX-0300: Database error: \nZQN-03114: not connected to the database"},
+    };
+    for (const Case &c : cases) {
+        TestRun run;
+        caxerpush(run.rc->ca, c.code, static_cast<int32_t>(c.texts.size()), c.texts.data());
+        err_set_pending(run.rc, ERR_KIND_COMMON, c.code);
+        err_report_pending(run.rc);
+        EXPECT_EQ(run.messages(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(caxernerrors(run.rc->ca), 0);
+    }
+}
+
 TEST(PendingError, StoreStatusesMapToTheirMessages)
 {
     struct Case {
@@ -64,9 +88,11 @@ TEST(PendingError, StoreStatusesMapToTheirMessages)
         const char *text;
     } cases[] = {
         {-209, "Object store error."},
-        {-999, "Object store: internal error."},
-        {-100, "Object store: the store cannot be opened."},
-        {-218, "Object store: the script ends too early."},
+        {-999, "Object store: the function is not supported."},
+        {-100, "Object store: the end was reached."},
+        {-200, "Object store: file error."},
+        {-218, "Object store: a unique key of the file is violated."},
+        {-401, "Object store: out of memory."},
     };
     for (const Case &c : cases) {
         TestRun run;

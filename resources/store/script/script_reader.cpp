@@ -1116,7 +1116,13 @@ int32_t Reader::run()
         if (stop_) break;
     }
     if (stop_) return stop_;
-    return any_ ? 1 : rosPARSEDET;
+    if (any_) return 1;
+    // A script without a statement stores nothing; the store's error state says so, or a
+    // caller would show whatever an earlier call left there.
+    std::string text = "\"" + sc_->filename + "\": Error: The script holds no statement.";
+    rosers(ctx_, sc_->store, rosPARSEDET, 0, text.c_str());
+    tracef("%s\n", text.c_str());
+    return rosPARSEDET;
 }
 
 }  // namespace
