@@ -112,6 +112,7 @@ struct pending_text {
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
+    bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
     // The object's link texts (link tag, bookmark, action, hyperlink) its output takes.
     std::string links[4]{};
 };
@@ -1927,12 +1928,19 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
         return 0;
     const int32_t x = p->x, y = p->y;
     const auto path = std::move(p->path);
-    run->page.erase(run->page.begin() + (p - run->page.data()));
+    const size_t at = static_cast<size_t>(p - run->page.data());
+    run->page.erase(run->page.begin() + static_cast<std::ptrdiff_t>(at));
     auto *object = const_cast<fmt_lobj *>(entry->object);
     const size_t first = run->page.size();
     text_refit_own_size(rc, run, object, x, y);
     for (size_t i = first; i < run->page.size(); ++i)
         run->page[i].path = path;
+    // A margin's value stays the margin's, though its lines now come after the body's texts.
+    if (at < run->body_start) {
+        --run->body_start;
+        for (size_t i = first; i < run->page.size(); ++i)
+            run->page[i].in_margin = true;
+    }
     return 0;
 }
 
@@ -2180,7 +2188,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     output_tree trees[2] = {{rc}, {rc}};
     for (size_t i = 0; i < run->page.size(); ++i) {
         pending_text &p = run->page[i];
-        if (uint32_t status = trees[i < run->body_start ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
+        if (uint32_t status = trees[i < run->body_start || p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
             for (output_tree &tree : trees)
                 lout_release_all(rc, tree.finish());
             return push(rc, status);

@@ -344,12 +344,103 @@ int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
     return 0;
 }
 
+// ---- Page-level summaries ---------------------------------------------------------------
+// The walk above runs before the formatter knows its pages, so a summary that the page
+// resets is accumulated again as the formatter reads the records: each record read adds its
+// values to the page's summaries over its group, a record given back takes its share away
+// with the position it goes back to, and the page's end has the engine store the page's
+// results and start them again for the next page.
+struct PageSums {
+    run_context *rc = nullptr;
+    rge_report *report = nullptr;
+    std::map<rge_group *, std::vector<uint16_t>> of_group;  // the page summaries a group's records add to
+    std::vector<uint16_t> fields;
+    int32_t page = 1;  // the page being formatted: what a page's results are stored under
+    int32_t failure = 0;  // the first failed accumulation or store, which fails the run
+
+    // The summaries the page resets, each under the group whose records it adds; the running
+    // values the walk left in them are dropped, and the first page is visited.
+    int32_t start(run_context *context, rge_report *r)
+    {
+        rc = context;
+        report = r;
+        for (uint16_t k : r->page_restarts)
+            for (rge_group *g : r->groups)
+                if (g->aggregated && std::find(g->aggregated->begin(), g->aggregated->end(), k) != g->aggregated->end()) {
+                    of_group[g].push_back(k);
+                    fields.push_back(k);
+                }
+        page = 1;
+        if (int32_t e = rgsum_reset_page_fields(rc, r))
+            return e;
+        show();
+        return rggrp_visit_level_columns(rc, r, nullptr, RGL_PAGE, static_cast<uint16_t>(page));
+    }
+    // A record of the group was read: its values are in its fields.
+    void add(rge_group *g)
+    {
+        auto it = of_group.find(g);
+        if (it == of_group.end() || failure)
+            return;
+        failure = rgcaag(rc, report, &it->second);
+        show();
+    }
+    std::vector<std::vector<uint8_t>> state() const
+    {
+        std::vector<std::vector<uint8_t>> states(fields.size());
+        for (size_t k = 0; k < fields.size(); ++k)
+            rgacc_pack(report->fields[fields[k]]->acc, &states[k]);
+        return states;
+    }
+    // Puts back the states kept with a position; one kept on an earlier page stays there, the
+    // records read since were that page's.
+    void put_back(int32_t kept_on, const std::vector<std::vector<uint8_t>> &states)
+    {
+        if (kept_on != page || states.size() != fields.size())
+            return;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            uint8_t null = 0;
+            rgacc_load(report->fields[fields[k]]->acc, states[k].data(), static_cast<uint32_t>(states[k].size()), &null);
+        }
+        show();
+    }
+    // Each page summary's running value into its column, where the page's fields read it.
+    void show() const
+    {
+        for (uint16_t k : fields) {
+            rge_cache_field *f = report->fields[k].get();
+            std::vector<uint8_t> value;
+            uint8_t null = 1;
+            if (rgacc_result(f->acc, &value, &null) != 0)
+                value.clear(), null = 1;
+            f->column->value = value;
+            f->column->value_length = static_cast<uint32_t>(value.size());
+            f->column->null_indicator = null ? 255 : 0;
+        }
+    }
+    // The page's fields took their values: its results are stored under its number and the
+    // next page starts.
+    static int32_t page_end(run_context *rc, void *user, int32_t page)
+    {
+        auto *self = static_cast<PageSums *>(user);
+        if (self->failure)
+            return self->failure;
+        if (int32_t e = rgsum_complete_level(rc, self->report, nullptr, RGL_PAGE))
+            return self->failure = e;
+        self->page = page + 1;
+        self->show();
+        return self->failure =
+                   rggrp_visit_level_columns(rc, self->report, nullptr, RGL_PAGE, static_cast<uint16_t>(self->page));
+    }
+};
+
 // The records of one repeating frame: the children, under its group, of the record current in
 // the enclosing frame's source (the top records without one).
 struct Source {
     fmt_records records{next, save, restore, this};
     Source *parent = nullptr;
     rge_group *group = nullptr;
+    PageSums *sums = nullptr;
     const std::vector<Node> *top = nullptr;
     const std::vector<Node> *list = nullptr;
     const Node *current = nullptr;
@@ -363,6 +454,8 @@ struct Source {
         const Node *current;
         size_t index;
         uint64_t parent_reads;
+        int32_t page;
+        std::vector<std::vector<uint8_t>> sums;
     };
     std::vector<Position> saved;
 
@@ -390,6 +483,8 @@ struct Source {
         self->current = &(*self->list)[self->index++];
         ++self->reads;
         self->show();
+        if (self->sums)
+            self->sums->add(self->group);
         return 1;
     }
     // The current record's values into the report's columns.
@@ -410,7 +505,9 @@ struct Source {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        self->saved.push_back(Position{self->list, self->current, self->index, self->parent_reads});
+        self->saved.push_back(Position{self->list, self->current, self->index, self->parent_reads,
+                                       self->sums ? self->sums->page : 0,
+                                       self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{}});
         return static_cast<int64_t>(self->saved.size() - 1);
     }
     static void restore(run_context *, void *user, int64_t state)
@@ -429,6 +526,8 @@ struct Source {
         // ones were read).
         if (self->current)
             self->show();
+        if (self->sums)
+            self->sums->put_back(p.page, p.sums);
     }
 };
 
@@ -439,6 +538,7 @@ struct Layout {
     const rtm_definition *def;
     const std::map<rge_group *, std::vector<Node>> &top;
     const std::vector<rti_page_number> &page_numbers;
+    PageSums *sums;
     std::vector<std::unique_ptr<fmt_lobj>> objects;
     std::vector<std::unique_ptr<std::vector<fmt_lobj *>>> child_lists;
     std::vector<std::unique_ptr<Source>> sources;
@@ -597,6 +697,7 @@ struct Layout {
             if (!source->group)
                 return nullptr;
             source->parent = enclosing;
+            source->sums = sums;
             auto it = top.find(source->group);
             source->top = it == top.end() ? nullptr : &it->second;
             inner = source.get();
@@ -616,6 +717,9 @@ struct Layout {
                 o->source = i.source;
                 if (i.source->value_type == 2)
                     o->alignment = ALIGN_RIGHT;
+                // A page's summary is known once the page's records are placed.
+                if (i.source->kind == RTM_COL_PAGE)
+                    o->source_kind |= SRC_LATE;
             }
             for (const rti_page_number &p : page_numbers)
                 if (p.field == i.name)
@@ -1552,19 +1656,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 result = fail(rc, result);
         }
         if (!result) {
-            // Report-level summaries and formulas are complete after the walk. Page-level ones
-            // would need the engine's page visits in step with the formatter's pages, which are
-            // not joined yet: they stay empty rather than show the report's running value.
+            // Report-level summaries and formulas are complete after the walk; page-level ones
+            // are worked out again as the formatter places each page's records.
             for (auto &f : report->fields) {
                 const bool report_formula = f->op == RGO_FORMULA && f->column->owner_class == RTM_OWNER_REPORT;
-                if (f->owner || f->op == RGO_COPY || (!f->source && !report_formula))
+                if (f->owner || f->op == RGO_COPY || (!f->source && !report_formula) || f->reset_kind == RGL_PAGE)
                     continue;
-                const rtm_defobj *d = def.find(static_cast<uint32_t>(f->column->item_id));
-                if (d && d->n("RESET_ID") == 2) {
-                    f->column->null_indicator = 255;
-                    f->column->value_length = 0;
-                    continue;
-                }
                 std::vector<uint8_t> value;
                 uint8_t null = 0;
                 if (rgcol_get_value(rc, report.get(), f.get(), nullptr, &value, &null) == 0) {
@@ -1574,8 +1671,11 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 }
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
-            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, {},
-                          {}, 0, {}, {}};
+            PageSums sums;
+            if ((result = sums.start(rc, report.get())) != 0)
+                result = fail(rc, result);
+            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
+                          {}, {}, 0, {}, {}};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)
@@ -1599,7 +1699,11 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.bitmap_output = request->mode != kCharacterMode;
                 fr.thousands = model->thousands;
                 fr.decimal = model->decimal;
+                fr.user = &sums;
+                fr.page_end = PageSums::page_end;
                 result = output_run(rc, request, pages, &fr, width, height);
+                if (!result && sums.failure)
+                    result = fail(rc, sums.failure);
             }
         }
     }

@@ -255,6 +255,54 @@ TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
     expect_rows_and_totals(text, std::stoi(pages));
 }
 
+// The margin's page total of every page is the sum the database gives over that page's rows
+// (the employees pdftotext finds on the page), with the sample's rows and with a hundred
+// times as many (each further copy of an employee under a name of its own), so pages break
+// inside jobs and departments.
+TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRows)
+{
+    for (int copies : {1, 100}) {
+        SCOPED_TRACE(copies);
+        if (copies > 1) {
+            db.exec("create table digits (k integer)");
+            db.exec("insert into digits values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+            db.exec("insert into emp select e.emp_id + 1000 * (a.k * 10 + b.k), 'E' || (e.emp_id + 1000 * (a.k * 10 + b.k)), "
+                    "e.job, e.dept_id, e.salary, e.bonus from emp e, digits a, digits b where a.k * 10 + b.k > 0");
+            db.exec("drop table digits");
+            db.exec("commit");
+        }
+        ASSERT_EQ(db.one("select count(*) from emp"), std::to_string(120 * copies));
+        ASSERT_EQ(run("pages.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/pages.pdf";
+        const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
+        EXPECT_GE(pages, copies > 1 ? 100 : 3);
+        const std::regex row("^\\s*([A-Z]+[0-9]+)\\s+[0-9,]+\\.[0-9]{2}\\s");
+        const std::regex total("^\\s*([0-9,]+\\.[0-9]{2})\\s+page\\s+[0-9]+\\s+of\\s+[0-9]+\\s*$");
+        int rows = 0;
+        for (int p = 1; p <= pages; ++p) {
+            const std::string n = std::to_string(p);
+            std::istringstream lines(run_command("pdftotext -f " + n + " -l " + n + " -layout '" + pdf + "' -"));
+            std::string names, shown;
+            for (std::string l; std::getline(lines, l);) {
+                std::smatch m;
+                if (std::regex_search(l, m, row)) {
+                    names += (names.empty() ? "'" : ", '") + m[1].str() + "'";
+                    ++rows;
+                } else if (std::regex_match(l, m, total)) {
+                    shown = m[1];
+                }
+            }
+            if (names.empty()) {
+                EXPECT_EQ(shown, "") << "page " << p;
+                continue;
+            }
+            EXPECT_EQ(shown, money(db.one("select sum(salary + coalesce(bonus, 0)) from emp where name in (" + names + ")")))
+                << "page " << p;
+        }
+        EXPECT_EQ(rows, 120 * copies);
+    }
+}
+
 // A debugging run shows the warnings of the run's model in its log: here a text that asks to
 // print with the objects it encloses and encloses none.
 TEST_P(SampleReport, ADebuggingRunLogsTheModelsWarnings)
