@@ -734,7 +734,15 @@ int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t leve
 // value) and the values of the field's sources then (a page total as a reference to its
 // page's result); completing the page works the value out from them (a formula by running its
 // unit over them) and stores it under {page, group id, the instance's total record number, field}.
+// Without an instance the records are the caller's (a run that places records it walked
+// before): it notes each record's visit with rgsum_register_record, under a number of its
+// own, and the result is keyed by the field's own group.
 int32_t rge_defer_field_per_record(rge_report *report, rge_cache_field *field, rge_instance *instance);
+// A visit of a record of a field deferred per record without an instance: the sources'
+// values are those their columns show now; the result is stored under {page, the field's
+// group id, record_number, field} when the page completes.
+int32_t rgsum_register_record(run_context *rc, rge_report *report, uint16_t field, uint16_t page,
+                              int32_t record_number);
 int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level,
                                   uint16_t value);
 int32_t rgsum_register_pending(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,

@@ -736,7 +736,9 @@ place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *
 bool field_waits_for_value(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
                            place_result *r)
 {
-    if (!(object->source_kind & SRC_LATE) || run->filling_page_end || (object->group && !run->enclosing_record))
+    const bool per_record = (object->source_kind & SRC_LATE_PAGE) != 0;
+    if (!(object->source_kind & (SRC_LATE | SRC_LATE_PAGE)) || run->filling_page_end ||
+        (object->group && !per_record && !run->enclosing_record))
         return false;
     // Its group's value is complete once the record whose repetition holds it is; a value
     // without a group is the page's, complete once the page is placed.
@@ -744,7 +746,11 @@ bool field_waits_for_value(run_context *rc, fmt_run_data *run, fmt_lobj *object,
         fmt_note_unfit_object(rc, object->name, 2);
         return true;
     }
-    defer_text(rc, run, object, area, object->group ? run->enclosing_record : 0);
+    const fmt_report &report = run->report;
+    const uint64_t record = per_record ? (report.late_key ? report.late_key(rc, report.user, object) : 0)
+                            : object->group ? run->enclosing_record
+                                            : 0;
+    defer_text(rc, run, object, area, record);
     run->instances[object].done = true;
     r->placed = r->complete = true;
     r->used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -1919,13 +1925,22 @@ void fmt_next_section(run_context *rc, fmt_run_data *run)
 
 // The page's end-of-page values: each takes the place it reserved, then the caller hears that
 // the page is done (its totals may start again for the next page).
+struct page_end {
+    fmt_run_data *run;
+    int32_t page;
+};
 uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
 {
-    auto *run = static_cast<fmt_run_data *>(user);
+    const auto *end = static_cast<const page_end *>(user);
+    fmt_run_data *run = end->run;
     *done = 1;
     pending_text *p = page_text(run, entry->output);
     if (!p)
         return 0;
+    const fmt_report &report = run->report;
+    if ((entry->object->source_kind & SRC_LATE_PAGE) && report.late_value)
+        if (int32_t code = report.late_value(rc, report.user, entry->object, end->page, entry->record))
+            return static_cast<uint32_t>(code);
     const int32_t x = p->x, y = p->y;
     const auto path = std::move(p->path);
     const size_t at = static_cast<size_t>(p - run->page.data());
@@ -1947,7 +1962,8 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
 uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
 {
     run->filling_page_end = true;
-    const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE, 0, 1, fill_page_end_value, run);
+    page_end end{run, page};
+    const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE | SRC_LATE_PAGE, 0, 1, fill_page_end_value, &end);
     run->filling_page_end = false;
     if (status)
         return push(rc, status);

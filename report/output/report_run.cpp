@@ -213,6 +213,12 @@ int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *
     for (auto &f : r->fields) {
         if (f->owner != g)
             continue;
+        // A record's share of its page's total is known only once the formatter has placed
+        // the page.
+        if (f->reset_kind == RGL_PAGE) {
+            node.values.push_back(Value{f->column, {}, 1, f.get()});
+            continue;
+        }
         Value v{f->column, {}, 0, f.get()};
         if (int32_t e = rgcol_get_value(rc, r, f.get(), instance, &v.bytes, &v.null))
             return e;
@@ -350,13 +356,30 @@ int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
 // values to the page's summaries over its group, a record given back takes its share away
 // with the position it goes back to, and the page's end has the engine store the page's
 // results and start them again for the next page.
+struct Source;
 struct PageSums {
     run_context *rc = nullptr;
     rge_report *report = nullptr;
     std::map<rge_group *, std::vector<uint16_t>> of_group;  // the page summaries a group's records add to
     std::vector<uint16_t> fields;
+    // The fields worked out per record once the page is complete (a record's share of the
+    // page's total), under each group whose records they belong to.
+    std::map<rge_group *, std::vector<uint16_t>> per_record;
+    std::map<const fmt_lobj *, const Source *> waiting;  // each such field's source of records
     int32_t page = 1;  // the page being formatted: what a page's results are stored under
+    int32_t completed = 0;  // the last page whose results are stored
+    int32_t reads = 0;  // records read so far: each read's key for the fields it waits with
     int32_t failure = 0;  // the first failed accumulation or store, which fails the run
+
+    // Before the walk: a record's percentage of a page total waits for the page.
+    static int32_t defer_shares(rge_report *r)
+    {
+        for (auto &f : r->fields)
+            if (f->op == RGO_PERCENT && f->owner && f->total && f->total->kind == RTM_COL_PAGE)
+                if (int32_t e = rge_defer_field_per_record(r, f.get(), nullptr))
+                    return e;
+        return 0;
+    }
 
     // The summaries the page resets, each under the group whose records it adds; the running
     // values the walk left in them are dropped, and the first page is visited.
@@ -370,20 +393,39 @@ struct PageSums {
                     of_group[g].push_back(k);
                     fields.push_back(k);
                 }
+        for (auto &f : r->fields)
+            if (f->reset_kind == RGL_PAGE && f->owner)
+                per_record[f->owner].push_back(rge_field_index(r, f.get()));
         page = 1;
         if (int32_t e = rgsum_reset_page_fields(rc, r))
             return e;
         show();
         return rggrp_visit_level_columns(rc, r, nullptr, RGL_PAGE, static_cast<uint16_t>(page));
     }
-    // A record of the group was read: its values are in its fields.
-    void add(rge_group *g)
+    // A record of the group was read: its values are in its fields and columns. Its shares of
+    // the page's totals are noted under the read's key.
+    int32_t add(rge_group *g)
     {
+        const int32_t key = ++reads;
         auto it = of_group.find(g);
-        if (it == of_group.end() || failure)
-            return;
-        failure = rgcaag(rc, report, &it->second);
-        show();
+        if (it != of_group.end() && !failure) {
+            failure = rgcaag(rc, report, &it->second);
+            show();
+        }
+        auto shares = per_record.find(g);
+        if (shares != per_record.end())
+            for (uint16_t k : shares->second)
+                if (!failure)
+                    failure = rgsum_register_record(rc, report, k, static_cast<uint16_t>(page), key);
+        return key;
+    }
+    // The page's results, stored once the page's records are all placed.
+    int32_t complete(int32_t number)
+    {
+        if (completed == number)
+            return 0;
+        completed = number;
+        return rgsum_complete_level(rc, report, nullptr, RGL_PAGE);
     }
     std::vector<std::vector<uint8_t>> state() const
     {
@@ -425,12 +467,31 @@ struct PageSums {
         auto *self = static_cast<PageSums *>(user);
         if (self->failure)
             return self->failure;
-        if (int32_t e = rgsum_complete_level(rc, self->report, nullptr, RGL_PAGE))
+        if (int32_t e = self->complete(page))
             return self->failure = e;
         self->page = page + 1;
         self->show();
         return self->failure =
                    rggrp_visit_level_columns(rc, self->report, nullptr, RGL_PAGE, static_cast<uint16_t>(self->page));
+    }
+    // A record's share of the page, as the page's completion stored it, into its column.
+    int32_t late_value(const fmt_lobj *object, int32_t number, uint64_t key)
+    {
+        rge_cache_field *f = object->source ? rge_field_of_column(report, object->source) : nullptr;
+        if (!f || !f->owner)
+            return -1;
+        if (int32_t e = complete(number))
+            return failure = e;
+        std::vector<uint8_t> value;
+        uint8_t null = 1;
+        if (int32_t e = rgsum_lookup_result(rc, report, f->owner->id, rge_field_index(report, f),
+                                            static_cast<uint16_t>(number), static_cast<int32_t>(key), &value, &null))
+            return e;
+        rtm_column *c = f->column;
+        c->value = value;
+        c->value_length = static_cast<uint32_t>(value.size());
+        c->null_indicator = null ? 255 : 0;
+        return 0;
     }
 };
 
@@ -441,6 +502,7 @@ struct Source {
     Source *parent = nullptr;
     rge_group *group = nullptr;
     PageSums *sums = nullptr;
+    int32_t key = 0;  // the current record's read, which its shares of the page wait with
     const std::vector<Node> *top = nullptr;
     const std::vector<Node> *list = nullptr;
     const Node *current = nullptr;
@@ -456,6 +518,7 @@ struct Source {
         uint64_t parent_reads;
         int32_t page;
         std::vector<std::vector<uint8_t>> sums;
+        int32_t key;
     };
     std::vector<Position> saved;
 
@@ -484,7 +547,7 @@ struct Source {
         ++self->reads;
         self->show();
         if (self->sums)
-            self->sums->add(self->group);
+            self->key = self->sums->add(self->group);
         return 1;
     }
     // The current record's values into the report's columns.
@@ -507,7 +570,8 @@ struct Source {
         auto *self = static_cast<Source *>(user);
         self->saved.push_back(Position{self->list, self->current, self->index, self->parent_reads,
                                        self->sums ? self->sums->page : 0,
-                                       self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{}});
+                                       self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{},
+                                       self->key});
         return static_cast<int64_t>(self->saved.size() - 1);
     }
     static void restore(run_context *, void *user, int64_t state)
@@ -518,6 +582,7 @@ struct Source {
         self->current = p.current;
         self->index = p.index;
         self->parent_reads = p.parent_reads;
+        self->key = p.key;
         // Put back under its parent's record (a record walked again on the next page, its parent
         // put back first), the list goes on where it stopped rather than over.
         if (self->parent && self->list && self->list == self->records_now())
@@ -530,6 +595,19 @@ struct Source {
             self->sums->put_back(p.page, p.sums);
     }
 };
+
+// The record a field of a record's share of the page waits with: its source's current read.
+uint64_t late_key(run_context *, void *user, const fmt_lobj *field)
+{
+    auto *sums = static_cast<PageSums *>(user);
+    auto it = sums->waiting.find(field);
+    return it == sums->waiting.end() || !it->second ? 0 : static_cast<uint64_t>(it->second->key);
+}
+
+int32_t late_value(run_context *, void *user, const fmt_lobj *field, int32_t page, uint64_t key)
+{
+    return static_cast<PageSums *>(user)->late_value(field, page, key);
+}
 
 // ---- Layout objects ---------------------------------------------------------------------
 struct Layout {
@@ -717,9 +795,18 @@ struct Layout {
                 o->source = i.source;
                 if (i.source->value_type == 2)
                     o->alignment = ALIGN_RIGHT;
-                // A page's summary is known once the page's records are placed.
-                if (i.source->kind == RTM_COL_PAGE)
+                // A page's summary is known once the page's records are placed, and so is a
+                // record's share of it, kept with the record's read.
+                rge_cache_field *f = rge_field_of_column(report, i.source);
+                if (f && f->reset_kind == RGL_PAGE && f->owner) {
+                    Source *s = enclosing;
+                    while (s && s->group != f->owner)
+                        s = s->parent;
+                    o->source_kind |= SRC_LATE_PAGE;
+                    sums->waiting[o] = s;
+                } else if (i.source->kind == RTM_COL_PAGE) {
                     o->source_kind |= SRC_LATE;
+                }
             }
             for (const rti_page_number &p : page_numbers)
                 if (p.field == i.name)
@@ -1635,6 +1722,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         else if ((result = rge_report_create(rc, model.get(), cache_files.data.c_str(), cache_files.index.c_str(),
                                                  report)) != 0)
             result = fail(rc, result);
+        if (!result && (result = PageSums::defer_shares(report.get())) != 0)
+            result = fail(rc, result);
         qro_report_formulas formulas;
         qro_report_filters filters;
         if (!result && ((result = static_cast<int32_t>(qroenv_init_runtime(rc))) != 0 ||
@@ -1701,6 +1790,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.decimal = model->decimal;
                 fr.user = &sums;
                 fr.page_end = PageSums::page_end;
+                fr.late_key = late_key;
+                fr.late_value = late_value;
                 result = output_run(rc, request, pages, &fr, width, height);
                 if (!result && sums.failure)
                     result = fail(rc, sums.failure);
