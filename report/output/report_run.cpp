@@ -1671,6 +1671,13 @@ void prt_release_graphics(run_context *rc)
         uiapsh(toolkit);
 }
 
+void prt_install_number_masks(run_context *rc)
+{
+    rc->parse_number_mask = fmask_parse_number_callback;
+    rc->release_number_mask = fmask_release_number_callback;
+    rc->format_number_mask = fmask_format_number_callback;
+}
+
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
     // The screen and the previewer are run control's; every other destination is the output
