@@ -367,7 +367,34 @@ bool rgqry_level_positioned(const rge_instance *i)
     return i->state == 1;
 }
 
+namespace {
+
+int32_t advance(run_context *rc, rge_instance *i, uint8_t *outcome);
+
+// A group's move as the trace shows it: its name and, on entry, its record counts.
+[[gnu::cold]] uint32_t trace_move(run_context *rc, const rge_instance *i, int32_t enter_leave)
+{
+    const rt_group traced{i->group->model->name.c_str(), {i->record_number, i->total_records}};
+    return trc_write_event(rc, &traced, 32044, enter_leave);
+}
+
+}  // namespace
+
 int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
+{
+    if (!trc_active(rc) || !(rc->trace->options & TRC_OPT_APP)) [[likely]]
+        return advance(rc, i, outcome);
+    if (uint32_t e = trace_move(rc, i, TRC_ENTER))
+        return static_cast<int32_t>(e);
+    const int32_t e = advance(rc, i, outcome);
+    if (uint32_t t = trace_move(rc, i, TRC_LEAVE); t && !e)
+        return static_cast<int32_t>(t);
+    return e;
+}
+
+namespace {
+
+int32_t advance(run_context *rc, rge_instance *i, uint8_t *outcome)
 {
     *outcome = OUTCOME_UNDECIDED;
     if (i->state == 5)
@@ -428,6 +455,8 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     }
     return 0;
 }
+
+}  // namespace
 
 int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
 {

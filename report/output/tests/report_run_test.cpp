@@ -352,6 +352,35 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
     }
 }
 
+// TRACEOPTS asking for events and rows: the trace of the run shows each execution of a query
+// as an event with its first row's values, and each move of a group with its record counts,
+// as the database has them.
+TEST_P(SampleReport, TheTraceShowsTheRunsFetchesRowsAndGroupMoves)
+{
+    ASSERT_EQ(run("out.pdf", connect(), "destype=file desformat=PDF tracefile=run.trc 'traceopts=(TRACE_APP,TRACE_SQL)'"), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string trace = slurp(folder + "/run.trc");
+    auto count = [&](const std::string &pattern) {
+        const std::regex r(pattern);
+        return std::distance(std::sregex_iterator(trace.begin(), trace.end(), r), std::sregex_iterator());
+    };
+    // The departments' query runs once, each department's employees' query once per department.
+    const std::string departments = db.one("select count(*) from dept");
+    EXPECT_EQ(count("\\n[A-Z]+ \\.*enter query Q_DEPT\\n"), 1);
+    EXPECT_EQ(std::to_string(count("\\n[A-Z]+ \\.*enter query Q_EMP\\n")), departments);
+    EXPECT_EQ(count("\\n[A-Z]+ \\.*enter query Q_EMP\\n"), count("\\n[A-Z]+ \\.*leave query Q_EMP\\n"));
+    // A first row for every department that has employees, and the first department's values.
+    EXPECT_EQ(std::to_string(count("Fetched row:\\n")),
+              std::to_string(1 + std::stoi(db.one("select count(distinct dept_id) from emp"))));
+    const auto first = db.rows("select dept_id, name from dept order by dept_id")[0];
+    EXPECT_TRUE(std::regex_search(trace, std::regex("\\n {22}dept_id {21}" + first[0] + "\\n {22}name {24}" + first[1] + "\\n")))
+        << trace.substr(0, 2000);
+    // The employees' group moves onto each job's employees in turn, one more move finding no
+    // further one: the moves after a first record are as many as the employees.
+    EXPECT_EQ(std::to_string(count("enter group G_EMP row [1-9][0-9]* of [0-9]+\\n")), db.one("select count(*) from emp"));
+    EXPECT_NE(trace.find("bonus                       NULL\n"), std::string::npos);
+}
+
 // A debugging run shows the warnings of the run's model in its log: here a text that asks to
 // print with the objects it encloses and encloses none.
 TEST_P(SampleReport, ADebuggingRunLogsTheModelsWarnings)
