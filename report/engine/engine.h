@@ -729,6 +729,11 @@ int32_t rgfdbk1(run_context *rc, rge_group *group, uint16_t *verdict);
 // pending computation that completing the level stores under its key. A page-level summary
 // restarts once its page's result is stored.
 int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t level, rge_instance *instance);
+// An internal inconsistency of a routine (step `number`) raised as its error frame, naming
+// the group when there is one: its code.
+int32_t rge_routine_fail(run_context *rc, rge_group *g, const char *routine, int32_t number);
+// A data-cache failure becomes the run's pending error: its code.
+int32_t rge_cache_fail(run_context *rc, uint32_t e);
 // Makes a percentage of a page total, or a formula, deferred per record of the instance's
 // group: each visit of the group notes the record with the page it is placed on (the visit's
 // value) and the values of the field's sources then (a page total as a reference to its
