@@ -62,6 +62,12 @@ int32_t rgsum_snapshot_sources(run_context *rc, rge_report *r, rge_cache_field *
             item.kind = 2;
             item.field = rge_field_index(r, f);
             item.value_key = value;
+        } else if (!i) {
+            // The caller's record: its values are in the columns.
+            const rtm_column *c = f->column;
+            item.kind = 1;
+            item.null = c->null_indicator ? 1 : 0;
+            item.value.assign(c->value.begin(), c->value.begin() + (item.null ? 0 : std::min<size_t>(c->value_length, c->value.size())));
         } else if (int32_t e = copy_item(rc, r, f, i, &item)) {
             return e;
         }
@@ -185,7 +191,7 @@ int32_t rgsum_propagate_dependents(run_context *rc, rge_report *r, rge_cache_fie
 int32_t rge_defer_field_per_record(rge_report *r, rge_cache_field *field, rge_instance *instance)
 {
     const uint16_t index = rge_field_index(r, field);
-    if (index == UINT16_MAX || !instance || field->reset_kind)
+    if (index == UINT16_MAX || field->reset_kind || (!instance && !field->owner))
         return -1;
     // A percentage of a page total, or a formula: what a visit's snapshot can be replayed into.
     const bool percentage = field->op == RGO_PERCENT && field->total && field->total->kind == RTM_COL_PAGE;
@@ -203,7 +209,25 @@ int32_t rge_defer_field_per_record(rge_report *r, rge_cache_field *field, rge_in
     field->reset_kind = RGL_PAGE;
     field->pending_index = static_cast<uint16_t>(r->page_resets.size());
     r->page_resets.push_back(std::move(t));
-    r->group_visits[instance->group].push_back(index);
+    if (instance)
+        r->group_visits[instance->group].push_back(index);
+    return 0;
+}
+
+int32_t rgsum_register_record(run_context *rc, rge_report *r, uint16_t field, uint16_t page, int32_t record_number)
+{
+    if (field >= r->fields.size())
+        return -1;
+    rge_cache_field *s = r->fields[field].get();
+    if (s->reset_kind != RGL_PAGE || s->pending_index >= r->page_resets.size())
+        return -1;
+    rge_reset_record &t = r->page_resets[s->pending_index];
+    if (t.compute_kind != 1 || t.instance)
+        return -1;
+    rge_pending e{record_number, page, {}};
+    if (int32_t err = rgsum_snapshot_sources(rc, r, s, nullptr, page, &e.snapshot))
+        return err;
+    t.pending.push_back(std::move(e));
     return 0;
 }
 
@@ -291,8 +315,10 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
             if (t.compute_kind == 1) {
                 std::vector<uint8_t> v;
                 uint8_t null = 1;
-                const uint32_t key[4] = {e.value, static_cast<uint32_t>(t.instance ? t.instance->group->id : 1),
-                                         static_cast<uint32_t>(t.instance ? e.record_number : 0), t.field};
+                // Records the caller keys itself are kept under the field's own group.
+                const rge_group *group = t.instance ? t.instance->group : r->fields[t.field]->owner;
+                const uint32_t key[4] = {e.value, static_cast<uint32_t>(group ? group->id : 1),
+                                         static_cast<uint32_t>(group ? e.record_number : 0), t.field};
                 err = rgsum_replay_snapshot(rc, r, r->fields[t.field].get(), e.snapshot, &v, &null);
                 if (!err)
                     err = rge_blob_put(rc, r, &r->results, key, rge_pack_value(v, null));

@@ -729,12 +729,25 @@ int32_t rgfdbk1(run_context *rc, rge_group *group, uint16_t *verdict);
 // pending computation that completing the level stores under its key. A page-level summary
 // restarts once its page's result is stored.
 int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t level, rge_instance *instance);
+// An internal inconsistency of a routine (step `number`) raised as its error frame, naming
+// the group when there is one: its code.
+int32_t rge_routine_fail(run_context *rc, rge_group *g, const char *routine, int32_t number);
+// A data-cache failure becomes the run's pending error: its code.
+int32_t rge_cache_fail(run_context *rc, uint32_t e);
 // Makes a percentage of a page total, or a formula, deferred per record of the instance's
 // group: each visit of the group notes the record with the page it is placed on (the visit's
 // value) and the values of the field's sources then (a page total as a reference to its
 // page's result); completing the page works the value out from them (a formula by running its
 // unit over them) and stores it under {page, group id, the instance's total record number, field}.
+// Without an instance the records are the caller's (a run that places records it walked
+// before): it notes each record's visit with rgsum_register_record, under a number of its
+// own, and the result is keyed by the field's own group.
 int32_t rge_defer_field_per_record(rge_report *report, rge_cache_field *field, rge_instance *instance);
+// A visit of a record of a field deferred per record without an instance: the sources'
+// values are those their columns show now; the result is stored under {page, the field's
+// group id, record_number, field} when the page completes.
+int32_t rgsum_register_record(run_context *rc, rge_report *report, uint16_t field, uint16_t page,
+                              int32_t record_number);
 int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level,
                                   uint16_t value);
 int32_t rgsum_register_pending(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "bridge.h"
 #include "engine.h"
 
 namespace {
@@ -46,6 +49,39 @@ void take_row(rge_report *r, rge_query *q)
     }
 }
 
+bool traces(const run_context *rc, uint8_t option) { return trc_active(rc) && (rc->trace->options & option); }
+
+// The fetched row as the trace shows it: the query's text and each selected column's value.
+uint32_t trace_row(run_context *rc, rge_report *r, rge_query *q, rt_query *traced)
+{
+    std::vector<std::string> values;
+    std::vector<const rge_cache_field *> shown;
+    for (auto &f : r->fields) {
+        const rtm_column *c = f->column;
+        if (c->kind == RTM_COL_DATABASE && c->group && c->group->query == q->model && c->select_position)
+            shown.push_back(f.get());
+    }
+    std::sort(shown.begin(), shown.end(), [](const rge_cache_field *a, const rge_cache_field *b) {
+        return a->column->select_position < b->column->select_position;
+    });
+    std::vector<trc_row_column> columns;
+    values.reserve(shown.size());
+    for (const rge_cache_field *f : shown) {
+        const bool null = f->binding.indicator != 0;
+        std::string text;
+        if (!null)
+            rtval_to_text(rc, f->buffer.data(), f->binding.value_length, f->column->value_type, 0,
+                          f->binding.value_length, 0, &text);
+        values.push_back(std::move(text));
+        columns.push_back({f->column->name.c_str(), null ? nullptr : values.back().c_str()});
+    }
+    trc_statement statement{q->model->text.c_str(), static_cast<int32_t>(columns.size()), columns.data(), 0, {}, 0};
+    traced->statement = &statement;
+    const uint32_t e = trc_write_row(rc, traced);
+    traced->statement = nullptr;
+    return e;
+}
+
 }  // namespace
 
 int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_status)
@@ -75,6 +111,11 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
         rc->busy(rc, 0, 1);
         busy = true;
     }
+    // An execution's first row shows in the trace: the fetch as an event, and the row.
+    rt_query traced{q->model->name.c_str(), nullptr, 1, 0};
+    const bool events = reexecute && traces(rc, TRC_OPT_APP), rows = reexecute && traces(rc, TRC_OPT_SQL);
+    if (events)
+        trc_write_event(rc, &traced, 32043, TRC_ENTER);
     int32_t row = 0;
     uint32_t e = rosnxt(r->model->session, st, &row);
     if (!e && row >= 0) {
@@ -82,7 +123,11 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
         take_row(r, q);
         q->rows_fetched++;
         *row_status = row == 1 ? 1 : row;
+        if (rows)
+            e = trace_row(rc, r, q, &traced);
     }
+    if (events && !e)
+        e = trc_write_event(rc, &traced, 32043, TRC_LEAVE);
     if (busy)
         rc->busy(rc, 0, 0);
     if (e) {

@@ -27,15 +27,6 @@
 
 namespace {
 
-int32_t routine_fail(run_context *rc, rge_group *g, const char *routine, int32_t number)
-{
-    errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
-    const uint32_t code = errfr_routine_frame(rc, frame, g->frame_name, routine, ERRFR_KIND_GROUP, number);
-    if (frame != rc->error_frame)
-        errfr_destroy(rc, frame);
-    return static_cast<int32_t>(code);
-}
-
 // The values of a row's cache fields, to be stored once the filters have decided.
 struct HeldRow {
     std::vector<std::vector<uint8_t>> values;
@@ -143,7 +134,7 @@ int32_t mark_row(run_context *rc, rge_group *g, rge_group **prefetch)
     case 5:
         return marks ? rdq_lower_break_marks(rc, q, count, indexes.data(), g->level) : 0;
     default:
-        return routine_fail(rc, g, "rgssta", 1);
+        return rge_routine_fail(rc, g, "rgssta", 1);
     }
 }
 
@@ -179,7 +170,7 @@ int32_t rgfilt(run_context *rc, rge_group *g, uint8_t *verdict)
         *verdict = 3;
         return 0;
     default:
-        return routine_fail(rc, g, "rgfilt", 1);
+        return rge_routine_fail(rc, g, "rgfilt", 1);
     }
 }
 
@@ -202,7 +193,7 @@ int32_t rgflnw(run_context *rc, rge_group *g)
         return e;
     static const uint8_t status[] = {1, 3, 5, 4};
     if (verdict > 3)
-        return routine_fail(rc, g, "rgflnw", 1);
+        return rge_routine_fail(rc, g, "rgflnw", 1);
     g->fetch_status = status[verdict];
     if (verdict == 1 || verdict == 2)
         g->kept_mark = g->accepted;
@@ -241,9 +232,9 @@ int32_t rgfdbk1(run_context *rc, rge_group *g, uint16_t *verdict)
         return 0;
     case 0:
     case 4:
-        return routine_fail(rc, g, "rgfdbk1", 3);
+        return rge_routine_fail(rc, g, "rgfdbk1", 3);
     default:
-        return routine_fail(rc, g, "rgfdbk1", 1);
+        return rge_routine_fail(rc, g, "rgfdbk1", 1);
     }
 }
 
@@ -264,9 +255,9 @@ int32_t rgfdbk(run_context *rc, rge_instance *i, uint16_t *verdict)
         return rgfdbk1(rc, g, verdict);
     case 0:
     case 4:
-        return routine_fail(rc, g, "rgfdbk", 2);
+        return rge_routine_fail(rc, g, "rgfdbk", 2);
     default:
-        return routine_fail(rc, g, "rgfdbk", 1);
+        return rge_routine_fail(rc, g, "rgfdbk", 1);
     }
 }
 
@@ -360,7 +351,7 @@ int32_t rgflpf(run_context *rc, rge_group *g, uint8_t *verdict)
     int32_t depth = 0;
     rgstk_depth(g->report, &depth);
     if (!depth)
-        return routine_fail(rc, g, "rgflpf", 2);
+        return rge_routine_fail(rc, g, "rgflpf", 2);
     switch (g->filter_kind) {
     case 1:
     case 2:

@@ -39,12 +39,6 @@ bool matches(const std::vector<wanted_key> &wanted)
     return true;
 }
 
-int32_t cache_fail(run_context *rc, uint32_t e)
-{
-    err_set_pending(rc, ERR_KIND_COMMON, e);
-    return static_cast<int32_t>(e);
-}
-
 // Adds the source's value of every record under the cursor's current key that has the
 // wanted keys.
 int32_t take_key(rge_report *r, cadc_cursor *cursor, uint8_t level, const std::vector<wanted_key> &wanted,
@@ -53,7 +47,7 @@ int32_t take_key(rge_report *r, cadc_cursor *cursor, uint8_t level, const std::v
     for (;;) {
         uint8_t end = 1;
         if (uint32_t e = cadcmrnxt(r->cache, cursor, level, &end))
-            return cache_fail(r->rc, e);
+            return rge_cache_fail(r->rc, e);
         if (end)
             return 0;
         if (!matches(wanted))
@@ -182,7 +176,7 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
     acc.datatype = field->acc.datatype;
     cadc_cursor *cursor = nullptr;
     if (uint32_t e = cadcfnwcurs(r->cache, nullptr, q->thread, index, 0, -1, &cursor))
-        return cache_fail(rc, e);
+        return rge_cache_fail(rc, e);
     int32_t status = 0;
     uint32_t failed = 0;
     if (search) {
@@ -225,7 +219,7 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
     }
     cadcffrcurs(r->cache, cursor);
     if (failed)
-        return cache_fail(rc, failed);
+        return rge_cache_fail(rc, failed);
     if (int32_t e = rgacc_result(acc, value, null)) {
         err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
         return e;

@@ -19,18 +19,12 @@ namespace {
 
 enum { OUTCOME_RECORD = 1, OUTCOME_NONE = 2, OUTCOME_UNDECIDED = 3 };
 
-int32_t cache_fail(run_context *rc, uint32_t e)
-{
-    err_set_pending(rc, ERR_KIND_COMMON, e);
-    return static_cast<int32_t>(e);
-}
-
 // Loads the next record under the deepest key into the query's cache fields.
 int32_t load_next(rge_report *r, rge_query_instance *qi, bool *loaded)
 {
     uint8_t end = 1;
     if (uint32_t e = cadcmrnxt(r->cache, qi->cursor, qi->record_level, &end))
-        return cache_fail(r->rc, e);
+        return rge_cache_fail(r->rc, e);
     *loaded = !end;
     qi->pending = *loaded ? 1 : 0;
     if (*loaded)
@@ -45,7 +39,7 @@ int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
         return e;
     int32_t status = -1;
     if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
-        return cache_fail(r->rc, e);
+        return rge_cache_fail(r->rc, e);
     *found = status == 0;
     return 0;
 }
@@ -147,7 +141,7 @@ int32_t rgqry_copy_key_values(run_context *rc, rge_query_instance *qi, rge_insta
     }
     int32_t status = -1;
     if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
-        return cache_fail(rc, e);
+        return rge_cache_fail(rc, e);
     *found = status == 0;
     return 0;
 }
@@ -208,7 +202,7 @@ int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *qi)
     }
     const int16_t index = qi->query->levels ? qi->index : -1;
     if (uint32_t e = cadcfnwcurs(r->cache, nullptr, qi->query->thread, index, 0, -1, &qi->cursor))
-        return cache_fail(rc, e);
+        return rge_cache_fail(rc, e);
     return 0;
 }
 
@@ -248,7 +242,7 @@ int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *qi)
         return -1;
     uint8_t status = 0;
     if (uint32_t e = cadcmrrd(qi->query->report->cache, qi->cursor, qi->record_level, &status))
-        return cache_fail(rc, e);
+        return rge_cache_fail(rc, e);
     qi->query->loaded = qi;
     return 0;
 }
@@ -310,7 +304,7 @@ int32_t rdqi_advance_level(run_context *rc, rge_query_instance *qi, int16_t leve
     } else {
         int32_t status = -1;
         if (uint32_t e = cadcmksrch(r->cache, qi->cursor, static_cast<uint16_t>(level), 1, &status))
-            return cache_fail(rc, e);
+            return rge_cache_fail(rc, e);
         if (status == 0)
             if (int32_t e = load_next(r, qi, &record))
                 return e;
@@ -367,7 +361,34 @@ bool rgqry_level_positioned(const rge_instance *i)
     return i->state == 1;
 }
 
+namespace {
+
+int32_t advance(run_context *rc, rge_instance *i, uint8_t *outcome);
+
+// A group's move as the trace shows it: its name and, on entry, its record counts.
+[[gnu::cold]] uint32_t trace_move(run_context *rc, const rge_instance *i, int32_t enter_leave)
+{
+    const rt_group traced{i->group->model->name.c_str(), {i->record_number, i->total_records}};
+    return trc_write_event(rc, &traced, 32044, enter_leave);
+}
+
+}  // namespace
+
 int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
+{
+    if (!trc_active(rc) || !(rc->trace->options & TRC_OPT_APP)) [[likely]]
+        return advance(rc, i, outcome);
+    if (uint32_t e = trace_move(rc, i, TRC_ENTER))
+        return static_cast<int32_t>(e);
+    const int32_t e = advance(rc, i, outcome);
+    if (uint32_t t = trace_move(rc, i, TRC_LEAVE); t && !e)
+        return static_cast<int32_t>(t);
+    return e;
+}
+
+namespace {
+
+int32_t advance(run_context *rc, rge_instance *i, uint8_t *outcome)
 {
     *outcome = OUTCOME_UNDECIDED;
     if (i->state == 5)
@@ -428,6 +449,8 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     }
     return 0;
 }
+
+}  // namespace
 
 int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
 {

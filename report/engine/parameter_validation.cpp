@@ -34,14 +34,17 @@ bool parameter_named(run_context *rc, const char *name, uint8_t *type, std::stri
     return parameter;
 }
 
-// A NUMBER parameter is a number to the units; every other parameter is its value's text.
+// A NUMBER parameter (DATA_TYPE 1) is a number to the units; every other parameter, a DATE
+// (2) included, is its value's text.
+int32_t value_kind(uint8_t data_type) { return data_type == 1 ? 2 : 1; }
+
 int32_t parameter_kind(void *data, const char *name)
 {
     uint8_t type = 0;
     std::string own;
     if (!parameter_named(static_cast<run_context *>(data), name, &type, &own))
         return 0;
-    return type == 2 ? 2 : 1;
+    return value_kind(type);
 }
 
 int32_t parameter_get(void *data, const char *name, qro_value *value)
@@ -52,10 +55,10 @@ int32_t parameter_get(void *data, const char *name, qro_value *value)
     if (!parameter_named(rc, name, &type, &own))
         return 2001;
     const char *text = run_param_get(rc, rc->current_module, own.c_str());
-    *value = qro_value{type == 2 ? 2 : 1, "", !text || !*text};
+    *value = qro_value{value_kind(type), "", !text || !*text};
     if (value->null)
         return 0;
-    if (type != 2) {
+    if (value->kind != 2) {
         value->bytes = text;
         return 0;
     }

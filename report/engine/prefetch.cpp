@@ -27,15 +27,6 @@ int32_t stack_fail(run_context *rc, uint32_t code)
     return static_cast<int32_t>(code);
 }
 
-int32_t routine_fail(run_context *rc, rge_group *g, const char *routine, int32_t number)
-{
-    errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
-    const uint32_t code = errfr_routine_frame(rc, frame, g ? g->frame_name : nullptr, routine, ERRFR_KIND_GROUP, number);
-    if (frame != rc->error_frame)
-        errfr_destroy(rc, frame);
-    return static_cast<int32_t>(code);
-}
-
 // Reads an instance's remaining records and counts them: the group's total count, unless a
 // prefetch counted it already.
 int32_t rgppre(run_context *rc, rge_instance *walk)
@@ -133,7 +124,7 @@ int32_t rgpref(run_context *rc, rge_instance *instance)
     rge_group *g = instance->group;
     rge_report *r = g->report;
     if (instance->type == RUC_CROSS_INSTANCE && g->query && g->query->type == RUC_CROSS_QUERY)
-        return routine_fail(rc, g, "rgpref", 1);
+        return rge_routine_fail(rc, g, "rgpref", 1);
     if (int32_t e = rgstk_create(rc, r))
         return e;
     if (int32_t e = rgstk_push(rc, r, g))

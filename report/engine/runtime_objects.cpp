@@ -64,15 +64,6 @@ const class_entry classes[15] = {
 };
 
 // Pushes the routine frame of an internal inconsistency and gives its code.
-int32_t routine_fail(run_context *rc, const char *routine, int32_t step)
-{
-    errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
-    const uint32_t code = errfr_routine_frame(rc, frame, nullptr, routine, ERRFR_KIND_NONE, step);
-    if (frame != rc->error_frame)
-        errfr_destroy(rc, frame);
-    return static_cast<int32_t>(code);
-}
-
 // On entry to a class handler: the message carries the code it was sent with, and the reply
 // says nothing until the handler gives one.
 void enter(ru_message *m, uint16_t code, ru_reply *reply)
@@ -211,7 +202,7 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 60:
     case 70: {
         if (!m->object)
-            return routine_fail(rc, "ruobje", 2);
+            return rge_routine_fail(rc, nullptr, "ruobje", 2);
         ru_message release{};
         if (int32_t r = ru_send(rc, o, &release, 90))
             return r;
@@ -224,7 +215,7 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 80:
     case 390:
     case 391:
-        return routine_fail(rc, "ruobje", 5);
+        return rge_routine_fail(rc, nullptr, "ruobje", 5);
     case 90:
         if (o->snapshots) {
             while (!o->snapshots->empty()) {
@@ -281,12 +272,12 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
     case 142: {
         if (!o->snapshots || o->snapshots->empty())
-            return m->object ? routine_fail(rc, "ruobje", 3) : 0;
+            return m->object ? rge_routine_fail(rc, nullptr, "ruobje", 3) : 0;
         auto at = o->snapshots->begin();
         if (m->object) {
             auto found = std::find(o->snapshots->rbegin(), o->snapshots->rend(), m->object);
             if (found == o->snapshots->rend())
-                return routine_fail(rc, "ruobje", 3);
+                return rge_routine_fail(rc, nullptr, "ruobje", 3);
             at = std::next(found).base();
         }
         ru_object *s = *at;
@@ -393,7 +384,7 @@ int32_t walk(run_context *rc, ru_tree *t, int32_t order, bool siblings, bool pee
             return r;
         return peers_walk(105, false);
     default:
-        return routine_fail(rc, "rutree", 3);
+        return rge_routine_fail(rc, nullptr, "rutree", 3);
     }
 }
 
@@ -403,7 +394,7 @@ int32_t walk_message(run_context *rc, ru_tree *t, ru_message *m)
     const bool known = (kind >= 100 && kind <= 108) || (kind >= 200 && kind <= 208);
     const int32_t order = kind >= 200 ? kind - 100 : kind;
     if (!known || (order != 100 && order != 102 && order != 105 && order != 106 && order != 107 && order != 108))
-        return routine_fail(rc, "rutree", 3);
+        return rge_routine_fail(rc, nullptr, "rutree", 3);
     return walk(rc, t, order, kind < 200, m->with_peers != 0, m);
 }
 
@@ -927,13 +918,13 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         return rutree(rc, q, m, code, reply);
     case 100:
         // A copy would share the instance table; queries are never copied.
-        return routine_fail(rc, "rdqrtr", 1);
+        return rge_routine_fail(rc, nullptr, "rdqrtr", 1);
     case 310:
     case 320:
     case 330:
     case 530:
         if (!m->object || !same_instance_counts<rge_query_instance>(q, static_cast<ru_object *>(m->object)))
-            return routine_fail(rc, "rdqrtr", 2);
+            return rge_routine_fail(rc, nullptr, "rdqrtr", 2);
         return rutree(rc, q, m, code, reply);
     case 420: {
         ru_object *made = nullptr;
@@ -980,7 +971,7 @@ int32_t rggr_make_instance_in_context(run_context *rc, rge_group *g, rge_instanc
     while (s && !ancestor_or_self(rc, s, g))
         s = static_cast<rge_group *>(s->next_sibling);
     if (!s)
-        return routine_fail(rc, "rggrtr", 7);
+        return rge_routine_fail(rc, nullptr, "rggrtr", 7);
     ru_message make{};
     make.index = c->instance_index;
     make.second_flag = flag;
@@ -1005,11 +996,11 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
     }
     if (g->cross) {
         if (!x)
-            return routine_fail(rc, "rggrtr", 1);
+            return rge_routine_fail(rc, nullptr, "rggrtr", 1);
         if (x->group != g->cross)
-            return routine_fail(rc, "rggrtr", 2);
+            return rge_routine_fail(rc, nullptr, "rggrtr", 2);
         if (flag && !x->creation_flag)
-            return routine_fail(rc, "rggrtr", 3);
+            return rge_routine_fail(rc, nullptr, "rggrtr", 3);
     }
     rge_instance *result = nullptr;
     const bool above = c && c->group != g && ancestor_or_self(rc, c->group, g);
@@ -1044,11 +1035,11 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
                 if (int32_t r = ru_send(rc, at, &ask, 551, &parent))
                     return r;
                 if (!parent.value)
-                    return routine_fail(rc, "rggrtr", at == c ? 5 : 6);
+                    return rge_routine_fail(rc, nullptr, "rggrtr", at == c ? 5 : 6);
                 at = reinterpret_cast<rge_instance *>(parent.value);
             }
             if (!at)
-                return routine_fail(rc, "rggrtr", 6);
+                return rge_routine_fail(rc, nullptr, "rggrtr", 6);
             ru_message again = *m;
             again.object = at;
             ru_reply found{};
@@ -1069,11 +1060,11 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
                               ? rge_dimension_instance(g->report, x, static_cast<size_t>(root->component))
                               : nullptr;
         if (!z)
-            return routine_fail(rc, "rggrtr", 7);
+            return rge_routine_fail(rc, nullptr, "rggrtr", 7);
         if (x->creation_flag && flag) {
             result = find_instance(rc, z, g);
             if (!result)
-                return routine_fail(rc, "rggrtr", 4);
+                return rge_routine_fail(rc, nullptr, "rggrtr", 4);
         } else {
             rge_instance *first = x->creation_flag ? static_cast<rge_instance *>(z->next_peer) : z;
             for (rge_instance *p = first; p && !result; p = static_cast<rge_instance *>(p->next_peer))
@@ -1094,9 +1085,9 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
             result->parent_instance = c;
     }
     if (!result)
-        return routine_fail(rc, "rggrtr", 7);
+        return rge_routine_fail(rc, nullptr, "rggrtr", 7);
     if (result->frame_driven)
-        return routine_fail(rc, "rggrtr", 8);
+        return rge_routine_fail(rc, nullptr, "rggrtr", 8);
     reply->kind = RUR_OBJECT;
     reply->value = reinterpret_cast<uintptr_t>(result);
     return 0;
@@ -1120,13 +1111,13 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         }
         return rutree(rc, g, m, code, reply);
     case 100:
-        return routine_fail(rc, "rggrtr", 10);
+        return rge_routine_fail(rc, nullptr, "rggrtr", 10);
     case 310:
     case 320:
     case 330:
     case 530:
         if (!m->object || !same_instance_counts<rge_instance>(g, static_cast<ru_object *>(m->object)))
-            return routine_fail(rc, "rggrtr", 11);
+            return rge_routine_fail(rc, nullptr, "rggrtr", 11);
         return rutree(rc, g, m, code, reply);
     case 390:
     case 391:
@@ -1140,7 +1131,7 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         case 110: {
             // The history is indexed by a 16-bit parent record number.
             if (m->value > 0x7FFF)
-                return routine_fail(rc, "rggrtr", 13);
+                return rge_routine_fail(rc, nullptr, "rggrtr", 13);
             if (!g->kept_history.data)
                 if (uint32_t e = rtarr_init(rc, &g->kept_history, sizeof(int32_t)))
                     return static_cast<int32_t>(e);
@@ -1271,7 +1262,7 @@ int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         auto *component = static_cast<rge_group *>(m->object);
         std::vector<rge_group *> &components = g->report->components[g];
         if (!components.empty() && !same_instance_counts<rge_instance>(components.front(), component))
-            return routine_fail(rc, "rgxgtr", 1);
+            return rge_routine_fail(rc, nullptr, "rgxgtr", 1);
         component->component = static_cast<int16_t>(components.size());
         components.push_back(component);
         // Every group below the component joins the cross product with it.
@@ -1319,7 +1310,7 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 350:
     case 360:
     case 520:
-        return routine_fail(rc, "rggctr", 5);
+        return rge_routine_fail(rc, nullptr, "rggctr", 5);
     case 390:
     case 391:
         switch (m->index) {
@@ -1590,7 +1581,7 @@ int32_t ruoidp(run_context *rc, ru_registry *registry, ru_object *object, int32_
     object->id = id;
     auto at = position(id);
     if (at != registry->live.end() && (*at)->id == id)
-        return routine_fail(rc, "ruoidp", 1);
+        return rge_routine_fail(rc, nullptr, "ruoidp", 1);
     registry->live.insert(at, object);
     object->registry = registry;
     return 0;
@@ -1601,7 +1592,7 @@ int32_t ruonew(run_context *rc, ru_registry *registry, uint16_t class_number, ui
 {
     *out = nullptr;
     if (class_number < 1 || class_number > 14)
-        return routine_fail(rc, "ruonew", 1);
+        return rge_routine_fail(rc, nullptr, "ruonew", 1);
     ru_object *o = allocate(class_number);
     if (!o)
         return static_cast<int32_t>(CAXNM_ERR_ALLOC);
@@ -1621,4 +1612,20 @@ int32_t ruonew(run_context *rc, ru_registry *registry, uint16_t class_number, ui
     }
     *out = o;
     return 0;
+}
+
+int32_t rge_routine_fail(run_context *rc, rge_group *g, const char *routine, int32_t number)
+{
+    errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
+    const uint32_t code = g ? errfr_routine_frame(rc, frame, g->frame_name, routine, ERRFR_KIND_GROUP, number)
+                            : errfr_routine_frame(rc, frame, nullptr, routine, ERRFR_KIND_NONE, number);
+    if (frame != rc->error_frame)
+        errfr_destroy(rc, frame);
+    return static_cast<int32_t>(code);
+}
+
+int32_t rge_cache_fail(run_context *rc, uint32_t e)
+{
+    err_set_pending(rc, ERR_KIND_COMMON, e);
+    return static_cast<int32_t>(e);
 }

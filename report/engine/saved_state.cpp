@@ -85,22 +85,6 @@ bool has_work_part(int32_t op)
     return op == RGO_AVERAGE || op == RGO_STDDEV || op == RGO_VARIANCE || op == RGO_PERCENT || op == 45 || op == 60;
 }
 
-int32_t cache_fail(run_context *rc, uint32_t e)
-{
-    err_set_pending(rc, ERR_KIND_COMMON, e);
-    return static_cast<int32_t>(e);
-}
-
-int32_t routine_fail(run_context *rc, rge_instance *i, const char *routine, int32_t number)
-{
-    errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
-    const uint32_t code = errfr_routine_frame(rc, frame, i && i->group ? i->group->frame_name : nullptr, routine,
-                                              ERRFR_KIND_GROUP, number);
-    if (frame != rc->error_frame)
-        errfr_destroy(rc, frame);
-    return static_cast<int32_t>(code);
-}
-
 int32_t stored_state(run_context *rc, rge_instance *i, rge_cache_field *f, bytes *packed, uint8_t *found)
 {
     uint32_t key[3];
@@ -141,7 +125,7 @@ int32_t rge_blob_put(run_context *rc, rge_report *r, rge_blob_store *s, const ui
 {
     if (uint32_t e = cadcmsblb(r->cache, s->cursor, s->thread, 0, s->words, s->keys, key, data.data(),
                                static_cast<uint32_t>(data.size()), &s->cursor))
-        return cache_fail(rc, e);
+        return rge_cache_fail(rc, e);
     s->stores++;
     return 0;
 }
@@ -155,13 +139,13 @@ int32_t rge_blob_get(run_context *rc, rge_report *r, rge_blob_store *s, const ui
         return 0;
     uint32_t position = CADC_NONE;
     if (uint32_t e = cadckfblb(r->cache, s->cursor, s->words, s->keys, key, &position))
-        return cache_fail(rc, e);
+        return rge_cache_fail(rc, e);
     if (position == CADC_NONE)
         return 0;
     void *blob = nullptr;
     uint32_t length = 0;
     if (uint32_t e = cadcmrfpblb(r->cache, position, &blob, &length))
-        return cache_fail(rc, e);
+        return rge_cache_fail(rc, e);
     if (blob) {
         data->assign(static_cast<uint8_t *>(blob), static_cast<uint8_t *>(blob) + length);
         rc->ca->free(rc->ca, blob);
@@ -426,7 +410,7 @@ int32_t rge_save_field(rge_report *r, rge_cache_field *f, uint8_t kind, uint8_t 
 int32_t rgcask(run_context *rc, rge_instance *i, rge_cache_field *f, uint32_t key[3])
 {
     if (f->storage_kind != 1 && f->storage_kind != 3)
-        return routine_fail(rc, i, "rgcask", 1);
+        return rge_routine_fail(rc, i ? i->group : nullptr, "rgcask", 1);
     key[0] = static_cast<uint32_t>(i->group->id);
     key[1] = static_cast<uint32_t>(i->total_records);
     key[2] = rge_field_index(i->group->report, f);
@@ -448,7 +432,7 @@ int32_t rgcsav(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *sa
             return e;
         packed = rge_pack_value(value, null);
     } else {
-        return routine_fail(rc, i, "rgcsav", 1);
+        return rge_routine_fail(rc, i ? i->group : nullptr, "rgcsav", 1);
     }
     if (f->value_array) {
         // The value array holds, per record, where its packed value lies in the data file.
@@ -456,7 +440,7 @@ int32_t rgcsav(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *sa
         uint32_t size = 0, position = CADC_NONE;
         ruvaget(f->value_array, static_cast<uint32_t>(i->total_records - 1), &present, &size, &position);
         if (uint32_t e = cadcmsfpblb(r->cache, packed.data(), static_cast<uint32_t>(packed.size()), &position))
-            return cache_fail(rc, e);
+            return rge_cache_fail(rc, e);
         if (int32_t e = ruvaset(f->value_array, static_cast<uint32_t>(i->total_records - 1), 4, &position))
             return e;
     } else {
@@ -487,7 +471,7 @@ int32_t rgclod(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *lo
         return 0;
     }
     if (f->storage_kind != 3)
-        return routine_fail(rc, i, "rgclod", 1);
+        return rge_routine_fail(rc, i ? i->group : nullptr, "rgclod", 1);
     if (i->total_records < 1 || i->total_records > f->stored_up_to)
         return 0;
     if (f->value_array) {
@@ -499,7 +483,7 @@ int32_t rgclod(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *lo
         void *blob = nullptr;
         uint32_t length = 0;
         if (uint32_t e = cadcmrfpblb(r->cache, position, &blob, &length))
-            return cache_fail(rc, e);
+            return rge_cache_fail(rc, e);
         if (blob) {
             packed.assign(static_cast<uint8_t *>(blob), static_cast<uint8_t *>(blob) + length);
             rc->ca->free(rc->ca, blob);

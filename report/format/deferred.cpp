@@ -117,6 +117,8 @@ int32_t defer_list_of_source(const fmt_lobj *object)
     // Source kinds are bits; a computed value may also carry the bit of its column.
     const bool reset = object->page_reset != nullptr;
     const uint16_t kind = object->source_kind;
+    if (kind & SRC_LATE_PAGE)
+        return 1;
     if (kind & (4 | 128))
         return reset ? 2 : 1;
     if (kind & 8)

@@ -292,6 +292,9 @@ struct fmt_display_pass {
 enum : uint16_t {
     SRC_OWN = 1, SRC_COLUMN = 2, SRC_PAGE_NUMBER = 4, SRC_TOTAL_PAGES = 16, SRC_LATE = 64,
     SRC_LATE_FORMULA = 512,
+    // A record's value known once its page is complete (its share of a page total): it waits
+    // for the page's end like a page's value, each record's under its own key.
+    SRC_LATE_PAGE = 1024,
     SRC_COMPUTED_HERE = 0x1BC, SRC_AFTER_LAYOUT = 0xFE40,
 };
 // Alignments of a field.
@@ -523,6 +526,12 @@ struct fmt_report {
     // Called once a page's objects are placed and its end-of-page values (computed fields
     // outside any group, such as page totals) are filled in; nonzero stops the run.
     int32_t (*page_end)(run_context *rc, void *user, int32_t page) = nullptr;
+    // Values of a page's end kept apart per record (SRC_LATE_PAGE): late_key names the record
+    // a field waits with when it is placed, and late_value puts the value under that key
+    // into the field's column before the field is filled in at the page's end (nonzero stops
+    // the run). Null: every such field shows its column's value at the page's end.
+    uint64_t (*late_key)(run_context *rc, void *user, const fmt_lobj *field) = nullptr;
+    int32_t (*late_value)(run_context *rc, void *user, const fmt_lobj *field, int32_t page, uint64_t key) = nullptr;
     // The run's number-format characters as the report's system parameters set them (the
     // run-time model's currency, thousands and decimal); null or 0: the defaults stay.
     const char *currency = nullptr;

@@ -112,6 +112,7 @@ struct pending_text {
     std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
+    bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
     // The object's link texts (link tag, bookmark, action, hyperlink) its output takes.
     std::string links[4]{};
 };
@@ -735,7 +736,9 @@ place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *
 bool field_waits_for_value(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
                            place_result *r)
 {
-    if (!(object->source_kind & SRC_LATE) || run->filling_page_end || (object->group && !run->enclosing_record))
+    const bool per_record = (object->source_kind & SRC_LATE_PAGE) != 0;
+    if (!(object->source_kind & (SRC_LATE | SRC_LATE_PAGE)) || run->filling_page_end ||
+        (object->group && !per_record && !run->enclosing_record))
         return false;
     // Its group's value is complete once the record whose repetition holds it is; a value
     // without a group is the page's, complete once the page is placed.
@@ -743,7 +746,11 @@ bool field_waits_for_value(run_context *rc, fmt_run_data *run, fmt_lobj *object,
         fmt_note_unfit_object(rc, object->name, 2);
         return true;
     }
-    defer_text(rc, run, object, area, object->group ? run->enclosing_record : 0);
+    const fmt_report &report = run->report;
+    const uint64_t record = per_record ? (report.late_key ? report.late_key(rc, report.user, object) : 0)
+                            : object->group ? run->enclosing_record
+                                            : 0;
+    defer_text(rc, run, object, area, record);
     run->instances[object].done = true;
     r->placed = r->complete = true;
     r->used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -1918,28 +1925,45 @@ void fmt_next_section(run_context *rc, fmt_run_data *run)
 
 // The page's end-of-page values: each takes the place it reserved, then the caller hears that
 // the page is done (its totals may start again for the next page).
+struct page_end {
+    fmt_run_data *run;
+    int32_t page;
+};
 uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
 {
-    auto *run = static_cast<fmt_run_data *>(user);
+    const auto *end = static_cast<const page_end *>(user);
+    fmt_run_data *run = end->run;
     *done = 1;
     pending_text *p = page_text(run, entry->output);
     if (!p)
         return 0;
+    const fmt_report &report = run->report;
+    if ((entry->object->source_kind & SRC_LATE_PAGE) && report.late_value)
+        if (int32_t code = report.late_value(rc, report.user, entry->object, end->page, entry->record))
+            return static_cast<uint32_t>(code);
     const int32_t x = p->x, y = p->y;
     const auto path = std::move(p->path);
-    run->page.erase(run->page.begin() + (p - run->page.data()));
+    const size_t at = static_cast<size_t>(p - run->page.data());
+    run->page.erase(run->page.begin() + static_cast<std::ptrdiff_t>(at));
     auto *object = const_cast<fmt_lobj *>(entry->object);
     const size_t first = run->page.size();
     text_refit_own_size(rc, run, object, x, y);
     for (size_t i = first; i < run->page.size(); ++i)
         run->page[i].path = path;
+    // A margin's value stays the margin's, though its lines now come after the body's texts.
+    if (at < run->body_start) {
+        --run->body_start;
+        for (size_t i = first; i < run->page.size(); ++i)
+            run->page[i].in_margin = true;
+    }
     return 0;
 }
 
 uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
 {
     run->filling_page_end = true;
-    const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE, 0, 1, fill_page_end_value, run);
+    page_end end{run, page};
+    const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE | SRC_LATE_PAGE, 0, 1, fill_page_end_value, &end);
     run->filling_page_end = false;
     if (status)
         return push(rc, status);
@@ -2180,7 +2204,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     output_tree trees[2] = {{rc}, {rc}};
     for (size_t i = 0; i < run->page.size(); ++i) {
         pending_text &p = run->page[i];
-        if (uint32_t status = trees[i < run->body_start ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
+        if (uint32_t status = trees[i < run->body_start || p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
             for (output_tree &tree : trees)
                 lout_release_all(rc, tree.finish());
             return push(rc, status);

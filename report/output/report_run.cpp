@@ -221,6 +221,12 @@ int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *
     for (auto &f : r->fields) {
         if (f->owner != g)
             continue;
+        // A record's share of its page's total is known only once the formatter has placed
+        // the page.
+        if (f->reset_kind == RGL_PAGE) {
+            node.values.push_back(Value{f->column, {}, 1, f.get()});
+            continue;
+        }
         Value v{f->column, {}, 0, f.get()};
         if (int32_t e = rgcol_get_value(rc, r, f.get(), instance, &v.bytes, &v.null))
             return e;
@@ -352,12 +358,159 @@ int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
     return 0;
 }
 
+// ---- Page-level summaries ---------------------------------------------------------------
+// The walk above runs before the formatter knows its pages, so a summary that the page
+// resets is accumulated again as the formatter reads the records: each record read adds its
+// values to the page's summaries over its group, a record given back takes its share away
+// with the position it goes back to, and the page's end has the engine store the page's
+// results and start them again for the next page.
+struct Source;
+struct PageSums {
+    run_context *rc = nullptr;
+    rge_report *report = nullptr;
+    std::map<rge_group *, std::vector<uint16_t>> of_group;  // the page summaries a group's records add to
+    std::vector<uint16_t> fields;
+    // The fields worked out per record once the page is complete (a record's share of the
+    // page's total), under each group whose records they belong to.
+    std::map<rge_group *, std::vector<uint16_t>> per_record;
+    std::map<const fmt_lobj *, const Source *> waiting;  // each such field's source of records
+    int32_t page = 1;  // the page being formatted: what a page's results are stored under
+    int32_t completed = 0;  // the last page whose results are stored
+    int32_t reads = 0;  // records read so far: each read's key for the fields it waits with
+    int32_t failure = 0;  // the first failed accumulation or store, which fails the run
+
+    // Before the walk: a record's percentage of a page total waits for the page.
+    static int32_t defer_shares(rge_report *r)
+    {
+        for (auto &f : r->fields)
+            if (f->op == RGO_PERCENT && f->owner && f->total && f->total->kind == RTM_COL_PAGE)
+                if (int32_t e = rge_defer_field_per_record(r, f.get(), nullptr))
+                    return e;
+        return 0;
+    }
+
+    // The summaries the page resets, each under the group whose records it adds; the running
+    // values the walk left in them are dropped, and the first page is visited.
+    int32_t start(run_context *context, rge_report *r)
+    {
+        rc = context;
+        report = r;
+        for (uint16_t k : r->page_restarts)
+            for (rge_group *g : r->groups)
+                if (g->aggregated && std::find(g->aggregated->begin(), g->aggregated->end(), k) != g->aggregated->end()) {
+                    of_group[g].push_back(k);
+                    fields.push_back(k);
+                }
+        for (auto &f : r->fields)
+            if (f->reset_kind == RGL_PAGE && f->owner)
+                per_record[f->owner].push_back(rge_field_index(r, f.get()));
+        page = 1;
+        if (int32_t e = rgsum_reset_page_fields(rc, r))
+            return e;
+        show();
+        return rggrp_visit_level_columns(rc, r, nullptr, RGL_PAGE, static_cast<uint16_t>(page));
+    }
+    // A record of the group was read: its values are in its fields and columns. Its shares of
+    // the page's totals are noted under the read's key.
+    int32_t add(rge_group *g)
+    {
+        const int32_t key = ++reads;
+        auto it = of_group.find(g);
+        if (it != of_group.end() && !failure) {
+            failure = rgcaag(rc, report, &it->second);
+            show();
+        }
+        auto shares = per_record.find(g);
+        if (shares != per_record.end())
+            for (uint16_t k : shares->second)
+                if (!failure)
+                    failure = rgsum_register_record(rc, report, k, static_cast<uint16_t>(page), key);
+        return key;
+    }
+    // The page's results, stored once the page's records are all placed.
+    int32_t complete(int32_t number)
+    {
+        if (completed == number)
+            return 0;
+        completed = number;
+        return rgsum_complete_level(rc, report, nullptr, RGL_PAGE);
+    }
+    std::vector<std::vector<uint8_t>> state() const
+    {
+        std::vector<std::vector<uint8_t>> states(fields.size());
+        for (size_t k = 0; k < fields.size(); ++k)
+            rgacc_pack(report->fields[fields[k]]->acc, &states[k]);
+        return states;
+    }
+    // Puts back the states kept with a position; one kept on an earlier page stays there, the
+    // records read since were that page's.
+    void put_back(int32_t kept_on, const std::vector<std::vector<uint8_t>> &states)
+    {
+        if (kept_on != page || states.size() != fields.size())
+            return;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            uint8_t null = 0;
+            rgacc_load(report->fields[fields[k]]->acc, states[k].data(), static_cast<uint32_t>(states[k].size()), &null);
+        }
+        show();
+    }
+    // Each page summary's running value into its column, where the page's fields read it.
+    void show() const
+    {
+        for (uint16_t k : fields) {
+            rge_cache_field *f = report->fields[k].get();
+            std::vector<uint8_t> value;
+            uint8_t null = 1;
+            if (rgacc_result(f->acc, &value, &null) != 0)
+                value.clear(), null = 1;
+            f->column->value = value;
+            f->column->value_length = static_cast<uint32_t>(value.size());
+            f->column->null_indicator = null ? 255 : 0;
+        }
+    }
+    // The page's fields took their values: its results are stored under its number and the
+    // next page starts.
+    static int32_t page_end(run_context *rc, void *user, int32_t page)
+    {
+        auto *self = static_cast<PageSums *>(user);
+        if (self->failure)
+            return self->failure;
+        if (int32_t e = self->complete(page))
+            return self->failure = e;
+        self->page = page + 1;
+        self->show();
+        return self->failure =
+                   rggrp_visit_level_columns(rc, self->report, nullptr, RGL_PAGE, static_cast<uint16_t>(self->page));
+    }
+    // A record's share of the page, as the page's completion stored it, into its column.
+    int32_t late_value(const fmt_lobj *object, int32_t number, uint64_t key)
+    {
+        rge_cache_field *f = object->source ? rge_field_of_column(report, object->source) : nullptr;
+        if (!f || !f->owner)
+            return -1;
+        if (int32_t e = complete(number))
+            return failure = e;
+        std::vector<uint8_t> value;
+        uint8_t null = 1;
+        if (int32_t e = rgsum_lookup_result(rc, report, f->owner->id, rge_field_index(report, f),
+                                            static_cast<uint16_t>(number), static_cast<int32_t>(key), &value, &null))
+            return e;
+        rtm_column *c = f->column;
+        c->value = value;
+        c->value_length = static_cast<uint32_t>(value.size());
+        c->null_indicator = null ? 255 : 0;
+        return 0;
+    }
+};
+
 // The records of one repeating frame: the children, under its group, of the record current in
 // the enclosing frame's source (the top records without one).
 struct Source {
     fmt_records records{next, save, restore, this};
     Source *parent = nullptr;
     rge_group *group = nullptr;
+    PageSums *sums = nullptr;
+    int32_t key = 0;  // the current record's read, which its shares of the page wait with
     const std::vector<Node> *top = nullptr;
     const std::vector<Node> *list = nullptr;
     const Node *current = nullptr;
@@ -371,6 +524,9 @@ struct Source {
         const Node *current;
         size_t index;
         uint64_t parent_reads;
+        int32_t page;
+        std::vector<std::vector<uint8_t>> sums;
+        int32_t key;
     };
     std::vector<Position> saved;
 
@@ -398,6 +554,8 @@ struct Source {
         self->current = &(*self->list)[self->index++];
         ++self->reads;
         self->show();
+        if (self->sums)
+            self->key = self->sums->add(self->group);
         return 1;
     }
     // The current record's values into the report's columns.
@@ -418,7 +576,10 @@ struct Source {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        self->saved.push_back(Position{self->list, self->current, self->index, self->parent_reads});
+        self->saved.push_back(Position{self->list, self->current, self->index, self->parent_reads,
+                                       self->sums ? self->sums->page : 0,
+                                       self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{},
+                                       self->key});
         return static_cast<int64_t>(self->saved.size() - 1);
     }
     static void restore(run_context *, void *user, int64_t state)
@@ -429,6 +590,7 @@ struct Source {
         self->current = p.current;
         self->index = p.index;
         self->parent_reads = p.parent_reads;
+        self->key = p.key;
         // Put back under its parent's record (a record walked again on the next page, its parent
         // put back first), the list goes on where it stopped rather than over.
         if (self->parent && self->list && self->list == self->records_now())
@@ -437,8 +599,23 @@ struct Source {
         // ones were read).
         if (self->current)
             self->show();
+        if (self->sums)
+            self->sums->put_back(p.page, p.sums);
     }
 };
+
+// The record a field of a record's share of the page waits with: its source's current read.
+uint64_t late_key(run_context *, void *user, const fmt_lobj *field)
+{
+    auto *sums = static_cast<PageSums *>(user);
+    auto it = sums->waiting.find(field);
+    return it == sums->waiting.end() || !it->second ? 0 : static_cast<uint64_t>(it->second->key);
+}
+
+int32_t late_value(run_context *, void *user, const fmt_lobj *field, int32_t page, uint64_t key)
+{
+    return static_cast<PageSums *>(user)->late_value(field, page, key);
+}
 
 // ---- Layout objects ---------------------------------------------------------------------
 struct Layout {
@@ -447,6 +624,7 @@ struct Layout {
     const rtm_definition *def;
     const std::map<rge_group *, std::vector<Node>> &top;
     const std::vector<rti_page_number> &page_numbers;
+    PageSums *sums;
     std::vector<std::unique_ptr<fmt_lobj>> objects;
     std::vector<std::unique_ptr<std::vector<fmt_lobj *>>> child_lists;
     std::vector<std::unique_ptr<Source>> sources;
@@ -605,6 +783,7 @@ struct Layout {
             if (!source->group)
                 return nullptr;
             source->parent = enclosing;
+            source->sums = sums;
             auto it = top.find(source->group);
             source->top = it == top.end() ? nullptr : &it->second;
             inner = source.get();
@@ -624,6 +803,18 @@ struct Layout {
                 o->source = i.source;
                 if (i.source->value_type == 2)
                     o->alignment = ALIGN_RIGHT;
+                // A page's summary is known once the page's records are placed, and so is a
+                // record's share of it, kept with the record's read.
+                rge_cache_field *f = rge_field_of_column(report, i.source);
+                if (f && f->reset_kind == RGL_PAGE && f->owner) {
+                    Source *s = enclosing;
+                    while (s && s->group != f->owner)
+                        s = s->parent;
+                    o->source_kind |= SRC_LATE_PAGE;
+                    sums->waiting[o] = s;
+                } else if (i.source->kind == RTM_COL_PAGE) {
+                    o->source_kind |= SRC_LATE;
+                }
             }
             for (const rti_page_number &p : page_numbers)
                 if (p.field == i.name)
@@ -1488,6 +1679,13 @@ void prt_release_graphics(run_context *rc)
         uiapsh(toolkit);
 }
 
+void prt_install_number_masks(run_context *rc)
+{
+    rc->parse_number_mask = fmask_parse_number_callback;
+    rc->release_number_mask = fmask_release_number_callback;
+    rc->format_number_mask = fmask_format_number_callback;
+}
+
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
     // The screen and the previewer are run control's; every other destination is the output
@@ -1539,6 +1737,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         else if ((result = rge_report_create(rc, model.get(), cache_files.data.c_str(), cache_files.index.c_str(),
                                                  report)) != 0)
             result = fail(rc, result, queries.c);
+        if (!result && (result = PageSums::defer_shares(report.get())) != 0)
+            result = fail(rc, result, queries.c);
         qro_report_formulas formulas;
         qro_report_filters filters;
         if (!result && ((result = static_cast<int32_t>(qroenv_init_runtime(rc))) != 0 ||
@@ -1560,19 +1760,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 result = fail(rc, result, queries.c);
         }
         if (!result) {
-            // Report-level summaries and formulas are complete after the walk. Page-level ones
-            // would need the engine's page visits in step with the formatter's pages, which are
-            // not joined yet: they stay empty rather than show the report's running value.
+            // Report-level summaries and formulas are complete after the walk; page-level ones
+            // are worked out again as the formatter places each page's records.
             for (auto &f : report->fields) {
                 const bool report_formula = f->op == RGO_FORMULA && f->column->owner_class == RTM_OWNER_REPORT;
-                if (f->owner || f->op == RGO_COPY || (!f->source && !report_formula))
+                if (f->owner || f->op == RGO_COPY || (!f->source && !report_formula) || f->reset_kind == RGL_PAGE)
                     continue;
-                const rtm_defobj *d = def.find(static_cast<uint32_t>(f->column->item_id));
-                if (d && d->n("RESET_ID") == 2) {
-                    f->column->null_indicator = 255;
-                    f->column->value_length = 0;
-                    continue;
-                }
                 std::vector<uint8_t> value;
                 uint8_t null = 0;
                 if (rgcol_get_value(rc, report.get(), f.get(), nullptr, &value, &null) == 0) {
@@ -1582,8 +1775,11 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 }
             }
             const int32_t width = cells_x(def.layout.page_wid), height = cells_y(def.layout.page_hgt);
-            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, {}, {}, {}, {}, {}, {}, {}, {},
-                          {}, 0, {}, {}};
+            PageSums sums;
+            if ((result = sums.start(rc, report.get())) != 0)
+                result = fail(rc, result);
+            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
+                          {}, {}, 0, {}, {}};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)
@@ -1607,7 +1803,13 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.bitmap_output = request->mode != kCharacterMode;
                 fr.thousands = model->thousands;
                 fr.decimal = model->decimal;
+                fr.user = &sums;
+                fr.page_end = PageSums::page_end;
+                fr.late_key = late_key;
+                fr.late_value = late_value;
                 result = output_run(rc, request, pages, &fr, width, height);
+                if (!result && sums.failure)
+                    result = fail(rc, sums.failure);
             }
         }
     }

@@ -12,6 +12,8 @@ struct run_output_request;
 // message number of the failure with its message reported. The output goes to a file beside
 // DESNAME and takes DESNAME's place only when the whole run succeeded.
 int32_t prt_report_run(run_context *rc, const run_output_request *request);
+// Puts the formatter's number-mask parser, release and formatting into the run context.
+void prt_install_number_masks(run_context *rc);
 
 // Starts the application of the run's store toolkit, or counts one more use of it: the runs
 // sharing that toolkit (a server's jobs under one logon) then find its stock fonts made. 1

@@ -10,6 +10,7 @@
 int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
-    static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy};
+    static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy,
+                                                      prt_install_number_masks};
     return brisolt_main(argc, argv, &program);
 }

@@ -59,7 +59,7 @@ uint32_t qroenv_mode_event(ca_context *, uintptr_t, uint32_t event, uintptr_t ex
             char *name = nullptr;
             deppugname(rc->ca, info.session, info.unit, &name);
             const rt_program_unit unit{name ? name : "", 0};
-            if (trc_write_program_unit(rc, &unit, 1) != 0 && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            if (trc_write_breakpoint(rc, &unit) != 0 && !(rc->pending_flags & ERR_PENDING_SHOWN))
                 err_report_pending(rc);
             depcxtfree(rc->ca, 0, name);
         }

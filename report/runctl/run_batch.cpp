@@ -227,6 +227,8 @@ int32_t run_report(run_context *rc)
     run_set_current_module_parts(rc, module);
     if (!rc->validate_parameter && rc->program)
         rc->validate_parameter = rc->program->validate;
+    if (!rc->parse_number_mask && rc->program && rc->program->number_masks)
+        rc->program->number_masks(rc);
     int32_t result = 0;
     const bool cells = layout_unit(rc, module) == DEFUNIT_CHAR;
     deftemp_store converted;

@@ -213,6 +213,9 @@ struct run_program_services {
     run_output_runner output;
     run_validate_fn validate;
     run_release_fn release;
+    // Installs the number-mask parser of the program's formatter in the run context, so that
+    // masked parameter values are read before the formatter starts (null: the program has none).
+    void (*number_masks)(run_context *rc);
 };
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);
@@ -227,9 +230,7 @@ int32_t fe_parse_ushort_in_range(run_context *rc, const char *text, uint16_t *ou
 int32_t fe_parse_decimal_value(run_context *rc, const char *text, int32_t *out, int32_t decimals);
 int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *out, int32_t decimals,
                                   int32_t minimum, int32_t maximum);
-int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
-                             int32_t type_code);
-// As fe_parse_typed_value, but a date is read under the mask by the date conversion and a
+// As fe_parse_typed_value (run_context.h), but a date is read under the mask by the date conversion and a
 // number with a mask by the run's number-mask parser: 1 valid, 0 not.
 int32_t fe_parse_value_with_mask(run_context *rc, const char *text, const char *type_name, int32_t type_code,
                                  const char *mask);

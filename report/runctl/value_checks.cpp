@@ -125,22 +125,10 @@ int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *ou
     return 1;
 }
 
-namespace {
-
-// 1 number, 2 date, 0 character: by the type's name when given, else by its code.
-int32_t value_type(run_context *rc, const char *type_name, int32_t type_code)
-{
-    if (!type_name)
-        return type_code;
-    return std::strcmp(type_name, msg_text(rc, 10404)) == 0 ? 2 : std::strcmp(type_name, msg_text(rc, 10402)) == 0 ? 1 : 0;
-}
-
-}  // namespace
-
 int32_t fe_parse_value_with_mask(run_context *rc, const char *text, const char *type_name, int32_t type_code,
                                  const char *mask)
 {
-    const int32_t type = value_type(rc, type_name, type_code);
+    const int32_t type = fe_value_type(rc, type_name, type_code);
     const std::string value = trimmed(text);
     if (value.empty() || (type != 1 && type != 2))
         return 1;
@@ -162,22 +150,6 @@ int32_t fe_parse_value_with_mask(run_context *rc, const char *text, const char *
     int32_t valid = 0;
     util_parse_formatted_value(rc, value.c_str(), given, number, sizeof number, &valid);
     return valid != 0;
-}
-
-int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
-                             int32_t type_code)
-{
-    const int32_t type = value_type(rc, type_name, type_code);
-    const std::string value = trimmed(text);
-    // Character values are always valid; a date is converted, and checked, by the data
-    // engine's date conversion when the run applies it.
-    if (value.empty() || type != 1)
-        return 1;
-    if (mask && *mask)
-        return fe_convert_param_value(rc, value.c_str(), mask, 2, 0) != 0;
-    char *end = nullptr;
-    std::strtod(value.c_str(), &end);
-    return end && *end == '\0' && end != value.c_str();
 }
 
 void run_log_message_line(run_context *rc, const char *text)

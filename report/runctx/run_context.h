@@ -699,11 +699,22 @@ uint32_t util_sorted_list_find(run_context *rc, uint16_t id, run_report_handler 
 // leaves this call except into `password`.
 void util_split_userid(const char *connect, char *user, char *password, char *database, size_t size);
 
+// ---- Typed values (typed_values.cpp) ----------------------------------------------------
+// Value types: 1 number, 2 date, 0 character; by the type's name when given (the texts of
+// messages 10402 and 10404), else by its code.
+int32_t fe_value_type(run_context *rc, const char *type_name, int32_t type_code);
+// 1 when the text is a value of the type: empty and character texts always, a date through
+// the date conversion under the mask (none: DD-MON-YY), a number through the mask or, without
+// one, the number conversion taking the whole text; else 0.
+int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
+                             int32_t type_code);
+// As fe_parse_typed_value; a pending error is shown (once) and gives 0, and a number without
+// a mask must also be no longer than the width (0: any).
+int32_t fe_convert_param_value(run_context *rc, const char *text, const char *mask, const char *type_name,
+                               int32_t type_code, uint32_t width);
+
 // ---- Run-control services used here (seams until run control is built) ---------------
 int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_t *numbers, int32_t count);
-// Non-zero when the value converts to the parameter's value type (2 number; others text).
-int32_t fe_convert_param_value(run_context *rc, const char *value, const char *mask, int32_t type,
-                               uint32_t width);
 // Non-zero when the value is one of the parameter's list of values. A list from a query
 // (PARA_TYPE 3, its PLOV_SELECT) runs on the run's connection and offers its first column.
 int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value);

@@ -302,7 +302,7 @@ int32_t run_param_apply_command_line(run_context *rc, defhandle *module)
             if (fe_match_message_choice(rc, value.c_str(), words, 8) < 0)
                 result = report_for_parameter(rc, name, 91);
         }
-        if (result == 1 && !fe_convert_param_value(rc, value.c_str(), mask.empty() ? nullptr : mask.c_str(),
+        if (result == 1 && !fe_convert_param_value(rc, value.c_str(), mask.empty() ? nullptr : mask.c_str(), nullptr,
                                                    c->data_type, c->width))
             result = report_for_parameter(rc, name, 91);
         if (result == 1 && id == SYS_COPIES && !value.empty()) {

@@ -247,39 +247,6 @@ int32_t rtparam_validate_value(run_context *rc, defhandle *parameter, const char
     return rc->validate_parameter ? rc->validate_parameter(rc, parameter, value) : 1;
 }
 
-int32_t fe_convert_param_value(run_context *, const char *value, const char *, int32_t type, uint32_t)
-{
-    if (type != 2)
-        return 1;
-    // A number: optional sign, digits with at most one point, optional exponent.
-    const char *p = value ? value : "";
-    while (*p == ' ')
-        ++p;
-    if (*p == '+' || *p == '-')
-        ++p;
-    bool digits = false, point = false;
-    for (; *p; ++p) {
-        if (std::isdigit(static_cast<unsigned char>(*p)))
-            digits = true;
-        else if (*p == '.' && !point)
-            point = true;
-        else
-            break;
-    }
-    if (digits && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (!std::isdigit(static_cast<unsigned char>(*p)))
-            return 0;
-        while (std::isdigit(static_cast<unsigned char>(*p)))
-            ++p;
-    }
-    while (*p == ' ')
-        ++p;
-    return digits && *p == '\0';
-}
-
 run_context *run_context_create(int32_t program_type)
 {
     ca_context_attributes memory{};

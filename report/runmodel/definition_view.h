@@ -349,15 +349,7 @@ int32_t layout_is_descendant(const rtm_definition &def, uint32_t object, uint32_
 // Takes the objects made for the run (state 0x08) out of the definition again.
 void defmod_purge_marked_objects(rtm_definition &def);
 
-// ---- Character mode ----------------------------------------------------------------------
-
-// Converts the report to character cells: new page and form sizes (0 or less: the layout's
-// and form's character grid, 80 by 66 and 80 by 24 when none), every position rescaled,
-// graphics turned into boxes or dropped, anchors in millionths. 0, or the pending error.
-int32_t conv_rescale_report(run_context *rc, rtm_definition &def, int32_t page_wid, int32_t page_hgt, int32_t form_wid,
-                            int32_t form_hgt);
-// The anchor's two points from its ends' edges and percentages.
-void layout_compute_anchor_points(rtm_definition &def, rtm_defobj &anchor);
+// ---- Parameter form -----------------------------------------------------------------------
 
 // Checks the parameter form's fields: 0, or 773 (a field shows no live parameter; argument 0
 // the field) or 772 (two fields show one parameter; arguments 0 and 1 the fields). The caller

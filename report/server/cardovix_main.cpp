@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
     // The font configuration is read while the server waits for its first request.
     win_font_prepare();
-    static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy};
+    static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy,
+                                                      prt_install_number_masks};
     return srv_service_dispatch(argc, argv, &srv_use_run_control, &program);
 }

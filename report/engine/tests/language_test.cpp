@@ -2359,12 +2359,12 @@ struct Parameters {
 TEST(ParameterValidation, TriggersJudgeTheirOwnValueAndLetOthersThroughUntilAllAreKnown)
 {
     Parameters p;
-    defhandle *minimum = p.add("P_MIN", 100, 2, "return (:p_min >= 0);");
-    defhandle *maximum = p.add("P_MAX", 101, 2, "return (:p_max > :p_min);");
-    defhandle *name = p.add("P_NAME", 102, 1, "if :p_name = 'x' then return (false); end if;");
-    defhandle *plain = p.add("P_PLAIN", 103, 1, nullptr);
-    defhandle *broken = p.add("P_BROKEN", 104, 2, "return (:nothing > 0);");
-    defhandle *raising = p.add("P_RAISE", 105, 2, "return (:p_raise / 0 > 1);");
+    defhandle *minimum = p.add("P_MIN", 100, 1, "return (:p_min >= 0);");
+    defhandle *maximum = p.add("P_MAX", 101, 1, "return (:p_max > :p_min);");
+    defhandle *name = p.add("P_NAME", 102, 0, "if :p_name = 'x' then return (false); end if;");
+    defhandle *plain = p.add("P_PLAIN", 103, 0, nullptr);
+    defhandle *broken = p.add("P_BROKEN", 104, 1, "return (:nothing > 0);");
+    defhandle *raising = p.add("P_RAISE", 105, 1, "return (:p_raise / 0 > 1);");
     run_param_build_list(p.r.rc, p.module);
     struct Case {
         defhandle *parameter;
@@ -2465,7 +2465,7 @@ TEST(DesignCallbacks, UnitsReachTheModulesParametersByTheirOwnBindNumbers)
 TEST(ParameterValidation, TheRunKeepsTheSessionItsTriggersStarted)
 {
     Parameters p;
-    defhandle *minimum = p.add("P_MIN", 100, 2, "return (:p_min >= 0);");
+    defhandle *minimum = p.add("P_MIN", 100, 1, "return (:p_min >= 0);");
     run_param_build_list(p.r.rc, p.module);
     qroenv_destroy_context(p.r.rc);
     EXPECT_EQ(qroenv_validate_parameter(p.r.rc, minimum, "1"), 1);

@@ -28,22 +28,30 @@ void replace_once(std::string &text, const std::string &from, const std::string 
     text.replace(at, from.size(), to);
 }
 
+// A user parameter's column, with every field the store describes as the sample's own
+// columns give them: DATA_TYPE 1 a number, 2 a date; an empty mask is none.
+std::string parameter_column(int id, const std::string &name, int type, int width, const std::string &mask = "")
+{
+    const std::string n = std::to_string(id);
+    return "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = " + n + "\n   NAME             = <<\"" + name + "\">>\n"
+           "   TAG              = 0\n   DISP_ORDER       = " + n + "\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
+           "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
+           "   NULL_VALUE       = NULLP\n   INPUT_MASK       = " + (mask.empty() ? "NULLP" : "<<\"" + mask + "\">>") +
+           "\n   OPERATOR         = 0\n   DATA_TYPE        = " + std::to_string(type) + "\n"
+           "   FILE_TYPE        = 1\n   WIDTH            = " + std::to_string(width) + "\n   FLAGS            = 0\n"
+           "   PRECISION        = 0\n"
+           "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
+           "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
+           "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
+           "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
+           "END\n\n";
+}
+
 // The sample with P_MIN (a NUMBER parameter) and its validation trigger.
 std::string sample_with_validated_parameter()
 {
     std::string text = slurp(kSource + "/samples/demo.rex");
-    // Every column the store describes, as the sample's own columns give them.
-    const std::string column =
-        "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 148\n   NAME             = <<\"P_MIN\">>\n"
-        "   TAG              = 0\n   DISP_ORDER       = 148\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
-        "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
-        "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 2\n"
-        "   FILE_TYPE        = 1\n   WIDTH            = 10\n   FLAGS            = 0\n   PRECISION        = 0\n"
-        "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
-        "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
-        "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
-        "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
-        "END\n\n";
+    const std::string column = parameter_column(148, "P_MIN", 1, 10);
     const std::string unit = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n   NAME             = <<\"P_MINVALIDTRIGGER\">>\n"
                              "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 148\n   TYPE             = 12\n"
                              "   QROLFID_ST       = (TLONG)\n<<\"return (:p_min >= 0);\">>\nEND\n\n";
@@ -75,6 +83,46 @@ TEST(ParameterRuns, TheTriggerRefusesAValueBeforeTheReportRuns)
     shown = run("5", "accepted.pdf", &status);
     EXPECT_EQ(status, 0) << shown;
     EXPECT_TRUE(std::ifstream(folder + "/accepted.pdf").good());
+}
+
+// Typed parameters on the command line: a date under its mask, a number under its mask and
+// a maskless number within its width; a value that is not one is refused with message 91
+// before the report runs.
+TEST(ParameterRuns, DatesAndNumbersAreCheckedThroughTheirMaskAndWidth)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "   NEXT_ITEMID      = 148", "   NEXT_ITEMID      = 151");
+    replace_once(text, "DEFINE  GUQ2_LINK",
+                 parameter_column(148, "P_DAY", 2, 11, "DD-MON-YYYY") + parameter_column(149, "P_AMOUNT", 1, 10, "9,990.00") +
+                     parameter_column(150, "P_COUNT", 1, 3) + "DEFINE  GUQ2_LINK");
+    std::ofstream(folder + "/typed.rex") << text;
+    const struct {
+        const char *argument;
+        bool accepted;
+    } cases[] = {
+        {"p_day=28-FEB-2026", true},   {"p_day=31-FEB-2026", false}, {"p_day=2026-02-28", false},
+        {"p_day=28-FOO-2026", false},  {"p_amount=1,234.50", true},  {"p_amount=12,345.00", false},
+        {"p_amount=12x", false},       {"p_count=123", true},        {"p_count=1234", false},
+        {"p_count=1.5", true},         {"p_count=7b", false},
+    };
+    for (const auto &c : cases) {
+        int status = -1;
+        const std::string shown =
+            run_command("cd '" + folder + "' && '" BRISOLT "' report=typed.rex userid=scott@demo.db destype=file "
+                        "desformat=PDF desname=out.pdf paramform=no batch=yes " + std::string(c.argument) + " 2>&1",
+                        &status);
+        EXPECT_EQ(status, c.accepted ? 0 : 1) << c.argument << ": " << shown;
+        if (!c.accepted) {
+            std::string name = std::string(c.argument).substr(0, std::string(c.argument).find('='));
+            for (char &ch : name)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_NE(shown.find("KVX-0091: Value of parameter " + name + " is not valid."), std::string::npos)
+                << c.argument << ": " << shown;
+        }
+    }
 }
 
 } // namespace

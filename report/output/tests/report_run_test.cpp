@@ -255,6 +255,132 @@ TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
     expect_rows_and_totals(text, std::stoi(pages));
 }
 
+// One block of a definition file: the DEFINE ... END around the object of this name.
+std::string definition_block(const std::string &text, const std::string &name)
+{
+    const size_t at = text.find("NAME             = <<\"" + name + "\">>");
+    if (at == std::string::npos)
+        return "";
+    const size_t begin = text.rfind("DEFINE", at), end = text.find("END\n", at) + 4;
+    return text.substr(begin, end - begin);
+}
+
+std::string with_setting(std::string block, const std::string &setting, const std::string &value)
+{
+    const size_t at = block.find("\n   " + setting + " ");
+    const size_t eq = block.find("= ", at), line_end = block.find('\n', at + 1);
+    return block.replace(eq + 2, line_end - eq - 2, value);
+}
+
+// The sample with each employee's share of the page's total beside the pay: CP_SHARE, a
+// percentage (operator 9) of CF_PAY over the page (COMPUTE_ID 2), and its field F_SHARE.
+std::string sample_with_page_shares()
+{
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    std::string column = definition_block(text, "CS_PAGE_PAY"), field = definition_block(text, "F_PAY");
+    std::string share = column;
+    for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ITEMID", "148"}, {"NAME", "<<\"CP_SHARE\">>"}, {"DISP_ORDER", "148"}, {"GROUP_ID", "117"},
+             {"COMPUTE_ID", "2"}, {"RESET_ID", "117"}, {"OPERATOR", "9"}})
+        share = with_setting(share, setting, value);
+    std::string shown = field;
+    for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ITEMID", "149"}, {"NAME", "<<\"F_SHARE\">>"}, {"DISP_ORDER", "149"}, {"X", "49500"}, {"WD", "8000"},
+             {"SOURCE_ID", "148"}, {"MASK", "<<\"990.00\">>"}})
+        shown = with_setting(shown, setting, value);
+    text = with_setting(text, "NEXT_ITEMID", "150");
+    text.insert(text.find(column), share + "\n");
+    text.insert(text.find(field) + field.size(), "\n" + shown);
+    return text;
+}
+
+// The margin's page total of every page is the sum the database gives over that page's rows
+// (the employees pdftotext finds on the page), and each employee's share of it is 100 times
+// the pay over that sum, with the sample's rows and with a hundred times as many (each
+// further copy of an employee under a name of its own), so pages break inside jobs and
+// departments.
+TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsShareOfIt)
+{
+    std::ofstream(folder + "/shares.rex", std::ios::binary) << sample_with_page_shares();
+    const std::string pay = "(salary + coalesce(bonus, 0))";
+    for (int copies : {1, 100}) {
+        SCOPED_TRACE(copies);
+        if (copies > 1) {
+            db.exec("create table digits (k integer)");
+            db.exec("insert into digits values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+            db.exec("insert into emp select e.emp_id + 1000 * (a.k * 10 + b.k), 'E' || (e.emp_id + 1000 * (a.k * 10 + b.k)), "
+                    "e.job, e.dept_id, e.salary, e.bonus from emp e, digits a, digits b where a.k * 10 + b.k > 0");
+            db.exec("drop table digits");
+            db.exec("commit");
+        }
+        ASSERT_EQ(db.one("select count(*) from emp"), std::to_string(120 * copies));
+        ASSERT_EQ(run("pages.pdf", connect(), "destype=file desformat=PDF", "", folder + "/shares.rex"), 0)
+            << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/pages.pdf";
+        const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
+        EXPECT_GE(pages, copies > 1 ? 100 : 3);
+        const std::regex row("^\\s*([A-Z]+[0-9]+)\\s.*[0-9,]+\\.[0-9]{2}\\s+([0-9]+\\.[0-9]{2})\\s*$");
+        const std::regex total("^\\s*([0-9,]+\\.[0-9]{2})\\s+page\\s+[0-9]+\\s+of\\s+[0-9]+\\s*$");
+        int rows = 0;
+        for (int p = 1; p <= pages; ++p) {
+            const std::string n = std::to_string(p);
+            std::istringstream lines(run_command("pdftotext -f " + n + " -l " + n + " -layout '" + pdf + "' -"));
+            std::string names, shown;
+            std::map<std::string, std::string> shares;
+            for (std::string l; std::getline(lines, l);) {
+                std::smatch m;
+                if (std::regex_match(l, m, row)) {
+                    names += (names.empty() ? "'" : ", '") + m[1].str() + "'";
+                    shares[m[1]] = m[2];
+                    ++rows;
+                } else if (std::regex_match(l, m, total)) {
+                    shown = m[1];
+                }
+            }
+            if (names.empty()) {
+                EXPECT_EQ(shown, "") << "page " << p;
+                continue;
+            }
+            const std::string of_page = "from emp where name in (" + names + ")";
+            EXPECT_EQ(shown, money(db.one("select sum" + pay + " " + of_page))) << "page " << p;
+            std::map<std::string, std::string> expected;
+            for (auto &e : db.rows("select name, 100 * " + pay + " / (select sum" + pay + " " + of_page + ") " + of_page))
+                expected[e[0]] = money(e[1]);
+            EXPECT_EQ(shares, expected) << "page " << p;
+        }
+        EXPECT_EQ(rows, 120 * copies);
+    }
+}
+
+// TRACEOPTS asking for events and rows: the trace of the run shows each execution of a query
+// as an event with its first row's values, and each move of a group with its record counts,
+// as the database has them.
+TEST_P(SampleReport, TheTraceShowsTheRunsFetchesRowsAndGroupMoves)
+{
+    ASSERT_EQ(run("out.pdf", connect(), "destype=file desformat=PDF tracefile=run.trc 'traceopts=(TRACE_APP,TRACE_SQL)'"), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string trace = slurp(folder + "/run.trc");
+    auto count = [&](const std::string &pattern) {
+        const std::regex r(pattern);
+        return std::distance(std::sregex_iterator(trace.begin(), trace.end(), r), std::sregex_iterator());
+    };
+    // The departments' query runs once, each department's employees' query once per department.
+    const std::string departments = db.one("select count(*) from dept");
+    EXPECT_EQ(count("\\n[A-Z]+ \\.*enter query Q_DEPT\\n"), 1);
+    EXPECT_EQ(std::to_string(count("\\n[A-Z]+ \\.*enter query Q_EMP\\n")), departments);
+    EXPECT_EQ(count("\\n[A-Z]+ \\.*enter query Q_EMP\\n"), count("\\n[A-Z]+ \\.*leave query Q_EMP\\n"));
+    // A first row for every department that has employees, and the first department's values.
+    EXPECT_EQ(std::to_string(count("Fetched row:\\n")),
+              std::to_string(1 + std::stoi(db.one("select count(distinct dept_id) from emp"))));
+    const auto first = db.rows("select dept_id, name from dept order by dept_id")[0];
+    EXPECT_TRUE(std::regex_search(trace, std::regex("\\n {22}dept_id {21}" + first[0] + "\\n {22}name {24}" + first[1] + "\\n")))
+        << trace.substr(0, 2000);
+    // The employees' group moves onto each job's employees in turn, one more move finding no
+    // further one: the moves after a first record are as many as the employees.
+    EXPECT_EQ(std::to_string(count("enter group G_EMP row [1-9][0-9]* of [0-9]+\\n")), db.one("select count(*) from emp"));
+    EXPECT_NE(trace.find("bonus                       NULL\n"), std::string::npos);
+}
+
 // A debugging run shows the warnings of the run's model in its log: here a text that asks to
 // print with the objects it encloses and encloses none.
 TEST_P(SampleReport, ADebuggingRunLogsTheModelsWarnings)

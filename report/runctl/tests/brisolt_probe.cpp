@@ -52,6 +52,6 @@ int32_t probe_output(run_context *rc, const run_output_request *request)
 int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
-    static const run_program_services program{probe_output, nullptr, nullptr};
+    static const run_program_services program{probe_output, nullptr, nullptr, nullptr};
     return brisolt_main(argc, argv, &program);
 }

@@ -37,7 +37,7 @@ int32_t record_start(run_context *, int32_t index, int32_t argc, char **argv, in
 
 struct Caller {
     TemporaryFolder dir{"run-report"};
-    const run_program_services program{write_output, nullptr, nullptr};
+    const run_program_services program{write_output, nullptr, nullptr, nullptr};
     std::string report = dir.file("emp");
     InitRun run;
     Caller() : run({"report=" + dir.file("caller"), "userid=scott/tiger@" + dir.file("d.db"), "batch=yes"})

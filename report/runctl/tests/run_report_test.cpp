@@ -57,7 +57,7 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
         {0, "bitmap", 194, 0, 0, 0, false, "KVX-0194"},
         {0, "character", 0, DEFUNIT_CHAR, 10, 20, false, nullptr},
     };
-    const run_program_services program{look, nullptr, nullptr};
+    const run_program_services program{look, nullptr, nullptr, nullptr};
     for (const auto &c : cases) {
         InitRun run({"report=" + dir.file("cells"), "batch=yes", "destype=file", "desname=" + dir.file("out"),
                      std::string("mode=") + c.mode, "rundebug=yes"});
@@ -90,7 +90,7 @@ TEST(RunReport, EachRunReachesTheOutputOfItsOwnProgram)
 {
     TemporaryFolder dir("own-program");
     ASSERT_TRUE(make_test_report(dir.file("emp")));
-    const run_program_services first{first_output, nullptr, nullptr}, second{second_output, nullptr, nullptr};
+    const run_program_services first{first_output, nullptr, nullptr, nullptr}, second{second_output, nullptr, nullptr, nullptr};
     const std::vector<std::string> line{"report=" + dir.file("emp"), "batch=yes", "destype=file",
                                         "desname=" + dir.file("out"), "mode=character"};
     InitRun a(line), b(line), none(line);

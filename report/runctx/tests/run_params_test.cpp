@@ -43,7 +43,7 @@ struct Params {
         defmod_free(run.rc, module);
     }
     defhandle *add(const char *name, uint16_t source, uint32_t id, const char *initial = nullptr,
-                   uint32_t width = 0, uint8_t type = 1)
+                   uint32_t width = 0, uint8_t type = 0)
     {
         defhandle *h = nullptr;
         defobj_create(run.rc, module, DEFK_COLUMN, &h);
@@ -174,12 +174,18 @@ TEST(RunParams, CommandLineValuesAreChecked)
         int32_t result;
         const char *message;
     } cases[] = {
-        {"P_CODE", 3, 120, "ABCDEF", 4, 1, 0, "KVX-0091: Value of parameter P_CODE is not valid."},
-        {"P_CODE", 3, 120, "ABCD", 4, 1, 1, nullptr},
-        {"P_NUM", 3, 120, "12x", 0, 2, 0, "KVX-0091: Value of parameter P_NUM is not valid."},
-        {"P_NUM", 3, 120, "-1.5e3", 0, 2, 1, nullptr},
-        {"DESTYPE", 2, 99, "Fax", 0, 1, 0, "KVX-0091: Value of parameter DESTYPE is not valid."},
-        {"DESTYPE", 2, 99, " preview ", 0, 1, 1, nullptr},
+        {"P_CODE", 3, 120, "ABCDEF", 4, 0, 0, "KVX-0091: Value of parameter P_CODE is not valid."},
+        {"P_CODE", 3, 120, "ABCD", 4, 0, 1, nullptr},
+        {"P_NUM", 3, 120, "12x", 0, 1, 0, "KVX-0091: Value of parameter P_NUM is not valid."},
+        {"P_NUM", 3, 120, "-1.5e3", 0, 1, 1, nullptr},
+        {"P_NUM", 3, 120, "1234", 3, 1, 0, "KVX-0091: Value of parameter P_NUM is not valid."},
+        {"P_NUM", 3, 120, "123", 3, 1, 1, nullptr},
+        {"P_DAY", 3, 120, "28-FEB-26", 0, 2, 1, nullptr},
+        {"P_DAY", 3, 120, "31-FEB-26", 0, 2, 0, "KVX-0091: Value of parameter P_DAY is not valid."},
+        {"P_DAY", 3, 120, "2026-02-28", 0, 2, 0, "KVX-0091: Value of parameter P_DAY is not valid."},
+        {"P_DAY", 3, 120, "12x", 0, 0, 1, nullptr},
+        {"DESTYPE", 2, 99, "Fax", 0, 0, 0, "KVX-0091: Value of parameter DESTYPE is not valid."},
+        {"DESTYPE", 2, 99, " preview ", 0, 0, 1, nullptr},
         {"COPIES", 2, 96, "2.5", 0, 1, 0, "KVX-0091: Value of parameter COPIES is not valid."},
         {"COPIES", 2, 96, "99999999999", 0, 1, 0, "KVX-0091: Value of parameter COPIES is not valid."},
         {"COPIES", 2, 96, "2", 0, 1, 1, nullptr},
@@ -200,11 +206,17 @@ TEST(RunParams, CommandLineValuesAreChecked)
     }
 }
 
+int32_t refuse_empty(run_context *, defhandle *, const char *value)
+{
+    return value && *value ? 1 : 0;
+}
+
 TEST(RunParams, WithAParameterFormEmptyValuesAreNotChecked)
 {
     Params p;
     p.options.paramform = "yes";
-    p.add("P_NUM", 3, 120, "", 0, 2);
+    p.add("P_NUM", 3, 120, "", 0, 1);
+    p.run.rc->validate_parameter = refuse_empty;
     run_param_build_list(p.run.rc, p.module);
     EXPECT_EQ(run_param_apply_command_line(p.run.rc, p.module), 1);
     p.options.batch = 1;

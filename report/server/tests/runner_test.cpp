@@ -54,7 +54,7 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
 
     server_state state;
     srv_state_init(&state);
-    const run_program_services program{prt_report_run, nullptr, nullptr};
+    const run_program_services program{prt_report_run, nullptr, nullptr, nullptr};
     state.program = &program;
     srv_use_run_control(&state);
     int pumps = 0, pumps_after_cancel = 0;
@@ -127,7 +127,7 @@ std::vector<std::string> run_jobs(const std::vector<std::string> &reports, const
 {
     server_state state;
     srv_state_init(&state);
-    const run_program_services program{prt_report_run, nullptr, nullptr};
+    const run_program_services program{prt_report_run, nullptr, nullptr, nullptr};
     state.program = &program;
     srv_use_run_control(&state);
     for (size_t i = 0; i < pdfs.size(); ++i) {
@@ -305,7 +305,7 @@ TEST(Runner, AJobThatKeepsItsPagesInMemoryMakesNoTemporaryFile)
 
     server_state state;
     srv_state_init(&state);
-    const run_program_services program{prt_report_run, nullptr, nullptr};
+    const run_program_services program{prt_report_run, nullptr, nullptr, nullptr};
     state.program = &program;
     srv_use_run_control(&state);
     int pumps = 0;
