@@ -1,0 +1,79 @@
+// Where later parts of the forms runtime join the engine spine. Each function answers what a
+// caller sees while its part is absent: the user interface starts headless with no toolkit
+// application, the language binding has nothing to bind or end, no trigger answers a
+// message, item widgets relocate nothing, the console is the common context's console line,
+// and a form run loads the module, checks it and closes it again.
+#include <cstdio>
+#include <cstring>
+
+#include "ic_check.h"
+#include "ifz.h"
+
+int32_t icvbaf_start_ui(hicgc context, int32_t, int32_t, char **, const char *, const char *, const char *, int32_t)
+{
+    context->application = nullptr;
+    context->platform_kind = 6;
+    return 0;
+}
+
+void icvbaf_shutdown_ui(hicgc context) { context->application = nullptr; }
+
+int32_t ipgc_create(void **out, hicgc)
+{
+    *out = nullptr;
+    return 0;
+}
+
+void ipgc_destroy(void *) {}
+
+int32_t ipfbv_end_form_session(void *, int32_t) { return 0; }
+
+int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
+
+void *ifzmac_find_trigger(pifgc, int32_t) { return nullptr; }
+
+int32_t ifzmac_run_trigger(pifgc, void *) { return 0; }
+
+void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t)
+{
+    const size_t n = length < sizeof context->console.message - 1 ? length : sizeof context->console.message - 1;
+    std::memcpy(context->console.message, text, n);
+    context->console.message[n] = '\0';
+    ++context->console.shown;
+}
+
+void itcn_clear_busy(hicgc) {}
+
+void uiwsbl(hicgc context) { ++context->console.bells; }
+
+int32_t ifzexe_run_named_form(pifgc context, const char *module, size_t length, nnpm_list *parameters)
+{
+    char name[513];
+    std::snprintf(name, sizeof name, "%.*s", int(length), module);
+    ifxc run{};
+    run.parent = context->current_run;
+    ifxc *previous = context->current_run;
+    context->current_run = &run;
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    const int32_t status = iffix_load_form(context, &form, &image, name, &run);
+    if (status == 0) {
+        // The form starts with the parameters passed to it; the run itself is not built yet.
+        ifkprg_apply_parameter_list(context, form->parameters, parameters, 1);
+        iffix_close_form(context, form);
+    }
+    context->current_run = previous;
+    return status;
+}
+
+void ifzmac_run_failure_message(pifgc context, int32_t status, const char *module)
+{
+    // Without a running form the failure goes to the invocation's message box.
+    char format[512];
+    const char *text = ifgc_message_text(context, 2020, format, sizeof format, nullptr);
+    char out[600];
+    std::snprintf(out, sizeof out, text && *text ? text : "%s: %d", module, int(status));
+    sif_message_box(out);
+}
+
+int32_t ifdb_debug_hook_true() { return ifz_checks_on; }

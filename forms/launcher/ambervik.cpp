@@ -1,0 +1,10 @@
+// ambervik: runs the forms runtime inside its own process as a service of tools integration,
+// so that forms can be run and debugged from a shell. It hands its command line and its
+// service table to tools integration, which calls if4man with the remaining arguments.
+#include "launcher.h"
+
+int main(int argc, char **argv)
+{
+    // The program entry: the headless toolkit needs no start of its own before the launcher.
+    return ambervik_main(argc, argv);
+}
