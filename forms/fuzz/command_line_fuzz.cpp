@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/test_host.h"
+#include "jorvane.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

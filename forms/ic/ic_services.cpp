@@ -104,8 +104,9 @@ int32_t icrg_resolve_data_parameter(hicgc c, icrg_parser_request *q, int32_t *as
         o->name = area_copy(area, name);
         o->flags = uint16_t(row.parser_flags & 0xffff) | CACL_NOCASE;
         if (row.fallback != 914) o->default_value = area_copy(area, fmc_text(c, row.fallback, nullptr));
-        if (row.allowed_count) {
-            o->flags |= CACL_ALLOWED;
+        // The allowed values serve the parameter dialog; the parser checks them only when the
+        // row's parser flags ask for it.
+        if (row.allowed_count && (row.parser_flags & CACL_ALLOWED)) {
             o->allowed = calpcreate(area, 0, nullptr);
             for (uint32_t k = 0; o->allowed && k < row.allowed_count && k < 3; ++k)
                 calpinsert(area, o->allowed, -2,

@@ -90,7 +90,8 @@ std::vector<unsigned char> module_writer::bytes(uint32_t type, uint32_t version)
     std::vector<unsigned char> out;
     if (!memory) return out;
     sif_header_write(&header, memory);
-    for (const auto &p : pieces) std::fwrite(p.data(), 1, p.size(), memory);
+    for (const auto &p : pieces)
+        if (!p.empty()) std::fwrite(p.data(), 1, p.size(), memory);
     out.resize(size_t(std::ftell(memory)));
     std::rewind(memory);
     if (std::fread(out.data(), 1, out.size(), memory) != out.size()) out.clear();

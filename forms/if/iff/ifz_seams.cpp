@@ -40,6 +40,8 @@ void itcn_set_message_text(hicgc context, const char *text, size_t length, int32
     std::memcpy(context->console.message, text, n);
     context->console.message[n] = '\0';
     ++context->console.shown;
+    // The headless console's message line is standard error.
+    std::fprintf(stderr, "%s\n", context->console.message);
 }
 
 void itcn_clear_busy(hicgc) {}
