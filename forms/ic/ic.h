@@ -15,6 +15,8 @@ struct ic_msgfile;
 struct ic_cellpool;
 struct ut_context;
 struct sif_image;
+struct sql_host_callbacks;
+struct sql_context;
 
 // Status results of the common services.
 using icstat = int32_t;
@@ -115,6 +117,18 @@ struct icgc {
     char *app_numeric_chars;
     char *format_masks[18];
     sif_image *current_image;          // the most recently loaded module image still open
+    int16_t cell_width, widest_width, cell_height;
+    int16_t display_metrics[2];
+    uint32_t colours[2];
+    int32_t display_flags;
+    sql_context *sql_registration;     // the precompiled SQL runtime's context of this session
+    void *main_window;
+    void *fonts[5];
+    void *database_kind;
+    int32_t counters[2];
+    int32_t slot69, slot47;
+    void *slot74, *slot76, *slot84;
+    void *console_record;              // the console (status-line) record in force
 };
 using icgch = icgc;
 using hicgc = icgc *;
@@ -141,6 +155,22 @@ void icgc_large_buffer_free(hicgc context);
 
 const char *icgc_message_text(hicgc context, uint32_t number, char *buffer, size_t size, size_t *length);
 icstat icgc_set_connect_strings(hicgc context, const char *user, const char *password);
+int32_t icgc_sql_register(hicgc context, ifgc *engine, const sql_host_callbacks *callbacks);
+void icgc_sql_unregister(hicgc context);
+
+// Fields by kind number: object slots, pointers and values (an unknown kind is a programming
+// error).
+void *icgc_get_object(hicgc context, int32_t kind);
+void icgc_set_object(hicgc context, int32_t kind, void *value);
+void *icgc_get_pointer(hicgc context, int32_t kind);
+void icgc_set_pointer(hicgc context, int32_t kind, void *value);
+intptr_t icgc_get_value(hicgc context, int32_t kind);
+void icgc_set_value(hicgc context, int32_t kind, intptr_t value);
+
+// Character counts in window units (16-bit products).
+int16_t icgc_xchars_to_units(hicgc context, int32_t count);
+int16_t icgc_ychars_to_units(hicgc context, int32_t count);
+int16_t icgc_wchars_to_units(hicgc context, int32_t count);
 int32_t icgc_bump_generation(hicgc context);
 icstat icgc_set_client_charset(hicgc context, const char *setting, int32_t keep, int32_t mark);
 int32_t iccd_config_flag(const char *name, int32_t fallback);
@@ -236,5 +266,13 @@ void ics_fix_decimals(hicgc c, char *number, size_t maximum);
 size_t ics_bounded_sprintf(hicgc c, char *destination, size_t size, const char *format, ...);
 size_t ics_bounded_vsprintf(hicgc c, char *destination, size_t size, const char *format, va_list arguments);
 size_t ics_language_name(hicgc c, char *destination, size_t size, const char *language, int32_t kind);
+size_t ics_get_chars(hicgc c, uint32_t *codes, const char *text, size_t length, size_t skip, size_t count,
+                     const ls_handle *language);
+size_t ics_match_at(hicgc c, const uint32_t *codes, size_t count, const char *text, size_t length, size_t start,
+                    int32_t wildcard);
+size_t ics_skip_to_char(hicgc c, ls_scan *scanner, char byte, int32_t move);
+size_t ics_valid_name_length(hicgc c, const char *text, size_t length, int32_t dot);
+size_t ics_like_match_splice(hicgc c, const char *pattern, const char *text, char *destination);
+size_t ics_common_prefix(hicgc c, char *string, const char *text);
 int32_t ics_replace_token(hicgc c, char *text, size_t length, size_t size, const char *token, size_t token_length,
                           const char *replacement, size_t replacement_length, size_t *length_out);

@@ -578,3 +578,82 @@ int32_t ics_replace_token(hicgc c, char *text, size_t length, size_t size, const
     if (length_out) *length_out = out.size();
     return 0;
 }
+
+size_t ics_get_chars(hicgc c, uint32_t *codes, const char *text, size_t length, size_t skip, size_t count,
+                     const ls_handle *language)
+{
+    const ls_handle saved = c->language;
+    if (language) c->language = *language;
+    const auto all = chars_of(c, text, whole(text, length));
+    c->language = saved;
+    size_t stored = 0;
+    for (size_t i = skip; i < all.size() && stored < count; ++i) codes[stored++] = all[i].code;
+    return stored;
+}
+
+size_t ics_match_at(hicgc c, const uint32_t *codes, size_t count, const char *text, size_t length, size_t start,
+                    int32_t wildcard)
+{
+    const auto all = chars_of(c, text, whole(text, length));
+    size_t matched = 0;
+    while (matched < count && start + matched < all.size()) {
+        const uint32_t code = codes[matched];
+        if (!(wildcard && code == '_') && upper(c, code) != upper(c, all[start + matched].code)) break;
+        ++matched;
+    }
+    return matched;
+}
+
+size_t ics_skip_to_char(hicgc, ls_scan *scanner, char byte, int32_t move)
+{
+    const size_t from = scanner->position;
+    ls_scan probe = *scanner;
+    for (size_t step; probe.position < probe.size; ) {
+        if (probe.bytes[probe.position] == static_cast<unsigned char>(byte)) {
+            const size_t distance = probe.position - from + 1;
+            if (move) *scanner = probe;
+            return distance;
+        }
+        if ((step = ls_scan_step(&probe)) == 0) break;
+    }
+    return 0;
+}
+
+size_t ics_valid_name_length(hicgc c, const char *text, size_t length, int32_t dot)
+{
+    const size_t n = whole(text, length);
+    size_t start = ics_skip_blanks(c, text, n);
+    auto valid = [&](size_t from, size_t to) {
+        if (to <= from) return false;
+        const auto all = chars_of(c, text + from, to - from);
+        if (!is_alpha(c, all[0].code)) return false;
+        for (const ch &k : all)
+            if (!(is_alnum(c, k.code) || k.code == '_' || k.code == '$' || k.code == '#')) return false;
+        return true;
+    };
+    const char *point = dot ? static_cast<const char *>(std::memchr(text + start, '.', n - start)) : nullptr;
+    if (point) {
+        const size_t at = size_t(point - text);
+        return valid(start, at) && valid(at + 1, n) ? n : 0;
+    }
+    return valid(start, n) ? n : 0;
+}
+
+size_t ics_like_match_splice(hicgc c, const char *pattern, const char *text, char *destination)
+{
+    const size_t matched = ics_like_match(c, text, 0, pattern, 0);
+    std::strcpy(destination, pattern + matched);
+    return matched;
+}
+
+size_t ics_common_prefix(hicgc c, char *string, const char *text)
+{
+    const auto a = chars_of(c, string, std::strlen(string));
+    const auto b = chars_of(c, text, std::strlen(text));
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && upper(c, a[i].code) == upper(c, b[i].code)) ++i;
+    const size_t bytes = i < b.size() ? b[i].at : std::strlen(text);
+    std::memmove(string, text, bytes);
+    string[bytes] = '\0';
+    return bytes;
+}

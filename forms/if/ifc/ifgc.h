@@ -27,6 +27,22 @@ enum : uint32_t {
     IFGC_STATE_LOG = 0x2000000,
 };
 
+// Blocks and items as the lookups see them: a block's ring of items and the form's ring of
+// blocks, each entry with its name (the block and item layers build them from the module).
+struct iffi_item {
+    const char *name;
+    uint32_t length;  // 0: the name's own length
+    iffi_item *next;
+};
+struct ifbk {
+    const char *name;
+    uint32_t length;
+    uint32_t marks;  // 0x100 enterable
+    iffi_item *items;
+    ifbk *next;
+};
+using iffih = iffi_item *;
+
 // A form as loaded: the words of its stored form record turned into addresses into the file
 // image's pieces (each checked against its piece), and its run-time record.
 struct iffm_instance {
@@ -54,6 +70,8 @@ struct iffm {
     const char *charset_setting;
     iffm_runtime *runtime;
     ifpm *parameters;           // the form's parameters as loaded
+    ifbk *blocks;               // the block ring, none until the block layer builds it
+    ifbk *first_navigation;     // the block the instance record names first, or none
 };
 
 // The run state of one form run (the execution context's fields that this part uses).
@@ -116,3 +134,26 @@ void ifgc_set_pointer(pifgc context, int32_t kind, void *value);
 
 // The names of a form's user-named triggers and trigger kinds.
 const char *iffm_trigger_name(pifgc context, const iffm *form, int32_t kind);
+
+// Object lookups by name (0 found, 1 not found, 15 ambiguous) and positions from 1.
+int32_t iffi_find_item(pifgc context, const iffm *form, const char *name, size_t length, iffih *item,
+                       int32_t *position, int32_t first_only);
+int32_t iffi_find_block_by_name(pifgc context, const iffm *form, const char *name, size_t length, ifbk **block,
+                                int32_t *position);
+int32_t iffi_find_item_in_block(pifgc context, const ifbk *block, const char *name, size_t length, iffih *item,
+                                int32_t *position);
+int32_t iffi_ring_position(pifgc context, const iffi_item *entry, const ifbk *block);
+
+// A trigger entry of a sorted list: its kind and its definition's flags.
+struct ifzmac_trigger_entry {
+    int32_t kind;
+    uint32_t definition_flags;
+};
+const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc context, const ifzmac_trigger_entry *entries, int32_t count,
+                                                    int32_t kind, int32_t definition_check);
+int32_t iffm_form_attr(pifgc context, const iffm *form, int32_t kind);
+intptr_t ifpm_param_attr(pifgc context, const struct ifpm *parameter, int32_t kind);
+const char *ifpm_param_name(pifgc context, const struct ifpm *parameter, int32_t kind);
+int32_t ifrf_always_true();
+int32_t iflv_set_cursor_style(pifgc context, const char *selector, const char *text, size_t length);
+int32_t iflv_application_property(pifgc context, int32_t property, char *text, size_t *length);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t kFormRecordSize = 0xB0;
 constexpr uint32_t kInstanceSize = 0x40;
-constexpr uint32_t kParameterSize = 28;
 constexpr uint32_t kTriggerSlot = 31;
 
 // Byte offsets of the form record's reference words.
@@ -21,18 +20,11 @@ constexpr uint32_t kReferences[] = {0x00, 0x04, 0x0C, 0x14, 0x1C, 0x24, 0x2C, 0x
 
 uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// A reference that names no object: piece 0 kept empty, or an empty piece at offset 0.
-bool names_nothing(const sif_image *image, uint32_t reference)
-{
-    const uint32_t piece = reference & 0xff;
-    return piece < image->piece_count && image->pieces[piece].size == 0 && (reference >> 8) == 0;
-}
-
 // A text reference: the text must end inside its piece.
 bool resolve_text(const sif_image *image, uint32_t reference, const char **text)
 {
     *text = nullptr;
-    if (names_nothing(image, reference)) return true;
+    if (iffix_names_nothing(image, reference)) return true;
     const unsigned char *at = iffix_resolve(image, reference, 1);
     if (!at) return false;
     const sif_piece &piece = image->pieces[reference & 0xff];
@@ -58,7 +50,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     form->record = record;
     for (uint32_t offset : kReferences) {
         const uint32_t reference = le32(record + offset);
-        if (names_nothing(image, reference)) continue;
+        if (iffix_names_nothing(image, reference)) continue;
         const unsigned char *at = iffix_resolve(image, reference, 4);
         if (!at) return SIF_WRONG_FILE;
         form->references[offset / 4] = at;
@@ -69,7 +61,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     form->instance.stored = instance;
     for (uint32_t offset : {0x20u, 0x28u, 0x30u, 0x38u, 0x34u, 0x24u}) {
         const uint32_t reference = le32(instance + offset);
-        if (!names_nothing(image, reference) && !iffix_resolve(image, reference, 4)) return SIF_WRONG_FILE;
+        if (!iffix_names_nothing(image, reference) && !iffix_resolve(image, reference, 4)) return SIF_WRONG_FILE;
     }
     form->instance.character_cells = int32_t(le32(instance + 0x04));
     form->instance.unit = int32_t(le32(instance + 0x08));
@@ -92,31 +84,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     }
     // The owners of the chains relocate them; the window layer's chain walks nothing yet.
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
-    // Form parameters: name, name length, datatype, maximum length, default value, next, set cell.
-    ifpm **tail = parameters;
-    uint32_t reference = le32(record + 0x50);
-    for (uint32_t seen = 0; !names_nothing(image, reference); ++seen) {
-        if (seen > image->file_size / kParameterSize) return SIF_WRONG_FILE;
-        const unsigned char *stored = iffix_resolve(image, reference, kParameterSize);
-        if (!stored) return SIF_WRONG_FILE;
-        auto *parameter = static_cast<ifpm *>(sif_alloc(sizeof(ifpm)));
-        if (!parameter) return SIF_NO_MEMORY;
-        *tail = parameter;
-        tail = &parameter->next;
-        const uint32_t name_length = le32(stored + 4);
-        const unsigned char *name = iffix_resolve(image, le32(stored), name_length ? name_length : 1);
-        if (!name || name_length == 0) return SIF_WRONG_FILE;
-        parameter->name = reinterpret_cast<const char *>(name);
-        parameter->name_length = name_length;
-        parameter->datatype = le32(stored + 8);
-        parameter->maximum = le32(stored + 12);
-        uint32_t type = 0;
-        if (ifkprg_parameter_type(c, parameter->datatype, &type) != 0) return SIF_WRONG_FILE;
-        const uint32_t set_cell = le32(stored + 24);
-        if (!names_nothing(image, set_cell) && !iffix_resolve(image, set_cell, 4)) return SIF_WRONG_FILE;
-        reference = le32(stored + 20);
-    }
-    return 0;
+    return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
 
 void free_parameters(ifpm *first)
@@ -129,6 +97,12 @@ void free_parameters(ifpm *first)
 }
 
 }  // namespace
+
+bool iffix_names_nothing(const sif_image *image, uint32_t reference)
+{
+    const uint32_t piece = reference & 0xff;
+    return piece < image->piece_count && image->pieces[piece].size == 0 && (reference >> 8) == 0;
+}
 
 const unsigned char *iffix_resolve(const sif_image *image, uint32_t reference, uint32_t size)
 {

@@ -307,3 +307,56 @@ int32_t ifkprg_apply_parameter_list(pifgc c, ifpm *first, nnpm_list *passed, int
     }
     return result;
 }
+
+int32_t ifkprg_relocate_parameters(pifgc c, const sif_image *image, uint32_t reference, ifpm **parameters)
+{
+    // Each record: name, name length, datatype, maximum length, default value, next, set cell.
+    constexpr uint32_t kRecord = 28;
+    auto le32 = [](const unsigned char *p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    ifpm **tail = parameters;
+    for (uint32_t seen = 0; !iffix_names_nothing(image, reference); ++seen) {
+        // The chain comes from the file: it may not run longer than the file has records.
+        if (seen > image->file_size / kRecord) return SIF_WRONG_FILE;
+        const unsigned char *stored = iffix_resolve(image, reference, kRecord);
+        if (!stored) return SIF_WRONG_FILE;
+        auto *parameter = static_cast<ifpm *>(sif_alloc(sizeof(ifpm)));
+        if (!parameter) return SIF_NO_MEMORY;
+        *tail = parameter;
+        tail = &parameter->next;
+        const uint32_t name_length = le32(stored + 4);
+        const unsigned char *name = name_length ? iffix_resolve(image, le32(stored), name_length) : nullptr;
+        if (!name) return SIF_WRONG_FILE;
+        parameter->name = reinterpret_cast<const char *>(name);
+        parameter->name_length = name_length;
+        parameter->datatype = le32(stored + 8);
+        parameter->maximum = le32(stored + 12);
+        uint32_t type = 0;
+        if (ifkprg_parameter_type(c, parameter->datatype, &type) != 0) return SIF_WRONG_FILE;
+        const uint32_t set_cell = le32(stored + 24);
+        if (!iffix_names_nothing(image, set_cell) && !iffix_resolve(image, set_cell, 4)) return SIF_WRONG_FILE;
+        reference = le32(stored + 20);
+    }
+    return 0;
+}
+
+int32_t ifkprg_put_parameter_value(pifgc c, nnpm_parameter *parameter, const char *value, size_t value_length,
+                                   int32_t *out)
+{
+    if (out) *out = 0;
+    return nnpmsv(c->common->common_area, parameter, value, uint32_t(value_length)) == 0 ? 0 : 1;
+}
+
+int32_t ifkprg_set_parameter_value(pifgc c, const char *name, size_t name_length, const char *value,
+                                   size_t value_length)
+{
+    nnpm_parameter *found = nullptr;
+    if (!c->parameters || nnpmfn(c->common->common_area, nnpmlp(c->parameters), name, uint32_t(name_length), &found) != 0) {
+        const std::string key(name, name_length);
+        ifzmsg_issue(c, 210, key.c_str(), c->parameters ? nnpmlm(c->parameters) : "");
+        return 1;
+    }
+    int32_t ignored = 0;
+    return ifkprg_put_parameter_value(c, found, value, value_length, &ignored);
+}

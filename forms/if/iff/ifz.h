@@ -32,6 +32,7 @@ int32_t ifz_start_user_interface(pifgc context, ut_context *application, int32_t
                                  const char *terminal_file, const char *terminal_name);
 void ifz_end_user_interface(pifgc context, int32_t shut_down);
 int32_t ifz_user_exit_error(const char *text);
+int32_t ifsy_indirect_ref(pifgc context, const char *name, size_t length, char **value, size_t *value_length);
 
 // ---- engine messages
 
@@ -57,6 +58,8 @@ void ifzmsg_show_text(pifgc context, const char *text, int32_t redraw);
 int32_t ifzmsg_show_plain(pifgc context, int32_t index, ...);
 void ifzmsg_show_console(pifgc context, const char *text, int32_t ring, int32_t redraw);
 void ifzmsg_refresh_console(pifgc context);
+int32_t ifzmsg_format_error(pifgc context, int32_t datatype);
+const char *ifz_message_text(pifgc context, uint32_t number);
 const char *ifgc_message_text(pifgc context, uint32_t number, char *buffer, size_t size, size_t *length);
 void *ifzmsg_calloc(pifgc context, size_t size);
 char *ifzmsg_strdup(pifgc context, const char *text);
@@ -118,6 +121,13 @@ struct ifpm {
 int32_t ifkprg_parameter_type(pifgc context, uint32_t datatype, uint32_t *type);
 int32_t ifkprg_assign_parameter(pifgc context, ifpm *parameter, struct nnpm_parameter *passed);
 int32_t ifkprg_apply_parameter_list(pifgc context, ifpm *first, nnpm_list *passed, int32_t upper);
+int32_t ifkprg_set_parameter_value(pifgc context, const char *name, size_t name_length, const char *value,
+                                   size_t value_length);
+int32_t ifkprg_put_parameter_value(pifgc context, struct nnpm_parameter *parameter, const char *value,
+                                   size_t value_length, int32_t *out);
+// Reads the stored parameter chain that begins at a reference into loaded parameters; 0, or
+// 31 when a record or its name lies outside its piece.
+int32_t ifkprg_relocate_parameters(pifgc context, const sif_image *image, uint32_t first, ifpm **parameters);
 
 // ---- module loading
 
@@ -127,9 +137,16 @@ int32_t iffix_load_form(pifgc context, iffm **form, sif_image **image, const cha
 int32_t iffix_close_form(pifgc context, iffm *form);
 int32_t iffix_trigger_kind_by_name(pifgc context, const iffm *form, const char *name, int32_t *kind);
 const char *iffix_coordinate_system_name(pifgc context);
+int32_t iffix_lookup_item(pifgc context, const iffm *form, const char *name, size_t length, iffih *item,
+                          int32_t *position);
+ifbk *iffix_first_navigation_block(pifgc context, const iffm *form);
+ifxc *iffix_find_open_form(pifgc context, const char *name, size_t length);
 // The image whose pieces a reference resolves against, and the check itself: the address of
 // `size` bytes at a stored reference, none for a reference outside its piece.
 const unsigned char *iffix_resolve(const sif_image *image, uint32_t reference, uint32_t size);
+// A reference that names no object: a word into an empty piece at offset 0 (piece 0 is kept
+// empty for that).
+bool iffix_names_nothing(const sif_image *image, uint32_t reference);
 // The current file image of the invocation.
 sif_image *ifz_current_image(hicgc context);
 void ifz_set_current_image(hicgc context, sif_image *image);
@@ -147,5 +164,10 @@ int32_t ipfbv_end_form_session(void *language, int32_t which);
 int32_t ifdb_debug_hook_true();
 int32_t iwwn_relocate_chain(pifgc context, iffm *form, const unsigned char *first);
 void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t redraw);
+int32_t itcn_insert_mode(hicgc context, int32_t *mode);
+int32_t itcn_create_console(hicgc context);
+const char *ict_default_mask(hicgc context, int32_t datatype, int32_t which);
+int32_t ifzprs_resolve_reference(pifgc context, const char *name, size_t length, char **value, size_t *value_length);
+int32_t iigc_set_context_part(void *integration, int32_t part, void *value);
 void itcn_clear_busy(hicgc context);
 void uiwsbl(hicgc context);

@@ -79,3 +79,21 @@ void ifzmac_run_failure_message(pifgc context, int32_t status, const char *modul
 }
 
 int32_t ifdb_debug_hook_true() { return ifz_checks_on; }
+
+// The console has no insert-mode indicator until the runtime user interface lands.
+int32_t itcn_insert_mode(hicgc, int32_t *mode)
+{
+    if (mode) *mode = 0;
+    return 0;
+}
+
+int32_t itcn_create_console(hicgc) { return 0; }
+
+// The datatypes give no default format masks yet.
+const char *ict_default_mask(hicgc, int32_t, int32_t) { return nullptr; }
+
+// No references resolve until global variables and references land.
+int32_t ifzprs_resolve_reference(pifgc, const char *, size_t, char **, size_t *) { return 1; }
+
+// The tool-integration glue keeps no engine context yet.
+int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }

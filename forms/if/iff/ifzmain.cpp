@@ -84,6 +84,7 @@ void emergency_shutdown(void *argument)
     auto &r = *static_cast<invocation *>(argument);
     if (r.common && r.common->engine) {
         pifgc e = r.common->engine;
+        icgc_sql_unregister(r.common);
         if (e->exit_callback) e->exit_callback();
         ipfbv_end_form_session(e->language, 1);
         icvbaf_shutdown_ui(r.common);
@@ -134,7 +135,10 @@ int32_t run_invocation(void *argument)
     auto start = [&]() -> int32_t {
         if (!e) return 0;
         current_engine = e;
-        e->integration = r.integration;
+        if (r.integration) {
+            iigc_set_context_part(r.integration, 8, e);
+            e->integration = r.integration;
+        }
         r.buffer[0] = '\0';
         uint32_t flags = IFGC_START_FLAGS;
         if (r.command) {
@@ -293,6 +297,12 @@ int32_t run_invocation(void *argument)
 }  // namespace
 
 pifgc ifz_current_context() { return current_engine; }
+
+int32_t ifsy_indirect_ref(pifgc c, const char *name, size_t length, char **value, size_t *value_length)
+{
+    if (!name || length == 0 || name[0] != '&') return 0;
+    return ifzprs_resolve_reference(c, name + 1, length - 1, value, value_length);
+}
 
 int32_t ifz_main_runtime(void *caller, void *integration, int32_t count, char **vector, const char *command,
                          int32_t ui_first, void *engine_link)

@@ -523,13 +523,31 @@ void ifzmsg_show_console(pifgc c, const char *text, int32_t, int32_t redraw)
 {
     if (!text || !*text) return;
     itcn_clear_busy(c->common);
+    ifzmsg_refresh_console(c);
     const size_t n = std::strlen(text);
     itcn_set_message_text(c->common, text, n < 255 ? n : 255, redraw);
 }
 
 void ifzmsg_show_text(pifgc c, const char *text, int32_t redraw) { ifzmsg_show_console(c, text, 0, redraw); }
 
-void ifzmsg_refresh_console(pifgc) {}
+void ifzmsg_refresh_console(pifgc c)
+{
+    int32_t mode = 0;
+    if (itcn_insert_mode(c->common, &mode)) itcn_create_console(c->common);
+}
+
+const char *ifz_message_text(pifgc c, uint32_t number) { return ifgc_message_text(c, number, nullptr, 0, nullptr); }
+
+int32_t ifzmsg_format_error(pifgc c, int32_t datatype)
+{
+    char text[512];
+    const char *format = ifgc_message_text(c, uint32_t(c->common->last_failure), text, sizeof text, nullptr);
+    const char *mask = ict_default_mask(c->common, datatype, 0);
+    char formatted[200];
+    ics_bounded_sprintf(c->common, formatted, sizeof formatted, format ? format : "%s", mask ? mask : "");
+    ifzmsg_issue(c, 86, formatted);
+    return 2000;
+}
 
 int32_t ifzmsg_show(pifgc c, const char *text, uint32_t flags, int32_t result, va_list arguments, int32_t keep,
                     uint32_t kind)
