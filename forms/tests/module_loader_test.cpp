@@ -215,6 +215,24 @@ TEST_F(Loader, PassedParametersMeetTheFormsParameters)
     iffix_close_form(f.engine, form);
 }
 
+TEST_F(Loader, CellSizeAndCoordinateSystem)
+{
+    module_writer writer;
+    writer.form({});
+    writer.put_word(1, 0xB0 + 0x10, 8);
+    ifxc run{};
+    ASSERT_EQ(load(writer.write(scratch.path("cells.fmx")), run), 0);
+    char text[257];
+    iffix_cell_size_text(f.engine, text, 0);
+    EXPECT_STREQ(text, "8");
+    iffix_cell_size_text(f.engine, text, 1);
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(iffix_coordinate_system_name(f.engine), "PIXELS");
+    EXPECT_EQ(iffix_decode_form_units(f.engine, form), 0);
+    EXPECT_EQ(iffix_clear_form(f.engine, 1, 0, 0, 0), 0);
+    iffix_close_form(f.engine, form);
+}
+
 TEST_F(Loader, MappedAndReadImagesAgree)
 {
     module_writer writer;

@@ -148,13 +148,11 @@ int32_t iffix_lookup_item(pifgc c, const iffm *form, const char *name, size_t le
     return status;
 }
 
-ifbk *iffix_first_navigation_block(pifgc, const iffm *form)
+ifbk *iffix_first_navigation_block(pifgc c, const iffm *form)
 {
     if (!form) return nullptr;
     if (form->first_navigation) return form->first_navigation;
-    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
-        if (b->marks & 0x100) return b;
-    return nullptr;
+    return ifkupd_first_enterable_block(c, form->blocks);
 }
 
 ifxc *iffix_find_open_form(pifgc c, const char *name, size_t length)

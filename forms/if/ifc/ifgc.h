@@ -124,6 +124,7 @@ struct ifgc {
     iffm *first_form_ref;
     iffm *second_form_ref;
     void *timers;
+    int32_t pending_kind, pending_code;  // the posted command
 };
 using pifgc = ifgc *;
 

@@ -71,3 +71,22 @@ int32_t iflv_application_property(pifgc c, int32_t property, char *text, size_t 
     *length = n;
     return 0;
 }
+
+// Forwarders to the language binding's menu-command record; nothing without an engine context.
+void *iflv_menu_command_record(pifgc c)
+{
+    int32_t flag = 0;
+    return c ? ipfbv_running_menu_entry(c->language, &flag) : nullptr;
+}
+
+void iflv_clear_menu_command(pifgc c)
+{
+    if (c) ipfbv_clear_menu_command(c->language);
+}
+
+void iflv_set_menu_command(pifgc c, int32_t code)
+{
+    if (c) ipfbv_set_menu_command(c->language, code);
+}
+
+int32_t iflv_set_form_option(pifgc c, int32_t code) { return c ? ifz_post_command(c, code) : 0; }

@@ -2,6 +2,7 @@
 // form record read word by word into a form with real addresses, every reference checked
 // against the piece it names before it is used, the set-up of the run state, and closing the
 // form again. A module that fails a check is refused as a wrong file and unloaded.
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -213,6 +214,54 @@ int32_t iffix_trigger_kind_by_name(pifgc c, const iffm *form, const char *name, 
     for (uint32_t i = form ? form->user_trigger_count : 0; i > 0; --i)
         if (std::strcmp(form->user_triggers + (i - 1) * kTriggerSlot, name) == 0) return *kind = -int32_t(i), 0;
     return 1;
+}
+
+int32_t iffix_cell_size_text(pifgc c, char *text, int32_t height)
+{
+    text[0] = '\0';
+    const iffm *form = c->ifgc_cfm;
+    if (!form) return 0;
+    const uint32_t value = le32(form->instance.stored + (height ? 0x14 : 0x10));
+    if (value == 0) return 0;
+    // A character-cell form keeps the cell size itself; the others give it in their units,
+    // which is what the module stores.
+    std::snprintf(text, 257, "%u", value);
+    return 0;
+}
+
+int32_t iffix_decode_form_units(pifgc c, iffm *form)
+{
+    if (!form) return 0;
+    if (const unsigned char *unit = form->references[0x34 / 4])
+        if (const int32_t status = ipfbv_decode_units(c->language, unit, 0, le32(form->record + 0xA8))) return status;
+    return ifzmac_decode_trigger_lists(c, form);
+}
+
+int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback, int32_t clear_mode, int32_t full)
+{
+    iffm *form = c->ifgc_cfm;
+    ifxc *run = c->current_run;
+    if (!form || !run) return 0;
+    if (!skip_rollback && !((run->flags & 0x1000) && !full)) {
+        if (c->savepoints > 0 && !full) {
+            run->flags &= ~0x200u;
+            iftbf_rollback(c);
+        } else if (run->flags & 0x800) {
+            ifzmsg_issue(c, 129);
+        } else {
+            run->flags &= ~0x600u;
+            iftbf_rollback(c);
+        }
+    }
+    int32_t status = 0;
+    for (ifbk *b = form->blocks; b && status == 0; b = b->next == form->blocks ? nullptr : b->next) {
+        iftbf_set_block(c, b);
+        status = iftbf_clear_block(c, clear_mode);
+    }
+    if (create_records && status == 0)
+        status = iftbf_create_initial_records(c, run->validation_unit == 4, c->common->platform_kind == 6);
+    iftbf_set_block(c, nullptr);
+    return status;
 }
 
 const char *iffix_coordinate_system_name(pifgc c)

@@ -141,6 +141,9 @@ int32_t iffix_lookup_item(pifgc context, const iffm *form, const char *name, siz
                           int32_t *position);
 ifbk *iffix_first_navigation_block(pifgc context, const iffm *form);
 ifxc *iffix_find_open_form(pifgc context, const char *name, size_t length);
+int32_t iffix_cell_size_text(pifgc context, char *text, int32_t height);
+int32_t iffix_decode_form_units(pifgc context, iffm *form);
+int32_t iffix_clear_form(pifgc context, int32_t create_records, int32_t skip_rollback, int32_t clear_mode, int32_t full);
 // The image whose pieces a reference resolves against, and the check itself: the address of
 // `size` bytes at a stored reference, none for a reference outside its piece.
 const unsigned char *iffix_resolve(const sif_image *image, uint32_t reference, uint32_t size);
@@ -169,5 +172,20 @@ int32_t itcn_create_console(hicgc context);
 const char *ict_default_mask(hicgc context, int32_t datatype, int32_t which);
 int32_t ifzprs_resolve_reference(pifgc context, const char *name, size_t length, char **value, size_t *value_length);
 int32_t iigc_set_context_part(void *integration, int32_t part, void *value);
+ifbk *ifkupd_first_enterable_block(pifgc context, ifbk *ring);
+int32_t ipfbv_decode_units(void *language, const unsigned char *unit, int32_t namespace_word, uint32_t form_word);
+int32_t ifzmac_decode_trigger_lists(pifgc context, iffm *form);
+int32_t iftbf_rollback(pifgc context);
+int32_t iftbf_set_block(pifgc context, ifbk *block);
+int32_t iftbf_clear_block(pifgc context, int32_t mode);
+int32_t iftbf_create_initial_records(pifgc context, int32_t unit_four, int32_t block_mode);
+int32_t ifz_post_command(pifgc context, int32_t code);
+void *ipfbv_running_menu_entry(void *language, int32_t *flag);
+void ipfbv_clear_menu_command(void *language);
+void ipfbv_set_menu_command(void *language, int32_t code);
+void *iflv_menu_command_record(pifgc context);
+void iflv_clear_menu_command(pifgc context);
+void iflv_set_menu_command(pifgc context, int32_t code);
+int32_t iflv_set_form_option(pifgc context, int32_t code);
 void itcn_clear_busy(hicgc context);
 void uiwsbl(hicgc context);

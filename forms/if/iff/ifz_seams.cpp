@@ -97,3 +97,35 @@ int32_t ifzprs_resolve_reference(pifgc, const char *, size_t, char **, size_t *)
 
 // The tool-integration glue keeps no engine context yet.
 int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }
+
+// Blocks are entered, cleared and rolled back by the block layer; none answers yet.
+ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
+{
+    for (ifbk *b = ring; b; b = b->next == ring ? nullptr : b->next)
+        if (b->marks & 0x100) return b;
+    return nullptr;
+}
+
+int32_t iftbf_rollback(pifgc) { return 0; }
+int32_t iftbf_set_block(pifgc, ifbk *) { return 0; }
+int32_t iftbf_clear_block(pifgc, int32_t) { return 0; }
+int32_t iftbf_create_initial_records(pifgc, int32_t, int32_t) { return 0; }
+
+// The language binding decodes nothing and runs no menu code yet.
+int32_t ipfbv_decode_units(void *, const unsigned char *, int32_t, uint32_t) { return 0; }
+int32_t ifzmac_decode_trigger_lists(pifgc, iffm *) { return 0; }
+void *ipfbv_running_menu_entry(void *, int32_t *flag)
+{
+    if (flag) *flag = 0;
+    return nullptr;
+}
+void ipfbv_clear_menu_command(void *) {}
+void ipfbv_set_menu_command(void *, int32_t) {}
+
+// A posted command waits for the form run services; the engine keeps it.
+int32_t ifz_post_command(pifgc context, int32_t code)
+{
+    context->pending_kind = code >= 11000 ? 5 : 3;
+    context->pending_code = code;
+    return 0;
+}
