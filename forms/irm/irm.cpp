@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "irm.h"
@@ -93,26 +95,44 @@ bool ensure_file(irm_context *c)
     return true;
 }
 
-bool write_at(irm_context *c, int64_t position, const void *bytes, size_t count)
+// The file is reached through a shared mapping that grows with it: its blocks are reserved
+// first (a full disk is a failed write, never a fault on the mapping), and the kernel keeps
+// its pages, so a swap is a copy and not a system call.
+bool ensure_mapped(irm_context *c, uint64_t end)
 {
-    if (!ensure_file(c)) return false;
-    if (::pwrite(c->file, bytes, count, position) != ssize_t(count)) {
+    if (end <= c->mapped) return true;
+    uint64_t size = c->mapped ? c->mapped * 2 : (uint64_t(1) << 20);
+    while (size < end) size *= 2;
+    if (::posix_fallocate(c->file, 0, off_t(size)) != 0) {
         IRM_FAIL(c, IRM_DISK);
         return false;
     }
+    void *map = c->map ? ::mremap(c->map, c->mapped, size, MREMAP_MAYMOVE)
+                       : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, c->file, 0);
+    if (map == MAP_FAILED) {
+        IRM_FAIL(c, IRM_DISK);
+        return false;
+    }
+    c->map = static_cast<unsigned char *>(map);
+    c->mapped = size;
+    return true;
+}
+
+bool write_at(irm_context *c, int64_t position, const void *bytes, size_t count)
+{
+    if (!ensure_file(c) || !ensure_mapped(c, uint64_t(position) + count)) return false;
+    std::memcpy(c->map + position, bytes, count);
     return true;
 }
 
 bool read_at(irm_context *c, int64_t position, void *bytes, size_t count)
 {
     if (!ensure_file(c)) return false;
-    const ssize_t n = ::pread(c->file, bytes, count, position);
-    if (n < 0) {
-        IRM_FAIL(c, IRM_DISK);
-        return false;
-    }
     // A slot past the file's end reads as zeros (pages are taken before they are written).
-    std::memset(static_cast<char *>(bytes) + n, 0, count - size_t(n));
+    const uint64_t end = uint64_t(position) + count;
+    const size_t present = end <= c->mapped ? count : uint64_t(position) < c->mapped ? size_t(c->mapped - position) : 0;
+    if (present) std::memcpy(bytes, c->map + position, present);
+    std::memset(static_cast<char *>(bytes) + present, 0, count - present);
     return true;
 }
 
@@ -562,6 +582,7 @@ int32_t irmres(irm_context *c)
         sif_free(c->chunk_group);
     }
     free_list(nullptr, c->spare, false);
+    if (c->map) ::munmap(c->map, c->mapped);
     const bool closed = c->file < 0 || ::close(c->file) == 0;
     sif_free(c->page_map);
     sif_free(c->error_text);

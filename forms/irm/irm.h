@@ -55,6 +55,8 @@ struct irmcdf {
     uint8_t storage;     // bit 0 chunked, bit 1 pieces
     uint16_t chunks;     // chunks a full value needs
     irm_group *chunk_group;
+    unsigned char *map;  // the file's mapping
+    uint64_t mapped;     // its size
 };
 
 // A column's slot in a record image: the value's length and address (for a pieces column the
@@ -112,6 +114,8 @@ struct irm_context {
     char *error_text;
     char file_name[512];
     irm_group *chunk_group;
+    unsigned char *map;  // the file's mapping
+    uint64_t mapped;     // its size
 };
 
 irm_context *irmini(hicgc services, uint32_t *failure);

@@ -70,4 +70,12 @@ TEST(Launcher, BothLibrariesExportTheEntries)
     }
 }
 
+TEST(LauncherDeathTest, TheDebugLibraryStopsOnAFailedCheck)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    forms_contexts f;
+    ASSERT_TRUE(f.ready());
+    EXPECT_DEATH(ifgc_get_pointer(f.engine, 999), "Assertion failed: .*, file if/ifc/ifgc");
+}
+
 }  // namespace
