@@ -188,4 +188,5 @@ void iflv_clear_menu_command(pifgc context);
 void iflv_set_menu_command(pifgc context, int32_t code);
 int32_t iflv_set_form_option(pifgc context, int32_t code);
 void itcn_clear_busy(hicgc context);
-void uiwsbl(hicgc context);
+// The bell with a message: counted on the console, and the window system's when one runs.
+void ifz_ring_bell(hicgc context);

@@ -8,6 +8,7 @@
 
 #include "ic_check.h"
 #include "ifz.h"
+#include "kolvane.h"
 
 int32_t icvbaf_start_ui(hicgc context, int32_t, int32_t, char **, const char *, const char *, const char *, int32_t)
 {
@@ -46,7 +47,11 @@ void itcn_set_message_text(hicgc context, const char *text, size_t length, int32
 
 void itcn_clear_busy(hicgc) {}
 
-void uiwsbl(hicgc context) { ++context->console.bells; }
+void ifz_ring_bell(hicgc context)
+{
+    ++context->console.bells;
+    if (context->application) uiwsbl(context->application);
+}
 
 int32_t ifzexe_run_named_form(pifgc context, const char *module, size_t length, nnpm_list *parameters)
 {

@@ -8,6 +8,7 @@
 
 #include "ifz.h"
 #include "jorvane.h"
+#include "kolvane.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void emergency_shutdown(void *argument)
     if (r.common && r.common->engine) {
         pifgc e = r.common->engine;
         icgc_sql_unregister(r.common);
+        if (!r.ui_started && r.common->application) uiapsh(r.common->application);
         if (e->exit_callback) e->exit_callback();
         ipfbv_end_form_session(e->language, 1);
         icvbaf_shutdown_ui(r.common);
@@ -269,6 +271,11 @@ int32_t run_invocation(void *argument)
         return 0;
     };
     r.status = start();
+    if (!r.ui_started && common->application) {
+        // The interface started for the keyword reading but the run never began.
+        uiapsh(common->application);
+        common->application = nullptr;
+    }
     if (e) {
         if (e->exit_callback) e->exit_callback();
         ipfbv_end_form_session(e->language, 1);

@@ -475,7 +475,7 @@ const char *row_text(pifgc c, const ifzerm_row &row, char *buffer, size_t size)
 
 void ring_unless(pifgc c, uint32_t flags)
 {
-    if (!(c->ifgc_flg & IFGC_NO_BELL) && !(flags & 0x1)) uiwsbl(c->common);
+    if (!(c->ifgc_flg & IFGC_NO_BELL) && !(flags & 0x1)) ifz_ring_bell(c->common);
 }
 
 }  // namespace
@@ -571,7 +571,7 @@ int32_t ifzmsg_vissue(pifgc c, int32_t index, va_list arguments)
         const char *format = ifgc_message_text(c, 909, text, sizeof text, nullptr);
         std::snprintf(c->display, sizeof c->display, format ? format : "%d", index);
         ifzmsg_show_console(c, c->display, 0, 1);
-        uiwsbl(c->common);
+        ifz_ring_bell(c->common);
         return 2;
     }
     const ifzerm_row &row = ifzerm[index];
