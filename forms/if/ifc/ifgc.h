@@ -50,6 +50,7 @@ struct iffm_instance {
     int32_t character_cells;
     int32_t unit;
     int32_t coordinate_system;
+    int32_t character_platform;  // 1 on character-mode and block-mode platforms
 };
 struct iffm_runtime {
     ifxc *caller_run;

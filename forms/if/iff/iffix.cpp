@@ -151,6 +151,8 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
             form->runtime->version = version;
             form->runtime->caller_run = run->parent;
             form->runtime->run = run;
+            const int32_t platform = c->common->platform_kind;
+            form->instance.character_platform = platform == 5 || platform == 6;
             run->validation_unit = form->validation_unit ? form->validation_unit
                                                          : ((c->ifgc_flg & IFGC_UNIT_3) ? 3 : 1);
             run->mouse_limit = form->mouse_limit;
