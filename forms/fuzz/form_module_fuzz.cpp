@@ -1,0 +1,29 @@
+// Fuzz target: a run-only form module file of any bytes is loaded, checked and closed; every
+// offset and count the file gives must be checked before it is used.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "forms/test_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static forms_contexts *f = new forms_contexts;
+    static forms_scratch *scratch = new forms_scratch;
+    if (!f->ready()) return 0;
+    const std::string path = scratch->path("input.fmx");
+    FILE *out = std::fopen(path.c_str(), "wb");
+    if (!out) return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    ifxc run{};
+    if (iffix_load_form(f->engine, &form, &image, path.c_str(), &run) == 0) {
+        int32_t kind = 0;
+        iffix_trigger_kind_by_name(f->engine, form, "ON-ERROR", &kind);
+        for (ifpm *p = form->parameters; p; p = p->next) (void)p->name[p->name_length - 1];
+        iffix_close_form(f->engine, form);
+    }
+    return 0;
+}

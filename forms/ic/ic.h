@@ -1,0 +1,278 @@
+// The forms runtime's common services: the common-services context that every lower layer
+// shares (language handle, message file, pools, connect strings, flags), message files,
+// fixed-size cell pools and the multi-byte aware text services.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "langsupport.h"
+
+struct ca_context;
+struct ifgc;
+struct ic_msgfile;
+struct ic_cellpool;
+struct ut_context;
+struct sif_image;
+struct sql_host_callbacks;
+struct sql_context;
+
+// Status results of the common services.
+using icstat = int32_t;
+enum : icstat { IC_OK = 0, IC_FAIL = 1, IC_NO_MEMORY = 7, IC_NO_MESSAGE_FILE = 9 };
+
+// Flags of icgc_flg that this layer defines or that callers test.
+enum : uint32_t {
+    ICGC_CONNECTED = 0x2,
+    ICGC_DECIMAL_PREFIX = 0x8,
+    ICGC_MODAL_UP = 0x20,
+    ICGC_MAP_FILES = 0x80,
+    ICGC_BUILT = 0x800,
+    ICGC_CHARSET_DIFFERS = 0x1000,
+    ICGC_WINDOW_MAXIMIZE = 0x2000,
+    ICGC_APPSLIBS = 0x8000,
+    ICGC_WINDOW_MINIMIZE = 0x10000,
+    ICGC_MODAL_LOOP = 0x20000,
+    ICGC_TIMED_STATISTICS = 0x400000,
+};
+
+// One node of the block pool: nine slots of (buffer, state, size) and the next node.
+struct icgc_pool_node {
+    struct slot {
+        void *buffer;
+        uint8_t state;  // bit 0 holds a buffer, bit 1 taken
+        size_t size;
+    } slots[9];
+    icgc_pool_node *next;
+};
+
+// A growable array of texts (bound texts of the cursor layer).
+struct icgc_text_entry {
+    char *buffer;
+    size_t size;
+    size_t used;
+};
+struct icgc_text_array {
+    icgc_text_entry *entries;
+    size_t capacity;
+    size_t count;
+    int32_t spare;
+    int32_t position;
+};
+
+// The large scratch buffer.
+struct iclb {
+    void *buffer;
+    size_t size;
+    uint32_t iclb_flg;  // bit 0 taken
+};
+
+// The console line that the headless runtime user interface keeps: what the engine last put
+// on the message line and the hint line, and how often it rang the bell.
+struct icgc_console {
+    char message[256];
+    char hint[256];
+    uint32_t bells;
+    uint32_t shown;
+};
+
+struct icgc {
+    uint8_t type_code;                 // 1
+    void *environment;                 // the caller's environment record
+    void *notification;                // none at creation
+    void *slot_a;
+    ic_cellpool *node_pool;            // 24-byte cells
+    void *slot_b;
+    ut_context *application;           // toolkit application of the user interface
+    int32_t platform_kind;             // 1 Motif ... 7 X; 0 until the interface starts
+    icgc_console console;
+    ic_msgfile *message_file;          // facility "FMC"
+    char *user_name;
+    char *password;
+    char *connect_string;
+    uint32_t icgc_flg;
+    ca_context *common_area;
+    int32_t last_failure;              // a message number left for the caller to report
+    int32_t connection_generation;
+    int32_t last_group_id;
+    ifgc *engine;                      // the engine context that owns this context
+    icgc_pool_node *block_pool;
+    void *engine_link;                 // the second word of the run entry
+    char *scratch;                     // 32767 bytes
+    char cursor_style[16];
+    iclb *large_buffer;
+    int32_t chart_option;
+    char *resource_path;
+    char *reserved_names[3];           // texts of FMC messages 900, 902, 904
+    void *class_handle;                // the "ibutton" view class
+    void *user_exit_library;
+    void *user_exit_locate;
+    void *user_exit_execute;
+    ls_env *language_area;             // the language environment the handle is built in
+    ls_handle language;                // the language handle in force
+    int32_t form_charset;
+    int32_t runtime_charset;
+    char *app_date_mask;
+    char *app_numeric_chars;
+    char *format_masks[18];
+    sif_image *current_image;          // the most recently loaded module image still open
+    int16_t cell_width, widest_width, cell_height;
+    int16_t display_metrics[2];
+    uint32_t colours[2];
+    int32_t display_flags;
+    sql_context *sql_registration;     // the precompiled SQL runtime's context of this session
+    void *main_window;
+    void *fonts[5];
+    void *database_kind;
+    int32_t counters[2];
+    int32_t slot69, slot47;
+    void *slot74, *slot76, *slot84;
+    void *console_record;              // the console (status-line) record in force
+};
+using icgch = icgc;
+using hicgc = icgc *;
+
+// ---- the common-services context
+
+icstat icgc_create(void *environment, hicgc *out, int32_t mode);
+void icgc_destroy(hicgc context);
+
+int32_t icgc_test_flags(hicgc context, uint32_t mask);
+void icgc_set_flags(hicgc context, uint32_t mask);
+void icgc_clear_flags(hicgc context, uint32_t mask);
+void icgc_assign_flags(hicgc context, uint32_t mask, int32_t on);
+
+void *icgc_alloc(hicgc context, size_t size);
+void icgc_free(hicgc context, void *block);
+void *icgc_realloc_or_alloc(hicgc context, void *block, size_t size);
+void *icgc_pool_alloc(hicgc context, size_t size);
+void icgc_pool_release(hicgc context, void *buffer);
+icgc_text_entry *icgc_array_append(hicgc context, icgc_text_array *array, size_t size);
+void icgc_free_text_array(hicgc context, icgc_text_array *array, int32_t all);
+void *icgc_large_buffer_take(hicgc context, size_t size);
+void icgc_large_buffer_free(hicgc context);
+
+const char *icgc_message_text(hicgc context, uint32_t number, char *buffer, size_t size, size_t *length);
+icstat icgc_set_connect_strings(hicgc context, const char *user, const char *password);
+int32_t icgc_sql_register(hicgc context, ifgc *engine, const sql_host_callbacks *callbacks);
+void icgc_sql_unregister(hicgc context);
+
+// Fields by kind number: object slots, pointers and values (an unknown kind is a programming
+// error).
+void *icgc_get_object(hicgc context, int32_t kind);
+void icgc_set_object(hicgc context, int32_t kind, void *value);
+void *icgc_get_pointer(hicgc context, int32_t kind);
+void icgc_set_pointer(hicgc context, int32_t kind, void *value);
+intptr_t icgc_get_value(hicgc context, int32_t kind);
+void icgc_set_value(hicgc context, int32_t kind, intptr_t value);
+
+// Character counts in window units (16-bit products).
+int16_t icgc_xchars_to_units(hicgc context, int32_t count);
+int16_t icgc_ychars_to_units(hicgc context, int32_t count);
+int16_t icgc_wchars_to_units(hicgc context, int32_t count);
+int32_t icgc_bump_generation(hicgc context);
+icstat icgc_set_client_charset(hicgc context, const char *setting, int32_t keep, int32_t mark);
+int32_t iccd_config_flag(const char *name, int32_t fallback);
+
+int32_t icgc_is_system_var_name(hicgc context, const char *name, size_t length);
+int32_t icgc_system_var_index(hicgc context, const char *name, size_t length, int32_t *number);
+const char *icgc_system_var_name(hicgc context, int32_t number);
+int32_t icgc_system_var_count(hicgc context);
+const char *icgc_system_var_sorted_name(hicgc context, int32_t row);
+int32_t icgc_system_var_sorted_number(hicgc context, int32_t row);
+int32_t icgc_system_var_settable(hicgc context, int32_t number);
+
+// Reads a configuration variable into buffer (NUL-ended): its length, or a value <= 0 when
+// it is not set or does not fit.
+int ic_config_text(const char *name, char *buffer, size_t size);
+
+// ---- message files
+
+struct ic_msgfile {
+    ls_msgfile *file;
+    char *buffer;
+    size_t size;
+    int32_t open;
+};
+icstat ic_msgfile_open(hicgc context, const char *facility, size_t buffer_size, ic_msgfile **out);
+icstat ic_msgfile_reopen(hicgc context, ic_msgfile *handle, const char *facility);
+void ic_msgfile_close(hicgc context, ic_msgfile *handle);
+const char *ic_msgfile_text(hicgc context, ic_msgfile *handle, uint32_t number, char *destination, size_t size,
+                            size_t *length);
+void ic_locate_message_file(const char *facility, char *destination, size_t size);
+void ic_show_message(hicgc context, uint32_t number);
+
+// ---- cell pools
+
+using ic_cell_alloc = void *(*)(void *host, size_t size);
+using ic_cell_free = void (*)(void *host, void *block);
+struct ic_cellchunk {
+    uint32_t available;
+    ic_cellchunk *next;
+};
+struct ic_cellpool {
+    void *free_head;
+    ic_cellchunk *newest;
+    hicgc host;
+    uint32_t cell_size;
+    uint32_t first_count;
+    uint32_t later_count;
+};
+ic_cellpool *ic_cellpool_create(hicgc context, uint32_t cell_size, uint32_t first_count, uint32_t later_count);
+void *ic_cellpool_take(hicgc context, ic_cellpool *pool, const void *initial);
+void ic_cellpool_give(hicgc context, ic_cellpool *pool, void *cell);
+void ic_cellpool_reset(hicgc context, ic_cellpool *pool);
+void ic_cellpool_destroy(hicgc context, ic_cellpool *pool);
+ic_cellchunk *ic_cellpool_chunk(ic_cellpool *pool, uint32_t count);
+
+// ---- text services (lengths and positions in bytes unless named characters)
+
+int32_t ics_check_chars(hicgc c, const char *text, size_t length, int32_t kind);
+int32_t ics_has_alnum(hicgc c, const char *text, size_t length);
+size_t ics_terminate_nls(hicgc c, char *buffer, size_t length);
+uint32_t ics_mnemonic_char(hicgc c, const char *label, size_t length);
+void ics_prepend(hicgc c, char *string, const char *text, size_t size);
+size_t ics_trim_fold(hicgc c, char *destination, char *text, size_t length, uint32_t flags);
+size_t ics_change_case(hicgc c, char *destination, char *text, int32_t direction);
+size_t ics_handle_newlines(hicgc c, char *buffer, size_t count, int32_t mode);
+size_t ics_delete_chars(hicgc c, char *text, size_t from, size_t to);
+size_t ics_ltrim(hicgc c, char *text);
+size_t ics_skip_blanks(hicgc c, const char *text, size_t length);
+int32_t ics_is_blank(hicgc c, const char *text);
+size_t ics_length_rtrim(hicgc c, const char *text, size_t length);
+size_t ics_rtrim(hicgc c, char *text, size_t length);
+int32_t ics_compare(hicgc c, const char *first, size_t first_length, const char *second, size_t second_length,
+                    int32_t ignore_case);
+int32_t ics_char_at_equals(hicgc c, const char *text, size_t position, char byte);
+const char *ics_strchr(hicgc c, const char *text, size_t length, uint32_t character);
+const char *ics_strstr(hicgc c, const char *text, const char *pattern);
+long ics_find_from(hicgc c, const char *text, size_t length, size_t start, long end, const char *pattern,
+                   size_t pattern_length);
+const char *ics_char_start(hicgc c, const char *text, const char *position);
+size_t ics_char_count(hicgc c, const char *text, long length);
+const char *ics_strstr_unquoted(hicgc c, const char *text, const char *pattern);
+long ics_atoi(hicgc c, const char *text);
+void ics_set_string(hicgc c, char **field, const char *text, size_t limit, int32_t upper);
+size_t ics_put_char(hicgc c, char *text, size_t position, uint32_t character, int32_t kind);
+size_t ics_drop_last_char(hicgc c, char *text, size_t length);
+size_t ics_name_length(hicgc c, const char *text, size_t count);
+size_t ics_like_match(hicgc c, const char *text, size_t length, const char *pattern, size_t pattern_length);
+void ics_copy_fold(hicgc c, char *destination, const char *source, size_t length, int32_t upper,
+                   int32_t terminate);
+void ics_copy_until_char(hicgc c, char *destination, const char *source, char delimiter);
+size_t ics_append(hicgc c, char *string, size_t capacity, const char *text, size_t text_length);
+void ics_fix_decimals(hicgc c, char *number, size_t maximum);
+size_t ics_bounded_sprintf(hicgc c, char *destination, size_t size, const char *format, ...);
+size_t ics_bounded_vsprintf(hicgc c, char *destination, size_t size, const char *format, va_list arguments);
+size_t ics_language_name(hicgc c, char *destination, size_t size, const char *language, int32_t kind);
+size_t ics_get_chars(hicgc c, uint32_t *codes, const char *text, size_t length, size_t skip, size_t count,
+                     const ls_handle *language);
+size_t ics_match_at(hicgc c, const uint32_t *codes, size_t count, const char *text, size_t length, size_t start,
+                    int32_t wildcard);
+size_t ics_skip_to_char(hicgc c, ls_scan *scanner, char byte, int32_t move);
+size_t ics_valid_name_length(hicgc c, const char *text, size_t length, int32_t dot);
+size_t ics_like_match_splice(hicgc c, const char *pattern, const char *text, char *destination);
+size_t ics_common_prefix(hicgc c, char *string, const char *text);
+int32_t ics_replace_token(hicgc c, char *text, size_t length, size_t size, const char *token, size_t token_length,
+                          const char *replacement, size_t replacement_length, size_t *length_out);

@@ -1,0 +1,543 @@
+// The common-services context: created first and destroyed last by every invocation of the
+// forms runtime. It holds the language handle, the common message file, the block pool and
+// scratch buffers, the stored connect strings, the common area and the system-variable names.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ca_context.h"
+#include "core.h"
+#include "precomp.h"
+#include "ic.h"
+#include "ic_check.h"
+#include "sif.h"
+
+namespace {
+
+constexpr const char *kSource = "ic/icgc";
+
+const char *const kSystemVariables[] = {
+    "TRIGGER_BLOCK", "TRIGGER_FIELD", "CURRENT_FORM", "CURRENT_BLOCK", "TRIGGER_RECORD", "CURRENT_FIELD",
+    "CURRENT_VALUE", "CURSOR_BLOCK", "CURSOR_RECORD", "CURSOR_FIELD", "CURSOR_VALUE", "MESSAGE_LEVEL",
+    "LAST_QUERY", "RECORD_STATUS", "LAST_RECORD", "BLOCK_STATUS", "FORM_STATUS", "SUPPRESS_WORKING",
+    "EFFECTIVE_DATE", "DATE_THRESHOLD", "MODE", "TRIGGER_ITEM", "CURRENT_ITEM", "CURSOR_ITEM", "EVENT_WINDOW",
+    "COORDINATION_OPERATION", "MASTER_BLOCK", "CURRENT_DATETIME", "CUSTOM_ITEM_EVENT",
+    "CUSTOM_ITEM_EVENT_PARAMETERS", "MOUSE_BUTTON_PRESSED", "MOUSE_BUTTON_SHIFT_STATE", "MOUSE_ITEM",
+    "MOUSE_CANVAS", "MOUSE_X_POS", "MOUSE_Y_POS", "MOUSE_RECORD", "MOUSE_RECORD_OFFSET", "MOUSE_FORM",
+    "LAST_FORM", "ERROR_BLOCK", "ERROR_ITEM", "ERROR_RECORD", "PROCEDURE_ERROR_RECORD", nullptr};
+constexpr int32_t kSystemVariableCount = 45;
+constexpr int32_t kSettable[] = {11, 17, 19, 18, 43, 0};
+
+// The variables' numbers in alphabetical order of their names, made once.
+const int32_t *sorted_numbers()
+{
+    static int32_t order[44];
+    static bool made = false;
+    if (!made) {
+        for (int32_t i = 0; i < 44; ++i) order[i] = i;
+        for (int32_t i = 1; i < 44; ++i)
+            for (int32_t j = i; j > 0 && std::strcmp(kSystemVariables[order[j - 1]], kSystemVariables[order[j]]) > 0;
+                 --j)
+                std::swap(order[j - 1], order[j]);
+        made = true;
+    }
+    return order;
+}
+
+void *area_alloc(ca_context *, size_t size) { return sif_alloc(size); }
+void *area_free(ca_context *, void *block)
+{
+    sif_free(block);
+    return nullptr;
+}
+void *area_realloc(ca_context *, void *block, size_t size) { return sif_realloc(block, size); }
+
+void free_text(char *&text)
+{
+    sif_free(text);
+    text = nullptr;
+}
+
+char *copy_part(const char *text, size_t length)
+{
+    auto *copy = static_cast<char *>(sif_alloc(length + 1));
+    if (copy && length) std::memcpy(copy, text, length);
+    return copy;
+}
+
+}  // namespace
+
+int ic_config_text(const char *name, char *buffer, size_t size)
+{
+    if (size == 0) return -1;
+    int status = 0;
+    const int length = core_config_get(&status, name, std::strlen(name), buffer, size - 1);
+    buffer[length > 0 ? length : 0] = '\0';
+    return length;
+}
+
+int32_t iccd_config_flag(const char *name, int32_t fallback)
+{
+    char value[255];
+    const int length = ic_config_text(name, value, sizeof value);
+    if (length <= 0) return fallback;
+    const std::string_view v(value, size_t(length));
+    if (length == 1) return !(v == "0" || v == "F" || v == "N" || v == "f" || v == "n");
+    if (length == 2) return !(v == "NO" || v == "No" || v == "no");
+    if (length == 5) return !(v == "FALSE" || v == "False" || v == "false");
+    return 1;
+}
+
+icstat icgc_create(void *environment, hicgc *out, int32_t mode)
+{
+    auto *c = static_cast<icgc *>(sif_alloc(sizeof(icgc)));
+    if (!c) return IC_NO_MEMORY;
+    icstat status = IC_OK;
+    auto fail = [&](icstat s) {
+        icgc_destroy(c);
+        return s;
+    };
+    if (core_platform_kind() != 1 && iccd_config_flag("MERROW45_MMAP", 1)) c->icgc_flg |= ICGC_MAP_FILES;
+    c->type_code = 1;
+    c->environment = environment;
+    c->node_pool = ic_cellpool_create(c, 24, 10, 10);
+    if (!c->node_pool) return fail(IC_NO_MEMORY);
+    c->language_area = static_cast<ls_env *>(sif_alloc(ls_env_size()));
+    if (!c->language_area) return fail(IC_NO_MEMORY);
+    char setting[512] = "";
+    const char *variable = mode == 1 ? "USER_NLS_LANG" : (mode == 2 || mode == 3) ? "KESTOR_NLS_LANG" : nullptr;
+    const int given = variable ? ic_config_text(variable, setting, sizeof setting) : 0;
+    char fallback[128];
+    if (ls_default_setting(fallback, sizeof fallback) != 0) std::strcpy(fallback, "AMERICAN_AMERICA.US7ASCII");
+    if (ls_env_init(c->language_area, fallback) != 0 && ls_env_init(c->language_area, "AMERICAN_AMERICA.US7ASCII"))
+        return fail(IC_FAIL);
+    c->language = *ls_env_default_handle(c->language_area);
+    if (given > 0) {
+        ls_handle built{};
+        if (ls_handle_from_text(setting, size_t(given), &built, c->language_area)) {
+            if (ls_charset_id(&built) < 0) {
+                sif_message_box("The character set of the language setting is not known.");
+                return fail(IC_FAIL);
+            }
+            c->language = built;
+            // The date format of the setting is read, but the language handle of this system
+            // keeps its own: the date services take NLS_DATE_FORMAT themselves.
+        }
+    }
+    c->form_charset = c->runtime_charset = ls_charset_id(&c->language);
+    char libraries[512];
+    if (ic_config_text("MERROW45_APPSLIBS", libraries, sizeof libraries) > 0) c->icgc_flg |= ICGC_APPSLIBS;
+    char prefix[8];
+    const int prefix_length = ic_config_text("MERROW45_DECIMAL_PREFIX", prefix, sizeof prefix);
+    if (prefix_length == 1 && prefix[0] == '0')
+        c->icgc_flg |= ICGC_DECIMAL_PREFIX;
+    else if (prefix_length > 0)
+        sif_warning_box("The decimal prefix \"%s\" is not valid: only \"0\" is.", prefix);
+    if ((status = ic_msgfile_open(c, "FMC", 1024, &c->message_file)) != IC_OK) return fail(IC_NO_MESSAGE_FILE);
+    c->icgc_flg |= ICGC_BUILT;
+    ca_context_attributes attributes{};
+    attributes.mask = CAX_ATTR_ALLOC | CAX_ATTR_FREE | CAX_ATTR_REALLOC | CAX_ATTR_CLIENT;
+    attributes.allocate = &area_alloc;
+    attributes.free = &area_free;
+    attributes.reallocate = &area_realloc;
+    attributes.client = reinterpret_cast<uintptr_t>(c);
+    c->common_area = caxcreate(&attributes);
+    if (!c->common_area) return fail(IC_FAIL);
+    c->block_pool = static_cast<icgc_pool_node *>(sif_alloc(sizeof(icgc_pool_node)));
+    c->scratch = static_cast<char *>(sif_alloc(32767));
+    if (!c->block_pool || !c->scratch) return fail(IC_FAIL);
+    c->chart_option = 1;
+    std::strcpy(c->cursor_style, "default");
+    *out = c;
+    return IC_OK;
+}
+
+void icgc_destroy(hicgc c)
+{
+    if (!c) return;
+    for (icgc_pool_node *node = c->block_pool; node;) {
+        icgc_pool_node *next = node->next;
+        for (auto &slot : node->slots) sif_free(slot.buffer);
+        sif_free(node);
+        node = next;
+    }
+    sif_free(c->scratch);
+    if (c->large_buffer) sif_free(c->large_buffer->buffer);
+    sif_free(c->large_buffer);
+    ic_cellpool_destroy(c, c->node_pool);
+    for (char *&name : c->reserved_names) free_text(name);
+    ic_msgfile_close(c, c->message_file);
+    free_text(c->user_name);
+    free_text(c->password);
+    free_text(c->connect_string);
+    for (char *&mask : c->format_masks) free_text(mask);
+    free_text(c->resource_path);
+    if (c->common_area) caxdestroy(c->common_area);
+    sif_unload_user_exits(c);
+    if (c->language_area) ls_env_end(c->language_area);
+    sif_free(c->language_area);
+    free_text(c->app_date_mask);
+    free_text(c->app_numeric_chars);
+    sif_free(c);
+}
+
+int32_t icgc_test_flags(hicgc c, uint32_t mask) { return (c->icgc_flg & mask) != 0; }
+void icgc_set_flags(hicgc c, uint32_t mask) { c->icgc_flg |= mask; }
+void icgc_clear_flags(hicgc c, uint32_t mask) { c->icgc_flg &= ~mask; }
+void icgc_assign_flags(hicgc c, uint32_t mask, int32_t on) { on ? icgc_set_flags(c, mask) : icgc_clear_flags(c, mask); }
+
+void *icgc_alloc(hicgc, size_t size) { return sif_alloc(size); }
+void icgc_free(hicgc, void *block) { sif_free(block); }
+void *icgc_realloc_or_alloc(hicgc, void *block, size_t size) { return block ? sif_realloc(block, size) : sif_alloc(size); }
+
+void *icgc_pool_alloc(hicgc c, size_t size)
+{
+    for (icgc_pool_node *node = c->block_pool; node; node = node->next) {
+        for (auto &slot : node->slots) {
+            if (!(slot.state & 1)) {
+                const size_t want = size < 256 ? 256 : size;
+                slot.buffer = sif_alloc(want);
+                if (!slot.buffer) return nullptr;
+                slot.size = want;
+                slot.state = 3;
+                return slot.buffer;
+            }
+            if (!(slot.state & 2) && slot.size >= size && slot.size < size + 256) {
+                slot.state |= 2;
+                std::memset(slot.buffer, 0, slot.size);
+                return slot.buffer;
+            }
+        }
+        if (!node->next) {
+            node->next = static_cast<icgc_pool_node *>(sif_alloc(sizeof(icgc_pool_node)));
+            if (!node->next) return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void icgc_pool_release(hicgc c, void *buffer)
+{
+    if (!buffer) return;
+    for (icgc_pool_node *node = c->block_pool; node; node = node->next)
+        for (auto &slot : node->slots)
+            if ((slot.state & 1) && slot.buffer == buffer) {
+                slot.state &= ~2;
+                return;
+            }
+    IFZ_CHECK(!"buffer of the block pool", kSource);
+}
+
+icgc_text_entry *icgc_array_append(hicgc, icgc_text_array *a, size_t size)
+{
+    if (a->count >= a->capacity) {
+        const size_t grown = a->capacity + 30;
+        auto *entries = static_cast<icgc_text_entry *>(sif_realloc(a->entries, grown * sizeof(icgc_text_entry)));
+        if (!entries) return nullptr;
+        std::memset(entries + a->capacity, 0, 30 * sizeof(icgc_text_entry));
+        a->entries = entries;
+        a->capacity = grown;
+    }
+    icgc_text_entry &entry = a->entries[a->count];
+    if (entry.buffer && entry.size != size) {
+        sif_free(entry.buffer);
+        entry.buffer = nullptr;
+    }
+    if (!entry.buffer) {
+        entry.buffer = static_cast<char *>(sif_alloc(size));
+        if (!entry.buffer) return nullptr;
+        entry.size = size;
+    }
+    entry.used = 0;
+    ++a->count;
+    return &entry;
+}
+
+void icgc_free_text_array(hicgc, icgc_text_array *a, int32_t all)
+{
+    for (size_t i = 0; i < a->capacity; ++i) {
+        if (all || i > 0) {
+            sif_free(a->entries[i].buffer);
+            a->entries[i].buffer = nullptr;
+            a->entries[i].size = 0;
+        }
+        a->entries[i].used = 0;
+    }
+    a->position = 0;
+    a->count = (!all && a->capacity > 0 && a->entries[0].buffer) ? 1 : 0;
+    if (all) {
+        sif_free(a->entries);
+        a->entries = nullptr;
+        a->capacity = 0;
+    }
+}
+
+void *icgc_large_buffer_take(hicgc c, size_t size)
+{
+    if (!c->large_buffer) {
+        c->large_buffer = static_cast<iclb *>(sif_alloc(sizeof(iclb)));
+        if (!c->large_buffer) return nullptr;
+    }
+    IFZ_CHECK(!(c->large_buffer->iclb_flg & 1), kSource);
+    sif_free(c->large_buffer->buffer);
+    c->large_buffer->buffer = sif_alloc(size);
+    if (!c->large_buffer->buffer) return nullptr;
+    c->large_buffer->size = size;
+    c->large_buffer->iclb_flg |= 1;
+    return c->large_buffer->buffer;
+}
+
+void icgc_large_buffer_free(hicgc c)
+{
+    if (!c->large_buffer || !(c->large_buffer->iclb_flg & 1)) return;
+    sif_free(c->large_buffer->buffer);
+    c->large_buffer->buffer = nullptr;
+    c->large_buffer->iclb_flg &= ~1u;
+}
+
+const char *icgc_message_text(hicgc c, uint32_t number, char *buffer, size_t size, size_t *length)
+{
+    return ic_msgfile_text(c, c->message_file, number, buffer, size, length);
+}
+
+icstat icgc_set_connect_strings(hicgc c, const char *user, const char *password)
+{
+    free_text(c->user_name);
+    free_text(c->password);
+    free_text(c->connect_string);
+    if (!user) return IC_OK;
+    std::string combined = user;
+    if (password && *password) {
+        if (!combined.empty() && combined.find('/') == std::string::npos) combined += '/';
+        combined += password;
+    }
+    // user/password@database; an '@' before the first '/' takes the database from the user part.
+    std::string name, secret, database;
+    const size_t slash = combined.find('/');
+    const size_t at = combined.find('@');
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+        name = combined.substr(0, at);
+        database = combined.substr(at + 1);
+        if (slash != std::string::npos) {
+            secret = combined.substr(slash + 1);
+            database = combined.substr(at + 1, slash - at - 1);
+        }
+    } else {
+        name = combined.substr(0, slash);
+        if (slash != std::string::npos) {
+            const std::string rest = combined.substr(slash + 1);
+            const size_t second_at = rest.find('@');
+            secret = rest.substr(0, second_at);
+            if (second_at != std::string::npos) database = rest.substr(second_at + 1);
+        }
+    }
+    for (std::string *part : {&name, &secret, &database})
+        if (part->size() > 256) part->resize(256);
+    c->user_name = copy_part(name.data(), name.size());
+    c->password = copy_part(secret.data(), secret.size());
+    c->connect_string = copy_part(database.data(), database.size());
+    if (!c->user_name || !c->password || !c->connect_string) {
+        icgc_set_connect_strings(c, nullptr, nullptr);
+        return IC_NO_MEMORY;
+    }
+    return IC_OK;
+}
+
+int32_t icgc_bump_generation(hicgc c)
+{
+    ++c->connection_generation;
+    return 0;
+}
+
+icstat icgc_set_client_charset(hicgc c, const char *setting, int32_t keep, int32_t mark)
+{
+    const char *dot = setting ? std::strchr(setting, '.') : nullptr;
+    if (!dot) return IC_OK;
+    ls_handle handle{};
+    const std::string text = std::string("AMERICAN_AMERICA") + dot;
+    if (!ls_handle_from_text(text.c_str(), text.size(), &handle, c->language_area) || ls_charset_id(&handle) < 0) {
+        ic_show_message(c, 1123);
+        return IC_FAIL;
+    }
+    c->form_charset = ls_charset_id(&handle);
+    if (!keep && mark && c->form_charset != c->runtime_charset) c->icgc_flg |= ICGC_CHARSET_DIFFERS;
+    return IC_OK;
+}
+
+int32_t icgc_system_var_index(hicgc c, const char *name, size_t length, int32_t *number)
+{
+    if (!name) return 1;
+    if (length == 0) length = std::strlen(name);
+    int32_t i = 0;
+    for (; kSystemVariables[i]; ++i)
+        if (length && std::strlen(kSystemVariables[i]) == length &&
+            ics_compare(c, kSystemVariables[i], length, name, length, 1) == 0) {
+            *number = i;
+            return 0;
+        }
+    *number = i;
+    return 1;
+}
+
+int32_t icgc_is_system_var_name(hicgc c, const char *name, size_t length)
+{
+    int32_t number = 0;
+    return icgc_system_var_index(c, name, length, &number) == 0;
+}
+
+const char *icgc_system_var_name(hicgc, int32_t number)
+{
+    return number >= 0 && number < 44 ? kSystemVariables[number] : nullptr;
+}
+
+int32_t icgc_system_var_count(hicgc) { return kSystemVariableCount; }
+
+const char *icgc_system_var_sorted_name(hicgc, int32_t row)
+{
+    return row >= 0 && row < 44 ? kSystemVariables[sorted_numbers()[row]] : nullptr;
+}
+
+int32_t icgc_system_var_sorted_number(hicgc, int32_t row) { return row >= 0 && row < 44 ? sorted_numbers()[row] : -1; }
+
+int32_t icgc_system_var_settable(hicgc, int32_t number)
+{
+    if (number > kSystemVariableCount) return 0;
+    for (const int32_t *n = kSettable; *n; ++n)
+        if (*n == number) return 1;
+    return 0;
+}
+
+int32_t icgc_sql_register(hicgc c, ifgc *engine, const sql_host_callbacks *callbacks)
+{
+    sql_context *registration = sqlcin(callbacks, engine);
+    if (!registration) return 1;
+    c->sql_registration = registration;
+    return 0;
+}
+
+void icgc_sql_unregister(hicgc c)
+{
+    if (c->sql_registration) sqlccl(c->sql_registration);
+    c->sql_registration = nullptr;
+}
+
+void *icgc_get_object(hicgc c, int32_t kind)
+{
+    switch (kind) {
+    case 1: return c->notification;
+    case 3: return c->console_record;
+    case 6: return c->slot_a;
+    case 8: return c->message_file;
+    case 13: return c->node_pool;
+    default: IFZ_CHECK(!"kind of an object slot", kSource); return nullptr;
+    }
+}
+
+void icgc_set_object(hicgc c, int32_t kind, void *value)
+{
+    switch (kind) {
+    case 3: c->console_record = value; break;
+    case 6: c->slot_a = value; break;
+    case 13: c->node_pool = static_cast<ic_cellpool *>(value); break;
+    default: IFZ_CHECK(!"kind of an object slot", kSource); break;
+    }
+}
+
+void *icgc_get_pointer(hicgc c, int32_t kind)
+{
+    switch (kind) {
+    case 2: return c->main_window;
+    case 7: return &c->language;
+    case 14: return c->application;
+    case 15: return c->slot_b;
+    case 16: return c->user_name;
+    case 17: return c->password;
+    case 30: return c->resource_path;
+    case 46: return c->common_area;
+    case 53: return c->environment;
+    case 56: return c->engine;
+    case 62: return c->fonts[0];
+    case 63: return c->database_kind;
+    case 64: case 65: case 66: case 67: return c->fonts[kind - 63];
+    case 74: return c->slot74;
+    case 76: return c->slot76;
+    case 84: return c->slot84;
+    case 88: return c->connect_string;
+    case 89: return c->scratch;
+    default: IFZ_CHECK(!"kind of a pointer", kSource); return nullptr;
+    }
+}
+
+void icgc_set_pointer(hicgc c, int32_t kind, void *value)
+{
+    switch (kind) {
+    case 2: c->main_window = value; break;
+    case 14: c->application = static_cast<ut_context *>(value); break;
+    case 15: c->slot_b = value; break;
+    case 16: c->user_name = static_cast<char *>(value); break;
+    case 30: c->resource_path = static_cast<char *>(value); break;
+    case 56: c->engine = static_cast<ifgc *>(value); break;
+    case 62: c->fonts[0] = value; break;
+    case 64: case 65: case 66: case 67: c->fonts[kind - 63] = value; break;
+    case 74: c->slot74 = value; break;
+    case 76: c->slot76 = value; break;
+    case 84: c->slot84 = value; break;
+    default: IFZ_CHECK(!"kind of a pointer", kSource); break;
+    }
+}
+
+intptr_t icgc_get_value(hicgc c, int32_t kind)
+{
+    switch (kind) {
+    case 4: return c->cell_width;
+    case 5: return c->cell_height;
+    case 11: return c->platform_kind;
+    case 12: return c->platform_kind != 5 && c->platform_kind != 6;
+    case 18: return c->connection_generation;
+    case 19: return c->colours[0];
+    case 20: return c->colours[1];
+    case 21: return c->display_metrics[0];
+    case 22: return c->display_metrics[1];
+    case 42: return 32;
+    case 47: return c->slot47;
+    case 48: return c->last_group_id;
+    case 49: return c->last_failure;
+    case 51: return c->type_code;
+    case 60: return c->widest_width;
+    case 69: return c->slot69;
+    case 71: return c->counters[0];
+    case 73: return c->counters[1];
+    case 85: return c->display_flags;
+    case 87: return c->chart_option;
+    default: IFZ_CHECK(!"kind of a value", kSource); return 0;
+    }
+}
+
+void icgc_set_value(hicgc c, int32_t kind, intptr_t value)
+{
+    switch (kind) {
+    case 4: c->cell_width = int16_t(value); break;
+    case 5: c->cell_height = int16_t(value); break;
+    case 18: c->connection_generation = int32_t(value); break;
+    case 21: c->display_metrics[0] = int16_t(value); break;
+    case 22: c->display_metrics[1] = int16_t(value); break;
+    case 47: c->slot47 = int32_t(value); break;
+    case 48: c->last_group_id = int32_t(value); break;
+    case 49: c->last_failure = int32_t(value); break;
+    case 51: c->type_code = uint8_t(value); break;
+    case 60: c->widest_width = int16_t(value); break;
+    case 69: c->slot69 = int32_t(value); break;
+    case 71: c->counters[0] = int32_t(value); break;
+    case 73: c->counters[1] = int32_t(value); break;
+    case 85: c->display_flags = int32_t(value); break;
+    case 87: c->chart_option = int32_t(value); break;
+    default: IFZ_CHECK(!"kind of a value", kSource); break;
+    }
+}
+
+int16_t icgc_xchars_to_units(hicgc c, int32_t count) { return int16_t(count * c->cell_width); }
+int16_t icgc_ychars_to_units(hicgc c, int32_t count) { return int16_t(count * c->cell_height); }
+int16_t icgc_wchars_to_units(hicgc c, int32_t count) { return int16_t(count * c->widest_width); }

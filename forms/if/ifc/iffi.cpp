@@ -1,0 +1,170 @@
+// Lookups in a loaded form's object records by name and kind: items and blocks (the searched
+// name upper-cased into a 31-character buffer and compared with the stored names), sorted
+// trigger entries, form parameters and the form's coordinate system.
+#include <cstring>
+#include <string>
+
+#include "ic_check.h"
+#include "ifz.h"
+
+namespace {
+
+constexpr const char *kSource = "if/ifc/iffi";
+constexpr size_t kNameBuffer = 31;
+
+// The searched name upper-cased; false for an empty name or one longer than the buffer,
+// which no stored name can equal.
+bool folded(pifgc c, const char *name, size_t length, char (&out)[kNameBuffer + 1], size_t &n)
+{
+    if (!name || length == 0 || length > kNameBuffer) return false;
+    ics_copy_fold(c->common, out, name, length, 1, 1);
+    n = std::strlen(out);
+    return true;
+}
+
+bool same(const char *stored, uint32_t stored_length, const char *searched, size_t n)
+{
+    const size_t length = stored_length ? stored_length : std::strlen(stored);
+    return length == n && std::memcmp(stored, searched, n) == 0;
+}
+
+}  // namespace
+
+int32_t iffi_find_block_by_name(pifgc c, const iffm *form, const char *name, size_t length, ifbk **block,
+                                int32_t *position)
+{
+    char key[kNameBuffer + 1];
+    size_t n = 0;
+    if (!form || !folded(c, name, length, key, n)) return 1;
+    int32_t at = 1;
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next, ++at)
+        if (same(b->name, b->length, key, n)) {
+            *block = b;
+            if (position) *position = at;
+            return 0;
+        }
+    return 1;
+}
+
+int32_t iffi_find_item_in_block(pifgc c, const ifbk *block, const char *name, size_t length, iffih *item,
+                                int32_t *position)
+{
+    char key[kNameBuffer + 1];
+    size_t n = 0;
+    if (!block || !folded(c, name, length, key, n)) return 1;
+    int32_t at = 1;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next, ++at)
+        if (same(i->name, i->length, key, n)) {
+            *item = i;
+            if (position) *position = at;
+            return 0;
+        }
+    return 1;
+}
+
+int32_t iffi_find_item(pifgc c, const iffm *form, const char *name, size_t length, iffih *item, int32_t *position,
+                       int32_t first_only)
+{
+    if (!name || length == 0 || !form) return 1;
+    if (const char *dot = ics_strchr(c->common, name, length, '.')) {
+        ifbk *block = nullptr;
+        int32_t block_at = 0, item_at = 0;
+        const size_t before = size_t(dot - name);
+        if (iffi_find_block_by_name(c, form, name, before, &block, &block_at) != 0) return 1;
+        if (iffi_find_item_in_block(c, block, dot + 1, length - before - 1, item, &item_at) != 0) return 1;
+        if (position) *position = block_at << 16 | item_at;
+        return 0;
+    }
+    int32_t found = 0, block_at = 1;
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next, ++block_at) {
+        iffih match = nullptr;
+        int32_t item_at = 0;
+        if (iffi_find_item_in_block(c, b, name, length, &match, &item_at) != 0) continue;
+        if (++found == 2) return 15;
+        *item = match;
+        if (position) *position = block_at << 16 | item_at;
+        if (first_only) return 0;
+    }
+    return found ? 0 : 1;
+}
+
+int32_t iffi_ring_position(pifgc, const iffi_item *entry, const ifbk *block)
+{
+    if (!entry || !block) return 0;
+    int32_t at = 0;
+    for (const iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next, ++at)
+        if (i == entry) return at;
+    return 0;
+}
+
+const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc, const ifzmac_trigger_entry *entries, int32_t count,
+                                                    int32_t kind, int32_t definition_check)
+{
+    if (!entries || count <= 0 || kind < entries[0].kind || kind > entries[count - 1].kind) return nullptr;
+    int32_t low = 0, high = count - 1;
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        if (entries[middle].kind < kind)
+            low = middle + 1;
+        else if (entries[middle].kind > kind)
+            high = middle - 1;
+        else
+            return !definition_check || (entries[middle].definition_flags & 0x8) ? &entries[middle] : nullptr;
+    }
+    return nullptr;
+}
+
+int32_t iffm_form_attr(pifgc c, const iffm *form, int32_t kind)
+{
+    IFZ_CHECK(kind == 54, kSource);
+    if (form && form->instance.coordinate_system) return form->instance.coordinate_system;
+    return (ls_properties(&c->common->language, c->common->language_area) & 0x1) ? 2 : 1;
+}
+
+intptr_t ifpm_param_attr(pifgc, const ifpm *parameter, int32_t kind)
+{
+    switch (kind) {
+    case 3: return parameter->datatype;
+    case 4: return parameter->maximum;
+    case 6: return parameter->name_length;
+    default: IFZ_CHECK(!"kind of a parameter attribute", kSource); return 0;
+    }
+}
+
+const char *ifpm_param_name(pifgc, const ifpm *parameter, int32_t kind)
+{
+    IFZ_CHECK(kind == 1, kSource);
+    return parameter->name;
+}
+
+int32_t ifrf_always_true() { return 1; }
+
+int32_t iffix_lookup_item(pifgc c, const iffm *form, const char *name, size_t length, iffih *item, int32_t *position)
+{
+    const int32_t status = iffi_find_item(c, form, name, length, item, position, 0);
+    const std::string text(name ? name : "", name ? length : 0);
+    if (status == 15) ifzmsg_issue(c, 62, text.c_str());
+    if (status == 1) ifzmsg_issue(c, 0, text.c_str());
+    return status;
+}
+
+ifbk *iffix_first_navigation_block(pifgc c, const iffm *form)
+{
+    if (!form) return nullptr;
+    if (form->first_navigation) return form->first_navigation;
+    return ifkupd_first_enterable_block(c, form->blocks);
+}
+
+ifxc *iffix_find_open_form(pifgc c, const char *name, size_t length)
+{
+    for (ifxc *run = c->current_run; run; run = run->parent)
+        if (run->form && run->form->name && std::strlen(run->form->name) == length &&
+            ics_compare(c->common, run->form->name, length, name, length, 1) == 0)
+            return run;
+    if (c->current_run) {
+        c->current_run->failure_code = 108;
+        c->current_run->top_status = 2;
+    }
+    c->result = 2;
+    return nullptr;
+}

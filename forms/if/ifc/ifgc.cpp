@@ -1,0 +1,90 @@
+// The engine global context: made after the common-services context and destroyed before it,
+// with the engine's message buffer, window table and the kind-numbered field access.
+#include <cstring>
+
+#include "ic_check.h"
+#include "ifz.h"
+#include "jorvane.h"
+
+namespace {
+constexpr const char *kSource = "if/ifc/ifgc";
+}
+
+int32_t ifgc_create(pifgc *out, hicgc common)
+{
+    auto *c = static_cast<ifgc *>(sif_alloc(sizeof(ifgc)));
+    if (!c) return 1;
+    c->type_code = 2;
+    c->common = common;
+    if (const int32_t status = ipgc_create(&c->language, common)) {
+        sif_free(c);
+        return status;
+    }
+    common->last_failure = 0;
+    c->next_cursor = 1000;
+    c->message_buffer = static_cast<char *>(sif_alloc(1024));
+    c->windows = static_cast<ifgc_window_entry *>(sif_alloc(15 * sizeof(ifgc_window_entry)));
+    if (!c->message_buffer || !c->windows) {
+        ifgc_destroy(c);
+        return 1;
+    }
+    for (int i = 0; i < 15; ++i) c->windows[i].words[0] = c->windows[i].words[1] = -1;
+    common->engine = c;
+    *out = c;
+    return 0;
+}
+
+void ifgc_destroy(pifgc c)
+{
+    if (!c) return;
+    if (c->windows)
+        for (int i = 0; i < 15; ++i)
+            if (c->windows[i].words[0] != -1) sif_free(reinterpret_cast<void *>(c->windows[i].words[3]));
+    sif_free(c->windows);
+    sif_free(c->message_buffer);
+    ipgc_destroy(c->language);
+    if (c->parameters) nnpmlde(c->common->common_area, c->parameters);
+    if (c->common && c->common->engine == c) c->common->engine = nullptr;
+    sif_free(c);
+}
+
+void *ifgc_get_pointer(pifgc c, int32_t kind)
+{
+    switch (kind) {
+    case 1: return c->common;
+    case 2: return c->language;
+    case 3: return ifz_current_image(c->common);
+    case 14: return c->menu;
+    case 15: return c->slot6;
+    case 16: return c->integration;
+    case 33: return c->display;
+    case 34: return c->message_buffer;
+    case 37: return c->message_file;
+    case 50: return c->last_error;
+    case 51: return c->last_message;
+    case 59: return c->parameters;
+    default: IFZ_CHECK(!"kind of ifgc_get_pointer", kSource); return nullptr;
+    }
+}
+
+void ifgc_set_pointer(pifgc c, int32_t kind, void *value)
+{
+    switch (kind) {
+    case 1: c->common = static_cast<hicgc>(value); break;
+    case 2: c->language = value; break;
+    case 3: ifz_set_current_image(c->common, static_cast<sif_image *>(value)); break;
+    case 14: c->menu = value; break;
+    case 15: c->slot6 = value; break;
+    case 16: c->integration = value; break;
+    case 37: c->message_file = static_cast<ic_msgfile *>(value); break;
+    case 59: c->parameters = static_cast<nnpm_list *>(value); break;
+    default: IFZ_CHECK(!"kind of ifgc_set_pointer", kSource); break;
+    }
+}
+
+const char *iffm_trigger_name(pifgc, const iffm *form, int32_t kind)
+{
+    if (kind < 0 && form && uint32_t(-kind) <= form->user_trigger_count)
+        return form->user_triggers + size_t(-kind - 1) * 31;
+    return "unknown";
+}

@@ -1,0 +1,161 @@
+// The engine global context of the forms runtime, the run state of a form run and the form
+// records that loading a run-only module builds: one engine context per invocation, the
+// first argument of every engine routine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ic.h"
+
+struct nnpm_list;
+struct sif_image;
+struct irm_context;
+struct ifxc;
+struct ifpm;
+
+// Bits of ifgc_flg.
+enum : uint32_t {
+    IFGC_START_FLAGS = 0x1828,
+    IFGC_NO_BELL = 0x4,
+    IFGC_NO_USER = 0x40,
+    IFGC_DEBUG = 0x200,
+    IFGC_UNIT_3 = 0x400,
+    IFGC_STATISTICS = 0x400000,
+    IFGC_RECORDING = 0x800000,
+    IFGC_PLAYING = 0x1000000,
+    IFGC_STATE_LOG = 0x2000000,
+};
+
+// Blocks and items as the lookups see them: a block's ring of items and the form's ring of
+// blocks, each entry with its name (the block and item layers build them from the module).
+struct iffi_item {
+    const char *name;
+    uint32_t length;  // 0: the name's own length
+    iffi_item *next;
+};
+struct ifbk {
+    const char *name;
+    uint32_t length;
+    uint32_t marks;  // 0x100 enterable
+    iffi_item *items;
+    ifbk *next;
+};
+using iffih = iffi_item *;
+
+// A form as loaded: the words of its stored form record turned into addresses into the file
+// image's pieces (each checked against its piece), and its run-time record.
+struct iffm_instance {
+    const unsigned char *stored;  // the stored instance record
+    int32_t character_cells;
+    int32_t unit;
+    int32_t coordinate_system;
+    int32_t character_platform;  // 1 on character-mode and block-mode platforms
+};
+struct iffm_runtime {
+    ifxc *caller_run;
+    ifxc *run;
+    char *module_name;
+    uint32_t version;
+};
+struct iffm {
+    const unsigned char *record;  // the stored form record (piece 1, offset 0)
+    iffm_instance instance;
+    const char *name;
+    const unsigned char *references[0xB0 / 4];  // addresses of the record's reference words
+    int32_t validation_unit;
+    int32_t mouse_limit;
+    int32_t menu_type;
+    const char *user_triggers;  // 31-byte slots
+    uint32_t user_trigger_count;
+    const char *charset_setting;
+    iffm_runtime *runtime;
+    ifpm *parameters;           // the form's parameters as loaded
+    ifbk *blocks;               // the block ring, none until the block layer builds it
+    ifbk *first_navigation;     // the block the instance record names first, or none
+};
+
+// The run state of one form run (the execution context's fields that this part uses).
+struct ifxc {
+    ifxc *parent;
+    iffm *form;
+    sif_image *image;
+    int32_t validation_unit;
+    int32_t mouse_limit;
+    uint32_t flags;
+    int32_t ordinal;
+    uint8_t message_level;
+    uint32_t message_flags;  // 0x4 ON-ERROR running, 0x8 ON-MESSAGE running, 0x10 no pending failure
+    int32_t failure_code;
+    char failure_argument[256];
+    int32_t top_status;      // status word of the top execution frame
+};
+using hifxc = ifxc *;
+
+struct ifgc_window_entry {
+    intptr_t words[6];
+};
+
+struct ifgc {
+    uint8_t type_code;                 // 2
+    hicgc common;
+    void *language;                    // language-integration context
+    void *integration;                 // tool-integration context
+    void *menu;
+    void *slot6;
+    int32_t open_cursors, cursor_high;
+    char display[200];                 // the last formatted message
+    char *message_buffer;              // 1024 bytes
+    int32_t savepoints;
+    ifxc *current_run;
+    iffm *ifgc_cfm;                    // the current form
+    irm_context *records;
+    int32_t forms_opened;
+    int32_t result;
+    char last_error[257];
+    char last_message[199];
+    int32_t last_kind;
+    ic_msgfile *message_file;          // facility "FMF"
+    uint32_t ifgc_flg;
+    nnpm_list *parameters;             // the command line's first parameter list
+    void *unit_table;
+    int32_t next_cursor;
+    ifgc_window_entry *windows;        // 15 entries
+    void (*exit_callback)();
+    iffm *first_form_ref;
+    iffm *second_form_ref;
+    void *timers;
+    int32_t pending_kind, pending_code;  // the posted command
+};
+using pifgc = ifgc *;
+
+int32_t ifgc_create(pifgc *out, hicgc common);
+void ifgc_destroy(pifgc context);
+void *ifgc_get_pointer(pifgc context, int32_t kind);
+void ifgc_set_pointer(pifgc context, int32_t kind, void *value);
+
+// The names of a form's user-named triggers and trigger kinds.
+const char *iffm_trigger_name(pifgc context, const iffm *form, int32_t kind);
+
+// Object lookups by name (0 found, 1 not found, 15 ambiguous) and positions from 1.
+int32_t iffi_find_item(pifgc context, const iffm *form, const char *name, size_t length, iffih *item,
+                       int32_t *position, int32_t first_only);
+int32_t iffi_find_block_by_name(pifgc context, const iffm *form, const char *name, size_t length, ifbk **block,
+                                int32_t *position);
+int32_t iffi_find_item_in_block(pifgc context, const ifbk *block, const char *name, size_t length, iffih *item,
+                                int32_t *position);
+int32_t iffi_ring_position(pifgc context, const iffi_item *entry, const ifbk *block);
+
+// A trigger entry of a sorted list: its kind and its definition's flags.
+struct ifzmac_trigger_entry {
+    int32_t kind;
+    uint32_t definition_flags;
+};
+const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc context, const ifzmac_trigger_entry *entries, int32_t count,
+                                                    int32_t kind, int32_t definition_check);
+int32_t iffm_form_attr(pifgc context, const iffm *form, int32_t kind);
+intptr_t ifpm_param_attr(pifgc context, const struct ifpm *parameter, int32_t kind);
+const char *ifpm_param_name(pifgc context, const struct ifpm *parameter, int32_t kind);
+int32_t ifrf_always_true();
+int32_t iflv_set_cursor_style(pifgc context, const char *selector, const char *text, size_t length);
+int32_t iflv_application_property(pifgc context, int32_t property, char *text, size_t *length);

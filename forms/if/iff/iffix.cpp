@@ -1,0 +1,281 @@
+// Loading a run-only form module: the file image from the operating-system layer, the stored
+// form record read word by word into a form with real addresses, every reference checked
+// against the piece it names before it is used, the set-up of the run state, and closing the
+// form again. A module that fails a check is refused as a wrong file and unloaded.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "ifz.h"
+
+namespace {
+
+constexpr uint32_t kFormRecordSize = 0xB0;
+constexpr uint32_t kInstanceSize = 0x40;
+constexpr uint32_t kTriggerSlot = 31;
+
+// Byte offsets of the form record's reference words.
+constexpr uint32_t kReferences[] = {0x00, 0x04, 0x0C, 0x14, 0x1C, 0x24, 0x2C, 0x34, 0x38,
+                                    0x3C, 0x40, 0x44, 0x48, 0x4C, 0x50, 0x54, 0x68, 0x70,
+                                    0x74, 0x7C, 0x80, 0x84, 0x94, 0x9C, 0xA0, 0xA4};
+
+uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// A text reference: the text must end inside its piece.
+bool resolve_text(const sif_image *image, uint32_t reference, const char **text)
+{
+    *text = nullptr;
+    if (iffix_names_nothing(image, reference)) return true;
+    const unsigned char *at = iffix_resolve(image, reference, 1);
+    if (!at) return false;
+    const sif_piece &piece = image->pieces[reference & 0xff];
+    const size_t left = piece.size - (reference >> 8);
+    if (!std::memchr(at, 0, left)) return false;
+    *text = reinterpret_cast<const char *>(at);
+    return true;
+}
+
+// Standard trigger names known to this part of the engine (the trigger kind table owns the
+// rest) and older names that stand for them.
+struct trigger_name {
+    const char *name;
+    int32_t kind;
+};
+constexpr trigger_name kStandardTriggers[] = {{"ON-ERROR", 49}, {"ON-MESSAGE", 55}};
+constexpr trigger_name kOlderTriggers[] = {{"ON_ERROR", 49}, {"ON_MESSAGE", 55}};
+
+int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
+{
+    const unsigned char *record = iffix_resolve(image, 1, kFormRecordSize);
+    if (!record) return SIF_WRONG_FILE;
+    form->record = record;
+    for (uint32_t offset : kReferences) {
+        const uint32_t reference = le32(record + offset);
+        if (iffix_names_nothing(image, reference)) continue;
+        const unsigned char *at = iffix_resolve(image, reference, 4);
+        if (!at) return SIF_WRONG_FILE;
+        form->references[offset / 4] = at;
+    }
+    if (!form->references[0]) return SIF_WRONG_FILE;
+    const unsigned char *instance = iffix_resolve(image, le32(record), kInstanceSize);
+    if (!instance) return SIF_WRONG_FILE;
+    form->instance.stored = instance;
+    for (uint32_t offset : {0x20u, 0x28u, 0x30u, 0x38u, 0x34u, 0x24u}) {
+        const uint32_t reference = le32(instance + offset);
+        if (!iffix_names_nothing(image, reference) && !iffix_resolve(image, reference, 4)) return SIF_WRONG_FILE;
+    }
+    form->instance.character_cells = int32_t(le32(instance + 0x04));
+    form->instance.unit = int32_t(le32(instance + 0x08));
+    form->instance.coordinate_system = int32_t(le32(instance + 0x3C));
+    if (!resolve_text(image, le32(record + 0x04), &form->name)) return SIF_WRONG_FILE;
+    if (!resolve_text(image, le32(record + 0x9C), &form->charset_setting)) return SIF_WRONG_FILE;
+    form->validation_unit = int32_t(le32(record + 0x5C));
+    form->mouse_limit = int32_t(le32(record + 0x60));
+    form->menu_type = int32_t(le32(record + 0x64));
+    const uint32_t trigger_count = le32(record + 0x78);
+    if (trigger_count) {
+        // The count comes from the file: the slots must lie inside the piece.
+        if (trigger_count > image->file_size / kTriggerSlot) return SIF_WRONG_FILE;
+        const unsigned char *slots = iffix_resolve(image, le32(record + 0x74), trigger_count * kTriggerSlot);
+        if (!slots) return SIF_WRONG_FILE;
+        for (uint32_t i = 0; i < trigger_count; ++i)
+            if (!std::memchr(slots + i * kTriggerSlot, 0, kTriggerSlot)) return SIF_WRONG_FILE;
+        form->user_triggers = reinterpret_cast<const char *>(slots);
+        form->user_trigger_count = trigger_count;
+    }
+    // The owners of the chains relocate them; the window layer's chain walks nothing yet.
+    if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
+    return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
+}
+
+void free_parameters(ifpm *first)
+{
+    while (first) {
+        ifpm *next = first->next;
+        sif_free(first);
+        first = next;
+    }
+}
+
+}  // namespace
+
+bool iffix_names_nothing(const sif_image *image, uint32_t reference)
+{
+    const uint32_t piece = reference & 0xff;
+    return piece < image->piece_count && image->pieces[piece].size == 0 && (reference >> 8) == 0;
+}
+
+const unsigned char *iffix_resolve(const sif_image *image, uint32_t reference, uint32_t size)
+{
+    const uint32_t piece = reference & 0xff, offset = reference >> 8;
+    if (!image || piece >= image->piece_count) return nullptr;
+    const sif_piece &p = image->pieces[piece];
+    if (!p.base || uint64_t(offset) + size > p.size) return nullptr;
+    return p.base + offset;
+}
+
+sif_image *ifz_current_image(hicgc c) { return c->current_image; }
+void ifz_set_current_image(hicgc c, sif_image *image) { c->current_image = image; }
+
+int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *module, ifxc *run)
+{
+    sif_image *remembered = ifz_current_image(c->common);
+    sif_image *image = nullptr;
+    char path[513];
+    uint32_t version = 0;
+    if (const int32_t status = sif_load_file_image(c->common, remembered, &image, SIF_FORM, module, nullptr, path,
+                                                   uint32_t(ic_form_file_version()),
+                                                   uint32_t(ic_form_file_min_version()), &version))
+        return status;
+    auto *form = static_cast<iffm *>(sif_alloc(sizeof(iffm)));
+    if (!form) {
+        sif_unmap_file(c->common, image, nullptr);
+        return SIF_NO_MEMORY;
+    }
+    ifz_set_current_image(c->common, image);
+    run->form = form;
+    run->image = image;
+    iffm *previous_form = c->ifgc_cfm;
+    c->ifgc_cfm = form;
+    ifpm *parameters = nullptr;
+    int32_t status = relocate(c, form, image, &parameters);
+    if (status == 0) {
+        form->runtime = static_cast<iffm_runtime *>(sif_alloc(sizeof(iffm_runtime)));
+        const size_t n = std::strlen(module);
+        char *name = form->runtime ? static_cast<char *>(sif_alloc(n + 1)) : nullptr;
+        if (!name) {
+            status = SIF_NO_MEMORY;
+        } else {
+            std::memcpy(name, module, n);
+            form->runtime->module_name = name;
+            form->runtime->version = version;
+            form->runtime->caller_run = run->parent;
+            form->runtime->run = run;
+            const int32_t platform = c->common->platform_kind;
+            form->instance.character_platform = platform == 5 || platform == 6;
+            run->validation_unit = form->validation_unit ? form->validation_unit
+                                                         : ((c->ifgc_flg & IFGC_UNIT_3) ? 3 : 1);
+            run->mouse_limit = form->mouse_limit;
+            run->flags |= 0x40000;
+            if (form->charset_setting && icgc_set_client_charset(c->common, form->charset_setting, 1, 1) != 0)
+                status = 1;
+        }
+    }
+    if (status != 0) {
+        if (form->runtime) {
+            sif_free(form->runtime->module_name);
+            sif_free(form->runtime);
+        }
+        free_parameters(parameters);
+        sif_free(form);
+        sif_unmap_file(c->common, image, nullptr);
+        ifz_set_current_image(c->common, remembered);
+        c->ifgc_cfm = previous_form;
+        run->form = nullptr;
+        run->image = nullptr;
+        return status;
+    }
+    form->parameters = parameters;
+    run->ordinal = c->forms_opened + 1;
+    *out = form;
+    if (image_out) *image_out = image;
+    return 0;
+}
+
+int32_t iffix_close_form(pifgc c, iffm *form)
+{
+    if (!form) return 0;
+    if (c->first_form_ref == form) c->first_form_ref = nullptr;
+    if (const int32_t status = ipfbv_end_form_session(c->language, 0)) return status;
+    if (c->second_form_ref == form) c->second_form_ref = nullptr;
+    sif_image *image = form->runtime && form->runtime->run ? form->runtime->run->image : nullptr;
+    if (c->ifgc_cfm == form) c->ifgc_cfm = form->runtime && form->runtime->caller_run ? form->runtime->caller_run->form : nullptr;
+    if (form->runtime) {
+        sif_free(form->runtime->module_name);
+        if (form->runtime->run) {
+            form->runtime->run->form = nullptr;
+            form->runtime->run->image = nullptr;
+        }
+        sif_free(form->runtime);
+    }
+    free_parameters(form->parameters);
+    sif_free(form);
+    ifzmsg_note(c, 0, nullptr, "form processing");
+    sif_image *owner = nullptr;
+    if (image && sif_unmap_file(c->common, image, &owner) == 0) ifz_set_current_image(c->common, owner);
+    return 0;
+}
+
+int32_t iffix_trigger_kind_by_name(pifgc c, const iffm *form, const char *name, int32_t *kind)
+{
+    const size_t n = std::strlen(name);
+    for (const trigger_name &t : kStandardTriggers)
+        if (ics_compare(c->common, t.name, std::strlen(t.name), name, n, 1) == 0) return *kind = t.kind, 0;
+    for (const trigger_name &t : kOlderTriggers)
+        if (std::strcmp(t.name, name) == 0) return *kind = t.kind, 0;
+    for (uint32_t i = form ? form->user_trigger_count : 0; i > 0; --i)
+        if (std::strcmp(form->user_triggers + (i - 1) * kTriggerSlot, name) == 0) return *kind = -int32_t(i), 0;
+    return 1;
+}
+
+int32_t iffix_cell_size_text(pifgc c, char *text, int32_t height)
+{
+    text[0] = '\0';
+    const iffm *form = c->ifgc_cfm;
+    if (!form) return 0;
+    const uint32_t value = le32(form->instance.stored + (height ? 0x14 : 0x10));
+    if (value == 0) return 0;
+    // A character-cell form keeps the cell size itself; the others give it in their units,
+    // which is what the module stores.
+    std::snprintf(text, 257, "%u", value);
+    return 0;
+}
+
+int32_t iffix_decode_form_units(pifgc c, iffm *form)
+{
+    if (!form) return 0;
+    if (const unsigned char *unit = form->references[0x34 / 4])
+        if (const int32_t status = ipfbv_decode_units(c->language, unit, 0, le32(form->record + 0xA8))) return status;
+    return ifzmac_decode_trigger_lists(c, form);
+}
+
+int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback, int32_t clear_mode, int32_t full)
+{
+    iffm *form = c->ifgc_cfm;
+    ifxc *run = c->current_run;
+    if (!form || !run) return 0;
+    if (!skip_rollback && !((run->flags & 0x1000) && !full)) {
+        if (c->savepoints > 0 && !full) {
+            run->flags &= ~0x200u;
+            iftbf_rollback(c);
+        } else if (run->flags & 0x800) {
+            ifzmsg_issue(c, 129);
+        } else {
+            run->flags &= ~0x600u;
+            iftbf_rollback(c);
+        }
+    }
+    int32_t status = 0;
+    for (ifbk *b = form->blocks; b && status == 0; b = b->next == form->blocks ? nullptr : b->next) {
+        iftbf_set_block(c, b);
+        status = iftbf_clear_block(c, clear_mode);
+    }
+    if (create_records && status == 0)
+        status = iftbf_create_initial_records(c, run->validation_unit == 4, c->common->platform_kind == 6);
+    iftbf_set_block(c, nullptr);
+    return status;
+}
+
+const char *iffix_coordinate_system_name(pifgc c)
+{
+    const iffm *form = c->ifgc_cfm;
+    if (!form) return nullptr;
+    if (form->instance.character_cells) return "CHARACTER_CELL";
+    switch (form->instance.unit) {
+    case 2: return "PIXELS";
+    case 3: return "INCHES";
+    case 5: return "CENTIMETERS";
+    case 7: return "POINTS";
+    default: return nullptr;
+    }
+}

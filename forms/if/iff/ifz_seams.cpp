@@ -1,0 +1,136 @@
+// Where later parts of the forms runtime join the engine spine. Each function answers what a
+// caller sees while its part is absent: the user interface starts headless with no toolkit
+// application, the language binding has nothing to bind or end, no trigger answers a
+// message, item widgets relocate nothing, the console is the common context's console line,
+// and a form run loads the module, checks it and closes it again.
+#include <cstdio>
+#include <cstring>
+
+#include "ic_check.h"
+#include "ifz.h"
+#include "kolvane.h"
+
+int32_t icvbaf_start_ui(hicgc context, int32_t, int32_t, char **, const char *, const char *, const char *, int32_t)
+{
+    context->application = nullptr;
+    context->platform_kind = 6;
+    return 0;
+}
+
+void icvbaf_shutdown_ui(hicgc context) { context->application = nullptr; }
+
+int32_t ipgc_create(void **out, hicgc)
+{
+    *out = nullptr;
+    return 0;
+}
+
+void ipgc_destroy(void *) {}
+
+int32_t ipfbv_end_form_session(void *, int32_t) { return 0; }
+
+int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
+
+void *ifzmac_find_trigger(pifgc, int32_t) { return nullptr; }
+
+int32_t ifzmac_run_trigger(pifgc, void *) { return 0; }
+
+void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t)
+{
+    const size_t n = length < sizeof context->console.message - 1 ? length : sizeof context->console.message - 1;
+    std::memcpy(context->console.message, text, n);
+    context->console.message[n] = '\0';
+    ++context->console.shown;
+    // The headless console's message line is standard error.
+    std::fprintf(stderr, "%s\n", context->console.message);
+}
+
+void itcn_clear_busy(hicgc) {}
+
+void ifz_ring_bell(hicgc context)
+{
+    ++context->console.bells;
+    if (context->application) uiwsbl(context->application);
+}
+
+int32_t ifzexe_run_named_form(pifgc context, const char *module, size_t length, nnpm_list *parameters)
+{
+    char name[513];
+    std::snprintf(name, sizeof name, "%.*s", int(length), module);
+    ifxc run{};
+    run.parent = context->current_run;
+    ifxc *previous = context->current_run;
+    context->current_run = &run;
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    const int32_t status = iffix_load_form(context, &form, &image, name, &run);
+    if (status == 0) {
+        // The form starts with the parameters passed to it; the run itself is not built yet.
+        ifkprg_apply_parameter_list(context, form->parameters, parameters, 1);
+        iffix_close_form(context, form);
+    }
+    context->current_run = previous;
+    return status;
+}
+
+void ifzmac_run_failure_message(pifgc context, int32_t status, const char *module)
+{
+    // Without a running form the failure goes to the invocation's message box.
+    char format[512];
+    const char *text = ifgc_message_text(context, 2020, format, sizeof format, nullptr);
+    char out[600];
+    std::snprintf(out, sizeof out, text && *text ? text : "%s: %d", module, int(status));
+    sif_message_box(out);
+}
+
+int32_t ifdb_debug_hook_true() { return ifz_checks_on; }
+
+// The console has no insert-mode indicator until the runtime user interface lands.
+int32_t itcn_insert_mode(hicgc, int32_t *mode)
+{
+    if (mode) *mode = 0;
+    return 0;
+}
+
+int32_t itcn_create_console(hicgc) { return 0; }
+
+// The datatypes give no default format masks yet.
+const char *ict_default_mask(hicgc, int32_t, int32_t) { return nullptr; }
+
+// No references resolve until global variables and references land.
+int32_t ifzprs_resolve_reference(pifgc, const char *, size_t, char **, size_t *) { return 1; }
+
+// The tool-integration glue keeps no engine context yet.
+int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }
+
+// Blocks are entered, cleared and rolled back by the block layer; none answers yet.
+ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
+{
+    for (ifbk *b = ring; b; b = b->next == ring ? nullptr : b->next)
+        if (b->marks & 0x100) return b;
+    return nullptr;
+}
+
+int32_t iftbf_rollback(pifgc) { return 0; }
+int32_t iftbf_set_block(pifgc, ifbk *) { return 0; }
+int32_t iftbf_clear_block(pifgc, int32_t) { return 0; }
+int32_t iftbf_create_initial_records(pifgc, int32_t, int32_t) { return 0; }
+
+// The language binding decodes nothing and runs no menu code yet.
+int32_t ipfbv_decode_units(void *, const unsigned char *, int32_t, uint32_t) { return 0; }
+int32_t ifzmac_decode_trigger_lists(pifgc, iffm *) { return 0; }
+void *ipfbv_running_menu_entry(void *, int32_t *flag)
+{
+    if (flag) *flag = 0;
+    return nullptr;
+}
+void ipfbv_clear_menu_command(void *) {}
+void ipfbv_set_menu_command(void *, int32_t) {}
+
+// A posted command waits for the form run services; the engine keeps it.
+int32_t ifz_post_command(pifgc context, int32_t code)
+{
+    context->pending_kind = code >= 11000 ? 5 : 3;
+    context->pending_code = code;
+    return 0;
+}

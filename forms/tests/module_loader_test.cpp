@@ -1,0 +1,256 @@
+// Loading run-only form modules from the test module writer: versions, short and wrong files,
+// references checked against their pieces, validation units, the image stack of called forms,
+// user-named triggers, damaged modules, and form parameters taking passed values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ca_list.h"
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "jorvane.h"
+
+namespace {
+
+struct Loader : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(f.ready()); }
+    int32_t load(const std::string &path, ifxc &run)
+    {
+        form = nullptr;
+        return iffix_load_form(f.engine, &form, &image, path.c_str(), &run);
+    }
+    forms_contexts f;
+    forms_scratch scratch;
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+};
+
+TEST_F(Loader, VersionsShortFilesAndMarks)
+{
+    const struct {
+        uint32_t type, version;
+        int32_t expected;
+    } cases[] = {{0, 139, 13}, {0, 143, 12}, {0, 140, 0}, {0, 141, 0}, {0, 142, 0}, {1, 142, 31}};
+    for (const auto &k : cases) {
+        ifxc run{};
+        const std::string path = module_writer().form({}).write(scratch.path("v.fmx"), k.type, k.version);
+        EXPECT_EQ(load(path, run), k.expected) << k.version;
+        if (form) iffix_close_form(f.engine, form);
+    }
+    ifxc run{};
+    auto bytes = module_writer().form({}).bytes();
+    bytes[0] = 0x28;
+    FILE *out = std::fopen(scratch.path("mark.fmx").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    EXPECT_EQ(load(scratch.path("mark.fmx"), run), 31);
+    for (size_t size : {size_t(0), size_t(4023)}) {
+        FILE *short_file = std::fopen(scratch.path("short.fmx").c_str(), "wb");
+        std::fwrite(bytes.data(), 1, size, short_file);
+        std::fclose(short_file);
+        EXPECT_EQ(load(scratch.path("short.fmx"), run), 11) << size;
+    }
+    EXPECT_EQ(load(scratch.path("absent.fmx"), run), 11);
+    EXPECT_EQ(iffix_load_form(f.engine, &form, &image, "", &run), 1);
+    EXPECT_EQ(f.common->current_image, nullptr);
+}
+
+TEST_F(Loader, ReferencesResolveIntoTheirPieces)
+{
+    module_writer writer;
+    writer.form({});
+    writer.add_piece();
+    writer.append_zeros(3, 64);
+    const std::string path = writer.write(scratch.path("refs.fmx"));
+    ifxc run{};
+    ASSERT_EQ(load(path, run), 0);
+    ASSERT_EQ(image->piece_count, 4u);
+    EXPECT_EQ(image->pieces[0].base, nullptr) << "an empty piece has no address";
+    EXPECT_EQ(iffix_resolve(image, module_writer::reference(3, 0x10), 4), image->pieces[3].base + 16);
+    EXPECT_EQ(iffix_resolve(image, 0, 1), nullptr);
+    EXPECT_EQ(iffix_resolve(image, module_writer::reference(3, 61), 4), nullptr);
+    EXPECT_EQ(iffix_resolve(image, module_writer::reference(4, 0), 1), nullptr);
+    EXPECT_STREQ(form->name, "ORDERS");
+    EXPECT_EQ(f.common->current_image, image);
+    iffix_close_form(f.engine, form);
+    EXPECT_EQ(f.common->current_image, nullptr);
+}
+
+TEST_F(Loader, ValidationUnitDefaults)
+{
+    const struct {
+        uint32_t stored, engine_flags;
+        int32_t expected;
+    } cases[] = {{0, 0, 1}, {0, IFGC_UNIT_3, 3}, {2, IFGC_UNIT_3, 2}, {4, 0, 4}};
+    for (const auto &k : cases) {
+        form_spec spec;
+        spec.validation_unit = k.stored;
+        f.engine->ifgc_flg = k.engine_flags;
+        ifxc run{};
+        ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("unit.fmx")), run), 0);
+        EXPECT_EQ(run.validation_unit, k.expected);
+        EXPECT_NE(run.flags & 0x40000, 0u);
+        iffix_close_form(f.engine, form);
+    }
+}
+
+TEST_F(Loader, ClosingACalledFormLeavesTheCallersImageCurrent)
+{
+    ifxc caller{};
+    ASSERT_EQ(load(module_writer().form({}).write(scratch.path("caller.fmx")), caller), 0);
+    iffm *calling = form;
+    sif_image *calling_image = image;
+    ifxc called{};
+    called.parent = &caller;
+    form_spec spec;
+    spec.name = "CALLED";
+    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("called.fmx")), called), 0);
+    EXPECT_EQ(image->owner, calling_image);
+    EXPECT_EQ(f.engine->ifgc_cfm, form);
+    iffix_close_form(f.engine, form);
+    EXPECT_EQ(f.common->current_image, calling_image);
+    EXPECT_EQ(f.engine->ifgc_cfm, calling);
+    iffix_close_form(f.engine, calling);
+}
+
+TEST_F(Loader, UserNamedTriggersComeAfterStandardAndOlderNames)
+{
+    form_spec spec;
+    spec.user_triggers = {"CHECK_TOTAL", "RECALC", "ON-ERROR"};
+    ifxc run{};
+    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("triggers.fmx")), run), 0);
+    int32_t kind = 0;
+    EXPECT_EQ(iffix_trigger_kind_by_name(f.engine, form, "RECALC", &kind), 0);
+    EXPECT_EQ(kind, -2);
+    EXPECT_EQ(iffix_trigger_kind_by_name(f.engine, form, "ON-ERROR", &kind), 0);
+    EXPECT_EQ(kind, 49) << "the standard name wins over the third slot";
+    EXPECT_EQ(iffix_trigger_kind_by_name(f.engine, form, "NOSUCH", &kind), 1);
+    EXPECT_STREQ(iffm_trigger_name(f.engine, form, -3), "ON-ERROR");
+    EXPECT_STREQ(iffm_trigger_name(f.engine, form, -4), "unknown");
+    iffix_close_form(f.engine, form);
+}
+
+TEST_F(Loader, DamagedModulesAreRefusedAsWrongFiles)
+{
+    struct damage {
+        const char *what;
+        void (*apply)(module_writer &);
+        int32_t expected;
+    };
+    const damage cases[] = {
+        {"1000 pieces", [](module_writer &w) { w.piece_count_word = 1000; }, 31},
+        {"piece sizes past the end", [](module_writer &w) { w.size_overrides = {{2, 100000}}; }, 11},
+        {"reference past its piece", [](module_writer &w) { w.put_word(1, 0x04, module_writer::reference(2, 5000)); }, 31},
+        {"reference to a missing piece", [](module_writer &w) { w.put_word(1, 0x38, module_writer::reference(9, 0)); }, 31},
+        {"name without an end", [](module_writer &w) {
+             w.pieces[2].assign(8, 'x');
+             w.put_word(1, 0x04, module_writer::reference(2, 0));
+         }, 31},
+        {"trigger count past the piece", [](module_writer &w) {
+             w.put_word(1, 0x74, module_writer::reference(2, 0));
+             w.put_word(1, 0x78, 0x7fffffff);
+         }, 31},
+        {"form record cut short", [](module_writer &w) { w.pieces[1].resize(0x40); }, 31},
+        {"parameter chain in a circle", [](module_writer &w) {
+             const uint32_t at = w.append_zeros(1, 28);
+             w.put_word(1, at, module_writer::reference(2, 0));
+             w.put_word(1, at + 4, 3);
+             w.put_word(1, at + 8, 1);
+             w.put_word(1, at + 20, module_writer::reference(1, at));
+             w.put_word(1, 0x50, module_writer::reference(1, at));
+         }, 31},
+        {"parameter of an unknown datatype", [](module_writer &w) {
+             const uint32_t at = w.append_zeros(1, 28);
+             w.put_word(1, at, module_writer::reference(2, 0));
+             w.put_word(1, at + 4, 3);
+             w.put_word(1, at + 8, 7);
+             w.put_word(1, 0x50, module_writer::reference(1, at));
+         }, 31},
+    };
+    for (const damage &d : cases) {
+        module_writer writer;
+        writer.form({});
+        d.apply(writer);
+        ifxc run{};
+        EXPECT_EQ(load(writer.write(scratch.path("damaged.fmx")), run), d.expected) << d.what;
+        EXPECT_EQ(f.common->current_image, nullptr) << d.what;
+        EXPECT_EQ(run.form, nullptr) << d.what;
+    }
+}
+
+TEST_F(Loader, PassedParametersMeetTheFormsParameters)
+{
+    form_spec spec;
+    spec.parameters = {{"CODE", 1, 1}, {"AMOUNT", 3, 10}};
+    ifxc run{};
+    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("params.fmx")), run), 0);
+    f.engine->current_run = &run;
+    ca_context *area = f.common->common_area;
+    auto passed = [&](std::initializer_list<std::pair<const char *, const char *>> values) {
+        nnpm_list *list = nullptr;
+        EXPECT_EQ(nnpmlcr(area, "FORM_PARAMETERS", 15, nullptr, 2, &list), 0u);
+        for (auto [key, value] : values) {
+            nnpm_parameter *p = nullptr;
+            nnpmcr(area, key, uint32_t(std::strlen(key)), 1, value, uint32_t(std::strlen(value)), &p);
+            calpinsert(area, nnpmlp(list), -2, reinterpret_cast<uintptr_t>(p));
+        }
+        return list;
+    };
+    nnpm_list *fits = passed({{"code", "A"}, {"amount", "12.5"}});
+    EXPECT_EQ(ifkprg_apply_parameter_list(f.engine, form->parameters, fits, 1), 0);
+    EXPECT_EQ(f.common->console.message[0], '\0');
+    nnpmlde(area, fits);
+    for (ifpm *p = form->parameters; p; p = p->next) p->set = 0;
+    nnpm_list *too_long = passed({{"code", "12"}});
+    EXPECT_EQ(ifkprg_apply_parameter_list(f.engine, form->parameters, too_long, 1), 1);
+    EXPECT_STREQ(f.common->console.message, "The value of parameter CODE is too long for form ORDERS.");
+    nnpmlde(area, too_long);
+    for (ifpm *p = form->parameters; p; p = p->next) p->set = 0;
+    nnpm_list *unknown = passed({{"amount", "twelve"}, {"colour", "red"}});
+    EXPECT_EQ(ifkprg_apply_parameter_list(f.engine, form->parameters, unknown, 1), 1);
+    EXPECT_STREQ(f.common->console.message, "Parameter COLOUR is not a parameter of form ORDERS.");
+    nnpmlde(area, unknown);
+    f.engine->current_run = &f.run;
+    iffix_close_form(f.engine, form);
+}
+
+TEST_F(Loader, CellSizeAndCoordinateSystem)
+{
+    module_writer writer;
+    writer.form({});
+    writer.put_word(1, 0xB0 + 0x10, 8);
+    ifxc run{};
+    ASSERT_EQ(load(writer.write(scratch.path("cells.fmx")), run), 0);
+    char text[257];
+    iffix_cell_size_text(f.engine, text, 0);
+    EXPECT_STREQ(text, "8");
+    iffix_cell_size_text(f.engine, text, 1);
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(iffix_coordinate_system_name(f.engine), "PIXELS");
+    EXPECT_EQ(iffix_decode_form_units(f.engine, form), 0);
+    EXPECT_EQ(iffix_clear_form(f.engine, 1, 0, 0, 0), 0);
+    iffix_close_form(f.engine, form);
+}
+
+TEST_F(Loader, MappedAndReadImagesAgree)
+{
+    module_writer writer;
+    writer.form({});
+    writer.add_piece();
+    writer.append_text(3, "payload");
+    const std::string path = writer.write(scratch.path("both.fmx"));
+    for (bool mapped : {true, false}) {
+        if (mapped)
+            f.common->icgc_flg |= ICGC_MAP_FILES;
+        else
+            f.common->icgc_flg &= ~ICGC_MAP_FILES;
+        ifxc run{};
+        ASSERT_EQ(load(path, run), 0);
+        EXPECT_EQ(image->mapped, mapped ? 1 : 0);
+        EXPECT_STREQ(reinterpret_cast<const char *>(image->pieces[3].base), "payload");
+        iffix_close_form(f.engine, form);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// A writer of run-only form module files for the forms runtime's tests: the 4024-byte header
+// by the runtime's own header writer, then the pieces; references are (offset << 8) | piece.
+// A standard form puts the form record and its instance record in piece 1 and texts in
+// piece 2, with piece 0 left empty for references that name nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct form_parameter_spec {
+    std::string name;
+    uint32_t datatype;  // 1 character, 3 number, 4 date
+    uint32_t maximum;
+};
+
+struct form_spec {
+    std::string name = "ORDERS";
+    uint32_t validation_unit = 0;
+    std::vector<std::string> user_triggers;
+    std::vector<form_parameter_spec> parameters;
+    std::string charset;  // a language setting text, empty for none
+};
+
+class module_writer {
+public:
+    module_writer();
+    static uint32_t reference(uint32_t piece, uint32_t offset) { return offset << 8 | piece; }
+    // A new piece (empty until bytes are appended); its number.
+    uint32_t add_piece();
+    uint32_t append(uint32_t piece, const void *bytes, size_t count);
+    uint32_t append_zeros(uint32_t piece, size_t count);
+    uint32_t append_text(uint32_t piece, const std::string &text);
+    void put_word(uint32_t piece, uint32_t offset, uint32_t value);
+    // Builds a form of the spec; returns *this.
+    module_writer &form(const form_spec &spec);
+    // The whole file: header (type, version, piece count) then the pieces.
+    std::vector<unsigned char> bytes(uint32_t type = 0, uint32_t version = 142) const;
+    // Writes the file; the path written.
+    std::string write(const std::string &path, uint32_t type = 0, uint32_t version = 142) const;
+
+    std::vector<std::vector<unsigned char>> pieces;
+    // Overrides of the header's piece count and sizes, for damaged files.
+    int64_t piece_count_word = -1;
+    std::vector<std::pair<uint32_t, uint32_t>> size_overrides;
+};
