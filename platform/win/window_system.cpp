@@ -17,6 +17,12 @@
 #include "region_internal.h"
 #include "dc_internal.h"
 #include "win_palette.h"
+#include "display.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +73,8 @@ struct win_window {
     int menu_draws = 0;
     int state = WIN_SIZE_RESTORED;      // minimised or maximised: the rectangle below comes back
     int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
+    void *display = nullptr;            // top-level windows on a display: the display's handle
+    bool display_dirty = true;          // the raster may differ from what the display shows
 };
 
 namespace {
@@ -98,6 +106,19 @@ struct thread_queue {
     win_cursor *cursor = nullptr;
     int cursor_x = 0, cursor_y = 0;   // where the pointer is on the screen
     std::deque<int32_t> dialog_answers;
+    // With a display: the descriptor that wakes the thread's poll, the display's events for
+    // windows of this thread read by another one (under `lock`), and the last button press,
+    // from which a second one makes a double click.
+    std::atomic<int> wake_fd{-1};
+    std::deque<win_display_event> display_events;
+    uint32_t click_message = 0, click_time = 0;
+    win_window *click_window = nullptr;
+    int click_x = 0, click_y = 0;
+    ~thread_queue()
+    {
+        if (wake_fd >= 0)
+            close(wake_fd);
+    }
 };
 
 struct atom {
@@ -142,9 +163,31 @@ bool live(win_window *window)
     return window && g_windows.count(window) != 0;
 }
 
+// The top-level window of a window, and the window's place in it.
+win_window *top_of(win_window *window, int *x, int *y)
+{
+    *x = *y = 0;
+    while (window->parent) {
+        *x += window->x;
+        *y += window->y;
+        window = window->parent;
+    }
+    return window;
+}
+
 bool in_range(uint32_t message, uint32_t first, uint32_t last)
 {
     return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+// Wakes a thread waiting for its queue: on its condition, or in its poll of the display.
+void wake(thread_queue *queue)
+{
+    queue->wake.notify_one();
+    if (int fd = queue->wake_fd.load(); fd >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(fd, &one, sizeof one);
+    }
 }
 
 void push(thread_queue *queue, const win_msg &msg)
@@ -153,7 +196,120 @@ void push(thread_queue *queue, const win_msg &msg)
         std::lock_guard<std::mutex> hold(queue->lock);
         queue->messages.push_back(msg);
     }
-    queue->wake.notify_one();
+    wake(queue);
+}
+
+// ---- The display -------------------------------------------------------------------------
+// Chosen once per process, before the first top-level window: a display module (display.h)
+// when WIN_DISPLAY says "x11", or when it is unset, DISPLAY is set and the program did not ask
+// to stay headless; otherwise none, and everything stays in memory.
+std::mutex g_display_lock;
+bool g_display_chosen = false;
+bool g_display_refused = false;     // asked for and not reachable: no window can be made
+std::atomic<bool> g_headless_asked{false};
+const win_display *g_display = nullptr;
+thread_local bool t_from_display = false;   // applying what the display reported: no echo
+
+const win_display *load_display_module(char *error, size_t size)
+{
+    // Beside the window system's own library first (the sanitizers' loader knows no run path),
+    // then wherever the loader finds it.
+    std::string path = "libwin_x11.so";
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void *>(&win_create), &self) && self.dli_fname) {
+        std::string here = self.dli_fname;
+        size_t slash = here.rfind('/');
+        if (slash != std::string::npos)
+            path = here.substr(0, slash + 1) + "libwin_x11.so";
+    }
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        module = dlopen("libwin_x11.so", RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::snprintf(error, size, "the X11 display module cannot be loaded (%s)", dlerror());
+        return nullptr;
+    }
+    auto open = reinterpret_cast<win_display_open>(dlsym(module, "win_x11_open"));
+    if (!open) {
+        std::snprintf(error, size, "the X11 display module has no entry");
+        return nullptr;
+    }
+    return open(error, size);
+}
+
+// The display, chosen on first use; false when windows cannot be made at all.
+bool choose_display()
+{
+    std::lock_guard<std::mutex> hold(g_display_lock);
+    if (g_display_chosen)
+        return !g_display_refused;
+    g_display_chosen = true;
+    const char *setting = std::getenv("WIN_DISPLAY");
+    const char *server = std::getenv("DISPLAY");
+    bool asked = setting && std::strcmp(setting, "x11") == 0;
+    if (setting && *setting && !asked)
+        return true;
+    if (!asked && (g_headless_asked || !server || !*server))
+        return true;
+    char error[512] = "";
+    g_display = load_display_module(error, sizeof error);
+    if (!g_display) {
+        if (asked) {
+            std::fprintf(stderr, "win: %s\n", error);
+            g_display_refused = true;
+            return false;
+        }
+        std::fprintf(stderr, "win: %s; the windows stay off the screen\n", error);
+    }
+    return true;
+}
+
+const win_display *display()
+{
+    std::lock_guard<std::mutex> hold(g_display_lock);
+    return g_display;
+}
+
+// Below, with the input entries they call: the display's events taken in by the thread, and
+// its windows' changed pixels shown.
+void take_display_events(thread_queue *queue);
+// The rows of the strip a menu bar takes above a shown window's client area.
+constexpr int menu_strip = 20;
+int strip_rows(const win_window *window)
+{
+    return window->menu ? menu_strip : 0;
+}
+void present_windows(thread_queue *queue);
+void show_on_display(win_window *window);
+
+// Blocks until the display has an event, another thread woke this one or the soonest timer
+// is due. The wake descriptor is drained before the queue is looked at, so no post between
+// the look and the poll is lost.
+void poll_display(thread_queue *queue, const win_display *shown)
+{
+    int fd = queue->wake_fd.load();
+    if (fd < 0) {
+        fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        queue->wake_fd.store(fd);
+    }
+    uint64_t count;
+    while (fd >= 0 && read(fd, &count, sizeof count) > 0) {
+    }
+    int timeout = -1;
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        if (!queue->messages.empty() || !queue->display_events.empty())
+            return;
+    }
+    if (!queue->manual_clock && !queue->timers.empty()) {
+        uint32_t time = now(queue);
+        uint32_t soonest = UINT32_MAX;
+        for (const timer &t : queue->timers)
+            soonest = std::min(soonest, int32_t(t.due - time) > 0 ? t.due - time : 0);
+        timeout = int(std::min<uint32_t>(soonest, INT32_MAX));
+    }
+    pollfd fds[2] = {{shown->fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    poll(fds, fd >= 0 ? 2 : 1, timeout);
 }
 
 void destroy_tree(win_window *window)
@@ -184,6 +340,10 @@ void destroy_tree(win_window *window)
         auto found = g_classes.find(window->class_name);
         if (found != g_classes.end())
             --found->second.windows;
+    }
+    if (window->display) {
+        if (const win_display *shown = display())
+            shown->destroy(window->display);
     }
     win_dc_destroy(window->raster);
     delete window;
@@ -328,6 +488,8 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
 {
     if (!class_name || (parent && !live(parent)))
         return nullptr;
+    if (!parent && !choose_display())
+        return nullptr;
     thread_queue *queue = current_queue();
     auto *window = new win_window;
     {
@@ -358,6 +520,8 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
         destroy_tree(window);
         return nullptr;
     }
+    if (!parent && live(window))
+        show_on_display(window);
     return window;
 }
 
@@ -479,6 +643,8 @@ void win_move(win_window *window, int x, int y, int width, int height)
                                                        {rect{0, 0, old_width, old_height}}, WIN_RGN_DIFF),
                    WIN_INVALIDATE_ERASE);
     }
+    if ((moved || resized) && window->display && !t_from_display)
+        display()->move(window->display, x, y, width, height, strip_rows(window));
     if (moved)
         window->procedure(window, WIN_MOVE, 0, intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
     if (resized && live(window))
@@ -524,6 +690,8 @@ void win_show(win_window *window, int show)
     if (!live(window) || window->shown == (show != 0))
         return;
     window->shown = show != 0;
+    if (window->display)
+        display()->show(window->display, show != 0);
     window->procedure(window, WIN_SHOWWINDOW, show != 0, 0);
     if (show)
         win_invalidate(window);
@@ -564,6 +732,8 @@ void win_show_as(win_window *window, int command)
             window->height = height;
             window->update.clear();
             invalidate(window, {rect{0, 0, width, height}}, WIN_INVALIDATE_ERASE);
+            if (window->display)
+                display()->move(window->display, x, y, width, height, strip_rows(window));
         }
         // A minimised window keeps its rectangle for the restore; its client area is empty.
         int client_width = wanted == WIN_SIZE_MINIMIZED ? 0 : width;
@@ -637,8 +807,11 @@ int win_is_enabled(win_window *window)
 
 void win_set_text(win_window *window, const char *text)
 {
-    if (live(window))
-        window->text = text ? text : "";
+    if (!live(window))
+        return;
+    window->text = text ? text : "";
+    if (window->display)
+        display()->set_title(window->display, window->text.c_str());
 }
 
 const char *win_get_text(win_window *window)
@@ -765,6 +938,7 @@ void win_thread_end(void)
 int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
 {
     thread_queue *queue = current_queue();
+    take_display_events(queue);
     {
         std::lock_guard<std::mutex> hold(queue->lock);
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
@@ -802,6 +976,8 @@ int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
             return 1;   // stays marked until the window validates itself
         }
     }
+    // Nothing is left to do this pass: what it drew goes on the screen.
+    present_windows(queue);
     return 0;
 }
 
@@ -811,6 +987,10 @@ int win_wait(win_msg *msg)
     for (;;) {
         if (win_peek(msg, 0, 0, 1))
             return msg->message == WIN_QUIT ? 0 : 1;
+        if (const win_display *shown = display()) {
+            poll_display(queue, shown);
+            continue;
+        }
         std::unique_lock<std::mutex> hold(queue->lock);
         if (!queue->messages.empty())
             continue;
@@ -1077,8 +1257,13 @@ win_window *win_set_capture(win_window *window)
 {
     thread_queue *queue = current_queue();
     win_window *old = queue->capture;
-    if (live(window))
+    if (live(window)) {
         queue->capture = window;
+        // The pointer is grabbed, so that motion outside the window still comes to it.
+        int x, y;
+        if (win_window *top = top_of(window, &x, &y); top->display)
+            display()->grab(top->display, 1);
+    }
     return old;
 }
 
@@ -1087,6 +1272,8 @@ void win_release_capture(void)
     thread_queue *queue = current_queue();
     win_window *old = queue->capture;
     queue->capture = nullptr;
+    if (old && display())
+        display()->grab(nullptr, 0);
     if (old)
         old->procedure(old, WIN_CAPTURECHANGED, 0, 0);
 }
@@ -1105,6 +1292,9 @@ win_window *win_activate(win_window *window)
     if (old == window)
         return old;
     queue->active = window;
+    // The display's keyboard focus follows, so that no window manager is needed.
+    if (window && window->display && !t_from_display)
+        display()->focus(window->display);
     if (old)
         old->procedure(old, WIN_ACTIVATE, 0, intptr_t(window));
     if (window)
@@ -1193,7 +1383,14 @@ int32_t win_character_key(uint32_t character)
     return -1;
 }
 
-void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
+}  // extern "C"
+
+namespace {
+
+// A key message and the character messages it brings. `dead` says whether the key is a dead
+// one: -1 as the window system's layout says (synthetic input), 0 or 1 as the display's
+// keymap said, which then also composed the character itself.
+void key_input(uint32_t message, uint32_t virtual_key, uint32_t character, int dead)
 {
     thread_queue *queue = current_queue();
     uint8_t vk = uint8_t(virtual_key);
@@ -1211,7 +1408,12 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
     win_window *target = queue->focus;
     push(queue, win_msg{target, message, virtual_key, lparam, now(queue)});
     bool shift = queue->keys[16] & 0x80, control = queue->keys[17] & 0x80, alt = queue->keys[18] & 0x80;
-    if (message == WIN_KEYDOWN && !control && !alt && win_key_is_dead(vk, shift)) {
+    if (dead == 1 && message == WIN_KEYDOWN) {
+        if (character)
+            push(queue, win_msg{target, WIN_DEADCHAR, character, lparam, now(queue)});
+        return;
+    }
+    if (dead < 0 && message == WIN_KEYDOWN && !control && !alt && win_key_is_dead(vk, shift)) {
         queue->dead_accent = win_key_character(vk, shift);
         push(queue, win_msg{target, WIN_DEADCHAR, queue->dead_accent, lparam, now(queue)});
         return;
@@ -1229,6 +1431,15 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
         }
         push(queue, win_msg{target, char_message, character, lparam, now(queue)});
     }
+}
+
+}  // namespace
+
+extern "C" {
+
+void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
+{
+    key_input(message, virtual_key, character, -1);
 }
 
 void win_mouse_input(win_window *window, uint32_t message, int x, int y)
@@ -1412,6 +1623,8 @@ win_cursor *win_set_cursor(win_cursor *cursor)
     thread_queue *queue = current_queue();
     win_cursor *old = queue->cursor;
     queue->cursor = cursor;
+    if (cursor && display())
+        display()->set_cursor(cursor->which);
     return old;
 }
 
@@ -1429,6 +1642,11 @@ void win_set_system_version(int version)
 
 int win_system_metric(int index)
 {
+    if ((index == WIN_METRIC_SCREEN_WIDTH || index == WIN_METRIC_SCREEN_HEIGHT) && display()) {
+        int width, height, depth, dpi;
+        display()->screen(&width, &height, &depth, &dpi);
+        return index == WIN_METRIC_SCREEN_WIDTH ? width : height;
+    }
     switch (index) {
     case WIN_METRIC_SCREEN_WIDTH:
         return 1024;
@@ -1592,26 +1810,20 @@ void win_message_box_clear(void) { t_boxes.clear(); }
 // wholly inside the raster borrows its part (win_internal::borrow): a paint copies in and
 // back only the pixels it draws, not the whole window twice.
 
-static win_window *top_of(win_window *window, int *x, int *y)
-{
-    *x = *y = 0;
-    while (window->parent) {
-        *x += window->x;
-        *y += window->y;
-        window = window->parent;
-    }
-    return window;
-}
-
 win_dc *win_window_raster(win_window *window)
 {
     if (!live(window))
         return nullptr;
     int x, y;
     win_window *top = top_of(window, &x, &y);
+    top->display_dirty = true;
     if (top->raster && (win_dc_width(top->raster) != top->width || win_dc_height(top->raster) != top->height)) {
+        // A resized window keeps the pixels of the part it still has, as the screen does.
+        win_dc *resized = win_dc_create(top->width, top->height);
+        if (resized)
+            win_dc_blt(resized, 0, 0, win_dc_width(top->raster), win_dc_height(top->raster), top->raster, 0, 0, 13);
         win_dc_destroy(top->raster);
-        top->raster = nullptr;
+        top->raster = resized;
     }
     if (!top->raster)
         top->raster = win_dc_create(top->width, top->height);
@@ -1689,6 +1901,9 @@ int win_set_menu(win_window *window, win_menu *menu, win_menu **old)
     win_menu *before = std::exchange(window->menu, menu);
     if (old)
         *old = before;
+    if (window->display && (before != nullptr) != (menu != nullptr))
+        display()->move(window->display, window->x, window->y, window->width, window->height, strip_rows(window));
+    window->display_dirty = true;
     return 0;
 }
 
@@ -1830,6 +2045,226 @@ void win_exit_windows_reset(void)
     g_exit_requests = 0;
     g_exit_flags = 0;
     g_privileges = 0;
+}
+
+}  // extern "C"
+
+// ---- Windows on the display ----------------------------------------------------------------
+// What the display reads enters through the same code as synthetic input, on the thread that
+// owns the window, so the toolkit sees exactly the messages the headless system gives it.
+
+namespace {
+
+// The deepest shown window of a top-level window at a point of its client area, and the point
+// in that window's client area.
+win_window *window_at(win_window *top, int *x, int *y)
+{
+    win_window *found = top;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
+            win_window *child = *it;
+            if (child->shown && *x >= child->x && *y >= child->y && *x < child->x + child->width &&
+                *y < child->y + child->height) {
+                *x -= child->x;
+                *y -= child->y;
+                found = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The largest window the display may ask for: the largest raster there can be.
+constexpr int largest_raster = 32767;
+
+void take_key(thread_queue *queue, const win_display_event &e)
+{
+    win_window *target = queue->focus ? queue->focus : e.window;
+    if (!win_is_enabled(e.window) || !win_is_enabled(target))
+        return;
+    uint32_t vk = e.virtual_key, character = e.character == 0x7F ? 0 : e.character;
+    if (!vk && character) {
+        // A key the platform has no virtual key for types its character as a packet.
+        int32_t key = win_character_key(character);
+        vk = key >= 0 ? uint32_t(key & 0xFF) : 0xE7;
+    }
+    // Alt, F10, and every key while Alt is held, are the system's keys.
+    bool system = (queue->keys[18] & 0x80) || vk == 18 || vk == WIN_VK_F10;
+    uint32_t message = e.pressed ? (system ? WIN_SYSKEYDOWN : WIN_KEYDOWN) : (system ? WIN_SYSKEYUP : WIN_KEYUP);
+    key_input(message, vk, e.pressed ? character : 0, e.dead ? 1 : 0);
+}
+
+void take_pointer(thread_queue *queue, const win_display_event &e)
+{
+    uint32_t message = WIN_MOUSEMOVE;
+    if (e.kind == WIN_DISPLAY_BUTTON) {
+        static const uint32_t presses[4] = {0, WIN_LBUTTONDOWN, WIN_MBUTTONDOWN, WIN_RBUTTONDOWN};
+        if (e.button < 1 || e.button > 3)
+            return;
+        message = presses[e.button] + (e.pressed ? 0 : 1);
+    }
+    win_window *target;
+    int x = e.x, y = e.y;
+    if (win_window *capture = queue->capture) {
+        // Under capture every point is the capture window's, wherever the pointer is.
+        int cx, cy;
+        if (top_of(capture, &cx, &cy) != e.window) {
+            x += e.window->x - top_of(capture, &cx, &cy)->x;
+            y += e.window->y - top_of(capture, &cx, &cy)->y;
+        }
+        x -= cx;
+        y -= cy;
+        target = capture;
+    } else {
+        target = window_at(e.window, &x, &y);
+    }
+    if (!win_is_enabled(e.window) || !win_is_enabled(target))
+        return;
+    bool press = message == WIN_LBUTTONDOWN || message == WIN_MBUTTONDOWN || message == WIN_RBUTTONDOWN;
+    if (press) {
+        // A second press of the button soon enough and near enough is a double click.
+        uint32_t speed = uint32_t(win_profile_int("windows", "DoubleClickSpeed", 500));
+        int reach = win_profile_int("windows", "DoubleClickWidth", 4) / 2;
+        int sx = x, sy = y;
+        win_client_to_screen(target, &sx, &sy);
+        if (queue->click_message == message && queue->click_window == target && e.time - queue->click_time <= speed &&
+            std::abs(sx - queue->click_x) <= reach && std::abs(sy - queue->click_y) <= reach) {
+            queue->click_message = 0;
+            message += 2;
+        } else {
+            queue->click_message = message;
+            queue->click_time = e.time;
+            queue->click_window = target;
+            queue->click_x = sx;
+            queue->click_y = sy;
+        }
+    }
+    win_mouse_input(target, message, x, y);
+}
+
+[[noreturn]] void display_lost()
+{
+    std::fprintf(stderr, "win: the connection to the X display was lost\n");
+    std::fflush(stderr);
+    _exit(1);
+}
+
+void take_event(thread_queue *queue, const win_display_event &e)
+{
+    if (!live(e.window))
+        return;
+    t_from_display = true;
+    switch (e.kind) {
+    case WIN_DISPLAY_KEY:
+        take_key(queue, e);
+        break;
+    case WIN_DISPLAY_BUTTON:
+    case WIN_DISPLAY_MOTION:
+        take_pointer(queue, e);
+        break;
+    case WIN_DISPLAY_CONFIGURE: {
+        int width = std::clamp(e.width, 1, largest_raster), height = std::clamp(e.height, 1, largest_raster);
+        win_move(e.window, e.x, e.y, width, height);
+        break;
+    }
+    case WIN_DISPLAY_CLOSE:
+        win_post(e.window, WIN_CLOSE, 0, 0);
+        break;
+    case WIN_DISPLAY_FOCUS:
+        if (queue->active != e.window)
+            win_activate(e.window);
+        break;
+    default:
+        break;
+    }
+    t_from_display = false;
+}
+
+void take_display_events(thread_queue *queue)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return;
+    std::deque<win_display_event> mine;
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        mine.swap(queue->display_events);
+    }
+    win_display_event e;
+    while (shown->next_event(&e)) {
+        if (e.kind == WIN_DISPLAY_LOST)
+            display_lost();
+        std::lock_guard<std::mutex> hold(g_registry);
+        if (!g_windows.count(e.window))
+            continue;
+        thread_queue *owner = e.window->owner;
+        if (owner == queue) {
+            mine.push_back(e);
+            continue;
+        }
+        // Another thread's window: its thread takes the event in on its next look.
+        {
+            std::lock_guard<std::mutex> hold_owner(owner->lock);
+            owner->display_events.push_back(e);
+        }
+        wake(owner);
+    }
+    for (const win_display_event &event : mine)
+        take_event(queue, event);
+}
+
+void present_windows(thread_queue *queue)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return;
+    for (win_window *window : queue->windows) {
+        if (!window->display || !window->display_dirty || !window->shown)
+            continue;
+        win_dc *raster = win_window_raster(window);
+        window->display_dirty = false;
+        if (!raster)
+            continue;
+        cairo_surface_t *surface = win_internal::raster(raster);
+        cairo_surface_flush(surface);
+        win_display_pixels client{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                                  cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+        shown->present(window->display, &client, nullptr);
+    }
+}
+
+void show_on_display(win_window *window)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return;
+    window->display = shown->create(window, program_invocation_short_name, window->class_name.c_str(),
+                                    window->text.c_str(), window->x, window->y, window->width, window->height,
+                                    strip_rows(window));
+    if (window->display && window->shown)
+        shown->show(window->display, 1);
+}
+
+}  // namespace
+
+extern "C" {
+
+void win_use_headless(void)
+{
+    g_headless_asked = true;
+}
+
+int win_display_flush(void)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return 0;
+    present_windows(current_queue());
+    shown->sync();
+    return 1;
 }
 
 }  // extern "C"

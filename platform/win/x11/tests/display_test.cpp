@@ -1,0 +1,254 @@
+// The window system on a real X server (the test's own Xvfb): what a window shows is its
+// raster pixel for pixel, as ImageMagick's screenshot sees it, and keys, clicks and moves made
+// with xdotool reach the toolkit as the same messages synthetic input gives.
+#include "win.h"
+#include "win_dc.h"
+#include "win_font.h"
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct seen {
+    win_window *window;
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+    bool operator==(const seen &o) const
+    {
+        return std::tie(window, message, wparam, lparam) == std::tie(o.window, o.message, o.wparam, o.lparam);
+    }
+};
+std::vector<seen> g_seen;
+bool g_focus_on_activate = true;
+bool g_capture_on_press = false;
+
+bool recorded(uint32_t message)
+{
+    return (message >= WIN_KEYDOWN && message <= WIN_KEYLAST) || (message >= WIN_MOUSEMOVE && message <= WIN_MOUSELAST) ||
+           message == WIN_ACTIVATE || message == WIN_SIZE || message == WIN_CLOSE || message == WIN_CONTEXTMENU;
+}
+
+// A known picture: fills, lines of several widths, text and a bitmap, over the whole client area.
+void draw_picture(win_dc *dc, int width, int height)
+{
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0x000000);
+    win_dc_set_brush_solid(dc, 0xE0F0FF);
+    win_dc_rectangle(dc, 0, 0, width, height);
+    win_dc_set_brush_solid(dc, 0x2040C0);
+    win_dc_rectangle(dc, 10, 10, 120, 80);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 3, 0x00A000);
+    win_dc_move_to(dc, 0, height - 1);
+    win_dc_line_to(dc, width - 1, 0);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0xC00000);
+    win_dc_ellipse(dc, 140, 20, 260, 110);
+    win_logfont lf{};
+    lf.height = -16;
+    std::snprintf(lf.face, sizeof lf.face, "Liberation Sans");
+    if (win_font *font = win_font_create(&lf, 96)) {
+        const uint32_t text[] = {'S', 'h', 'o', 'w', 'n', ' ', 0xE9, '!'};
+        win_dc_set_text_colour(dc, 0x101010);
+        win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+        win_dc_text_out(dc, font, 20, 140, text, 8, 0);
+        win_font_destroy(font);
+    }
+    if (win_dc *bitmap = win_dc_create(32, 32)) {
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                win_dc_set_pixel(bitmap, x, y, ((x ^ y) & 4) ? 0xFF8000 : 0x004080);
+        win_dc_blt(dc, 300, 30, 32, 32, bitmap, 0, 0, 13);
+        win_dc_destroy(bitmap);
+    }
+}
+
+intptr_t test_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (recorded(message))
+        g_seen.push_back({window, message, wparam, lparam});
+    switch (message) {
+    case WIN_PAINT: {
+        win_paint paint;
+        if (win_dc *dc = win_begin_paint(window, &paint)) {
+            int x, y, width, height;
+            win_get_rect(window, &x, &y, &width, &height);
+            draw_picture(dc, width, height);
+            win_end_paint(window, &paint);
+        }
+        return 0;
+    }
+    case WIN_ACTIVATE:
+        if (wparam && g_focus_on_activate)
+            win_set_focus(window);
+        return 0;
+    case WIN_LBUTTONDOWN:
+        if (g_capture_on_press)
+            win_set_capture(window);
+        return 0;
+    case WIN_LBUTTONUP:
+        if (g_capture_on_press)
+            win_release_capture();
+        return 0;
+    default:
+        return win_default_proc(window, message, wparam, lparam);
+    }
+}
+
+// Runs the loop until nothing is left, shows what was drawn, and again until the condition
+// holds or two seconds passed (the server's answers come in their own time).
+bool run_until(const std::function<bool()> &done)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        win_msg msg;
+        while (win_peek(&msg, 0, 0, 1))
+            win_dispatch(&msg);
+        win_display_flush();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void settle()
+{
+    // Events that xdotool made arrive after a round trip; a few passes take them all in.
+    for (int i = 0; i < 4; ++i)
+        run_until([] { return true; }), std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::string x_id(const char *title)
+{
+    std::string out = run_command(std::string("xdotool search --name '^") + title + "$' 2>/dev/null");
+    return out.substr(0, out.find('\n'));
+}
+
+class Display : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        win_register_class("display_test", test_proc);
+        g_seen.clear();
+        g_focus_on_activate = true;
+        g_capture_on_press = false;
+    }
+    void TearDown() override
+    {
+        for (win_window *w : made)
+            win_destroy(w);
+        settle();
+    }
+    win_window *make(const char *title, int x, int y, int width, int height)
+    {
+        win_window *w = win_create("display_test", title, 0, x, y, width, height, nullptr);
+        made.push_back(w);
+        win_show(w, 1);
+        return w;
+    }
+    // How many pixels of the window on the screen differ from its raster.
+    long differing_pixels(win_window *window, const char *title)
+    {
+        std::string id = x_id(title);
+        EXPECT_NE(id, "");
+        std::string raster = (folder.path() / "raster.png").string(), shot = (folder.path() / "shot.png").string();
+        EXPECT_EQ(win_dc_write_png(win_window_raster(window), raster.c_str()), 0);
+        int status = 0;
+        run_command("import -window " + id + " png:" + shot, &status);
+        EXPECT_EQ(status, 0);
+        std::string ae = run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1");
+        // compare prints the count alone; anything else (sizes differ, no file) is its complaint
+        if (ae.empty() || ae.find_first_not_of("0123456789.e+") != std::string::npos) {
+            ADD_FAILURE() << ae;
+            return -1;
+        }
+        if (const char *keep = std::getenv("DISPLAY_TEST_SHOT"))
+            run_command("cp " + shot + " " + keep + "; cp " + raster + " " + keep + ".raster.png");
+        return std::atol(ae.c_str());
+    }
+    std::vector<win_window *> made;
+    TemporaryFolder folder;
+};
+
+// The choice of display, made by each run of the probe program: the setting, the server named
+// by DISPLAY, and the program's own wish to stay headless.
+TEST_F(Display, ChoiceFollowsTheSettingTheServerAndTheProgram)
+{
+    const std::string server = test_display().name;
+    struct choice_case {
+        const char *setting;      // WIN_DISPLAY, null for unset
+        std::string display;      // DISPLAY, empty for unset
+        const char *argument;
+        const char *out;          // what the probe prints
+        bool complains;           // a line on standard error
+    } cases[] = {
+        {"x11", server, "", "window=1 display=1", false},
+        {nullptr, server, "", "window=1 display=1", false},
+        {nullptr, server, "headless", "window=1 display=0", false},
+        {"headless", server, "", "window=1 display=0", false},
+        {nullptr, "", "", "window=1 display=0", false},
+        // no server there: asked for, the window system cannot start; only found, it stays headless
+        {"x11", ":4095", "", "window=0 display=0", true},
+        {nullptr, ":4095", "", "window=1 display=0", true},
+    };
+    for (const choice_case &c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "(unset)") + " " + c.display + " " + c.argument);
+        std::string env = "env -u WIN_DISPLAY -u DISPLAY ";
+        if (c.setting)
+            env += std::string("WIN_DISPLAY=") + c.setting + " ";
+        if (!c.display.empty())
+            env += "DISPLAY=" + c.display + " ";
+        std::string err = (folder.path() / "err").string();
+        std::string out = run_command(env + DISPLAY_PROBE + std::string(" ") + c.argument + " 2>" + err);
+        EXPECT_EQ(out, std::string(c.out) + "\n");
+        std::string complaint = run_command("cat " + err + " | grep -v '^==' | grep -c 'win: '");
+        EXPECT_EQ(complaint, c.complains ? "1\n" : "0\n");
+    }
+}
+
+TEST_F(Display, WindowShowsItsRasterAfterCoverAndResize)
+{
+    win_window *w = make("picture", 50, 40, 500, 360);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(run_until([&] { return !win_needs_paint(w); }));
+    settle();
+    EXPECT_EQ(differing_pixels(w, "picture"), 0);
+
+    // Another window over it and gone again: the uncovered part comes back from the raster.
+    win_window *cover = make("cover", 100, 100, 300, 200);
+    settle();
+    win_destroy(cover);
+    made.pop_back();
+    settle();
+    EXPECT_EQ(differing_pixels(w, "picture"), 0);
+
+    // Resized from outside: WIN_SIZE with the new size, and the new area painted.
+    g_seen.clear();
+    run_command("xdotool windowsize " + x_id("picture") + " 400 300");
+    ASSERT_TRUE(run_until([&] {
+        int x, y, width, height;
+        win_get_rect(w, &x, &y, &width, &height);
+        return width == 400 && height == 300 && !win_needs_paint(w);
+    }));
+    settle();
+    bool sized = false;
+    for (const seen &s : g_seen)
+        sized |= s.message == WIN_SIZE && s.lparam == ((300 << 16) | 400);
+    EXPECT_TRUE(sized);
+    EXPECT_EQ(differing_pixels(w, "picture"), 0);
+}
+
+}  // namespace
