@@ -1447,11 +1447,12 @@ void win_mouse_input(win_window *window, uint32_t message, int x, int y)
     thread_queue *queue = current_queue();
     win_window *target = queue->capture ? queue->capture : window;
     uintptr_t buttons = 0;
-    if (message == WIN_LBUTTONDOWN)
+    // A double click is a press too.
+    if (message == WIN_LBUTTONDOWN || message == WIN_LBUTTONDBLCLK)
         queue->keys[1] |= 0x80;
     if (message == WIN_LBUTTONUP)
         queue->keys[1] &= uint8_t(~0x80);
-    if (message == WIN_RBUTTONDOWN)
+    if (message == WIN_RBUTTONDOWN || message == WIN_RBUTTONDOWN + 2)
         queue->keys[2] |= 0x80;
     if (message == WIN_RBUTTONUP)
         queue->keys[2] &= uint8_t(~0x80);

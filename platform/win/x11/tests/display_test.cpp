@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -252,3 +253,166 @@ TEST_F(Display, WindowShowsItsRasterAfterCoverAndResize)
 }
 
 }  // namespace
+
+namespace {
+
+using key_call = std::tuple<uint32_t, uint32_t, uint32_t>;   // message, virtual key, character
+
+std::vector<seen> taken(uint32_t first, uint32_t last)
+{
+    std::vector<seen> out;
+    for (const seen &s : g_seen)
+        if (s.message >= first && s.message <= last)
+            out.push_back(s);
+    return out;
+}
+
+// What the same keys give through synthetic input.
+std::vector<seen> synthetic(const std::vector<key_call> &calls)
+{
+    g_seen.clear();
+    // each key taken in before the next is pressed, as a person types them
+    for (const key_call &c : calls) {
+        win_key_input(std::get<0>(c), std::get<1>(c), std::get<2>(c));
+        run_until([] { return true; });
+    }
+    return taken(WIN_KEYDOWN, WIN_KEYLAST);
+}
+
+// Runs xdotool while the loop goes on taking events, as a person's program would: a key it
+// types outside the keymap is bound to a spare key only while it types it, so the keymap must
+// be read while that lasts.
+std::string xdotool(const std::string &arguments)
+{
+    int status = 0;
+    std::string out;
+    std::atomic<bool> done{false};
+    std::thread tool([&] {
+        out = run_command("xdotool " + arguments + " 2>&1", &status);
+        done = true;
+    });
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        win_msg msg;
+        while (win_peek(&msg, 0, 0, 1))
+            win_dispatch(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    tool.join();
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// Activated, and focused on the server, so that xdotool's keys reach it.
+void activate(win_window *window, const char *title)
+{
+    win_activate(window);
+    std::string id = x_id(title);
+    EXPECT_TRUE(run_until([&] {
+        std::string focus = run_command("xdotool getwindowfocus 2>/dev/null");
+        return focus.substr(0, focus.find('\n')) == id;
+    }));
+}
+
+}  // namespace
+
+TEST_F(Display, KeysGiveTheMessagesOfSyntheticInput)
+{
+    enum { CONTROL = 0x11, SHIFT = 0x10, ALT = 0x12, F4 = 0x73, F10 = 0x79 };
+    struct key_case {
+        const char *xdotool;
+        std::vector<key_call> same;
+    } cases[] = {
+        // xdotool lets go of a chord's keys in the order it pressed them
+        {"key ctrl+c shift+F10 alt+F4",
+         {{WIN_KEYDOWN, CONTROL, 0}, {WIN_KEYDOWN, 'C', 3}, {WIN_KEYUP, CONTROL, 0}, {WIN_KEYUP, 'C', 0},
+          {WIN_KEYDOWN, SHIFT, 0}, {WIN_SYSKEYDOWN, F10, 0}, {WIN_KEYUP, SHIFT, 0}, {WIN_SYSKEYUP, F10, 0},
+          {WIN_SYSKEYDOWN, ALT, 0}, {WIN_SYSKEYDOWN, F4, 0}, {WIN_SYSKEYUP, ALT, 0}, {WIN_KEYUP, F4, 0}}},
+        {"type Hello",
+         {{WIN_KEYDOWN, SHIFT, 0}, {WIN_KEYDOWN, 'H', 'H'}, {WIN_KEYUP, SHIFT, 0}, {WIN_KEYUP, 'H', 0},
+          {WIN_KEYDOWN, 'E', 'e'}, {WIN_KEYUP, 'E', 0}, {WIN_KEYDOWN, 'L', 'l'}, {WIN_KEYUP, 'L', 0},
+          {WIN_KEYDOWN, 'L', 'l'}, {WIN_KEYUP, 'L', 0}, {WIN_KEYDOWN, 'O', 'o'}, {WIN_KEYUP, 'O', 0}}},
+    };
+    win_window *w = make("keys", 20, 20, 200, 100);
+    activate(w, "keys");
+    for (const key_case &c : cases) {
+        SCOPED_TRACE(c.xdotool);
+        g_seen.clear();
+        xdotool(c.xdotool);
+        settle();
+        std::vector<seen> typed = taken(WIN_KEYDOWN, WIN_KEYLAST);
+        size_t menus = taken(WIN_CONTEXTMENU, WIN_CONTEXTMENU).size();
+        EXPECT_EQ(typed, synthetic(c.same));
+        // Shift+F10 asks for the context menu from the keyboard, as the synthetic keys do.
+        EXPECT_EQ(menus, taken(WIN_CONTEXTMENU, WIN_CONTEXTMENU).size());
+    }
+}
+
+TEST_F(Display, TypedTextOutsideTheKeymapAndDeadKeys)
+{
+    win_window *w = make("text", 20, 20, 200, 100);
+    activate(w, "text");
+    auto characters = [] {
+        std::u32string out;
+        for (const seen &s : taken(WIN_CHAR, WIN_DEADCHAR))
+            out += s.message == WIN_DEADCHAR ? U'\u2020' : char32_t(s.wparam);   // a dagger marks a dead key
+        return out;
+    };
+    xdotool("type --delay 40 'Grüße €'");
+    settle();
+    EXPECT_EQ(characters(), U"Grüße €");
+
+    // The international layout of the server: its dead acute then e, as the headless layout types them.
+    g_seen.clear();
+    ASSERT_EQ(run_command("setxkbmap -layout us -variant intl 2>&1; echo $?"), "0\n");
+    settle();
+    xdotool("key dead_acute e");
+    settle();
+    std::u32string shown = characters();
+    run_command("setxkbmap -layout us");
+    EXPECT_EQ(shown, U"\u2020é");
+    std::vector<seen> dead = taken(WIN_DEADCHAR, WIN_DEADCHAR);
+    ASSERT_EQ(dead.size(), 1u);
+    EXPECT_EQ(dead[0].wparam, uintptr_t('\''));
+}
+
+TEST_F(Display, ClicksActivateAndDoubleClickAndCaptureFollowsTheDrag)
+{
+    win_window *first = make("first", 10, 10, 200, 150);
+    win_window *second = make("second", 300, 10, 200, 150);
+    activate(first, "first");
+    g_seen.clear();
+
+    // A click into the second window activates it, and the next keys go there.
+    xdotool("mousemove --sync 320 40 click 1");
+    ASSERT_TRUE(run_until([&] { return win_get_active() == second; }));
+    xdotool("key x");
+    settle();
+    std::vector<seen> chars = taken(WIN_CHAR, WIN_CHAR);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].window, second);
+    EXPECT_EQ(chars[0].wparam, uintptr_t('x'));
+
+    // Two clicks 100 ms apart: down, up, double click, up, at the client point.
+    g_seen.clear();
+    xdotool("mousemove --sync 330 60 click --repeat 2 --delay 100 1");
+    settle();
+    std::vector<seen> buttons;
+    for (const seen &s : taken(WIN_LBUTTONDOWN, WIN_MOUSELAST))
+        buttons.push_back(s);
+    const intptr_t at = (50 << 16) | 30;
+    std::vector<seen> expected = {{second, WIN_LBUTTONDOWN, 1, at}, {second, WIN_LBUTTONUP, 0, at},
+                                  {second, WIN_LBUTTONDBLCLK, 1, at}, {second, WIN_LBUTTONUP, 0, at}};
+    EXPECT_EQ(buttons, expected);
+
+    // Pressed in the first window, which takes capture: motion far outside still comes to it.
+    g_capture_on_press = true;
+    g_seen.clear();
+    xdotool("mousemove --sync 50 50 mousedown 1 mousemove --sync 700 600 mouseup 1");
+    settle();
+    bool outside = false;
+    for (const seen &s : taken(WIN_MOUSEMOVE, WIN_MOUSEMOVE))
+        outside |= s.window == first && int16_t(s.lparam & 0xFFFF) == 690 && int16_t(s.lparam >> 16) == 590;
+    EXPECT_TRUE(outside);
+    EXPECT_EQ(win_get_capture(), nullptr);
+}
