@@ -914,7 +914,7 @@ int win_post_thread(uint32_t thread, uint32_t message, uintptr_t wparam, intptr_
             std::lock_guard<std::mutex> hold_queue(queue->lock);
             queue->messages.push_back(win_msg{nullptr, message, wparam, lparam, 0});
         }
-        queue->wake.notify_one();
+        wake(queue);
         return 0;
     }
     push(queue, win_msg{nullptr, message, wparam, lparam, now(queue)});

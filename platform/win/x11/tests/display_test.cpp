@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -32,7 +33,8 @@ struct seen {
         return std::tie(window, message, wparam, lparam) == std::tie(o.window, o.message, o.wparam, o.lparam);
     }
 };
-std::vector<seen> g_seen;
+std::vector<seen> g_seen;   // windows of two threads record here: under g_seen_lock
+std::mutex g_seen_lock;
 bool g_focus_on_activate = true;
 bool g_capture_on_press = false;
 
@@ -76,8 +78,10 @@ void draw_picture(win_dc *dc, int width, int height)
 
 intptr_t test_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
-    if (recorded(message))
+    if (recorded(message)) {
+        std::lock_guard<std::mutex> hold(g_seen_lock);
         g_seen.push_back({window, message, wparam, lparam});
+    }
     switch (message) {
     case WIN_PAINT: {
         win_paint paint;
@@ -261,6 +265,7 @@ using key_call = std::tuple<uint32_t, uint32_t, uint32_t>;   // message, virtual
 std::vector<seen> taken(uint32_t first, uint32_t last)
 {
     std::vector<seen> out;
+    std::lock_guard<std::mutex> hold(g_seen_lock);
     for (const seen &s : g_seen)
         if (s.message >= first && s.message <= last)
             out.push_back(s);
@@ -415,4 +420,112 @@ TEST_F(Display, ClicksActivateAndDoubleClickAndCaptureFollowsTheDrag)
         outside |= s.window == first && int16_t(s.lparam & 0xFFFF) == 690 && int16_t(s.lparam >> 16) == 590;
     EXPECT_TRUE(outside);
     EXPECT_EQ(win_get_capture(), nullptr);
+}
+
+namespace {
+
+int g_timer_fires = 0;
+intptr_t count_fire(win_window *, uint32_t, uintptr_t, uint32_t)
+{
+    ++g_timer_fires;
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Display, OneLoopServesTimersMotionAndPostsFromOtherThreads)
+{
+    win_window *w = make("loop", 0, 0, 600, 400);
+    settle();
+    const uint32_t me = win_thread_id();
+
+    // A 50 ms timer keeps its pace for a second while the pointer moves 500 times and more.
+    std::string moves;
+    for (int i = 0; i < 100; ++i)
+        moves += " mousemove " + std::to_string(10 + i * 5) + " " + std::to_string(20 + i * 3);
+    g_seen.clear();
+    g_timer_fires = 0;
+    uintptr_t timer = win_set_thread_timer(50, count_fire);
+    auto start = std::chrono::steady_clock::now();
+    std::thread mover([&] {
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000))
+            run_command("xdotool" + moves);
+        win_post_thread(me, WIN_QUIT, 0, 0);
+    });
+    win_msg msg;
+    while (win_wait(&msg))
+        win_dispatch(&msg);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    mover.join();
+    win_kill_thread_timer(timer);
+    EXPECT_GE(taken(WIN_MOUSEMOVE, WIN_MOUSEMOVE).size(), 500u);
+    EXPECT_NEAR(g_timer_fires / seconds, 20.0, 2.0);
+
+    // A post from another thread wakes the loop out of its poll at once.
+    settle();
+    std::chrono::steady_clock::time_point posted;
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        posted = std::chrono::steady_clock::now();
+        win_post_thread(me, WIN_USER, 7, 0);
+    });
+    while (win_wait(&msg) && msg.message != WIN_USER)
+        win_dispatch(&msg);
+    auto woken = std::chrono::steady_clock::now();
+    poster.join();
+    EXPECT_EQ(msg.message, uint32_t(WIN_USER));
+    double waited = std::chrono::duration<double, std::milli>(woken - posted).count();
+    EXPECT_LT(waited, 20.0);
+    (void)w;
+}
+
+TEST_F(Display, WindowsOfTwoThreadsGetTheirOwnClicks)
+{
+    win_window *mine = make("thread one", 10, 10, 200, 150);
+    std::atomic<uint32_t> other_thread{0};
+    std::atomic<win_window *> theirs{nullptr};
+    std::thread other([&] {
+        win_window *w = win_create("display_test", "thread two", 0, 300, 10, 200, 150, nullptr);
+        win_show(w, 1);
+        theirs = w;
+        other_thread = win_thread_id();
+        win_msg msg;
+        while (win_wait(&msg)) {
+            win_dispatch(&msg);
+        }
+        win_destroy(w);
+        win_thread_end();
+    });
+    while (!other_thread)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    settle();
+    xdotool("mousemove --sync 50 50 click 1 mousemove --sync 350 50 click 1 sleep 0.2");
+    settle();
+    win_post_thread(other_thread, WIN_QUIT, 0, 0);
+    other.join();
+    int in_mine = 0, in_theirs = 0;
+    for (const seen &s : taken(WIN_LBUTTONDOWN, WIN_LBUTTONDOWN)) {
+        in_mine += s.window == mine;
+        in_theirs += s.window == theirs.load();
+    }
+    EXPECT_EQ(in_mine, 1);
+    EXPECT_EQ(in_theirs, 1);
+}
+
+TEST_F(Display, DisabledWindowTakesNoInputAndTheScreenIsTheServers)
+{
+    EXPECT_EQ(win_system_metric(WIN_METRIC_SCREEN_WIDTH), 1280);
+    EXPECT_EQ(win_system_metric(WIN_METRIC_SCREEN_HEIGHT), 1024);
+    win_window *w = make("disabled", 10, 10, 200, 150);
+    activate(w, "disabled");
+    win_enable(w, 0);
+    g_seen.clear();
+    xdotool("mousemove --sync 50 50 click 1 key a");
+    settle();
+    EXPECT_TRUE(taken(WIN_KEYDOWN, WIN_MOUSELAST).empty());
+    win_enable(w, 1);
+    xdotool("click 1 key a");
+    settle();
+    EXPECT_EQ(taken(WIN_LBUTTONDOWN, WIN_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(taken(WIN_CHAR, WIN_CHAR).size(), 1u);
 }
