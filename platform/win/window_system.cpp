@@ -1643,7 +1643,8 @@ void win_set_system_version(int version)
 
 int win_system_metric(int index)
 {
-    if ((index == WIN_METRIC_SCREEN_WIDTH || index == WIN_METRIC_SCREEN_HEIGHT) && display()) {
+    // A program sizes its first window by the screen: asking for it chooses the display.
+    if ((index == WIN_METRIC_SCREEN_WIDTH || index == WIN_METRIC_SCREEN_HEIGHT) && choose_display() && display()) {
         int width, height, depth, dpi;
         display()->screen(&width, &height, &depth, &dpi);
         return index == WIN_METRIC_SCREEN_WIDTH ? width : height;
@@ -2184,37 +2185,47 @@ void take_event(thread_queue *queue, const win_display_event &e)
     t_from_display = false;
 }
 
+// Takes in the display's events while the queue is empty, one at a time, so that each key is
+// dispatched before the next one changes the key state, as a person's keys would be.
 void take_display_events(thread_queue *queue)
 {
     const win_display *shown = display();
     if (!shown)
         return;
-    std::deque<win_display_event> mine;
-    {
-        std::lock_guard<std::mutex> hold(queue->lock);
-        mine.swap(queue->display_events);
-    }
-    win_display_event e;
-    while (shown->next_event(&e)) {
-        if (e.kind == WIN_DISPLAY_LOST)
-            display_lost();
-        std::lock_guard<std::mutex> hold(g_registry);
-        if (!g_windows.count(e.window))
-            continue;
-        thread_queue *owner = e.window->owner;
-        if (owner == queue) {
-            mine.push_back(e);
-            continue;
-        }
-        // Another thread's window: its thread takes the event in on its next look.
+    for (;;) {
+        win_display_event e;
         {
-            std::lock_guard<std::mutex> hold_owner(owner->lock);
-            owner->display_events.push_back(e);
+            std::lock_guard<std::mutex> hold(queue->lock);
+            if (!queue->messages.empty())
+                return;
+            if (!queue->display_events.empty()) {
+                e = queue->display_events.front();
+                queue->display_events.pop_front();
+            } else {
+                e.kind = 0;
+            }
         }
-        wake(owner);
+        if (e.kind == 0) {
+            if (!shown->next_event(&e))
+                return;
+            if (e.kind == WIN_DISPLAY_LOST)
+                display_lost();
+            std::lock_guard<std::mutex> hold(g_registry);
+            if (!g_windows.count(e.window))
+                continue;
+            thread_queue *owner = e.window->owner;
+            if (owner != queue) {
+                // Another thread's window: its thread takes the event in on its next look.
+                {
+                    std::lock_guard<std::mutex> hold_owner(owner->lock);
+                    owner->display_events.push_back(e);
+                }
+                wake(owner);
+                continue;
+            }
+        }
+        take_event(queue, e);
     }
-    for (const win_display_event &event : mine)
-        take_event(queue, event);
 }
 
 void present_windows(thread_queue *queue)
