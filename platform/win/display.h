@@ -43,6 +43,12 @@ struct win_display_pixels {
 
 enum { WIN_DISPLAY_CURSOR_ARROW = 1, WIN_DISPLAY_CURSOR_IBEAM, WIN_DISPLAY_CURSOR_CROSS, WIN_DISPLAY_CURSOR_WAIT };
 
+// A selection target the process offers while it owns the clipboard, and its bytes.
+struct win_display_target {
+    const char *name;
+    const uint8_t *data;
+    size_t size;
+};
 struct win_display {
     // the descriptor to poll for the server's events
     int (*fd)(void);
@@ -66,6 +72,14 @@ struct win_display {
     void (*screen)(int *width, int *height, int *depth, int *dpi);
     // waits until the server has done everything asked so far
     void (*sync)(void);
+    // The X clipboard: taken with these targets (copied), each served as asked; whether the
+    // process still owns it; a target asked of the owner, its bytes handed to `append` piece by
+    // piece: 1, or 0 when there is no owner, it refused, the data passed its bound or it did
+    // not answer in time.
+    void (*own_clipboard)(const win_display_target *targets, size_t count);
+    int (*owns_clipboard)(void);
+    int (*fetch_clipboard)(const char *target, void (*append)(void *context, const uint8_t *data, size_t size),
+                           void *context);
 };
 
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.

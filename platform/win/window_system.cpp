@@ -18,6 +18,7 @@
 #include "dc_internal.h"
 #include "win_palette.h"
 #include "display.h"
+#include "selection_data.h"
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -1719,6 +1720,93 @@ std::mutex g_clipboard_lock;
 std::vector<std::string> g_clipboard_names;
 std::map<uint32_t, std::string> g_clipboard_data;
 bool g_clipboard_open = false;
+// With a display: the process's data changed since it last took the X clipboard, and what a
+// get brought from another client's clipboard (valid until the next get of the format).
+bool g_clipboard_changed = false;
+std::map<uint32_t, std::string> g_clipboard_fetched;
+
+// The process's clipboard as X selection targets, for the display to serve.
+void offer_clipboard(const win_display *shown)
+{
+    using namespace win_selection;
+    std::vector<std::pair<std::string, std::string>> offers;
+    auto bytes = [](const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); };
+    auto unicode = g_clipboard_data.find(WIN_CF_UNICODETEXT);
+    auto text = g_clipboard_data.find(WIN_CF_TEXT);
+    if (unicode != g_clipboard_data.end()) {
+        std::string utf8 = utf16_to_utf8(bytes(unicode->second), unicode->second.size());
+        offers.push_back({"UTF8_STRING", utf8});
+        offers.push_back({"text/plain;charset=utf-8", utf8});
+        if (text == g_clipboard_data.end())
+            offers.push_back({"STRING", utf8_to_latin1(bytes(utf8), utf8.size())});
+    }
+    if (text != g_clipboard_data.end()) {
+        std::string latin1 = text->second.substr(0, text->second.find('\0'));
+        offers.push_back({"STRING", latin1});
+        if (unicode == g_clipboard_data.end()) {
+            std::string utf8 = latin1_to_utf8(bytes(latin1), latin1.size());
+            offers.push_back({"UTF8_STRING", utf8});
+            offers.push_back({"text/plain;charset=utf-8", utf8});
+        }
+    }
+    for (const auto &[format, data] : g_clipboard_data) {
+        std::string bmp;
+        if (format == WIN_CF_DIB && dib_to_bmp(bytes(data), data.size(), bmp))
+            offers.push_back({"image/bmp", bmp});
+        else if (format >= 0xC000 && format - 0xC000 < g_clipboard_names.size())
+            offers.push_back({g_clipboard_names[format - 0xC000], data});
+    }
+    std::vector<win_display_target> targets;
+    for (const auto &[name, data] : offers)
+        targets.push_back({name.c_str(), bytes(data), data.size()});
+    shown->own_clipboard(targets.data(), targets.size());
+}
+
+void append_bytes(void *context, const uint8_t *data, size_t size)
+{
+    static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(data), size);
+}
+
+// A format from another client's clipboard: false when it has none to give.
+bool fetch_clipboard(const win_display *shown, uint32_t format, std::string &out)
+{
+    using namespace win_selection;
+    std::string got;
+    auto fetch = [&](const char *target) {
+        got.clear();
+        return shown->fetch_clipboard(target, append_bytes, &got) == 1;
+    };
+    auto bytes = [](const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); };
+    switch (format) {
+    case WIN_CF_UNICODETEXT:
+        if (fetch("UTF8_STRING")) {
+            out = utf8_to_utf16(bytes(got), got.size());
+        } else if (fetch("STRING")) {
+            std::string utf8 = latin1_to_utf8(bytes(got), got.size());
+            out = utf8_to_utf16(bytes(utf8), utf8.size());
+        } else {
+            return false;
+        }
+        return true;
+    case WIN_CF_TEXT:
+        if (fetch("STRING"))
+            out = got.substr(0, got.find('\0'));
+        else if (fetch("UTF8_STRING"))
+            out = utf8_to_latin1(bytes(got), got.size());
+        else
+            return false;
+        out += '\0';
+        return true;
+    case WIN_CF_DIB:
+        return fetch("image/bmp") && bmp_to_dib(bytes(got), got.size(), out);
+    default:
+        if (format < 0xC000 || format - 0xC000 >= g_clipboard_names.size() ||
+            !fetch(g_clipboard_names[format - 0xC000].c_str()))
+            return false;
+        out = got;
+        return true;
+    }
+}
 
 uint32_t win_clipboard_register(const char *name)
 {
@@ -1734,6 +1822,8 @@ uint32_t win_clipboard_register(const char *name)
 
 int win_clipboard_open(void)
 {
+    // The clipboard is the display's, when there is one.
+    choose_display();
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
     if (g_clipboard_open)
         return 0;
@@ -1746,6 +1836,9 @@ int win_clipboard_close(void)
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
     int was = g_clipboard_open ? 1 : 0;
     g_clipboard_open = false;
+    // What was set goes on the X clipboard, for every client there.
+    if (const win_display *shown = display(); shown && std::exchange(g_clipboard_changed, false))
+        offer_clipboard(shown);
     return was;
 }
 
@@ -1755,6 +1848,7 @@ int win_clipboard_empty(void)
     if (!g_clipboard_open)
         return 0;
     g_clipboard_data.clear();
+    g_clipboard_changed = true;
     return 1;
 }
 
@@ -1764,12 +1858,25 @@ int win_clipboard_set(uint32_t format, const void *data, size_t size)
     if (!g_clipboard_open || !format)
         return 0;
     g_clipboard_data[format] = std::string(static_cast<const char *>(data), size);
+    g_clipboard_changed = true;
     return 1;
 }
 
 const void *win_clipboard_get(uint32_t format, size_t *size)
 {
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    // While another X client holds the clipboard, its data is the clipboard's.
+    choose_display();
+    const win_display *shown = display();
+    if (shown && !g_clipboard_open && !g_clipboard_changed && !shown->owns_clipboard()) {
+        std::string fetched;
+        if (!fetch_clipboard(shown, format, fetched))
+            return nullptr;
+        std::string &kept = g_clipboard_fetched[format] = std::move(fetched);
+        if (size)
+            *size = kept.size();
+        return kept.data();
+    }
     auto found = g_clipboard_data.find(format);
     if (found == g_clipboard_data.end())
         return nullptr;

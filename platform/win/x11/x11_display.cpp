@@ -11,6 +11,7 @@
 //  3. Every entry holds `g_lock`: xcb is thread-safe, the window list and the keyboard state
 //     here are not.
 #include "display.h"
+#include "selection_data.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -24,7 +25,11 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +79,20 @@ struct state {
     xcb_cursor_t cursors[5] = {};
     int cursor = 0;
     bool lost = false;
+    // the clipboard: the unseen window that owns and asks for it, what it offers, the INCR
+    // transfers under way to other clients
+    xcb_window_t utility = 0;
+    xcb_atom_t clipboard = 0, targets = 0, timestamp = 0, incr = 0, property = 0;
+    bool owning = false;
+    std::map<xcb_atom_t, std::shared_ptr<const std::string>> offered;
+    struct transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property, type;
+        std::shared_ptr<const std::string> data;
+        size_t sent;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<transfer> transfers;
 };
 
 std::mutex g_lock;
@@ -596,6 +615,201 @@ void button_event(xcb_window_t window, int kind, int button, int pressed, int x,
     g.ready.push_back(out);
 }
 
+// ---- Clipboard -----------------------------------------------------------------------------
+// Another client gets what the process offers in one property, or in pieces through INCR when
+// it is large; what another client offers comes the same ways, bounded in size and time.
+
+// Data larger than this goes in INCR pieces of this size.
+constexpr size_t incr_piece = 256 * 1024;
+// How long another client may take to answer, or to send its next piece.
+constexpr auto answer_time = std::chrono::milliseconds(1000);
+
+void notify_requestor(const xcb_selection_request_event_t *e, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t out{};
+    out.response_type = XCB_SELECTION_NOTIFY;
+    out.time = e->time;
+    out.requestor = e->requestor;
+    out.selection = e->selection;
+    out.target = e->target;
+    out.property = property;
+    xcb_send_event(g.connection, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&out));
+}
+
+void serve_request(const xcb_selection_request_event_t *e)
+{
+    // Clients of the old protocol name no property: the target's name is used.
+    xcb_atom_t property = e->property ? e->property : e->target;
+    if (e->selection != g.clipboard || !g.owning) {
+        notify_requestor(e, XCB_NONE);
+        return;
+    }
+    if (e->target == g.targets) {
+        std::vector<xcb_atom_t> list{g.targets, g.timestamp};
+        for (const auto &offer : g.offered)
+            list.push_back(offer.first);
+        xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(list.size()), list.data());
+    } else if (e->target == g.timestamp) {
+        uint32_t time = XCB_CURRENT_TIME;
+        xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, XCB_ATOM_INTEGER, 32, 1, &time);
+    } else if (auto found = g.offered.find(e->target); found != g.offered.end()) {
+        const std::string &data = *found->second;
+        if (data.size() > incr_piece) {
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(g.connection, e->requestor, XCB_CW_EVENT_MASK, &mask);
+            auto size = uint32_t(data.size());
+            xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, g.incr, 32, 1, &size);
+            g.transfers.push_back({e->requestor, property, e->target, found->second, 0,
+                                   std::chrono::steady_clock::now() + answer_time});
+        } else {
+            xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, e->target, 8,
+                                uint32_t(data.size()), data.data());
+        }
+    } else {
+        property = XCB_NONE;
+    }
+    notify_requestor(e, property);
+}
+
+// The requestor took the last piece (deleted the property): the next one, or the empty end.
+void continue_transfer(const xcb_property_notify_event_t *e)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(g.transfers, [now](const state::transfer &t) { return t.deadline < now; });
+    if (e->state != XCB_PROPERTY_DELETE)
+        return;
+    for (auto it = g.transfers.begin(); it != g.transfers.end(); ++it) {
+        if (it->requestor != e->window || it->property != e->atom)
+            continue;
+        size_t piece = std::min(incr_piece, it->data->size() - it->sent);
+        xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
+                            uint32_t(piece), it->data->data() + it->sent);
+        it->sent += piece;
+        it->deadline = now + answer_time;
+        if (piece == 0)
+            g.transfers.erase(it);
+        return;
+    }
+}
+
+void read_event(xcb_generic_event_t *event);
+
+// The next event for which `wanted` says yes, every other one read as usual; null after the
+// deadline or when the connection is gone.
+template <typename Wanted>
+xcb_generic_event_t *wait_for(std::chrono::steady_clock::time_point deadline, Wanted wanted)
+{
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(g.connection)) {
+            if (wanted(event))
+                return event;
+            if (event->response_type != 0)
+                read_event(event);
+            std::free(event);
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(g.connection))
+            return nullptr;
+        pollfd p{xcb_get_file_descriptor(g.connection), POLLIN, 0};
+        poll(&p, 1, int(left.count()));
+    }
+}
+
+// The whole of a property of the utility window, taken off it; false when it passes the bound.
+bool take_property(win_selection::collector &into, xcb_atom_t *type)
+{
+    uint32_t offset = 0;
+    for (;;) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            g.connection, xcb_get_property(g.connection, 1, g.utility, g.property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1 << 18),
+            nullptr);
+        if (!reply)
+            return false;
+        if (type)
+            *type = reply->type;
+        auto length = size_t(xcb_get_property_value_length(reply));
+        bool ok = into.add(static_cast<const uint8_t *>(xcb_get_property_value(reply)), length);
+        uint32_t after = reply->bytes_after;
+        std::free(reply);
+        if (!ok)
+            return false;
+        if (after == 0)
+            return true;
+        offset += uint32_t(length / 4);
+    }
+}
+
+void display_own_clipboard(const win_display_target *targets, size_t count)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g.offered.clear();
+    for (size_t i = 0; i < count; ++i)
+        g.offered[intern(targets[i].name)] =
+            std::make_shared<const std::string>(reinterpret_cast<const char *>(targets[i].data), targets[i].size);
+    g.owning = true;
+    xcb_set_selection_owner(g.connection, g.utility, g.clipboard, XCB_CURRENT_TIME);
+    xcb_flush(g.connection);
+}
+
+int display_owns_clipboard(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    // The server knows at once when another client took it; the event saying so may still wait.
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(g.connection, xcb_get_selection_owner(g.connection, g.clipboard), nullptr);
+    if (!owner || owner->owner != g.utility) {
+        g.owning = false;
+        g.offered.clear();
+    }
+    std::free(owner);
+    return g.owning ? 1 : 0;
+}
+
+int display_fetch_clipboard(const char *target, void (*append)(void *, const uint8_t *, size_t), void *context)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    xcb_atom_t asked = intern(target);
+    xcb_delete_property(g.connection, g.utility, g.property);
+    xcb_convert_selection(g.connection, g.utility, g.clipboard, asked, g.property, XCB_CURRENT_TIME);
+    xcb_flush(g.connection);
+    xcb_generic_event_t *answer = wait_for(std::chrono::steady_clock::now() + answer_time, [](xcb_generic_event_t *e) {
+        return (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
+               reinterpret_cast<xcb_selection_notify_event_t *>(e)->requestor == g.utility;
+    });
+    if (!answer)
+        return 0;
+    bool given = reinterpret_cast<xcb_selection_notify_event_t *>(answer)->property != XCB_NONE;
+    std::free(answer);
+    if (!given)
+        return 0;
+    win_selection::collector data;
+    xcb_atom_t type = XCB_NONE;
+    if (!take_property(data, &type))
+        return 0;
+    if (type == g.incr) {
+        // Taking the INCR property off asked for the first piece; an empty piece ends it.
+        data = win_selection::collector{};
+        for (;;) {
+            xcb_generic_event_t *piece = wait_for(std::chrono::steady_clock::now() + answer_time, [](xcb_generic_event_t *e) {
+                auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+                return (e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p->window == g.utility &&
+                       p->atom == g.property && p->state == XCB_PROPERTY_NEW_VALUE;
+            });
+            if (!piece)
+                return 0;
+            std::free(piece);
+            size_t before = data.data.size();
+            if (!take_property(data, nullptr))
+                return 0;
+            if (data.data.size() == before)
+                break;
+        }
+    }
+    append(context, reinterpret_cast<const uint8_t *>(data.data.data()), data.data.size());
+    return 1;
+}
+
 void read_event(xcb_generic_event_t *event)
 {
     const uint8_t type = event->response_type & 0x7F;
@@ -684,6 +898,20 @@ void read_event(xcb_generic_event_t *event)
         }
         break;
     }
+    case XCB_SELECTION_REQUEST:
+        serve_request(reinterpret_cast<xcb_selection_request_event_t *>(event));
+        xcb_flush(g.connection);
+        break;
+    case XCB_SELECTION_CLEAR:
+        if (reinterpret_cast<xcb_selection_clear_event_t *>(event)->selection == g.clipboard) {
+            g.owning = false;
+            g.offered.clear();
+        }
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        continue_transfer(reinterpret_cast<xcb_property_notify_event_t *>(event));
+        xcb_flush(g.connection);
+        break;
     case XCB_MAPPING_NOTIFY:
         load_keymap();
         break;
@@ -802,6 +1030,7 @@ void display_sync(void)
 const win_display g_display = {
     display_fd, display_create, display_destroy, display_show, display_move, display_set_title, display_present,
     display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
+    display_own_clipboard, display_owns_clipboard, display_fetch_clipboard,
 };
 
 bool find_visual()
@@ -872,6 +1101,16 @@ extern "C" const win_display *win_x11_open(char *error, size_t size)
     g.wm_delete = intern("WM_DELETE_WINDOW");
     g.net_wm_name = intern("_NET_WM_NAME");
     g.utf8_string = intern("UTF8_STRING");
+    g.clipboard = intern("CLIPBOARD");
+    g.targets = intern("TARGETS");
+    g.timestamp = intern("TIMESTAMP");
+    g.incr = intern("INCR");
+    g.property = intern("WIN_SELECTION");
+    g.utility = xcb_generate_id(connection);
+    const uint32_t utility_values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, g.utility, g.screen->root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      utility_values);
     g.gc = xcb_generate_id(connection);
     const uint32_t no_exposures = 0;
     xcb_create_gc(connection, g.gc, g.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);

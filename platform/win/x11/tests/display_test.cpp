@@ -2,6 +2,7 @@
 // raster pixel for pixel, as ImageMagick's screenshot sees it, and keys, clicks and moves made
 // with xdotool reach the toolkit as the same messages synthetic input gives.
 #include "win.h"
+#include "selection_data.h"
 #include "win_dc.h"
 #include "win_font.h"
 
@@ -10,6 +11,7 @@
 #include "xvfb_server.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -284,16 +286,16 @@ std::vector<seen> synthetic(const std::vector<key_call> &calls)
     return taken(WIN_KEYDOWN, WIN_KEYLAST);
 }
 
-// Runs xdotool while the loop goes on taking events, as a person's program would: a key it
-// types outside the keymap is bound to a spare key only while it types it, so the keymap must
-// be read while that lasts.
-std::string xdotool(const std::string &arguments)
+// Runs a tool while the loop goes on taking events, as a person's program would: a key that
+// xdotool types outside the keymap is bound to a spare key only while it types it, so the
+// keymap must be read while that lasts, and xclip asks for the clipboard the loop serves.
+std::string run_live(const std::string &command, int *status_out = nullptr)
 {
     int status = 0;
     std::string out;
     std::atomic<bool> done{false};
     std::thread tool([&] {
-        out = run_command("xdotool " + arguments + " 2>&1", &status);
+        out = run_command(command, &status);
         done = true;
     });
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -304,8 +306,16 @@ std::string xdotool(const std::string &arguments)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     tool.join();
-    EXPECT_EQ(status, 0) << out;
+    if (status_out)
+        *status_out = status;
+    else
+        EXPECT_EQ(status, 0) << out;
     return out;
+}
+
+std::string xdotool(const std::string &arguments)
+{
+    return run_live("xdotool " + arguments + " 2>&1");
 }
 
 // Activated, and focused on the server, so that xdotool's keys reach it.
@@ -528,4 +538,105 @@ TEST_F(Display, DisabledWindowTakesNoInputAndTheScreenIsTheServers)
     settle();
     EXPECT_EQ(taken(WIN_LBUTTONDOWN, WIN_LBUTTONDOWN).size(), 1u);
     EXPECT_EQ(taken(WIN_CHAR, WIN_CHAR).size(), 1u);
+}
+
+namespace {
+
+std::string utf16(const std::string &utf8)
+{
+    return win_selection::utf8_to_utf16(reinterpret_cast<const uint8_t *>(utf8.data()), utf8.size());
+}
+
+void set_clipboard(const std::vector<std::pair<uint32_t, std::string>> &formats)
+{
+    ASSERT_EQ(win_clipboard_open(), 1);
+    win_clipboard_empty();
+    for (const auto &[format, data] : formats)
+        win_clipboard_set(format, data.data(), data.size());
+    win_clipboard_close();
+}
+
+std::string sha256(const std::string &data, const TemporaryFolder &folder)
+{
+    std::string path = (folder.path() / "expected").string();
+    FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    return run_command("sha256sum < " + path);
+}
+
+}  // namespace
+
+TEST_F(Display, ClipboardGoesToOtherClientsInEveryTarget)
+{
+    // A megabyte of text with characters outside ASCII: more than one piece, so INCR.
+    std::string text;
+    while (text.size() < 1000000)
+        text += "line " + std::to_string(text.size()) + " Grüße €\n";
+    // A 7 x 5 bitmap of 24 bits: header, rows of 21 bytes padded to 24.
+    std::string dib(40, '\0');
+    const uint8_t header[] = {40, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 1, 0, 24, 0};
+    std::copy(header, header + sizeof header, dib.begin());
+    dib += std::string(24 * 5, '\x7f');
+    const uint32_t mine = win_clipboard_register("Quendal private rows");
+    set_clipboard({{WIN_CF_UNICODETEXT, utf16(text)}, {WIN_CF_DIB, dib}, {mine, std::string("\x01\x02\x00\x03", 4)}});
+
+    EXPECT_EQ(run_live("xclip -selection clipboard -o | sha256sum"), sha256(text, folder));
+    EXPECT_EQ(run_live("xclip -selection clipboard -t image/bmp -o | identify -format '%w x %h' -"), "7 x 5");
+    EXPECT_EQ(run_live("xclip -selection clipboard -t 'Quendal private rows' -o | od -An -tx1"), " 01 02 00 03\n");
+    std::string targets = run_live("xclip -selection clipboard -t TARGETS -o");
+    for (const char *target : {"TARGETS\n", "UTF8_STRING\n", "STRING\n", "image/bmp\n", "Quendal private rows\n"})
+        EXPECT_NE(targets.find(target), std::string::npos) << target;
+    // The 8-bit text of the same clipboard, in Latin-1, with '?' for the euro sign.
+    std::string latin1 = run_live("xclip -selection clipboard -t STRING -o | head -c 20 | iconv -f latin1 -t utf-8");
+    EXPECT_EQ(latin1, "line 0 Grüße ?\nline ");
+}
+
+TEST_F(Display, ClipboardOfAnotherClientIsReadAndAnOwnerThatNeverAnswersTimesOut)
+{
+    // a short text, and one large enough that xclip sends it in INCR pieces
+    struct read_case {
+        std::string put;
+    } cases[] = {{"from xclip: Grüße €"}, {std::string(4200000, 'x') + "end"}};
+    for (const read_case &c : cases) {
+        std::string path = (folder.path() / "put").string();
+        FILE *f = std::fopen(path.c_str(), "wb");
+        std::fwrite(c.put.data(), 1, c.put.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(run_command("xclip -selection clipboard -i " + path + " >/dev/null 2>&1; echo $?"), "0\n");
+        // xclip takes the clipboard from the background after it returned: asked until it has.
+        size_t size = 0;
+        const void *data = nullptr;
+        const std::string expected = utf16(c.put);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        do
+            data = win_clipboard_get(WIN_CF_UNICODETEXT, &size);
+        while ((!data || std::string(static_cast<const char *>(data), size) != expected) &&
+               std::chrono::steady_clock::now() < end);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char *>(data), size), expected);
+        data = win_clipboard_get(WIN_CF_TEXT, &size);
+        ASSERT_NE(data, nullptr);
+        // xclip gives its bytes unchanged as STRING too; the 8-bit text ends in its NUL
+        EXPECT_EQ(std::string(static_cast<const char *>(data), size), c.put + '\0');
+    }
+
+    // Another client takes the clipboard and never answers: nothing comes, in bounded time.
+    xcb_connection_t *silent = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(silent), 0);
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(silent)).data;
+    xcb_window_t window = xcb_generate_id(silent);
+    xcb_create_window(silent, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(silent, xcb_intern_atom(silent, 0, 9, name), nullptr);
+    xcb_set_selection_owner(silent, window, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(silent, xcb_get_input_focus(silent), nullptr));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(win_clipboard_get(WIN_CF_UNICODETEXT, nullptr), nullptr);
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LT(waited, 3.0);
+    xcb_disconnect(silent);
 }
