@@ -18,13 +18,7 @@ namespace {
 struct server_holder {
     TestDisplay display;
     bool started = false;
-    ~server_holder()
-    {
-        if (display.pid > 0) {
-            kill(display.pid, SIGTERM);
-            waitpid(display.pid, nullptr, 0);
-        }
-    }
+    ~server_holder() { stop_test_display(display); }
 };
 
 void start(TestDisplay &out, int depth)
@@ -78,6 +72,22 @@ void start(TestDisplay &out, int depth)
 }
 
 }  // namespace
+
+TestDisplay start_test_display(int depth)
+{
+    TestDisplay display;
+    start(display, depth);
+    return display;
+}
+
+void stop_test_display(TestDisplay &display)
+{
+    if (display.pid > 0) {
+        kill(display.pid, SIGTERM);
+        waitpid(display.pid, nullptr, 0);
+        display.pid = -1;
+    }
+}
 
 const TestDisplay &test_display(int depth)
 {

@@ -11,6 +11,10 @@ struct TestDisplay {
     std::string error;     // why it did not start (empty when it did)
 };
 
+// A server of the caller's own (to stop with stop_test_display), for a test that must kill it.
+TestDisplay start_test_display(int depth = 24);
+void stop_test_display(TestDisplay &display);
+
 // The process's test display, started at the first call with a screen of 1280 x 1024 at the
 // given depth: sets DISPLAY to it and WIN_DISPLAY to "x11", so the window system puts its
 // windows there. A server that cannot start is a test failure (never a skip): `error` says why.

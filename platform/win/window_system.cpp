@@ -2186,8 +2186,9 @@ win_window *window_at(win_window *top, int *x, int *y)
     return found;
 }
 
-// The largest window the display may ask for: the largest raster there can be.
-constexpr int largest_raster = 32767;
+// The largest window the display may make of a top-level window: its raster (four bytes a
+// pixel, and its mask) must still be had, whatever size another client configures.
+constexpr int largest_raster = 8192;
 
 void take_key(thread_queue *queue, const win_display_event &e)
 {
@@ -2277,6 +2278,9 @@ void take_event(thread_queue *queue, const win_display_event &e)
     case WIN_DISPLAY_CONFIGURE: {
         int width = std::clamp(e.width, 1, largest_raster), height = std::clamp(e.height, 1, largest_raster);
         win_move(e.window, e.x, e.y, width, height);
+        // and the X window is held to it too
+        if ((width != e.width || height != e.height) && live(e.window) && e.window->display)
+            display()->move(e.window->display, e.x, e.y, width, height, strip_rows(e.window));
         break;
     }
     case WIN_DISPLAY_CLOSE:

@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -639,4 +641,47 @@ TEST_F(Display, ClipboardOfAnotherClientIsReadAndAnOwnerThatNeverAnswersTimesOut
     EXPECT_GE(waited, 0.9);
     EXPECT_LT(waited, 3.0);
     xcb_disconnect(silent);
+}
+
+TEST_F(Display, LosingTheServerEndsTheProgramWithAMessage)
+{
+    TestDisplay own = start_test_display();
+    ASSERT_EQ(own.error, "");
+    std::string err = (folder.path() / "err").string();
+    std::string command = "DISPLAY=" + own.name + " WIN_DISPLAY=x11 " + DISPLAY_PROBE + " wait 2>" + err + "; echo status=$?";
+    FILE *probe = popen(command.c_str(), "r");
+    ASSERT_NE(probe, nullptr);
+    char line[256] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, probe), nullptr);
+    EXPECT_STREQ(line, "window=1 display=1\n");
+    auto killed = std::chrono::steady_clock::now();
+    kill(own.pid, SIGKILL);
+    waitpid(own.pid, nullptr, 0);
+    own.pid = -1;
+    ASSERT_NE(std::fgets(line, sizeof line, probe), nullptr);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    pclose(probe);
+    EXPECT_STREQ(line, "status=1\n");
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(run_command("grep -c 'connection to the X display was lost' " + err), "1\n");
+}
+
+TEST_F(Display, AHugeConfigureIsHeldToTheLargestRaster)
+{
+    win_window *w = make("huge", 0, 0, 200, 100);
+    settle();
+    run_command("xdotool windowsize " + x_id("huge") + " 60000 60000");
+    ASSERT_TRUE(run_until([&] {
+        int x, y, width, height;
+        win_get_rect(w, &x, &y, &width, &height);
+        return width > 200;
+    }));
+    int x, y, width, height;
+    win_get_rect(w, &x, &y, &width, &height);
+    EXPECT_EQ(width, 8192);
+    EXPECT_EQ(height, 8192);
+    ASSERT_NE(win_window_raster(w), nullptr);
+    EXPECT_EQ(win_dc_width(win_window_raster(w)), 8192);
+    settle();
+    EXPECT_EQ(run_command("xwininfo -id " + x_id("huge") + " | grep -E 'Width|Height'"), "  Width: 8192\n  Height: 8192\n");
 }
