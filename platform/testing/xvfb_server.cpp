@@ -1,8 +1,6 @@
-// Starts Xvfb for the display tests: the server writes its display number on descriptor 3
-// once it accepts connections, so no number is guessed and no test waits on a timer.
+// Starts Xvfb for the display tests and benchmarks: the server writes its display number on
+// descriptor 3 once it accepts connections, so no number is guessed and nothing waits on a timer.
 #include "xvfb_server.h"
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -14,12 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct server_holder {
-    TestDisplay display;
-    bool started = false;
-    ~server_holder() { stop_test_display(display); }
-};
 
 void start(TestDisplay &out, int depth)
 {
@@ -87,19 +79,4 @@ void stop_test_display(TestDisplay &display)
         waitpid(display.pid, nullptr, 0);
         display.pid = -1;
     }
-}
-
-const TestDisplay &test_display(int depth)
-{
-    static server_holder holder;
-    if (!holder.started) {
-        holder.started = true;
-        start(holder.display, depth);
-        if (holder.display.error.empty()) {
-            setenv("DISPLAY", holder.display.name.c_str(), 1);
-            setenv("WIN_DISPLAY", "x11", 1);
-        }
-    }
-    EXPECT_EQ(holder.display.error, "");
-    return holder.display;
 }
