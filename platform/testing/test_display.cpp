@@ -20,7 +20,7 @@ const TestDisplay &test_display(int depth)
     static server_holder holder;
     if (!holder.started) {
         holder.started = true;
-        start(holder.display, depth);
+        holder.display = start_test_display(depth);
         if (holder.display.error.empty()) {
             setenv("DISPLAY", holder.display.name.c_str(), 1);
             setenv("WIN_DISPLAY", "x11", 1);
