@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 struct win_window;
+struct win_menu;
 
 extern "C" {
 
@@ -85,3 +86,12 @@ struct win_display {
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.
 typedef const win_display *(*win_display_open)(char *error, size_t size);
 }
+
+namespace win_internal {
+// Whether the process's windows are on a display (window_system.cpp).
+bool on_display();
+// A pop-up menu and a message box as windows a person uses (display_dialogs.cpp): the command
+// picked (0 for none) and the button pressed.
+uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner);
+int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
+}  // namespace win_internal

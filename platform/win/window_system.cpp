@@ -962,8 +962,10 @@ int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
                 *msg = win_msg{t.window, WIN_TIMER, t.id,
                                reinterpret_cast<intptr_t>(t.procedure), time};
             queue->last_time = time;
+            // The next one keeps the timer's cadence when this one came a little late, and
+            // never makes up for ticks missed altogether.
             if (remove)
-                t.due = time + t.interval;
+                t.due = int32_t(t.due + t.interval - time) > 0 ? t.due + t.interval : time + t.interval;
             return 1;
         }
     }
@@ -985,6 +987,8 @@ int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
 int win_wait(win_msg *msg)
 {
     thread_queue *queue = current_queue();
+    // Each pass shows what the last one drew, even when paints keep coming.
+    present_windows(queue);
     for (;;) {
         if (win_peek(msg, 0, 0, 1))
             return msg->message == WIN_QUIT ? 0 : 1;
@@ -1890,12 +1894,14 @@ struct shown_box {
 };
 thread_local std::vector<shown_box> t_boxes;
 
-int win_message_box(win_window *, const char *text, const char *title, uint32_t style)
+int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style)
 {
     t_boxes.push_back({text ? text : "", title ? title : ""});
     int32_t scripted = 0;
     if (win_take_dialog_answer(&scripted))
         return scripted;
+    if (win_internal::on_display())
+        return win_internal::message_box_on_display(owner, text, title, style);
     return (style & 0xF) == WIN_MB_YESNO ? WIN_IDYES : WIN_IDOK;
 }
 
@@ -2047,6 +2053,7 @@ struct popup_track {
 std::mutex g_popup_lock;
 popup_track g_popup_track{};
 uint32_t g_popup_choice = 0;
+bool g_popup_scripted = false;   // a pick was scripted since the last pop-up: it wins over the display
 
 }  // namespace
 
@@ -2075,12 +2082,16 @@ int win_menu_track_popup(win_menu *menu, uint32_t flags, int x, int y, win_windo
     if (!menu || win_menu_count(menu) == 0 || !live(owner))
         return 0;
     uint32_t chosen = 0;
+    bool scripted = false;
     {
         std::lock_guard<std::mutex> hold(g_popup_lock);
         g_popup_track = {menu, flags, x, y, owner, g_popup_track.count + 1};
         chosen = g_popup_choice;
         g_popup_choice = 0;
+        scripted = std::exchange(g_popup_scripted, false);
     }
+    if (!scripted && win_internal::on_display())
+        chosen = win_internal::track_popup_on_display(menu, x, y, owner);
     if (chosen && holds_enabled_command(menu, chosen))
         win_post(owner, WIN_COMMAND, chosen & 0xFFFF, 0);
     return 1;
@@ -2090,6 +2101,7 @@ void win_menu_script_popup(uint32_t id)
 {
     std::lock_guard<std::mutex> hold(g_popup_lock);
     g_popup_choice = id;
+    g_popup_scripted = true;
 }
 
 int win_menu_last_popup(win_menu **menu, uint32_t *flags, int *x, int *y, win_window **owner)
@@ -2287,7 +2299,9 @@ void take_event(thread_queue *queue, const win_display_event &e)
         win_post(e.window, WIN_CLOSE, 0, 0);
         break;
     case WIN_DISPLAY_FOCUS:
-        if (queue->active != e.window)
+        // A window manager's focus activates; a disabled window (the owner of a modal one, which
+        // a late focus event may still name) is never activated by it.
+        if (queue->active != e.window && win_is_enabled(e.window))
             win_activate(e.window);
         break;
     default:
@@ -2372,6 +2386,11 @@ void show_on_display(win_window *window)
 }
 
 }  // namespace
+
+bool win_internal::on_display()
+{
+    return display() != nullptr;
+}
 
 extern "C" {
 

@@ -205,7 +205,7 @@ uint32_t virtual_key(xkb_keysym_t sym)
         {XKB_KEY_BackSpace, 0x08}, {XKB_KEY_Tab, 0x09}, {XKB_KEY_ISO_Left_Tab, 0x09}, {XKB_KEY_Return, 0x0D},
         {XKB_KEY_KP_Enter, 0x0D}, {XKB_KEY_Shift_L, 0x10}, {XKB_KEY_Shift_R, 0x10}, {XKB_KEY_Control_L, 0x11},
         {XKB_KEY_Control_R, 0x11}, {XKB_KEY_Alt_L, 0x12}, {XKB_KEY_Alt_R, 0x12}, {XKB_KEY_Meta_L, 0x12},
-        {XKB_KEY_Meta_R, 0x12}, {XKB_KEY_ISO_Level3_Shift, 0x12}, {XKB_KEY_Pause, 0x13}, {XKB_KEY_Caps_Lock, 0x14},
+        {XKB_KEY_Meta_R, 0x12}, {XKB_KEY_ISO_Level3_Shift, 0xA5}, {XKB_KEY_Pause, 0x13}, {XKB_KEY_Caps_Lock, 0x14},
         {XKB_KEY_Escape, 0x1B}, {XKB_KEY_space, 0x20}, {XKB_KEY_Prior, 0x21}, {XKB_KEY_Next, 0x22},
         {XKB_KEY_End, 0x23}, {XKB_KEY_Home, 0x24}, {XKB_KEY_Left, 0x25}, {XKB_KEY_Up, 0x26},
         {XKB_KEY_Right, 0x27}, {XKB_KEY_Down, 0x28}, {XKB_KEY_Print, 0x2C}, {XKB_KEY_Insert, 0x2D},
@@ -913,7 +913,7 @@ void read_event(xcb_generic_event_t *event)
         xcb_flush(g.connection);
         break;
     case XCB_MAPPING_NOTIFY:
-        load_keymap();
+        // The keyboard extension tells of the same change itself (its map notify), once.
         break;
     default:
         if (g.xkb_event && type == g.xkb_event) {
@@ -944,8 +944,11 @@ int display_next_event(win_display_event *event)
             break;
         }
         xcb_generic_event_t *next = xcb_poll_for_event(g.connection);
-        if (!next)
+        if (!next) {
+            // what reading the events asked of the server (a focus, an answer) goes now
+            xcb_flush(g.connection);
             return 0;
+        }
         if (next->response_type != 0)
             read_event(next);
         std::free(next);

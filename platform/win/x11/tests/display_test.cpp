@@ -5,6 +5,7 @@
 #include "selection_data.h"
 #include "win_dc.h"
 #include "win_font.h"
+#include "win_menu.h"
 
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -45,7 +46,8 @@ bool g_capture_on_press = false;
 bool recorded(uint32_t message)
 {
     return (message >= WIN_KEYDOWN && message <= WIN_KEYLAST) || (message >= WIN_MOUSEMOVE && message <= WIN_MOUSELAST) ||
-           message == WIN_ACTIVATE || message == WIN_SIZE || message == WIN_CLOSE || message == WIN_CONTEXTMENU;
+           message == WIN_ACTIVATE || message == WIN_SIZE || message == WIN_CLOSE || message == WIN_CONTEXTMENU ||
+           message == WIN_COMMAND || message == WIN_MENUSELECT;
 }
 
 // A known picture: fills, lines of several widths, text and a bitmap, over the whole client area.
@@ -296,16 +298,19 @@ std::string run_live(const std::string &command, int *status_out = nullptr)
     int status = 0;
     std::string out;
     std::atomic<bool> done{false};
+    // The loop waits in its poll of the server, and the tool's end wakes it.
+    const uint32_t me = win_thread_id();
+    const uint32_t finished = win_register_message("display test tool finished");
     std::thread tool([&] {
         out = run_command(command, &status);
         done = true;
+        win_post_thread(me, finished, 0, 0);
     });
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < end) {
-        win_msg msg;
-        while (win_peek(&msg, 0, 0, 1))
-            win_dispatch(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    win_msg msg;
+    while (!done || win_peek(nullptr, 0, 0, 0)) {
+        if (!win_wait(&msg))
+            break;
+        win_dispatch(&msg);
     }
     tool.join();
     if (status_out)
@@ -684,4 +689,80 @@ TEST_F(Display, AHugeConfigureIsHeldToTheLargestRaster)
     EXPECT_EQ(win_dc_width(win_window_raster(w)), 8192);
     settle();
     EXPECT_EQ(run_command("xwininfo -id " + x_id("huge") + " | grep -E 'Width|Height'"), "  Width: 8192\n  Height: 8192\n");
+}
+
+namespace {
+
+// Keys typed into the window that `search` finds, once it has the keyboard focus, from another
+// thread while this one runs a modal loop.
+std::thread keys_when_shown(const std::string &search, const std::string &keys)
+{
+    return std::thread([=] {
+        run_command("id=$(xdotool search --sync --onlyvisible " + search +
+                    " 2>/dev/null | head -1); for i in $(seq 200); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; "
+                    "sleep 0.01; done; xdotool key " + keys);
+    });
+}
+
+}  // namespace
+
+TEST_F(Display, PopUpMenuPickedByKeysPostsTheScriptedPicksCommand)
+{
+    win_window *owner = make("owner", 10, 10, 300, 200);
+    activate(owner, "owner");
+    win_menu *menu = win_menu_create();
+    win_menu_insert(menu, -1, 0, 101, nullptr, "&Open");
+    win_menu_insert(menu, -1, WIN_MF_GRAYED, 102, nullptr, "&Save");
+    win_menu_insert(menu, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
+    win_menu_insert(menu, -1, 0, 103, nullptr, "E&xit");
+    auto commands = [] {
+        run_until([] { return true; });
+        std::vector<uintptr_t> out;
+        for (const seen &s : taken(WIN_COMMAND, WIN_COMMAND))
+            out.push_back(s.wparam);
+        return out;
+    };
+    struct pick_case {
+        const char *keys;
+        uint32_t same_as_scripted;   // 0: dismissed
+    } cases[] = {{"Down Return", 101}, {"Down Down Return", 103}, {"x", 103}, {"Down Escape", 0}};
+    for (const pick_case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        g_seen.clear();
+        win_menu_script_popup(c.same_as_scripted);
+        ASSERT_EQ(win_menu_track_popup(menu, 0, 60, 60, owner), 1);
+        std::vector<uintptr_t> scripted = commands();
+        g_seen.clear();
+        std::thread typist = keys_when_shown("--class '#menu'", c.keys);
+        ASSERT_EQ(win_menu_track_popup(menu, 0, 60, 60, owner), 1);
+        typist.join();
+        EXPECT_EQ(commands(), scripted);
+        // moving onto entries told the owner, and the menu's closing too
+        std::vector<seen> selects = taken(WIN_MENUSELECT, WIN_MENUSELECT);
+        ASSERT_FALSE(selects.empty());
+        EXPECT_EQ(selects.back().wparam, uintptr_t(0xFFFF0000));
+    }
+    win_menu_destroy(menu);
+    EXPECT_EQ(win_get_active(), owner);
+}
+
+TEST_F(Display, MessageBoxIsAModalWindowAnsweredByKeys)
+{
+    win_window *owner = make("box owner", 10, 10, 300, 200);
+    activate(owner, "box owner");
+    struct box_case {
+        uint32_t style;
+        const char *keys;
+        int answer;
+    } cases[] = {{WIN_MB_OK, "Return", WIN_IDOK}, {WIN_MB_YESNO, "Return", WIN_IDYES}, {WIN_MB_YESNO, "n", WIN_IDNO}};
+    for (const box_case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::thread typist = keys_when_shown("--name '^Question$'", c.keys);
+        EXPECT_EQ(win_message_box(owner, "Go on with the report?", "Question", c.style), c.answer);
+        typist.join();
+        EXPECT_TRUE(win_is_enabled(owner));
+    }
+    // a scripted answer still wins, and no box is shown for it
+    win_script_dialog_answer(WIN_IDNO);
+    EXPECT_EQ(win_message_box(owner, "Go on?", "Question", WIN_MB_YESNO), WIN_IDNO);
 }
