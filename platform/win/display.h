@@ -9,6 +9,7 @@
 
 struct win_window;
 struct win_menu;
+struct win_dc;
 
 extern "C" {
 
@@ -94,4 +95,8 @@ bool on_display();
 // picked (0 for none) and the button pressed.
 uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner);
 int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
+// A window's bar drawn across its strip (a context as wide as the window); the bar's entry at a
+// point of the strip (-1 for none) and where that entry starts.
+void draw_menu_strip(win_menu *menu, win_dc *dc);
+int menu_strip_entry_at(win_menu *menu, int x, int *left);
 }  // namespace win_internal

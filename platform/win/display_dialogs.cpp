@@ -324,9 +324,52 @@ win_window *top_level(win_window *window)
     return window;
 }
 
+
+// The left edge of each entry of a bar, and the right end of the last.
+std::vector<int> strip_edges(win_menu *menu)
+{
+    std::vector<int> edges{4};
+    for (int i = 0; i < win_menu_count(menu); ++i) {
+        const char *text = nullptr;
+        win_menu_entry(menu, i, nullptr, nullptr, nullptr, &text);
+        edges.push_back(edges.back() + text_width(codes_of(text ? text : "")) + 16);
+    }
+    return edges;
+}
+
 }  // namespace
 
 namespace win_internal {
+
+void draw_menu_strip(win_menu *menu, win_dc *dc)
+{
+    const int width = win_dc_width(dc), height = win_dc_height(dc);
+    win_dc_set_pen(dc, WIN_PS_NULL, 1, 0);
+    win_dc_set_brush_solid(dc, 0xF0F0F0);
+    win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0xA0A0A0);
+    win_dc_move_to(dc, 0, height - 1);
+    win_dc_line_to(dc, width, height - 1);
+    std::vector<int> edges = strip_edges(menu);
+    for (int i = 0; i < win_menu_count(menu); ++i) {
+        uint32_t flags = 0;
+        const char *text = nullptr;
+        win_menu_entry(menu, i, &flags, nullptr, nullptr, &text);
+        draw_text(dc, edges[size_t(i)] + 8, height - 6, text ? text : "", (flags & WIN_MF_GRAYED) ? 0x808080 : 0x000000);
+    }
+}
+
+int menu_strip_entry_at(win_menu *menu, int x, int *left)
+{
+    std::vector<int> edges = strip_edges(menu);
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        if (x >= edges[i] && x < edges[i + 1]) {
+            *left = edges[i];
+            return int(i);
+        }
+    }
+    return -1;
+}
 
 uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
 {

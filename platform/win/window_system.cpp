@@ -2032,6 +2032,7 @@ int win_draw_menu_bar(win_window *window)
     if (!live(window) || !window->menu)
         return 0;
     ++window->menu_draws;
+    window->display_dirty = true;
     return 1;
 }
 
@@ -2298,6 +2299,23 @@ void take_event(thread_queue *queue, const win_display_event &e)
     case WIN_DISPLAY_CLOSE:
         win_post(e.window, WIN_CLOSE, 0, 0);
         break;
+    case WIN_DISPLAY_STRIP:
+        if (e.window->menu && win_is_enabled(e.window)) {
+            // A press on the bar opens the entry's pull-down under it, or chooses its command.
+            int left = 0, place = win_internal::menu_strip_entry_at(e.window->menu, e.x, &left);
+            uint32_t flags = 0, id = 0;
+            win_menu *pull_down = nullptr;
+            if (place >= 0 && win_menu_entry(e.window->menu, place, &flags, &id, &pull_down, nullptr) &&
+                !(flags & WIN_MF_GRAYED)) {
+                t_from_display = false;
+                if (pull_down)
+                    id = win_internal::track_popup_on_display(pull_down, e.window->x + left,
+                                                              e.window->y + menu_strip, e.window);
+                if (id && live(e.window))
+                    win_post(e.window, WIN_COMMAND, id & 0xFFFF, 0);
+            }
+        }
+        break;
     case WIN_DISPLAY_FOCUS:
         // A window manager's focus activates; a disabled window (the owner of a modal one, which
         // a late focus event may still name) is never activated by it.
@@ -2369,7 +2387,18 @@ void present_windows(thread_queue *queue)
         cairo_surface_flush(surface);
         win_display_pixels client{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
                                   cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-        shown->present(window->display, &client, nullptr);
+        // The bar has its strip above the client area, drawn afresh with the window.
+        win_dc *strip = window->menu ? win_dc_create(window->width, menu_strip) : nullptr;
+        win_display_pixels bar{};
+        if (strip) {
+            win_internal::draw_menu_strip(window->menu, strip);
+            cairo_surface_t *strip_surface = win_internal::raster(strip);
+            cairo_surface_flush(strip_surface);
+            bar = {cairo_image_surface_get_data(strip_surface), cairo_image_surface_get_stride(strip_surface),
+                   cairo_image_surface_get_width(strip_surface), cairo_image_surface_get_height(strip_surface)};
+        }
+        shown->present(window->display, &client, strip ? &bar : nullptr);
+        win_dc_destroy(strip);
     }
 }
 

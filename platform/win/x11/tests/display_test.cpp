@@ -766,3 +766,37 @@ TEST_F(Display, MessageBoxIsAModalWindowAnsweredByKeys)
     win_script_dialog_answer(WIN_IDNO);
     EXPECT_EQ(win_message_box(owner, "Go on?", "Question", WIN_MB_YESNO), WIN_IDNO);
 }
+
+TEST_F(Display, MenuBarTakesAStripAboveTheClientAndOpensItsPullDowns)
+{
+    win_window *w = make("with bar", 40, 40, 320, 200);
+    win_menu *bar = win_menu_create(), *file = win_menu_create();
+    win_menu_insert(file, -1, 0, 201, nullptr, "&Open");
+    win_menu_insert(file, -1, 0, 202, nullptr, "E&xit");
+    win_menu_insert(bar, -1, WIN_MF_POPUP, 0, file, "&File");
+    win_menu_insert(bar, -1, 0, 301, nullptr, "&Help");
+    ASSERT_EQ(win_set_menu(w, bar, nullptr), 0);
+    activate(w, "with bar");
+    ASSERT_TRUE(run_until([&] { return !win_needs_paint(w); }));
+    settle();
+
+    // The client's pixels lie whole under the strip.
+    std::string id = x_id("with bar");
+    EXPECT_EQ(run_command("xwininfo -id " + id + " | grep -E 'Width|Height'"), "  Width: 320\n  Height: 220\n");
+    std::string raster = (folder.path() / "raster.png").string(), shot = (folder.path() / "shot.png").string();
+    ASSERT_EQ(win_dc_write_png(win_window_raster(w), raster.c_str()), 0);
+    run_command("import -window " + id + " -crop 320x200+0+20 +repage png:" + shot);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+
+    // A press on "File" opens its pull-down, whose pick is the window's command.
+    g_seen.clear();
+    std::thread typist = keys_when_shown("--class '#menu'", "Down Return");
+    xdotool("mousemove --sync 55 50 click 1");
+    typist.join();
+    settle();
+    std::vector<seen> commands = taken(WIN_COMMAND, WIN_COMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].wparam, 201u);
+    win_set_menu(w, nullptr, nullptr);
+    win_menu_destroy(bar);
+}
