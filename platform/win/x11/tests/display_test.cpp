@@ -800,3 +800,32 @@ TEST_F(Display, MenuBarTakesAStripAboveTheClientAndOpensItsPullDowns)
     win_set_menu(w, nullptr, nullptr);
     win_menu_destroy(bar);
 }
+
+TEST_F(Display, OnASixteenBitScreenEachChannelIsWithinItsPrecision)
+{
+    TestDisplay own = start_test_display(16);
+    ASSERT_EQ(own.error, "");
+    std::string raster = (folder.path() / "raster.png").string(), shot = (folder.path() / "shot.png").string();
+    std::string command = "DISPLAY=" + own.name + " WIN_DISPLAY=x11 " + DISPLAY_PROBE + " picture " + raster + " >/dev/null";
+    FILE *probe = popen(command.c_str(), "w");
+    ASSERT_NE(probe, nullptr);
+    // the probe has shown its window once its raster is written; it ends at our line
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (run_command("test -s " + raster + " && echo y") == "y\n") {
+            std::string out = run_command("DISPLAY=" + own.name + " xdotool search --name '^probe$' 2>/dev/null");
+            id = out.substr(0, out.find('\n'));
+        }
+    }
+    ASSERT_NE(id, "");
+    run_command("DISPLAY=" + own.name + " import -window " + id + " png:" + shot);
+    std::fputs("\n", probe);
+    pclose(probe);
+    stop_test_display(own);
+    // 5 bits of red and blue, 6 of green: no channel further off than its step
+    std::string far = run_command("compare -metric AE -fuzz 3.2% " + raster + " " + shot + " null: 2>&1");
+    EXPECT_EQ(far, "0");
+    std::string exact = run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1");
+    EXPECT_NE(exact, "0") << "the screen shows 16 bits, so most pixels differ a little";
+}
