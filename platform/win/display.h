@@ -99,4 +99,5 @@ int message_box_on_display(win_window *owner, const char *text, const char *titl
 // point of the strip (-1 for none) and where that entry starts.
 void draw_menu_strip(win_menu *menu, win_dc *dc);
 int menu_strip_entry_at(win_menu *menu, int x, int *left);
+int menu_strip_entry_left(win_menu *menu, int place);
 }  // namespace win_internal

@@ -359,6 +359,12 @@ void draw_menu_strip(win_menu *menu, win_dc *dc)
     }
 }
 
+int menu_strip_entry_left(win_menu *menu, int place)
+{
+    std::vector<int> edges = strip_edges(menu);
+    return place >= 0 && size_t(place) < edges.size() ? edges[size_t(place)] : 0;
+}
+
 int menu_strip_entry_at(win_menu *menu, int x, int *left)
 {
     std::vector<int> edges = strip_edges(menu);

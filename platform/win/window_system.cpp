@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -282,6 +283,7 @@ int strip_rows(const win_window *window)
 }
 void present_windows(thread_queue *queue);
 void show_on_display(win_window *window);
+void open_bar_entry(win_window *top, int place);
 
 // Blocks until the display has an event, another thread woke this one or the soonest timer
 // is due. The wake descriptor is drained before the queue is looked at, so no post between
@@ -606,6 +608,25 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
     case WIN_CONTEXTMENU:
         // Unanswered, it goes up to the parent.
         return window->parent ? win_send(window->parent, WIN_CONTEXTMENU, wparam, lparam) : 0;
+    case WIN_SYSCHAR: case WIN_SYSKEYUP: {
+        // On a display, Alt and a mnemonic open that entry of the bar, F10 its first entry.
+        int x, y;
+        win_window *top = top_of(window, &x, &y);
+        if (!top->menu || !top->display)
+            return 0;
+        int place = -1;
+        if (message == WIN_SYSKEYUP && wparam == WIN_VK_F10 && !(win_key_state(16) & 0x8000))
+            place = 0;
+        for (int i = 0; message == WIN_SYSCHAR && i < win_menu_count(top->menu) && place < 0; ++i) {
+            const char *text = nullptr;
+            win_menu_entry(top->menu, i, nullptr, nullptr, nullptr, &text);
+            const char *amp = text ? std::strchr(text, '&') : nullptr;
+            if (amp && amp[1] && std::tolower(uint8_t(amp[1])) == std::tolower(int(wparam & 0xFF)))
+                place = i;
+        }
+        open_bar_entry(top, place);
+        return 0;
+    }
     default:
         return 0;
     }
@@ -2203,6 +2224,21 @@ win_window *window_at(win_window *top, int *x, int *y)
 // pixel, and its mask) must still be had, whatever size another client configures.
 constexpr int largest_raster = 8192;
 
+// The bar's entry at a place opened as the person would: its pull-down under it (the pick
+// posted as the window's command), or its command chosen.
+void open_bar_entry(win_window *top, int place)
+{
+    uint32_t flags = 0, id = 0;
+    win_menu *pull_down = nullptr;
+    if (place < 0 || !win_menu_entry(top->menu, place, &flags, &id, &pull_down, nullptr) || (flags & WIN_MF_GRAYED))
+        return;
+    if (pull_down)
+        id = win_internal::track_popup_on_display(
+            pull_down, top->x + win_internal::menu_strip_entry_left(top->menu, place), top->y + menu_strip, top);
+    if (id && live(top))
+        win_post(top, WIN_COMMAND, id & 0xFFFF, 0);
+}
+
 void take_key(thread_queue *queue, const win_display_event &e)
 {
     win_window *target = queue->focus ? queue->focus : e.window;
@@ -2303,17 +2339,8 @@ void take_event(thread_queue *queue, const win_display_event &e)
         if (e.window->menu && win_is_enabled(e.window)) {
             // A press on the bar opens the entry's pull-down under it, or chooses its command.
             int left = 0, place = win_internal::menu_strip_entry_at(e.window->menu, e.x, &left);
-            uint32_t flags = 0, id = 0;
-            win_menu *pull_down = nullptr;
-            if (place >= 0 && win_menu_entry(e.window->menu, place, &flags, &id, &pull_down, nullptr) &&
-                !(flags & WIN_MF_GRAYED)) {
-                t_from_display = false;
-                if (pull_down)
-                    id = win_internal::track_popup_on_display(pull_down, e.window->x + left,
-                                                              e.window->y + menu_strip, e.window);
-                if (id && live(e.window))
-                    win_post(e.window, WIN_COMMAND, id & 0xFFFF, 0);
-            }
+            t_from_display = false;
+            open_bar_entry(e.window, place);
         }
         break;
     case WIN_DISPLAY_FOCUS:

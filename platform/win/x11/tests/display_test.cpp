@@ -797,6 +797,24 @@ TEST_F(Display, MenuBarTakesAStripAboveTheClientAndOpensItsPullDowns)
     std::vector<seen> commands = taken(WIN_COMMAND, WIN_COMMAND);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wparam, 201u);
+
+    // From the keyboard: Alt with the mnemonic, or F10, opens the pull-down; Escape leaves it.
+    struct keyboard_case {
+        const char *opens, *then;
+        std::vector<uintptr_t> commands;
+    } cases[] = {{"alt+f", "Down Down Return", {202}}, {"F10", "Down Return", {201}}, {"F10", "Escape", {}}};
+    for (const keyboard_case &c : cases) {
+        SCOPED_TRACE(c.opens);
+        g_seen.clear();
+        std::thread typist = keys_when_shown("--class '#menu'", c.then);
+        xdotool(std::string("key ") + c.opens);
+        typist.join();
+        settle();
+        std::vector<uintptr_t> got;
+        for (const seen &s : taken(WIN_COMMAND, WIN_COMMAND))
+            got.push_back(s.wparam);
+        EXPECT_EQ(got, c.commands);
+    }
     win_set_menu(w, nullptr, nullptr);
     win_menu_destroy(bar);
 }
