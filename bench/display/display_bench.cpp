@@ -81,21 +81,36 @@ void BM_WindowSystemRepaint(benchmark::State &state)
 }
 
 // The same picture with cairo on the server's own surface.
+struct peer_window {
+    xcb_connection_t *c;
+    cairo_surface_t *surface;
+};
+
+// One connection and surface for every repetition: cairo keeps its device per connection.
+const peer_window &peer()
+{
+    static const peer_window made = [] {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_window_t window = xcb_generate_id(c);
+        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, kWidth, kHeight, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP, values);
+        xcb_map_window(c, window);
+        xcb_visualtype_t *visual = nullptr;
+        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual; xcb_depth_next(&d))
+            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == screen->root_visual)
+                    visual = v.data;
+        return peer_window{c, cairo_xcb_surface_create(c, window, visual, kWidth, kHeight)};
+    }();
+    return made;
+}
+
 void BM_CairoXcbRepaint(benchmark::State &state)
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, kWidth, kHeight, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP, values);
-    xcb_map_window(c, window);
-    xcb_visualtype_t *visual = nullptr;
-    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual; xcb_depth_next(&d))
-        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-            if (v.data->visual_id == screen->root_visual)
-                visual = v.data;
-    cairo_surface_t *surface = cairo_xcb_surface_create(c, window, visual, kWidth, kHeight);
+    xcb_connection_t *c = peer().c;
+    cairo_surface_t *surface = peer().surface;
     int frame = 0;
     for (auto _ : state) {
         ++frame;
@@ -129,8 +144,6 @@ void BM_CairoXcbRepaint(benchmark::State &state)
         cairo_surface_flush(surface);
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
-    cairo_surface_destroy(surface);
-    xcb_disconnect(c);
 }
 
 BENCHMARK(BM_WindowSystemRepaint)->Iterations(kRepaints)->Unit(benchmark::kMillisecond);
