@@ -2,7 +2,8 @@
 // makes one top-level window (after win_use_headless when its argument asks) and says whether
 // it was made and whether it went on a display; with "wait" it then runs its loop until the
 // window is closed, so a test can take the server away under it; with "picture PATH" it fills
-// the window with colour steps, shows them and writes its raster there.
+// the window with colour steps, shows them and writes its raster there; with "clip" it puts
+// bytes of a private format on the clipboard and serves them for a second and a half.
 #include "win.h"
 #include "win_dc.h"
 
@@ -29,6 +30,22 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         char line[8];
         std::fgets(line, sizeof line, stdin);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "clip") == 0) {
+        const char rows[] = {'\x05', '\x00', 'r', 'o', 'w', 's'};
+        win_clipboard_open();
+        win_clipboard_empty();
+        win_clipboard_set(win_clipboard_register("Quendal private rows"), rows, sizeof rows);
+        win_clipboard_close();
+        std::printf("set\n");
+        std::fflush(stdout);
+        win_set_thread_timer(1500, [](win_window *, uint32_t, uintptr_t, uint32_t) -> intptr_t {
+            win_post_quit(0);
+            return 0;
+        });
+        win_msg msg;
+        while (win_wait(&msg))
+            win_dispatch(&msg);
     }
     if (argc > 1 && std::strcmp(argv[1], "wait") == 0) {
         win_msg msg;

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <sys/wait.h>
 #include <cstdlib>
@@ -846,4 +848,104 @@ TEST_F(Display, OnASixteenBitScreenEachChannelIsWithinItsPrecision)
     EXPECT_EQ(far, "0");
     std::string exact = run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1");
     EXPECT_NE(exact, "0") << "the screen shows 16 bits, so most pixels differ a little";
+}
+
+TEST_F(Display, TwoProgramsOfTheSuiteExchangeTheirPrivateFormats)
+{
+    // This process registers another format first, so the two ids of the name differ.
+    win_clipboard_register("Some other format");
+    const uint32_t rows = win_clipboard_register("Quendal private rows");
+    std::string command = "DISPLAY=" + test_display().name + " WIN_DISPLAY=x11 " + DISPLAY_PROBE + " clip";
+    FILE *probe = popen(command.c_str(), "r");
+    ASSERT_NE(probe, nullptr);
+    char line[64] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, probe), nullptr);
+    EXPECT_STREQ(line, "window=1 display=1\n");
+    ASSERT_NE(std::fgets(line, sizeof line, probe), nullptr);
+    EXPECT_STREQ(line, "set\n");
+    size_t size = 0;
+    const void *data = win_clipboard_get(rows, &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char *>(data), size), std::string("\x05\x00rows", 6));
+    EXPECT_EQ(win_clipboard_get(WIN_CF_DIB, &size), nullptr) << "a format the other program did not put";
+    pclose(probe);
+}
+
+TEST_F(Display, TheCursorSetIsTheServersCursorOverTheWindow)
+{
+    win_window *w = make("cursor", 0, 0, 300, 200);
+    activate(w, "cursor");
+    xdotool("mousemove --sync 100 100");
+    // the cursor the server shows over the window, by its size and hot spot
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    auto shown = [c] {
+        xcb_xfixes_query_version_reply_t *v =
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr);
+        std::free(v);
+        xcb_xfixes_get_cursor_image_reply_t *image =
+            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+        std::string what = image ? std::to_string(image->width) + "x" + std::to_string(image->height) + " " +
+                                       std::to_string(image->xhot) + "," + std::to_string(image->yhot)
+                                 : "";
+        std::free(image);
+        return what;
+    };
+    win_set_cursor(win_system_cursor(WIN_CURSOR_WAIT));
+    settle();
+    std::string wait = shown();
+    win_set_cursor(win_system_cursor(WIN_CURSOR_IBEAM));
+    settle();
+    std::string ibeam = shown();
+    EXPECT_NE(wait, "");
+    EXPECT_NE(wait, ibeam);
+    xcb_disconnect(c);
+}
+
+TEST_F(Display, AnOwnerThatStartsAnIncrTransferAndStopsGivesNothingInBoundedTime)
+{
+    xcb_connection_t *owner = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(owner), 0);
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(owner)).data;
+    xcb_window_t window = xcb_generate_id(owner);
+    xcb_create_window(owner, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    auto atom = [owner](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(owner, xcb_intern_atom(owner, 0, uint16_t(std::strlen(name)), name), nullptr);
+        xcb_atom_t a = reply->atom;
+        std::free(reply);
+        return a;
+    };
+    const xcb_atom_t clipboard = atom("CLIPBOARD"), incr = atom("INCR");
+    xcb_set_selection_owner(owner, window, clipboard, XCB_CURRENT_TIME);
+    xcb_flush(owner);
+    // It answers the first request with the start of an INCR transfer of a gigabyte, then is silent.
+    std::thread answering([&] {
+        while (xcb_generic_event_t *event = xcb_wait_for_event(owner)) {
+            bool request = (event->response_type & 0x7F) == XCB_SELECTION_REQUEST;
+            if (request) {
+                auto *e = reinterpret_cast<xcb_selection_request_event_t *>(event);
+                uint32_t size = 1u << 30;
+                xcb_change_property(owner, XCB_PROP_MODE_REPLACE, e->requestor, e->property, incr, 32, 1, &size);
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.requestor = e->requestor;
+                notify.selection = e->selection;
+                notify.target = e->target;
+                notify.property = e->property;
+                xcb_send_event(owner, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
+                xcb_flush(owner);
+            }
+            std::free(event);
+            if (request)
+                break;
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(win_clipboard_get(WIN_CF_UNICODETEXT, nullptr), nullptr);
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 3.0);
+    answering.join();
+    xcb_disconnect(owner);
 }
