@@ -25,7 +25,8 @@ function(quendal_test)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL}
-               ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR};${T_ENV}")
+               # windows stay in memory unless a test asks for its display (test_display())
+               ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR};WIN_DISPLAY=headless;${T_ENV}")
 endfunction()
 
 function(quendal_fuzz)

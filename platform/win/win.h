@@ -403,6 +403,15 @@ size_t win_message_box_count(void);
 const char *win_message_box_text(size_t index, const char **title);
 void win_message_box_clear(void);
 
+// ---- The display ------------------------------------------------------------------------
+// Windows stay in memory, or their top-level windows go on an X11 display: chosen once, before
+// the first top-level window, by WIN_DISPLAY ("x11" or "headless"), else the display DISPLAY
+// names unless the program asked to stay headless first. Batch programs call this.
+void win_use_headless(void);
+// Shows on the display what the calling thread's windows drew and waits until the server has
+// it: 1, or 0 when the windows are not on a display.
+int win_display_flush(void);
+
 #ifdef __cplusplus
 }
 #endif

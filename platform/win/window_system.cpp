@@ -17,8 +17,16 @@
 #include "region_internal.h"
 #include "dc_internal.h"
 #include "win_palette.h"
+#include "display.h"
+#include "selection_data.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +75,8 @@ struct win_window {
     int menu_draws = 0;
     int state = WIN_SIZE_RESTORED;      // minimised or maximised: the rectangle below comes back
     int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
+    void *display = nullptr;            // top-level windows on a display: the display's handle
+    bool display_dirty = true;          // the raster may differ from what the display shows
 };
 
 namespace {
@@ -98,6 +108,19 @@ struct thread_queue {
     win_cursor *cursor = nullptr;
     int cursor_x = 0, cursor_y = 0;   // where the pointer is on the screen
     std::deque<int32_t> dialog_answers;
+    // With a display: the descriptor that wakes the thread's poll, the display's events for
+    // windows of this thread read by another one (under `lock`), and the last button press,
+    // from which a second one makes a double click.
+    std::atomic<int> wake_fd{-1};
+    std::deque<win_display_event> display_events;
+    uint32_t click_message = 0, click_time = 0;
+    win_window *click_window = nullptr;
+    int click_x = 0, click_y = 0;
+    ~thread_queue()
+    {
+        if (wake_fd >= 0)
+            close(wake_fd);
+    }
 };
 
 struct atom {
@@ -142,9 +165,31 @@ bool live(win_window *window)
     return window && g_windows.count(window) != 0;
 }
 
+// The top-level window of a window, and the window's place in it.
+win_window *top_of(win_window *window, int *x, int *y)
+{
+    *x = *y = 0;
+    while (window->parent) {
+        *x += window->x;
+        *y += window->y;
+        window = window->parent;
+    }
+    return window;
+}
+
 bool in_range(uint32_t message, uint32_t first, uint32_t last)
 {
     return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+// Wakes a thread waiting for its queue: on its condition, or in its poll of the display.
+void wake(thread_queue *queue)
+{
+    queue->wake.notify_one();
+    if (int fd = queue->wake_fd.load(); fd >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(fd, &one, sizeof one);
+    }
 }
 
 void push(thread_queue *queue, const win_msg &msg)
@@ -153,7 +198,121 @@ void push(thread_queue *queue, const win_msg &msg)
         std::lock_guard<std::mutex> hold(queue->lock);
         queue->messages.push_back(msg);
     }
-    queue->wake.notify_one();
+    wake(queue);
+}
+
+// ---- The display -------------------------------------------------------------------------
+// Chosen once per process, before the first top-level window: a display module (display.h)
+// when WIN_DISPLAY says "x11", or when it is unset, DISPLAY is set and the program did not ask
+// to stay headless; otherwise none, and everything stays in memory.
+std::mutex g_display_lock;
+bool g_display_chosen = false;
+bool g_display_refused = false;     // asked for and not reachable: no window can be made
+std::atomic<bool> g_headless_asked{false};
+const win_display *g_display = nullptr;
+thread_local bool t_from_display = false;   // applying what the display reported: no echo
+
+const win_display *load_display_module(char *error, size_t size)
+{
+    // Beside the window system's own library first (the sanitizers' loader knows no run path),
+    // then wherever the loader finds it.
+    std::string path = "libwin_x11.so";
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void *>(&win_create), &self) && self.dli_fname) {
+        std::string here = self.dli_fname;
+        size_t slash = here.rfind('/');
+        if (slash != std::string::npos)
+            path = here.substr(0, slash + 1) + "libwin_x11.so";
+    }
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        module = dlopen("libwin_x11.so", RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::snprintf(error, size, "the X11 display module cannot be loaded (%s)", dlerror());
+        return nullptr;
+    }
+    auto open = reinterpret_cast<win_display_open>(dlsym(module, "win_x11_open"));
+    if (!open) {
+        std::snprintf(error, size, "the X11 display module has no entry");
+        return nullptr;
+    }
+    return open(error, size);
+}
+
+// The display, chosen on first use; false when windows cannot be made at all.
+bool choose_display()
+{
+    std::lock_guard<std::mutex> hold(g_display_lock);
+    if (g_display_chosen)
+        return !g_display_refused;
+    g_display_chosen = true;
+    const char *setting = std::getenv("WIN_DISPLAY");
+    const char *server = std::getenv("DISPLAY");
+    bool asked = setting && std::strcmp(setting, "x11") == 0;
+    if (setting && *setting && !asked)
+        return true;
+    if (!asked && (g_headless_asked || !server || !*server))
+        return true;
+    char error[512] = "";
+    g_display = load_display_module(error, sizeof error);
+    if (!g_display) {
+        if (asked) {
+            std::fprintf(stderr, "win: %s\n", error);
+            g_display_refused = true;
+            return false;
+        }
+        std::fprintf(stderr, "win: %s; the windows stay off the screen\n", error);
+    }
+    return true;
+}
+
+const win_display *display()
+{
+    std::lock_guard<std::mutex> hold(g_display_lock);
+    return g_display;
+}
+
+// Below, with the input entries they call: the display's events taken in by the thread, and
+// its windows' changed pixels shown.
+void take_display_events(thread_queue *queue);
+// The rows of the strip a menu bar takes above a shown window's client area.
+constexpr int menu_strip = 20;
+int strip_rows(const win_window *window)
+{
+    return window->menu ? menu_strip : 0;
+}
+void present_windows(thread_queue *queue);
+void show_on_display(win_window *window);
+void open_bar_entry(win_window *top, int place);
+
+// Blocks until the display has an event, another thread woke this one or the soonest timer
+// is due. The wake descriptor is drained before the queue is looked at, so no post between
+// the look and the poll is lost.
+void poll_display(thread_queue *queue, const win_display *shown)
+{
+    int fd = queue->wake_fd.load();
+    if (fd < 0) {
+        fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        queue->wake_fd.store(fd);
+    }
+    uint64_t count;
+    while (fd >= 0 && read(fd, &count, sizeof count) > 0) {
+    }
+    int timeout = -1;
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        if (!queue->messages.empty() || !queue->display_events.empty())
+            return;
+    }
+    if (!queue->manual_clock && !queue->timers.empty()) {
+        uint32_t time = now(queue);
+        uint32_t soonest = UINT32_MAX;
+        for (const timer &t : queue->timers)
+            soonest = std::min(soonest, int32_t(t.due - time) > 0 ? t.due - time : 0);
+        timeout = int(std::min<uint32_t>(soonest, INT32_MAX));
+    }
+    pollfd fds[2] = {{shown->fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    poll(fds, fd >= 0 ? 2 : 1, timeout);
 }
 
 void destroy_tree(win_window *window)
@@ -184,6 +343,10 @@ void destroy_tree(win_window *window)
         auto found = g_classes.find(window->class_name);
         if (found != g_classes.end())
             --found->second.windows;
+    }
+    if (window->display) {
+        if (const win_display *shown = display())
+            shown->destroy(window->display);
     }
     win_dc_destroy(window->raster);
     delete window;
@@ -328,6 +491,8 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
 {
     if (!class_name || (parent && !live(parent)))
         return nullptr;
+    if (!parent && !choose_display())
+        return nullptr;
     thread_queue *queue = current_queue();
     auto *window = new win_window;
     {
@@ -358,6 +523,8 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
         destroy_tree(window);
         return nullptr;
     }
+    if (!parent && live(window))
+        show_on_display(window);
     return window;
 }
 
@@ -441,6 +608,25 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
     case WIN_CONTEXTMENU:
         // Unanswered, it goes up to the parent.
         return window->parent ? win_send(window->parent, WIN_CONTEXTMENU, wparam, lparam) : 0;
+    case WIN_SYSCHAR: case WIN_SYSKEYUP: {
+        // On a display, Alt and a mnemonic open that entry of the bar, F10 its first entry.
+        int x, y;
+        win_window *top = top_of(window, &x, &y);
+        if (!top->menu || !top->display)
+            return 0;
+        int place = -1;
+        if (message == WIN_SYSKEYUP && wparam == WIN_VK_F10 && !(win_key_state(16) & 0x8000))
+            place = 0;
+        for (int i = 0; message == WIN_SYSCHAR && i < win_menu_count(top->menu) && place < 0; ++i) {
+            const char *text = nullptr;
+            win_menu_entry(top->menu, i, nullptr, nullptr, nullptr, &text);
+            const char *amp = text ? std::strchr(text, '&') : nullptr;
+            if (amp && amp[1] && std::tolower(uint8_t(amp[1])) == std::tolower(int(wparam & 0xFF)))
+                place = i;
+        }
+        open_bar_entry(top, place);
+        return 0;
+    }
     default:
         return 0;
     }
@@ -479,6 +665,8 @@ void win_move(win_window *window, int x, int y, int width, int height)
                                                        {rect{0, 0, old_width, old_height}}, WIN_RGN_DIFF),
                    WIN_INVALIDATE_ERASE);
     }
+    if ((moved || resized) && window->display && !t_from_display)
+        display()->move(window->display, x, y, width, height, strip_rows(window));
     if (moved)
         window->procedure(window, WIN_MOVE, 0, intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
     if (resized && live(window))
@@ -524,6 +712,8 @@ void win_show(win_window *window, int show)
     if (!live(window) || window->shown == (show != 0))
         return;
     window->shown = show != 0;
+    if (window->display)
+        display()->show(window->display, show != 0);
     window->procedure(window, WIN_SHOWWINDOW, show != 0, 0);
     if (show)
         win_invalidate(window);
@@ -564,6 +754,8 @@ void win_show_as(win_window *window, int command)
             window->height = height;
             window->update.clear();
             invalidate(window, {rect{0, 0, width, height}}, WIN_INVALIDATE_ERASE);
+            if (window->display)
+                display()->move(window->display, x, y, width, height, strip_rows(window));
         }
         // A minimised window keeps its rectangle for the restore; its client area is empty.
         int client_width = wanted == WIN_SIZE_MINIMIZED ? 0 : width;
@@ -637,8 +829,11 @@ int win_is_enabled(win_window *window)
 
 void win_set_text(win_window *window, const char *text)
 {
-    if (live(window))
-        window->text = text ? text : "";
+    if (!live(window))
+        return;
+    window->text = text ? text : "";
+    if (window->display)
+        display()->set_title(window->display, window->text.c_str());
 }
 
 const char *win_get_text(win_window *window)
@@ -741,7 +936,7 @@ int win_post_thread(uint32_t thread, uint32_t message, uintptr_t wparam, intptr_
             std::lock_guard<std::mutex> hold_queue(queue->lock);
             queue->messages.push_back(win_msg{nullptr, message, wparam, lparam, 0});
         }
-        queue->wake.notify_one();
+        wake(queue);
         return 0;
     }
     push(queue, win_msg{nullptr, message, wparam, lparam, now(queue)});
@@ -765,6 +960,7 @@ void win_thread_end(void)
 int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
 {
     thread_queue *queue = current_queue();
+    take_display_events(queue);
     {
         std::lock_guard<std::mutex> hold(queue->lock);
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
@@ -787,8 +983,10 @@ int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
                 *msg = win_msg{t.window, WIN_TIMER, t.id,
                                reinterpret_cast<intptr_t>(t.procedure), time};
             queue->last_time = time;
+            // The next one keeps the timer's cadence when this one came a little late, and
+            // never makes up for ticks missed altogether.
             if (remove)
-                t.due = time + t.interval;
+                t.due = int32_t(t.due + t.interval - time) > 0 ? t.due + t.interval : time + t.interval;
             return 1;
         }
     }
@@ -802,15 +1000,23 @@ int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
             return 1;   // stays marked until the window validates itself
         }
     }
+    // Nothing is left to do this pass: what it drew goes on the screen.
+    present_windows(queue);
     return 0;
 }
 
 int win_wait(win_msg *msg)
 {
     thread_queue *queue = current_queue();
+    // Each pass shows what the last one drew, even when paints keep coming.
+    present_windows(queue);
     for (;;) {
         if (win_peek(msg, 0, 0, 1))
             return msg->message == WIN_QUIT ? 0 : 1;
+        if (const win_display *shown = display()) {
+            poll_display(queue, shown);
+            continue;
+        }
         std::unique_lock<std::mutex> hold(queue->lock);
         if (!queue->messages.empty())
             continue;
@@ -1077,8 +1283,13 @@ win_window *win_set_capture(win_window *window)
 {
     thread_queue *queue = current_queue();
     win_window *old = queue->capture;
-    if (live(window))
+    if (live(window)) {
         queue->capture = window;
+        // The pointer is grabbed, so that motion outside the window still comes to it.
+        int x, y;
+        if (win_window *top = top_of(window, &x, &y); top->display)
+            display()->grab(top->display, 1);
+    }
     return old;
 }
 
@@ -1087,6 +1298,8 @@ void win_release_capture(void)
     thread_queue *queue = current_queue();
     win_window *old = queue->capture;
     queue->capture = nullptr;
+    if (old && display())
+        display()->grab(nullptr, 0);
     if (old)
         old->procedure(old, WIN_CAPTURECHANGED, 0, 0);
 }
@@ -1105,6 +1318,9 @@ win_window *win_activate(win_window *window)
     if (old == window)
         return old;
     queue->active = window;
+    // The display's keyboard focus follows, so that no window manager is needed.
+    if (window && window->display && !t_from_display)
+        display()->focus(window->display);
     if (old)
         old->procedure(old, WIN_ACTIVATE, 0, intptr_t(window));
     if (window)
@@ -1193,7 +1409,14 @@ int32_t win_character_key(uint32_t character)
     return -1;
 }
 
-void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
+}  // extern "C"
+
+namespace {
+
+// A key message and the character messages it brings. `dead` says whether the key is a dead
+// one: -1 as the window system's layout says (synthetic input), 0 or 1 as the display's
+// keymap said, which then also composed the character itself.
+void key_input(uint32_t message, uint32_t virtual_key, uint32_t character, int dead)
 {
     thread_queue *queue = current_queue();
     uint8_t vk = uint8_t(virtual_key);
@@ -1211,7 +1434,12 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
     win_window *target = queue->focus;
     push(queue, win_msg{target, message, virtual_key, lparam, now(queue)});
     bool shift = queue->keys[16] & 0x80, control = queue->keys[17] & 0x80, alt = queue->keys[18] & 0x80;
-    if (message == WIN_KEYDOWN && !control && !alt && win_key_is_dead(vk, shift)) {
+    if (dead == 1 && message == WIN_KEYDOWN) {
+        if (character)
+            push(queue, win_msg{target, WIN_DEADCHAR, character, lparam, now(queue)});
+        return;
+    }
+    if (dead < 0 && message == WIN_KEYDOWN && !control && !alt && win_key_is_dead(vk, shift)) {
         queue->dead_accent = win_key_character(vk, shift);
         push(queue, win_msg{target, WIN_DEADCHAR, queue->dead_accent, lparam, now(queue)});
         return;
@@ -1231,16 +1459,26 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
     }
 }
 
+}  // namespace
+
+extern "C" {
+
+void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
+{
+    key_input(message, virtual_key, character, -1);
+}
+
 void win_mouse_input(win_window *window, uint32_t message, int x, int y)
 {
     thread_queue *queue = current_queue();
     win_window *target = queue->capture ? queue->capture : window;
     uintptr_t buttons = 0;
-    if (message == WIN_LBUTTONDOWN)
+    // A double click is a press too.
+    if (message == WIN_LBUTTONDOWN || message == WIN_LBUTTONDBLCLK)
         queue->keys[1] |= 0x80;
     if (message == WIN_LBUTTONUP)
         queue->keys[1] &= uint8_t(~0x80);
-    if (message == WIN_RBUTTONDOWN)
+    if (message == WIN_RBUTTONDOWN || message == WIN_RBUTTONDOWN + 2)
         queue->keys[2] |= 0x80;
     if (message == WIN_RBUTTONUP)
         queue->keys[2] &= uint8_t(~0x80);
@@ -1412,6 +1650,8 @@ win_cursor *win_set_cursor(win_cursor *cursor)
     thread_queue *queue = current_queue();
     win_cursor *old = queue->cursor;
     queue->cursor = cursor;
+    if (cursor && display())
+        display()->set_cursor(cursor->which);
     return old;
 }
 
@@ -1429,6 +1669,12 @@ void win_set_system_version(int version)
 
 int win_system_metric(int index)
 {
+    // A program sizes its first window by the screen: asking for it chooses the display.
+    if ((index == WIN_METRIC_SCREEN_WIDTH || index == WIN_METRIC_SCREEN_HEIGHT) && choose_display() && display()) {
+        int width, height, depth, dpi;
+        display()->screen(&width, &height, &depth, &dpi);
+        return index == WIN_METRIC_SCREEN_WIDTH ? width : height;
+    }
     switch (index) {
     case WIN_METRIC_SCREEN_WIDTH:
         return 1024;
@@ -1499,6 +1745,93 @@ std::mutex g_clipboard_lock;
 std::vector<std::string> g_clipboard_names;
 std::map<uint32_t, std::string> g_clipboard_data;
 bool g_clipboard_open = false;
+// With a display: the process's data changed since it last took the X clipboard, and what a
+// get brought from another client's clipboard (valid until the next get of the format).
+bool g_clipboard_changed = false;
+std::map<uint32_t, std::string> g_clipboard_fetched;
+
+// The process's clipboard as X selection targets, for the display to serve.
+void offer_clipboard(const win_display *shown)
+{
+    using namespace win_selection;
+    std::vector<std::pair<std::string, std::string>> offers;
+    auto bytes = [](const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); };
+    auto unicode = g_clipboard_data.find(WIN_CF_UNICODETEXT);
+    auto text = g_clipboard_data.find(WIN_CF_TEXT);
+    if (unicode != g_clipboard_data.end()) {
+        std::string utf8 = utf16_to_utf8(bytes(unicode->second), unicode->second.size());
+        offers.push_back({"UTF8_STRING", utf8});
+        offers.push_back({"text/plain;charset=utf-8", utf8});
+        if (text == g_clipboard_data.end())
+            offers.push_back({"STRING", utf8_to_latin1(bytes(utf8), utf8.size())});
+    }
+    if (text != g_clipboard_data.end()) {
+        std::string latin1 = text->second.substr(0, text->second.find('\0'));
+        offers.push_back({"STRING", latin1});
+        if (unicode == g_clipboard_data.end()) {
+            std::string utf8 = latin1_to_utf8(bytes(latin1), latin1.size());
+            offers.push_back({"UTF8_STRING", utf8});
+            offers.push_back({"text/plain;charset=utf-8", utf8});
+        }
+    }
+    for (const auto &[format, data] : g_clipboard_data) {
+        std::string bmp;
+        if (format == WIN_CF_DIB && dib_to_bmp(bytes(data), data.size(), bmp))
+            offers.push_back({"image/bmp", bmp});
+        else if (format >= 0xC000 && format - 0xC000 < g_clipboard_names.size())
+            offers.push_back({g_clipboard_names[format - 0xC000], data});
+    }
+    std::vector<win_display_target> targets;
+    for (const auto &[name, data] : offers)
+        targets.push_back({name.c_str(), bytes(data), data.size()});
+    shown->own_clipboard(targets.data(), targets.size());
+}
+
+void append_bytes(void *context, const uint8_t *data, size_t size)
+{
+    static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(data), size);
+}
+
+// A format from another client's clipboard: false when it has none to give.
+bool fetch_clipboard(const win_display *shown, uint32_t format, std::string &out)
+{
+    using namespace win_selection;
+    std::string got;
+    auto fetch = [&](const char *target) {
+        got.clear();
+        return shown->fetch_clipboard(target, append_bytes, &got) == 1;
+    };
+    auto bytes = [](const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); };
+    switch (format) {
+    case WIN_CF_UNICODETEXT:
+        if (fetch("UTF8_STRING")) {
+            out = utf8_to_utf16(bytes(got), got.size());
+        } else if (fetch("STRING")) {
+            std::string utf8 = latin1_to_utf8(bytes(got), got.size());
+            out = utf8_to_utf16(bytes(utf8), utf8.size());
+        } else {
+            return false;
+        }
+        return true;
+    case WIN_CF_TEXT:
+        if (fetch("STRING"))
+            out = got.substr(0, got.find('\0'));
+        else if (fetch("UTF8_STRING"))
+            out = utf8_to_latin1(bytes(got), got.size());
+        else
+            return false;
+        out += '\0';
+        return true;
+    case WIN_CF_DIB:
+        return fetch("image/bmp") && bmp_to_dib(bytes(got), got.size(), out);
+    default:
+        if (format < 0xC000 || format - 0xC000 >= g_clipboard_names.size() ||
+            !fetch(g_clipboard_names[format - 0xC000].c_str()))
+            return false;
+        out = got;
+        return true;
+    }
+}
 
 uint32_t win_clipboard_register(const char *name)
 {
@@ -1514,6 +1847,8 @@ uint32_t win_clipboard_register(const char *name)
 
 int win_clipboard_open(void)
 {
+    // The clipboard is the display's, when there is one.
+    choose_display();
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
     if (g_clipboard_open)
         return 0;
@@ -1526,6 +1861,9 @@ int win_clipboard_close(void)
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
     int was = g_clipboard_open ? 1 : 0;
     g_clipboard_open = false;
+    // What was set goes on the X clipboard, for every client there.
+    if (const win_display *shown = display(); shown && std::exchange(g_clipboard_changed, false))
+        offer_clipboard(shown);
     return was;
 }
 
@@ -1535,6 +1873,7 @@ int win_clipboard_empty(void)
     if (!g_clipboard_open)
         return 0;
     g_clipboard_data.clear();
+    g_clipboard_changed = true;
     return 1;
 }
 
@@ -1544,12 +1883,25 @@ int win_clipboard_set(uint32_t format, const void *data, size_t size)
     if (!g_clipboard_open || !format)
         return 0;
     g_clipboard_data[format] = std::string(static_cast<const char *>(data), size);
+    g_clipboard_changed = true;
     return 1;
 }
 
 const void *win_clipboard_get(uint32_t format, size_t *size)
 {
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    // While another X client holds the clipboard, its data is the clipboard's.
+    choose_display();
+    const win_display *shown = display();
+    if (shown && !g_clipboard_open && !g_clipboard_changed && !shown->owns_clipboard()) {
+        std::string fetched;
+        if (!fetch_clipboard(shown, format, fetched))
+            return nullptr;
+        std::string &kept = g_clipboard_fetched[format] = std::move(fetched);
+        if (size)
+            *size = kept.size();
+        return kept.data();
+    }
     auto found = g_clipboard_data.find(format);
     if (found == g_clipboard_data.end())
         return nullptr;
@@ -1563,12 +1915,14 @@ struct shown_box {
 };
 thread_local std::vector<shown_box> t_boxes;
 
-int win_message_box(win_window *, const char *text, const char *title, uint32_t style)
+int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style)
 {
     t_boxes.push_back({text ? text : "", title ? title : ""});
     int32_t scripted = 0;
     if (win_take_dialog_answer(&scripted))
         return scripted;
+    if (win_internal::on_display())
+        return win_internal::message_box_on_display(owner, text, title, style);
     return (style & 0xF) == WIN_MB_YESNO ? WIN_IDYES : WIN_IDOK;
 }
 
@@ -1592,26 +1946,20 @@ void win_message_box_clear(void) { t_boxes.clear(); }
 // wholly inside the raster borrows its part (win_internal::borrow): a paint copies in and
 // back only the pixels it draws, not the whole window twice.
 
-static win_window *top_of(win_window *window, int *x, int *y)
-{
-    *x = *y = 0;
-    while (window->parent) {
-        *x += window->x;
-        *y += window->y;
-        window = window->parent;
-    }
-    return window;
-}
-
 win_dc *win_window_raster(win_window *window)
 {
     if (!live(window))
         return nullptr;
     int x, y;
     win_window *top = top_of(window, &x, &y);
+    top->display_dirty = true;
     if (top->raster && (win_dc_width(top->raster) != top->width || win_dc_height(top->raster) != top->height)) {
+        // A resized window keeps the pixels of the part it still has, as the screen does.
+        win_dc *resized = win_dc_create(top->width, top->height);
+        if (resized)
+            win_dc_blt(resized, 0, 0, win_dc_width(top->raster), win_dc_height(top->raster), top->raster, 0, 0, 13);
         win_dc_destroy(top->raster);
-        top->raster = nullptr;
+        top->raster = resized;
     }
     if (!top->raster)
         top->raster = win_dc_create(top->width, top->height);
@@ -1689,6 +2037,9 @@ int win_set_menu(win_window *window, win_menu *menu, win_menu **old)
     win_menu *before = std::exchange(window->menu, menu);
     if (old)
         *old = before;
+    if (window->display && (before != nullptr) != (menu != nullptr))
+        display()->move(window->display, window->x, window->y, window->width, window->height, strip_rows(window));
+    window->display_dirty = true;
     return 0;
 }
 
@@ -1702,6 +2053,7 @@ int win_draw_menu_bar(win_window *window)
     if (!live(window) || !window->menu)
         return 0;
     ++window->menu_draws;
+    window->display_dirty = true;
     return 1;
 }
 
@@ -1723,6 +2075,7 @@ struct popup_track {
 std::mutex g_popup_lock;
 popup_track g_popup_track{};
 uint32_t g_popup_choice = 0;
+bool g_popup_scripted = false;   // a pick was scripted since the last pop-up: it wins over the display
 
 }  // namespace
 
@@ -1751,12 +2104,16 @@ int win_menu_track_popup(win_menu *menu, uint32_t flags, int x, int y, win_windo
     if (!menu || win_menu_count(menu) == 0 || !live(owner))
         return 0;
     uint32_t chosen = 0;
+    bool scripted = false;
     {
         std::lock_guard<std::mutex> hold(g_popup_lock);
         g_popup_track = {menu, flags, x, y, owner, g_popup_track.count + 1};
         chosen = g_popup_choice;
         g_popup_choice = 0;
+        scripted = std::exchange(g_popup_scripted, false);
     }
+    if (!scripted && win_internal::on_display())
+        chosen = win_internal::track_popup_on_display(menu, x, y, owner);
     if (chosen && holds_enabled_command(menu, chosen))
         win_post(owner, WIN_COMMAND, chosen & 0xFFFF, 0);
     return 1;
@@ -1766,6 +2123,7 @@ void win_menu_script_popup(uint32_t id)
 {
     std::lock_guard<std::mutex> hold(g_popup_lock);
     g_popup_choice = id;
+    g_popup_scripted = true;
 }
 
 int win_menu_last_popup(win_menu **menu, uint32_t *flags, int *x, int *y, win_window **owner)
@@ -1830,6 +2188,281 @@ void win_exit_windows_reset(void)
     g_exit_requests = 0;
     g_exit_flags = 0;
     g_privileges = 0;
+}
+
+}  // extern "C"
+
+// ---- Windows on the display ----------------------------------------------------------------
+// What the display reads enters through the same code as synthetic input, on the thread that
+// owns the window, so the toolkit sees exactly the messages the headless system gives it.
+
+namespace {
+
+// The deepest shown window of a top-level window at a point of its client area, and the point
+// in that window's client area.
+win_window *window_at(win_window *top, int *x, int *y)
+{
+    win_window *found = top;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
+            win_window *child = *it;
+            if (child->shown && *x >= child->x && *y >= child->y && *x < child->x + child->width &&
+                *y < child->y + child->height) {
+                *x -= child->x;
+                *y -= child->y;
+                found = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The largest window the display may make of a top-level window: its raster (four bytes a
+// pixel, and its mask) must still be had, whatever size another client configures.
+constexpr int largest_raster = 8192;
+
+// The bar's entry at a place opened as the person would: its pull-down under it (the pick
+// posted as the window's command), or its command chosen.
+void open_bar_entry(win_window *top, int place)
+{
+    uint32_t flags = 0, id = 0;
+    win_menu *pull_down = nullptr;
+    if (place < 0 || !win_menu_entry(top->menu, place, &flags, &id, &pull_down, nullptr) || (flags & WIN_MF_GRAYED))
+        return;
+    if (pull_down)
+        id = win_internal::track_popup_on_display(
+            pull_down, top->x + win_internal::menu_strip_entry_left(top->menu, place), top->y + menu_strip, top);
+    if (id && live(top))
+        win_post(top, WIN_COMMAND, id & 0xFFFF, 0);
+}
+
+void take_key(thread_queue *queue, const win_display_event &e)
+{
+    win_window *target = queue->focus ? queue->focus : e.window;
+    if (!win_is_enabled(e.window) || !win_is_enabled(target))
+        return;
+    uint32_t vk = e.virtual_key, character = e.character == 0x7F ? 0 : e.character;
+    if (!vk && character) {
+        // A key the platform has no virtual key for types its character as a packet.
+        int32_t key = win_character_key(character);
+        vk = key >= 0 ? uint32_t(key & 0xFF) : 0xE7;
+    }
+    // Alt, F10, and every key while Alt is held, are the system's keys.
+    bool system = (queue->keys[18] & 0x80) || vk == 18 || vk == WIN_VK_F10;
+    uint32_t message = e.pressed ? (system ? WIN_SYSKEYDOWN : WIN_KEYDOWN) : (system ? WIN_SYSKEYUP : WIN_KEYUP);
+    key_input(message, vk, e.pressed ? character : 0, e.dead ? 1 : 0);
+}
+
+void take_pointer(thread_queue *queue, const win_display_event &e)
+{
+    uint32_t message = WIN_MOUSEMOVE;
+    if (e.kind == WIN_DISPLAY_BUTTON) {
+        static const uint32_t presses[4] = {0, WIN_LBUTTONDOWN, WIN_MBUTTONDOWN, WIN_RBUTTONDOWN};
+        if (e.button < 1 || e.button > 3)
+            return;
+        message = presses[e.button] + (e.pressed ? 0 : 1);
+    }
+    win_window *target;
+    int x = e.x, y = e.y;
+    if (win_window *capture = queue->capture) {
+        // Under capture every point is the capture window's, wherever the pointer is.
+        int cx, cy;
+        if (top_of(capture, &cx, &cy) != e.window) {
+            x += e.window->x - top_of(capture, &cx, &cy)->x;
+            y += e.window->y - top_of(capture, &cx, &cy)->y;
+        }
+        x -= cx;
+        y -= cy;
+        target = capture;
+    } else {
+        target = window_at(e.window, &x, &y);
+    }
+    if (!win_is_enabled(e.window) || !win_is_enabled(target))
+        return;
+    bool press = message == WIN_LBUTTONDOWN || message == WIN_MBUTTONDOWN || message == WIN_RBUTTONDOWN;
+    if (press) {
+        // A second press of the button soon enough and near enough is a double click.
+        uint32_t speed = uint32_t(win_profile_int("windows", "DoubleClickSpeed", 500));
+        int reach = win_profile_int("windows", "DoubleClickWidth", 4) / 2;
+        int sx = x, sy = y;
+        win_client_to_screen(target, &sx, &sy);
+        if (queue->click_message == message && queue->click_window == target && e.time - queue->click_time <= speed &&
+            std::abs(sx - queue->click_x) <= reach && std::abs(sy - queue->click_y) <= reach) {
+            queue->click_message = 0;
+            message += 2;
+        } else {
+            queue->click_message = message;
+            queue->click_time = e.time;
+            queue->click_window = target;
+            queue->click_x = sx;
+            queue->click_y = sy;
+        }
+    }
+    win_mouse_input(target, message, x, y);
+}
+
+[[noreturn]] void display_lost()
+{
+    std::fprintf(stderr, "win: the connection to the X display was lost\n");
+    std::fflush(stderr);
+    _exit(1);
+}
+
+void take_event(thread_queue *queue, const win_display_event &e)
+{
+    if (!live(e.window))
+        return;
+    t_from_display = true;
+    switch (e.kind) {
+    case WIN_DISPLAY_KEY:
+        take_key(queue, e);
+        break;
+    case WIN_DISPLAY_BUTTON:
+    case WIN_DISPLAY_MOTION:
+        take_pointer(queue, e);
+        break;
+    case WIN_DISPLAY_CONFIGURE: {
+        int width = std::clamp(e.width, 1, largest_raster), height = std::clamp(e.height, 1, largest_raster);
+        win_move(e.window, e.x, e.y, width, height);
+        // and the X window is held to it too
+        if ((width != e.width || height != e.height) && live(e.window) && e.window->display)
+            display()->move(e.window->display, e.x, e.y, width, height, strip_rows(e.window));
+        break;
+    }
+    case WIN_DISPLAY_CLOSE:
+        win_post(e.window, WIN_CLOSE, 0, 0);
+        break;
+    case WIN_DISPLAY_STRIP:
+        if (e.window->menu && win_is_enabled(e.window)) {
+            // A press on the bar opens the entry's pull-down under it, or chooses its command.
+            int left = 0, place = win_internal::menu_strip_entry_at(e.window->menu, e.x, &left);
+            t_from_display = false;
+            open_bar_entry(e.window, place);
+        }
+        break;
+    case WIN_DISPLAY_FOCUS:
+        // A window manager's focus activates; a disabled window (the owner of a modal one, which
+        // a late focus event may still name) is never activated by it.
+        if (queue->active != e.window && win_is_enabled(e.window))
+            win_activate(e.window);
+        break;
+    default:
+        break;
+    }
+    t_from_display = false;
+}
+
+// Takes in the display's events while the queue is empty, one at a time, so that each key is
+// dispatched before the next one changes the key state, as a person's keys would be.
+void take_display_events(thread_queue *queue)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return;
+    for (;;) {
+        win_display_event e;
+        {
+            std::lock_guard<std::mutex> hold(queue->lock);
+            if (!queue->messages.empty())
+                return;
+            if (!queue->display_events.empty()) {
+                e = queue->display_events.front();
+                queue->display_events.pop_front();
+            } else {
+                e.kind = 0;
+            }
+        }
+        if (e.kind == 0) {
+            if (!shown->next_event(&e))
+                return;
+            if (e.kind == WIN_DISPLAY_LOST)
+                display_lost();
+            std::lock_guard<std::mutex> hold(g_registry);
+            if (!g_windows.count(e.window))
+                continue;
+            thread_queue *owner = e.window->owner;
+            if (owner != queue) {
+                // Another thread's window: its thread takes the event in on its next look.
+                {
+                    std::lock_guard<std::mutex> hold_owner(owner->lock);
+                    owner->display_events.push_back(e);
+                }
+                wake(owner);
+                continue;
+            }
+        }
+        take_event(queue, e);
+    }
+}
+
+void present_windows(thread_queue *queue)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return;
+    for (win_window *window : queue->windows) {
+        if (!window->display || !window->display_dirty || !window->shown)
+            continue;
+        win_dc *raster = win_window_raster(window);
+        window->display_dirty = false;
+        if (!raster)
+            continue;
+        cairo_surface_t *surface = win_internal::raster(raster);
+        cairo_surface_flush(surface);
+        win_display_pixels client{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                                  cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+        // The bar has its strip above the client area, drawn afresh with the window.
+        win_dc *strip = window->menu ? win_dc_create(window->width, menu_strip) : nullptr;
+        win_display_pixels bar{};
+        if (strip) {
+            win_internal::draw_menu_strip(window->menu, strip);
+            cairo_surface_t *strip_surface = win_internal::raster(strip);
+            cairo_surface_flush(strip_surface);
+            bar = {cairo_image_surface_get_data(strip_surface), cairo_image_surface_get_stride(strip_surface),
+                   cairo_image_surface_get_width(strip_surface), cairo_image_surface_get_height(strip_surface)};
+        }
+        shown->present(window->display, &client, strip ? &bar : nullptr);
+        win_dc_destroy(strip);
+    }
+}
+
+void show_on_display(win_window *window)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return;
+    window->display = shown->create(window, program_invocation_short_name, window->class_name.c_str(),
+                                    window->text.c_str(), window->x, window->y, window->width, window->height,
+                                    strip_rows(window));
+    if (window->display && window->shown)
+        shown->show(window->display, 1);
+}
+
+}  // namespace
+
+bool win_internal::on_display()
+{
+    return display() != nullptr;
+}
+
+extern "C" {
+
+void win_use_headless(void)
+{
+    g_headless_asked = true;
+}
+
+int win_display_flush(void)
+{
+    const win_display *shown = display();
+    if (!shown)
+        return 0;
+    present_windows(current_queue());
+    shown->sync();
+    return 1;
 }
 
 }  // extern "C"

@@ -231,6 +231,8 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         show_messages(rc);
         flags = RUN_LOG_ALWAYS;
     } else if (rc->options->batch != 0) {
+        // A batch run shows no window, so it never opens the display, even with DISPLAY set.
+        win_use_headless();
         const int32_t code = run_batch(rc);
         if (code != 0) {
             show_messages(rc);

@@ -163,6 +163,15 @@ TEST_F(WindowSystem, TimersFireOnTheStoppedClockOnlyWhenDue)
     ASSERT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 1);
     EXPECT_EQ(msg.wparam, 5u);
     EXPECT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 0) << "restarted after it fired";
+    // Taken 10 ms late, the next tick still comes on the timer's cadence (at 150, not 160); taken
+    // after ticks were missed altogether, no burst makes up for them.
+    win_advance_clock(60);
+    ASSERT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 1);
+    win_advance_clock(40);
+    EXPECT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 1);
+    win_advance_clock(500);
+    EXPECT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 1);
+    EXPECT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 0);
     EXPECT_EQ(win_kill_timer(w, 5), 0);
     EXPECT_EQ(win_kill_timer(w, 5), 1);
     win_destroy(w);

@@ -1,0 +1,103 @@
+// The seam between the window system and a display module that it loads at run time (the X11
+// one in x11/): the module shows top-level windows and reads what the person does, the window
+// system turns that into the same messages synthetic input makes. Plain C types only, so the
+// module links nothing of the window system and a program holding its objects can load it.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct win_window;
+struct win_menu;
+struct win_dc;
+
+extern "C" {
+
+// What the display read, in the window system's terms. Points are in the client area of the
+// top-level window the event belongs to (the menu strip above it left out).
+enum {
+    WIN_DISPLAY_KEY = 1,        // down (pressed 1), virtual key, character (0 none), dead key
+    WIN_DISPLAY_BUTTON,         // button 1 left, 2 middle, 3 right; pressed or released
+    WIN_DISPLAY_MOTION,
+    WIN_DISPLAY_CONFIGURE,      // the window's place and client size on the screen now
+    WIN_DISPLAY_CLOSE,          // the person asked the window to close
+    WIN_DISPLAY_FOCUS,          // the display gave the window the keyboard focus
+    WIN_DISPLAY_LOST,           // the connection to the server is gone
+    WIN_DISPLAY_STRIP,          // a button pressed in the menu strip at x (y above the client area)
+};
+
+struct win_display_event {
+    int kind;
+    win_window *window;
+    int pressed;
+    uint32_t virtual_key, character;
+    int dead;
+    int button;
+    int x, y, width, height;
+    uint32_t time;              // the server's milliseconds
+};
+
+// A shown top-level window's pixels: 32-bit words 0x00RRGGBB, rows `stride` bytes apart.
+struct win_display_pixels {
+    const uint8_t *data;
+    int stride, width, height;
+};
+
+enum { WIN_DISPLAY_CURSOR_ARROW = 1, WIN_DISPLAY_CURSOR_IBEAM, WIN_DISPLAY_CURSOR_CROSS, WIN_DISPLAY_CURSOR_WAIT };
+
+// A selection target the process offers while it owns the clipboard, and its bytes.
+struct win_display_target {
+    const char *name;
+    const uint8_t *data;
+    size_t size;
+};
+struct win_display {
+    // the descriptor to poll for the server's events
+    int (*fd)(void);
+    // A top-level window at (x, y) with a client area of width x height and a strip of
+    // `strip` rows above it for its menu bar: the display's handle, or null.
+    void *(*create)(win_window *window, const char *program, const char *class_name, const char *title,
+                    int x, int y, int width, int height, int strip);
+    void (*destroy)(void *handle);
+    void (*show)(void *handle, int show);
+    void (*move)(void *handle, int x, int y, int width, int height, int strip);
+    void (*set_title)(void *handle, const char *title);
+    // Shows what changed of the client's pixels since the last call (the strip's pixels lie
+    // in `strip`, null while there is none); the pixels are the module's to compare, not keep.
+    void (*present)(void *handle, const win_display_pixels *client, const win_display_pixels *strip);
+    // The next event already read or waiting on the connection: 1, or 0 when there is none.
+    int (*next_event)(win_display_event *event);
+    void (*focus)(void *handle);
+    void (*grab)(void *handle, int grab);
+    void (*set_cursor)(int which);
+    // the screen's size in pixels, depth in bits and resolution in dots per inch
+    void (*screen)(int *width, int *height, int *depth, int *dpi);
+    // waits until the server has done everything asked so far
+    void (*sync)(void);
+    // The X clipboard: taken with these targets (copied), each served as asked; whether the
+    // process still owns it; a target asked of the owner, its bytes handed to `append` piece by
+    // piece: 1, or 0 when there is no owner, it refused, the data passed its bound or it did
+    // not answer in time.
+    void (*own_clipboard)(const win_display_target *targets, size_t count);
+    int (*owns_clipboard)(void);
+    int (*fetch_clipboard)(const char *target, void (*append)(void *context, const uint8_t *data, size_t size),
+                           void *context);
+};
+
+// The module's one entry: the display named by DISPLAY, or null with the reason in `error`.
+typedef const win_display *(*win_display_open)(char *error, size_t size);
+}
+
+namespace win_internal {
+// Whether the process's windows are on a display (window_system.cpp).
+bool on_display();
+// A pop-up menu and a message box as windows a person uses (display_dialogs.cpp): the command
+// picked (0 for none) and the button pressed.
+uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner);
+int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
+// A window's bar drawn across its strip (a context as wide as the window); the bar's entry at a
+// point of the strip (-1 for none) and where that entry starts.
+void draw_menu_strip(win_menu *menu, win_dc *dc);
+int menu_strip_entry_at(win_menu *menu, int x, int *left);
+int menu_strip_entry_left(win_menu *menu, int place);
+}  // namespace win_internal

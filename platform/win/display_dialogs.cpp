@@ -1,0 +1,463 @@
+// Pop-up menus and message boxes as windows on the display: drawn by the window system itself
+// (owner-drawn entries by their owner) and tracked in a loop of their own by keys and mouse,
+// reporting as the scripted paths do (WIN_MENUSELECT while moving, the picked command, the
+// button's answer). Headless, and whenever a pick or an answer was scripted, they never run.
+#include "display.h"
+#include "win.h"
+#include "win_dc.h"
+#include "win_font.h"
+#include "win_menu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+enum { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_UP = 0x26, VK_DOWN = 0x28 };
+constexpr int entry_height = 18, separator_height = 8, text_left = 20;
+
+win_font *ui_font()
+{
+    static win_font *font = [] {
+        win_logfont lf{};
+        win_system_font(WIN_FONT_MESSAGE, &lf);
+        return win_font_create(&lf, 96);
+    }();
+    return font;
+}
+
+std::vector<uint32_t> codes_of(const std::string &text)
+{
+    // the texts are UTF-8; a mnemonic's '&' is not shown
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < text.size();) {
+        auto b = uint8_t(text[i]);
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        uint32_t c = extra ? b & (0x3F >> extra) : b;
+        for (int k = 1; k <= extra && i + size_t(k) < text.size(); ++k)
+            c = (c << 6) | (uint8_t(text[i + size_t(k)]) & 0x3F);
+        i += size_t(extra) + 1;
+        if (c != '&')
+            codes.push_back(c);
+    }
+    return codes;
+}
+
+int text_width(const std::vector<uint32_t> &codes)
+{
+    std::vector<uint16_t> units(codes.begin(), codes.end());
+    win_dc *dc = win_dc_create(1, 1);
+    int width = 0, height = 0;
+    if (dc) {
+        win_dc_select_font(dc, ui_font());
+        win_dc_text_extent_w(dc, units.data(), units.size(), &width, &height);
+        win_dc_destroy(dc);
+    }
+    return width;
+}
+
+void draw_text(win_dc *dc, int x, int y, const std::string &text, uint32_t colour)
+{
+    std::vector<uint32_t> codes = codes_of(text);
+    win_dc_set_text_colour(dc, colour);
+    win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+    if (win_font *font = ui_font())
+        win_dc_text_out(dc, font, x, y, codes.data(), codes.size(), 0);
+}
+
+// Runs the thread's loop for a modal window until `done` says so; WIN_QUIT ends it and is put
+// back for the program's own loop.
+template <typename Done>
+void modal_loop(Done done)
+{
+    win_msg msg;
+    while (!done()) {
+        if (!win_wait(&msg)) {
+            win_post_quit(int(msg.wparam));
+            return;
+        }
+        win_dispatch(&msg);
+    }
+}
+
+// ---- Pop-up menus --------------------------------------------------------------------------
+
+struct popup_state {
+    win_menu *menu;
+    win_window *owner;
+    std::vector<int> tops;   // each entry's top row, and the bottom at the end
+    int selected = -1;
+    bool done = false;
+    uint32_t chosen = 0;
+};
+thread_local popup_state *g_popup = nullptr;   // the one being tracked on this thread's loop
+
+bool selectable(const popup_state &p, int place)
+{
+    uint32_t flags = 0;
+    win_menu_entry(p.menu, place, &flags, nullptr, nullptr, nullptr);
+    return !(flags & (WIN_MF_SEPARATOR | WIN_MF_GRAYED));
+}
+
+void select_entry(popup_state &p, win_window *window, int place)
+{
+    if (place == p.selected)
+        return;
+    p.selected = place;
+    if (place >= 0)
+        win_menu_select(p.owner, p.menu, place);
+    win_invalidate(window);
+}
+
+void move_selection(popup_state &p, win_window *window, int step)
+{
+    int count = win_menu_count(p.menu);
+    int place = p.selected;
+    for (int tries = 0; tries < count; ++tries) {
+        place = place < 0 ? (step > 0 ? 0 : count - 1) : (place + step + count) % count;
+        if (selectable(p, place)) {
+            select_entry(p, window, place);
+            return;
+        }
+    }
+}
+
+void pick(popup_state &p)
+{
+    uint32_t flags = 0, id = 0;
+    win_menu *sub = nullptr;
+    if (p.selected >= 0 && selectable(p, p.selected) && win_menu_entry(p.menu, p.selected, &flags, &id, &sub, nullptr) &&
+        !sub)
+        p.chosen = id;
+    p.done = true;
+}
+
+int entry_at(const popup_state &p, int y)
+{
+    for (size_t i = 0; i + 1 < p.tops.size(); ++i)
+        if (y >= p.tops[i] && y < p.tops[i + 1])
+            return int(i);
+    return -1;
+}
+
+intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    popup_state *p = g_popup;
+    if (!p)
+        return win_default_proc(window, message, wparam, lparam);
+    int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
+    int left, top, width, height;
+    win_get_rect(window, &left, &top, &width, &height);
+    switch (message) {
+    case WIN_PAINT: {
+        win_paint paint;
+        if (win_dc *dc = win_begin_paint(window, &paint)) {
+            win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0x808080);
+            win_dc_set_brush_solid(dc, 0xF0F0F0);
+            win_dc_rectangle(dc, 0, 0, width, height);
+            // owner-drawn entries by their owner; the others' text and state here
+            win_menu_render(p->menu, p->owner, dc, p->selected);
+            for (int i = 0; i + 1 < int(p->tops.size()); ++i) {
+                uint32_t flags = 0;
+                const char *text = nullptr;
+                win_menu_entry(p->menu, i, &flags, nullptr, nullptr, &text);
+                if (flags & WIN_MF_OWNERDRAW)
+                    continue;
+                if (flags & WIN_MF_SEPARATOR) {
+                    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0xA0A0A0);
+                    win_dc_move_to(dc, 2, p->tops[size_t(i)] + separator_height / 2);
+                    win_dc_line_to(dc, width - 2, p->tops[size_t(i)] + separator_height / 2);
+                    continue;
+                }
+                bool selected = i == p->selected;
+                win_dc_set_pen(dc, WIN_PS_NULL, 1, 0);
+                win_dc_set_brush_solid(dc, selected ? 0x6A240A : 0xF0F0F0);
+                win_dc_rectangle(dc, 1, p->tops[size_t(i)], width - 1, p->tops[size_t(i) + 1]);
+                uint32_t colour = (flags & WIN_MF_GRAYED) ? 0x808080 : selected ? 0xFFFFFF : 0x000000;
+                if (flags & WIN_MF_CHECKED) {
+                    const int t = p->tops[size_t(i)];
+                    win_dc_set_pen(dc, WIN_PS_SOLID, 2, colour);
+                    win_dc_move_to(dc, 6, t + 9);
+                    win_dc_line_to(dc, 9, t + 12);
+                    win_dc_line_to(dc, 14, t + 5);
+                }
+                draw_text(dc, text_left, p->tops[size_t(i)] + 13, text ? text : "", colour);
+            }
+            win_end_paint(window, &paint);
+        }
+        return 0;
+    }
+    case WIN_KEYDOWN:
+    case WIN_SYSKEYDOWN:
+        if (wparam == VK_DOWN || wparam == VK_UP)
+            move_selection(*p, window, wparam == VK_DOWN ? 1 : -1);
+        else if (wparam == VK_RETURN)
+            pick(*p);
+        else if (wparam == VK_ESCAPE || wparam == 0x12)
+            p->done = true;
+        return 0;
+    case WIN_CHAR: {
+        // a mnemonic picks its entry
+        for (int i = 0; i < win_menu_count(p->menu); ++i) {
+            const char *text = nullptr;
+            win_menu_entry(p->menu, i, nullptr, nullptr, nullptr, &text);
+            const char *amp = text ? std::strchr(text, '&') : nullptr;
+            if (amp && amp[1] && std::tolower(uint8_t(amp[1])) == std::tolower(int(wparam)) && selectable(*p, i)) {
+                select_entry(*p, window, i);
+                pick(*p);
+                break;
+            }
+        }
+        return 0;
+    }
+    case WIN_MOUSEMOVE:
+        if (x >= 0 && x < width) {
+            int place = entry_at(*p, y);
+            if (place >= 0 && selectable(*p, place))
+                select_entry(*p, window, place);
+        }
+        return 0;
+    case WIN_LBUTTONUP:
+    case WIN_RBUTTONUP:
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+            select_entry(*p, window, entry_at(*p, y));
+            pick(*p);
+        }
+        return 0;
+    case WIN_LBUTTONDOWN:
+    case WIN_RBUTTONDOWN:
+        // a press outside the menu dismisses it
+        if (x < 0 || x >= width || y < 0 || y >= height)
+            p->done = true;
+        return 0;
+    case WIN_CLOSE:
+        p->done = true;
+        return 0;
+    default:
+        return win_default_proc(window, message, wparam, lparam);
+    }
+}
+
+// ---- Message boxes -------------------------------------------------------------------------
+
+struct box_state {
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, int>> buttons;   // text, answer
+    int chosen = 0;
+    int button_top = 0;
+};
+thread_local box_state *g_box = nullptr;
+constexpr int button_width = 80, button_height = 24, button_gap = 10;
+
+int button_left(const box_state &b, int width, size_t i)
+{
+    int total = int(b.buttons.size()) * button_width + int(b.buttons.size() - 1) * button_gap;
+    return (width - total) / 2 + int(i) * (button_width + button_gap);
+}
+
+intptr_t box_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    box_state *b = g_box;
+    if (!b)
+        return win_default_proc(window, message, wparam, lparam);
+    int left, top, width, height;
+    win_get_rect(window, &left, &top, &width, &height);
+    switch (message) {
+    case WIN_PAINT: {
+        win_paint paint;
+        if (win_dc *dc = win_begin_paint(window, &paint)) {
+            win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0x808080);
+            win_dc_set_brush_solid(dc, 0xF0F0F0);
+            win_dc_rectangle(dc, 0, 0, width, height);
+            for (size_t i = 0; i < b->lines.size(); ++i)
+                draw_text(dc, 16, 28 + int(i) * 16, b->lines[i], 0x000000);
+            for (size_t i = 0; i < b->buttons.size(); ++i) {
+                int x = button_left(*b, width, i);
+                win_dc_set_pen(dc, WIN_PS_SOLID, i == 0 ? 2 : 1, 0x404040);
+                win_dc_set_brush_solid(dc, 0xE1E1E1);
+                win_dc_rectangle(dc, x, b->button_top, x + button_width, b->button_top + button_height);
+                int text = text_width(codes_of(b->buttons[i].first));
+                draw_text(dc, x + (button_width - text) / 2, b->button_top + 16, b->buttons[i].first, 0x000000);
+            }
+            win_end_paint(window, &paint);
+        }
+        return 0;
+    }
+    case WIN_KEYDOWN:
+        // Return presses the first (default) button; Escape answers as a box without Cancel does
+        if (wparam == VK_RETURN)
+            b->chosen = b->buttons.front().second;
+        else if (wparam == VK_ESCAPE && b->buttons.size() == 1)
+            b->chosen = b->buttons.front().second;
+        return 0;
+    case WIN_CHAR:
+        for (const auto &[text, answer] : b->buttons)
+            if (std::tolower(uint8_t(text[0])) == std::tolower(int(wparam)))
+                b->chosen = answer;
+        return 0;
+    case WIN_LBUTTONUP: {
+        int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
+        for (size_t i = 0; i < b->buttons.size(); ++i) {
+            int bx = button_left(*b, width, i);
+            if (x >= bx && x < bx + button_width && y >= b->button_top && y < b->button_top + button_height)
+                b->chosen = b->buttons[i].second;
+        }
+        return 0;
+    }
+    case WIN_CLOSE:
+        if (b->buttons.size() == 1)
+            b->chosen = b->buttons.front().second;
+        return 0;
+    default:
+        return win_default_proc(window, message, wparam, lparam);
+    }
+}
+
+win_window *top_level(win_window *window)
+{
+    while (window && win_parent(window))
+        window = win_parent(window);
+    return window;
+}
+
+
+// The left edge of each entry of a bar, and the right end of the last.
+std::vector<int> strip_edges(win_menu *menu)
+{
+    std::vector<int> edges{4};
+    for (int i = 0; i < win_menu_count(menu); ++i) {
+        const char *text = nullptr;
+        win_menu_entry(menu, i, nullptr, nullptr, nullptr, &text);
+        edges.push_back(edges.back() + text_width(codes_of(text ? text : "")) + 16);
+    }
+    return edges;
+}
+
+}  // namespace
+
+namespace win_internal {
+
+void draw_menu_strip(win_menu *menu, win_dc *dc)
+{
+    const int width = win_dc_width(dc), height = win_dc_height(dc);
+    win_dc_set_pen(dc, WIN_PS_NULL, 1, 0);
+    win_dc_set_brush_solid(dc, 0xF0F0F0);
+    win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0xA0A0A0);
+    win_dc_move_to(dc, 0, height - 1);
+    win_dc_line_to(dc, width, height - 1);
+    std::vector<int> edges = strip_edges(menu);
+    for (int i = 0; i < win_menu_count(menu); ++i) {
+        uint32_t flags = 0;
+        const char *text = nullptr;
+        win_menu_entry(menu, i, &flags, nullptr, nullptr, &text);
+        draw_text(dc, edges[size_t(i)] + 8, height - 6, text ? text : "", (flags & WIN_MF_GRAYED) ? 0x808080 : 0x000000);
+    }
+}
+
+int menu_strip_entry_left(win_menu *menu, int place)
+{
+    std::vector<int> edges = strip_edges(menu);
+    return place >= 0 && size_t(place) < edges.size() ? edges[size_t(place)] : 0;
+}
+
+int menu_strip_entry_at(win_menu *menu, int x, int *left)
+{
+    std::vector<int> edges = strip_edges(menu);
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        if (x >= edges[i] && x < edges[i + 1]) {
+            *left = edges[i];
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
+{
+    win_register_class("#menu", popup_proc);
+    popup_state state{menu, owner, {}};
+    int width = 120, bottom = 2;
+    for (int i = 0; i < win_menu_count(menu); ++i) {
+        uint32_t flags = 0;
+        const char *text = nullptr;
+        win_menu_entry(menu, i, &flags, nullptr, nullptr, &text);
+        state.tops.push_back(bottom);
+        bottom += (flags & WIN_MF_SEPARATOR) ? separator_height : entry_height;
+        if (text)
+            width = std::max(width, text_left + text_width(codes_of(text)) + 24);
+    }
+    state.tops.push_back(bottom);
+    popup_state *outer = std::exchange(g_popup, &state);
+    win_window *window = win_create("#menu", "", 0, x, y, width, bottom + 2, nullptr);
+    win_window *was_active = win_get_active();
+    win_window *was_focus = win_get_focus();
+    if (window) {
+        win_show(window, 1);
+        win_activate(window);
+        win_set_focus(window);
+        win_set_capture(window);
+        modal_loop([&] { return state.done || !win_is_window(window); });
+        win_release_capture();
+        win_destroy(window);
+    }
+    g_popup = outer;
+    win_menu_select(owner, nullptr, 0);
+    if (win_is_window(was_active))
+        win_activate(was_active);
+    if (win_is_window(was_focus))
+        win_set_focus(was_focus);
+    return state.chosen;
+}
+
+int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style)
+{
+    win_register_class("#box", box_proc);
+    box_state state;
+    std::string all = text ? text : "";
+    for (size_t start = 0;;) {
+        size_t end = all.find('\n', start);
+        state.lines.push_back(all.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if ((style & 0xF) == WIN_MB_YESNO)
+        state.buttons = {{"Yes", WIN_IDYES}, {"No", WIN_IDNO}};
+    else
+        state.buttons = {{"OK", WIN_IDOK}};
+    int width = 260;
+    for (const std::string &line : state.lines)
+        width = std::max(width, text_width(codes_of(line)) + 32);
+    state.button_top = 28 + int(state.lines.size()) * 16;
+    const int height = state.button_top + button_height + 16;
+    box_state *outer = std::exchange(g_box, &state);
+    // Centred on the screen; the owner takes no input while the box stands.
+    int x = (win_system_metric(WIN_METRIC_SCREEN_WIDTH) - width) / 2;
+    int y = (win_system_metric(WIN_METRIC_SCREEN_HEIGHT) - height) / 2;
+    win_window *window = win_create("#box", title ? title : "", 0, x, y, width, height, nullptr);
+    win_window *top = top_level(owner);
+    bool owner_enabled = top && win_is_enabled(top);
+    win_window *was_active = win_get_active();
+    if (window) {
+        if (owner_enabled)
+            win_enable(top, 0);
+        win_show(window, 1);
+        win_activate(window);
+        win_set_focus(window);
+        modal_loop([&] { return state.chosen != 0 || !win_is_window(window); });
+        win_destroy(window);
+        if (owner_enabled && win_is_window(top))
+            win_enable(top, 1);
+    }
+    g_box = outer;
+    if (win_is_window(was_active))
+        win_activate(was_active);
+    return state.chosen ? state.chosen : state.buttons.front().second;
+}
+
+}  // namespace win_internal

@@ -1,0 +1,1122 @@
+// The X11 display of the window system: each top-level window is an X window showing its
+// raster, changed row bands put through shared memory once per loop pass; keys are read
+// through xkbcommon (the server's keymap, dead keys and compose), buttons, motion and
+// configures are handed back as the window system's own events (display.h).
+//
+// Invariants:
+//  1. A window's `shadow` holds exactly the pixels last put (strip rows first, then client
+//     rows), so Expose is served from it without asking the window system.
+//  2. A shared segment is written only after the server answered a request sent after the
+//     last put from it (`pending`), so it never reads half-written rows.
+//  3. Every entry holds `g_lock`: xcb is thread-safe, the window list and the keyboard state
+//     here are not.
+#include "display.h"
+#include "selection_data.h"
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+// The keyboard extension's header names a field `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct x_window {
+    xcb_window_t id = 0;
+    win_window *window = nullptr;
+    int x = 0, y = 0, width = 0, height = 0, strip = 0;   // client size; strip rows above it
+    bool mapped = false, shown = false, focus_when_mapped = false, framed = false;
+    std::vector<uint32_t> shadow;                          // width x (strip + height)
+    int shadow_width = 0, shadow_rows = 0;
+    xcb_shm_seg_t segment = 0;
+    uint8_t *segment_data = nullptr;
+    size_t segment_size = 0;
+    bool pending = false;                                  // a put from the segment may be unread
+    xcb_get_input_focus_cookie_t pending_cookie{};
+};
+
+struct state {
+    xcb_connection_t *connection = nullptr;
+    xcb_screen_t *screen = nullptr;
+    xcb_gcontext_t gc = 0;
+    xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
+    bool shm = false;
+    int bits_per_pixel = 32;
+    uint32_t red_mask = 0xFF0000, green_mask = 0xFF00, blue_mask = 0xFF;
+    uint32_t max_request_bytes = 0;
+    uint8_t xkb_event = 0;
+    int32_t keyboard = -1;
+    xkb_context *xkb = nullptr;
+    xkb_keymap *keymap = nullptr;
+    xkb_state *keys = nullptr;
+    xkb_compose_table *compose_table = nullptr;
+    xkb_compose_state *compose = nullptr;
+    std::vector<std::unique_ptr<x_window>> windows;
+    std::deque<win_display_event> ready;
+    xcb_font_t cursor_font = 0;
+    xcb_cursor_t cursors[5] = {};
+    int cursor = 0;
+    bool lost = false;
+    // the clipboard: the unseen window that owns and asks for it, what it offers, the INCR
+    // transfers under way to other clients
+    xcb_window_t utility = 0;
+    xcb_atom_t clipboard = 0, targets = 0, timestamp = 0, incr = 0, property = 0;
+    bool owning = false;
+    std::map<xcb_atom_t, std::shared_ptr<const std::string>> offered;
+    struct transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property, type;
+        std::shared_ptr<const std::string> data;
+        size_t sent;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<transfer> transfers;
+};
+
+std::mutex g_lock;
+state g;
+
+xcb_atom_t intern(const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(g.connection, xcb_intern_atom(g.connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+x_window *find(xcb_window_t id)
+{
+    for (auto &w : g.windows)
+        if (w->id == id)
+            return w.get();
+    return nullptr;
+}
+
+x_window *handle_of(void *handle)
+{
+    for (auto &w : g.windows)
+        if (w.get() == handle)
+            return w.get();
+    return nullptr;
+}
+
+// ---- Keyboard ------------------------------------------------------------------------------
+
+void load_keymap()
+{
+    xkb_keymap *keymap = xkb_x11_keymap_new_from_device(g.xkb, g.connection, g.keyboard, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap)
+        return;
+    xkb_state *keys = xkb_x11_state_new_from_device(keymap, g.connection, g.keyboard);
+    if (!keys) {
+        xkb_keymap_unref(keymap);
+        return;
+    }
+    xkb_state_unref(g.keys);
+    xkb_keymap_unref(g.keymap);
+    g.keymap = keymap;
+    g.keys = keys;
+}
+
+void setup_compose()
+{
+    // The compose sequences of the person's locale; a program left in the C locale composes as
+    // the English UTF-8 one does, so dead keys work wherever it runs.
+    const char *locale = std::getenv("LC_ALL");
+    if (!locale || !*locale)
+        locale = std::getenv("LC_CTYPE");
+    if (!locale || !*locale)
+        locale = std::getenv("LANG");
+    if (!locale || !*locale || !std::strcmp(locale, "C") || !std::strcmp(locale, "POSIX") ||
+        !std::strcmp(locale, "C.UTF-8"))
+        locale = "en_US.UTF-8";
+    g.compose_table = xkb_compose_table_new_from_locale(g.xkb, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (!g.compose_table)
+        g.compose_table = xkb_compose_table_new_from_locale(g.xkb, "en_US.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (g.compose_table)
+        g.compose = xkb_compose_state_new(g.compose_table, XKB_COMPOSE_STATE_NO_FLAGS);
+}
+
+bool setup_keyboard()
+{
+    uint8_t first_event = 0;
+    if (!xkb_x11_setup_xkb_extension(g.connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &first_event, nullptr))
+        return false;
+    g.xkb_event = first_event;
+    g.keyboard = xkb_x11_get_core_keyboard_device_id(g.connection);
+    g.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (g.keyboard < 0 || !g.xkb)
+        return false;
+    load_keymap();
+    if (!g.keymap)
+        return false;
+    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                            XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    const uint16_t map_parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+                               XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+                               XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    xcb_xkb_select_events(g.connection, uint16_t(g.keyboard), events, 0, events, map_parts, map_parts, nullptr);
+    setup_compose();
+    return true;
+}
+
+// The platform's virtual key of a key, from what it types without modifiers; 0 when it has
+// none (the window system then takes one from the character).
+uint32_t virtual_key(xkb_keysym_t sym)
+{
+    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z)
+        return 'A' + (sym - XKB_KEY_a);
+    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z)
+        return 'A' + (sym - XKB_KEY_A);
+    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9)
+        return '0' + (sym - XKB_KEY_0);
+    if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9)
+        return 0x60 + (sym - XKB_KEY_KP_0);
+    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24)
+        return 0x70 + (sym - XKB_KEY_F1);
+    static const struct {
+        xkb_keysym_t sym;
+        uint8_t key;
+    } keys[] = {
+        {XKB_KEY_BackSpace, 0x08}, {XKB_KEY_Tab, 0x09}, {XKB_KEY_ISO_Left_Tab, 0x09}, {XKB_KEY_Return, 0x0D},
+        {XKB_KEY_KP_Enter, 0x0D}, {XKB_KEY_Shift_L, 0x10}, {XKB_KEY_Shift_R, 0x10}, {XKB_KEY_Control_L, 0x11},
+        {XKB_KEY_Control_R, 0x11}, {XKB_KEY_Alt_L, 0x12}, {XKB_KEY_Alt_R, 0x12}, {XKB_KEY_Meta_L, 0x12},
+        {XKB_KEY_Meta_R, 0x12}, {XKB_KEY_ISO_Level3_Shift, 0xA5}, {XKB_KEY_Pause, 0x13}, {XKB_KEY_Caps_Lock, 0x14},
+        {XKB_KEY_Escape, 0x1B}, {XKB_KEY_space, 0x20}, {XKB_KEY_Prior, 0x21}, {XKB_KEY_Next, 0x22},
+        {XKB_KEY_End, 0x23}, {XKB_KEY_Home, 0x24}, {XKB_KEY_Left, 0x25}, {XKB_KEY_Up, 0x26},
+        {XKB_KEY_Right, 0x27}, {XKB_KEY_Down, 0x28}, {XKB_KEY_Print, 0x2C}, {XKB_KEY_Insert, 0x2D},
+        {XKB_KEY_Delete, 0x2E}, {XKB_KEY_Super_L, 0x5B}, {XKB_KEY_Super_R, 0x5C}, {XKB_KEY_Menu, 0x5D},
+        {XKB_KEY_KP_Multiply, 0x6A}, {XKB_KEY_KP_Add, 0x6B}, {XKB_KEY_KP_Subtract, 0x6D},
+        {XKB_KEY_KP_Decimal, 0x6E}, {XKB_KEY_KP_Divide, 0x6F}, {XKB_KEY_Num_Lock, 0x90},
+        {XKB_KEY_Scroll_Lock, 0x91}, {XKB_KEY_semicolon, 0xBA}, {XKB_KEY_equal, 0xBB}, {XKB_KEY_comma, 0xBC},
+        {XKB_KEY_minus, 0xBD}, {XKB_KEY_period, 0xBE}, {XKB_KEY_slash, 0xBF}, {XKB_KEY_grave, 0xC0},
+        {XKB_KEY_dead_grave, 0xC0}, {XKB_KEY_bracketleft, 0xDB}, {XKB_KEY_backslash, 0xDC},
+        {XKB_KEY_bracketright, 0xDD}, {XKB_KEY_apostrophe, 0xDE}, {XKB_KEY_dead_acute, 0xDE},
+    };
+    for (const auto &k : keys)
+        if (k.sym == sym)
+            return k.key;
+    return 0;
+}
+
+// The accent a dead key shows on its own, as the platform's international layout types it.
+uint32_t accent_of(xkb_keysym_t sym)
+{
+    switch (sym) {
+    case XKB_KEY_dead_acute: return '\'';
+    case XKB_KEY_dead_diaeresis: return '"';
+    case XKB_KEY_dead_grave: return '`';
+    case XKB_KEY_dead_tilde: return '~';
+    case XKB_KEY_dead_circumflex: return '^';
+    default: return 0;
+    }
+}
+
+bool is_dead(xkb_keysym_t sym)
+{
+    return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_greek;
+}
+
+void key_event(const xcb_key_press_event_t *e, bool pressed)
+{
+    x_window *w = find(e->event);
+    if (!w || !g.keys)
+        return;
+    xkb_keycode_t code = e->detail;
+    win_display_event out{};
+    out.kind = WIN_DISPLAY_KEY;
+    out.window = w->window;
+    out.pressed = pressed;
+    out.time = e->time;
+    const xkb_keysym_t *plain = nullptr;
+    xkb_layout_index_t layout = xkb_state_key_get_layout(g.keys, code);
+    if (xkb_keymap_key_get_syms_by_level(g.keymap, code, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &plain) > 0)
+        out.virtual_key = virtual_key(plain[0]);
+    xkb_keysym_t sym = xkb_state_key_get_one_sym(g.keys, code);
+    if (!out.virtual_key)
+        out.virtual_key = virtual_key(sym);
+    if (pressed) {
+        bool modified = xkb_state_mod_name_is_active(g.keys, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0 ||
+                        xkb_state_mod_name_is_active(g.keys, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+        out.character = xkb_state_key_get_utf32(g.keys, code);
+        if (g.compose && !modified && xkb_compose_state_feed(g.compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+            switch (xkb_compose_state_get_status(g.compose)) {
+            case XKB_COMPOSE_COMPOSING:
+                out.dead = 1;
+                out.character = accent_of(sym);
+                break;
+            case XKB_COMPOSE_COMPOSED:
+                out.character = xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(g.compose));
+                xkb_compose_state_reset(g.compose);
+                break;
+            case XKB_COMPOSE_CANCELLED:
+                out.character = 0;
+                xkb_compose_state_reset(g.compose);
+                break;
+            default:
+                break;
+            }
+        } else if (is_dead(sym) && !modified) {
+            out.dead = 1;
+            out.character = accent_of(sym);
+        }
+    }
+    g.ready.push_back(out);
+}
+
+// ---- Pixels --------------------------------------------------------------------------------
+
+int mask_shift(uint32_t mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+int mask_bits(uint32_t mask)
+{
+    int bits = 0;
+    for (; mask; mask >>= 1)
+        bits += mask & 1;
+    return bits;
+}
+
+bool native_layout()
+{
+    return g.bits_per_pixel == 32 && g.red_mask == 0xFF0000 && g.green_mask == 0xFF00 && g.blue_mask == 0xFF;
+}
+
+uint32_t to_screen(uint32_t rgb)
+{
+    auto channel = [](uint32_t value, uint32_t mask) {
+        int bits = mask_bits(mask);
+        return ((value >> (8 - std::min(bits, 8))) << mask_shift(mask)) & mask;
+    };
+    return channel((rgb >> 16) & 0xFF, g.red_mask) | channel((rgb >> 8) & 0xFF, g.green_mask) |
+           channel(rgb & 0xFF, g.blue_mask);
+}
+
+// Rows [first, last) of the shadow, in the screen's pixel layout, into dst (rows `stride` apart).
+void convert_rows(const x_window *w, int first, int last, uint8_t *dst, size_t stride)
+{
+    for (int row = first; row < last; ++row) {
+        const uint32_t *src = &w->shadow[size_t(row) * size_t(w->shadow_width)];
+        uint8_t *out = dst + size_t(row - first) * stride;
+        if (native_layout()) {
+            std::memcpy(out, src, size_t(w->shadow_width) * 4);
+        } else if (g.bits_per_pixel == 32) {
+            for (int x = 0; x < w->shadow_width; ++x) {
+                uint32_t p = to_screen(src[x]);
+                std::memcpy(out + size_t(x) * 4, &p, 4);
+            }
+        } else {
+            for (int x = 0; x < w->shadow_width; ++x) {
+                auto p = uint16_t(to_screen(src[x]));
+                std::memcpy(out + size_t(x) * 2, &p, 2);
+            }
+        }
+    }
+}
+
+size_t row_bytes(int width)
+{
+    return size_t(width) * size_t(g.bits_per_pixel / 8);
+}
+
+void release_segment(x_window *w)
+{
+    if (!w->segment_data)
+        return;
+    if (w->pending) {
+        std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
+        w->pending = false;
+    }
+    xcb_shm_detach(g.connection, w->segment);
+    shmdt(w->segment_data);
+    w->segment_data = nullptr;
+    w->segment_size = 0;
+}
+
+bool make_segment(x_window *w, size_t size)
+{
+    if (w->segment_data && w->segment_size >= size)
+        return true;
+    release_segment(w);
+    int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void *data = shmat(id, nullptr, 0);
+    if (data == reinterpret_cast<void *>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    w->segment = xcb_generate_id(g.connection);
+    xcb_generic_error_t *error = xcb_request_check(g.connection, xcb_shm_attach_checked(g.connection, w->segment, uint32_t(id), 0));
+    // Marked for removal once both sides hold it, so no segment outlives the program.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        // A server that cannot reach this machine's memory gets its pixels in requests.
+        std::free(error);
+        shmdt(data);
+        g.shm = false;
+        return false;
+    }
+    w->segment_data = static_cast<uint8_t *>(data);
+    w->segment_size = size;
+    return true;
+}
+
+// Puts rows [first, last) of the shadow on the window.
+void put_rows(x_window *w, int first, int last)
+{
+    if (first >= last || !w->id)
+        return;
+    const size_t stride = row_bytes(w->shadow_width);
+    const uint8_t depth = g.screen->root_depth;
+    if (g.shm && make_segment(w, stride * size_t(w->shadow_rows))) {
+        if (w->pending) {
+            std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
+            w->pending = false;
+        }
+        convert_rows(w, first, last, w->segment_data + stride * size_t(first), stride);
+        xcb_shm_put_image(g.connection, w->id, g.gc, uint16_t(w->shadow_width), uint16_t(w->shadow_rows), 0,
+                          uint16_t(first), uint16_t(w->shadow_width), uint16_t(last - first), 0, int16_t(first), depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, w->segment, 0);
+        w->pending_cookie = xcb_get_input_focus(g.connection);
+        w->pending = true;
+        return;
+    }
+    // Without shared memory the rows go in requests the server takes whole.
+    const size_t most = std::max<size_t>(1, (g.max_request_bytes - 64) / std::max<size_t>(stride, 1));
+    std::vector<uint8_t> buffer;
+    for (int row = first; row < last;) {
+        int rows = int(std::min<size_t>(most, size_t(last - row)));
+        buffer.resize(stride * size_t(rows));
+        convert_rows(w, row, row + rows, buffer.data(), stride);
+        xcb_put_image(g.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, w->id, g.gc, uint16_t(w->shadow_width), uint16_t(rows), 0,
+                      int16_t(row), 0, depth, uint32_t(buffer.size()), buffer.data());
+        row += rows;
+    }
+}
+
+// ---- Entries -------------------------------------------------------------------------------
+
+int display_fd(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return xcb_get_file_descriptor(g.connection);
+}
+
+void set_size_hints(x_window *w)
+{
+    // WM_NORMAL_HINTS: the program's own position and size, so a window manager keeps them.
+    uint32_t hints[18] = {};
+    hints[0] = 1 | 2;   // USPosition | USSize
+    hints[1] = uint32_t(w->x);
+    hints[2] = uint32_t(w->y);
+    hints[3] = uint32_t(w->width);
+    hints[4] = uint32_t(w->height + w->strip);
+    xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, 18, hints);
+}
+
+void set_title_locked(x_window *w, const char *title)
+{
+    const char *text = title ? title : "";
+    auto length = uint32_t(std::strlen(text));
+    xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, g.net_wm_name, g.utf8_string, 8, length, text);
+    xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length, text);
+}
+
+void *display_create(win_window *window, const char *program, const char *class_name, const char *title, int x, int y,
+                     int width, int height, int strip)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto w = std::make_unique<x_window>();
+    w->window = window;
+    w->x = x;
+    w->y = y;
+    w->width = std::max(width, 1);
+    w->height = std::max(height, 1);
+    w->strip = strip;
+    w->id = xcb_generate_id(g.connection);
+    const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                            XCB_EVENT_MASK_FOCUS_CHANGE;
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, events, g.cursors[g.cursor]};
+    xcb_create_window(g.connection, XCB_COPY_FROM_PARENT, w->id, g.screen->root, int16_t(x), int16_t(y),
+                      uint16_t(w->width), uint16_t(w->height + strip), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      g.screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK | (g.cursor ? XCB_CW_CURSOR : 0),
+                      values);
+    std::string wm_class = std::string(program ? program : "") + '\0' + (class_name ? class_name : "") + '\0';
+    xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(wm_class.size()), wm_class.data());
+    xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, g.wm_protocols, XCB_ATOM_ATOM, 32, 1, &g.wm_delete);
+    set_title_locked(w.get(), title);
+    set_size_hints(w.get());
+    xcb_flush(g.connection);
+    g.windows.push_back(std::move(w));
+    return g.windows.back().get();
+}
+
+void display_destroy(void *handle)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (!w)
+        return;
+    release_segment(w);
+    xcb_destroy_window(g.connection, w->id);
+    xcb_flush(g.connection);
+    // Events already read for the window go with it.
+    std::erase_if(g.ready, [w](const win_display_event &e) { return e.window == w->window; });
+    std::erase_if(g.windows, [w](const std::unique_ptr<x_window> &p) { return p.get() == w; });
+}
+
+void display_show(void *handle, int show)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (!w || w->shown == (show != 0))
+        return;
+    w->shown = show != 0;
+    if (show)
+        xcb_map_window(g.connection, w->id);
+    else
+        xcb_unmap_window(g.connection, w->id);
+    xcb_flush(g.connection);
+}
+
+void display_move(void *handle, int x, int y, int width, int height, int strip)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (!w)
+        return;
+    w->x = x;
+    w->y = y;
+    w->width = std::max(width, 1);
+    w->height = std::max(height, 1);
+    w->strip = strip;
+    const uint32_t values[] = {uint32_t(x), uint32_t(y), uint32_t(w->width), uint32_t(w->height + strip)};
+    xcb_configure_window(g.connection, w->id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    set_size_hints(w);
+    xcb_flush(g.connection);
+}
+
+void display_set_title(void *handle, const char *title)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (x_window *w = handle_of(handle)) {
+        set_title_locked(w, title);
+        xcb_flush(g.connection);
+    }
+}
+
+// Copies rows of a picture into the shadow from row `at` on, marking the rows that changed.
+void take_rows(x_window *w, const win_display_pixels *pixels, int at, std::vector<char> &changed)
+{
+    for (int row = 0; row < pixels->height && at + row < w->shadow_rows; ++row) {
+        const auto *src = reinterpret_cast<const uint32_t *>(pixels->data + size_t(row) * size_t(pixels->stride));
+        uint32_t *dst = &w->shadow[size_t(at + row) * size_t(w->shadow_width)];
+        const size_t bytes = size_t(std::min(pixels->width, w->shadow_width)) * 4;
+        if (std::memcmp(dst, src, bytes) != 0) {
+            std::memcpy(dst, src, bytes);
+            changed[size_t(at + row)] = 1;
+        }
+    }
+}
+
+void display_present(void *handle, const win_display_pixels *client, const win_display_pixels *strip)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (!w || !client)
+        return;
+    const int strip_rows = strip ? strip->height : 0;
+    const int rows = strip_rows + client->height;
+    std::vector<char> changed(size_t(std::max(rows, 0)), 0);
+    if (w->shadow_width != client->width || w->shadow_rows != rows) {
+        // A new size: everything is put again (the shadow starts as no picture could be).
+        w->shadow_width = client->width;
+        w->shadow_rows = rows;
+        w->shadow.assign(size_t(client->width) * size_t(rows), 0xFF000000u);
+    }
+    if (strip)
+        take_rows(w, strip, 0, changed);
+    take_rows(w, client, strip_rows, changed);
+    for (int row = 0; row < rows;) {
+        if (!changed[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end < rows && changed[size_t(end)])
+            ++end;
+        put_rows(w, row, end);
+        row = end;
+    }
+    xcb_flush(g.connection);
+}
+
+void expose(const xcb_expose_event_t *e)
+{
+    x_window *w = find(e->window);
+    if (!w || w->shadow.empty())
+        return;
+    put_rows(w, std::min<int>(e->y, w->shadow_rows), std::min<int>(e->y + e->height, w->shadow_rows));
+}
+
+void button_event(xcb_window_t window, int kind, int button, int pressed, int x, int y, uint32_t time)
+{
+    x_window *w = find(window);
+    if (!w)
+        return;
+    win_display_event out{};
+    out.kind = kind;
+    out.window = w->window;
+    out.button = button;
+    out.pressed = pressed;
+    out.x = x;
+    out.y = y - w->strip;
+    out.time = time;
+    if (kind == WIN_DISPLAY_BUTTON && pressed && out.y < 0)
+        out.kind = WIN_DISPLAY_STRIP;
+    g.ready.push_back(out);
+}
+
+// ---- Clipboard -----------------------------------------------------------------------------
+// Another client gets what the process offers in one property, or in pieces through INCR when
+// it is large; what another client offers comes the same ways, bounded in size and time.
+
+// Data larger than this goes in INCR pieces of this size.
+constexpr size_t incr_piece = 256 * 1024;
+// How long another client may take to answer, or to send its next piece.
+constexpr auto answer_time = std::chrono::milliseconds(1000);
+
+void notify_requestor(const xcb_selection_request_event_t *e, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t out{};
+    out.response_type = XCB_SELECTION_NOTIFY;
+    out.time = e->time;
+    out.requestor = e->requestor;
+    out.selection = e->selection;
+    out.target = e->target;
+    out.property = property;
+    xcb_send_event(g.connection, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&out));
+}
+
+void serve_request(const xcb_selection_request_event_t *e)
+{
+    // Clients of the old protocol name no property: the target's name is used.
+    xcb_atom_t property = e->property ? e->property : e->target;
+    if (e->selection != g.clipboard || !g.owning) {
+        notify_requestor(e, XCB_NONE);
+        return;
+    }
+    if (e->target == g.targets) {
+        std::vector<xcb_atom_t> list{g.targets, g.timestamp};
+        for (const auto &offer : g.offered)
+            list.push_back(offer.first);
+        xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(list.size()), list.data());
+    } else if (e->target == g.timestamp) {
+        uint32_t time = XCB_CURRENT_TIME;
+        xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, XCB_ATOM_INTEGER, 32, 1, &time);
+    } else if (auto found = g.offered.find(e->target); found != g.offered.end()) {
+        const std::string &data = *found->second;
+        if (data.size() > incr_piece) {
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(g.connection, e->requestor, XCB_CW_EVENT_MASK, &mask);
+            auto size = uint32_t(data.size());
+            xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, g.incr, 32, 1, &size);
+            g.transfers.push_back({e->requestor, property, e->target, found->second, 0,
+                                   std::chrono::steady_clock::now() + answer_time});
+        } else {
+            xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, e->requestor, property, e->target, 8,
+                                uint32_t(data.size()), data.data());
+        }
+    } else {
+        property = XCB_NONE;
+    }
+    notify_requestor(e, property);
+}
+
+// The requestor took the last piece (deleted the property): the next one, or the empty end.
+void continue_transfer(const xcb_property_notify_event_t *e)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(g.transfers, [now](const state::transfer &t) { return t.deadline < now; });
+    if (e->state != XCB_PROPERTY_DELETE)
+        return;
+    for (auto it = g.transfers.begin(); it != g.transfers.end(); ++it) {
+        if (it->requestor != e->window || it->property != e->atom)
+            continue;
+        size_t piece = std::min(incr_piece, it->data->size() - it->sent);
+        xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
+                            uint32_t(piece), it->data->data() + it->sent);
+        it->sent += piece;
+        it->deadline = now + answer_time;
+        if (piece == 0)
+            g.transfers.erase(it);
+        return;
+    }
+}
+
+void read_event(xcb_generic_event_t *event);
+
+// The next event for which `wanted` says yes, every other one read as usual; null after the
+// deadline or when the connection is gone.
+template <typename Wanted>
+xcb_generic_event_t *wait_for(std::chrono::steady_clock::time_point deadline, Wanted wanted)
+{
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(g.connection)) {
+            if (wanted(event))
+                return event;
+            if (event->response_type != 0)
+                read_event(event);
+            std::free(event);
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(g.connection))
+            return nullptr;
+        pollfd p{xcb_get_file_descriptor(g.connection), POLLIN, 0};
+        poll(&p, 1, int(left.count()));
+    }
+}
+
+// The whole of a property of the utility window, taken off it; false when it passes the bound.
+bool take_property(win_selection::collector &into, xcb_atom_t *type)
+{
+    uint32_t offset = 0;
+    for (;;) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            g.connection, xcb_get_property(g.connection, 1, g.utility, g.property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1 << 18),
+            nullptr);
+        if (!reply)
+            return false;
+        if (type)
+            *type = reply->type;
+        auto length = size_t(xcb_get_property_value_length(reply));
+        bool ok = into.add(static_cast<const uint8_t *>(xcb_get_property_value(reply)), length);
+        uint32_t after = reply->bytes_after;
+        std::free(reply);
+        if (!ok)
+            return false;
+        if (after == 0)
+            return true;
+        offset += uint32_t(length / 4);
+    }
+}
+
+void display_own_clipboard(const win_display_target *targets, size_t count)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g.offered.clear();
+    for (size_t i = 0; i < count; ++i)
+        g.offered[intern(targets[i].name)] =
+            std::make_shared<const std::string>(reinterpret_cast<const char *>(targets[i].data), targets[i].size);
+    g.owning = true;
+    xcb_set_selection_owner(g.connection, g.utility, g.clipboard, XCB_CURRENT_TIME);
+    xcb_flush(g.connection);
+}
+
+int display_owns_clipboard(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    // The server knows at once when another client took it; the event saying so may still wait.
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(g.connection, xcb_get_selection_owner(g.connection, g.clipboard), nullptr);
+    if (!owner || owner->owner != g.utility) {
+        g.owning = false;
+        g.offered.clear();
+    }
+    std::free(owner);
+    return g.owning ? 1 : 0;
+}
+
+int display_fetch_clipboard(const char *target, void (*append)(void *, const uint8_t *, size_t), void *context)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    xcb_atom_t asked = intern(target);
+    xcb_delete_property(g.connection, g.utility, g.property);
+    xcb_convert_selection(g.connection, g.utility, g.clipboard, asked, g.property, XCB_CURRENT_TIME);
+    xcb_flush(g.connection);
+    xcb_generic_event_t *answer = wait_for(std::chrono::steady_clock::now() + answer_time, [](xcb_generic_event_t *e) {
+        return (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
+               reinterpret_cast<xcb_selection_notify_event_t *>(e)->requestor == g.utility;
+    });
+    if (!answer)
+        return 0;
+    bool given = reinterpret_cast<xcb_selection_notify_event_t *>(answer)->property != XCB_NONE;
+    std::free(answer);
+    if (!given)
+        return 0;
+    win_selection::collector data;
+    xcb_atom_t type = XCB_NONE;
+    if (!take_property(data, &type))
+        return 0;
+    if (type == g.incr) {
+        // Taking the INCR property off asked for the first piece; an empty piece ends it.
+        data = win_selection::collector{};
+        for (;;) {
+            xcb_generic_event_t *piece = wait_for(std::chrono::steady_clock::now() + answer_time, [](xcb_generic_event_t *e) {
+                auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+                return (e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p->window == g.utility &&
+                       p->atom == g.property && p->state == XCB_PROPERTY_NEW_VALUE;
+            });
+            if (!piece)
+                return 0;
+            std::free(piece);
+            size_t before = data.data.size();
+            if (!take_property(data, nullptr))
+                return 0;
+            if (data.data.size() == before)
+                break;
+        }
+    }
+    append(context, reinterpret_cast<const uint8_t *>(data.data.data()), data.data.size());
+    return 1;
+}
+
+void read_event(xcb_generic_event_t *event)
+{
+    const uint8_t type = event->response_type & 0x7F;
+    switch (type) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+        key_event(reinterpret_cast<xcb_key_press_event_t *>(event), type == XCB_KEY_PRESS);
+        break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        auto *e = reinterpret_cast<xcb_button_press_event_t *>(event);
+        button_event(e->event, WIN_DISPLAY_BUTTON, e->detail, type == XCB_BUTTON_PRESS, e->event_x, e->event_y, e->time);
+        break;
+    }
+    case XCB_MOTION_NOTIFY: {
+        auto *e = reinterpret_cast<xcb_motion_notify_event_t *>(event);
+        button_event(e->event, WIN_DISPLAY_MOTION, 0, 0, e->event_x, e->event_y, e->time);
+        break;
+    }
+    case XCB_EXPOSE:
+        expose(reinterpret_cast<xcb_expose_event_t *>(event));
+        break;
+    case XCB_MAP_NOTIFY: {
+        auto *e = reinterpret_cast<xcb_map_notify_event_t *>(event);
+        if (x_window *w = find(e->window)) {
+            w->mapped = true;
+            if (std::exchange(w->focus_when_mapped, false))
+                xcb_set_input_focus(g.connection, XCB_INPUT_FOCUS_POINTER_ROOT, w->id, XCB_CURRENT_TIME);
+        }
+        break;
+    }
+    case XCB_UNMAP_NOTIFY:
+        if (x_window *w = find(reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window))
+            w->mapped = false;
+        break;
+    case XCB_CONFIGURE_NOTIFY: {
+        auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+        x_window *w = find(e->window);
+        if (!w)
+            break;
+        // A window manager's frame makes the event's place relative to the frame, unless it
+        // sent the event itself: only then, or with no frame, is the place the screen's.
+        win_display_event out{};
+        out.kind = WIN_DISPLAY_CONFIGURE;
+        out.window = w->window;
+        out.x = w->x;
+        out.y = w->y;
+        if ((e->response_type & 0x80) || !w->framed) {
+            out.x = e->x;
+            out.y = e->y;
+        }
+        out.width = e->width;
+        out.height = std::max(0, e->height - w->strip);
+        w->x = out.x;
+        w->y = out.y;
+        w->width = out.width;
+        w->height = out.height;
+        g.ready.push_back(out);
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        auto *e = reinterpret_cast<xcb_reparent_notify_event_t *>(event);
+        if (x_window *w = find(e->window))
+            w->framed = e->parent != g.screen->root;
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        auto *e = reinterpret_cast<xcb_client_message_event_t *>(event);
+        x_window *w = find(e->window);
+        if (w && e->type == g.wm_protocols && e->format == 32 && e->data.data32[0] == g.wm_delete) {
+            win_display_event out{};
+            out.kind = WIN_DISPLAY_CLOSE;
+            out.window = w->window;
+            g.ready.push_back(out);
+        }
+        break;
+    }
+    case XCB_FOCUS_IN: {
+        auto *e = reinterpret_cast<xcb_focus_in_event_t *>(event);
+        x_window *w = find(e->event);
+        if (w && e->mode == XCB_NOTIFY_MODE_NORMAL) {
+            win_display_event out{};
+            out.kind = WIN_DISPLAY_FOCUS;
+            out.window = w->window;
+            g.ready.push_back(out);
+        }
+        break;
+    }
+    case XCB_SELECTION_REQUEST:
+        serve_request(reinterpret_cast<xcb_selection_request_event_t *>(event));
+        xcb_flush(g.connection);
+        break;
+    case XCB_SELECTION_CLEAR:
+        if (reinterpret_cast<xcb_selection_clear_event_t *>(event)->selection == g.clipboard) {
+            g.owning = false;
+            g.offered.clear();
+        }
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        continue_transfer(reinterpret_cast<xcb_property_notify_event_t *>(event));
+        xcb_flush(g.connection);
+        break;
+    case XCB_MAPPING_NOTIFY:
+        // The keyboard extension tells of the same change itself (its map notify), once.
+        break;
+    default:
+        if (g.xkb_event && type == g.xkb_event) {
+            const uint8_t xkb_type = reinterpret_cast<const uint8_t *>(event)[1];
+            if (xkb_type == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkb_type == XCB_XKB_MAP_NOTIFY) {
+                load_keymap();
+            } else if (xkb_type == XCB_XKB_STATE_NOTIFY && g.keys) {
+                auto *s = reinterpret_cast<xcb_xkb_state_notify_event_t *>(event);
+                xkb_state_update_mask(g.keys, s->baseMods, s->latchedMods, s->lockedMods, xkb_layout_index_t(s->baseGroup),
+                                      xkb_layout_index_t(s->latchedGroup), s->lockedGroup);
+            }
+        }
+        break;
+    }
+}
+
+int display_next_event(win_display_event *event)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    while (g.ready.empty()) {
+        if (g.lost)
+            return 0;
+        if (xcb_connection_has_error(g.connection)) {
+            g.lost = true;
+            win_display_event out{};
+            out.kind = WIN_DISPLAY_LOST;
+            g.ready.push_back(out);
+            break;
+        }
+        xcb_generic_event_t *next = xcb_poll_for_event(g.connection);
+        if (!next) {
+            // what reading the events asked of the server (a focus, an answer) goes now
+            xcb_flush(g.connection);
+            return 0;
+        }
+        if (next->response_type != 0)
+            read_event(next);
+        std::free(next);
+    }
+    *event = g.ready.front();
+    g.ready.pop_front();
+    return 1;
+}
+
+void display_focus(void *handle)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (!w)
+        return;
+    if (w->mapped)
+        xcb_set_input_focus(g.connection, XCB_INPUT_FOCUS_POINTER_ROOT, w->id, XCB_CURRENT_TIME);
+    else
+        w->focus_when_mapped = true;
+    xcb_flush(g.connection);
+}
+
+void display_grab(void *handle, int grab)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (grab && w && w->mapped) {
+        const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+        std::free(xcb_grab_pointer_reply(g.connection,
+                                         xcb_grab_pointer(g.connection, 0, w->id, events, XCB_GRAB_MODE_ASYNC,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                         nullptr));
+    } else if (!grab) {
+        xcb_ungrab_pointer(g.connection, XCB_CURRENT_TIME);
+    }
+    xcb_flush(g.connection);
+}
+
+void display_set_cursor(int which)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (which < 1 || which > 4 || which == g.cursor)
+        return;
+    // The glyphs of the server's cursor font: arrow, text bar, cross, watch.
+    static const uint16_t glyphs[5] = {0, 68, 152, 34, 150};
+    if (!g.cursors[which]) {
+        if (!g.cursor_font) {
+            g.cursor_font = xcb_generate_id(g.connection);
+            xcb_open_font(g.connection, g.cursor_font, 6, "cursor");
+        }
+        g.cursors[which] = xcb_generate_id(g.connection);
+        xcb_create_glyph_cursor(g.connection, g.cursors[which], g.cursor_font, g.cursor_font, glyphs[which],
+                                uint16_t(glyphs[which] + 1), 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+    }
+    g.cursor = which;
+    for (auto &w : g.windows)
+        xcb_change_window_attributes(g.connection, w->id, XCB_CW_CURSOR, &g.cursors[which]);
+    xcb_flush(g.connection);
+}
+
+void display_screen(int *width, int *height, int *depth, int *dpi)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    *width = g.screen->width_in_pixels;
+    *height = g.screen->height_in_pixels;
+    *depth = g.screen->root_depth;
+    *dpi = g.screen->width_in_millimeters ? int(g.screen->width_in_pixels * 254 / (g.screen->width_in_millimeters * 10))
+                                          : 96;
+}
+
+void display_sync(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (auto &w : g.windows)
+        if (w->pending) {
+            std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
+            w->pending = false;
+        }
+    std::free(xcb_get_input_focus_reply(g.connection, xcb_get_input_focus(g.connection), nullptr));
+}
+
+const win_display g_display = {
+    display_fd, display_create, display_destroy, display_show, display_move, display_set_title, display_present,
+    display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
+    display_own_clipboard, display_owns_clipboard, display_fetch_clipboard,
+};
+
+bool find_visual()
+{
+    xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(g.screen);
+    for (; depths.rem; xcb_depth_next(&depths)) {
+        xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data);
+        for (; visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == g.screen->root_visual) {
+                if (visuals.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                    visuals.data->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)
+                    return false;
+                g.red_mask = visuals.data->red_mask;
+                g.green_mask = visuals.data->green_mask;
+                g.blue_mask = visuals.data->blue_mask;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" const win_display *win_x11_open(char *error, size_t size)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g.connection)
+        return &g_display;
+    int screen_number = 0;
+    const char *name = std::getenv("DISPLAY");
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen_number);
+    if (xcb_connection_has_error(connection)) {
+        std::snprintf(error, size, "cannot open the X display \"%s\"", name ? name : "");
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    g.connection = connection;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen_number && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    g.screen = screens.data;
+    auto fail = [&](const char *why) -> const win_display * {
+        std::snprintf(error, size, "the X display \"%s\" %s", name ? name : "", why);
+        xcb_disconnect(connection);
+        g = state{};
+        return nullptr;
+    };
+    if (!g.screen || !find_visual())
+        return fail("has no true-colour screen");
+    for (xcb_format_iterator_t formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
+        if (formats.data->depth == g.screen->root_depth)
+            g.bits_per_pixel = formats.data->bits_per_pixel;
+    if (g.bits_per_pixel != 16 && g.bits_per_pixel != 32)
+        return fail("has pixels of a size this display does not draw");
+    if (!setup_keyboard())
+        return fail("has no keyboard extension");
+    g.max_request_bytes = xcb_get_maximum_request_length(connection) * 4;
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (shm && shm->present) {
+        xcb_shm_query_version_reply_t *version =
+            xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+        g.shm = version != nullptr;
+        std::free(version);
+    }
+    g.wm_protocols = intern("WM_PROTOCOLS");
+    g.wm_delete = intern("WM_DELETE_WINDOW");
+    g.net_wm_name = intern("_NET_WM_NAME");
+    g.utf8_string = intern("UTF8_STRING");
+    g.clipboard = intern("CLIPBOARD");
+    g.targets = intern("TARGETS");
+    g.timestamp = intern("TIMESTAMP");
+    g.incr = intern("INCR");
+    g.property = intern("WIN_SELECTION");
+    g.utility = xcb_generate_id(connection);
+    const uint32_t utility_values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, g.utility, g.screen->root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      utility_values);
+    g.gc = xcb_generate_id(connection);
+    const uint32_t no_exposures = 0;
+    xcb_create_gc(connection, g.gc, g.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+    xcb_flush(connection);
+    return &g_display;
+}
