@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <set>
 #include <tuple>
+#include <vector>
 
 #include "postgres_server.h"
 #include "run_command.h"
@@ -240,3 +244,63 @@ TEST(Brisolt, SuccessCommitsAndFailureRollsBackOnPostgres)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the probe runner in the runner's folder with the arguments exactly as given (no shell
+// between), PROBE_PARAM naming P_TEXT; the exit status.
+int run_direct(Runner &r, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv{const_cast<char *>(BRISOLT_PROBE)};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(r.dir.str().c_str()) != 0)
+            _exit(127);
+        setenv("PROBE_PARAM", "P_TEXT", 1);
+        freopen("/dev/null", "w", stderr);
+        execv(BRISOLT_PROBE, argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::set<std::string> folder_names(const std::string &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A parameter's value that holds quotes, blanks, "=" and keywords of the runner reaches the
+// report as exactly that value; it adds no keyword, so no file but DESNAME (and the run log)
+// is written.
+TEST(Brisolt, AParameterValueIsOneValueWhateverItHolds)
+{
+    const std::string values[] = {"x' desname='y.pdf", "x' tracefile='t.trc' tracemode='trace_replace",
+                                  "it's a b", "O'Brien and sons", "a''b", "\"", "a\nb", "x\" cmdfile=\"c",
+                                  "(a,b) userid=u/p@x.db", std::string(500, 'v')};
+    for (const std::string &v : values) {
+        SCOPED_TRACE(v);
+        Runner r;
+        const std::set<std::string> before = folder_names(r.dir.str());
+        const int status = run_direct(r, {"report=" + r.report, "userid=scott/tiger@" + r.db, "destype=file",
+                                          "desname=out.pdf", "desformat=PDF", "batch=yes", "paramform=no",
+                                          "P_TEXT=" + v});
+        EXPECT_EQ(status, 0) << r.log();
+        const std::string out = read_file(r.dir.file("out.pdf"));
+        EXPECT_NE(out.find("<<" + v + ">>"), std::string::npos) << out;
+        std::set<std::string> expected = before;
+        expected.insert({"out.pdf", "tarvex.log"});
+        std::set<std::string> after = folder_names(r.dir.str());
+        after.insert("tarvex.log");
+        EXPECT_EQ(after, expected);
+    }
+}
