@@ -202,7 +202,9 @@ struct rtm_definition;
 // a text definition cache stays the cache's.
 struct deftemp_store {
     ut_context *ctx = nullptr;
-    std::string path;
+    // The store's file, in a folder of its own (mode 0700) that mkdtemp made, so that no one
+    // else can put a file or link at its name.
+    std::string folder, path;
     ros_options options{};
     ros_store *st = nullptr;
     int32_t status = 0;

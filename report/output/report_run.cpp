@@ -40,6 +40,7 @@
 #include "definition.h"
 #include "definition_view.h"
 #include "engine.h"
+#include "sosd/sca_file.h"
 #include "format.h"
 #include "graphics_classes.h"
 #include "hfk_objects.h"
@@ -96,15 +97,12 @@ int32_t fail(run_context *rc, int32_t code)
 }
 
 // A private folder for the record store of a text definition, removed with the run; none when
-// the temporary directory (TMPDIR) is not there or takes no folder.
+// the temporary folder (TARVEX25_TMP, else TMPDIR, else the system's) takes no folder.
 struct WorkFolder {
     std::string path;
     WorkFolder()
     {
-        std::error_code missing;
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path(missing);
-        if (missing)
-            return;
+        const std::filesystem::path temporary = scabtmpdir();
         std::string pattern = (temporary / "quendal-run.XXXXXX").string();
         if (mkdtemp(pattern.data()))
             path = pattern;
@@ -120,7 +118,7 @@ struct WorkFolder {
     }
 };
 
-// The names the data cache's two files start with, in the temporary directory (TMPDIR) and new
+// The names the data cache's two files start with, in the temporary folder (scabtmpdir) and new
 // to it: the cache adds a number that makes each name free and makes each file only where no
 // file or link of that name is, and removes its files as it closes. A folder of the run's own
 // would cost the file system more than the run's whole data cache. None when the directory is
@@ -129,9 +127,8 @@ struct CachePrefixes {
     std::string data, index;
     CachePrefixes()
     {
-        std::error_code missing;
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path(missing);
-        if (missing || access(temporary.c_str(), W_OK | X_OK) != 0)
+        const std::filesystem::path temporary = scabtmpdir();
+        if (access(temporary.c_str(), W_OK | X_OK) != 0)
             return;
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         std::string stem = "quendal-run.";
