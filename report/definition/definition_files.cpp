@@ -14,6 +14,7 @@
 
 #include "definition_store.h"
 #include "sosd/sca_file.h"
+#include "sosd/sca_leftovers.h"
 
 namespace {
 
@@ -75,10 +76,20 @@ void deftext_cache_destroy(deftext_cache *cache)
     delete cache;
 }
 
+std::string deftemp_stem(const char *dir)
+{
+    const char *folder = dir && *dir ? dir : scabtmpdir();
+    scab_leftover_sweep(folder, "quendal-def.");
+    scab_leftover_watch(folder, "quendal-def.");
+    char stem[64];
+    scab_leftover_stem("quendal-def.", stem, sizeof stem);
+    return stem;
+}
+
 void deftemp_store::make(ut_context *c, const char *dir)
 {
     ctx = c;
-    folder = std::string(dir && *dir ? dir : scabtmpdir()) + "/defXXXXXX";
+    folder = std::string(dir && *dir ? dir : scabtmpdir()) + "/" + deftemp_stem(dir) + "XXXXXX";
     if (!mkdtemp(folder.data())) {
         folder.clear();
         return;

@@ -207,7 +207,7 @@ int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_stor
 {
     // The text goes in a folder of its own (mode 0700), where no one else can put a file or
     // link at its name between its writing and its reading.
-    std::string folder = std::string(temp_dir()) + "/defXXXXXX";
+    std::string folder = std::string(temp_dir()) + "/" + deftemp_stem(temp_dir()) + "XXXXXX";
     if (!mkdtemp(folder.data())) {
         report(rc, 1051, folder.c_str());
         return 0;

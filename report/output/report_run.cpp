@@ -41,6 +41,7 @@
 #include "definition_view.h"
 #include "engine.h"
 #include "sosd/sca_file.h"
+#include "sosd/sca_leftovers.h"
 #include "format.h"
 #include "graphics_classes.h"
 #include "hfk_objects.h"
@@ -96,6 +97,18 @@ int32_t fail(run_context *rc, int32_t code)
     return code;
 }
 
+// The name start of the run's files in the temporary folder, with the process number in it:
+// what killed runs left there is removed first, and a stopping signal removes this run's.
+std::string run_leftover_stem()
+{
+    const char *folder = scabtmpdir();
+    scab_leftover_sweep(folder, "quendal-run.");
+    scab_leftover_watch(folder, "quendal-run.");
+    char stem[64];
+    scab_leftover_stem("quendal-run.", stem, sizeof stem);
+    return stem;
+}
+
 // A private folder for the record store of a text definition, removed with the run; none when
 // the temporary folder (TARVEX25_TMP, else TMPDIR, else the system's) takes no folder.
 struct WorkFolder {
@@ -103,7 +116,7 @@ struct WorkFolder {
     WorkFolder()
     {
         const std::filesystem::path temporary = scabtmpdir();
-        std::string pattern = (temporary / "quendal-run.XXXXXX").string();
+        std::string pattern = (temporary / (run_leftover_stem() + "XXXXXX")).string();
         if (mkdtemp(pattern.data()))
             path = pattern;
     }
@@ -131,7 +144,7 @@ struct CachePrefixes {
         if (access(temporary.c_str(), W_OK | X_OK) != 0)
             return;
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::string stem = "quendal-run.";
+        std::string stem = run_leftover_stem();
         for (int i = 0; i < 8; ++i)
             stem += letters[arc4random_uniform(sizeof letters - 1)];
         data = (temporary / (stem + "-data")).string();

@@ -16,6 +16,8 @@
 #include "db.h"
 #include "langsupport.h"
 #include "runctl.h"
+#include "run_context.h"
+#include "sosd/sca_leftovers.h"
 #include "win.h"
 #include "win_font.h"
 
@@ -221,6 +223,11 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         show_messages(rc);
         flags = RUN_LOG_ALWAYS;
     } else if (rc->options->batch != 0) {
+        // A stopping signal ends the run: its temporary and partial files go, and the run log
+        // says it was cancelled.
+        char cancelled[512];
+        std::snprintf(cancelled, sizeof cancelled, "KVX-%04d: %s", 99, msg_text(rc, 99));
+        scab_leftover_signals(cancelled, RUN_LOG_FILE_NAME);
         const int32_t code = run_batch(rc);
         if (code != 0) {
             show_messages(rc);

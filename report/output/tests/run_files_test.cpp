@@ -1,13 +1,19 @@
 // The files a run of the sample report makes, watched with strace: a symbolic link planted at
 // every name one run used is never followed by the next, and the temporary files go in the
-// folder TARVEX25_TMP names and are gone when the run ends.
+// folder TARVEX25_TMP names and are gone when the run ends; a run stopped by a signal leaves
+// none of them, and a run killed outright leaves nothing the next run does not remove.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -126,6 +132,90 @@ TEST(RunFiles, ALinkPlantedAtEveryNameARunUsesIsNeverFollowed)
         if (names.count(name) && flags.find("O_CREAT") != std::string::npos) {
             EXPECT_TRUE(flags.find("O_NOFOLLOW") != std::string::npos || flags.find("O_EXCL") != std::string::npos)
                 << name << " " << flags;
+        }
+    }
+}
+
+namespace {
+
+// Starts the sample report over the folder's database to big.pdf; the runner's process.
+pid_t start_run(const RunFolder &f)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(f.dir.c_str()) != 0)
+            _exit(127);
+        setenv("TARVEX25_TMP", f.tmp.c_str(), 1);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        const std::string report = "report=" + kSource + "/samples/demo.rex";
+        execl(BRISOLT, BRISOLT, report.c_str(), "userid=scott/tiger@demo.db", "destype=file", "desname=big.pdf",
+              "desformat=PDF", "batch=yes", "paramform=no", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+int pdf_pages(const std::string &pdf)
+{
+    const std::string info = run_command("pdfinfo '" + pdf + "' 2>/dev/null | sed -n 's/^Pages: *//p'");
+    return info.empty() ? 0 : std::stoi(info);
+}
+
+}  // namespace
+
+// A run of some 200 pages stopped at points a fixed seed picks, by SIGTERM, SIGINT, SIGHUP or
+// SIGKILL: DESNAME is then absent or the whole report; a stopped run removed its files and
+// logged that it was cancelled, and after one more run nothing is left beside the report and
+// none in the temporary folder, also of the killed ones.
+TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
+{
+    RunFolder f;
+    ASSERT_EQ(std::system(("sqlite3 '" + f.db + "' \"insert into emp select emp_id + 1000 * k.n, name, job, dept_id,"
+                           " salary, bonus from emp, (with recursive c(n) as (select 1 union all select n + 1 from c"
+                           " where n < 91) select n from c) k\"").c_str()),
+              0);
+    std::mt19937 random(20261229);
+    const int signals[] = {SIGTERM, SIGKILL, SIGINT, SIGHUP, SIGKILL, SIGTERM};
+    int whole = 0;
+    for (int number : signals) {
+        SCOPED_TRACE(strsignal(number));
+        std::remove((f.dir + "/big.pdf").c_str());
+        std::remove((f.dir + "/tarvex.log").c_str());
+        const pid_t pid = start_run(f);
+        // After the start (a stop before the run has begun has nothing to remove or log) and
+        // mostly before the end.
+        usleep(useconds_t(std::uniform_int_distribution<int>(600, 3500)(random)) * 1000);
+        kill(pid, number);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (fs::exists(f.dir + "/big.pdf")) {
+            EXPECT_GE(pdf_pages(f.dir + "/big.pdf"), 190);
+            ++whole;
+        }
+        if (ended)
+            continue;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number);
+        if (number != SIGKILL) {
+            EXPECT_NE(slurp(f.dir + "/tarvex.log").find("KVX-0099: The run was cancelled."), std::string::npos);
+            EXPECT_TRUE(fs::is_empty(f.tmp));
+            for (const auto &entry : fs::directory_iterator(f.dir))
+                EXPECT_EQ(entry.path().filename().string().rfind(".quendal-out.", 0), std::string::npos);
+        }
+    }
+    // At least one run was stopped before its end.
+    EXPECT_LT(whole, int(std::size(signals)));
+    const pid_t pid = start_run(f);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GE(pdf_pages(f.dir + "/big.pdf"), 190);
+    EXPECT_TRUE(fs::is_empty(f.tmp));
+    for (const auto &entry : fs::directory_iterator(f.dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("demo.db", 0) != 0) {
+            EXPECT_TRUE(name == "big.pdf" || name == "tarvex.log" || name == "ros.log") << name;
         }
     }
 }
