@@ -55,7 +55,10 @@ enum : int32_t {
 };
 
 // Results of the services.
-enum : int32_t { SRV_HANDLED = 0, SRV_REFUSED = 3 };
+// A request's result for its caller: accepted (or, for a caller that waits, run) without
+// fault; refused by the session layer; or failed: rejected, or run and failed, as a run of
+// the runner exits 1.
+enum : int32_t { SRV_HANDLED = 0, SRV_FAILED = 1, SRV_REFUSED = 3 };
 
 // ---- Requests ------------------------------------------------------------------------
 
@@ -142,6 +145,9 @@ struct server_state {
     int32_t timer_posts = 0;     // timer events posted so far
     bool timer_pending = false;
     std::vector<std::string> log;  // the run's message list
+    // The file each log line is appended to as it is made (the server's "tarvex.log"); none
+    // when empty.
+    std::string log_file;
     srv_window_model window;
     srv_logon_table logons;
     srv_runner runner;
@@ -164,10 +170,12 @@ void srv_state_free(server_state *state);
 
 // The text of a server message, with $0 and $1 replaced by the arguments.
 std::string srv_message(int32_t number, const char *arg0 = nullptr, const char *arg1 = nullptr);
-// Appends a log line and answers it.
+// Appends a log line to the message list and, at once, to the log file.
 void srv_log_line(server_state *state, const std::string &line);
 
 // A request through the run-request service. `caller_waits` is the call-mode word's meaning.
+// SRV_HANDLED when accepted (a waiting caller's run succeeded); SRV_FAILED when rejected or
+// when a waiting caller's run failed, whose messages then went to the caller (answer).
 int32_t srv_run_request(server_state *state, int32_t argc, const char *const *argv, bool caller_waits);
 // Logs message N as a rejection and hands it to the requester.
 void srv_reject(server_state *state, int32_t number, const char *arg0 = nullptr);
@@ -177,7 +185,8 @@ void srv_ws_callback(server_state *state, int32_t event);
 // Runs the headless event loop: timer events while one is pending and the server goes on.
 void srv_run_events(server_state *state);
 int32_t srv_run_queue_head(server_state *state);
-void srv_run_job(server_state *state, server_job *job);
+// Runs the job and logs its start, messages and end; 0 or the message number it failed with.
+int32_t srv_run_job(server_state *state, server_job *job);
 void srv_remove_job(server_state *state, int32_t line);
 int32_t srv_pump(server_state *state);
 void srv_job_status(server_state *state, int32_t code);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(Server, RejectionsAreLoggedAndAnswered)
     for (const auto &c : cases) {
         answers.clear();
         size_t lines = state.log.size();
-        EXPECT_EQ(request(c.args), SRV_HANDLED);
+        EXPECT_EQ(request(c.args), SRV_FAILED);
         ASSERT_EQ(answers.size(), 1u) << c.message;
         EXPECT_EQ(answers[0].first, c.message);
         char prefix[16];
@@ -500,6 +501,56 @@ TEST_F(CommandFile, OnlyTheUsersOwnPrivateFileIsReadAndItIsAlwaysRemoved)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].first, SRV_MSG_BAD_REQUEST);
     EXPECT_FALSE(fs::exists(dir / "cmdbad2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A waiting caller learns what its run gave: success, or a failure with the messages that
+// say why; a request the server refuses is a failure too. Each line of the log reaches the
+// log file as it is made.
+TEST_F(Server, AWaitingCallerGetsItsRunsOutcomeAndMessages)
+{
+    TemporaryFolder folder{"server-log"};
+    state.log_file = folder.file("tarvex.log");
+    runner.runs.clear();
+    struct Case {
+        std::vector<std::string> args;
+        bool logon_fails;
+        int32_t result;
+        std::string message;  // the start of the one message the caller gets; none when empty
+    } cases[] = {
+        {{"report=good", "userid=u/p@db"}, false, SRV_HANDLED, ""},
+        {{"report=nouser"}, false, SRV_FAILED, "KVX-0504: "},
+        {{"report=badlogon", "userid=u/secret@db"}, true, SRV_FAILED, "KVX-0501: "},
+        {{"userid=u/p@db"}, false, SRV_FAILED, "KVX-0503: "},
+        {{"report=r", "novalue"}, false, SRV_FAILED, "KVX-0159: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        answers.clear();
+        runner.logon_fails = c.logon_fails;
+        EXPECT_EQ(request(c.args, true), c.result);
+        if (c.message.empty()) {
+            EXPECT_TRUE(answers.empty());
+        } else {
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_EQ(answers[0].second.rfind(c.message, 0), 0u) << answers[0].second;
+        }
+        std::ifstream in(state.log_file);
+        std::vector<std::string> written;
+        for (std::string line; std::getline(in, line);)
+            written.push_back(line);
+        std::vector<std::string> expected;
+        for (const std::string &line : state.log) {
+            std::istringstream lines(line);
+            for (std::string part; std::getline(lines, part);)
+                expected.push_back(part);
+        }
+        EXPECT_EQ(written, expected);
+    }
+    EXPECT_EQ(runner.runs, std::vector<std::string>{"good"});
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
     EXPECT_EQ(exit_code(c), 0);
     pid_t d = spawn({program("cardovix_client"), "wait", "report=d", "userid=scott/tiger@db"}, folder.file("d.txt"));
     pid_t e = spawn({program("cardovix_client"), "nowait", "userid=scott/tiger@db"}, folder.file("e.txt"));
-    EXPECT_EQ(exit_code(d), 0);
-    EXPECT_EQ(exit_code(e), 0);
+    // Both are refused, which their callers learn as a failure with its message.
+    EXPECT_EQ(exit_code(d), 1);
+    EXPECT_EQ(exit_code(e), 1);
     std::ofstream(go) << "go\n";
     EXPECT_EQ(exit_code(server), 0);
 
