@@ -90,6 +90,7 @@ void srv_remove_job(server_state *state, int32_t line)
     if (line >= 0) {
         int32_t index = state->sync_job_running ? line - 1 : line;
         if (index >= 0 && index < static_cast<int32_t>(queue.size())) {
+            srv_journal_done(state, *queue[index]);
             delete queue[index];
             queue.erase(queue.begin() + index);
             if (state->window.selected == line)
@@ -100,6 +101,7 @@ void srv_remove_job(server_state *state, int32_t line)
     } else if (line == -1) {
         size_t keep = state->sync_job_running ? 0 : 1;
         while (queue.size() > keep) {
+            srv_journal_done(state, *queue.back());
             delete queue.back();
             queue.pop_back();
         }

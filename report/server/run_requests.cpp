@@ -188,6 +188,11 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
         if (state->window.selected >= 0)
             state->window.selected -= 1;
     } else {
+        // Accepted only once it is on disk: a server killed after this answer still runs it.
+        if (!srv_journal_accept(state, &job)) {
+            srv_reject(state, SRV_MSG_OS_ERROR);
+            return SRV_FAILED;
+        }
         auto *queued = new server_job(std::move(job));
         queued->state = SRV_JOB_WAITING;
         queued->progress = 0;

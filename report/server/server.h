@@ -51,7 +51,7 @@ enum : int32_t {
     SRV_MSG_NO_MEMORY = 200, SRV_MSG_BAD_REQUEST = 159, SRV_MSG_NO_REPORT = 503, SRV_MSG_SERVER_AND_AT_ONCE = 58,
     SRV_MSG_JOB_RUNS = 60, SRV_MSG_NO_APPEND = 3335, SRV_MSG_LOGON_FAILED = 501, SRV_MSG_NO_LOGON = 504,
     SRV_MSG_CANCELLED = 99, SRV_MSG_JOB_START = 15200, SRV_MSG_JOB_END = 15201, SRV_MSG_REJECTED = 15202,
-    SRV_MSG_YES = 20132, SRV_MSG_EXIT_WITH_JOB = 20190,
+    SRV_MSG_YES = 20132, SRV_MSG_EXIT_WITH_JOB = 20190, SRV_MSG_OS_ERROR = 82,
 };
 
 // Results of the services.
@@ -90,6 +90,7 @@ struct server_job {
     std::string name;               // base name of the report, at most 255 characters
     std::vector<std::string> args;  // the server's own copies of the request's arguments
     std::string userid;
+    uint64_t id = 0;                // its number in the queue's journal; 0 for none
 };
 
 struct server_state;
@@ -148,6 +149,9 @@ struct server_state {
     // The file each log line is appended to as it is made (the server's "tarvex.log"); none
     // when empty.
     std::string log_file;
+    // The queue's journal (journal.cpp); none when empty. The last job number given.
+    std::string journal_file;
+    uint64_t last_job_id = 0;
     srv_window_model window;
     srv_logon_table logons;
     srv_runner runner;
@@ -177,6 +181,13 @@ void srv_log_line(server_state *state, const std::string &line);
 // SRV_HANDLED when accepted (a waiting caller's run succeeded); SRV_FAILED when rejected or
 // when a waiting caller's run failed, whose messages then went to the caller (answer).
 int32_t srv_run_request(server_state *state, int32_t argc, const char *const *argv, bool caller_waits);
+// The queue's journal. srv_journal_accept numbers the job and puts it on disk (synced): false
+// when it could not be written, and the job is then not accepted. srv_journal_done notes that
+// a job left the queue. srv_journal_recover queues again the jobs whose end the journal does
+// not hold and leaves only those in it: 0, or 82 when it cannot be written again.
+bool srv_journal_accept(server_state *state, server_job *job);
+void srv_journal_done(server_state *state, const server_job &job);
+int32_t srv_journal_recover(server_state *state);
 // Logs message N as a rejection and hands it to the requester.
 void srv_reject(server_state *state, int32_t number, const char *arg0 = nullptr);
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "server.h"
@@ -551,6 +552,62 @@ TEST_F(Server, AWaitingCallerGetsItsRunsOutcomeAndMessages)
         EXPECT_EQ(written, expected);
     }
     EXPECT_EQ(runner.runs, std::vector<std::string>{"good"});
+}
+
+}  // namespace
+
+namespace {
+
+// Accepted jobs are in the journal before the answer; a server that stopped after running
+// some (killed, so the rest never ran) is followed by one that runs exactly the others, the
+// one that was running among them, each once, and leaves a journal with nothing to run.
+TEST_F(Server, AcceptedJobsSurviveTheServerAndRunOnceAfterARestart)
+{
+    TemporaryFolder folder{"server-journal"};
+    state.journal_file = folder.file("cardovix.queue");
+    const std::string odd = "x' desname='y\nz";
+    for (const char *report : {"a", "b", "c", "d"})
+        ASSERT_EQ(request({std::string("report=") + report, "userid=u/p@db", "P_ODD=" + odd}), SRV_HANDLED);
+    // The server dies while c runs: a and b have left the queue, c and d have not.
+    int runs = 0;
+    runner.pumps_per_run = 1;
+    state.message_pump = [&](server_state *) {
+        if (++runs == 3)
+            throw std::runtime_error("killed");
+    };
+    EXPECT_THROW(srv_run_events(&state), std::runtime_error);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"a", "b", "c"}));
+
+    server_state restarted;
+    srv_state_init(&restarted);
+    StandIn second;
+    second.install(&restarted);
+    restarted.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&restarted), 0);
+    ASSERT_EQ(restarted.queue.size(), 2u);
+    EXPECT_EQ(restarted.queue[0]->args.back(), "P_ODD=" + odd);
+    EXPECT_EQ(restarted.queue[0]->userid, "u/p@db");
+    srv_run_events(&restarted);
+    EXPECT_EQ(second.runs, (std::vector<std::string>{"c", "d"}));
+    srv_state_free(&restarted);
+
+    // Nothing is left to run a third time.
+    server_state third;
+    srv_state_init(&third);
+    third.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&third), 0);
+    EXPECT_TRUE(third.queue.empty());
+    srv_state_free(&third);
+    struct stat st{};
+    ASSERT_EQ(stat(state.journal_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A journal that cannot be written refuses the job rather than accept it unsaved.
+    state.message_pump = nullptr;
+    state.journal_file = folder.file("no/such/folder/queue");
+    answers.clear();
+    EXPECT_EQ(request({"report=e", "userid=u/p@db"}), SRV_FAILED);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].second.rfind("KVX-0082: ", 0), 0u);
 }
 
 }  // namespace
