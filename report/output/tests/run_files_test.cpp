@@ -219,3 +219,70 @@ TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
         }
     }
 }
+
+// The sample report run with its password in every USERID form, on SQLite and PostgreSQL,
+// with a query that fails too: no write the run makes, to any file (trace, log, temporary
+// files, output) or stream, holds the password, as strace shows every write's bytes.
+TEST(RunFiles, NoWriteOfARunHoldsItsPassword)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    ASSERT_NE(pg, nullptr) << "QUENDAL_PG names no PostgreSQL server";
+    std::string host, port, dbname;
+    std::istringstream words(pg);
+    for (std::string w; words >> w;) {
+        if (w.rfind("host=", 0) == 0)
+            host = w.substr(5);
+        if (w.rfind("port=", 0) == 0)
+            port = w.substr(5);
+        if (w.rfind("dbname=", 0) == 0)
+            dbname = w.substr(7);
+    }
+    // A database of this test's own on the server, with the demo's tables.
+    dbname = "run_files_" + std::to_string(getpid());
+    const std::string psql = "psql -X -q -v ON_ERROR_STOP=1 \"" + std::string(pg) + "\" ";
+    ASSERT_EQ(std::system((psql + "-c 'CREATE DATABASE " + dbname + "' >/dev/null").c_str()), 0);
+    std::string own;
+    std::istringstream parts(pg);
+    for (std::string w; parts >> w;)
+        own += (w.rfind("dbname=", 0) == 0 ? "dbname=" + dbname : w) + " ";
+    own += "dbname=" + dbname;
+    RunFolder f;
+    EXPECT_EQ(std::system(("psql -X -q -v ON_ERROR_STOP=1 \"" + own + "\" -f '" + kSource +
+                           "/samples/demo.sql' >/dev/null 2>&1").c_str()),
+              0);
+    ASSERT_EQ(std::system(("sqlite3 '" + f.dir + "/empty.db' 'create table t(x)'").c_str()), 0);
+    struct Case {
+        std::string before, after;
+        int status;
+    } cases[] = {
+        {"scott/", "@demo.db", 0},
+        {"scott/", "@empty.db", 1},
+        {"quendal@pg:" + own + " password=", "", 0},
+        {"quendal@postgresql://quendal:", "@/" + dbname + "?host=" + host + "&port=" + port, 0},
+        {"quendal@postgresql://quendal:", "@/" + dbname + "?host=" + host + "&port=" + port + "&options=-csearch_path%3Dnone", 1},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        const std::string secret = "Wr1te" + std::to_string(++round) + "SeCrEt";
+        const std::string userid = c.before + secret + c.after;
+        SCOPED_TRACE(userid);
+        const std::string log = (f.top.path() / "writes.txt").string();
+        int status = -1;
+        run_command("cd '" + f.dir + "' && ASAN_OPTIONS=detect_leaks=0 TARVEX25_TMP='" + f.tmp +
+                        "' strace -f -qq -s 1000000 -o '" + log +
+                        "' -e trace=write,writev,pwrite64,pwritev,sendto,sendmsg '" BRISOLT "' report='" + kSource +
+                        "/samples/demo.rex' 'userid=" + userid +
+                        "' destype=file desname=out.pdf desformat=PDF batch=yes paramform=no tracefile=run.trc"
+                        " >/dev/null 2>&1",
+                    &status);
+        EXPECT_EQ(status, c.status) << slurp(f.dir + "/tarvex.log");
+        const std::string writes = slurp(log);
+        EXPECT_GT(writes.size(), 1000u);
+        EXPECT_EQ(writes.find(secret), std::string::npos);
+        struct stat st{};
+        ASSERT_EQ(stat((f.dir + "/run.trc").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::remove((f.dir + "/run.trc").c_str());
+    }
+    std::system((psql + "-c 'DROP DATABASE " + dbname + " WITH (FORCE)' >/dev/null").c_str());
+}
