@@ -358,10 +358,11 @@ TEST(ServerProgram, WaitingCallersGetTheRunnersResultAndMessages)
         }
         ++ran;
         EXPECT_EQ(rc, cases[i].runner) << name << ": " << said;
-        if (cases[i].runner)
+        if (cases[i].runner) {
             EXPECT_NE(said.find("KVX-"), std::string::npos) << name;
-        else
+        } else {
             expect_valid_pdf(server.folder.file(name + ".pdf"));
+        }
     }
     EXPECT_GT(ran, 0);
     std::printf("%d waiting calls ran, %d were refused while another ran\n", ran, refused);
