@@ -1,7 +1,9 @@
 // The command-line parser: joining an argument vector (caclmoc), parsing a line's tokens
 // into keyword and positional values (caclpts), checking values against a descriptor
 // (caclvch), reading a command file line by line with scan states carried across lines,
-// and defaults (cacldfl). The characters the join looks for are all single bytes, which no
+// and defaults (cacldfl). A value is written between apostrophes with its apostrophes
+// doubled, and a word that is one quoted text loses its quotes and its doubling, so every
+// value stays one value. The characters the join looks for are all single bytes, which no
 // byte of a longer UTF-8 character equals, so it walks bytes in every set; lines are read
 // through the scanner, which keeps multi-byte characters whole.
 #include "ca_cmdline.h"
@@ -13,8 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// A command-file line longer than this is refused rather than read into memory without end.
+constexpr size_t kMaxCommandLine = 1 << 20;
 
 bool is_white(char ch)
 {
@@ -26,20 +32,122 @@ bool opener(char ch)
     return ch == '\'' || ch == '"' || ch == '(';
 }
 
-// Copies a value starting at arg[pos]; with an opener the closer ends it when splitting.
-size_t copy_value(std::string &out, const char *arg, size_t pos, size_t len, char open, bool split)
+// A text that is already one quoted value: it opens and closes with the same quote and every
+// quote of that kind inside it is doubled, so the parser takes it whole and undoubles it.
+bool quoted_whole(std::string_view v)
 {
-    char close = open == '(' ? ')' : open;
-    while (pos < len) {
-        char ch = arg[pos];
-        if (split && !open && is_white(ch))
-            break;
-        out += ch;
-        pos++;
-        if (split && open && ch == close)
-            break;
+    if (v.size() < 2 || (v[0] != '\'' && v[0] != '"') || v.back() != v[0])
+        return false;
+    const char q = v[0];
+    for (size_t i = 1; i + 1 < v.size(); i++) {
+        if (v[i] != q)
+            continue;
+        if (i + 2 >= v.size() || v[i + 1] != q)
+            return false;
+        i++;
     }
-    return pos;
+    return true;
+}
+
+// A word that needs no quotes: nothing in it can end it or start another word.
+bool plain_word(std::string_view v)
+{
+    if (v.empty())
+        return false;
+    for (char ch : v)
+        if (is_white(ch) || opener(ch) || ch == ')' || ch == ',' || ch == '=')
+            return false;
+    return true;
+}
+
+// Writes a value between apostrophes with every apostrophe doubled: the command texts' own
+// quoting, which the parser's string literal undoes, so the value stays one value whatever
+// bytes it holds.
+void append_quoted(std::string &out, std::string_view v)
+{
+    out += '\'';
+    for (char ch : v) {
+        out += ch;
+        if (ch == '\'')
+            out += '\'';
+    }
+    out += '\'';
+}
+
+// One whole value of an argument. A value the user quoted already keeps its quotes, and a
+// parenthesised list keeps its parentheses and commas with each item that needs it quoted on
+// its own; everything else is quoted.
+void append_value(std::string &out, std::string_view v)
+{
+    if (quoted_whole(v)) {
+        out += v;
+        return;
+    }
+    if (v.size() < 2 || v[0] != '(' || v.back() != ')') {
+        append_quoted(out, v);
+        return;
+    }
+    out += '(';
+    const std::string_view inner = v.substr(1, v.size() - 2);
+    size_t begin = 0;
+    char quote = 0;
+    for (size_t i = 0; i <= inner.size(); i++) {
+        if (i < inner.size()) {
+            if (quote) {
+                if (inner[i] == quote)
+                    quote = 0;
+                continue;
+            }
+            if (inner[i] == '\'' || inner[i] == '"')
+                quote = inner[i];
+            if (inner[i] != ',')
+                continue;
+        }
+        const std::string_view item = inner.substr(begin, i - begin);
+        // An empty item stays empty, so that the parser still reports it as a syntax error.
+        if (item.empty() || plain_word(item) || quoted_whole(item))
+            out += item;
+        else
+            append_quoted(out, item);
+        if (i < inner.size())
+            out += ',';
+        begin = i + 1;
+    }
+    out += ')';
+}
+
+// The end of a value of a command-file line that starts at pos. An opened value runs to its
+// closer; inside quotes a doubled quote is part of the text, and a quote left open runs to the
+// end of the line, where the parser carries it on to the next line. An unopened value stops
+// before white space.
+size_t split_value_end(std::string_view arg, size_t pos)
+{
+    if (pos >= arg.size())
+        return pos;
+    const char open = arg[pos];
+    char quote = open == '(' ? 0 : open;
+    if (open == '\'' || open == '"' || open == '(') {
+        for (size_t i = pos + 1; i < arg.size(); i++) {
+            if (!quote && (arg[i] == '\'' || arg[i] == '"')) {
+                quote = arg[i];
+            } else if (quote && arg[i] == quote) {
+                if (i + 1 < arg.size() && arg[i + 1] == quote) {
+                    i++;
+                    continue;
+                }
+                if (open != '(')
+                    return i + 1;
+                quote = 0;
+            } else if (!quote && arg[i] == ')') {
+                return i + 1;
+            }
+        }
+        return arg.size();
+    }
+    size_t i = pos;
+    while (i < arg.size() && !is_white(arg[i]))
+        i++;
+    return i;
 }
 
 // Keywords and allowed values compare without case. In a multi-byte set each character is
@@ -124,6 +232,8 @@ struct Parse {
         have_word = false;
         uint32_t end = 0;
         int reason = 0;
+        int tokens = 0;
+        uint32_t last_type = 0;
         while (index < count()) {
             ca_token *t = token(index);
             if ((eq && t->type == 384) || (comma_paren && (t->type == 375 || t->type == 377))) {
@@ -135,10 +245,25 @@ struct Parse {
             word.append(stream->text + t->offset, t->length);
             end = t->offset + t->length;
             have_word = true;
+            tokens++;
+            last_type = t->type;
             index++;
         }
-        if (word.size() >= 2 && (word[0] == '\'' || word[0] == '"') && word.back() == word[0])
+        if (word.size() >= 2 && (word[0] == '\'' || word[0] == '"') && word.back() == word[0]) {
+            // A word that is one quoted text is that text with its doubled quotes undoubled,
+            // the escape the join writes for a quote inside a value.
+            const char quote = word[0];
             word = word.substr(1, word.size() - 2);
+            if (tokens == 1 && (last_type == CAKA_STRING || last_type == CAKA_QUOTED)) {
+                std::string plain;
+                for (size_t i = 0; i < word.size(); i++) {
+                    plain += word[i];
+                    if (word[i] == quote && i + 1 < word.size() && word[i + 1] == quote)
+                        i++;
+                }
+                word = std::move(plain);
+            }
+        }
         if (reason)
             index++;
         return reason;
@@ -341,55 +466,87 @@ ca_token_stream *analyze(ca_context *c, const char *line, ca_list *specials, uin
 
 }  // namespace
 
+namespace {
+
+// The end of a quoted stretch of a command-file line that the quote q opened before pos: the
+// position after its closer, or npos when the line ends inside it.
+size_t quote_close(std::string_view arg, size_t pos, char q)
+{
+    for (size_t i = pos; i < arg.size(); i++) {
+        if (arg[i] != q)
+            continue;
+        if (i + 1 < arg.size() && arg[i + 1] == q) {
+            i++;
+            continue;
+        }
+        return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Joins one argument (a whole value, or with split a command-file line of several) onto out.
+// open carries a quote that an earlier line left open (0 for none) and receives the one this
+// line leaves open, so that a quoted value over several lines is copied as the user wrote it.
+void join_argument(std::string &out, std::string_view arg, bool split, char *open)
+{
+    size_t pos = 0;
+    if (split && *open) {
+        const size_t end = quote_close(arg, 0, *open);
+        out += arg.substr(0, end);
+        if (end == std::string_view::npos)
+            return;
+        pos = end;
+    }
+    *open = 0;
+    while (pos < arg.size()) {
+        // A run of white space between the values of a command-file line is copied as it
+        // stands.
+        if (split && is_white(arg[pos])) {
+            while (pos < arg.size() && is_white(arg[pos]))
+                out += arg[pos++];
+            continue;
+        }
+        // Without split the whole argument is one segment: [keyword=]value. A keyword is one
+        // plain word; a text before "=" holding blanks, quotes or list characters is no
+        // keyword, and the whole segment is then a positional value.
+        size_t end = split ? split_value_end(arg, pos) : arg.size();
+        const size_t equals = arg[pos] == '(' ? std::string_view::npos : arg.find('=', pos);
+        if (equals != std::string_view::npos && (!split || !opener(arg[pos]))) {
+            const std::string_view keyword = arg.substr(pos, equals - pos);
+            if (plain_word(keyword) && (!split || equals < end)) {
+                out += keyword;
+                out += '=';
+                pos = equals + 1;
+                end = split ? split_value_end(arg, pos) : arg.size();
+            } else if (split) {
+                end = pos;
+                while (end < arg.size() && !is_white(arg[end]))
+                    end++;
+            }
+        }
+        // A command-file line's opened value is the user's own quoting and stays as written;
+        // the parser reads it by the same rule.
+        const std::string_view value = arg.substr(pos, end - pos);
+        if (split && !value.empty() && opener(value[0])) {
+            out += value;
+            if (value[0] != '(' && quote_close(value, 1, value[0]) == std::string_view::npos)
+                *open = value[0];
+        } else {
+            append_value(out, value);
+        }
+        pos = end;
+    }
+}
+
+}  // namespace
+
 char *caclmoc(ca_context *context, int argc, const char *const *argv, int split)
 {
     std::string out;
     for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        size_t len = std::strlen(arg), pos = 0;
         out += i > 1 ? "  " : " ";
-        while (pos < len) {
-            if (arg[pos] != '(') {
-                size_t k = pos;
-                char quote = 0;
-                for (; k < len; k++) {
-                    if (quote) {
-                        if (arg[k] == quote)
-                            quote = 0;
-                    } else if (arg[k] == '\'' || arg[k] == '"') {
-                        quote = arg[k];
-                    } else if (arg[k] == '=') {
-                        break;
-                    }
-                }
-                if (k < len) {
-                    out.append(arg + pos, k - pos + 1);
-                    pos = k + 1;
-                    char open = pos < len && opener(arg[pos]) ? arg[pos] : 0;
-                    out += open ? open : '\'';
-                    if (open)
-                        pos++;
-                    pos = copy_value(out, arg, pos, len, open, split);
-                    if (!open)
-                        out += '\'';
-                    continue;
-                }
-            }
-            // A run of white space is copied as it stands; taking every character that ends
-            // an unopened split value here keeps each segment moving forward.
-            if (is_white(arg[pos])) {
-                while (pos < len && is_white(arg[pos]))
-                    out += arg[pos++];
-                continue;
-            }
-            char open = opener(arg[pos]) ? arg[pos] : 0;
-            out += open ? open : '\'';
-            if (open)
-                pos++;
-            pos = copy_value(out, arg, pos, len, open, split);
-            if (!open)
-                out += '\'';
-        }
+        char open = 0;
+        join_argument(out, argv[i], split != 0, &open);
     }
     auto *line = static_cast<char *>(context->allocate(context, out.size() + 1));
     if (line)
@@ -437,22 +594,38 @@ ca_parse_error *caclpsq(ca_context *context, const char *line, ca_list *descript
             ca_token_stream *joined = nullptr;
             uint32_t state = 0;
             char buffer[1024];
-            while (!p.error && scabsget(context, file, buffer, sizeof buffer) == 0) {
-                char *text = buffer;
-                char *quoted = nullptr;
-                std::string extended;
-                if (quote_file_lines) {
-                    if (char *nl = std::strchr(buffer, '\n'))
-                        *nl = 0;
-                    const char *argv[] = {"", buffer};
-                    quoted = caclmoc(context, 2, argv, 1);
-                    if (!quoted) {
-                        p.fail(CACL_ERR_NOMEM, nullptr);
+            char open = 0;
+            std::string whole;
+            // A line arrives in pieces of the buffer's size; the pieces are put together, so
+            // that no value is cut where a piece ends.
+            while (!p.error) {
+                whole.clear();
+                bool read = false;
+                while (scabsget(context, file, buffer, sizeof buffer) == 0) {
+                    read = true;
+                    whole += buffer;
+                    if (!whole.empty() && whole.back() == '\n')
+                        break;
+                    if (whole.size() > kMaxCommandLine) {
+                        p.fail(CACL_ERR_SYNTAX, nullptr);
                         break;
                     }
-                    extended = std::string(quoted) + " ";
-                    context->free(context, quoted);
-                    text = extended.data();
+                }
+                if (!read || p.error)
+                    break;
+                const char *text = whole.c_str();
+                std::string extended;
+                if (quote_file_lines) {
+                    const bool ended = whole.back() == '\n';
+                    if (ended)
+                        whole.pop_back();
+                    // A line that goes on with a value a quote keeps open adds no blank to it.
+                    extended = open ? "" : " ";
+                    join_argument(extended, whole, true, &open);
+                    // The line's end is a blank between values, and a line end inside a value
+                    // that a quote keeps open over several lines.
+                    extended += ended && open ? '\n' : ' ';
+                    text = extended.c_str();
                 }
                 ca_token_stream *one = analyze(context, text, specials, state, &p);
                 if (!one) {

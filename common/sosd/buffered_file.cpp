@@ -437,9 +437,17 @@ uint32_t scabremove(ca_context *context, const char *name)
 
 // The name is reserved by creating the file at once, so that no other process can take it
 // between the naming and the caller's open.
+const char *scabtmpdir(void)
+{
+    for (const char *variable : {"TARVEX25_TMP", "TMPDIR"})
+        if (const char *dir = std::getenv(variable); dir && *dir)
+            return dir;
+    return P_tmpdir;
+}
+
 uint32_t scabtmpnam(ca_context *context, char *buffer)
 {
-    std::string pattern = std::string(P_tmpdir) + "/scabXXXXXX";
+    std::string pattern = std::string(scabtmpdir()) + "/scabXXXXXX";
     if (pattern.size() + 1 > SCAB_TMPNAM_SIZE)
         return push(context, SCAB_ERR_TMPNAM);
     std::memcpy(buffer, pattern.c_str(), pattern.size() + 1);

@@ -79,6 +79,8 @@ uint32_t scabcopy(ca_context *context, const char *source, const char *destinati
 uint32_t scabrename(ca_context *context, const char *old_name, const char *new_name);
 uint32_t scabremove(ca_context *context, const char *name);
 uint32_t scabtmpnam(ca_context *context, char *buffer);
+// The folder temporary files go in: TARVEX25_TMP, else TMPDIR, else the system's.
+const char *scabtmpdir(void);
 uint32_t scabgetmode(ca_context *context, const char *name, uint32_t *permissions);
 uint32_t scabsetmode(ca_context *context, const char *name, uint32_t permissions);
 

@@ -228,4 +228,100 @@ TEST_F(CommandLine, CommandFilesMergeIntoTheLine)
     }
 }
 
+// Values that hold the command text's own syntax: each reaches its keyword as exactly the
+// value given, alone, through the join of an argument vector, through a command file written
+// with doubled quotes (read with and without quoting of its lines), and as a positional value.
+TEST_F(CommandLine, AwkwardValuesStayOneValue)
+{
+    const std::string values[] = {
+        "x' desname='y.pdf", "x' tracefile='/any/path", "it's a b", "O'Brien and sons", "a''b", "\"", "'",
+        "a\nb", "a=b c=d", "(x", "x)", "a,b", "\\' userid='u", "-- b", "/* c */", "", " lead",
+        "trail ", "\"a\" b=\"c\"", std::string(500, 'q') + "'" + std::string(99, 'z'),
+        "\u00e9t\u00e9 l'\u00e9cole"};
+    TemporaryFolder folder{"cacl"};
+    for (const std::string &v : values) {
+        const std::string arg = "p_job=" + v;
+        {
+            Options o(c);
+            o.add("report");
+            o.add("desname");
+            o.add("tracefile");
+            o.add("userid");
+            const char *argv[] = {"prog", "report=r", arg.c_str(), "copies=2"};
+            char *line = caclmo(c, 4, argv);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(parse(o, line, 1), std::make_tuple(0u, 0u, std::string())) << line;
+            EXPECT_EQ(o.values("p_job"), std::vector<std::string>{v}) << line;
+            EXPECT_EQ(o.values("report"), std::vector<std::string>{"r"}) << line;
+            EXPECT_EQ(o.values("copies"), std::vector<std::string>{"2"}) << line;
+            EXPECT_TRUE(o.values("desname").empty() && o.values("tracefile").empty() && o.values("userid").empty())
+                << line;
+            EXPECT_EQ(o.list->count, 6) << line;
+            c->free(c, line);
+        }
+        // Given alone, a text with "=" after a word is a keyword argument, and an empty one
+        // adds nothing.
+        if (!v.empty() && v.find('=') == std::string::npos) {
+            Options o(c);
+            o.add("report");
+            const char *argv[] = {"prog", v.c_str()};
+            char *line = caclmo(c, 2, argv);
+            EXPECT_EQ(parse(o, line), std::make_tuple(0u, 0u, std::string())) << line;
+            EXPECT_EQ(o.values("report"), std::vector<std::string>{v}) << line;
+            c->free(c, line);
+        }
+        std::string doubled = "p_job='";
+        for (char ch : v)
+            doubled += ch == '\'' ? std::string("''") : std::string(1, ch);
+        const fs::path file = folder.path() / "cmd";
+        std::ofstream(file) << "report=r\n" << doubled << "'\ncopies=2\n";
+        for (int quote_lines = 0; quote_lines < 2; quote_lines++) {
+            Options o(c);
+            o.add("cmdfile", CACL_COMMAND_FILE);
+            const std::string line = "cmdfile=" + file.string();
+            ca_parse_error *e = caclpsq(c, line.c_str(), o.list, 1, quote_lines);
+            EXPECT_EQ(e, nullptr) << doubled << " quoting " << quote_lines;
+            cacledestroy(c, e);
+            EXPECT_EQ(o.values("p_job"), std::vector<std::string>{v}) << doubled << " quoting " << quote_lines;
+            EXPECT_EQ(o.values("report"), std::vector<std::string>{"r"});
+            EXPECT_EQ(o.values("copies"), std::vector<std::string>{"2"});
+            EXPECT_EQ(o.list->count, 4);
+        }
+    }
+}
+
+// A user's own quoting and lists keep their meaning in the join; the quoted forms are taken
+// by the parser's rule for a string, with the doubled quote as its escape.
+TEST_F(CommandLine, UserQuotingAndListsInTheJoin)
+{
+    EXPECT_EQ(join({"prog", "p=it's"}), " p='it''s'");
+    EXPECT_EQ(join({"prog", "p='it''s'"}), " p='it''s'");
+    EXPECT_EQ(join({"prog", "p='x' desname='y'"}), " p='''x'' desname=''y'''");
+    EXPECT_EQ(join({"prog", "destype=(file,'a b',x=y)"}), " destype=(file,'a b','x=y')");
+    EXPECT_EQ(join({"prog", "a b=c"}), " 'a b=c'");
+    Options o(c);
+    o.add("destype", CACL_MANY);
+    o.add("p");
+    EXPECT_EQ(parse(o, " destype=(file,'a b','x=y')  p='it''s'"), std::make_tuple(0u, 0u, std::string()));
+    EXPECT_EQ(o.values("destype"), (std::vector<std::string>{"file", "a b", "x=y"}));
+    EXPECT_EQ(o.values("p"), std::vector<std::string>{"it's"});
+    // A command-file line's values are split at white space; a quote opened on one line and
+    // closed on a later one is one value holding the line ends.
+    const char *argv[] = {"prog", "a=it's b='c d'"};
+    char *line = caclmoc(c, 2, argv, 1);
+    EXPECT_STREQ(line, " a='it''s' b='c d'");
+    c->free(c, line);
+    TemporaryFolder folder{"cacl"};
+    std::ofstream(folder.path() / "cmd") << "a='one\ntwo''s\nthree' b=x\n" << "c=" << std::string(3000, 'w') << "\n";
+    Options q(c);
+    q.add("cmdfile", CACL_COMMAND_FILE);
+    const std::string text = "cmdfile=" + (folder.path() / "cmd").string();
+    ca_parse_error *e = caclpsq(c, text.c_str(), q.list, 1, 1);
+    EXPECT_EQ(e, nullptr);
+    cacledestroy(c, e);
+    EXPECT_EQ(q.values("a"), std::vector<std::string>{"one\ntwo's\nthree"});
+    EXPECT_EQ(q.values("b"), std::vector<std::string>{"x"});
+    EXPECT_EQ(q.values("c"), std::vector<std::string>{std::string(3000, 'w')});
+}
+
 }  // namespace

@@ -4,6 +4,11 @@
 #include "connect_string.h"
 
 #include <cctype>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "db.h"
 
 namespace upi {
 
@@ -21,22 +26,23 @@ bool ends_with_nocase(std::string_view s, std::string_view suffix) {
     return starts_with_nocase(s.substr(s.size() - suffix.size()), suffix);
 }
 
-// The database part with any password inside it (a URI's "user:password@" or a libpq
-// "password=" keyword) replaced by "*", so that it can be shown and logged.
-std::string redact(std::string_view database) {
-    std::string s(database);
+// Where the passwords of a database part are, as (offset, length) pairs: a URI's
+// "user:password@" and its "password=" query value, or a libpq "password=" keyword's value
+// (quoted or plain).
+std::vector<std::pair<size_t, size_t>> database_password_spans(std::string_view s) {
+    std::vector<std::pair<size_t, size_t>> spans;
     size_t scheme = s.find("://");
     if (scheme != std::string::npos) {
         size_t at = s.find('@', scheme + 3);
         size_t colon = s.find(':', scheme + 3);
         if (at != std::string::npos && colon != std::string::npos && colon < at)
-            s.replace(colon + 1, at - colon - 1, 1, '*');
+            spans.emplace_back(colon + 1, at - colon - 1);
         size_t q = s.find("password=");
         if (q != std::string::npos) {
             size_t end = s.find('&', q);
-            s.replace(q + 9, (end == std::string::npos ? s.size() : end) - q - 9, 1, '*');
+            spans.emplace_back(q + 9, (end == std::string::npos ? s.size() : end) - q - 9);
         }
-        return s;
+        return spans;
     }
     for (size_t q = 0; (q = s.find("password", q)) != std::string::npos; ++q) {
         size_t eq = q + 8;
@@ -52,9 +58,44 @@ std::string redact(std::string_view database) {
         } else {
             while (end < s.size() && s[end] != ' ') ++end;
         }
-        s.replace(v, end - v, 1, '*');
+        spans.emplace_back(v, end - v);
     }
-    return s;
+    return spans;
+}
+
+// Every password of a whole connect string: the user part's "/password" and those of its
+// database part.
+std::vector<std::pair<size_t, size_t>> password_spans(std::string_view connect) {
+    std::vector<std::pair<size_t, size_t>> spans;
+    const size_t at = connect.find('@');
+    const std::string_view user = connect.substr(0, at);
+    const size_t slash = user.find('/');
+    if (slash != std::string_view::npos)
+        spans.emplace_back(slash + 1, user.size() - slash - 1);
+    if (at != std::string_view::npos)
+        for (auto [offset, length] : database_password_spans(connect.substr(at + 1)))
+            spans.emplace_back(at + 1 + offset, length);
+    return spans;
+}
+
+// The text with each span replaced by "*" (spans in increasing order, apart).
+std::string replace_spans(std::string_view text, const std::vector<std::pair<size_t, size_t>> &spans) {
+    std::string out;
+    size_t from = 0;
+    for (auto [offset, length] : spans) {
+        if (offset < from || offset > text.size()) continue;
+        out.append(text.substr(from, offset - from));
+        out += '*';
+        from = offset + length;
+    }
+    if (from < text.size()) out.append(text.substr(from));
+    return out;
+}
+
+// The database part with any password inside it replaced by "*", so that it can be shown
+// and logged.
+std::string redact(std::string_view database) {
+    return replace_spans(database, database_password_spans(database));
 }
 
 }  // namespace
@@ -123,3 +164,24 @@ int parse_connect(std::string_view user_text, std::string_view password, Connect
 }
 
 }  // namespace upi
+
+int upi_blank_passwords(char *connect) {
+    if (!connect) return 0;
+    const auto spans = upi::password_spans(connect);
+    int blanked = 0;
+    for (auto [offset, length] : spans) {
+        if (length) ++blanked;
+        std::memset(connect + offset, ' ', length);
+    }
+    return blanked;
+}
+
+int upi_redacted_connect(const char *connect, char *out, int size) {
+    if (!out || size <= 0) return 0;
+    const std::string_view text = connect ? connect : "";
+    const std::string shown = upi::replace_spans(text, upi::password_spans(text));
+    const size_t n = shown.size() < size_t(size) ? shown.size() : size_t(size) - 1;
+    std::memcpy(out, shown.data(), n);
+    out[n] = '\0';
+    return int(n);
+}

@@ -77,6 +77,13 @@ int upilof(upi_logon_area *lda);
 int upicof(upi_logon_area *lda);
 // Non-zero in the low byte when the area is logged on.
 int upilgn(const upi_logon_area *lda);
+// Overwrites every password of a connect string in place with blanks, keeping its length:
+// the user part's "/password", a URI's "user:password@" and "password=" value, a libpq
+// "password=" keyword's value. Answers how many non-empty passwords were blanked.
+int upi_blank_passwords(char *connect);
+// The connect string with each password replaced by "*", NUL-terminated and cut to size;
+// its length. This is the form in which a connect string is shown, logged or traced.
+int upi_redacted_connect(const char *connect, char *out, int size);
 // The connect text of a logged-on area without its password, NUL-terminated; its length.
 int upicst(const upi_logon_area *lda, char *buffer, int size);
 // Prepares a temporary logon area (a zeroed 256-byte buffer) usable only for upigem.

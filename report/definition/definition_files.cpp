@@ -13,6 +13,8 @@
 #include <string>
 
 #include "definition_store.h"
+#include "sosd/sca_file.h"
+#include "sosd/sca_leftovers.h"
 
 namespace {
 
@@ -75,14 +77,25 @@ void deftext_cache_destroy(deftext_cache *cache)
     delete cache;
 }
 
+std::string deftemp_stem(const char *dir)
+{
+    const char *folder = dir && *dir ? dir : scabtmpdir();
+    scab_leftover_sweep(folder, "quendal-def.");
+    scab_leftover_watch(folder, "quendal-def.");
+    char stem[64];
+    scab_leftover_stem("quendal-def.", stem, sizeof stem);
+    return stem;
+}
+
 void deftemp_store::make(ut_context *c, const char *dir)
 {
     ctx = c;
-    path = std::string(dir && *dir ? dir : "/tmp") + "/defXXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) return;
-    close(fd);
-    unlink(path.c_str());
+    folder = std::string(dir && *dir ? dir : scabtmpdir()) + "/" + deftemp_stem(dir) + "XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        folder.clear();
+        return;
+    }
+    path = folder + "/store";
     options.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW;
     // The script keeps its keywords in the store's named-entry table.
     options.flags = rosBE_FILE | rosBE_NAMED;
@@ -102,6 +115,7 @@ deftemp_store::~deftemp_store()
     rows.reset();
     if (st) roscls(ctx, st);
     if (!path.empty()) unlink(path.c_str());
+    if (!folder.empty()) rmdir(folder.c_str());
 }
 
 int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store)
@@ -187,6 +201,12 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         auto made = std::make_shared<deftemp_store>();
         deftemp_store &fresh = cache ? *made : *temp;
         fresh.make(ctx, temp_dir);
+        if (fresh.folder.empty()) {
+            // The store's folder cannot be made: the temporary directory is the cause.
+            err_report_message(rc, 118, nullptr);
+            err_set_pending(rc, ERR_KIND_REPORT, 118);
+            return nullptr;
+        }
         if (!fresh.st) {
             err_set_pending(rc, ERR_KIND_STORE, (uint32_t)fresh.status);
             return nullptr;

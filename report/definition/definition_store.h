@@ -200,9 +200,15 @@ int32_t deffile_run_store_script(run_context *rc, const char *script, const char
 struct rtm_definition;
 // A temporary page-file record store in a directory, removed with the object; one lent by
 // a text definition cache stays the cache's.
+// The name start of the definition's temporary folders in the folder (the temporary folder
+// when null): "quendal-def.<pid>.". Folders of killed runs there are removed first, and a
+// stopping signal removes this run's.
+std::string deftemp_stem(const char *dir);
 struct deftemp_store {
     ut_context *ctx = nullptr;
-    std::string path;
+    // The store's file, in a folder of its own (mode 0700) that mkdtemp made, so that no one
+    // else can put a file or link at its name.
+    std::string folder, path;
     ros_options options{};
     ros_store *st = nullptr;
     int32_t status = 0;

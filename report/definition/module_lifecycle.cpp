@@ -23,6 +23,7 @@
 #include "db.h"
 #include "definition_store.h"
 #include "libraries.h"
+#include "sosd/sca_file.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ void report(run_context *rc, int32_t number, const char *argument)
 
 const char *temp_dir()
 {
-    const char *dir = std::getenv("TARVEX25_TMP");
-    return dir && *dir ? dir : "/tmp";
+    return scabtmpdir();
 }
 
 defhandle *new_descriptor(run_context *rc, const char *name, int32_t module_type, int32_t store_kind)
@@ -205,13 +205,14 @@ int32_t defmod_write_query_file(run_context *rc, defhandle *module)
 
 int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_store *out)
 {
-    std::string text = std::string(temp_dir()) + "/defXXXXXX";
-    const int fd = mkstemp(text.data());
-    if (fd < 0) {
-        report(rc, 1051, text.c_str());
+    // The text goes in a folder of its own (mode 0700), where no one else can put a file or
+    // link at its name between its writing and its reading.
+    std::string folder = std::string(temp_dir()) + "/" + deftemp_stem(temp_dir()) + "XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        report(rc, 1051, folder.c_str());
         return 0;
     }
-    close(fd);
+    const std::string text = folder + "/module.rex";
     int32_t ok = defmod_write_text_file(rc, store_ctx(rc), module, text.c_str(), temp_dir());
     if (ok) {
         out->make(store_ctx(rc), temp_dir());
@@ -223,6 +224,7 @@ int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_stor
         }
     }
     unlink(text.c_str());
+    rmdir(folder.c_str());
     return ok;
 }
 

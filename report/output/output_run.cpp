@@ -31,6 +31,7 @@
 #include "printer_definition.h"
 #include "run_context.h"
 #include "runctl.h"
+#include "sosd/sca_leftovers.h"
 #include "win_printer.h"
 
 namespace {
@@ -99,14 +100,31 @@ bool names_format(run_context *rc, const char *desformat, int32_t message)
 // The file a file destination is written to until the run has succeeded: DESNAME's own name in
 // a private folder beside it, or for a writer that writes that one file, a private file beside
 // DESNAME (a folder costs the file system more than the run's whole document).
+// The name start of the private output files beside DESNAME (with the process number after it).
+constexpr const char *kOutputTag = ".quendal-out.";
+
 struct PrivateOutput {
     std::string folder, file, target;
     bool alone = false;  // the private file beside DESNAME, not yet in its place
+    // The folder beside DESNAME: files a killed run left there are removed first, and this
+    // run's are removed by a stopping signal.
+    static std::string prepare(const std::filesystem::path &beside, std::string *stem)
+    {
+        const std::string folder = beside.empty() ? "." : beside.string();
+        scab_leftover_sweep(folder.c_str(), kOutputTag);
+        scab_leftover_watch(folder.c_str(), kOutputTag);
+        char text[64];
+        scab_leftover_stem(kOutputTag, text, sizeof text);
+        *stem = text;
+        return folder;
+    }
     bool make(const char *desname)
     {
         target = desname;
         const std::filesystem::path path(target);
-        std::string pattern = (path.parent_path() / ".quendal-out.XXXXXX").string();
+        std::string stem;
+        prepare(path.parent_path(), &stem);
+        std::string pattern = (path.parent_path() / (stem + "XXXXXX")).string();
         if (!mkdtemp(pattern.data()))
             return false;
         folder = pattern;
@@ -119,9 +137,11 @@ struct PrivateOutput {
     {
         target = desname;
         const std::filesystem::path beside = std::filesystem::path(target).parent_path();
+        std::string stem;
+        prepare(beside, &stem);
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = ".quendal-out.";
+            std::string name = stem;
             for (int i = 0; i < 8; ++i)
                 name += letters[arc4random_uniform(sizeof letters - 1)];
             std::string path = (beside / name).string();

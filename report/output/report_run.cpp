@@ -40,6 +40,8 @@
 #include "definition.h"
 #include "definition_view.h"
 #include "engine.h"
+#include "sosd/sca_file.h"
+#include "sosd/sca_leftovers.h"
 #include "format.h"
 #include "graphics_classes.h"
 #include "hfk_objects.h"
@@ -103,17 +105,26 @@ int32_t fail(run_context *rc, int32_t code, ca_context *queries = nullptr)
     return code;
 }
 
+// The name start of the run's files in the temporary folder, with the process number in it:
+// what killed runs left there is removed first, and a stopping signal removes this run's.
+std::string run_leftover_stem()
+{
+    const char *folder = scabtmpdir();
+    scab_leftover_sweep(folder, "quendal-run.");
+    scab_leftover_watch(folder, "quendal-run.");
+    char stem[64];
+    scab_leftover_stem("quendal-run.", stem, sizeof stem);
+    return stem;
+}
+
 // A private folder for the record store of a text definition, removed with the run; none when
-// the temporary directory (TMPDIR) is not there or takes no folder.
+// the temporary folder (TARVEX25_TMP, else TMPDIR, else the system's) takes no folder.
 struct WorkFolder {
     std::string path;
     WorkFolder()
     {
-        std::error_code missing;
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path(missing);
-        if (missing)
-            return;
-        std::string pattern = (temporary / "quendal-run.XXXXXX").string();
+        const std::filesystem::path temporary = scabtmpdir();
+        std::string pattern = (temporary / (run_leftover_stem() + "XXXXXX")).string();
         if (mkdtemp(pattern.data()))
             path = pattern;
     }
@@ -128,7 +139,7 @@ struct WorkFolder {
     }
 };
 
-// The names the data cache's two files start with, in the temporary directory (TMPDIR) and new
+// The names the data cache's two files start with, in the temporary folder (scabtmpdir) and new
 // to it: the cache adds a number that makes each name free and makes each file only where no
 // file or link of that name is, and removes its files as it closes. A folder of the run's own
 // would cost the file system more than the run's whole data cache. None when the directory is
@@ -137,12 +148,11 @@ struct CachePrefixes {
     std::string data, index;
     CachePrefixes()
     {
-        std::error_code missing;
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path(missing);
-        if (missing || access(temporary.c_str(), W_OK | X_OK) != 0)
+        const std::filesystem::path temporary = scabtmpdir();
+        if (access(temporary.c_str(), W_OK | X_OK) != 0)
             return;
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::string stem = "quendal-run.";
+        std::string stem = run_leftover_stem();
         for (int i = 0; i < 8; ++i)
             stem += letters[arc4random_uniform(sizeof letters - 1)];
         data = (temporary / (stem + "-data")).string();

@@ -3,8 +3,9 @@
 // program's main function.
 //
 // A start that fails exits with 1, so that scripts see it; the argument vector has 64 slots
-// and a longer command line is refused rather than cut. The runner's own password argument
-// is blanked once the run holds its copy, so that process listings never show it.
+// and a longer command line is refused rather than cut. The passwords of the process's own
+// arguments are blanked first thing, the run keeping a copy, so that process listings never
+// show them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,11 @@
 #include <strings.h>
 #include <vector>
 
+#include "db.h"
 #include "langsupport.h"
 #include "runctl.h"
+#include "run_context.h"
+#include "sosd/sca_leftovers.h"
 #include "win.h"
 #include "win_font.h"
 
@@ -70,18 +74,6 @@ void tell_host(run_context *rc, int32_t code, bool last_only)
     svc_tell_host(rc, code, int32_t(texts.size()), texts.data());
 }
 
-// Overwrites the password part of a connect string in place ("user/password@db"). Only a
-// "/" before the "@" starts a password: the database part may be a path.
-void blank_password(char *connect)
-{
-    char *slash = std::strchr(connect, '/');
-    const char *at = std::strchr(connect, '@');
-    if (!slash || (at && slash > at))
-        return;
-    for (char *p = slash + 1; *p && *p != '@'; ++p)
-        *p = ' ';
-}
-
 // The userid argument: keyword form anywhere, or the second value given without keywords
 // before the first keyword=value pair.
 void blank_password_arguments(int32_t argc, char **argv)
@@ -92,12 +84,12 @@ void blank_password_arguments(int32_t argc, char **argv)
     for (int32_t i = 1; i < argc; ++i) {
         char *arg = argv[i];
         if (strncasecmp(arg, "userid=", keyword) == 0) {
-            blank_password(arg + keyword);
+            upi_blank_passwords(arg + keyword);
             pairs = true;
         } else if (std::strchr(arg, '=')) {
             pairs = true;
         } else if (!pairs && ++positional == 2) {
-            blank_password(arg);
+            upi_blank_passwords(arg);
         }
     }
 }
@@ -233,6 +225,11 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
     } else if (rc->options->batch != 0) {
         // A batch run shows no window, so it never opens the display, even with DISPLAY set.
         win_use_headless();
+        // A stopping signal ends the run: its temporary and partial files go, and the run log
+        // says it was cancelled.
+        char cancelled[512];
+        std::snprintf(cancelled, sizeof cancelled, "KVX-%04d: %s", 99, msg_text(rc, 99));
+        scab_leftover_signals(cancelled, RUN_LOG_FILE_NAME);
         const int32_t code = run_batch(rc);
         if (code != 0) {
             show_messages(rc);
@@ -279,8 +276,53 @@ int32_t fatal_startup_box(int32_t number)
     return from_file ? 0 : 1;
 }
 
+namespace {
+
+// The process's arguments as they were, copied by blank_at_start before it blanked their
+// passwords. Process-wide as the arguments themselves; written once before any library is
+// initialised and only read afterwards.
+int g_start_argc = 0;
+char **g_start_argv = nullptr;
+char **g_start_copy = nullptr;
+
+// Runs from the program's pre-initialisation array: after the dynamic loader has mapped the
+// libraries and before any of their initialisers or main, so that the passwords leave
+// /proc/PID/cmdline as early as a process can reach them. Only the C library's allocator and
+// string copies are used, since nothing else is initialised yet.
+void blank_at_start(int argc, char **argv, char **)
+{
+    if (argc <= 0 || !argv)
+        return;
+    auto **copy = static_cast<char **>(std::calloc(size_t(argc) + 1, sizeof(char *)));
+    if (!copy)
+        return;
+    for (int i = 0; i < argc; ++i)
+        if (!(copy[i] = strdup(argv[i] ? argv[i] : "")))
+            return;
+    g_start_copy = copy;
+    g_start_argv = argv;
+    g_start_argc = argc;
+    blank_password_arguments(argc, argv);
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const kBlankAtStart)(int, char **, char **) = blank_at_start;
+
+} // namespace
+
 int32_t brisolt_main(int argc, char **argv, const run_program_services *program)
 {
+    // The run works on a copy of its arguments; the process's own, which /proc/PID/cmdline
+    // and ps show, have lost their passwords before main (blank_at_start), or lose them now
+    // when this is called with another vector.
+    std::vector<std::string> own =
+        argv == g_start_argv && argc == g_start_argc ? std::vector<std::string>(g_start_copy, g_start_copy + argc)
+                                                     : std::vector<std::string>(argv, argv + argc);
+    blank_password_arguments(argc, argv);
+    std::vector<char *> copy;
+    for (std::string &arg : own)
+        copy.push_back(arg.data());
+    copy.push_back(nullptr);
+    argv = copy.data();
     if (argc > SVC_MAX_ARGS) {
         std::fprintf(stderr, "brisolt: at most %d arguments are taken; %d were given.\n", SVC_MAX_ARGS - 1,
                      argc - 1);

@@ -106,7 +106,7 @@ void write_messages(run_context *rc, uint32_t sharing)
     FILE *out = stdout;
     FILE *log = nullptr;
     if (messages_to_log(rc, sharing)) {
-        log = std::fopen(RUN_LOG_FILE_NAME, "a");
+        log = util_open_own_output(RUN_LOG_FILE_NAME, false, 0666);
         out = log ? log : stderr;
     }
     while (calpnitems(ca, rc->message_list) > 0) {
@@ -268,7 +268,7 @@ void run_append_log_file(run_context *rc, const char *text)
     run_options *o = rc->options;
     if (!o || !o->logfile || !*o->logfile)
         return;
-    FILE *file = std::fopen(o->logfile, "a");
+    FILE *file = util_open_own_output(o->logfile, false, 0666);
     if (!file) {
         rmem_free(rc, const_cast<char *>(o->logfile));
         o->logfile = nullptr;

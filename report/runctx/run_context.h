@@ -18,6 +18,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdio.h>
 #include <stdint.h>
 
 #include "ca_context.h"
@@ -698,6 +699,11 @@ uint32_t util_sorted_list_find(run_context *rc, uint16_t id, run_report_handler 
 // Splits user/password@database; password and database may be absent. The password never
 // leaves this call except into `password`.
 void util_split_userid(const char *connect, char *user, char *password, char *database, size_t size);
+// Opens a file the run writes for its own output (trace, run log, log file) for appending,
+// emptied first when truncate is set: a symbolic link in its place is not followed and
+// anything but a regular file is refused, and a new file gets the mode given (less the
+// umask). A stdio stream, or null with errno set.
+FILE *util_open_own_output(const char *name, bool truncate, unsigned mode);
 
 // ---- Typed values (typed_values.cpp) ----------------------------------------------------
 // Value types: 1 number, 2 date, 0 character; by the type's name when given (the texts of

@@ -185,8 +185,9 @@ void run_param_build_list(run_context *rc, defhandle *module)
             auto *entry = static_cast<run_param_entry *>(rmem_alloc(rc, sizeof(run_param_entry)));
             if (entry) {
                 entry->name = c->h.name;
-                entry->value = given ? util_undouble_quotes(rc, value.c_str())
-                                     : rmem_strdup(rc, defmem_text(rc, c->null_value).c_str());
+                // The command-line parser has undoubled the quotes of a quoted value already;
+                // undoubling again would turn a value's own two apostrophes into one.
+                entry->value = rmem_strdup(rc, given ? value.c_str() : defmem_text(rc, c->null_value).c_str());
                 calpinsert(rc->ca, set->entries, -2, reinterpret_cast<uintptr_t>(entry));
             }
         }

@@ -1,7 +1,12 @@
 // Run-control services that the run context's routines call: run memory, the message
 // choice match, the split of a connect string and the list-of-values check of a parameter.
 // Run control stands above this library, so these stay here, below their callers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +172,28 @@ void util_split_userid(const char *connect, char *user, char *password, char *da
     put(user, u);
     put(password, p);
     put(database, d);
+}
+
+FILE *util_open_own_output(const char *name, bool truncate, unsigned mode)
+{
+    // O_NONBLOCK keeps a FIFO planted at the name from stopping the run in open.
+    const int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return nullptr;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    if ((truncate && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, "a");
+    if (!file)
+        close(fd);
+    return file;
 }
 
 namespace {

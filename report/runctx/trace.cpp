@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core.h"
+#include "db.h"
 #include "definition.h"
 #include "esv.h"
 #include "run_context.h"
@@ -117,11 +118,14 @@ uint32_t add_option_word(run_context *rc, const char *word)
     return 716;
 }
 
-// User and database of the run's connect string; the password part is dropped here.
+// User and database of the run's connect string, split from its shown form, in which every
+// password (also one inside the database part) is already replaced.
 void connect_target(run_context *rc, std::string *user, std::string *database)
 {
+    char shown[UPI_MAX_CONNECT + 1];
+    upi_redacted_connect(rc->connect_string, shown, sizeof shown);
     char u[512], p[512], d[512];
-    util_split_userid(rc->connect_string, u, p, d, sizeof u);
+    util_split_userid(shown, u, p, d, sizeof u);
     std::memset(p, 0, sizeof p);
     *user = u;
     *database = d;
@@ -345,12 +349,12 @@ uint32_t trc_flush_buffer(run_context *rc)
     trc_settings &t = *rc->trace;
     if (!t.file_name)
         return frame(rc, "rxtflbuf", 1);
-    ca_context *ca = rc->ca;
     const bool truncate = t.first_write && t.mode == TRC_MODE_REPLACE;
-    ca_buffered_file *file = scabopen(ca, t.file_name, truncate ? "w" : "a");
+    // The trace holds what the run did: only its user reads it, and a link planted at its
+    // name is refused rather than followed to overwrite another file.
+    FILE *file = util_open_own_output(t.file_name, truncate, 0600);
     t.first_write = 0;
     if (!file) {
-        caxerclear(ca);
         t.active = 0;
         for (int32_t i = 0; i < t.pending_count; ++i) {
             rmem_free(rc, t.pending[i]);
@@ -363,13 +367,13 @@ uint32_t trc_flush_buffer(run_context *rc)
         return 0;
     }
     for (int32_t i = 0; i < t.pending_count; ++i) {
-        scabsput(ca, file, t.pending[i]);
-        scabsput(ca, file, "\n");
+        std::fputs(t.pending[i], file);
+        std::fputc('\n', file);
         rmem_free(rc, t.pending[i]);
         t.pending[i] = nullptr;
     }
     t.pending_count = 0;
-    scabclose(ca, file);
+    std::fclose(file);
     return 0;
 }
 
@@ -570,12 +574,9 @@ uint32_t stat_write_timing(run_context *rc)
         err_report_message(rc, 107, nullptr);
         return 0;
     }
-    ca_context *ca = rc->ca;
-    ca_buffered_file *file = scabopen(ca, name, "a");
-    if (!file) {
-        caxerclear(ca);
+    FILE *file = util_open_own_output(name, false, 0600);
+    if (!file)
         return 0;
-    }
     const long e = stat_clock_ms() - m.start;
     const long d = static_cast<long>(m.statement_total) + m.second_total;
     const long r = e - d;
@@ -583,7 +584,7 @@ uint32_t stat_write_timing(run_context *rc)
     m.database_time = static_cast<int32_t>(d);
     const std::string unit = text_of(rc, 26325);
     char line[1024];
-    auto put = [&](const char *text) { scabsput(ca, file, zero_fill(text).c_str()); };
+    auto put = [&](const char *text) { std::fputs(zero_fill(text).c_str(), file); };
     auto amount = [&](const char *format, int32_t label, long ms) {
         std::snprintf(line, sizeof line, format, text_of(rc, label).c_str(), ms / 1000, (ms % 1000) / 10,
                       unit.c_str());
@@ -610,7 +611,7 @@ uint32_t stat_write_timing(run_context *rc)
     amount("\n%s %7ld.%2ld %s\n", 26329, m.second_total);
     std::snprintf(line, sizeof line, "\n%s N/A\n\n", text_of(rc, 26330).c_str());
     put(line);
-    scabclose(ca, file);
+    std::fclose(file);
     m.on = 0;
     return 0;
 }

@@ -57,7 +57,7 @@ int32_t srv_run_queue_head(server_state *state)
     return 0;
 }
 
-void srv_run_job(server_state *state, server_job *job)
+int32_t srv_run_job(server_state *state, server_job *job)
 {
     srv_log_line(state, srv_message(SRV_MSG_JOB_START, job->name.c_str(), state->clock().c_str()));
     const size_t first_line = state->log.size();
@@ -81,6 +81,7 @@ void srv_run_job(server_state *state, server_job *job)
         job->progress = 0;
     }
     srv_log_line(state, srv_message(SRV_MSG_JOB_END, job->name.c_str(), state->clock().c_str()));
+    return result;
 }
 
 void srv_remove_job(server_state *state, int32_t line)
@@ -89,6 +90,7 @@ void srv_remove_job(server_state *state, int32_t line)
     if (line >= 0) {
         int32_t index = state->sync_job_running ? line - 1 : line;
         if (index >= 0 && index < static_cast<int32_t>(queue.size())) {
+            srv_journal_done(state, *queue[index]);
             delete queue[index];
             queue.erase(queue.begin() + index);
             if (state->window.selected == line)
@@ -99,6 +101,7 @@ void srv_remove_job(server_state *state, int32_t line)
     } else if (line == -1) {
         size_t keep = state->sync_job_running ? 0 : 1;
         while (queue.size() > keep) {
+            srv_journal_done(state, *queue.back());
             delete queue.back();
             queue.pop_back();
         }

@@ -1,12 +1,14 @@
 // The server's message texts, read from the report programs' message file, and its log
 // lines.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "langsupport.h"
-
 #include "server.h"
 
 namespace {
@@ -74,6 +76,22 @@ std::string srv_message(int32_t number, const char *arg0, const char *arg1)
 void srv_log_line(server_state *state, const std::string &line)
 {
     state->log.push_back(line);
+    if (state->log_file.empty())
+        return;
+    // Written as it happens, so that a server that is killed has logged every job it did.
+    const int fd = open(state->log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    std::string text = line;
+    if (text.empty() || text.back() != '\n')
+        text += '\n';
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    close(fd);
 }
 
 void srv_state_init(server_state *state)

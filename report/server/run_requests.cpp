@@ -113,20 +113,20 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
     int32_t rejection = srv_read_request(argc, argv, &request);
     if (rejection) {
         srv_reject(state, rejection);
-        return SRV_HANDLED;
+        return SRV_FAILED;
     }
     if (request.exit_when_empty)
         state->exit_when_empty = true;
     if (request.report.empty() && request.cmdfile.empty()) {
         srv_reject(state, SRV_MSG_NO_REPORT);
-        return SRV_HANDLED;
+        return SRV_FAILED;
     }
     if (!request.cmdfile.empty()) {
         std::vector<std::string> lines;
         int32_t result = srv_read_command_file(request.cmdfile, &lines);
         if (result) {
             srv_reject(state, result, request.cmdfile.c_str());
-            return SRV_HANDLED;
+            return SRV_FAILED;
         }
         // Lines of the file that the request does not name itself: its report among them.
         std::vector<const char *> file_args;
@@ -136,7 +136,7 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
         result = srv_read_request(static_cast<int32_t>(file_args.size()), file_args.data(), &from_file);
         if (result) {
             srv_reject(state, result);
-            return SRV_HANDLED;
+            return SRV_FAILED;
         }
         if (request.report.empty())
             request.report = from_file.report;
@@ -146,18 +146,19 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
     }
     if (request.report.empty()) {
         srv_reject(state, SRV_MSG_NO_REPORT);
-        return SRV_HANDLED;
+        return SRV_FAILED;
     }
     if (request.server_given) {
         if (request.at_once) {
             srv_reject(state, SRV_MSG_SERVER_AND_AT_ONCE);
-            return SRV_HANDLED;
+            return SRV_FAILED;
         }
         // No multi-tier report server is reachable from here: the client services cannot
         // connect.
         srv_reject(state, 178, request.server.empty() ? "??" : request.server.c_str());
-        return SRV_HANDLED;
+        return SRV_FAILED;
     }
+    int32_t outcome = SRV_HANDLED;
     server_job job;
     job.name = base_name(request.report);
     job.args = std::move(request.args);
@@ -165,7 +166,7 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
     if (caller_waits || request.at_once) {
         if (state->queue_job_running || state->sync_job_running) {
             srv_reject(state, SRV_MSG_JOB_RUNS);
-            return SRV_HANDLED;
+            return SRV_FAILED;
         }
         srv_set_drag(state, -1);
         state->sync_job = std::move(job);
@@ -173,13 +174,25 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
         state->sync_job.progress = 0;
         state->sync_job_running = true;
         srv_refresh_jobs(state);
-        srv_run_job(state, &state->sync_job);
+        const size_t first_line = state->log.size();
+        const int32_t result = srv_run_job(state, &state->sync_job);
+        // The waiting caller learns the outcome: a failed run's messages, and its failure.
+        if (result && state->answer)
+            for (size_t i = first_line; i < state->log.size(); ++i)
+                if (state->log[i].rfind("KVX-", 0) == 0)
+                    state->answer(result, state->log[i]);
+        outcome = result ? SRV_FAILED : SRV_HANDLED;
         state->sync_job_running = false;
         state->sync_job.userid.clear();
         srv_set_drag(state, -1);
         if (state->window.selected >= 0)
             state->window.selected -= 1;
     } else {
+        // Accepted only once it is on disk: a server killed after this answer still runs it.
+        if (!srv_journal_accept(state, &job)) {
+            srv_reject(state, SRV_MSG_OS_ERROR);
+            return SRV_FAILED;
+        }
         auto *queued = new server_job(std::move(job));
         queued->state = SRV_JOB_WAITING;
         queued->progress = 0;
@@ -187,5 +200,5 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
     }
     srv_refresh_jobs(state);
     srv_post_timer(state);
-    return SRV_HANDLED;
+    return outcome;
 }

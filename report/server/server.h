@@ -51,11 +51,14 @@ enum : int32_t {
     SRV_MSG_NO_MEMORY = 200, SRV_MSG_BAD_REQUEST = 159, SRV_MSG_NO_REPORT = 503, SRV_MSG_SERVER_AND_AT_ONCE = 58,
     SRV_MSG_JOB_RUNS = 60, SRV_MSG_NO_APPEND = 3335, SRV_MSG_LOGON_FAILED = 501, SRV_MSG_NO_LOGON = 504,
     SRV_MSG_CANCELLED = 99, SRV_MSG_JOB_START = 15200, SRV_MSG_JOB_END = 15201, SRV_MSG_REJECTED = 15202,
-    SRV_MSG_YES = 20132, SRV_MSG_EXIT_WITH_JOB = 20190,
+    SRV_MSG_YES = 20132, SRV_MSG_EXIT_WITH_JOB = 20190, SRV_MSG_OS_ERROR = 82,
 };
 
 // Results of the services.
-enum : int32_t { SRV_HANDLED = 0, SRV_REFUSED = 3 };
+// A request's result for its caller: accepted (or, for a caller that waits, run) without
+// fault; refused by the session layer; or failed: rejected, or run and failed, as a run of
+// the runner exits 1.
+enum : int32_t { SRV_HANDLED = 0, SRV_FAILED = 1, SRV_REFUSED = 3 };
 
 // ---- Requests ------------------------------------------------------------------------
 
@@ -87,6 +90,7 @@ struct server_job {
     std::string name;               // base name of the report, at most 255 characters
     std::vector<std::string> args;  // the server's own copies of the request's arguments
     std::string userid;
+    uint64_t id = 0;                // its number in the queue's journal; 0 for none
 };
 
 struct server_state;
@@ -142,6 +146,12 @@ struct server_state {
     int32_t timer_posts = 0;     // timer events posted so far
     bool timer_pending = false;
     std::vector<std::string> log;  // the run's message list
+    // The file each log line is appended to as it is made (the server's "tarvex.log"); none
+    // when empty.
+    std::string log_file;
+    // The queue's journal (journal.cpp); none when empty. The last job number given.
+    std::string journal_file;
+    uint64_t last_job_id = 0;
     srv_window_model window;
     srv_logon_table logons;
     srv_runner runner;
@@ -164,11 +174,20 @@ void srv_state_free(server_state *state);
 
 // The text of a server message, with $0 and $1 replaced by the arguments.
 std::string srv_message(int32_t number, const char *arg0 = nullptr, const char *arg1 = nullptr);
-// Appends a log line and answers it.
+// Appends a log line to the message list and, at once, to the log file.
 void srv_log_line(server_state *state, const std::string &line);
 
 // A request through the run-request service. `caller_waits` is the call-mode word's meaning.
+// SRV_HANDLED when accepted (a waiting caller's run succeeded); SRV_FAILED when rejected or
+// when a waiting caller's run failed, whose messages then went to the caller (answer).
 int32_t srv_run_request(server_state *state, int32_t argc, const char *const *argv, bool caller_waits);
+// The queue's journal. srv_journal_accept numbers the job and puts it on disk (synced): false
+// when it could not be written, and the job is then not accepted. srv_journal_done notes that
+// a job left the queue. srv_journal_recover queues again the jobs whose end the journal does
+// not hold and leaves only those in it: 0, or 82 when it cannot be written again.
+bool srv_journal_accept(server_state *state, server_job *job);
+void srv_journal_done(server_state *state, const server_job &job);
+int32_t srv_journal_recover(server_state *state);
 // Logs message N as a rejection and hands it to the requester.
 void srv_reject(server_state *state, int32_t number, const char *arg0 = nullptr);
 
@@ -177,7 +196,8 @@ void srv_ws_callback(server_state *state, int32_t event);
 // Runs the headless event loop: timer events while one is pending and the server goes on.
 void srv_run_events(server_state *state);
 int32_t srv_run_queue_head(server_state *state);
-void srv_run_job(server_state *state, server_job *job);
+// Runs the job and logs its start, messages and end; 0 or the message number it failed with.
+int32_t srv_run_job(server_state *state, server_job *job);
 void srv_remove_job(server_state *state, int32_t line);
 int32_t srv_pump(server_state *state);
 void srv_job_status(server_state *state, int32_t code);

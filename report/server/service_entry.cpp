@@ -37,6 +37,12 @@ int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int3
     snnl_os_record *os = snnlpmgsc(process);
     server_state state;
     srv_state_init(&state);
+    // Every log line goes to the run log as it is made, as every background run's messages do.
+    state.log_file = "tarvex.log";
+    // The jobs a server that was killed or stopped had accepted and not finished run first.
+    state.journal_file = "cardovix.queue";
+    if (int32_t r = srv_journal_recover(&state))
+        srv_log_line(&state, "KVX-0082: " + srv_message(r));
     if (auto *carried = static_cast<const carried_program *>(snnl_session_program(vector))) {
         state.program = carried->program;
         if (carried->setup)
@@ -74,12 +80,6 @@ int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int3
     }
     srv_stop_ui(&state);
     snnlpmscc(process, SRV_PUBLICATION, 0);
-    // The collected messages go to the run log, as every background run's do.
-    if (FILE *log = fopen("tarvex.log", "a")) {
-        for (const auto &line : state.log)
-            fprintf(log, "%s%s", line.c_str(), !line.empty() && line.back() == '\n' ? "" : "\n");
-        fclose(log);
-    }
     srv_state_free(&state);
     return 0;
 }

@@ -3,7 +3,9 @@
 // to the destination, and on request:
 //   PROBE_SQL   runs one statement on the run's connection first (as a report trigger would);
 //   PROBE_FAIL  then answers message 3000, a failed run;
-//   PROBE_WAIT  a folder: creates "running" there and waits for "release" before it ends.
+//   PROBE_WAIT  a folder: creates "running" there and waits for "release" before it ends;
+//   PROBE_PARAM a parameter's name: its value is written to the destination between the
+//               markers "<<" and ">>".
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "db.h"
+#include "run_context.h"
 #include "runctl.h"
 
 namespace {
@@ -43,6 +46,10 @@ int32_t probe_output(run_context *rc, const run_output_request *request)
     if (!out)
         return 3000;
     std::fprintf(out, "%%PDF-1.4\n%% probe output, copies %d\n%%%%EOF\n", request->copies);
+    if (const char *name = std::getenv("PROBE_PARAM")) {
+        const char *value = run_param_get(rc, request->module, name);
+        std::fprintf(out, "<<%s>>", value ? value : "(none)");
+    }
     std::fclose(out);
     return 0;
 }

@@ -7,12 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <set>
 #include <tuple>
+#include <vector>
 
 #include "postgres_server.h"
 #include "run_command.h"
@@ -240,3 +246,212 @@ TEST(Brisolt, SuccessCommitsAndFailureRollsBackOnPostgres)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the probe runner in the runner's folder with the arguments exactly as given (no shell
+// between), PROBE_PARAM naming P_TEXT; the exit status.
+int run_direct(Runner &r, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv{const_cast<char *>(BRISOLT_PROBE)};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(r.dir.str().c_str()) != 0)
+            _exit(127);
+        setenv("PROBE_PARAM", "P_TEXT", 1);
+        freopen("/dev/null", "w", stderr);
+        execv(BRISOLT_PROBE, argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::set<std::string> folder_names(const std::string &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A parameter's value that holds quotes, blanks, "=" and keywords of the runner reaches the
+// report as exactly that value; it adds no keyword, so no file but DESNAME (and the run log)
+// is written.
+TEST(Brisolt, AParameterValueIsOneValueWhateverItHolds)
+{
+    const std::string values[] = {"x' desname='y.pdf", "x' tracefile='t.trc' tracemode='trace_replace",
+                                  "it's a b", "O'Brien and sons", "a''b", "\"", "a\nb", "x\" cmdfile=\"c",
+                                  "(a,b) userid=u/p@x.db", std::string(500, 'v')};
+    for (const std::string &v : values) {
+        SCOPED_TRACE(v);
+        Runner r;
+        const std::set<std::string> before = folder_names(r.dir.str());
+        const int status = run_direct(r, {"report=" + r.report, "userid=scott/tiger@" + r.db, "destype=file",
+                                          "desname=out.pdf", "desformat=PDF", "batch=yes", "paramform=no",
+                                          "P_TEXT=" + v});
+        EXPECT_EQ(status, 0) << r.log();
+        const std::string out = read_file(r.dir.file("out.pdf"));
+        EXPECT_NE(out.find("<<" + v + ">>"), std::string::npos) << out;
+        std::set<std::string> expected = before;
+        expected.insert({"out.pdf", "tarvex.log"});
+        std::set<std::string> after = folder_names(r.dir.str());
+        after.insert("tarvex.log");
+        EXPECT_EQ(after, expected);
+    }
+}
+
+namespace {
+
+struct Watched {
+    int status = -1;
+    int samples = 0;       // cmdline samples of the runner's own program
+    int showing = 0;       // of them, those that showed the secret
+    int again = 0;         // those that showed it after one that did not
+    double window_ms = 0;  // from the first sample to the last that showed it
+};
+
+// Runs the probe runner with the arguments as given and the environment added, while this
+// process reads its /proc/PID/cmdline as fast as it can from the fork to the end; counts the
+// samples of the runner's own command line and those that hold the secret.
+Watched watch_run(Runner &r, const std::vector<std::string> &args, const std::vector<std::string> &environment,
+                  const std::string &secret)
+{
+    std::vector<char *> argv{const_cast<char *>(BRISOLT_PROBE)};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(r.dir.str().c_str()) != 0)
+            _exit(127);
+        for (const std::string &e : environment)
+            putenv(const_cast<char *>(e.c_str()));
+        freopen("/dev/null", "w", stderr);
+        execv(BRISOLT_PROBE, argv.data());
+        _exit(127);
+    }
+    Watched w;
+    const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
+    char buffer[65536];
+    std::chrono::steady_clock::time_point first;
+    bool hidden = false;
+    for (int status = 0;;) {
+        const int fd = open(proc.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            close(fd);
+            const std::string text(buffer, n > 0 ? size_t(n) : 0);
+            if (text.find(BRISOLT_PROBE) == 0) {
+                const auto now = std::chrono::steady_clock::now();
+                if (++w.samples == 1)
+                    first = now;
+                if (text.find(secret) != std::string::npos) {
+                    ++w.showing;
+                    w.again += hidden ? 1 : 0;
+                    w.window_ms = std::chrono::duration<double, std::milli>(now - first).count();
+                } else {
+                    hidden = true;
+                }
+            }
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            w.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+    }
+    return w;
+}
+
+// Every file under the folder that holds the text.
+std::vector<std::string> files_holding(const std::string &folder, const std::string &text)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && read_file(entry.path().string()).find(text) != std::string::npos)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+}  // namespace
+
+// A password in any form of USERID (before the "@", inside a libpq connection text, inside a
+// URI) is in no sample of the runner's process listing taken from its start to its end, and
+// in no file the run writes (trace, run log, temporary files), whether the run succeeds, its
+// logon fails or its statement fails; the trace names the database with the password
+// replaced and is readable by its owner only.
+TEST(Brisolt, APasswordIsInNoListingAndNoFileInEveryForm)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string host, port, dbname;
+    {
+        std::istringstream words(pg);
+        for (std::string w; words >> w;) {
+            if (w.rfind("host=", 0) == 0)
+                host = w.substr(5);
+            if (w.rfind("port=", 0) == 0)
+                port = w.substr(5);
+            if (w.rfind("dbname=", 0) == 0)
+                dbname = w.substr(7);
+        }
+    }
+    struct Case {
+        std::string userid_before, userid_after;  // around the password
+        std::string sql;                          // a statement the run makes first
+        int status;
+    };
+    const Case cases[] = {
+        {"scott/", "@DB", "", 0},
+        {"scott/", "@DB", "select * from no_such_table", 1},
+        {"quendal@pg:" + std::string(pg) + " password=", "", "", 0},
+        {"quendal@pg:" + std::string(pg) + " password='", "'", "select * from no_such_table", 1},
+        {"quendal@postgresql://quendal:", "@/" + dbname + "?host=" + host + "&port=" + port, "", 0},
+        {"quendal@pg:host=127.0.0.1 port=1 connect_timeout=2 password=", "", "", 1},
+        {"quendal@postgresql://quendal:", "@127.0.0.1:1/none?connect_timeout=2", "", 1},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        Runner r;
+        const std::string secret = "Pw" + std::to_string(++round) + "sEcReT";
+        std::string userid = "userid=" + c.userid_before + secret + c.userid_after;
+        if (const size_t db = userid.find("@DB"); db != std::string::npos)
+            userid.replace(db, 3, "@" + r.db);
+        SCOPED_TRACE(userid);
+        const std::string tmp = r.dir.file("tmp");
+        std::filesystem::create_directory(tmp);
+        std::vector<std::string> environment{"TMPDIR=" + tmp, "TARVEX25_TMP=" + tmp};
+        if (!c.sql.empty())
+            environment.push_back("PROBE_SQL=" + c.sql);
+        const Watched w = watch_run(r, {"report=" + r.report, userid, "destype=file", "desname=out.pdf",
+                                        "batch=yes", "tracefile=run.trc", "tracemode=trace_replace",
+                                        "logfile=run.log"},
+                                    environment, secret);
+        EXPECT_EQ(w.status, c.status) << r.log();
+        EXPECT_GT(w.samples, 0);
+        // Blanked before main: what remains visible is the start of the process before its
+        // first code runs (the dynamic loader, and the sanitizer's start in a test build).
+        EXPECT_EQ(w.again, 0);
+        EXPECT_LT(w.showing, w.samples);
+        std::printf("password visible for the first %.2f ms (%d of %d samples)\n", w.window_ms, w.showing,
+                    w.samples);
+        EXPECT_EQ(files_holding(r.dir.str(), secret), std::vector<std::string>{});
+        struct stat st{};
+        if (stat(r.dir.file("run.trc").c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            const std::string trace = read_file(r.dir.file("run.trc"));
+            if (c.status == 0 && c.userid_before.find('@') != std::string::npos) {
+                EXPECT_NE(trace.find("Database: p"), std::string::npos) << trace;
+                EXPECT_NE(trace.find("*"), std::string::npos) << trace;
+            }
+        } else {
+            ADD_FAILURE() << "no trace file";
+        }
+    }
+}

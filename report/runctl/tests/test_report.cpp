@@ -29,6 +29,15 @@ bool make_test_report(const std::string &path, bool cells)
         c->data_type = 1;
         c->width = 10;
         defmem_unlock(rc, parameter);
+        // A text parameter long enough for any value a test passes.
+        defobj_create(rc, module, DEFK_COLUMN, &parameter);
+        c = static_cast<defobj_column *>(defmem_lock(rc, parameter));
+        c->h.name = defmem_strdup(rc, "P_TEXT");
+        c->h.item_id = 101;
+        c->source = 3;
+        c->data_type = 1;
+        c->width = 1000;
+        defmem_unlock(rc, parameter);
         if (cells) {
             auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
             auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));

@@ -100,7 +100,9 @@ TEST(RunParams, InteractiveRunDefaultsToTheScreen)
     EXPECT_EQ(p.get("DESTYPE"), "Screen");
 }
 
-TEST(RunParams, OptionsAndCommandLineGiveValuesWithQuotesUndoubled)
+// The command-line parser has undoubled a quoted value's quotes already: two apostrophes that
+// reach the parameter list are the value's own and stay two.
+TEST(RunParams, OptionsAndCommandLineGiveValuesAsTheParserLeftThem)
 {
     Params p;
     p.options.destype = 22053;
@@ -113,7 +115,7 @@ TEST(RunParams, OptionsAndCommandLineGiveValuesWithQuotesUndoubled)
     run_param_build_list(p.run.rc, p.module);
     EXPECT_EQ(p.get("DESTYPE"), "Printer");
     EXPECT_EQ(p.get("COPIES"), "3");
-    EXPECT_EQ(p.get("P_NAME"), "O'Brien");
+    EXPECT_EQ(p.get("P_NAME"), "O''Brien");
     EXPECT_EQ(p.get("P_DEPT"), "10");
     EXPECT_EQ(p.get("P_NONE"), "<none>");
 }

@@ -1,9 +1,14 @@
 // A requesting program for the tests: `cardovix_client wait|nowait ARGUMENT...` calls the
 // run-request service of the running server with the arguments, waiting for the run or not,
 // prints every message the server hands back and exits with the service's result.
+// `cardovix_client many N wait|nowait ARGUMENT...` makes N such requests in turn, "#" in an
+// argument replaced by the request's number, printing "result NUMBER RC" after each, and
+// exits 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "jorvane.h"
 
@@ -25,11 +30,38 @@ int32_t note_completion(void *, const snnl_identity *, int32_t code, void *)
     return 0;
 }
 
+int32_t one_request(snnl_process *process, int32_t argc, char **argv);
+
 int32_t request(snnl_manager_vector *vector, void *, int32_t, int32_t argc, char **argv)
 {
     if (argc < 2)
         return 2;
     snnl_process *process = snnl_process_of(vector);
+    if (strcmp(argv[1], "many") == 0 && argc >= 4) {
+        const int n = atoi(argv[2]);
+        for (int i = 0; i < n; ++i) {
+            std::vector<std::string> words;
+            for (int32_t k = 3; k < argc; ++k) {
+                std::string w = argv[k];
+                for (size_t at; (at = w.find('#')) != std::string::npos;)
+                    w.replace(at, 1, std::to_string(i));
+                words.push_back(w);
+            }
+            std::vector<char *> args{argv[0]};
+            for (std::string &w : words)
+                args.push_back(w.data());
+            completed = false;
+            const int32_t rc = one_request(process, int32_t(args.size()), args.data());
+            printf("result %d %d\n", i, rc);
+            fflush(stdout);
+        }
+        return 0;
+    }
+    return one_request(process, argc, argv);
+}
+
+int32_t one_request(snnl_process *process, int32_t argc, char **argv)
+{
     if (strcmp(argv[1], "wait") == 0)
         return snnlpmcal(process, "zqn_ym20_run", 0, argc - 2, argv + 2, &print_message, 0, nullptr);
     if (!snnlpmacl(process, "zqn_ym20_run", 0, argc - 2, argv + 2, &print_message, &note_completion, 1, nullptr))

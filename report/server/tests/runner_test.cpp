@@ -294,11 +294,11 @@ TEST(Runner, AJobThatKeepsItsPagesInMemoryMakesNoTemporaryFile)
     setenv("TMPDIR", temporary.c_str(), 1);
     setenv("TARVEX25_TMP", temporary.c_str(), 1);
     // The files of the run's paging, data cache and output; the definition's record store
-    // ("def...") is the module loader's and lives by its own rules.
+    // (in its folder "quendal-def.<pid>....") is the module loader's and lives by its own rules.
     auto entries = [&] {
         std::vector<std::string> names;
         for (const auto &e : std::filesystem::recursive_directory_iterator(temporary))
-            if (e.path().filename().string().rfind("def", 0) != 0)
+            if (e.path().string().find("/quendal-def.") == std::string::npos)
                 names.push_back(e.path().filename().string());
         return names;
     };

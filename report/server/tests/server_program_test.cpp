@@ -2,6 +2,7 @@
 // processes run the demo report to PDF files that qpdf accepts and that show the report's
 // rows, and on PostgreSQL consecutive jobs of one user share one database session, which
 // holds nothing of the previous job, while another user's job gets a session of its own.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <spawn.h>
@@ -271,3 +272,100 @@ TEST(ServerProgram, OneUsersJobsShareASessionThatKeepsNothingOfTheLastJob)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a client that waits for its run, with its standard output in a file; the process.
+pid_t waiting_request(const std::vector<std::string> &args, const std::string &out)
+{
+    std::vector<std::string> all{program("cardovix_client"), "wait", "destype=file", "desformat=PDF"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (const auto &a : all)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return r == 0 ? pid : -1;
+}
+
+}  // namespace
+
+// Eight clients that wait for their runs, each handing in a row of good and failing runs
+// (the report missing, the database missing, no user id): each one's result is the runner's
+// exit status for the same run, or, while another job runs, 1 with "KVX-0060"; a failed run's
+// message reaches its caller.
+TEST(ServerProgram, WaitingCallersGetTheRunnersResultAndMessages)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    struct Case {
+        std::vector<std::string> args;
+        int runner;  // the runner's exit status for the same run
+    };
+    const std::vector<Case> cases = {
+        {{report, "userid=scott@" + db}, 0},
+        {{"report=" + server.folder.file("nothere.rex"), "userid=scott@" + db}, 1},
+        {{report, "userid=scott@" + server.folder.file("missing.db")}, 1},
+        {{report}, 1},
+    };
+    // What the runner itself gives for each.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string line = "cd '" + server.folder.str() + "' && '" BRISOLT "' batch=yes destype=file desformat=PDF"
+                           " desname=runner" + std::to_string(i) + ".pdf";
+        for (const std::string &a : cases[i].args)
+            line += " '" + a + "'";
+        run_command(line + " >/dev/null 2>&1", &status);
+        EXPECT_EQ(status, cases[i].runner) << line;
+    }
+    // One at a time, each runs and gives what the runner gave.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> args = cases[i].args;
+        args.push_back("desname=" + server.folder.file("alone" + std::to_string(i) + ".pdf"));
+        const std::string said_file = server.folder.file("alone" + std::to_string(i) + ".txt");
+        EXPECT_EQ(exit_code(waiting_request(args, said_file)), cases[i].runner) << i;
+        const std::string said = read_file(said_file);
+        EXPECT_EQ(said.find("KVX-0060"), std::string::npos) << said;
+        EXPECT_EQ(said.find("KVX-") != std::string::npos, cases[i].runner != 0) << said;
+    }
+    // All at once.
+    std::vector<std::pair<pid_t, size_t>> clients;
+    for (int client = 0; client < 8; ++client)
+        for (size_t i = 0; i < cases.size(); ++i) {
+            std::vector<std::string> args = cases[i].args;
+            const std::string name = "c" + std::to_string(client) + "k" + std::to_string(i);
+            args.push_back("desname=" + server.folder.file(name + ".pdf"));
+            clients.emplace_back(waiting_request(args, server.folder.file(name + ".txt")), i);
+        }
+    int ran = 0, refused = 0;
+    for (size_t k = 0; k < clients.size(); ++k) {
+        const auto [pid, i] = clients[k];
+        const int rc = exit_code(pid);
+        const std::string name = "c" + std::to_string(k / cases.size()) + "k" + std::to_string(i);
+        const std::string said = read_file(server.folder.file(name + ".txt"));
+        if (rc == 1 && said.find("KVX-0060: ") != std::string::npos) {
+            ++refused;
+            continue;
+        }
+        ++ran;
+        EXPECT_EQ(rc, cases[i].runner) << name << ": " << said;
+        if (cases[i].runner) {
+            EXPECT_NE(said.find("KVX-"), std::string::npos) << name;
+        } else {
+            expect_valid_pdf(server.folder.file(name + ".pdf"));
+        }
+    }
+    EXPECT_GT(ran, 0);
+    std::printf("%d waiting calls ran, %d were refused while another ran\n", ran, refused);
+    kill(server.pid, SIGKILL);
+    waitpid(server.pid, nullptr, 0);
+}

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "server.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -132,7 +134,7 @@ TEST_F(Server, RejectionsAreLoggedAndAnswered)
     for (const auto &c : cases) {
         answers.clear();
         size_t lines = state.log.size();
-        EXPECT_EQ(request(c.args), SRV_HANDLED);
+        EXPECT_EQ(request(c.args), SRV_FAILED);
         ASSERT_EQ(answers.size(), 1u) << c.message;
         EXPECT_EQ(answers[0].first, c.message);
         char prefix[16];
@@ -500,6 +502,112 @@ TEST_F(CommandFile, OnlyTheUsersOwnPrivateFileIsReadAndItIsAlwaysRemoved)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].first, SRV_MSG_BAD_REQUEST);
     EXPECT_FALSE(fs::exists(dir / "cmdbad2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A waiting caller learns what its run gave: success, or a failure with the messages that
+// say why; a request the server refuses is a failure too. Each line of the log reaches the
+// log file as it is made.
+TEST_F(Server, AWaitingCallerGetsItsRunsOutcomeAndMessages)
+{
+    TemporaryFolder folder{"server-log"};
+    state.log_file = folder.file("tarvex.log");
+    runner.runs.clear();
+    struct Case {
+        std::vector<std::string> args;
+        bool logon_fails;
+        int32_t result;
+        std::string message;  // the start of the one message the caller gets; none when empty
+    } cases[] = {
+        {{"report=good", "userid=u/p@db"}, false, SRV_HANDLED, ""},
+        {{"report=nouser"}, false, SRV_FAILED, "KVX-0504: "},
+        {{"report=badlogon", "userid=u/secret@db"}, true, SRV_FAILED, "KVX-0501: "},
+        {{"userid=u/p@db"}, false, SRV_FAILED, "KVX-0503: "},
+        {{"report=r", "novalue"}, false, SRV_FAILED, "KVX-0159: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        answers.clear();
+        runner.logon_fails = c.logon_fails;
+        EXPECT_EQ(request(c.args, true), c.result);
+        if (c.message.empty()) {
+            EXPECT_TRUE(answers.empty());
+        } else {
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_EQ(answers[0].second.rfind(c.message, 0), 0u) << answers[0].second;
+        }
+        std::ifstream in(state.log_file);
+        std::vector<std::string> written;
+        for (std::string line; std::getline(in, line);)
+            written.push_back(line);
+        std::vector<std::string> expected;
+        for (const std::string &line : state.log) {
+            std::istringstream lines(line);
+            for (std::string part; std::getline(lines, part);)
+                expected.push_back(part);
+        }
+        EXPECT_EQ(written, expected);
+    }
+    EXPECT_EQ(runner.runs, std::vector<std::string>{"good"});
+}
+
+}  // namespace
+
+namespace {
+
+// Accepted jobs are in the journal before the answer; a server that stopped after running
+// some (killed, so the rest never ran) is followed by one that runs exactly the others, the
+// one that was running among them, each once, and leaves a journal with nothing to run.
+TEST_F(Server, AcceptedJobsSurviveTheServerAndRunOnceAfterARestart)
+{
+    TemporaryFolder folder{"server-journal"};
+    state.journal_file = folder.file("cardovix.queue");
+    const std::string odd = "x' desname='y\nz";
+    for (const char *report : {"a", "b", "c", "d"})
+        ASSERT_EQ(request({std::string("report=") + report, "userid=u/p@db", "P_ODD=" + odd}), SRV_HANDLED);
+    // The server dies while c runs: a and b have left the queue, c and d have not.
+    int runs = 0;
+    runner.pumps_per_run = 1;
+    state.message_pump = [&](server_state *) {
+        if (++runs == 3)
+            throw std::runtime_error("killed");
+    };
+    EXPECT_THROW(srv_run_events(&state), std::runtime_error);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"a", "b", "c"}));
+
+    server_state restarted;
+    srv_state_init(&restarted);
+    StandIn second;
+    second.install(&restarted);
+    restarted.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&restarted), 0);
+    ASSERT_EQ(restarted.queue.size(), 2u);
+    EXPECT_EQ(restarted.queue[0]->args.back(), "P_ODD=" + odd);
+    EXPECT_EQ(restarted.queue[0]->userid, "u/p@db");
+    srv_run_events(&restarted);
+    EXPECT_EQ(second.runs, (std::vector<std::string>{"c", "d"}));
+    srv_state_free(&restarted);
+
+    // Nothing is left to run a third time.
+    server_state third;
+    srv_state_init(&third);
+    third.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&third), 0);
+    EXPECT_TRUE(third.queue.empty());
+    srv_state_free(&third);
+    struct stat st{};
+    ASSERT_EQ(stat(state.journal_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A journal that cannot be written refuses the job rather than accept it unsaved.
+    state.message_pump = nullptr;
+    state.journal_file = folder.file("no/such/folder/queue");
+    answers.clear();
+    EXPECT_EQ(request({"report=e", "userid=u/p@db"}), SRV_FAILED);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].second.rfind("KVX-0082: ", 0), 0u);
 }
 
 }  // namespace

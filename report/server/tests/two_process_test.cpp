@@ -1,15 +1,21 @@
 // The server as a real program with requests from other real programs over the tools-
 // integration sockets: concurrent clients queue their runs, a waiting caller is refused while
 // a queued job runs, a rejection reaches its requester, and the server quits after the last
-// job when a request asked for that.
+// job when a request asked for that; a server killed or stopped loses no accepted job, and
+// eight clients' hundreds of requests run in flat memory.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,8 +97,9 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
     EXPECT_EQ(exit_code(c), 0);
     pid_t d = spawn({program("cardovix_client"), "wait", "report=d", "userid=scott/tiger@db"}, folder.file("d.txt"));
     pid_t e = spawn({program("cardovix_client"), "nowait", "userid=scott/tiger@db"}, folder.file("e.txt"));
-    EXPECT_EQ(exit_code(d), 0);
-    EXPECT_EQ(exit_code(e), 0);
+    // Both are refused, which their callers learn as a failure with its message.
+    EXPECT_EQ(exit_code(d), 1);
+    EXPECT_EQ(exit_code(e), 1);
     std::ofstream(go) << "go\n";
     EXPECT_EQ(exit_code(server), 0);
 
@@ -119,6 +126,177 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
     for (const char *job : {"a.out", "b.out", "c.out"})
         EXPECT_NE(read_file(folder.file(job)).find("status window made"), std::string::npos) << job;
 
+    ASSERT_EQ(chdir(old), 0);
+    unsetenv("QUENDAL_NET_DIR");
+}
+
+// Waits for the process at most `ms` milliseconds, then kills it; its exit code, or -1.
+int exit_code_within(pid_t pid, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 5) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Waits until no server answers on the probe's socket, at most `ms` milliseconds.
+bool server_gone_within(int ms)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        int fd = -1;
+        if (net_connect("cardovix_probe", &fd) != NET_OK)
+            return true;
+        close(fd);
+        usleep(10000);
+    }
+    return false;
+}
+
+// The requests' results a "many" client printed: number -> result.
+std::map<int, int> results_of(const std::string &printed)
+{
+    std::map<int, int> out;
+    std::istringstream lines(printed);
+    for (std::string word; lines >> word;)
+        if (word == "result") {
+            int n = -1, rc = -1;
+            lines >> n >> rc;
+            out[n] = rc;
+        }
+    return out;
+}
+
+// The server killed (SIGKILL) or stopped (SIGTERM) at points a fixed seed picks while a
+// queue of 40 jobs is handed in and worked off: after a restart every job it accepted has
+// its whole output and a line in the log, and every job is accepted or refused.
+TEST(TwoProcesses, AServerKilledOrStoppedLosesNoAcceptedJob)
+{
+    TemporaryFolder folder("cardovix_kill");
+    setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    std::mt19937 random(68);
+    for (int round = 0; round < 10; ++round) {
+        const int signal_number = round % 2 ? SIGKILL : SIGTERM;
+        SCOPED_TRACE("round " + std::to_string(round) + " " + strsignal(signal_number));
+        const std::string dir = folder.file("round" + std::to_string(round));
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        pid_t server = spawn({program("cardovix_probe")});
+        ASSERT_GT(server, 0);
+        for (int fd = -1; net_connect("cardovix_probe", &fd) != NET_OK;)
+            usleep(2000);
+        const std::string printed = dir + "/client.txt";
+        pid_t client = spawn({program("cardovix_client"), "many", "40", "nowait", "report=j#",
+                              "userid=u/p@db", "SLEEP=3"},
+                             printed);
+        usleep(useconds_t(std::uniform_int_distribution<int>(20, 300)(random)) * 1000);
+        kill(server, signal_number);
+        waitpid(server, nullptr, 0);
+        exit_code_within(client, 20000);
+        // A last request starts the server again if no one has, and ends it once the queue,
+        // the jobs it takes over from the journal first, is done.
+        pid_t last = spawn({program("cardovix_client"), "nowait", "report=last", "userid=u/p@db",
+                            "exitwhenempty=Yes"});
+        EXPECT_EQ(exit_code_within(last, 20000), 0);
+        EXPECT_TRUE(server_gone_within(30000));
+        const std::map<int, int> results = results_of(read_file(printed));
+        const std::string log = read_file(dir + "/tarvex.log");
+        int accepted = 0;
+        for (const auto &[n, rc] : results) {
+            if (rc != 0)
+                continue;
+            ++accepted;
+            const std::string job = "j" + std::to_string(n);
+            EXPECT_NE(read_file(dir + "/" + job + ".out").find("status window made\n"), std::string::npos) << job;
+            EXPECT_GE(count(log, "Job " + job + " ended"), 1) << job;
+        }
+        EXPECT_GT(accepted, 0);
+        EXPECT_NE(read_file(dir + "/last.out").find("status window made"), std::string::npos);
+    }
+    ASSERT_EQ(chdir(old), 0);
+    unsetenv("QUENDAL_NET_DIR");
+}
+
+// The resident size of a process in kB, from /proc.
+long resident_kb(pid_t pid)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Eight clients hand in 100 queued requests each, twice over: every one is accepted and run,
+// and the server's resident size after the second round stays within a tenth of what it was
+// after the first (the sanitizer's quarantine of freed memory kept small, so that the size is
+// the server's own).
+TEST(TwoProcesses, EightClientsOfAHundredRequestsAllRunInFlatMemory)
+{
+    TemporaryFolder folder("cardovix_load");
+    setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(folder.str().c_str()), 0);
+    const char *sanitizer = getenv("ASAN_OPTIONS");
+    const std::string kept = sanitizer ? sanitizer : "";
+    setenv("ASAN_OPTIONS", (kept + (kept.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+    pid_t server = spawn({program("cardovix_probe")});
+    if (sanitizer)
+        setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    ASSERT_GT(server, 0);
+    for (int fd = -1; net_connect("cardovix_probe", &fd) != NET_OK;)
+        usleep(2000);
+    // One round: the clients' requests, then until the last job of each has run (bounded).
+    auto round = [&](int number) {
+        std::vector<pid_t> pids;
+        for (int c = 0; c < 8; ++c) {
+            const std::string name = std::to_string(number) + "c" + std::to_string(c);
+            pids.push_back(spawn({program("cardovix_client"), "many", "100", "nowait", "report=" + name + "r#",
+                                  "userid=u" + std::to_string(c) + "/p@db"},
+                                 folder.file(name + ".txt")));
+        }
+        for (pid_t p : pids)
+            EXPECT_EQ(exit_code_within(p, 60000), 0);
+        for (int c = 0, waited = 0; c < 8 && waited < 60000;) {
+            if (access(folder.file(std::to_string(number) + "c" + std::to_string(c) + "r99.out").c_str(), F_OK) == 0) {
+                ++c;
+                continue;
+            }
+            usleep(10000);
+            waited += 10;
+        }
+    };
+    round(0);
+    const long before = resident_kb(server);
+    round(1);
+    const long after = resident_kb(server);
+    std::printf("server resident size %ld kB after 800 requests, %ld kB after 1600\n", before, after);
+    EXPECT_GT(before, 0);
+    EXPECT_LE(after, before + before / 10);
+    pid_t end = spawn({program("cardovix_client"), "nowait", "report=end", "userid=u0/p@db", "exitwhenempty=Yes"});
+    EXPECT_EQ(exit_code_within(end, 60000), 0);
+    EXPECT_EQ(exit_code_within(server, 60000), 0);
+    int ran = 0;
+    for (int number = 0; number < 2; ++number)
+        for (int c = 0; c < 8; ++c) {
+            const std::string name = std::to_string(number) + "c" + std::to_string(c);
+            const std::map<int, int> results = results_of(read_file(folder.file(name + ".txt")));
+            EXPECT_EQ(results.size(), 100u);
+            for (const auto &[n, rc] : results) {
+                EXPECT_EQ(rc, 0);
+                ran += access(folder.file(name + "r" + std::to_string(n) + ".out").c_str(), F_OK) == 0 ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(ran, 1600);
     ASSERT_EQ(chdir(old), 0);
     unsetenv("QUENDAL_NET_DIR");
 }

@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -862,8 +863,20 @@ void tracef(const char *fmt, ...)
 
 extern "C" void routlp(const char *text)
 {
-    if (FILE *f = std::fopen("ros.log", "a")) {
-        std::fputs(text, f);
-        std::fclose(f);
+    // The store's own log: a link planted at its name is not followed, nor is anything but a
+    // regular file written to.
+    const int fd = open("ros.log", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const size_t n = std::strlen(text);
+        for (size_t done = 0; done < n;) {
+            const ssize_t w = write(fd, text + done, n - done);
+            if (w <= 0)
+                break;
+            done += size_t(w);
+        }
     }
+    close(fd);
 }

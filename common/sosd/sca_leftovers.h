@@ -1,0 +1,25 @@
+// The files a run leaves while it works (temporary files, a partial output) named so that
+// another run can tell whose they are: "<tag><pid>.<unique>". A stopping signal removes this
+// process's own; a later run's sweep removes those of processes that no longer exist.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The name start of this process's files of the tag: "<tag><pid>.".
+void scab_leftover_stem(const char *tag, char *out, unsigned size);
+// Makes the folder's files and folders starting with this process's stem of the tag ones a
+// stopping signal removes. At most 16 pairs are kept; answers 0 when kept, -1 when full.
+int scab_leftover_watch(const char *folder, const char *tag);
+// Removes the folder's files and folders of the tag that belong to processes of this user
+// that no longer run (a folder with what it holds). Answers how many were removed.
+int scab_leftover_sweep(const char *folder, const char *tag);
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP: they remove the watched files, write
+// the line (with the signal's name added) on standard error and, when log is not null,
+// append it to that file, then end the process by the signal itself.
+void scab_leftover_signals(const char *line, const char *log);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,45 @@
+// The sweep of files that runs left behind: only those of this user's processes that no
+// longer run, folders with what they hold; the files of running processes, of other tags and
+// of no process stay.
+#include "sosd/sca_leftovers.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+TEST(Leftovers, TheSweepRemovesOnlyFilesOfProcessesThatEnded)
+{
+    TemporaryFolder folder{"leftovers"};
+    // A process number that is certainly free: a child that has ended and been reaped.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child), alive = std::to_string(getppid());
+    const fs::path dir = folder.path();
+    std::ofstream(dir / (".t." + dead + ".abc")) << "partial";
+    fs::create_directory(dir / (".t." + dead + ".dir"));
+    std::ofstream(dir / (".t." + dead + ".dir") / "store") << "x";
+    std::ofstream(dir / (".t." + alive + ".abc")) << "running";
+    std::ofstream(dir / (".u." + dead + ".abc")) << "other tag";
+    std::ofstream(dir / ".t.notanumber.abc") << "no process";
+    std::ofstream(dir / "report.pdf") << "the report";
+    EXPECT_EQ(scab_leftover_sweep(dir.c_str(), ".t."), 2);
+    std::set<std::string> left;
+    for (const auto &e : fs::directory_iterator(dir))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{".t." + alive + ".abc", ".u." + dead + ".abc", ".t.notanumber.abc",
+                                           "report.pdf"}));
+    char stem[64];
+    scab_leftover_stem(".t.", stem, sizeof stem);
+    EXPECT_EQ(std::string(stem), ".t." + std::to_string(getpid()) + ".");
+}
