@@ -46,7 +46,7 @@ enum {
 
 constexpr int32_t kUnitsPerInch = 8192;
 // The language-support runtime's EUC-JP and Shift JIS.
-constexpr int kEucJp = 830, kShiftJis = 832;
+constexpr int kEucJp = 830, kShiftJis = 832, kAscii = 1;
 
 // Pushes a message number, with its arguments when there are any, and gives it back.
 int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr, const char *second = nullptr)
@@ -776,6 +776,9 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
         charset.set = &rc->ca->langp->handle;
         charset.env = rc->ca->global.env;
     }
+    // An ASCII run's cells hold text outside ASCII as Windows ANSI bytes (the PostScript
+    // prologue's encoding), which a text output gives back as UTF-8.
+    charset.utf8_text = !definition.postscript && (!charset.set || ls_charset_id(charset.set) == kAscii);
     if (!result && definition.postscript && ls_charset_id(charset.set) == kEucJp) {
         charset.to = ls_handle_of_charset(kShiftJis, charset.env);
         charset.factor = ls_conversion_ratio(charset.to, charset.set, charset.env);

@@ -52,6 +52,7 @@
 #include "query_session.h"
 #include "run_model.h"
 #include "runctl.h"
+#include "win_ansi_text.h"
 #include "ut_context.h"
 
 namespace {
@@ -84,6 +85,20 @@ run_char next_run_char(run_context *rc, const char *text)
     if (!n)
         return {b, 1, 1};
     return {code, static_cast<int32_t>(n), static_cast<int32_t>(ls_display_width(code, &lang->handle, rc->ca->global.env))};
+}
+
+// A character of a text for a page of single-byte cells: in an ASCII run the databases' UTF-8
+// text outside ASCII takes one cell of its Windows ANSI byte, which the character writer
+// gives back as UTF-8 (or PostScript draws in that set); other sets keep their bytes.
+run_char next_single_byte_char(run_context *rc, const char *text)
+{
+    const esv_lang *lang = rc->ca ? rc->ca->langp : nullptr;
+    const auto b = static_cast<unsigned char>(*text);
+    if (b < 0x80 || (lang && ls_charset_id(&lang->handle) != 1))
+        return {b, 1, 1};
+    unsigned char byte = 0;
+    const size_t n = out_next_win_ansi(text, strnlen(text, 4), &byte);
+    return {byte, static_cast<int32_t>(n), 1};
 }
 
 int32_t fail(run_context *rc, int32_t code)
@@ -1007,14 +1022,14 @@ struct Pages {
                 ++row, column = x, ++c;
                 continue;
             }
-            const run_char ch = page->wide ? next_run_char(rc, c) : run_char{static_cast<unsigned char>(*c), 1, 1};
+            const run_char ch = page->wide ? next_run_char(rc, c) : next_single_byte_char(rc, c);
             if (row >= page->first_row && column >= page->first_column && column < page->end_column) {
                 if (page->wide) {
                     chr_store_wide_cell(reinterpret_cast<uint16_t *>(page_text_row(page, row)),
                                         page_attribute_row(page, row), ch.code, ch.cells, column, attribute,
                                         page->width + 1);
                 } else {
-                    page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+                    page_text_row(page, row)[column] = static_cast<unsigned char>(ch.code);
                     page_attribute_row(page, row)[column] |= attribute;
                 }
             }

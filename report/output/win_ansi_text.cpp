@@ -55,19 +55,44 @@ uint32_t out_win_ansi_code_point(int byte)
     return byte >= 128 && byte < 160 ? kHigh[byte - 128] : uint32_t(byte);
 }
 
-void out_append_win_ansi(const char *text, size_t length, std::string *out)
+size_t out_next_win_ansi(const char *text, size_t length, unsigned char *byte)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    for (size_t at = 0; at < length;) {
-        uint32_t code = 0;
-        if (bytes[at] < 0x80) {
-            *out += text[at++];
-        } else if (size_t n = utf8_char(bytes + at, length - at, &code)) {
+    uint32_t code = 0;
+    if (bytes[0] >= 0x80)
+        if (size_t n = utf8_char(bytes, length, &code)) {
             const unsigned char b = win_ansi_byte(code);
-            *out += b ? static_cast<char>(b) : '?';
-            at += n;
+            *byte = b ? b : '?';
+            return n;
+        }
+    *byte = bytes[0];
+    return 1;
+}
+
+void out_append_win_ansi(const char *text, size_t length, std::string *out)
+{
+    for (size_t at = 0; at < length;) {
+        unsigned char byte = 0;
+        at += out_next_win_ansi(text + at, length - at, &byte);
+        *out += static_cast<char>(byte);
+    }
+}
+
+void out_append_utf8_of_win_ansi(const std::string &text, std::string *out)
+{
+    for (char c : text) {
+        const uint32_t code = out_win_ansi_code_point(static_cast<unsigned char>(c));
+        if (code < 0x80) {
+            *out += c;
+        } else if (code < 0x800) {
+            *out += static_cast<char>(0xC0 | (code >> 6));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code) {
+            *out += static_cast<char>(0xE0 | (code >> 12));
+            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            *out += text[at++];
+            *out += '?';
         }
     }
 }
