@@ -519,14 +519,14 @@ BEGIN
      <<"DEMO">>
    MODID            = 0
    TCS_VER          = 16777217
-   NEXT_ITEMID      = 148
+   NEXT_ITEMID      = 157
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.18 10:11:36">>
+   CREATE_DATE      = <<"2026.12.29 01:31:09">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.18 10:11:36">>
+   MOD_DATE         = <<"2026.12.29 01:31:09">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -649,7 +649,7 @@ END
 
 DEFINE  GUQ2_DISPLAY_TAG
 BEGIN
-   ITEMID           = 144
+   ITEMID           = 130
    CM_TEXT          = <<"Plain">>
    CM_FILL          = <<"Plain">>
    CM_BORD          = NULLP
@@ -679,7 +679,7 @@ END
 
 DEFINE  GUQ2_DISPLAY_TAG
 BEGIN
-   ITEMID           = 130
+   ITEMID           = 136
    CM_TEXT          = <<"Plain">>
    CM_FILL          = NULLP
    CM_BORD          = NULLP
@@ -1645,7 +1645,79 @@ END
 
 DEFINE  GUQ2_TEXT_SEGMENT
 BEGIN
-   ITEMID           = 143
+   ITEMID           = 129
+   SEG_TEXT         = <<"Employee pay by department and job">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 131
+   SEG_TEXT         = <<"Employee">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 132
+   SEG_TEXT         = <<"Salary">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 133
+   SEG_TEXT         = <<"Bonus">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 134
+   SEG_TEXT         = <<"Pay">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 145
+   SEG_TEXT         = <<"job total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 147
+   SEG_TEXT         = <<"department total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 149
+   SEG_TEXT         = <<"report total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 151
+   SEG_TEXT         = <<"page total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 153
    SEG_TEXT         = <<"page">>
    SEG_ORDER        = 0
    TAG              = 0
@@ -1653,7 +1725,7 @@ END
 
 DEFINE  GUQ2_TEXT_SEGMENT
 BEGIN
-   ITEMID           = 146
+   ITEMID           = 155
    SEG_TEXT         = <<"of">>
    SEG_ORDER        = 0
    TAG              = 0
@@ -1661,10 +1733,10 @@ END
 
 DEFINE  GUQ2_FRAME
 BEGIN
-   ITEMID           = 129
+   ITEMID           = 135
    NAME             = <<"R_DEPT">>
-   TAG              = 130
-   DISP_ORDER       = 129
+   TAG              = 136
+   DISP_ORDER       = 135
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1687,10 +1759,10 @@ END
 
 DEFINE  GUQ2_FRAME
 BEGIN
-   ITEMID           = 132
+   ITEMID           = 138
    NAME             = <<"R_JOB">>
-   TAG              = 130
-   DISP_ORDER       = 132
+   TAG              = 136
+   DISP_ORDER       = 138
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1713,10 +1785,10 @@ END
 
 DEFINE  GUQ2_FRAME
 BEGIN
-   ITEMID           = 134
+   ITEMID           = 140
    NAME             = <<"R_EMP">>
-   TAG              = 130
-   DISP_ORDER       = 134
+   TAG              = 136
+   DISP_ORDER       = 140
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1739,10 +1811,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 131
+   ITEMID           = 137
    NAME             = <<"F_DEPT_NAME">>
-   TAG              = 130
-   DISP_ORDER       = 131
+   TAG              = 136
+   DISP_ORDER       = 137
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1770,10 +1842,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 133
+   ITEMID           = 139
    NAME             = <<"F_JOB">>
-   TAG              = 130
-   DISP_ORDER       = 133
+   TAG              = 136
+   DISP_ORDER       = 139
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1801,10 +1873,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 135
+   ITEMID           = 141
    NAME             = <<"F_EMP_NAME">>
-   TAG              = 130
-   DISP_ORDER       = 135
+   TAG              = 136
+   DISP_ORDER       = 141
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1832,10 +1904,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 136
+   ITEMID           = 142
    NAME             = <<"F_SALARY">>
-   TAG              = 130
-   DISP_ORDER       = 136
+   TAG              = 136
+   DISP_ORDER       = 142
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1863,10 +1935,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 137
+   ITEMID           = 143
    NAME             = <<"F_BONUS">>
-   TAG              = 130
-   DISP_ORDER       = 137
+   TAG              = 136
+   DISP_ORDER       = 143
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1894,10 +1966,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 138
+   ITEMID           = 144
    NAME             = <<"F_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 138
+   TAG              = 136
+   DISP_ORDER       = 144
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1925,14 +1997,14 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 139
+   ITEMID           = 146
    NAME             = <<"F_JOB_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 139
+   TAG              = 136
+   DISP_ORDER       = 146
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 36864
    Y                = 13926
    WD               = 9830
    HT               = 1638
@@ -1956,14 +2028,14 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 140
+   ITEMID           = 148
    NAME             = <<"F_DEPT_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 140
+   TAG              = 136
+   DISP_ORDER       = 148
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 36864
    Y                = 18022
    WD               = 9830
    HT               = 1638
@@ -1987,14 +2059,14 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 141
+   ITEMID           = 150
    NAME             = <<"F_REPORT_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 141
+   TAG              = 136
+   DISP_ORDER       = 150
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 36864
    Y                = 22118
    WD               = 9830
    HT               = 1638
@@ -2018,14 +2090,14 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 142
+   ITEMID           = 152
    NAME             = <<"F_PAGE_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 142
+   TAG              = 136
+   DISP_ORDER       = 152
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 40960
    Y                = 86835
    WD               = 9830
    HT               = 1638
@@ -2049,16 +2121,16 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 145
+   ITEMID           = 154
    NAME             = <<"F_PAGE_NUMBER">>
-   TAG              = 130
-   DISP_ORDER       = 145
+   TAG              = 136
+   DISP_ORDER       = 154
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 53248
+   X                = 56524
    Y                = 86835
-   WD               = 1638
+   WD               = 3276
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2080,16 +2152,16 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 147
+   ITEMID           = 156
    NAME             = <<"F_TOTAL_PAGES">>
-   TAG              = 130
-   DISP_ORDER       = 147
+   TAG              = 136
+   DISP_ORDER       = 156
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 58163
+   X                = 63078
    Y                = 86835
-   WD               = 1638
+   WD               = 3276
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2165,14 +2237,347 @@ END
 
 DEFINE  GUQ2_BOILERPLATE
 BEGIN
-   ITEMID           = 143
-   NAME             = <<"B_PAGE">>
-   TAG              = 144
-   DISP_ORDER       = 143
+   ITEMID           = 129
+   NAME             = <<"B_TITLE">>
+   TAG              = 130
+   DISP_ORDER       = 129
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 49152
+   X                = 4915
+   Y                = 3276
+   WD               = 28672
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 131
+   NAME             = <<"B_EMPLOYEE">>
+   TAG              = 130
+   DISP_ORDER       = 131
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 8192
+   Y                = 6553
+   WD               = 6553
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 132
+   NAME             = <<"B_SALARY">>
+   TAG              = 130
+   DISP_ORDER       = 132
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 22937
+   Y                = 6553
+   WD               = 4915
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 133
+   NAME             = <<"B_BONUS">>
+   TAG              = 130
+   DISP_ORDER       = 133
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 34406
+   Y                = 6553
+   WD               = 4096
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 134
+   NAME             = <<"B_PAY">>
+   TAG              = 130
+   DISP_ORDER       = 134
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 46694
+   Y                = 6553
+   WD               = 2457
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 145
+   NAME             = <<"B_JOB_PAY">>
+   TAG              = 130
+   DISP_ORDER       = 145
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 28672
+   Y                = 13926
+   WD               = 7372
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 147
+   NAME             = <<"B_DEPT_PAY">>
+   TAG              = 130
+   DISP_ORDER       = 147
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 22937
+   Y                = 18022
+   WD               = 13107
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 149
+   NAME             = <<"B_REPORT_PAY">>
+   TAG              = 130
+   DISP_ORDER       = 149
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 26214
+   Y                = 22118
+   WD               = 9830
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 151
+   NAME             = <<"B_PAGE_PAY">>
+   TAG              = 130
+   DISP_ORDER       = 151
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 31948
+   Y                = 86835
+   WD               = 8192
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 153
+   NAME             = <<"B_PAGE">>
+   TAG              = 130
+   DISP_ORDER       = 153
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 52428
    Y                = 86835
    WD               = 3276
    HT               = 1638
@@ -2202,14 +2607,14 @@ END
 
 DEFINE  GUQ2_BOILERPLATE
 BEGIN
-   ITEMID           = 146
+   ITEMID           = 155
    NAME             = <<"B_OF">>
-   TAG              = 144
-   DISP_ORDER       = 146
+   TAG              = 130
+   DISP_ORDER       = 155
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 55705
+   X                = 60620
    Y                = 86835
    WD               = 1638
    HT               = 1638

@@ -101,6 +101,22 @@ run_char next_single_byte_char(run_context *rc, const char *text)
     return {byte, static_cast<int32_t>(n), 1};
 }
 
+// A one-line text of a number mask: blanks before the amount, then only digits, group and
+// decimal separators, signs, brackets and currency signs, at least one digit among them.
+bool right_set_amount(const char *text)
+{
+    if (!text || *text != ' ')
+        return false;
+    bool digit = false;
+    for (const char *c = text; *c; ++c) {
+        if (std::isdigit(static_cast<unsigned char>(*c)))
+            digit = true;
+        else if (!std::strchr(" ,.-+()$<>", *c))
+            return false;
+    }
+    return digit;
+}
+
 int32_t fail(run_context *rc, int32_t code)
 {
     if (rc->pending_flags & ERR_PENDING_SET)
@@ -1244,13 +1260,17 @@ struct Pages {
         r.header.mask = 0x10 | 0x80;
         r.header.edge_pattern = 255;
         r.header.fill_pattern = 255;
-        r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
+        r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20 | 0x40;
         r.lines = text_lines.empty() ? nullptr : text_lines.data();
         r.line_count = uint32_t(text_lines.size());
         r.colour = -1;
         r.anchor = {int32_t(p.x * kUnitsPerInch / kCellsAcross), int32_t(p.y * kUnitsPerInch / kCellsDown)};
         r.halign = 0;
         r.valign = 8;
+        // An amount stands right-justified in its mask's width: its line is justified right in
+        // its box, where it already fills the box, so a writer that lets the leading blanks go
+        // (HTML) still ends it at the column's right edge.
+        r.justification = right_set_amount(p.text) ? 0x20 : 0;
         vg_object *o = nullptr;
         vg_status status = vg_create(ctx, &o, &r);
         // The lines are the placement's: only the record's header is the create's to free.

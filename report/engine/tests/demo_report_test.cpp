@@ -191,7 +191,7 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
         lines("select d.dept_id, e.job, e.name, e.salary, e.bonus, " + money("e.salary + coalesce(e.bonus, 0)") + join +
                   "order by d.dept_id, e.job, e.name",
               {true, false, false, true, true, true});
-    ASSERT_EQ(records.size(), 120u);
+    ASSERT_EQ(records.size(), 124u);
     std::vector<std::string> walked = first.records;
     // Within a job the employees come in the order the database sent them; compare them sorted.
     std::sort(walked.begin(), walked.end());
@@ -216,11 +216,11 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
     EXPECT_EQ(first.depts.back(), "50|");
     EXPECT_EQ(first.total, canonical(db.one("select " + money("sum(salary + coalesce(bonus, 0))") + " from emp")));
 
-    // Three pages of 40, each total stored under its page number.
-    ASSERT_EQ(first.pages.size(), 3u);
+    // Pages of 40 (the last one holds the rest), each total stored under its page number.
+    ASSERT_EQ(first.pages.size(), (records.size() + kRecordsPerPage - 1) / kRecordsPerPage);
     rge_cache_field *page_pay = rge_find_field(r.get(), "CS_PAGE_PAY");
     for (size_t p = 0; p < first.pages.size(); ++p) {
-        EXPECT_EQ(first.pages[p].size(), kRecordsPerPage);
+        EXPECT_EQ(first.pages[p].size(), std::min<size_t>(kRecordsPerPage, records.size() - p * kRecordsPerPage));
         std::string keys;
         for (const std::string &k : first.pages[p])
             keys += (keys.empty() ? "" : ", ") + k;
@@ -302,7 +302,7 @@ TEST_P(DemoReport, AFormulaWithoutSourceRunsFromItsStoredCode)
         lines("select d.dept_id, e.job, e.name, e.salary, e.bonus, " + money("e.salary + coalesce(e.bonus, 0)") +
                   " from dept d join emp e on e.dept_id = d.dept_id order by d.dept_id, e.job, e.name",
               {true, false, false, true, true, true});
-    ASSERT_EQ(records.size(), 120u);
+    ASSERT_EQ(records.size(), 124u);
     std::sort(w.records.begin(), w.records.end());
     EXPECT_EQ(w.records, records);
     r.reset();

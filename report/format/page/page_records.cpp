@@ -6,7 +6,6 @@
 
 #include "ca_context.h"
 #include "hfk_objects.h"
-#include "images.h"
 #include "page.h"
 #include "run_context.h"
 
@@ -199,7 +198,8 @@ uint32_t graphics_failure(run_context *rc)
     return PAGE_GRAPHICS_FAILURE;
 }
 
-// An empty group with stale bounds, whose first member is an invisible rectangle over `box`.
+// An empty group with stale bounds, whose first member is a rectangle over `box` with neither
+// edge nor fill, so that nothing of it is drawn.
 vg_status panel_group(vg_context *ctx, const vg_rect &box, vg_object **out)
 {
     *out = nullptr;
@@ -211,8 +211,24 @@ vg_status panel_group(vg_context *ctx, const vg_rect &box, vg_object **out)
     vg_status status = vg_create(ctx, &group, &g);
     if (failed(status) || !group)
         return failed(status) ? status : 0xDFFF06A5u;
-    status = gob_create_bounding_rect(ctx, group, &box);
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.header.mask = 0x1 | 0x10 | 0x80;
+    r.header.line_width = 0;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x1;
+    r.box = box;
+    vg_object *cover = nullptr;
+    status = vg_create(ctx, &cover, &r);
+    if (!failed(status) && cover)
+        status = vgogsa(ctx, group, &cover, 1, 0);
+    else if (!failed(status))
+        status = 0xDFFF06A5u;
     if (failed(status)) {
+        if (cover && !reinterpret_cast<vg_group *>(group)->count)
+            vg_destroy(ctx, cover);
         vg_destroy(ctx, group);
         return status;
     }

@@ -177,7 +177,7 @@ protected:
         const std::string pay = "salary + coalesce(bonus, 0)";
         auto employees = db.rows("select name, salary, bonus, " + pay + " from " + emp + " emp");
         if (emp == "emp") {
-            ASSERT_EQ(employees.size(), 120u);
+            ASSERT_EQ(employees.size(), 124u);
         }
         size_t found = 0;
         for (auto &e : employees) {
@@ -225,11 +225,12 @@ protected:
     std::vector<std::pair<double, double>> employee_rows(const std::string &pdf, std::vector<std::string> *shown = nullptr)
     {
         const std::string words = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+        // A name is found by its first word, which poppler gives as a word of its own.
         std::set<std::string> names;
         for (auto &e : db.rows("select name from emp"))
-            names.insert(e[0]);
+            names.insert(e[0].substr(0, e[0].find(' ')));
         std::vector<std::pair<double, double>> rows;
-        const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([A-Z0-9]+)<");
+        const std::regex word("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]+)<");
         for (std::sregex_iterator i(words.begin(), words.end(), word), end; i != end; ++i)
             if (names.count((*i)[3])) {
                 rows.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
@@ -325,6 +326,10 @@ TEST_P(SampleReport, CharacterRunsInTheJapaneseSetsWriteTheirTextsInThem)
             std::snprintf(two, sizeof two, "%02x", c), out += two;
         return out;
     };
+    // The databases hold UTF-8, which is neither of these sets: the rows written outside ASCII
+    // go, and the test writes its own rows in the run's set.
+    db.exec("delete from emp where emp_id > 7120");
+    db.exec("commit");
     const std::vector<std::string> first = db.rows("select salary from emp order by emp_id").front();
     for (const Case &c : cases) {
         std::string definition = slurp(kSource + "/samples/demo.rex");
@@ -833,7 +838,11 @@ TEST_P(SampleReport, LinksAFormatTriggerGivesADrawnBoxReachBothWriters)
         std::smatch a, r;
         if (line.find("/Subtype/Link") == std::string::npos || !std::regex_search(line, a, address))
             continue;
-        linked.insert(a[1].str());
+        // Characters beyond ASCII come as the %XX escapes of their bytes.
+        std::string address = a[1].str();
+        for (size_t at = 0; (at = address.find('%', at)) != std::string::npos; ++at)
+            address.replace(at, 3, 1, static_cast<char>(std::stoi(address.substr(at + 1, 2), nullptr, 16)));
+        linked.insert(address);
         ASSERT_TRUE(std::regex_search(line, r, rect)) << line;
         const double left = 36 + 49152 * 72.0 / 8192, right = left + 3276 * 72.0 / 8192;
         EXPECT_NEAR(std::stod(r[1].str()), left, 2) << line;
@@ -1147,6 +1156,10 @@ TEST_P(SampleReport, PrinterCodesOfObjectsAndTextsReachTheCharacterFile)
     for (auto &e : db.rows("select name, salary from emp")) {
         const bool high = std::stod(e[1]) > 3000;
         picked += high;
+        // od shows a byte beyond ASCII in octal: the names written outside it are left to
+        // the runs that read them as text.
+        if (std::any_of(e[0].begin(), e[0].end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            continue;
         std::string name;
         for (char c : e[0])
             name += std::string(" ") + c;
@@ -1296,9 +1309,11 @@ TEST_P(SampleReport, AFormulaReadsColumnsByTheirNamesInTheReport)
         ASSERT_EQ(run("names.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
             << slurp(folder + "/tarvex.log");
         const std::string text = run_command("pdftotext -layout '" + folder + "/names.pdf' -");
-        auto employees = db.rows("select e.name, salary + coalesce(bonus, 0) + length(d.name) + length(e.name) * 0.01 "
-                                 "from emp e join dept d on d.dept_id = e.dept_id");
-        ASSERT_EQ(employees.size(), 120u);
+        // The run's set is ASCII, where a character is a byte: the names' lengths in bytes.
+        const std::string bytes = GetParam() == Kind::sqlite ? "length(cast(e.name as blob))" : "octet_length(e.name)";
+        auto employees = db.rows("select e.name, salary + coalesce(bonus, 0) + length(d.name) + " + bytes +
+                                 " * 0.01 from emp e join dept d on d.dept_id = e.dept_id");
+        ASSERT_EQ(employees.size(), 124u);
         for (auto &e : employees)
             EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s.*\\s" + money(e[1]) + "\\s*\\n")))
                 << e[0] << " " << money(e[1]);
