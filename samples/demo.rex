@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 157
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.29 01:31:09">>
+   CREATE_DATE      = <<"2026.12.29 01:34:34">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.29 01:31:09">>
+   MOD_DATE         = <<"2026.12.29 01:34:34">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -2246,7 +2246,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 4915
    Y                = 3276
-   WD               = 28672
+   WD               = 29491
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2283,7 +2283,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 8192
    Y                = 6553
-   WD               = 6553
+   WD               = 7372
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2320,7 +2320,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 22937
    Y                = 6553
-   WD               = 4915
+   WD               = 5734
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2357,7 +2357,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 34406
    Y                = 6553
-   WD               = 4096
+   WD               = 4915
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2394,7 +2394,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 46694
    Y                = 6553
-   WD               = 2457
+   WD               = 3276
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2431,7 +2431,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 28672
    Y                = 13926
-   WD               = 7372
+   WD               = 8192
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2468,7 +2468,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 22937
    Y                = 18022
-   WD               = 13107
+   WD               = 13926
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2505,7 +2505,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 26214
    Y                = 22118
-   WD               = 9830
+   WD               = 10649
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2542,7 +2542,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 31948
    Y                = 86835
-   WD               = 8192
+   WD               = 9011
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2579,7 +2579,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 52428
    Y                = 86835
-   WD               = 3276
+   WD               = 4096
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2616,7 +2616,7 @@ BEGIN
    POST_CODE        = NULLP
    X                = 60620
    Y                = 86835
-   WD               = 1638
+   WD               = 2457
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
