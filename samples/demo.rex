@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 157
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.29 01:34:34">>
+   CREATE_DATE      = <<"2026.12.29 01:44:04">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.29 01:34:34">>
+   MOD_DATE         = <<"2026.12.29 01:44:04">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -649,7 +649,7 @@ END
 
 DEFINE  GUQ2_DISPLAY_TAG
 BEGIN
-   ITEMID           = 130
+   ITEMID           = 144
    CM_TEXT          = <<"Plain">>
    CM_FILL          = <<"Plain">>
    CM_BORD          = NULLP
@@ -679,7 +679,7 @@ END
 
 DEFINE  GUQ2_DISPLAY_TAG
 BEGIN
-   ITEMID           = 136
+   ITEMID           = 130
    CM_TEXT          = <<"Plain">>
    CM_FILL          = NULLP
    CM_BORD          = NULLP
@@ -1645,79 +1645,7 @@ END
 
 DEFINE  GUQ2_TEXT_SEGMENT
 BEGIN
-   ITEMID           = 129
-   SEG_TEXT         = <<"Employee pay by department and job">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 131
-   SEG_TEXT         = <<"Employee">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 132
-   SEG_TEXT         = <<"Salary">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 133
-   SEG_TEXT         = <<"Bonus">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 134
-   SEG_TEXT         = <<"Pay">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 145
-   SEG_TEXT         = <<"job total">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 147
-   SEG_TEXT         = <<"department total">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 149
-   SEG_TEXT         = <<"report total">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 151
-   SEG_TEXT         = <<"page total">>
-   SEG_ORDER        = 0
-   TAG              = 0
-END
-
-DEFINE  GUQ2_TEXT_SEGMENT
-BEGIN
-   ITEMID           = 153
+   ITEMID           = 143
    SEG_TEXT         = <<"page">>
    SEG_ORDER        = 0
    TAG              = 0
@@ -1725,18 +1653,90 @@ END
 
 DEFINE  GUQ2_TEXT_SEGMENT
 BEGIN
-   ITEMID           = 155
+   ITEMID           = 146
    SEG_TEXT         = <<"of">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 148
+   SEG_TEXT         = <<"Employee pay by department and job">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 149
+   SEG_TEXT         = <<"Employee">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 150
+   SEG_TEXT         = <<"Salary">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 151
+   SEG_TEXT         = <<"Bonus">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 152
+   SEG_TEXT         = <<"Pay">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 153
+   SEG_TEXT         = <<"page total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 154
+   SEG_TEXT         = <<"job total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 155
+   SEG_TEXT         = <<"department total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 156
+   SEG_TEXT         = <<"report total">>
    SEG_ORDER        = 0
    TAG              = 0
 END
 
 DEFINE  GUQ2_FRAME
 BEGIN
-   ITEMID           = 135
+   ITEMID           = 129
    NAME             = <<"R_DEPT">>
-   TAG              = 136
-   DISP_ORDER       = 135
+   TAG              = 130
+   DISP_ORDER       = 129
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1759,10 +1759,10 @@ END
 
 DEFINE  GUQ2_FRAME
 BEGIN
-   ITEMID           = 138
+   ITEMID           = 132
    NAME             = <<"R_JOB">>
-   TAG              = 136
-   DISP_ORDER       = 138
+   TAG              = 130
+   DISP_ORDER       = 132
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1785,10 +1785,10 @@ END
 
 DEFINE  GUQ2_FRAME
 BEGIN
-   ITEMID           = 140
+   ITEMID           = 134
    NAME             = <<"R_EMP">>
-   TAG              = 136
-   DISP_ORDER       = 140
+   TAG              = 130
+   DISP_ORDER       = 134
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1811,10 +1811,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 137
+   ITEMID           = 131
    NAME             = <<"F_DEPT_NAME">>
-   TAG              = 136
-   DISP_ORDER       = 137
+   TAG              = 130
+   DISP_ORDER       = 131
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1842,10 +1842,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 139
+   ITEMID           = 133
    NAME             = <<"F_JOB">>
-   TAG              = 136
-   DISP_ORDER       = 139
+   TAG              = 130
+   DISP_ORDER       = 133
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1873,10 +1873,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 141
+   ITEMID           = 135
    NAME             = <<"F_EMP_NAME">>
-   TAG              = 136
-   DISP_ORDER       = 141
+   TAG              = 130
+   DISP_ORDER       = 135
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1904,10 +1904,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 142
+   ITEMID           = 136
    NAME             = <<"F_SALARY">>
-   TAG              = 136
-   DISP_ORDER       = 142
+   TAG              = 130
+   DISP_ORDER       = 136
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1935,10 +1935,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 143
+   ITEMID           = 137
    NAME             = <<"F_BONUS">>
-   TAG              = 136
-   DISP_ORDER       = 143
+   TAG              = 130
+   DISP_ORDER       = 137
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1966,10 +1966,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 144
+   ITEMID           = 138
    NAME             = <<"F_PAY">>
-   TAG              = 136
-   DISP_ORDER       = 144
+   TAG              = 130
+   DISP_ORDER       = 138
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -1997,10 +1997,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 146
+   ITEMID           = 139
    NAME             = <<"F_JOB_PAY">>
-   TAG              = 136
-   DISP_ORDER       = 146
+   TAG              = 130
+   DISP_ORDER       = 139
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -2028,10 +2028,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 148
+   ITEMID           = 140
    NAME             = <<"F_DEPT_PAY">>
-   TAG              = 136
-   DISP_ORDER       = 148
+   TAG              = 130
+   DISP_ORDER       = 140
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -2059,10 +2059,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 150
+   ITEMID           = 141
    NAME             = <<"F_REPORT_PAY">>
-   TAG              = 136
-   DISP_ORDER       = 150
+   TAG              = 130
+   DISP_ORDER       = 141
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -2090,10 +2090,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 152
+   ITEMID           = 142
    NAME             = <<"F_PAGE_PAY">>
-   TAG              = 136
-   DISP_ORDER       = 152
+   TAG              = 130
+   DISP_ORDER       = 142
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -2121,10 +2121,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 154
+   ITEMID           = 145
    NAME             = <<"F_PAGE_NUMBER">>
-   TAG              = 136
-   DISP_ORDER       = 154
+   TAG              = 130
+   DISP_ORDER       = 145
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -2152,10 +2152,10 @@ END
 
 DEFINE  GUQ2_FIELD
 BEGIN
-   ITEMID           = 156
+   ITEMID           = 147
    NAME             = <<"F_TOTAL_PAGES">>
-   TAG              = 136
-   DISP_ORDER       = 156
+   TAG              = 130
+   DISP_ORDER       = 147
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -2237,343 +2237,10 @@ END
 
 DEFINE  GUQ2_BOILERPLATE
 BEGIN
-   ITEMID           = 129
-   NAME             = <<"B_TITLE">>
-   TAG              = 130
-   DISP_ORDER       = 129
-   FORMATFLAG       = 32768
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 4915
-   Y                = 3276
-   WD               = 29491
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 131
-   NAME             = <<"B_EMPLOYEE">>
-   TAG              = 130
-   DISP_ORDER       = 131
-   FORMATFLAG       = 32768
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 8192
-   Y                = 6553
-   WD               = 7372
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 132
-   NAME             = <<"B_SALARY">>
-   TAG              = 130
-   DISP_ORDER       = 132
-   FORMATFLAG       = 32768
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 22937
-   Y                = 6553
-   WD               = 5734
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 133
-   NAME             = <<"B_BONUS">>
-   TAG              = 130
-   DISP_ORDER       = 133
-   FORMATFLAG       = 32768
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 34406
-   Y                = 6553
-   WD               = 4915
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 134
-   NAME             = <<"B_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 134
-   FORMATFLAG       = 32768
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 46694
-   Y                = 6553
-   WD               = 3276
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 145
-   NAME             = <<"B_JOB_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 145
-   FORMATFLAG       = 0
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 28672
-   Y                = 13926
-   WD               = 8192
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 147
-   NAME             = <<"B_DEPT_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 147
-   FORMATFLAG       = 0
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 22937
-   Y                = 18022
-   WD               = 13926
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 149
-   NAME             = <<"B_REPORT_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 149
-   FORMATFLAG       = 0
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 26214
-   Y                = 22118
-   WD               = 10649
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 151
-   NAME             = <<"B_PAGE_PAY">>
-   TAG              = 130
-   DISP_ORDER       = 151
-   FORMATFLAG       = 32768
-   PRE_CODE         = NULLP
-   POST_CODE        = NULLP
-   X                = 31948
-   Y                = 86835
-   WD               = 9011
-   HT               = 1638
-   PAGE             = 0
-   TYPE             = 0
-   NUM_POINTS       = 0
-   POINTS           = (BINARY) NULLP
-   GRAPH_TYPE       = 0
-   GRAPH_LFID       = (BLONG) NULLP
-   GRAPH_LEN        = 0
-   CLOSE            = 0
-   MIN_WIDOWS       = 1
-   MIN_ORPHAN       = 0
-   MAX_LINES        = -1
-   TEXT_WRAP        = 1
-   ALIGNMENT        = 0
-   ARCFILL          = 0
-   ARROWSTYLE       = 0
-   ROTANGLE         = 0
-   SPACING          = 0
-   LINKEDFILE       = NULLP
-   POINTSLFID       = (BLONG) NULLP
-   OLE_LFID         = (BLONG) NULLP
-   OLE_LEN          = 0
-   BIDI_DIR         = 0
-END
-
-DEFINE  GUQ2_BOILERPLATE
-BEGIN
-   ITEMID           = 153
+   ITEMID           = 143
    NAME             = <<"B_PAGE">>
-   TAG              = 130
-   DISP_ORDER       = 153
+   TAG              = 144
+   DISP_ORDER       = 143
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
@@ -2607,16 +2274,349 @@ END
 
 DEFINE  GUQ2_BOILERPLATE
 BEGIN
-   ITEMID           = 155
+   ITEMID           = 146
    NAME             = <<"B_OF">>
-   TAG              = 130
-   DISP_ORDER       = 155
+   TAG              = 144
+   DISP_ORDER       = 146
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
    X                = 60620
    Y                = 86835
    WD               = 2457
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 148
+   NAME             = <<"B_TITLE">>
+   TAG              = 144
+   DISP_ORDER       = 148
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 4915
+   Y                = 3276
+   WD               = 29491
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 149
+   NAME             = <<"B_EMPLOYEE">>
+   TAG              = 144
+   DISP_ORDER       = 149
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 8192
+   Y                = 6553
+   WD               = 7372
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 150
+   NAME             = <<"B_SALARY">>
+   TAG              = 144
+   DISP_ORDER       = 150
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 22937
+   Y                = 6553
+   WD               = 5734
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 151
+   NAME             = <<"B_BONUS">>
+   TAG              = 144
+   DISP_ORDER       = 151
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 34406
+   Y                = 6553
+   WD               = 4915
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 152
+   NAME             = <<"B_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 152
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 46694
+   Y                = 6553
+   WD               = 3276
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 153
+   NAME             = <<"B_PAGE_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 153
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 31948
+   Y                = 86835
+   WD               = 9011
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 154
+   NAME             = <<"B_JOB_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 154
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 28672
+   Y                = 13926
+   WD               = 8192
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 155
+   NAME             = <<"B_DEPT_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 155
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 22937
+   Y                = 18022
+   WD               = 13926
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 156
+   NAME             = <<"B_REPORT_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 156
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 26214
+   Y                = 22118
+   WD               = 10649
    HT               = 1638
    PAGE             = 0
    TYPE             = 0

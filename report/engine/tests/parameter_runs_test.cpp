@@ -34,8 +34,8 @@ std::string sample_with_validated_parameter()
     std::string text = slurp(kSource + "/samples/demo.rex");
     // Every column the store describes, as the sample's own columns give them.
     const std::string column =
-        "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 148\n   NAME             = <<\"P_MIN\">>\n"
-        "   TAG              = 0\n   DISP_ORDER       = 148\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
+        "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 157\n   NAME             = <<\"P_MIN\">>\n"
+        "   TAG              = 0\n   DISP_ORDER       = 157\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
         "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
         "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 2\n"
         "   FILE_TYPE        = 1\n   WIDTH            = 10\n   FLAGS            = 0\n   PRECISION        = 0\n"
@@ -44,10 +44,10 @@ std::string sample_with_validated_parameter()
         "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
         "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
         "END\n\n";
-    const std::string unit = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n   NAME             = <<\"P_MINVALIDTRIGGER\">>\n"
-                             "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 148\n   TYPE             = 12\n"
+    const std::string unit = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 158\n   NAME             = <<\"P_MINVALIDTRIGGER\">>\n"
+                             "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 157\n   TYPE             = 12\n"
                              "   QROLFID_ST       = (TLONG)\n<<\"return (:p_min >= 0);\">>\nEND\n\n";
-    replace_once(text, "   NEXT_ITEMID      = 148", "   NEXT_ITEMID      = 150");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 159");
     replace_once(text, "DEFINE  GUQ2_LINK", column + "DEFINE  GUQ2_LINK");
     replace_once(text, "DEFINE  GUQ2_QUERY", unit + "DEFINE  GUQ2_QUERY");
     return text;
