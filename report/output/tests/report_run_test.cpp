@@ -546,6 +546,11 @@ TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
     ASSERT_EQ(std::count(job.begin(), job.end(), '\n'), 1) << job;
     run_command("qpdf --check '" + spool + "/" + job.substr(0, job.size() - 1) + "' >/dev/null", &status);
     EXPECT_EQ(status, 0);
+    // The log says where the job went.
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-1899: The report was printed on PDF Printer; its job is in " + spool +
+                                                "/" + job.substr(0, job.size() - 1) + "."),
+              std::string::npos)
+        << slurp(folder + "/tarvex.log");
 
     EXPECT_EQ(run("other.out", connect(), "destype=printer desformat=PDF"), 1);
     EXPECT_FALSE(std::ifstream(folder + "/other.out").good());
