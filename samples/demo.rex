@@ -519,14 +519,14 @@ BEGIN
      <<"DEMO">>
    MODID            = 0
    TCS_VER          = 16777217
-   NEXT_ITEMID      = 148
+   NEXT_ITEMID      = 157
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.18 10:11:36">>
+   CREATE_DATE      = <<"2026.12.29 01:44:04">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.18 10:11:36">>
+   MOD_DATE         = <<"2026.12.29 01:44:04">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -1659,6 +1659,78 @@ BEGIN
    TAG              = 0
 END
 
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 148
+   SEG_TEXT         = <<"Employee pay by department and job">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 149
+   SEG_TEXT         = <<"Employee">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 150
+   SEG_TEXT         = <<"Salary">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 151
+   SEG_TEXT         = <<"Bonus">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 152
+   SEG_TEXT         = <<"Pay">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 153
+   SEG_TEXT         = <<"page total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 154
+   SEG_TEXT         = <<"job total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 155
+   SEG_TEXT         = <<"department total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
+DEFINE  GUQ2_TEXT_SEGMENT
+BEGIN
+   ITEMID           = 156
+   SEG_TEXT         = <<"report total">>
+   SEG_ORDER        = 0
+   TAG              = 0
+END
+
 DEFINE  GUQ2_FRAME
 BEGIN
    ITEMID           = 129
@@ -1932,7 +2004,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 36864
    Y                = 13926
    WD               = 9830
    HT               = 1638
@@ -1963,7 +2035,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 36864
    Y                = 18022
    WD               = 9830
    HT               = 1638
@@ -1994,7 +2066,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 36864
    Y                = 22118
    WD               = 9830
    HT               = 1638
@@ -2025,7 +2097,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 38502
+   X                = 40960
    Y                = 86835
    WD               = 9830
    HT               = 1638
@@ -2056,9 +2128,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 53248
+   X                = 56524
    Y                = 86835
-   WD               = 1638
+   WD               = 3276
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2087,9 +2159,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 58163
+   X                = 63078
    Y                = 86835
-   WD               = 1638
+   WD               = 3276
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2172,9 +2244,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 49152
+   X                = 52428
    Y                = 86835
-   WD               = 3276
+   WD               = 4096
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2209,9 +2281,342 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 55705
+   X                = 60620
    Y                = 86835
-   WD               = 1638
+   WD               = 2457
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 148
+   NAME             = <<"B_TITLE">>
+   TAG              = 144
+   DISP_ORDER       = 148
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 4915
+   Y                = 3276
+   WD               = 29491
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 149
+   NAME             = <<"B_EMPLOYEE">>
+   TAG              = 144
+   DISP_ORDER       = 149
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 8192
+   Y                = 6553
+   WD               = 7372
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 150
+   NAME             = <<"B_SALARY">>
+   TAG              = 144
+   DISP_ORDER       = 150
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 22937
+   Y                = 6553
+   WD               = 5734
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 151
+   NAME             = <<"B_BONUS">>
+   TAG              = 144
+   DISP_ORDER       = 151
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 34406
+   Y                = 6553
+   WD               = 4915
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 152
+   NAME             = <<"B_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 152
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 46694
+   Y                = 6553
+   WD               = 3276
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 153
+   NAME             = <<"B_PAGE_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 153
+   FORMATFLAG       = 32768
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 31948
+   Y                = 86835
+   WD               = 9011
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 154
+   NAME             = <<"B_JOB_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 154
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 28672
+   Y                = 13926
+   WD               = 8192
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 155
+   NAME             = <<"B_DEPT_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 155
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 22937
+   Y                = 18022
+   WD               = 13926
+   HT               = 1638
+   PAGE             = 0
+   TYPE             = 0
+   NUM_POINTS       = 0
+   POINTS           = (BINARY) NULLP
+   GRAPH_TYPE       = 0
+   GRAPH_LFID       = (BLONG) NULLP
+   GRAPH_LEN        = 0
+   CLOSE            = 0
+   MIN_WIDOWS       = 1
+   MIN_ORPHAN       = 0
+   MAX_LINES        = -1
+   TEXT_WRAP        = 1
+   ALIGNMENT        = 0
+   ARCFILL          = 0
+   ARROWSTYLE       = 0
+   ROTANGLE         = 0
+   SPACING          = 0
+   LINKEDFILE       = NULLP
+   POINTSLFID       = (BLONG) NULLP
+   OLE_LFID         = (BLONG) NULLP
+   OLE_LEN          = 0
+   BIDI_DIR         = 0
+END
+
+DEFINE  GUQ2_BOILERPLATE
+BEGIN
+   ITEMID           = 156
+   NAME             = <<"B_REPORT_PAY">>
+   TAG              = 144
+   DISP_ORDER       = 156
+   FORMATFLAG       = 0
+   PRE_CODE         = NULLP
+   POST_CODE        = NULLP
+   X                = 26214
+   Y                = 22118
+   WD               = 10649
    HT               = 1638
    PAGE             = 0
    TYPE             = 0

@@ -1,5 +1,6 @@
 -- The demo database of the sample reports: five departments (LOGISTICS has nobody yet) and
--- 120 employees in four jobs, with two-decimal salaries and bonuses, some bonuses unknown.
+-- 124 employees in four jobs, with two-decimal salaries and bonuses, some bonuses unknown.
+-- Four names are written outside ASCII (UTF-8), so that every output shows them converted.
 -- Plain SQL that both sqlite3 and psql run unchanged.
 begin;
 create table dept (dept_id integer primary key, name varchar(14) not null, location varchar(13));
@@ -130,4 +131,8 @@ insert into emp values (7117, 'SMITH5', 'CLERK', 10, 1692.04, 548.64);
 insert into emp values (7118, 'TURNER5', 'MANAGER', 10, 3529.23, null);
 insert into emp values (7119, 'WARD5', 'SALESMAN', 40, 2366.42, 654.22);
 insert into emp values (7120, 'YOUNG5', 'ANALYST', 30, 3103.61, null);
+insert into emp values (7121, 'Müller', 'CLERK', 10, 1450.25, 75.50);
+insert into emp values (7122, 'Øster', 'ANALYST', 20, 3210.40, null);
+insert into emp values (7123, 'Ça va', 'SALESMAN', 30, 2045.10, 310.00);
+insert into emp values (7124, '€ 5', 'MANAGER', 40, 3300.00, 5.00);
 commit;

@@ -329,7 +329,7 @@ static qaddr entry_ip(execution_record *er, library_unit *u, const entry_record 
     if (p.unit != u || p.entry != e || p.code != u->code.data || p.length != u->code.length ||
         p.offset != e->offset || p.generation != *generation) {
         const qaddr ip = qrt_code_base(er, u) + e->offset;
-        p = {u, e, u->code.data, u->code.length, e->offset, *generation, ip};
+        p = {u, e, u->code.data, u->code.length, e->offset, *generation, ip, nullptr};
     }
     return p.ip;
 }

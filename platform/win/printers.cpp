@@ -367,6 +367,16 @@ int win_abort_printer(win_printer *printer)
     return 1;
 }
 
+const char *win_dc_document_path(const win_dc *dc)
+{
+    return dc ? dc->document_path.c_str() : "";
+}
+
+const char *win_printer_job_path(const win_printer *printer)
+{
+    return printer ? printer->raw_path.c_str() : "";
+}
+
 int win_abort_doc(win_dc *dc)
 {
     if (!dc || !dc->document)

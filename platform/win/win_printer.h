@@ -101,6 +101,12 @@ int win_end_page_printer(win_printer *printer);
 int win_end_doc_printer(win_printer *printer);
 int win_abort_printer(win_printer *printer);
 
+// Where the last job of a printer context or a raw job of a printer went: the spool folder's
+// file or the output named at its start; empty before the first job. The printing program
+// tells its user, as a spooler's queue would show the job.
+const char *win_dc_document_path(const win_dc *dc);
+const char *win_printer_job_path(const win_printer *printer);
+
 #ifdef __cplusplus
 }
 #endif

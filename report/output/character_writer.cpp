@@ -7,6 +7,7 @@
 // PostScript lines are numbered from the top of their panel, so that every panel, whichever
 // row of the page it comes from, is printed on its own sheet from the top.
 #include "character_writer.h"
+#include "win_ansi_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +45,15 @@ struct panel_writer {
         return status == 0;
     }
     bool put(const std::string &s) { return put(s.data(), s.size()); }
+    // Text of the cells, in the output's set.
+    bool put_text(const std::string &s)
+    {
+        if (ps || !charset || !charset->utf8_text)
+            return put(s);
+        std::string converted;
+        out_append_utf8_of_win_ansi(s, &converted);
+        return put(converted);
+    }
     bool code(int index) { return put(def->codes[size_t(index)].bytes); }
 
     bool blank(int line, int column) const
@@ -115,7 +125,7 @@ struct panel_writer {
                 if (!put(std::string(size_t(skipped), ' ')))
                     return false;
                 skipped = 0;
-                if (pass == 0 && bold ? !put(c.bytes) : !put(std::string(size_t(c.width), '_')))
+                if (pass == 0 && bold ? !put_text(c.bytes) : !put(std::string(size_t(c.width), '_')))
                     return false;
             }
         }
@@ -239,7 +249,7 @@ struct panel_writer {
                 std::string piece;
                 for (int c = x; c < end; ++c)
                     piece += static_cast<char>(page->text(y, c) & 0xFF);
-                if (!put(piece))
+                if (!put_text(piece))
                     return false;
                 last_written = end - 1;
             }
@@ -272,7 +282,7 @@ struct panel_writer {
             } else if (page->single_byte()) {
                 if (ps && (bytes[0] == '(' || bytes[0] == ')' || bytes[0] == '\\') && !put("\\"))
                     return false;
-                if (!put(bytes))
+                if (!put_text(bytes))
                     return false;
             } else if (!chr_write_mb_char(bytes, ps)) {
                 return false;
@@ -280,7 +290,7 @@ struct panel_writer {
             if (def->highlight == PRDEF_HILIGHT_BACKSPACE) {
                 if ((a & CHR_UNDERLINE) && (!code(PRDEF_BACKSPACE) || !put(std::string(size_t(width), '_'))))
                     return false;
-                if ((a & CHR_BOLD) && (!code(PRDEF_BACKSPACE) || !put(bytes)))
+                if ((a & CHR_BOLD) && (!code(PRDEF_BACKSPACE) || !put_text(bytes)))
                     return false;
             } else if (def->highlight == PRDEF_HILIGHT_OVERSTRIKE) {
                 segment.push_back({bytes, width, a});

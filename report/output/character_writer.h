@@ -66,6 +66,9 @@ struct chr_charset {
     ls_env *env = nullptr;
     const ls_handle *to = nullptr;
     int factor = 1;
+    // The cells of a single-byte page hold Windows ANSI bytes (text outside ASCII of an ASCII
+    // run) that a text output writes as UTF-8; PostScript takes them as they are.
+    bool utf8_text = false;
 };
 enum { CHR_ERR_CONVERSION = 3307 };
 

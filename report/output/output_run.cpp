@@ -28,6 +28,7 @@
 #include "html_writer.h"
 #include "kolvane.h"
 #include "pdf_writer.h"
+#include "print_file.h"
 #include "printer_definition.h"
 #include "run_context.h"
 #include "runctl.h"
@@ -47,7 +48,7 @@ enum {
 
 constexpr int32_t kUnitsPerInch = 8192;
 // The language-support runtime's EUC-JP and Shift JIS.
-constexpr int kEucJp = 830, kShiftJis = 832;
+constexpr int kEucJp = 830, kShiftJis = 832, kAscii = 1;
 
 // Pushes a message number, with its arguments when there are any, and gives it back.
 int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr, const char *second = nullptr)
@@ -209,6 +210,7 @@ struct BitmapRun {
     ui_surface *printer = nullptr;  // the printer description of printer output
     bool drawing = false;           // a printer page is being drawn
     bool job = false;               // the print job has started
+    std::string spooled;            // where the print job goes
     FILE *dump = nullptr;           // the object dump (HFKNAME), while the first copy prints
 
     ~BitmapRun()
@@ -271,6 +273,21 @@ struct BitmapRun {
             s = prt_dump_group(ctx, group, dump);
         }
         return vg_is_fatal(s) ? raise(rc, MSG_GRAPHICS) : 0;
+    }
+
+    // The printer's name, as its description gives it.
+    std::string printer_name()
+    {
+        ui_printer_attrs settings{};
+        settings.mask = 0x0002;
+        std::string name;
+        if (!uiprg(toolkit(), printer, &settings)) {
+            const char *text = settings.printer.text ? settings.printer.text : "";
+            name.assign(text, settings.printer.length < 0 ? std::strlen(text) : size_t(settings.printer.length));
+            uiprf(toolkit(), &settings);
+        }
+        // The device text names the printer before its first comma.
+        return name.substr(0, name.find(','));
     }
 
     int end_drawing()
@@ -371,6 +388,8 @@ struct BitmapRun {
             ctx->current_surface = printer;
             if (uiprnp(toolkit()))
                 return raise(rc, MSG_PRINTER_PAGE);
+            if (spooled.empty())
+                spooled = win_dc_document_path(ssuiapdc_DC(toolkit()));
             // The printer hands the page out in bands; each is drawn with the whole panel,
             // which the band's own clip cuts.
             ui_band band{};
@@ -467,6 +486,8 @@ struct BitmapRun {
             job = false;
             if (uiprqj(toolkit(), printer))
                 return raise(rc, MSG_PRINTER_END);
+            if (request->destination == OUT_DEST_PRINTER)
+                prt_tell_printed(rc, printer_name().c_str(), spooled.c_str());
             if (measured) {
                 uint64_t size = 0;
                 util_file_size(rc, request->local_file, &size);
@@ -640,12 +661,50 @@ int prt_abort_proc(win_dc *, int error)
     return error == 0 ? 1 : 0;
 }
 
+// System output: the run's file is written in a private folder of the temporary directory and
+// copied to standard output once the run has succeeded, so a failed run writes nothing there.
+int32_t to_standard_output(run_context *rc, const out_request *request, out_formatter *f,
+                           int32_t (*run)(run_context *, const out_request *, out_formatter *))
+{
+    const char *tmp = std::getenv("TARVEX25_TMP");
+    if (!tmp || !*tmp)
+        tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quendal-sysout.XXXXXX";
+    if (!mkdtemp(folder.data()))
+        return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, folder.c_str()));
+    const std::string named = request->desname && *request->desname
+                                  ? std::filesystem::path(request->desname).filename().string()
+                                  : std::string("report");
+    const std::string file = (std::filesystem::path(folder) / (named.empty() ? "report" : named)).string();
+    out_request to_file = *request;
+    to_file.destination = OUT_DEST_FILE;
+    to_file.desname = file.c_str();
+    int32_t result = run(rc, &to_file, f);
+    if (!result) {
+        FILE *in = std::fopen(file.c_str(), "rb");
+        bool copied = in != nullptr;
+        char piece[65536];
+        for (size_t n; copied && (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
+            copied = std::fwrite(piece, 1, n, stdout) == n;
+        copied = copied && !std::ferror(in) && std::fflush(stdout) == 0;
+        if (in)
+            std::fclose(in);
+        if (!copied)
+            result = finish(rc, request, raise(rc, MSG_CANNOT_OPEN, "standard output"));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
+
 int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *f)
 {
+    if (request->destination == OUT_DEST_SYSOUT)
+        return to_standard_output(rc, request, f, prt_output_run);
     int32_t first = 0, last = 0;
     if (int32_t e = check_request(rc, request, &first, &last))
         return finish(rc, request, e);
-    BitmapRun run{rc, request, f, KIND_PRINTER, {}, {}, nullptr, nullptr, nullptr, {}, nullptr};
+    BitmapRun run{rc, request, f, KIND_PRINTER, {}, {}, nullptr, nullptr, nullptr, {}, nullptr, nullptr, false, false, {}, nullptr};
     if (request->destination != OUT_DEST_PRINTER) {
         if (names_format(rc, request->desformat, MSG_PDF_FORMAT))
             run.kind = KIND_PDF;
@@ -736,6 +795,8 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
 
 int32_t chr_output_run(run_context *rc, const out_request *request, out_formatter *f)
 {
+    if (request->destination == OUT_DEST_SYSOUT)
+        return to_standard_output(rc, request, f, chr_output_run);
     int32_t first = 0, last = 0;
     if (int32_t e = check_request(rc, request, &first, &last))
         return finish(rc, request, e);
@@ -796,6 +857,9 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
         charset.set = &rc->ca->langp->handle;
         charset.env = rc->ca->global.env;
     }
+    // An ASCII run's cells hold text outside ASCII as Windows ANSI bytes (the PostScript
+    // prologue's encoding), which a text output gives back as UTF-8.
+    charset.utf8_text = !definition.postscript && (!charset.set || ls_charset_id(charset.set) == kAscii);
     if (!result && definition.postscript && ls_charset_id(charset.set) == kEucJp) {
         charset.to = ls_handle_of_charset(kShiftJis, charset.env);
         charset.factor = ls_conversion_ratio(charset.to, charset.set, charset.env);

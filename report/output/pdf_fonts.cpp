@@ -4,6 +4,7 @@
 // system's fonts, the same the toolkit measures report text with.
 #include "pdf_internal.h"
 
+#include "win_ansi_text.h"
 #include "win_font.h"
 
 #include <algorithm>
@@ -25,23 +26,12 @@ const char *const kStandard[] = {"Courier",         "Courier-Bold",         "Cou
                                  "Helvetica-BoldOblique", "Times-Roman",   "Times-Bold",      "Times-Italic",
                                  "Times-BoldItalic", "Symbol",              "ZapfDingbats"};
 
-// The characters 128 to 159 of the Windows ANSI encoding that the PDF reader applies.
-const uint16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 // The descriptor's name holds at most 31 bytes of the base font name.
 void copy_font_name(char (&out)[32], const char *name)
 {
     size_t n = std::min(std::strlen(name), sizeof out - 1);
     std::memcpy(out, name, n);
     out[n] = '\0';
-}
-
-uint32_t win_ansi_code_point(int c)
-{
-    return c >= 128 && c < 160 ? kWinAnsiHigh[c - 128] : uint32_t(c);
 }
 
 // What a face measures: its advances of the characters 24 to 255 and its metrics.
@@ -74,7 +64,7 @@ const measured_face *measured(const pdf_toolkit_font &font, bool bold, bool ital
     auto face = std::make_unique<measured_face>();
     face->widths.assign(232, 0);
     for (int c = 24; c <= 255; ++c) {
-        uint32_t code = win_ansi_code_point(c);
+        uint32_t code = out_win_ansi_code_point(c);
         if (code)
             face->widths[size_t(c - 24)] = static_cast<int32_t>((win_font_advance(realised, code) + 32768) >> 16);
     }
@@ -136,9 +126,22 @@ std::string base_font_name(const pdf_toolkit_font &font, bool &bold, bool &itali
     else if (face == "TimesNewRoman" || face == "TimesRoman")
         face = "Times";
     bold = font.weight >= 6 && font.weight <= 9;
+    // The faces the window system draws the common ones with are metric-compatible with the
+    // standard fonts: named so, every reader draws them with the widths the page was laid out
+    // with, their slanted forms under the standard fonts' own word for them.
+    const char *slanted = "Italic";
+    if (face == "LiberationMono") {
+        face = "Courier";
+        slanted = "Oblique";
+    } else if (face == "LiberationSans") {
+        face = "Helvetica";
+        slanted = "Oblique";
+    } else if (face == "LiberationSerif") {
+        face = "Times";
+    }
     const char *style = "";
     switch (font.style) {
-    case 1: style = "Italic"; break;
+    case 1: style = slanted; break;
     case 2: style = "Oblique"; break;
     case 4: style = "Underline"; break;
     case 8: style = "Outline"; break;
@@ -365,7 +368,11 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
             t.font_slot = static_cast<int16_t>(fonts[i].slot);
             t.font_size = fonts[i].size;
         }
-        status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, texts[i], lengths[i]) ?: pdf_puts(w, " Tj\n");
+        // The fonts draw the Windows ANSI set (their encoding above).
+        std::string &shown = w->shown_text;
+        shown.clear();
+        out_append_win_ansi(texts[i], lengths[i], &shown);
+        status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, shown.data(), shown.size()) ?: pdf_puts(w, " Tj\n");
     }
     t.in_text = 1;
     t.last_x = position.x;

@@ -8,6 +8,7 @@
 // therefore not written; an object's hyperlink still makes its link.
 #include "pdf_internal.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -257,8 +258,15 @@ uint32_t pdf_write_action(pdf_writer *w, const pdf_action *a)
         if (!a->destination.empty())
             pdf_printf(w, " /D /%s", a->destination.c_str());
         if (!a->address.empty()) {
+            // A URI is ASCII: the bytes of a character beyond it go as %XX escapes.
+            std::string address;
+            for (unsigned char c : a->address) {
+                char escape[4];
+                std::snprintf(escape, sizeof escape, "%%%02X", unsigned(c));
+                address += c < 0x80 && c > 0x20 ? std::string(1, char(c)) : std::string(escape);
+            }
             pdf_puts(w, " /URI ");
-            return pdf_write_string(w, a->address.data(), a->address.size());
+            return pdf_write_string(w, address.data(), address.size());
         }
         return 0;
     default:

@@ -230,6 +230,7 @@ struct pdf_writer {
     std::vector<std::unique_ptr<pdf_loaded_image>> loaded_images;
     // The font references of one line's runs, reused line after line.
     std::vector<pdf_font_ref> font_ref_scratch;
+    std::string shown_text;  // a run's text in the fonts' set, kept for its room
     // The toolkit font described last. The toolkit keeps a realised font record, unchanged,
     // until its application ends, so one record describes itself the same way for as long
     // as a writer lives; a text's runs then ask the toolkit for their font's face, size,

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum { MSG_CANNOT_SEND = 1848, MSG_PRINT_FAILED = 1849 };
+enum { MSG_CANNOT_SEND = 1848, MSG_PRINT_FAILED = 1849, MSG_PRINTED = 1899 };
 
 constexpr size_t kPortBuffer = 282, kTransfer = 4096;
 
@@ -41,7 +41,16 @@ const char *prt_printer_port(const char *device, char *buffer, size_t size)
     return buffer;
 }
 
-uint32_t prt_print_file(run_context *, const char *port, std::FILE *file, const char *device, const char *document,
+void prt_tell_printed(run_context *rc, const char *printer, const char *where)
+{
+    if (!where || !*where)
+        return;
+    err_set_message_arg(rc, 0, printer ? printer : "", 1);
+    err_set_message_arg(rc, 1, where, 1);
+    err_report_message(rc, MSG_PRINTED, nullptr);
+}
+
+uint32_t prt_print_file(run_context *rc, const char *port, std::FILE *file, const char *device, const char *document,
                         int32_t copies)
 {
     std::string name = device ? device : "";
@@ -93,6 +102,8 @@ uint32_t prt_print_file(run_context *, const char *port, std::FILE *file, const 
     else if (win_end_doc_printer(printer) <= 0) {
         win_abort_printer(printer);
         status = MSG_PRINT_FAILED;
+    } else {
+        prt_tell_printed(rc, name.c_str(), win_printer_job_path(printer));
     }
     win_close_printer(printer);
     return status;

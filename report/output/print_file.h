@@ -18,6 +18,9 @@ const char *prt_printer_port(const char *device, char *buffer, size_t size);
 // (the job is aborted then).
 uint32_t prt_print_file(run_context *rc, const char *port, FILE *file, const char *device, const char *document,
                         int32_t copies);
+// Tells the run's user where a finished print job went (run message 1899): the printer and
+// the file its queue holds the job in; nothing when the job's place is not known.
+void prt_tell_printed(run_context *rc, const char *printer, const char *where);
 // Finds the device's port and prints the file there; 1848 without a port or a readable file.
 // A failure is pushed on the error stack. With delete_after the file is deleted in every case.
 uint32_t prt_send_file_to_port(run_context *rc, const char *path, const char *device, const char *document,

@@ -54,6 +54,7 @@
 #include "query_session.h"
 #include "run_model.h"
 #include "runctl.h"
+#include "win_ansi_text.h"
 #include "ut_context.h"
 
 namespace {
@@ -86,6 +87,36 @@ run_char next_run_char(run_context *rc, const char *text)
     if (!n)
         return {b, 1, 1};
     return {code, static_cast<int32_t>(n), static_cast<int32_t>(ls_display_width(code, &lang->handle, rc->ca->global.env))};
+}
+
+// A character of a text for a page of single-byte cells: in an ASCII run the databases' UTF-8
+// text outside ASCII takes one cell of its Windows ANSI byte, which the character writer
+// gives back as UTF-8 (or PostScript draws in that set); other sets keep their bytes.
+run_char next_single_byte_char(run_context *rc, const char *text)
+{
+    const esv_lang *lang = rc->ca ? rc->ca->langp : nullptr;
+    const auto b = static_cast<unsigned char>(*text);
+    if (b < 0x80 || (lang && ls_charset_id(&lang->handle) != 1))
+        return {b, 1, 1};
+    unsigned char byte = 0;
+    const size_t n = out_next_win_ansi(text, strnlen(text, 4), &byte);
+    return {byte, static_cast<int32_t>(n), 1};
+}
+
+// A one-line text of a number mask: blanks before the amount, then only digits, group and
+// decimal separators, signs, brackets and currency signs, at least one digit among them.
+bool right_set_amount(const char *text)
+{
+    if (!text || *text != ' ')
+        return false;
+    bool digit = false;
+    for (const char *c = text; *c; ++c) {
+        if (std::isdigit(static_cast<unsigned char>(*c)))
+            digit = true;
+        else if (!std::strchr(" ,.-+()$<>", *c))
+            return false;
+    }
+    return digit;
 }
 
 // The model's queries keep their errors on the query session's own stack; the entry a
@@ -1216,14 +1247,14 @@ struct Pages {
                 ++row, column = x, ++c;
                 continue;
             }
-            const run_char ch = page->wide ? next_run_char(rc, c) : run_char{static_cast<unsigned char>(*c), 1, 1};
+            const run_char ch = page->wide ? next_run_char(rc, c) : next_single_byte_char(rc, c);
             if (row >= page->first_row && column >= page->first_column && column < page->end_column) {
                 if (page->wide) {
                     chr_store_wide_cell(reinterpret_cast<uint16_t *>(page_text_row(page, row)),
                                         page_attribute_row(page, row), ch.code, ch.cells, column, attribute,
                                         page->width + 1);
                 } else {
-                    page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+                    page_text_row(page, row)[column] = static_cast<unsigned char>(ch.code);
                     page_attribute_row(page, row)[column] |= attribute;
                 }
             }
@@ -1438,13 +1469,17 @@ struct Pages {
         r.header.mask = 0x10 | 0x80;
         r.header.edge_pattern = 255;
         r.header.fill_pattern = 255;
-        r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
+        r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20 | 0x40;
         r.lines = text_lines.empty() ? nullptr : text_lines.data();
         r.line_count = uint32_t(text_lines.size());
         r.colour = -1;
         r.anchor = {int32_t(p.x * kUnitsPerInch / kCellsAcross), int32_t(p.y * kUnitsPerInch / kCellsDown)};
         r.halign = 0;
         r.valign = 8;
+        // An amount stands right-justified in its mask's width: its line is justified right in
+        // its box, where it already fills the box, so a writer that lets the leading blanks go
+        // (HTML) still ends it at the column's right edge.
+        r.justification = right_set_amount(p.text) ? 0x20 : 0;
         vg_object *o = nullptr;
         vg_status status = vg_create(ctx, &o, &r);
         // The lines are the placement's: only the record's header is the create's to free.

@@ -10,6 +10,8 @@
 int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
+    // The product home of printer definitions and the PostScript prologue (%YM25%).
+    setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
     static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy,
                                                       prt_install_number_masks};
     return brisolt_main(argc, argv, &program);

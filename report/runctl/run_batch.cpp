@@ -281,8 +281,7 @@ int32_t run_report(run_context *rc)
                 result = 549;
             }
         } else if (request.destype == 22054 &&
-                   !(request.mode == 22042 && (rc->program_type == RUN_TYPE_RUNTIME ||
-                                               (rc->program_type == RUN_TYPE_NESTED && rc->caller_batch)))) {
+                   !(rc->program_type == RUN_TYPE_RUNTIME || (rc->program_type == RUN_TYPE_NESTED && rc->caller_batch))) {
             result = 709;
         } else if (request.destype == 22052 && request.desname && std::strlen(request.desname) > 512) {
             err_set_message_arg_num(rc, 0, 512);

@@ -1,8 +1,9 @@
 // Builds the demo report's definition and writes it as a text definition file: departments
 // (Q_DEPT) linked on dept_id to their employees (Q_EMP) broken by job, the formula CF_PAY
 // (salary plus the bonus, none counting as 0) summed per job, department, page and report,
-// nested repeating frames with money fields and, in the margin, the page total and
-// "page n of m". The file is the sample itself; the test beside it rebuilds it and compares.
+// nested repeating frames with money fields and labelled totals and, in the margin of every
+// page, the title, the column headings, the page total and "page n of m". The file is the
+// sample itself; the test beside it rebuilds it and compares.
 //
 // Usage: demo_report_builder OUTPUT.rex [TEMPORARY-FOLDER]
 #include <cstdio>
@@ -246,19 +247,37 @@ struct Builder {
         field("F_SALARY", salary, 210, 132, 120, money);
         field("F_BONUS", bonus, 340, 132, 120, money);
         field("F_PAY", pay, 470, 132, 120, money);
-        field("F_JOB_PAY", job_pay, 470, 170, 120, total);
-        field("F_DEPT_PAY", dept_pay, 470, 220, 120, total);
-        field("F_REPORT_PAY", report_pay, 470, 270, 120, total);
+        // A total's mask is two characters longer than the amounts': it starts two characters
+        // to their left, so that both end in one column.
+        field("F_JOB_PAY", job_pay, 450, 170, 120, total);
+        field("F_DEPT_PAY", dept_pay, 450, 220, 120, total);
+        field("F_REPORT_PAY", report_pay, 450, 270, 120, total);
 
-        // The margin of every page: the page's total and "page n of m".
-        const uint32_t margin = DEF_PLACE_ALL;
+        // At the foot of every page its total, under the amounts, and "page n of m".
         // Each word and number keeps a blank's width from the next, so that the line reads
         // "page 1 of 4" in character cells too, where a word fills its box.
-        field("F_PAGE_PAY", page_pay, 470, 1060, 120, total, margin);
-        words("B_PAGE", "page", 600, 1060, 40, margin);
-        field("F_PAGE_NUMBER", 10, 650, 1060, 20, nullptr, margin);
-        words("B_OF", "of", 680, 1060, 20, margin);
-        field("F_TOTAL_PAGES", 12, 710, 1060, 20, nullptr, margin);
+        // "page 100 of 216" still fits: the page numbers' fields hold four digits.
+        const uint32_t margin = DEF_PLACE_ALL;
+        field("F_PAGE_PAY", page_pay, 500, 1060, 120, total, margin);
+        words("B_PAGE", "page", 640, 1060, 50, margin);
+        field("F_PAGE_NUMBER", 10, 690, 1060, 40, nullptr, margin);
+        words("B_OF", "of", 740, 1060, 30, margin);
+        field("F_TOTAL_PAGES", 12, 770, 1060, 40, nullptr, margin);
+
+        // The margin of every page, placed on the page where the body starts half an inch in:
+        // the title and the column headings above the departments, each heading ending where
+        // its column's amounts end (a mask's characters, ten to the inch). Every word's box
+        // holds a blank after it, as a word fills its box in character cells.
+        words("B_TITLE", "Employee pay by department and job", 60, 40, 360, margin);
+        words("B_EMPLOYEE", "Employee", 100, 80, 90, margin);
+        words("B_SALARY", "Salary", 280, 80, 70, margin);
+        words("B_BONUS", "Bonus", 420, 80, 60, margin);
+        words("B_PAY", "Pay", 570, 80, 40, margin);
+        words("B_PAGE_PAY", "page total", 390, 1060, 110, margin);
+        // Each total has its label before it.
+        words("B_JOB_PAY", "job total", 350, 170, 100, 0);
+        words("B_DEPT_PAY", "department total", 280, 220, 170, 0);
+        words("B_REPORT_PAY", "report total", 320, 270, 130, 0);
 
         defhandle *layout_handle = lock<defobj_module>(module)->layout;
         unlock(module);

@@ -58,6 +58,32 @@ size_t decode_utf8(const unsigned char *s, size_t n, uint32_t *out)
 // Single-byte sets whose codes are their Unicode values.
 bool latin(int32_t set) { return set == 1 || set == 31; }
 
+// Text of an ASCII application: a byte above 127 is no character of the set, and the text
+// beyond ASCII that reaches it is the databases' UTF-8, so a well-formed UTF-8 character is
+// drawn as itself; any other byte stands for the Latin-1 character of its value.
+size_t decode_ascii(const unsigned char *s, size_t n, uint32_t *out)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+        uint32_t code = len == 2 ? c & 0x1Fu : len == 3 ? c & 0x0Fu : c & 0x07u;
+        for (size_t k = 1; len > 1 && k < len; ++k) {
+            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) {
+                len = 1;
+                break;
+            }
+            code = (code << 6) | (s[i + k] & 0x3Fu);
+        }
+        static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (len > 1 && (code < least[len] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+            len = 1;
+        out[count++] = len == 1 ? c : code;
+        i += len;
+    }
+    return count;
+}
+
 // The byte length of a text (-1: up to its NUL).
 size_t length_of(const char *text, int32_t length)
 {
@@ -237,7 +263,9 @@ const uint32_t *decode_text(ut_context *context, const char *text, int32_t lengt
         return nullptr;
     int32_t set = set_of(context, 0);
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    if (latin(set)) {
+    if (set == 1) {
+        *count = decode_ascii(bytes, n, app->code_buffer);
+    } else if (latin(set)) {
         for (size_t i = 0; i < n; ++i)
             app->code_buffer[i] = bytes[i];
         *count = n;

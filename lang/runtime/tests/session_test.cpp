@@ -195,8 +195,9 @@ TEST(Session, ARecordIsReArmedOnlyOnTheUnitsLiveInstance)
     execution_record *er = peiacs(rs.s);
     auto run = [&](int32_t armed, const char *step) {
         ASSERT_EQ(peiire(rs.s, er, u, 0), armed) << step;
-        if (armed != 0)
+        if (armed != 0) {
             ASSERT_EQ(peiics(rs.s, er, u, 0), 0) << step;
+        }
         EXPECT_EQ(er->instance, pcmgmo(rs.s, u->slot)) << step;
         EXPECT_EQ(peirrc(rs.s, er), PEI_FINISHED) << step;
         EXPECT_EQ(rs.s->check, 0) << step;

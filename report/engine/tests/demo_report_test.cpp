@@ -148,8 +148,9 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(rtm_build_runtime_model(run.rc, def, qm.build_settings(), model), 0) << run.shown();
-    // The layout the formatter would place: nested repeating frames in the body, and in the
-    // margin the page total and "page n of m", the second number a total.
+    // The layout the formatter would place: nested repeating frames with labelled totals in
+    // the body, and in the margin the page total and "page n of m" (the second number a
+    // total), the title and the column headings.
     std::string body, margin;
     outline(def, *model->layout.regions[0], 0, body);
     outline(def, *model->layout.regions[1], 0, margin);
@@ -161,11 +162,15 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
                     "      F_BONUS <BONUS> '9,990.00'\n"
                     "      F_PAY <CF_PAY> '9,990.00'\n"
                     "    F_JOB_PAY <CS_JOB_PAY> '999,990.00'\n"
+                    "    B_JOB_PAY\n"
                     "    F_JOB <JOB>\n"
                     "  F_DEPT_PAY <CS_DEPT_PAY> '999,990.00'\n"
+                    "  B_DEPT_PAY\n"
                     "  F_DEPT_NAME <DEPT_NAME>\n"
-                    "F_REPORT_PAY <CS_REPORT_PAY> '999,990.00'\n");
-    EXPECT_EQ(margin, "F_PAGE_PAY <CS_PAGE_PAY> '999,990.00'\nF_PAGE_NUMBER\nF_TOTAL_PAGES\nB_PAGE\nB_OF\n");
+                    "F_REPORT_PAY <CS_REPORT_PAY> '999,990.00'\n"
+                    "B_REPORT_PAY\n");
+    EXPECT_EQ(margin, "F_PAGE_PAY <CS_PAGE_PAY> '999,990.00'\nF_PAGE_NUMBER\nF_TOTAL_PAGES\nB_PAGE\nB_OF\nB_TITLE\n"
+                      "B_EMPLOYEE\nB_SALARY\nB_BONUS\nB_PAY\nB_PAGE_PAY\n");
     ASSERT_EQ(model->layout.page_numbers.size(), 2u);
     EXPECT_EQ(model->layout.page_numbers[0].field + "/" + std::to_string(model->layout.page_numbers[0].total) + " " +
                   model->layout.page_numbers[1].field + "/" + std::to_string(model->layout.page_numbers[1].total),
@@ -191,7 +196,7 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
         lines("select d.dept_id, e.job, e.name, e.salary, e.bonus, " + money("e.salary + coalesce(e.bonus, 0)") + join +
                   "order by d.dept_id, e.job, e.name",
               {true, false, false, true, true, true});
-    ASSERT_EQ(records.size(), 120u);
+    ASSERT_EQ(records.size(), 124u);
     std::vector<std::string> walked = first.records;
     // Within a job the employees come in the order the database sent them; compare them sorted.
     std::sort(walked.begin(), walked.end());
@@ -216,11 +221,11 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
     EXPECT_EQ(first.depts.back(), "50|");
     EXPECT_EQ(first.total, canonical(db.one("select " + money("sum(salary + coalesce(bonus, 0))") + " from emp")));
 
-    // Three pages of 40, each total stored under its page number.
-    ASSERT_EQ(first.pages.size(), 3u);
+    // Pages of 40 (the last one holds the rest), each total stored under its page number.
+    ASSERT_EQ(first.pages.size(), (records.size() + kRecordsPerPage - 1) / kRecordsPerPage);
     rge_cache_field *page_pay = rge_find_field(r.get(), "CS_PAGE_PAY");
     for (size_t p = 0; p < first.pages.size(); ++p) {
-        EXPECT_EQ(first.pages[p].size(), kRecordsPerPage);
+        EXPECT_EQ(first.pages[p].size(), std::min<size_t>(kRecordsPerPage, records.size() - p * kRecordsPerPage));
         std::string keys;
         for (const std::string &k : first.pages[p])
             keys += (keys.empty() ? "" : ", ") + k;
@@ -302,7 +307,7 @@ TEST_P(DemoReport, AFormulaWithoutSourceRunsFromItsStoredCode)
         lines("select d.dept_id, e.job, e.name, e.salary, e.bonus, " + money("e.salary + coalesce(e.bonus, 0)") +
                   " from dept d join emp e on e.dept_id = d.dept_id order by d.dept_id, e.job, e.name",
               {true, false, false, true, true, true});
-    ASSERT_EQ(records.size(), 120u);
+    ASSERT_EQ(records.size(), 124u);
     std::sort(w.records.begin(), w.records.end());
     EXPECT_EQ(w.records, records);
     r.reset();

@@ -51,11 +51,11 @@ std::string parameter_column(int id, const std::string &name, int type, int widt
 std::string sample_with_validated_parameter()
 {
     std::string text = slurp(kSource + "/samples/demo.rex");
-    const std::string column = parameter_column(148, "P_MIN", 1, 10);
-    const std::string unit = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n   NAME             = <<\"P_MINVALIDTRIGGER\">>\n"
-                             "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 148\n   TYPE             = 12\n"
+    const std::string column = parameter_column(157, "P_MIN", 1, 10);
+    const std::string unit = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 158\n   NAME             = <<\"P_MINVALIDTRIGGER\">>\n"
+                             "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 157\n   TYPE             = 12\n"
                              "   QROLFID_ST       = (TLONG)\n<<\"return (:p_min >= 0);\">>\nEND\n\n";
-    replace_once(text, "   NEXT_ITEMID      = 148", "   NEXT_ITEMID      = 150");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 159");
     replace_once(text, "DEFINE  GUQ2_LINK", column + "DEFINE  GUQ2_LINK");
     replace_once(text, "DEFINE  GUQ2_QUERY", unit + "DEFINE  GUQ2_QUERY");
     return text;
@@ -94,10 +94,10 @@ TEST(ParameterRuns, DatesAndNumbersAreCheckedThroughTheirMaskAndWidth)
     const std::string folder = dir.path().string();
     ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
     std::string text = slurp(kSource + "/samples/demo.rex");
-    replace_once(text, "   NEXT_ITEMID      = 148", "   NEXT_ITEMID      = 151");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 160");
     replace_once(text, "DEFINE  GUQ2_LINK",
-                 parameter_column(148, "P_DAY", 2, 11, "DD-MON-YYYY") + parameter_column(149, "P_AMOUNT", 1, 10, "9,990.00") +
-                     parameter_column(150, "P_COUNT", 1, 3) + "DEFINE  GUQ2_LINK");
+                 parameter_column(157, "P_DAY", 2, 11, "DD-MON-YYYY") + parameter_column(158, "P_AMOUNT", 1, 10, "9,990.00") +
+                     parameter_column(159, "P_COUNT", 1, 3) + "DEFINE  GUQ2_LINK");
     std::ofstream(folder + "/typed.rex") << text;
     const struct {
         const char *argument;

@@ -198,7 +198,8 @@ uint32_t graphics_failure(run_context *rc)
     return PAGE_GRAPHICS_FAILURE;
 }
 
-// An empty group with stale bounds, whose first member is a rectangle over `box`.
+// An empty group with stale bounds, whose first member is a rectangle over `box` with neither
+// edge nor fill, so that nothing of it is drawn.
 vg_status panel_group(vg_context *ctx, const vg_rect &box, vg_object **out)
 {
     *out = nullptr;
@@ -213,7 +214,8 @@ vg_status panel_group(vg_context *ctx, const vg_rect &box, vg_object **out)
     vgor_record r{};
     r.header.base.mask = 0x80;
     r.header.base.cls = VG_CLASS_RECTANGLE;
-    r.header.mask = 0x4 | 0x80;
+    r.header.mask = 0x1 | 0x10 | 0x80;
+    r.header.line_width = 0;
     r.header.edge_pattern = 255;
     r.header.fill_pattern = 255;
     r.mask = 0x1;

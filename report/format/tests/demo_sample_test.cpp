@@ -496,7 +496,7 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
         EXPECT_EQ(page_totals[page], masked(masks.rc, totals[page], "999,990.00", 11)) << page;
         EXPECT_EQ(total_pages[page], std::to_string(pages));
     }
-    EXPECT_EQ(shown, 120u);
+    EXPECT_EQ(shown, 124u);
 
     // The same pages as character cells, against the reviewed cells with diff.
     if (std::getenv("QUENDAL_WRITE_GOLDEN"))

@@ -439,7 +439,7 @@ TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)
         const char *format;
         int32_t expected;
     } cases[] = {
-        {22054, 1, 1, 0, "PDF", 1893},           // standard output is no device
+        {22049, 1, 1, 0, "PDF", 1893},           // a local file is no device
         {OUT_DEST_FILE, 0, 1, 0, "PDF", 1816},   // no copies
         {OUT_DEST_FILE, 1, 5, 3, "PDF", 1817},   // pages 5 to 3
         {OUT_DEST_FILE, 1, 2, 0, "PDF", 594},    // the first page is beyond the report
@@ -458,6 +458,34 @@ TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)
         EXPECT_FALSE(std::filesystem::exists(pdf)) << c.expected;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 0);
+}
+
+// System output: the document goes to standard output, whole, once the run has succeeded, and
+// nothing stays behind in the temporary directory or beside DESNAME.
+TEST_F(OutputRun, SystemOutputGetsTheWholeDocument)
+{
+    pages = {{{kInch, kInch, "sent out"}}};
+    const TemporaryFolder temporary("sysout-tmp");
+    const char *before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    setenv("TMPDIR", temporary.str().c_str(), 1);
+    request.destination = 22054;
+    request.desname = nullptr;
+    request.desformat = "PDF";
+    testing::internal::CaptureStdout();
+    const int32_t result = prt_output_run(rc, &request, &f);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (before)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(out.rfind("%PDF-1.1\n", 0), 0u);
+    EXPECT_NE(out.find("%%EOF"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary.str()), {}), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 0);
+    std::ofstream(folder.file("sysout.pdf"), std::ios::binary) << out;
+    run("qpdf --check '" + folder.file("sysout.pdf") + "'");
 }
 
 // Printer output: the graphics system draws each panel onto the toolkit's printer surface,

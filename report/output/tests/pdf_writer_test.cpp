@@ -175,6 +175,56 @@ TEST_F(PdfWriter, TwoPageReportIsReadByQpdfAndPoppler)
     EXPECT_NE(text.find("a(b)c\\d total"), std::string::npos) << text;
 }
 
+// The faces the window system draws the common ones with take the standard fonts' names, so
+// readers draw them with the widths they were measured with and need no descriptor; another
+// face keeps its measured widths. Text of the databases (UTF-8) reaches the page in the fonts'
+// Windows ANSI set, and a character outside it shows as "?".
+TEST_F(PdfWriter, LiberationFacesAreStandardFontsAndUtf8TextIsWinAnsi)
+{
+    const struct {
+        pdf_toolkit_font font;
+        const char *name;
+        bool standard;
+    } cases[] = {
+        {{"Liberation Mono", 1000, 0, 4}, "Courier", true},
+        {{"Liberation Mono", 1000, 0, 7}, "Courier-Bold", true},
+        {{"Liberation Mono", 1000, 1, 4}, "Courier-Oblique", true},
+        {{"Liberation Mono", 1000, 1, 7}, "Courier-BoldOblique", true},
+        {{"Liberation Sans", 1000, 0, 4}, "Helvetica", true},
+        {{"Liberation Sans", 1000, 1, 7}, "Helvetica-BoldOblique", true},
+        {{"Liberation Serif", 1000, 0, 4}, "Times-Roman", true},
+        {{"Liberation Serif", 1000, 1, 4}, "Times-Italic", true},
+        {{"Liberation Serif", 1000, 1, 7}, "Times-BoldItalic", true},
+        {{"Liberation Serif", 1000, 4, 4}, "Times,Underline", false},
+        {{"DejaVu Sans", 1000, 0, 4}, "DejaVuSans", false},
+    };
+    begin("faces.pdf");
+    page();
+    int line = 1;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        pdf_font_ref ref{};
+        ASSERT_EQ(pdf_register_font(w, &k.font, &ref), 0u);
+        const pdf_font_slot &slot = w->font_slots.items[ref.slot];
+        EXPECT_STREQ(slot.name, k.name);
+        EXPECT_EQ(slot.standard, k.standard ? 1 : 0);
+        EXPECT_EQ(slot.widths.empty(), k.standard);
+        const std::string text = "M\xc3\xbcller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5 \xe2\x88\x9a";
+        const pdf_point at{pdf_map_x(w, in(1)), pdf_map_y(w, in(0.5 * line++))};
+        ASSERT_EQ(pdf_show_text(w, text.data(), text.size(), ref, at), 0u);
+    }
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    finish();
+    const std::string pdf = slurp(path);
+    EXPECT_NE(pdf.find("(M\xfcller \xd8ster \xc7" "a va \x80 5 ?) Tj"), std::string::npos);
+    const std::string fonts = run("pdffonts " + path);
+    for (const char *name : {"Courier ", "Courier-BoldOblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Italic"})
+        EXPECT_NE(fonts.find(name), std::string::npos) << name << "\n" << fonts;
+    EXPECT_EQ(fonts.find("Liberation"), std::string::npos) << fonts;
+    const std::string text = run("pdftotext -layout " + path + " -");
+    EXPECT_NE(text.find("M\xc3\xbcller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5 ?"), std::string::npos) << text;
+}
+
 // A font gets one slot for its face, style and weight, whichever font came just before it, and
 // its own size each time; another style, weight or face gets another slot.
 TEST_F(PdfWriter, EachFaceStyleAndWeightGetsOneSlot)

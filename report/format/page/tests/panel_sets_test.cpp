@@ -339,6 +339,16 @@ TEST_F(BitmapPanelSets, PagesTakeTheBodyAsEachPanelsLastMemberAndTheMarginInPlac
     run_context *rc = run->rc;
     page_record *page = nullptr;
     ASSERT_EQ(page_create(rc, ctx, nullptr, 2, 2, 1, 1000, 700, &page), 0u);
+    // Each panel's cover only spans it: no edge and no fill of it is ever drawn, so no frame
+    // stands round the sheet's edge where no printer reaches.
+    for (int k = 0; k < 2; ++k) {
+        const auto *panel = reinterpret_cast<vg_group *>(page->groups.panels[k]);
+        ASSERT_GE(panel->count, 1);
+        const auto *cover = reinterpret_cast<const vg_rectangle_object *>(panel->members[0]);
+        EXPECT_EQ(cover->shape.edge_pattern, 255);
+        EXPECT_EQ(cover->shape.fill_pattern, 255);
+        EXPECT_EQ(cover->shape.line_width, 0);
+    }
     panel_set *body = nullptr, *margin = nullptr;
     ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 1000, 700, &body), 0u);
     ASSERT_EQ(panel_set_create(rc, 1, ctx, nullptr, 1, 2, 1, 800, 600, &margin), 0u);

@@ -1,0 +1,279 @@
+// The demo as its user runs it: the README's brisolt lines and nothing more (none of the
+// system's variables set), to PDF, HTML, PostScript, character-mode text and mail. Each
+// output is read back by a tool that knows its format (pdftotext, pdffonts, qpdf, Chromium,
+// Ghostscript, Python's mail parser) and its figures are checked against the database as its
+// own client (sqlite3, psql) answers, names outside ASCII included.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+const std::string kSource = QUENDAL_SOURCE_DIR;
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// An amount as the masks show it: thousands grouped, two decimals.
+std::string money(const std::string &value)
+{
+    char fixed[64];
+    std::snprintf(fixed, sizeof fixed, "%.2f", std::stod(value));
+    std::string text = fixed;
+    const size_t point = text.find('.');
+    for (size_t at = point; at > 3 + (text[0] == '-' ? 1 : 0); at -= 3)
+        text.insert(at - 3, ",");
+    return text;
+}
+
+std::string quoted(const std::string &text)
+{
+    return std::regex_replace(text, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&");
+}
+
+// The system's own variables, none of which a user of the README sets.
+const char *const kVariables[] = {"QUENDAL_HOME",  "QUENDAL_MSG_DIR", "YM25",         "TARVEX25_PATH",
+                                  "QUENDAL_PATH",  "TARVEX25_TMP",    "NLS_LANG",     "USER_NLS_LANG",
+                                  "WIN_PRINTERS",  "WIN_SPOOL_DIR",   "QUENDAL_SMTP_SERVER",
+                                  "QUENDAL_MAIL_OUTBOX"};
+
+class DemoEndToEnd : public DbTest {
+protected:
+    std::string folder;
+    std::optional<TemporaryFolder> own;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        own.emplace("demo-end-to-end");
+        folder = own->path().string();
+        std::filesystem::create_directory(folder + "/out");
+        if (GetParam() == Kind::sqlite) {
+            ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+        } else {
+            ASSERT_EQ(std::system((psql() + "-q -v ON_ERROR_STOP=1 -f '" + kSource + "/samples/demo.sql' >/dev/null").c_str()), 0);
+        }
+    }
+
+    std::string psql() const { return "psql -X \"" + base_ + " dbname=" + pgdb_ + "\" "; }
+
+    // A query through the database's own client, each row's columns split at "|".
+    std::vector<std::vector<std::string>> query(const std::string &sql)
+    {
+        const std::string command = GetParam() == Kind::sqlite
+                                        ? "sqlite3 -separator '|' '" + folder + "/demo.db' \"" + sql + "\""
+                                        : psql() + "-A -t -F '|' -c \"" + sql + "\"";
+        int status = -1;
+        std::istringstream lines(run_command(command, &status));
+        EXPECT_EQ(status, 0) << command;
+        std::vector<std::vector<std::string>> rows;
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> row;
+            std::stringstream fields(line);
+            for (std::string f; std::getline(fields, f, '|');)
+                row.push_back(f);
+            if (!line.empty() && line.back() == '|')
+                row.push_back("");
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // The README's user id: the SQLite file after the "@", or the PostgreSQL connection.
+    std::string userid() const
+    {
+        return GetParam() == Kind::sqlite ? "scott@../demo.db" : "quendal/tiger@pg:" + base_ + " dbname=" + pgdb_;
+    }
+
+    // One README line, run from out/ with the system's variables unset; its exit status.
+    int brisolt(const std::string &arguments, const std::string &environment = "")
+    {
+        std::string unset;
+        for (const char *v : kVariables)
+            unset += std::string(" -u ") + v;
+        int status = -1;
+        said = run_command("cd '" + folder + "/out' && env" + unset + " " + environment + " '" BRISOLT
+                           "' report='" + kSource + "/samples/demo.rex' 'userid=" + userid() + "' " + arguments +
+                           " paramform=no batch=yes 2>&1",
+                           &status);
+        return status;
+    }
+    std::string said;
+
+    std::string out(const std::string &name) const { return folder + "/out/" + name; }
+
+    // Every employee on a line of their own with salary, bonus (blank when unknown) and pay,
+    // each job's, department's and the report's total after its label in the database's order.
+    void expect_figures(const std::string &text, const std::string &format)
+    {
+        SCOPED_TRACE(format);
+        const auto employees = query("select name, salary, coalesce(cast(bonus as varchar(12)), ''), salary + coalesce(bonus, 0) from emp");
+        ASSERT_EQ(employees.size(), 124u);
+        for (const auto &e : employees) {
+            const std::string bonus = e[2].empty() ? "" : "\\s+" + quoted(money(e[2]));
+            const std::regex line("\\n\\s*" + quoted(e[0]) + "\\s+" + quoted(money(e[1])) + bonus + "\\s+" +
+                                  quoted(money(e[3])) + "\\s*\\n");
+            EXPECT_TRUE(std::regex_search(text, line)) << "no row for " << e[0];
+        }
+        const auto totals = [&](const char *label) {
+            std::vector<std::string> found;
+            const std::regex total(std::string(label) + "\\s+([0-9,.]+)");
+            for (std::sregex_iterator i(text.begin(), text.end(), total), end; i != end; ++i)
+                found.push_back((*i)[1]);
+            return found;
+        };
+        const auto amounts = [&](const std::string &sql) {
+            std::vector<std::string> found;
+            for (const auto &r : query(sql))
+                found.push_back(money(r.back()));
+            return found;
+        };
+        const std::string pay = "sum(salary + coalesce(bonus, 0))";
+        EXPECT_EQ(totals("job total"), amounts("select dept_id, job, " + pay + " from emp group by dept_id, job order by 1, 2"));
+        EXPECT_EQ(totals("department total"),
+                  amounts("select dept_id, " + pay + " from emp group by dept_id order by 1"));
+        EXPECT_EQ(totals("report total"), amounts("select " + pay + " from emp"));
+        for (const char *shown : {"M\xc3\xbcller", "\xc3\x98ster", "\xc3\x87" "a va", "\xe2\x82\xac 5"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown;
+        EXPECT_TRUE(std::regex_search(text, std::regex("page\\s+1\\s+of\\s+4"))) << text.substr(0, 4000);
+    }
+};
+
+const std::set<std::string> kStandardFonts = {
+    "Courier",   "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",   "Helvetica",    "Helvetica-Bold",
+    "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+    "Symbol",    "ZapfDingbats"};
+
+// The PDF: its figures, its fonts all standard ones (nothing for a reader to substitute), and
+// nothing stroked round the sheet's edge.
+TEST_P(DemoEndToEnd, PdfShowsTheDatabasesFiguresInStandardFonts)
+{
+    ASSERT_EQ(brisolt("destype=file desname=demo.pdf desformat=PDF"), 0) << said;
+    const std::string pdf = out("demo.pdf");
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0);
+    expect_figures(run_command("pdftotext -layout '" + pdf + "' -"), "PDF");
+    std::istringstream fonts(run_command("pdffonts '" + pdf + "'"));
+    std::string line;
+    std::getline(fonts, line);
+    std::getline(fonts, line);
+    int listed = 0;
+    for (std::string name; fonts >> name; std::getline(fonts, line), ++listed)
+        EXPECT_TRUE(kStandardFonts.count(name)) << name;
+    EXPECT_GT(listed, 0);
+    run_command("qpdf --qdf --object-streams=disable '" + pdf + "' '" + out("plain.pdf") + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(slurp(out("plain.pdf")).find("612.00 792.00 re"), std::string::npos);
+}
+
+// The HTML as Chromium reads it: its text in the characters the database holds, every
+// employee's pay in a cell of its own.
+TEST_P(DemoEndToEnd, HtmlReadsInChromiumWithTheDatabasesText)
+{
+    ASSERT_EQ(brisolt("destype=file desname=demo.html desformat=HTML"), 0) << said;
+    int status = -1;
+    const std::string dom = run_command("chromium --headless --no-sandbox --disable-gpu --dump-dom 'file://" +
+                                            out("demo.html") + "' 2>/dev/null",
+                                        &status);
+    ASSERT_EQ(status, 0);
+    const auto employees = query("select name, salary + coalesce(bonus, 0) from emp");
+    ASSERT_EQ(employees.size(), 124u);
+    for (const auto &e : employees) {
+        EXPECT_NE(dom.find(">" + e[0] + "<"), std::string::npos) << e[0];
+        EXPECT_TRUE(std::regex_search(dom, std::regex("align=\"right\"><tt>\\s*" + quoted(money(e[1])) + "</tt>")))
+            << e[0];
+    }
+}
+
+// PostScript through the PostScript printer definition, read back by Ghostscript.
+TEST_P(DemoEndToEnd, PostScriptShowsTheDatabasesFigures)
+{
+    ASSERT_EQ(brisolt("destype=file desname=demo.ps mode=character desformat=postscript"), 0) << said;
+    int status = -1;
+    run_command("ps2pdf '" + out("demo.ps") + "' '" + out("ps.pdf") + "'", &status);
+    ASSERT_EQ(status, 0);
+    expect_figures(run_command("pdftotext -layout '" + out("ps.pdf") + "' -"), "PostScript");
+}
+
+// Character-mode text through the default printer definition, and the same written to
+// standard output.
+TEST_P(DemoEndToEnd, CharacterTextShowsTheDatabasesFigures)
+{
+    ASSERT_EQ(brisolt("destype=file desname=demo.txt mode=character"), 0) << said;
+    expect_figures(slurp(out("demo.txt")), "text");
+    ASSERT_EQ(brisolt("destype=sysout mode=character"), 0);
+    expect_figures(said, "standard output");
+}
+
+// Mail without a server lands in the outbox folder: one message to the addressee whose PDF
+// attachment holds the report.
+TEST_P(DemoEndToEnd, MailCarriesTheReportToTheOutbox)
+{
+    // A sanitizer's dlopen does not see the program's own run path: the test build names the
+    // mail library's folder (the release runner finds it alone).
+    ASSERT_EQ(brisolt("destype=mail desname=someone@example.com desformat=PDF",
+                      "LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR),
+              0)
+        << said;
+    std::vector<std::string> messages;
+    for (const auto &f : std::filesystem::directory_iterator(out("outbox")))
+        messages.push_back(f.path().string());
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string extract =
+        "python3 -c \"import email,sys; m=email.message_from_binary_file(open(sys.argv[1],'rb')); "
+        "print(m['To']); [open(sys.argv[2],'wb').write(p.get_payload(decode=True)) for p in m.walk() "
+        "if p.get_content_type()=='application/pdf']\" '" + messages[0] + "' '" + out("mailed.pdf") + "'";
+    int status = -1;
+    EXPECT_EQ(run_command(extract, &status), "<someone@example.com>\n");
+    ASSERT_EQ(status, 0);
+    expect_figures(run_command("pdftotext -layout '" + out("mailed.pdf") + "' -"), "mail");
+}
+
+// Every page's total is the sum of the pay of the employees printed on that page. Registered
+// disabled (ctest lists it as such): the page-level summaries stay empty until the engine's
+// page visits reach the formatter's pages; the prefix goes when they do.
+TEST_P(DemoEndToEnd, DISABLED_PageTotalsAreTheSumsOfTheirPagesRows)
+{
+    ASSERT_EQ(brisolt("destype=file desname=demo.pdf desformat=PDF"), 0) << said;
+    std::map<std::string, std::string> pay;
+    for (const auto &e : query("select name, salary + coalesce(bonus, 0) from emp"))
+        pay[e[0]] = e[1];
+    const std::string text = run_command("pdftotext -layout '" + out("demo.pdf") + "' -");
+    std::istringstream pages(text);
+    int page = 0;
+    for (std::string sheet; std::getline(pages, sheet, '\f') && !sheet.empty();) {
+        ++page;
+        double sum = 0;
+        for (const auto &[name, amount] : pay)
+            if (std::regex_search(sheet, std::regex("\\n\\s*" + quoted(name) + "\\s+[0-9,.]")))
+                sum += std::stod(amount);
+        std::smatch total;
+        ASSERT_TRUE(std::regex_search(sheet, total, std::regex("page total\\s+([0-9,.]+)"))) << "page " << page;
+        EXPECT_EQ(total[1].str(), money(std::to_string(sum))) << "page " << page;
+    }
+    EXPECT_EQ(page, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DemoEndToEnd, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+} // namespace
