@@ -249,10 +249,8 @@ TEST_P(DemoEndToEnd, MailCarriesTheReportToTheOutbox)
     expect_figures(run_command("pdftotext -layout '" + out("mailed.pdf") + "' -"), "mail");
 }
 
-// Every page's total is the sum of the pay of the employees printed on that page. Registered
-// disabled (ctest lists it as such): the page-level summaries stay empty until the engine's
-// page visits reach the formatter's pages; the prefix goes when they do.
-TEST_P(DemoEndToEnd, DISABLED_PageTotalsAreTheSumsOfTheirPagesRows)
+// Every page's total is the sum of the pay of the employees printed on that page.
+TEST_P(DemoEndToEnd, PageTotalsAreTheSumsOfTheirPagesRows)
 {
     ASSERT_EQ(brisolt("destype=file desname=demo.pdf desformat=PDF"), 0) << said;
     std::map<std::string, std::string> pay;
