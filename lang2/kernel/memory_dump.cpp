@@ -5,8 +5,22 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_DEFINED(address, length) ((void)0)
+#endif
 
 namespace {
+
+// A dump shows whatever lies at an address (redzones, freed or never written memory) once
+// the page is known to be readable, so the memory checkers are told not to look.
+__attribute__((no_sanitize_address)) uint32_t read_word(uintptr_t address)
+{
+    uint32_t word = *reinterpret_cast<const volatile uint32_t *>(address);
+    VALGRIND_MAKE_MEM_DEFINED(&word, sizeof word);
+    return word;
+}
 
 constexpr int kWordsPerLine = (80 / 9) / 4 * 4;
 constexpr uintptr_t kLineBytes = kWordsPerLine * 4;
@@ -54,8 +68,7 @@ extern "C" void kghmemdmp(kg_context *ctx, kg_print_fn print, const void *start,
                 if (unreadable) {
                     std::memcpy(w, " ********", 9);
                 } else {
-                    uint32_t word;
-                    std::memcpy(&word, reinterpret_cast<const void *>(a), 4);
+                    const uint32_t word = read_word(a);
                     std::snprintf(w, 10, " %08lX", static_cast<unsigned long>(word));
                 }
             }

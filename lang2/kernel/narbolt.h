@@ -262,6 +262,167 @@ enum { KGG_ERR_BAD_LIST = 1100, KGG_ERR_BAD_LINK = 1101 };
 int kggchk(kg_context *ctx, kgg_link *header, kgg_link *link);
 void kggdml(kg_context *ctx, const kgg_link *link, int wide);
 
+// ---- kg heaps (heap.cpp and its neighbours hold the design notes)
+typedef struct kgh_list {
+    struct kgh_list *back;
+    struct kgh_list *forward;
+} kgh_list;
+
+typedef struct kg_heap_bucket {
+    uint32_t bound;
+    uint32_t spare;
+    kgh_list list;
+} kg_heap_bucket;
+
+typedef struct kg_heap_mark kg_heap_mark;
+typedef struct kg_lru_area kg_lru_area;
+
+// The descriptor; its buckets follow it directly in the caller's memory (KGH_HEAP_SIZE).
+struct kg_heap {
+    kg_heap *parent;
+    uint32_t extent_size;
+    void *owner;
+    void *extents;
+    void *current_permanent;
+    kg_lru_area *lru;
+    kg_heap_mark *marks;
+    uint8_t recoverable;
+    uint8_t flags;
+    uint8_t bucket_count;
+    uint8_t operation;
+    void *new_extent;
+    uint32_t new_extent_size;
+    char name[16];
+    int16_t extent_routine;
+    int16_t heap_routine;
+    int16_t notify_routine;
+    int16_t extent_notify_routine;
+    uint32_t spare;
+};
+#define KGH_HEAP_SIZE(buckets) (sizeof(kg_heap) + (buckets) * sizeof(kg_heap_bucket))
+
+// Heap flags.
+enum {
+    KGH_FLAG_EXTENT_FREE = 1,
+    KGH_FLAG_INITIALISED = 2,
+    KGH_FLAG_PAGE_ALIGNED = 4,
+    KGH_FLAG_PERM_AS_FREEABLE = 8,
+    KGH_FLAG_GUARDED = 0x10,
+};
+// kghini options.
+enum { KGH_OPTION_RECOVERABLE = 1, KGH_OPTION_PAGE_ALIGNED = 2 };
+// Kinds: bits 12-15 of an allocation flags word.
+enum {
+    KGH_KIND_PERMANENT = 0x1000,
+    KGH_KIND_FREEABLE = 0x2000,
+    KGH_KIND_RECREATABLE = 0x3000,
+    KGH_KIND_MARKED = 0x4000,
+    KGH_ALLOC_ZERO = 0x1000000,
+    KGH_ALLOC_PAGE_ALIGNED = 0x2000000,
+    KGH_ROUTINE_NONE = 32767,
+    KGH_SUBHEAP_EXTENT = 0xFFF,
+};
+// Check flags word.
+enum {
+    KGH_CHECK_LEVEL = 7,
+    KGH_CHECK_FULL = 8,
+    KGH_CHECK_GUARD_ALL = 0x100,
+    KGH_CHECK_GUARD_PROCESS = 0x200,
+    KGH_CHECK_NO_FILL = 0x1000,
+    KGH_CHECK_ZERO_REQUEST = 0x2000,
+};
+
+// Undo logs of a recoverable heap's operation in progress.
+typedef struct kgh_log_entry {
+    void *address;
+    uint64_t old_value;
+    uint32_t width;       // 1, 2, 4 or 8 bytes
+} kgh_log_entry;
+
+enum { KGH_HEADER_LOG = 24, KGH_PREVIOUS_LOG = 16, KGH_LINK_LOG = 32 };
+
+typedef struct kg_heap_recovery_state {
+    kg_heap *heap;
+    uint32_t operation_flags;
+    void **result;
+    void *unpin_data;
+    void *unpin_latch;
+    kg_heap *child;
+    int32_t header_count;
+    kgh_log_entry header_log[KGH_HEADER_LOG];
+    int32_t previous_count;
+    kgh_log_entry previous_log[KGH_PREVIOUS_LOG];
+    int32_t link_count;
+    kgh_log_entry link_log[KGH_LINK_LOG];
+} kg_heap_recovery_state;
+
+// Latch where-words of the latched entry points, in this order.
+enum {
+    KGH_WHERE_SMF, KGH_WHERE_FSH, KGH_WHERE_ALO, KGH_WHERE_ALP, KGH_WHERE_GHS, KGH_WHERE_ASP,
+    KGH_WHERE_NSP, KGH_WHERE_FRE, KGH_WHERE_FEN_PERM, KGH_WHERE_FEN, KGH_WHERE_FRH, KGH_WHERE_RST,
+    KGH_WHERE_FRU, KGH_WHERE_UPR, KGH_WHERE_CHK, KGH_WHERE_PRECHECK, KGH_WHERE_DMP, KGH_WHERE_SCN,
+    KGH_WHERE_RSC, KGH_WHERE_SPARE, KGH_WHERE_FLUSH_TRY, KGH_WHERE_FLUSH_WAIT, KGH_WHERE_FLUSH_RELATCH,
+    KGH_WHERE_COUNT
+};
+
+struct kg_global_area {
+    kg_heap *shared_heap;
+    void *heap_latch;
+    kg_heap_recovery_state recovery;
+    void *where[KGH_WHERE_COUNT];
+    uint32_t top_check_descend;
+    uint32_t fixed_count;
+    void *fixed_table;
+};
+
+struct kg_heap_mark {
+    uint32_t magic;
+    uint32_t spare;
+    kg_heap_mark *next;
+    void *permanent;
+    kgh_list attached;
+};
+
+void kghini(kg_context *ctx, kg_heap *heap, uint32_t extent_size, kg_heap *parent, int16_t extent_routine,
+            int16_t heap_routine, int16_t notify_routine, uint32_t bucket_count, const uint32_t *bucket_sizes,
+            const uint32_t *bucket_kinds, uint32_t options, const char *name);
+void kghinf(kg_context *ctx, kg_heap *heap, const kg_heap *template_heap, kg_heap *parent);
+int kghispga(kg_context *ctx, const kg_heap *heap);
+void *kghalo(kg_context *ctx, kg_heap *heap, uint32_t wanted, uint32_t minimum, uint32_t *size_out, void **result,
+             uint32_t flags, void *hint, const char *comment);
+void *kghalp(kg_context *ctx, kg_heap *heap, uint32_t size, int zero, void *hint, const char *comment);
+void *kghalf(kg_context *ctx, kg_heap *heap, uint32_t size, int zero, void *hint, const char *comment);
+void kghfre(kg_context *ctx, kg_heap *heap, void **data, uint32_t flags, const char *comment);
+void kghfrf(kg_context *ctx, kg_heap *heap, void *data, const char *comment);
+void kghfen(kg_context *ctx, kg_heap *heap, void *data, uint32_t kind, void **end, const char *comment);
+void *kghgrw(kg_context *ctx, kg_heap *heap, void *data, uint32_t kind, uint32_t size, void *hint,
+             const char *comment);
+uint32_t kghlen(kg_context *ctx, kg_heap *heap, const void *data, uint32_t kind);
+void kghaex(kg_context *ctx, kg_heap *heap, void *block, uint32_t length);
+
+void kghing(kg_context *ctx);
+void kghinp(kg_context *ctx, uint32_t page_size);
+void kghevt(kg_context *ctx);
+void kghcln(kg_context *ctx, void *unused1, void *unused2);
+
+void kghfrh(kg_context *ctx, kg_heap *heap);
+void kghrst(kg_context *ctx, kg_heap *heap, int free_all);
+void kghfru(kg_context *ctx, kg_heap *heap);
+void kghfrempty(kg_context *ctx, kg_heap *heap);
+uint32_t kghghs(kg_context *ctx, kg_heap *heap, int latch);
+uint32_t kghasp(kg_context *ctx, kg_heap *heap);
+uint32_t kghnsp(kg_context *ctx, kg_heap *heap);
+kg_heap_mark *kghmrk(kg_context *ctx, kg_heap *heap, void *hint);
+void kghmkf(kg_context *ctx, kg_heap *heap, kg_heap_mark *mark, void *data);
+void kghrsp(kg_context *ctx, kg_heap *heap, kg_heap_mark *mark);
+
+// Prints the heap error report (memory around the address, recovery state, heap dump) and
+// signals internal error `number` with the address; it does not return.
+void kgh_internal_error(kg_context *ctx, kg_heap *heap, int32_t number, const void *address);
+
+void kghchk(kg_context *ctx, kg_heap *heap);
+void kghdmp(kg_context *ctx, kg_heap *heap, int contents);
+
 // ---- Memory dump: 32-bit words in hexadecimal, eight to a line, through `print`.
 void kghmemdmp(kg_context *ctx, kg_print_fn print, const void *start, size_t length);
 

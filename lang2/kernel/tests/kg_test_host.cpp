@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +55,63 @@ void host_terminate(kg_context *)
     _exit(3);
 }
 
+int host_latch_get(kg_context *ctx, void *latch, int wait, void *, void *)
+{
+    auto *m = static_cast<pthread_mutex_t *>(latch);
+    ++kg_test_host::of(ctx).latch_gets;
+    return wait ? pthread_mutex_lock(m) == 0 : pthread_mutex_trylock(m) == 0;
+}
+
+void host_latch_free(kg_context *, void *latch)
+{
+    pthread_mutex_unlock(static_cast<pthread_mutex_t *>(latch));
+}
+
+void extent_allocate(kg_context *ctx, kg_heap *, uint32_t wanted, uint32_t, uint32_t *size_out, void **extent_out,
+                     uint32_t, void *, const char *)
+{
+    kg_test_host &host = kg_test_host::of(ctx);
+    host.last_extent_request = wanted;
+    if (host.signal_in_extent) {
+        int code = host.signal_in_extent;
+        host.signal_in_extent = 0;
+        kgesec0(ctx, nullptr, code);
+    }
+    if (host.refuse_extents > 0) {
+        --host.refuse_extents;
+        *extent_out = nullptr;
+        return;
+    }
+    void *block = std::malloc(wanted);
+    host.extents.insert(block);
+    *extent_out = block;
+    *size_out = wanted;
+}
+
+void extent_release(kg_context *ctx, kg_heap *, void *extent, uint32_t)
+{
+    kg_test_host::of(ctx).extents.erase(extent);
+    std::free(extent);
+}
+
 } // namespace
+
+kg_test_host::~kg_test_host()
+{
+    for (void *block : extents)
+        std::free(block);
+}
+
+void kg_test_host::make_top(uint32_t extent_size, uint32_t options)
+{
+    static const uint32_t sizes[16] = {0, 16, 32, 48, 64, 96, 128, 192, 256, 512, 1024, 2048, 4096, 8192, 16384, 65536};
+    uint32_t kinds[16];
+    for (uint32_t &k : kinds)
+        k = KGH_KIND_FREEABLE;
+    kghini(&ctx, top(), extent_size, nullptr, 28, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 16, sizes, kinds, options,
+           "top-most PGA");
+    ctx.top_heap = top();
+}
 
 kg_test_host::kg_test_host()
 {
@@ -74,6 +131,13 @@ kg_test_host::kg_test_host()
     vector.out_of_memory_error = 4030;
     vector.out_of_memory_object_error = 4031;
     vector.heap_check_event = 10235;
+    vector.latch_get = host_latch_get;
+    vector.latch_free = host_latch_free;
+    vector.heap_callbacks = &record;
+    table[7].routine = reinterpret_cast<kg_routine>(extent_allocate);
+    table[8].routine = reinterpret_cast<kg_routine>(extent_release);
+    global.heap_latch = &latch;
+    ctx.global = &global;
     ctx.vector = &vector;
     ctx.event_word = &event_word;
     ctx.latching_enabled = &latching_enabled;

@@ -6,6 +6,8 @@
 #include "narbolt.h"
 
 #include <map>
+#include <pthread.h>
+#include <set>
 #include <string>
 
 struct kg_test_host {
@@ -22,10 +24,27 @@ struct kg_test_host {
     // A dump entry that raises an internal error, to test the nesting limit.
     bool dump_raises = false;
 
+    // Heaps: the global area with a pthread mutex as the heap latch, the callback array
+    // with the extent pair at 28 (from the C library), and a 16-bucket top heap.
+    kg_global_area global{};
+    pthread_mutex_t latch = PTHREAD_MUTEX_INITIALIZER;
+    int latch_gets = 0;
+    kg_heap_callback table[12]{};
+    kg_heap_callback_record record{table, 28, 36};
+    std::set<void *> extents;            // blocks the host gave out and has not got back
+    uint32_t last_extent_request = 0;    // wanted size of the last request
+    int refuse_extents = 0;              // requests still to refuse
+    int signal_in_extent = 0;            // raise this code from the next request
+    alignas(kg_heap) unsigned char top_storage[KGH_HEAP_SIZE(16)];
+    kg_heap *top() { return reinterpret_cast<kg_heap *>(top_storage); }
+    // Builds the top heap ("top-most PGA", extents from the host) with these bucket sizes.
+    void make_top(uint32_t extent_size = 4096, uint32_t options = 0);
+
     kg_test_host();
     kg_test_host(const kg_test_host &) = delete;
     kg_test_host &operator=(const kg_test_host &) = delete;
 
+    ~kg_test_host();
     static kg_test_host &of(kg_context *ctx) { return *reinterpret_cast<kg_test_host *>(ctx); }
     void set_event(int32_t event, int32_t level)
     {
