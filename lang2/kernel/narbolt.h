@@ -214,6 +214,7 @@ struct kg_message_facility {
     kg_message_facility *right;
     const char *name;
     const char *language_name;
+    const char *product;             // the product whose message file it opened
 };
 
 kg_message_facility *kgefaa(kg_context *ctx, const char *product, const char *facility, uint32_t option1,
