@@ -85,6 +85,10 @@ uint32_t bucket_for(const kg_heap *h, uint32_t size)
 
 void file_free(kg_context *ctx, kg_heap *h, chunk *c)
 {
+    if ((c->header & kReserved) && h->lru) {
+        list_insert_after(ctx, h, &h->lru->reserved_list.list, &c->u.free_link);
+        return;
+    }
     kg_heap_bucket &b = buckets(h)[bucket_for(h, size_of(c))];
     list_insert_after(ctx, h, &b.list, &c->u.free_link);
 }
@@ -235,6 +239,29 @@ chunk *find_chunk(kg_context *ctx, kg_heap *h, uint32_t wanted, uint32_t minimum
     if (grow_heap(ctx, h, wanted, minimum, hint))
         if (chunk *c = search_from(h, bucket_for(h, minimum), minimum))
             return c;
+    kg_lru_area *a = h->lru;
+    if (!a)
+        return nullptr;
+    if (a->reserved_threshold && a->reserved_threshold < minimum) {
+        ++a->reserved_requests;
+        kgh_list *head = &a->reserved_list.list;
+        for (kgh_list *l = head->forward; l != head; l = l->forward)
+            if (size_of(from_list(l)) >= minimum)
+                return from_list(l);
+        ++a->reserved_failures;
+        a->last_reserved_failure = minimum;
+        if (minimum > a->largest_reserved_failure)
+            a->largest_reserved_failure = minimum;
+    }
+    if (minimum < a->maximum_flush) {
+        if (chunk *c = flush_lru(ctx, h, minimum, bucket_for(h, minimum), nullptr, false))
+            return c;
+        ++a->flush_failures;
+        a->last_flush_failure = minimum;
+    } else {
+        ++a->refused;
+        a->last_refused = minimum;
+    }
     return nullptr;
 }
 
@@ -333,6 +360,8 @@ bool grow_heap(kg_context *ctx, kg_heap *h, uint32_t wanted, uint32_t minimum, v
         commit(ctx);
         ctx->global->recovery.child = nullptr;
     }
+    if (h->heap_routine == KGH_CB_SUBHEAP && !static_cast<extent *>(h->extents)->next && from_parent)
+        kgh_unpin_first_extent(ctx, h, h->owner, nullptr);
     h->operation = 2;
     return true;
 }
@@ -710,6 +739,15 @@ void kghfre(kg_context *ctx, kg_heap *h, void **variable, uint32_t flags, const 
     if (class_of(c) == kMarked && c->u.mark_link.forward) {
         list_unlink(ctx, h, &c->u.mark_link);
         list_clear(ctx, h, &c->u.mark_link);
+    } else if (class_of(c) == kRecreatable && c->u.rc.lru.forward && h->lru) {
+        kg_lru_area *a = h->lru;
+        put(ctx, h, header_log, &a->moves, a->moves + 1);
+        list_unlink(ctx, h, &c->u.rc.lru);
+        list_clear(ctx, h, &c->u.rc.lru);
+        if (c->u.rc.recurrent & 1)
+            put(ctx, h, header_log, &a->recurrent, a->recurrent - 1);
+        else
+            put(ctx, h, header_log, &a->transient, a->transient - 1);
     }
     const uint32_t size = size_of(c);
     void *data = *variable;

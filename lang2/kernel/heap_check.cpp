@@ -60,8 +60,8 @@ void check_heap(kg_context *ctx, kg_heap *h, bool descend)
         internal_error(ctx, h, 17101, h);
     if (h->operation == 6)
         return;
-    uint32_t free_count = 0, free_total = 0, perm_count = 0;
-    uintptr_t free_xor = 0, perm_xor = 0;
+    uint32_t free_count = 0, free_total = 0, perm_count = 0, ring_count[2] = {0, 0};
+    uintptr_t free_xor = 0, perm_xor = 0, ring_xor[2] = {0, 0};
     const bool parent_fed = h->extent_routine == KGH_ROUTINE_NONE && h->parent;
     for (auto *e = static_cast<extent *>(h->extents); e; e = e->next) {
         if (e->owner != h)
@@ -120,6 +120,10 @@ void check_heap(kg_context *ctx, kg_heap *h, bool descend)
             } else if (cls == kPermanent) {
                 ++perm_count;
                 perm_xor ^= reinterpret_cast<uintptr_t>(c);
+            } else if (cls == kRecreatable && c->u.rc.lru.forward && h->lru) {
+                const int part = c->u.rc.recurrent & 1;
+                ++ring_count[part];
+                ring_xor[part] ^= reinterpret_cast<uintptr_t>(c);
             }
             total += size_of(c);
             before = c;
@@ -169,6 +173,41 @@ void check_heap(kg_context *ctx, kg_heap *h, bool descend)
         internal_error(ctx, h, 17138, h);
     if (listed_xor != free_xor)
         internal_error(ctx, h, 17190, h);
+    if (kg_lru_area *a = h->lru) {
+        if (a->reserved_threshold) {
+            kgh_list *head = &a->reserved_list.list;
+            for (kgh_list *l = head->forward; l != head; l = l->forward) {
+                chunk *c = from_list(l);
+                if (!magic_ok(c->header))
+                    internal_error(ctx, h, 17133, c);
+                if (!is_free(c))
+                    internal_error(ctx, h, 17134, c);
+                if (!(c->header & kReserved))
+                    internal_error(ctx, h, 17457, c);
+            }
+        }
+        if (a->recurrent != ring_count[1] || a->transient != ring_count[0])
+            internal_error(ctx, h, 17111, a);
+        // H to S holds the transient part, S to H the recurrent one.
+        const kgh_list *from[2] = {&a->head, &a->separator};
+        for (int part = 0; part < 2; ++part) {
+            uint32_t n = 0;
+            uintptr_t x = 0;
+            for (kgh_list *l = from[part]->forward; l != from[1 - part]; l = l->forward) {
+                chunk *c = from_list(l);
+                if (!magic_ok(c->header))
+                    internal_error(ctx, h, 17135, c);
+                if (class_of(c) != kRecreatable)
+                    internal_error(ctx, h, 17136, c);
+                ++n;
+                x ^= reinterpret_cast<uintptr_t>(c);
+            }
+            if (n != ring_count[part])
+                internal_error(ctx, h, 17139, a);
+            if (x != ring_xor[part])
+                internal_error(ctx, h, 17191, a);
+        }
+    }
     // Permanent chain.
     uint32_t chained = 0;
     uintptr_t chained_xor = 0;
@@ -332,7 +371,32 @@ void heap_dump(kg_context *ctx, kg_heap *h, bool contents, bool details)
         }
     }
     kg::print(ctx, "Total free space   =%9ld\n", free_total);
+    if (h->lru && h->lru->reserved_threshold) {
+        kg::print(ctx, "RESERVED FREE LIST:\n");
+        long reserved = 0;
+        kgh_list *head = &h->lru->reserved_list.list;
+        for (kgh_list *l = head->forward; l != head; l = l->forward) {
+            if (!chunk_line(ctx, h, from_list(l), false, false))
+                break;
+            reserved += size_of(from_list(l));
+        }
+        kg::print(ctx, "Total reserved free space   =%9ld\n", reserved);
+    }
     kg::print(ctx, "UNPINNED RECREATABLE CHUNKS (lru first):\n");
+    if (kg_lru_area *a = h->lru) {
+        long unpinned = 0;
+        for (kgh_list *l = a->head.forward; l != &a->head; l = l->forward) {
+            if (l == &a->separator) {
+                kg::print(ctx, "SEPARATOR\n");
+                continue;
+            }
+            if (!chunk_line(ctx, h, from_list(l), false, false))
+                break;
+            unpinned += size_of(from_list(l));
+        }
+        kg::print(ctx, "Unpinned space     =%9ld  rcr=%ld trn=%ld\n", unpinned, static_cast<long>(a->recurrent),
+                  static_cast<long>(a->transient));
+    }
     kg::print(ctx, "PERMANENT CHUNKS:\n");
     long perm_total = 0;
     for (chunk *p = static_cast<chunk *>(h->current_permanent); p; p = p->u.perm.next) {

@@ -165,6 +165,10 @@ void notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint32_t siz
 void release_extent(kg_context *ctx, kg_heap *h, extent *e, bool first);
 void empty_lists(kg_heap *h);
 
+// ---- The LRU ring (heap_lru.cpp): frees unpinned chunks until a free chunk of at least
+// m bytes exists in the buckets from first_bucket on (or the reserved list); that chunk.
+chunk *flush_lru(kg_context *ctx, kg_heap *h, uint32_t m, uint32_t first_bucket, void *caller_latch, bool flush_all);
+
 // ---- Checks (heap_check.cpp)
 void check_heap(kg_context *ctx, kg_heap *h, bool descend);
 void check_chunk_chain(kg_context *ctx, kg_heap *h, chunk *c);

@@ -32,10 +32,12 @@ uint32_t parent_chunk_size(void *e, bool oldest)
     return size_of(at(e, -static_cast<intptr_t>(oldest ? kRecreatableHeader : kFreeableHeader)));
 }
 
-void clear_heap_state(kg_heap *h)
+void clear_heap_state(kg_context *ctx, kg_heap *h)
 {
     h->current_permanent = nullptr;
     h->marks = nullptr;
+    if (h->lru)
+        kghlru(ctx, h, h->lru);
     empty_lists(h);
 }
 
@@ -85,7 +87,7 @@ void kghfrh(kg_context *ctx, kg_heap *h)
         h->operation = 6;
         ctx->check_flags = flags;
     }
-    clear_heap_state(h);
+    clear_heap_state(ctx, h);
     while (h->extents) {
         auto *e = static_cast<extent *>(h->extents);
         h->extents = e->next;
@@ -97,7 +99,7 @@ void kghfrh(kg_context *ctx, kg_heap *h)
 void kghrst(kg_context *ctx, kg_heap *h, int free_all)
 {
     h->operation = 6;
-    clear_heap_state(h);
+    clear_heap_state(ctx, h);
     if (free_all == 1) {
         while (h->extents && static_cast<extent *>(h->extents)->next) {
             auto *e = static_cast<extent *>(h->extents);

@@ -376,6 +376,40 @@ struct kg_global_area {
     void *fixed_table;
 };
 
+typedef struct kgh_flush_statistic {
+    char comment[20];
+    uint32_t size;
+    uint32_t recreated;
+    char object[32];
+    uint32_t object_word;
+    uint32_t clock;
+} kgh_flush_statistic;
+
+// The unpinned recreatable chunks of a heap: ring head H, transient chunks oldest to
+// newest, separator S, recurrent chunks oldest to newest.
+struct kg_lru_area {
+    kgh_list head;
+    kgh_list separator;
+    uint32_t recurrent;
+    uint32_t transient;
+    uint64_t moves;
+    uint64_t recreated;
+    uint32_t reserved_threshold;
+    uint32_t maximum_flush;
+    uint64_t refused;
+    uint32_t last_refused;
+    uint64_t reserved_requests;
+    uint64_t reserved_failures;
+    uint32_t last_reserved_failure;
+    uint32_t largest_reserved_failure;
+    uint64_t flush_failures;
+    uint32_t last_flush_failure;
+    void *reserved_extents;
+    kg_heap_bucket reserved_list;
+    kg_heap_bucket spare;
+    kgh_flush_statistic statistics[10];
+};
+
 struct kg_heap_mark {
     uint32_t magic;
     uint32_t spare;
@@ -420,6 +454,18 @@ void kghrsp(kg_context *ctx, kg_heap *heap, kg_heap_mark *mark);
 // Prints the heap error report (memory around the address, recovery state, heap dump) and
 // signals internal error `number` with the address; it does not return.
 void kgh_internal_error(kg_context *ctx, kg_heap *heap, int32_t number, const void *address);
+
+void kghlru(kg_context *ctx, kg_heap *heap, kg_lru_area *lru);
+void kghrsv(kg_context *ctx, kg_heap *heap, uint32_t total, uint32_t threshold);
+void kghsmf(kg_context *ctx, kg_heap *heap, uint32_t size);
+void kghpir(kg_context *ctx, kg_heap *heap, void *data, int use);
+void kghupr(kg_context *ctx, kg_heap *heap, void *data, void *latch);
+void kghfsh(kg_context *ctx, kg_heap *heap);
+uint32_t kghfex(kg_context *ctx, kg_heap *sub_heap);
+uint32_t kghckf(kg_context *ctx, kg_heap *heap);
+void kgh_unpin_first_extent(kg_context *ctx, kg_heap *sub_heap, void *owner, void *latch);
+void kgh_mark_first_extent(kg_context *ctx, kg_heap *sub_heap, int use);
+int kgh_first_extent_pinned(kg_context *ctx, kg_heap *sub_heap);
 
 void kghchk(kg_context *ctx, kg_heap *heap);
 void kghdmp(kg_context *ctx, kg_heap *heap, int contents);

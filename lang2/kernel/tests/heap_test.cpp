@@ -618,3 +618,145 @@ TEST(HeapTorture, RandomOperationsOverNestedSubHeapsStayConsistent)
     kghfrh(&host.ctx, host.top());
     EXPECT_TRUE(host.extents.empty());
 }
+
+namespace {
+
+// A heap with an lru area whose recreatable chunks use the routine at slot 44 (byte offset
+// 44): it frees its chunk when the host allows it.
+struct LruHeap {
+    kg_test_host host;
+    kg_lru_area lru{};
+    static inline bool refuse = false;
+    static inline int calls = 0;
+    LruHeap()
+    {
+        host.make_top();
+        kghlru(&host.ctx, host.top(), &lru);
+        host.table[11].routine = reinterpret_cast<kg_routine>(+[](kg_context *ctx, kg_heap *h, void *data) -> uint32_t {
+            ++calls;
+            if (refuse)
+                return 0;
+            kghfre(ctx, h, &data, KGH_KIND_RECREATABLE, "recreate");
+            return 1;
+        });
+        refuse = false;
+        calls = 0;
+    }
+    void *chunk(uint32_t size = 64)
+    {
+        return kghalo(&host.ctx, host.top(), size, size, nullptr, nullptr, KGH_KIND_RECREATABLE | 44, nullptr, "rc");
+    }
+    bool recurrent(void *data) { return static_cast<uint32_t *>(data)[-2] & 1; }
+};
+
+} // namespace
+
+TEST(HeapLru, UsedChunksBecomeRecurrentOnlyBesideManyTransientOnes)
+{
+    for (int transient : {32, 33}) {
+        LruHeap l;
+        for (int i = 0; i < transient; ++i)
+            kghupr(&l.host.ctx, l.host.top(), l.chunk(), nullptr);
+        EXPECT_EQ(l.lru.transient, static_cast<uint32_t>(transient));
+        void *c = l.chunk();
+        kghpir(&l.host.ctx, l.host.top(), c, 2);
+        kghupr(&l.host.ctx, l.host.top(), c, nullptr);
+        EXPECT_EQ(l.recurrent(c), transient == 33);
+        EXPECT_EQ(l.lru.recurrent, transient == 33 ? 1u : 0u);
+        kghchk(&l.host.ctx, l.host.top());
+    }
+}
+
+TEST(HeapLru, ManyRecurrentChunksAreRebalanced)
+{
+    LruHeap l;
+    kg_context *ctx = &l.host.ctx;
+    kg_heap *h = l.host.top();
+    std::vector<void *> transient;
+    for (int i = 0; i < 33; ++i) {
+        transient.push_back(l.chunk());
+        kghupr(ctx, h, transient.back(), nullptr);
+    }
+    for (int i = 0; i < 16; ++i) {
+        void *c = l.chunk();
+        kghpir(ctx, h, c, 2);
+        kghupr(ctx, h, c, nullptr);
+    }
+    for (void *c : transient)
+        kghfre(ctx, h, &c, KGH_KIND_RECREATABLE, "rc");
+    ASSERT_EQ(l.lru.recurrent, 16u);
+    ASSERT_EQ(l.lru.transient, 0u);
+    kghchk(ctx, h);
+    // The next unpin moves the oldest recurrent chunks over first: 3 stay recurrent.
+    void *c = l.chunk();
+    kghupr(ctx, h, c, nullptr);
+    EXPECT_EQ(l.lru.recurrent, 3u);
+    EXPECT_EQ(l.lru.transient, 14u);
+    EXPECT_FALSE(l.recurrent(c));
+    EXPECT_EQ(l.lru.separator.back, reinterpret_cast<kgh_list *>(static_cast<char *>(c) - 32));
+    kghchk(ctx, h);
+    // A full flush frees every unpinned chunk.
+    kghfsh(ctx, h);
+    EXPECT_EQ(l.lru.recurrent + l.lru.transient, 0u);
+    kghchk(ctx, h);
+}
+
+TEST(HeapLru, AFlushWhoseRoutinesRefuseStopsAfterSixPasses)
+{
+    LruHeap l;
+    for (int i = 0; i < 4; ++i)
+        kghupr(&l.host.ctx, l.host.top(), l.chunk(1000), nullptr);
+    l.host.refuse_extents = 1000;
+    LruHeap::refuse = true;
+    int code = kge_protected(&l.host.ctx, [&] { l.chunk(60000); }, [](int) {});
+    EXPECT_EQ(code, 4030);
+    // Each pass over the ring asks all four chunks; the seventh end of the ring stops it.
+    EXPECT_EQ(LruHeap::calls, 4 * 7);
+    EXPECT_EQ(l.lru.flush_failures, 1u);
+    // With the routines freeing, the same request is met by flushing.
+    LruHeap::refuse = false;
+    LruHeap::calls = 0;
+    l.host.refuse_extents = 0;
+    kgeces(&l.host.ctx);
+    void *big = l.chunk(3000);
+    EXPECT_NE(big, nullptr);
+    kghchk(&l.host.ctx, l.host.top());
+}
+
+TEST(HeapLru, MaximumFlushSizeRefusesLargeRequests)
+{
+    LruHeap l;
+    kghsmf(&l.host.ctx, l.host.top(), 100);
+    EXPECT_EQ(l.lru.maximum_flush, 2048u);
+    kghupr(&l.host.ctx, l.host.top(), l.chunk(1000), nullptr);
+    l.host.refuse_extents = 1000;
+    int code = kge_protected(&l.host.ctx, [&] { l.chunk(5000); }, [](int) {});
+    EXPECT_EQ(code, 4030);
+    EXPECT_EQ(LruHeap::calls, 0);
+    EXPECT_EQ(l.lru.refused, 1u);
+}
+
+TEST(HeapLru, ReservedExtentsAndTheStoppersInTheSizes)
+{
+    LruHeap l;
+    kg_heap *h = l.host.top();
+    kghrsv(&l.host.ctx, h, 1, 30000);
+    EXPECT_EQ(l.lru.reserved_threshold, 30000u);
+    ASSERT_NE(l.lru.reserved_extents, nullptr);
+    kghchk(&l.host.ctx, h);
+    const uint32_t middle = size_of(static_cast<char *>(l.lru.reserved_extents) + 40 + 24, KGH_KIND_FREEABLE);
+    EXPECT_GE(middle, 65328u);
+    // The stoppers are used space for kghasp but not for kghnsp.
+    EXPECT_EQ(kghasp(&l.host.ctx, h), 80u);
+    EXPECT_EQ(kghnsp(&l.host.ctx, h), 0u);
+    // A large request comes from the reserved list.
+    l.host.refuse_extents = 1000;
+    void *big = kghalo(&l.host.ctx, h, 40000, 40000, nullptr, nullptr, KGH_KIND_FREEABLE, nullptr, "big");
+    EXPECT_NE(big, nullptr);
+    EXPECT_EQ(l.lru.reserved_requests, 1u);
+    EXPECT_TRUE(header_of(big, KGH_KIND_FREEABLE) & 0x08000000);
+    kghchk(&l.host.ctx, h);
+    kghdmp(&l.host.ctx, h, 0);
+    EXPECT_NE(l.host.printed.find("RESERVED FREE LIST:\n"), std::string::npos);
+    EXPECT_NE(l.host.printed.find("R-freeable  \"reserved stoppe\"\n"), std::string::npos);
+}
