@@ -6,6 +6,7 @@
 
 #include "kernel_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kgh {

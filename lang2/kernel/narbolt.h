@@ -467,6 +467,47 @@ void kgh_unpin_first_extent(kg_context *ctx, kg_heap *sub_heap, void *owner, voi
 void kgh_mark_first_extent(kg_context *ctx, kg_heap *sub_heap, int use);
 int kgh_first_extent_pinned(kg_context *ctx, kg_heap *sub_heap);
 
+// Fixed-size allocation lists, registered in the global area's table.
+typedef struct kghx_free_list {
+    kg_heap *heap;
+    uint32_t element_size;
+    uint32_t flags;
+    void *owner;
+    char name[16];
+    void *free_list;          // first free element; free elements link through their first word
+    uint32_t options;
+    uint32_t operation_flags;
+    void **operation_variable;
+    void *operation_element;
+    void *batch_position;
+    void *callback;
+} kghx_free_list;
+
+enum { KGHX_KEEP_FIRST_WORD = 1, KGHX_HEAP_DESCRIPTORS = 2 };
+
+typedef struct kghx_heap_pool {
+    kg_heap *heap;
+    const kg_heap *template_heap;
+    uint32_t descriptor_size;
+    uint16_t made;
+    const char *name;
+    void *free_list;
+} kghx_heap_pool;
+
+void kghxrsvfl(kg_context *ctx, uint32_t n);
+kghx_free_list *kghxrg(kg_context *ctx, kg_heap *heap, uint32_t element_size, uint32_t flags, void *owner,
+                       const char *name, uint32_t options);
+void *kghxal(kg_context *ctx, kghx_free_list *list, void **variable, uint32_t flags);
+void kghxfr(kg_context *ctx, kghx_free_list *list, void **variable, uint32_t flags);
+uint32_t kghxcb(kg_context *ctx, kg_heap *heap, void *callback_data);
+void kghxur(kg_context *ctx, kghx_free_list *list);
+void kghxcu(kg_context *ctx, void *unused, void *owner);
+kghx_heap_pool *kghxhrg(kg_context *ctx, kg_heap *heap, const kg_heap *template_heap, uint32_t descriptor_size,
+                        const char *name);
+kg_heap *kghxhal(kg_context *ctx, kghx_heap_pool *pool);
+void kghxhfr(kg_context *ctx, kghx_heap_pool *pool, kg_heap *descriptor);
+void kghxhdr(kg_context *ctx, kghx_heap_pool *pool);
+
 void kghchk(kg_context *ctx, kg_heap *heap);
 void kghdmp(kg_context *ctx, kg_heap *heap, int contents);
 
