@@ -375,6 +375,70 @@ chunk *take_free(kg_context *ctx, kg_heap *h, chunk *c, uint32_t wanted)
     return c;
 }
 
+uint32_t page_of(kg_context *ctx)
+{
+    return ctx->page_size ? ctx->page_size : 4096;
+}
+
+uintptr_t page_up(uintptr_t a, uint32_t page)
+{
+    return (a + page - 1) & ~static_cast<uintptr_t>(page - 1);
+}
+
+// Cuts the free, unlinked chunk c into [c, start) free, [start, end) the chunk returned and
+// [end, c's end) free; either free part may be empty but is never under kMinFree.
+chunk *carve(kg_context *ctx, kg_heap *h, chunk *c, uintptr_t start, uintptr_t end)
+{
+    const uintptr_t base = reinterpret_cast<uintptr_t>(c);
+    const uintptr_t limit = base + size_of(c);
+    const uint32_t keep = c->header & (kReserved | kLast);
+    chunk *n = c;
+    if (start > base) {
+        n = reinterpret_cast<chunk *>(start);
+        set_header(ctx, h, n, kFreeable | kMagic | (keep & kReserved) | static_cast<uint32_t>(limit - start));
+        set_previous(ctx, h, n, c);
+        if (!(keep & kLast))
+            set_previous(ctx, h, at(n, static_cast<intptr_t>(limit - start)), n);
+        else
+            n->header |= kLast;
+        set_header(ctx, h, c, kFree | kMagic | (keep & kReserved) | static_cast<uint32_t>(start - base));
+        free_chunk(ctx, h, c);
+    }
+    if (end < limit)
+        split_at(ctx, h, n, static_cast<uint32_t>(end - start), true);
+    return n;
+}
+
+// Guard mode: the data ends on a page boundary and the page behind it, part of the chunk,
+// is made inaccessible.
+chunk *place_guarded(kg_context *ctx, kg_heap *h, chunk *c, uint32_t header, uint32_t data)
+{
+    const uint32_t page = page_of(ctx);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(c);
+    const uintptr_t boundary = page_up(base + kMinFree + header + data, page);
+    chunk *n = carve(ctx, h, c, boundary - data - header, boundary + page);
+    if (ctx->vector->page_protect)
+        ctx->vector->page_protect(ctx, reinterpret_cast<void *>(boundary), page, 1);
+    h->flags |= KGH_FLAG_GUARDED;
+    return n;
+}
+
+// Alignment mode: the data starts on a page boundary (behind the extent header for a
+// sub-heap's first extent) and spans whole pages.
+chunk *place_aligned(kg_context *ctx, kg_heap *h, chunk *c, uint32_t header, bool first_extent)
+{
+    const uint32_t page = page_of(ctx);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(c);
+    const uint32_t lead = first_extent ? kExtentHeader : 0;
+    const uintptr_t boundary = page_up(base + kMinFree + header + lead, page);
+    const uintptr_t start = boundary - lead - header;
+    const uintptr_t limit = base + size_of(c);
+    uintptr_t end = boundary + ((limit - boundary) / page) * page;
+    if (end < limit && limit - end < kMinFree)
+        end -= page;
+    return carve(ctx, h, c, start, end);
+}
+
 struct perm_piece {
     char *data;
     uint32_t size;
@@ -435,6 +499,19 @@ void set_result(kg_context *ctx, kg_heap *h, void **result, uint32_t flags, void
 } // namespace
 
 namespace kgh {
+
+void unprotect_chunk(kg_context *ctx, kg_heap *h, chunk *c)
+{
+    if (!(h->flags & KGH_FLAG_GUARDED) || !ctx->vector->page_protect)
+        return;
+    const uint32_t page = page_of(ctx);
+    if (size_of(c) <= page)
+        return;
+    const uintptr_t from = page_up(reinterpret_cast<uintptr_t>(c), page);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(c) + size_of(c)) & ~static_cast<uintptr_t>(page - 1);
+    if (to > from)
+        ctx->vector->page_protect(ctx, reinterpret_cast<void *>(from), to - from, 3);
+}
 
 [[noreturn]] void out_of_memory(kg_context *ctx, kg_heap *h, uint32_t size, const char *comment)
 {
@@ -592,6 +669,18 @@ void *kghalo(kg_context *ctx, kg_heap *h, uint32_t wanted, uint32_t minimum, uin
                 wanted = kMinFree;
         }
     }
+    const bool aligned = flags & KGH_ALLOC_PAGE_ALIGNED;
+    const bool guarded = !aligned && kind != KGH_KIND_PERMANENT && routine != KGH_SUBHEAP_EXTENT && guard_applies(ctx, h);
+    if (aligned || guarded) {
+        if (kind == KGH_KIND_PERMANENT)
+            internal_error(ctx, h, 17175, h);
+        uint32_t extra = 2 * page_of(ctx) + 2 * kMinFree;
+        if (aligned && kind == KGH_KIND_RECREATABLE && routine == KGH_SUBHEAP_EXTENT)
+            extra += kExtentHeader;
+        wanted += extra;
+        minimum += extra;
+    }
+    const uint32_t data_wanted = wanted;
     if (wanted > kMaxChunk)
         wanted = kMaxChunk;
     if (minimum > wanted)
@@ -616,9 +705,20 @@ void *kghalo(kg_context *ctx, kg_heap *h, uint32_t wanted, uint32_t minimum, uin
         if (data)
             fill(ctx, data, got, flags & KGH_ALLOC_ZERO);
     } else if (chunk *c = find_chunk(ctx, h, wanted, minimum, hint)) {
-        c = take_free(ctx, h, c, wanted);
         const uint32_t header = kind_header(kind);
-        got = size_of(c) - header;
+        if (guarded) {
+            unlink_free(ctx, h, c);
+            const uint32_t extra = 2 * page_of(ctx) + 2 * kMinFree;
+            c = place_guarded(ctx, h, c, header, data_wanted - extra - header);
+        } else if (aligned) {
+            unlink_free(ctx, h, c);
+            if (size_of(c) > wanted + kSplitSlack)
+                c = split_top(ctx, h, c, wanted);
+            c = place_aligned(ctx, h, c, header, kind == KGH_KIND_RECREATABLE && routine == KGH_SUBHEAP_EXTENT);
+        } else {
+            c = take_free(ctx, h, c, wanted);
+        }
+        got = size_of(c) - header - (guarded ? page_of(ctx) : 0);
         data = reinterpret_cast<char *>(c) + header;
         if (kind == KGH_KIND_FREEABLE || kind == KGH_KIND_MARKED)
             c->u.mark_link = {nullptr, nullptr};
@@ -638,7 +738,7 @@ void *kghalo(kg_context *ctx, kg_heap *h, uint32_t wanted, uint32_t minimum, uin
         } else {
             c->u.mark_link = {nullptr, nullptr};
         }
-        got = size_of(c) - header;
+        got = size_of(c) - header - (guarded ? page_of(ctx) : 0);
     }
     if (!data) {
         if (routine != KGH_SUBHEAP_EXTENT)
@@ -734,6 +834,7 @@ void kghfre(kg_context *ctx, kg_heap *h, void **variable, uint32_t flags, const 
         internal_error(ctx, h, 17112, c);
     begin(ctx, h, KGH_WHERE_FRE, c);
     h->operation = 3;
+    unprotect_chunk(ctx, h, c);
     if (ctx->check_flags && !(ctx->check_flags & KGH_CHECK_NO_FILL) && !is_last(c) && !magic_ok(next_of(c)->header))
         internal_error(ctx, h, 17147, next_of(c));
     if (class_of(c) == kMarked && c->u.mark_link.forward) {
@@ -778,6 +879,7 @@ void kghfrf(kg_context *ctx, kg_heap *h, void *data, const char *comment)
             internal_error(ctx, h, 17109, c);
         if (!is_last(c) && !magic_ok(next_of(c)->header))
             internal_error(ctx, h, 17147, next_of(c));
+        unprotect_chunk(ctx, h, c);
         if (check_level(ctx) >= 3)
             check_chunk_chain(ctx, h, c);
         if (check_level(ctx) >= 2)
@@ -836,6 +938,7 @@ void kghfen(kg_context *ctx, kg_heap *h, void *data, uint32_t kind, void **end_v
             internal_error(ctx, h, 17150, endp);
         const uint32_t cut = round_up(static_cast<uint32_t>(endp - reinterpret_cast<char *>(c)));
         if (size_of(c) - cut > kSplitSlack) {
+            unprotect_chunk(ctx, h, c);
             released = size_of(c) - cut;
             split_at(ctx, h, c, cut, true);
         }

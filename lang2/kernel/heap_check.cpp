@@ -244,11 +244,8 @@ void check_heap(kg_context *ctx, kg_heap *h, bool descend)
 void pre_operation_checks(kg_context *ctx, kg_heap *h, chunk *c)
 {
     const uint32_t flags = ctx->check_flags;
-    if (flags & KGH_CHECK_FULL) {
-        ctx->check_flags = 0;
-        check_heap(ctx, h, false);
-        ctx->check_flags = flags;
-    }
+    if (flags & KGH_CHECK_FULL)
+        kgh_check_heaps(ctx, h);
     if (check_level(ctx) >= 3 && c && magic_ok(c->header) && h->extents)
         check_chunk_chain(ctx, h, c);
 }

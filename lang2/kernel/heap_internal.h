@@ -165,6 +165,7 @@ chunk *free_chunk(kg_context *ctx, kg_heap *h, chunk *c);
 void notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint32_t size, uint32_t kind, const char *comment);
 void release_extent(kg_context *ctx, kg_heap *h, extent *e, bool first);
 void empty_lists(kg_heap *h);
+void unprotect_chunk(kg_context *ctx, kg_heap *h, chunk *c);
 
 // ---- The LRU ring (heap_lru.cpp): frees unpinned chunks until a free chunk of at least
 // m bytes exists in the buckets from first_bucket on (or the reserved list); that chunk.

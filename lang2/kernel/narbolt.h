@@ -508,6 +508,20 @@ kg_heap *kghxhal(kg_context *ctx, kghx_heap_pool *pool);
 void kghxhfr(kg_context *ctx, kghx_heap_pool *pool, kg_heap *descriptor);
 void kghxhdr(kg_context *ctx, kghx_heap_pool *pool);
 
+// Scan routine: (context, heap, argument, chunk, size, type, description, recreate routine
+// offset, sub-heap or null).
+typedef void (*kgh_scan_fn)(kg_context *, kg_heap *, void *argument, void *chunk, uint32_t size, const char *type,
+                            const char *description, uint16_t routine, kg_heap *sub_heap);
+void kghscn(kg_context *ctx, kg_heap *heap, kgh_scan_fn routine, void *argument);
+void kghrsc(kg_context *ctx, kg_heap *heap, kgh_scan_fn routine, void *argument);
+void kgh_protect_heap(kg_context *ctx, kg_heap *heap, int mode, void *owner);
+void kgh_check_heaps(kg_context *ctx, kg_heap *heap);
+void kgh_check_chunk_chain(kg_context *ctx, kg_heap *heap, void *chunk);
+void kgh_undo(kg_context *ctx, kg_heap *heap);
+typedef void (*kgh_apply_fn)(kg_context *, kg_heap *);
+void kghrcappl(kg_context *ctx, kg_heap *heap, kgh_apply_fn routine, int to_self);
+void kghrcfrmt(kg_context *ctx, kg_heap *heap, int recursive);
+
 void kghchk(kg_context *ctx, kg_heap *heap);
 void kghdmp(kg_context *ctx, kg_heap *heap, int contents);
 

@@ -760,3 +760,139 @@ TEST(HeapLru, ReservedExtentsAndTheStoppersInTheSizes)
     EXPECT_NE(l.host.printed.find("RESERVED FREE LIST:\n"), std::string::npos);
     EXPECT_NE(l.host.printed.find("R-freeable  \"reserved stoppe\"\n"), std::string::npos);
 }
+
+TEST(HeapGuardDeathTest, AOneByteOverrunHitsTheGuardPage)
+{
+    EXPECT_DEATH({
+        kg_test_host host;
+        host.make_top();
+        host.ctx.check_flags = KGH_CHECK_GUARD_ALL;
+        uint32_t length = 0;
+        char *p = static_cast<char *>(
+            kghalo(&host.ctx, host.top(), 10, 10, &length, nullptr, KGH_KIND_FREEABLE, nullptr, "guarded"));
+        static_cast<volatile char *>(p)[length - 1] = 1;
+        static_cast<volatile char *>(p)[length] = 1;
+    }, "");
+}
+
+TEST(HeapGuard, GuardedChunksEndOnAPageAndComeBackWhenFreed)
+{
+    kg_test_host host;
+    host.make_top();
+    host.ctx.check_flags = KGH_CHECK_GUARD_ALL;
+    kg_heap *h = host.top();
+    const uintptr_t page = host.ctx.page_size;
+    uint32_t got = 0;
+    char *p = static_cast<char *>(kghalo(&host.ctx, h, 100, 100, &got, nullptr, KGH_KIND_FREEABLE, nullptr, "g"));
+    EXPECT_EQ(got, 104u);
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(p) + got) % page, 0u);
+    EXPECT_TRUE(h->flags & KGH_FLAG_GUARDED);
+    EXPECT_EQ(kg_memory_unreadable(p + got, 1), 1);
+    std::memset(p, 7, got);
+    void *v = p;
+    host.ctx.check_flags = KGH_CHECK_GUARD_ALL | 2; // freed bytes are filled, the old guard page too
+    kghfre(&host.ctx, h, &v, KGH_KIND_FREEABLE, "g");
+    EXPECT_EQ(kg_memory_unreadable(p + got, 1), 0);
+    host.ctx.check_flags = 0;
+    kghchk(&host.ctx, h);
+}
+
+TEST(HeapGuard, PageAlignedHeapsAreProtectedWhole)
+{
+    kg_test_host host;
+    host.make_top();
+    alignas(kg_heap) unsigned char storage[KGH_HEAP_SIZE(1)];
+    auto *sub = reinterpret_cast<kg_heap *>(storage);
+    const uint32_t size = 0, kind = KGH_KIND_FREEABLE;
+    kghini(&host.ctx, sub, 8000, host.top(), KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 1, &size, &kind,
+           KGH_OPTION_PAGE_ALIGNED, "aligned");
+    char *p = static_cast<char *>(kghalf(&host.ctx, sub, 100, 0, nullptr, "in aligned"));
+    kghalf(&host.ctx, sub, 9000, 0, nullptr, "second extent");
+    const uintptr_t page = host.ctx.page_size;
+    // The first extent's chunks start on a page, behind its owner and next words.
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(sub->extents) + 16) % page, 0u);
+    kghchk(&host.ctx, host.top());
+    kghchk(&host.ctx, sub);
+    kgh_protect_heap(&host.ctx, sub, 2, nullptr);
+    EXPECT_EQ(kg_memory_unreadable(p, 8), 0);
+    kgh_protect_heap(&host.ctx, sub, 1, nullptr);
+    EXPECT_EQ(kg_memory_unreadable(p, 8), 1);
+    kgh_protect_heap(&host.ctx, sub, 3, nullptr);
+    p[0] = 1;
+    kghfrh(&host.ctx, sub);
+    kghchk(&host.ctx, host.top());
+    uint32_t sizes[1] = {0}, kinds[1] = {KGH_KIND_FREEABLE};
+    alignas(kg_heap) unsigned char plain_storage[KGH_HEAP_SIZE(1)];
+    auto *plain = reinterpret_cast<kg_heap *>(plain_storage);
+    kghini(&host.ctx, plain, 1000, host.top(), KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 1, sizes, kinds, 0, "plain");
+    EXPECT_EQ(internal_number(host, [&] { kgh_protect_heap(&host.ctx, plain, 1, nullptr); }), 17168u);
+}
+
+TEST(HeapScan, EveryChunkIsHandedOutClassified)
+{
+    kg_test_host host;
+    host.make_top();
+    SubHeap sub(&host.ctx, host.top());
+    kghalf(&host.ctx, sub.h(), 100, 0, nullptr, "in sub");
+    kghalp(&host.ctx, host.top(), 40, 0, nullptr, "p");
+    kghalo(&host.ctx, host.top(), 40, 40, nullptr, nullptr, KGH_KIND_MARKED, nullptr, "m");
+    kghalf(&host.ctx, host.top(), 40, 0, nullptr, "named chunk");
+    std::string seen;
+    auto routine = [](kg_context *, kg_heap *, void *argument, void *, uint32_t, const char *type,
+                      const char *description, uint16_t, kg_heap *sub_heap) {
+        auto &out = *static_cast<std::string *>(argument);
+        out += std::string(type) + ":" + description + (sub_heap ? "*" : "") + " ";
+    };
+    kghscn(&host.ctx, host.top(), routine, &seen);
+    EXPECT_NE(seen.find("recr:sub heap* "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("perm:permanent memory "), std::string::npos);
+    EXPECT_NE(seen.find("mark:mark "), std::string::npos);
+    EXPECT_NE(seen.find("freeable:named chunk "), std::string::npos);
+    EXPECT_NE(seen.find("free:free memory "), std::string::npos);
+    seen.clear();
+    kghrsc(&host.ctx, host.top(), routine, &seen);
+    EXPECT_EQ(seen, "Empty:No Reserved ");
+}
+
+TEST(HeapScan, EmptyExtentsOfSubHeapsGoBackBeforeTheHeapsOwn)
+{
+    kg_test_host host;
+    host.make_top();
+    SubHeap outer(&host.ctx, host.top(), 512, "outer");
+    SubHeap inner(&host.ctx, outer.h(), 512, "inner");
+    kghalf(&host.ctx, inner.h(), 50, 0, nullptr, "a");
+    void *big = kghalf(&host.ctx, inner.h(), 3000, 0, nullptr, "b");
+    void *inner_second = inner.h()->extents;
+    kghfrf(&host.ctx, inner.h(), big, "b");
+    std::vector<std::string> order;
+    static std::vector<std::string> *log;
+    log = &order;
+    kghrcappl(&host.ctx, host.top(), [](kg_context *, kg_heap *h) { log->push_back(h->name); }, 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer", "top-most PGA"}));
+    kghrcfrmt(&host.ctx, host.top(), 1);
+    EXPECT_NE(inner.h()->extents, inner_second);
+    kghchk(&host.ctx, host.top());
+}
+
+TEST(HeapCheck, PreOperationChecksCoverTheTopHeaps)
+{
+    kg_test_host host;
+    host.make_top();
+    SubHeap sub(&host.ctx, host.top());
+    void *a = kghalf(&host.ctx, sub.h(), 100, 0, nullptr, "a");
+    (void)a;
+    // Break the top heap, then work on the sub-heap with top-heap checks asked.
+    uint32_t *free_list_size = nullptr;
+    for (auto [bucket, size] : free_lists(host.top()))
+        (void)bucket, (void)size;
+    auto *b = reinterpret_cast<kg_heap_bucket *>(host.top() + 1);
+    for (int i = 0; i < host.top()->bucket_count && !free_list_size; ++i)
+        if (b[i].list.forward != &b[i].list)
+            free_list_size = reinterpret_cast<uint32_t *>(reinterpret_cast<char *>(b[i].list.forward) - 16);
+    ASSERT_NE(free_list_size, nullptr);
+    *free_list_size ^= 0x01000000; // bad magic
+    host.ctx.check_flags = KGH_CHECK_FULL | 0x10;
+    EXPECT_NE(internal_number(host, [&] { kghalo(&host.ctx, sub.h(), 10, 10, nullptr, nullptr, KGH_KIND_FREEABLE, nullptr, "x"); }), 0u);
+    *free_list_size ^= 0x01000000;
+    host.ctx.check_flags = 0;
+}

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +95,12 @@ void extent_release(kg_context *ctx, kg_heap *, void *extent, uint32_t)
     std::free(extent);
 }
 
+int host_protect(kg_context *, void *address, size_t length, int mode)
+{
+    const int prot = mode == 1 ? PROT_NONE : mode == 2 ? PROT_READ : PROT_READ | PROT_WRITE;
+    return mprotect(address, length, prot);
+}
+
 } // namespace
 
 kg_test_host::~kg_test_host()
@@ -134,6 +141,7 @@ kg_test_host::kg_test_host()
     vector.latch_get = host_latch_get;
     vector.latch_free = host_latch_free;
     vector.heap_callbacks = &record;
+    vector.page_protect = host_protect;
     table[7].routine = reinterpret_cast<kg_routine>(extent_allocate);
     table[8].routine = reinterpret_cast<kg_routine>(extent_release);
     global.heap_latch = &latch;
