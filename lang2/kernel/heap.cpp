@@ -71,16 +71,40 @@ bool guard_applies(kg_context *ctx, const kg_heap *h)
            ((ctx->check_flags & KGH_CHECK_GUARD_PROCESS) && kghispga(ctx, h));
 }
 
-uint32_t bucket_for(const kg_heap *h, uint32_t size)
+namespace {
+
+// The last bucket whose bound is at most size (bucket 0 below bucket 1's bound), found by
+// halving: the bounds ascend strictly.
+uint32_t search_buckets(const kg_heap *h, uint32_t size)
 {
     const kg_heap_bucket *b = buckets(h);
-    const uint32_t n = h->bucket_count;
-    if (size >= b[n - 1].bound)
-        return n - 1;
-    uint32_t i = 0;
-    while (i + 1 < n && b[i + 1].bound <= size)
-        ++i;
-    return i;
+    uint32_t low = 0, high = h->bucket_count; // b[low].bound <= size or low == 0; b[high] above
+    while (high - low > 1) {
+        const uint32_t middle = (low + high) / 2;
+        if (b[middle].bound <= size)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+} // namespace
+
+// Bounds and chunk sizes are multiples of 8, so every size below 8 * bucket count finds its
+// bucket by size / 8 in the spare word of bucket size / 8, which index_buckets fills.
+void index_buckets(kg_heap *h)
+{
+    kg_heap_bucket *b = buckets(h);
+    for (uint32_t k = 0; k < h->bucket_count; ++k)
+        b[k].spare = search_buckets(h, k * kAlign);
+}
+
+uint32_t bucket_for(const kg_heap *h, uint32_t size)
+{
+    if (size < h->bucket_count * kAlign)
+        return buckets(h)[size / kAlign].spare;
+    return search_buckets(h, size);
 }
 
 void file_free(kg_context *ctx, kg_heap *h, chunk *c)
@@ -98,10 +122,9 @@ void unlink_free(kg_context *ctx, kg_heap *h, chunk *c)
     list_unlink(ctx, h, &c->u.free_link);
 }
 
-void notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint32_t size, uint32_t kind, const char *comment)
+void call_notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint32_t size, uint32_t kind,
+                 const char *comment)
 {
-    if (h->notify_routine == KGH_ROUTINE_NONE)
-        return;
     kg_heap_callback *table = callbacks(ctx);
     if (!table)
         return;
@@ -606,10 +629,9 @@ void kghini(kg_context *ctx, kg_heap *h, uint32_t extent_size, kg_heap *parent, 
         }
     }
     h->bucket_count = static_cast<uint8_t>(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        b[i].spare = 0;
+    for (uint32_t i = 0; i < n; ++i)
         list_init(&b[i].list);
-    }
+    index_buckets(h);
     std::snprintf(h->name, sizeof h->name, "%.14s", name ? name : "");
     if ((options & KGH_OPTION_RECOVERABLE) && ctx->vector && ctx->vector->latch_get)
         h->recoverable = 1;
@@ -630,6 +652,7 @@ void kghinf(kg_context *ctx, kg_heap *h, const kg_heap *t, kg_heap *parent)
     if (h->bucket_count > 1 && guard_applies(ctx, h))
         for (uint32_t i = 0; i < h->bucket_count; ++i)
             buckets(h)[i].bound += 2 * ctx->page_size + 2 * kMinFree;
+    index_buckets(h);
 }
 
 int kghispga(kg_context *ctx, const kg_heap *h)
@@ -754,13 +777,17 @@ void *kghalo(kg_context *ctx, kg_heap *h, uint32_t wanted, uint32_t minimum, uin
     return data;
 }
 
-void *kghalp(kg_context *ctx, kg_heap *h, uint32_t size, int zero, void *hint, const char *comment)
+} // extern "C"
+
+namespace {
+
+[[gnu::noinline]] void *permanent_slow(kg_context *ctx, kg_heap *h, uint32_t size, int zero, void *hint,
+                                       const char *comment)
 {
     if (check_level(ctx) >= 4) {
         h->flags |= KGH_FLAG_PERM_AS_FREEABLE;
         return kghalf(ctx, h, size, zero, hint, comment);
     }
-    size = round_up(size);
     char *data;
     chunk *p = current_perm(h);
     if (p && p->u.perm.used + size <= size_of(p)) {
@@ -779,6 +806,24 @@ void *kghalp(kg_context *ctx, kg_heap *h, uint32_t size, int zero, void *hint, c
     fill(ctx, data, size, zero);
     notify(ctx, h, data, 1, size, KGH_KIND_PERMANENT, comment);
     return data;
+}
+
+} // namespace
+
+extern "C" {
+
+void *kghalp(kg_context *ctx, kg_heap *h, uint32_t size, int zero, void *hint, const char *comment)
+{
+    size = round_up(size);
+    // The common case: a bump of the current permanent chunk's used offset.
+    chunk *p = current_perm(h);
+    if (p && !zero && ctx->check_flags == 0 && h->notify_routine == KGH_ROUTINE_NONE &&
+        size <= size_of(p) - p->u.perm.used) {
+        char *data = reinterpret_cast<char *>(p) + p->u.perm.used;
+        p->u.perm.used += size;
+        return data;
+    }
+    return permanent_slow(ctx, h, size, zero, hint, comment);
 }
 
 void *kghalf(kg_context *ctx, kg_heap *h, uint32_t size, int zero, void *hint, const char *comment)

@@ -95,7 +95,10 @@ inline uint32_t check_level(const kg_context *ctx) { return ctx->check_flags & K
 // logged (address and old value) first, so that kghcln can put it back.
 enum log_kind { header_log, previous_log, link_log };
 
-bool logging(kg_context *ctx, const kg_heap *h);
+inline bool logging(kg_context *ctx, const kg_heap *h)
+{
+    return h->recoverable && ctx->global && ctx->latch_nesting > 0;
+}
 void log_word(kg_context *ctx, log_kind kind, void *address, uint64_t old_value, uint32_t width);
 
 template <class T>
@@ -162,7 +165,14 @@ uint32_t bucket_for(const kg_heap *h, uint32_t size);
 void file_free(kg_context *ctx, kg_heap *h, chunk *c);
 void unlink_free(kg_context *ctx, kg_heap *h, chunk *c);
 chunk *free_chunk(kg_context *ctx, kg_heap *h, chunk *c);
-void notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint32_t size, uint32_t kind, const char *comment);
+void call_notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint32_t size, uint32_t kind,
+                 const char *comment);
+inline void notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint32_t size, uint32_t kind,
+                   const char *comment)
+{
+    if (h->notify_routine != KGH_ROUTINE_NONE)
+        call_notify(ctx, h, data, allocated, size, kind, comment);
+}
 void release_extent(kg_context *ctx, kg_heap *h, extent *e, bool first);
 void empty_lists(kg_heap *h);
 void unprotect_chunk(kg_context *ctx, kg_heap *h, chunk *c);

@@ -20,11 +20,6 @@ using namespace kgh;
 
 namespace kgh {
 
-bool logging(kg_context *ctx, const kg_heap *h)
-{
-    return h->recoverable && ctx->global && ctx->latch_nesting > 0;
-}
-
 void log_word(kg_context *ctx, log_kind kind, void *address, uint64_t old_value, uint32_t width)
 {
     kg_heap_recovery_state &r = ctx->global->recovery;
