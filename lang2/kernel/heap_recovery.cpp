@@ -33,7 +33,11 @@ void log_word(kg_context *ctx, log_kind kind, void *address, uint64_t old_value,
     }
     if (*count >= capacity)
         internal_error(ctx, r.heap, 17115, address);
-    log[(*count)++] = {address, old_value, width};
+    log[*count] = {address, old_value, width};
+    VALGRIND_MAKE_MEM_DEFINED(&log[*count].old_value, sizeof old_value);
+    ++*count;
+    if (ctx->global->step_hook)
+        ctx->global->step_hook(ctx, r.header_count + r.previous_count + r.link_count);
 }
 
 void begin(kg_context *ctx, kg_heap *h, int where, void *address)

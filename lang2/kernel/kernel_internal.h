@@ -6,6 +6,17 @@
 
 #include <cstdarg>
 
+// Memory checkers are told about the kernel's deliberate looks at memory it does not own
+// (dumps, readability probes, undo logs of words never written); outside valgrind these
+// requests cost nothing.
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_DEFINED(address, length) ((void)0)
+#define VALGRIND_DISABLE_ERROR_REPORTING ((void)0)
+#define VALGRIND_ENABLE_ERROR_REPORTING ((void)0)
+#endif
+
 namespace kg {
 
 // The vector's print entry, when the host gave one.

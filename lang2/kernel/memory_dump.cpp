@@ -5,11 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
-#if __has_include(<valgrind/memcheck.h>)
-#include <valgrind/memcheck.h>
-#else
-#define VALGRIND_MAKE_MEM_DEFINED(address, length) ((void)0)
-#endif
 
 namespace {
 
@@ -17,7 +12,9 @@ namespace {
 // the page is known to be readable, so the memory checkers are told not to look.
 __attribute__((no_sanitize_address)) uint32_t read_word(uintptr_t address)
 {
+    VALGRIND_DISABLE_ERROR_REPORTING;
     uint32_t word = *reinterpret_cast<const volatile uint32_t *>(address);
+    VALGRIND_ENABLE_ERROR_REPORTING;
     VALGRIND_MAKE_MEM_DEFINED(&word, sizeof word);
     return word;
 }

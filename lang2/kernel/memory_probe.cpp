@@ -1,7 +1,7 @@
 // Services the kernel's own layer gives its other parts: whether memory can be read, asked
 // of the operating system without touching the memory (so no signal is raised and memory
 // checkers see no read), and the translation of an operating-system error record.
-#include "narbolt.h"
+#include "kernel_internal.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,7 +15,9 @@ namespace {
 bool byte_readable(int fd, const void *address)
 {
     for (;;) {
+        VALGRIND_DISABLE_ERROR_REPORTING;
         long n = syscall(SYS_write, fd, address, 1);
+        VALGRIND_ENABLE_ERROR_REPORTING;
         if (n == 1)
             return true;
         if (n < 0 && errno == EINTR)

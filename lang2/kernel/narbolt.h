@@ -374,6 +374,10 @@ struct kg_global_area {
     uint32_t top_check_descend;
     uint32_t fixed_count;
     void *fixed_table;
+    // Called after every word a recoverable heap's operation logs, with the count logged in
+    // the operation so far; null normally. A host's tests raise from it to cut operations
+    // short at each step.
+    void (*step_hook)(kg_context *, int32_t logged);
 };
 
 typedef struct kgh_flush_statistic {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,6 +119,23 @@ TEST_F(ErrorMessages, WholeTextsSystemRecordsAndInternalErrors)
     EXPECT_EQ(rendered(), "ZQN-00600: internal error in the kernel, arguments: [17123], [hi], [], [], [], [], [], []\n"
                           "Operating system error 2: No such file or directory\n"
                           "the whole text\n");
+}
+
+TEST_F(ErrorMessages, SystemErrorTextsAreTheOperatingSystemsOwn)
+{
+    for (int number : {2, 13}) {
+        kgeces(ctx);
+        kg_system_error_record record{27, static_cast<uint32_t>(number), 0};
+        kgersc(ctx, &record);
+        // The text python3's os.strerror gives for the number.
+        std::string command = "python3 -c 'import os; print(os.strerror(" + std::to_string(number) + "))'";
+        FILE *p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char text[256] = "";
+        ASSERT_NE(std::fgets(text, sizeof text, p), nullptr);
+        pclose(p);
+        EXPECT_EQ(rendered(), "Operating system error " + std::to_string(number) + ": " + text);
+    }
 }
 
 TEST_F(ErrorMessages, FormattingIntoABufferRecordsNothing)

@@ -896,3 +896,73 @@ TEST(HeapCheck, PreOperationChecksCoverTheTopHeaps)
     *free_list_size ^= 0x01000000;
     host.ctx.check_flags = 0;
 }
+
+TEST(HeapRecovery, EveryLoggedStepOfAnOperationCanBeCutShort)
+{
+    // Each operation is cut short after its k-th logged word, for every k it reaches; after
+    // kghcln the heap checks clean and goes on working.
+    static int cut_at;
+    static int steps;
+    enum { kAllocate, kFree, kCount };
+    for (int operation = 0; operation < kCount; ++operation) {
+        for (cut_at = 1;; ++cut_at) {
+            kg_test_host host;
+            host.make_top(4096, KGH_OPTION_RECOVERABLE);
+            kg_heap *h = host.top();
+            void *keep[3];
+            for (void *&k : keep)
+                k = kghalo(&host.ctx, h, 200, 200, nullptr, nullptr, KGH_KIND_FREEABLE, nullptr, "keep");
+            void *a = nullptr;
+            kghfre(&host.ctx, h, &keep[1], KGH_KIND_FREEABLE, "hole");
+            steps = 0;
+            host.global.step_hook = [](kg_context *ctx, int32_t) {
+                if (++steps == cut_at)
+                    kgesec0(ctx, nullptr, 55);
+            };
+            int code = kge_protected(&host.ctx, [&] {
+                if (operation == kAllocate)
+                    kghalo(&host.ctx, h, 100, 100, nullptr, &a, KGH_KIND_FREEABLE, nullptr, "cut");
+                else
+                    kghfre(&host.ctx, h, &keep[0], KGH_KIND_FREEABLE, "cut");
+            }, [](int) {});
+            host.global.step_hook = nullptr;
+            if (code == 0)
+                break; // the operation logged fewer words than cut_at
+            ASSERT_EQ(code, 55);
+            ASSERT_EQ(host.ctx.latch_nesting, 1);
+            kghcln(&host.ctx, nullptr, nullptr);
+            host.vector.latch_free(&host.ctx, &host.latch);
+            SCOPED_TRACE(testing::Message() << "operation " << operation << " cut at " << cut_at);
+            EXPECT_EQ(internal_number(host, [&] { kghchk(&host.ctx, h); }), 0u) << host.printed;
+            EXPECT_EQ(a, nullptr);
+            // The heap still serves and frees.
+            void *b = kghalo(&host.ctx, h, 300, 300, nullptr, nullptr, KGH_KIND_FREEABLE, nullptr, "after");
+            kghfre(&host.ctx, h, &b, KGH_KIND_FREEABLE, "after");
+            kghchk(&host.ctx, h);
+        }
+        EXPECT_GT(cut_at, 3) << operation;
+    }
+}
+
+TEST(HeapRecovery, UndoLogOverflowIsRefused)
+{
+    kg_test_host host;
+    host.make_top(4096, KGH_OPTION_RECOVERABLE);
+    kg_heap *h = host.top();
+    kghalo(&host.ctx, h, 100, 100, nullptr, nullptr, KGH_KIND_FREEABLE, nullptr, "x");
+    pthread_mutex_lock(&host.latch);
+    host.ctx.latch_nesting = 1;
+    host.global.recovery.heap = h;
+    // A full header log of an operation in progress (its words are a stand-in's).
+    static uint32_t word = 7;
+    for (int i = 0; i < KGH_HEADER_LOG; ++i)
+        host.global.recovery.header_log[i] = {&word, 7, 4};
+    host.global.recovery.header_count = KGH_HEADER_LOG;
+    h->operation = 2;
+    // One more header word would go past the log's end.
+    EXPECT_EQ(internal_number(host, [&] {
+        kghalo(&host.ctx, h, 100, 100, nullptr, nullptr, KGH_KIND_FREEABLE, nullptr, "y");
+    }), 17115u);
+    EXPECT_EQ(host.global.recovery.header_count, 0);
+    EXPECT_EQ(host.ctx.latch_nesting, 0);
+}
