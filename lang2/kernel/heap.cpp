@@ -523,6 +523,11 @@ void set_result(kg_context *ctx, kg_heap *h, void **result, uint32_t flags, void
 
 namespace kgh {
 
+chunk *release_permanent_room(kg_context *ctx, kg_heap *h, uint32_t need)
+{
+    return release_perm_tail(ctx, h, need);
+}
+
 void unprotect_chunk(kg_context *ctx, kg_heap *h, chunk *c)
 {
     if (!(h->flags & KGH_FLAG_GUARDED) || !ctx->vector->page_protect)

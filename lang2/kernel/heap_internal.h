@@ -176,6 +176,8 @@ inline void notify(kg_context *ctx, kg_heap *h, void *data, int allocated, uint3
 void release_extent(kg_context *ctx, kg_heap *h, extent *e, bool first);
 void empty_lists(kg_heap *h);
 void unprotect_chunk(kg_context *ctx, kg_heap *h, chunk *c);
+// Gives the current permanent chunk's unused room back as a free chunk when it is worth it.
+chunk *release_permanent_room(kg_context *ctx, kg_heap *h, uint32_t need);
 
 // ---- The LRU ring (heap_lru.cpp): frees unpinned chunks until a free chunk of at least
 // m bytes exists in the buckets from first_bucket on (or the reserved list); that chunk.

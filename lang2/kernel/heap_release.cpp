@@ -157,21 +157,54 @@ void kghfru(kg_context *ctx, kg_heap *h)
         internal_error(ctx, h, 17161, h);
     begin(ctx, h, KGH_WHERE_FRU, nullptr);
     h->operation = 5;
+    // The smallest tail worth giving back: the smallest extent and its chunk header.
+    uint32_t threshold = kMinGrowth + kRecreatableHeader;
+    if (h->flags & KGH_FLAG_PAGE_ALIGNED)
+        threshold = 2 * kMinFree + (ctx->page_size ? ctx->page_size : 4096);
+    if (h->heap_routine == KGH_CB_SUBHEAP)
+        threshold = 1500;
+    auto *perm = static_cast<chunk *>(h->current_permanent);
+    if (perm && is_last(perm) && size_of(perm) - perm->u.perm.used >= threshold)
+        release_permanent_room(ctx, h, size_of(perm) - perm->u.perm.used);
     auto **slot = reinterpret_cast<extent **>(&h->extents);
-    while (*slot && (*slot)->next) {
+    while (*slot) {
         extent *e = *slot;
-        chunk *c = first_chunk(e);
-        if (!magic_ok(c->header))
-            internal_error(ctx, h, 17123, c);
-        if (is_free(c) && is_last(c)) {
-            unlink_free(ctx, h, c);
-            *slot = e->next;
-            e->owner = nullptr;
-            commit(ctx);
-            release_extent(ctx, h, e, false);
+        chunk *first = first_chunk(e);
+        chunk *last = first;
+        for (;;) {
+            if (!magic_ok(last->header))
+                internal_error(ctx, h, 17123, last);
+            if (is_last(last))
+                break;
+            last = next_of(last);
+        }
+        const bool oldest = e->next == nullptr;
+        if (oldest && last == first && e != h->extents)
+            break;
+        if (!is_free(last) || (size_of(last) < threshold && last != first)) {
+            slot = &e->next;
+            continue;
+        }
+        unlink_free(ctx, h, last);
+        const uint32_t kind = oldest ? KGH_KIND_RECREATABLE : KGH_KIND_FREEABLE;
+        void *end;
+        if (last == first) {
+            put(ctx, h, header_log, slot, e->next);
+            put(ctx, h, header_log, &e->owner, static_cast<kg_heap *>(nullptr));
+            end = e;
         } else {
+            chunk *before = last->previous;
+            set_header(ctx, h, before, (before->header & ~kReserved) | kLast);
+            end = last;
             slot = &e->next;
         }
+        commit(ctx);
+        if (h->extent_notify_routine != KGH_ROUTINE_NONE && callbacks(ctx)) {
+            using fn = void (*)(kg_context *, kg_heap *, void *, int, uint32_t, uint32_t, const char *);
+            reinterpret_cast<fn>(callbacks(ctx)[h->extent_notify_routine / 4].routine)(
+                ctx, h, e, 0, parent_chunk_size(e, oldest), kind, h->name);
+        }
+        kghfen(ctx, h->parent, e, kind, &end, h->name);
     }
     end(ctx, h);
 }

@@ -966,3 +966,33 @@ TEST(HeapRecovery, UndoLogOverflowIsRefused)
     EXPECT_EQ(host.global.recovery.header_count, 0);
     EXPECT_EQ(host.ctx.latch_nesting, 0);
 }
+
+TEST(Heap, UnusedExtentsAndTailsGoBackToTheParent)
+{
+    kg_test_host host;
+    host.make_top();
+    SubHeap sub(&host.ctx, host.top(), 512, "giver");
+    kg_heap *h = sub.h();
+    kghalf(&host.ctx, h, 100, 0, nullptr, "stays");
+    void *big = kghalf(&host.ctx, h, 3000, 0, nullptr, "goes");
+    // A third extent whose lower part stays used and whose free tail is large.
+    void *third_low = kghalf(&host.ctx, h, 6000, 0, nullptr, "low");
+    void *extent3 = h->extents;
+    const uint32_t before = kghghs(&host.ctx, h, 0);
+    kghfrf(&host.ctx, h, big, "goes");
+    kghfru(&host.ctx, h);
+    int extents = 0;
+    for (auto *e = static_cast<void **>(h->extents); e; e = static_cast<void **>(e[1]))
+        ++extents;
+    EXPECT_EQ(extents, 2);
+    EXPECT_EQ(h->extents, extent3);
+    EXPECT_LT(kghghs(&host.ctx, h, 0), before);
+    kghchk(&host.ctx, h);
+    kghchk(&host.ctx, host.top());
+    // The used chunk of the third extent keeps its bytes.
+    std::memset(third_low, 3, 6000);
+    kghfrf(&host.ctx, h, third_low, "low");
+    kghfru(&host.ctx, h);
+    kghchk(&host.ctx, h);
+    kghchk(&host.ctx, host.top());
+}
