@@ -127,7 +127,19 @@ void kghrsc(kg_context *ctx, kg_heap *h, kgh_scan_fn routine, void *argument)
     end(ctx, h);
 }
 
-void kgh_protect_heap(kg_context *ctx, kg_heap *h, int mode, void *)
+// Whether an extent is its heap's first one, told from the parent chunk's header in front of
+// it alone: after mode 1 the extent's own words cannot be read.
+bool first_extent(const void *e, void *owner)
+{
+    const chunk *freeable = at(const_cast<void *>(e), -static_cast<intptr_t>(kFreeableHeader));
+    if (!magic_ok(freeable->header) || class_of(freeable) != kFreeable)
+        return true;
+    const chunk *rc = at(const_cast<void *>(e), -static_cast<intptr_t>(kRecreatableHeader));
+    return magic_ok(rc->header) && class_of(rc) == kRecreatable && rc->u.rc.routine == KGH_SUBHEAP_EXTENT &&
+           (rc->u.rc.latch == nullptr || rc->u.rc.latch == owner);
+}
+
+void kgh_protect_heap(kg_context *ctx, kg_heap *h, int mode, void *owner)
 {
     if (!(h->flags & KGH_FLAG_PAGE_ALIGNED))
         internal_error(ctx, h, 17168, h);
@@ -135,7 +147,7 @@ void kgh_protect_heap(kg_context *ctx, kg_heap *h, int mode, void *)
         return;
     const uint32_t page = ctx->page_size ? ctx->page_size : 4096;
     for (auto *e = static_cast<extent *>(h->extents); e;) {
-        const bool first = e->next == nullptr;
+        const bool first = first_extent(e, owner);
         chunk *pc = at(e, -static_cast<intptr_t>(first ? kRecreatableHeader : kFreeableHeader));
         const uint32_t cls = class_of(pc);
         if (cls != kFreeable && cls != kRecreatable)
@@ -146,11 +158,12 @@ void kgh_protect_heap(kg_context *ctx, kg_heap *h, int mode, void *)
             internal_error(ctx, h, 17166, start);
         if (length % page)
             internal_error(ctx, h, 17167, start);
-        // Read-only first, so that the next extent's word can be read before access goes.
+        // The next extent's word is read while the extent is readable: read-only first when
+        // access goes, after the change when it comes back.
+        ctx->vector->page_protect(ctx, start, length, mode == 1 ? 2 : mode);
+        extent *next = first ? nullptr : e->next;
         if (mode == 1)
-            ctx->vector->page_protect(ctx, start, length, 2);
-        extent *next = e->next;
-        ctx->vector->page_protect(ctx, start, length, mode);
+            ctx->vector->page_protect(ctx, start, length, 1);
         e = next;
     }
 }

@@ -807,16 +807,25 @@ TEST(HeapGuard, PageAlignedHeapsAreProtectedWhole)
     kghini(&host.ctx, sub, 8000, host.top(), KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 1, &size, &kind,
            KGH_OPTION_PAGE_ALIGNED, "aligned");
     char *p = static_cast<char *>(kghalf(&host.ctx, sub, 100, 0, nullptr, "in aligned"));
-    kghalf(&host.ctx, sub, 9000, 0, nullptr, "second extent");
+    // Allocate until a second extent exists (the first one's size depends on page placement).
+    for (int i = 0; i < 8 && !static_cast<void **>(sub->extents)[1]; ++i)
+        kghalf(&host.ctx, sub, 9000, 0, nullptr, "second extent");
+    ASSERT_NE(static_cast<void **>(sub->extents)[1], nullptr);
     const uintptr_t page = host.ctx.page_size;
-    // The first extent's chunks start on a page, behind its owner and next words.
-    EXPECT_EQ((reinterpret_cast<uintptr_t>(sub->extents) + 16) % page, 0u);
+    // A later extent starts on a page; the first one's chunks do, behind its owner and next words.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(sub->extents) % page, 0u);
+    void *oldest = sub->extents;
+    while (static_cast<void **>(oldest)[1])
+        oldest = static_cast<void **>(oldest)[1];
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(oldest) + 16) % page, 0u);
     kghchk(&host.ctx, host.top());
     kghchk(&host.ctx, sub);
     kgh_protect_heap(&host.ctx, sub, 2, nullptr);
     EXPECT_EQ(kg_memory_unreadable(p, 8), 0);
     kgh_protect_heap(&host.ctx, sub, 1, nullptr);
     EXPECT_EQ(kg_memory_unreadable(p, 8), 1);
+    // The newest extent's own words went too: giving access back reads nothing of it first.
+    EXPECT_EQ(kg_memory_unreadable(sub->extents, 8), 1);
     kgh_protect_heap(&host.ctx, sub, 3, nullptr);
     p[0] = 1;
     kghfrh(&host.ctx, sub);
