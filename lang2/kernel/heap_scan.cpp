@@ -134,9 +134,12 @@ bool first_extent(const void *e, void *owner)
     const chunk *freeable = at(const_cast<void *>(e), -static_cast<intptr_t>(kFreeableHeader));
     if (!magic_ok(freeable->header) || class_of(freeable) != kFreeable)
         return true;
-    const chunk *rc = at(const_cast<void *>(e), -static_cast<intptr_t>(kRecreatableHeader));
-    return magic_ok(rc->header) && class_of(rc) == kRecreatable && rc->u.rc.routine == KGH_SUBHEAP_EXTENT &&
-           (rc->u.rc.latch == nullptr || rc->u.rc.latch == owner);
+    // Before a later extent these bytes belong to whatever precedes its chunk, which may
+    // never have been written: only the pattern matters.
+    chunk rc;
+    kg::read_unchecked(&rc, at(const_cast<void *>(e), -static_cast<intptr_t>(kRecreatableHeader)), kRecreatableHeader);
+    return magic_ok(rc.header) && class_of(&rc) == kRecreatable && rc.u.rc.routine == KGH_SUBHEAP_EXTENT &&
+           (rc.u.rc.latch == nullptr || rc.u.rc.latch == owner);
 }
 
 void kgh_protect_heap(kg_context *ctx, kg_heap *h, int mode, void *owner)

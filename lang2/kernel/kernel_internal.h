@@ -46,6 +46,11 @@ inline int32_t fatal_code(const kg_context *ctx, const kg_message_facility *f)
 // The host's dump at level 3, nested at most eight deep; past that the text is printed.
 void nested_dump(kg_context *ctx, const char *limit_text);
 
+// Copies bytes the kernel looks at on purpose without owning them (memory around a dump's
+// address, the bytes before an extent): hidden from the memory checkers. The source must
+// be readable (kg_memory_unreadable).
+void read_unchecked(void *destination, const void *source, size_t length);
+
 // The arguments of an entry, collected for rendering: at most eight.
 struct entry_arguments {
     const char *text[8];

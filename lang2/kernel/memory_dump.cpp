@@ -9,13 +9,11 @@
 namespace {
 
 // A dump shows whatever lies at an address (redzones, freed or never written memory) once
-// the page is known to be readable, so the memory checkers are told not to look.
-__attribute__((no_sanitize_address)) uint32_t read_word(uintptr_t address)
+// the page is known to be readable.
+uint32_t read_word(uintptr_t address)
 {
-    VALGRIND_DISABLE_ERROR_REPORTING;
-    uint32_t word = *reinterpret_cast<const volatile uint32_t *>(address);
-    VALGRIND_ENABLE_ERROR_REPORTING;
-    VALGRIND_MAKE_MEM_DEFINED(&word, sizeof word);
+    uint32_t word;
+    kg::read_unchecked(&word, reinterpret_cast<const void *>(address), sizeof word);
     return word;
 }
 
@@ -31,6 +29,21 @@ int hex_digits(uintptr_t v)
 }
 
 } // namespace
+
+namespace kg {
+
+__attribute__((no_sanitize_address)) void read_unchecked(void *destination, const void *source, size_t length)
+{
+    auto *to = static_cast<unsigned char *>(destination);
+    const auto *from = static_cast<const volatile unsigned char *>(source);
+    VALGRIND_DISABLE_ERROR_REPORTING;
+    for (size_t i = 0; i < length; ++i)
+        to[i] = from[i];
+    VALGRIND_ENABLE_ERROR_REPORTING;
+    VALGRIND_MAKE_MEM_DEFINED(destination, length);
+}
+
+} // namespace kg
 
 extern "C" void kghmemdmp(kg_context *ctx, kg_print_fn print, const void *start, size_t length)
 {
