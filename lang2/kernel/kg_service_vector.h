@@ -1,6 +1,10 @@
 // The kernel service vector: the host's entry points and constants that narbolt calls
 // through, one pointer-sized slot per word of the host's 245-word service block. The slot
 // numbers are the word positions of that block; slots the kernel does not use stay null.
+// The host block fixes print (0), the log and trace writers (1, 2), flush (3), the event
+// level (7), terminate (22), the default names (194-196) and codes (201, 202), the callback
+// record (207), page protect (208) and the three heap numbers (214-216); the other entries
+// keep the kernel's order in words the block leaves free.
 #pragma once
 
 #include <stddef.h>
