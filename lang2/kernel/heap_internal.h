@@ -182,6 +182,9 @@ chunk *release_permanent_room(kg_context *ctx, kg_heap *h, uint32_t need);
 // ---- The LRU ring (heap_lru.cpp): frees unpinned chunks until a free chunk of at least
 // m bytes exists in the buckets from first_bucket on (or the reserved list); that chunk.
 chunk *flush_lru(kg_context *ctx, kg_heap *h, uint32_t m, uint32_t first_bucket, void *caller_latch, bool flush_all);
+// Moves the oldest recurrent chunks over to the transient part while the recurrent part
+// holds more than 3/16 of the ring.
+void rebalance_lru(kg_context *ctx, kg_heap *h);
 
 // ---- Checks (heap_check.cpp)
 void check_heap(kg_context *ctx, kg_heap *h, bool descend);

@@ -163,6 +163,12 @@ chunk *search_range(kg_heap *h, uint32_t first, uint32_t m)
 
 namespace kgh {
 
+void rebalance_lru(kg_context *ctx, kg_heap *h)
+{
+    if (h->lru)
+        rebalance(ctx, h);
+}
+
 chunk *flush_lru(kg_context *ctx, kg_heap *h, uint32_t m, uint32_t first_bucket, void *caller_latch, bool flush_all)
 {
     kg_lru_area *a = h->lru;

@@ -225,11 +225,18 @@ void kghcln(kg_context *ctx, void *, void *)
                 break;
             }
             [[fallthrough]];
+        case 9:
+            // The recurrent flags the rebalance cleared are not logged: undo, then do it again.
+            if (as_child)
+                internal_error(ctx, h, 17156, h);
+            undo(ctx);
+            h->operation = 0;
+            rebalance_lru(ctx, h);
+            break;
         case 4:
         case 5:
         case 7:
         case 8:
-        case 9:
             if (as_child && h->operation != 5)
                 internal_error(ctx, h, 17156, h);
             undo(ctx);

@@ -1005,3 +1005,41 @@ TEST(Heap, UnusedExtentsAndTailsGoBackToTheParent)
     kghchk(&host.ctx, h);
     kghchk(&host.ctx, host.top());
 }
+
+TEST(HeapLru, ARebalanceCutShortIsDoneAgainByRecovery)
+{
+    kg_test_host host;
+    host.make_top(4096, KGH_OPTION_RECOVERABLE);
+    kg_heap *h = host.top();
+    kg_context *ctx = &host.ctx;
+    kg_lru_area lru{};
+    kghlru(ctx, h, &lru);
+    auto chunk = [&] { return kghalo(ctx, h, 64, 64, nullptr, nullptr, KGH_KIND_RECREATABLE | 44, nullptr, "rc"); };
+    std::vector<void *> transient;
+    for (int i = 0; i < 33; ++i) {
+        transient.push_back(chunk());
+        kghupr(ctx, h, transient.back(), nullptr);
+    }
+    for (int i = 0; i < 16; ++i) {
+        void *c = chunk();
+        kghpir(ctx, h, c, 2);
+        kghupr(ctx, h, c, nullptr);
+    }
+    for (void *c : transient)
+        kghfre(ctx, h, &c, KGH_KIND_RECREATABLE, "rc");
+    ASSERT_EQ(lru.recurrent, 16u);
+    void *next = chunk();
+    static kg_heap *heap;
+    heap = h;
+    host.global.step_hook = [](kg_context *c, int32_t) {
+        if (heap->operation == 9)
+            kgesec0(c, nullptr, 56);
+    };
+    EXPECT_EQ(kge_protected(ctx, [&] { kghupr(ctx, h, next, nullptr); }, [](int) {}), 56);
+    host.global.step_hook = nullptr;
+    kghcln(ctx, nullptr, nullptr);
+    host.vector.latch_free(ctx, &host.latch);
+    EXPECT_EQ(lru.recurrent, 3u);
+    EXPECT_EQ(lru.transient, 13u);
+    kghchk(ctx, h);
+}
