@@ -56,6 +56,16 @@ int core_text_compare_nocase_n(const char *a, const char *b, size_t count);
 // Unsigned byte-string compare: negative, 0 or positive; a proper prefix sorts first.
 int core_bytes_compare(const void *a, size_t a_length, const void *b, size_t b_length);
 
+// Compares two NUL-terminated texts byte by byte (unsigned): negative, 0 or positive.
+int core_text_compare(const char *a, const char *b);
+// Copies count bytes; the ranges may overlap.
+void core_copy_bytes(void *destination, const void *source, size_t count);
+// Formats an operating-system error record (the system's own code, the operating system's
+// error number and an additional value) as one line of text, cut to fit capacity - 1 bytes
+// and NUL-ended: "Operating system error <number>: <the error number's text>", followed by
+// " (additional information: <value>)" when the value is nonzero. The length written.
+size_t core_os_error_text(uint32_t code, uint32_t os_error, uint32_t additional, char *buffer,
+                          size_t capacity);
 // Copies a NUL-terminated text into a buffer of capacity bytes, always ending it with a
 // NUL (cut when it does not fit); returns the length copied.
 size_t core_copy_text(char *destination, size_t capacity, const char *source);

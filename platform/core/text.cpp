@@ -49,6 +49,33 @@ extern "C" int core_bytes_compare(const void *a, size_t a_length, const void *b,
     return a_length < b_length ? -1 : 1;
 }
 
+extern "C" int core_text_compare(const char *a, const char *b)
+{
+    return std::strcmp(a, b);
+}
+
+extern "C" void core_copy_bytes(void *destination, const void *source, size_t count)
+{
+    if (count)
+        std::memmove(destination, source, count);
+}
+
+extern "C" size_t core_os_error_text(uint32_t, uint32_t os_error, uint32_t additional, char *buffer,
+                                     size_t capacity)
+{
+    if (capacity == 0)
+        return 0;
+    // strerror_r's GNU form may hand back a static text instead of filling the buffer.
+    char scratch[256];
+    const char *text = strerror_r(static_cast<int>(os_error), scratch, sizeof scratch);
+    int n = additional ? std::snprintf(buffer, capacity, "Operating system error %u: %s (additional information: %u)",
+                                       os_error, text, additional)
+                       : std::snprintf(buffer, capacity, "Operating system error %u: %s", os_error, text);
+    if (n < 0)
+        n = 0;
+    return static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity - 1;
+}
+
 extern "C" size_t core_copy_text(char *destination, size_t capacity, const char *source)
 {
     if (capacity == 0)

@@ -256,6 +256,11 @@ const char *ls_msg_text(const ls_msgfile *file, uint32_t number, size_t *length)
 
 void ls_msg_close(ls_msgfile *file);
 
+// The runtime's text for a message a file lacks, "Message <number> not found;  product=<product>;
+// facility=<facility>", cut to fit size - 1 bytes and NUL-ended; its length (0 for size 0).
+size_t ls_msg_not_found_text(const char *product, const char *facility, uint32_t number, char *buffer,
+                             size_t size);
+
 #ifdef __cplusplus
 }
 #endif

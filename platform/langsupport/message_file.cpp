@@ -6,6 +6,7 @@
 #include "message_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -267,4 +268,16 @@ extern "C" const char *ls_msg_text(const ls_msgfile *file, uint32_t number, size
 extern "C" void ls_msg_close(ls_msgfile *file)
 {
     delete file;
+}
+
+extern "C" size_t ls_msg_not_found_text(const char *product, const char *facility, uint32_t number, char *buffer,
+                                        size_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    int n = std::snprintf(buffer, size, "Message %u not found;  product=%s; facility=%s", number,
+                          product ? product : "", facility ? facility : "");
+    if (n < 0)
+        n = 0;
+    return static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
 }

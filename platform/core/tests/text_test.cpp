@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,4 +90,29 @@ TEST(TextHelpers, SortsWithContext)
               &calls);
     EXPECT_EQ(std::vector<uint32_t>(items, items + 5), (std::vector<uint32_t>{1, 3, 5, 7, 9}));
     EXPECT_GT(calls, 0);
+}
+
+TEST(TextHelpers, PlainCompareCopyAndOsErrorText)
+{
+    EXPECT_LT(core_text_compare("ABC", "abc"), 0);
+    EXPECT_EQ(core_text_compare("same", "same"), 0);
+    EXPECT_GT(core_text_compare("\xe9", "z"), 0);
+    char overlap[] = "abcdef";
+    core_copy_bytes(overlap + 1, overlap, 4);
+    EXPECT_STREQ(overlap, "aabcdf");
+
+    // The texts are the C library's, the ones python3's os.strerror gives on this system.
+    struct { uint32_t os_error, additional; const char *want; } cases[] = {
+        {2, 0, "Operating system error 2: No such file or directory"},
+        {13, 0, "Operating system error 13: Permission denied"},
+        {13, 7, "Operating system error 13: Permission denied (additional information: 7)"},
+    };
+    for (const auto &c : cases) {
+        char buf[128];
+        EXPECT_EQ(core_os_error_text(1, c.os_error, c.additional, buf, sizeof buf), std::strlen(c.want));
+        EXPECT_STREQ(buf, c.want);
+    }
+    char small[10];
+    EXPECT_EQ(core_os_error_text(1, 2, 0, small, sizeof small), 9u);
+    EXPECT_STREQ(small, "Operating");
 }

@@ -145,3 +145,14 @@ TEST(MessageReader, LineRules)
 }
 
 } // namespace
+
+TEST(MessageFile, NotFoundTextNamesTheMessageAndIsCut)
+{
+    char buf[80];
+    EXPECT_EQ(ls_msg_not_found_text("narbolt", "ZQN", 942, buf, sizeof buf), 53u);
+    EXPECT_STREQ(buf, "Message 942 not found;  product=narbolt; facility=ZQN");
+    char small[8];
+    EXPECT_EQ(ls_msg_not_found_text("p", "f", 1, small, sizeof small), 7u);
+    EXPECT_STREQ(small, "Message");
+    EXPECT_EQ(ls_msg_not_found_text("p", "f", 1, small, 0), 0u);
+}

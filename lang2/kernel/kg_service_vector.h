@@ -1,0 +1,121 @@
+// The kernel service vector: the host's entry points and constants that narbolt calls
+// through, one pointer-sized slot per word of the host's 245-word service block. The slot
+// numbers are the word positions of that block; slots the kernel does not use stay null.
+// The host block fixes print (0), the log and trace writers (1, 2), flush (3), the event
+// level (7), terminate (22), the default names (194-196) and codes (201, 202), the callback
+// record (207), page protect (208) and the three heap numbers (214-216); the other entries
+// keep the kernel's order in words the block leaves free.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct kg_context kg_context;
+typedef struct kg_heap kg_heap;
+
+// A routine slot of the heap callback array, or the display name that follows a recreate
+// routine. Routines are stored as a plain function pointer and called with their own type:
+//   extent allocate: void (kg_context *, kg_heap *parent, uint32_t wanted, uint32_t minimum,
+//                          uint32_t *size_out, void **extent_out, uint32_t kind, void *hint,
+//                          const char *name)
+//   extent release:  void (kg_context *, kg_heap *heap, void *extent, uint32_t size)
+//   recreate:        uint32_t (kg_context *, kg_heap *heap, void *chunk_data)
+//   sub-heap routine: uint32_t (kg_context *, kg_heap *sub_heap, void *owner)
+typedef void (*kg_routine)(void);
+typedef union kg_heap_callback {
+    kg_routine routine;
+    const char *name;
+} kg_heap_callback;
+
+// The record the vector points to: the array, and the byte offsets of the host's two
+// extent pairs in it. Byte offsets count 4 per slot, as descriptors and chunks record them.
+typedef struct kg_heap_callback_record {
+    kg_heap_callback *table;
+    int32_t first_pair;
+    int32_t second_pair;
+} kg_heap_callback_record;
+
+// Fixed slots of the callback array, as byte offsets.
+enum {
+    KGH_CB_CHECK = 0,        // kghckf: chunks that must never be freed by the heap
+    KGH_CB_SUBHEAP = 4,      // kghfex: default sub-heap routine
+    KGH_CB_LC_SUBHEAP = 8,   // the library cache's data-block heap routine
+    KGH_CB_LC_HANDLE = 12,   // the library cache's handle recreate routine, name at 16
+    KGH_CB_FIXED = 20,       // kghxcb, name at 24
+};
+
+typedef void (*kg_print_fn)(kg_context *, const char *format, ...);
+typedef void (*kg_write_fn)(kg_context *, const char *text, size_t length);
+typedef void (*kg_flush_fn)(kg_context *);
+typedef size_t (*kg_trace_name_fn)(kg_context *, char *buffer);
+typedef int32_t (*kg_event_level_fn)(kg_context *, int32_t event);
+typedef void (*kg_dump_fn)(kg_context *, int32_t level);
+typedef int (*kg_latch_get_fn)(kg_context *, void *latch, int wait, void *address, void *where);
+typedef void (*kg_latch_free_fn)(kg_context *, void *latch);
+typedef int (*kg_check_skip_fn)(kg_context *, int32_t *latching_enabled);
+typedef void (*kg_terminate_fn)(kg_context *);
+typedef int (*kg_may_wait_fn)(kg_context *, void *wanted, void *held);
+typedef int (*kg_latch_covers_fn)(kg_context *, void *held, void *wanted);
+typedef size_t (*kg_message_hook_fn)(kg_context *, char *out, size_t room, int32_t code, int32_t *argument_count,
+                                     const char *const *arguments, const size_t *lengths);
+typedef int32_t (*kg_alternative_number_fn)(kg_context *, int32_t code);
+typedef void (*kg_unwind_hook_fn)(kg_context *, int32_t frame_depth);
+typedef int (*kg_page_protect_fn)(kg_context *, void *address, size_t length, int mode);
+
+#define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
+
+typedef struct kg_service_vector {
+    kg_print_fn print;                           // 0
+    kg_write_fn write_error_log;                 // 1
+    kg_write_fn write_trace;                     // 2
+    kg_flush_fn flush;                           // 3
+    kg_trace_name_fn trace_file_name;            // 4
+    KG_SV_GAP(5, 6);
+    kg_event_level_fn event_level;               // 7
+    kg_dump_fn dump;                             // 8
+    kg_latch_get_fn latch_get;                   // 9
+    kg_latch_free_fn latch_free;                 // 10
+    kg_check_skip_fn heap_check_skip;            // 11
+    KG_SV_GAP(12, 21);
+    kg_terminate_fn terminate;                   // 22: must not return
+    kg_may_wait_fn may_wait;                     // 23
+    kg_latch_covers_fn latch_covers;             // 24
+    KG_SV_GAP(25, 181);
+    intptr_t list_repair_event;                  // 182
+    kg_message_hook_fn message_hook;             // 183
+    kg_alternative_number_fn alternative_number; // 184
+    kg_unwind_hook_fn unwind_hook;               // 185
+    KG_SV_GAP(186, 193);
+    const char *default_product;                 // 194
+    const char *default_facility;                // 195
+    const char *default_language;                // 196
+    KG_SV_GAP(197, 200);
+    intptr_t default_internal_code;              // 201
+    intptr_t default_fatal_code;                 // 202
+    KG_SV_GAP(203, 206);
+    const kg_heap_callback_record *heap_callbacks; // 207
+    kg_page_protect_fn page_protect;             // 208
+    KG_SV_GAP(209, 213);
+    intptr_t out_of_memory_error;                // 214
+    intptr_t out_of_memory_object_error;         // 215
+    intptr_t heap_check_event;                   // 216
+    KG_SV_GAP(217, 244);
+} kg_service_vector;
+
+#undef KG_SV_GAP
+
+#ifdef __cplusplus
+}
+static_assert(offsetof(kg_service_vector, event_level) == 7 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, terminate) == 22 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, list_repair_event) == 182 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, default_product) == 194 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, default_internal_code) == 201 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, heap_callbacks) == 207 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, out_of_memory_error) == 214 * sizeof(void *));
+static_assert(sizeof(kg_service_vector) == 245 * sizeof(void *));
+#endif

@@ -1,0 +1,54 @@
+// The test host of narbolt: a kg context with a service vector whose print, trace and log
+// entries collect text, whose events come from a table, and whose latches are pthread
+// mutexes; extents come from the C library through the callback array's first pair.
+#pragma once
+
+#include "narbolt.h"
+
+#include <map>
+#include <pthread.h>
+#include <set>
+#include <string>
+
+struct kg_test_host {
+    kg_context ctx{};                    // first, so that callbacks find the host from it
+    kg_service_vector vector{};
+    int32_t event_word = 0;
+    int32_t latching_enabled = 1;
+    uint32_t clock = 0;
+    std::map<int32_t, int32_t> events;
+    std::string printed;                 // print entry and trace writer
+    std::string error_log;
+    int dumps = 0;
+    int flushes = 0;
+    // A dump entry that raises an internal error, to test the nesting limit.
+    bool dump_raises = false;
+
+    // Heaps: the global area with a pthread mutex as the heap latch, the callback array
+    // with the extent pair at 28 (from the C library), and a 16-bucket top heap.
+    kg_global_area global{};
+    pthread_mutex_t latch = PTHREAD_MUTEX_INITIALIZER;
+    int latch_gets = 0;
+    kg_heap_callback table[12]{};
+    kg_heap_callback_record record{table, 28, 36};
+    std::set<void *> extents;            // blocks the host gave out and has not got back
+    uint32_t last_extent_request = 0;    // wanted size of the last request
+    int refuse_extents = 0;              // requests still to refuse
+    int signal_in_extent = 0;            // raise this code from the next request
+    alignas(kg_heap) unsigned char top_storage[KGH_HEAP_SIZE(16)];
+    kg_heap *top() { return reinterpret_cast<kg_heap *>(top_storage); }
+    // Builds the top heap ("top-most PGA", extents from the host) with these bucket sizes.
+    void make_top(uint32_t extent_size = 4096, uint32_t options = 0);
+
+    kg_test_host();
+    kg_test_host(const kg_test_host &) = delete;
+    kg_test_host &operator=(const kg_test_host &) = delete;
+
+    ~kg_test_host();
+    static kg_test_host &of(kg_context *ctx) { return *reinterpret_cast<kg_test_host *>(ctx); }
+    void set_event(int32_t event, int32_t level)
+    {
+        events[event] = level;
+        event_word = 1;
+    }
+};
