@@ -283,15 +283,15 @@ std::string sample_with_page_shares()
     std::string column = definition_block(text, "CS_PAGE_PAY"), field = definition_block(text, "F_PAY");
     std::string share = column;
     for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
-             {"ITEMID", "148"}, {"NAME", "<<\"CP_SHARE\">>"}, {"DISP_ORDER", "148"}, {"GROUP_ID", "117"},
+             {"ITEMID", "157"}, {"NAME", "<<\"CP_SHARE\">>"}, {"DISP_ORDER", "157"}, {"GROUP_ID", "117"},
              {"COMPUTE_ID", "2"}, {"RESET_ID", "117"}, {"OPERATOR", "9"}})
         share = with_setting(share, setting, value);
     std::string shown = field;
     for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
-             {"ITEMID", "149"}, {"NAME", "<<\"F_SHARE\">>"}, {"DISP_ORDER", "149"}, {"X", "49500"}, {"WD", "8000"},
-             {"SOURCE_ID", "148"}, {"MASK", "<<\"990.00\">>"}})
+             {"ITEMID", "158"}, {"NAME", "<<\"F_SHARE\">>"}, {"DISP_ORDER", "158"}, {"X", "49500"}, {"WD", "8000"},
+             {"SOURCE_ID", "157"}, {"MASK", "<<\"990.00\">>"}})
         shown = with_setting(shown, setting, value);
-    text = with_setting(text, "NEXT_ITEMID", "150");
+    text = with_setting(text, "NEXT_ITEMID", "159");
     text.insert(text.find(column), share + "\n");
     text.insert(text.find(field) + field.size(), "\n" + shown);
     return text;
@@ -306,6 +306,7 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
 {
     std::ofstream(folder + "/shares.rex", std::ios::binary) << sample_with_page_shares();
     const std::string pay = "(salary + coalesce(bonus, 0))";
+    const int employees = std::stoi(db.one("select count(*) from emp"));
     for (int copies : {1, 100}) {
         SCOPED_TRACE(copies);
         if (copies > 1) {
@@ -316,14 +317,16 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
             db.exec("drop table digits");
             db.exec("commit");
         }
-        ASSERT_EQ(db.one("select count(*) from emp"), std::to_string(120 * copies));
+        ASSERT_EQ(db.one("select count(*) from emp"), std::to_string(employees * copies));
         ASSERT_EQ(run("pages.pdf", connect(), "destype=file desformat=PDF", "", folder + "/shares.rex"), 0)
             << slurp(folder + "/tarvex.log");
         const std::string pdf = folder + "/pages.pdf";
         const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
         EXPECT_GE(pages, copies > 1 ? 100 : 3);
-        const std::regex row("^\\s*([A-Z]+[0-9]+)\\s.*[0-9,]+\\.[0-9]{2}\\s+([0-9]+\\.[0-9]{2})\\s*$");
-        const std::regex total("^\\s*([0-9,]+\\.[0-9]{2})\\s+page\\s+[0-9]+\\s+of\\s+[0-9]+\\s*$");
+        // An employee's line: a name (of one or two words, in any letters), the pay amounts,
+        // the share last; the margin's line: the labelled page total, then the page number.
+        const std::regex row("^\\s{2,}(\\S+(?: \\S+)?)\\s{2,}[0-9,]+\\.[0-9]{2}.*\\s([0-9]+\\.[0-9]{2})\\s*$");
+        const std::regex total("^\\s*page total\\s+([0-9,]+\\.[0-9]{2})\\s+page\\s+[0-9]+\\s+of\\s+[0-9]+\\s*$");
         int rows = 0;
         for (int p = 1; p <= pages; ++p) {
             const std::string n = std::to_string(p);
@@ -333,7 +336,9 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
             for (std::string l; std::getline(lines, l);) {
                 std::smatch m;
                 if (std::regex_match(l, m, row)) {
-                    names += (names.empty() ? "'" : ", '") + m[1].str() + "'";
+                    std::string name = m[1].str();
+                    for (size_t q = name.find('\''); q != std::string::npos; q = name.find('\'', q + 2)) name.insert(q, "'");
+                    names += (names.empty() ? "'" : ", '") + name + "'";
                     shares[m[1]] = m[2];
                     ++rows;
                 } else if (std::regex_match(l, m, total)) {
@@ -351,7 +356,7 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
                 expected[e[0]] = money(e[1]);
             EXPECT_EQ(shares, expected) << "page " << p;
         }
-        EXPECT_EQ(rows, 120 * copies);
+        EXPECT_EQ(rows, employees * copies);
     }
 }
 

@@ -35,7 +35,7 @@ bool make_test_report(const std::string &path, bool cells)
         c->h.name = defmem_strdup(rc, "P_TEXT");
         c->h.item_id = 101;
         c->source = 3;
-        c->data_type = 1;
+        c->data_type = 0;
         c->width = 1000;
         defmem_unlock(rc, parameter);
         if (cells) {
