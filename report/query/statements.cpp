@@ -13,6 +13,7 @@
 //
 // Entry points: rosnew, roslex, ropars, rosbnd, rosdum, rosnxt, roskep, rossmr, rosget,
 // ymoscls, rofree.
+#include <cstdio>
 #include <cstring>
 
 #include "ca_plist.h"
@@ -240,8 +241,13 @@ uint32_t build_columns(ros_session *session, ros_statement *st, uint16_t caller_
         return database_error(session, context, rc, logon, d->executed);
     if (select_count == 0)
         return fail(context, ROS_MSG_NOT_QUERY);
-    if (caller && select_count != caller_count)
-        return fail(context, ROS_MSG_COLUMN_COUNT);
+    if (caller && select_count != caller_count) {
+        char selected[16], asked[16];
+        std::snprintf(selected, sizeof selected, "%d", select_count);
+        std::snprintf(asked, sizeof asked, "%d", int(caller_count));
+        caxer2push(context, ROS_MSG_COLUMN_COUNT, selected, asked);
+        return ROS_MSG_COLUMN_COUNT;
+    }
 
     if (bind_count > 0) {
         d->bind_names = static_cast<char **>(allocate(context, sizeof(char *) * bind_count));

@@ -1522,6 +1522,45 @@ int32_t order_definition(Build &b, const rtm_build_settings &s, rtm_page_size &p
     return rtm_run_poll(b.rc);
 }
 
+// The parameters' typed values become the values their bind references (":P_JOB") bind and
+// their lexical references ("&P_WHERE") paste: a bind is a value the database compares, never
+// text of the statement, and a number or date parameter binds as a number or a date. A null
+// parameter binds an empty value.
+int32_t enter_parameter_values(Build &b)
+{
+    rtm_model &m = b.m;
+    if (!m.parameters)
+        return 0;
+    for (rtm_column *c : m.columns) {
+        if (c->kind != RTM_COL_USER_PARAM && c->kind != RTM_COL_SYSTEM_PARAM)
+            continue;
+        auto v = std::make_unique<rtm_model::parameter_value>();
+        v->name = rtm_upper_name(c->name);
+        const bool present = c->null_indicator == 0;
+        const uint32_t n = present ? std::min<uint32_t>(c->value_length, static_cast<uint32_t>(c->value.size())) : 0;
+        v->buffer.assign(c->value.begin(), c->value.begin() + n);
+        // Room for a text's terminator, present or not.
+        v->buffer.push_back(0);
+        ros_column &e = v->entry;
+        e.type = c->value_type;
+        e.external_type = c->external_type;
+        e.width = c->width;
+        e.name = v->name.data();
+        e.value = v->buffer.data();
+        e.capacity = static_cast<uint32_t>(v->buffer.size());
+        e.value_length = c->value_type == ROS_TYPE_CHAR || c->value_type == ROS_TYPE_LONG
+                             ? static_cast<uint32_t>(strnlen(reinterpret_cast<const char *>(v->buffer.data()), n))
+                             : n;
+        e.indicator = present ? 0 : 255;
+        if (uint32_t r = cauplsput(m.context, m.parameters, nullptr, 0, e.name, reinterpret_cast<uintptr_t>(&e))) {
+            err_set_pending(b.rc, ERR_KIND_COMMON, r);
+            return static_cast<int32_t>(r);
+        }
+        m.parameter_values.push_back(std::move(v));
+    }
+    return 0;
+}
+
 int32_t build_steps(Build &b, const rtm_build_settings &s)
 {
     rtm_page_size page;
@@ -1530,6 +1569,8 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
     for (uint32_t c : b.def.report_columns)
         if (int32_t r = rtm_build_report_columns(b, *b.def.find(c), s))
             return r;
+    if (int32_t r = enter_parameter_values(b))
+        return r;
     if (int32_t r = rtm_build_group_tree(b, b.def.first_top, nullptr, nullptr, 0, {}, 0))
         return r;
     for (uint32_t g = b.def.first_top; g; g = b.def.hierarchy.at(g).next) {
@@ -1811,6 +1852,11 @@ void rtm_release_page_layout(rtm_model &model)
 
 void rtm_release_runtime_model(rtm_model &model)
 {
+    for (auto &v : model.parameter_values)
+        if (model.parameters && cauplsget(model.context, model.parameters, v->name.c_str()) ==
+                                    reinterpret_cast<uintptr_t>(&v->entry))
+            cauplsremove(model.context, model.parameters, v->name.c_str());
+    model.parameter_values.clear();
     for (auto &q : model.queries)
         rtm_release_lists(model, *q);
     for (auto &ref : model.unit_refs)
