@@ -93,6 +93,8 @@ struct defdb_load_context {
     int32_t store_kind = DEFDB_DATABASE;
     std::string owner;
     uint32_t modid = 0;
+    // The file or stored module the rows come from, named in the messages of a load that fails.
+    std::string source;
     int32_t module_type = 0;
     uint16_t charset = 0;       // character set of the stored texts
     uint32_t version = 0;       // store table version (the layout's INTERN_VER)

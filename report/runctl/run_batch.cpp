@@ -232,7 +232,10 @@ int32_t run_report(run_context *rc)
     defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5,
                                     text ? &text_store : nullptr);
     if (!module) {
-        // The store has reported what went wrong with the file; 110 names the report.
+        // The store has reported what went wrong with the file, unless the load refused what
+        // it read (a damaged definition), which is shown here; 110 names the report.
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
         rc->pending_flags = 0;
         rc->pending_kind = 0;
         rc->pending_code = 0;
