@@ -570,9 +570,10 @@ int32_t rtm_check_arity(Build &b, const rtm_computation &c)
 
 rtm_column *by_reference(const rtm_model &m, int32_t id)
 {
-    if (m.reference_index.empty() || id < m.lowest_ref || id > m.highest_ref)
+    if (id < m.lowest_ref || id > m.highest_ref)
         return nullptr;
-    return m.reference_index[static_cast<size_t>(id - m.lowest_ref)];
+    const auto found = m.reference_index.find(id);
+    return found == m.reference_index.end() ? nullptr : found->second;
 }
 
 // A column a unit refers to joins the list once; an id the reference index lacks is kept.
@@ -1592,12 +1593,10 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
             b.m.lowest_ref = std::min(b.m.lowest_ref, c->deref_id);
             b.m.highest_ref = std::max(b.m.highest_ref, c->deref_id);
         }
-    if (b.m.highest_ref >= b.m.lowest_ref) {
-        b.m.reference_index.assign(static_cast<size_t>(b.m.highest_ref - b.m.lowest_ref + 1), nullptr);
+    if (b.m.highest_ref >= b.m.lowest_ref)
         for (rtm_column *c : b.m.columns)
             if (c->deref_id > 0)
-                b.m.reference_index[static_cast<size_t>(c->deref_id - b.m.lowest_ref)] = c;
-    }
+                b.m.reference_index[c->deref_id] = c;
     if (int32_t r = rtm_compile_report_units(b))
         return r;
     const std::function<int32_t()> steps[] = {

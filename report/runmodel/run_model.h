@@ -473,7 +473,9 @@ struct rtm_model {
     int32_t bitmap = 1, run_flags = 0;
     uint8_t has_cross_products = 0;
     int32_t lowest_ref = 0, highest_ref = 0;
-    std::vector<rtm_column *> reference_index;
+    // Columns by DEREF_ID within lowest_ref..highest_ref: the ids a definition gives may lie
+    // anywhere in 32 bits, so the index holds the columns there are, not the range.
+    std::map<int32_t, rtm_column *> reference_index;
     std::vector<uint8_t> current_date;  // 7-byte database date of the run
     // The query manager session and connection of the run's statements.
     ros_session *session = nullptr;
