@@ -136,6 +136,19 @@ rtm_column *column_from_definition(Build &b, const rtm_defobj &d, uint8_t owner_
 
 // ---- Report-level columns and parameters ----------------------------------------------
 
+// A column's null value or a parameter's text in the column's type. A text that is not a
+// value of that type (a number column's NULL_VALUE "abc") stops the build with a message that
+// names the column and the text, unless the conversion has said what failed itself.
+int32_t convert_value(Build &b, const rtm_defobj &d, const char *text, rtm_column *c, std::vector<uint8_t> &out)
+{
+    const uint32_t pending = b.rc->pending_flags & ERR_PENDING_SET;
+    const int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
+                                                  b.m.current_date, out);
+    if (e && !pending && !(b.rc->pending_flags & ERR_PENDING_SET))
+        return rtm_fail(b.rc, 1252, d.name.c_str(), text);
+    return e;
+}
+
 int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_settings &s)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_REPORT, nullptr);
@@ -143,8 +156,7 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
     const char *null_text = d.t("NULL_VALUE");
     if (source == 3 && null_text && strcasecmp(null_text, "&date") == 0)
         c->null_value.assign(s.current_date, s.current_date + 7);
-    else if (int32_t e = rtcol_convert_initial_value(b.rc, null_text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
-                                                     b.m.current_date, c->null_value))
+    else if (int32_t e = convert_value(b, d, null_text, c, c->null_value))
         return e;
     if (source == 2 || source == 3) {
         c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
@@ -168,8 +180,7 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
             c->value_length = 7;
             c->null_indicator = 0;
         } else if (text) {
-            if (int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
-                                                        b.m.current_date, c->value))
+            if (int32_t e = convert_value(b, d, text, c, c->value))
                 return e;
             c->value_length = static_cast<uint32_t>(c->value.size());
             c->null_indicator = c->value.empty() ? 255 : 0;
@@ -400,8 +411,7 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_GROUP, g);
     g->columns.push_back(c);
-    if (int32_t e = rtcol_convert_initial_value(b.rc, d.t("NULL_VALUE"), d.t("INPUT_MASK"), c->value_type,
-                                                c->width + 1, b.m.current_date, c->null_value))
+    if (int32_t e = convert_value(b, d, d.t("NULL_VALUE"), c, c->null_value))
         return e;
     take_null_value(c);
     const int64_t source = d.n("SOURCE");

@@ -1501,6 +1501,45 @@ TEST_P(SampleReport, ParametersReachTheQueriesAsBindValuesAndLexicalReferences)
     EXPECT_NE(said.find("P_NOWHERE"), std::string::npos) << said;
 }
 
+// A definition value the run cannot use stops it with a message that says which and why: a
+// number column's NULL_VALUE that is no number, a select position past the query's select
+// list, a width no 32-bit field holds (refused as the file is read, at its line).
+TEST_P(SampleReport, DefinitionValuesTheRunCannotUseSayWhy)
+{
+    struct Case {
+        const char *what;
+        const char *object;  // the text that opens the object changed
+        const char *field, *value;
+        const char *said;
+    } cases[] = {
+        {"a summary's null value that is no number", "NAME             = <<\"CS_JOB_PAY\">>", "NULL_VALUE",
+         "<<\"abc\">>", "KVX-1252: Column CS_JOB_PAY: the value abc is not a value of the column's type."},
+        {"a select position past the select list", "DEFINE  GUQ2_ELEMENT", "SEL_ORDER", "32767",
+         "KVX-0498: The query selects 2 items, but the report's columns ask for select item 32767."},
+        {"a width beyond 32 bits", "DEFINE  GUQ2_COLUMN", "WIDTH", "99999999999999999999",
+         "Error: Integer expected but not found."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        const size_t object = definition.find(c.object);
+        ASSERT_NE(object, std::string::npos);
+        const size_t field = definition.find("   " + std::string(c.field) + " ", object);
+        const size_t eq = definition.find("= ", field) + 2;
+        definition.replace(eq, definition.find('\n', eq) - eq, c.value);
+        const std::string report = folder + "/unusable.rex";
+        std::ofstream(report) << definition;
+        std::remove((folder + "/ros.log").c_str());
+        int status = -1;
+        const std::string said = run_command("cd '" + folder + "' && '" BRISOLT "' report='" + report + "' 'userid=" +
+                                                 connect() + "' destype=file desformat=PDF desname=unusable.pdf "
+                                                 "batch=yes 2>&1",
+                                             &status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE((said + slurp(folder + "/ros.log")).find(c.said), std::string::npos) << said;
+    }
+}
+
 // A repeating frame's settings come from its definition: at most three employees a page, or
 // departments that go on on the next page with their jobs and employees where they stopped
 // (DIRECTION 0x1000): every row and total still comes once, in order, on more pages.
