@@ -1540,6 +1540,32 @@ TEST_P(SampleReport, DefinitionValuesTheRunCannotUseSayWhy)
     }
 }
 
+// Output that does not fit where it goes (a file-size limit here, a full disk alike) fails
+// the run with a message that names DESNAME and gives the operating system's reason, and no
+// report is left under DESNAME.
+TEST_P(SampleReport, OutputThatCannotBeWrittenSaysWhichFileAndWhy)
+{
+    // Some two thousand employees make an HTML file far larger than the run's own files.
+    for (int i = 0; i < 4; ++i)
+        db.exec("insert into emp (emp_id, name, job, dept_id, salary, bonus) select emp_id + " +
+                std::to_string(1000 * (1 << i)) + ", name, job, dept_id, salary, bonus from emp");
+    db.exec("commit");
+    for (const char *format : {"HTML", "PDF"}) {
+        SCOPED_TRACE(format);
+        int status = -1;
+        const std::string said = run_command("cd '" + folder + "' && trap '' XFSZ && ulimit -f 256 && '" BRISOLT
+                                                 "' report='" + kSource + "/samples/demo.rex' 'userid=" + connect() +
+                                                 "' destype=file desformat=" + format +
+                                                 " desname=limited.out batch=yes 2>&1",
+                                             &status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(said.find("KVX-1805: The output file limited.out cannot be written: " + std::string(std::strerror(EFBIG))),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(access((folder + "/limited.out").c_str(), F_OK), 0);
+    }
+}
+
 // A repeating frame's settings come from its definition: at most three employees a page, or
 // departments that go on on the next page with their jobs and employees where they stopped
 // (DIRECTION 0x1000): every row and total still comes once, in order, on more pages.
