@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <regex>
@@ -1564,6 +1565,26 @@ TEST_P(SampleReport, OutputThatCannotBeWrittenSaysWhichFileAndWhy)
             << said;
         EXPECT_NE(access((folder + "/limited.out").c_str(), F_OK), 0);
     }
+}
+
+// A temporary folder that takes no more (a file-size limit here, a full disk alike) fails the
+// run with the file of the run's data that could not grow and the operating system's reason.
+TEST_P(SampleReport, ATemporaryFileThatCannotGrowIsNamedWithItsReason)
+{
+    for (int i = 0; i < 5; ++i)
+        db.exec("insert into emp (emp_id, name, job, dept_id, salary, bonus) select emp_id + " +
+                std::to_string(1000 * (1 << i)) + ", name, job, dept_id, salary, bonus from emp");
+    db.exec("commit");
+    const std::string temporary = folder + "/temporary";
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    int status = -1;
+    const std::string said = run_command("cd '" + folder + "' && trap '' XFSZ && ulimit -f 200 && TMPDIR='" + temporary +
+                                             "' '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" +
+                                             connect() + "' destype=file desformat=PDF desname=big.pdf batch=yes 2>&1",
+                                         &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(said.find(temporary + "/quendal-run."), std::string::npos) << said;
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or
