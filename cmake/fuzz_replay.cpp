@@ -8,8 +8,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-// A target's one-time set-up, as libFuzzer calls it before the first input (optional).
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 static int replay(const std::filesystem::path &file)
 {
@@ -25,8 +23,6 @@ static int replay(const std::filesystem::path &file)
 
 int main(int argc, char **argv)
 {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
     int failures = 0, runs = 0;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path arg(argv[i]);

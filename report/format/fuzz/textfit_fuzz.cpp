@@ -29,25 +29,14 @@ struct toolkit {
     }
 };
 
-run_context *rc = nullptr;
-toolkit *tk_made = nullptr;
-
 } // namespace
-
-// The run context and the toolkit's fonts are made once, before the first input: fontconfig's
-// one-time allocations belong to no input and are no leak of one.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    rc = run_context_create(2);
-    tk_made = new toolkit;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static run_context *rc = run_context_create(2);
+    static toolkit tk;
     if (!rc || size < 5 || size > 4096)
         return 0;
-    toolkit &tk = *tk_made;
     const uint8_t settings = data[0];
     fmt_state state;
     fmt_state_init(&state);
