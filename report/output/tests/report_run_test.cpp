@@ -1455,6 +1455,7 @@ TEST_P(SampleReport, ParametersReachTheQueriesAsBindValuesAndLexicalReferences)
         {"a statement in a default", "where job = :P_JOB or salary > 3000", "", "a'); drop table emp; --",
          "e.job = 'a''); drop table emp; --' or e.salary > 3000"},
         {"a number parameter", "where salary > :P_MIN", "P_MIN=3500", "", "e.salary > 3500"},
+        {"a parameter without a value binds null", "where salary > :P_MIN or :P_MIN is null", "", "", "1 = 1"},
         {"a system parameter", "where upper(:DESTYPE) = 'FILE' and job <> 'ANALYST'", "", "",
          "e.job <> 'ANALYST'"},
         {"a lexical reference", "&P_WHERE", "", "", "e.job <> 'CLERK' and e.salary > 1500"},
