@@ -68,6 +68,12 @@ function(quendal_fuzz_instrumentation_test)
   set(files)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
+    # A library left out of the default build is built only for what links it, and its code
+    # is checked there.
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(excluded)
+      continue()
+    endif()
     if(type STREQUAL "OBJECT_LIBRARY")
       list(APPEND files "$<TARGET_OBJECTS:${target}>")
     elseif(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")

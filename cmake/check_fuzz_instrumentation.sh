@@ -18,7 +18,9 @@ for file in "$@"; do
     /\] / {
       if (unit == "") unit = file
       line = $0; sub(/^.*\] +/, "", line); split(line, f, " +")
-      if (f[1] ~ /^\.text/ && f[5] !~ /^0+$/) code = 1
+      # The sanitizers own module constructors are no code of the unit: a unit of data alone
+      # has them and nothing to count.
+      if (f[1] ~ /^\.text/ && f[1] !~ /^\.text\.(asan|ubsan|sancov)\.module_(ctor|dtor)/ && f[5] !~ /^0+$/) code = 1
       if (f[1] == "__sancov_cntrs") counters = 1
     }
     END { close_unit(); exit missing }' || bad=1

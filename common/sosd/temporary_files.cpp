@@ -29,6 +29,14 @@ uint32_t fail(ca_context *context, uint32_t code, const char *name = nullptr)
     return code;
 }
 
+// A failure of the operating system on a named file: the file and the system's own text (a
+// full disk says so), so that whoever reports it can say which file failed and why.
+uint32_t fail_system(ca_context *context, uint32_t code, const char *name, int error)
+{
+    caxer2push(context, code, name ? name : "", std::strerror(error));
+    return code;
+}
+
 char *copy_string(ca_context *context, const char *text)
 {
     size_t n = std::strlen(text);
@@ -195,7 +203,7 @@ ca_open_file *scafoopen(ca_context *context, const char *name, uint32_t mode)
         } else {
             code = SCAF_ERR_OPEN;
         }
-        fail(context, code);
+        fail_system(context, code, name, e);
         context->free(context, file);
         return nullptr;
     }
@@ -273,7 +281,7 @@ uint32_t scafbwrite(ca_context *context, ca_page_pool *, ca_open_file *file, uin
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 1)
-            return fail(context, SCAF_ERR_WRITE);
+            return fail_system(context, SCAF_ERR_WRITE, file->name, n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
     return 0;

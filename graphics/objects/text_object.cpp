@@ -147,14 +147,21 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
             return VG_TOO_LARGE;
         *box = {t->anchor.x, t->anchor.y, widest, int32_t(total)};
     }
+    // A text anchored near the edge of the coordinate range has no box it can be placed in.
+    int64_t x = box->x, y = box->y;
     if ((t->alignment & 3) == 1)
-        box->x -= box->width / 2;
+        x -= box->width / 2;
     else if ((t->alignment & 3) == 2)
-        box->x -= box->width;
+        x -= box->width;
     if ((t->alignment & 0xC) == 0)
-        box->y -= box->height;
+        y -= box->height;
     else if ((t->alignment & 0xC) == 4)
-        box->y -= box->height / 2;
+        y -= box->height / 2;
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX ||
+        x + box->width > INT32_MAX || y + box->height > INT32_MAX)
+        return VG_TOO_LARGE;
+    box->x = int32_t(x);
+    box->y = int32_t(y);
     return 0;
 }
 

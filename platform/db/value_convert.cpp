@@ -5,6 +5,7 @@
 #include "db.h"
 #include "numdate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -248,15 +249,23 @@ int value_from_external(const void *value, int len, int type, Value &out) {
         size_t n = len < 0 ? std::strlen(p) : strnlen(p, static_cast<size_t>(len));
         return text(p, n);
     }
-    case 9: return text(p + 2, static_cast<uint16_t>(get_le(p, 2)));
-    case 94: return text(p + 4, static_cast<uint32_t>(get_le(p, 4)));
-    case 15: return blob(p + 2, static_cast<uint16_t>(get_le(p, 2)));
-    case 95: return blob(p + 4, static_cast<uint32_t>(get_le(p, 4)));
+    // A length-prefixed value: its count never reaches past the buffer the caller gave.
+    case 9: case 94: case 15: case 95: {
+        const int prefix = type == 9 || type == 15 ? 2 : 4;
+        if (len >= 0 && len < prefix) return kBadType;
+        size_t n = static_cast<size_t>(get_le(p, prefix));
+        if (len >= 0) n = std::min(n, static_cast<size_t>(len - prefix));
+        return type == 9 || type == 94 ? text(p + prefix, n) : blob(p + prefix, n);
+    }
     case 23: case 24: case 106: return blob(p, len < 0 ? 0 : static_cast<size_t>(len));
     case 2: case 6: {
         const unsigned char *b = reinterpret_cast<const unsigned char *>(p);
         int n = len;
-        if (type == 6) { n = b[0]; ++b; }
+        if (type == 6) {
+            if (len < 1) return kBadType;
+            n = std::min<int>(b[0], len - 1);
+            ++b;
+        }
         std::string t;
         int rc = number_to_text(b, n, t);
         if (rc != 0) return rc;
@@ -404,7 +413,8 @@ int cell_to_external_general(const Cell &c, int column_type, void *slot, int wid
         if (rc != 0) return rc;
         long double lo = type == 3 ? -std::ldexp(1.0L, 8 * width - 1) : 0;
         long double hi = type == 3 ? std::ldexp(1.0L, 8 * width - 1) - 1 : std::ldexp(1.0L, 8 * width) - 1;
-        if (v < lo || v > hi) return kOverflow;
+        // NaN (a PostgreSQL float8 can hold one) lies in no range either.
+        if (!(v >= lo && v <= hi)) return kOverflow;
         uint64_t u = type == 3 ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint64_t>(v);
         put_le(out, u, width);
         *length = *full_length = width;

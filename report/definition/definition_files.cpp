@@ -237,6 +237,7 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
     lc.ctx = ctx;
     lc.st = temp->st;
     lc.store_kind = DEFDB_TEXT_FILE;
+    lc.source = path;
     // A cache's store is not written once imported: the rows the first load decodes from it
     // serve the later loads, which copy them instead of decoding the store's records again.
     deftemp_store *kept = cached ? cached->store.get() : nullptr;

@@ -47,6 +47,12 @@ enum { DEFDB_MODULE_PRODUCT_FIRST = 0, DEFDB_MODULE_TCS_FIRST = 1, DEFDB_MODULE_
 const rosStrcD *defdb_module_descriptor(int32_t order);
 // GUQ2_MODULE, the catalogue of modules the user may open (read only).
 const rosStrcD *defdb_catalogue_descriptor();
+// Makes the definition tables in a database store that has none (the step that installs
+// them beside the database): a table per definition table with the owner and module id of
+// each row, the long-value tables and sequences, the module id sequence and the module list.
+// `lda` is a logon to the same database and user. 1, or 0 with what failed in `failed`.
+struct upi_logon_area;
+int32_t defdb_install_tables(ut_context *ctx, ros_store *st, upi_logon_area *lda, std::string *failed);
 int32_t defdb_column_index(const rosStrcD *bd, const char *column);
 
 // Row-record fields by column name: integers of any width, and the pointer of a TEXT,
@@ -87,6 +93,8 @@ struct defdb_load_context {
     int32_t store_kind = DEFDB_DATABASE;
     std::string owner;
     uint32_t modid = 0;
+    // The file or stored module the rows come from, named in the messages of a load that fails.
+    std::string source;
     int32_t module_type = 0;
     uint16_t charset = 0;       // character set of the stored texts
     uint32_t version = 0;       // store table version (the layout's INTERN_VER)

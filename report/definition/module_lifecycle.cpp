@@ -132,6 +132,7 @@ defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name,
     lc.st = st;
     lc.store_kind = DEFDB_BINARY_FILE;
     lc.modid = modid;
+    lc.source = path;
     defhandle *module = defdb_load_module(rc, &lc, nullptr);
     int32_t closed = roscls(store_ctx(rc), st);
     if (module && closed != 1) {
@@ -150,6 +151,7 @@ defhandle *open_database(run_context *rc, const char *name, uint32_t modid, int3
     lc.st = static_cast<ros_store *>(rc->store);
     lc.store_kind = DEFDB_DATABASE;
     lc.modid = modid;
+    lc.source = name;
     // Without an owner part the module is the connect user's.
     if (!std::strchr(name, '.')) lc.owner = defdb_connect_user(rc);
     defhandle *module = defdb_load_module(rc, &lc, name);

@@ -7,8 +7,8 @@
 //
 // Entry point: defdb_link_module.
 //
-// Each pass walks one list and applies one rule; an id that names no object leaves the
-// object out of the owner's list, never fails the load. The lists the passes fill only
+// Each pass walks one list and applies one rule. A row that names an object the module does
+// not hold fails the load before the passes run (references). The lists the passes fill only
 // reference objects: every object stays owned by its module's kind list.
 #include <algorithm>
 #include <cstring>
@@ -87,6 +87,61 @@ struct Linker {
         bool right = lock<defobj_header>(rc, h)->kind == kind;
         defmem_unlock(rc, h);
         return right ? h : nullptr;
+    }
+
+    // The ids by which the passes below put an object into its owner must name an owner of
+    // the definition: a column without its group, a group or an element without its query, a
+    // text segment without its boilerplate, a column map without its document or a matrix
+    // without its frames would drop out of the report unseen. Such a row means the
+    // definition lost objects (a file cut short, a damaged row), and the module is not
+    // loaded: the first such id is reported (message 1068) with the row and column naming it.
+    // (A group whose parent is missing, a unit whose owner is missing, stay in the module.)
+    bool references()
+    {
+        auto check = [&](defhandle *h, int32_t kind, const char *column, uint32_t id, int32_t wanted) {
+            // Id 0 names nothing: an object kept apart (a cross product's group has no query).
+            if (id == 0 || find(id, wanted)) return true;
+            const uint32_t own = item_id(h);
+            const std::string name = defmem_text(rc, lock<defobj_header>(rc, h)->name);
+            defmem_unlock(rc, h);
+            const rosStrcD *bd = defdb_table_descriptor(kind);
+            err_set_message_arg(rc, 1, bd ? bd->sdnameP : "", 1);
+            err_set_message_arg_num(rc, 2, static_cast<int32_t>(own));
+            err_set_message_arg(rc, 3, name.c_str(), 1);
+            err_set_message_arg(rc, 4, column, 1);
+            err_set_message_arg_num(rc, 5, static_cast<int32_t>(id));
+            err_set_pending(rc, ERR_KIND_REPORT, 1068);
+            return false;
+        };
+        for (defhandle *h : items(rc, m->kind_lists[DEFK_COLUMN])) {
+            const uint32_t group = lock<defobj_column>(rc, h)->group_id;
+            defmem_unlock(rc, h);
+            // Group 0 and 1 are the report's own columns.
+            if (group > 1 && !check(h, DEFK_COLUMN, "GROUP_ID", group, DEFK_GROUP)) return false;
+        }
+        for (defhandle *h : items(rc, m->kind_lists[DEFK_GROUP])) {
+            const uint32_t query = lock<defobj_group>(rc, h)->query_id;
+            defmem_unlock(rc, h);
+            if (!check(h, DEFK_GROUP, "QUERY_ID", query, DEFK_QUERY)) return false;
+        }
+        for (defhandle *h : items(rc, m->kind_lists[DEFK_ELEMENT])) {
+            const uint32_t query = lock<defobj_element>(rc, h)->query_id;
+            defmem_unlock(rc, h);
+            if (!check(h, DEFK_ELEMENT, "QUERYID", query, DEFK_QUERY)) return false;
+        }
+        for (defhandle *h : items(rc, m->kind_lists[DEFK_TEXT_SEGMENT]))
+            if (!check(h, DEFK_TEXT_SEGMENT, "ITEMID", item_id(h), DEFK_BOILERPLATE)) return false;
+        for (defhandle *h : items(rc, m->kind_lists[DEFK_COLUMN_MAP]))
+            if (!check(h, DEFK_COLUMN_MAP, "ITEMID", item_id(h), DEFK_GRAPHICS)) return false;
+        for (defhandle *h : items(rc, m->kind_lists[DEFK_MATRIX])) {
+            auto *x = lock<defobj_matrix>(rc, h);
+            const uint32_t down = x->down_id, across = x->across_id;
+            defmem_unlock(rc, h);
+            if (!check(h, DEFK_MATRIX, "DOWN_ID", down, DEFK_FRAME) ||
+                !check(h, DEFK_MATRIX, "ACROSS_ID", across, DEFK_FRAME))
+                return false;
+        }
+        return true;
     }
 
     // Every list a pass fills is created empty first when the object has none yet.
@@ -466,7 +521,8 @@ int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
     if (!l.m) return 0;
     // Lookups by id need the list of all objects in id order.
     l.sort(l.m->all_objects, [&](defhandle *h) { return l.item_id(h); });
-    l.make_lists();
+    l.ok = l.references();
+    if (l.ok) l.make_lists();
     if (l.ok) l.columns();
     if (l.ok) l.groups_and_elements();
     if (l.ok) l.segments_and_maps();

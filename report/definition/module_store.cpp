@@ -993,6 +993,10 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
         text += msg_text(rc, 1070);
         for (auto &e : kStatusMessages)
             if (e[0] == status) text += std::string(" - ") + msg_text(rc, e[1]);
+        // A file error says what the file's record layer found.
+        char detail[128] = "";
+        if (status == -200 && native < 0 && rosetx(ctx, native, detail, sizeof detail) == 1 && *detail)
+            text += std::string(" (") + detail + ")";
     }
     if (extra) {
         if (text.empty() || text.back() != '\n') text += "\n";
@@ -1207,6 +1211,11 @@ struct Reader {
     ros_store *st;
 
     int32_t read_message() const { return lc->store_kind == DEFDB_DATABASE ? 1058 : 1059; }
+    // Where a read failed: the file or module and the table.
+    std::string place(const char *table) const
+    {
+        return (lc->source.empty() ? std::string() : lc->source + ": ") + "table " + table;
+    }
 
     // The copies of kept rows this load was given, freed with the reader.
     std::vector<std::unique_ptr<std::max_align_t[]>> copies{};
@@ -1260,7 +1269,7 @@ struct Reader {
         if (r == -106 && std::strcmp(bd->sdnameP, "TOOL_MODULE") == 0) return true;
         if (r != 1) {
             lc->error = 1;
-            defdb_report_store_error(rc, ctx, st, read_message(), 0, nullptr);
+            defdb_report_store_error(rc, ctx, st, read_message(), 0, place(bd->sdnameP).c_str());
             return false;
         }
         for (long i = 0; *arr && i < (*arr)->count; ++i) rows.push_back((*arr)->recP[i]);
@@ -1806,6 +1815,8 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         defmod_free(rc, module);
         return nullptr;
     }
+    // The link-up names the definition in what it refuses.
+    err_set_message_arg(rc, 0, lc->source.c_str(), 1);
     if (!defdb_link_module(rc, module, lc->version)) {
         defmod_free(rc, module);
         return nullptr;

@@ -38,7 +38,7 @@
 namespace {
 
 enum {
-    MSG_NO_OUTPUT_NAME = 110, MSG_GRAPHICS = 1800, MSG_CANNOT_OPEN = 1803, MSG_NO_PROLOGUE = 1804, MSG_NO_OUTPUT = 1809,
+    MSG_NO_OUTPUT_NAME = 110, MSG_GRAPHICS = 1800, MSG_CANNOT_OPEN = 1803, MSG_CANNOT_WRITE = 1805, MSG_NO_PROLOGUE = 1804, MSG_NO_OUTPUT = 1809,
     MSG_COPIES = 1816, MSG_PAGES = 1817, MSG_DESTINATION = 1893, MSG_NOT_STARTED = 3000, MSG_PRINTER = 3002,
     MSG_NO_PAGE = 594, MSG_PDF_FORMAT = 26012, MSG_HTML_FORMAT = 26013, MSG_PRINTER_FORMAT = 26010,
     MSG_NO_DESNAME_PRINTER = 713, MSG_NO_DESFORMAT_PRINTER = 826, MSG_PRINTER_SETTINGS = 1847,
@@ -69,6 +69,16 @@ int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr, con
     errfr_raise(rc, frame);
     errfr_destroy(rc, frame);
     return code;
+}
+
+// The output file a writer failed on: with the operating system's reason when the failing
+// call gave one (a full disk, a file-size limit), else that the file cannot be opened. The
+// callers clear errno before the writer's call.
+int32_t raise_file(run_context *rc, const std::string &name, int error)
+{
+    if (error)
+        return raise(rc, MSG_CANNOT_WRITE, name.c_str(), std::strerror(error));
+    return raise(rc, MSG_CANNOT_OPEN, name.c_str());
 }
 
 int32_t finish(run_context *rc, const out_request *request, int32_t result)
@@ -212,6 +222,7 @@ struct BitmapRun {
     bool job = false;               // the print job has started
     std::string spooled;            // where the print job goes
     FILE *dump = nullptr;           // the object dump (HFKNAME), while the first copy prints
+    std::string shown{};            // the file messages name: DESNAME, not where it is written first
 
     ~BitmapRun()
     {
@@ -374,12 +385,14 @@ struct BitmapRun {
             vgunsc(int32_t(page.panel_height), 72, kUnitsPerInch, 0, &height);
             const pdf_box box{0, 0, width, height};
             err_set_message_arg(rc, 0, name.c_str(), 1);
+            errno = 0;
             if (pdf_begin_page(pdf, &box, &box))
-                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+                return raise_file(rc, shown, errno);
             pdf_set_units(pdf, 1800, 1, box.height);
             drawn = vg_draw(ctx, group, &clip, &f->view);
+            errno = 0;
             if (!vg_is_fatal(drawn) && pdf_end_page(pdf))
-                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+                return raise_file(rc, shown, errno);
         } else if (kind == KIND_PRINTER) {
             if (uisfdb(toolkit(), printer))
                 return raise(rc, MSG_PRINTER_BEGIN);
@@ -404,11 +417,13 @@ struct BitmapRun {
             // The page's own escapes go before and after its table in place of the report's.
             html->page_before = html_escape{page.before_kind, page.before_escape ? page.before_escape : ""};
             html->page_after = html_escape{page.after_kind, page.after_escape ? page.after_escape : ""};
+            errno = 0;
             if (html_begin_page(html, &info))
-                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+                return raise_file(rc, shown, errno);
             drawn = vg_draw(ctx, group, &clip, &f->view);
+            errno = 0;
             if (!vg_is_fatal(drawn) && html_end_page(html))
-                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+                return raise_file(rc, shown, errno);
         }
         return vg_is_fatal(drawn) ? raise(rc, MSG_GRAPHICS) : 0;
     }
@@ -470,6 +485,7 @@ struct BitmapRun {
         // The engine worker reports the size of the local file it is handed.
         const bool measured = request->local_file && *request->local_file;
         uint32_t status = 0;
+        errno = 0;
         if (pdf) {
             status = pdf_finish_document(pdf);
             if (!status && measured)
@@ -495,7 +511,7 @@ struct BitmapRun {
             }
             return 0;
         }
-        return status ? raise(rc, MSG_CANNOT_OPEN, name.c_str()) : 0;
+        return status ? raise_file(rc, shown, errno) : 0;
     }
 };
 
@@ -770,6 +786,7 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         }
     }
     run.name = output;
+    run.shown = private_output.made() ? private_output.target : output;
     if (int32_t e = run.open_dump())
         return finish(rc, request, e);
 
@@ -784,8 +801,9 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         result = run.finish_writer();
     f->finish(rc, f->user);
 
+    errno = 0;
     if (!result && private_output.made() && !private_output.commit())
-        result = raise(rc, MSG_CANNOT_OPEN, private_output.target.c_str());
+        result = raise_file(rc, private_output.target, errno);
     if (!result && request->destination == OUT_DEST_MAIL)
         result = mail_send_output(rc, run.name.c_str(), request->desname, mail ? 1 : 0);
     else if (mail)

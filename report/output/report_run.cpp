@@ -1653,6 +1653,40 @@ struct Prototypes {
 };
 thread_local Prototypes *Prototypes::current = nullptr;
 
+// The run's parameter values (command line, parameter form, defaults) as the model's build
+// reads them: a character value under each parameter's upper-case name.
+struct RunParameters {
+    struct Value {
+        std::string name, text;
+        ros_column entry{};
+    };
+    std::deque<Value> values;
+
+    void enter(run_context *rc, defhandle *module, rtm_query_session &queries)
+    {
+        for (int32_t i = 0; rc->param_lists && i < calpnitems(rc->ca, rc->param_lists); ++i) {
+            auto *set = reinterpret_cast<run_param_record *>(calpitem(rc->ca, rc->param_lists, i));
+            if (set->module != module || !set->entries)
+                continue;
+            for (int32_t k = 0; k < calpnitems(rc->ca, set->entries); ++k) {
+                auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, k));
+                Value &v = values.emplace_back();
+                v.name = rtm_upper_name(defmem_text(rc, e->name));
+                v.text = e->value ? e->value : "";
+                v.entry.type = ROS_TYPE_CHAR;
+                v.entry.external_type = UPI_VARCHAR2;
+                v.entry.name = v.name.data();
+                v.entry.value = v.text.data();
+                v.entry.value_length = static_cast<uint32_t>(v.text.size());
+                v.entry.capacity = v.entry.value_length + 1;
+                v.entry.width = v.entry.value_length;
+                v.entry.indicator = e->value ? 0 : 255;
+                cauplsput(queries.c, queries.values, nullptr, 0, v.entry.name, reinterpret_cast<uintptr_t>(&v.entry));
+            }
+        }
+    }
+};
+
 int32_t output_run(run_context *rc, const run_output_request *request, Pages &pages, const fmt_report *fr,
                    int32_t width, int32_t height)
 {
@@ -1761,6 +1795,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     // The model's queries run on the run's own logon, which the run logs off itself.
     rtm_query_session queries;
     queries.logon_area = static_cast<upi_logon_area *>(rc->database);
+    RunParameters parameters;
+    parameters.enter(rc, request->module, queries);
 
     int32_t result = 0;
     {

@@ -13,6 +13,7 @@
 //
 // Entry points: rosnew, roslex, ropars, rosbnd, rosdum, rosnxt, roskep, rossmr, rosget,
 // ymoscls, rofree.
+#include <cstdio>
 #include <cstring>
 
 #include "ca_plist.h"
@@ -209,6 +210,7 @@ void release_statement(ros_session *session, ros_statement *st, bool own_columns
         }
         release(context, memory, d->columns);
         release(context, memory, d->bind_values);
+        release(context, memory, d->bind_indicators);
         if (d->bind_names) {
             for (uint16_t i = 0; i < d->bind_count; i++)
                 release(context, memory, d->bind_names[i]);
@@ -240,13 +242,19 @@ uint32_t build_columns(ros_session *session, ros_statement *st, uint16_t caller_
         return database_error(session, context, rc, logon, d->executed);
     if (select_count == 0)
         return fail(context, ROS_MSG_NOT_QUERY);
-    if (caller && select_count != caller_count)
-        return fail(context, ROS_MSG_COLUMN_COUNT);
+    if (caller && select_count != caller_count) {
+        char selected[16], asked[16];
+        std::snprintf(selected, sizeof selected, "%d", select_count);
+        std::snprintf(asked, sizeof asked, "%d", int(caller_count));
+        caxer2push(context, ROS_MSG_COLUMN_COUNT, selected, asked);
+        return ROS_MSG_COLUMN_COUNT;
+    }
 
     if (bind_count > 0) {
         d->bind_names = static_cast<char **>(allocate(context, sizeof(char *) * bind_count));
         d->bind_values = static_cast<ros_column **>(allocate(context, sizeof(ros_column *) * bind_count));
-        if (!d->bind_names || !d->bind_values)
+        d->bind_indicators = static_cast<int16_t *>(allocate(context, sizeof(int16_t) * bind_count));
+        if (!d->bind_names || !d->bind_values || !d->bind_indicators)
             return RO_ERR_NOMEM;
         d->bind_count = static_cast<uint16_t>(bind_count);
         for (int i = 1; i <= bind_count; i++) {
@@ -896,7 +904,9 @@ uint32_t rosbnd(ros_session *session, ros_statement *st)
         if (length == 0 && v->type != ROS_TYPE_CHAR && v->type != ROS_TYPE_LONG && d->server_kind == ROS_KIND_DB2)
             length = 1;
         Stopwatch watch(d->timing != 0);
-        int rc = upibrv(o->logon, d->cursor, d->bind_names[i], -1, v->value, length, type, nullptr, nullptr, -1, -1);
+        d->bind_indicators[i] = v->indicator ? -1 : 0;
+        int rc = upibrv(o->logon, d->cursor, d->bind_names[i], -1, v->value, length, type, &d->bind_indicators[i],
+                        nullptr, -1, -1);
         add_time(d, ROS_T_BIND, watch);
         if (rc)
             return database_error(session, st->context, rc, o->logon, d->executed);

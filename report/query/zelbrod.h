@@ -371,6 +371,9 @@ struct ros_description {
     uint16_t bind_count;
     char **bind_names;
     ros_column **bind_values;
+    // One indicator per bind variable, bound with its value: -1 while the value is null, so
+    // that a null parameter or parent value binds NULL, not an empty text or number.
+    int16_t *bind_indicators;
     ca_list *lexical;
     int32_t has_long;
     int32_t timing;

@@ -169,6 +169,28 @@ int32_t layout_unit(run_context *rc, defhandle *module)
     return unit;
 }
 
+// The loaded module in a record store of its own; 0, or the message that ends the run
+// (reported).
+int32_t definition_store_of(run_context *rc, defhandle *module, deftemp_store &store)
+{
+    // A run-only report's store keeps its model and layout ids shifted, and the tables the run
+    // reads take ids as they are: the store the run reads is written as the report's.
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const int32_t type = m->module_type;
+    if (type == 5)
+        m->module_type = 1;
+    const int32_t written = defmod_write_temp_store(rc, module, &store);
+    m->module_type = type;
+    defmem_unlock(rc, module);
+    if (written)
+        return 0;
+    // The definition model has reported its own failures; a store's is shown here.
+    if (rc->pending_kind == ERR_KIND_REPORT && rc->pending_code)
+        return static_cast<int32_t>(rc->pending_code);
+    err_report_pending(rc);
+    return 1051;
+}
+
 // A report kept in character cells runs on a bitmap device on a page in inches: its layout
 // and parameter form are converted with every object, and the module so converted is written
 // into a store of its own, from which the output run reads its definition tables. 0, or the
@@ -190,13 +212,7 @@ int32_t leave_character_cells(run_context *rc, defhandle *module, deftemp_store 
         defmem_unlock(rc, m->param_form);
     defmem_unlock(rc, m->layout);
     defmem_unlock(rc, module);
-    if (defmod_write_temp_store(rc, module, &converted))
-        return 0;
-    // The definition model has reported its own failures; a store's is shown here.
-    if (rc->pending_kind == ERR_KIND_REPORT && rc->pending_code)
-        return static_cast<int32_t>(rc->pending_code);
-    err_report_pending(rc);
-    return 1051;
+    return definition_store_of(rc, module, converted);
 }
 
 // A report named with the text definition file's extension is read from that text.
@@ -216,7 +232,10 @@ int32_t run_report(run_context *rc)
     defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5,
                                     text ? &text_store : nullptr);
     if (!module) {
-        // The store has reported what went wrong with the file; 110 names the report.
+        // The store has reported what went wrong with the file, unless the load refused what
+        // it read (a damaged definition), which is shown here; 110 names the report.
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
         rc->pending_flags = 0;
         rc->pending_kind = 0;
         rc->pending_code = 0;
@@ -233,6 +252,13 @@ int32_t run_report(run_context *rc)
     const bool cells = layout_unit(rc, module) == DEFUNIT_CHAR;
     deftemp_store converted;
     if (cells && rc->mode_value == 1 && (result = leave_character_cells(rc, module, converted)) != 0) {
+        run_set_current_module_parts(rc, nullptr);
+        defmod_free(rc, module);
+        return result;
+    }
+    // The output run reads the definition tables of a record store: a binary or run-only
+    // report's loaded module is written into one of its own, as a text file is imported.
+    if (!text && !converted.st && (result = definition_store_of(rc, module, converted)) != 0) {
         run_set_current_module_parts(rc, nullptr);
         defmod_free(rc, module);
         return result;

@@ -256,6 +256,14 @@ void err_report_pending(run_context *rc)
     std::string text;
     bool has_text = false;
     char *joined = nullptr;
+    // A common-area failure made pending without its entry saved still has that entry on the
+    // error stack: its arguments (a file's name, the operating system's text) say what failed.
+    if ((kind == ERR_KIND_COMMON || kind == ERR_KIND_COMMON_CODED) && code > 4232 &&
+        rc->saved_error.marker == ERR_SAVED_EMPTY)
+        if (const ca_error_entry *top = caxerget(rc->ca, -1); top && top->code == code && top->nparams > 0) {
+            err_capture_stack(rc, &rc->saved_error);
+            rc->saved_error.marker = ERR_SAVED_CAPTURED;
+        }
     switch (kind) {
     case ERR_KIND_COMMON:
         if (code <= 4232) {

@@ -389,6 +389,21 @@ void free_statement_columns(rtm_model &model, rtm_query &query, std::vector<ros_
     by_position.clear();
 }
 
+// A failed statement becomes the run's pending error. The query manager keeps its message's
+// arguments (the name of a bind variable without a value, the counts that differ) on the error
+// stack of the session's own context, where the run's messages do not look: they become the
+// message's arguments, so that the message says what failed.
+int32_t statement_failure(rtm_model &model, uint32_t code)
+{
+    run_context *rc = model.rc;
+    const ca_error_entry *top = caxerget(model.context, -1);
+    if (top && top->code == code)
+        for (int32_t i = 0; i < top->nparams && i < 10; ++i)
+            err_set_message_arg(rc, i, top->params[i] ? top->params[i] : "", 1);
+    err_set_pending(rc, ERR_KIND_COMMON, code);
+    return static_cast<int32_t>(code);
+}
+
 }  // namespace
 
 int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_parameter)
@@ -539,8 +554,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
             std::free(o->order_by);
             std::free(o);
         }
-        err_set_pending(rc, ERR_KIND_COMMON, r);
-        return static_cast<int32_t>(r);
+        return statement_failure(model, r);
     }
     query.statement = st;
     return 0;

@@ -136,6 +136,19 @@ rtm_column *column_from_definition(Build &b, const rtm_defobj &d, uint8_t owner_
 
 // ---- Report-level columns and parameters ----------------------------------------------
 
+// A column's null value or a parameter's text in the column's type. A text that is not a
+// value of that type (a number column's NULL_VALUE "abc") stops the build with a message that
+// names the column and the text, unless the conversion has said what failed itself.
+int32_t convert_value(Build &b, const rtm_defobj &d, const char *text, rtm_column *c, std::vector<uint8_t> &out)
+{
+    const uint32_t pending = b.rc->pending_flags & ERR_PENDING_SET;
+    const int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
+                                                  b.m.current_date, out);
+    if (e && !pending && !(b.rc->pending_flags & ERR_PENDING_SET))
+        return rtm_fail(b.rc, 1252, d.name.c_str(), text);
+    return e;
+}
+
 int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_settings &s)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_REPORT, nullptr);
@@ -143,8 +156,7 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
     const char *null_text = d.t("NULL_VALUE");
     if (source == 3 && null_text && strcasecmp(null_text, "&date") == 0)
         c->null_value.assign(s.current_date, s.current_date + 7);
-    else if (int32_t e = rtcol_convert_initial_value(b.rc, null_text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
-                                                     b.m.current_date, c->null_value))
+    else if (int32_t e = convert_value(b, d, null_text, c, c->null_value))
         return e;
     if (source == 2 || source == 3) {
         c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
@@ -168,8 +180,7 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
             c->value_length = 7;
             c->null_indicator = 0;
         } else if (text) {
-            if (int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
-                                                        b.m.current_date, c->value))
+            if (int32_t e = convert_value(b, d, text, c, c->value))
                 return e;
             c->value_length = static_cast<uint32_t>(c->value.size());
             c->null_indicator = c->value.empty() ? 255 : 0;
@@ -400,8 +411,7 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_GROUP, g);
     g->columns.push_back(c);
-    if (int32_t e = rtcol_convert_initial_value(b.rc, d.t("NULL_VALUE"), d.t("INPUT_MASK"), c->value_type,
-                                                c->width + 1, b.m.current_date, c->null_value))
+    if (int32_t e = convert_value(b, d, d.t("NULL_VALUE"), c, c->null_value))
         return e;
     take_null_value(c);
     const int64_t source = d.n("SOURCE");
@@ -570,9 +580,10 @@ int32_t rtm_check_arity(Build &b, const rtm_computation &c)
 
 rtm_column *by_reference(const rtm_model &m, int32_t id)
 {
-    if (m.reference_index.empty() || id < m.lowest_ref || id > m.highest_ref)
+    if (id < m.lowest_ref || id > m.highest_ref)
         return nullptr;
-    return m.reference_index[static_cast<size_t>(id - m.lowest_ref)];
+    const auto found = m.reference_index.find(id);
+    return found == m.reference_index.end() ? nullptr : found->second;
 }
 
 // A column a unit refers to joins the list once; an id the reference index lacks is kept.
@@ -1522,6 +1533,45 @@ int32_t order_definition(Build &b, const rtm_build_settings &s, rtm_page_size &p
     return rtm_run_poll(b.rc);
 }
 
+// The parameters' typed values become the values their bind references (":P_JOB") bind and
+// their lexical references ("&P_WHERE") paste: a bind is a value the database compares, never
+// text of the statement, and a number or date parameter binds as a number or a date. A null
+// parameter binds an empty value.
+int32_t enter_parameter_values(Build &b)
+{
+    rtm_model &m = b.m;
+    if (!m.parameters)
+        return 0;
+    for (rtm_column *c : m.columns) {
+        if (c->kind != RTM_COL_USER_PARAM && c->kind != RTM_COL_SYSTEM_PARAM)
+            continue;
+        auto v = std::make_unique<rtm_model::parameter_value>();
+        v->name = rtm_upper_name(c->name);
+        const bool present = c->null_indicator == 0;
+        const uint32_t n = present ? std::min<uint32_t>(c->value_length, static_cast<uint32_t>(c->value.size())) : 0;
+        v->buffer.assign(c->value.begin(), c->value.begin() + n);
+        // Room for a text's terminator, present or not.
+        v->buffer.push_back(0);
+        ros_column &e = v->entry;
+        e.type = c->value_type;
+        e.external_type = c->external_type;
+        e.width = c->width;
+        e.name = v->name.data();
+        e.value = v->buffer.data();
+        e.capacity = static_cast<uint32_t>(v->buffer.size());
+        e.value_length = c->value_type == ROS_TYPE_CHAR || c->value_type == ROS_TYPE_LONG
+                             ? static_cast<uint32_t>(strnlen(reinterpret_cast<const char *>(v->buffer.data()), n))
+                             : n;
+        e.indicator = present ? 0 : 255;
+        if (uint32_t r = cauplsput(m.context, m.parameters, nullptr, 0, e.name, reinterpret_cast<uintptr_t>(&e))) {
+            err_set_pending(b.rc, ERR_KIND_COMMON, r);
+            return static_cast<int32_t>(r);
+        }
+        m.parameter_values.push_back(std::move(v));
+    }
+    return 0;
+}
+
 int32_t build_steps(Build &b, const rtm_build_settings &s)
 {
     rtm_page_size page;
@@ -1530,6 +1580,8 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
     for (uint32_t c : b.def.report_columns)
         if (int32_t r = rtm_build_report_columns(b, *b.def.find(c), s))
             return r;
+    if (int32_t r = enter_parameter_values(b))
+        return r;
     if (int32_t r = rtm_build_group_tree(b, b.def.first_top, nullptr, nullptr, 0, {}, 0))
         return r;
     for (uint32_t g = b.def.first_top; g; g = b.def.hierarchy.at(g).next) {
@@ -1551,12 +1603,10 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
             b.m.lowest_ref = std::min(b.m.lowest_ref, c->deref_id);
             b.m.highest_ref = std::max(b.m.highest_ref, c->deref_id);
         }
-    if (b.m.highest_ref >= b.m.lowest_ref) {
-        b.m.reference_index.assign(static_cast<size_t>(b.m.highest_ref - b.m.lowest_ref + 1), nullptr);
+    if (b.m.highest_ref >= b.m.lowest_ref)
         for (rtm_column *c : b.m.columns)
             if (c->deref_id > 0)
-                b.m.reference_index[static_cast<size_t>(c->deref_id - b.m.lowest_ref)] = c;
-    }
+                b.m.reference_index[c->deref_id] = c;
     if (int32_t r = rtm_compile_report_units(b))
         return r;
     const std::function<int32_t()> steps[] = {
@@ -1811,6 +1861,11 @@ void rtm_release_page_layout(rtm_model &model)
 
 void rtm_release_runtime_model(rtm_model &model)
 {
+    for (auto &v : model.parameter_values)
+        if (model.parameters && cauplsget(model.context, model.parameters, v->name.c_str()) ==
+                                    reinterpret_cast<uintptr_t>(&v->entry))
+            cauplsremove(model.context, model.parameters, v->name.c_str());
+    model.parameter_values.clear();
     for (auto &q : model.queries)
         rtm_release_lists(model, *q);
     for (auto &ref : model.unit_refs)

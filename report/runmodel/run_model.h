@@ -473,7 +473,9 @@ struct rtm_model {
     int32_t bitmap = 1, run_flags = 0;
     uint8_t has_cross_products = 0;
     int32_t lowest_ref = 0, highest_ref = 0;
-    std::vector<rtm_column *> reference_index;
+    // Columns by DEREF_ID within lowest_ref..highest_ref: the ids a definition gives may lie
+    // anywhere in 32 bits, so the index holds the columns there are, not the range.
+    std::map<int32_t, rtm_column *> reference_index;
     std::vector<uint8_t> current_date;  // 7-byte database date of the run
     // The query manager session and connection of the run's statements.
     ros_session *session = nullptr;
@@ -483,6 +485,15 @@ struct rtm_model {
     uint32_t array_option = 10;  // the ARRAYSIZE run option, in kilobytes
     uint32_t long_chunk = 10 * 1024;
     ca_property_list *parameters = nullptr;
+    // The report's parameters as the queries bind and substitute them: each parameter
+    // column's typed value under its upper-case name, entered in `parameters` over the run's
+    // text of the same name and taken out again at release.
+    struct parameter_value {
+        std::string name;
+        std::vector<uint8_t> buffer;
+        ros_column entry{};
+    };
+    std::vector<std::unique_ptr<parameter_value>> parameter_values;
     int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
     // The calling product's side of the run's tools-integration session: the source of the
     // queries' data parameters (none when the run was not called with any).

@@ -52,7 +52,7 @@ int32_t find_desc(ut_context *ctx, roi_store *ps, int32_t number, const rosStrcD
     EntryBuf eb;
     if (rorc2r(ctx, ps, 5, &key, &lf_id_bind, eb.b, 128, rorACT_NONE) != 1) return rosINVALID;
     uint8_t *e = find_equal(ctx, ps, eb.b);
-    if (!e) return rosNOTFOUND;
+    if (!e) return ps->walk_status == rosPAGEFREE ? rosINCONSIST : rosNOTFOUND;
     out = LfDesc{};
     return rorr2c(ctx, ps, e + 6, &out, bd);
 }

@@ -71,6 +71,14 @@ static uint8_t *first_match(ut_context *ctx, roi_store *ps, const uint8_t *key, 
     return (e && matches(ps->compare(ctx, key, e))) ? e : nullptr;
 }
 
+// What an entry that is not there means: the answer given when the walk of the tree ended
+// normally, or rosINCONSIST when it stopped at a page of the file that cannot be read, so that
+// a damaged file is never taken for one with fewer records.
+static int32_t ended(const roi_store *ps, int32_t normal)
+{
+    return ps->walk_status == rosPAGEFREE ? rosINCONSIST : normal;
+}
+
 static void free_array(ut_context *ctx, roi_store *ps, rosRArr *arr, const rosStrcD *bd)
 {
     if (arr) rormaf(ctx, ps, arr, bd);
@@ -167,14 +175,14 @@ int32_t rosqos(ut_context *, rosQDesc *qd, int column)
 int32_t rorcld(ut_context *ctx, roi_store *ps, int, void *rec, const rosStrcD *bd, void *, const uint8_t *key)
 {
     uint8_t *e = first_match(ctx, ps, key, false);
-    if (!e) return rosNOTFOUND;
+    if (!e) return ended(ps, rosNOTFOUND);
     return rorr2c(ctx, ps, e + 6, rec, bd);
 }
 
 int32_t rorcnxc(ut_context *ctx, roi_store *ps, int, void *rec, const rosStrcD *bd, void *, const uint8_t *key)
 {
     uint8_t *e = next_leaf_entry(ctx, ps);
-    if (!e) return rosEND;
+    if (!e) return ended(ps, rosEND);
     if (!matches(ps->compare(ctx, key, e))) return rosNOTFOUND;
     int32_t r = rorr2c(ctx, ps, e + 6, rec, bd);
     return r == 1 ? convert_string(ctx, rec, bd, ps->alloc_user, ps->free) : r;
@@ -187,7 +195,7 @@ int32_t roraft(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const ros
     EntryBuf key;
     rorqcr(ctx, ps, qd, cls, key.b);
     uint8_t *e = first_match(ctx, ps, key.b, pattern_key(qd));
-    if (!e) return rosNOTFOUND;
+    if (!e) return ended(ps, rosNOTFOUND);
     rosRArr *arr = nullptr;
     while (e) {
         int32_t r = decode_new(ctx, ps, e, bd, &arr);
@@ -196,6 +204,10 @@ int32_t roraft(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const ros
             return r;
         }
         e = next_leaf_entry(ctx, ps);
+        if (!e && ended(ps, 1) != 1) {
+            free_array(ctx, ps, arr, bd);
+            return rosINCONSIST;
+        }
         if (e && !matches(ps->compare(ctx, key.b, e))) e = nullptr;
     }
     *out = arr;
@@ -220,7 +232,11 @@ int32_t roruft(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const ros
             return r;
         }
         e = next_leaf_entry(ctx, ps);
-        if (!e) result = rosEND;
+        if (!e) result = ended(ps, rosEND);
+    }
+    if (result == rosINCONSIST || (!arr && ended(ps, 1) != 1)) {
+        free_array(ctx, ps, arr, bd);
+        return rosINCONSIST;
     }
     if (!arr) return rosNOTFOUND;
     *out = arr;
@@ -333,7 +349,7 @@ int32_t rosfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
     if (b == rosBE_DATABASE) return robfet(ctx, st, table, out, bd, qd);
     if (b != rosBE_FILE) return b;
     int cls = rostid(ctx, st, table);
-    if (!cls) return file_status(st, rosNOTFOUND);
+    if (!cls) return file_status(st, ended(st->pfs, rosNOTFOUND));
     return file_status(st, roraft(ctx, st->pfs, cls, out, bd, qd));
 }
 
@@ -451,11 +467,13 @@ int32_t rosuaso(ut_context *ctx, ros_store *st, int32_t *cursor, const char *tab
     }
     *cursor = slot;
     uint8_t *e = first_match(ctx, ps, key->b, pattern_key(qd));
-    if (!e) return rosNOTFOUND;
+    if (!e) return ended(ps, rosNOTFOUND);
     rosRArr *arr = nullptr;
     int32_t r = decode_new(ctx, ps, e, bd, &arr);
     while (r == 1 && arr->count < rows) {
         e = next_leaf_entry(ctx, ps);
+        if (!e)
+            r = ended(ps, 1);
         if (!e || e[6] != cls) break;
         r = decode_new(ctx, ps, e, bd, &arr);
     }
@@ -483,6 +501,10 @@ int32_t rosuasn(ut_context *ctx, ros_store *st, int32_t cursor, const char *, ro
     rosRArr *arr = nullptr;
     for (int i = 0; i < rows; i++) {
         uint8_t *e = next_leaf_entry(ctx, ps);
+        if (!e && ended(ps, 1) != 1) {
+            free_array(ctx, ps, arr, bd);
+            return rosINCONSIST;
+        }
         if (!e) break;
         if (!matches(ps->compare(ctx, key, e))) continue;
         int32_t r = decode_new(ctx, ps, e, bd, &arr);
@@ -544,7 +566,7 @@ int32_t rorkfd(ut_context *ctx, roi_store *ps, uint32_t app, const char *key, ro
     EntryBuf kb;
     rorqcr(ctx, ps, &q.qd, 6, kb.b);
     uint8_t *e = find_equal(ctx, ps, kb.b);
-    if (!e) return rosNOTFOUND;
+    if (!e) return ended(ps, rosNOTFOUND);
     return rorr2c(ctx, ps, e + 6, out, &objmap_bind);
 }
 

@@ -357,14 +357,12 @@ TEST_F(VirtualMemory, RandomisedRunMatchesAReferenceMap)
     ca_virtual_memory *vm =
         make(true, CAV_ATTR_ARENA_COUNT | CAV_ATTR_ARENA_SIZE | CAV_ATTR_HANDLES | CAV_ATTR_LIMIT, extra);
     ASSERT_NE(vm, nullptr);
-    struct Model { std::string bytes; int locks = 0; };
-    std::map<ca_memory_handle *, Model> model;
+    // The live handles in the order the run made them (a freed one's place taken by the last),
+    // so that which one a step picks follows the seed alone, never where the heap put them.
+    struct Model { ca_memory_handle *handle; std::string bytes; int locks = 0; };
+    std::vector<Model> model;
     std::mt19937 rng(20261217);
-    auto pick = [&]() {
-        auto it = model.begin();
-        std::advance(it, rng() % model.size());
-        return it;
-    };
+    auto pick = [&]() { return model.begin() + static_cast<std::ptrdiff_t>(rng() % model.size()); };
     for (int step = 0; step < 20000; ++step) {
         unsigned op = rng() % 10;
         if (model.empty() || op < 3) {
@@ -378,59 +376,61 @@ TEST_F(VirtualMemory, RandomisedRunMatchesAReferenceMap)
             for (auto &ch : bytes)
                 ch = static_cast<char>(rng());
             std::memcpy(cavderef(vm, h), bytes.data(), size);
-            ASSERT_EQ(model.count(h), 0u);
-            model[h] = {bytes, 0};
+            for (const Model &m : model)
+                ASSERT_NE(m.handle, h);
+            model.push_back({h, bytes, 0});
         } else if (op == 3) {
             auto it = pick();
-            if (it->second.locks < 3 && cavlock(vm, it->first))
-                it->second.locks++;
+            if (it->locks < 3 && cavlock(vm, it->handle))
+                it->locks++;
         } else if (op == 4) {
             auto it = pick();
-            if (it->second.locks) {
-                cavunlock(vm, it->first);
-                it->second.locks--;
+            if (it->locks) {
+                cavunlock(vm, it->handle);
+                it->locks--;
             }
         } else if (op == 5) {
-            cavhpurge(vm, pick()->first);
+            cavhpurge(vm, pick()->handle);
         } else if (op == 6) {
             auto it = pick();
-            if (!it->second.locks) {
+            if (!it->locks) {
                 uint32_t size = 1 + rng() % 900;
-                if (cavrealloc(vm, it->first, size)) {
-                    it->second.bytes.resize(std::min<size_t>(it->second.bytes.size(), size));
+                if (cavrealloc(vm, it->handle, size)) {
+                    it->bytes.resize(std::min<size_t>(it->bytes.size(), size));
                 } else {
                     caxerclear(c);
                 }
             }
         } else if (op == 7) {
             auto it = pick();
-            if (!it->second.locks) {
-                cavfree(vm, it->first);
-                model.erase(it);
+            if (!it->locks) {
+                cavfree(vm, it->handle);
+                *it = model.back();
+                model.pop_back();
             }
         } else {
             auto it = pick();
-            auto *p = static_cast<const char *>(cavderef(vm, it->first));
+            auto *p = static_cast<const char *>(cavderef(vm, it->handle));
             if (!p) {
                 caxerclear(c);
                 continue;
             }
-            ASSERT_EQ(std::string(p, it->second.bytes.size()), it->second.bytes) << "step " << step;
+            ASSERT_EQ(std::string(p, it->bytes.size()), it->bytes) << "step " << step;
         }
         // A locked handle never moves.
-        for (auto &[h, m] : model) {
+        for (const Model &m : model) {
             if (m.locks) {
-                ASSERT_TRUE(h->state & 0x80);
+                ASSERT_TRUE(m.handle->state & 0x80);
             }
         }
     }
-    for (auto &[h, m] : model) {
+    for (Model &m : model) {
         while (m.locks--)
-            cavunlock(vm, h);
-        auto *p = static_cast<const char *>(cavderef(vm, h));
+            cavunlock(vm, m.handle);
+        auto *p = static_cast<const char *>(cavderef(vm, m.handle));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(std::string(p, m.bytes.size()), m.bytes);
-        cavfree(vm, h);
+        cavfree(vm, m.handle);
     }
     EXPECT_EQ(cavdestroy(vm), 0u);
 }

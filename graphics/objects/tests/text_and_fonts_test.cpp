@@ -316,6 +316,38 @@ TEST_F(TextObjects, CentredLinesOnAPdfPage) {
     EXPECT_NEAR(box.height * 72.0 / 8192, 3 * line, 1.5);
 }
 
+// A text whose alignment would put its box past the edge of the coordinate range (anchored
+// near its lowest value and aligned right, or near its highest and aligned left) gets no box:
+// the box is refused as too large, never placed by a wrapped sum.
+TEST_F(TextObjects, ABoxPastTheCoordinateRangeIsRefused) {
+    const struct {
+        int32_t x, y;
+        uint8_t halign, valign;
+    } cases[] = {
+        {INT32_MIN + 10, 0, 2, 4},
+        {0, INT32_MIN + 10, 0, 0},
+        {INT32_MAX - 10, 0, 0, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.header.mask = 0x1;
+        r.header.line_width = 0;
+        r.mask = 0x2 | 0x10 | 0x20 | 0x100 | 0x200 | 0x1000;
+        r.anchor = {c.x, c.y};
+        r.halign = c.halign;
+        r.valign = c.valign;
+        r.wrap = 1;
+        r.wrap_width = 4000;
+        r.wrap_height = 2000;
+        r.scale_wrap = 1;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(vg_boxes(&ctx, o, 1), VG_TOO_LARGE);
+        vg_destroy(&ctx, o);
+    }
+}
+
 // A wrapped text's box is its wrap box placed by the alignment, whatever its lines, so its
 // geometry needs no fonts.
 TEST_F(TextObjects, WrappedTextGeometry) {

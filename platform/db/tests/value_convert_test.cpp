@@ -1,6 +1,8 @@
 // NUMBER and DATE forms, external-type conversions and format masks.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +87,11 @@ TEST(ExternalTypes, CellsToSlotsAndBack) {
     EXPECT_EQ(upi::cell_to_external(c, 2, slot, 2, 3, &len, &full), 0);
     EXPECT_EQ(slot[0] | slot[1] << 8, 300);
     EXPECT_EQ(upi::cell_to_external(c, 2, slot, 4, 99, &len, &full), 932);
+    // A real that is no number fits no integer.
+    upi::Cell nan;
+    nan.kind = upi::Cell::real;
+    nan.d = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(upi::cell_to_external(nan, 2, slot, 8, 3, &len, &full), 1426);
     upi::Value v;
     EXPECT_EQ(upi::value_from_external(slot, 2, 68, v), 0);
     EXPECT_EQ(v.i, 300);
@@ -95,6 +102,36 @@ TEST(ExternalTypes, CellsToSlotsAndBack) {
     EXPECT_EQ(v.s, "abc");
     EXPECT_EQ(upi::value_from_external(" 42.5 ", 6, 91, v), 0);
     EXPECT_EQ(v.s, "42.5");
+}
+
+// A length-prefixed value whose count claims more than the caller's buffer holds is read no
+// further than the buffer (each buffer here is exactly its bytes, so ASan sees any step past);
+// a buffer too short for the prefix is refused.
+TEST(ExternalTypes, LengthPrefixedValuesStayInsideTheirBuffer) {
+    const struct {
+        int type;
+        std::vector<char> bytes;
+        int result;
+        std::string value;
+    } cases[] = {
+        {9, {char(200), 0, 'a', 'b'}, 0, "ab"},
+        {15, {char(0xFF), char(0xFF), 'x'}, 0, "x"},
+        {94, {char(0xFF), char(0xFF), char(0xFF), 0x7F, 'q'}, 0, "q"},
+        {95, {9, 0, 0, 0}, 0, ""},
+        {9, {1}, 932, ""},
+        {6, {char(21), char(0xC1), 2}, 0, "1"},
+        {6, {}, 932, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<char[]> buffer(new char[c.bytes.size()]);
+        std::copy(c.bytes.begin(), c.bytes.end(), buffer.get());
+        upi::Value v;
+        EXPECT_EQ(upi::value_from_external(buffer.get(), static_cast<int>(c.bytes.size()), c.type, v), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(v.s, c.value);
+        }
+    }
 }
 
 // An integer cell fetched as NUMBER (plain and length-prefixed) gives the very bytes its

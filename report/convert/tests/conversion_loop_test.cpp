@@ -145,6 +145,55 @@ TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("s3cret"), std::string::npos);
 }
 
+// The converter's own example on a database that has only the demo's tables: the
+// installation step makes the definition tables (a second run changes nothing), and the demo
+// report converted to a binary file, a run-only file and into the database (and from there to
+// a binary file) runs in each form to the same text as its text definition, read by pdftotext.
+class DemoForms : public DbTest {
+protected:
+    TemporaryFolder folder{"demo-forms"};
+};
+
+TEST_P(DemoForms, EveryFormOfTheDemoRunsToTheSameText)
+{
+    const std::string source = QUENDAL_SOURCE_DIR;
+    const std::string dir = folder.str();
+    const std::string load = GetParam() == Kind::sqlite
+                                 ? "sqlite3 -bail '" + database_.substr(7) + "'"
+                                 : "psql -X -q -v ON_ERROR_STOP=1 '" + base_ + " dbname=" + pgdb_ + "'";
+    int status = -1;
+    run_command(load + " < '" + source + "/samples/demo.sql' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string userid = "'USERID=" + connect() + "'";
+    const std::string install = "cd '" + dir + "' && '" DEFINITION_TABLES "' " + userid + " 2>&1";
+    std::string said = run_command(install, &status);
+    ASSERT_EQ(status, 0) << said;
+    std::string out;
+    const std::string demo = "SOURCE='" + source + "/samples/demo.rex'";
+    for (const std::string &args :
+         {"STYPE=ReportFile " + demo + " DTYPE=ReportBinary DEST=demo.rdf", "STYPE=ReportFile " + demo + " DTYPE=RunOnly DEST=demo.rep",
+          userid + " STYPE=ReportFile " + demo + " DTYPE=Database DEST=DEMO",
+          userid + " STYPE=Database SOURCE=DEMO DTYPE=ReportBinary DEST=stored.rdf"})
+        ASSERT_EQ(dunmarr(dir, args + " LOGFILE=conv.log BATCH=YES", &out), 0) << args << "\n" << out;
+    said = run_command(install, &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+    auto text_of = [&](const std::string &report, const std::string &name) {
+        const std::string pdf = dir + "/" + name + ".pdf";
+        const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' 'report=" + report + "' " + userid +
+                                                " destype=file desformat=PDF 'desname=" + pdf + "' batch=yes 2>&1",
+                                            &status);
+        EXPECT_EQ(status, 0) << report << ": " << ran;
+        return run_command("pdftotext -layout '" + pdf + "' -");
+    };
+    const std::string expected = text_of(source + "/samples/demo.rex", "text");
+    ASSERT_NE(expected.find("ACCOUNTING"), std::string::npos) << expected;
+    for (const char *form : {"demo.rdf", "demo.rep", "stored.rdf"})
+        EXPECT_EQ(text_of(form, form), expected) << form;
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DemoForms, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
 INSTANTIATE_TEST_SUITE_P(Databases, ConverterRoundTrip, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // The loop over a request, in the test's process, on files.

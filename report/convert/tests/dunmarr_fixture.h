@@ -129,13 +129,6 @@ protected:
         install_tables(st);
         roscls(run.ctx, st);
     }
-    void sql(const std::string &text)
-    {
-        Session s;
-        ASSERT_EQ(s.logon(logon), 0);
-        s.exec(text);
-        s.exec("commit");
-    }
     // One value of a query run by sqlite3 or psql.
     std::string tool(const std::string &query)
     {
@@ -146,32 +139,13 @@ protected:
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }
-    // The definition tables with the owner and module id of each row, the long-value tables,
-    // the sequences and the catalogue view of the modules.
+    // The definition tables as the installation step makes them.
     void install_tables(ros_store *st)
     {
-        std::vector<const rosStrcD *> tables;
-        for (int32_t code = 1; code <= 23; ++code)
-            if (code != DEFK_STRINGS) tables.push_back(defdb_table_descriptor(code));
-        for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) tables.push_back(defdb_table_descriptor(code));
-        for (const rosStrcD *bd : tables) {
-            ASSERT_GT(rostcr(run.ctx, st, bd->sdnameP, "", bd), 0) << bd->sdnameP;
-            std::string name = bd->sdnameP;
-            if (name == "TOOL_MODULE" || name == "GUQ2_MODULE") continue;
-            sql("alter table " + name + " add OWNER varchar2(30)");
-            sql("alter table " + name + " add MODID integer");
-            if (name == "TOOL_ACCESS") sql("alter table TOOL_ACCESS add PRODUCT varchar2(30)");
-        }
-        for (const char *lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
-            sql(std::string("create table ") + lf + " (owner varchar(30), modid decimal(10), id decimal(10) not null, "
-                    "lpageid decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data " +
-                    (std::string(lf) == "TOOL_LTEXT" ? "long" : "long raw") + ")");
-            sql(std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
-        }
-        sql("create sequence tool_modid");
-        const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 else 5 end";
-        sql("create view GUQ2_MODULE as select MODNAME, " + type + " as MODTYPE, 0 as GENERIC, MODID, OWNER from "
-            "TOOL_MODULE union all select OWNER || '.' || MODNAME, " + type + ", 0, MODID, OWNER from TOOL_MODULE");
+        Session s;
+        ASSERT_EQ(s.logon(logon), 0) << s.error();
+        std::string failed;
+        ASSERT_EQ(defdb_install_tables(run.ctx, st, &s.lda, &failed), 1) << failed;
     }
 
     ConverterRun run;

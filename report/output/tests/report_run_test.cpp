@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <regex>
@@ -1568,6 +1569,185 @@ TEST_P(SampleReport, BindReferencesAndLinksNameAParentsColumnByItsNameInTheRepor
                                "(select e.* from emp e join dept d on d.dept_id = e.dept_id where " +
                                    std::string(c.kept) + ")");
     }
+}
+
+// A user parameter of the sample: a report-level column of SOURCE 3 made from the sample's
+// DECIMAL system parameter, of the type (0 character, 1 number) and width, with its default.
+std::string add_parameter(std::string definition, int id, const std::string &name, int data_type, int width,
+                          const std::string &default_value)
+{
+    const size_t at = definition.find("DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 93\n");
+    const size_t end = definition.find("END\n", at) + 4;
+    std::string column = definition.substr(at, end - at) + "\n";
+    auto set = [&](const std::string &field, const std::string &value) {
+        const size_t f = column.find("   " + field + " ");
+        const size_t eq = column.find("= ", f) + 2;
+        column.replace(eq, column.find('\n', eq) - eq, value);
+    };
+    set("ITEMID", std::to_string(id));
+    set("NAME", "<<\"" + name + "\">>");
+    set("SOURCE", "3");
+    set("DATA_TYPE", std::to_string(data_type));
+    set("WIDTH", std::to_string(width));
+    set("NULL_VALUE", default_value.empty() ? "NULLP" : "<<\"" + default_value + "\">>");
+    return definition.insert(at, column);
+}
+
+// The report's own parameters and the system parameters reach the employees' query: a bind
+// reference binds the parameter's value, whatever quotes and SQL it holds (the rows are those
+// of an equal literal, and emp keeps its 120 rows), a number parameter binds as a number, and
+// a lexical reference pastes its text into the statement. The rows are the database's own
+// for the same condition, counted by sqlite3 or psql; a bind variable without a value is
+// refused with its name.
+TEST_P(SampleReport, ParametersReachTheQueriesAsBindValuesAndLexicalReferences)
+{
+    struct Case {
+        const char *what;
+        const char *where;      // the employees' query after "from emp"
+        const char *arguments;  // on the runner's command line
+        const char *job_default;
+        const char *kept;       // the same condition over emp e, as literal SQL
+    } cases[] = {
+        {"a character parameter from the command line", "where job <> :P_JOB", "P_JOB=CLERK", "", "e.job <> 'CLERK'"},
+        {"a parameter's default", "where job <> :P_JOB", "", "MANAGER", "e.job <> 'MANAGER'"},
+        {"quotes and OR in a value from the command line", "where job = :P_JOB or salary > 3000",
+         "P_JOB=x'or'1'='1", "", "e.job = 'x''or''1''=''1' or e.salary > 3000"},
+        {"quotes and OR in a default", "where job = :P_JOB or salary > 3000", "", "x' or '1'='1",
+         "e.job = 'x'' or ''1''=''1' or e.salary > 3000"},
+        {"a statement in a default", "where job = :P_JOB or salary > 3000", "", "a'); drop table emp; --",
+         "e.job = 'a''); drop table emp; --' or e.salary > 3000"},
+        {"a number parameter", "where salary > :P_MIN", "P_MIN=3500", "", "e.salary > 3500"},
+        {"a parameter without a value binds null", "where salary > :P_MIN or :P_MIN is null", "", "", "1 = 1"},
+        {"a system parameter", "where upper(:DESTYPE) = 'FILE' and job <> 'ANALYST'", "", "",
+         "e.job <> 'ANALYST'"},
+        {"a lexical reference", "&P_WHERE", "", "", "e.job <> 'CLERK' and e.salary > 1500"},
+    };
+    auto count = [&](const std::string &sql) {
+        const std::string query = "select count(*) from " + sql;
+        return GetParam() == Kind::sqlite
+                   ? run_command("sqlite3 '" + database_.substr(7) + "' \"" + query + "\"")
+                   : run_command("psql -X -At \"" + base_ + " dbname=" + pgdb_ + "\" -c \"" + query + "\"");
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        definition = add_parameter(definition, 300, "P_JOB", 0, 40, c.job_default);
+        definition = add_parameter(definition, 301, "P_MIN", 1, 10, "");
+        definition = add_parameter(definition, 302, "P_WHERE", 0, 200, "where job <> 'CLERK' and salary > 1500");
+        const std::string from = "from emp\">>";
+        definition.replace(definition.find(from), from.size(), "from emp " + std::string(c.where) + "\">>");
+        const std::string report = folder + "/parameters.rex";
+        std::ofstream(report) << definition;
+        ASSERT_EQ(run("parameters.pdf", connect(), std::string("destype=file desformat=PDF ") + c.arguments, "", report), 0)
+            << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/parameters.pdf";
+        const std::string text = run_command("pdftotext -layout '" + pdf + "' -");
+        const std::string kept = "(select e.* from emp e where " + std::string(c.kept) + ")";
+        expect_rows_and_totals(text, std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'")), kept);
+        size_t shown = 0;
+        for (auto &e : db.rows("select name from emp"))
+            shown += std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s")) ? 1 : 0;
+        EXPECT_EQ(std::to_string(shown) + "\n", count(kept + " k"));
+        EXPECT_EQ(count("emp"), "120\n");
+    }
+
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string from = "from emp\">>";
+    definition.replace(definition.find(from), from.size(), "from emp where job <> :P_NOWHERE\">>");
+    const std::string report = folder + "/unbound.rex";
+    std::ofstream(report) << definition;
+    int status = -1;
+    const std::string said = run_command("cd '" + folder + "' && '" BRISOLT "' report='" + report + "' 'userid=" +
+                                             connect() + "' destype=file desformat=PDF desname=unbound.pdf batch=yes 2>&1",
+                                         &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(said.find("KVX-0302"), std::string::npos) << said;
+    EXPECT_NE(said.find("P_NOWHERE"), std::string::npos) << said;
+}
+
+// A definition value the run cannot use stops it with a message that says which and why: a
+// number column's NULL_VALUE that is no number, a select position past the query's select
+// list, a width no 32-bit field holds (refused as the file is read, at its line).
+TEST_P(SampleReport, DefinitionValuesTheRunCannotUseSayWhy)
+{
+    struct Case {
+        const char *what;
+        const char *object;  // the text that opens the object changed
+        const char *field, *value;
+        const char *said;
+    } cases[] = {
+        {"a summary's null value that is no number", "NAME             = <<\"CS_JOB_PAY\">>", "NULL_VALUE",
+         "<<\"abc\">>", "KVX-1252: Column CS_JOB_PAY: the value abc is not a value of the column's type."},
+        {"a select position past the select list", "DEFINE  GUQ2_ELEMENT", "SEL_ORDER", "32767",
+         "KVX-0498: The query selects 2 items, but the report's columns ask for select item 32767."},
+        {"a width beyond 32 bits", "DEFINE  GUQ2_COLUMN", "WIDTH", "99999999999999999999",
+         "Error: Integer expected but not found."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string definition = slurp(kSource + "/samples/demo.rex");
+        const size_t object = definition.find(c.object);
+        ASSERT_NE(object, std::string::npos);
+        const size_t field = definition.find("   " + std::string(c.field) + " ", object);
+        const size_t eq = definition.find("= ", field) + 2;
+        definition.replace(eq, definition.find('\n', eq) - eq, c.value);
+        const std::string report = folder + "/unusable.rex";
+        std::ofstream(report) << definition;
+        std::remove((folder + "/ros.log").c_str());
+        int status = -1;
+        const std::string said = run_command("cd '" + folder + "' && '" BRISOLT "' report='" + report + "' 'userid=" +
+                                                 connect() + "' destype=file desformat=PDF desname=unusable.pdf "
+                                                 "batch=yes 2>&1",
+                                             &status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE((said + slurp(folder + "/ros.log")).find(c.said), std::string::npos) << said;
+    }
+}
+
+// Output that does not fit where it goes (a file-size limit here, a full disk alike) fails
+// the run with a message that names DESNAME and gives the operating system's reason, and no
+// report is left under DESNAME.
+TEST_P(SampleReport, OutputThatCannotBeWrittenSaysWhichFileAndWhy)
+{
+    // Some two thousand employees make an HTML file far larger than the run's own files.
+    for (int i = 0; i < 4; ++i)
+        db.exec("insert into emp (emp_id, name, job, dept_id, salary, bonus) select emp_id + " +
+                std::to_string(1000 * (1 << i)) + ", name, job, dept_id, salary, bonus from emp");
+    db.exec("commit");
+    for (const char *format : {"HTML", "PDF"}) {
+        SCOPED_TRACE(format);
+        int status = -1;
+        const std::string said = run_command("cd '" + folder + "' && trap '' XFSZ && ulimit -f 256 && '" BRISOLT
+                                                 "' report='" + kSource + "/samples/demo.rex' 'userid=" + connect() +
+                                                 "' destype=file desformat=" + format +
+                                                 " desname=limited.out batch=yes 2>&1",
+                                             &status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(said.find("KVX-1805: The output file limited.out cannot be written: " + std::string(std::strerror(EFBIG))),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(access((folder + "/limited.out").c_str(), F_OK), 0);
+    }
+}
+
+// A temporary folder that takes no more (a file-size limit here, a full disk alike) fails the
+// run with the file of the run's data that could not grow and the operating system's reason.
+TEST_P(SampleReport, ATemporaryFileThatCannotGrowIsNamedWithItsReason)
+{
+    for (int i = 0; i < 5; ++i)
+        db.exec("insert into emp (emp_id, name, job, dept_id, salary, bonus) select emp_id + " +
+                std::to_string(1000 * (1 << i)) + ", name, job, dept_id, salary, bonus from emp");
+    db.exec("commit");
+    const std::string temporary = folder + "/temporary";
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    int status = -1;
+    const std::string said = run_command("cd '" + folder + "' && trap '' XFSZ && ulimit -f 200 && TMPDIR='" + temporary +
+                                             "' '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" +
+                                             connect() + "' destype=file desformat=PDF desname=big.pdf batch=yes 2>&1",
+                                         &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(said.find(temporary + "/quendal-run."), std::string::npos) << said;
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or

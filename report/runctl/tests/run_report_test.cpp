@@ -55,7 +55,8 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
     } cases[] = {
         {1, "default", 0, DEFUNIT_INCH, 8704, 17408, true, "KVX-20121"},
         {0, "bitmap", 194, 0, 0, 0, false, "KVX-0194"},
-        {0, "character", 0, DEFUNIT_CHAR, 10, 20, false, nullptr},
+        // A binary report's module reaches the output run in a store of its own, as it is.
+        {0, "character", 0, DEFUNIT_CHAR, 10, 20, true, nullptr},
     };
     const run_program_services program{look, nullptr, nullptr, nullptr};
     for (const auto &c : cases) {

@@ -457,6 +457,42 @@ TEST(RunModel, ReportFormulasAreOrderedAfterWhatTheyRead)
     EXPECT_EQ(model->highest_ref, 5);
 }
 
+// The reference ids a definition gives may lie anywhere in 32 bits: the index holds the
+// columns there are, however far apart the data model's DECURREF_ID and a column's DEREF_ID
+// lie, and a unit still finds the column by its id.
+TEST(RunModel, ReferenceIdsAtTheEdgesOf32BitsIndexOnlyTheirColumns)
+{
+    const struct {
+        int64_t deref_id;
+        uint32_t decurref_id;
+        int32_t lowest;
+    } cases[] = {
+        {2147483647, 1000, 2},
+        {1, 0x80000000u, -2147483647 - 1},
+        {200000000, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deref_id);
+        ModelRun run;
+        DefBuilder d;
+        d.def.decurref_id = c.decurref_id;
+        rtm_defobj &p = d.obj(DEFK_COLUMN, "P_RATE");
+        p.num = {{"GROUP_ID", 1}, {"SOURCE", 3}, {"DATA_TYPE", 1}, {"WIDTH", 10}, {"DEREF_ID", c.deref_id}};
+        d.def.report_columns.push_back(p.item_id);
+        d.formula(nullptr, "CF_TWICE", d.unit("U_TWICE", 4, {static_cast<int32_t>(c.deref_id)}).item_id, 2);
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, d, model), 0) << run.shown();
+        EXPECT_EQ(model->lowest_ref, c.lowest);
+        EXPECT_EQ(model->highest_ref, std::max<int64_t>(c.deref_id, 2));
+        ASSERT_EQ(model->reference_index.size(), 2u);
+        EXPECT_EQ(model->reference_index.at(static_cast<int32_t>(c.deref_id))->name, "P_RATE");
+        const rtm_column *twice = model->by_name.at("CF_TWICE");
+        const rtm_computation &comp = model->computations[static_cast<size_t>(twice->computation)];
+        ASSERT_EQ(comp.dependencies.size(), 1u);
+        EXPECT_EQ(comp.dependencies[0]->name, "P_RATE");
+    }
+}
+
 TEST(RunModel, OrderListPutsIndependentComputationsFirstAndPlaceholdersLast)
 {
     rtm_model m;

@@ -77,6 +77,7 @@ static void reset_budget(ut_context *ctx, roi_store *ps)
 int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal)
 {
     reset_budget(ctx, ps);
+    ps->walk_status = 1;
     int32_t result = rosNOTFOUND;
     int32_t addr = PAGE;
     for (int level = 0;; level++) {
@@ -167,7 +168,11 @@ static bool matches(int32_t r) { return r == 0 || r == CMP_INTERIOR || r == CMP_
 uint8_t *find_equal(ut_context *ctx, roi_store *ps, const uint8_t *key)
 {
     int32_t r = search(ctx, ps, key, true);
-    if (r == rosPAGEFREE || r == rosNOSPACE) return nullptr;
+    // A page the tree names that cannot be read is a damaged file, not a missing record.
+    if (r == rosPAGEFREE || r == rosNOSPACE) {
+        ps->walk_status = rosPAGEFREE;
+        return nullptr;
+    }
     uint8_t *pg = ps->current;
     int L = ps->level;
     if (pg_used(pg) == 0 && L == 0) return nullptr;
@@ -185,7 +190,11 @@ uint8_t *find_equal(ut_context *ctx, roi_store *ps, const uint8_t *key)
 uint8_t *find_at_or_after(ut_context *ctx, roi_store *ps, const uint8_t *key)
 {
     int32_t r = search(ctx, ps, key, true);
-    if (r == rosPAGEFREE || r == rosNOSPACE) return nullptr;
+    // A page the tree names that cannot be read is a damaged file, not a missing record.
+    if (r == rosPAGEFREE || r == rosNOSPACE) {
+        ps->walk_status = rosPAGEFREE;
+        return nullptr;
+    }
     uint8_t *pg = ps->current;
     int L = ps->level;
     if (ps->path_off[L] >= 0) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -934,12 +935,20 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
             ok = false;
             return fail(-25);
         }
+        errno = 0;
         long long v = t == TK_NUMBER || t == TK_HEX ? std::strtoll(value.c_str(), &end, 0) : 0;
-        if ((t != TK_NUMBER && t != TK_HEX) || (end && *end)) {
+        if ((t != TK_NUMBER && t != TK_HEX) || (end && *end) || errno == ERANGE) {
             ok = false;
             return fail(-26);
         }
         int size = rorsizemap[type_index(type)];
+        // A number must fit its attribute, read as signed or unsigned: one that does not is no
+        // integer of that attribute, never one cut to its low bytes.
+        const long long low = -(1LL << (8 * size - 1)), high = (1LL << (8 * size)) - 1;
+        if (v < low || v > high) {
+            ok = false;
+            return fail(-26);
+        }
         if (size == 1) { uint8_t b = (uint8_t)v; std::memcpy(p, &b, 1); }
         else if (size == 2) { uint16_t b = (uint16_t)v; std::memcpy(p, &b, 2); }
         else { uint32_t b = (uint32_t)v; std::memcpy(p, &b, 4); }

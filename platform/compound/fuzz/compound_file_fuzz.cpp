@@ -1,0 +1,39 @@
+// Fuzz target: arbitrary bytes opened as a compound file, as the object store opens one: the
+// header, the sector tables, the directory and the stream "CONTENTS" read whole. Nothing may
+// crash, hang or leak, whatever sector numbers and sizes the file claims.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "compound_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+    const char *folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/compound-fuzz.XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+        return 0;
+    const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
+    close(fd);
+    if (written && cf_is_compound(path.c_str()) == 0)
+        if (cf_storage *stg = cf_open(path.c_str(), 0)) {
+            if (cf_stream *stm = cf_stream_open(stg, "CONTENTS")) {
+                const int64_t n = cf_stream_size(stm);
+                if (n >= 0 && n <= (1 << 22)) {
+                    std::vector<uint8_t> bytes(static_cast<size_t>(n) + 1);
+                    cf_stream_read(stm, 0, bytes.data(), static_cast<size_t>(n));
+                    cf_stream_read(stm, n / 2, bytes.data(), bytes.size());
+                }
+                cf_stream_release(stm);
+            }
+            cf_release(stg);
+        }
+    unlink(path.c_str());
+    return 0;
+}

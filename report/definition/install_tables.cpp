@@ -1,0 +1,82 @@
+// The definition tables of a database store made in a database that has none: the store's
+// own schema, one table per definition table with the owner and module id of every row, the
+// long-value tables with their id sequences, the module id sequence and the list of modules
+// (a view over the module table, so that it never falls out of step with it).
+#include <string>
+#include <vector>
+
+#include "db.h"
+#include "definition_store.h"
+
+namespace {
+
+// Runs one statement on the logon; false with the statement and the database's text.
+bool run(upi_logon_area *lda, int cursor, const std::string &text, std::string *failed)
+{
+    if (upipse(lda, cursor, text.c_str(), -1) == 0)
+        return true;
+    char message[512] = {};
+    upigem(lda, message, sizeof message);
+    if (failed)
+        *failed = text + ": " + message;
+    return false;
+}
+
+}  // namespace
+
+int32_t defdb_install_tables(ut_context *ctx, ros_store *st, upi_logon_area *lda, std::string *failed)
+{
+    std::vector<const rosStrcD *> tables;
+    // ROSSTRINGS is the store's own table, made with the store.
+    for (int32_t code = 1; code <= 23; ++code)
+        if (code != DEFK_STRINGS)
+            tables.push_back(defdb_table_descriptor(code));
+    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code)
+        tables.push_back(defdb_table_descriptor(code));
+    for (const rosStrcD *bd : tables)
+        if (rostcr(ctx, st, bd->sdnameP, "", bd) <= 0) {
+            int32_t status = 0, detail = 0;
+            char text[512] = {};
+            roserr(ctx, st, &status, &detail, text, sizeof text);
+            if (failed)
+                *failed = std::string("create table ") + bd->sdnameP + ": " + text;
+            return 0;
+        }
+    int cursor = 0;
+    if (upiopn(lda, &cursor, -1) != 0) {
+        char message[512] = {};
+        upigem(lda, message, sizeof message);
+        if (failed)
+            *failed = message;
+        return 0;
+    }
+    std::vector<std::string> statements;
+    for (const rosStrcD *bd : tables) {
+        const std::string name = bd->sdnameP;
+        if (name == "TOOL_MODULE")
+            continue;
+        statements.push_back("alter table " + name + " add OWNER varchar2(30)");
+        statements.push_back("alter table " + name + " add MODID integer");
+        if (name == "TOOL_ACCESS")
+            statements.push_back("alter table TOOL_ACCESS add PRODUCT varchar2(30)");
+    }
+    for (const std::string lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
+        statements.push_back("create table " + lf +
+                             " (owner varchar(30), modid decimal(10), id decimal(10) not null, lpageid decimal(10) "
+                             "not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data " +
+                             (lf == "TOOL_LTEXT" ? "long" : "long raw") + ")");
+        statements.push_back("create sequence " + lf + "_ID maxvalue 1073741824 cache 40");
+    }
+    statements.push_back("create sequence tool_modid");
+    const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 else 5 end";
+    statements.push_back("create view GUQ2_MODULE as select MODNAME, " + type +
+                         " as MODTYPE, 0 as GENERIC, MODID, OWNER from TOOL_MODULE union all select OWNER || '.' || "
+                         "MODNAME, " + type + ", 0, MODID, OWNER from TOOL_MODULE");
+    bool ok = true;
+    for (const std::string &s : statements)
+        if (!(ok = run(lda, cursor, s, failed)))
+            break;
+    ok = ok && upicom(lda) == 0;
+    upicls(lda, cursor);
+    return ok ? 1 : 0;
+}
