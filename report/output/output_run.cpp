@@ -81,6 +81,10 @@ int32_t raise_file(run_context *rc, const std::string &name, int error)
     return raise(rc, MSG_CANNOT_OPEN, name.c_str());
 }
 
+// A drawing that failed because its text could not be written to the output (the writers
+// write as they draw) reports the file and the reason, not a failed graphics operation.
+bool output_full(int error) { return error == EFBIG || error == ENOSPC || error == EDQUOT || error == EIO; }
+
 int32_t finish(run_context *rc, const out_request *request, int32_t result)
 {
     if (result && request->report_errors && caxernerrors(rc->ca) > 0)
@@ -389,7 +393,10 @@ struct BitmapRun {
             if (pdf_begin_page(pdf, &box, &box))
                 return raise_file(rc, shown, errno);
             pdf_set_units(pdf, 1800, 1, box.height);
+            errno = 0;
             drawn = vg_draw(ctx, group, &clip, &f->view);
+            if (vg_is_fatal(drawn) && output_full(errno))
+                return raise_file(rc, shown, errno);
             errno = 0;
             if (!vg_is_fatal(drawn) && pdf_end_page(pdf))
                 return raise_file(rc, shown, errno);
@@ -420,7 +427,10 @@ struct BitmapRun {
             errno = 0;
             if (html_begin_page(html, &info))
                 return raise_file(rc, shown, errno);
+            errno = 0;
             drawn = vg_draw(ctx, group, &clip, &f->view);
+            if (vg_is_fatal(drawn) && output_full(errno))
+                return raise_file(rc, shown, errno);
             errno = 0;
             if (!vg_is_fatal(drawn) && html_end_page(html))
                 return raise_file(rc, shown, errno);

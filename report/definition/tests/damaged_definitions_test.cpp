@@ -131,10 +131,10 @@ TEST(DamagedDefinitions, AreRefusedNamingTheFileOrLoadWholeNeverHalf)
                 err_report_pending(run.rc);
                 said += run.messages().empty() ? "" : run.messages().back();
             }
-            // A file the store cannot open or import at all is refused by message 110, which
-            // names the report where the runner and the converter show it; whatever the loader
-            // refuses names the file and the place.
-            if (said.find("KVX-0110") == std::string::npos) {
+            // A file the store cannot open or import at all is refused by message 1059 (110 in
+            // older callers), after which the runner and the converter name the report with
+            // message 110; whatever the loader refuses names the file and the place.
+            if (said.find("KVX-0110") == std::string::npos && said.find("KVX-1059") == std::string::npos) {
                 EXPECT_NE(said.find("damaged.r"), std::string::npos) << said;
             }
         }

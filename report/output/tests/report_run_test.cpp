@@ -952,7 +952,7 @@ TEST_P(SampleReport, LinkedMetafilesAndDrawingFilesAreDrawnOncePerRecord)
 TEST_P(SampleReport, LinksAFormatTriggerGivesADrawnBoxReachBothWriters)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
-    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 160\n"
                                 "   NAME             = <<\"B_BOXFORMATTRIGGER\">>\n"
                                 "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 911\n"
                                 "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
@@ -1019,7 +1019,7 @@ TEST_P(SampleReport, LinksAFormatTriggerGivesADrawnBoxReachBothWriters)
 TEST_P(SampleReport, AFormatTriggersColourReachesTheDrawnBox)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
-    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 160\n"
                                 "   NAME             = <<\"B_BOXFORMATTRIGGER\">>\n"
                                 "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 911\n"
                                 "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
@@ -1070,7 +1070,7 @@ TEST_P(SampleReport, AFormatTriggerReadsOnlyColumnsItsRecordLevelSupplies)
         const char *column, *message;
     } cases[] = {{"dept_name", nullptr}, {"salary", "KVX-1314"}};
     for (const Case &c : cases) {
-        const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+        const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
                                     "   NAME             = <<\"F_DEPT_NAMEFORMATTRIGGER\">>\n"
                                     "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 131\n"
                                     "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
@@ -1102,7 +1102,7 @@ TEST_P(SampleReport, AFormatTriggerReadingASummarySeesTheValueItsFieldShows)
     const std::string definition = slurp(kSource + "/samples/demo.rex");
     const size_t at = definition.find("DEFINE  TOOL_QUARRO");
     ASSERT_NE(at, std::string::npos);
-    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
                                 "   NAME             = <<\"F_JOB_PAYFORMATTRIGGER\">>\n"
                                 "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 139\n"
                                 "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
@@ -1130,7 +1130,7 @@ TEST_P(SampleReport, AFormatTriggerReadingASummarySeesTheValueItsFieldShows)
 TEST_P(SampleReport, AFormatTriggerChangesTheColourFontAndMaskOfTheRowsItPicks)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
-    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
                                 "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
                                 "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
                                 "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
@@ -1207,14 +1207,14 @@ TEST_P(SampleReport, FormatTriggersFieldValuesStandInForTheColumnsOnTheRowsTheyP
                "FormatTrigger return boolean is\nbegin\n" + body + "  return (TRUE);\nend;\">>\nEND\n\n";
     };
     const std::string triggers =
-        trigger(150, "F_EMP_NAME", 135,
+        trigger(162, "F_EMP_NAME", 135,
                 "  guq.set_field_num(guq.current_obj_id, 1);\n"
                 "  if :salary > 3000 then\n    guq.set_field_char(guq.current_obj_id, lower(:emp_name));\n  end if;\n") +
-        trigger(151, "F_SALARY", 136,
+        trigger(163, "F_SALARY", 136,
                 "  guq.set_field_char(guq.current_obj_id, 'nothing');\n"
                 "  guq.set_field_num(guq.report_id, 7);\n"
                 "  if :salary > 3000 then\n    guq.set_field_num(guq.current_obj_id, :salary + 1);\n  end if;\n") +
-        trigger(152, "F_BONUS", 137,
+        trigger(164, "F_BONUS", 137,
                 "  if :salary > 3000 then\n"
                 "    guq.set_field_date(guq.current_obj_id, to_date('2001-03-05', 'YYYY-MM-DD'));\n  end if;\n");
     // F_BONUS shows a date placeholder of the report instead of the bonus.
@@ -1275,7 +1275,7 @@ TEST_P(SampleReport, PrinterCodesOfObjectsAndTextsReachTheCharacterFile)
     const size_t page_text = definition.find("<<\"page\">>");
     ASSERT_NE(page_text, std::string::npos);
     definition.replace(page_text, 10, "<<\"pa&<12>ge\">>");
-    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
                                 "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
                                 "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
                                 "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
@@ -1356,7 +1356,7 @@ TEST_P(SampleReport, AGroupFilterUnitKeepsOnlyTheRowsItAccepts)
         const size_t column = definition.find(no_reference, definition.find("NAME             = <<\"DEPT_ID\">>"));
         ASSERT_NE(column, std::string::npos);
         definition.replace(column, no_reference.size(), "DEREF_ID         = 14");
-        const std::string filter = std::string("DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 149\n"
+        const std::string filter = std::string("DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
                                                "   NAME             = <<\"G_EMPGROUPFILTER\">>\n"
                                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 117\n"
                                                "   TYPE             = 2\n   QROLFID_ST       = (TLONG)\n"
@@ -1595,7 +1595,7 @@ std::string add_parameter(std::string definition, int id, const std::string &nam
 
 // The report's own parameters and the system parameters reach the employees' query: a bind
 // reference binds the parameter's value, whatever quotes and SQL it holds (the rows are those
-// of an equal literal, and emp keeps its 120 rows), a number parameter binds as a number, and
+// of an equal literal, and emp keeps its 124 rows), a number parameter binds as a number, and
 // a lexical reference pastes its text into the statement. The rows are the database's own
 // for the same condition, counted by sqlite3 or psql; a bind variable without a value is
 // refused with its name.
@@ -1648,7 +1648,7 @@ TEST_P(SampleReport, ParametersReachTheQueriesAsBindValuesAndLexicalReferences)
         for (auto &e : db.rows("select name from emp"))
             shown += std::regex_search(text, std::regex("\\n\\s*" + e[0] + "\\s")) ? 1 : 0;
         EXPECT_EQ(std::to_string(shown) + "\n", count(kept + " k"));
-        EXPECT_EQ(count("emp"), "120\n");
+        EXPECT_EQ(count("emp"), "124\n");
     }
 
     std::string definition = slurp(kSource + "/samples/demo.rex");
@@ -1891,7 +1891,7 @@ TEST_P(SampleReport, AFieldOverTwoPagesHasOneBookmarkAndItsHyperlinkOnBoth)
     const size_t column = definition.find("WIDTH            = 14", definition.find("ITEMID           = 108"));
     ASSERT_NE(column, std::string::npos);
     definition.replace(column, 21, "WIDTH            = 2000");
-    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 148\n"
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 160\n"
                                 "   NAME             = <<\"F_DEPT_NAMEFORMATTRIGGER\">>\n"
                                 "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 131\n"
                                 "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
