@@ -105,8 +105,8 @@ TEST_F(Registry, OneFilePerMachineReadableBySqliteAndPrivate)
     ASSERT_EQ(stat(path, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::string rows = run_command("sqlite3 " + std::string(path) +
-                                   " \"SELECT root, path, name, kind, CAST(data AS TEXT) FROM registry_values\"");
-    EXPECT_EQ(rows, std::string("2|software\\quendal|QUENDAL_HOME|1|/opt/q") + '\0' + "\n");
+                                   " \"SELECT root, path, name, kind, hex(data) FROM registry_values\"");
+    EXPECT_EQ(rows, "2|software\\quendal|QUENDAL_HOME|1|2F6F70742F7100\n");
 
     setenv("QUENDAL_MACHINE", "otherhost", 1);
     uint32_t size = 0;
