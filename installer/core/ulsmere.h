@@ -121,6 +121,14 @@ void sssetphclr(void);
 // 0 for Win32s, 1 for the Windows 95 family, 2 for the Windows NT family.
 int32_t ulsm_platform(void);
 
+// ---- Password verifier ----
+
+// Writes 16 upper-case hexadecimal digits (no terminator) made from the first text followed by
+// the second, case folded; returns 16, or 0 when the output has under 16 bytes or the texts
+// together exceed 60 characters. `charset` is a character set of the language data, or null.
+uint32_t lmxepwe(char *output, uint32_t size, const char *second, size_t second_length, const char *first,
+                 size_t first_length, const void *charset);
+
 // ---- Security settings in the registry (HKEY_LOCAL_MACHINE\SOFTWARE\QUENDAL\SECURITY) ----
 
 // Results: 0 success, 1 failure, 2 (read only) no such value.

@@ -1,7 +1,7 @@
 // The one lookup of the machine's variables by name: the process environment first, then the
 // value of that name under HKEY_LOCAL_MACHINE\software\quendal in the registry, with names
 // and values cleaned of stray white space and an optional chain of indirections.
-#include "ulsmere.h"
+#include "language_internal.h"
 
 #include "registry.h"
 
@@ -122,6 +122,11 @@ extern "C" {
 int32_t ulsm_platform(void)
 {
     return 2;
+}
+
+void sssetphclr(void)
+{
+    ulsm::clear_settings_read();
 }
 
 int32_t slctbev(slctstatus *status, const char *name, uint32_t name_length, char *output, uint32_t output_size,
