@@ -24,8 +24,9 @@ struct Territory {
 };
 constexpr Territory kTerritory{"AMERICA", "US"};
 
-const char *const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
-const char *const kDaysShort[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+// Days are stored from the territory's first day of the week, Sunday.
+const char *const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+const char *const kDaysShort[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 const char *const kMonthsShort[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",

@@ -33,7 +33,7 @@ TEST(Language, BuiltInDataAnswersEveryName)
     }
     lxhnd h{};
     lxhlntoid("", 0, &h, &context);
-    EXPECT_EQ(item(&h, 0), "MONDAY");
+    EXPECT_EQ(item(&h, 0), "SUNDAY");
     EXPECT_EQ(item(&h, 37), "DEC");
     EXPECT_EQ(item(&h, 44), ".");
     EXPECT_EQ(item(&h, 60, 4), "AME") << "cut to the destination";
