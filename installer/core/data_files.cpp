@@ -4,6 +4,7 @@
 #include "data_files.h"
 
 #include "msb_format.h"
+#include "paths.h"
 #include "ulsmere.h"
 
 #include <cctype>
@@ -22,25 +23,12 @@ namespace {
 
 constexpr size_t kEntry = 38, kDirectory = 44;
 
-std::string local_path(std::string path)
-{
-    for (char &c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
-
 char *copy_text(const std::string &text)
 {
     char *p = static_cast<char *>(std::malloc(text.size() + 1));
     if (p)
         std::memcpy(p, text.c_str(), text.size() + 1);
     return p;
-}
-
-bool ends_in_separator(const std::string &dir)
-{
-    return !dir.empty() && (dir.back() == '\\' || dir.back() == ':' || dir.back() == '/');
 }
 
 int open_mode(const char *mode)

@@ -4,6 +4,7 @@
 // number and offset read from the file is checked against the file or its block before use.
 #include "language_internal.h"
 #include "msb_format.h"
+#include "paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,8 @@
 using msb::get16;
 using msb::kBlock;
 using msb::put16;
+using ulsm::ends_in_separator;
+using ulsm::local_path;
 
 namespace {
 
@@ -361,18 +364,6 @@ std::string decode_charset_name(const unsigned char *header)
         name += (c >= 1 && c <= 38) ? msb::kNameCode[c - 1] : char(c);
     }
     return name;
-}
-
-// This system's files take "/" where the installer's names take "\".
-std::string local_path(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-bool ends_in_separator(const std::string &dir)
-{
-    return !dir.empty() && (dir.back() == '\\' || dir.back() == ':' || dir.back() == '/');
 }
 
 bool try_file(lmshandle *h, const std::string &name)
