@@ -2,6 +2,7 @@
 // converters, which stand on the day numbers and the date reader of the date services.
 #include "calendars.h"
 
+#include "calendar_files.h"
 #include "date_pictures.h"
 
 #include <cstring>
@@ -11,17 +12,13 @@ namespace ulsm {
 
 namespace {
 
-struct Era {
-    const char *name, *abbreviation;
-    int32_t first_day, last_day;   // last 0: open
-};
-
-const Era kJapaneseEras[] = {{"Meiji", "M", 2403584, 2419613},
-                             {"Taisho", "T", 2419614, 2424874},
-                             {"Showa", "S", 2424875, 2447534},
-                             {"Heisei", "H", 2447535, 0}};
-const Era kRocEras[] = {{"Republic of China", "ROC", 2419403, 0}};
-const Era kThaiEras[] = {{"Buddhist Era", "BE", 1523093, 0}};
+// Built-in eras; an extension file of the calendar continues them.
+const EraRecord kJapaneseEras[] = {{"Meiji", "M", "", "", 2403584, 2419613},
+                                   {"Taisho", "T", "", "", 2419614, 2424874},
+                                   {"Showa", "S", "", "", 2424875, 2447534},
+                                   {"Heisei", "H", "", "", 2447535, 0}};
+const EraRecord kRocEras[] = {{"Republic of China", "ROC", "", "", 2419403, 0}};
+const EraRecord kThaiEras[] = {{"Buddhist Era", "BE", "", "", 1523093, 0}};
 
 struct Month {
     int32_t first, last;   // days of the year
@@ -69,20 +66,51 @@ const CalendarInfo kCalendars[] = {
     {"English Hijrah", "eh", "English Hijrah - Lunar calendar", 1},
 };
 
-struct EraTable {
-    const Era *eras;
-    int32_t count;
-};
-
-EraTable eras_of(int32_t calendar)
+const LunarMonth *hijrah_months()
 {
+    static LunarMonth months[12];
+    static bool made = [] {
+        for (int m = 0; m < 12; ++m)
+            months[m] = {uint8_t(m + 1), uint16_t(kHijrahMonths[m].first), uint16_t(kHijrahMonths[m].last)};
+        return true;
+    }();
+    (void)made;
+    return months;
+}
+
+const LunarYear *hijrah_years()
+{
+    static LunarYear years[30];
+    static bool made = [] {
+        for (int y = 1; y <= 30; ++y) {
+            int32_t first = hijrah_year_start(y);
+            years[y - 1] = {uint8_t(y), uint16_t(first), uint16_t(first + (long_hijrah_year(y) ? 354 : 353))};
+        }
+        return true;
+    }();
+    (void)made;
+    return years;
+}
+
+const CalendarRecord *record_of(int32_t calendar)
+{
+    static const CalendarRecord japanese{"Japanese Imperial", kJapaneseEras, 4, nullptr, 0, nullptr, 0, nullptr, 0};
+    static const CalendarRecord roc{"ROC Official", kRocEras, 1, nullptr, 0, nullptr, 0, nullptr, 0};
+    static const CalendarRecord thai{"Thai Buddha", kThaiEras, 1, nullptr, 0, nullptr, 0, nullptr, 0};
+    static const CalendarRecord arabic{"Arabic Hijrah", nullptr, 0, hijrah_years(), 30, hijrah_months(), 12, nullptr, 0};
+    static const CalendarRecord english{"English Hijrah", nullptr, 0, hijrah_years(), 30, hijrah_months(), 12, nullptr, 0};
     switch (calendar) {
-    case kJapaneseImperial: return {kJapaneseEras, 4};
-    case kRocOfficial: return {kRocEras, 1};
-    case kThaiBuddha: return {kThaiEras, 1};
-    default: return {nullptr, 0};
+    case kJapaneseImperial: return &japanese;
+    case kRocOfficial: return &roc;
+    case kThaiBuddha: return &thai;
+    case kArabicHijrah: return &arabic;
+    case kEnglishHijrah: return &english;
+    default: return nullptr;
     }
 }
+
+// No calendar has more eras than this, built in and from its file together.
+constexpr int32_t kMostEras = 256;
 
 struct Failed {
     int32_t error;
@@ -104,27 +132,30 @@ Date date_of(int32_t day)
     return d;
 }
 
-int32_t era_first_year(const Era &era) { return date_of(era.first_day).year; }
+int32_t era_first_year(const EraFetch &era) { return date_of(era.first_day).year; }
 
 bool convert_era(int32_t calendar, Date *result, const Date &given, int32_t direction, int32_t *era)
 {
-    EraTable table = eras_of(calendar);
+    const CalendarRecord *record = record_of(calendar);
     if (direction == 0) {
         int32_t day = day_number(given.year, given.month, given.day);
         int32_t found = -1;
-        for (int32_t e = 0; e < table.count; ++e)
-            if (table.eras[e].first_day <= day && (table.eras[e].last_day == 0 || table.eras[e].last_day >= day))
-                found = e;
+        EraFetch e, kept;
+        for (int32_t i = 0; i < kMostEras && fetch_era(record, i, &e); ++i)
+            if (e.first_day <= day && (e.last_day == 0 || e.last_day >= day)) {
+                found = i;
+                kept = e;
+            }
         if (found < 0)
             throw Failed{kCalendarOutsideEra};
         *result = given;
-        result->year = int16_t(given.year - era_first_year(table.eras[found]) + 1);
+        result->year = int16_t(given.year - era_first_year(kept) + 1);
         *era = found;
         return true;
     }
-    if (*era < 0 || *era >= table.count)
+    EraFetch e;
+    if (*era < 0 || !fetch_era(record, *era, &e))
         throw Failed{kCalendarNotCovered};
-    const Era &e = table.eras[*era];
     *result = given;
     result->year = int16_t(given.year + era_first_year(e) - 1);
     int32_t day = day_number(result->year, result->month, result->day);
@@ -220,29 +251,16 @@ bool convert_hijrah(Date *result, const Date &given, int32_t direction, int32_t 
         return true;
     }
     int32_t day = day_number(given.year, given.month, given.day);
-    if (day < kHijrahEpoch)
-        throw Failed{kCalendarNoHijrahYear};
-    int32_t cycles = (day - kHijrahEpoch) / kHijrahCycle;
-    int32_t in_cycle = (day - kHijrahEpoch) % kHijrahCycle + 1;
-    int32_t year_in_cycle = 0;
-    for (int32_t y = 1; y <= 30 && !year_in_cycle; ++y) {
-        int32_t start = hijrah_year_start(y), length = long_hijrah_year(y) ? 355 : 354;
-        if (in_cycle >= start && in_cycle < start + length)
-            year_in_cycle = y;
-    }
-    if (!year_in_cycle)
-        throw Failed{kCalendarNoHijrahYear};
-    int32_t year_day = in_cycle - hijrah_year_start(year_in_cycle) + 1;
-    for (int32_t m = 0; m < 12; ++m) {
-        if (year_day >= kHijrahMonths[m].first && year_day <= kHijrahMonths[m].last) {
-            *result = given;
-            result->year = int16_t(year_in_cycle + 30 * cycles);
-            result->month = uint8_t(m + 1);
-            result->day = uint8_t(year_day - kHijrahMonths[m].first + 1);
-            return true;
-        }
-    }
-    throw Failed{kCalendarNotCovered};
+    uint8_t month = 0;
+    uint16_t month_day = 0, year = 0;
+    int32_t error = 0;
+    if (day < kHijrahEpoch || !lunar_day_split(record_of(kArabicHijrah), day, 0, &month, &month_day, &year, &error))
+        throw Failed{day < kHijrahEpoch ? kCalendarNoHijrahYear : error};
+    *result = given;
+    result->year = int16_t(year);
+    result->month = month;
+    result->day = uint8_t(month_day);
+    return true;
 }
 
 }  // namespace
@@ -252,10 +270,10 @@ const CalendarInfo *calendar_info(int32_t number)
     return number >= 0 && number <= 6 ? &kCalendars[number] : nullptr;
 }
 
-const char *calendar_era_abbreviation(int32_t calendar, int32_t era)
+std::string calendar_era_abbreviation(int32_t calendar, int32_t era)
 {
-    EraTable table = eras_of(calendar);
-    return era >= 0 && era < table.count ? table.eras[era].abbreviation : nullptr;
+    EraFetch e;
+    return fetch_era(record_of(calendar), era, &e) ? e.abbreviation : std::string();
 }
 
 bool calendar_convert(int32_t calendar, Date *result, const Date &given, int32_t direction, int32_t *era,

@@ -6,6 +6,7 @@
 #include "day_numbers.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ulsm {
 
@@ -37,8 +38,9 @@ struct CalendarInfo {
 
 // The row of calendar `number` (0 to 6), or null.
 const CalendarInfo *calendar_info(int32_t number);
-// The era's abbreviation ("M", "T", "S", "H" for the Japanese Imperial calendar), or null.
-const char *calendar_era_abbreviation(int32_t calendar, int32_t era);
+// The era's abbreviation ("M", "T", "S", "H" for the Japanese Imperial calendar, then those
+// of its extension file), or empty when there is no such era.
+std::string calendar_era_abbreviation(int32_t calendar, int32_t era);
 
 // Direction 0 turns a Gregorian date into one of the calendar (*era receives its era, or -1);
 // direction 1 turns a date of the calendar (of era *era for era calendars) into a Gregorian

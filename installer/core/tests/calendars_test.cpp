@@ -79,7 +79,7 @@ TEST(Calendars, EraCalendarsAgreeWithIcu)
     int32_t era = 0;
     Date heisei = to(kJapaneseImperial, Date{1989, 1, 8, 0, 0, 0}, &era);
     EXPECT_EQ(era, 3);
-    EXPECT_STREQ(calendar_era_abbreviation(kJapaneseImperial, era), "H");
+    EXPECT_EQ(calendar_era_abbreviation(kJapaneseImperial, era), "H");
     EXPECT_EQ(heisei.year, 1);
     Date showa = to(kJapaneseImperial, Date{1989, 1, 7, 0, 0, 0}, &era);
     EXPECT_EQ(era, 2);
