@@ -19,6 +19,7 @@ enum {
     LX_STATUS_TRUNCATED = 6,
     LX_STATUS_MISSING_SET = 8,
     LX_STATUS_BUILT_IN = 22,   // no usable boot file: the built-in data is in use
+    LX_STATUS_STORAGE_ORDER = 25,
 };
 
 typedef struct lxctx {
@@ -43,6 +44,14 @@ typedef struct lxhnd {
     char numeric[2];
     char monetary[2];
     char list_separator;
+    char currency[11];
+    uint8_t currency_length;
+    char debit[12];
+    uint8_t debit_length;
+    char credit[12];
+    uint8_t credit_length;
+    char date_format[32];
+    uint8_t date_format_length;
     uint8_t character_width;
     uint16_t default_charset;
     uint16_t default_territory;
@@ -52,6 +61,7 @@ typedef struct lxhnd {
 
 enum {
     LX_FLAG_SINGLE_BYTE = 0x10,
+    LX_FLAG_DATE_FORMAT = 0x20,
     LX_FLAG_AMERICAN = 0x40,
     LX_FLAG_DATE_AMERICAN = 0x20000,
 };
