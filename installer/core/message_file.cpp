@@ -519,7 +519,7 @@ void lmsacbn(lmshandle *h, void *buffer, int preload)
     if (!h || h->state != 2 || !buffer)
         return;
     auto *c = static_cast<unsigned char *>(buffer);
-    if (c[kFlags] == LMS_CACHE_TOO_SMALL)
+    if (c[kFlags] == LMS_CACHE_TOO_SMALL || load32(c + kSize) < kHeadSize)
         return;
     h->cache = c;
     const uint64_t room = load32(c + kSize) - kHeadSize;
