@@ -24,7 +24,7 @@ struct Territory {
     const char *currency, *debit, *credit, *date_format;
     char decimal, group, list_separator;
 };
-constexpr Territory kTerritory{"AMERICA", "US", "$", "-", "", "DD-MON-RR", '.', ',', ','};
+constexpr Territory kTerritory{"AMERICA", "US", "$", "-", "+", "DD-MON-YY", '.', ',', ','};
 
 // The calendars a handle can name; only those whose texts are in a character set of the data
 // can be set.
@@ -39,14 +39,17 @@ const CalendarName kCalendarNames[] = {{"GREGORIAN", 1, nullptr},          {"Jap
                                        {"English Hijrah", 1, "DD Month YYYY"}};
 
 // Days are stored from the territory's first day of the week, Sunday.
-const char *const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
-const char *const kDaysShort[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                               "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char *const kMonthsShort[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char *const kDays[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+const char *const kDaysShort[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+const char *const kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                               "july",    "august",   "september", "october", "november", "december"};
+const char *const kMonthsShort[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                    "jul", "aug", "sep", "oct", "nov", "dec"};
+// The territory's texts that only the items give.
+constexpr char kGrouping[] = "\\3", kIsoCurrency[] = "USD", kCurrencyText[] = " ",
+               kSystemDateFormat[] = "%m/%d/%y", kSystemTimeFormat[] = "%H:%M:%S", kTimeFormat[] = "HH.MI.SS AM";
 
-const char *const kEraAndMeridiem[] = {"AM", "PM", "AD", "BC"};
+const char *const kEraAndMeridiem[] = {"am", "pm", "ad", "bc"};
 
 void copy_field(char *field, uint8_t *length, const char *text, size_t most)
 {
@@ -353,7 +356,7 @@ char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, 
         else if (item <= 37)
             text = kMonthsShort[item - 26];
         else if (item == 38 || item == 39)
-            text = item == 38 ? "YES" : "NO";
+            text = item == 38 ? "yes" : "no";
         else if (item >= 40 && item <= 43)
             text = kEraAndMeridiem[item - 40];
         else if (item == 44 || item == 65)
@@ -366,6 +369,18 @@ char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, 
             one = std::string(1, handle->monetary[1]);
         else if (item == 50)
             one = std::string(1, handle->list_separator);
+        else if (item == 46 || item == 49)
+            text = kGrouping;
+        else if (item == 53)
+            text = kIsoCurrency;
+        else if (item == 55)
+            text = kCurrencyText;
+        else if (item == 56)
+            text = kSystemDateFormat;
+        else if (item == 57)
+            text = kSystemTimeFormat;
+        else if (item == 59)
+            text = kTimeFormat;
         else if (item == 51)
             text = kTerritory.debit;
         else if (item == 52)

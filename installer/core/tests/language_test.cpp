@@ -34,8 +34,12 @@ TEST(Language, BuiltInDataAnswersEveryName)
     }
     lxhnd h{};
     lxhlntoid("", 0, &h, &context);
-    EXPECT_EQ(item(&h, 0), "SUNDAY");
-    EXPECT_EQ(item(&h, 37), "DEC");
+    EXPECT_EQ(item(&h, 0), "sunday");
+    EXPECT_EQ(item(&h, 37), "dec");
+    EXPECT_EQ(item(&h, 46), "\\3");
+    EXPECT_EQ(item(&h, 53), "USD");
+    EXPECT_EQ(item(&h, 52), "+");
+    EXPECT_EQ(item(&h, 59), "HH.MI.SS AM");
     EXPECT_EQ(item(&h, 44), ".");
     EXPECT_EQ(item(&h, 60, 4), "AME") << "cut to the destination";
     EXPECT_EQ(item(&h, 85), "") << "past the last item";
@@ -58,7 +62,7 @@ TEST(Language, CurrentHandleIsRememberedUntilTheSettingsAreCleared)
     setenv("NLS_NUMERIC_CHARACTERS", "..", 1);
     setenv("NLS_DATE_FORMAT", "YYYY-MM-DD", 1);
     ASSERT_TRUE(lxhcurrlangid(&b, &context));
-    EXPECT_EQ(item(&b, 76), "DD-MON-RR") << "the settings are read once";
+    EXPECT_EQ(item(&b, 76), "DD-MON-YY") << "the settings are read once";
     sssetphclr();
     ASSERT_TRUE(lxhcurrlangid(&b, &context));
     EXPECT_EQ(item(&b, 71), ".,") << "\"..\" is refused";
