@@ -3,6 +3,8 @@
 // are Gregorian; the reform of October 1582 is kept.
 #include "date_pictures.h"
 
+#include "calendars.h"
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -494,8 +496,6 @@ void complete(Reader &r, Fields &f, const Date &default_date, Date *out)
         day = found_day != 127 ? found_day : 1;
     else if (found_day != 127 && day != found_day)
         fail(context, 1834);
-    if (f.week_day && day_of_week(day_number(year, month, day), 0) != f.week_day)
-        fail(context, 1835);
     int32_t hour = f.hour, minute = f.minute, second = f.second;
     if (f.day_seconds != 2147483647) {
         int32_t h = f.day_seconds / 3600, m = f.day_seconds / 60 % 60, s = f.day_seconds % 60;
@@ -517,9 +517,20 @@ void complete(Reader &r, Fields &f, const Date &default_date, Date *out)
         r.skip_space();
     if (r.p < r.end)
         fail(context, 1830);
-    // The Gregorian calendar is the handle's: the date needs no conversion.
+    int32_t calendar = context->handle ? int32_t(context->handle->calendar) : int32_t(kGregorian);
+    if (calendar != kGregorian) {
+        Date given{int16_t(year), uint8_t(month), uint8_t(day), 0, 0, 0}, gregorian;
+        int32_t era = -1, error = 0;
+        if (!calendar_convert(calendar, &gregorian, given, 1, &era, &error))
+            fail(context, kNoLanguageData);
+        year = gregorian.year;
+        month = gregorian.month;
+        day = gregorian.day;
+    }
     if (day > month_length(year, month))
         fail(context, 1839);
+    if (f.week_day && day_of_week(day_number(year, month, day), 0) != f.week_day)
+        fail(context, 1835);
     if (year == 1582 && month == 10 && day >= 5 && day <= 14)
         day = 15;
     *out = Date{int16_t(year), uint8_t(month), uint8_t(day), uint8_t(hour), uint8_t(minute), uint8_t(second)};
@@ -550,14 +561,40 @@ bool compile_date_picture(DateContext *context, const char *picture, size_t pict
     }
 }
 
+bool date_begin(DateContext *context, const lxhnd *handle, DateErrorRoutine routine, void *argument)
+{
+    date_start(context, handle, routine, argument);
+    if (!handle)
+        return true;
+    char format[32];
+    lxhlinfo(handle, 76, format, sizeof format, nullptr);
+    if (!*format ||
+        !compile_date_picture(context, format, std::strlen(format), context->default_format,
+                              sizeof context->default_format, &context->default_format_length)) {
+        date_error(context, kNoLanguageData);
+        return false;
+    }
+    return true;
+}
+
 bool read_date(DateContext *context, Date *out, const Date &default_date, const char *text, size_t text_length,
                const uint8_t *picture, size_t picture_length)
 {
     try {
+        if (picture_length == 0) {
+            picture = context->default_format;
+            picture_length = context->default_format_length;
+        }
+        // The default date is a date of the handle's calendar too.
+        Date defaults = default_date;
+        int32_t calendar = context->handle ? int32_t(context->handle->calendar) : int32_t(kGregorian);
+        int32_t era = -1, error = 0;
+        if (calendar != kGregorian && !calendar_convert(calendar, &defaults, default_date, 0, &era, &error))
+            fail(context, kNoLanguageData);
         Reader r{context, text, text + text_length};
         Fields f;
-        read_items(r, f, default_date, picture, picture_length);
-        complete(r, f, default_date, out);
+        read_items(r, f, defaults, picture, picture_length);
+        complete(r, f, defaults, out);
         return true;
     } catch (const Failure &) {
         return false;

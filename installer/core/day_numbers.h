@@ -33,6 +33,8 @@ struct DateContext {
     const lxhnd *handle;
     int32_t last_error;   // the last number raised, for routines that return
     Date fixed_today;     // used instead of the clock when its year is not 0
+    uint8_t default_format[48];   // the handle's date format, compiled
+    size_t default_format_length;
 };
 
 void date_start(DateContext *context, const lxhnd *handle, DateErrorRoutine routine, void *argument);

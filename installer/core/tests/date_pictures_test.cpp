@@ -2,6 +2,7 @@
 // wrote with to_char are read as its to_timestamp reads them, and each error of the reader
 // and the compiler is raised where it belongs.
 #include "date_pictures.h"
+#include "language_internal.h"
 
 #include "postgres_connection.h"
 
@@ -130,6 +131,35 @@ TEST_F(DatePictures, ReadingRulesAndErrors)
     for (const auto &c : cases)
         EXPECT_EQ(read(c.picture, c.text), c.result) << c.picture << " / " << c.text;
     EXPECT_EQ(read("DD-MON-YY", "05-JAN-97", Date{1997, 1, 1, 0, 0, 0}), "1997-01-05 00:00:00");
+}
+
+TEST_F(DatePictures, DefaultFormatAndTheHandlesCalendar)
+{
+    DateContext c;
+    ASSERT_TRUE(date_begin(&c, &language, Raised::routine, &raised));
+    Date d;
+    static const char kText[] = "05-jan-97";
+    ASSERT_TRUE(read_date(&c, &d, Date{1999, 1, 1, 0, 0, 0}, kText, sizeof kText - 1, nullptr, 0))
+        << "an empty picture is the handle's DD-MON-YY";
+    EXPECT_EQ(d.year, 1997);
+    EXPECT_EQ(d.day, 5);
+
+    lxhnd hijrah = language;
+    ASSERT_EQ(ulsm::set_parameter(&hijrah, "English Hijrah", 14, 81, false, false, nullptr), 1);
+    ASSERT_TRUE(date_begin(&c, &hijrah, Raised::routine, &raised));
+    std::vector<uint8_t> picture = compile("DD-MM-YYYY");
+    static const char kHijrah[] = "01-01-1420";
+    ASSERT_TRUE(read_date(&c, &d, Date{2003, 6, 9, 0, 0, 0}, kHijrah, sizeof kHijrah - 1, picture.data(),
+                          picture.size()));
+    // 1 Muharram 1420 of the arithmetic calendar is 17 April 1999.
+    EXPECT_EQ(d.year, 1999);
+    EXPECT_EQ(d.month, 4);
+    EXPECT_EQ(d.day, 17);
+    raised.numbers.clear();
+    static const char kBad[] = "30-12-1421";
+    EXPECT_FALSE(read_date(&c, &d, Date{2003, 6, 9, 0, 0, 0}, kBad, sizeof kBad - 1, picture.data(), picture.size()))
+        << "the last month of a short year has 29 days";
+    EXPECT_EQ(raised.numbers, std::vector<int32_t>{kNoLanguageData});
 }
 
 TEST_F(DatePictures, TextsWrittenByPostgresReadAsItReadsThem)
