@@ -396,7 +396,12 @@ void read_items(Reader &r, Fields &f, const Date &default_date, const uint8_t *p
         const Attribute &a = kAttributes[code];
         const int32_t first_day = 0;   // the built-in territory's week starts on Sunday
         switch (code) {
-        case 30: case 31: f.month = r.name(handle, a.low, a.high, a.error) + 1; break;
+        case 30: case 31:
+            // Another calendar's months have names of their own, which the data does not hold.
+            if (handle && handle->calendar != 0)
+                fail(context, kNoLanguageData);
+            f.month = r.name(handle, a.low, a.high, a.error) + 1;
+            break;
         case 32: case 33: {
             int32_t w = r.name(handle, a.low, a.high, a.error) + 1 - first_day;
             f.week_day = w <= 0 ? w + 7 : w;

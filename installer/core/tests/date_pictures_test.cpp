@@ -160,6 +160,12 @@ TEST_F(DatePictures, DefaultFormatAndTheHandlesCalendar)
     EXPECT_FALSE(read_date(&c, &d, Date{2003, 6, 9, 0, 0, 0}, kBad, sizeof kBad - 1, picture.data(), picture.size()))
         << "the last month of a short year has 29 days";
     EXPECT_EQ(raised.numbers, std::vector<int32_t>{kNoLanguageData});
+    raised.numbers.clear();
+    std::vector<uint8_t> named = compile("DD MONTH YYYY");
+    static const char kNamed[] = "01 january 1420";
+    EXPECT_FALSE(read_date(&c, &d, Date{2003, 6, 9, 0, 0, 0}, kNamed, sizeof kNamed - 1, named.data(), named.size()))
+        << "Gregorian month names are not the calendar's";
+    EXPECT_EQ(raised.numbers, std::vector<int32_t>{kNoLanguageData});
 }
 
 TEST_F(DatePictures, TextsWrittenByPostgresReadAsItReadsThem)
