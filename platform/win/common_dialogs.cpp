@@ -4,6 +4,7 @@
 #include "win_dialogs.h"
 
 #include "profile_text.h"
+#include "registry.h"
 #include "win_printer.h"
 #include "win.h"
 
@@ -117,37 +118,6 @@ bool apply_font_answer(win_window *dialog, const std::string &answer, uint32_t f
     return true;
 }
 
-std::string registry_path()
-{
-    if (const char *path = std::getenv("WIN_REGISTRY"); path && *path)
-        return path;
-    const char *home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.quendal-registry";
-}
-
-// The registry as sections of values, in file order.
-using registry = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
-
-registry read_registry()
-{
-    std::ifstream file(registry_path(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    registry sections;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        line = win_internal::trim(line);
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            sections.push_back({win_internal::trim(line.substr(1, line.size() - 2)), {}});
-            continue;
-        }
-        size_t equals = line.find('=');
-        if (!sections.empty() && equals != std::string::npos)
-            sections.back().second.push_back(
-                {win_internal::trim(line.substr(0, equals)), win_internal::trim(line.substr(equals + 1))});
-    }
-    return sections;
-}
 
 std::string full_path(const char *directory, const std::string &typed)
 {
@@ -384,52 +354,36 @@ int win_choose_font(win_choose_font_request *request)
     return 1;
 }
 
+// The values live in the machine's registry store, under the current user, as text values
+// that carry their terminator.
 int win_registry_get(const char *key, const char *name, char *buffer, size_t size)
 {
-    for (const auto &section : read_registry()) {
-        if (!win_internal::same_name(section.first, key))
-            continue;
-        for (const auto &value : section.second) {
-            if (!win_internal::same_name(value.first, name))
-                continue;
-            if (buffer && size > 0) {
-                size_t length = std::min(value.second.size(), size - 1);
-                std::memcpy(buffer, value.second.data(), length);
-                buffer[length] = '\0';
-            }
-            return 1;
-        }
+    if (!key || !name)
+        return 0;
+    uint32_t kind = 0, length = 0;
+    if (sys_registry_query(SYS_HKEY_CURRENT_USER, key, name, &kind, nullptr, &length) != SYS_REGISTRY_OK ||
+        (kind != SYS_REG_SZ && kind != SYS_REG_EXPAND_SZ))
+        return 0;
+    std::string value(length, '\0');
+    if (sys_registry_query(SYS_HKEY_CURRENT_USER, key, name, &kind, value.data(), &length) != SYS_REGISTRY_OK)
+        return 0;
+    value.resize(std::min<size_t>(std::strlen(value.c_str()), length));
+    if (buffer && size > 0) {
+        size_t n = std::min(value.size(), size - 1);
+        std::memcpy(buffer, value.data(), n);
+        buffer[n] = '\0';
     }
-    return 0;
+    return 1;
 }
 
 int win_registry_set(const char *key, const char *name, const char *value)
 {
-    // Names and values are kept one a line: a text that could end its line or section is
-    // refused rather than written.
-    if (!key || !name || !value || std::strpbrk(value, "\r\n") || std::strpbrk(name, "=[]\r\n") ||
-        std::strpbrk(key, "[]\r\n") || !*name)
+    if (!key || !name || !value || !*name)
         return 0;
-    registry sections = read_registry();
-    auto section = sections.begin();
-    while (section != sections.end() && !win_internal::same_name(section->first, key))
-        ++section;
-    if (section == sections.end())
-        section = sections.insert(sections.end(), {key, {}});
-    auto entry = section->second.begin();
-    while (entry != section->second.end() && !win_internal::same_name(entry->first, name))
-        ++entry;
-    if (entry == section->second.end())
-        section->second.push_back({name, value});
-    else
-        entry->second = value;
-    std::ofstream file(registry_path(), std::ios::binary | std::ios::trunc);
-    for (const auto &s : sections) {
-        file << '[' << s.first << "]\n";
-        for (const auto &v : s.second)
-            file << v.first << '=' << v.second << '\n';
-    }
-    return file ? 1 : 0;
+    return sys_registry_set(SYS_HKEY_CURRENT_USER, key, name, SYS_REG_SZ, value, uint32_t(std::strlen(value) + 1)) ==
+                   SYS_REGISTRY_OK
+               ? 1
+               : 0;
 }
 
 }  // extern "C"

@@ -5,8 +5,8 @@
 // empty text, or none left, as Cancel; the colour chooser takes the next scripted answer of
 // win_script_dialog_answer as the colour chosen (0x00BBGGRR), a negative one as Cancel, and
 // with none queued answers OK with the colour it was opened with, as the Return key would.
-// The registry keeps string values under keys in the file named by WIN_REGISTRY (else
-// ".quendal-registry" in the home folder), so that they last from one run to the next.
+// The registry keeps string values under keys of the current user in the machine's registry
+// store (platform/system), so that they last from one run to the next.
 //
 // The font chooser takes the next scripted text as the user's changes (below).
 //

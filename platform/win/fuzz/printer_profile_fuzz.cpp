@@ -1,7 +1,6 @@
-// Printer profiles and the registry file, both read as profile text: the text is written to
-// a scratch file named by WIN_PRINTERS and WIN_REGISTRY, then the default printer, the list
-// of devices and every listed printer are read from it, as a printer surface does when it is
-// made, and the colour chooser's custom colours as the colour dialog reads them.
+// Printer profiles, read as profile text: the text is written to a scratch file named by
+// WIN_PRINTERS, then the default printer, the list of devices and every listed printer are
+// read from it, as a printer surface does when it is made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,12 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 win_close_printer(printer);
             }
         }
-        setenv("WIN_REGISTRY", name.c_str(), 1);
-        for (int i = 0; i < 16; ++i) {
-            std::string colour = "uiColor" + std::to_string(i);
-            win_registry_get("SOFTWARE\\Quendal", colour.c_str(), value, sizeof value);
-        }
-        unsetenv("WIN_REGISTRY");
         unsetenv("WIN_PRINTERS");
     }
     std::remove(name.c_str());

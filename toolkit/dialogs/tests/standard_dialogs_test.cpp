@@ -13,6 +13,7 @@
 #include "temporary_folder.h"
 #include "ut_context.h"
 #include "win.h"
+#include "registry.h"
 #include "win_dialogs.h"
 
 namespace {
@@ -223,9 +224,9 @@ TEST_F(Dialogs, DirectoryModeAnswersADirectoryTheCallerAccepts)
 
 TEST_F(Dialogs, ColourChooserRoundsToBytesAndKeepsCustomColours)
 {
-    std::string registry = folder.file("registry");
-    std::ofstream(registry) << "[SOFTWARE\\Quendal]\nuiColor0=0000FF00\nuiColor3=00abcdef\nuiColor4=FF\n";
-    ::setenv("WIN_REGISTRY", registry.c_str(), 1);
+    ::setenv("QUENDAL_REGISTRY_DIR", folder.str().c_str(), 1);
+    for (auto [name, value] : {std::pair{"uiColor0", "0000FF00"}, {"uiColor3", "00abcdef"}, {"uiColor4", "FF"}})
+        ASSERT_EQ(win_registry_set("SOFTWARE\\Quendal", name, value), 1);
 
     ui_colour_attrs attrs{};
     attrs.mask = 0x01;
@@ -257,7 +258,8 @@ TEST_F(Dialogs, ColourChooserRoundsToBytesAndKeepsCustomColours)
     EXPECT_EQ(got.green, 0x3400);
     EXPECT_EQ(got.blue, 0x5600);
 
-    std::ofstream(registry, std::ios::trunc) << "";
+    for (int i = 0; i < 16; ++i)
+        sys_registry_delete_value(SYS_HKEY_CURRENT_USER, "SOFTWARE\\Quendal", ("uiColor" + std::to_string(i)).c_str());
     win_script_dialog_answer(-1);   // Cancel
     ASSERT_EQ(uicdru(context, dialog, &cancelled), 0);
     EXPECT_EQ(cancelled, 1);
@@ -277,29 +279,35 @@ TEST_F(Dialogs, ColourChooserRoundsToBytesAndKeepsCustomColours)
     uicdu(context, &mask);
     EXPECT_EQ(mask.mask, 0x21u);
     EXPECT_EQ(uicdd(context, dialog), 0);
-    ::unsetenv("WIN_REGISTRY");
+    ::unsetenv("QUENDAL_REGISTRY_DIR");
 }
 
-TEST_F(Dialogs, RegistryRefusesTextsThatWouldEndTheirLine)
+TEST_F(Dialogs, RegistryKeepsTextsWholeUnderTheCurrentUser)
 {
-    std::string registry = folder.file("registry");
-    ::setenv("WIN_REGISTRY", registry.c_str(), 1);
-    ASSERT_EQ(win_registry_set("SOFTWARE\\Quendal", "uiColor1", "00FF0000"), 1);
+    ::setenv("QUENDAL_REGISTRY_DIR", folder.str().c_str(), 1);
+    // Line ends, brackets and equals signs are ordinary characters of a stored value.
     struct {
         const char *key, *name, *value;
-    } refused[] = {{"SOFTWARE\\Quendal", "uiColor2", "00FF0000\n[SOFTWARE\\Other]\nx=1"},
-                   {"SOFTWARE\\Quendal", "uiColor2=00FF", "1"},
-                   {"SOFTWARE]\n[Other", "uiColor2", "1"},
-                   {"SOFTWARE\\Quendal", "", "1"}};
-    for (const auto &r : refused)
-        EXPECT_EQ(win_registry_set(r.key, r.name, r.value), 0) << r.name << " " << r.value;
-    std::ifstream file(registry);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_EQ(text.str(), "[SOFTWARE\\Quendal]\nuiColor1=00FF0000\n") << "nothing else was written";
+    } kept[] = {{"SOFTWARE\\Quendal", "uiColor2", "00FF0000\n[SOFTWARE\\Other]\nx=1"},
+                {"SOFTWARE\\Quendal", "uiColor2=00FF", "1"},
+                {"SOFTWARE]\n[Other", "uiColor2", "1"}};
+    for (const auto &k : kept) {
+        ASSERT_EQ(win_registry_set(k.key, k.name, k.value), 1) << k.name;
+        char value[64];
+        ASSERT_EQ(win_registry_get(k.key, k.name, value, sizeof value), 1) << k.name;
+        EXPECT_STREQ(value, k.value);
+    }
+    EXPECT_EQ(win_registry_set("SOFTWARE\\Quendal", "", "1"), 0) << "a colour has a name";
     char value[32];
     EXPECT_EQ(win_registry_get("SOFTWARE\\Other", "x", value, sizeof value), 0);
-    ::unsetenv("WIN_REGISTRY");
+    EXPECT_EQ(win_registry_get("software\\quendal", "UICOLOR2", value, 5), 1) << "names fold case";
+    EXPECT_STREQ(value, "00FF");
+    uint32_t kind = 0, size = 0;
+    ASSERT_EQ(sys_registry_query(SYS_HKEY_CURRENT_USER, "SOFTWARE\\Quendal", "uiColor2=00FF", &kind, nullptr, &size),
+              SYS_REGISTRY_OK);
+    EXPECT_EQ(kind, uint32_t(SYS_REG_SZ));
+    EXPECT_EQ(size, 2u) << "a text value carries its terminator";
+    ::unsetenv("QUENDAL_REGISTRY_DIR");
 }
 
 }  // namespace

@@ -1,0 +1,427 @@
+// Language contexts and handles over the built-in language data (AMERICAN, AMERICA, US7ASCII),
+// which is what the services use when no boot file of language data can be read, and the
+// items a handle answers from it.
+#include "language_internal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Directory positions of the built-in data; position 0 stands for the boot data itself.
+constexpr uint16_t kAmerican = 1;
+constexpr uint16_t kAmerica = 2;
+constexpr uint16_t kUs7Ascii = 3;
+
+const ulsm::Charset kCharsets[] = {{1, "US7ASCII"}};
+
+struct Territory {
+    const char *name;
+    const char *abbreviation;
+    const char *currency, *debit, *credit, *date_format;
+    char decimal, group, list_separator;
+};
+constexpr Territory kTerritory{"AMERICA", "US", "$", "-", "+", "DD-MON-YY", '.', ',', ','};
+
+// The calendars a handle can name; only those whose texts are in a character set of the data
+// can be set.
+struct CalendarName {
+    const char *name;
+    uint16_t text_set;
+    const char *date_format;
+};
+const CalendarName kCalendarNames[] = {{"GREGORIAN", 1, nullptr},          {"Japanese Imperial", 830, nullptr},
+                                       {"ROC Official", 860, nullptr},     {"Thai Buddha", 41, nullptr},
+                                       {"Persian", 500, "DD Month YYYY"},  {"Arabic Hijrah", 36, "DD Month YYYY"},
+                                       {"English Hijrah", 1, "DD Month YYYY"}};
+
+// Days are stored from the territory's first day of the week, Sunday.
+const char *const kDays[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+const char *const kDaysShort[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+const char *const kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                               "july",    "august",   "september", "october", "november", "december"};
+const char *const kMonthsShort[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                    "jul", "aug", "sep", "oct", "nov", "dec"};
+// The territory's texts that only the items give.
+constexpr char kGrouping[] = "\\3", kIsoCurrency[] = "USD", kCurrencyText[] = " ",
+               kSystemDateFormat[] = "%m/%d/%y", kSystemTimeFormat[] = "%H:%M:%S", kTimeFormat[] = "HH.MI.SS AM";
+
+const char *const kEraAndMeridiem[] = {"am", "pm", "ad", "bc"};
+
+void copy_field(char *field, uint8_t *length, const char *text, size_t most)
+{
+    size_t n = std::min(std::strlen(text), most);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+    *length = uint8_t(n);
+}
+
+void copy_field(char *field, uint8_t *length, const char *text, size_t text_length, size_t most)
+{
+    size_t n = std::min(text_length, most);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+    *length = uint8_t(n);
+}
+
+bool refused_character(char c, bool dot_too)
+{
+    return c == '+' || c == '-' || c == '<' || c == '>' || (c >= '0' && c <= '9') || (dot_too && c == '.');
+}
+
+// The part of a language_territory.charset text that `code` names.
+std::string name_part(const std::string &text, int code)
+{
+    size_t underscore = text.find('_'), dot = text.find('.');
+    std::string part;
+    if (code == 77 || code == 85)
+        part = text.substr(0, std::min(underscore, dot));
+    else if (code == 70 || code == 78)
+        part = underscore == std::string::npos || (dot != std::string::npos && dot < underscore)
+                   ? ""
+                   : text.substr(underscore + 1, dot == std::string::npos ? std::string::npos : dot - underscore - 1);
+    else
+        part = dot == std::string::npos ? "" : text.substr(dot + 1);
+    size_t a = part.find_first_not_of(" \t\n\r\f\v"), b = part.find_last_not_of(" \t\n\r\f\v");
+    return a == std::string::npos ? "" : part.substr(a, b - a + 1);
+}
+
+bool same_name(const std::string &a, const char *b)
+{
+    size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The process's remembered language settings.
+std::mutex g_settings_guard;
+bool g_settings_read = false;
+bool g_nls_lang_read = false;
+std::string g_nls_lang;
+bool g_current_made = false;
+lxhnd g_current{};
+
+}  // namespace
+
+namespace ulsm {
+
+const Charset *charset_of(const lxhnd *handle)
+{
+    return handle && handle->charset == kUs7Ascii ? &kCharsets[0] : nullptr;
+}
+
+const Charset *charset_by_name(const char *name)
+{
+    for (const Charset &c : kCharsets)
+        if (name && same_name(name, c.name))
+            return &c;
+    return nullptr;
+}
+
+size_t convert(char *destination, const Charset *to, size_t size, const char *source, const Charset *from,
+               size_t length, lxctx *context)
+{
+    size_t n = length < size ? length : size;
+    if (n)
+        std::memcpy(destination, source, n);
+    if (context) {
+        if (!to || !from)
+            context->status = LX_STATUS_MISSING_SET;
+        else if (n < length)
+            context->status = LX_STATUS_TRUNCATED;
+    }
+    return n;
+}
+
+int set_parameter(lxhnd *handle, const char *value, size_t length, int code, bool take_part, bool allow_default,
+                  lxctx *context)
+{
+    if (!handle || (length && !value))
+        return 0;
+    std::string text(value ? value : "", length);
+    bool reset = text.empty() && allow_default;
+    switch (code) {
+    case 69:
+        if (reset) {
+            copy_field(handle->currency, &handle->currency_length, kTerritory.currency, 10);
+            return 1;
+        }
+        if (text.empty() || refused_character(text[0], false))
+            return 0;
+        copy_field(handle->currency, &handle->currency_length, text.data(), text.size(), 10);
+        return 1;
+    case 71:
+    case 72: {
+        char *pair = code == 71 ? handle->numeric : handle->monetary;
+        if (reset) {
+            pair[0] = kTerritory.decimal;
+            pair[1] = kTerritory.group;
+            return 1;
+        }
+        if (text.size() < 2 || text[0] == text[1] || refused_character(text[0], false) ||
+            refused_character(text[1], false))
+            return 0;
+        pair[0] = text[0];
+        pair[1] = text[1];
+        return 1;
+    }
+    case 73: {
+        char c = reset ? kTerritory.list_separator : (text.size() == 1 ? text[0] : '\0');
+        if (!c || refused_character(c, true) || c == handle->numeric[0] || c == handle->monetary[0])
+            return 0;
+        handle->list_separator = c;
+        return 1;
+    }
+    case 74:
+    case 75: {
+        char *field = code == 74 ? handle->debit : handle->credit;
+        uint8_t *field_length = code == 74 ? &handle->debit_length : &handle->credit_length;
+        if (reset)
+            copy_field(field, field_length, code == 74 ? kTerritory.debit : kTerritory.credit, 11);
+        else
+            copy_field(field, field_length, text.data(), text.size(), 9);
+        return 1;
+    }
+    case 76:
+        std::memset(handle->date_format, 0, sizeof handle->date_format);
+        if (reset)
+            copy_field(handle->date_format, &handle->date_format_length, kTerritory.date_format, 30);
+        else
+            copy_field(handle->date_format, &handle->date_format_length, text.data(), text.size(), 30);
+        handle->flags |= LX_FLAG_DATE_FORMAT;
+        return 1;
+    case 70: case 77: case 78: case 79: case 85: {
+        std::string name = take_part ? name_part(text, code) : text;
+        const char *known = code == 70 || code == 78 ? kTerritory.name
+                            : code == 79             ? kCharsets[0].name
+                                                     : "AMERICAN";
+        // The built-in data has one object of each kind: the name must be it, or fall back to it.
+        return same_name(name, known) || allow_default ? 1 : 0;
+    }
+    case 80:
+        if (same_name(text, "BINARY") || allow_default) {
+            handle->sort = 0;
+            return 1;
+        }
+        return 0;
+    case 81:
+        for (size_t i = 0; i < sizeof kCalendarNames / sizeof kCalendarNames[0]; ++i) {
+            const CalendarName &c = kCalendarNames[i];
+            if (!same_name(text, c.name))
+                continue;
+            if (c.text_set != 1)
+                return 0;   // the calendar's texts are in a set the data does not hold
+            handle->calendar = uint16_t(i);
+            const char *format = c.date_format ? c.date_format : kTerritory.date_format;
+            std::memset(handle->date_format, 0, sizeof handle->date_format);
+            copy_field(handle->date_format, &handle->date_format_length, format, 30);
+            handle->flags |= LX_FLAG_DATE_FORMAT;
+            return 1;
+        }
+        return 0;
+    case 108:
+        if (same_name(text, "visual")) {
+            handle->storage_order = 2;
+        } else {
+            handle->storage_order = 1;
+            if (!same_name(text, "logical") && !reset && context)
+                context->status = LX_STATUS_STORAGE_ORDER;
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void clear_settings_read()
+{
+    std::lock_guard<std::mutex> lock(g_settings_guard);
+    g_settings_read = false;
+}
+
+}  // namespace ulsm
+
+extern "C" {
+
+int32_t lxinitc(lxctx *context, const void *object_table, const void *callbacks, int)
+{
+    if (!context)
+        return 0;
+    std::memset(context, 0, sizeof *context);
+    context->objects = object_table ? object_table : kCharsets;
+    context->callbacks = callbacks;
+    context->status = object_table ? LX_STATUS_GOOD : LX_STATUS_BUILT_IN;
+    return 1;
+}
+
+int32_t lxlterm(lxctx *context)
+{
+    if (context) {
+        context->status = LX_STATUS_GOOD;
+        context->objects = nullptr;
+    }
+    return 1;
+}
+
+lxhnd *lxhlntoid(const char *name, size_t length, lxhnd *handle, lxctx *context)
+{
+    if (!handle)
+        return nullptr;
+    std::memset(handle, 0, sizeof *handle);
+    if (context)
+        context->status = LX_STATUS_GOOD;
+    // Every part of the name that the directory lacks falls back to the first language, its
+    // territory and its character set, and those are all that the built-in data holds.
+    (void)name;
+    (void)length;
+    handle->language = kAmerican;
+    handle->date_language = kAmerican;
+    handle->territory = kAmerica;
+    handle->currency_territory = kAmerica;
+    handle->charset = kUs7Ascii;
+    handle->default_charset = kUs7Ascii;
+    handle->default_territory = kAmerica;
+    handle->name_charset = kUs7Ascii;
+    handle->character_width = 1;
+    handle->flags = 0x20 | LX_FLAG_SINGLE_BYTE | 0x200 | 0x400 | LX_FLAG_AMERICAN | LX_FLAG_DATE_AMERICAN;
+    handle->numeric[0] = handle->monetary[0] = kTerritory.decimal;
+    handle->numeric[1] = handle->monetary[1] = kTerritory.group;
+    handle->list_separator = kTerritory.list_separator;
+    copy_field(handle->currency, &handle->currency_length, kTerritory.currency, 10);
+    copy_field(handle->debit, &handle->debit_length, kTerritory.debit, 11);
+    copy_field(handle->credit, &handle->credit_length, kTerritory.credit, 11);
+    copy_field(handle->date_format, &handle->date_format_length, kTerritory.date_format, 30);
+    handle->storage_order = 1;
+    return handle;
+}
+
+lxhnd *lxhcurrlangid(lxhnd *handle, lxctx *context)
+{
+    if (!handle)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(g_settings_guard);
+    if (!g_nls_lang_read) {
+        char value[255];
+        int32_t n = slctbev(nullptr, "NLS_LANG", 8, value, sizeof value, 0);
+        if (n > 0)
+            g_nls_lang.assign(value, size_t(n));
+        g_nls_lang_read = true;
+    }
+    if (!g_settings_read) {
+        g_current_made = lxhlntoid(g_nls_lang.data(), g_nls_lang.size(), &g_current, context) != nullptr;
+        static const struct {
+            const char *variable;
+            int code;
+        } kSettings[] = {{"NLS_CURRENCY", 69},       {"NLS_ISO_CURRENCY", 70},        {"NLS_DATE_FORMAT", 76},
+                         {"NLS_DATE_LANGUAGE", 77},  {"NLS_NUMERIC_CHARACTERS", 71},  {"NLS_MONETARY_CHARACTERS", 72},
+                         {"NLS_LIST_SEPARATOR", 73}, {"NLS_DEBIT", 74},               {"NLS_CREDIT", 75},
+                         {"NLS_SORT", 80},           {"NLS_CALENDAR", 81},            {"NLS_STORAGE_ORDER", 108}};
+        for (const auto &setting : kSettings) {
+            char value[255];
+            int32_t n = slctbev(nullptr, setting.variable, uint32_t(std::strlen(setting.variable)), value,
+                                sizeof value, 0);
+            if (g_current_made && n > 0)
+                ulsm::set_parameter(&g_current, value, size_t(n), setting.code, false, false, context);
+        }
+        g_settings_read = true;
+    }
+    if (!g_current_made)
+        return nullptr;
+    *handle = g_current;
+    return handle;
+}
+
+char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, lxctx *context)
+{
+    if (context)
+        context->status = LX_STATUS_GOOD;
+    if (!destination || length == 0)
+        return destination;
+    const char *text = "";
+    std::string one;
+    if (handle && item >= 0 && item <= 84) {
+        if (item <= 6)
+            text = kDays[item];
+        else if (item <= 13)
+            text = kDaysShort[item - 7];
+        else if (item <= 25)
+            text = kMonths[item - 14];
+        else if (item <= 37)
+            text = kMonthsShort[item - 26];
+        else if (item == 38 || item == 39)
+            text = item == 38 ? "yes" : "no";
+        else if (item >= 40 && item <= 43)
+            text = kEraAndMeridiem[item - 40];
+        else if (item == 44 || item == 65)
+            one = std::string(1, handle->numeric[0]);
+        else if (item == 45 || item == 66)
+            one = std::string(1, handle->numeric[1]);
+        else if (item == 47 || item == 67)
+            one = std::string(1, handle->monetary[0]);
+        else if (item == 48 || item == 68)
+            one = std::string(1, handle->monetary[1]);
+        else if (item == 50)
+            one = std::string(1, handle->list_separator);
+        else if (item == 46 || item == 49)
+            text = kGrouping;
+        else if (item == 53)
+            text = kIsoCurrency;
+        else if (item == 55)
+            text = kCurrencyText;
+        else if (item == 56)
+            text = kSystemDateFormat;
+        else if (item == 57)
+            text = kSystemTimeFormat;
+        else if (item == 59)
+            text = kTimeFormat;
+        else if (item == 51)
+            text = kTerritory.debit;
+        else if (item == 52)
+            text = kTerritory.credit;
+        else if (item == 54)
+            text = kTerritory.currency;
+        else if (item == 58)
+            text = kTerritory.date_format;
+        else if (item == 69)
+            text = handle->currency;
+        else if (item == 71)
+            one = std::string(handle->numeric, 2);
+        else if (item == 72)
+            one = std::string(handle->monetary, 2);
+        else if (item == 73)
+            one = std::string(1, handle->list_separator);
+        else if (item == 74)
+            text = handle->debit;
+        else if (item == 75)
+            text = handle->credit;
+        else if (item == 76)
+            text = handle->date_format;
+        else if (item == 81)
+            text = kCalendarNames[handle->calendar < 7 ? handle->calendar : 0].name;
+        else if (item == 60)
+            text = "AMERICAN";
+        else if (item == 61)
+            text = "US";
+        else if (item == 62)
+            text = "US7ASCII";
+        else if (item == 63)
+            text = kTerritory.name;
+        else if (item == 64)
+            text = kTerritory.abbreviation;
+        if (!one.empty())
+            text = one.c_str();
+    }
+    size_t n = std::min(std::strlen(text), length - 1);
+    std::memcpy(destination, text, n);
+    destination[n] = '\0';
+    return destination;
+}
+
+}  // extern "C"
