@@ -265,6 +265,7 @@ struct rge_query_instance : ru_tree {
     rge_query *query;
     cadc_cursor *cursor;
     uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+    uint8_t cursor_state;       // 0 opened, 1 to be read again, 2 positioned (rdqi_set_cursor_states)
     int16_t index;              // the cache index its cursor walks
     uint8_t record_level;       // the index level at which it reads records one by one
     int32_t instance_index;     // -1 until its query makes it
@@ -296,6 +297,34 @@ struct rge_instance : ru_tree {
     // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
     cadc_cursor *saved_cursor;
     uint8_t saved_pending;
+    // Its own saved column values (message 620, put back by 640): the values of its group's
+    // columns and a copy of each summary's running state. A copy (100) holds copies of its own.
+    struct rge_saved_values *saved_values;
+    // Record stamps (703): the instances below it with their record numbers as they stood,
+    // put back by 704.
+    std::vector<struct rge_stamp> *stamps;
+};
+
+// A summary's running state as an instance saved it, to be put back into its cache field.
+struct rge_summary_value {
+    rge_cache_field *field;
+    rge_accumulator acc;
+    int32_t accumulated_up_to;
+};
+// One instance's record numbers at a moment (message 702).
+struct rge_stamp {
+    rge_instance *instance;
+    int32_t record_number, total_records;
+};
+struct rge_saved_values {
+    struct column_value {
+        rge_cache_field *field;
+        std::vector<uint8_t> buffer;
+        uint32_t length;
+        int8_t indicator;
+    };
+    std::vector<column_value> row;
+    std::vector<rge_summary_value *> summaries;  // newest first
 };
 
 // Runs a formula column's program unit for the current record and puts its result into the
@@ -452,6 +481,45 @@ int32_t rdqi_snapshot_cursors(run_context *rc, const rge_query_instance *instanc
                               uint8_t *pending);
 int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *instance, cadc_cursor *cursor, uint8_t pending);
 void rdqi_free_snapshot_cursors(cadc_cursor *cursor);
+// Message 440: the instance's cursor record made ready for its query (routine frame rdqctr 1
+// without one): no cursor, nothing pending, state 0.
+int32_t rdqi_open_cursor_records(run_context *rc, rge_query_instance *instance);
+// The cursor state the fetch reads: 2 only where a cursor is open, 1 elsewhere.
+int32_t rdqi_set_cursor_states(run_context *rc, rge_query_instance *instance, uint8_t state);
+
+// Copies of a summary's running state (the instance's saved values and snapshots hold them).
+rge_summary_value *rggi_copy_summary_value(const rge_cache_field *field);
+rge_summary_value *rggi_dup_summary_value(const rge_summary_value *value);
+void rggi_restore_summary_value(const rge_summary_value *value);
+void rggi_free_summary_value(rge_summary_value *value);
+// The instance's own saved values (messages 620, 640, 90): every column of its group and a
+// copy of every summary its group's moves change.
+int32_t rggi_save_column_values(run_context *rc, rge_instance *instance);
+int32_t rggi_restore_column_values(run_context *rc, rge_instance *instance);
+void rggi_free_column_values(rge_saved_values *values);
+rge_saved_values *rggi_dup_column_values(const rge_saved_values *values);
+// The stored state of every saved summary of the instance's group for its current record
+// loaded into the fields (message 147).
+int32_t rggi_reload_saved_summaries(run_context *rc, rge_instance *instance);
+// Record stamps: copy, put back, free.
+std::vector<rge_stamp> *rggi_copy_stamps(const std::vector<rge_stamp> *stamps);
+void rggi_apply_stamps(const std::vector<rge_stamp> *stamps);
+void rggi_free_stamps(std::vector<rge_stamp> *&stamps);
+// Around a whole-record assignment (70): which fields of the group's columns (list kind 0),
+// resetting summaries (1) or saved summaries (2) hold the instance's record, and, after it,
+// marking them as holding it again.
+std::vector<rge_cache_field *> rggi_note_stamps(rge_instance *instance, uint8_t list_kind);
+void rggi_restamp(rge_instance *instance, const std::vector<rge_cache_field *> &noted);
+// Parent instances (message 1000 on a group walks its instances with the first).
+int32_t rggi_link_parent_instances(run_context *rc, ru_tree *node, ru_message *message, ru_reply *reply);
+void rggi_fix_parent_instances(run_context *rc, rge_instance *cross, rge_instance *instance);
+void rggi_assign_parent_instance(run_context *rc, rge_instance *instance, rge_instance *parent);
+// A query instance added to the instances of the same query below (next sibling and first
+// child, recursively) or above (through the tree parents) a group instance (message 690).
+int32_t rggr_add_query_instance_below(run_context *rc, rge_instance *instance, rge_query_instance *query_instance);
+int32_t rggr_add_query_instance_above(run_context *rc, rge_instance *instance, rge_query_instance *query_instance);
+// Message 707: the instance starts a new report pass from its first record.
+int32_t rggi_reset_for_pass(run_context *rc, rge_instance *instance);
 // A new cursor on the index the instance walks (stored order without break keys), before the
 // first key.
 int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *instance);
