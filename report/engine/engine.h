@@ -596,6 +596,9 @@ int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 bool rgqry_level_positioned(const rge_instance *instance);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
+// The child instances of other queries than the instance's, and their peers, get the cursor
+// state (attribute 105): 1 when the instance moved onto a new record.
+int32_t rggrp_notify_child_queries(run_context *rc, rge_instance *instance, uint8_t value);
 // Loads the instance's current record into its query's cache fields again (another instance
 // of the query may have loaded another record since): the query instance's current record
 // read again (none when it has no cursor).
@@ -686,6 +689,10 @@ void rgacc_reset(rge_accumulator &a);
 int32_t rgacc_update(run_context *rc, rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n,
                      bool null);
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
+// The length of the accumulator's result (0 when null).
+uint32_t rgacc_value_length(const rge_accumulator &a);
+// The field's column given its accumulator's result.
+int32_t rgsum_write_column(run_context *rc, rge_cache_field *field);
 
 // ---- Cross products, prefetch and report passes ----------------------------------------------
 
@@ -824,6 +831,9 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *report, rge_instance *
 // Restarts every summary deferred at the page level: a completed page's total is stored, the
 // next page's starts from nothing.
 int32_t rgsum_reset_page_fields(run_context *rc, rge_report *report);
+// A field's result is due unless it or its source is being read ahead for: a store of a result
+// not due stores nothing (and says so).
+bool rgsum_result_due(const rge_cache_field *field);
 int32_t rgsum_store_result(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
                            uint16_t value, int32_t record_number, uint8_t *stored);
 // Reads a stored result into `value` and `null`; none under the key raises 1510 with the column.

@@ -636,6 +636,18 @@ TEST_P(MasterDetail, ASecondReportPassGivesTheFirstPassesFigures)
     for (rge_query *q : r->queries)
         executions += q->executions;
 
+    // Each department's move told the jobs' query instance to read under the new record.
+    EXPECT_EQ(n.job->query_instance->cursor_state, 1);
+    // A result is not stored while its source is being read ahead for.
+    rge_cache_field *sal = rge_find_field(r.get(), "CS_DEPT_SAL");
+    ASSERT_NE(sal->source_field, nullptr);
+    for (const int32_t evaluating : {1, 0}) {
+        sal->source_field->in_evaluation = evaluating;
+        uint8_t stored = 9;
+        ASSERT_EQ(rgsum_store_result(rc, r.get(), n.dept, rge_field_index(r.get(), sal), 7, 1, &stored), 0);
+        EXPECT_EQ(stored, evaluating ? 0 : 1);
+    }
+
     ru_message reset{};
     reset.with_peers = 1;
     ASSERT_EQ(ru_send(rc, n.dept, &reset, 708), 0);
