@@ -317,13 +317,8 @@ struct rge_stamp {
     int32_t record_number, total_records;
 };
 struct rge_saved_values {
-    struct column_value {
-        rge_cache_field *field;
-        std::vector<uint8_t> buffer;
-        uint32_t length;
-        int8_t indicator;
-    };
-    std::vector<column_value> row;
+    std::vector<uint16_t> fields;  // the fields whose values the row holds, packed in order
+    std::vector<uint8_t> row;
     std::vector<rge_summary_value *> summaries;  // newest first
 };
 
@@ -888,6 +883,12 @@ rge_cache_field *rge_field_of_column(rge_report *report, const rtm_column *colum
 // length 0 for null; unpacking refuses (-1) a length past the end.
 std::vector<uint8_t> rge_pack_value(const std::vector<uint8_t> &value, uint8_t null);
 int32_t rdqi_read_column_value(const uint8_t *bytes, size_t length, std::vector<uint8_t> *value, uint8_t *null);
+// The listed fields' values as their columns hold them, packed one after another as the
+// stores keep a value, and put back into the fields (-1 for bytes that end short).
+int32_t rgsum_pack_fields(run_context *rc, rge_report *report, const std::vector<uint16_t> &fields,
+                          std::vector<uint8_t> *out);
+int32_t rgsum_unpack_fields(run_context *rc, const std::vector<uint8_t> &packed, rge_report *report,
+                            const std::vector<uint16_t> &fields);
 // Raises 1510 with the field's column: a value that should have been stored is not.
 int32_t rge_missing_value(run_context *rc, rge_cache_field *field);
 // One NUMBER operation of the core library on stored bytes: out := op(a, b); and a count as a

@@ -60,45 +60,35 @@ bool rggi_list_has_id(const std::vector<rge_state_snapshot::cursor_state> &list,
     return std::any_of(list.begin(), list.end(), [id](const auto &c) { return c.query_instance->id == id; });
 }
 
-rge_saved_values::column_value rgcol_get_descriptor(rge_cache_field *f)
-{
-    return {f, f->buffer, f->binding.value_length, f->binding.indicator};
-}
-
-void rgcol_load_cached_value(const rge_saved_values::column_value &d)
-{
-    rge_cache_field *f = d.field;
-    f->buffer = d.buffer;
-    f->binding.value = f->buffer.data();
-    f->binding.value_length = d.length;
-    f->binding.indicator = d.indicator;
-}
-
 // The values of the columns of the groups, and of every summary whose source they hold:
 // reading ahead accumulates into summaries of groups above and of the report too.
-void save_values(rge_report *r, const std::vector<const rtm_group *> &groups, rge_saved_values *out)
+int32_t save_values(run_context *rc, rge_report *r, const std::vector<const rtm_group *> &groups,
+                    rge_saved_values *out)
 {
     auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
-    for (auto &f : r->fields) {
+    for (size_t k = 0; k < r->fields.size(); ++k) {
+        const rge_cache_field *f = r->fields[k].get();
         const bool own = f->owner && in_subtree(f->owner->model);
         const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
         if (!own && !fed)
             continue;
-        out->row.push_back(rgcol_get_descriptor(f.get()));
+        out->fields.push_back(static_cast<uint16_t>(k));
         if (rge_is_summary(f->column))
-            out->summaries.insert(out->summaries.begin(), rggi_copy_summary_value(f.get()));
+            out->summaries.insert(out->summaries.begin(), rggi_copy_summary_value(f));
     }
+    return rgsum_pack_fields(rc, r, out->fields, &out->row);
 }
 
-void restore_values(rge_report *r, const rge_saved_values *values)
+int32_t restore_values(run_context *rc, rge_report *r, const rge_saved_values *values)
 {
-    for (const auto &v : values->row)
-        rgcol_load_cached_value(v);
+    if (int32_t e = rgsum_unpack_fields(rc, values->row, r, values->fields))
+        return e;
     for (const rge_summary_value *v : values->summaries)
         rggi_restore_summary_value(v);
     // The values put back are no query instance's record as its cursor reads it now.
     for (rge_query *q : r->queries)
         q->loaded = nullptr;
+    return 0;
 }
 
 // The fields of one of the group's lists: its columns (0), the summaries its moves restart
@@ -134,7 +124,10 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         }
         s->cursors.push_back(c);
     }
-    save_values(r, groups, &s->values);
+    if (int32_t e = save_values(rc, r, groups, &s->values)) {
+        release(s);
+        return e;
+    }
     *out = s;
     return 0;
 }
@@ -156,7 +149,7 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
             return e;
     // Kind 3 gives back the positions only; the caller reads the values again.
     if (kind == 1)
-        restore_values(s->instances.front().instance->group->report, &s->values);
+        return restore_values(rc, s->instances.front().instance->group->report, &s->values);
     return 0;
 }
 
@@ -235,23 +228,20 @@ void rggi_free_summary_value(rge_summary_value *v)
     delete v;
 }
 
-int32_t rggi_save_column_values(run_context *, rge_instance *i)
+int32_t rggi_save_column_values(run_context *rc, rge_instance *i)
 {
     if (!i->group || !i->group->report)
         return -1;
     rggi_free_column_values(i->saved_values);
     i->saved_values = new rge_saved_values;
-    save_values(i->group->report, {i->group->model}, i->saved_values);
-    return 0;
+    return save_values(rc, i->group->report, {i->group->model}, i->saved_values);
 }
 
-int32_t rggi_restore_column_values(run_context *, rge_instance *i)
+int32_t rggi_restore_column_values(run_context *rc, rge_instance *i)
 {
     if (!i->group || !i->group->report)
         return -1;
-    if (i->saved_values)
-        restore_values(i->group->report, i->saved_values);
-    return 0;
+    return i->saved_values ? restore_values(rc, i->group->report, i->saved_values) : 0;
 }
 
 void rggi_free_column_values(rge_saved_values *values)
@@ -268,6 +258,7 @@ rge_saved_values *rggi_dup_column_values(const rge_saved_values *values)
     if (!values)
         return nullptr;
     auto *copy = new rge_saved_values;
+    copy->fields = values->fields;
     copy->row = values->row;
     for (const rge_summary_value *v : values->summaries)
         copy->summaries.push_back(rggi_dup_summary_value(v));

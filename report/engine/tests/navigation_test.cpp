@@ -587,6 +587,12 @@ TEST_P(MasterDetail, CopiesOfAnInstanceWithSavedValuesAreDroppedInEitherOrder)
         EXPECT_EQ(sum->acc.sum, saved_sum.sum);
     }
     EXPECT_FALSE(sal.empty());
+    // The saved row is the columns packed as the stores keep values: cut short, it is refused.
+    std::vector<uint8_t> row = n.job->saved_values->row;
+    ASSERT_FALSE(row.empty());
+    row.pop_back();
+    EXPECT_EQ(rgsum_unpack_fields(rc, row, r.get(), n.job->saved_values->fields), -1);
+    EXPECT_EQ(rgsum_unpack_fields(rc, n.job->saved_values->row, r.get(), n.job->saved_values->fields), 0);
 
     // Stamps of the instances below the department, put back after the walk moved them.
     ru_message stamp{}, apply{}, unstamp{};
