@@ -316,9 +316,21 @@ struct rge_stamp {
     rge_instance *instance;
     int32_t record_number, total_records;
 };
+// A column's value state as its cache field holds it, to be put back whole.
+struct rge_value_descriptor {
+    rge_cache_field *field;
+    std::vector<uint8_t> buffer;
+    uint32_t length;
+    int8_t indicator;
+};
+int32_t rgcol_get_descriptor(run_context *rc, rge_cache_field *field, rge_value_descriptor *out);
+int32_t rgcol_load_cached_value(run_context *rc, const rge_value_descriptor &descriptor);
 struct rge_saved_values {
-    std::vector<uint16_t> fields;  // the fields whose values the row holds, packed in order
+    // Either the fields' values packed in order (an instance's own saved values) or, for a
+    // look-ahead that puts them back at once, their value descriptors.
+    std::vector<uint16_t> fields;
     std::vector<uint8_t> row;
+    std::vector<rge_value_descriptor> descriptors;
     std::vector<rge_summary_value *> summaries;  // newest first
 };
 

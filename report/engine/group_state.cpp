@@ -1,10 +1,15 @@
 // Snapshots of a group instance's whole state for look-ahead: the positions and counters of the
 // instance and every instance below it, the cursors of their query instances, and the values
 // of the columns and summaries that walking them can change. The formatter saves the state,
-// reads ahead, and restores it to format again from where it was.
+// reads ahead, and restores it to format again from where it was. Also a group instance's own
+// saved values, its summary value copies and record stamps.
 //
 // Entry points: rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state,
-// rggrp_save_state, rggrp_restore_state, rggrp_free_state_list.
+// rggrp_save_state, rggrp_restore_state, rggrp_free_state_list, rggi_save_column_values,
+// rggi_restore_column_values, rggi_free_column_values, rggi_dup_column_values, the summary
+// value copies (rggi_copy_summary_value and the others), rggi_reload_saved_summaries, the
+// record stamps (rggi_copy_stamps, rggi_apply_stamps, rggi_free_stamps, rggi_note_stamps,
+// rggi_restamp), rgcol_get_descriptor, rgcol_load_cached_value.
 #include <algorithm>
 
 #include "engine.h"
@@ -62,7 +67,7 @@ bool rggi_list_has_id(const std::vector<rge_state_snapshot::cursor_state> &list,
 
 // The values of the columns of the groups, and of every summary whose source they hold:
 // reading ahead accumulates into summaries of groups above and of the report too.
-int32_t save_values(run_context *rc, rge_report *r, const std::vector<const rtm_group *> &groups,
+int32_t save_values(run_context *rc, rge_report *r, const std::vector<const rtm_group *> &groups, bool packed,
                     rge_saved_values *out)
 {
     auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
@@ -73,16 +78,25 @@ int32_t save_values(run_context *rc, rge_report *r, const std::vector<const rtm_
         if (!own && !fed)
             continue;
         out->fields.push_back(static_cast<uint16_t>(k));
+        if (!packed) {
+            out->descriptors.emplace_back();
+            if (int32_t e = rgcol_get_descriptor(rc, r->fields[k].get(), &out->descriptors.back()))
+                return e;
+        }
         if (rge_is_summary(f->column))
             out->summaries.insert(out->summaries.begin(), rggi_copy_summary_value(f));
     }
-    return rgsum_pack_fields(rc, r, out->fields, &out->row);
+    return packed ? rgsum_pack_fields(rc, r, out->fields, &out->row) : 0;
 }
 
 int32_t restore_values(run_context *rc, rge_report *r, const rge_saved_values *values)
 {
-    if (int32_t e = rgsum_unpack_fields(rc, values->row, r, values->fields))
-        return e;
+    for (const rge_value_descriptor &d : values->descriptors)
+        if (int32_t e = rgcol_load_cached_value(rc, d))
+            return e;
+    if (!values->row.empty())
+        if (int32_t e = rgsum_unpack_fields(rc, values->row, r, values->fields))
+            return e;
     for (const rge_summary_value *v : values->summaries)
         rggi_restore_summary_value(v);
     // The values put back are no query instance's record as its cursor reads it now.
@@ -124,7 +138,7 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         }
         s->cursors.push_back(c);
     }
-    if (int32_t e = save_values(rc, r, groups, &s->values)) {
+    if (int32_t e = save_values(rc, r, groups, false, &s->values)) {
         release(s);
         return e;
     }
@@ -234,7 +248,7 @@ int32_t rggi_save_column_values(run_context *rc, rge_instance *i)
         return -1;
     rggi_free_column_values(i->saved_values);
     i->saved_values = new rge_saved_values;
-    return save_values(rc, i->group->report, {i->group->model}, i->saved_values);
+    return save_values(rc, i->group->report, {i->group->model}, true, i->saved_values);
 }
 
 int32_t rggi_restore_column_values(run_context *rc, rge_instance *i)
@@ -260,6 +274,7 @@ rge_saved_values *rggi_dup_column_values(const rge_saved_values *values)
     auto *copy = new rge_saved_values;
     copy->fields = values->fields;
     copy->row = values->row;
+    copy->descriptors = values->descriptors;
     for (const rge_summary_value *v : values->summaries)
         copy->summaries.push_back(rggi_dup_summary_value(v));
     return copy;
@@ -316,4 +331,20 @@ void rggi_restamp(rge_instance *i, const std::vector<rge_cache_field *> &noted)
 {
     if (!noted.empty() && i->group && i->group->query)
         i->group->query->loaded = i->query_instance;
+}
+
+int32_t rgcol_get_descriptor(run_context *, rge_cache_field *f, rge_value_descriptor *out)
+{
+    *out = {f, f->buffer, f->binding.value_length, f->binding.indicator};
+    return 0;
+}
+
+int32_t rgcol_load_cached_value(run_context *, const rge_value_descriptor &d)
+{
+    rge_cache_field *f = d.field;
+    f->buffer = d.buffer;
+    f->binding.value = f->buffer.data();
+    f->binding.value_length = d.length;
+    f->binding.indicator = d.indicator;
+    return 0;
 }
