@@ -1435,7 +1435,7 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             // The cursor states of the query instances it moves, each peer's included.
             if (i->query_instances)
                 for (rge_query_instance *qi : *i->query_instances)
-                    for (ru_tree *p = qi; p && code == 390; p = m->index == 105 ? p->next_peer : nullptr)
+                    for (ru_tree *p = qi; p; p = m->index == 105 ? p->next_peer : nullptr)
                         if (int32_t e = rdqi_set_cursor_states(rc, static_cast<rge_query_instance *>(p),
                                                                static_cast<uint8_t>(m->value)))
                             return e;

@@ -675,13 +675,15 @@ TEST_P(MasterDetail, ASecondReportPassGivesTheFirstPassesFigures)
     EXPECT_EQ(n.job->parent_instance, n.dept);
     EXPECT_EQ(n.emp->parent_instance, n.job);
 
-    for (const auto &[state, with_cursor, without] : {std::tuple{2, 2, 1}, {1, 1, 1}, {0, 0, 0}}) {
+    // Attribute 105 through either message, 107 too: 2 only where a cursor is open.
+    for (const auto &[code, attribute, state, with_cursor, without] :
+         {std::tuple{390, 105, 2, 2, 1}, {391, 105, 1, 1, 1}, {390, 107, 0, 0, 0}, {391, 107, 2, 2, 1}}) {
         ru_message set{};
-        set.index = 105;
+        set.index = attribute;
         set.value = static_cast<uint32_t>(state);
-        ASSERT_EQ(ru_send(rc, n.job, &set, 390), 0);
+        ASSERT_EQ(ru_send(rc, n.job, &set, static_cast<uint16_t>(code)), 0);
         rge_query_instance *q = n.job->query_instance;
-        EXPECT_EQ(q->cursor_state, q->cursor ? with_cursor : without) << state;
+        EXPECT_EQ(q->cursor_state, q->cursor ? with_cursor : without) << code << " " << attribute << " " << state;
     }
 }
 
