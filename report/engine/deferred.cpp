@@ -350,6 +350,8 @@ int32_t rgsum_store_result(run_context *rc, rge_report *r, rge_instance *instanc
     if (field >= r->fields.size())
         return -1;
     rge_cache_field *s = r->fields[field].get();
+    if (!rgsum_result_due(s))
+        return 0;
     std::vector<uint8_t> v;
     uint8_t null = 0;
     if (int32_t e = rgcol_get_value(rc, r, s, instance, &v, &null))
@@ -387,4 +389,11 @@ int32_t rgcol_compute_value(run_context *rc, rge_report *r, rge_cache_field *fie
     if (index == UINT16_MAX)
         return -1;
     return rgsum_lookup_result(rc, r, instance ? instance->group->id : 1, index, value, record_number, out, null);
+}
+
+bool rgsum_result_due(const rge_cache_field *s)
+{
+    // While it or its source is being read ahead for, its value is a running one, not its
+    // result.
+    return !s->in_evaluation && !(s->source_field && s->source_field->in_evaluation);
 }

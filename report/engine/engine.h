@@ -265,6 +265,7 @@ struct rge_query_instance : ru_tree {
     rge_query *query;
     cadc_cursor *cursor;
     uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+    uint8_t cursor_state;       // 0 opened, 1 to be read again, 2 positioned (rdqi_set_cursor_states)
     int16_t index;              // the cache index its cursor walks
     uint8_t record_level;       // the index level at which it reads records one by one
     int32_t instance_index;     // -1 until its query makes it
@@ -296,6 +297,41 @@ struct rge_instance : ru_tree {
     // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
     cadc_cursor *saved_cursor;
     uint8_t saved_pending;
+    // Its own saved column values (message 620, put back by 640): the values of its group's
+    // columns and a copy of each summary's running state. A copy (100) holds copies of its own.
+    struct rge_saved_values *saved_values;
+    // Record stamps (703): the instances below it with their record numbers as they stood,
+    // put back by 704.
+    std::vector<struct rge_stamp> *stamps;
+};
+
+// A summary's running state as an instance saved it, to be put back into its cache field.
+struct rge_summary_value {
+    rge_cache_field *field;
+    rge_accumulator acc;
+    int32_t accumulated_up_to;
+};
+// One instance's record numbers at a moment (message 702).
+struct rge_stamp {
+    rge_instance *instance;
+    int32_t record_number, total_records;
+};
+// A column's value state as its cache field holds it, to be put back whole.
+struct rge_value_descriptor {
+    rge_cache_field *field;
+    std::vector<uint8_t> buffer;
+    uint32_t length;
+    int8_t indicator;
+};
+int32_t rgcol_get_descriptor(run_context *rc, rge_cache_field *field, rge_value_descriptor *out);
+int32_t rgcol_load_cached_value(run_context *rc, const rge_value_descriptor &descriptor);
+struct rge_saved_values {
+    // Either the fields' values packed in order (an instance's own saved values) or, for a
+    // look-ahead that puts them back at once, their value descriptors.
+    std::vector<uint16_t> fields;
+    std::vector<uint8_t> row;
+    std::vector<rge_value_descriptor> descriptors;
+    std::vector<rge_summary_value *> summaries;  // newest first
 };
 
 // Runs a formula column's program unit for the current record and puts its result into the
@@ -452,6 +488,45 @@ int32_t rdqi_snapshot_cursors(run_context *rc, const rge_query_instance *instanc
                               uint8_t *pending);
 int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *instance, cadc_cursor *cursor, uint8_t pending);
 void rdqi_free_snapshot_cursors(cadc_cursor *cursor);
+// Message 440: the instance's cursor record made ready for its query (routine frame rdqctr 1
+// without one): no cursor, nothing pending, state 0.
+int32_t rdqi_open_cursor_records(run_context *rc, rge_query_instance *instance);
+// The cursor state the fetch reads: 2 only where a cursor is open, 1 elsewhere.
+int32_t rdqi_set_cursor_states(run_context *rc, rge_query_instance *instance, uint8_t state);
+
+// Copies of a summary's running state (the instance's saved values and snapshots hold them).
+rge_summary_value *rggi_copy_summary_value(const rge_cache_field *field);
+rge_summary_value *rggi_dup_summary_value(const rge_summary_value *value);
+void rggi_restore_summary_value(const rge_summary_value *value);
+void rggi_free_summary_value(rge_summary_value *value);
+// The instance's own saved values (messages 620, 640, 90): every column of its group and a
+// copy of every summary its group's moves change.
+int32_t rggi_save_column_values(run_context *rc, rge_instance *instance);
+int32_t rggi_restore_column_values(run_context *rc, rge_instance *instance);
+void rggi_free_column_values(rge_saved_values *values);
+rge_saved_values *rggi_dup_column_values(const rge_saved_values *values);
+// The stored state of every saved summary of the instance's group for its current record
+// loaded into the fields (message 147).
+int32_t rggi_reload_saved_summaries(run_context *rc, rge_instance *instance);
+// Record stamps: copy, put back, free.
+std::vector<rge_stamp> *rggi_copy_stamps(const std::vector<rge_stamp> *stamps);
+void rggi_apply_stamps(const std::vector<rge_stamp> *stamps);
+void rggi_free_stamps(std::vector<rge_stamp> *&stamps);
+// Around a whole-record assignment (70): which fields of the group's columns (list kind 0),
+// resetting summaries (1) or saved summaries (2) hold the instance's record, and, after it,
+// marking them as holding it again.
+std::vector<rge_cache_field *> rggi_note_stamps(rge_instance *instance, uint8_t list_kind);
+void rggi_restamp(rge_instance *instance, const std::vector<rge_cache_field *> &noted);
+// Parent instances (message 1000 on a group walks its instances with the first).
+int32_t rggi_link_parent_instances(run_context *rc, ru_tree *node, ru_message *message, ru_reply *reply);
+void rggi_fix_parent_instances(run_context *rc, rge_instance *cross, rge_instance *instance);
+void rggi_assign_parent_instance(run_context *rc, rge_instance *instance, rge_instance *parent);
+// A query instance added to the instances of the same query below (next sibling and first
+// child, recursively) or above (through the tree parents) a group instance (message 690).
+int32_t rggr_add_query_instance_below(run_context *rc, rge_instance *instance, rge_query_instance *query_instance);
+int32_t rggr_add_query_instance_above(run_context *rc, rge_instance *instance, rge_query_instance *query_instance);
+// Message 707: the instance starts a new report pass from its first record.
+int32_t rggi_reset_for_pass(run_context *rc, rge_instance *instance);
 // A new cursor on the index the instance walks (stored order without break keys), before the
 // first key.
 int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *instance);
@@ -528,6 +603,9 @@ int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 bool rgqry_level_positioned(const rge_instance *instance);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
+// The child instances of other queries than the instance's, and their peers, get the cursor
+// state (attribute 105): 1 when the instance moved onto a new record.
+int32_t rggrp_notify_child_queries(run_context *rc, rge_instance *instance, uint8_t value);
 // Loads the instance's current record into its query's cache fields again (another instance
 // of the query may have loaded another record since): the query instance's current record
 // read again (none when it has no cursor).
@@ -618,6 +696,10 @@ void rgacc_reset(rge_accumulator &a);
 int32_t rgacc_update(run_context *rc, rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n,
                      bool null);
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
+// The length of the accumulator's result (0 when null).
+uint32_t rgacc_value_length(const rge_accumulator &a);
+// The field's column given its accumulator's result.
+int32_t rgsum_write_column(run_context *rc, rge_cache_field *field);
 
 // ---- Cross products, prefetch and report passes ----------------------------------------------
 
@@ -756,6 +838,9 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *report, rge_instance *
 // Restarts every summary deferred at the page level: a completed page's total is stored, the
 // next page's starts from nothing.
 int32_t rgsum_reset_page_fields(run_context *rc, rge_report *report);
+// A field's result is due unless it or its source is being read ahead for: a store of a result
+// not due stores nothing (and says so).
+bool rgsum_result_due(const rge_cache_field *field);
 int32_t rgsum_store_result(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
                            uint16_t value, int32_t record_number, uint8_t *stored);
 // Reads a stored result into `value` and `null`; none under the key raises 1510 with the column.
@@ -810,6 +895,12 @@ rge_cache_field *rge_field_of_column(rge_report *report, const rtm_column *colum
 // length 0 for null; unpacking refuses (-1) a length past the end.
 std::vector<uint8_t> rge_pack_value(const std::vector<uint8_t> &value, uint8_t null);
 int32_t rdqi_read_column_value(const uint8_t *bytes, size_t length, std::vector<uint8_t> *value, uint8_t *null);
+// The listed fields' values as their columns hold them, packed one after another as the
+// stores keep a value, and put back into the fields (-1 for bytes that end short).
+int32_t rgsum_pack_fields(run_context *rc, rge_report *report, const std::vector<uint16_t> &fields,
+                          std::vector<uint8_t> *out);
+int32_t rgsum_unpack_fields(run_context *rc, const std::vector<uint8_t> &packed, rge_report *report,
+                            const std::vector<uint16_t> &fields);
 // Raises 1510 with the field's column: a value that should have been stored is not.
 int32_t rge_missing_value(run_context *rc, rge_cache_field *field);
 // One NUMBER operation of the core library on stored bytes: out := op(a, b); and a count as a

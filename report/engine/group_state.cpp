@@ -1,10 +1,15 @@
 // Snapshots of a group instance's whole state for look-ahead: the positions and counters of the
 // instance and every instance below it, the cursors of their query instances, and the values
 // of the columns and summaries that walking them can change. The formatter saves the state,
-// reads ahead, and restores it to format again from where it was.
+// reads ahead, and restores it to format again from where it was. Also a group instance's own
+// saved values, its summary value copies and record stamps.
 //
 // Entry points: rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state,
-// rggrp_save_state, rggrp_restore_state, rggrp_free_state_list.
+// rggrp_save_state, rggrp_restore_state, rggrp_free_state_list, rggi_save_column_values,
+// rggi_restore_column_values, rggi_free_column_values, rggi_dup_column_values, the summary
+// value copies (rggi_copy_summary_value and the others), rggi_reload_saved_summaries, the
+// record stamps (rggi_copy_stamps, rggi_apply_stamps, rggi_free_stamps, rggi_note_stamps,
+// rggi_restamp), rgcol_get_descriptor, rgcol_load_cached_value.
 #include <algorithm>
 
 #include "engine.h"
@@ -20,24 +25,9 @@ struct rge_state_snapshot {
         cadc_cursor *cursor;  // a copy of its own, or null when the instance had none
         uint8_t pending;
     };
-    // A column's value as its cache field held it, and a summary's running state.
-    struct value_descriptor {
-        rge_cache_field *field;
-        std::vector<uint8_t> buffer;
-        uint32_t length;
-        int32_t indicator;
-    };
-    struct summary_copy {
-        rge_accumulator acc;
-        int32_t accumulated_up_to;
-    };
-    struct field_state {
-        value_descriptor value;
-        summary_copy summary;
-    };
     std::vector<instance_state> instances;
     std::vector<cursor_state> cursors;
-    std::vector<field_state> fields;
+    rge_saved_values values;
 };
 
 namespace {
@@ -63,6 +53,8 @@ void release(rge_state_snapshot *s)
 {
     for (auto &c : s->cursors)
         rdqi_free_snapshot_cursors(c.cursor);
+    for (rge_summary_value *v : s->values.summaries)
+        rggi_free_summary_value(v);
     delete s;
 }
 
@@ -73,54 +65,51 @@ bool rggi_list_has_id(const std::vector<rge_state_snapshot::cursor_state> &list,
     return std::any_of(list.begin(), list.end(), [id](const auto &c) { return c.query_instance->id == id; });
 }
 
-rge_state_snapshot::value_descriptor rgcol_get_descriptor(rge_cache_field *f)
-{
-    return {f, f->buffer, f->binding.value_length, f->binding.indicator};
-}
-
-void rgcol_load_cached_value(const rge_state_snapshot::value_descriptor &d)
-{
-    rge_cache_field *f = d.field;
-    f->buffer = d.buffer;
-    f->binding.value = f->buffer.data();
-    f->binding.value_length = d.length;
-    f->binding.indicator = static_cast<int8_t>(d.indicator);
-}
-
-rge_state_snapshot::summary_copy rggi_copy_summary_value(const rge_cache_field *f)
-{
-    return {f->acc, f->accumulated_up_to};
-}
-
-void rggi_restore_summary_value(rge_cache_field *f, const rge_state_snapshot::summary_copy &c)
-{
-    f->acc = c.acc;
-    f->accumulated_up_to = c.accumulated_up_to;
-}
-
 // The values of the columns of the groups, and of every summary whose source they hold:
 // reading ahead accumulates into summaries of groups above and of the report too.
-void rggi_save_column_values(rge_report *r, const std::vector<const rtm_group *> &groups, rge_state_snapshot *s)
+int32_t save_values(run_context *rc, rge_report *r, const std::vector<const rtm_group *> &groups, bool packed,
+                    rge_saved_values *out)
 {
     auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
-    for (auto &f : r->fields) {
+    for (size_t k = 0; k < r->fields.size(); ++k) {
+        const rge_cache_field *f = r->fields[k].get();
         const bool own = f->owner && in_subtree(f->owner->model);
         const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
-        if (own || fed)
-            s->fields.push_back({rgcol_get_descriptor(f.get()), rggi_copy_summary_value(f.get())});
+        if (!own && !fed)
+            continue;
+        out->fields.push_back(static_cast<uint16_t>(k));
+        if (!packed) {
+            out->descriptors.emplace_back();
+            if (int32_t e = rgcol_get_descriptor(rc, r->fields[k].get(), &out->descriptors.back()))
+                return e;
+        }
+        if (rge_is_summary(f->column))
+            out->summaries.insert(out->summaries.begin(), rggi_copy_summary_value(f));
     }
+    return packed ? rgsum_pack_fields(rc, r, out->fields, &out->row) : 0;
 }
 
-void rggi_restore_column_values(const rge_state_snapshot *s)
+int32_t restore_values(run_context *rc, rge_report *r, const rge_saved_values *values)
 {
-    for (const auto &f : s->fields) {
-        rgcol_load_cached_value(f.value);
-        rggi_restore_summary_value(f.value.field, f.summary);
-    }
+    for (const rge_value_descriptor &d : values->descriptors)
+        if (int32_t e = rgcol_load_cached_value(rc, d))
+            return e;
+    if (!values->row.empty())
+        if (int32_t e = rgsum_unpack_fields(rc, values->row, r, values->fields))
+            return e;
+    for (const rge_summary_value *v : values->summaries)
+        rggi_restore_summary_value(v);
     // The values put back are no query instance's record as its cursor reads it now.
-    if (!s->instances.empty())
-        for (rge_query *q : s->instances.front().instance->group->report->queries)
-            q->loaded = nullptr;
+    for (rge_query *q : r->queries)
+        q->loaded = nullptr;
+    return 0;
+}
+
+// The fields of one of the group's lists: its columns (0), the summaries its moves restart
+// (1) and those kept per record of it (2).
+const std::vector<uint16_t> *group_list(const rge_group *g, uint8_t kind)
+{
+    return kind == 0 ? g->evaluated : kind == 1 ? g->resets : g->saved;
 }
 
 }  // namespace
@@ -149,7 +138,10 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         }
         s->cursors.push_back(c);
     }
-    rggi_save_column_values(r, groups, s);
+    if (int32_t e = save_values(rc, r, groups, false, &s->values)) {
+        release(s);
+        return e;
+    }
     *out = s;
     return 0;
 }
@@ -171,7 +163,7 @@ int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind
             return e;
     // Kind 3 gives back the positions only; the caller reads the values again.
     if (kind == 1)
-        rggi_restore_column_values(s);
+        return restore_values(rc, s->instances.front().instance->group->report, &s->values);
     return 0;
 }
 
@@ -226,5 +218,133 @@ int32_t rggrp_free_state_list(run_context *rc, rge_report *report, std::vector<r
         if (int32_t e = rggrp_free_column_state(rc, k < instances.size() ? instances[k] : nullptr, 1, (*list)[k]))
             return e;
     list->clear();
+    return 0;
+}
+
+rge_summary_value *rggi_copy_summary_value(const rge_cache_field *f)
+{
+    return new rge_summary_value{const_cast<rge_cache_field *>(f), f->acc, f->accumulated_up_to};
+}
+
+rge_summary_value *rggi_dup_summary_value(const rge_summary_value *v)
+{
+    return v ? new rge_summary_value(*v) : nullptr;
+}
+
+void rggi_restore_summary_value(const rge_summary_value *v)
+{
+    v->field->acc = v->acc;
+    v->field->accumulated_up_to = v->accumulated_up_to;
+}
+
+void rggi_free_summary_value(rge_summary_value *v)
+{
+    delete v;
+}
+
+int32_t rggi_save_column_values(run_context *rc, rge_instance *i)
+{
+    if (!i->group || !i->group->report)
+        return -1;
+    rggi_free_column_values(i->saved_values);
+    i->saved_values = new rge_saved_values;
+    return save_values(rc, i->group->report, {i->group->model}, true, i->saved_values);
+}
+
+int32_t rggi_restore_column_values(run_context *rc, rge_instance *i)
+{
+    if (!i->group || !i->group->report)
+        return -1;
+    return i->saved_values ? restore_values(rc, i->group->report, i->saved_values) : 0;
+}
+
+void rggi_free_column_values(rge_saved_values *values)
+{
+    if (!values)
+        return;
+    for (rge_summary_value *v : values->summaries)
+        rggi_free_summary_value(v);
+    delete values;
+}
+
+rge_saved_values *rggi_dup_column_values(const rge_saved_values *values)
+{
+    if (!values)
+        return nullptr;
+    auto *copy = new rge_saved_values;
+    copy->fields = values->fields;
+    copy->row = values->row;
+    copy->descriptors = values->descriptors;
+    for (const rge_summary_value *v : values->summaries)
+        copy->summaries.push_back(rggi_dup_summary_value(v));
+    return copy;
+}
+
+int32_t rggi_reload_saved_summaries(run_context *rc, rge_instance *i)
+{
+    if (!i->group || !i->group->saved || !i->group->report || i->record_number == 0)
+        return 0;
+    for (uint16_t k : *i->group->saved) {
+        rge_cache_field *f = i->group->report->fields[k].get();
+        if (f->storage_kind != 1)
+            continue;
+        uint8_t loaded = 0;
+        if (int32_t e = rgclod(rc, i, f, &loaded))
+            return e;
+    }
+    return 0;
+}
+
+std::vector<rge_stamp> *rggi_copy_stamps(const std::vector<rge_stamp> *stamps)
+{
+    return stamps ? new std::vector<rge_stamp>(*stamps) : nullptr;
+}
+
+void rggi_apply_stamps(const std::vector<rge_stamp> *stamps)
+{
+    if (stamps)
+        for (const rge_stamp &s : *stamps) {
+            s.instance->record_number = s.record_number;
+            s.instance->total_records = s.total_records;
+        }
+}
+
+void rggi_free_stamps(std::vector<rge_stamp> *&stamps)
+{
+    delete stamps;
+    stamps = nullptr;
+}
+
+std::vector<rge_cache_field *> rggi_note_stamps(rge_instance *i, uint8_t kind)
+{
+    // The fields of a query hold one instance's record at a time: the query notes which.
+    std::vector<rge_cache_field *> noted;
+    const std::vector<uint16_t> *list = i->group ? group_list(i->group, kind) : nullptr;
+    if (!list || !i->group->query || !i->query_instance || i->group->query->loaded != i->query_instance)
+        return noted;
+    for (uint16_t k : *list)
+        noted.push_back(i->group->report->fields[k].get());
+    return noted;
+}
+
+void rggi_restamp(rge_instance *i, const std::vector<rge_cache_field *> &noted)
+{
+    if (!noted.empty() && i->group && i->group->query)
+        i->group->query->loaded = i->query_instance;
+}
+
+int32_t rgcol_get_descriptor(run_context *, rge_cache_field *f, rge_value_descriptor *out)
+{
+    *out = {f, f->buffer, f->binding.value_length, f->binding.indicator};
+    return 0;
+}
+
+int32_t rgcol_load_cached_value(run_context *, const rge_value_descriptor &d)
+{
+    rge_cache_field *f = d.field;
+    f->buffer = d.buffer;
+    f->binding.value = f->buffer.data();
+    f->binding.value_length = d.length;
+    f->binding.indicator = d.indicator;
     return 0;
 }

@@ -424,6 +424,8 @@ int32_t advance(run_context *rc, rge_instance *i, uint8_t *outcome)
         g->records_kept = i->record_number;
     if (int32_t e = release_children(rc, i))
         return e;
+    if (int32_t e = rggrp_notify_child_queries(rc, i, 1))
+        return e;
     if (i->cross_instance && g->component >= 0)
         if (int32_t e = dimension_moved(rc, i))
             return e;
@@ -566,4 +568,22 @@ int32_t rggrp_find_fetch_ancestor(run_context *, rge_instance *i, rge_instance *
 bool rggrp_count_exceeds(run_context *, const rge_instance *i, int32_t n)
 {
     return i && i->record_number > n;
+}
+
+int32_t rggrp_notify_child_queries(run_context *rc, rge_instance *i, uint8_t value)
+{
+    // A child of another query reads under the new record: its cursor is to be read again.
+    for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
+        auto *child = static_cast<rge_instance *>(c);
+        if (!child->group || child->group->query == i->group->query)
+            continue;
+        for (ru_tree *p = child; p; p = p->next_peer) {
+            ru_message set{};
+            set.index = 105;
+            set.value = value;
+            if (int32_t e = ru_send(rc, p, &set, 390))
+                return e;
+        }
+    }
+    return 0;
 }

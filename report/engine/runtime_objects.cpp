@@ -98,8 +98,12 @@ void free_clone(ru_object *c)
 {
     if (!c)
         return;
-    if (is_group_instance(c))
-        rdqi_free_snapshot_cursors(reinterpret_cast<rge_instance *>(c)->saved_cursor);
+    if (is_group_instance(c)) {
+        auto *i = reinterpret_cast<rge_instance *>(c);
+        rdqi_free_snapshot_cursors(i->saved_cursor);
+        rggi_free_column_values(i->saved_values);
+        rggi_free_stamps(i->stamps);
+    }
     std::free(c);
 }
 
@@ -110,8 +114,11 @@ ru_object *copy_clone(const ru_object *s, ru_object *origin)
     if (!c || !is_group_instance(s))
         return c;
     auto *i = reinterpret_cast<rge_instance *>(c);
+    i->saved_values = rggi_dup_column_values(i->saved_values);
+    i->stamps = rggi_copy_stamps(i->stamps);
     if (i->saved_cursor && cadcfcpcurs(i->saved_cursor->cache, i->saved_cursor, &i->saved_cursor)) {
-        std::free(c);
+        i->saved_cursor = nullptr;
+        free_clone(c);
         return nullptr;
     }
     return c;
@@ -776,11 +783,11 @@ rge_instance *newest_instance(run_context *rc, ru_object *node, int32_t index)
 
 // An instance's parent instance from its tree parent, when that is an ordinary group's
 // instance: its current record selects the instance's rows.
-void rggi_set_parent_instance(rge_instance *i)
+void rggi_set_parent_instance(run_context *rc, rge_instance *i)
 {
     auto *up = static_cast<rge_instance *>(i->parent);
     if (up && (up->type == RUC_GROUP_INSTANCE || up->type == RUC_GROUP2_INSTANCE))
-        i->parent_instance = up;
+        rggi_assign_parent_instance(rc, i, up);
 }
 
 // Binds the group instances made at the index under `i` (it included, its siblings not) to
@@ -791,7 +798,7 @@ int32_t rggi_bind_query_instance(run_context *rc, rge_instance *i, int32_t index
     for (; i; i = siblings ? static_cast<rge_instance *>(i->next_sibling) : nullptr) {
         rge_group *g = i->group;
         auto *up = static_cast<rge_instance *>(i->parent);
-        rggi_set_parent_instance(i);
+        rggi_set_parent_instance(rc, i);
         if (!i->query_instance && g->query) {
             if (up && up->group && up->group->query == g->query) {
                 i->query_instance = up->query_instance;
@@ -1047,8 +1054,14 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
                 return r;
             result = reinterpret_cast<rge_instance *>(found.value);
         }
-        if (result)
-            result->parent_instance = c;
+        if (result && c) {
+            rggi_assign_parent_instance(rc, result, c);
+            // Rows of another query under the context's record: the context's query
+            // instances move it too.
+            if (result->group->query != c->group->query && result->query_instance)
+                if (int32_t r = rggr_add_query_instance_below(rc, result, result->query_instance))
+                    return r;
+        }
     } else {
         // Inside a cross product: the dimension instance of G's component, or a later peer.
         ru_reply plain{};
@@ -1082,7 +1095,7 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
             }
         }
         if (result && c)
-            result->parent_instance = c;
+            rggi_assign_parent_instance(rc, result, c);
     }
     if (!result)
         return rge_routine_fail(rc, nullptr, "rggrtr", 7);
@@ -1144,6 +1157,26 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         default:
             return rutree(rc, g, m, code, reply);
         }
+    case 1000: {
+        // Every instance of every instance index of the root, and everything below them.
+        ru_reply top{};
+        ru_message ask{};
+        if (int32_t r = ru_send(rc, g, &ask, 400, &top))
+            return r;
+        auto *root = reinterpret_cast<rge_group *>(top.value);
+        for (const std::vector<rge_instance *> *list : {root->instance_table, root->overflow})
+            if (list)
+                for (rge_instance *i : *list)
+                    if (i) {
+                        ru_message link{};
+                        link.walk_kind = 105;
+                        link.with_peers = 1;
+                        link.visitor = rggi_link_parent_instances;
+                        if (int32_t r = ru_send(rc, i, &link, 300))
+                            return r;
+                    }
+        return 0;
+    }
     case 1010: {
         auto *cross = static_cast<rge_group *>(m->object);
         if (!cross || !cross->report)
@@ -1296,16 +1329,84 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         i->query_instances = nullptr;
         delete i->filter_sources;
         i->filter_sources = nullptr;
+        rggi_free_column_values(i->saved_values);
+        i->saved_values = nullptr;
+        rggi_free_stamps(i->stamps);
         forget_instance(i->group ? i->group->report : nullptr, i);
         return rutree(rc, i, m, code, reply);
     case 100:
-        // A copy lists the same query instances in a list of its own, and finds its own fetch
-        // ancestor (the origin's may be the origin itself).
+        // A copy lists the same query instances in a list of its own, holds its own copies
+        // of the saved values and record stamps, and finds its own fetch ancestor (the
+        // origin's may be the origin itself).
         if (i->query_instances)
             i->query_instances = new std::vector<rge_query_instance *>(*i->query_instances);
+        i->saved_values = rggi_dup_column_values(i->saved_values);
+        i->stamps = rggi_copy_stamps(i->stamps);
         i->fetch_ancestor = nullptr;
         i->filter_sources = nullptr;
         return rutree(rc, i, m, code, reply);
+    case 70: {
+        // The assignment takes the source's whole record; the fields holding this
+        // instance's record hold it still.
+        std::vector<rge_cache_field *> noted;
+        for (uint8_t kind = 0; kind < 3 && noted.empty(); ++kind)
+            noted = rggi_note_stamps(i, kind);
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        rggi_restamp(i, noted);
+        return 0;
+    }
+    case 620:
+        return rggi_save_column_values(rc, i);
+    case 640:
+        return rggi_restore_column_values(rc, i);
+    case 630:
+    case 650: {
+        ru_message walk{};
+        walk.walk_kind = 205;
+        walk.visit_code = code == 630 ? 620 : 640;
+        return ru_send(rc, i, &walk, 300);
+    }
+    case 702: {
+        auto *list = static_cast<std::vector<rge_stamp> *>(m->object);
+        if (list)
+            list->push_back({i, i->record_number, i->total_records});
+        reply->kind = RUR_INTEGER;
+        reply->value = list ? list->size() : 0;
+        return 0;
+    }
+    case 703: {
+        if (!i->first_child)
+            return 0;
+        rggi_free_stamps(i->stamps);
+        i->stamps = new std::vector<rge_stamp>;
+        ru_message walk{};
+        walk.walk_kind = 105;
+        walk.visit_code = 702;
+        walk.with_peers = 1;
+        walk.object = i->stamps;
+        return ru_send(rc, i->first_child, &walk, 300);
+    }
+    case 704:
+        rggi_apply_stamps(i->stamps);
+        return 0;
+    case 705:
+        rggi_free_stamps(i->stamps);
+        return 0;
+    case 707:
+        return rggi_reset_for_pass(rc, i);
+    case 708: {
+        rge_instance *from = i;
+        if (m->with_peers)
+            while (from->previous_peer)
+                from = static_cast<rge_instance *>(from->previous_peer);
+        for (rge_instance *p = from; p; p = m->with_peers ? static_cast<rge_instance *>(p->next_peer) : nullptr) {
+            ru_message reset{};
+            if (int32_t r = ru_send(rc, p, &reset, 707))
+                return r;
+        }
+        return 0;
+    }
     case 340:
     case 350:
     case 360:
@@ -1328,6 +1429,16 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
                         return e;
             }
             i->state = static_cast<uint8_t>(m->value);
+            return 0;
+        case 105:
+        case 107:
+            // The cursor states of the query instances it moves, each peer's included.
+            if (i->query_instances)
+                for (rge_query_instance *qi : *i->query_instances)
+                    for (ru_tree *p = qi; p; p = m->index == 105 ? p->next_peer : nullptr)
+                        if (int32_t e = rdqi_set_cursor_states(rc, static_cast<rge_query_instance *>(p),
+                                                               static_cast<uint8_t>(m->value)))
+                            return e;
             return 0;
         case 106:
             i->creation_flag = static_cast<uint8_t>(m->value);
@@ -1352,15 +1463,21 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         c->filter_sources = nullptr;
         c->saved_cursor = nullptr;
         c->saved_pending = 0;
+        c->saved_values = nullptr;
+        c->stamps = rggi_copy_stamps(i->stamps);
+        if (int32_t e = rggi_save_column_values(rc, c)) {
+            free_clone(c);
+            return e;
+        }
         if (rge_query_instance *qi = i->query_instance)
             if (int32_t e = rdqi_snapshot_cursors(rc, qi, &c->saved_cursor, &c->saved_pending)) {
-                std::free(c);
+                free_clone(c);
                 return e;
             }
         return 0;
     }
     case 147: {
-        const auto *c = static_cast<const rge_instance *>(m->object);
+        auto *c = static_cast<rge_instance *>(m->object);
         if (!c)
             return 0;
         i->state = c->state;
@@ -1370,8 +1487,14 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         i->records_since_release = c->records_since_release;
         i->creation_flag = c->creation_flag;
         if (rge_query_instance *qi = i->query_instance)
-            return rdqi_restore_cursors(rc, qi, c->saved_cursor, c->saved_pending);
-        return 0;
+            if (int32_t e = rdqi_restore_cursors(rc, qi, c->saved_cursor, c->saved_pending))
+                return e;
+        if (m->second_flag)
+            if (int32_t e = rggi_restore_column_values(rc, c))
+                return e;
+        rggi_free_stamps(i->stamps);
+        i->stamps = rggi_copy_stamps(c->stamps);
+        return rggi_reload_saved_summaries(rc, i);
     }
     case 148:
         free_clone(static_cast<ru_object *>(m->object));
@@ -1473,6 +1596,8 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (!m->object)
             q->instance_index = q->overflow_position = -1;
         return 0;
+    case 440:
+        return rdqi_open_cursor_records(rc, q);
     case 90:
         rdqi_free_cursor_records(rc, q);
         if (q->query && q->registry)
@@ -1628,4 +1753,107 @@ int32_t rge_cache_fail(run_context *rc, uint32_t e)
 {
     err_set_pending(rc, ERR_KIND_COMMON, e);
     return static_cast<int32_t>(e);
+}
+
+int32_t rdqi_open_cursor_records(run_context *rc, rge_query_instance *q)
+{
+    if (!q->query)
+        return rge_routine_fail(rc, nullptr, "rdqctr", 1);
+    rdqi_free_cursor_records(rc, q);
+    q->pending = 0;
+    q->cursor_state = 0;
+    return 0;
+}
+
+int32_t rdqi_set_cursor_states(run_context *, rge_query_instance *q, uint8_t state)
+{
+    q->cursor_state = state == 2 && !q->cursor ? 1 : state;
+    return 0;
+}
+
+void rggi_assign_parent_instance(run_context *rc, rge_instance *i, rge_instance *p)
+{
+    i->parent_instance = p;
+    if (p != i->parent) {
+        ru_message up{};
+        ru_send(rc, i, &up, 716);
+    }
+}
+
+void rggi_fix_parent_instances(run_context *rc, rge_instance *x, rge_instance *n)
+{
+    for (; n; n = static_cast<rge_instance *>(n->next_sibling)) {
+        // A dimension instance reads under the record the cross product itself stands under.
+        if (n->parent == x && x->parent && is_group_instance(x->parent))
+            rggi_assign_parent_instance(rc, n, static_cast<rge_instance *>(x->parent));
+        else if (n->parent && is_group_instance(n->parent) && n->parent != x)
+            rggi_assign_parent_instance(rc, n, static_cast<rge_instance *>(n->parent));
+        rggi_fix_parent_instances(rc, x, static_cast<rge_instance *>(n->first_child));
+    }
+}
+
+int32_t rggi_link_parent_instances(run_context *rc, ru_tree *node, ru_message *, ru_reply *)
+{
+    if (!is_group_instance(node))
+        return 0;
+    auto *i = static_cast<rge_instance *>(node);
+    if (i->type == RUC_CROSS_INSTANCE && i->group && i->group->report) {
+        auto found = i->group->report->dimensions.find(i);
+        if (found != i->group->report->dimensions.end())
+            for (rge_instance *d : found->second)
+                rggi_fix_parent_instances(rc, i, d);
+    }
+    rggi_set_parent_instance(rc, i);
+    return 0;
+}
+
+int32_t rggr_add_query_instance_below(run_context *rc, rge_instance *i, rge_query_instance *q)
+{
+    for (ru_tree *below : {i->next_sibling, i->first_child}) {
+        auto *b = static_cast<rge_instance *>(below);
+        if (!b || !is_group_instance(b) || !b->group || b->group->query != i->group->query)
+            continue;
+        ru_message add{};
+        add.object = q;
+        if (int32_t r = ru_send(rc, b, &add, 690))
+            return r;
+        if (int32_t r = rggr_add_query_instance_below(rc, b, q))
+            return r;
+    }
+    return 0;
+}
+
+int32_t rggr_add_query_instance_above(run_context *rc, rge_instance *i, rge_query_instance *q)
+{
+    for (rge_instance *up = i; up && up->group && up->group->query == q->query; up = group_instance_parent(up)) {
+        ru_message add{};
+        add.object = q;
+        if (int32_t r = ru_send(rc, up, &add, 690))
+            return r;
+    }
+    return 0;
+}
+
+int32_t rggi_reset_for_pass(run_context *rc, rge_instance *i)
+{
+    i->record_number -= i->records_since_release;
+    i->total_records -= i->records_since_release;
+    i->records_since_release = 0;
+    i->state = 0;
+    if (i->first_child) {
+        ru_message release{};
+        release.index = 100;
+        release.value = 0;
+        release.with_peers = 1;
+        release.second_flag = 1;
+        if (int32_t r = ru_send(rc, i->first_child, &release, 80))
+            return r;
+    }
+    // The query instances it starts read from their first key again.
+    if (i->query_instances)
+        for (rge_query_instance *q : *i->query_instances)
+            if (!i->parent_instance || i->parent_instance->query_instance != q)
+                if (int32_t r = rdqi_open_cursor_records(rc, q))
+                    return r;
+    return 0;
 }

@@ -192,6 +192,36 @@ int32_t rdqi_read_column_value(const uint8_t *p, size_t n, bytes *value, uint8_t
     return 0;
 }
 
+int32_t rgsum_pack_fields(run_context *, rge_report *r, const std::vector<uint16_t> &fields, bytes *out)
+{
+    out->clear();
+    for (uint16_t k : fields) {
+        if (k >= r->fields.size())
+            return -1;
+        const rge_cache_field *f = r->fields[k].get();
+        const uint32_t n = f->binding.indicator == -1 ? 0 : std::min<uint32_t>(f->binding.value_length,
+                                                                              static_cast<uint32_t>(f->buffer.size()));
+        const bytes packed = rge_pack_value(bytes(f->buffer.begin(), f->buffer.begin() + n), n == 0);
+        out->insert(out->end(), packed.begin(), packed.end());
+    }
+    return 0;
+}
+
+int32_t rgsum_unpack_fields(run_context *, const bytes &packed, rge_report *r, const std::vector<uint16_t> &fields)
+{
+    size_t at = 0;
+    bytes value;
+    for (uint16_t k : fields) {
+        uint8_t null = 1;
+        if (k >= r->fields.size() ||
+            rdqi_read_column_value(packed.data() + at, packed.size() - at, &value, &null))
+            return -1;
+        at += 4 + value.size();
+        rgcol_set_value(r->fields[k].get(), value, null);
+    }
+    return 0;
+}
+
 int32_t rge_missing_value(run_context *rc, rge_cache_field *field)
 {
     errfr_frame *frame = errfr_create(rc);

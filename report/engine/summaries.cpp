@@ -506,12 +506,29 @@ int32_t rge_unit_reads_field(run_context *rc, rge_report *report, rge_cache_fiel
     if (field->value_state == 1) {
         value = field->settled;
         null = field->settled_null;
-    } else if (int32_t e = rgacc_result(field->acc, &value, &null)) {
+        rgcol_set_value(field, value, null);
+        return 0;
+    }
+    return rgsum_write_column(rc, field);
+}
+
+int32_t rgsum_write_column(run_context *rc, rge_cache_field *field)
+{
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    if (int32_t e = rgacc_result(field->acc, &value, &null)) {
         err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
         return e;
     }
     rgcol_set_value(field, value, null);
     return 0;
+}
+
+uint32_t rgacc_value_length(const rge_accumulator &a)
+{
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    return rgacc_result(a, &value, &null) || null ? 0 : static_cast<uint32_t>(value.size());
 }
 
 namespace {

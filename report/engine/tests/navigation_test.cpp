@@ -196,14 +196,27 @@ struct Walk {
     std::string total_before, total_early;
 };
 
+// The three instances of one walk.
+struct Instances {
+    rge_instance *dept = nullptr, *job = nullptr, *emp = nullptr;
+};
+
+Instances make_instances(rge_report *r)
+{
+    Instances n;
+    EXPECT_EQ(rge_instance_create(r, rge_find_group(r, "G_DEPT"), nullptr, &n.dept), 0);
+    EXPECT_EQ(rge_instance_create(r, rge_find_group(r, "G_JOB"), n.dept, &n.job), 0);
+    EXPECT_EQ(rge_instance_create(r, rge_find_group(r, "G_EMP"), n.job, &n.emp), 0);
+    return n;
+}
+
 // With `totals_early`, the report total is asked before the walk and early in it too.
-void walk(rge_report *r, Walk &w, bool totals_early = false)
+void walk(rge_report *r, Walk &w, bool totals_early = false, Instances n = {})
 {
     run_context *rc = r->rc;
-    rge_instance *dept, *job, *emp;
-    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_DEPT"), nullptr, &dept), 0);
-    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_JOB"), dept, &job), 0);
-    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_EMP"), job, &emp), 0);
+    if (!n.dept)
+        n = make_instances(r);
+    rge_instance *dept = n.dept, *job = n.job, *emp = n.emp;
     if (totals_early)
         w.total_before = text(r, "CS_TOTAL", nullptr);
     uint8_t more = 0;
@@ -500,6 +513,178 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
     EXPECT_EQ(looked.jobs, plain.jobs);
     EXPECT_EQ(looked.depts, plain.depts);
     EXPECT_EQ(looked.total, plain.total);
+}
+
+// Copies of a job instance that saved its values (620) hold copies of their own: dropping
+// either first leaves the other able to put the saved values and summary states back (640),
+// and AddressSanitizer sees no memory freed twice or read after it was freed. Record stamps
+// (703) put the record numbers below an instance back (704).
+TEST_P(MasterDetail, CopiesOfAnInstanceWithSavedValuesAreDroppedInEitherOrder)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-copies");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    Instances n = make_instances(r.get());
+    uint8_t more = 0;
+    // Onto the first department's first job, its employees all read.
+    ASSERT_EQ(rgnext(rc, n.dept, &more), 0);
+    ASSERT_EQ(rgnext(rc, n.job, &more), 0);
+    while (rgnext(rc, n.emp, &more) == 0 && more) {
+    }
+    const std::string job = text(r.get(), "job", n.job), sal = text(r.get(), "CS_JOB_SAL", n.job);
+    rge_cache_field *sum = rge_find_field(r.get(), "CS_JOB_SAL"), *name = rge_find_field(r.get(), "job");
+    const rge_accumulator saved_sum = sum->acc;
+    const std::vector<uint8_t> saved_name(name->buffer.begin(), name->buffer.begin() + name->binding.value_length);
+    ru_message save{};
+    ASSERT_EQ(ru_send(rc, n.job, &save, 620), 0);
+    ASSERT_NE(n.job->saved_values, nullptr);
+    EXPECT_FALSE(n.job->saved_values->summaries.empty());
+
+    auto copy_of = [&](rge_instance *from) {
+        ru_message copy{};
+        ru_reply made{};
+        EXPECT_EQ(ru_send(rc, from, &copy, 40, &made), 0);
+        auto *c = reinterpret_cast<rge_instance *>(made.value);
+        if (from->saved_values) {
+            EXPECT_NE(c->saved_values, from->saved_values);
+        }
+        return c;
+    };
+    auto drop = [&](rge_instance *i) {
+        ru_message destroy{};
+        EXPECT_EQ(ru_send(rc, i, &destroy, 30), 0);
+    };
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order);
+        rge_instance *a = copy_of(n.job);
+        rge_instance *b = copy_of(a);
+        // The walk moves on: the fields hold the next job's values.
+        ASSERT_EQ(rgnext(rc, n.job, &more), 0);
+        ASSERT_TRUE(more);
+        ASSERT_NE(text(r.get(), "job", n.job), job);
+        rge_instance *first = order == 0 ? a : b, *second = order == 0 ? b : a;
+        drop(first);
+        ru_message restore{};
+        ASSERT_EQ(ru_send(rc, second, &restore, 640), 0);
+        EXPECT_EQ(sum->acc.count, saved_sum.count);
+        EXPECT_EQ(sum->acc.sum, saved_sum.sum);
+        EXPECT_EQ(std::vector<uint8_t>(name->buffer.begin(), name->buffer.begin() + name->binding.value_length),
+                  saved_name);
+        drop(second);
+        // Back to the saved job for the next order: the original's own values are intact.
+        ASSERT_EQ(ru_send(rc, n.job, &restore, 640), 0);
+        EXPECT_EQ(sum->acc.sum, saved_sum.sum);
+    }
+    EXPECT_FALSE(sal.empty());
+    // The saved row is the columns packed as the stores keep values: cut short, it is refused.
+    std::vector<uint8_t> row = n.job->saved_values->row;
+    ASSERT_FALSE(row.empty());
+    row.pop_back();
+    EXPECT_EQ(rgsum_unpack_fields(rc, row, r.get(), n.job->saved_values->fields), -1);
+    EXPECT_EQ(rgsum_unpack_fields(rc, n.job->saved_values->row, r.get(), n.job->saved_values->fields), 0);
+
+    // Stamps of the instances below the department, put back after the walk moved them.
+    ru_message stamp{}, apply{}, unstamp{};
+    ASSERT_EQ(ru_send(rc, n.dept, &stamp, 703), 0);
+    ASSERT_NE(n.dept->stamps, nullptr);
+    ASSERT_EQ(n.dept->stamps->size(), 2u);
+    const int32_t job_number = n.job->record_number, emp_number = n.emp->record_number;
+    ASSERT_EQ(rgnext(rc, n.emp, &more), 0);
+    ASSERT_NE(n.emp->record_number, emp_number);
+    ASSERT_EQ(ru_send(rc, n.dept, &apply, 704), 0);
+    EXPECT_EQ(n.job->record_number, job_number);
+    EXPECT_EQ(n.emp->record_number, emp_number);
+    // A copy of the department holds stamps of its own.
+    rge_instance *d = copy_of(n.dept);
+    EXPECT_NE(d->stamps, n.dept->stamps);
+    ASSERT_EQ(ru_send(rc, n.dept, &unstamp, 705), 0);
+    EXPECT_EQ(n.dept->stamps, nullptr);
+    EXPECT_EQ(d->stamps->size(), 2u);
+    drop(d);
+}
+
+// A report walked twice over the same instances: resetting the top instance for a new pass
+// (708) gives the second pass the first one's records and summaries, and runs no statement.
+// Linking the parent instances again (1000) gives every instance its tree parent's, and the
+// cursor states (attribute 105) say which query instances have a cursor open.
+TEST_P(MasterDetail, ASecondReportPassGivesTheFirstPassesFigures)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-passes");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    Instances n = make_instances(r.get());
+    Walk first, second;
+    walk(r.get(), first, false, n);
+    ASSERT_FALSE(first.records.empty());
+    int32_t executions = 0;
+    for (rge_query *q : r->queries)
+        executions += q->executions;
+
+    // Each department's move told the jobs' query instance to read under the new record.
+    EXPECT_EQ(n.job->query_instance->cursor_state, 1);
+    // A result is not stored while its source is being read ahead for.
+    rge_cache_field *sal = rge_find_field(r.get(), "CS_DEPT_SAL");
+    ASSERT_NE(sal->source_field, nullptr);
+    for (const int32_t evaluating : {1, 0}) {
+        sal->source_field->in_evaluation = evaluating;
+        uint8_t stored = 9;
+        ASSERT_EQ(rgsum_store_result(rc, r.get(), n.dept, rge_field_index(r.get(), sal), 7, 1, &stored), 0);
+        EXPECT_EQ(stored, evaluating ? 0 : 1);
+    }
+
+    ru_message reset{};
+    reset.with_peers = 1;
+    ASSERT_EQ(ru_send(rc, n.dept, &reset, 708), 0);
+    EXPECT_EQ(n.dept->record_number, 0);
+    EXPECT_EQ(n.dept->query_instance->cursor, nullptr);
+    walk(r.get(), second, false, n);
+    EXPECT_EQ(second.records, first.records);
+    EXPECT_EQ(second.jobs, first.jobs);
+    EXPECT_EQ(second.depts, first.depts);
+    EXPECT_EQ(second.total, first.total);
+    int32_t again = 0;
+    for (rge_query *q : r->queries)
+        again += q->executions;
+    EXPECT_EQ(again, executions);
+
+    n.job->parent_instance = n.emp->parent_instance = nullptr;
+    ru_message link{};
+    ASSERT_EQ(ru_send(rc, rge_find_group(r.get(), "G_EMP"), &link, 1000), 0);
+    EXPECT_EQ(n.job->parent_instance, n.dept);
+    EXPECT_EQ(n.emp->parent_instance, n.job);
+
+    // Attribute 105 through either message, 107 too: 2 only where a cursor is open.
+    for (const auto &[code, attribute, state, with_cursor, without] :
+         {std::tuple{390, 105, 2, 2, 1}, {391, 105, 1, 1, 1}, {390, 107, 0, 0, 0}, {391, 107, 2, 2, 1}}) {
+        ru_message set{};
+        set.index = attribute;
+        set.value = static_cast<uint32_t>(state);
+        ASSERT_EQ(ru_send(rc, n.job, &set, static_cast<uint16_t>(code)), 0);
+        rge_query_instance *q = n.job->query_instance;
+        EXPECT_EQ(q->cursor_state, q->cursor ? with_cursor : without) << code << " " << attribute << " " << state;
+    }
 }
 
 // A frame of employees alone: the job and department instances above it are driven by none
