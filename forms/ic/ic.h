@@ -94,6 +94,7 @@ struct icgc {
     uint32_t icgc_flg;
     ca_context *common_area;
     int32_t last_failure;              // a message number left for the caller to report
+    int32_t error_number;              // the conversion error number of the last failed read
     int32_t connection_generation;
     int32_t last_group_id;
     ifgc *engine;                      // the engine context that owns this context
