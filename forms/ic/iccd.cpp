@@ -152,7 +152,7 @@ int32_t iccd_adopt_connection(hicgc c)
         return 0;
     if (c->icgc_flg & ICGC_ADOPTION_REFUSED)
         return 1;
-    upi_logon_area *current = precomp_current_connection();
+    upi_logon_area *current = sqlghp(0, 0);
     if (current && upilgn(current)) {
         c->connection = current;
         c->icgc_flg |= ICGC_ADOPTED | ICGC_CONNECTED;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "iccd.h"
+#include "precomp.h"
 
 namespace {
 
@@ -124,21 +125,30 @@ struct Session : ::testing::TestWithParam<std::string> {
         c->connection = &lda;
         icgc_set_flags(c, ICGC_CONNECTED);
         c->connection_identity = 1;
-        ASSERT_EQ(iccd_execute_text(c, "drop table if exists forms_t", nullptr), 0);
-        ASSERT_EQ(iccd_execute_text(c, "create table forms_t (a integer, b varchar(20))", nullptr), 0);
+        ASSERT_EQ(iccd_execute_text(c, sql("drop table if exists forms_t").c_str(), nullptr), 0);
+        ASSERT_EQ(iccd_execute_text(c, sql("create table forms_t (a integer, b varchar(20))").c_str(), nullptr), 0);
         upicom(&lda);
     }
     void TearDown() override
     {
         if (c && c->connection) {
-            iccd_execute_text(c, "drop table if exists forms_t", nullptr);
+            iccd_execute_text(c, sql("drop table if exists forms_t").c_str(), nullptr);
             upicom(&lda);
             upilof(&lda);
         }
         icgc_destroy(c);
         if (!sqlite_file.empty()) std::remove(sqlite_file.c_str());
     }
-    std::string count() { return run(check + "\"select count(*) from forms_t\""); }
+    std::string count() { return run(check + "\"select count(*) from " + table + "\""); }
+    // Each test process has its own table: tests run in parallel on one PostgreSQL server.
+    std::string sql(const std::string &text)
+    {
+        std::string out = text;
+        for (size_t at = out.find("forms_t"); at != std::string::npos; at = out.find("forms_t", at + table.size()))
+            out.replace(at, 7, table);
+        return out;
+    }
+    const std::string table = "forms_t" + std::to_string(getpid());
     hicgc c = nullptr;
     upi_logon_area lda{};
     std::string sqlite_file, check;
@@ -156,22 +166,22 @@ TEST_P(Session, BannerGivesTheMakersOwnKind)
 TEST_P(Session, SavepointsAndRollbacks)
 {
     int32_t result = 0;
-    ASSERT_EQ(iccd_execute_text(c, "insert into forms_t values (1, 'one')", &result), 0);
+    ASSERT_EQ(iccd_execute_text(c, sql("insert into forms_t values (1, 'one')").c_str(), &result), 0);
     ASSERT_EQ(ickds_savepoint(c, "FORMS_1", &result), 0) << result;
-    ASSERT_EQ(iccd_execute_text(c, "insert into forms_t values (2, 'two')", &result), 0);
+    ASSERT_EQ(iccd_execute_text(c, sql("insert into forms_t values (2, 'two')").c_str(), &result), 0);
     ASSERT_EQ(ickds_rollback(c, "FORMS_1", &result), 0) << result;
     upicom(&lda);
     EXPECT_EQ(count(), "1");
-    EXPECT_EQ(run(check + "\"select b from forms_t\""), "one");
+    EXPECT_EQ(run(check + "\"" + sql("select b from forms_t") + "\""), "one");
     // A savepoint name is one identifier, never more statement text.
-    EXPECT_NE(ickds_savepoint(c, "X; delete from forms_t", &result), 0);
+    EXPECT_NE(ickds_savepoint(c, sql("X; delete from forms_t").c_str(), &result), 0);
     upicom(&lda);
     EXPECT_EQ(count(), "1");
     // Without savepoints a rollback to one undoes the whole transaction.
     ic_dbkind_set(c, nullptr, 0, 8);
-    ASSERT_EQ(iccd_execute_text(c, "insert into forms_t values (3, 'three')", &result), 0);
+    ASSERT_EQ(iccd_execute_text(c, sql("insert into forms_t values (3, 'three')").c_str(), &result), 0);
     EXPECT_EQ(ickds_savepoint(c, "FORMS_2", &result), 0);
-    ASSERT_EQ(iccd_execute_text(c, "insert into forms_t values (4, 'four')", &result), 0);
+    ASSERT_EQ(iccd_execute_text(c, sql("insert into forms_t values (4, 'four')").c_str(), &result), 0);
     EXPECT_EQ(ickds_rollback(c, "FORMS_2", &result), 0);
     EXPECT_EQ(count(), "1");
 }
@@ -184,7 +194,7 @@ TEST_P(Session, CursorsAndStatements)
     EXPECT_GT(cursor.handle, 0);
     EXPECT_EQ(iccd_cursor_stale(c, &cursor), 0);
     for (int i = 1; i <= 3; ++i)
-        ASSERT_EQ(iccd_execute_text(c, ("insert into forms_t values (" + std::to_string(i) + ", 'r')").c_str(),
+        ASSERT_EQ(iccd_execute_text(c, sql("insert into forms_t values (" + std::to_string(i) + ", 'r')").c_str(),
                                     nullptr),
                   0);
     // Execute and fetch in one request: the execute bit is done, the fetch bit stays.
@@ -194,7 +204,8 @@ TEST_P(Session, CursorsAndStatements)
     upi_column_descriptor column{values, 4, UPI_INTEGER, indicators, lengths, nullptr};
     icku s{};
     s.cursor = cursor.handle;
-    s.text = "select a from forms_t order by a";
+    const std::string query = sql("select a from forms_t order by a");
+    s.text = query.c_str();
     s.defines = &column;
     s.define_count = 1;
     s.icku_flg = ICKU_PARSE | ICKU_DEFINE | ICKU_EXECUTE | ICKU_FETCH;
@@ -217,7 +228,7 @@ TEST_P(Session, CursorsAndStatements)
     EXPECT_EQ(icku_execute_fetch(c, &s, 1, &result, nullptr), 5);
     EXPECT_EQ(s.icku_flg, ICKU_PARSE | ICKU_EXECUTE);
     // Describe walks the select list until 1007.
-    ASSERT_EQ(iccd_parse_statement(c, &cursor, "select a, b from forms_t", &result), 0);
+    ASSERT_EQ(iccd_parse_statement(c, &cursor, sql("select a, b from forms_t").c_str(), &result), 0);
     char name[32];
     int32_t name_length = sizeof name, size = 0, precision = 0, scale = 0;
     int16_t type = 0;
@@ -239,7 +250,7 @@ TEST_P(Session, CursorsAndStatements)
 
 TEST_P(Session, SharedCursorFollowsTheConnection)
 {
-    ASSERT_EQ(iccd_execute_text(c, "insert into forms_t values (1, 'x')", nullptr), 0);
+    ASSERT_EQ(iccd_execute_text(c, sql("insert into forms_t values (1, 'x')").c_str(), nullptr), 0);
     const iccd_cursor first = c->shared_cursor;
     EXPECT_GT(first.handle, 0);
     c->kept_cursors[0].identity = 1;
@@ -253,6 +264,21 @@ TEST_P(Session, SharedCursorFollowsTheConnection)
     c->kept_cursors[1].identity = 2;
     iccd_switch_connection(c, &back);
     EXPECT_EQ(c->shared_cursor.handle, first.handle);
+}
+
+TEST_P(Session, AdoptsThePrecompiledConnection)
+{
+    const std::string user = "quendal@" + (GetParam() == "sqlite" ? "sqlite:" + sqlite_file
+                                                                   : "pg:" + std::string(std::getenv("QUENDAL_PG")));
+    ASSERT_EQ(precomp_connect(user.c_str(), static_cast<uint16_t>(user.size())), 0);
+    hicgc fresh = nullptr;
+    ASSERT_EQ(icgc_create(nullptr, &fresh, 1), IC_OK);
+    EXPECT_EQ(iccd_adopt_connection(fresh), 0);
+    EXPECT_TRUE(icgc_test_flags(fresh, ICGC_ADOPTED | ICGC_CONNECTED));
+    int32_t result = 0;
+    EXPECT_EQ(iccd_execute_text(fresh, sql("select 1 from forms_t").c_str(), &result), 0) << result;
+    icgc_destroy(fresh);
+    precomp_logoff();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Session, ::testing::Values("sqlite", "postgresql"));
