@@ -24,7 +24,12 @@ enum : icstat { IC_OK = 0, IC_FAIL = 1, IC_NO_MEMORY = 7, IC_NO_MESSAGE_FILE = 9
 
 // Flags of icgc_flg that this layer defines or that callers test.
 enum : uint32_t {
+    ICGC_ADOPTED = 0x1,
     ICGC_CONNECTED = 0x2,
+    ICGC_ADOPTION_REFUSED = 0x10,
+    ICGC_CONVERT_CHARSET = 0x40,
+    ICGC_UNCONNECTED_OK = 0x100,
+    ICGC_ODBC = 0x00800000,
     ICGC_DECIMAL_PREFIX = 0x8,
     ICGC_MODAL_UP = 0x20,
     ICGC_MAP_FILES = 0x80,
@@ -77,6 +82,16 @@ struct icgc_console {
     uint32_t shown;
 };
 
+// A database cursor the engine keeps: its handle (0 not open, -1 the last open failed), the
+// connection generation it was opened under and the identity of that connection.
+struct iccd_cursor {
+    int32_t handle;
+    int32_t generation;
+    int32_t identity;
+    int16_t identity_part;
+};
+struct upi_logon_area;
+
 struct icgc {
     uint8_t type_code;                 // 1
     void *environment;                 // the caller's environment record
@@ -94,6 +109,7 @@ struct icgc {
     uint32_t icgc_flg;
     ca_context *common_area;
     int32_t last_failure;              // a message number left for the caller to report
+    int32_t error_number;              // the conversion error number of the last failed read
     int32_t connection_generation;
     int32_t last_group_id;
     ifgc *engine;                      // the engine context that owns this context
@@ -125,6 +141,11 @@ struct icgc {
     void *main_window;
     void *fonts[5];
     void *database_kind;
+    upi_logon_area *connection;        // the connection handle
+    int32_t connection_identity;
+    int16_t connection_identity_part;
+    iccd_cursor shared_cursor;
+    iccd_cursor kept_cursors[5];
     int32_t counters[2];
     int32_t slot69, slot47;
     void *slot74, *slot76, *slot84;

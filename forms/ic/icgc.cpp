@@ -12,6 +12,7 @@
 #include "core.h"
 #include "precomp.h"
 #include "ic.h"
+#include "iccd.h"
 #include "ic_check.h"
 #include "sif.h"
 
@@ -104,6 +105,11 @@ icstat icgc_create(void *environment, hicgc *out, int32_t mode)
     c->type_code = 1;
     c->environment = environment;
     c->node_pool = ic_cellpool_create(c, 24, 10, 10);
+    {
+        ic_dbkind *kind = nullptr;
+        if (ic_dbkind_create(c, &kind) != 0) return fail(IC_NO_MEMORY);
+        c->database_kind = kind;
+    }
     if (!c->node_pool) return fail(IC_NO_MEMORY);
     c->language_area = static_cast<ls_env *>(sif_alloc(ls_env_size()));
     if (!c->language_area) return fail(IC_NO_MEMORY);
@@ -179,6 +185,7 @@ void icgc_destroy(hicgc c)
     sif_unload_user_exits(c);
     if (c->language_area) ls_env_end(c->language_area);
     sif_free(c->language_area);
+    ic_dbkind_free(c, static_cast<ic_dbkind *>(c->database_kind));
     free_text(c->app_date_mask);
     free_text(c->app_numeric_chars);
     sif_free(c);

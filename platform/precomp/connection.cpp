@@ -36,4 +36,6 @@ upi_logon_area *precomp_current_connection(void)
     return &g_connection;
 }
 
+upi_logon_area *sqlghp(int32_t, int32_t) { return precomp_current_connection(); }
+
 }  // extern "C"

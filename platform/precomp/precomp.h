@@ -5,7 +5,7 @@
 //
 //   precomp_connect             CONNECT with the connect-string host variable
 //   precomp_logoff              logoff of the current connection
-//   precomp_current_connection  the logon area of the current connection
+//   precomp_current_connection  the logon area of the current connection (also sqlghp)
 //   sqlcin, sqlccl              SQL contexts of called code and their host variables
 //   sqlald, sqlclu, sqlprc,     dynamic SQL with bind and select descriptors
 //   sqlcxt
@@ -23,6 +23,9 @@ extern "C" {
 int32_t precomp_connect(const char *text, uint16_t length);
 int32_t precomp_logoff(void);
 upi_logon_area *precomp_current_connection(void);
+// The current connection's handle as callers that take a connection over ask for it; the two
+// selectors (context and connection name) are 0 for the current one.
+upi_logon_area *sqlghp(int32_t context, int32_t name);
 
 }  // extern "C"
 

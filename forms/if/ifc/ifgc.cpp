@@ -4,6 +4,7 @@
 
 #include "ic_check.h"
 #include "ifz.h"
+#include "ifksql.h"
 #include "jorvane.h"
 
 namespace {
@@ -42,6 +43,7 @@ void ifgc_destroy(pifgc c)
             if (c->windows[i].words[0] != -1) sif_free(reinterpret_cast<void *>(c->windows[i].words[3]));
     sif_free(c->windows);
     sif_free(c->message_buffer);
+    ifksql_free_statements(c);
     ipgc_destroy(c->language);
     if (c->parameters) nnpmlde(c->common->common_area, c->parameters);
     if (c->common && c->common->engine == c) c->common->engine = nullptr;

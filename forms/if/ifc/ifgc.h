@@ -96,6 +96,8 @@ struct ifgc_window_entry {
     intptr_t words[6];
 };
 
+struct ifksq;
+
 struct ifgc {
     uint8_t type_code;                 // 2
     hicgc common;
@@ -126,6 +128,8 @@ struct ifgc {
     iffm *second_form_ref;
     void *timers;
     int32_t pending_kind, pending_code;  // the posted command
+    ifksq *first_statement;            // the first statement record, kept for reuse
+    ifksq *ifgc_csq;                   // the statement being built
 };
 using pifgc = ifgc *;
 

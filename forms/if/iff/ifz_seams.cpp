@@ -94,9 +94,6 @@ int32_t itcn_insert_mode(hicgc, int32_t *mode)
 
 int32_t itcn_create_console(hicgc) { return 0; }
 
-// The datatypes give no default format masks yet.
-const char *ict_default_mask(hicgc, int32_t, int32_t) { return nullptr; }
-
 // No references resolve until global variables and references land.
 int32_t ifzprs_resolve_reference(pifgc, const char *, size_t, char **, size_t *) { return 1; }
 
