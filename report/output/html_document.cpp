@@ -52,7 +52,12 @@ uint32_t open_document(html_writer *w)
     if (w->before_report.kind && !w->before_report.value.empty())
         status = html_write_escape(w, w->before_report);
     else
-        status = html_puts(w, "<html>\n<body bgcolor=\"#ffffff\">\n");
+        // The writer's own frame says which set its text is in (the databases' UTF-8, written
+        // as it came) so that no browser has to guess it, and names the document.
+        status = html_puts(w, "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+                              "<title>") ?:
+                 html_write_text(w, w->base_name.data(), w->base_name.size()) ?:
+                 html_puts(w, "</title>\n</head>\n<body bgcolor=\"#ffffff\">\n");
     status = status ?: html_write_creator_comment(w, w->output_file);
     if (!status && !w->comment.empty())
         status = html_puts(w, "<!-- " + w->comment + " -->\n");

@@ -203,6 +203,25 @@ TEST_F(HtmlWriter, ItalicAndUnderlineTogetherNest)
     expect_clean_html(path);
 }
 
+// The writer's own frame declares the set its text is in and names the document: a reader
+// that assumes Latin-1 without the declaration reads the UTF-8 names back as they were given.
+TEST_F(HtmlWriter, TheOwnFrameDeclaresItsCharacterSetAndATitle)
+{
+    name("M\xc3\xbc" "ller_sons.html");
+    page();
+    html_object &t = place(0, 0, 3 * kInch, kInch / 9);
+    t.lines = {{run_of("M\xc3\xbc" "ller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5")}};
+    add(t, HTML_TEXT);
+    ASSERT_EQ(html_end_page(w), 0u);
+    ASSERT_EQ(html_finish_document(w), 0u);
+    expect_clean_html(path);
+    std::string title, text;
+    EXPECT_EQ(run("xmllint --html --xpath 'string(//head/title)' '" + path + "'", &title), 0);
+    EXPECT_EQ(title, "M\xc3\xbc" "ller_sons\n");
+    EXPECT_EQ(run("xmllint --html --xpath 'string(//table)' '" + path + "'", &text), 0);
+    EXPECT_NE(text.find("M\xc3\xbc" "ller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5"), std::string::npos) << text;
+}
+
 TEST_F(HtmlWriter, GridRowsColumnsAndSpacers)
 {
     name("grid.html");
