@@ -159,6 +159,12 @@ uint32_t write_table(html_writer *w)
             status = html_puts(w, line);
         }
         empty_run = 0;
+        // A row that shows a text or a field takes its height from the text: the report's lines,
+        // which the grid gives one row or two by how they fall on it, then come out evenly. Only
+        // rows without text keep the grid's height on their fillers.
+        const bool shows_text = std::any_of(row.cells.begin(), row.cells.end(), [](const html_cell &c) {
+            return (c.marks & 15) == HTML_TEXT || (c.marks & 15) == HTML_FIELD;
+        });
         status = status ?: html_puts(w, "<tr valign=top>\n");
         for (const html_cell &c : row.cells) {
             if (!(c.marks & HTML_FIRST_ROW) || status)
@@ -169,7 +175,7 @@ uint32_t write_table(html_writer *w)
                 if (kind == HTML_TEXT || kind == HTML_FIELD) {
                     std::snprintf(line, sizeof line, " width=%d", int(c.extent));
                     status = status ?: html_write_cell_dir(w, c) ?: html_puts(w, line);
-                } else if (kind == HTML_FILLER) {
+                } else if (kind == HTML_FILLER && !shows_text) {
                     status = status ?: html_puts(w, " height=11");
                 }
                 if (c.span > 1) {

@@ -183,6 +183,8 @@ TEST_F(HtmlWriter, TwoPagesOfTextFieldsAndRulesAreCleanHtml)
         << html;
     EXPECT_NE(html.find(" align=right>"), std::string::npos);
     EXPECT_NE(html.find("<hr size=2 noshade>"), std::string::npos);
+    // The rule's row shows no text: its filler keeps the grid's row height.
+    EXPECT_NE(html.find("<hr size=2 noshade>\n  <td height=11>"), std::string::npos) << html;
     EXPECT_NE(html.find("<table border=0 cellspacing=0 cellpadding=0 width=800>"), std::string::npos);
     EXPECT_EQ(std::count(html.begin(), html.end(), '\n') > 10, true);
     EXPECT_NE(html.find("</body></html>\n"), std::string::npos);
@@ -239,10 +241,11 @@ TEST_F(HtmlWriter, GridRowsColumnsAndSpacers)
     EXPECT_EQ(std::count(html.begin(), html.end(), 'h') >= 0, true);
     std::regex spacer("<tr><td colspan=\\d+ width=800 height=22>\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(html.begin(), html.end(), spacer), std::sregex_iterator()), 2) << html;
-    // Column edges: 99, 100, 249, 800 and the fillers' height attribute.
+    // Column edges: 99, 100, 249, 800; the fillers beside a text leave the row its text's height.
     EXPECT_NE(html.find("<tr>\n  <td width=99>  <td width=1>  <td width=149>  <td width=551>\n"), std::string::npos)
         << html;
-    EXPECT_NE(html.find("<td height=11 colspan=2>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td colspan=2>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("height=11"), std::string::npos) << html;
     expect_clean_html(path);
 }
 
