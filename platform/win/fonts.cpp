@@ -149,6 +149,9 @@ bool match_font(const char *face, int weight, bool italic, match_result *out)
 
 int64_t load_advance(win_font *font, uint32_t code)
 {
+    // Cairo draws with the same face and leaves it at the size it last drew with (a PDF
+    // surface measures its glyphs at one pixel an em unit), so the font's size is set again.
+    FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
     FT_UInt glyph = FT_Get_Char_Index(font->face, code);
     FT_Fixed advance = 0;
     if (FT_Get_Advance(font->face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)

@@ -52,7 +52,12 @@ uint32_t open_document(html_writer *w)
     if (w->before_report.kind && !w->before_report.value.empty())
         status = html_write_escape(w, w->before_report);
     else
-        status = html_puts(w, "<html>\n<body bgcolor=\"#ffffff\">\n");
+        // The writer's own frame says which set its text is in (the databases' UTF-8, written
+        // as it came) so that no browser has to guess it, and names the document.
+        status = html_puts(w, "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+                              "<title>") ?:
+                 html_write_text(w, w->base_name.data(), w->base_name.size()) ?:
+                 html_puts(w, "</title>\n</head>\n<body bgcolor=\"#ffffff\">\n");
     status = status ?: html_write_creator_comment(w, w->output_file);
     if (!status && !w->comment.empty())
         status = html_puts(w, "<!-- " + w->comment + " -->\n");
@@ -154,6 +159,12 @@ uint32_t write_table(html_writer *w)
             status = html_puts(w, line);
         }
         empty_run = 0;
+        // A row that shows a text or a field takes its height from the text: the report's lines,
+        // which the grid gives one row or two by how they fall on it, then come out evenly. Only
+        // rows without text keep the grid's height on their fillers.
+        const bool shows_text = std::any_of(row.cells.begin(), row.cells.end(), [](const html_cell &c) {
+            return (c.marks & 15) == HTML_TEXT || (c.marks & 15) == HTML_FIELD;
+        });
         status = status ?: html_puts(w, "<tr valign=top>\n");
         for (const html_cell &c : row.cells) {
             if (!(c.marks & HTML_FIRST_ROW) || status)
@@ -164,7 +175,7 @@ uint32_t write_table(html_writer *w)
                 if (kind == HTML_TEXT || kind == HTML_FIELD) {
                     std::snprintf(line, sizeof line, " width=%d", int(c.extent));
                     status = status ?: html_write_cell_dir(w, c) ?: html_puts(w, line);
-                } else if (kind == HTML_FILLER) {
+                } else if (kind == HTML_FILLER && !shows_text) {
                     status = status ?: html_puts(w, " height=11");
                 }
                 if (c.span > 1) {

@@ -5,6 +5,7 @@
 // own client (sqlite3, psql) answers, names outside ASCII included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +204,54 @@ TEST_P(DemoEndToEnd, HtmlReadsInChromiumWithTheDatabasesText)
         EXPECT_TRUE(std::regex_search(dom, std::regex("align=\"right\"><tt>\\s*" + quoted(money(e[1])) + "</tt>")))
             << e[0];
     }
+}
+
+// The HTML as Chromium lays it out, printed and read back by poppler: the employees of one job
+// follow each other at one line's distance, however their lines fall on the writer's grid.
+TEST_P(DemoEndToEnd, HtmlRowsAreEvenInChromium)
+{
+    ASSERT_EQ(brisolt("destype=file desname=demo.html desformat=HTML"), 0) << said;
+    int status = -1;
+    run_command("HOME='" + folder + "' chromium --headless --no-sandbox --disable-gpu --print-to-pdf='" +
+                    out("chromium.pdf") + "' 'file://" + out("demo.html") + "' >/dev/null 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    std::map<std::string, std::string> job_of;
+    for (const auto &e : query("select name, dept_id, job from emp"))
+        job_of[e[0]] = e[1] + " " + e[2];
+    const std::string words = run_command("pdftotext -bbox '" + out("chromium.pdf") + "' -", &status);
+    ASSERT_EQ(status, 0);
+    const std::regex word("yMin=\"([0-9.]+)\"[^>]*>([^<]+)</word>");
+    std::vector<double> gaps;
+    int page = 0, last_page = -1;
+    std::string last_job;
+    double last_y = 0;
+    std::istringstream lines(words);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (line.find("<page ") != std::string::npos)
+            ++page;
+        else if (!std::regex_search(line, m, word))
+            continue;
+        else if (!job_of.count(m[2].str())) {
+            // Words other than a row's amounts (a total's label, the next page's margin) part
+            // the rows before them from those after.
+            if (!std::regex_match(m[2].str(), std::regex("[0-9,.]+")))
+                last_job.clear();
+        } else {
+            const double y = std::stod(m[1].str());
+            const std::string &job = job_of[m[2].str()];
+            if (page == last_page && job == last_job)
+                gaps.push_back(y - last_y);
+            last_page = page;
+            last_job = job;
+            last_y = y;
+        }
+    }
+    ASSERT_GT(gaps.size(), 50u);
+    const auto [low, high] = std::minmax_element(gaps.begin(), gaps.end());
+    EXPECT_GT(*low, 5.0);
+    EXPECT_LT(*high - *low, 0.5) << "line distances from " << *low << " to " << *high;
 }
 
 // PostScript through the PostScript printer definition, read back by Ghostscript.

@@ -114,9 +114,10 @@ int32_t run_width(ut_context *context, const char *text, int32_t length, ui_font
     size_t n = length_of(text, length);
     int32_t set = set_of(context, 0);
     int64_t sum = 0;
-    if (latin(set)) {
-        // the hot path of layout: bytes are their code points
-        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    // the hot path of layout: bytes are their code points, except in an ASCII application's
+    // text beyond ASCII, whose UTF-8 characters are measured as the ones drawn
+    if (latin(set) && (set != 1 || std::all_of(bytes, bytes + n, [](unsigned char c) { return c < 0x80; }))) {
         for (size_t i = 0; i < n; ++i)
             sum += win_font_advance(font->native, bytes[i]);
         return int32_t((sum + 0x8000) >> 16);

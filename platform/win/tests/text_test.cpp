@@ -67,3 +67,31 @@ TEST(Text, ARunPaintsTheSamePixelsWhereverAndHoweverOftenItIsDrawn)
 }
 
 }  // namespace
+
+// A document's page end draws its texts through cairo with the font's own face: characters the
+// font measures for the first time afterwards keep the font's size, on every later page.
+TEST(Text, AdvancesMeasuredAfterADocumentPageKeepTheFontsSize)
+{
+    win_logfont lf{};
+    lf.height = -13;
+    lf.weight = 400;
+    snprintf(lf.face, sizeof lf.face, "Courier New");
+    win_font *fresh = win_font_create(&lf, 96), *used = win_font_create(&lf, 96);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(used, nullptr);
+    const std::string path = testing::TempDir() + "advances.pdf";
+    win_dc *dc = win_dc_create_document(path.c_str(), 1, 612, 792);
+    ASSERT_NE(dc, nullptr);
+    const std::u32string text = U"Total 5";
+    for (int page = 0; page < 2; ++page) {
+        win_dc_text_out(dc, used, 72, 72, reinterpret_cast<const uint32_t *>(text.data()), text.size(), 0);
+        EXPECT_EQ(win_dc_end_page(dc), 0);
+    }
+    // Beyond the cached first 256 codes and within them, each asked for the first time now.
+    for (uint32_t code : {0x20ACu, 0x00C7u, 0x0141u, uint32_t('#')})
+        EXPECT_EQ(win_font_advance(used, code), win_font_advance(fresh, code)) << std::hex << code;
+    win_dc_destroy(dc);
+    std::remove(path.c_str());
+    win_font_destroy(used);
+    win_font_destroy(fresh);
+}

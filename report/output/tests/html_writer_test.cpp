@@ -183,6 +183,8 @@ TEST_F(HtmlWriter, TwoPagesOfTextFieldsAndRulesAreCleanHtml)
         << html;
     EXPECT_NE(html.find(" align=right>"), std::string::npos);
     EXPECT_NE(html.find("<hr size=2 noshade>"), std::string::npos);
+    // The rule's row shows no text: its filler keeps the grid's row height.
+    EXPECT_NE(html.find("<hr size=2 noshade>\n  <td height=11>"), std::string::npos) << html;
     EXPECT_NE(html.find("<table border=0 cellspacing=0 cellpadding=0 width=800>"), std::string::npos);
     EXPECT_EQ(std::count(html.begin(), html.end(), '\n') > 10, true);
     EXPECT_NE(html.find("</body></html>\n"), std::string::npos);
@@ -203,6 +205,25 @@ TEST_F(HtmlWriter, ItalicAndUnderlineTogetherNest)
     expect_clean_html(path);
 }
 
+// The writer's own frame declares the set its text is in and names the document: a reader
+// that assumes Latin-1 without the declaration reads the UTF-8 names back as they were given.
+TEST_F(HtmlWriter, TheOwnFrameDeclaresItsCharacterSetAndATitle)
+{
+    name("M\xc3\xbc" "ller_sons.html");
+    page();
+    html_object &t = place(0, 0, 3 * kInch, kInch / 9);
+    t.lines = {{run_of("M\xc3\xbc" "ller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5")}};
+    add(t, HTML_TEXT);
+    ASSERT_EQ(html_end_page(w), 0u);
+    ASSERT_EQ(html_finish_document(w), 0u);
+    expect_clean_html(path);
+    std::string title, text;
+    EXPECT_EQ(run("xmllint --html --xpath 'string(//head/title)' '" + path + "'", &title), 0);
+    EXPECT_EQ(title, "M\xc3\xbc" "ller_sons\n");
+    EXPECT_EQ(run("xmllint --html --xpath 'string(//table)' '" + path + "'", &text), 0);
+    EXPECT_NE(text.find("M\xc3\xbc" "ller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5"), std::string::npos) << text;
+}
+
 TEST_F(HtmlWriter, GridRowsColumnsAndSpacers)
 {
     name("grid.html");
@@ -220,10 +241,11 @@ TEST_F(HtmlWriter, GridRowsColumnsAndSpacers)
     EXPECT_EQ(std::count(html.begin(), html.end(), 'h') >= 0, true);
     std::regex spacer("<tr><td colspan=\\d+ width=800 height=22>\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(html.begin(), html.end(), spacer), std::sregex_iterator()), 2) << html;
-    // Column edges: 99, 100, 249, 800 and the fillers' height attribute.
+    // Column edges: 99, 100, 249, 800; the fillers beside a text leave the row its text's height.
     EXPECT_NE(html.find("<tr>\n  <td width=99>  <td width=1>  <td width=149>  <td width=551>\n"), std::string::npos)
         << html;
-    EXPECT_NE(html.find("<td height=11 colspan=2>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td colspan=2>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("height=11"), std::string::npos) << html;
     expect_clean_html(path);
 }
 

@@ -657,10 +657,9 @@ TEST_P(SampleReport, AnEmptyFileNameNamesTheOutputAfterTheModule)
 // names no printer prints nothing.
 TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
 {
-    // The printer route ends a line at its first character of three UTF-8 bytes: that row is
-    // renamed here, its two-byte neighbours (Müller, Øster, Ça va) stay.
-    db.exec("update emp set name = 'EURO 5' where emp_id = 7124");
-    db.exec("commit");
+    // Every row, '€ 5' and the other names outside ASCII among them, comes out whole: the euro
+    // sign is the first character past Latin-1 the fonts measure, after the printer's earlier
+    // pages were drawn.
     ASSERT_EQ(run("printed.pdf", connect(), "destype=file 'desformat=PDF Printer'"), 0) << slurp(folder + "/tarvex.log");
     const std::string pdf = folder + "/printed.pdf";
     int status = -1;
