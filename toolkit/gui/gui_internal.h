@@ -183,6 +183,7 @@ struct ui_window {
     uint32_t vertical_bar_kind, horizontal_bar_kind;   // 1 none, 2 standard, 3 a custom view
     uint32_t vertical_toolbar_kind, horizontal_toolbar_kind, status_bar_kind;
     uint32_t further;          // reported, never changed: 7
+    ui_menu *menu;             // a document's own menu (uiwnsm)
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -667,6 +668,17 @@ inline bool mdi_document(const ui_application *app, const ui_window *window)
 }
 // The application's bar is made again, so that its window list follows the documents.
 void refresh_window_list(ut_context *context);
+// A menu's description (empty for none), one item's record (1 for no menu or no such item),
+// and its command run: 17 for no menu or no such item, 18 for an item disabled or hidden,
+// else 0 when handled and 1 when not.
+int menu_describe(ut_context *context, ui_menu *menu, ui_menu_description *description);
+int menu_get_item(ut_context *context, ui_menu *menu, uint16_t id, ui_menu_item_record *record);
+int menu_run_item(ut_context *context, ui_menu *menu, uint16_t id);
+// After an activation change the frame's bar shows the active document's own menu, else the
+// application's (multiple-document mode).
+void menu_window_activated(ut_context *context);
+// A window going: its menu goes, the application's taking the bar when it was on display.
+void menu_window_freed(ut_context *context, ui_window *window);
 // The More Windows dialog: the document chosen is brought to the top.
 void more_windows(ut_context *context);
 // A menu's first top-level pull-down: its platform menu (null when there is none) and, when

@@ -323,7 +323,7 @@ typedef struct ui_window_attrs {
     ui_string cursor_name;                         // 0x80000
     void *colour_map;                              // 0x100000
     uint32_t flag_200;                             // 0x200000
-    void *menu_description[2];                     // 0x400000
+    ui_menu_description menu_description;          // 0x400000
     ui_view_class_request content;                 // 0x2000000
     uint32_t vertical_bar_kind;                    // 0x800000
     uint32_t horizontal_bar_kind;                  // 0x1000000
@@ -681,6 +681,15 @@ int uiwssm(ut_context *context, const ui_menu_description *description);
 int uiwsgi(ut_context *context, uint16_t id, ui_menu_item_record *record);
 int uiwssi(ut_context *context, uint16_t id, const ui_menu_item_record *record);
 int uiwsmno(ut_context *context, uint16_t id);
+// The same for a document's own menu: uiwngm describes it (empty for none); uiwnsm replaces
+// it (other kinds: 0), on the screen only when it is the menu on display; uiwngi and uiwnsi
+// read and change one item (1 without a menu); uiwnmno runs one (17 no menu or no such item,
+// 18 disabled or hidden, 0 handled, 1 not).
+int uiwngm(ut_context *context, ui_window *window, ui_menu_description *description);
+int uiwnsm(ut_context *context, ui_window *window, const ui_menu_description *description);
+int uiwngi(ut_context *context, ui_window *window, uint16_t id, ui_menu_item_record *record);
+int uiwnsi(ut_context *context, ui_window *window, uint16_t id, const ui_menu_item_record *record);
+int uiwnmno(ut_context *context, ui_window *window, uint16_t id);
 
 // ---- Pop-up menus (popup_menus.cpp) ----------------------------------------------------
 // A free-standing menu shown at a point of a view; the item chosen reaches the view as event

@@ -382,6 +382,8 @@ int uiwnzActivate(ut_context *context, ui_window *window, int activate)
         if (!root)
             app->last_active = window->system;
     }
+    if (window->kind == WK_DOCUMENT)
+        gui::menu_window_activated(context);
     ui_event event{};
     event.word[0] = activate ? UIEV_WIN_ACTIVATED : UIEV_WIN_DEACTIVATED;
     event.word[1] = reinterpret_cast<uintptr_t>(window);

@@ -329,7 +329,11 @@ int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
     gui::window_filter_mask(uint32_t(window->kind), &mask, &mask2);
     if ((mask & kCreationOnly1) || (mask2 & kCreationOnly2))
         return 4;
-    return gui::window_store_attrs(context, window, attrs, mask, mask2, false);
+    if (int status = gui::window_store_attrs(context, window, attrs, mask, mask2, false); status != 0)
+        return status;
+    if (mask & 0x400000)
+        return uiwnsm(context, window, &attrs->menu_description);
+    return 0;
 }
 
 int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
@@ -341,8 +345,18 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
     if (int status = export_strings(context, window, mask, attrs); status != 0)
         return status;
     if (mask & 0x400000) {
-        attrs->menu_description[0] = nullptr;
-        attrs->menu_description[1] = nullptr;
+        if (int status = uiwngm(context, window, &attrs->menu_description);
+            status != 0) {
+            ui_window_attrs exported{};
+            exported.mask = mask & ~uint32_t(0x400000);
+            exported.title = attrs->title;
+            exported.icon_title = attrs->icon_title;
+            exported.icon_name = attrs->icon_name;
+            exported.cursor_name = attrs->cursor_name;
+            exported.name = attrs->name;
+            uiwnf(context, &exported);
+            return status;
+        }
     }
     auto flag = [&](uint32_t bit) { return uint32_t((window->flags & bit) != 0); };
     if (mask & 0x2) {
@@ -436,6 +450,8 @@ void uiwnf(ut_context *context, ui_window_attrs *attrs)
         uizutStringFreeClient(context, &attrs->cursor_name);
     if (mask & 0x40000000u)
         uizutStringFreeClient(context, &attrs->name);
+    if (mask & 0x400000)
+        uimnf(context, &attrs->menu_description);
 }
 
 uint32_t *uiwnu(ut_context *, ui_window_attrs *attrs)

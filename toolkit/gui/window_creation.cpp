@@ -179,6 +179,10 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
         gui::window_free(context, window);
         return nullptr;
     }
+    if ((mask & 0x400000) && uimnzNewMenuRecord(context, &attrs->menu_description, window, &window->menu, 0, 0) != 0) {
+        gui::window_free(context, window);
+        return nullptr;
+    }
     initial_size(window, attrs, mask);
     gui::place_system_window(window, true, false);
     return window;

@@ -228,6 +228,7 @@ void window_free(ut_context *context, ui_window *window)
     }
     if (app->active == window)
         app->active = nullptr;
+    menu_window_freed(context, window);
     modal_forget(context, window);
     if (app->root == window) {
         app->root = nullptr;
