@@ -80,6 +80,8 @@ struct event_queue {
     node_list lists[UIEQ_LISTS];
     handover *from_threads;        // events of other threads, waiting for the owner
     queue_node *free_list = nullptr;
+    queue_node *reserve = nullptr;   // kept for the events that must not be lost
+    int reserved = 0;
     run_level *levels_first = nullptr;
     run_level *levels_last = nullptr;
     int16_t depth = 0;

@@ -146,3 +146,52 @@ TEST_F(WindowCreation, ARefusedAllocationAtAnyStepLeavesNothingBehind)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint32_t> g_window_codes;
+
+int record_code(ut_context *, ui_event *event, void *)
+{
+    g_window_codes.push_back(uint32_t(event->word[0]));
+    return 0;
+}
+
+// With the allocator refusing and the queue's nodes all taken, other events are dropped but
+// a close request and an activation still reach their window, and closing the root still
+// asks the application to quit.
+TEST_F(WindowCreation, CloseActivationAndQuitArriveWhenMemoryIsShort)
+{
+    g_window_codes.clear();
+    ui_window *doc = uiwnzCreatePopup(context, 3, "Doc", 120, 60);
+    ASSERT_NE(doc, nullptr);
+    uiwnzSetCallback(doc, record_code, nullptr);
+    drain();
+    budget(0);
+    ui_event filler{};
+    filler.word[0] = UIEV_WIN_SHOWN;
+    filler.word[1] = reinterpret_cast<uintptr_t>(doc);
+    for (int i = 0; i < 10000 && uiezEnqueueDerived(context, &filler) == 0; ++i) {
+    }
+    EXPECT_EQ(uiezEnqueueDerived(context, &filler), 12) << "the queue is full";
+    win_send(doc->system, WIN_CLOSE, 0, 0);
+    uiwnzActivate(context, doc, 1);   // its views' activation events may be dropped
+    ws_events.clear();
+    win_post(root->system, WIN_CLOSE, 0, 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    budget(-1);
+    drain();
+    auto saw = [](uint32_t code) {
+        for (uint32_t c : g_window_codes)
+            if (c == code)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(saw(UIEV_WIN_CLOSED));
+    EXPECT_TRUE(saw(UIEV_WIN_ACTIVATED));
+    EXPECT_TRUE(ws_saw(UIEV_WS_QUIT));
+    uiwnzCloseWindow(context, doc);
+}
+
+}  // namespace
