@@ -329,10 +329,18 @@ int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
     gui::window_filter_mask(uint32_t(window->kind), &mask, &mask2);
     if ((mask & kCreationOnly1) || (mask2 & kCreationOnly2))
         return 4;
+    bool was_maximised = window->flags & WN_MAXIMISED;
     if (int status = gui::window_store_attrs(context, window, attrs, mask, mask2, false); status != 0)
         return status;
     if (mask & 0x400000)
-        return uiwnsm(context, window, &attrs->menu_description);
+        if (int status = uiwnsm(context, window, &attrs->menu_description); status != 0)
+            return status;
+    // A hidden window's parts hear of a new maximised state now; a shown one's from the platform.
+    if (!(window->flags & WN_SHOWN) && bool(window->flags & WN_MAXIMISED) != was_maximised)
+        for (int32_t role : {1, 3, 2, 9, 8, 10})
+            if (ui_view *view = gui::window_part(window, role))
+                if (int status = uiezEnqueueResize(context, view); status != 0)
+                    return status;
     return 0;
 }
 

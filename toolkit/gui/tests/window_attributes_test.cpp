@@ -72,7 +72,10 @@ TEST_F(WindowAttributes, WhatIsSetIsReadBackAndEachBooleanInItsOwnField)
     set.menu_bar = 1;
     set.flag_200 = 1;
     set.maximised = 1;   // hidden: stored for the next show
+    drain();
+    uiwnzContentView(doc)->flags &= ~uint32_t(VW_RESIZE_PENDING);
     ASSERT_EQ(uiwns(context, doc, &set), 0);
+    EXPECT_NE(uiwnzContentView(doc)->flags & VW_RESIZE_PENDING, 0u) << "its parts hear of the new state";
 
     doc->flags &= ~uint32_t(WN_MAXIMISABLE);   // a window made without the maximise box
     ui_window_attrs got{};
