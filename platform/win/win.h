@@ -348,13 +348,20 @@ win_cursor *win_get_cursor(void);
 enum {
     WIN_METRIC_SCREEN_WIDTH = 0,
     WIN_METRIC_SCREEN_HEIGHT = 1,
+    WIN_METRIC_VSCROLL_WIDTH = 2,
+    WIN_METRIC_HSCROLL_HEIGHT = 3,
+    WIN_METRIC_CAPTION = 4,
     WIN_METRIC_BORDER = 5,
+    WIN_METRIC_MENU = 15,
+    WIN_METRIC_FRAME = 32,
     WIN_METRIC_EDGE = 45,
     WIN_METRIC_KEYBOARD_TYPE = 1000,
     WIN_METRIC_FUNCTION_KEYS = 1001,
     WIN_METRIC_VERSION = 1002,   // major * 256 + minor
 };
 int win_system_metric(int index);
+// The part of the screen windows are placed in (no task bar here: the whole screen).
+void win_work_area(int *left, int *top, int *right, int *bottom);
 // The system version that WIN_METRIC_VERSION answers (major * 256 + minor; 4.0 unless set), so
 // that what older systems do can be run.
 void win_set_system_version(int version);

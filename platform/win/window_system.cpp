@@ -1667,6 +1667,14 @@ void win_set_system_version(int version)
     g_system_version = version;
 }
 
+void win_work_area(int *left, int *top, int *right, int *bottom)
+{
+    *left = 0;
+    *top = 0;
+    *right = win_system_metric(WIN_METRIC_SCREEN_WIDTH);
+    *bottom = win_system_metric(WIN_METRIC_SCREEN_HEIGHT);
+}
+
 int win_system_metric(int index)
 {
     // A program sizes its first window by the screen: asking for it chooses the display.
@@ -1680,6 +1688,14 @@ int win_system_metric(int index)
         return 1024;
     case WIN_METRIC_SCREEN_HEIGHT:
         return 768;
+    case WIN_METRIC_VSCROLL_WIDTH:
+    case WIN_METRIC_HSCROLL_HEIGHT:
+        return 16;
+    case WIN_METRIC_CAPTION:
+    case WIN_METRIC_MENU:
+        return 19;
+    case WIN_METRIC_FRAME:
+        return 4;
     case WIN_METRIC_BORDER:
         return 1;
     case WIN_METRIC_EDGE:

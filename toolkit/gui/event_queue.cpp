@@ -49,6 +49,8 @@ inline event_queue *queue_of(ut_context *context)
     return app && app->queue ? &app->queue_storage : nullptr;
 }
 
+constexpr int kReservedNodes = 4;
+
 inline queue_node *take_node(ut_context *context, event_queue *queue)
 {
     // A recycled node is not cleared: every caller sets each field it keeps.
@@ -76,8 +78,32 @@ inline void return_node(ut_context *context, event_queue *queue, queue_node *nod
         win_region_delete(node->region);
         node->region = nullptr;
     }
+    if (queue->reserved < kReservedNodes) {
+        node->next = queue->reserve;
+        queue->reserve = node;
+        ++queue->reserved;
+        return;
+    }
     node->next = queue->free_list;
     queue->free_list = node;
+}
+
+// A window's close request and its activation and destruction still reach it when memory is
+// short: they decide whether the user can leave the program.
+bool must_arrive(uint32_t code)
+{
+    return code == UIEV_WIN_CLOSED || code == UIEV_WIN_ACTIVATED || code == UIEV_WIN_DEACTIVATED ||
+           code == UIEV_WIN_DESTROY;
+}
+
+queue_node *take_reserved(event_queue *queue)
+{
+    queue_node *node = queue->reserve;
+    if (node) {
+        queue->reserve = node->next;
+        --queue->reserved;
+    }
+    return node;
 }
 
 inline void append(node_list &list, queue_node *node)
@@ -140,6 +166,8 @@ int enqueue_copy(ut_context *context, int list, int type, const ui_event *event)
     if (!queue)
         return 9;
     queue_node *node = take_node(context, queue);
+    if (!node && must_arrive(uint32_t(event->word[0])))
+        node = take_reserved(queue);
     if (!node)
         return 12;
     node->type = type;
@@ -272,6 +300,12 @@ event_queue *queue_create(ut_context *context)
     event_queue *queue = new (&app->queue_storage) event_queue;
     queue->from_threads = new (memory) handover;
     queue->from_threads->owner_thread = win_thread_id();
+    for (int i = 0; i < kReservedNodes; ++i) {
+        auto *node = static_cast<queue_node *>(gui::allocate(context, sizeof(queue_node)));
+        if (!node)
+            break;
+        return_node(context, queue, node);
+    }
     return queue;
 }
 
@@ -289,6 +323,8 @@ void queue_destroy(ut_context *context, event_queue *queue)
         queue->free_list = node->next;
         gui::release(context, node);
     }
+    while (queue_node *node = take_reserved(queue))
+        gui::release(context, node);
     while (run_level *level = queue->levels_first) {
         queue->levels_first = level->next;
         gui::release(context, level);

@@ -80,6 +80,8 @@ struct event_queue {
     node_list lists[UIEQ_LISTS];
     handover *from_threads;        // events of other threads, waiting for the owner
     queue_node *free_list = nullptr;
+    queue_node *reserve = nullptr;   // kept for the events that must not be lost
+    int reserved = 0;
     run_level *levels_first = nullptr;
     run_level *levels_last = nullptr;
     int16_t depth = 0;
@@ -127,8 +129,18 @@ enum : uint32_t {
     WN_DESTROYED = 0x10000,
     WN_KEYBOARD_ACTIVE = 0x1000,
     WN_SHOWN = 0x800,
-    WN_FOCUS_TRAVERSAL = 0x2,
+    WN_FOCUS_TRAVERSAL = 0x40000000,
+    WN_RESIZABLE = 0x2,
     WN_CLOSABLE = 0x4,
+    WN_MOVABLE = 0x8,
+    WN_MINIMISABLE = 0x10,
+    WN_MAXIMISABLE = 0x20,
+    WN_TITLE_BAR = 0x40,
+    WN_MENU_BAR = 0x80,
+    WN_FLAG_100 = 0x100,            // two attributes only stored and reported
+    WN_FLAG_200 = 0x200,
+    WN_MAXIMUM_GIVEN = 0x10000000,
+    WN_DIALOG_LOOK = 0x20000000,
     WN_MODAL = 0x8000,
     WN_SHOW_MAXIMISED = 0x1,        // a maximised window hidden: it comes back maximised
     WN_MINIMISED = 0x2000,
@@ -167,6 +179,13 @@ struct ui_window {
     uint32_t font_items[4];    // its menu's font items (gui::FONT_ITEM_PRESENT)
     ui_palette *palette;       // the colour record its views' colour indexes name (null: the default)
     int32_t background, foreground;   // indexes in that record: at first its white and black
+    ui_string name, icon_title, icon_name, cursor_name;
+    int16_t min_width, min_height, max_width, max_height;
+    int16_t vertical_bar_width, horizontal_bar_height;   // room the scroll bars take
+    uint32_t vertical_bar_kind, horizontal_bar_kind;   // 1 none, 2 standard, 3 a custom view
+    uint32_t vertical_toolbar_kind, horizontal_toolbar_kind, status_bar_kind;
+    uint32_t further;          // reported, never changed: 7
+    ui_menu *menu;             // a document's own menu (uiwnsm)
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -651,6 +670,17 @@ inline bool mdi_document(const ui_application *app, const ui_window *window)
 }
 // The application's bar is made again, so that its window list follows the documents.
 void refresh_window_list(ut_context *context);
+// A menu's description (empty for none), one item's record (1 for no menu or no such item),
+// and its command run: 17 for no menu or no such item, 18 for an item disabled or hidden,
+// else 0 when handled and 1 when not.
+int menu_describe(ut_context *context, ui_menu *menu, ui_menu_description *description);
+int menu_get_item(ut_context *context, ui_menu *menu, uint16_t id, ui_menu_item_record *record);
+int menu_run_item(ut_context *context, ui_menu *menu, uint16_t id);
+// After an activation change the frame's bar shows the active document's own menu, else the
+// application's (multiple-document mode).
+void menu_window_activated(ut_context *context);
+// A window going: its menu goes, the application's taking the bar when it was on display.
+void menu_window_freed(ut_context *context, ui_window *window);
 // The More Windows dialog: the document chosen is brought to the top.
 void more_windows(ut_context *context);
 // A menu's first top-level pull-down: its platform menu (null when there is none) and, when
@@ -670,6 +700,25 @@ void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam
 int run_loop(ut_context *context, ui_window *window, int blocking, int *quit);
 ui_window *window_create_root(ut_context *context);
 void window_free(ut_context *context, ui_window *window);
+// The procedure of documents and dialog-class windows (modal_windows.cpp).
+intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Frees the strings a window record holds (window_attributes.cpp).
+void window_free_strings(ut_context *context, ui_window *window);
+// A new window's attributes before any are asked for: movable, minimisable, maximisable,
+// with a title bar and no scroll bars or bars.
+void window_defaults(ui_window *window);
+// Drops the accepted-and-ignored bits and those the kind does not take.
+void window_filter_mask(uint32_t kind, uint32_t *mask, uint32_t *mask2);
+// Stores the attributes the masks select (which the caller filtered): 7 for maximised with a
+// position or size, or, at creation, a content size given twice; nothing is stored then.
+// At creation a dialog-class window given a size and no position is centred on the work area.
+int window_store_attrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
+                       uint32_t mask2, bool creating);
+// Whether the window shows a menu bar: its own in single-document mode, else the root's.
+bool window_has_menu_bar(const ui_application *app, const ui_window *window);
+// A part view of the window by its role: 1 content, 2 vertical and 3 horizontal scroll bar,
+// 8 vertical and 9 horizontal toolbar, 10 status bar; null when it has none.
+ui_view *window_part(const ui_window *window, int32_t role);
 void window_key(ut_context *context, ui_window *window, ui_event *event);
 
 // views.cpp

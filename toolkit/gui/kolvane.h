@@ -268,6 +268,9 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
 // toolbars' tip window, kind 6).
 ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, int width, int height);
 void uiwnzCloseWindow(ut_context *context, ui_window *window);
+// Asks for a window's destruction: it is hidden and freed when its destroy event (8194) is
+// dispatched; 9 for the root or a window whose destruction was already asked for.
+int uiwnd(ut_context *context, ui_window *window);
 int uiwnru(ut_context *context, ui_window *window);
 void uiwnzEndModal(ut_context *context, ui_window *window);
 ui_view *uiwnzContentView(ui_window *window);
@@ -320,7 +323,7 @@ typedef struct ui_window_attrs {
     ui_string cursor_name;                         // 0x80000
     void *colour_map;                              // 0x100000
     uint32_t flag_200;                             // 0x200000
-    void *menu_description[2];                     // 0x400000
+    ui_menu_description menu_description;          // 0x400000
     ui_view_class_request content;                 // 0x2000000
     uint32_t vertical_bar_kind;                    // 0x800000
     uint32_t horizontal_bar_kind;                  // 0x1000000
@@ -341,11 +344,51 @@ typedef struct ui_window_attrs {
     uint32_t dialog_look;                          // 0x1000
     void *system_handle;                           // 0x2000
 } ui_window_attrs;
-// Sets a window's handler (M1 0x2), position (0x10), content size (0x20), title (0x200) and,
-// with right-to-left support, reading order (M2 0x400): 4 for a bit only creation takes, 14
-// for another one not supported here, 17 without a window or record. A minimised window keeps
-// the new position and size for its restore; a maximised one is restored first.
+// Sets a window's attributes: 4 for a bit only creation takes, 7 for maximised together with
+// a position or size (nothing is stored then), 17 without a window or record; the bits a
+// window's kind does not take are dropped silently. A hidden window only stores; a minimised
+// one keeps the new position and size for its restore; a maximised one is restored first.
 int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs);
+// Makes a window of the record's kind (2, a document, when M1 0x1 is not set; the root is the
+// window system's): the kind's defaults, the attributes asked for, its system window and
+// views, hidden. Null when any step fails, which leaves nothing behind.
+ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs);
+// Fills the selected fields (strings exported for the caller, freed with uiwnf; all or none).
+int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs);
+void uiwnf(ut_context *context, ui_window_attrs *attrs);
+// Drop the bits that are accepted and ignored (uiwnu, which answers the last mask word) and,
+// for uiwnsu, those the kind does not take (kinds 1 and 6 with a mode other than 1: all).
+uint32_t *uiwnu(ut_context *context, ui_window_attrs *attrs);
+void uiwnsu(ut_context *context, uint32_t kind, uint32_t mode, ui_window_attrs *attrs);
+// The window's part views; the bars of a null window are the root's in single-document mode
+// and none in multiple-document mode.
+ui_view *uiwngc(ut_context *context, ui_window *window);
+ui_view *uiwngv(ut_context *context, ui_window *window);
+ui_view *uiwngh(ut_context *context, ui_window *window);
+ui_view *uiwngvt(ut_context *context, ui_window *window);
+ui_view *uiwnght(ut_context *context, ui_window *window);
+ui_view *uiwngst(ut_context *context, ui_window *window);
+// The window's colour map (the application's default for null or none) and a colour
+// allocated in it: its pixel, or -1.
+typedef struct ui_palette ui_palette;
+ui_palette *uiwngp(ut_context *context, ui_window *window);
+int32_t uiwnfc(ut_context *context, ui_window *window, uint16_t red, uint16_t green, uint16_t blue);
+// 1 once the window's destruction was asked for; the context that made the window.
+int uiwnid(ut_context *context, ui_window *window);
+ut_context *uiwngcn(ui_window *window);
+// Scroll-bar metrics: 0, 0, 1, the system's bar width (height), 0; any output may be null.
+void uiwnqv(ut_context *context, int32_t *a, int32_t *b, int32_t *c, int32_t *width, int32_t *e);
+void uiwnqh(ut_context *context, int32_t *a, int32_t *b, int32_t *c, int32_t *height, int32_t *e);
+// The default geometry of a part kind (2 to 6: horizontal and vertical scroll bar, horizontal
+// and vertical toolbar, status bar) in the fields the mask selects: 17 for kind 1, 8 above 6.
+typedef struct ui_part_geometry {
+    uint32_t mask;
+    int16_t start_inset;    // 0x1
+    int16_t end_inset;      // 0x2
+    int16_t thickness;      // 0x4
+    uint32_t a, b, c;       // 0x8, 0x10, 0x20
+} ui_part_geometry;
+int uiwnqcg(ut_context *context, ui_window *window, int32_t part_kind, ui_part_geometry *request);
 int uiwnsh(ut_context *context, ui_window *window);
 int uiwnhi(ut_context *context, ui_window *window);
 int uiwnra(ut_context *context, ui_window *window);
@@ -638,6 +681,15 @@ int uiwssm(ut_context *context, const ui_menu_description *description);
 int uiwsgi(ut_context *context, uint16_t id, ui_menu_item_record *record);
 int uiwssi(ut_context *context, uint16_t id, const ui_menu_item_record *record);
 int uiwsmno(ut_context *context, uint16_t id);
+// The same for a document's own menu: uiwngm describes it (empty for none); uiwnsm replaces
+// it (other kinds: 0), on the screen only when it is the menu on display; uiwngi and uiwnsi
+// read and change one item (1 without a menu); uiwnmno runs one (17 no menu or no such item,
+// 18 disabled or hidden, 0 handled, 1 not).
+int uiwngm(ut_context *context, ui_window *window, ui_menu_description *description);
+int uiwnsm(ut_context *context, ui_window *window, const ui_menu_description *description);
+int uiwngi(ut_context *context, ui_window *window, uint16_t id, ui_menu_item_record *record);
+int uiwnsi(ut_context *context, ui_window *window, uint16_t id, const ui_menu_item_record *record);
+int uiwnmno(ut_context *context, ui_window *window, uint16_t id);
 
 // ---- Pop-up menus (popup_menus.cpp) ----------------------------------------------------
 // A free-standing menu shown at a point of a view; the item chosen reaches the view as event

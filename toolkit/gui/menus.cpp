@@ -140,6 +140,7 @@ struct menu_system {
     ui_menu *exit_borrower;    // the menu whose first pull-down took the Exit item
     win_menu *exit_pull_down;  // and that pull-down
     ui_window *listed[9];      // the documents of the bar's window list, in its order
+    ui_menu *shown;            // the menu the bar on the root window was built from
 };
 
 }  // namespace gui
@@ -1070,6 +1071,7 @@ int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *menu, in
     if (redraw)
         win_draw_menu_bar(frame->system);
     release_bar(&previous);
+    menus->shown = menu;
     return 0;
 }
 
@@ -1555,11 +1557,97 @@ win_menu *menu_first_pull_down(ui_menu *menu, const void **level)
     return pull_down ? first->system : nullptr;
 }
 
+int menu_describe(ut_context *context, ui_menu *menu, ui_menu_description *description)
+{
+    if (!description)
+        return 17;
+    if (!menu) {
+        description->nitems = 0;
+        description->items = nullptr;
+        return 0;
+    }
+    return uimnzCreateItemList(context, menu->top, description);
+}
+
+int menu_get_item(ut_context *context, ui_menu *menu, uint16_t id, ui_menu_item_record *record)
+{
+    if (!record)
+        return 17;
+    if (!menu)
+        return 1;
+    void *item = nullptr;
+    if (uimnzFindItemById(menu->top, id, &item) != 0)
+        return 1;
+    ui_menu_item_record *made = nullptr;
+    if (int status = uimnzCreateItem(context, item, &made, record->mask); status != 0)
+        return status;
+    // The label comes back as it reads, its "&&" as the one "&" it shows.
+    if ((made->mask & 0x8) && made->label.text)
+        uizutUndoubleAmpersands(context, &made->label, &made->label);
+    // The caller's mask comes back saying which of the asked fields the item has.
+    record->mask = made->mask;
+    uimnzCopyAttrSet(context, record, made);
+    uiapcfr(context, made);
+    return 0;
+}
+
+int menu_run_item(ut_context *context, ui_menu *menu, uint16_t id)
+{
+    if (!menu)
+        return 17;
+    menu_item *item = find_item(menu->top, id);
+    if (!item)
+        return 17;
+    if (!(item->state & MI_ENABLED) || (item->state & MI_HIDDEN))
+        return 18;
+    if (item->state & MI_PULL_DOWN)
+        return 1;
+    return uimnzHandleCommand(context, item->command) ? 0 : 1;
+}
+
+// The frame's bar shows the active document's own menu, else the application's.
+ui_menu *bar_menu(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    menu_system *menus = system_of(context);
+    ui_window *active = app ? app->active : nullptr;
+    if (active && active->kind == WK_DOCUMENT && active->menu && !(active->flags & WN_DESTROYING))
+        return active->menu;
+    return menus ? menus->application : nullptr;
+}
+
 void refresh_window_list(ut_context *context)
 {
     menu_system *menus = system_of(context);
-    if (menus && menus->application && menus->bar && !menus->replacing)
-        uimnzAttachMenuBar(context, nullptr, menus->application, 1);
+    if (menus && menus->bar && !menus->replacing)
+        if (ui_menu *menu = bar_menu(context))
+            uimnzAttachMenuBar(context, nullptr, menu, 1);
+}
+
+void menu_window_activated(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    menu_system *menus = system_of(context);
+    if (!app || !menus || (app->state & gui::AP_SINGLE_DOCUMENT) || menus->replacing)
+        return;
+    ui_menu *menu = bar_menu(context);
+    if (menu && menu != menus->shown)
+        uimnzAttachMenuBar(context, nullptr, menu, 1);
+}
+
+void menu_window_freed(ut_context *context, ui_window *window)
+{
+    menu_system *menus = system_of(context);
+    if (!window->menu)
+        return;
+    if (menus && menus->shown == window->menu) {
+        if (menus->application)
+            uimnzAttachMenuBar(context, nullptr, menus->application, 1);
+        else
+            menus->shown = nullptr;
+    }
+    uimnzDestroyMenuTree(context, window->menu);
+    window->menu = nullptr;
 }
 
 }  // namespace gui
@@ -1577,14 +1665,7 @@ int uimnzInstallMenuBars(ut_context *context)
 int uiwsgm(ut_context *context, ui_menu_description *description)
 {
     menu_system *menus = system_of(context);
-    if (!description)
-        return 17;
-    if (!menus || !menus->application) {
-        description->nitems = 0;
-        description->items = nullptr;
-        return 0;
-    }
-    return uimnzCreateItemList(context, menus->application->top, description);
+    return gui::menu_describe(context, menus ? menus->application : nullptr, description);
 }
 
 int uiwssm(ut_context *context, const ui_menu_description *description)
@@ -1614,24 +1695,7 @@ int uiwssm(ut_context *context, const ui_menu_description *description)
 int uiwsgi(ut_context *context, uint16_t id, ui_menu_item_record *record)
 {
     menu_system *menus = system_of(context);
-    if (!record)
-        return 17;
-    if (!menus || !menus->application)
-        return 1;
-    void *item = nullptr;
-    if (uimnzFindItemById(menus->application->top, id, &item) != 0)
-        return 1;
-    ui_menu_item_record *made = nullptr;
-    if (int status = uimnzCreateItem(context, item, &made, record->mask); status != 0)
-        return status;
-    // The label comes back as it reads, its "&&" as the one "&" it shows.
-    if ((made->mask & 0x8) && made->label.text)
-        uizutUndoubleAmpersands(context, &made->label, &made->label);
-    // The caller's mask comes back saying which of the asked fields the item has.
-    record->mask = made->mask;
-    uimnzCopyAttrSet(context, record, made);
-    uiapcfr(context, made);
-    return 0;
+    return gui::menu_get_item(context, menus ? menus->application : nullptr, id, record);
 }
 
 int uiwssi(ut_context *context, uint16_t id, const ui_menu_item_record *record)
@@ -1660,16 +1724,61 @@ int uimnzItemValues(ut_context *context, uint16_t id, win_menu *pull_down, ui_ev
 int uiwsmno(ut_context *context, uint16_t id)
 {
     menu_system *menus = system_of(context);
-    if (!menus || !menus->application)
+    return gui::menu_run_item(context, menus ? menus->application : nullptr, id);
+}
+
+int uiwngm(ut_context *context, ui_window *window, ui_menu_description *description)
+{
+    if (!window)
         return 17;
-    menu_item *item = find_item(menus->application->top, id);
-    if (!item)
+    return gui::menu_describe(context, window->menu, description);
+}
+
+int uiwnsm(ut_context *context, ui_window *window, const ui_menu_description *description)
+{
+    ui_application *app = gui::application(context);
+    menu_system *menus = system_of(context);
+    if (!app || !window)
         return 17;
-    if (!(item->state & MI_ENABLED) || (item->state & MI_HIDDEN))
-        return 18;
-    if (item->state & MI_PULL_DOWN)
+    if (!menus)
+        return 9;
+    if (window->kind != WK_DOCUMENT)
+        return 0;
+    ui_menu *fresh = nullptr;
+    if (int status = uimnzNewMenuRecord(context, description, window, &fresh, 0, 0); status != 0)
+        return status;
+    // Only the menu on display is replaced on the screen; another document's shows when it
+    // is activated.
+    ui_menu *old = window->menu;
+    bool shown = (app->state & gui::AP_SINGLE_DOCUMENT) || (old && menus->shown == old);
+    if (shown) {
+        if (int status = uimnzAttachMenuBar(context, nullptr, fresh ? fresh : menus->application, 1); status != 0) {
+            uimnzDestroyMenuTree(context, fresh);
+            return status;
+        }
+    }
+    window->menu = fresh;
+    uimnzDestroyMenuTree(context, old);
+    return 0;
+}
+
+int uiwngi(ut_context *context, ui_window *window, uint16_t id, ui_menu_item_record *record)
+{
+    if (!window)
+        return 17;
+    return gui::menu_get_item(context, window->menu, id, record);
+}
+
+int uiwnsi(ut_context *context, ui_window *window, uint16_t id, const ui_menu_item_record *record)
+{
+    if (!window || !window->menu)
         return 1;
-    return uimnzHandleCommand(context, item->command) ? 0 : 1;
+    return uimnzSyncMenu(context, window->menu, id, record);
+}
+
+int uiwnmno(ut_context *context, ui_window *window, uint16_t id)
+{
+    return gui::menu_run_item(context, window ? window->menu : nullptr, id);
 }
 
 }  // extern "C"

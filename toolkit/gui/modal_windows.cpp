@@ -13,7 +13,7 @@
 //
 // Entry points: uiwnzCreateDialog, uiwnzCreatePopup, uiwnzCloseWindow, uiwnru, uiwnzEndModal,
 // uiwnzContentView, uiwnzActivate, uiwnzQueueViewTree, uiwnzReleaseCapture, uiwnsh, uiwnhi,
-// uiwnra, uiwnzCycleWindow, uiwns.
+// uiwnra, uiwnzCycleWindow, uiwnd.
 //
 // Documents (kind 2) are children of the root frame's client window in multiple-document
 // mode, which keeps one of them active, and top-level windows in single-document mode.
@@ -24,11 +24,7 @@
 #include "win_mdi.h"
 #include "win_menu.h"
 
-namespace {
-
-constexpr char kDialogClass[] = "ui23Dialog_W32";
-constexpr char kMdiDocumentClass[] = "ui23MDIdocument_W32";
-constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
+namespace gui {
 
 // The dialog window's own procedure: it paints its face, follows the platform's activation,
 // turns the system's close request into the window's event and hands what its controls tell
@@ -66,7 +62,7 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
     }
 }
 
-}  // namespace
+}  // namespace gui
 
 namespace gui {
 
@@ -235,23 +231,12 @@ void enable_window(ui_window *window, bool enable)
     window->flags = enable ? window->flags | WN_ENABLED : window->flags & ~uint32_t(WN_ENABLED);
 }
 
-// The part views of a window by their role.
-ui_view *part(const ui_window *window, int32_t role)
-{
-    if (!window->top)
-        return nullptr;
-    for (ui_view *view = window->top->first_child; view; view = view->next_sibling)
-        if (view->role == role)
-            return view;
-    return nullptr;
-}
-
 // Shows or hides the window's bars; true when it has any.
 bool map_bars(ut_context *context, ui_window *window, bool show)
 {
     bool any = false;
     for (int32_t role : {8, 9, 10}) {
-        if (ui_view *bar = part(window, role)) {
+        if (ui_view *bar = gui::window_part(window, role)) {
             any = true;
             if (show)
                 uivwmp(context, bar);
@@ -274,8 +259,8 @@ int uiwnzAdjustApiSize(ut_context *context, ui_window *window)
     auto mapped = [](const ui_view *view) {
         return view && (view->flags & VW_SHOWN) && !(view->flags & VW_DESTROYING);
     };
-    ui_view *vertical_scroll = part(window, 2), *horizontal_scroll = part(window, 3);
-    ui_view *vertical_bar = part(window, 8), *horizontal_bar = part(window, 9), *status_bar = part(window, 10);
+    ui_view *vertical_scroll = gui::window_part(window, 2), *horizontal_scroll = gui::window_part(window, 3);
+    ui_view *vertical_bar = gui::window_part(window, 8), *horizontal_bar = gui::window_part(window, 9), *status_bar = gui::window_part(window, 10);
     int T = mapped(horizontal_bar) ? horizontal_bar->height : 0;
     int S = mapped(status_bar) ? status_bar->height : 0;
     int V = mapped(vertical_bar) ? vertical_bar->width : 0;
@@ -397,6 +382,8 @@ int uiwnzActivate(ut_context *context, ui_window *window, int activate)
         if (!root)
             app->last_active = window->system;
     }
+    if (window->kind == WK_DOCUMENT)
+        gui::menu_window_activated(context);
     ui_event event{};
     event.word[0] = activate ? UIEV_WIN_ACTIVATED : UIEV_WIN_DEACTIVATED;
     event.word[1] = reinterpret_cast<uintptr_t>(window);
@@ -436,136 +423,15 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
     return window;
 }
 
-namespace {
-
-// Only with right-to-left support: the system window reads and aligns to the right, and so
-// does the menu bar of the window that carries it.
-void set_reading_order(ut_context *context, ui_window *window, uint32_t order)
-{
-    ui_application *app = gui::application(context);
-    if (!app || !(app->rtl_flags & 0x1))
-        return;
-    bool rtl = order == 2;
-    if (window->top)
-        window->top->reading_order = int32_t(order);
-    const uint32_t marks = WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
-    uint32_t style = win_get_ex_style(window->system) & ~marks;
-    win_set_ex_style(window->system, rtl ? style | marks : style);
-    ui_window *carrier = (app->state & gui::AP_SINGLE_DOCUMENT) ? window : app->root;
-    win_menu *bar = carrier ? win_get_menu(carrier->system) : nullptr;
-    if (bar && uimnzSetItemType(bar, rtl))
-        win_draw_menu_bar(carrier->system);
-}
-
-}  // namespace
-
-int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
-{
-    if (!window || !attrs)
-        return 17;
-    // Accepted and ignored bits go first, then what the window's kind does not take.
-    uint32_t mask = attrs->mask & ~uint32_t(0x8 | 0x100);
-    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 & ~uint32_t(0x1 | 0x2 | 0x800) : 0;
-    static const uint32_t kind_drops[] = {0, 0x0E400004, 0, 0x0DC00000, 0x0DC10400, 0x0DC30400, 0x0DC3FE04, 0x0DC00000};
-    if (window->kind >= 1 && window->kind <= 7)
-        mask &= ~kind_drops[window->kind];
-    if ((mask & 0x4F90FDCDu) || (mask2 & 0x10FCu))
-        return 4;
-    if ((mask & ~uint32_t(0x2 | 0x10 | 0x20 | 0x200 | 0x80000000u)) || (mask2 & ~uint32_t(0x400)))
-        return 14;
-    if (mask2 & 0x400)
-        set_reading_order(context, window, attrs->reading_order);
-    if (mask & 0x200) {
-        const char *text = uizutStringText(context, &attrs->title);
-        std::string title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
-        win_set_text(window->system, title.c_str());
-    }
-    if (mask & 0x2) {
-        window->callback = attrs->callback;
-        window->user_data = attrs->user_data;
-    }
-    if (mask & 0x10) {
-        window->x = attrs->x;
-        window->y = attrs->y;
-    }
-    if (mask & 0x20) {
-        window->requested_width = attrs->width;
-        window->requested_height = attrs->height;
-    }
-    if (!(mask & (0x10 | 0x20)))
-        return 0;
-    // A minimised window only notes them: the restore applies them.
-    if (window->flags & WN_MINIMISED) {
-        if (mask & 0x10)
-            window->flags |= WN_MOVE_PENDING;
-        if (mask & 0x20)
-            window->flags |= WN_RESIZE_PENDING;
-        return 0;
-    }
-    // A maximised window would keep covering its parent: it is restored, then placed.
-    if (window->flags & WN_MAXIMISED)
-        win_show_as(window->system, WIN_SW_RESTORE);
-    gui::place_system_window(window, mask & 0x10, mask & 0x20);
-    return 0;
-}
-
 ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, int width, int height)
 {
-    ui_application *app = gui::application(context);
-    if (!app || !(app->state & gui::AP_WS_STARTED))
-        return nullptr;
-    // Documents are children of the frame's client in multiple-document mode, top-level
-    // windows otherwise; every other kind is a top-level window of the dialog class.
-    bool document = kind == WK_DOCUMENT;
-    bool child = document && !(app->state & gui::AP_SINGLE_DOCUMENT) && app->mdi_client;
-    const char *class_name = !document ? kDialogClass : child ? kMdiDocumentClass : kSdiDocumentClass;
-    if (!win_class_info(class_name, nullptr))
-        win_register_class(class_name, dialog_proc);
-    auto *window = static_cast<ui_window *>(gui::allocate(context, sizeof(ui_window)));
-    if (!window)
-        return nullptr;
-    *window = ui_window{};
-    window->kind = kind;
-    window->modality = kind == WK_DIALOG || kind == WK_ALERT ? 2 : 1;
-    window->separators = 0x5;
-    window->context = context;
-    window->flags = WN_TAKES_EVENTS | WN_CLOSABLE | WN_ENABLED;
-    window->background = app->white_index;
-    window->foreground = app->black_index;
-    window->system = win_create(class_name, title ? title : "", child ? WIN_STYLE_CHILD : 0, 0, 0, width, height,
-                                child ? app->mdi_client : nullptr);
-    if (!window->system) {
-        gui::release(context, window);
-        return nullptr;
-    }
-    uizutSetParamProp(window->system, window);
-    window->top = gui::uivwzNew(context, window, nullptr, nullptr, uidnvc());
-    ui_view_attrs content{};
-    content.mask = 0x10;
-    content.width = int16_t(width);
-    content.height = int16_t(height);
-    window->content = window->top ? gui::uivwzNew(context, window, window->top, &content, uidnvc()) : nullptr;
-    if (!window->content) {
-        if (window->top)
-            gui::uivwzFree(context, window->top, 1);
-        win_destroy(window->system);
-        gui::release(context, window);
-        return nullptr;
-    }
-    window->top->system = window->system;
-    window->top->width = window->content->width = int16_t(width);
-    window->top->height = window->content->height = int16_t(height);
-    window->top->role = window->content->role = 1;
-    window->top->flags |= VW_SHOWN;
-    window->content->flags |= VW_SHOWN;
-    window->content_width = window->requested_width = int16_t(width);
-    window->content_height = window->requested_height = int16_t(height);
-    // The window list keeps the order of creation.
-    ui_window **end = &app->windows;
-    while (*end)
-        end = &(*end)->next;
-    *end = window;
-    return window;
+    ui_window_attrs attrs{};
+    attrs.mask = 0x1 | 0x20 | 0x200;
+    attrs.kind = uint32_t(kind);
+    attrs.width = int16_t(width);
+    attrs.height = int16_t(height);
+    attrs.title = ui_string{const_cast<char *>(title ? title : ""), -1, 0};
+    return uiwnc(context, &attrs);
 }
 
 void uiwnzCloseWindow(ut_context *context, ui_window *window)
@@ -584,6 +450,25 @@ void uiwnzCloseWindow(ut_context *context, ui_window *window)
     gui::window_free(context, window);
     if (document)
         gui::refresh_window_list(context);
+}
+
+int uiwnd(ut_context *context, ui_window *window)
+{
+    if (!window)
+        return 17;
+    if (window->kind == WK_ROOT || (window->flags & WN_DESTROYING))
+        return 9;
+    // Hidden at once; the record and its views go when the destroy event is dispatched, so
+    // that the handler still sees a whole window.
+    if (int status = uiwnhi(context, window); status != 0)
+        return status;
+    ui_event destroy{};
+    destroy.word[0] = UIEV_WIN_DESTROY;
+    destroy.word[1] = reinterpret_cast<uintptr_t>(window);
+    if (int status = uiezEnqueueDerived(context, &destroy); status != 0)
+        return status;
+    window->flags |= WN_DESTROYING;
+    return 0;
 }
 
 int uiwnru(ut_context *context, ui_window *window)

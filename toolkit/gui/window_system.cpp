@@ -165,6 +165,7 @@ ui_window *window_create_root(ut_context *context)
     window->separators = 0x5;
     window->context = context;
     window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_CLOSABLE | WN_ENABLED;
+    window_defaults(window);
     window->background = app->white_index;
     window->foreground = app->black_index;
     window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
@@ -227,6 +228,7 @@ void window_free(ut_context *context, ui_window *window)
     }
     if (app->active == window)
         app->active = nullptr;
+    menu_window_freed(context, window);
     modal_forget(context, window);
     if (app->root == window) {
         app->root = nullptr;
@@ -237,6 +239,7 @@ void window_free(ut_context *context, ui_window *window)
     remove_window_events(context, window);
     uifnzFreeFontRecord(context, window->font_selection, 1);
     win_destroy(window->system);
+    window_free_strings(context, window);
     release(context, window);
 }
 

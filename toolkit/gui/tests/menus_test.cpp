@@ -387,3 +387,67 @@ TEST_F(Menus, AViewHearsOfTheItemsTheMenuMovesOnto)
     EXPECT_EQ(heard[3].code, uint32_t(UIEV_MENU_HELP_END)) << "the menu closed";
     uivwd(context, view);
 }
+
+namespace {
+
+// A document's own menu: set on a document not on display it shows only once that document
+// is activated; its items are read and run by id like the application's; it leaves the bar
+// with its window.
+TEST_F(Menus, ADocumentsOwnMenuShowsWhileItIsActive)
+{
+    MenuBuilder builder;
+    ui_menu_description application = builder.build(sample_menu());
+    ASSERT_EQ(uiwssm(context, &application), 0);
+    ui_window *ledger = uiwnzCreatePopup(context, 2, "Ledger", 200, 100);
+    ui_window *journal = uiwnzCreatePopup(context, 2, "Journal", 200, 100);
+    ASSERT_NE(ledger, nullptr);
+    ASSERT_NE(journal, nullptr);
+    ASSERT_EQ(uiwnsh(context, ledger), 0);
+    ASSERT_EQ(uiwnsh(context, journal), 0);
+    drain();
+    const std::string before = menu_text(bar());
+
+    ui_menu_description own = builder.build(
+        {{L | S, 0, "Books", 0, 0, 0, 0, {{L | I, 40, "Post"}, {L | I | H, 41, "Audit", 0, 0, 1}}}});
+    ASSERT_EQ(uiwnsm(context, ledger, &own), 0);
+    drain();
+    EXPECT_EQ(menu_text(bar()), before) << "the ledger is not the active document";
+    ASSERT_EQ(uiwnra(context, ledger), 0);
+    drain();
+    EXPECT_NE(menu_text(bar()).find("&Books{&Post}"), std::string::npos) << menu_text(bar());
+
+    struct run_case { ui_window *window; uint16_t id; int status; } runs[] = {
+        {ledger, 41, 18}, {ledger, 99, 17}, {journal, 40, 17},
+    };
+    for (const run_case &r : runs)
+        EXPECT_EQ(uiwnmno(context, r.window, r.id), r.status) << r.id;
+    ui_menu_item_record record{};
+    record.mask = 0x8;
+    ASSERT_EQ(uiwngi(context, ledger, 40, &record), 0);
+    EXPECT_STREQ(uizutStringText(context, &record.label), "Post");
+    uimnif(context, &record);
+    EXPECT_EQ(uiwngi(context, journal, 40, &record), 1);
+    ui_menu_description described{};
+    ASSERT_EQ(uiwngm(context, ledger, &described), 0);
+    EXPECT_EQ(described.nitems, 1);
+    uimnf(context, &described);
+    ASSERT_EQ(uiwngm(context, journal, &described), 0);
+    EXPECT_EQ(described.nitems, 0);
+
+    // The menu on display is replaced at once; a dialog has no menu of its own to replace.
+    ui_menu_description other = builder.build({{L | S, 0, "Sheets", 0, 0, 0, 0, {{L | I, 42, "Sum"}}}});
+    ASSERT_EQ(uiwnsm(context, ledger, &other), 0);
+    EXPECT_NE(menu_text(bar()).find("&Sheets{&Sum}"), std::string::npos) << menu_text(bar());
+    ui_window *dialog = uiwnzCreatePopup(context, 3, "Dialog", 100, 50);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(uiwnsm(context, dialog, &other), 0);
+    EXPECT_EQ(uiwnmno(context, dialog, 42), 17);
+    uiwnzCloseWindow(context, dialog);
+
+    ASSERT_EQ(uiwnd(context, ledger), 0);
+    drain();
+    EXPECT_EQ(menu_text(bar()).find("Sheets"), std::string::npos) << menu_text(bar());
+    uiwnzCloseWindow(context, journal);
+}
+
+}  // namespace

@@ -691,7 +691,7 @@ TEST_F(Windows, AMinimisedWindowIsPlacedAndSizedAtItsRestore)
     const struct {
         uint32_t mask;
         int status;
-    } refused[] = {{0x1, 4}, {0x400, 4}, {0x80000, 14}, {0x100 | 0x8, 0}};
+    } refused[] = {{0x1, 4}, {0x400, 4}, {0x100 | 0x8, 0}};
     for (const auto &r : refused) {
         ui_window_attrs one{};
         one.mask = r.mask;

@@ -1,0 +1,584 @@
+// Window attributes: what a program sets and reads of a toolkit window through the window
+// attribute record, the part views and colour map it asks for, and the room the standard
+// scroll bars and bars take. A set call on a hidden window only stores; a shown one is moved,
+// sized, retitled and maximised or minimised on the screen.
+//
+// Entry points: uiwns, uiwng, uiwnf, uiwnu, uiwnsu, uiwngc, uiwngv, uiwngh, uiwngvt,
+// uiwnght, uiwngst, uiwngp, uiwnfc, uiwnid, uiwngcn, uiwnqv, uiwnqh, uiwnqcg.
+#include "gui_internal.h"
+
+#include <string>
+
+#include "win_menu.h"
+
+namespace {
+
+// Bits a set call refuses (only creation takes them), after the filtering below.
+constexpr uint32_t kCreationOnly1 = 0x4F90FDCDu;
+constexpr uint32_t kCreationOnly2 = 0x10FCu;
+// What each kind does not take, dropped silently (index by kind).
+constexpr uint32_t kKindDrops[] = {0, 0x0E400004, 0, 0x0DC00000, 0x0DC10400, 0x0DC30400, 0x0DC3FE04, 0x0DC00000};
+
+// Accepted and ignored bits go first; mask 2 counts only when mask 1 says it is there.
+void strip_ignored(uint32_t *mask, uint32_t *mask2)
+{
+    *mask &= ~uint32_t(0x8 | 0x100);
+    *mask2 = (*mask & 0x80000000u) ? *mask2 & ~uint32_t(0x1 | 0x2 | 0x800) : 0;
+}
+
+void filter_by_kind(uint32_t kind, uint32_t *mask)
+{
+    if (kind >= 1 && kind <= 7)
+        *mask &= ~kKindDrops[kind];
+}
+
+// Only with right-to-left support: the system window reads and aligns to the right, and so
+// does the menu bar of the window that carries it.
+void set_reading_order(ut_context *context, ui_window *window, uint32_t order)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->rtl_flags & 0x1))
+        return;
+    bool rtl = order == 2;
+    if (window->top)
+        window->top->reading_order = int32_t(order);
+    const uint32_t marks = WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
+    uint32_t style = win_get_ex_style(window->system) & ~marks;
+    win_set_ex_style(window->system, rtl ? style | marks : style);
+    ui_window *carrier = (app->state & gui::AP_SINGLE_DOCUMENT) ? window : app->root;
+    win_menu *bar = carrier ? win_get_menu(carrier->system) : nullptr;
+    if (bar && uimnzSetItemType(bar, rtl))
+        win_draw_menu_bar(carrier->system);
+}
+
+void set_flag(ui_window *window, uint32_t flag, bool on)
+{
+    window->flags = on ? window->flags | flag : window->flags & ~flag;
+}
+
+// The bars of a null window are the root's in single-document mode and none otherwise.
+ui_view *bar_of(ut_context *context, ui_window *window, int32_t role)
+{
+    if (!window) {
+        ui_application *app = gui::application(context);
+        if (!app || !(app->state & gui::AP_SINGLE_DOCUMENT))
+            return nullptr;
+        window = app->root;
+    }
+    return gui::window_part(window, role);
+}
+
+// Every string of a get, exported into the caller's record; all or none.
+int export_strings(ut_context *context, const ui_window *window, uint32_t mask, ui_window_attrs *out)
+{
+    struct {
+        uint32_t bit;
+        ui_string *to;
+        const ui_string *from;
+    } strings[] = {
+        {0x40000000u, &out->name, &window->name},
+        {0x10000, &out->icon_title, &window->icon_title},
+        {0x10000, &out->icon_name, &window->icon_name},
+        {0x80000, &out->cursor_name, &window->cursor_name},
+    };
+    ui_string *done[5] = {};
+    int count = 0;
+    int status = 0;
+    if (mask & 0x200) {
+        const char *text = win_get_text(window->system);
+        status = uizutStringExportText(context, &out->title, text ? text : "");
+        if (status == 0)
+            done[count++] = &out->title;
+    }
+    for (const auto &s : strings) {
+        if (status != 0)
+            break;
+        if (!(mask & s.bit))
+            continue;
+        *s.to = ui_string{};
+        status = s.from->text ? uizutStringExport(context, s.to, s.from) : uizutStringExportText(context, s.to, "");
+        if (status == 0)
+            done[count++] = s.to;
+    }
+    if (status != 0)
+        for (int i = 0; i < count; ++i)
+            uizutStringFreeClient(context, done[i]);
+    return status;
+}
+
+}  // namespace
+
+namespace gui {
+
+int window_store_attrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
+                       uint32_t mask2, bool creating)
+{
+    bool maximise = (mask2 & 0x100) && attrs->maximised;
+    if (maximise && (mask & (0x10 | 0x20)))
+        return 7;
+    if (creating && (mask & 0x20) && (mask & 0x2000000) && attrs->content.attrs &&
+        (attrs->content.attrs->mask & (0x8 | 0x10)))
+        return 7;
+    // The strings are copied before anything is stored, so that a failed copy stores nothing.
+    ui_string cursor{}, icon_title{}, icon_name{}, name{};
+    int status = 0;
+    if (mask & 0x80000)
+        status = uizutStringImport(context, &cursor, &attrs->cursor_name);
+    if (status == 0 && (mask & 0x10000))
+        status = uizutStringImport(context, &icon_title, &attrs->icon_title);
+    if (status == 0 && (mask & 0x10000) && attrs->icon_name.text)
+        status = uizutStringImport(context, &icon_name, &attrs->icon_name);
+    if (status == 0 && (mask & 0x40000000u))
+        status = uizutStringImport(context, &name, &attrs->name);
+    if (status != 0) {
+        for (ui_string *s : {&cursor, &icon_title, &icon_name, &name})
+            uizutStringFreeInternal(context, s);
+        return status;
+    }
+    ui_application *app = application(context);
+    if (mask2 & 0x1000)
+        set_flag(window, WN_DIALOG_LOOK, attrs->dialog_look != 0);
+    if (mask & 0x40000000u) {
+        uizutStringFreeInternal(context, &window->name);
+        window->name = name;
+    }
+    const struct {
+        uint32_t bit, flag;
+        uint32_t ui_window_attrs::*field;
+    } booleans[] = {
+        {0x800, WN_CLOSABLE, &ui_window_attrs::closable},       {0x4000, WN_MAXIMISABLE, &ui_window_attrs::maximisable},
+        {0x2000, WN_MINIMISABLE, &ui_window_attrs::minimisable}, {0x1000, WN_MOVABLE, &ui_window_attrs::movable},
+        {0x400, WN_RESIZABLE, &ui_window_attrs::resizable},     {0x8000, WN_TITLE_BAR, &ui_window_attrs::title_bar},
+        {0x200000, WN_FLAG_200, &ui_window_attrs::flag_200},    {0x20000, WN_MENU_BAR, &ui_window_attrs::menu_bar},
+        {0x40000, WN_FLAG_100, &ui_window_attrs::flag_100},
+    };
+    for (const auto &b : booleans)
+        if (mask & b.bit)
+            set_flag(window, b.flag, attrs->*b.field != 0);
+    if (mask & 0x100000)
+        window->palette = static_cast<ui_palette *>(attrs->colour_map);
+    if (mask & 0x20000000u)
+        window->background = int32_t(attrs->background);
+    if (mask & 0x10000000u)
+        window->foreground = int32_t(attrs->foreground);
+    if (mask & 0x80000) {
+        uizutStringFreeInternal(context, &window->cursor_name);
+        window->cursor_name = cursor;
+    }
+    if (mask & 0x2) {
+        window->callback = attrs->callback;
+        window->user_data = attrs->user_data;
+    }
+    // Scroll bars take their room off the largest content size.
+    if (mask & 0x1000000) {
+        window->horizontal_bar_kind = attrs->horizontal_bar_kind;
+        if (attrs->horizontal_bar_kind == 2 || attrs->horizontal_bar_kind == 3) {
+            window->horizontal_bar_height = int16_t(win_system_metric(WIN_METRIC_HSCROLL_HEIGHT));
+            window->max_height = int16_t(window->max_height - window->horizontal_bar_height);
+        }
+    }
+    if (mask & 0x800000) {
+        window->vertical_bar_kind = attrs->vertical_bar_kind;
+        if (attrs->vertical_bar_kind == 2 || attrs->vertical_bar_kind == 3) {
+            window->vertical_bar_width = int16_t(win_system_metric(WIN_METRIC_VSCROLL_WIDTH));
+            window->max_width = int16_t(window->max_width - window->vertical_bar_width);
+        }
+    }
+    if (mask2 & 0x8)
+        window->horizontal_toolbar_kind = attrs->horizontal_toolbar_kind;
+    if (mask2 & 0x4)
+        window->vertical_toolbar_kind = attrs->vertical_toolbar_kind;
+    if (mask2 & 0x10)
+        window->status_bar_kind = attrs->status_bar_kind;
+    if (mask & 0x10000) {
+        // No icon name, or one naming no icon, is the standard application icon.
+        uizutStringFreeInternal(context, &window->icon_title);
+        uizutStringFreeInternal(context, &window->icon_name);
+        window->icon_title = icon_title;
+        window->icon_name = icon_name;
+    }
+    if (mask & 0x80) {
+        window->max_width = attrs->max_width;
+        window->max_height = attrs->max_height;
+        window->flags |= WN_MAXIMUM_GIVEN;
+    }
+    if (mask & 0x40) {
+        window->min_width = attrs->min_width;
+        window->min_height = attrs->min_height;
+    }
+    if (mask & 0x4)
+        window->modality = int(attrs->modality);
+    if (mask & 0x20) {
+        // The current size follows when the system window is placed (at once, or at the restore
+        // of a minimised one); before there is one it is the size to make it with.
+        window->requested_width = attrs->width;
+        window->requested_height = attrs->height;
+        if (creating) {
+            window->content_width = attrs->width;
+            window->content_height = attrs->height;
+        }
+    }
+    if (mask & 0x10) {
+        window->x = attrs->x;
+        window->y = attrs->y;
+    } else if (creating && (mask & 0x20) && window->kind != WK_ROOT && window->kind != WK_DOCUMENT) {
+        // Centred on the work area with what frame, caption and menu bar add.
+        int frame = win_system_metric(WIN_METRIC_FRAME);
+        int outer_width = 2 * frame + window->vertical_bar_width + window->content_width;
+        int outer_height = 2 * frame + window->horizontal_bar_height + window->content_height;
+        if (window->flags & WN_TITLE_BAR)
+            outer_height += win_system_metric(WIN_METRIC_CAPTION);
+        if (window_has_menu_bar(app, window))
+            outer_height += win_system_metric(WIN_METRIC_MENU);
+        int left, top, right, bottom;
+        win_work_area(&left, &top, &right, &bottom);
+        window->x = int16_t(left + (right - outer_width - left) / 2);
+        window->y = int16_t(top + (bottom - outer_height - top) / 2);
+    }
+    if ((mask & 0x200) && window->system) {
+        const char *text = uizutStringText(context, &attrs->title);
+        std::string title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
+        win_set_text(window->system, title.c_str());
+    }
+    if (mask2 & 0x400)
+        set_reading_order(context, window, attrs->reading_order);
+    bool shown = window->flags & WN_SHOWN;
+    if (mask2 & 0x300) {
+        bool minimise = (mask2 & 0x200) && attrs->minimised;
+        if (!shown) {
+            // Stored for the next show, which shows it so.
+            set_flag(window, WN_MAXIMISED | WN_SHOW_MAXIMISED, maximise);
+            set_flag(window, WN_MINIMISED, minimise && !maximise);
+        } else if (maximise) {
+            win_show_as(window->system, WIN_SW_SHOWMAXIMIZED);
+        } else if (minimise) {
+            win_show_as(window->system, WIN_SW_SHOWMINNOACTIVE);
+        } else if (window->flags & (WN_MAXIMISED | WN_MINIMISED)) {
+            win_show_as(window->system, WIN_SW_RESTORE);
+        }
+    }
+    if (creating || !(mask & (0x10 | 0x20)))
+        return 0;
+    // A minimised window only notes them: the restore applies them.
+    if (window->flags & WN_MINIMISED) {
+        if (mask & 0x10)
+            window->flags |= WN_MOVE_PENDING;
+        if (mask & 0x20)
+            window->flags |= WN_RESIZE_PENDING;
+        return 0;
+    }
+    // A maximised window would keep covering its parent: it is restored, then placed.
+    if (window->flags & WN_MAXIMISED) {
+        if (shown)
+            win_show_as(window->system, WIN_SW_RESTORE);
+        window->flags &= ~uint32_t(WN_MAXIMISED | WN_SHOW_MAXIMISED);
+    }
+    place_system_window(window, mask & 0x10, mask & 0x20);
+    return 0;
+}
+
+void window_filter_mask(uint32_t kind, uint32_t *mask, uint32_t *mask2)
+{
+    strip_ignored(mask, mask2);
+    filter_by_kind(kind, mask);
+}
+
+bool window_has_menu_bar(const ui_application *app, const ui_window *window)
+{
+    win_menu *own = window->system ? win_get_menu(window->system) : nullptr;
+    bool application_items = app && app->root && app->root->system && win_get_menu(app->root->system);
+    if (app && (app->state & AP_SINGLE_DOCUMENT))
+        return own || ((window->flags & WN_MENU_BAR) && application_items);
+    return window->kind == WK_ROOT && ((window->flags & WN_MENU_BAR) || application_items);
+}
+
+ui_view *window_part(const ui_window *window, int32_t role)
+{
+    if (!window || !window->top)
+        return nullptr;
+    for (ui_view *view = window->top->first_child; view; view = view->next_sibling)
+        if (view->role == role)
+            return view;
+    return nullptr;
+}
+
+void window_defaults(ui_window *window)
+{
+    window->flags |= WN_MOVABLE | WN_MINIMISABLE | WN_MAXIMISABLE | WN_TITLE_BAR;
+    window->vertical_bar_kind = window->horizontal_bar_kind = 1;
+    window->vertical_toolbar_kind = window->horizontal_toolbar_kind = window->status_bar_kind = 1;
+    window->further = 7;
+}
+
+void window_free_strings(ut_context *context, ui_window *window)
+{
+    for (ui_string *s : {&window->cursor_name, &window->icon_name, &window->name, &window->icon_title})
+        uizutStringFreeInternal(context, s);
+}
+
+}  // namespace gui
+
+extern "C" {
+
+int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
+{
+    if (!window || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    uint32_t mask2 = attrs->mask2;
+    gui::window_filter_mask(uint32_t(window->kind), &mask, &mask2);
+    if ((mask & kCreationOnly1) || (mask2 & kCreationOnly2))
+        return 4;
+    bool was_maximised = window->flags & WN_MAXIMISED;
+    if (int status = gui::window_store_attrs(context, window, attrs, mask, mask2, false); status != 0)
+        return status;
+    if (mask & 0x400000)
+        if (int status = uiwnsm(context, window, &attrs->menu_description); status != 0)
+            return status;
+    // A hidden window's parts hear of a new maximised state now; a shown one's from the platform.
+    if (!(window->flags & WN_SHOWN) && bool(window->flags & WN_MAXIMISED) != was_maximised)
+        for (int32_t role : {1, 3, 2, 9, 8, 10})
+            if (ui_view *view = gui::window_part(window, role))
+                if (int status = uiezEnqueueResize(context, view); status != 0)
+                    return status;
+    return 0;
+}
+
+int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
+{
+    if (!window || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    if (int status = export_strings(context, window, mask, attrs); status != 0)
+        return status;
+    if (mask & 0x400000) {
+        if (int status = uiwngm(context, window, &attrs->menu_description);
+            status != 0) {
+            ui_window_attrs exported{};
+            exported.mask = mask & ~uint32_t(0x400000);
+            exported.title = attrs->title;
+            exported.icon_title = attrs->icon_title;
+            exported.icon_name = attrs->icon_name;
+            exported.cursor_name = attrs->cursor_name;
+            exported.name = attrs->name;
+            uiwnf(context, &exported);
+            return status;
+        }
+    }
+    auto flag = [&](uint32_t bit) { return uint32_t((window->flags & bit) != 0); };
+    if (mask & 0x2) {
+        attrs->callback = window->callback;
+        attrs->user_data = window->user_data;
+    }
+    if (mask & 0x1)
+        attrs->kind = uint32_t(window->kind);
+    if (mask & 0x4)
+        attrs->modality = uint32_t(window->modality);
+    if (mask & 0x10) {
+        attrs->x = window->x;
+        attrs->y = window->y;
+    }
+    if (mask & 0x20) {
+        attrs->width = window->content_width;
+        attrs->height = window->content_height;
+    }
+    if (mask & 0x40) {
+        attrs->min_width = window->min_width;
+        attrs->min_height = window->min_height;
+    }
+    if (mask & 0x80) {
+        attrs->max_width = window->max_width;
+        attrs->max_height = window->max_height;
+    }
+    if (mask & 0x10000000u)
+        attrs->foreground = uint32_t(window->foreground);
+    if (mask & 0x20000000u)
+        attrs->background = uint32_t(window->background);
+    const struct {
+        uint32_t bit;
+        uint32_t ui_window_attrs::*field;
+        uint32_t flag;
+    } booleans[] = {
+        {0x400, &ui_window_attrs::resizable, WN_RESIZABLE},
+        {0x800, &ui_window_attrs::closable, WN_CLOSABLE},
+        {0x1000, &ui_window_attrs::movable, WN_MOVABLE},
+        {0x2000, &ui_window_attrs::minimisable, WN_MINIMISABLE},
+        {0x4000, &ui_window_attrs::maximisable, WN_MAXIMISABLE},
+        {0x8000, &ui_window_attrs::title_bar, WN_TITLE_BAR},
+        {0x20000, &ui_window_attrs::menu_bar, WN_MENU_BAR},
+        {0x40000, &ui_window_attrs::flag_100, WN_FLAG_100},
+        {0x200000, &ui_window_attrs::flag_200, WN_FLAG_200},
+    };
+    for (const auto &b : booleans)
+        if (mask & b.bit)
+            attrs->*b.field = flag(b.flag);
+    if (mask & 0x100000)
+        attrs->colour_map = window->palette;
+    if (mask & 0x800000)
+        attrs->vertical_bar_kind = window->vertical_bar_kind;
+    if (mask & 0x1000000)
+        attrs->horizontal_bar_kind = window->horizontal_bar_kind;
+    if (mask2 & 0x4)
+        attrs->vertical_toolbar_kind = window->vertical_toolbar_kind;
+    if (mask2 & 0x8)
+        attrs->horizontal_toolbar_kind = window->horizontal_toolbar_kind;
+    if (mask2 & 0x10)
+        attrs->status_bar_kind = window->status_bar_kind;
+    if (mask2 & 0x100)
+        attrs->maximised = flag(WN_MAXIMISED);
+    if (mask2 & 0x200)
+        attrs->minimised = flag(WN_MINIMISED);
+    if (mask2 & 0x400)
+        attrs->reading_order = window->top && window->top->reading_order == 2 ? 2 : 1;
+    if (mask2 & 0x800)
+        attrs->further = int32_t(window->further);
+    if (mask2 & 0x1000)
+        attrs->dialog_look = flag(WN_DIALOG_LOOK);
+    if ((mask2 & 0x2000) && attrs->system_handle) {
+        auto *handle = static_cast<ui_native_handle *>(attrs->system_handle);
+        if (handle->flags & 0x1)
+            handle->handle = window->system;
+    }
+    return 0;
+}
+
+void uiwnf(ut_context *context, ui_window_attrs *attrs)
+{
+    if (!attrs)
+        return;
+    uint32_t mask = attrs->mask;
+    if (mask & 0x200)
+        uizutStringFreeClient(context, &attrs->title);
+    if (mask & 0x10000) {
+        uizutStringFreeClient(context, &attrs->icon_title);
+        uizutStringFreeClient(context, &attrs->icon_name);
+    }
+    if (mask & 0x80000)
+        uizutStringFreeClient(context, &attrs->cursor_name);
+    if (mask & 0x40000000u)
+        uizutStringFreeClient(context, &attrs->name);
+    if (mask & 0x400000)
+        uimnf(context, &attrs->menu_description);
+}
+
+uint32_t *uiwnu(ut_context *, ui_window_attrs *attrs)
+{
+    strip_ignored(&attrs->mask, &attrs->mask2);
+    return (attrs->mask & 0x80000000u) ? &attrs->mask2 : &attrs->mask;
+}
+
+void uiwnsu(ut_context *, uint32_t kind, uint32_t mode, ui_window_attrs *attrs)
+{
+    if ((kind == 1 || kind == 6) && mode != 1) {
+        attrs->mask = 0;
+        return;
+    }
+    gui::window_filter_mask(kind, &attrs->mask, &attrs->mask2);
+}
+
+ui_view *uiwngc(ut_context *, ui_window *window) { return gui::window_part(window, 1); }
+ui_view *uiwngv(ut_context *, ui_window *window) { return gui::window_part(window, 2); }
+ui_view *uiwngh(ut_context *, ui_window *window) { return gui::window_part(window, 3); }
+ui_view *uiwngvt(ut_context *context, ui_window *window) { return bar_of(context, window, 8); }
+ui_view *uiwnght(ut_context *context, ui_window *window) { return bar_of(context, window, 9); }
+ui_view *uiwngst(ut_context *context, ui_window *window) { return bar_of(context, window, 10); }
+
+ui_palette *uiwngp(ut_context *context, ui_window *window)
+{
+    ui_application *app = gui::application(context);
+    if (window && window->palette)
+        return window->palette;
+    return app ? app->default_palette : nullptr;
+}
+
+int32_t uiwnfc(ut_context *context, ui_window *window, uint16_t red, uint16_t green, uint16_t blue)
+{
+    ui_colour colour{};
+    colour.mask = 0x1 | 0x2;
+    colour.kind = 1;
+    colour.red = red;
+    colour.green = green;
+    colour.blue = blue;
+    int32_t index = -1;
+    return uicoad(context, uiwngp(context, window), &colour, &index) == 0 ? index : -1;
+}
+
+int uiwnid(ut_context *, ui_window *window)
+{
+    return window && (window->flags & WN_DESTROYING) ? 1 : 0;
+}
+
+ut_context *uiwngcn(ui_window *window)
+{
+    return window ? window->context : nullptr;
+}
+
+// Scroll-bar metrics: the system's bar width (height for uiwnqh) and the fixed rest.
+static void scroll_metrics(int metric, int32_t *a, int32_t *b, int32_t *c, int32_t *size, int32_t *e)
+{
+    const int32_t values[] = {0, 0, 1, win_system_metric(metric), 0};
+    int32_t *outs[] = {a, b, c, size, e};
+    for (int i = 0; i < 5; ++i)
+        if (outs[i])
+            *outs[i] = values[i];
+}
+
+void uiwnqv(ut_context *, int32_t *a, int32_t *b, int32_t *c, int32_t *width, int32_t *e)
+{
+    scroll_metrics(WIN_METRIC_VSCROLL_WIDTH, a, b, c, width, e);
+}
+
+void uiwnqh(ut_context *, int32_t *a, int32_t *b, int32_t *c, int32_t *height, int32_t *e)
+{
+    scroll_metrics(WIN_METRIC_HSCROLL_HEIGHT, a, b, c, height, e);
+}
+
+int uiwnqcg(ut_context *, ui_window *window, int32_t part_kind, ui_part_geometry *request)
+{
+    if (!request || part_kind < 2)
+        return 17;
+    if (part_kind > 6)
+        return 8;
+    int32_t r = window && window->top && window->top->reading_order == 2 ? 1 : 0;
+    int16_t vscroll = int16_t(win_system_metric(WIN_METRIC_VSCROLL_WIDTH));
+    int16_t hscroll = int16_t(win_system_metric(WIN_METRIC_HSCROLL_HEIGHT));
+    struct {
+        int16_t thickness;
+        uint32_t a, b, c;
+        int16_t start, end;
+    } g{};
+    switch (part_kind) {
+    case 2:
+        g = {hscroll, 1, 6, 1, 0, 0};
+        break;
+    case 3:
+        g = {vscroll, uint32_t(1 - r), uint32_t(r), 1, 0, 0};
+        break;
+    case 4:
+        g = {30, 0, 1, 1, r ? vscroll : int16_t(30), r ? int16_t(30) : vscroll};
+        break;
+    case 5:
+        g = {30, uint32_t(r), uint32_t(1 - r), 0, 0, hscroll};
+        break;
+    default:
+        g = {20, 2, 0, 1, r ? vscroll : int16_t(30), r ? int16_t(30) : vscroll};
+        break;
+    }
+    uint32_t mask = request->mask;
+    if (mask & 0x1)
+        request->start_inset = g.start;
+    if (mask & 0x2)
+        request->end_inset = g.end;
+    if (mask & 0x4)
+        request->thickness = g.thickness;
+    if (mask & 0x8)
+        request->a = g.a;
+    if (mask & 0x10)
+        request->b = g.b;
+    if (mask & 0x20)
+        request->c = g.c;
+    return 0;
+}
+
+}  // extern "C"

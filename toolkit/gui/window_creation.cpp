@@ -1,0 +1,191 @@
+// Window creation: a toolkit window's record with the defaults of its kind, the attributes a
+// program asks for, its system window of the kind's class and its own and content views, all
+// sized before the first show. A creation that fails at any step leaves nothing behind.
+//
+// Entry point: uiwnc.
+#include "gui_internal.h"
+
+#include <string>
+
+namespace {
+
+constexpr char kDialogClass[] = "ui23Modal_W32";
+constexpr char kMdiDocumentClass[] = "ui23MDIdocument_W32";
+constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
+
+// The defaults of a kind, on a cleared record: W and H the work area's size, L and T its edge.
+void init_record(ui_application *app, ui_window *window, uint32_t kind)
+{
+    int left, top, right, bottom;
+    win_work_area(&left, &top, &right, &bottom);
+    int w = right - left, h = bottom - top;
+    bool single = app->state & gui::AP_SINGLE_DOCUMENT;
+    window->kind = int(kind);
+    window->modality = kind == WK_DIALOG || kind == WK_ALERT ? 2 : 1;
+    window->max_width = int16_t(w);
+    window->max_height = int16_t(h - win_system_metric(WIN_METRIC_MENU));
+    window->background = app->white_index;
+    window->foreground = app->black_index;
+    window->separators = 0x5;
+    gui::window_defaults(window);
+    uint32_t flags = 0;
+    int width = w / 3, height = h / 3;
+    bool centred = true;
+    switch (kind) {
+    case WK_DOCUMENT:
+        flags = 0x1FE;
+        width = w / 2;
+        height = h / 2;
+        centred = false;
+        if (!single)
+            window->max_width = window->max_height = 0x3FFF;
+        break;
+    case 5:
+        flags = 0x4C;
+        break;
+    case WK_QUIET:
+        flags = 0;
+        break;
+    default:   // 3, 4 and 7
+        flags = single ? 0x14C : 0x1CC;
+        width = 2 * (w / 3);
+        break;
+    }
+    window->flags = flags | WN_ENABLED | WN_FLAG_200 | WN_TAKES_EVENTS;
+    window->content_width = window->requested_width = int16_t(width);
+    window->content_height = window->requested_height = int16_t(height);
+    if (centred) {
+        window->x = int16_t(left + w / 2 - width / 2);
+        window->y = int16_t(top + h / 2 - height / 2);
+    }
+}
+
+// The system window of the kind's class: a document is a child of the frame's client in
+// multiple-document mode, every other window top-level.
+bool create_system_window(ui_application *app, ui_window *window, const char *title)
+{
+    bool document = window->kind == WK_DOCUMENT;
+    bool child = document && !(app->state & gui::AP_SINGLE_DOCUMENT) && app->mdi_client;
+    const char *class_name = !document ? kDialogClass : child ? kMdiDocumentClass : kSdiDocumentClass;
+    if (!win_class_info(class_name, nullptr))
+        win_register_class(class_name, gui::dialog_proc);
+    window->system = win_create(class_name, title, child ? WIN_STYLE_CHILD : 0, window->x, window->y,
+                                window->content_width, window->content_height, child ? app->mdi_client : nullptr);
+    if (!window->system)
+        return false;
+    uizutSetParamProp(window->system, window);
+    return true;
+}
+
+// The own view and the content view: the class asked for with its attributes and data, or a
+// drawn view; the content takes the window's colours when its attributes give none.
+bool create_parts(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
+{
+    window->top = gui::uivwzNew(context, window, nullptr, nullptr, uidnvc());
+    if (!window->top)
+        return false;
+    window->top->system = window->system;
+    window->top->role = 1;
+    window->top->flags |= VW_SHOWN;
+    const ui_view_class_request *request = (mask & 0x2000000) ? &attrs->content : nullptr;
+    ui_view_attrs content{};
+    if (request && request->attrs)
+        content = *request->attrs;
+    if ((mask & 0x10000000u) && !(content.mask & 0x4000)) {
+        content.mask |= 0x4000;
+        content.foreground = int32_t(attrs->foreground);
+    }
+    if ((mask & 0x20000000u) && !(content.mask & 0x8000)) {
+        content.mask |= 0x8000;
+        content.background = int32_t(attrs->background);
+    }
+    if (!(content.mask & (0x8 | 0x10))) {
+        content.mask |= 0x10;
+        content.width = window->content_width;
+        content.height = window->content_height;
+    }
+    if (request && request->view_class)
+        window->content = uivwc(context, request->view_class, window->top, &content, request->class_data);
+    else
+        window->content = gui::uivwzNew(context, window, window->top, &content, uidnvc());
+    if (!window->content)
+        return false;
+    window->content->role = 1;
+    window->content->flags |= VW_SHOWN;
+    return true;
+}
+
+// The first size: what was asked for, else what the content attributes give, else the kind's.
+void initial_size(ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
+{
+    if (!(mask & 0x20) && (mask & 0x2000000) && attrs->content.attrs) {
+        const ui_view_attrs *content = attrs->content.attrs;
+        if (content->mask & 0x10) {
+            window->content_width = content->width;
+            window->content_height = content->height;
+        } else if (content->mask & 0x8) {
+            window->content_width = int16_t(content->inner_width);
+            window->content_height = int16_t(content->inner_height);
+        }
+    }
+    window->requested_width = window->content_width;
+    window->requested_height = window->content_height;
+    window->top->width = window->content->width = window->content_width;
+    window->top->height = window->content->height = window->content_height;
+}
+
+}  // namespace
+
+extern "C" {
+
+ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->state & gui::AP_WS_STARTED))
+        return nullptr;
+    ui_window_attrs none{};
+    if (!attrs)
+        attrs = &none;
+    uint32_t kind = (attrs->mask & 0x1) ? attrs->kind : uint32_t(WK_DOCUMENT);
+    // The root is made once, by the window system's start.
+    if (kind < 2 || kind > 7)
+        return nullptr;
+    auto *window = static_cast<ui_window *>(gui::allocate(context, sizeof(ui_window)));
+    if (!window)
+        return nullptr;
+    window->context = context;
+    init_record(app, window, kind);
+    ui_event created{};
+    created.word[0] = UIEV_WIN_CREATED;
+    created.word[1] = reinterpret_cast<uintptr_t>(window);
+    if (uiezEnqueueDerived(context, &created) != 0) {
+        gui::release(context, window);
+        return nullptr;
+    }
+    ui_window **end = &app->windows;
+    while (*end)
+        end = &(*end)->next;
+    *end = window;
+    uint32_t mask = attrs->mask;
+    uint32_t mask2 = attrs->mask2;
+    gui::window_filter_mask(kind, &mask, &mask2);
+    std::string title;
+    if (mask & 0x200) {
+        const char *text = uizutStringText(context, &attrs->title);
+        title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
+    }
+    if (gui::window_store_attrs(context, window, attrs, mask, mask2, true) != 0 ||
+        !create_system_window(app, window, title.c_str()) || !create_parts(context, window, attrs, mask)) {
+        gui::window_free(context, window);
+        return nullptr;
+    }
+    if ((mask & 0x400000) && uimnzNewMenuRecord(context, &attrs->menu_description, window, &window->menu, 0, 0) != 0) {
+        gui::window_free(context, window);
+        return nullptr;
+    }
+    initial_size(window, attrs, mask);
+    gui::place_system_window(window, true, false);
+    return window;
+}
+
+}  // extern "C"
