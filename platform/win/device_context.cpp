@@ -151,6 +151,17 @@ bool give_back_drawn(win_dc *dc, win_dc *raster, int x, int y)
     // Nothing changed the raster since the context was made (it would have taken all its
     // pixels first), so outside what the context drew the raster already holds its pixels.
     stop_borrowing(dc);
+    const win_region::rect whole{0, 0, dc->width, dc->height};
+    if (x == 0 && y == 0 && dc->width == raster->width && dc->height == raster->height && dc->taken == whole &&
+        raster->borrowers.empty() && raster->origin_x == 0 && raster->origin_y == 0 && raster->clip.size() == 1 &&
+        raster->clip.front() == whole) {
+        // The context holds every pixel of the raster: its picture becomes the raster's, and
+        // the old one goes with the context, instead of a copy of the whole window.
+        cairo_surface_flush(dc->raster_surface);
+        std::swap(dc->raster_surface, raster->raster_surface);
+        raster->blank = false;
+        return true;
+    }
     const win_region::rect d = dc->drawn;
     if (!empty(d))
         win_dc_blt(raster, x + d.left, y + d.top, d.right - d.left, d.bottom - d.top, dc, d.left, d.top, 13);
@@ -319,6 +330,15 @@ bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
 // raster there directly, without a mask.
 void solid_fill(win_dc *dc, const win_region::rect &inside)
 {
+    // A plain fill over all of a borrowing context's clip overwrites every pixel it would
+    // copy in, so those are not copied.
+    if (dc->lender && dc->rop == WIN_R2_COPYPEN && dc->clip.size() == 1) {
+        const win_region::rect &c = dc->clip.front();
+        const win_region::rect &had = dc->taken;
+        if (inside.left <= c.left && inside.top <= c.top && inside.right >= c.right && inside.bottom >= c.bottom &&
+            (empty(had) || (had.left >= c.left && had.top >= c.top && had.right <= c.right && had.bottom <= c.bottom)))
+            dc->taken = c;
+    }
     cairo_surface_t *image = win_internal::raster_in_clip(dc);
     cairo_surface_flush(image);
     uint8_t *data = cairo_image_surface_get_data(image);
