@@ -383,6 +383,24 @@ void set_stroke(const win_dc *dc, cairo_t *cr)
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 }
 
+// A solid pen copied over the raster sets exactly the pixels its mask would, so cairo draws
+// it on the raster itself, clipped as the mask would be read: no mask cleared and read back.
+cairo_t *begin_plain_pen(win_dc *dc, const win_region::rect &within)
+{
+    cairo_t *cr = cairo_create(raster_in_clip(dc));
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect r = bounded(each, &within);
+        if (!empty(r))
+            cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    cairo_clip(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    const uint32_t pixel = to_pixel(dc->pen_colour);
+    cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0, (pixel & 0xFF) / 255.0);
+    cairo_translate(cr, dc->origin_x, dc->origin_y);
+    return cr;
+}
+
 // Fills then outlines the current path of cr (built in pixel-edge coordinates for fills).
 void fill_and_stroke(win_dc *dc, cairo_t *cr, bool fill)
 {
@@ -706,14 +724,16 @@ void win_dc_line_to(win_dc *dc, int x, int y)
                                           std::min(dc->pos_y, y) + dc->origin_y - reach,
                                           std::max(dc->pos_x, x) + dc->origin_x + reach + 1,
                                           std::max(dc->pos_y, y) + dc->origin_y + reach + 1};
-            cairo_t *cr = begin_mask(dc, &around);
+            const bool plain = dc->rop == WIN_R2_COPYPEN;
+            cairo_t *cr = plain ? begin_plain_pen(dc, around) : begin_mask(dc, &around);
             cairo_move_to(cr, dc->pos_x + 0.5, dc->pos_y + 0.5);
             cairo_line_to(cr, x + 0.5, y + 0.5);
             set_stroke(dc, cr);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             cairo_stroke(cr);
             cairo_destroy(cr);
-            apply_mask(dc, PEN, &around);
+            if (!plain)
+                apply_mask(dc, PEN, &around);
         }
     }
     dc->pos_x = x;

@@ -624,6 +624,60 @@ TEST(WindowDeviceContexts, AContextDrawingInItsClipEndsAsAWholeCopyWould)
     }
 }
 
+// A wide pen copied onto the raster sets the very pixels the same pen merged onto black sets
+// (merging goes through the coverage mask pixel by pixel), whatever its width, dashes, slope,
+// clip and origin.
+TEST(WindowDeviceContexts, APlainWidePenSetsThePixelsItsMaskWould)
+{
+    struct pen_case {
+        int style, width;
+        int x0, y0, x1, y1;
+        int origin_x, origin_y;
+        bool clipped;  // to two separate bands of a region
+    };
+    const pen_case cases[] = {
+        {WIN_PS_SOLID, 2, 0, 10, 79, 19, 0, 0, false},  {WIN_PS_SOLID, 3, 5, 5, 70, 55, 0, 0, false},
+        {WIN_PS_SOLID, 7, 40, 2, 40, 58, 3, -2, false}, {WIN_PS_SOLID, 5, -10, 10, 95, 45, 0, 0, true},
+        {WIN_PS_DASH, 4, 2, 50, 77, 8, 0, 0, false},    {WIN_PS_DASHDOTDOT, 6, 10, 10, 60, 40, -5, 4, true},
+    };
+    for (const pen_case &c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + " style " + std::to_string(c.style));
+        win_dc *pictures[2];
+        const int rops[2] = {WIN_R2_COPYPEN, WIN_R2_MERGEPEN};
+        for (int i = 0; i < 2; ++i) {
+            win_dc *dc = pictures[i] = win_dc_create(80, 60);
+            ASSERT_NE(dc, nullptr);
+            win_dc_set_brush_solid(dc, 0x000000);
+            win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+            win_dc_rectangle(dc, 0, 0, 80, 60);
+            if (c.clipped) {
+                win_region *bands = win_region_create(0, 0, 80, 20);
+                win_region *lower = win_region_create(25, 35, 65, 50);
+                win_region_combine(bands, bands, lower, WIN_RGN_OR);
+                win_dc_select_clip_region(dc, bands);
+                win_region_delete(bands);
+                win_region_delete(lower);
+            }
+            win_dc_set_viewport_origin(dc, c.origin_x, c.origin_y);
+            win_dc_set_rop2(dc, rops[i]);
+            win_dc_set_pen(dc, c.style, c.width, 0x3366CC);
+            win_dc_move_to(dc, c.x0, c.y0);
+            win_dc_line_to(dc, c.x1, c.y1);
+        }
+        int differing = 0, set = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const uint32_t copied = win_dc_get_pixel(pictures[0], x - c.origin_x, y - c.origin_y);
+                differing += copied != win_dc_get_pixel(pictures[1], x - c.origin_x, y - c.origin_y);
+                set += copied != 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(set, 0);
+        win_dc_destroy(pictures[0]);
+        win_dc_destroy(pictures[1]);
+    }
+}
+
 // A plain fill over the whole clip needs none of the raster's pixels there; one over part of
 // it, or one that combines with them, still leaves the raster's pixels around and under it.
 TEST(WindowDeviceContexts, AFillKeepsTheRasterPixelsItDoesNotOverwrite)
