@@ -255,13 +255,25 @@ void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within)
         for (int y = clip.top; y < clip.bottom; ++y) {
             auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
             const uint8_t *mrow = mask + size_t(y) * mask_stride;
+            if (plain) {
+                // A plain copy only chooses between the pixel and the colour, eight at a time.
+                int x = clip.left;
+                for (; x + 8 <= clip.right; x += 8) {
+                    uint64_t eight;
+                    std::memcpy(&eight, mrow + x, 8);
+                    if (eight == 0)
+                        continue;
+                    for (int k = 0; k < 8; ++k)
+                        row[x + k] = mrow[x + k] ? solid : row[x + k];
+                }
+                for (; x < clip.right; ++x)
+                    row[x] = mrow[x] ? solid : row[x];
+                continue;
+            }
             for (int x = clip.left; x < clip.right; ++x) {
-                // Most of a context's mask is clear: eight clear bytes are passed at once, and
-                // eight set ones of a plain copy written at once.
+                // Most of a context's mask is clear: eight clear bytes are passed at once.
                 uint64_t eight;
-                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0 || (plain && eight == ~0ull))) {
-                    if (eight)
-                        std::fill(row + x, row + x + 8, solid);
+                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0)) {
                     x += 7;
                     continue;
                 }
