@@ -3,6 +3,7 @@
 // scripts.
 #include "win_dialogs.h"
 
+#include "display.h"
 #include "profile_text.h"
 #include "registry.h"
 #include "win_printer.h"
@@ -204,15 +205,18 @@ int win_browse_folder(const char *, const char *initial_dir, char *path, size_t 
     return 0;
 }
 
-int win_list_dialog(win_window *, const char *caption, const char *const *lines, int count, int selected)
+int win_list_dialog(win_window *owner, const char *caption, const char *const *lines, int count, int selected)
 {
     std::string shown = caption ? caption : "";
     for (int i = 0; i < count; ++i)
         shown += std::string("\n") + lines[i];
     t_last_list = shown;
     char typed[32];
-    if (!win_take_dialog_text(typed, sizeof typed))
+    if (!win_take_dialog_text(typed, sizeof typed)) {
+        if (win_internal::on_display())
+            return win_internal::list_dialog_on_display(owner, caption, lines, count, selected);
         return selected >= 0 && selected < count ? selected : -1;
+    }
     char *end = nullptr;
     long line = std::strtol(typed, &end, 10);
     if (!typed[0] || *end || line < 1 || line > count)

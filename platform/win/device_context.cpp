@@ -151,6 +151,17 @@ bool give_back_drawn(win_dc *dc, win_dc *raster, int x, int y)
     // Nothing changed the raster since the context was made (it would have taken all its
     // pixels first), so outside what the context drew the raster already holds its pixels.
     stop_borrowing(dc);
+    const win_region::rect whole{0, 0, dc->width, dc->height};
+    if (x == 0 && y == 0 && dc->width == raster->width && dc->height == raster->height && dc->taken == whole &&
+        raster->borrowers.empty() && raster->origin_x == 0 && raster->origin_y == 0 && raster->clip.size() == 1 &&
+        raster->clip.front() == whole) {
+        // The context holds every pixel of the raster: its picture becomes the raster's, and
+        // the old one goes with the context, instead of a copy of the whole window.
+        cairo_surface_flush(dc->raster_surface);
+        std::swap(dc->raster_surface, raster->raster_surface);
+        raster->blank = false;
+        return true;
+    }
     const win_region::rect d = dc->drawn;
     if (!empty(d))
         win_dc_blt(raster, x + d.left, y + d.top, d.right - d.left, d.bottom - d.top, dc, d.left, d.top, 13);
@@ -244,13 +255,25 @@ void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within)
         for (int y = clip.top; y < clip.bottom; ++y) {
             auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
             const uint8_t *mrow = mask + size_t(y) * mask_stride;
+            if (plain) {
+                // A plain copy only chooses between the pixel and the colour, eight at a time.
+                int x = clip.left;
+                for (; x + 8 <= clip.right; x += 8) {
+                    uint64_t eight;
+                    std::memcpy(&eight, mrow + x, 8);
+                    if (eight == 0)
+                        continue;
+                    for (int k = 0; k < 8; ++k)
+                        row[x + k] = mrow[x + k] ? solid : row[x + k];
+                }
+                for (; x < clip.right; ++x)
+                    row[x] = mrow[x] ? solid : row[x];
+                continue;
+            }
             for (int x = clip.left; x < clip.right; ++x) {
-                // Most of a context's mask is clear: eight clear bytes are passed at once, and
-                // eight set ones of a plain copy written at once.
+                // Most of a context's mask is clear: eight clear bytes are passed at once.
                 uint64_t eight;
-                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0 || (plain && eight == ~0ull))) {
-                    if (eight)
-                        std::fill(row + x, row + x + 8, solid);
+                if (x + 8 <= clip.right && (std::memcpy(&eight, mrow + x, 8), eight == 0)) {
                     x += 7;
                     continue;
                 }
@@ -319,6 +342,15 @@ bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
 // raster there directly, without a mask.
 void solid_fill(win_dc *dc, const win_region::rect &inside)
 {
+    // A plain fill over all of a borrowing context's clip overwrites every pixel it would
+    // copy in, so those are not copied.
+    if (dc->lender && dc->rop == WIN_R2_COPYPEN && dc->clip.size() == 1) {
+        const win_region::rect &c = dc->clip.front();
+        const win_region::rect &had = dc->taken;
+        if (inside.left <= c.left && inside.top <= c.top && inside.right >= c.right && inside.bottom >= c.bottom &&
+            (empty(had) || (had.left >= c.left && had.top >= c.top && had.right <= c.right && had.bottom <= c.bottom)))
+            dc->taken = c;
+    }
     cairo_surface_t *image = win_internal::raster_in_clip(dc);
     cairo_surface_flush(image);
     uint8_t *data = cairo_image_surface_get_data(image);
@@ -361,6 +393,24 @@ void set_stroke(const win_dc *dc, cairo_t *cr)
     cairo_set_line_width(cr, dc->pen_width > 1 ? dc->pen_width : 1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// A solid pen copied over the raster sets exactly the pixels its mask would, so cairo draws
+// it on the raster itself, clipped as the mask would be read: no mask cleared and read back.
+cairo_t *begin_plain_pen(win_dc *dc, const win_region::rect &within)
+{
+    cairo_t *cr = cairo_create(raster_in_clip(dc));
+    for (const win_region::rect &each : dc->clip) {
+        const win_region::rect r = bounded(each, &within);
+        if (!empty(r))
+            cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    cairo_clip(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    const uint32_t pixel = to_pixel(dc->pen_colour);
+    cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0, (pixel & 0xFF) / 255.0);
+    cairo_translate(cr, dc->origin_x, dc->origin_y);
+    return cr;
 }
 
 // Fills then outlines the current path of cr (built in pixel-edge coordinates for fills).
@@ -686,14 +736,16 @@ void win_dc_line_to(win_dc *dc, int x, int y)
                                           std::min(dc->pos_y, y) + dc->origin_y - reach,
                                           std::max(dc->pos_x, x) + dc->origin_x + reach + 1,
                                           std::max(dc->pos_y, y) + dc->origin_y + reach + 1};
-            cairo_t *cr = begin_mask(dc, &around);
+            const bool plain = dc->rop == WIN_R2_COPYPEN;
+            cairo_t *cr = plain ? begin_plain_pen(dc, around) : begin_mask(dc, &around);
             cairo_move_to(cr, dc->pos_x + 0.5, dc->pos_y + 0.5);
             cairo_line_to(cr, x + 0.5, y + 0.5);
             set_stroke(dc, cr);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             cairo_stroke(cr);
             cairo_destroy(cr);
-            apply_mask(dc, PEN, &around);
+            if (!plain)
+                apply_mask(dc, PEN, &around);
         }
     }
     dc->pos_x = x;

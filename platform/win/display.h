@@ -95,6 +95,8 @@ bool on_display();
 // picked (0 for none) and the button pressed.
 uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner);
 int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
+// A list dialog as a window a person uses: the line picked (from 0), or -1 for Cancel.
+int list_dialog_on_display(win_window *owner, const char *caption, const char *const *lines, int count, int selected);
 // A window's bar drawn across its strip (a context as wide as the window); the bar's entry at a
 // point of the strip (-1 for none) and where that entry starts.
 void draw_menu_strip(win_menu *menu, win_dc *dc);

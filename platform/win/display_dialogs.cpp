@@ -1,7 +1,8 @@
-// Pop-up menus and message boxes as windows on the display: drawn by the window system itself
-// (owner-drawn entries by their owner) and tracked in a loop of their own by keys and mouse,
-// reporting as the scripted paths do (WIN_MENUSELECT while moving, the picked command, the
-// button's answer). Headless, and whenever a pick or an answer was scripted, they never run.
+// Pop-up menus, message boxes and list dialogs as windows on the display: drawn by the window
+// system itself (owner-drawn entries by their owner) and tracked in a loop of their own by keys
+// and mouse, reporting as the scripted paths do (WIN_MENUSELECT while moving, the picked
+// command, the button's answer, the line picked). Headless, and whenever a pick, an answer or
+// a text was scripted, they never run.
 #include "display.h"
 #include "win.h"
 #include "win_dc.h"
@@ -317,6 +318,92 @@ intptr_t box_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr
     }
 }
 
+// ---- List dialogs ----------------------------------------------------------------------------
+
+struct list_state {
+    std::string caption;
+    std::vector<std::string> lines;
+    int selected = -1;
+    bool done = false;
+    int answer = -1;
+};
+thread_local list_state *g_list = nullptr;
+constexpr int list_top = 34;
+
+int list_line_at(const list_state &l, int y)
+{
+    if (y < list_top)
+        return -1;
+    int line = (y - list_top) / entry_height;
+    return line < int(l.lines.size()) ? line : -1;
+}
+
+void list_answer(list_state &l, int answer)
+{
+    l.answer = answer;
+    l.done = true;
+}
+
+intptr_t list_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    list_state *l = g_list;
+    if (!l)
+        return win_default_proc(window, message, wparam, lparam);
+    int left, top, width, height;
+    win_get_rect(window, &left, &top, &width, &height);
+    const int count = int(l->lines.size());
+    switch (message) {
+    case WIN_PAINT: {
+        win_paint paint;
+        if (win_dc *dc = win_begin_paint(window, &paint)) {
+            win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0x808080);
+            win_dc_set_brush_solid(dc, 0xF0F0F0);
+            win_dc_rectangle(dc, 0, 0, width, height);
+            draw_text(dc, 16, 22, l->caption, 0x000000);
+            for (int i = 0; i < count; ++i) {
+                const int y = list_top + i * entry_height;
+                if (i == l->selected) {
+                    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                    win_dc_set_brush_solid(dc, 0x6A2400);
+                    win_dc_rectangle(dc, 8, y, width - 8, y + entry_height);
+                }
+                draw_text(dc, 16, y + 14, l->lines[size_t(i)], i == l->selected ? 0xFFFFFF : 0x000000);
+            }
+            win_end_paint(window, &paint);
+        }
+        return 0;
+    }
+    case WIN_KEYDOWN:
+        // arrows move the selection, Return answers with it (OK), Escape is Cancel
+        if ((wparam == VK_DOWN || wparam == VK_UP) && count > 0) {
+            const int step = wparam == VK_DOWN ? 1 : -1;
+            l->selected = l->selected < 0 ? (step > 0 ? 0 : count - 1) : std::clamp(l->selected + step, 0, count - 1);
+            win_invalidate(window);
+        } else if (wparam == VK_RETURN) {
+            list_answer(*l, l->selected);
+        } else if (wparam == VK_ESCAPE) {
+            list_answer(*l, -1);
+        }
+        return 0;
+    case WIN_LBUTTONDOWN:
+    case WIN_LBUTTONDBLCLK: {
+        const int line = list_line_at(*l, int16_t((lparam >> 16) & 0xFFFF));
+        if (line >= 0) {
+            l->selected = line;
+            win_invalidate(window);
+            if (message == WIN_LBUTTONDBLCLK)
+                list_answer(*l, line);
+        }
+        return 0;
+    }
+    case WIN_CLOSE:
+        list_answer(*l, -1);
+        return 0;
+    default:
+        return win_default_proc(window, message, wparam, lparam);
+    }
+}
+
 win_window *top_level(win_window *window)
 {
     while (window && win_parent(window))
@@ -324,6 +411,32 @@ win_window *top_level(win_window *window)
     return window;
 }
 
+
+// Shows a modal window of the class, centred on the screen, until `done` says so or the window
+// is gone; the owner takes no input meanwhile and the window active before is active again.
+template <typename Done>
+void run_modal(win_window *owner, const char *class_name, const char *title, int width, int height, Done done)
+{
+    int x = (win_system_metric(WIN_METRIC_SCREEN_WIDTH) - width) / 2;
+    int y = (win_system_metric(WIN_METRIC_SCREEN_HEIGHT) - height) / 2;
+    win_window *window = win_create(class_name, title ? title : "", 0, x, y, width, height, nullptr);
+    win_window *top = top_level(owner);
+    bool owner_enabled = top && win_is_enabled(top);
+    win_window *was_active = win_get_active();
+    if (window) {
+        if (owner_enabled)
+            win_enable(top, 0);
+        win_show(window, 1);
+        win_activate(window);
+        win_set_focus(window);
+        modal_loop([&] { return done() || !win_is_window(window); });
+        win_destroy(window);
+        if (owner_enabled && win_is_window(top))
+            win_enable(top, 1);
+    }
+    if (win_is_window(was_active))
+        win_activate(was_active);
+}
 
 // The left edge of each entry of a bar, and the right end of the last.
 std::vector<int> strip_edges(win_menu *menu)
@@ -436,28 +549,27 @@ int message_box_on_display(win_window *owner, const char *text, const char *titl
     state.button_top = 28 + int(state.lines.size()) * 16;
     const int height = state.button_top + button_height + 16;
     box_state *outer = std::exchange(g_box, &state);
-    // Centred on the screen; the owner takes no input while the box stands.
-    int x = (win_system_metric(WIN_METRIC_SCREEN_WIDTH) - width) / 2;
-    int y = (win_system_metric(WIN_METRIC_SCREEN_HEIGHT) - height) / 2;
-    win_window *window = win_create("#box", title ? title : "", 0, x, y, width, height, nullptr);
-    win_window *top = top_level(owner);
-    bool owner_enabled = top && win_is_enabled(top);
-    win_window *was_active = win_get_active();
-    if (window) {
-        if (owner_enabled)
-            win_enable(top, 0);
-        win_show(window, 1);
-        win_activate(window);
-        win_set_focus(window);
-        modal_loop([&] { return state.chosen != 0 || !win_is_window(window); });
-        win_destroy(window);
-        if (owner_enabled && win_is_window(top))
-            win_enable(top, 1);
-    }
+    run_modal(owner, "#box", title, width, height, [&] { return state.chosen != 0; });
     g_box = outer;
-    if (win_is_window(was_active))
-        win_activate(was_active);
     return state.chosen ? state.chosen : state.buttons.front().second;
+}
+
+int list_dialog_on_display(win_window *owner, const char *caption, const char *const *lines, int count, int selected)
+{
+    win_register_class("#list", list_proc);
+    list_state state;
+    state.caption = caption ? caption : "";
+    for (int i = 0; i < count; ++i)
+        state.lines.emplace_back(lines[i] ? lines[i] : "");
+    state.selected = selected >= 0 && selected < count ? selected : -1;
+    int width = std::max(260, text_width(codes_of(state.caption)) + 32);
+    for (const std::string &line : state.lines)
+        width = std::max(width, text_width(codes_of(line)) + 32);
+    const int height = list_top + count * entry_height + 16;
+    list_state *outer = std::exchange(g_list, &state);
+    run_modal(owner, "#list", state.caption.c_str(), width, height, [&] { return state.done; });
+    g_list = outer;
+    return state.done ? state.answer : -1;
 }
 
 }  // namespace win_internal

@@ -49,10 +49,11 @@ int win_browse_folder(const char *title, const char *initial_dir, char *path, si
                       int (*ok_hook)(void *user, const char *path, const char *unused), void *user);
 
 // A dialog that offers a list of lines (one may be selected) with OK and Cancel, owned by a
-// window. Headless, the next scripted text is the line the user picks ("3": the third) before
-// pressing OK; an empty text, or one that names no line, is Cancel; with no text queued the
-// dialog answers OK with the selected line, as the Return key would. The line chosen (from 0),
-// or -1 for Cancel or for OK without a selected line.
+// window. The next scripted text is the line the user picks ("3": the third) before pressing
+// OK; an empty text, or one that names no line, is Cancel. With no text queued the dialog is a
+// modal window on a display (arrows move the selection, Return or a double click is OK, Escape
+// Cancel) and headless answers OK with the selected line, as the Return key would. The line
+// chosen (from 0), or -1 for Cancel or for OK without a selected line.
 int win_list_dialog(win_window *owner, const char *caption, const char *const *lines, int count, int selected);
 // The last list dialog's caption and lines, each line after a line feed (cut to fit, NUL-
 // terminated); the full length.

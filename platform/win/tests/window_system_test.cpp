@@ -624,6 +624,159 @@ TEST(WindowDeviceContexts, AContextDrawingInItsClipEndsAsAWholeCopyWould)
     }
 }
 
+// A wide pen copied onto the raster sets the very pixels the same pen merged onto black sets
+// (merging goes through the coverage mask pixel by pixel), whatever its width, dashes, slope,
+// clip and origin.
+TEST(WindowDeviceContexts, APlainWidePenSetsThePixelsItsMaskWould)
+{
+    struct pen_case {
+        int style, width;
+        int x0, y0, x1, y1;
+        int origin_x, origin_y;
+        bool clipped;  // to two separate bands of a region
+    };
+    const pen_case cases[] = {
+        {WIN_PS_SOLID, 2, 0, 10, 79, 19, 0, 0, false},  {WIN_PS_SOLID, 3, 5, 5, 70, 55, 0, 0, false},
+        {WIN_PS_SOLID, 7, 40, 2, 40, 58, 3, -2, false}, {WIN_PS_SOLID, 5, -10, 10, 95, 45, 0, 0, true},
+        {WIN_PS_DASH, 4, 2, 50, 77, 8, 0, 0, false},    {WIN_PS_DASHDOTDOT, 6, 10, 10, 60, 40, -5, 4, true},
+    };
+    for (const pen_case &c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + " style " + std::to_string(c.style));
+        win_dc *pictures[2];
+        const int rops[2] = {WIN_R2_COPYPEN, WIN_R2_MERGEPEN};
+        for (int i = 0; i < 2; ++i) {
+            win_dc *dc = pictures[i] = win_dc_create(80, 60);
+            ASSERT_NE(dc, nullptr);
+            win_dc_set_brush_solid(dc, 0x000000);
+            win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+            win_dc_rectangle(dc, 0, 0, 80, 60);
+            if (c.clipped) {
+                win_region *bands = win_region_create(0, 0, 80, 20);
+                win_region *lower = win_region_create(25, 35, 65, 50);
+                win_region_combine(bands, bands, lower, WIN_RGN_OR);
+                win_dc_select_clip_region(dc, bands);
+                win_region_delete(bands);
+                win_region_delete(lower);
+            }
+            win_dc_set_viewport_origin(dc, c.origin_x, c.origin_y);
+            win_dc_set_rop2(dc, rops[i]);
+            win_dc_set_pen(dc, c.style, c.width, 0x3366CC);
+            win_dc_move_to(dc, c.x0, c.y0);
+            win_dc_line_to(dc, c.x1, c.y1);
+        }
+        int differing = 0, set = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const uint32_t copied = win_dc_get_pixel(pictures[0], x - c.origin_x, y - c.origin_y);
+                differing += copied != win_dc_get_pixel(pictures[1], x - c.origin_x, y - c.origin_y);
+                set += copied != 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(set, 0);
+        win_dc_destroy(pictures[0]);
+        win_dc_destroy(pictures[1]);
+    }
+}
+
+// A plain fill over the whole clip needs none of the raster's pixels there; one over part of
+// it, or one that combines with them, still leaves the raster's pixels around and under it.
+TEST(WindowDeviceContexts, AFillKeepsTheRasterPixelsItDoesNotOverwrite)
+{
+    win_register_class("dc-test", win_default_proc);
+    struct fill_case {
+        const char *what;
+        int left, top, right, bottom, rop;
+        uint32_t background;  // each case's own, so no context's leftover pixels pass for it
+        int x, y;             // a pixel of the child's place
+        uint32_t expected;
+    };
+    const fill_case cases[] = {
+        {"the whole clip", 0, 0, 10, 8, WIN_R2_COPYPEN, 0x00FF00, 3, 3, 0xFF0000},
+        {"part of the clip, the part left", 2, 2, 4, 4, WIN_R2_COPYPEN, 0x00FF01, 6, 5, 0x00FF01},
+        {"part of the clip, the part filled", 2, 2, 4, 4, WIN_R2_COPYPEN, 0x00FF02, 3, 3, 0xFF0000},
+        {"the whole clip combined with the raster", 0, 0, 10, 8, WIN_R2_XORPEN, 0x00FF03, 3, 3, 0xFFFF03},
+    };
+    for (const fill_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        win_window *top = win_create("dc-test", "", 0, 0, 0, 40, 30, nullptr);
+        win_window *child = win_create("dc-test", "", WIN_STYLE_CHILD, 5, 4, 10, 8, top);
+        ASSERT_NE(child, nullptr);
+        win_dc *raster = win_window_raster(top);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                win_dc_set_pixel(raster, x, y, c.background);
+        win_dc *dc = win_get_dc(child);
+        win_dc_set_clip(dc, 1, 1, 8, 7);
+        win_dc_set_rop2(dc, c.rop);
+        win_dc_set_brush_solid(dc, 0xFF0000);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_rectangle(dc, c.left, c.top, c.right, c.bottom);
+        win_release_dc(child, dc);
+        EXPECT_EQ(win_dc_get_pixel(win_window_raster(top), 5 + c.x, 4 + c.y), c.expected);
+        win_destroy(top);
+    }
+}
+
+// A top-level window's context that holds every pixel of the raster hands its picture over
+// whole at its release; what other contexts and drawings expect of the raster stays as if
+// the pixels had been copied.
+TEST(WindowDeviceContexts, AWholeWindowContextGivesItsPictureAsACopyWould)
+{
+    win_register_class("dc-test", win_default_proc);
+    struct whole_case {
+        const char *what;
+        // before the top-level context is made, or after it filled the whole window red and
+        // drew a blue pixel
+        bool before;
+        void (*meanwhile)(win_window *top, win_window *child, win_dc *raster, win_dc **child_dc);
+        int x, y;
+        uint32_t expected;
+    };
+    const whole_case cases[] = {
+        {"nothing else, the fill", false, [](win_window *, win_window *, win_dc *, win_dc **) {}, 30, 20, 0xFF0000},
+        {"nothing else, the pixel", false, [](win_window *, win_window *, win_dc *, win_dc **) {}, 1, 1, 0x0000FF},
+        {"the raster drawn on meanwhile, which the release puts back", false,
+         [](win_window *, win_window *, win_dc *raster, win_dc **) { win_dc_set_pixel(raster, 30, 20, 0x00FF00); },
+         30, 20, 0xFF0000},
+        {"a child's context made before, still holding the old pixels", true,
+         [](win_window *, win_window *child, win_dc *, win_dc **child_dc) { *child_dc = win_get_dc(child); }, 7, 6,
+         0x00FF00},
+        {"a child's context made before, the top's picture around it", true,
+         [](win_window *, win_window *child, win_dc *, win_dc **child_dc) { *child_dc = win_get_dc(child); }, 30, 20,
+         0xFF0000},
+    };
+    for (const whole_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        win_window *top = win_create("dc-test", "", 0, 0, 0, 40, 30, nullptr);
+        win_window *child = win_create("dc-test", "", WIN_STYLE_CHILD, 5, 4, 10, 8, top);
+        ASSERT_NE(child, nullptr);
+        win_dc *raster = win_window_raster(top);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                win_dc_set_pixel(raster, x, y, 0x00FF00);
+        win_dc *child_dc = nullptr;
+        if (c.before)
+            c.meanwhile(top, child, raster, &child_dc);
+        win_dc *dc = win_get_dc(top);
+        ASSERT_NE(dc, nullptr);
+        win_dc_set_brush_solid(dc, 0xFF0000);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_rectangle(dc, 0, 0, 40, 30);
+        win_dc_set_pixel(dc, 1, 1, 0x0000FF);
+        if (!c.before)
+            c.meanwhile(top, child, raster, &child_dc);
+        win_release_dc(top, dc);
+        if (child_dc)
+            win_release_dc(child, child_dc);
+        raster = win_window_raster(top);
+        EXPECT_EQ(win_dc_get_pixel(raster, c.x, c.y), c.expected);
+        // the raster goes on taking drawings after the hand-over
+        win_dc_set_pixel(raster, 39, 29, 0x123456);
+        EXPECT_EQ(win_dc_get_pixel(raster, 39, 29), 0x123456u);
+        win_destroy(top);
+    }
+}
+
 // ---- Update regions and paints ------------------------------------------------------------
 
 namespace {

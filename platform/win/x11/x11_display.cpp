@@ -4,7 +4,7 @@
 // configures are handed back as the window system's own events (display.h).
 //
 // Invariants:
-//  1. A window's `shadow` holds exactly the pixels last put (strip rows first, then client
+//  1. A window's shadow holds exactly the pixels last put (strip rows first, then client
 //     rows), so Expose is served from it without asking the window system.
 //  2. A shared segment is written only after the server answered a request sent after the
 //     last put from it (`pending`), so it never reads half-written rows.
@@ -48,7 +48,10 @@ struct x_window {
     win_window *window = nullptr;
     int x = 0, y = 0, width = 0, height = 0, strip = 0;   // client size; strip rows above it
     bool mapped = false, shown = false, focus_when_mapped = false, framed = false;
-    std::vector<uint32_t> shadow;                          // width x (strip + height)
+    // width x (strip + height); on a screen of the window system's own pixel layout with
+    // shared memory the shadow is the segment itself, so a changed row is copied only once
+    std::vector<uint32_t> shadow;
+    bool shadow_in_segment = false;
     int shadow_width = 0, shadow_rows = 0;
     xcb_shm_seg_t segment = 0;
     uint8_t *segment_data = nullptr;
@@ -323,13 +326,22 @@ uint32_t to_screen(uint32_t rgb)
            channel(rgb & 0xFF, g.blue_mask);
 }
 
+uint32_t *shadow_row(x_window *w, int row)
+{
+    if (w->shadow_in_segment)
+        return reinterpret_cast<uint32_t *>(w->segment_data) + size_t(row) * size_t(w->shadow_width);
+    return &w->shadow[size_t(row) * size_t(w->shadow_width)];
+}
+
 // Rows [first, last) of the shadow, in the screen's pixel layout, into dst (rows `stride` apart).
-void convert_rows(const x_window *w, int first, int last, uint8_t *dst, size_t stride)
+void convert_rows(x_window *w, int first, int last, uint8_t *dst, size_t stride)
 {
     for (int row = first; row < last; ++row) {
-        const uint32_t *src = &w->shadow[size_t(row) * size_t(w->shadow_width)];
+        const uint32_t *src = shadow_row(w, row);
         uint8_t *out = dst + size_t(row - first) * stride;
-        if (native_layout()) {
+        if (reinterpret_cast<const uint8_t *>(src) == out) {
+            continue;
+        } else if (native_layout()) {
             std::memcpy(out, src, size_t(w->shadow_width) * 4);
         } else if (g.bits_per_pixel == 32) {
             for (int x = 0; x < w->shadow_width; ++x) {
@@ -362,6 +374,7 @@ void release_segment(x_window *w)
     shmdt(w->segment_data);
     w->segment_data = nullptr;
     w->segment_size = 0;
+    w->shadow_in_segment = false;
 }
 
 bool make_segment(x_window *w, size_t size)
@@ -548,7 +561,7 @@ void take_rows(x_window *w, const win_display_pixels *pixels, int at, std::vecto
 {
     for (int row = 0; row < pixels->height && at + row < w->shadow_rows; ++row) {
         const auto *src = reinterpret_cast<const uint32_t *>(pixels->data + size_t(row) * size_t(pixels->stride));
-        uint32_t *dst = &w->shadow[size_t(at + row) * size_t(w->shadow_width)];
+        uint32_t *dst = shadow_row(w, at + row);
         const size_t bytes = size_t(std::min(pixels->width, w->shadow_width)) * 4;
         if (std::memcmp(dst, src, bytes) != 0) {
             std::memcpy(dst, src, bytes);
@@ -570,7 +583,20 @@ void display_present(void *handle, const win_display_pixels *client, const win_d
         // A new size: everything is put again (the shadow starts as no picture could be).
         w->shadow_width = client->width;
         w->shadow_rows = rows;
-        w->shadow.assign(size_t(client->width) * size_t(rows), 0xFF000000u);
+        const size_t words = size_t(client->width) * size_t(rows);
+        release_segment(w);
+        if (g.shm && native_layout() && words && make_segment(w, words * 4)) {
+            w->shadow.clear();
+            w->shadow_in_segment = true;
+            std::fill_n(reinterpret_cast<uint32_t *>(w->segment_data), words, 0xFF000000u);
+        } else {
+            w->shadow.assign(words, 0xFF000000u);
+        }
+    }
+    if (w->pending && w->shadow_in_segment) {
+        // the server may still be reading the segment the rows are compared and copied into
+        std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
+        w->pending = false;
     }
     if (strip)
         take_rows(w, strip, 0, changed);
@@ -592,7 +618,7 @@ void display_present(void *handle, const win_display_pixels *client, const win_d
 void expose(const xcb_expose_event_t *e)
 {
     x_window *w = find(e->window);
-    if (!w || w->shadow.empty())
+    if (!w || w->shadow_rows <= 0 || w->shadow_width <= 0)
         return;
     put_rows(w, std::min<int>(e->y, w->shadow_rows), std::min<int>(e->y + e->height, w->shadow_rows));
 }

@@ -4,6 +4,7 @@
 #include "win.h"
 #include "selection_data.h"
 #include "win_dc.h"
+#include "win_dialogs.h"
 #include "win_font.h"
 #include "win_menu.h"
 
@@ -767,6 +768,29 @@ TEST_F(Display, MessageBoxIsAModalWindowAnsweredByKeys)
     // a scripted answer still wins, and no box is shown for it
     win_script_dialog_answer(WIN_IDNO);
     EXPECT_EQ(win_message_box(owner, "Go on?", "Question", WIN_MB_YESNO), WIN_IDNO);
+}
+
+TEST_F(Display, ListDialogIsAModalWindowPickedByKeys)
+{
+    win_window *owner = make("list owner", 10, 10, 300, 200);
+    activate(owner, "list owner");
+    const char *const lines[] = {"Portrait", "Landscape", "Booklet"};
+    struct list_case {
+        int selected;
+        const char *keys;
+        int line;
+    } cases[] = {{-1, "Down Return", 0}, {0, "Down Down Return", 2}, {1, "Return", 1}, {1, "Down Escape", -1}};
+    for (const list_case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::thread typist = keys_when_shown("--name '^Layout$'", c.keys);
+        EXPECT_EQ(win_list_dialog(owner, "Layout", lines, 3, c.selected), c.line);
+        typist.join();
+        EXPECT_TRUE(win_is_enabled(owner));
+    }
+    EXPECT_EQ(win_get_active(), owner);
+    // a scripted pick still wins, and no dialog is shown for it
+    win_script_dialog_text("3");
+    EXPECT_EQ(win_list_dialog(owner, "Layout", lines, 3, 0), 2);
 }
 
 TEST_F(Display, MenuBarTakesAStripAboveTheClientAndOpensItsPullDowns)
