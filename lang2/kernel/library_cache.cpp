@@ -662,7 +662,7 @@ void kglhin(kg_context *ctx, kgl_data_block *block, uint32_t extent_size, const 
     static const uint32_t sizes[1] = {0};
     static const uint32_t kinds[1] = {KGH_KIND_FREEABLE};
     kghini(ctx, block->heap, extent_size, parent, KGH_ROUTINE_NONE,
-           parent == shared ? int16_t{KGH_CB_LC_SUBHEAP} : int16_t{KGH_ROUTINE_NONE}, KGH_ROUTINE_NONE, 1, sizes,
+           !(block->flags & 6) ? int16_t{KGH_CB_LC_SUBHEAP} : int16_t{KGH_ROUTINE_NONE}, KGH_ROUTINE_NONE, 1, sizes,
            kinds, options, comment);
 }
 

@@ -272,3 +272,32 @@ TEST_F(LibraryCache, HandleAllocationNeedsItsLatch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LibraryCache, ObjectHeapsHangUnderTheHeapTheirBlockNames)
+{
+    start();
+    host.vector.lc_heap_check_event = 10998; // apart from the heaps' own check event
+    struct Case {
+        uint8_t block_flags;
+        int32_t check_level;
+        int16_t heap_routine;
+        bool page_aligned;
+    } cases[] = {{0, 0, KGH_CB_LC_SUBHEAP, false}, {2, 0, KGH_ROUTINE_NONE, false}, {0, 5, KGH_CB_LC_SUBHEAP, true},
+                 {0, 10000, KGH_CB_LC_SUBHEAP, false}};
+    for (const Case &c : cases) {
+        host.set_event(10998, c.check_level);
+        alignas(kg_heap) unsigned char storage[KGH_HEAP_SIZE(1)] = {};
+        kgl_data_block block{};
+        block.heap = reinterpret_cast<kg_heap *>(storage);
+        block.flags = c.block_flags;
+        kglhin(ctx, &block, 1024, "kgl test heap");
+        EXPECT_EQ(block.heap->parent, host.top());
+        EXPECT_EQ(block.heap->heap_routine, c.heap_routine) << int(c.block_flags) << " " << c.check_level;
+        EXPECT_EQ((block.heap->flags & KGH_FLAG_PAGE_ALIGNED) != 0, c.page_aligned) << c.check_level;
+        EXPECT_EQ(block.heap->bucket_count, 1);
+    }
+}
+
+} // namespace
