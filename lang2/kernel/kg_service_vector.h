@@ -72,6 +72,7 @@ typedef int (*kg_lc_parent_get_fn)(kg_context *, void *latch, const char *name, 
 typedef void (*kg_lc_parent_free_fn)(kg_context *, void *latch, const char *name);
 typedef void (*kg_lc_latch_init_fn)(kg_context *, void *parent, void *latch);
 typedef int (*kg_lc_name_check_fn)(kg_context *, const kgl_name *name);
+typedef size_t (*kg_lc_local_name_fn)(kg_context *, char *buffer);
 
 #define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
 
@@ -116,7 +117,7 @@ typedef struct kg_service_vector {
     kg_lc_name_check_fn lc_name_check;           // 123
     kg_routine lc_change_notification;           // 124
     kg_routine lc_reference_notification;        // 125
-    kg_routine lc_local_name;                    // 126
+    kg_lc_local_name_fn lc_local_name;           // 126
     kg_routine lc_resolve_step;                  // 127
     kg_routine lc_wait_notification;             // 128
     kg_routine lc_instance_lock_notification;    // 129

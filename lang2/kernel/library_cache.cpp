@@ -377,6 +377,8 @@ void kglpgi(kg_context *ctx)
     t[n].latch = ctx->global->kgl_parent_latch;
     ctx->kgl_latches = t;
     ctx->kgl_latch_count = n;
+    if (!ctx->kgl_process_state)
+        ctx->kgl_process_state = kghalp(ctx, ctx->top_heap, sizeof(kgl_process_state), 1, nullptr, "library cache");
 }
 
 void kglsmi(kg_context *ctx, int lock, int pin, int invalidation)

@@ -207,6 +207,13 @@ struct kgl_object {
     kgl_data_block *blocks[8];
 };
 
+// The per-process state the context points to: the local site's dotted name, fetched once.
+enum { KGL_LOCAL_NAME_SIZE = 256 };
+typedef struct kgl_process_state {
+    char local_name[KGL_LOCAL_NAME_SIZE];
+    uint32_t local_length;           // 0 until fetched
+} kgl_process_state;
+
 extern const int32_t kglhts[KGL_SIZE_INDEXES + 1];
 extern const uint8_t kglcmx[8];
 extern const char kglmod[6];
@@ -231,6 +238,10 @@ uint32_t kglhdd(kg_context *ctx, kg_heap *heap, void *handle);
 uint32_t kglnao(kg_context *ctx, const kgl_name_record *record, void *unused, int zero);
 int kglnaoc(kg_context *ctx, const kgl_name_record *record, const char *text);
 void kgl_free_latches(kg_context *ctx, int32_t a, int32_t b);
+void kglpdn(kg_context *ctx, const char *text, uint32_t length, char *out, uint32_t *out_length, uint32_t *consumed);
+uint32_t kgl_local_name(kg_context *ctx, const char **text);
+[[noreturn]] void kgl_signal_with_name(kg_context *ctx, const kgl_handle *handle, int32_t code);
+size_t kgl_message_with_name(kg_context *ctx, const kgl_handle *handle, int32_t code, char *buffer, size_t size);
 
 #ifdef __cplusplus
 }

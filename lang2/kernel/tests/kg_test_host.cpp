@@ -97,6 +97,13 @@ int lc_name_check(kg_context *ctx, const kgl_name *name)
     return kg_test_host::of(ctx).fixed_names.count(std::string(name->name, name->name_length)) != 0;
 }
 
+size_t lc_local_name(kg_context *ctx, char *buffer)
+{
+    const std::string &name = kg_test_host::of(ctx).local_name;
+    name.copy(buffer, name.size());
+    return name.size();
+}
+
 void extent_allocate(kg_context *ctx, kg_heap *, uint32_t wanted, uint32_t, uint32_t *size_out, void **extent_out,
                      uint32_t, void *, const char *)
 {
@@ -178,6 +185,9 @@ kg_test_host::kg_test_host()
     vector.lc_init_latch = lc_init_latch;
     vector.lc_latch_size = sizeof(pthread_mutex_t);
     vector.lc_name_check = lc_name_check;
+    vector.lc_local_name = lc_local_name;
+    vector.lc_name_parse_messages[0] = 2012;
+    vector.lc_name_parse_messages[1] = 2013;
     vector.lc_heap_check_event = 10235;
     global.kgl_parent_latch = &parent_latch;
     global.kgl_load_latch = &load_latch;

@@ -48,6 +48,7 @@ struct kg_test_host {
     pthread_mutex_t load_latch = PTHREAD_MUTEX_INITIALIZER;
     int child_latch_gets = 0;
     std::set<std::string> fixed_names;
+    std::string local_name = "SITE.DOMAIN"; // the local site, as its local-name entry gives it
 
     kg_test_host();
     kg_test_host(const kg_test_host &) = delete;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -298,6 +299,97 @@ TEST_F(LibraryCache, ObjectHeapsHangUnderTheHeapTheirBlockNames)
         EXPECT_EQ((block.heap->flags & KGH_FLAG_PAGE_ALIGNED) != 0, c.page_aligned) << c.check_level;
         EXPECT_EQ(block.heap->bucket_count, 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct LinkName {
+    const char *text;
+    bool buffer;
+    const char *out;          // expected output, or null
+    uint32_t out_length, consumed;
+    int32_t error;            // 0, or the message raised
+    const char *argument;     // the character error A names
+};
+
+TEST_F(LibraryCache, LinkNamesAreCheckedAndCompletedWithTheLocalDomain)
+{
+    start();
+    const LinkName cases[] = {
+        {"abc", true, "ABC.DOMAIN", 10, 10, 0, nullptr},
+        {"a.b@c", true, "A.B@C", 5, 3, 0, nullptr},
+        {"site.domain", true, "SITE.DOMAIN", 0, 11, 0, nullptr},
+        {"A.B", false, nullptr, 3, 3, 0, nullptr},
+        {"x_1$#.Y@Z", true, "X_1$#.Y@Z", 9, 7, 0, nullptr},
+        {".a", true, nullptr, 0, 0, 2013, nullptr},
+        {"a..b", true, nullptr, 0, 0, 2013, nullptr},
+        {"a.", true, nullptr, 0, 0, 2013, nullptr},
+        {"a.b@", true, nullptr, 0, 0, 2013, nullptr},
+        {"", true, nullptr, 0, 0, 2013, nullptr},
+        {"AB", false, nullptr, 0, 0, 2013, nullptr},
+        {"a-b.c", true, nullptr, 0, 0, 2012, "-"},
+        {"a.b@c-d", true, nullptr, 0, 0, 2012, "-"},
+        {"A.b", false, nullptr, 0, 0, 2012, "b"},
+    };
+    for (const LinkName &c : cases) {
+        char out[64] = {};
+        uint32_t out_length = 99, consumed = 99;
+        const uint32_t length = static_cast<uint32_t>(std::strlen(c.text));
+        const int code = kge_protected(
+            ctx, [&] { kglpdn(ctx, c.text, length, c.buffer ? out : nullptr, &out_length, &consumed); }, [](int) {});
+        if (!c.error) {
+            EXPECT_EQ(code, 0) << c.text;
+            if (c.out) {
+                EXPECT_EQ(std::string(out, std::strlen(c.out)), c.out) << c.text;
+            }
+            EXPECT_EQ(out_length, c.out_length) << c.text;
+            EXPECT_EQ(consumed, c.consumed) << c.text;
+            continue;
+        }
+        ASSERT_NE(code, 0) << c.text;
+        EXPECT_EQ(kgegec(ctx, 1), c.error) << c.text;
+        EXPECT_EQ(out_length, 99u) << c.text;
+        if (c.argument) {
+            int is_text = 0;
+            uint32_t value;
+            const char *p = nullptr;
+            kgegep(ctx, 1, 1, &is_text, &value, &p);
+            EXPECT_TRUE(is_text);
+            EXPECT_EQ(std::string(p, value), c.argument) << c.text;
+        }
+        kgeces(ctx);
+    }
+}
+
+TEST_F(LibraryCache, MessagesQuoteTheObjectsName)
+{
+    start();
+    const std::string n = "EMP", o = "SCOTT";
+    kgl_name desc = name(n, o);
+    desc.link_length = 4;
+    desc.link = "FARS";
+    kgl_handle *h = kgl_find_or_create_handle(ctx, &desc, 1, 0, 0, 0, 0);
+    kgl_free_latches(ctx, 0, 0);
+    char ours[256], expected[256];
+    const size_t length = kgl_message_with_name(ctx, h, 4043, ours, sizeof ours);
+    const size_t want = kgemem5(ctx, expected, sizeof expected, nullptr, 4043, 1, 5, "SCOTT", 1, 1, ".", 1, 3, "EMP",
+                                1, 1, "@", 1, 4, "FARS");
+    EXPECT_EQ(std::string(ours, length), std::string(expected, want));
+    const size_t bare = kgl_message_with_name(ctx, nullptr, 4043, ours, sizeof ours);
+    const size_t empty_want =
+        kgemem5(ctx, expected, sizeof expected, nullptr, 4043, 1, 0, "", 1, 0, "", 1, 0, "", 1, 0, "", 1, 0, "");
+    EXPECT_EQ(std::string(ours, bare), std::string(expected, empty_want));
+
+    EXPECT_NE(kge_protected(ctx, [&] { kgl_signal_with_name(ctx, h, 4043); }, [](int) {}), 0);
+    EXPECT_EQ(kgegec(ctx, 1), 4043);
+    int is_text = 0;
+    uint32_t value = 0;
+    const char *p = nullptr;
+    kgegep(ctx, 1, 5, &is_text, &value, &p);
+    EXPECT_EQ(std::string(p, value), "FARS");
+    kgeces(ctx);
 }
 
 } // namespace
