@@ -1,7 +1,8 @@
 // The library cache's shared records, its start-up and shut-down, the hash directory with
 // its growth, the allocation and recreation of handles, and the lookup of a name.
 //
-// Entry points: kglsgi, kglpgi, kglsmi, kglssi, kglssr, kglshu, kglhin,
+// Entry points: kglsgi, kglpgi, kglsmi, kglssi, kglssr, kglshu, kglilf, kglhin,
+// kgl_instance_lock_ids,
 // kgl_find_or_create_handle, kgl_find_handle_by_hash, kglhths, kgl_create_hash_directory,
 // kgl_grow_hash_directory, kglhdal, kglhdd, kglnao, kglnaoc, kgl_free_latches.
 //
@@ -522,6 +523,8 @@ kgl_handle *kglhdal(kg_context *ctx, const kgl_name *n, uint8_t name_space, uint
     if (n) {
         h->name = reinterpret_cast<kgl_name_record *>(h + 1);
         fill_name(ctx, h->name, n, name_space, hash);
+        if (ctx->global->kgl_instance_locks && !(flags & KGL_HANDLE_RON))
+            kgl_instance_lock_ids(h);
         link_front(bucket, &h->chain);
         ++d->count;
     } else {
@@ -666,6 +669,42 @@ void kglhin(kg_context *ctx, kgl_data_block *block, uint32_t extent_size, const 
     kghini(ctx, block->heap, extent_size, parent, KGH_ROUTINE_NONE,
            !(block->flags & 6) ? int16_t{KGH_CB_LC_SUBHEAP} : int16_t{KGH_ROUTINE_NONE}, KGH_ROUTINE_NONE, 1, sizes,
            kinds, options, comment);
+}
+
+void kgl_instance_lock_ids(kgl_handle *h)
+{
+    kgl_name_record *r = h->name;
+    const char letter = static_cast<char>('A' + h->name_space);
+    r->lock_prefix[0] = 'L';
+    r->lock_prefix[1] = letter;
+    r->pin_prefix[0] = 'N';
+    r->pin_prefix[1] = letter;
+    // Two independent words over the whole text (the chained rest of a cursor name too), so
+    // that the identifiers of two names rarely meet; the lock and pin share them.
+    uint32_t a = 0, b = 0x9E3779B9u;
+    auto mix = [&](const char *text, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            a = ((a << 5) | (a >> 27)) ^ c;
+            b = (b ^ c) * 16777619u;
+        }
+    };
+    mix(text_of(r), r->name_length + r->owner_length + r->link_length + r->fourth_length);
+    for (const kgl_name_chunk *c = r->overflow; c; c = c->next)
+        mix(c->text, c->length);
+    r->lock_words[0] = r->pin_words[0] = a;
+    r->lock_words[1] = r->pin_words[1] = b;
+}
+
+void kglilf(kg_context *ctx)
+{
+    const int32_t parent = ctx->kgl_latch_count;
+    take_latch(ctx, parent, KGL_WHERE_PARENT);
+    each_handle(ctx, [](kgl_handle *h) {
+        if (h->name && !(h->flags & KGL_HANDLE_RON))
+            kgl_instance_lock_ids(h);
+    });
+    free_latch(ctx, parent);
 }
 
 void kglshu(kg_context *ctx)

@@ -225,6 +225,8 @@ void kglsmi(kg_context *ctx, int lock, int pin, int invalidation);
 void kglssi(kg_context *ctx, void *slot);
 void kglssr(kg_context *ctx, void *slot);
 void kglshu(kg_context *ctx);
+void kglilf(kg_context *ctx);
+void kgl_instance_lock_ids(kgl_handle *handle);
 void kglhin(kg_context *ctx, kgl_data_block *block, uint32_t extent_size, const char *comment);
 kgl_handle *kgl_find_or_create_handle(kg_context *ctx, const kgl_name *name, uint8_t name_space, uint32_t flags,
                                       int mode, int hash_given, uint32_t hash);

@@ -393,3 +393,24 @@ TEST_F(LibraryCache, MessagesQuoteTheObjectsName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LibraryCache, InstanceLockIdentifiersNameTheNamespaceAndTellNamesApart)
+{
+    start();
+    kgl_handle *before = lookup("T1", 1);
+    EXPECT_EQ(before->name->lock_prefix[0], 0); // the switch is off: no identifiers
+    kglilf(ctx);
+    EXPECT_EQ(std::string(before->name->lock_prefix, 2), "LB");
+    EXPECT_EQ(std::string(before->name->pin_prefix, 2), "NB");
+    EXPECT_FALSE(ctx->kgl_latches[ctx->kgl_latch_count].held);
+    host.global.kgl_instance_locks = 1;
+    kgl_handle *cursor = lookup("T1", 0);
+    kgl_handle *other = lookup("T2", 0);
+    EXPECT_EQ(std::string(cursor->name->lock_prefix, 2), "LA");
+    EXPECT_EQ(cursor->name->lock_words[0], before->name->lock_words[0]); // same text
+    EXPECT_NE(cursor->name->lock_words[1], other->name->lock_words[1]);
+}
+
+} // namespace
