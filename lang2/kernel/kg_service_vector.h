@@ -65,6 +65,14 @@ typedef size_t (*kg_message_hook_fn)(kg_context *, char *out, size_t room, int32
 typedef int32_t (*kg_alternative_number_fn)(kg_context *, int32_t code);
 typedef void (*kg_unwind_hook_fn)(kg_context *, int32_t frame_depth);
 typedef int (*kg_page_protect_fn)(kg_context *, void *address, size_t length, int mode);
+typedef struct kgl_name kgl_name;
+typedef int (*kg_lc_latch_get_fn)(kg_context *, void *latch, int wait, int32_t index, uint32_t where);
+typedef int (*kg_lc_veto_fn)(kg_context *);
+typedef int (*kg_lc_parent_get_fn)(kg_context *, void *latch, const char *name, int wait, uint32_t where);
+typedef void (*kg_lc_parent_free_fn)(kg_context *, void *latch, const char *name);
+typedef void (*kg_lc_latch_init_fn)(kg_context *, void *parent, void *latch);
+typedef int (*kg_lc_name_check_fn)(kg_context *, const kgl_name *name);
+typedef size_t (*kg_lc_local_name_fn)(kg_context *, char *buffer);
 
 #define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
 
@@ -84,7 +92,41 @@ typedef struct kg_service_vector {
     kg_terminate_fn terminate;                   // 22: must not return
     kg_may_wait_fn may_wait;                     // 23
     kg_latch_covers_fn latch_covers;             // 24
-    KG_SV_GAP(25, 181);
+    // The library cache's entries.
+    kg_lc_latch_get_fn lc_get_child_latch;       // 25
+    kg_latch_free_fn lc_free_child_latch;        // 26
+    kg_lc_veto_fn lc_heap_check_veto;            // 27
+    kg_routine lc_wait;                          // 28
+    kg_routine lc_post;                          // 29
+    kg_routine lc_interrupt_check;               // 30
+    kg_routine lc_short_wait;                    // 31
+    kg_routine lc_owner_process;                 // 32
+    kg_lc_parent_get_fn lc_get_parent_latch;     // 33
+    kg_lc_parent_free_fn lc_free_parent_latch;   // 34
+    intptr_t lc_short_wait_timeout_message;      // 35
+    kg_routine lc_get_two_latches;               // 36
+    intptr_t lc_session_field;                   // 37
+    intptr_t lc_call_heap_field;                 // 38
+    kg_lc_latch_init_fn lc_init_latch;           // 39
+    intptr_t lc_latch_size;                      // 40
+    kg_routine lc_load_routines[16];             // 41-56
+    kg_routine lc_flush_entries[32];             // 57-88
+    kg_routine lc_drop_entries[32];              // 89-120
+    kg_routine lc_access_check;                  // 121
+    kg_routine lc_load;                          // 122
+    kg_lc_name_check_fn lc_name_check;           // 123
+    kg_routine lc_change_notification;           // 124
+    kg_routine lc_reference_notification;        // 125
+    kg_lc_local_name_fn lc_local_name;           // 126
+    kg_routine lc_resolve_step;                  // 127
+    kg_routine lc_wait_notification;             // 128
+    kg_routine lc_instance_lock_notification;    // 129
+    kg_routine lc_invalidation_broadcast;        // 130
+    intptr_t lc_heap_check_event;                // 131
+    intptr_t lc_pin_timeout_message;             // 132
+    intptr_t lc_name_parse_messages[2];          // 133-134
+    intptr_t lc_cannot_load_message;             // 135
+    KG_SV_GAP(136, 181);
     intptr_t list_repair_event;                  // 182
     kg_message_hook_fn message_hook;             // 183
     kg_alternative_number_fn alternative_number; // 184
@@ -112,6 +154,8 @@ typedef struct kg_service_vector {
 }
 static_assert(offsetof(kg_service_vector, event_level) == 7 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, terminate) == 22 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_latch_size) == 40 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_cannot_load_message) == 135 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, list_repair_event) == 182 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_product) == 194 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_internal_code) == 201 * sizeof(void *));

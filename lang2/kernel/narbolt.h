@@ -89,6 +89,12 @@ struct kg_context {
     uint32_t *clock_word;
     uint32_t fixed_capacity;
     uint32_t list_repairs;           // links kggchk completed
+    // The library cache's per-process part (the private heap is top_heap).
+    void *kgl_process_state;         // the local site's name and its cached length
+    int32_t kgl_latch_count;
+    struct kgl_latch_slot *kgl_latches;
+    void *process;                   // handed to the vector's short-wait query
+    void **owner_cells[4];           // current owners: user, session, call, transaction
 };
 
 // A protected region's frame: a local of the code that opens the region.
@@ -378,6 +384,15 @@ struct kg_global_area {
     // the operation so far; null normally. A host's tests raise from it to cut operations
     // short at each step.
     void (*step_hook)(kg_context *, int32_t logged);
+    // The library cache's shared part.
+    void *kgl_parent_latch;          // the latch named "library cache"
+    void *kgl_load_latch;
+    struct kgl_area *library_cache;
+    uint8_t kgl_lock_type;           // state-object type numbers of locks and pins
+    uint8_t kgl_pin_type;
+    uint32_t kgl_where[16];          // call-site words handed to latch and post entries
+    uint32_t kgl_instance_locks;     // nonzero enables the instance-lock paths
+    uint32_t kgl_heap_check;
 };
 
 typedef struct kgh_flush_statistic {

@@ -1,6 +1,8 @@
 // The test host's service-vector entries.
 #include "kg_test_host.h"
 
+#include "library_cache.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +44,11 @@ int32_t host_event(kg_context *ctx, int32_t event)
     return found == events.end() ? 0 : found->second;
 }
 
-void host_dump(kg_context *ctx, int32_t)
+void host_dump(kg_context *ctx, int32_t level)
 {
     kg_test_host &host = kg_test_host::of(ctx);
     ++host.dumps;
+    host.dump_levels.push_back(level);
     if (host.dump_raises)
         kgeric0(ctx, nullptr, 1);
 }
@@ -66,6 +69,39 @@ int host_latch_get(kg_context *ctx, void *latch, int wait, void *, void *)
 void host_latch_free(kg_context *, void *latch)
 {
     pthread_mutex_unlock(static_cast<pthread_mutex_t *>(latch));
+}
+
+int lc_child_get(kg_context *ctx, void *latch, int, int32_t, uint32_t)
+{
+    ++kg_test_host::of(ctx).child_latch_gets;
+    return pthread_mutex_lock(static_cast<pthread_mutex_t *>(latch)) == 0;
+}
+
+int lc_parent_get(kg_context *, void *latch, const char *, int, uint32_t)
+{
+    return pthread_mutex_lock(static_cast<pthread_mutex_t *>(latch)) == 0;
+}
+
+void lc_parent_free(kg_context *, void *latch, const char *)
+{
+    pthread_mutex_unlock(static_cast<pthread_mutex_t *>(latch));
+}
+
+void lc_init_latch(kg_context *, void *, void *latch)
+{
+    pthread_mutex_init(static_cast<pthread_mutex_t *>(latch), nullptr);
+}
+
+int lc_name_check(kg_context *ctx, const kgl_name *name)
+{
+    return kg_test_host::of(ctx).fixed_names.count(std::string(name->name, name->name_length)) != 0;
+}
+
+size_t lc_local_name(kg_context *ctx, char *buffer)
+{
+    const std::string &name = kg_test_host::of(ctx).local_name;
+    name.copy(buffer, name.size());
+    return name.size();
 }
 
 void extent_allocate(kg_context *ctx, kg_heap *, uint32_t wanted, uint32_t, uint32_t *size_out, void **extent_out,
@@ -142,6 +178,19 @@ kg_test_host::kg_test_host()
     vector.latch_free = host_latch_free;
     vector.heap_callbacks = &record;
     vector.page_protect = host_protect;
+    vector.lc_get_child_latch = lc_child_get;
+    vector.lc_free_child_latch = host_latch_free;
+    vector.lc_get_parent_latch = lc_parent_get;
+    vector.lc_free_parent_latch = lc_parent_free;
+    vector.lc_init_latch = lc_init_latch;
+    vector.lc_latch_size = sizeof(pthread_mutex_t);
+    vector.lc_name_check = lc_name_check;
+    vector.lc_local_name = lc_local_name;
+    vector.lc_name_parse_messages[0] = 2012;
+    vector.lc_name_parse_messages[1] = 2013;
+    vector.lc_heap_check_event = 10235;
+    global.kgl_parent_latch = &parent_latch;
+    global.kgl_load_latch = &load_latch;
     table[7].routine = reinterpret_cast<kg_routine>(extent_allocate);
     table[8].routine = reinterpret_cast<kg_routine>(extent_release);
     global.heap_latch = &latch;

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <set>
 #include <string>
+#include <vector>
 
 struct kg_test_host {
     kg_context ctx{};                    // first, so that callbacks find the host from it
@@ -20,6 +21,7 @@ struct kg_test_host {
     std::string printed;                 // print entry and trace writer
     std::string error_log;
     int dumps = 0;
+    std::vector<int32_t> dump_levels;
     int flushes = 0;
     // A dump entry that raises an internal error, to test the nesting limit.
     bool dump_raises = false;
@@ -39,6 +41,14 @@ struct kg_test_host {
     kg_heap *top() { return reinterpret_cast<kg_heap *>(top_storage); }
     // Builds the top heap ("top-most PGA", extents from the host) with these bucket sizes.
     void make_top(uint32_t extent_size = 4096, uint32_t options = 0);
+
+    // The library cache: its parent and load-lock latches are mutexes too, child latch
+    // bodies are mutexes laid out by the cache; names the host's name check marks FIX.
+    pthread_mutex_t parent_latch = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_t load_latch = PTHREAD_MUTEX_INITIALIZER;
+    int child_latch_gets = 0;
+    std::set<std::string> fixed_names;
+    std::string local_name = "SITE.DOMAIN"; // the local site, as its local-name entry gives it
 
     kg_test_host();
     kg_test_host(const kg_test_host &) = delete;

@@ -1,0 +1,250 @@
+// The library cache of narbolt: the shared directory of library objects reached through
+// handles unique per namespace and name, with the latches that guard them, their locks and
+// pins. Every entry takes the kg context first. Design notes: lang2/kernel/README.md.
+#pragma once
+
+#include "narbolt.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    KGL_MAX_LATCHES = 67,
+    KGL_SIZE_INDEXES = 10,
+    KGL_NAMESPACES = 16,
+    KGL_COUNTERS = 11,
+    KGL_PAGE_BUCKETS = 256,
+    KGL_DIRECTORY_PAGES = 513,
+    KGL_NAME_PIECE = 512,            // cursor-name bytes kept in the handle and in each chain chunk
+};
+
+// Internal error numbers of the library cache.
+enum {
+    KGL_ERR_BAD_START = 17038,
+    KGL_ERR_GROWTH = 17033,
+    KGL_ERR_WRONG_LATCH = 17059,
+    KGL_ERR_RECOVERY_PENDING = 17060,
+    KGL_ERR_HANDLES_LEFT = 17066,
+    KGL_ERR_HANDLE_HELD = 17070,
+    KGL_ERR_NOT_LATCHED = 17031,
+};
+
+// Statistics counters of a namespace.
+enum { KGL_GETS, KGL_GET_HITS, KGL_PINS, KGL_PIN_HITS, KGL_RELOADS, KGL_INVALIDATIONS };
+
+// Handle flags.
+enum {
+    KGL_HANDLE_LRG = 1u << 0,
+    KGL_HANDLE_RON = 1u << 16,
+    KGL_HANDLE_REM = 1u << 17,
+    KGL_HANDLE_FIX = 1u << 18,
+    KGL_HANDLE_CGA = 1u << 19,
+    KGL_HANDLE_OBS = 1u << 22,
+    KGL_HANDLE_KEP = 1u << 23,
+    KGL_HANDLE_SEC = 1u << 24,
+    KGL_HANDLE_SML = 1u << 25,
+    KGL_HANDLE_FUL = 1u << 26,
+    KGL_HANDLE_FUP = 1u << 27,
+    KGL_HANDLE_PN0 = 1u << 28,
+    KGL_HANDLE_USE = 1u << 29,
+    KGL_HANDLE_MED = 1u << 30,
+    KGL_HANDLE_FRE = 1u << 31,
+};
+
+// Area flags.
+enum { KGL_AREA_LOCK_IL = 1, KGL_AREA_PIN_IL = 2, KGL_AREA_INVALIDATION_IL = 4, KGL_AREA_NAMED_ALLOCATORS = 8 };
+
+// Recovery codes of the operations that change several links under a latch.
+enum {
+    KGL_RECOVER_GROWTH = 1,
+    KGL_RECOVER_HANDLE = 4,
+    KGL_RECOVER_BREAK = 6,
+    KGL_RECOVER_GRANT = 7,
+    KGL_RECOVER_REFERENCE = 9,
+    KGL_RECOVER_DATA_PINS = 10,
+    KGL_RECOVER_SWAP = 12,
+    KGL_RECOVER_KEEP = 14,
+    KGL_RECOVER_TWO_LATCHES = 15,
+};
+
+// Call-site words of the global area's kgl_where table.
+enum { KGL_WHERE_LOOKUP, KGL_WHERE_BY_HASH, KGL_WHERE_PARENT, KGL_WHERE_SESSION, KGL_WHERE_HANDLE_FREE };
+
+typedef struct kgl_object kgl_object;
+
+// The caller's description of a name.
+struct kgl_name {
+    uint32_t name_length;
+    uint8_t owner_length;
+    uint8_t link_length;
+    uint8_t fourth_length;
+    const char *name;
+    const char *owner;
+    const char *link;
+    const uint8_t *timestamp;        // 7 bytes or null
+    const char *fourth;
+};
+
+// The rest of a long cursor name.
+typedef struct kgl_name_chunk {
+    struct kgl_name_chunk *next;
+    uint32_t length;
+    char text[KGL_NAME_PIECE];
+} kgl_name_chunk;
+
+// Follows its handle directly; the texts follow it: name, owner, link, fourth part.
+typedef struct kgl_name_record {
+    uint32_t hash;
+    char lock_prefix[2];
+    char pin_prefix[2];
+    uint32_t lock_words[2];
+    uint32_t pin_words[2];
+    uint8_t flags;                   // 1 TIM, 2 PTM
+    uint8_t timestamp[7];
+    uint8_t previous_timestamp[7];
+    uint32_t name_length;            // bytes of the name kept here
+    uint8_t owner_length;
+    uint8_t link_length;
+    uint8_t fourth_length;
+    kgl_name_chunk *overflow;
+} kgl_name_record;
+
+typedef struct kgl_handle {
+    kgg_link chain;                  // bucket or anonymous list
+    kgg_link references;
+    kgg_link lock_owners;
+    kgg_link lock_waiters;
+    kgg_link locks_in_transit;
+    kgg_link pin_owners;
+    kgg_link pin_waiters;
+    uint32_t flags;
+    uint8_t pin_il_requested;
+    uint8_t pin_il_granted;
+    uint8_t pin_il_flags;
+    uint8_t pin_il_release;
+    uint32_t invalidation_key;
+    uint32_t invalidation_timestamp;
+    uint8_t invalidation_mode;
+    uint8_t loaded_heaps;
+    uint8_t kept_heaps;
+    uint8_t lock_mode;
+    uint8_t pin_mode;
+    uint8_t present_heaps;
+    uint8_t fourth_mask;
+    kgl_name_record *name;
+    uint8_t name_space;
+    kgl_object *object;
+    uint32_t word;
+    uint32_t invalidations;
+    uint32_t executions;
+    kgg_link pins_in_transit;
+    int32_t latch_index;
+} kgl_handle;
+
+// One operation slot of a latch's recovery record.
+typedef struct kgl_recovery_slot {
+    uint8_t code;
+    void *operands[3];
+} kgl_recovery_slot;
+
+typedef struct kgl_recovery_record {
+    kgl_recovery_slot slots[3];
+} kgl_recovery_record;
+
+typedef struct kgl_directory {
+    kgg_link *pages[KGL_DIRECTORY_PAGES];
+    uint32_t count;
+    uint32_t size;
+    uint8_t multiplier;
+} kgl_directory;
+
+struct kgl_latch_slot {
+    void *latch;
+    uint8_t held;
+};
+typedef struct kgl_latch_slot kgl_latch_slot;
+
+typedef struct kgl_area {
+    kgl_directory *directory;
+    int32_t latch_count;
+    unsigned char *latches;          // n bodies of the vector's latch size
+    kgl_recovery_record *records;    // n + 1, then the spare slot
+    kgl_recovery_record *parent_record;
+    kgl_recovery_slot *spare_slot;
+    kgg_link *anonymous;             // n list heads
+    kgg_link *further;               // n list heads
+    uint32_t *words[3];              // three arrays of n words
+    uint32_t statistics[KGL_NAMESPACES][KGL_COUNTERS];
+    uint8_t flags;
+    kghx_free_list **pin_allocators;
+    kghx_free_list **lock_allocators;
+    kghx_free_list *load_lock_allocator;
+    kghx_free_list **object_allocators;
+    kghx_free_list **small_handles;
+    kghx_free_list **medium_handles;
+    kghx_free_list **large_handles;
+    kghx_free_list **anonymous_handles;
+} kgl_area;
+
+// The object a handle points to once it exists (its life cycle is built on top of this).
+typedef struct kgl_data_block {
+    kg_heap *heap;
+    uint16_t pin_count;
+    uint8_t change;
+    void *data;
+    uint8_t flags;                   // 1 process memory, 2 parent is the private heap, 4 the call heap
+} kgl_data_block;
+
+struct kgl_object {
+    kgl_handle *handle;
+    void *tables;
+    uint8_t load_mode;
+    uint16_t flags;
+    uint8_t status;
+    uint8_t pflags;
+    uint8_t type;
+    kgl_data_block *blocks[8];
+};
+
+// The per-process state the context points to: the local site's dotted name, fetched once.
+enum { KGL_LOCAL_NAME_SIZE = 256 };
+typedef struct kgl_process_state {
+    char local_name[KGL_LOCAL_NAME_SIZE];
+    uint32_t local_length;           // 0 until fetched
+} kgl_process_state;
+
+extern const int32_t kglhts[KGL_SIZE_INDEXES + 1];
+extern const uint8_t kglcmx[8];
+extern const char kglmod[6];
+extern const char kglnsp[KGL_NAMESPACES][10];
+
+int32_t kglsgi(kg_context *ctx, int32_t latches, int32_t size_index);
+void kglpgi(kg_context *ctx);
+void kglsmi(kg_context *ctx, int lock, int pin, int invalidation);
+void kglssi(kg_context *ctx, void *slot);
+void kglssr(kg_context *ctx, void *slot);
+void kglshu(kg_context *ctx);
+void kglilf(kg_context *ctx);
+void kgl_instance_lock_ids(kgl_handle *handle);
+void kglhin(kg_context *ctx, kgl_data_block *block, uint32_t extent_size, const char *comment);
+kgl_handle *kgl_find_or_create_handle(kg_context *ctx, const kgl_name *name, uint8_t name_space, uint32_t flags,
+                                      int mode, int hash_given, uint32_t hash);
+kgl_handle *kgl_find_handle_by_hash(kg_context *ctx, kgl_handle *handle, uint32_t hash);
+uint32_t kglhths(const kgl_name *name, uint8_t name_space);
+int32_t kgl_create_hash_directory(kg_context *ctx, int32_t size_index);
+void kgl_grow_hash_directory(kg_context *ctx);
+kgl_handle *kglhdal(kg_context *ctx, const kgl_name *name, uint8_t name_space, uint32_t flags, kgg_link *bucket,
+                    uint32_t hash, int32_t latch_index);
+uint32_t kglhdd(kg_context *ctx, kg_heap *heap, void *handle);
+uint32_t kglnao(kg_context *ctx, const kgl_name_record *record, void *unused, int zero);
+int kglnaoc(kg_context *ctx, const kgl_name_record *record, const char *text);
+void kgl_free_latches(kg_context *ctx, int32_t a, int32_t b);
+void kglpdn(kg_context *ctx, const char *text, uint32_t length, char *out, uint32_t *out_length, uint32_t *consumed);
+uint32_t kgl_local_name(kg_context *ctx, const char **text);
+[[noreturn]] void kgl_signal_with_name(kg_context *ctx, const kgl_handle *handle, int32_t code);
+size_t kgl_message_with_name(kg_context *ctx, const kgl_handle *handle, int32_t code, char *buffer, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
