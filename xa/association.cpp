@@ -18,7 +18,6 @@ void xid_text(const XID *xid, char *text) {
 
 unsigned address(const void *p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 
-uint32_t packed(const upi_branch_status &s) { return static_cast<uint32_t>(s.flags) | (static_cast<uint32_t>(s.count) << 16); }
 
 }  // namespace
 
@@ -107,7 +106,7 @@ int xaostart(XID *xid, int rmid, long flags) {
         } else {
             // Resumed what was never suspended: the session goes back as it was.
             int detach_drop = 1;
-            int d = upisdt(&slot->lda, timeout_of(slot), packed(slot->active_status), &detach_drop);
+            int d = upisdt(&slot->lda, timeout_of(slot), upi_status_word(slot->active_status), &detach_drop);
             int result = XAER_PROTO;
             if (d != 0) {
                 xaolog(slot, "xaostart: %s; upisdt rtn ZQN-%d", rm_name(d), d);
@@ -213,7 +212,7 @@ int xaoend(XID *xid, int rmid, long flags) {
         keep_error = result != XA_OK;
     }
     int detach_drop = 1;
-    int d = upisdt(&slot->lda, timeout_of(slot), packed(*status), &detach_drop);
+    int d = upisdt(&slot->lda, timeout_of(slot), upi_status_word(*status), &detach_drop);
     if (d != 0) {
         xaolog(slot, "xaoend: XA_RBROLLBACK; upisdt rtn ZQN-%d.", d);
         trace_error_text(slot);

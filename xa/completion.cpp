@@ -165,8 +165,7 @@ int xaoswitchprep(const XID *xid, upi_session *session, Slot *slot, precomp_runt
         int stage = 0, word = 0, outcome = 0, dropped = slot->session_cache == 0 ? 1 : 0;
         int r = upixapr(&slot->lda, &x, slot->session_timeout, slot->login, slot->group_password, slot->group_length, session, &stage,
                         &word, &outcome, &dropped);
-        slot->temporary_status.flags = static_cast<uint16_t>(word & 0xFFFF);
-        slot->temporary_status.count = static_cast<uint16_t>(static_cast<uint32_t>(word) >> 16);
+        slot->temporary_status = upi_status_of_word(static_cast<uint32_t>(word));
         if (r == 22) {
             if (flags & kTraceDetail) {
                 xaolog(slot, "xaoswitchprep: XAER_NOTA; upixapr rtn ZQN-%d.", r);

@@ -218,6 +218,14 @@ Branch *wait_for(std::unique_lock<std::mutex> &held, const std::string &gid, con
     }
 }
 
+// The answer of a switch-and-complete call that finds no live branch: stage 1, error 22.
+int no_branch(upi_logon_area *lda, int *stage, int *word) {
+    *stage = 1;
+    *word = UPI_NO_BRANCH;
+    area_fail(lda, UPI_NO_BRANCH, "no such transaction branch");
+    return 0;
+}
+
 bool held_elsewhere(const Branch *b, const upi_logon_area *lda) { return b->attached != nullptr && b->attached != lda; }
 
 // Attaches a live branch to the area as the session in storage, with its status handed out.
@@ -229,7 +237,6 @@ void attach(upi_logon_area *lda, Server &srv, Branch *b, const std::string &gid,
     make_current(lda, srv, new_session(srv, b->link, gid, storage));
 }
 
-uint32_t packed(const upi_branch_status &s) { return static_cast<uint32_t>(s.flags) | (static_cast<uint32_t>(s.count) << 16); }
 
 // Takes a live branch off the table for the area's own work on it (prepare, commit, roll
 // back): nobody can attach it afterwards. Its link comes back in link.
@@ -484,8 +491,7 @@ int upisdt(upi_logon_area *lda, int, uint32_t status, int *) {
     auto it = g_branches.find(s->branch);
     if (it != g_branches.end()) {
         it->second.attached = nullptr;
-        it->second.status.flags = static_cast<uint16_t>(status & 0xFFFF);
-        it->second.status.count = static_cast<uint16_t>(status >> 16);
+        it->second.status = upi_status_of_word(status);
     }
     forget_session(lda, *srv, s);
     g_detached.notify_all();
@@ -542,12 +548,7 @@ int upixapr(upi_logon_area *lda, const upi_xid *xid, int, upi_session *, const c
     Server *srv = server_of(lda);
     if (srv == nullptr) return fail_text(lda, UPI_NOT_LOGGED_ON, "not logged on");
     auto it = g_branches.find(gid);
-    if (it == g_branches.end()) {
-        *stage = 1;
-        *word = UPI_NO_BRANCH;
-        area_fail(lda, UPI_NO_BRANCH, "no such transaction branch");
-        return 0;
-    }
+    if (it == g_branches.end()) return no_branch(lda, stage, word);
     if (it->second.attached != nullptr) {
         *stage = 3;
         *word = UPI_BRANCH_BUSY;
@@ -555,7 +556,7 @@ int upixapr(upi_logon_area *lda, const upi_xid *xid, int, upi_session *, const c
     }
     if ((it->second.status.flags & 1) != 0 || it->second.status.count > 0) {
         *stage = 4;
-        *word = static_cast<int>(packed(it->second.status));
+        *word = static_cast<int>(upi_status_word(it->second.status));
         return 0;
     }
     forget_branch_sessions(lda, *srv, gid);
@@ -565,17 +566,13 @@ int upixapr(upi_logon_area *lda, const upi_xid *xid, int, upi_session *, const c
     int answer = 3, rc = UPI_NOT_CONNECTED;
     if (Backend *b = area_backend(&link->area)) rc = b->two_phase(Backend::TwoPhase::prepare, gid, answer, e);
     held.lock();
-    srv = server_of(lda);
+    if ((srv = server_of(lda)) != nullptr) put_back(*srv, std::move(link), dropped);
+    // A server that refused to prepare took the branch's work away with its transaction.
+    *outcome = rc != 0 ? 3 : answer;
     if (rc != 0) {
-        // The server refused to prepare: the branch's work is gone with its transaction.
-        if (srv != nullptr) put_back(*srv, std::move(link), dropped);
-        *outcome = 3;
         e.code = rc;
         fail_db(lda, e);
-        return 0;
     }
-    *outcome = answer;
-    if (srv != nullptr) put_back(*srv, std::move(link), dropped);
     return 0;
 }
 
@@ -590,19 +587,10 @@ int upixacm(upi_logon_area *lda, const upi_xid *xid, int timeout, upi_session *,
     std::unique_lock<std::mutex> held(g_lock);
     Server *srv = server_of(lda);
     if (srv == nullptr) return fail_text(lda, UPI_NOT_LOGGED_ON, "not logged on");
-    if (!g_branches.count(gid)) {
-        *stage = 1;
-        *error = UPI_NO_BRANCH;
-        area_fail(lda, UPI_NO_BRANCH, "no such transaction branch");
-        return 0;
-    }
+    if (!g_branches.count(gid)) return no_branch(lda, stage, error);
     Branch *b = wait_for(held, gid, lda, timeout);
     if ((srv = server_of(lda)) == nullptr) return fail_text(lda, UPI_NOT_LOGGED_ON, "not logged on");
-    if (b == nullptr) {
-        *stage = 1;
-        *error = UPI_NO_BRANCH;
-        return 0;
-    }
+    if (b == nullptr) return no_branch(lda, stage, error);
     if (status != nullptr) *status = b->status;
     if (held_elsewhere(b, lda) || command != 4) {
         // Attached elsewhere, or asked to commit in two phases what was never prepared.

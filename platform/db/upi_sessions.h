@@ -42,6 +42,13 @@ struct upi_branch_status {
     uint16_t count;
 };
 
+// The status word as one 32-bit value (flags in the low half, count in the high half), as
+// upisdt takes it and upixapr hands it out, and back.
+inline uint32_t upi_status_word(upi_branch_status s) { return static_cast<uint32_t>(s.flags) | (static_cast<uint32_t>(s.count) << 16); }
+inline upi_branch_status upi_status_of_word(uint32_t w) {
+    return upi_branch_status{static_cast<uint16_t>(w & 0xFFFF), static_cast<uint16_t>(w >> 16)};
+}
+
 enum {
     UPI_BRANCH_BUSY = 21, UPI_NO_BRANCH = 22, UPI_NO_BRANCH_SESSION = 30, UPI_XID_IN_USE = 150,
     UPI_GLOBAL_ID_MAX = 189,
