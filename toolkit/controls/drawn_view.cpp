@@ -8,7 +8,12 @@
 // the core makes for windows have none until then. The destroyed event lets the bars go, frees
 // the data and the view.
 //
-// Entry points: uidnvc, uidnc, uidns, uidng, uidnf, uidnu.
+// A drawn view made as a view of its own has a system window of class "ui23Drawn_W32": pointer
+// messages over one of its windowless children go to that child (a left press on a child
+// outside event mode 1 only gives it the focus), the rest to the view core's procedure.
+//
+// Entry points: uidnvc, uidnc, uidns, uidng, uidnf, uidnu, uidnzMswWndProc, uidnzViewAtPoint,
+// uidnzHandleMessage, uidnzMirrorOrigin.
 #include "controls_internal.h"
 
 #include <algorithm>
@@ -194,8 +199,50 @@ int event_entry(ut_context *context, ui_view *view, void *, ui_event *event)
 // The drawn-view class: the default class of window parts; a container that takes children.
 ui_view_class g_class = {
     {const_cast<char *>("drawn"), 5, 31}, nullptr, nullptr, nullptr, nullptr, nullptr, event_entry,
-    3, -1, 0, 0xCF, nullptr, nullptr,
+    3, -1, 0, 0xCF, uidnzHandleMessage, nullptr,
 };
+
+bool client_mouse(uint32_t message)
+{
+    switch (message) {
+    case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
+    case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A pointer message of the view's window meant for one of its windowless children: the child
+// that holds the pointer, else the shown and enabled one under it while the window does not
+// hold the pointer itself. True when the message was the child's.
+bool child_mouse(ut_context *context, ui_view *view, win_window *system, uint32_t message, uintptr_t wparam,
+                 intptr_t lparam)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return false;
+    ui_view *held = app->buttons_held ? app->capture_view : nullptr;
+    ui_view *child = nullptr;
+    if (held)
+        child = held->parent == view && (held->flags & VW_WINDOWLESS) ? held : nullptr;
+    else if (win_get_capture() != system)
+        child = uidnzViewAtPoint(context, view, int32_t(uint32_t(lparam)), VW_SHOWN | VW_ENABLED);
+    if (!child)
+        return false;
+    if (!held && message == WIN_LBUTTONDOWN && !(child->flags & VW_MODE1)) {
+        if (child->window && child->window->focus != child)
+            gui::uifszMoveFocus(context, child, child->window);
+        return true;
+    }
+    // The point in the child's terms: the core takes the child's own origin off.
+    const int x = int16_t(lparam & 0xFFFF) - view->origin_x - child->x;
+    const int y = int16_t((lparam >> 16) & 0xFFFF) - view->origin_y - child->y;
+    int withdrawn = 0;
+    uivwzDefWndProc(context, child, system, message, wparam,
+                    intptr_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x)), &withdrawn);
+    return true;
+}
 
 // The drawn data of a view, made when it has none yet.
 drawn_data *own_data(ut_context *context, ui_view *view)
@@ -281,6 +328,65 @@ uint32_t *uidnu(ut_context *, uint32_t *mask)
     if (mask)
         *mask &= 0x1F;
     return mask;
+}
+
+ui_view *uidnzViewAtPoint(ut_context *, ui_view *view, int32_t point, uint32_t required)
+{
+    if (!view || !(view->flags & VW_SHOWN))
+        return nullptr;
+    int x, y;
+    if (point == -1) {
+        if (!view->system)
+            return nullptr;
+        win_get_cursor_pos(&x, &y);
+        win_screen_to_client(view->system, &x, &y);
+    } else {
+        x = int16_t(uint32_t(point) & 0xFFFF);
+        y = int16_t(uint32_t(point) >> 16);
+    }
+    if (x < 0 || y < 0 || x >= view->width || y >= view->height)
+        return nullptr;
+    x -= view->origin_x;
+    y -= view->origin_y;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        if (!(child->flags & VW_WINDOWLESS) || (child->flags & required) != required)
+            continue;
+        const int border = (child->flags & VW_BORDERED) ? child->border_width : 0;
+        const ui_rect inside{int16_t(child->x + border), int16_t(child->y + border),
+                             int16_t(child->width - 2 * border), int16_t(child->height - 2 * border)};
+        if (uirtwh(&inside, x, y) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+intptr_t uidnzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    // While the window is being made it has no view yet.
+    ui_view *view = uizutvg_ViewGetProp(system);
+    if (!view)
+        return win_default_proc(system, message, wparam, lparam);
+    if (client_mouse(message) && child_mouse(view->context, view, system, message, wparam, lparam))
+        return 0;
+    return gui::uivrzMswWndProc(system, message, wparam, lparam);
+}
+
+int uidnzHandleMessage(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (ui_view *view = uizutvg_ViewGetProp(window))
+        uivrzKeyProc(context, view, window, message, wparam, lparam);
+    return 0;
+}
+
+void uidnzMirrorOrigin(ut_context *, ui_view *view, const ui_view_attrs *request)
+{
+    const drawn_data *data = view ? data_of(view) : nullptr;
+    if (!data || view->reading_order != 2 || data->canvas_width == 0 || (request && (request->mask & 0x80)))
+        return;
+    const int border = (view->flags & VW_BORDERED) ? view->border_width : 0;
+    const int m = view->width - 3 * border - data->canvas_width;
+    view->target_x = int16_t(m - view->target_x);
+    view->origin_x = int16_t(m - view->origin_x);
 }
 
 }  // extern "C"

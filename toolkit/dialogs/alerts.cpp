@@ -44,6 +44,10 @@ struct ui_alert {
     ui_window *window;         // while shown or running
     ui_view *button_views[3];  // yes, no, cancel (when made)
     ui_string icon_name;       // the toolkit icon drawn in the window, empty for none
+    int32_t button_count, focus_index;
+    // The builder's layout, in pixels of the window's content.
+    int32_t text_width, text_height, window_width, window_height, icon_left, icon_top, button_top;
+    bool mirrored;             // right-to-left reading in right-to-left mode
 };
 
 namespace {
@@ -207,19 +211,14 @@ bool has_buttons(const ui_alert *alert)
     return (alert->buttons & (YES | NO | CANCEL)) != 0;
 }
 
-// The window's layout: a message wrapped into lines beside the icon's place, a row of
-// buttons below it.
-constexpr int kMargin = 12, kIconSpace = 44, kTextWidth = 280, kButtonWidth = 80, kButtonHeight = 24,
-              kButtonGap = 8;
-
-// Splits a message into lines no wider than the text width, at blanks where it can.
-std::vector<std::string> wrap(ut_context *context, const std::string &message)
+// Splits a message into the lines a word-breaking draw in the width gives: at blanks where
+// it can, and at every line feed.
+std::vector<std::string> wrap(ut_context *context, ui_font *font, const std::string &message, int width)
 {
     std::vector<std::string> lines;
-    ui_font *font = gui::default_font(context);
     std::string line;
     auto fits = [&](const std::string &candidate) {
-        return !font || uitxma(context, candidate.c_str(), int32_t(candidate.size()), font, 0, 1) <= kTextWidth;
+        return !font || uitxma(context, candidate.c_str(), int32_t(candidate.size()), font, 0, 1) <= width;
     };
     size_t at = 0;
     while (at <= message.size()) {
@@ -243,6 +242,106 @@ std::vector<std::string> wrap(ut_context *context, const std::string &message)
     if (!line.empty() || lines.empty())
         lines.push_back(line);
     return lines;
+}
+
+// The message's word with the most characters: words end at blanks and line feeds.
+std::string longest_word(const std::string &message)
+{
+    std::string longest;
+    size_t at = 0;
+    while (at <= message.size()) {
+        size_t end = message.find_first_of(" \n", at);
+        std::string word = message.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (word.size() > longest.size())
+            longest = word;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return longest;
+}
+
+// Where the parts of the alert window go, from its fonts and texts.
+struct layout {
+    int message_width = 0, message_height = 60, window_width = 0, window_height = 150;
+    int icon_left = 20, icon_top = 20, button_top = 80, button_width = 0, button_height = 0;
+    int button_x[3] = {};  // of yes, no and cancel, those present
+    int line_height = 16;
+    std::vector<std::string> lines;
+};
+
+layout lay_out(ut_context *context, const ui_alert *alert, bool mirrored)
+{
+    layout l;
+    ui_font *font = gui::default_font(context);
+    const ui_string *labels[3] = {&alert->yes_label, &alert->no_label, &alert->cancel_label};
+    const int32_t kinds[3] = {YES, NO, CANCEL};
+    int em = font ? uitxma(context, "M", 1, font, 0, 1) : 8;
+    int label_height = font ? font->metrics.height : 16;
+    int widest_label = 0;
+    for (int i = 0; i < 3; ++i)
+        if ((alert->buttons & kinds[i]) && labels[i]->length > 0 && font)
+            widest_label = std::max(widest_label, int(uitxma(context, labels[i]->text, labels[i]->length, font, 0, 1)));
+    l.line_height = label_height;
+    const std::string message = uizutStringText(context, &alert->message);
+    const std::string word = longest_word(message);
+    int word_width = font ? uitxma(context, word.c_str(), int32_t(word.size()), font, 0, 1) : 0;
+    int screen = win_system_metric(WIN_METRIC_SCREEN_WIDTH);
+    l.message_width = std::max(300, std::min(word_width, screen - 100));
+    l.window_width = l.message_width + 100;
+    l.lines = wrap(context, font, message, l.message_width);
+    l.message_height = int(l.lines.size()) * l.line_height;
+    int count = 0;
+    for (int32_t kind : kinds)
+        count += (alert->buttons & kind) ? 1 : 0;
+    l.button_height = label_height * 7 / 4;
+    l.button_width = std::min(l.window_width / std::max(count, 1), widest_label + 2 * em);
+    l.window_height = l.message_height + l.button_height * 5 / 2 + 20;
+    l.icon_top = l.message_height / 2 + 4;
+    l.button_top = l.message_height + l.button_height + 20;
+    l.icon_left = mirrored ? l.window_width - 32 - 20 : 20;
+    const int average = font ? font->metrics.ave_char_width : em;
+    const int gap = win_system_metric(WIN_METRIC_VERSION) < 0x400 ? average * 10 / 4 : average * 5 / 4;
+    int x = ((1 - count) * gap + l.window_width - count * l.button_width) / 2;
+    int order[3], made = 0;
+    for (int i = 0; i < 3; ++i)
+        if (alert->buttons & kinds[i])
+            order[made++] = i;
+    // Right to left, the row reads from the right: the outer two change places.
+    if (mirrored && made >= 2)
+        std::swap(order[0], order[made - 1]);
+    for (int k = 0; k < made; ++k) {
+        l.button_x[order[k]] = x;
+        x += l.button_width + gap;
+    }
+    return l;
+}
+
+// The message view: the wrapped lines in the window's text colour over the face, aligned to
+// the right for right-to-left reading.
+int message_event(ut_context *context, ui_event *event, void *user)
+{
+    auto *alert = static_cast<ui_alert *>(user);
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    ui_font *font = gui::default_font(context);
+    if (!font)
+        return 0;
+    const std::vector<std::string> lines =
+        wrap(context, font, uizutStringText(context, &alert->message), alert->text_width);
+    const int32_t foreground = uigrgf(context), mode = uigrgt(context);
+    uigrsf(context, gui::application(context)->black_index);
+    uigrst(context, 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int x = 0;
+        if (alert->mirrored)
+            x = alert->text_width - uitxma(context, lines[i].c_str(), int32_t(lines[i].size()), font, 0, 2);
+        uiotx(context, lines[i].c_str(), int32_t(lines[i].size()), font, int16_t(x),
+              int16_t(int(i) * font->metrics.height + font->metrics.ascent), -1);
+    }
+    uigrsf(context, foreground);
+    uigrst(context, mode);
+    return 0;
 }
 
 // A button of the alert window was pressed: the alert is answered and its window hidden. A
@@ -297,19 +396,25 @@ void close_window(ut_context *context, ui_alert *alert)
         view = nullptr;
 }
 
-// Builds the alert window: the message, the buttons (yes, no, cancel, left to right), the
-// focus on the focused button, which is also the default push button, and the button that
-// answers Escape as the window's cancel button. 0, or 4099 when a part cannot be made.
+// Builds the alert window: the icon and the message over the dialog's face, the present
+// buttons on one centred row below (yes, no, cancel from the left, the outer two changing
+// places for right-to-left reading), the focused button also the default push button, and
+// the button that answers Escape as the window's cancel button. 0, or 4099 when a part cannot
+// be made (what was made is destroyed).
 int build_alert(ut_context *context, ui_alert *alert)
 {
     close_window(context, alert);
-    std::vector<std::string> lines = wrap(context, uizutStringText(context, &alert->message));
-    ui_font *font = gui::default_font(context);
-    int line_height = font ? font->metrics.height : 16;
-    int text_height = int(lines.size()) * line_height;
-    int width = kMargin + kIconSpace + kTextWidth + kMargin;
-    int height = kMargin + std::max(text_height, 32) + kMargin + kButtonHeight + kMargin;
-    alert->window = uiwnzCreateDialog(context, uizutStringText(context, &alert->title), width, height);
+    alert->mirrored = alert->direction == 2 && gui::rtl_mode(context);
+    const layout l = lay_out(context, alert, alert->mirrored);
+    alert->text_width = l.message_width;
+    alert->text_height = l.message_height;
+    alert->window_width = l.window_width;
+    alert->window_height = l.window_height;
+    alert->icon_left = l.icon_left;
+    alert->icon_top = l.icon_top;
+    alert->button_top = l.button_top;
+    alert->window = uiwnzCreateDialog(context, uizutStringText(context, &alert->title), l.window_width,
+                                      l.window_height);
     if (!alert->window)
         return 4099;
     ui_view *content = uiwnzContentView(alert->window);
@@ -328,43 +433,36 @@ int build_alert(ut_context *context, ui_alert *alert)
     place.mask2 = 0x1;
     place.mapped = 1;
     alert->icon_name = icon_name(alert->icon);
-    // The icon is drawn over the dialog's face: its view erases nothing, so that the icon's
-    // transparent parts show the face.
-    ui_view_attrs icon = place;
-    icon.mask |= 0x1 | 0x20;
-    icon.flag_a = 0;
-    icon.callback = icon_event;
-    icon.user_data = alert;
-    icon.x = icon.y = int16_t(kMargin);
-    icon.width = icon.height = 32;
-    if (!uivwc(context, uidnvc(), content, &icon, nullptr)) {
+    // The icon and the message are drawn over the dialog's face: their views erase nothing,
+    // so that the icon's transparent parts show the face.
+    ui_view_attrs drawn = place;
+    drawn.mask |= 0x1 | 0x20;
+    drawn.flag_a = 0;
+    drawn.user_data = alert;
+    drawn.callback = icon_event;
+    drawn.x = int16_t(l.icon_left);
+    drawn.y = int16_t(l.icon_top);
+    drawn.width = drawn.height = 32;
+    if (!uivwc(context, uidnvc(), content, &drawn, nullptr)) {
         close_window(context, alert);
         return 4099;
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ui_label_attrs label{};
-        label.mask = 0x1 | 0x2;
-        label.alignment = 1;
-        label.label = ui_string{const_cast<char *>(lines[i].c_str()), int32_t(lines[i].size()), 0};
-        place.x = int16_t(kMargin + kIconSpace);
-        place.y = int16_t(kMargin + int(i) * line_height);
-        place.width = int16_t(kTextWidth);
-        place.height = int16_t(line_height);
-        if (!uilbc(context, content, &place, &label)) {
-            close_window(context, alert);
-            return 4099;
-        }
+    drawn.callback = message_event;
+    drawn.x = int16_t(alert->mirrored ? l.window_width - l.message_width - 80 : 80);
+    drawn.y = 20;
+    drawn.width = int16_t(l.message_width);
+    drawn.height = int16_t(l.message_height);
+    if (!uivwc(context, uidnvc(), content, &drawn, nullptr)) {
+        close_window(context, alert);
+        return 4099;
     }
     int32_t focus = focus_button(alert), escape = escape_button(alert);
     const int32_t kinds[3] = {YES, NO, CANCEL};
     const ui_string *labels[3] = {&alert->yes_label, &alert->no_label, &alert->cancel_label};
-    int count = 0;
-    for (int32_t kind : kinds)
-        count += (alert->buttons & kind) ? 1 : 0;
-    int x = width - kMargin - count * kButtonWidth - (count - 1) * kButtonGap;
     place.mask |= 0x1;
     place.callback = button_event;
     place.user_data = alert;
+    alert->button_count = 0;
     for (int i = 0; i < 3; ++i) {
         if (!(alert->buttons & kinds[i]))
             continue;
@@ -373,20 +471,22 @@ int build_alert(ut_context *context, ui_alert *alert)
         button.label = *labels[i];
         button.isdefault = kinds[i] == focus;
         button.iscancel = kinds[i] == escape;
-        place.x = int16_t(x);
-        place.y = int16_t(height - kMargin - kButtonHeight);
-        place.width = int16_t(kButtonWidth);
-        place.height = int16_t(kButtonHeight);
+        place.x = int16_t(l.button_x[i]);
+        place.y = int16_t(l.button_top);
+        place.width = int16_t(l.button_width);
+        place.height = int16_t(l.button_height);
         alert->button_views[i] = uipbc(context, content, &place, &button);
         if (!alert->button_views[i]) {
             close_window(context, alert);
             return 4099;
         }
-        x += kButtonWidth + kButtonGap;
+        ++alert->button_count;
     }
     for (int i = 0; i < 3; ++i)
-        if (kinds[i] == focus)
+        if (kinds[i] == focus) {
+            alert->focus_index = i;
             uifst(context, alert->button_views[i]);
+        }
     return 0;
 }
 

@@ -732,6 +732,8 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
 void uivwzFree(ut_context *context, ui_view *view, int free_record);
 int view_handler(ut_context *context, ui_view *view, ui_event *event);
 int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window);
+// The window procedure of the view core's own system windows.
+intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // The window's focus moves to no view: its focus view and the views above it up to the first
 // that is not an ordinary view hear they lost it. 1 when the events cannot be queued.
 int uifszClearFocus(ut_context *context, ui_window *window);

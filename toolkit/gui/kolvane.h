@@ -787,6 +787,15 @@ typedef struct ui_dyn_class { int32_t registered; char name[64]; uint32_t instan
 typedef struct win_window win_window;
 typedef struct win_cursor win_cursor;
 typedef intptr_t (*ui_win_proc)(win_window *, uint32_t, uintptr_t, intptr_t);
+// The drawn view's own system windows (class "ui23Drawn_W32"): their window procedure, which
+// hands pointer messages over a windowless child to that child; the windowless child under a
+// point (x low, y high 16 bits in client coordinates, or -1 for the pointer's position) with
+// every required view flag, or null; the key handler of the class; and the right-to-left
+// mirror of a window's content origin.
+intptr_t uidnzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
+ui_view *uidnzViewAtPoint(ut_context *context, ui_view *view, int32_t point, uint32_t required);
+int uidnzHandleMessage(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+void uidnzMirrorOrigin(ut_context *context, ui_view *view, const ui_view_attrs *request);
 int uizdlRegisterClass(const char *base, const char *name, ui_dyn_class *entry, ui_win_proc procedure,
                        ui_win_proc *base_procedure);
 ui_dyn_class *uizdlGetDynClass(ut_context *context, const char *name);

@@ -23,6 +23,7 @@ ui_view *create_view(ut_context *ctx, ui_view_class *view_class, ui_view *parent
                      void *creation_data, int role);
 
 const char kViewCoreClass[] = "ui23Viewcore_W32";
+const char kDrawnClass[] = "ui23Drawn_W32";
 
 struct class_node {
     class_node *previous;
@@ -183,6 +184,15 @@ intptr_t context_menu(ut_context *context, ui_view *view, intptr_t lparam)
     return gui::uiezQueueInput(context, &event) == 0 ? 1 : 0;
 }
 
+// The system window that holds the pointer for a view: its own, or for a child drawn in its
+// parent's window the parent's.
+win_window *capture_window(const ui_view *view)
+{
+    if (view->system)
+        return view->system;
+    return (view->flags & VW_WINDOWLESS) && view->parent ? view->parent->system : nullptr;
+}
+
 // Mouse messages of a view's system window become button and motion events on the input
 // list. The toolkit focus moves to the view first; presses capture the pointer for the
 // view's window and releases give it back when no button is left held.
@@ -225,15 +235,15 @@ void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_
             event.word[0] = UIEV_BUTTON_UP;
         }
         app->buttons_held &= ~bit;
-        if (!app->buttons_held && win_get_capture() == view->system)
+        if (!app->buttons_held && win_get_capture() == capture_window(view))
             win_release_capture();
         event.word[5] = 0;
     } else {
         event.word[0] = UIEV_BUTTON_DOWN;
         event.word[5] = message == WIN_LBUTTONDBLCLK ? 2 : 1;
         app->buttons_held |= bit;
-        if (view->system)
-            win_set_capture(view->system);
+        if (win_window *holder = capture_window(view))
+            win_set_capture(holder);
         app->capture_view = view;
     }
     event.word[4] = bit;
@@ -258,9 +268,10 @@ bool lead_unit(ui_application *app, uint32_t unit)
     const ls_handle *handle = app->language ? ls_handle_of_charset(app->charset, app->language) : nullptr;
     if (!handle || unit > 0xFF)
         return false;
+    // By the set's byte structure, not by a character the probe pair happens to map to: in
+    // Shift JIS a lead such as 0x82 with 0x80 after it stands for no character.
     const char pair[2] = {char(unit), char(0x80)};
-    uint32_t code = 0;
-    return ls_decode_char(&code, pair, 2, handle, app->language) == 2;
+    return ls_bytes_of_chars(pair, 2, 1, handle, app->language) == 2;
 }
 
 }  // namespace
@@ -320,7 +331,7 @@ int uivrzKeyProc(ut_context *context, ui_view *view, win_window *system, uint32_
 
 }  // extern "C"
 
-namespace {
+namespace gui {
 
 intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
@@ -411,6 +422,10 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
         return 0;
     }
 }
+
+}  // namespace gui
+
+namespace {
 
 // Hides one view and its children (which then wait to be shown with it).
 // A child drawn inside its parent's window (windowless, or framed by the parent) counts in the
@@ -587,14 +602,22 @@ int register_view_core_class()
     return uizdlRegisterClass(nullptr, kViewCoreClass, library_slot(6), uivrzMswWndProc, nullptr);
 }
 
+// Drawn views have a window class of their own, registered on the first one made.
+int register_drawn_class()
+{
+    return uizdlRegisterClass(nullptr, kDrawnClass, library_slot(5), uidnzMswWndProc, nullptr);
+}
+
 win_window *create_core_window(ut_context *, ui_view *view)
 {
-    if (register_view_core_class() != 0)
+    const bool drawn = view->view_class == uidnvc();
+    if ((drawn ? register_drawn_class() : register_view_core_class()) != 0)
         return nullptr;
     ui_view *parent = view->parent;
     win_window *parent_system = parent && parent->system ? parent->system : view->window->system;
-    view->system = win_create(kViewCoreClass, "", WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN,
-                              0, 0, 0, 0, parent_system);
+    view->system = win_create(drawn ? kDrawnClass : kViewCoreClass, "",
+                              WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN, 0, 0, 0, 0,
+                              parent_system);
     if (view->system)
         uizutvs_ViewSetProp(view->system, view);
     return view->system;

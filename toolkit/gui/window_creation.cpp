@@ -112,6 +112,8 @@ bool create_parts(ut_context *context, ui_window *window, const ui_window_attrs 
         return false;
     window->content->role = 1;
     window->content->flags |= VW_SHOWN;
+    if (window->content->view_class == uidnvc())
+        uidnzMirrorOrigin(context, window->content, &content);
     return true;
 }
 

@@ -136,6 +136,32 @@ TEST(MailOutput, SendsOneMessageWithTheReportAttached)
     EXPECT_EQ(count_files(m.dir.str(), "mp", ".pdf"), 0);
 }
 
+// The password of the logon reaches neither the message nor its attachment nor what the run
+// says when the mail cannot be sent.
+TEST(MailOutput, NoPasswordInTheMailOrItsFailures)
+{
+    SmtpSink sink;
+    MailRun m;
+    const std::string secret = "Mail7sEcReT";
+    const std::string run = "report=" + m.report + " userid=scott/" + secret + "@" + m.dir.file("d.db") +
+                            " batch=yes destype=mail desformat=PDF";
+    const std::string smtp = "QUENDAL_SMTP_SERVER=127.0.0.1:" + sink.port;
+    std::string err;
+    ASSERT_EQ(m.run(run + " desname=a@x", smtp, &err), 0) << err;
+    const std::string message = read_file(sink.dir.file("msg1.eml"));
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(message.find(secret), std::string::npos);
+    run_command(kPython + " " QUENDAL_TEST_DIR "/tests/attachment.py " + sink.dir.file("msg1.eml") + " " +
+                m.dir.file("attached.pdf"));
+    EXPECT_EQ(read_file(m.dir.file("attached.pdf")).find(secret), std::string::npos);
+    EXPECT_EQ(m.run(run + " desname=a@x,refused@y", smtp, &err), 1);
+    sink.stop();
+    EXPECT_EQ(m.run(run + " desname=a@x", smtp, &err), 1);
+    EXPECT_EQ(err.find(secret), std::string::npos) << err;
+    for (const auto &entry : std::filesystem::directory_iterator(m.dir.str()))
+        EXPECT_EQ(read_file(entry.path().string()).find(secret), std::string::npos) << entry.path();
+}
+
 TEST(MailOutput, FailuresExitOneAndKeepTheFile)
 {
     SmtpSink sink;

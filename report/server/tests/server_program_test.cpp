@@ -4,18 +4,22 @@
 // holds nothing of the previous job, while another user's job gets a session of its own.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db.h"
@@ -295,7 +299,7 @@ pid_t waiting_request(const std::vector<std::string> &args, const std::string &o
 
 }  // namespace
 
-// Eight clients that wait for their runs, each handing in a row of good and failing runs
+// Eight clients that wait for their runs, each handing in 25 good and failing runs in turn
 // (the report missing, the database missing, no user id): each one's result is the runner's
 // exit status for the same run, or, while another job runs, 1 with "KVX-0060"; a failed run's
 // message reaches its caller.
@@ -337,35 +341,172 @@ TEST(ServerProgram, WaitingCallersGetTheRunnersResultAndMessages)
         EXPECT_EQ(said.find("KVX-0060"), std::string::npos) << said;
         EXPECT_EQ(said.find("KVX-") != std::string::npos, cases[i].runner != 0) << said;
     }
-    // All at once.
-    std::vector<std::pair<pid_t, size_t>> clients;
-    for (int client = 0; client < 8; ++client)
-        for (size_t i = 0; i < cases.size(); ++i) {
-            std::vector<std::string> args = cases[i].args;
-            const std::string name = "c" + std::to_string(client) + "k" + std::to_string(i);
-            args.push_back("desname=" + server.folder.file(name + ".pdf"));
-            clients.emplace_back(waiting_request(args, server.folder.file(name + ".txt")), i);
-        }
+    // Eight clients at once, each handing in 25 waiting requests in turn through the cases.
+    constexpr int kClients = 8, kRequests = 25;
+    std::vector<std::vector<int>> codes(kClients, std::vector<int>(kRequests, -1));
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kClients; ++client)
+        clients.emplace_back([&, client] {
+            for (int k = 0; k < kRequests; ++k) {
+                const size_t i = size_t(client + k) % cases.size();
+                std::vector<std::string> args = cases[i].args;
+                const std::string name = "c" + std::to_string(client) + "k" + std::to_string(k);
+                args.push_back("desname=" + server.folder.file(name + ".pdf"));
+                codes[client][k] = exit_code(waiting_request(args, server.folder.file(name + ".txt")));
+            }
+        });
+    for (std::thread &t : clients)
+        t.join();
     int ran = 0, refused = 0;
-    for (size_t k = 0; k < clients.size(); ++k) {
-        const auto [pid, i] = clients[k];
-        const int rc = exit_code(pid);
-        const std::string name = "c" + std::to_string(k / cases.size()) + "k" + std::to_string(i);
-        const std::string said = read_file(server.folder.file(name + ".txt"));
-        if (rc == 1 && said.find("KVX-0060: ") != std::string::npos) {
-            ++refused;
-            continue;
+    for (int client = 0; client < kClients; ++client)
+        for (int k = 0; k < kRequests; ++k) {
+            const size_t i = size_t(client + k) % cases.size();
+            const int rc = codes[client][k];
+            const std::string name = "c" + std::to_string(client) + "k" + std::to_string(k);
+            const std::string said = read_file(server.folder.file(name + ".txt"));
+            if (rc == 1 && said.find("KVX-0060: ") != std::string::npos) {
+                ++refused;
+                continue;
+            }
+            ++ran;
+            EXPECT_EQ(rc, cases[i].runner) << name << ": " << said;
+            if (cases[i].runner) {
+                EXPECT_NE(said.find("KVX-"), std::string::npos) << name;
+            } else {
+                expect_valid_pdf(server.folder.file(name + ".pdf"));
+            }
         }
-        ++ran;
-        EXPECT_EQ(rc, cases[i].runner) << name << ": " << said;
-        if (cases[i].runner) {
-            EXPECT_NE(said.find("KVX-"), std::string::npos) << name;
-        } else {
-            expect_valid_pdf(server.folder.file(name + ".pdf"));
-        }
-    }
     EXPECT_GT(ran, 0);
     std::printf("%d waiting calls ran, %d were refused while another ran\n", ran, refused);
     kill(server.pid, SIGKILL);
     waitpid(server.pid, nullptr, 0);
+}
+
+namespace {
+
+// The exit status of a process that ends within `ms` milliseconds; one that does not is
+// killed and gives -1.
+int exit_code_within(pid_t pid, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 5) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+int pdf_pages(const std::string &pdf)
+{
+    int status = -1;
+    const std::string info = run_command("pdfinfo '" + pdf + "' 2>/dev/null", &status);
+    std::smatch m;
+    return status == 0 && std::regex_search(info, m, std::regex("Pages: +([0-9]+)")) ? std::stoi(m[1]) : -1;
+}
+
+}  // namespace
+
+// The real server killed (SIGKILL) or stopped (SIGTERM) at points a fixed seed picks while it
+// works off a queue in which every fourth job is a report of some 200 pages: after a restart
+// every job it accepted has its whole report (every page, a file qpdf accepts) and its end in
+// the log, and every job was accepted or refused.
+TEST(ServerProgram, KilledOrStoppedMidReportItLosesNoAcceptedJob)
+{
+    TemporaryFolder folder("cardovix_real_kill");
+    const std::string small = folder.file("small.db"), big = folder.file("big.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + small + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    run_command("cp '" + small + "' '" + big + "' && sqlite3 '" + big +
+                    "' \"insert into emp select emp_id + 1000 * k.n, name, job, dept_id, salary, bonus from emp,"
+                    " (with recursive c(n) as (select 1 union all select n + 1 from c where n < 91) select n from c) k\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string demo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    // What the runner itself makes of each database.
+    int pages[2];
+    for (int b = 0; b < 2; ++b) {
+        const std::string pdf = folder.file(b ? "big.pdf" : "small.pdf");
+        run_command("'" BRISOLT "' batch=yes destype=file desformat=PDF report='" + demo + "' userid=scott@'" +
+                        (b ? big : small) + "' desname='" + pdf + "' >/dev/null 2>&1",
+                    &status);
+        ASSERT_EQ(status, 0);
+        pages[b] = pdf_pages(pdf);
+    }
+    ASSERT_GT(pages[1], 190);
+    constexpr int kJobs = 8;
+    setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+    setenv("CARDOVIX_SERVER", "cardovix", 1);
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    std::mt19937 random(68);
+    for (int round = 0; round < 4; ++round) {
+        const int signal_number = round % 2 ? SIGTERM : SIGKILL;
+        SCOPED_TRACE("round " + std::to_string(round) + " " + strsignal(signal_number));
+        const std::string dir = folder.file("round" + std::to_string(round));
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        // Job n is named jn after its report; its database is the big one for every fourth.
+        for (int n = 0; n <= kJobs; ++n) {
+            const std::string job = n == kJobs ? "last" : "j" + std::to_string(n);
+            std::filesystem::copy_file(demo, dir + "/" + job + ".rex");
+            std::filesystem::create_symlink(n % 4 == 1 ? big : small, dir + "/" + job + ".db");
+        }
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        const pid_t server = spawn({program("cardovix")});
+        ASSERT_GT(server, 0);
+        for (int fd = -1; net_connect("cardovix", &fd) != NET_OK;)
+            usleep(2000);
+        const std::string printed = dir + "/client.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::vector<std::string> many{program("cardovix_client"), "many", std::to_string(kJobs), "nowait",
+                                            "report=" + dir + "/j#.rex", "userid=scott@" + dir + "/j#.db",
+                                            "destype=file", "desformat=PDF", "desname=" + dir + "/j#.pdf"};
+        std::vector<char *> argv;
+        for (const auto &a : many)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t client = -1;
+        ASSERT_EQ(posix_spawn(&client, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        usleep(useconds_t(std::uniform_int_distribution<int>(300, 4000)(random)) * 1000);
+        kill(server, signal_number);
+        waitpid(server, nullptr, 0);
+        exit_code_within(client, 60000);
+        // A last request starts the server again, which takes over the journal's jobs first
+        // and ends once the queue is done.
+        const pid_t last = spawn({program("cardovix_client"), "nowait", "report=" + dir + "/last.rex",
+                                  "userid=scott@" + dir + "/last.db", "destype=file", "desformat=PDF",
+                                  "desname=" + dir + "/last.pdf", "exitwhenempty=Yes"});
+        EXPECT_EQ(exit_code_within(last, 300000), 0);
+        for (int waited = 0, fd = -1; waited < 300000 && net_connect("cardovix", &fd) == NET_OK; waited += 10) {
+            close(fd);
+            usleep(10000);
+        }
+        const std::string log = read_file(dir + "/tarvex.log");
+        std::istringstream lines(read_file(printed));
+        int accepted = 0;
+        for (std::string word; lines >> word;) {
+            if (word != "result")
+                continue;
+            int n = -1, rc = -1;
+            lines >> n >> rc;
+            if (rc != 0)
+                continue;
+            ++accepted;
+            const std::string job = "j" + std::to_string(n);
+            EXPECT_GE(count(log, "Job " + job + " ended"), 1) << job << "\n" << log;
+            EXPECT_EQ(pdf_pages(dir + "/" + job + ".pdf"), pages[n % 4 == 1 ? 1 : 0]) << job;
+            expect_valid_pdf(dir + "/" + job + ".pdf");
+        }
+        EXPECT_GT(accepted, 0);
+        EXPECT_EQ(pdf_pages(dir + "/last.pdf"), pages[0]);
+        ASSERT_EQ(chdir(old), 0);
+    }
+    unsetenv("QUENDAL_NET_DIR");
+    unsetenv("CARDOVIX_SERVER");
 }

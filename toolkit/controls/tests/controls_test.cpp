@@ -2601,3 +2601,86 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
 }
 
 }  // namespace
+
+namespace {
+
+// A drawn view's system window hands the pointer messages over one of its windowless children
+// to that child: a left press on a child outside event mode 1 only gives it the focus; in
+// event mode 1 the child gets the press and the release at its own coordinates; a press beside
+// the children is the drawn view's own.
+TEST_F(Controls, ADrawnViewHandsThePointerOverAWindowlessChildToIt)
+{
+    char name[] = "badge";
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = ui_string{name, -1, 0};
+    ui_view_class *badge = uivcc(context, &plain);
+    ASSERT_NE(badge, nullptr);
+    ui_view *child = gui::uivwzNew(context, panel->window, panel, nullptr, badge);
+    ASSERT_NE(child, nullptr);
+    child->flags |= VW_WINDOWLESS | VW_TAKES_EVENTS;
+    child->callback = record;
+    child->user_data = this;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.x = 10;
+    place.y = 5;
+    place.width = 20;
+    place.height = 8;
+    ASSERT_EQ(uivws(context, child, &place), 0);
+    uivwmp(context, child);
+    drain();
+    EXPECT_EQ(uidnzViewAtPoint(context, panel, (8 << 16) | 15, VW_SHOWN | VW_ENABLED), child);
+    EXPECT_EQ(uidnzViewAtPoint(context, panel, (8 << 16) | 35, VW_SHOWN | VW_ENABLED), nullptr);
+
+    events.clear();
+    click(panel, 15, 8);
+    EXPECT_EQ(panel->window->focus, child);
+    EXPECT_TRUE(heard_of(UIEV_BUTTON_DOWN).empty()) << "the press only moved the focus";
+    EXPECT_EQ(heard_of(UIEV_FOCUS_IN).size(), 1u);
+
+    child->flags |= VW_MODE1;
+    events.clear();
+    click(panel, 15, 8);
+    const auto down = heard_of(UIEV_BUTTON_DOWN), up = heard_of(UIEV_BUTTON_UP);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].view, child);
+    EXPECT_EQ(down[0].value, 5u) << "x in the child";
+    EXPECT_EQ(down[0].words[1], 3u) << "y in the child";
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].view, child);
+
+    events.clear();
+    click(panel, 60, 40);
+    ASSERT_EQ(heard_of(UIEV_BUTTON_DOWN).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_BUTTON_DOWN)[0].view, panel);
+    EXPECT_EQ(heard_of(UIEV_BUTTON_DOWN)[0].value, 60u);
+    gui::uivwzFree(context, child, 1);
+}
+
+// An application of the Shift JIS set (832): a lead byte and its trail byte typed into a drawn
+// view reach it once, as one character.
+class ShiftJisControls : public Controls {
+protected:
+    void SetUp() override
+    {
+        language = "AMERICAN_AMERICA.JA16SJIS";
+        Controls::SetUp();
+    }
+};
+
+TEST_F(ShiftJisControls, ALeadAndItsTrailByteReachADrawnViewAsOneCharacter)
+{
+    // the platform's focus reaches the view first, as it does before anyone types
+    win_send(panel->system, WIN_SETFOCUS, 0, 0);
+    events.clear();
+    win_send(panel->system, WIN_CHAR, 0x82, 0);
+    win_send(panel->system, WIN_CHAR, 0xA0, 0);
+    drain();
+    const auto keys = heard_of(UIEV_KEY);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].view, panel);
+    EXPECT_EQ(keys[0].words[2], 0x82A0u) << "the two bytes, the lead highest";
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 #include "../../gui/tests/toolkit_fixture.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "png_pixels.h"
 #include "temporary_folder.h"
@@ -40,6 +42,17 @@ protected:
         int32_t answer = -1;
         EXPECT_EQ(uialru(context, alert, &answer), 0);
         return answer;
+    }
+
+    // The full height of a line of the application's default font, which the alert lays out by.
+    int line_height()
+    {
+        ui_font_request request{};
+        ui_font *font = uifnlk(context, &request);
+        ui_font_metrics metrics{};
+        metrics.mask = 0xFFFFFFFFu;
+        EXPECT_EQ(uifngm(context, font, &metrics), 0);
+        return metrics.height + metrics.internal_leading;
     }
 };
 
@@ -221,8 +234,8 @@ void *snapshot_on_keys(ut_context *context, snapshot *shot)
         shot, &keys);
 }
 
-// One alert after the other in the same dialog, each drawing its own icon beside the message
-// (12 pixels in): a red stop disc, a yellow caution sign, a blue note ring, none for 0. The
+// One alert after the other in the same dialog, each drawing its own icon 20 pixels in, its
+// top half the message's height and 4 below the window's top: a red stop disc, a yellow caution sign, a blue note ring, none for 0. The
 // window's teardown once overran its record into the toolkit's memory pool, which the next
 // alert's allocations then tripped over.
 TEST_F(Alerts, EachAlertOfADialogDrawsItsIcon)
@@ -247,8 +260,9 @@ TEST_F(Alerts, EachAlertOfADialogDrawsItsIcon)
         EXPECT_EQ(run(alert), 4);
         ui0mcbu(context, hook);
         auto pixels = read_png(shot.path);
-        EXPECT_EQ((pixels[{12 + r.x, 12 + r.y}]), r.colour) << "icon " << r.icon;
-        EXPECT_EQ((pixels[{12 + 1, 12 + 1}]), 0xC0C0C0u) << "the icon's transparent corner, icon " << r.icon;
+        const int top = line_height() / 2 + 4;  // a message of one line
+        EXPECT_EQ((pixels[{20 + r.x, top + r.y}]), r.colour) << "icon " << r.icon;
+        EXPECT_EQ((pixels[{20 + 1, top + 1}]), 0xC0C0C0u) << "the icon's transparent corner, icon " << r.icon;
     }
     uiald(context, alert);
 }
@@ -294,8 +308,30 @@ TEST_F(Alerts, ModelessAlertShowsItsWindowUntilAnswered)
     uiald(context, alert);
 }
 
+// The outer edges of the push buttons crossing the row y (a row between their top frames and
+// their labels): pairs of the first and last column of each frame.
+std::vector<std::pair<int, int>> button_frames(std::map<std::pair<int, int>, uint32_t> &pixels, int width, int y)
+{
+    std::vector<std::pair<int, int>> runs;  // the black runs: a frame's left and right edges
+    for (int x = 0; x < width; ++x) {
+        if (pixels[{x, y}] != 0x000000u)
+            continue;
+        int end = x;
+        while (end + 1 < width && pixels[{end + 1, y}] == 0x000000u)
+            ++end;
+        runs.push_back({x, end});
+        x = end;
+    }
+    std::vector<std::pair<int, int>> frames;
+    for (size_t i = 0; i + 1 < runs.size(); i += 2)
+        frames.push_back({runs[i].first, runs[i + 1].second});
+    return frames;
+}
+
 // What the alert window shows while it waits, taken from the screen when the Return key that
-// answers it arrives, and read back through ImageMagick.
+// answers it arrives, and read back through ImageMagick: a short message still gives a window
+// of 400 pixels, the message stands 80 in and 20 down in black on the dialog's face, the icon
+// 20 in, and the buttons share a row centred under it, the default one with a double frame.
 TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
 {
     ui_alert_attrs attrs{};
@@ -317,30 +353,102 @@ TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
     auto pixels = read_png(shot.path);
     auto at = [&](int x, int y) { return pixels[{x, y}]; };
     ASSERT_EQ(pixels.size(), size_t(shot.width * shot.height));
-    // Two lines of message text: dark pixels in two bands beside the icon's place.
-    int rows_with_text = 0;
-    for (int y = 0; y < shot.height - 40; ++y) {
+    EXPECT_EQ(shot.width, 400) << "no word is 300 pixels wide";
+    // The message's lines, counted by their bands of dark pixels inside the message's place.
+    const int line = line_height();
+    int lines = 0;
+    for (int band = 0; 20 + band * line < shot.height; ++band) {
         int dark = 0;
-        for (int x = 56; x < 336; ++x)
-            dark += at(x, y) == 0x000000u;
-        rows_with_text += dark > 0;
+        for (int y = 20 + band * line; y < 20 + (band + 1) * line; ++y)
+            for (int x = 80; x < 380; ++x)
+                dark += at(x, y) == 0x000000u;
+        if (dark == 0)
+            break;
+        ++lines;
     }
-    EXPECT_GT(rows_with_text, 16) << "at least two lines of text";
-    int face = 0, dark = 0;
-    for (int y = 12; y < 28; ++y)
-        for (int x = 56; x < 336; ++x) {
-            face += at(x, y) == 0xC0C0C0u;
-            dark += at(x, y) == 0x000000u;
-        }
-    EXPECT_GT(face, 2 * dark) << "black text on the dialog's face, not a black bar";
-    // Two buttons at the bottom right, the default one (yes, on the left) with a double frame.
-    int bottom = shot.height - 12 - 24;
-    int yes_left = shot.width - 12 - 2 * 80 - 8;
-    EXPECT_EQ(at(yes_left, bottom), 0x000000u);
-    EXPECT_EQ(at(yes_left + 1, bottom + 1), 0x000000u) << "the default button's second frame";
-    EXPECT_EQ(at(yes_left + 88 + 1, bottom + 1), 0xC0C0C0u) << "the other button has one frame";
+    EXPECT_GE(lines, 2);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x : {79, 381})
+            EXPECT_NE(at(x, y), 0x000000u) << "nothing of the message outside its place, at " << x << "," << y;
+    const int message_height = lines * line, button_height = line * 7 / 4;
+    EXPECT_EQ(shot.height, message_height + button_height * 5 / 2 + 20);
+    EXPECT_EQ(at(20 + 16, message_height / 2 + 4 + 22), 0xFFFF00u) << "the caution icon of a new alert";
+    // Two buttons on a row centred in the window, yes (the default) on the left.
+    const int top = message_height + button_height + 20;
+    const auto frames = button_frames(pixels, shot.width, top + 3);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NEAR(frames[0].first, shot.width - 1 - frames[1].second, 1) << "centred";
+    EXPECT_EQ(frames[0].second - frames[0].first, frames[1].second - frames[1].first) << "of one width";
+    EXPECT_EQ(at(frames[0].first, top), 0x000000u) << "the button row's top";
+    EXPECT_EQ(at(frames[0].first + 1, top + 1), 0x000000u) << "the default button's second frame";
+    EXPECT_EQ(at(frames[1].first + 1, top + 1), 0xC0C0C0u) << "the other button has one frame";
     EXPECT_EQ(at(4, 4), 0xC0C0C0u) << "the window's face";
-    EXPECT_EQ(at(12 + 16, 12 + 22), 0xFFFF00u) << "the caution icon of a new alert";
+    uiald(context, alert);
+}
+
+// An application of a right-to-left language (Hebrew).
+class RightToLeftAlerts : public Alerts {
+protected:
+    void SetUp() override
+    {
+        setenv("WIN_USER_LANGUAGE", "13", 1);
+        Alerts::SetUp();
+        unsetenv("WIN_USER_LANGUAGE");
+    }
+};
+
+// Read right to left, the buttons yes and cancel change places and the icon stands at the
+// right; read left to right in the same application, they stay as they are.
+TEST_F(RightToLeftAlerts, ButtonsChangePlacesAndTheIconStandsAtTheRight)
+{
+    TemporaryFolder folder("alert-rtl");
+    for (int32_t direction : {2, 1}) {
+        SCOPED_TRACE("direction " + std::to_string(direction));
+        ui_alert_attrs attrs{};
+        attrs.mask = 0x4 | 0x8 | 0x10 | 0x40 | 0x80 | 0x1000;
+        attrs.buttons = 5;
+        attrs.default_button = 1;
+        attrs.yes_label = text("Yes");
+        attrs.cancel_label = text("Cancel wide");
+        attrs.message = text("Go on?");
+        attrs.direction = direction;
+        ui_alert *alert = uialc(context, &attrs);
+        ASSERT_NE(alert, nullptr);
+        snapshot shot;
+        shot.path = folder.file("rtl" + std::to_string(direction) + ".png");
+        void *hook = snapshot_on_keys(context, &shot);
+        EXPECT_EQ(run(alert), 1);
+        ui0mcbu(context, hook);
+        auto pixels = read_png(shot.path);
+        const int line = line_height(), top = line + line * 7 / 4 + 20;
+        const auto frames = button_frames(pixels, shot.width, top + 3);
+        ASSERT_EQ(frames.size(), 2u);
+        // the yes button is the default one, with the double frame
+        const int yes = direction == 2 ? 1 : 0;
+        EXPECT_EQ((pixels[{frames[yes].first + 1, top + 1}]), 0x000000u);
+        EXPECT_EQ((pixels[{frames[1 - yes].first + 1, top + 1}]), 0xC0C0C0u);
+        const int icon_left = direction == 2 ? shot.width - 32 - 20 : 20;
+        EXPECT_EQ((pixels[{icon_left + 16, line / 2 + 4 + 22}]), 0xFFFF00u) << "the caution icon";
+        uiald(context, alert);
+    }
+}
+
+// With only the no button, that button is the default one and has the focus: Return answers it.
+TEST_F(Alerts, TheOnlyButtonIsTheDefaultAndHasTheFocus)
+{
+    ui_alert *alert = make(2);
+    TemporaryFolder folder("alert-one");
+    snapshot shot;
+    shot.path = folder.file("one.png");
+    void *hook = snapshot_on_keys(context, &shot);
+    EXPECT_EQ(run(alert), 2);
+    ui0mcbu(context, hook);
+    auto pixels = read_png(shot.path);
+    const int line = line_height(), top = line + line * 7 / 4 + 20;
+    const auto frames = button_frames(pixels, shot.width, top + 3);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(frames[0].first, shot.width - 1 - frames[0].second, 1) << "centred";
+    EXPECT_EQ((pixels[{frames[0].first + 1, top + 1}]), 0x000000u) << "the default button's second frame";
     uiald(context, alert);
 }
 
