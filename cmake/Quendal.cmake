@@ -21,12 +21,15 @@ function(quendal_test)
   target_compile_definitions(${T_NAME} PRIVATE
     QUENDAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUENDAL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # Windows stay in memory unless a test asks for its display (test_display()). A test's
+  # ENVIRONMENT property takes one variable through the discovery script, which splits lists,
+  # so the settings come as arguments of env, which runs every listed and discovered test.
+  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env "WIN_DISPLAY=headless" ${T_ENV})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL}
-               # windows stay in memory unless a test asks for its display (test_display())
-               ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR};WIN_DISPLAY=headless;${T_ENV}")
+               ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}")
 endfunction()
 
 function(quendal_fuzz)

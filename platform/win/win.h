@@ -415,6 +415,8 @@ void win_message_box_clear(void);
 // the first top-level window, by WIN_DISPLAY ("x11" or "headless"), else the display DISPLAY
 // names unless the program asked to stay headless first. Batch programs call this.
 void win_use_headless(void);
+// 1 when the windows are on a display, where a person answers what they show; else 0.
+int win_on_display(void);
 // Shows on the display what the calling thread's windows drew and waits until the server has
 // it: 1, or 0 when the windows are not on a display.
 int win_display_flush(void);

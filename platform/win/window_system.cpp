@@ -2471,6 +2471,11 @@ void win_use_headless(void)
     g_headless_asked = true;
 }
 
+int win_on_display(void)
+{
+    return display() ? 1 : 0;
+}
+
 int win_display_flush(void)
 {
     const win_display *shown = display();

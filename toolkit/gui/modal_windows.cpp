@@ -484,7 +484,9 @@ int uiwnru(ut_context *context, ui_window *window)
     uint32_t looping = app->state & gui::AP_LOOP_ACTIVE;
     app->state |= gui::AP_LOOP_ACTIVE;
     int quit = 0;
-    int status = gui::run_loop(context, window, 0, &quit);
+    // Headless the run gives control back once nothing is left to do, so that the caller can
+    // answer for the user; on a display the user answers, and the run waits for it.
+    int status = gui::run_loop(context, window, win_on_display(), &quit);
     if (!looping && app->queue->depth == 0)
         app->state &= ~gui::AP_LOOP_ACTIVE;
     if (status != 0)

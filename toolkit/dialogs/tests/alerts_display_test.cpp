@@ -1,0 +1,105 @@
+// Alerts on an X display (a private Xvfb): the modal run waits for the person, the window on
+// the screen has the size its layout gave and shows the raster the toolkit drew, and the
+// Return key typed by xdotool answers the focused button.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "kolvane.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "ut_context.h"
+#include "win.h"
+#include "win_dc.h"
+#include "xvfb_server.h"
+
+namespace {
+
+ui_string text(const char *t)
+{
+    return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0};
+}
+
+class AlertsOnADisplay : public ::testing::Test {
+protected:
+    ut_context *context = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        context = utcnc();
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(context, nullptr), 0);
+        ASSERT_EQ(uiwsst(context, nullptr), 0);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(uiwssh(context), 0);
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+    }
+};
+
+// The raster of the alert's window when the key that answers it arrives.
+void *raster_on_keys(ut_context *context, std::string *path)
+{
+    ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
+    return ui0mcbr(
+        context,
+        [](ut_context *, const void *message, void *user) {
+            win_window *top = static_cast<const win_msg *>(message)->window;
+            while (win_parent(top))
+                top = win_parent(top);
+            win_dc_write_png(win_window_raster(top), static_cast<std::string *>(user)->c_str());
+            return 0;
+        },
+        path, &keys);
+}
+
+TEST_F(AlertsOnADisplay, TheRunWaitsForTheReturnKeyOnTheFocusedButtonAndTheScreenShowsTheRaster)
+{
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x4 | 0x8 | 0x80 | 0x100;
+    attrs.buttons = 3;
+    attrs.default_button = 2;
+    attrs.message = text("Save the changes?");
+    attrs.title = text("Unsaved report");
+    ui_alert *alert = uialc(context, &attrs);
+    ASSERT_NE(alert, nullptr);
+    TemporaryFolder folder("alert-display");
+    const std::string screen = folder.file("screen.png");
+    std::string drawn = folder.file("drawn.png");
+    const std::string geometry = folder.file("geometry.txt");
+    void *hook = raster_on_keys(context, &drawn);
+    ASSERT_NE(hook, nullptr);
+    // The person: once the alert has the keyboard, its geometry and a screenshot, then Return.
+    std::thread person([&] {
+        run_command("id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Unsaved report$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
+                    "xwininfo -id $id > '" + geometry + "'; import -window $id png:'" + screen + "'; xdotool key Return");
+    });
+    int32_t answer = -1;
+    EXPECT_EQ(uialru(context, alert, &answer), 0);
+    person.join();
+    ui0mcbu(context, hook);
+    EXPECT_EQ(answer, 2) << "Return presses the focused button";
+    const std::string info = run_command("cat '" + geometry + "'");
+    std::smatch width, height;
+    ASSERT_TRUE(std::regex_search(info, width, std::regex("Width: ([0-9]+)"))) << info;
+    ASSERT_TRUE(std::regex_search(info, height, std::regex("Height: ([0-9]+)"))) << info;
+    EXPECT_EQ(width[1], "400") << "a short message still gives a window of 400 pixels";
+    int status = -1;
+    const std::string size = run_command("identify -format '%wx%h' '" + drawn + "'", &status);
+    EXPECT_EQ(size, std::string(width[1]) + "x" + std::string(height[1]));
+    const std::string differing = run_command("compare -metric AE '" + screen + "' '" + drawn + "' null: 2>&1");
+    EXPECT_EQ(differing, "0") << "the screen shows what the toolkit drew";
+    uiald(context, alert);
+}
+
+}  // namespace
