@@ -70,13 +70,7 @@ public:
         write();
     }
 
-    // The DSN-less text of a PostgreSQL source, as the data source above would be.
-    static std::string postgres_text(const std::string &conninfo, const std::string &database)
-    {
-        std::map<std::string, std::string> words = keywords(conninfo);
-        return "DRIVER=PostgreSQL;SERVERNAME=" + words["host"] + ";PORT=" + words["port"] + ";DATABASE=" + database;
-    }
-
+    // The words of a libpq "host=... port=..." text.
     static std::map<std::string, std::string> keywords(const std::string &conninfo)
     {
         std::map<std::string, std::string> words;

@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "db.h"
 #include "db_fixture.h"
 #include "odbc_sources.h"
+#include "postgres_password_role.h"
 #include "run_command.h"
 
 QUENDAL_ODBC_LEAKS_ARE_THE_DRIVERS
@@ -207,40 +206,14 @@ TEST_P(OdbcTest, DriverSaysHowItTreatsNames)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
-// A role that must give its password, on the test server: the driver's refusal reaches the
-// caller, and the password reaches no text.
+// A role that must give its password: the driver's refusal reaches the caller, and the
+// password reaches no text.
 TEST(OdbcLogon, WrongPasswordIsRefusedWithTheServersMessage)
 {
     const char *pg = test_postgres();
     ASSERT_NE(pg, nullptr);
-    PGconn *admin = PQconnectdb(pg);
-    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
-    auto sql = [&](const std::string &text) {
-        PGresult *r = PQexec(admin, text.c_str());
-        const ExecStatusType status = PQresultStatus(r);
-        EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << text << ": " << PQerrorMessage(admin);
-        std::string first = status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-        PQclear(r);
-        return first;
-    };
-    // Over TCP this role is asked for its password; every other entry stays as it was.
-    const std::string hba = sql("SHOW hba_file");
-    std::string before;
-    {
-        std::ifstream in(hba);
-        std::stringstream all;
-        all << in.rdbuf();
-        before = all.str();
-    }
-    if (before.find("odbc_checked") == std::string::npos) {
-        std::ofstream out(hba);
-        out << "host all odbc_checked 127.0.0.1/32 scram-sha-256\n" << before;
-    }
-    sql("SELECT pg_reload_conf()");
-    sql("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'odbc_checked') THEN "
-        "CREATE ROLE odbc_checked LOGIN PASSWORD 'right-one'; END IF; END$$");
-    PQfinish(admin);
-
+    make_postgres_password_role(pg, "odbc_checked", "right-one");
+    ASSERT_FALSE(HasFatalFailure());
     OdbcSources::shared();
     const auto words = OdbcSources::keywords(pg);
     const std::string text = "ODBC:DRIVER=PostgreSQL;SERVERNAME=127.0.0.1;PORT=" + words.at("port") +
@@ -256,6 +229,11 @@ TEST(OdbcLogon, WrongPasswordIsRefusedWithTheServersMessage)
     Session inside;
     EXPECT_EQ(inside.logon("odbc_checked@" + text + ";PWD={wrong;one}"), 1017);
     EXPECT_EQ(inside.error().find("wrong;one"), std::string::npos);
+    // A program blanks its own copy of such a text (its arguments) the same way.
+    std::string argument = "odbc_checked/wrong-one@" + text + ";pwd={wrong;one}";
+    EXPECT_EQ(upi_blank_passwords(argument.data()), 2);
+    EXPECT_EQ(argument.find("wrong"), std::string::npos) << argument;
+    EXPECT_NE(argument.find("DATABASE="), std::string::npos) << argument;
 }
 
 // The attribute parser under the DSN-less form, and where the passwords of each form are.
