@@ -366,15 +366,20 @@ TEST_P(DemoOverOdbc, ReportReadsAsTheDirectRunDoes)
 // the runner, for the missing adapter); no password reaches the log.
 TEST_P(DemoOverOdbc, FailuresEndTheRunWithTheDriversMessage)
 {
-    std::string empty_source = OdbcSources::shared().fresh_name("empty");
-    OdbcSources::shared().sqlite(empty_source, folder + "/empty.db");
+    // A data source of the same driver over a database without the demo's tables.
+    const std::string empty_source = OdbcSources::shared().fresh_name("empty");
+    if (GetParam() == Kind::sqlite)
+        OdbcSources::shared().sqlite(empty_source, folder + "/empty.db");
+    else
+        OdbcSources::shared().postgres(empty_source, base_, "postgres");
     const struct {
         std::string user;
         bool with_adapter;
         std::string said;
     } cases[] = {
         {"scott/s3cretpw@ODBC:no_such_source", true, "Data source name not found"},
-        {"scott/s3cretpw@ODBC:" + empty_source, true, "no such table: dept"},
+        {"scott/s3cretpw@ODBC:" + empty_source, true,
+         GetParam() == Kind::sqlite ? "no such table: dept" : "relation \"dept\" does not exist"},
         {"scott/s3cretpw@ODBC:" + source, false, "KVX-0323: The ODBC adapter cannot be loaded"},
     };
     for (const auto &c : cases) {
