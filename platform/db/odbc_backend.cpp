@@ -158,7 +158,6 @@ public:
 
 private:
     struct Column {
-        SQLSMALLINT target = SQL_C_CHAR;
         Cell::Kind kind = Cell::text;
         bool null = true;
         int64_t i = 0;
@@ -253,7 +252,6 @@ public:
     int reset(DbError &) override { return 0; }
     int discard_session(DbError &err) override { return rollback(err); }
 
-    SQLHDBC connection() const { return dbc_; }
     int identifier_case() const { return identifier_case_; }
     int quoted_case() const { return quoted_case_; }
     void running(SQLHSTMT stmt) { running_.store(stmt); }
