@@ -1,5 +1,5 @@
-// The two database back ends behind the call interface, SQLite (sqlite_backend.cpp) and
-// PostgreSQL (pg_backend.cpp), and what the interface (call_interface.cpp) asks of them:
+// The database back ends behind the call interface, SQLite (sqlite_backend.cpp),
+// PostgreSQL (pg_backend.cpp) and any ODBC data source (odbc_backend.cpp), and what the interface (call_interface.cpp) asks of them:
 // prepare a rewritten statement, describe its columns, execute it with bound values, step
 // through its rows as cells, commit, roll back, take table locks, cancel a running call.
 #pragma once
@@ -122,6 +122,15 @@ std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string 
 std::unique_ptr<Backend> open_postgres(const std::string &conninfo, const std::string &user,
                                        const std::string &password, DbError &err);
 
+// target: a data-source name, or a DSN-less attribute text ("DRIVER=...;...").
+std::unique_ptr<Backend> open_odbc(const std::string &target, const std::string &user,
+                                   const std::string &password, DbError &err);
+// The driver's answers on names (upi_odbc_name_cases); 1 for a back end that is not ODBC.
+int odbc_name_cases(Backend *backend, int *identifier_case, int *quoted_case);
+// A rewritten text with its numbered placeholders ("?N", "$N") made ODBC's plain "?"
+// markers; markers gets, per marker, the 0-based number of the value it binds.
+std::string plain_markers(std::string_view sql, std::vector<int> &markers);
+
 // The back end behind a logged-on area (null when it is not), and a failure recorded in the
 // area as every call of the interface records one, so that upigem gives its message: for
 // sessions.cpp, which moves an area from one session's connection to another's.
@@ -131,5 +140,6 @@ int area_fail(upi_logon_area *lda, int code, const std::string &message);
 // Mapping of the databases' own failures to the interface's numbers.
 int map_sqlite_error(int extended_code, const char *message);
 int map_postgres_error(const char *sqlstate, const char *message);
+int map_odbc_error(const char *sqlstate, const char *message);
 
 }  // namespace upi

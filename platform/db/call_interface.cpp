@@ -436,6 +436,7 @@ int upilon(upi_logon_area *lda, const char *user, int user_length, const char *p
     if (int r = parse_connect(u, p, c->spec, message)) return fail(lda, kLogon, r, message);
     DbError e;
     if (c->spec.kind == ConnectSpec::sqlite) c->backend = open_sqlite(c->spec.target, c->spec.user, (mode & UPI_LOGON_EXISTING) == 0, e);
+    else if (c->spec.kind == ConnectSpec::odbc) c->backend = open_odbc(c->spec.target, c->spec.user, c->spec.password, e);
     else c->backend = open_postgres(c->spec.target, c->spec.user, c->spec.password, e);
     c->spec.password.assign(c->spec.password.size(), '\0');
     c->spec.password.clear();
@@ -472,6 +473,12 @@ int upicst(const upi_logon_area *lda, char *buffer, int size) {
     return static_cast<int>(s.size());
 }
 
+int upi_odbc_name_cases(const upi_logon_area *lda, int *identifier_case, int *quoted_case) {
+    const Connection *c = connection_of(lda);
+    if (c == nullptr || identifier_case == nullptr || quoted_case == nullptr) return 1;
+    return odbc_name_cases(c->backend.get(), identifier_case, quoted_case);
+}
+
 int upitla(upi_logon_area *lda) {
     if (lda == nullptr) return UPI_NOT_LOGGED_ON;
     std::memset(lda, 0, sizeof *lda);
@@ -489,6 +496,14 @@ int upivsn(upi_logon_area *lda, char *banner, int size) {
         return 0;
     }
     char text[256];
+    if (c->spec.kind == ConnectSpec::odbc) {
+        // A data source through ODBC is another server: its banner names the adapter and
+        // the database behind it, not this interface's release.
+        std::snprintf(text, sizeof text, "ODBC %s", c->backend->product().c_str());
+        copy_text(text, banner, size);
+        finish(lda, kVersion, 0);
+        return 0;
+    }
     std::snprintf(text, sizeof text, "%s Release %d.%d.0.0.0 - Production (%s)", kBannerName, kMajor, kMinor,
                   c->backend->product().c_str());
     copy_text(text, banner, size);

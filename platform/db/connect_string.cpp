@@ -1,7 +1,9 @@
 // Parsing of connect strings (see connect_string.h). The user part ends at the first "@";
 // within it the password starts after the first "/". Messages name the database part but
-// never the password.
+// never the password. Also the attributes of an ODBC connection text.
 #include "connect_string.h"
+
+#include <strings.h>
 
 #include <cctype>
 #include <cstring>
@@ -27,10 +29,16 @@ bool ends_with_nocase(std::string_view s, std::string_view suffix) {
 }
 
 // Where the passwords of a database part are, as (offset, length) pairs: a URI's
-// "user:password@" and its "password=" query value, or a libpq "password=" keyword's value
-// (quoted or plain).
+// "user:password@" and its "password=" query value, a libpq "password=" keyword's value
+// (quoted or plain), or an ODBC text's PWD (or PASSWORD) value.
 std::vector<std::pair<size_t, size_t>> database_password_spans(std::string_view s) {
     std::vector<std::pair<size_t, size_t>> spans;
+    if (starts_with_nocase(s, "odbc:")) {
+        for (const OdbcAttribute &a : odbc_attributes(s.substr(5)))
+            if (strcasecmp(a.key.c_str(), "PWD") == 0 || strcasecmp(a.key.c_str(), "PASSWORD") == 0)
+                spans.emplace_back(5 + a.value_begin, a.value_end - a.value_begin);
+        return spans;
+    }
     size_t scheme = s.find("://");
     if (scheme != std::string::npos) {
         size_t at = s.find('@', scheme + 3);
@@ -100,6 +108,54 @@ std::string redact(std::string_view database) {
 
 }  // namespace
 
+std::vector<OdbcAttribute> odbc_attributes(std::string_view text) {
+    std::vector<OdbcAttribute> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ';' || text[i] == ' ')) ++i;
+        if (i >= text.size()) break;
+        const size_t semi = text.find(';', i);
+        const size_t eq = text.find('=', i);
+        OdbcAttribute a;
+        if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+            // A key without a value.
+            const size_t end = semi == std::string_view::npos ? text.size() : semi;
+            a.key.assign(text.substr(i, end - i));
+            a.value_begin = a.value_end = end;
+            i = end;
+        } else {
+            a.key.assign(text.substr(i, eq - i));
+            i = eq + 1;
+            a.value_begin = i;
+            if (i < text.size() && text[i] == '{') {
+                // Braced: ";" and "=" are plain inside, "}}" is one brace.
+                ++i;
+                while (i < text.size()) {
+                    if (text[i] == '}') {
+                        if (i + 1 < text.size() && text[i + 1] == '}') {
+                            a.value += '}';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    a.value += text[i++];
+                }
+                while (i < text.size() && text[i] != ';') ++i;
+            } else {
+                const size_t end = semi == std::string_view::npos ? text.size() : semi;
+                a.value.assign(text.substr(i, end - i));
+                i = end;
+            }
+            a.value_end = i;
+        }
+        while (!a.key.empty() && a.key.back() == ' ') a.key.pop_back();
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 int parse_connect(std::string_view user_text, std::string_view password, ConnectSpec &out,
                   std::string &message) {
     constexpr int kBadConnect = 12154;
@@ -148,12 +204,15 @@ int parse_connect(std::string_view user_text, std::string_view password, Connect
     } else if (starts_with_nocase(database, "postgresql://") || starts_with_nocase(database, "postgres://")) {
         out.kind = ConnectSpec::postgres;
         out.target.assign(database);
+    } else if (starts_with_nocase(database, "odbc:")) {
+        out.kind = ConnectSpec::odbc;
+        out.target.assign(database.substr(5));
     } else if (ends_with_nocase(database, ".db")) {
         out.kind = ConnectSpec::sqlite;
         out.target.assign(database);
     } else {
         message = "unknown database kind in \"" + out.database +
-                  "\" (use sqlite:PATH, a path ending .db, pg:CONNINFO or postgresql://)";
+                  "\" (use sqlite:PATH, a path ending .db, pg:CONNINFO, postgresql:// or ODBC:DSN)";
         return kBadConnect;
     }
     if (out.target.empty()) {

@@ -67,8 +67,10 @@ enum { UPI_MAX_STATEMENT = 65535, UPI_MAX_CURSORS = 300, UPI_MAX_CONNECT = 1024 
 
 // Logs on. user is "user[/password][@database]"; a non-empty password argument overrides
 // the one in user. Lengths of -1 mean NUL-terminated. The database part is "sqlite:PATH",
-// a path ending ".db", "pg:KEYWORD=VALUE ..." or a "postgresql://" URI. mode 0 makes a SQLite
-// database that does not exist yet; UPI_LOGON_EXISTING refuses it (12154) and makes nothing.
+// a path ending ".db", "pg:KEYWORD=VALUE ..." or a "postgresql://" URI, or "ODBC:DSN" or a
+// DSN-less "ODBC:DRIVER=...;KEY=value;..." for an ODBC data source (the user and password
+// go to the driver as UID and PWD). mode 0 makes a SQLite database that does not exist yet;
+// UPI_LOGON_EXISTING refuses it (12154) and makes nothing.
 enum { UPI_LOGON_EXISTING = 1 };
 int upilon(upi_logon_area *lda, const char *user, int user_length, const char *password,
            int password_length, int mode);
@@ -79,19 +81,25 @@ int upicof(upi_logon_area *lda);
 int upilgn(const upi_logon_area *lda);
 // Overwrites every password of a connect string in place with blanks, keeping its length:
 // the user part's "/password", a URI's "user:password@" and "password=" value, a libpq
-// "password=" keyword's value. Answers how many non-empty passwords were blanked.
+// "password=" keyword's value, an ODBC text's PWD value. Answers how many non-empty
+// passwords were blanked.
 int upi_blank_passwords(char *connect);
 // The connect string with each password replaced by "*", NUL-terminated and cut to size;
 // its length. This is the form in which a connect string is shown, logged or traced.
 int upi_redacted_connect(const char *connect, char *out, int size);
 // The connect text of a logged-on area without its password, NUL-terminated; its length.
 int upicst(const upi_logon_area *lda, char *buffer, int size);
+// What the ODBC driver behind a logged-on area says of names: its SQL_IDENTIFIER_CASE and
+// SQL_QUOTED_IDENTIFIER_CASE answers (1 upper, 2 lower, 3 case-sensitive, 4 mixed). Answers
+// 0, or 1 when the area is not logged on to an ODBC data source.
+int upi_odbc_name_cases(const upi_logon_area *lda, int *identifier_case, int *quoted_case);
 // Prepares a temporary logon area (a zeroed 256-byte buffer) usable only for upigem.
 int upitla(upi_logon_area *lda);
 // The error area (rows processed, code, position) of a logon: the area's first 16 bytes.
 upi_logon_area *upiera(upi_logon_area *lda);
 // Writes the server banner (NUL-terminated, cut to size - 1) and answers the version number
-// packed as 8.4.8.4.8 bits (major version in bits 24 to 31); 0 when not logged on.
+// packed as 8.4.8.4.8 bits (major version in bits 24 to 31); 0 when not logged on. An ODBC
+// data source's banner is "ODBC " and the database and driver behind it, its version 0.
 int upivsn(upi_logon_area *lda, char *banner, int size);
 // The client library's own version word, packed as upivsn's, and its release status
 // (5 production); no logon needed.

@@ -15,6 +15,7 @@
 
 #include "conv.h"
 #include "converter.h"
+#include "db.h"
 #include "definition_store.h"
 #include "kolvane.h"
 #include "kolvane_dialogs.h"
@@ -84,9 +85,10 @@ ros_store *open_database_store(run_context *rc)
     return st;
 }
 
-// Blanks the password of the userid argument in place: the keyword form anywhere, or the
-// first value given without keywords (the userid is the converter's first keyword). Only a
-// "/" before the "@" starts a password, since the database part may be a path.
+// Blanks the passwords of the userid argument in place: the keyword form anywhere, or the
+// first value given without keywords (the userid is the converter's first keyword); the
+// call interface knows where a connect string keeps them (a "/" before the "@" only, since
+// the database part may be a path, and a DSN-less ODBC text's PWD).
 void blank_password_arguments(int32_t argc, char **argv)
 {
     const size_t keyword = std::strlen("userid=");
@@ -96,12 +98,7 @@ void blank_password_arguments(int32_t argc, char **argv)
             connect += keyword;
         else if (i != 1 || std::strchr(connect, '='))
             continue;
-        char *slash = std::strchr(connect, '/');
-        const char *at = std::strchr(connect, '@');
-        if (!slash || (at && slash > at))
-            continue;
-        for (char *p = slash + 1; *p && *p != '@'; ++p)
-            *p = ' ';
+        upi_blank_passwords(connect);
     }
 }
 

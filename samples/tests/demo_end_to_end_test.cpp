@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "db_fixture.h"
+#include "odbc_sources.h"
+#include "postgres_password_role.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -108,12 +110,16 @@ protected:
     // One README line, run from out/ with the system's variables unset; its exit status.
     int brisolt(const std::string &arguments, const std::string &environment = "")
     {
+        return brisolt_as(userid(), arguments, environment);
+    }
+    int brisolt_as(const std::string &user, const std::string &arguments, const std::string &environment = "")
+    {
         std::string unset;
         for (const char *v : kVariables)
             unset += std::string(" -u ") + v;
         int status = -1;
         said = run_command("cd '" + folder + "/out' && env" + unset + " " + environment + " '" BRISOLT
-                           "' report='" + kSource + "/samples/demo.rex' 'userid=" + userid() + "' " + arguments +
+                           "' report='" + kSource + "/samples/demo.rex' 'userid=" + user + "' " + arguments +
                            " paramform=no batch=yes 2>&1",
                            &status);
         return status;
@@ -320,6 +326,81 @@ TEST_P(DemoEndToEnd, PageTotalsAreTheSumsOfTheirPagesRows)
     }
     EXPECT_EQ(page, 4);
 }
+
+// The demo's data as an ODBC data source of the database's own driver (Debian's SQLite and
+// PostgreSQL ODBC drivers), in the test's own odbc.ini; the runner finds the ODBC adapter on
+// the library path.
+class DemoOverOdbc : public DemoEndToEnd {
+protected:
+    void SetUp() override
+    {
+        DemoEndToEnd::SetUp();
+        OdbcSources &sources = OdbcSources::shared();
+        source = sources.fresh_name(GetParam() == Kind::sqlite ? "demo_sqlite" : "demo_pg");
+        if (GetParam() == Kind::sqlite)
+            sources.sqlite(source, folder + "/demo.db");
+        else {
+            // The report reads as the user of the README's line, a role of its own.
+            sources.postgres(source, base_, pgdb_);
+            const std::string grant = psql() + "-q -v ON_ERROR_STOP=1 -c \"DO \\$\\$BEGIN CREATE ROLE scott LOGIN; "
+                                      "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END\\$\\$\" -c "
+                                      "'GRANT SELECT ON ALL TABLES IN SCHEMA public TO scott' >/dev/null";
+            ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+        }
+        adapter = "LD_LIBRARY_PATH=" ODBC_ADAPTER_DIR " " + sources.leak_options();
+    }
+    std::string source, adapter;
+};
+
+TEST_P(DemoOverOdbc, ReportReadsAsTheDirectRunDoes)
+{
+    ASSERT_EQ(brisolt("destype=file desname=direct.pdf desformat=PDF"), 0) << said;
+    ASSERT_EQ(brisolt_as("scott@ODBC:" + source, "destype=file desname=odbc.pdf desformat=PDF", adapter), 0) << said;
+    const std::string direct = run_command("pdftotext -layout '" + out("direct.pdf") + "' -");
+    const std::string odbc = run_command("pdftotext -layout '" + out("odbc.pdf") + "' -");
+    EXPECT_EQ(odbc, direct);
+    expect_figures(odbc, "PDF over ODBC");
+}
+
+// Each failure ends the run with status 1 and the reason in the words of the driver (or of
+// the runner, for the missing adapter); no password reaches the log.
+TEST_P(DemoOverOdbc, FailuresEndTheRunWithTheDriversMessage)
+{
+    // A data source of the same driver over a database without the demo's tables.
+    const std::string empty_source = OdbcSources::shared().fresh_name("empty");
+    if (GetParam() == Kind::sqlite)
+        OdbcSources::shared().sqlite(empty_source, folder + "/empty.db");
+    else
+        OdbcSources::shared().postgres(empty_source, base_, "postgres");
+    const struct {
+        std::string user;
+        bool with_adapter;
+        std::string said;
+    } cases[] = {
+        {"scott/s3cretpw@ODBC:no_such_source", true, "Data source name not found"},
+        {"scott/s3cretpw@ODBC:" + empty_source, true,
+         GetParam() == Kind::sqlite ? "no such table: dept" : "relation \"dept\" does not exist"},
+        {"scott/s3cretpw@ODBC:" + source, false, "KVX-0323: The ODBC adapter cannot be loaded"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(brisolt_as(c.user, "destype=file desname=failed.pdf desformat=PDF", c.with_adapter ? adapter : ""), 1)
+            << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("s3cretpw"), std::string::npos) << said;
+        EXPECT_EQ(run_command("cat '" + folder + "/out/'* 2>/dev/null").find("s3cretpw"), std::string::npos);
+    }
+    if (GetParam() == Kind::postgres) {
+        make_postgres_password_role(base_, "odbc_checked", "right-one");
+        const auto words = OdbcSources::keywords(base_);
+        const std::string tcp = "@ODBC:DRIVER=PostgreSQL;SERVERNAME=127.0.0.1;PORT=" + words.at("port") + ";DATABASE=" + pgdb_;
+        EXPECT_EQ(brisolt_as("odbc_checked/s3cretpw" + tcp, "destype=file desname=failed.pdf desformat=PDF", adapter), 1);
+        EXPECT_NE(said.find("password authentication failed for user \"odbc_checked\""), std::string::npos) << said;
+        EXPECT_EQ(said.find("s3cretpw"), std::string::npos) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DemoOverOdbc, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 INSTANTIATE_TEST_SUITE_P(Databases, DemoEndToEnd, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 

@@ -11,6 +11,7 @@
 
 #include "dunmarr_fixture.h"
 #include "kolvane.h"
+#include "odbc_sources.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -143,6 +144,35 @@ TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
                            "DTYPE=ReportBinary DEST=payroll.rdf BATCH=YES", &out), 0);
     EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("s3cret"), std::string::npos);
+}
+
+// The definition store keeps nothing on an ODBC data source: the logon through the data
+// source succeeds, the store refuses the connection and the converter says so; a password,
+// in the user part or in a DSN-less text, is in no output of the run.
+TEST(ConverterOverOdbc, StoreOnAnOdbcDataSourceIsRefused)
+{
+    TemporaryFolder folder{"dunmarr-odbc"};
+    const std::string dir = folder.str();
+    OdbcSources &sources = OdbcSources::shared();
+    const std::string source = sources.fresh_name("store_source");
+    sources.sqlite(source, dir + "/store.db");
+    const std::string adapter = "LD_LIBRARY_PATH=" ODBC_ADAPTER_DIR " ";
+    for (const std::string &userid : {"scott/s3cret@ODBC:" + source, "scott@ODBC:DSN=" + source + ";PWD=s3cret"}) {
+        SCOPED_TRACE(userid);
+        std::string out;
+        int status = -1;
+        out = run_command("cd '" + dir + "' && " + adapter + "'" DUNMARR "' 'USERID=" + userid +
+                              "' STYPE=Database SOURCE=PAYROLL DTYPE=ReportBinary DEST=payroll.rdf LOGFILE=conv.log "
+                              "BATCH=YES </dev/null 2>&1",
+                          &status);
+        EXPECT_EQ(status, 3) << out;
+        EXPECT_NE((out + read_all(dir + "/conv.log") + read_all(dir + "/tarvex.log"))
+                      .find("No database connection is suitable for this module."),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(access((dir + "/payroll.rdf").c_str(), F_OK), -1);
+        EXPECT_EQ((out + read_all(dir + "/conv.log") + read_all(dir + "/tarvex.log")).find("s3cret"), std::string::npos);
+    }
 }
 
 // The converter's own example on a database that has only the demo's tables: the

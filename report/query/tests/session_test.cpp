@@ -1,11 +1,17 @@
 // Sessions: server kinds from banners, classes, callbacks, logon and logoff on the SQLite
-// file and the PostgreSQL test server, refused logons, and the ODBC adapter's failure path.
+// file and the PostgreSQL test server, refused logons, and logons on ODBC data sources through
+// the ODBC adapter (Debian's SQLite and PostgreSQL drivers) and without it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../qm_internal.h"
+#include "odbc_sources.h"
+#include "postgres_server.h"
 #include "qm_fixture.h"
+
+QUENDAL_ODBC_LEAKS_ARE_THE_DRIVERS
 
 namespace {
 
@@ -124,6 +130,63 @@ TEST(Session, RefusedLogonIsMessage300WithTheCode)
     std::string long_connect = "u/p@sqlite:" + std::string(1100, 'x') + ".db";
     EXPECT_EQ(rolgxin(t.session, t.c, long_connect.c_str(), &code, &logon, nullptr, 0), uint32_t(ROS_MSG_DATABASE));
     EXPECT_EQ(code, -UPI_TOO_LONG);
+}
+
+// A data source of each driver, over a SQLite file of the test's or the test server.
+std::string odbc_connect(Database database, const std::string &dir)
+{
+    OdbcSources &sources = OdbcSources::shared();
+    const std::string name = sources.fresh_name("qm_source");
+    if (database == Database::sqlite) {
+        sources.sqlite(name, dir + "/odbc.db");
+        return "scott@ODBC:" + name;
+    }
+    const char *pg = test_postgres();
+    if (!pg)
+        return "";
+    sources.postgres(name, pg);
+    return "quendal/tiger@ODBC:" + name;
+}
+
+// The adapter is found by name: a library of that name the process holds already is the
+// one taken, so loading it by its path first stands for an installed adapter.
+TEST_P(SessionOn, OdbcLogonIsAnotherServerWithTheDriversNameCase)
+{
+    ASSERT_NE(dlopen(MESQUOR, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    Context t;
+    const std::string connect = odbc_connect(GetParam(), dir);
+    ASSERT_FALSE(connect.empty());
+    int32_t code = 0;
+    upi_logon_area *logon = nullptr;
+    ASSERT_EQ(rolgxin(t.session, t.c, connect.c_str(), &code, &logon, nullptr, 0), 0u) << t.errors().back();
+    EXPECT_EQ(t.session->server.kind, 7);
+    EXPECT_EQ(t.session->server.server_class, 4);
+    EXPECT_EQ(t.session->server.dialect, 1);
+    EXPECT_EQ(t.session->server.odbc, 1);
+    // SQLite's driver says plain names are kept as written (case-sensitive), PostgreSQL's
+    // that it folds them to lower case.
+    const bool sqlite = GetParam() == Database::sqlite;
+    int identifier = 0, quoted = 0;
+    ASSERT_EQ(upi_odbc_name_cases(logon, &identifier, &quoted), 0);
+    EXPECT_EQ(identifier, sqlite ? 3 : 2);
+    EXPECT_EQ(t.session->server.case_sensitive, sqlite ? 1 : 0);
+    EXPECT_EQ(t.session->server.adapter_flag, 1);
+    EXPECT_EQ(rolgxou(t.session, t.c, logon, nullptr, &code), 0u);
+}
+
+// Without the adapter on the library path an ODBC logon ends in message 323, the logon made.
+TEST(Session, OdbcLogonWithoutTheAdapterIsMessage323)
+{
+    ASSERT_EQ(dlopen("libmesquor.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    Context t;
+    TemporaryFolder folder{"zelbrod"};
+    const std::string connect = odbc_connect(Database::sqlite, folder.str());
+    int32_t code = 0;
+    upi_logon_area *logon = nullptr;
+    EXPECT_EQ(rolgxin(t.session, t.c, connect.c_str(), &code, &logon, nullptr, 0), uint32_t(ROS_MSG_ADAPTER));
+    EXPECT_EQ(caxercode(t.c), uint32_t(ROS_MSG_ADAPTER));
+    EXPECT_EQ(t.session->server.odbc, 1);
+    upilof(rolgxghp(t.session));
 }
 
 TEST(Session, AdapterThatCannotBeLoadedIsMessage323)
