@@ -250,7 +250,12 @@ epcstatus *epcsfgf_get_fac_def(epcsffacinfo *info)
         std::memcpy(&type, record, 4);
         if (!in_order(previous, type)) {
             core_free(record);
-            st = epcst_add(epcst_add(epcst_add(nullptr, 63), previous), type);
+            // The two types go in as they are: a previous VERSION record is type 0.
+            st = epcst_add(nullptr, 63);
+            if (st->code[1] == 0 && st->code[2] == 0) {
+                st->code[1] = previous;
+                st->code[2] = type;
+            }
             break;
         }
         previous = type;
