@@ -8,22 +8,36 @@
 //     touch bytes the file does not have.
 //  3. Replaced views stay mapped until the registry closes: another thread of the process may
 //     still hold an address into one, and they all show the same file.
-//  4. Three non-waiting byte-range locks (growth 8-11, hint 12-15, a record's whole range)
+//  4. The three contexts are shared by the threads of a process: opening a registry and
+//     replacing its view happen under one process-wide mutex (epc::registry_mutex).
+//  5. Three non-waiting byte-range locks (growth 8-11, hint 12-15, a record's whole range)
 //     exclude writers; at most one is held at a time and none is ever waited for.
 // Entry points: epcrf_refresh, epcrf_record, epcrf_alloc (epcrf_scan, epcrf_claim,
 // epcrf_mark), epcrf_free, epcrf_grow; the registries in collection_registry.cpp,
 // process_registry.cpp and regid_registry.cpp build on them.
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "epcreg.h"
 #include "os_internal.h"
+#include "registry_common.h"
 
 extern "C" {
 epcregcxt epcgcolcxt, epcgprocxt, epcgridcxt;
 }
+
+namespace epc {
+
+std::recursive_mutex &registry_mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+} // namespace epc
 
 namespace {
 
@@ -97,6 +111,9 @@ int32_t epcrf_unmap(sepcffile *, uint8_t *, uint32_t)
 
 epcstatus *epcrf_refresh(epcregcxt *c)
 {
+    std::lock_guard<std::recursive_mutex> guard(epc::registry_mutex());
+    if (c && c->view && !stale(c))
+        return nullptr;  // another thread refreshed it meanwhile
     const uint32_t size = record_size_of(c);
     if (!c || !c->file || size == 0)
         return epcst_add(nullptr, 84);

@@ -74,6 +74,7 @@ epcstatus *registry_create(const RegistryKind &kind)
 
 epcstatus *registry_open(epcregcxt *context, const RegistryKind &kind)
 {
+    std::lock_guard<std::recursive_mutex> guard(registry_mutex());
     if (context->file)
         return nullptr;
     char *path = nullptr;
@@ -86,6 +87,7 @@ epcstatus *registry_open(epcregcxt *context, const RegistryKind &kind)
 
 epcstatus *registry_attach(epcregcxt *context, const RegistryKind &kind)
 {
+    std::lock_guard<std::recursive_mutex> guard(registry_mutex());
     if (epcstatus *st = registry_open(context, kind))
         return epcst_add(st, kind.attach_code);
     if (!context->view || context->view_size != epcrf_word(context->view + EPC_H_END))
@@ -100,6 +102,7 @@ epcstatus *registry_close(epcregcxt *context, const RegistryKind &kind)
 {
     if (!context)
         return epcst_add(nullptr, kind.close_code);
+    std::lock_guard<std::recursive_mutex> guard(registry_mutex());
     if (context->view) {
         epcrf_unmap(context->file, context->view, context->view_size);
         context->view = nullptr;
@@ -117,6 +120,7 @@ epcstatus *registry_close(epcregcxt *context, const RegistryKind &kind)
 
 epcstatus *registry_ready(epcregcxt *context, const RegistryKind &kind, int32_t code)
 {
+    std::lock_guard<std::recursive_mutex> guard(registry_mutex());
     if (!context->file)
         if (epcstatus *st = registry_open(context, kind))
             return epcst_add(st, code);

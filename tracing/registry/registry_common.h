@@ -2,9 +2,15 @@
 // names and codes.
 #pragma once
 
+#include <mutex>
+
 #include "epcreg.h"
 
 namespace epc {
+
+// Serialises opening, attaching and closing a registry and replacing its view among the
+// threads of a process.
+std::recursive_mutex &registry_mutex();
 
 struct RegistryKind {
     const char *variable;  // "VUR_COL", "VUR_PRO", "VUR_REGID"
