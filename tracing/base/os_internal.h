@@ -29,7 +29,7 @@ inline void put_field(char *field, size_t width, const char *text)
 {
     std::memset(field, 0, width);
     if (text)
-        std::strncpy(field, text, width);
+        std::memcpy(field, text, strnlen(text, width));
 }
 
 // A fixed field as a text: up to its first NUL or its full width.

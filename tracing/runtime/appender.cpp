@@ -4,6 +4,7 @@
 // records of different writers interleave whole. A batch that cannot be locked or written
 // is lost, but never silently: the events in it are counted and logged.
 #include <cstring>
+#include <fcntl.h>
 
 #include "os_internal.h"
 #include "runtime_internal.h"
@@ -13,6 +14,9 @@ namespace vur {
 namespace {
 
 constexpr int kLockAttempts = 8000;
+// After this many bytes the kernel is asked to start writing the data file out, so that a
+// long collection does not leave all of its data to be written when it ends.
+constexpr int64_t kWritebackStep = 8 << 20;
 
 // The event records in a batch of length-prefixed records.
 uint64_t records_in(const uint8_t *bytes, int32_t length)
@@ -52,6 +56,10 @@ int32_t locked_append(Runtime *rt, Collection *c, sepcffile *target, uint8_t *by
         if (sepcffseek(target, 0, 2) != 0 || sepcffwrite(bytes, size_t(length), 1, target) != 1)
             rc = 40;
         sepcfflock(target, 0, 0, 1);
+        if (rc == 0 && target == c->data && (c->unsynced += length) >= kWritebackStep) {
+            ::sync_file_range(sepcffhandle(target), 0, 0, SYNC_FILE_RANGE_WRITE);
+            c->unsynced = 0;
+        }
     }
     if (rc != 0) {
         const uint64_t lost = target == c->data ? records_in(bytes, length) : 1;

@@ -421,7 +421,7 @@ TEST_F(Runtime, CollectRecreatesFilesMadeFromAnotherDefinition)
     ASSERT_EQ(vur_cancel(0, kVendor, kFacility, kVersion, path.c_str(), nullptr), 0);
     EXPECT_EQ(data_records(path + ".dat").size(), 20u);
     const std::string other = home_.file("other.fdf");
-    write_facility(other, 2);
+    ASSERT_EQ(write_facility(other, 2), 0);
     ASSERT_EQ(vur_collect(0, kVendor, kFacility, kVersion, nullptr, path.c_str(), other.c_str(), nullptr, 0), 0);
     ASSERT_EQ(point(1), 0);
     ASSERT_EQ(vur_cancel(0, kVendor, kFacility, kVersion, path.c_str(), nullptr), 0);
