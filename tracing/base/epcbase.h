@@ -63,6 +63,8 @@ trcglobal_rec *trcglobal(void);
 epcstatus *trcglobal_ssepcgmstatus(void);
 // Frees the calling thread's record: 0 when it had none, else non-zero.
 int ss_trc_thread_detach(void);
+// What a thread that still traces runs when it ends (the runtime's exit handling).
+void epc_on_thread_end(void (*hook)(void));
 typedef void (*epcmhook)(int32_t number, void *mapping);
 void *ssepcminit(epcmhook callback, void *value);
 // The hook and its value, for the registry mapping.

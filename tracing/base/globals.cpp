@@ -17,6 +17,7 @@ struct RecordOwner {
 };
 
 thread_local RecordOwner owner;
+void (*thread_end_hook)(void) = nullptr;
 
 trcglobal_rec *make_record()
 {
@@ -42,8 +43,13 @@ void free_record(trcglobal_rec *record)
     std::free(record);
 }
 
+// A thread that ends while it traces, the main thread at exit included, first ends its
+// tracing (its buffers reach their files and its process record is freed): the record must
+// still be there for that.
 RecordOwner::~RecordOwner()
 {
+    if (record && record->process_trace_context && thread_end_hook)
+        thread_end_hook();
     if (record)
         free_record(record);
     record = nullptr;
@@ -116,6 +122,11 @@ int32_t epcst_take(epcstatus *st)
     const int32_t code = epcst_first(st);
     epcst_free(st);
     return code;
+}
+
+void epc_on_thread_end(void (*hook)(void))
+{
+    thread_end_hook = hook;
 }
 
 void *ssepcminit(epcmhook callback, void *value)

@@ -5,6 +5,7 @@
 // is lost, but never silently: the events in it are counted and logged.
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 
 #include "os_internal.h"
 #include "runtime_internal.h"
@@ -35,10 +36,15 @@ int32_t locked_append(Runtime *rt, Collection *c, sepcffile *target, uint8_t *by
 {
     if (length == 0)
         return 0;
+    // Each refused attempt gives the processor away: the holder needs it to finish its one
+    // write, and 8000 attempts in a tight loop pass in a few milliseconds while a descheduled
+    // holder waits for its turn, dropping batches on any busy machine.
     int attempt = 0;
-    while (sepcfflock(target, 1, 0, 1) != 0)
+    while (sepcfflock(target, 1, 0, 1) != 0) {
         if (++attempt >= kLockAttempts)
             break;
+        sched_yield();
+    }
     int32_t rc = 0;
     if (attempt >= kLockAttempts) {
         sepcfflock(target, 0, 0, 1);

@@ -6,8 +6,6 @@
 // A registered collection's record comes from a file other users may write: it is copied
 // once, and the paths it names must lie in the administration directory's "cdf" folder
 // before the runtime opens (and so may create) them.
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <new>
 #include <unistd.h>
@@ -346,11 +344,6 @@ Collection *adhoc_by_path(Collection *list, const char *path)
 }
 
 } // namespace
-
-bool process_alive(int32_t pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
 
 void free_collection(Collection *c)
 {

@@ -127,7 +127,10 @@ int32_t vur_init(int32_t, int32_t vendor, int32_t facility, const char *version,
         epcrf_set_word(rt->pro + PRO_PID, uint32_t(rt->pid));
         sepcoget_username(reinterpret_cast<char *>(rt->pro + PRO_USER));
         g->process_trace_context = rt;
-        std::call_once(exit_hook, [] { std::atexit(vur_exit_handler); });
+        std::call_once(exit_hook, [] {
+            std::atexit(vur_exit_handler);
+            epc_on_thread_end(vur_exit_handler);
+        });
     }
     if (find_registration(rt, vendor, facility, version))
         return 8;

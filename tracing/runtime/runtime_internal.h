@@ -99,7 +99,6 @@ epcstatus *start_process(Runtime *rt, Collection *c);
 int32_t leave(Runtime *rt, Collection *c, int32_t status);
 void close_all(Runtime *rt);
 void free_collection(Collection *c);
-bool process_alive(int32_t pid);
 
 // Appender (appender.cpp).
 int32_t append_record(Runtime *rt, Collection *c, sepcffile *target, const void *p1, int32_t l1, const void *p2,

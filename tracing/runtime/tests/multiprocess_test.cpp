@@ -19,10 +19,14 @@ constexpr int kEvents = 3000;
 // One writer: registers, joins the collection, logs numbered point events, leaves.
 bool write_events(const std::string &path, const std::string &fdf, int32_t writer, int count)
 {
-    if (vur_init(0, kVendor, kFacility, kVersion, nullptr, nullptr, nullptr, 8, 0) != 0)
+    if (const int32_t rc = vur_init(0, kVendor, kFacility, kVersion, nullptr, nullptr, nullptr, 8, 0)) {
+        std::fprintf(stderr, "writer %d: vur_init %d\n", writer, rc);
         return false;
-    if (vur_collect(0, kVendor, kFacility, kVersion, nullptr, path.c_str(), fdf.c_str(), nullptr, 0) != 0)
+    }
+    if (const int32_t rc = vur_collect(0, kVendor, kFacility, kVersion, nullptr, path.c_str(), fdf.c_str(), nullptr, 0)) {
+        std::fprintf(stderr, "writer %d: vur_collect %d\n", writer, rc);
         return false;
+    }
     bool ok = true;
     for (int32_t i = 0; count < 0 || i < count; ++i) {
         const int32_t item[4] = {writer, i, writer * 7, ~i};
@@ -31,9 +35,12 @@ bool write_events(const std::string &path, const std::string &fdf, int32_t write
             ok = ok && vur_flush() == 0;
     }
     ok = ok && vur_cancel(0, kVendor, kFacility, kVersion, path.c_str(), nullptr) == 0;
+    const uint64_t dropped = vur_dropped_events();
+    if (!ok || dropped != 0)
+        std::fprintf(stderr, "writer %d: events failed, %llu dropped\n", writer, (unsigned long long)dropped);
     vur_exit_handler();
     ss_trc_thread_detach();
-    return ok && vur_dropped_events() == 0;
+    return ok && dropped == 0;
 }
 
 // Reads the data file to its end: the events of each writer in file order, or fails on a
@@ -105,7 +112,7 @@ TEST_F(ManyWriters, ProcessesAndThreadsInterleaveWholeRecordsInCallOrder)
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << pid;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     for (int r : results)
         EXPECT_EQ(r, 1);

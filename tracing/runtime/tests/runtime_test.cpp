@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "run_command.h"
 #include "runtime_internal.h"
@@ -503,4 +504,46 @@ TEST_F(Runtime, RegistrationIdsAddAndRemove)
     EXPECT_EQ(vur_remove_reg_id(0, kVendor, kFacility, kVersion, "never", 0), 51);
     EXPECT_EQ(vur_remove_reg_id(0, kVendor, kFacility, kVersion, "id-a", 0), 0);
     EXPECT_EQ(vur_remove_reg_id(0, kVendor, kFacility, kVersion, "id-a", 0), 51);
+}
+
+TEST_F(Runtime, ThreadThatEndsWhileTracingFlushesAndLeavesTheRegistry)
+{
+    const std::string path = collection("ended");
+    std::thread([&] {
+        ASSERT_EQ(init(), 0);
+        ASSERT_EQ(vur_collect(0, kVendor, kFacility, kVersion, nullptr, path.c_str(), fdf_.c_str(), nullptr, 0), 0);
+        for (int32_t i = 0; i < 10; ++i)
+            ASSERT_EQ(point(2, &i, 4), 0);
+    }).join();
+    EXPECT_EQ(data_records(path + ".dat").size(), 10u);
+    uint8_t *record = nullptr;
+    EXPECT_EQ(epcst_take(epcpro_next_used(&epcgprocxt, &record)), -1);
+}
+
+TEST_F(Runtime, LongTextsNeverPassTheirFields)
+{
+    const char *version = "12345678901";  // 11 characters: accepted, as long as its field
+    ASSERT_EQ(init(8, version), 0);
+    const std::string longest(255, 'r');
+    ASSERT_EQ(vur_add_reg_id(0, kVendor, kFacility, version, longest.c_str(), 0), 0);
+    EXPECT_EQ(vur_add_reg_id(0, kVendor, kFacility, version, std::string(256, 'r').c_str(), 0), 105);
+    const std::string path = collection("texts");
+    const std::string fdf = home_.file("long.fdf");
+    ASSERT_EQ(write_facility(fdf, 8, 0, 0, kFacility, version), 0);
+    ASSERT_EQ(vur_collect(0, kVendor, kFacility, version, nullptr, path.c_str(), fdf.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(vur_cancel(0, kVendor, kFacility, version, path.c_str(), nullptr), 0);
+    sepcffile *f = nullptr;
+    ASSERT_EQ(epccdfopen((path + ".cdf").c_str(), &f), 0);
+    int regids = 0;
+    for (void *r; (r = epccdfread(f)) != EPC_END && r;) {
+        if (static_cast<epccdf_fac_regid *>(r)->type == CDF_FAC_REGID) {
+            auto *reg = static_cast<epccdf_fac_regid *>(r);
+            EXPECT_EQ(std::string(reg->fac_ver, strnlen(reg->fac_ver, 11)), "1234567890");
+            EXPECT_EQ(strnlen(reg->regid, 256), 255u);
+            ++regids;
+        }
+        core_free(r);
+    }
+    sepcffclose(f);
+    EXPECT_EQ(regids, 1);
 }
