@@ -27,6 +27,8 @@
 namespace {
 
 using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+// The configuration variable that names the product home is called after the library.
+constexpr char rastoke[] = "rastoke";
 std::mutex lock_table_mutex;
 
 epcstatus *config_text(const char *name, std::string *value, bool *set)
@@ -52,7 +54,7 @@ epcstatus *copy_out(const std::string &text, char **out, int32_t own_code)
 epcstatus *home_value(std::string *value)
 {
     bool set = false;
-    config_text("rastoke", value, &set);
+    config_text(rastoke, value, &set);
     return set ? nullptr : epcst_add(nullptr, 163);
 }
 
