@@ -547,3 +547,64 @@ TEST_F(Runtime, LongTextsNeverPassTheirFields)
     sepcffclose(f);
     EXPECT_EQ(regids, 1);
 }
+
+TEST_F(Runtime, RegisteredCollectionsKeepTheirUserRestrictionAndFollowTheRegistry)
+{
+    ASSERT_EQ(init(), 0);
+    const std::string base = admin("cdf/users");
+    ASSERT_EQ(vur_collect(0, kVendor, kFacility, kVersion, nullptr, base.c_str(), fdf_.c_str(), nullptr, 0), 0);
+    uint8_t entry[COL_FAC_SIZE];
+    std::memcpy(entry, vur::runtime()->adhoc->entry(0), COL_FAC_SIZE);
+    ASSERT_EQ(vur_cancel(0, kVendor, kFacility, kVersion, base.c_str(), nullptr), 0);
+    vur_exit_handler();
+    // Two user restrictions at the end of the definition: somebody else, then this user.
+    char me[8];
+    sepcoget_username(me);
+    sepcffile *f = sepcffopen((base + ".cdf").c_str(), "rb+");
+    ASSERT_NE(f, nullptr);
+    sepcffseek(f, 0, 2);
+    const uint32_t other_at = uint32_t(sepcfftell(f));
+    for (const char *user : {static_cast<const char *>("nobody!!"), static_cast<const char *>(me)}) {
+        epccdf_prores p = {};
+        p.type = CDF_PRORES;
+        std::memcpy(p.proc_res, user, 8);
+        ASSERT_EQ(epccdfwrite(&p, f), 0);
+    }
+    sepcffclose(f);
+    auto add = [&](const char *name, uint32_t prores_at) {
+        uint8_t record[EPC_COL_SIZE] = {};
+        const uint32_t active = 3, one = 1;
+        std::memcpy(record + COL_STATE, &active, 4);
+        std::memcpy(record + COL_PRORES_COUNT, &one, 4);
+        std::memcpy(record + COL_PRORES_OFFSET, &prores_at, 4);
+        std::strcpy(reinterpret_cast<char *>(record + COL_NAME), name);
+        std::strcpy(reinterpret_cast<char *>(record + COL_CDF), (base + ".cdf").c_str());
+        std::strcpy(reinterpret_cast<char *>(record + COL_DAT), (base + ".dat").c_str());
+        std::memcpy(record + COL_FACS, entry, COL_FAC_SIZE);
+        uint32_t id = 0;
+        EXPECT_EQ(epcst_take(epccol_add(&epcgcolcxt, record, &id)), 0);
+        return id;
+    };
+    add("others", other_at);
+    ASSERT_EQ(init(), 0);
+    EXPECT_EQ(point(5), 39);  // another user's collection is not joined
+    vur_exit_handler();
+    const uint32_t mine = add("mine", other_at + 12);
+    ASSERT_EQ(init(), 0);
+    ASSERT_EQ(point(5), 0);
+    // The scheduler ends the collection and raises the change counter: the next event call
+    // leaves it, and nothing records the event any more.
+    uint8_t *record = nullptr;
+    ASSERT_EQ(epcst_take(epccol_get(&epcgcolcxt, mine, &record)), 0);
+    epcrf_set_word(record + COL_STATE, 5);
+    vur::Registration *reg = vur::find_registration(vur::runtime(), kVendor, kFacility, kVersion);
+    reg->flags()[0] += 1;
+    EXPECT_EQ(point(5), 39);
+    EXPECT_EQ(vur::runtime()->slots[0], nullptr);
+    EXPECT_EQ(data_records(base + ".dat").size(), 1u);
+    const std::string dump = capture_stdout([&] { epccdfdump((base + ".cdf").c_str()); });
+    size_t ends = 0;
+    for (size_t at = dump.find("CDF_PROCESS_END"); at != std::string::npos; at = dump.find("CDF_PROCESS_END", at + 1))
+        ++ends;
+    EXPECT_EQ(ends, 2u);  // the ad hoc run's and the registered one's
+}
