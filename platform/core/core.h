@@ -169,6 +169,9 @@ int core_current_date_value(uint8_t date[7]);
 // 0 when the seven bytes are a real date of -4712 to 4712, non-zero when invalid.
 int core_date_is_valid(const uint8_t date[7]);
 
+// out = base plus a number of seconds (negative goes back): 0, or the date error number.
+int core_date_add_seconds(core_date_record *out, const core_date_record *base, int32_t seconds);
+
 // The library's internal date: year (16-bit, machine order), month, day, hour, minute,
 // second and a zero byte.
 void core_date_to_internal(const uint8_t date[7], uint8_t internal[8]);
@@ -191,5 +194,30 @@ int core_text_to_date(const char *text, size_t length, const uint8_t *compiled, 
 // The same with a given current year and month for the defaults.
 int core_text_to_date_at(const char *text, size_t length, const uint8_t *compiled,
                          int current_year, int current_month, uint8_t date[7]);
+
+// ---- The "lsf" formatting component ------------------------------------------------------
+// Builds a text from a format and a list of (type code, value address) pairs ended by 0,
+// never writing past the buffer (the text is always NUL-ended and cut when too long).
+// Conversions: %d %u %x %c %s %f with the C library's flags, widths and precisions ("%03d",
+// "%#o"), and %.2M, a byte array in hexadecimal, two digits a byte. A directive whose pair
+// is missing or of a kind it cannot print stops the text there.
+enum {
+    CORE_LSF_INT8 = 3,      // 8-bit value
+    CORE_LSF_INT16 = 4,     // 16-bit value
+    CORE_LSF_UINT32 = 5,    // unsigned 32-bit value
+    CORE_LSF_INT32 = 8,     // signed 32-bit value
+    CORE_LSF_DOUBLE = 20,
+    CORE_LSF_CHAR = 22,     // one character
+    CORE_LSF_TEXT = 25,     // NUL-terminated text
+    CORE_LSF_BYTES = 27,    // byte array; the address of its 32-bit count follows the pair
+    CORE_LSF_INT64 = 37,
+};
+typedef struct core_lsf core_lsf;
+// One formatting context per user (the tracing library keeps one per thread); null when
+// memory is short. core_lsf_end frees it.
+core_lsf *core_lsf_create(void);
+void core_lsf_end(core_lsf *context);
+// The length written (without the NUL).
+size_t core_lsf_format(core_lsf *context, char *out, size_t size, const char *format, ...);
 
 }

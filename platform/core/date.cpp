@@ -77,6 +77,20 @@ extern "C" int core_current_date_value(uint8_t date[7])
     return 0;
 }
 
+extern "C" int core_date_add_seconds(core_date_record *out, const core_date_record *base, int32_t seconds)
+{
+    uint8_t date[EVD_DATE_SIZE], result[EVD_DATE_SIZE];
+    core_date_from_record(base, date);
+    evd_interval interval;
+    interval.seconds = seconds;
+    if (const int error = evdadd(result, date, interval))
+        return error;
+    int y, m, d, hh, mi, ss;
+    evd_split(result, &y, &m, &d, &hh, &mi, &ss);
+    *out = core_date_record{int16_t(y), uint8_t(m), uint8_t(d), uint8_t(hh), uint8_t(mi), uint8_t(ss)};
+    return 0;
+}
+
 extern "C" int core_date_is_valid(const uint8_t date[7])
 {
     return evd_is_valid(date) ? 0 : 1;

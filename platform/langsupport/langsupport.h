@@ -244,6 +244,10 @@ enum {
 ls_msgfile *ls_msg_open(const char *product, const char *facility, const ls_handle *handle, ls_env *env,
                         int *status, size_t *size);
 
+// The same from <dir>/<product>/<facility>.msg, a directory the caller names.
+ls_msgfile *ls_msg_open_at(const char *dir, const char *product, const char *facility, const ls_handle *handle,
+                           ls_env *env, int *status, size_t *size);
+
 // Reads and checks the whole file: 0, or a status, which also becomes the file's error.
 int ls_msg_load(ls_msgfile *file);
 

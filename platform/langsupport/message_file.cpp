@@ -152,26 +152,17 @@ struct ls_msgfile {
     std::map<uint32_t, std::string> texts;
 };
 
-extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, const ls_handle *handle, ls_env *env,
-                                   int *status, size_t *size)
+extern "C" ls_msgfile *ls_msg_open_at(const char *dir, const char *product, const char *facility,
+                                      const ls_handle *handle, ls_env *env, int *status, size_t *size)
 {
     int ignored;
     if (!status)
         status = &ignored;
-    if (!plain_name(product) || !plain_name(facility) || !valid_env(env) || !handle_set(handle)) {
+    if (!dir || !*dir || !plain_name(product) || !plain_name(facility) || !valid_env(env) || !handle_set(handle)) {
         *status = LS_MSG_BAD_ARGUMENT;
         return nullptr;
     }
-    std::string dir;
-    if (const char *value = std::getenv("QUENDAL_MSG_DIR"); value && *value)
-        dir = value;
-    else if (const char *home = std::getenv("QUENDAL_HOME"); home && *home)
-        dir = std::string(home) + "/msg";
-    else {
-        *status = LS_MSG_NOT_FOUND;
-        return nullptr;
-    }
-    std::string path = dir + "/" + product + "/" + facility + ".msg";
+    std::string path = std::string(dir) + "/" + product + "/" + facility + ".msg";
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         *status = LS_MSG_NOT_FOUND;
@@ -189,6 +180,22 @@ extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, co
         *size = static_cast<size_t>(info.st_size);
     *status = LS_MSG_OK;
     return file;
+}
+
+extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, const ls_handle *handle, ls_env *env,
+                                   int *status, size_t *size)
+{
+    std::string dir;
+    if (const char *value = std::getenv("QUENDAL_MSG_DIR"); value && *value)
+        dir = value;
+    else if (const char *home = std::getenv("QUENDAL_HOME"); home && *home)
+        dir = std::string(home) + "/msg";
+    else {
+        if (status)
+            *status = LS_MSG_NOT_FOUND;
+        return nullptr;
+    }
+    return ls_msg_open_at(dir.c_str(), product, facility, handle, env, status, size);
 }
 
 static int load(ls_msgfile *file)

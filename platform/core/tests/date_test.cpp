@@ -236,3 +236,28 @@ TEST(CoreDate, AgreesWithPostgresToCharAndToDate)
         }
     }
 }
+
+TEST(CoreDate, AddsSecondsAcrossDaysMonthsAndLeapYears)
+{
+    struct Case {
+        core_date_record from;
+        int32_t seconds;
+        core_date_record to;
+    } cases[] = {
+        {{2026, 12, 31, 23, 59, 50}, 11, {2027, 1, 1, 0, 0, 1}},
+        {{2024, 2, 28, 12, 0, 0}, 86400, {2024, 2, 29, 12, 0, 0}},
+        {{2023, 2, 28, 12, 0, 0}, 86400, {2023, 3, 1, 12, 0, 0}},
+        {{1970, 1, 1, 0, 0, 0}, 1767225600, {2026, 1, 1, 0, 0, 0}},
+        {{2000, 3, 1, 0, 0, 0}, -1, {2000, 2, 29, 23, 59, 59}},
+    };
+    for (const Case &c : cases) {
+        core_date_record out{};
+        ASSERT_EQ(core_date_add_seconds(&out, &c.from, c.seconds), 0);
+        EXPECT_EQ(out.year, c.to.year);
+        EXPECT_EQ(out.month, c.to.month);
+        EXPECT_EQ(out.day, c.to.day);
+        EXPECT_EQ(out.hour, c.to.hour);
+        EXPECT_EQ(out.minute, c.to.minute);
+        EXPECT_EQ(out.second, c.to.second) << c.seconds;
+    }
+}
