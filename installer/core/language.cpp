@@ -3,6 +3,7 @@
 // items a handle answers from it.
 #include "language_internal.h"
 #include "lx_objects.h"
+#include "lx_sort.h"
 
 #include <algorithm>
 #include <cctype>
@@ -222,12 +223,37 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         // The built-in data has one object of each kind: the name must be it, or fall back to it.
         return same_name(name, known) || allow_default ? 1 : 0;
     }
-    case 80:
-        if (same_name(text, "BINARY") || allow_default) {
+    case 80: {
+        if (same_name(text, "BINARY") || (text.empty() && allow_default)) {
+            handle->sort = 0;
+            handle->flags &= ~0x100u;
+            return 1;
+        }
+        // A sort that names its routines must name two the services have.
+        ObjectTable *table = current_table();
+        unsigned p = find_by_name(table, text.data(), text.size(), kSort);
+        const unsigned char *sort = p ? get_object(table, p, context) : nullptr;
+        if (!sort) {
+            if (!allow_default)
+                return 0;
             handle->sort = 0;
             return 1;
         }
-        return 0;
+        uint16_t flags = uint16_t(sort[kSortFlags] | sort[kSortFlags + 1] << 8);
+        if ((flags & kSortSpecial) &&
+            (!sort_key_routine(uint16_t(sort[kSortKeyRoutine] | sort[kSortKeyRoutine + 1] << 8)) ||
+             !sort_compare_routine(uint16_t(sort[kSortCompareRoutine] | sort[kSortCompareRoutine + 1] << 8))))
+            return 0;
+        handle->sort = uint16_t(p);
+        if (flags & 0x1F) {
+            handle->flags = (handle->flags | 0x100) & ~0x200u;
+        } else {
+            handle->flags &= ~0x100u;
+            if (handle->flags & LX_FLAG_SINGLE_BYTE)
+                handle->flags |= 0x200;
+        }
+        return 1;
+    }
     case 81:
         for (size_t i = 0; i < sizeof kCalendarNames / sizeof kCalendarNames[0]; ++i) {
             const CalendarName &c = kCalendarNames[i];

@@ -32,6 +32,15 @@ inline unsigned char code_byte(const Charset *set, uint16_t code)
 {
     return set->object[1136 + (code < kCodes ? code : kCodes - 1)];
 }
+// The byte map a single-byte set chooses for its handles, at 3152 plus the offset at 3136;
+// null when the object does not hold one.
+inline const unsigned char *byte_map(const Charset *set)
+{
+    if (is_multibyte(set))
+        return nullptr;
+    size_t at = 3152 + charset_get16(set, 3136);
+    return at + 256 <= set->size ? set->object + at : nullptr;
+}
 // Multibyte layout: a lead byte's character length less one, and the shift bytes.
 inline unsigned length_class(const Charset *set, unsigned char lead) { return charset_get16(set, 760 + 2 * lead) & 3; }
 inline bool is_shift_set(const Charset *set) { return is_multibyte(set) && (set->object[112] & 2); }

@@ -117,6 +117,8 @@ bool fits_layout(unsigned kind, const unsigned char *object, size_t size)
         if (size < 113)
             return false;
         return get16(object + 10) ? size >= 760 + 512 : size >= 3138;
+    case kSort:
+        return size >= 106;
     case kAuxiliary:
         return size >= 116 && 116 + size_t(get16(object + 104)) <= size;
     default:
@@ -572,7 +574,7 @@ std::vector<unsigned char> america_territory()
 
 std::vector<unsigned char> single_byte_object(const SingleByteSet &set)
 {
-    std::vector<unsigned char> o(3164, 0);
+    std::vector<unsigned char> o(3152, 0);
     put16(&o[100], set.number);
     put16(&o[102], set.companion);
     o[104] = set.flags;
@@ -582,6 +584,10 @@ std::vector<unsigned char> single_byte_object(const SingleByteSet &set)
         put16(&o[624 + 2 * b], set.code[b]);
     std::memcpy(&o[1136], set.byte_of_code, sizeof set.byte_of_code);
     put16(&o[3136], 0);
+    // The byte map handles choose: bytes keep their value.
+    o.resize(3152 + 256);
+    for (int b = 0; b < 256; ++b)
+        o[3152 + size_t(b)] = uint8_t(b);
     return with_header(kCharacterSet, o);
 }
 
@@ -598,6 +604,15 @@ std::vector<unsigned char> multi_byte_object(const MultiByteSet &set)
     for (int b = 0; b < 256; ++b)
         put16(&o[760 + 2 * b], set.length_class[b]);
     return with_header(kCharacterSet, o);
+}
+
+std::vector<unsigned char> special_sort_object(uint16_t key_routine, uint16_t compare_routine)
+{
+    std::vector<unsigned char> o(106, 0);
+    put16(&o[100], 0x20);
+    put16(&o[102], key_routine);
+    put16(&o[104], compare_routine);
+    return with_header(kSort, o);
 }
 
 std::vector<unsigned char> auxiliary_object(const std::vector<uint16_t> &table)
@@ -625,6 +640,9 @@ ObjectTable *built_in_table(ObjectCallbacks *c)
     for (size_t code = 0; code < kCodes; ++code)
         ascii.byte_of_code[code] = code < 128 ? uint8_t(code) : '?';
     std::vector<unsigned char> objects[3] = {american_language(), america_territory(), single_byte_object(ascii)};
+    // The built-in set is kept to its 3164 bytes, without a byte map of its own.
+    objects[2].resize(3164);
+    msb::put32(&objects[2][12], 3164);
     std::vector<DirectoryEntry> entries = {{kLanguage, 1, "AMERICAN", uint16_t(objects[0].size())},
                                            {kTerritoryKind, 1, "AMERICA", uint16_t(objects[1].size())},
                                            {kCharacterSet, 1, "US7ASCII", uint16_t(objects[2].size())}};

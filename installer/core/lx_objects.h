@@ -112,6 +112,8 @@ struct MultiByteSet {
     uint8_t length_class[256];
 };
 std::vector<unsigned char> multi_byte_object(const MultiByteSet &set);
+// A sort that names its key and comparison routines.
+std::vector<unsigned char> special_sort_object(uint16_t key_routine, uint16_t compare_routine);
 // An auxiliary object whose table (16-bit values) starts at offset 116.
 std::vector<unsigned char> auxiliary_object(const std::vector<uint16_t> &table);
 

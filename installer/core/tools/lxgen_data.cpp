@@ -293,6 +293,10 @@ bool generate(Output &out)
     out.write(kCharacterSet, 860, "EUCTW", multi_byte_object(multi_byte(860, 4, {{{0x8E, 0x8E}, 3}, {{0xA1, 0xFE}, 1}})));
     out.write(kCharacterSet, 865, "BIG5", multi_byte_object(multi_byte(865, 2, {{{0x81, 0xFE}, 1}})));
 
+    // The sorts whose order comes from routines of the services rather than tables.
+    out.write(kSort, 1, "THAI", special_sort_object(1, 2));
+    out.write(kSort, 2, "FRENCH", special_sort_object(7, 8));
+
     Encoding sjis("SHIFT_JIS"), euckr("EUC-KR"), gbk("GBK"), big5("BIG5"), euctw("EUC-TW");
     if (!sjis.to_unicode.ok() || !euckr.to_unicode.ok() || !gbk.to_unicode.ok() || !big5.to_unicode.ok() ||
         !euctw.to_unicode.ok()) {

@@ -1,0 +1,138 @@
+// Linguistic order: the accent-reversed sort against ICU's Canadian French collator over
+// generated words, the Thai key's reordering of vowels written before their consonant, and
+// byte order for handles without a sort.
+#include "lx_sort.h"
+
+#include "language_data_fixture.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ulsm;
+
+class Sorting : public LanguageData {
+protected:
+    lxhnd handle(const char *name, const char *sort)
+    {
+        lxhnd h{};
+        EXPECT_EQ(lxhlntoid(name, std::strlen(name), &h, &context), &h);
+        EXPECT_EQ(set_parameter(&h, sort, std::strlen(sort), 80, false, false, &context), 1) << sort;
+        return h;
+    }
+};
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST_F(Sorting, AccentReversedOrderIsCanadianFrench)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open("fr_CA", &status), ucol_close);
+    UCollator *collator = owner.get();
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    // Words of a few letters, each perhaps accented with acute, grave, circumflex, diaeresis
+    // or cedilla, or upper case.
+    const std::vector<std::string> letters = {"a", "e", "o", "c", "i", "u", "\xC3\xA9", "\xC3\xA8", "\xC3\xAA",
+                                              "\xC3\xAB", "\xC3\xA0", "\xC3\xA2", "\xC3\xB4", "\xC3\xAF", "\xC3\xB9",
+                                              "\xC3\xBB", "\xC3\xBC", "\xC3\xA7", "E", "\xC3\x89", "C", "\xC3\x87"};
+    std::mt19937 random(117);
+    std::vector<std::string> words = {"cote", "c\xC3\xB4te", "cot\xC3\xA9", "c\xC3\xB4t\xC3\xA9"};
+    for (int i = 0; i < 400; ++i) {
+        std::string w;
+        for (int n = 2 + int(random() % 4); n > 0; --n)
+            w += letters[random() % letters.size()];
+        words.push_back(w);
+    }
+    lxhnd utf8 = handle(".UTF8", "FRENCH"), latin = handle(".WE8ISO8859P1", "FRENCH");
+    const Charset *latin_set = charset_by_name("WE8ISO8859P1");
+    const Charset *utf8_set = charset_by_name("UTF8");
+    auto to_latin = [&](const std::string &w) {
+        std::string out(w.size(), '\0');
+        out.resize(convert(out.data(), latin_set, out.size(), w.data(), utf8_set, w.size(), &context));
+        return out;
+    };
+    size_t pairs = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); j += 7) {
+            const std::string &a = words[i], &b = words[j];
+            int want = ucol_strcollUTF8(collator, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+            int got = compare_texts(a.data(), a.size(), b.data(), b.size(), &utf8, &context);
+            ASSERT_EQ(sign(got), sign(want)) << a << " : " << b;
+            std::string la = to_latin(a), lb = to_latin(b);
+            ASSERT_EQ(sign(compare_texts(la.data(), la.size(), lb.data(), lb.size(), &latin, &context)), sign(want));
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 10000u);
+    // The last differing accent decides.
+    std::vector<std::string> order = {"c\xC3\xB4t\xC3\xA9", "cot\xC3\xA9", "c\xC3\xB4te", "cote"};
+    std::sort(order.begin(), order.end(), [&](const std::string &a, const std::string &b) {
+        return compare_texts(a.data(), a.size(), b.data(), b.size(), &utf8, &context) < 0;
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"cote", "c\xC3\xB4te", "cot\xC3\xA9", "c\xC3\xB4t\xC3\xA9"}));
+}
+
+TEST_F(Sorting, AccentReversedKeysNeedTheirRoom)
+{
+    SortKeyRoutine key = sort_key_routine(kAccentReversedKey);
+    ASSERT_NE(key, nullptr);
+    lxhnd latin = handle(".WE8ISO8859P1", "FRENCH");
+    unsigned char out[16];
+    const unsigned char text[] = {'a', '-', 0xC9};
+    // Primaries, reversed secondaries, tertiaries, a zero, then the position and rank of the hyphen.
+    ASSERT_EQ(key(out, sizeof out, text, 3, &latin, &context), 9u);
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 9), (std::vector<unsigned char>{'a', 'e', 18, 15, 7, 10, 0, 2, 36}));
+    EXPECT_EQ(key(out, 8, text, 3, &latin, &context), 0u);
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+}
+
+TEST_F(Sorting, ThaiVowelsWrittenFirstSortAfterTheirConsonant)
+{
+    lxhnd thai = handle("", "THAI");
+    struct Case {
+        std::string a, b;
+        int want;
+    } cases[] = {
+        {"\xE0\xA1", "\xA1\xA2", 1},    // sara e + ko kai sorts as ko kai + sara e
+        {"\xE0\xA1", "\xA2\xA1", -1},
+        {"\xA1\xE8", "\xA1", 1},        // a tone mark makes the word longer
+        {"\xA1", "\xA1\xA1", -1},       // the shorter first when the common part is equal
+        {"\xA1\xA1", "\xA1\xA1", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sign(compare_texts(c.a.data(), c.a.size(), c.b.data(), c.b.size(), &thai, &context)), c.want)
+            << c.a << " : " << c.b;
+    SortKeyRoutine key = sort_key_routine(kThaiKey);
+    unsigned char out[8];
+    const unsigned char text[] = {0xE0, 0xA1, 0xE8};
+    ASSERT_EQ(key(out, sizeof out, text, 3, &thai, &context), 3u + 1 + 2);
+    EXPECT_EQ(out[0], 0xA1);
+    EXPECT_EQ(out[1], 0xE0);
+    EXPECT_EQ(out[3 + 1], 0xE8) << "the tone mark in the vowel's slot";
+    EXPECT_EQ(key(out, 6, text, 3, &thai, &context), 0u);
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+}
+
+TEST_F(Sorting, WithoutASortBytesDecide)
+{
+    lxhnd plain{};
+    lxhlntoid("", 0, &plain, &context);
+    EXPECT_LT(compare_texts("ab", 2, "abc", 3, &plain, &context), 0);
+    EXPECT_GT(compare_texts("b", 1, "abc", 3, &plain, &context), 0);
+    EXPECT_EQ(compare_texts("ab\0x", 4, "ab", 2, &plain, &context), 0) << "a zero byte ends a text";
+    EXPECT_GT(compare_texts("\xE9", 1, "f", 1, &plain, &context), 0);
+    lxhnd h{};
+    lxhlntoid("", 0, &h, &context);
+    EXPECT_EQ(set_parameter(&h, "NOSUCHSORT", 10, 80, false, false, &context), 0);
+}
+
+}  // namespace
