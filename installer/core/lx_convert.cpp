@@ -68,6 +68,7 @@ struct Stream {
     bool single;
     bool shift;
     bool double_mode;
+    const unsigned char *lengths;   // the multibyte set's length table, 16-bit entries
 };
 
 unsigned char_length(const Stream &s, size_t at)
@@ -76,7 +77,7 @@ unsigned char_length(const Stream &s, size_t at)
         return 1;
     if (s.shift)
         return s.double_mode ? std::max(1u, max_bytes(s.set)) : 1;
-    return length_class(s.set, s.start[at]) + 1;
+    return (s.lengths[2 * s.start[at]] & 3u) + 1;
 }
 
 struct Out {
@@ -148,7 +149,28 @@ uint32_t two_bytes(const unsigned char *b) { return uint32_t(b[0]) << 8 | b[1]; 
 struct Resolved {
     const Step *step;
     Aux aux[4];
+    // For the steps into UTF-8 that most texts take, the UTF-8 form of every input character
+    // worked out once when the plan is made: up to three bytes and, in the top byte, their count.
+    std::vector<uint32_t> packed;
 };
+
+uint32_t pack_utf8(uint32_t v)
+{
+    if (v < 0x80)
+        return 1u << 24 | v;
+    if (v < 0x800)
+        return 2u << 24 | (0x80 | (v & 0x3F)) << 8 | (0xC0 | v >> 6);
+    return 3u << 24 | (0x80 | (v & 0x3F)) << 16 | (0x80 | ((v >> 6) & 0x3F)) << 8 | (0xE0 | v >> 12);
+}
+
+// Stores a packed character (four bytes, of which its count are kept) and moves past it.
+inline unsigned char *put_packed(unsigned char *o, uint32_t packed)
+{
+    o[0] = uint8_t(packed);
+    o[1] = uint8_t(packed >> 8);
+    o[2] = uint8_t(packed >> 16);
+    return o + (packed >> 24);
+}
 
 // A handler converts n characters of `in` into `out` and returns the bytes written; every
 // character needs at most 4 bytes, and the loop stops when fewer are left.
@@ -198,10 +220,26 @@ HANDLER(h_utf8_to_single)
     DONE;
 }
 
+// The two steps most texts take are written with local copies of the pointers, which the
+// compiler must otherwise reload after every byte stored.
 HANDLER(h_single_to_utf8)
 {
-    EACH_CHARACTER(b, length) out.put_utf8(step.aux[0].at(byte_code(in.set, b[0]), 0xFFFD));
-    DONE;
+    const unsigned char *text = in.start + in.pos;
+    const uint32_t *packed = step.packed.data();
+    unsigned char *o = out.at, *begin = o;
+    size_t count = std::min<size_t>(n, in.size - in.pos);
+    count = std::min<size_t>(count, size_t(out.end - o) / 3);
+    for (size_t i = 0; i < count; ++i)
+        o = put_packed(o, packed[text[i]]);
+    in.pos += count;
+    out.at = o;
+    return size_t(o - begin);
+}
+
+// The UTF-8 value of one byte of a single-byte set.
+uint32_t single_byte_value(const Charset *set, const Aux &unicode, unsigned char b)
+{
+    return unicode.at(byte_code(set, b), 0xFFFD);
 }
 
 HANDLER(h_ascii_in)
@@ -306,20 +344,41 @@ HANDLER(h_utf8_to_sjis)
     DONE;
 }
 
+// The value of one Shift_JIS character: single bytes are ASCII or half-width katakana, and
+// two bytes are a JIS X 0208 row and cell.
+uint32_t sjis_value(const Aux &unicode, unsigned lead, unsigned trail, bool two)
+{
+    if (!two)
+        return lead < 0x80 ? lead : lead >= 0xA1 && lead <= 0xDF ? 0xFF61u + (lead - 0xA1) : 0xFFFDu;
+    bool lead_ok = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF);
+    bool trail_ok = trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+    uint32_t jis = jis_of_sjis(lead, trail);
+    int index = lead_ok && trail_ok ? jis_index(jis >> 8, jis & 0xFF) : kUnmapped;
+    return index < 0 ? 0xFFFD : unicode.at(size_t(index), 0xFFFD);
+}
+
+// Packed characters: single bytes at their value, two bytes at 256 + lead x 256 + trail.
 HANDLER(h_sjis_to_utf8)
 {
-    EACH_CHARACTER(b, length) {
-        if (length == 1) {
-            out.put_utf8(b[0] < 0x80 ? b[0] : b[0] >= 0xA1 && b[0] <= 0xDF ? 0xFF61u + (b[0] - 0xA1) : 0xFFFDu);
-            continue;
+    const unsigned char *text = in.start, *lengths = in.lengths;
+    size_t at = in.pos, size = in.size;
+    const uint32_t *packed = step.packed.data();
+    unsigned char *o = out.at, *begin = o, *end = out.end;
+    for (unsigned i = 0; i < n && end - o >= 3 && at < size; ++i) {
+        unsigned char lead = text[at];
+        if ((lengths[2 * lead] & 3u) == 0) {
+            o = put_packed(o, packed[lead]);
+            ++at;
+        } else {
+            if (at + 2 > size)
+                break;
+            o = put_packed(o, packed[256 + (unsigned(lead) << 8 | text[at + 1])]);
+            at += 2;
         }
-        bool lead = (b[0] >= 0x81 && b[0] <= 0x9F) || (b[0] >= 0xE0 && b[0] <= 0xEF);
-        bool trail = b[1] >= 0x40 && b[1] <= 0xFC && b[1] != 0x7F;
-        uint32_t jis = jis_of_sjis(b[0], b[1]);
-        int index = lead && trail ? jis_index(jis >> 8, jis & 0xFF) : kUnmapped;
-        out.put_utf8(index < 0 ? 0xFFFD : step.aux[0].at(size_t(index), 0xFFFD));
     }
-    DONE;
+    in.pos = at;
+    out.at = o;
+    return size_t(o - begin);
 }
 
 HANDLER(h_utf8_to_ksc)
@@ -566,6 +625,17 @@ bool build_plan(ObjectTable *table, const Charset *from, const Charset *to, Plan
             }
             r.aux[a] = aux_view(object, object_size(table, p));
         }
+        if (step->handler == 4) {
+            r.packed.resize(256);
+            for (unsigned b = 0; b < 256; ++b)
+                r.packed[b] = pack_utf8(single_byte_value(plan->sets[k], r.aux[0], uint8_t(b)));
+        } else if (step->handler == 22) {
+            r.packed.resize(256 + 65536);
+            for (unsigned b = 0; b < 256; ++b)
+                r.packed[b] = pack_utf8(sjis_value(r.aux[0], b, 0, false));
+            for (unsigned c = 0; c < 65536; ++c)
+                r.packed[256 + c] = pack_utf8(sjis_value(r.aux[0], c >> 8, c & 0xFF, true));
+        }
         const Charset *end = !chain[k + 1] ? to
                              : step->target == kAnySingleByte ? nullptr
                                                                : charset_by_number(table, uint16_t(step->target), nullptr);
@@ -597,7 +667,7 @@ const Plan *plan_for(ObjectTable *table, const Charset *from, const Charset *to,
 
 Stream stream_over(const Charset *set, const unsigned char *bytes, size_t size)
 {
-    return {set, bytes, size, 0, !is_multibyte(set), is_shift_set(set), false};
+    return {set, bytes, size, 0, !is_multibyte(set), is_shift_set(set), false, set->object + 760};
 }
 
 // Whole characters from the stream's position, at most `limit` of them; shift bytes switch
@@ -624,7 +694,7 @@ unsigned count_group(const Stream &s, unsigned limit, size_t *bytes)
         } else if (s.shift) {
             length = mode ? std::max(1u, max_bytes(s.set)) : 1;
         } else {
-            length = length_class(s.set, s.start[at]) + 1;
+            length = (s.lengths[2 * s.start[at]] & 3u) + 1;
         }
         if (at + length > s.size)
             break;
@@ -953,7 +1023,13 @@ size_t convert(char *destination_text, const Charset *to, size_t size, const cha
                 return out;
             step_in = stream_over(plan->sets[k + 1], buffers[k], produced);
         }
-        // The group goes out character by character, never split.
+        // The group goes out whole when it fits, else character by character, never split.
+        if (!target_shift && out + produced <= size) {
+            std::memcpy(destination + out, buffers[plan->count - 1], produced);
+            out += produced;
+            in.pos += group_bytes;
+            continue;
+        }
         Stream last = step_in;
         const unsigned char *bytes;
         while (unsigned c = next_char(last, &bytes)) {
