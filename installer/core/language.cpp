@@ -2,6 +2,7 @@
 // which is what the services use when no boot file of language data can be read, and the
 // items a handle answers from it.
 #include "language_internal.h"
+#include "lx_convert.h"
 #include "lx_objects.h"
 #include "lx_sort.h"
 
@@ -59,12 +60,12 @@ void copy_field(char *field, uint8_t *length, const char *text, size_t most)
     *length = uint8_t(n);
 }
 
-void copy_field(char *field, uint8_t *length, const char *text, size_t text_length, size_t most)
+// A value given in the handle's character set, cut to the field without splitting a character.
+void copy_field(const lxhnd *handle, char *field, uint8_t *length, const char *text, size_t text_length, size_t most)
 {
-    size_t n = std::min(text_length, most);
-    std::memcpy(field, text, n);
-    field[n] = '\0';
-    *length = uint8_t(n);
+    size_t n = ulsm::copy_in_set(field, most, text, text_length, handle, nullptr);
+    field[std::min(n, most)] = '\0';
+    *length = uint8_t(std::strlen(field));
 }
 
 bool refused_character(char c, bool dot_too)
@@ -167,7 +168,7 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         }
         if (text.empty() || refused_character(text[0], false))
             return 0;
-        copy_field(handle->currency, &handle->currency_length, text.data(), text.size(), 10);
+        copy_field(handle, handle->currency, &handle->currency_length, text.data(), text.size(), 10);
         return 1;
     case 71:
     case 72: {
@@ -198,7 +199,7 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         if (reset)
             copy_field(field, field_length, code == 74 ? kTerritoryData.debit : kTerritoryData.credit, 11);
         else
-            copy_field(field, field_length, text.data(), text.size(), 9);
+            copy_field(handle, field, field_length, text.data(), text.size(), 9);
         return 1;
     }
     case 76:
@@ -206,7 +207,7 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         if (reset)
             copy_field(handle->date_format, &handle->date_format_length, kTerritoryData.date_format, 30);
         else
-            copy_field(handle->date_format, &handle->date_format_length, text.data(), text.size(), 30);
+            copy_field(handle, handle->date_format, &handle->date_format_length, text.data(), text.size(), 30);
         handle->flags |= LX_FLAG_DATE_FORMAT;
         return 1;
     case 79: {

@@ -946,6 +946,48 @@ size_t emit_code(uint32_t code, CodeWriter *w)
     return n;
 }
 
+size_t copy_in_set(char *destination_text, size_t size, const char *source_text, size_t length, const lxhnd *handle,
+                   lxctx *context)
+{
+    auto *destination = reinterpret_cast<unsigned char *>(destination_text);
+    const auto *source = reinterpret_cast<const unsigned char *>(source_text);
+    if (context)
+        context->consumed = 0;
+    if (size == 0)
+        return 0;
+    if (length == 0 || !source) {
+        destination[0] = 0;
+        return 1;
+    }
+    const Charset *set = charset_of(handle);
+    const void *zero = std::memchr(source, 0, length);
+    size_t text = zero ? size_t(static_cast<const unsigned char *>(zero) - source) : length;
+    size_t out, taken;
+    if (set && is_shift_set(set)) {
+        lxctx quiet{};
+        out = copy_characters(destination, size, source, text, set, &quiet);
+        taken = text;
+    } else {
+        out = std::min(text, size);
+        if (set && is_multibyte(set)) {
+            // Whole characters only.
+            size_t at = 0;
+            while (at < out && at + length_class(set, source[at]) + 1 <= out)
+                at += length_class(set, source[at]) + 1;
+            out = at;
+        }
+        taken = out;
+        std::memmove(destination, source, out);
+    }
+    if (zero && taken == text)
+        ++taken;   // the terminator reached counts as consumed
+    if (out < size)
+        destination[out++] = 0;
+    if (context)
+        context->consumed = uint32_t(taken);
+    return out;
+}
+
 size_t convert(char *destination_text, const Charset *to, size_t size, const char *source_text, const Charset *from,
                size_t length, lxctx *context)
 {

@@ -45,6 +45,11 @@ int compatible(int a, int b);
 // The most bytes one character of `set` takes; 0 with status 7 when either set is missing.
 unsigned max_character_width(const Charset *set, const Charset *second, int32_t *status);
 
+// Copies a text within the handle's set: whole characters up to a zero byte or the room, and
+// a zero byte when room remains; the context's consumed field gets the source bytes taken.
+size_t copy_in_set(char *destination, size_t size, const char *source, size_t length, const lxhnd *handle,
+                   lxctx *context);
+
 // Drops the plans made over `table`, which is being freed.
 void forget_plans(const ObjectTable *table);
 

@@ -3,6 +3,7 @@
 // the compatibility table and shift-set output on their own.
 #include "lx_convert.h"
 #include "lx_objects.h"
+#include "msb_writer.h"
 
 #include "language_data_fixture.h"
 #include "run_command.h"
@@ -235,6 +236,29 @@ TEST_F(LanguageData, FullDestinationsNeverSplitACharacter)
     EXPECT_EQ(convert(out, nullptr, sizeof out, "abc", set("UTF8"), 3, &context), 3u);
     EXPECT_EQ(context.status, LX_STATUS_MISSING_SET);
     EXPECT_EQ(std::string(out, 3), "abc");
+}
+
+TEST_F(LanguageData, MessagesAndSettingsArriveInTheHandlesSet)
+{
+    // A message file written in WE8ISO8859P1, read by a UTF8 handle.
+    TemporaryFolder folder("ulsmere-utf8-msb");
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(msb::write_file({{7, 0, "Gr\xFC\xDF" "e"}}, "WE8ISO8859P1", &bytes, &error)) << error;
+    std::ofstream(folder.file("yvnUS.MSB"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    lxhnd utf8{};
+    ASSERT_TRUE(lxhlntoid(".UTF8", 5, &utf8, &context));
+    lmshandle handle{};
+    ASSERT_TRUE(lmsaid(&handle, folder.str().c_str(), "ZQNINST", "yvn", nullptr, &utf8, &context, nullptr));
+    char text[128];
+    EXPECT_STREQ(lmsagbf(&handle, 7, text, sizeof text), "Gr\xC3\xBC\xC3\x9F" "e");
+    lmsatrm(&handle);
+
+    // A currency of four euro signs keeps the three that fit its field whole.
+    std::string euros = "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC";
+    ASSERT_EQ(ulsm::set_parameter(&utf8, euros.data(), euros.size(), 69, false, false, &context), 1);
+    EXPECT_STREQ(lxhlinfo(&utf8, 69, text, sizeof text, &context), euros.substr(0, 9).c_str());
 }
 
 TEST(ConversionPlans, CheapestChainWins)
