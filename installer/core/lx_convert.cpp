@@ -32,6 +32,22 @@ struct Aux {
     {
         return 2 * i + 1 < count ? uint32_t(at(2 * i, 0)) | uint32_t(at(2 * i + 1, 0)) << 16 : otherwise;
     }
+    // Bisection over (low, high, difference) records sorted by low.
+    bool range(uint16_t code, uint16_t *difference) const
+    {
+        size_t low = 0, high = count / 3;
+        while (low < high) {
+            size_t mid = (low + high) / 2;
+            if (at(3 * mid, 0) <= code)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low == 0 || code > at(3 * (low - 1) + 1, 0))
+            return false;
+        *difference = at(3 * (low - 1) + 2, 0);
+        return true;
+    }
     // Bisection over (key, value) pairs sorted by key.
     bool pair(uint16_t key, uint16_t *value) const
     {
@@ -83,6 +99,7 @@ unsigned char_length(const Stream &s, size_t at)
 struct Out {
     const Charset *set;
     unsigned char *at, *end;
+    bool double_mode;   // a shift-state target's mode, kept from group to group
     bool room(size_t n) const { return size_t(end - at) >= n; }
     void put(unsigned char b) { *at++ = b; }
     void put2(uint32_t v)
@@ -487,6 +504,90 @@ HANDLER(h_add_plane_prefix)
     DONE;
 }
 
+// ASCII to EBCDIC and back for the single bytes of the double-byte sets with shift bytes.
+constexpr uint8_t kAsciiToEbcdic[128] = {
+    0x00, 0x01, 0x02, 0x03, 0x37, 0x2D, 0x2E, 0x2F, 0x16, 0x05, 0x15, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+    0x10, 0x11, 0x12, 0x13, 0x3C, 0x3D, 0x32, 0x26, 0x18, 0x19, 0x3F, 0x27, 0x22, 0x1D, 0x1E, 0x1F,
+    0x40, 0x5A, 0x7F, 0x7B, 0x5B, 0x6C, 0x50, 0x7D, 0x4D, 0x5D, 0x5C, 0x4E, 0x6B, 0x60, 0x4B, 0x61,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x7A, 0x5E, 0x4C, 0x7E, 0x6E, 0x6F,
+    0x7C, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6,
+    0xD7, 0xD8, 0xD9, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xAD, 0xE0, 0xBD, 0xB0, 0x6D,
+    0x79, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96,
+    0x97, 0x98, 0x99, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xC0, 0x4F, 0xD0, 0xA1, 0x07,
+};
+
+const uint8_t *ebcdic_to_ascii()
+{
+    static const auto table = [] {
+        static uint8_t t[256];
+        std::fill(std::begin(t), std::end(t), uint8_t(0x3F));
+        for (unsigned b = 128; b-- > 0;)
+            t[kAsciiToEbcdic[b]] = uint8_t(b);
+        t[0x25] = 0x0A;
+        t[0x6A] = 0x7C;
+        return t;
+    }();
+    return table;
+}
+
+HANDLER(h_euctw_to_host)
+{
+    bool mode = out.double_mode;
+    EACH_CHARACTER(b, length) {
+        if (length == 1) {
+            if (mode)
+                out.put(end_byte(out.set));
+            mode = false;
+            out.put(b[0] >= 0x80 ? 0x6F : kAsciiToEbcdic[b[0]]);
+            continue;
+        }
+        uint32_t result = 0x426F;
+        uint16_t difference;
+        if (length == 2 && step.aux[0].range(uint16_t(two_bytes(b)), &difference))
+            result = uint16_t(two_bytes(b) - difference);
+        else if (length == 4 && b[0] == 0x8E && b[1] == 0xA2 && step.aux[1].range(uint16_t(two_bytes(b + 2)), &difference))
+            result = uint16_t(two_bytes(b + 2) - difference);
+        if (!mode)
+            out.put(start_byte(out.set));
+        mode = true;
+        out.put2(result);
+    }
+    out.double_mode = mode;
+    DONE;
+}
+
+HANDLER(h_host_to_euctw)
+{
+    unsigned char *begin = out.at;
+    const uint8_t *t2 = ebcdic_to_ascii();
+    for (unsigned i = 0; i < n && out.room(4) && in.pos < in.size; ++i) {
+        // A shift byte goes with the character after it.
+        while (in.pos < in.size && (in.start[in.pos] == start_byte(in.set) || in.start[in.pos] == end_byte(in.set)))
+            in.double_mode = in.start[in.pos++] == start_byte(in.set);
+        const unsigned char *b;
+        unsigned length = next_char(in, &b);
+        if (length == 0)
+            break;
+        if (length == 1) {
+            out.put(t2[b[0]]);
+            continue;
+        }
+        uint16_t code = uint16_t(two_bytes(b)), difference;
+        if (code >= kHostPlane2First && code <= kHostPlane2Last) {
+            if (step.aux[1].range(code, &difference)) {
+                out.put(0x8E);
+                out.put(0xA2);
+                out.put2(uint16_t(code + difference));
+            } else {
+                out.put2(0xA1A9);
+            }
+        } else {
+            out.put2(step.aux[0].range(code, &difference) ? uint16_t(code + difference) : 0xA1A9);
+        }
+    }
+    return size_t(out.at - begin);
+}
+
 #define NO_AUX {0, 0, 0, 0}
 
 // The steps this data supports; the handler number is the row of the full table.
@@ -520,6 +621,8 @@ const Step kSteps[] = {
     {865, 1, 47, 10, 0, NO_AUX}, {1, 865, 48, 1, 0, NO_AUX},
     {860, 865, 49, 7, 0, {kBig5OfCns, 0, 0, 0}},
     {865, 860, 50, 2, 0, {kCnsOfBig5Low, kCnsOfBig5High, 0, 0}},
+    {864, 860, 63, 4, 0, {kCnsPlane1OfHostRanges, kCnsPlane2OfHostRanges, 0, 0}},
+    {860, 864, 64, 7, 0, {kHostOfCnsPlane1Ranges, kHostOfCnsPlane2Ranges, 0, 0}},
     {1, 863, 51, 1, 0, NO_AUX},  {863, 1, 52, 10, 0, NO_AUX},
     {1, 861, 53, 1, 0, NO_AUX},  {861, 1, 54, 10, 0, NO_AUX},
     {1, 862, 55, 1, 0, NO_AUX},  {862, 1, 56, 10, 0, NO_AUX},
@@ -558,6 +661,8 @@ Handler handler_of(uint16_t row)
     case 50: return h_big5_to_euctw;
     case 57: return h_utf8_to_double<0xA148>;
     case 58: return h_double_to_utf8<big5_index>;
+    case 63: return h_host_to_euctw;
+    case 64: return h_euctw_to_host;
     case 67: return h_drop_plane_prefix;
     case 68: return h_add_plane_prefix;
     default: return nullptr;
@@ -673,8 +778,9 @@ Stream stream_over(const Charset *set, const unsigned char *bytes, size_t size)
 // Whole characters from the stream's position, at most `limit` of them; shift bytes switch
 // the mode and count with the character after them. Returns the characters, and their bytes
 // in `bytes`.
-unsigned count_group(const Stream &s, unsigned limit, size_t *bytes)
+unsigned count_group(const Stream &s, unsigned limit, size_t *bytes, bool *end_mode)
 {
+    *end_mode = s.double_mode;
     size_t at = s.pos;
     unsigned n = 0;
     if (s.single) {
@@ -700,6 +806,7 @@ unsigned count_group(const Stream &s, unsigned limit, size_t *bytes)
             break;
         at += length;
         ++n;
+        *end_mode = mode;
     }
     *bytes = at - s.pos;
     return n;
@@ -1045,13 +1152,15 @@ size_t convert(char *destination_text, const Charset *to, size_t size, const cha
     constexpr unsigned kGroup = 64;
     constexpr size_t kBuffer = 4 * kGroup;
     unsigned char buffers[kMaxPlanSteps][kBuffer];
+    bool step_mode[kMaxPlanSteps] = {false};   // each step's output mode, group to group
     Stream in = stream_over(from, source, length);
     bool target_shift = is_shift_set(to), target_double = false;
     size_t out = 0;
     bool full = false;
     while (!full && in.pos < in.size) {
         size_t group_bytes;
-        unsigned group = count_group(in, kGroup, &group_bytes);
+        bool end_mode;
+        unsigned group = count_group(in, kGroup, &group_bytes, &end_mode);
         if (group == 0)
             break;
         Stream step_in = in;
@@ -1059,37 +1168,49 @@ size_t convert(char *destination_text, const Charset *to, size_t size, const cha
         size_t produced = 0;
         for (int k = 0; k < plan->count; ++k) {
             const Resolved &r = plan->steps[k];
-            Out o{plan->sets[k + 1], buffers[k], buffers[k] + kBuffer};
+            bool start_mode = step_mode[k];
+            Out o{plan->sets[k + 1], buffers[k], buffers[k] + kBuffer, start_mode};
             produced = handler_of(r.step->handler)(o, step_in, group, r);
             if (produced == 0)
                 return out;
+            step_mode[k] = o.double_mode;
             step_in = stream_over(plan->sets[k + 1], buffers[k], produced);
+            step_in.double_mode = start_mode;
         }
-        // The group goes out whole when it fits, else character by character, never split.
+        in.pos += group_bytes;
+        in.double_mode = end_mode;
+        // The group goes out whole when it fits, else unit by unit, never split: a shift byte
+        // goes with the character after it, and room is kept for the byte that ends
+        // double-byte mode.
         if (!target_shift && out + produced <= size) {
             std::memcpy(destination + out, buffers[plan->count - 1], produced);
             out += produced;
-            in.pos += group_bytes;
             continue;
         }
         Stream last = step_in;
-        const unsigned char *bytes;
-        while (unsigned c = next_char(last, &bytes)) {
-            bool switch_mode = target_shift && (c > 1) != target_double;
-            if (out + c + (switch_mode ? 1 : 0) > size) {
+        while (last.pos < last.size) {
+            size_t unit = 0;
+            bool mode = target_double;
+            if (target_shift)
+                while (last.pos + unit < last.size &&
+                       (last.start[last.pos + unit] == start_byte(to) || last.start[last.pos + unit] == end_byte(to)))
+                    mode = last.start[last.pos + unit++] == start_byte(to);
+            last.double_mode = mode;
+            size_t c = last.pos + unit < last.size ? char_length(last, last.pos + unit) : 0;
+            if (last.pos + unit + c > last.size)
+                c = 0;
+            unit += c;
+            if (unit == 0 || out + unit + (target_shift && mode ? 1 : 0) > size) {
                 if (context)
                     context->status = LX_STATUS_TRUNCATED;
                 full = true;
                 break;
             }
-            if (switch_mode) {
-                target_double = c > 1;
-                destination[out++] = target_double ? start_byte(to) : end_byte(to);
-            }
-            std::memcpy(destination + out, bytes, c);
-            out += c;
+            std::memcpy(destination + out, last.start + last.pos, unit);
+            out += unit;
+            last.pos += unit;
+            target_double = mode;
         }
-        in.pos += group_bytes;
     }
     if (target_double && out < size)
         destination[out++] = end_byte(to);

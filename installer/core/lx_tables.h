@@ -22,6 +22,10 @@ enum : uint16_t {
     kUnicodeOfBig5 = 23,
     kKscOfUnicode0 = 29,     // four direct tables of 0x4000 values each
     kUnicodeOfKsc = 33,
+    kHostOfCnsPlane1Ranges = 43,   // EUC-TW to the EBCDIC double-byte set, ranges
+    kHostOfCnsPlane2Ranges = 42,
+    kCnsPlane1OfHostRanges = 41,   // and back
+    kCnsPlane2OfHostRanges = 40,
     kUnicodeOfCode = 44,     // single-byte codes to Unicode
     kCodeOfUnicode = 45,     // Unicode to single-byte codes, pairs
     kUnicodeOfGbk = 46,
@@ -36,6 +40,9 @@ constexpr uint32_t kDirectFirst = 0x4000, kDirectSplit = 0x7000, kDirectEnd = 0x
 constexpr uint32_t kJisDirectFirst = 0x4E00, kJisDirectSplit = 0x7800;
 
 constexpr int kUnmapped = -1;
+
+// Double-byte codes of the EBCDIC set for Traditional Chinese that stand for plane 2 of EUC-TW.
+constexpr uint16_t kHostPlane2First = 0x6941, kHostPlane2Last = 0x91C5;
 
 // JIS X 0208 row and cell (0x21-0x7E each) at 100 x (row - 0x20) + (cell - 0x20).
 inline int jis_index(unsigned row, unsigned cell)

@@ -31,7 +31,9 @@ std::string iconv_text(const char *to, const char *from, const std::string &in, 
     std::string out(in.size() * 4 + 16, '\0');
     char *ip = const_cast<char *>(in.data()), *op = out.data();
     size_t il = in.size(), ol = out.size();
-    bool good = cd != iconv_t(-1) && iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
+    // A stateful target ends its shift state when flushed.
+    bool good = cd != iconv_t(-1) && iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0 &&
+                iconv(cd, nullptr, nullptr, &op, &ol) != size_t(-1);
     if (cd != iconv_t(-1))
         iconv_close(cd);
     out.resize(out.size() - ol);
@@ -199,6 +201,42 @@ TEST_F(LanguageData, DoubleByteSetsAgreeWithIconvBothWays)
         EXPECT_EQ(convert_text(all_in, "UTF8", r.set), all_out) << r.set;
         EXPECT_EQ(context.status, 0);
     }
+}
+
+TEST_F(LanguageData, ShiftBytesFrameTheEbcdicDoubleByteCharacters)
+{
+    size_t converted = 0, back = 0;
+    std::string all_in, all_out;
+    for (const char *prefix : {"", "\x8E\xA2"})
+        for (unsigned lead = 0xA1; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                std::string ch = std::string(prefix) + char(lead) + char(trail);
+                bool ok;
+                std::string want = iconv_text("IBM937", "EUC-TW", ch, &ok);
+                if (!ok || want.size() != 4)
+                    continue;
+                ASSERT_EQ(hex(convert_text(ch, "IBM937", "EUCTW")), hex(want)) << hex(ch);
+                ++converted;
+                all_in += ch;
+                all_out += want.substr(1, 2);
+                if (iconv_text("EUC-TW", "IBM937", want) == ch) {
+                    ASSERT_EQ(hex(convert_text(want, "EUCTW", "IBM937")), hex(ch)) << hex(want);
+                    ++back;
+                }
+            }
+    EXPECT_GT(converted, 13000u);
+    EXPECT_GT(back, 13000u);
+    // One run of double-byte characters across groups: one shift-out, one shift-in.
+    EXPECT_EQ(convert_text(all_in, "IBM937", "EUCTW"), "\x0E" + all_out + "\x0F");
+    std::string ch = "\xA4\xA1";
+    std::string framed = iconv_text("IBM937", "EUC-TW", "A" + ch + "B");
+    EXPECT_EQ(hex(convert_text("A" + ch + "B", "IBM937", "EUCTW")), hex(framed)) << "A, shift-out, two bytes, shift-in, B";
+    EXPECT_EQ(hex(convert_text(framed, "EUCTW", "IBM937")), hex("A" + ch + "B"));
+    // Room is kept for the shift-in: a character that would leave none is not written.
+    EXPECT_EQ(hex(convert_text("A" + ch, "IBM937", "EUCTW", 4)), "C1");
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+    EXPECT_EQ(hex(convert_text("A" + ch + ch, "IBM937", "EUCTW", 6)), hex(framed.substr(0, 4) + "\x0F"));
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
 }
 
 TEST_F(LanguageData, SingleByteSetsAgreeWithIconv)

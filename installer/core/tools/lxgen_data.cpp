@@ -234,6 +234,31 @@ void unicode_keyed(Output &out, const std::map<uint32_t, uint32_t> &of_unicode, 
     out.auxiliary(high, high_table);
 }
 
+// Records (low, high, difference) over codes that map to code - difference, runs of
+// consecutive codes with one difference each.
+std::vector<uint16_t> range_table(const std::map<uint32_t, uint32_t> &map)
+{
+    std::vector<uint16_t> t;
+    uint32_t low = 0, high = 0;
+    uint16_t difference = 0;
+    bool open = false;
+    for (const auto &[from, to] : map) {
+        uint16_t d = uint16_t(from - to);
+        if (open && from == high + 1 && d == difference) {
+            high = from;
+            continue;
+        }
+        if (open)
+            t.insert(t.end(), {uint16_t(low), uint16_t(high), difference});
+        low = high = from;
+        difference = d;
+        open = true;
+    }
+    if (open)
+        t.insert(t.end(), {uint16_t(low), uint16_t(high), difference});
+    return t;
+}
+
 // The two-byte characters of an encoding over leads and trails, with their index.
 template <typename Index>
 void two_byte_tables(Encoding &e, unsigned lead_low, unsigned lead_high, Index index, std::vector<uint16_t> &to_unicode,
@@ -291,6 +316,11 @@ bool generate(Output &out)
     out.write(kCharacterSet, 840, "EUCKR", multi_byte_object(multi_byte(840, 2, {{{0xA1, 0xFE}, 1}})));
     out.write(kCharacterSet, 852, "GBK", multi_byte_object(multi_byte(852, 2, {{{0x81, 0xFE}, 1}})));
     out.write(kCharacterSet, 860, "EUCTW", multi_byte_object(multi_byte(860, 4, {{{0x8E, 0x8E}, 3}, {{0xA1, 0xFE}, 1}})));
+    MultiByteSet host = multi_byte(864, 2, {});
+    host.flags = 2;
+    host.start_byte = 0x0E;
+    host.end_byte = 0x0F;
+    out.write(kCharacterSet, 864, "IBM937", multi_byte_object(host));
     out.write(kCharacterSet, 865, "BIG5", multi_byte_object(multi_byte(865, 2, {{{0x81, 0xFE}, 1}})));
 
     // The sorts whose order comes from routines of the services rather than tables.
@@ -388,6 +418,39 @@ bool generate(Output &out)
             }
         out.auxiliary(kCnsOfBig5Low, low);
         out.auxiliary(kCnsOfBig5High, high);
+    }
+    {
+        // EUC-TW and the EBCDIC double-byte set as iconv pairs them, shift bytes taken off.
+        Converter to_host("IBM937", "EUC-TW"), from_host("EUC-TW", "IBM937");
+        if (!to_host.ok() || !from_host.ok()) {
+            std::fprintf(stderr, "lxgen: iconv lacks IBM937\n");
+            return false;
+        }
+        std::map<uint32_t, uint32_t> plane1, plane2, back1, back2;
+        for (unsigned lead = 0xA1; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail)
+                for (int plane = 1; plane <= 2; ++plane) {
+                    std::string ch = plane == 1 ? two(lead, trail) : std::string{char(0x8E), char(0xA2), char(lead), char(trail)};
+                    std::string host_bytes = to_host.run(ch);
+                    if (host_bytes.size() != 4 || host_bytes[0] != 0x0E || host_bytes[3] != 0x0F)
+                        continue;
+                    uint32_t code = lead << 8 | trail, d = big_endian(host_bytes.substr(1, 2));
+                    bool inside = d >= kHostPlane2First && d <= kHostPlane2Last;
+                    (plane == 1 ? plane1 : plane2)[code] = d;
+                    // Back only where iconv gives the same character and the range tells the plane.
+                    if (from_host.run(host_bytes) == ch && inside == (plane == 2))
+                        (plane == 1 ? back1 : back2)[d] = code;
+                }
+        out.auxiliary(kHostOfCnsPlane1Ranges, range_table(plane1));
+        out.auxiliary(kHostOfCnsPlane2Ranges, range_table(plane2));
+        // The way back adds its difference.
+        std::vector<uint16_t> r1 = range_table(back1), r2 = range_table(back2);
+        for (size_t i = 2; i < r1.size(); i += 3)
+            r1[i] = uint16_t(-r1[i]);
+        for (size_t i = 2; i < r2.size(); i += 3)
+            r2[i] = uint16_t(-r2[i]);
+        out.auxiliary(kCnsPlane1OfHostRanges, r1);
+        out.auxiliary(kCnsPlane2OfHostRanges, r2);
     }
     return out.ok;
 }
