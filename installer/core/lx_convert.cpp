@@ -5,6 +5,7 @@
 
 #include "lx_objects.h"
 #include "lx_tables.h"
+#include "lx_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1078,10 +1079,9 @@ size_t copy_in_set(char *destination_text, size_t size, const char *source_text,
         out = std::min(text, size);
         if (set && is_multibyte(set)) {
             // Whole characters only.
-            size_t at = 0;
-            while (at < out && at + length_class(set, source[at]) + 1 <= out)
-                at += length_class(set, source[at]) + 1;
-            out = at;
+            lxctx counted{};
+            count_characters(source_text, out, handle, &counted);
+            out = counted.consumed;
         }
         taken = out;
         std::memmove(destination, source, out);
