@@ -33,6 +33,8 @@ struct Aux {
     {
         return 2 * i + 1 < count ? uint32_t(at(2 * i, 0)) | uint32_t(at(2 * i + 1, 0)) << 16 : otherwise;
     }
+    // Byte tables keep two bytes in each 16-bit value, the lower first.
+    uint8_t byte_at(size_t i, uint8_t otherwise) const { return i < 2 * count ? table[i] : otherwise; }
     // Bisection over (low, high, difference) records sorted by low.
     bool range(uint16_t code, uint16_t *difference) const
     {
@@ -589,6 +591,52 @@ HANDLER(h_host_to_euctw)
     return size_t(out.at - begin);
 }
 
+HANDLER(h_sjis_to_host)
+{
+    bool mode = out.double_mode;
+    EACH_CHARACTER(b, length) {
+        if (length == 1) {
+            if (mode)
+                out.put(end_byte(out.set));
+            mode = false;
+            unsigned char c = b[0];
+            out.put(c == 0x5C                  ? 0xB2
+                    : c >= 0xA1 && c <= 0xDF   ? step.aux[1].byte_at(c - 0xA1u, 0x6F)
+                    : c >= 0x80                ? 0x6F
+                                               : kAsciiToEbcdic[c]);
+            continue;
+        }
+        int index = host_of_sjis_index(two_bytes(b));
+        if (!mode)
+            out.put(start_byte(out.set));
+        mode = true;
+        out.put2(index < 0 ? 0x426F : step.aux[0].at(size_t(index), 0x426F));
+    }
+    out.double_mode = mode;
+    DONE;
+}
+
+HANDLER(h_host_to_sjis)
+{
+    unsigned char *begin = out.at;
+    for (unsigned i = 0; i < n && out.room(4) && in.pos < in.size; ++i) {
+        while (in.pos < in.size && (in.start[in.pos] == start_byte(in.set) || in.start[in.pos] == end_byte(in.set)))
+            in.double_mode = in.start[in.pos++] == start_byte(in.set);
+        const unsigned char *b;
+        unsigned length = next_char(in, &b);
+        if (length == 0)
+            break;
+        if (length == 1) {
+            out.put(step.aux[0].byte_at(b[0], '?'));
+            continue;
+        }
+        int index = sjis_of_host_index(two_bytes(b));
+        uint16_t code = index < 0 ? 0 : step.aux[1].at(size_t(index), 0);
+        out.put2(code ? code : 0x8148);
+    }
+    return size_t(out.at - begin);
+}
+
 #define NO_AUX {0, 0, 0, 0}
 
 // The steps this data supports; the handler number is the row of the full table.
@@ -603,6 +651,8 @@ const Step kSteps[] = {
     {830, 832, 10, 1, 0, NO_AUX},
     {832, 1, 11, 10, 0, NO_AUX},
     {832, 830, 12, 1, 0, NO_AUX},
+    {832, 833, 13, 2, 0, {kHostOfSjis, kHostOfHalfWidth, 0, 0}},
+    {833, 832, 14, 5, 0, {kSjisOfHostByte, kSjisOfHost, 0, 0}},
     {829, 830, 17, 1, 0, NO_AUX},
     {830, 829, 18, 2, 0, NO_AUX},
     {870, 832, 21, 1, 0, {kJisOfUnicodePairs, kJisOfUnicodeLow, kJisOfUnicodeHigh, 0}},
@@ -649,6 +699,8 @@ Handler handler_of(uint16_t row)
         return h_ascii_out;
     case 10: return h_euc_to_sjis;
     case 12: return h_sjis_to_euc;
+    case 13: return h_sjis_to_host;
+    case 14: return h_host_to_sjis;
     case 17: return h_copy_characters;
     case 18: return h_copy_without_planes;
     case 21: return h_utf8_to_sjis;

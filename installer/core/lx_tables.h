@@ -9,6 +9,10 @@ namespace ulsm::tables {
 
 // Auxiliary object numbers.
 enum : uint16_t {
+    kHostOfSjis = 5,         // Shift_JIS to the EBCDIC double-byte set for Japanese
+    kHostOfHalfWidth = 6,    // half-width katakana to EBCDIC single bytes
+    kSjisOfHostByte = 7,     // EBCDIC single bytes to Shift_JIS
+    kSjisOfHost = 8,         // EBCDIC double-byte codes 0x4040 and 0x4140-0x6883 to Shift_JIS
     kBig5OfCns = 11,         // EUC-TW (plane 1 and 2) to Big5
     kCnsOfBig5Low = 12,      // Big5 leads 0xA1-0xC6 to two-byte EUC-TW
     kCnsOfBig5High = 13,     // Big5 leads from 0xC9 to EUC-TW, 32-bit
@@ -40,6 +44,29 @@ constexpr uint32_t kDirectFirst = 0x4000, kDirectSplit = 0x7000, kDirectEnd = 0x
 constexpr uint32_t kJisDirectFirst = 0x4E00, kJisDirectSplit = 0x7800;
 
 constexpr int kUnmapped = -1;
+
+// Shift_JIS two-byte codes in the four runs the EBCDIC table holds.
+inline int host_of_sjis_index(unsigned code)
+{
+    if (code >= 0x8140 && code <= 0x859F)
+        return int(code - 0x8140);
+    if (code >= 0x8890 && code <= 0x9FFF)
+        return int(code - 0x8890 + 1121);
+    if (code >= 0xE040 && code <= 0xEAAF)
+        return int(code - 0xE040 + 7121);
+    if (code >= 0xF040 && code <= 0xFC46)
+        return int(code - 0xF040 + 9790);
+    return kUnmapped;
+}
+constexpr int kHostOfSjisEntries = 0xFC46 - 0xF040 + 9790 + 1;
+// EBCDIC double-byte codes back: 0x4040 at 0, then 0x4140-0x6883 from 0.
+inline int sjis_of_host_index(unsigned code)
+{
+    if (code == 0x4040)
+        return 0;
+    return code >= 0x4140 && code <= 0x6883 ? int(code - 0x4140) : kUnmapped;
+}
+constexpr int kSjisOfHostEntries = 0x6883 - 0x4140 + 1;
 
 // Double-byte codes of the EBCDIC set for Traditional Chinese that stand for plane 2 of EUC-TW.
 constexpr uint16_t kHostPlane2First = 0x6941, kHostPlane2Last = 0x91C5;

@@ -239,6 +239,36 @@ TEST_F(LanguageData, ShiftBytesFrameTheEbcdicDoubleByteCharacters)
     EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
 }
 
+TEST_F(LanguageData, ShiftJisAndTheJapaneseEbcdicSetAgreeWithIconv)
+{
+    size_t converted = 0, back = 0;
+    for (unsigned lead = 0x81; lead <= 0xEF; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            std::string ch{char(lead), char(trail)};
+            bool ok;
+            std::string want = iconv_text("IBM930", "SHIFT_JIS", ch, &ok);
+            if (!ok || want.size() != 4)
+                continue;
+            ASSERT_EQ(hex(convert_text(ch, "IBM930", "SJIS")), hex(want)) << hex(ch);
+            ++converted;
+            unsigned code = uint8_t(want[1]) << 8 | uint8_t(want[2]);
+            if ((code == 0x4040 || (code >= 0x4141 && code <= 0x6883)) && iconv_text("SHIFT_JIS", "IBM930", want) == ch) {
+                ASSERT_EQ(hex(convert_text(want, "SJIS", "IBM930")), hex(ch)) << hex(want);
+                ++back;
+            }
+        }
+    EXPECT_GT(converted, 6800u);
+    EXPECT_GT(back, 6800u);
+    for (unsigned b = 0xA1; b <= 0xDF; ++b) {
+        std::string ch(1, char(b));
+        ASSERT_EQ(hex(convert_text(ch, "IBM930", "SJIS")), hex(iconv_text("IBM930", "SHIFT_JIS", ch))) << b;
+    }
+    // UTF-8 reaches the EBCDIC set through Shift_JIS.
+    std::string word = "\xE6\x97\xA5\xE6\x9C\xAC";
+    EXPECT_EQ(hex(convert_text(word, "IBM930", "UTF8")), hex(iconv_text("IBM930", "UTF-8", word)));
+    EXPECT_EQ(convert_text(iconv_text("IBM930", "UTF-8", word), "UTF8", "IBM930"), word);
+}
+
 TEST_F(LanguageData, SingleByteSetsAgreeWithIconv)
 {
     for (auto [set, name] : {std::pair{"WE8ISO8859P1", "ISO-8859-1"}, std::pair{"WE8ISO8859P15", "ISO-8859-15"},

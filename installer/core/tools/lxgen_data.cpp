@@ -321,6 +321,8 @@ bool generate(Output &out)
     host.start_byte = 0x0E;
     host.end_byte = 0x0F;
     out.write(kCharacterSet, 864, "IBM937", multi_byte_object(host));
+    host.number = 833;
+    out.write(kCharacterSet, 833, "IBM930", multi_byte_object(host));
     out.write(kCharacterSet, 865, "BIG5", multi_byte_object(multi_byte(865, 2, {{{0x81, 0xFE}, 1}})));
 
     // The sorts whose order comes from routines of the services rather than tables.
@@ -418,6 +420,48 @@ bool generate(Output &out)
             }
         out.auxiliary(kCnsOfBig5Low, low);
         out.auxiliary(kCnsOfBig5High, high);
+    }
+    {
+        // Shift_JIS and the EBCDIC set for Japanese as iconv pairs them, shift bytes taken off.
+        Converter to_host("IBM930", "SHIFT_JIS"), from_host("SHIFT_JIS", "IBM930");
+        if (!to_host.ok() || !from_host.ok()) {
+            std::fprintf(stderr, "lxgen: iconv lacks IBM930\n");
+            return false;
+        }
+        std::vector<uint16_t> host_of_sjis(kHostOfSjisEntries, 0x426F), sjis_of_host(kSjisOfHostEntries, 0);
+        for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
+            int i = host_of_sjis_index(code);
+            std::string host_bytes = i < 0 ? "" : to_host.run(two(code >> 8, code & 0xFF));
+            if (host_bytes.size() != 4 || host_bytes[0] != 0x0E)
+                continue;
+            uint32_t d = big_endian(host_bytes.substr(1, 2));
+            host_of_sjis[size_t(i)] = uint16_t(d);
+            int j = sjis_of_host_index(d);
+            if (j >= 0 && !sjis_of_host[size_t(j)] && from_host.run(host_bytes) == two(code >> 8, code & 0xFF))
+                sjis_of_host[size_t(j)] = uint16_t(code);
+        }
+        out.auxiliary(kHostOfSjis, host_of_sjis);
+        out.auxiliary(kSjisOfHost, sjis_of_host);
+        // Byte tables, two bytes to each 16-bit value, the lower first.
+        auto bytes = [](const std::vector<uint8_t> &b) {
+            std::vector<uint16_t> t((b.size() + 1) / 2, 0);
+            for (size_t i = 0; i < b.size(); ++i)
+                t[i / 2] = uint16_t(t[i / 2] | b[i] << (8 * (i % 2)));
+            return t;
+        };
+        std::vector<uint8_t> half_width(0xDF - 0xA1 + 1, 0x6F), single(256, '?');
+        for (unsigned b = 0xA1; b <= 0xDF; ++b) {
+            std::string e = to_host.run(std::string(1, char(b)));
+            if (e.size() == 1)
+                half_width[b - 0xA1] = uint8_t(e[0]);
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            std::string j = b == 0x0E || b == 0x0F ? "" : from_host.run(std::string(1, char(b)));
+            if (j.size() == 1)
+                single[b] = uint8_t(j[0]);
+        }
+        out.auxiliary(kHostOfHalfWidth, bytes(half_width));
+        out.auxiliary(kSjisOfHostByte, bytes(single));
     }
     {
         // EUC-TW and the EBCDIC double-byte set as iconv pairs them, shift bytes taken off.
