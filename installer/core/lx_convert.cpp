@@ -591,6 +591,54 @@ HANDLER(h_host_to_euctw)
     return size_t(out.at - begin);
 }
 
+// A two-byte set into an EBCDIC set with shift bytes through ranges that subtract their
+// difference; single bytes below 0x80 through the EBCDIC table.
+template <uint16_t Unmapped>
+HANDLER(h_double_to_shift)
+{
+    bool mode = out.double_mode;
+    EACH_CHARACTER(b, length) {
+        if (length == 1) {
+            if (mode)
+                out.put(end_byte(out.set));
+            mode = false;
+            out.put(b[0] >= 0x80 ? 0x6F : kAsciiToEbcdic[b[0]]);
+            continue;
+        }
+        uint16_t difference;
+        uint16_t code = uint16_t(two_bytes(b));
+        if (!mode)
+            out.put(start_byte(out.set));
+        mode = true;
+        out.put2(length == 2 && step.aux[0].range(code, &difference) ? uint16_t(code - difference) : Unmapped);
+    }
+    out.double_mode = mode;
+    DONE;
+}
+
+// And back, the ranges adding their difference.
+template <uint16_t Unmapped>
+HANDLER(h_shift_to_double)
+{
+    unsigned char *begin = out.at;
+    const uint8_t *t2 = ebcdic_to_ascii();
+    for (unsigned i = 0; i < n && out.room(4) && in.pos < in.size; ++i) {
+        while (in.pos < in.size && (in.start[in.pos] == start_byte(in.set) || in.start[in.pos] == end_byte(in.set)))
+            in.double_mode = in.start[in.pos++] == start_byte(in.set);
+        const unsigned char *b;
+        unsigned length = next_char(in, &b);
+        if (length == 0)
+            break;
+        if (length == 1) {
+            out.put(t2[b[0]]);
+            continue;
+        }
+        uint16_t code = uint16_t(two_bytes(b)), difference;
+        out.put2(step.aux[0].range(code, &difference) ? uint16_t(code + difference) : Unmapped);
+    }
+    return size_t(out.at - begin);
+}
+
 HANDLER(h_sjis_to_host)
 {
     bool mode = out.double_mode;
@@ -666,6 +714,12 @@ const Step kSteps[] = {
     {1, 850, 35, 1, 0, NO_AUX},  {850, 1, 36, 10, 0, NO_AUX},
     {851, 850, 39, 1, 0, NO_AUX},
     {850, 851, 40, 1, 0, NO_AUX},
+    {870, 850, 37, 1, 0, {kGbOfUnicodePairs, kGbOfUnicodeLow, kGbOfUnicodeHigh, 0}},
+    {850, 870, 38, 1, 0, {kUnicodeOfGb, 0, 0, 0}},
+    {853, 850, 43, 1, 0, {kGbOfHostRanges, 0, 0, 0}},
+    {850, 853, 44, 1, 0, {kHostOfGbRanges, 0, 0, 0}},
+    {864, 865, 61, 3, 0, {kBig5OfHostRanges, 0, 0, 0}},
+    {865, 864, 62, 4, 0, {kHostOfBig5Ranges, 0, 0, 0}},
     {870, 852, 41, 1, 0, {kGbkOfUnicodePairs, kGbkOfUnicodeLow, kGbkOfUnicodeHigh, 0}},
     {852, 870, 42, 1, 0, {kUnicodeOfGbk, 0, 0, 0}},
     {1, 860, 45, 1, 0, NO_AUX},  {860, 1, 46, 10, 0, NO_AUX},
@@ -708,7 +762,12 @@ Handler handler_of(uint16_t row)
     case 23: case 24: case 39: case 40: return h_swap_line_ends;
     case 33: return h_utf8_to_ksc;
     case 34: return h_double_to_utf8<ksc_index>;
-    case 41: return h_utf8_to_double<0xA3BF>;
+    case 37: case 41: return h_utf8_to_double<0xA3BF>;
+    case 38: return h_double_to_utf8<gb_index>;
+    case 43: return h_shift_to_double<0xA3BF>;
+    case 44: return h_double_to_shift<0x426F>;
+    case 61: return h_shift_to_double<0xA148>;
+    case 62: return h_double_to_shift<0x426F>;
     case 42: return h_double_to_utf8<gbk_index>;
     case 49: return h_euctw_to_big5;
     case 50: return h_big5_to_euctw;

@@ -24,8 +24,14 @@ enum : uint16_t {
     kBig5OfUnicodeLow = 20,
     kBig5OfUnicodeHigh = 21,
     kUnicodeOfBig5 = 23,
+    kGbOfUnicodePairs = 24,
+    kGbOfUnicodeLow = 25,
+    kGbOfUnicodeHigh = 26,
+    kUnicodeOfGb = 28,
     kKscOfUnicode0 = 29,     // four direct tables of 0x4000 values each
     kUnicodeOfKsc = 33,
+    kBig5OfHostRanges = 38,        // the EBCDIC set for Traditional Chinese and Big5
+    kHostOfBig5Ranges = 39,
     kHostOfCnsPlane1Ranges = 43,   // EUC-TW to the EBCDIC double-byte set, ranges
     kHostOfCnsPlane2Ranges = 42,
     kCnsPlane1OfHostRanges = 41,   // and back
@@ -33,6 +39,8 @@ enum : uint16_t {
     kUnicodeOfCode = 44,     // single-byte codes to Unicode
     kCodeOfUnicode = 45,     // Unicode to single-byte codes, pairs
     kUnicodeOfGbk = 46,
+    kGbOfHostRanges = 50,          // the EBCDIC set for Simplified Chinese and EUC-CN
+    kHostOfGbRanges = 51,
     kGbkOfUnicodePairs = 47,
     kGbkOfUnicodeLow = 48,
     kGbkOfUnicodeHigh = 49,
@@ -86,6 +94,14 @@ inline int ksc_index(unsigned lead, unsigned trail)
                                                                           : kUnmapped;
 }
 constexpr int kKscEntries = 94 * 94;
+
+// EUC-CN (GB 2312): leads 0xA1-0xF7, trails 0xA1-0xFE.
+inline int gb_index(unsigned lead, unsigned trail)
+{
+    return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? int(100 * (lead - 0xA0) + (trail - 0xA0))
+                                                                          : kUnmapped;
+}
+constexpr int kGbEntries = 100 * 88;
 
 // GBK: leads 0x81-0xFE, trails 0x40-0xFE except 0x7F.
 inline int gbk_index(unsigned lead, unsigned trail)

@@ -166,6 +166,7 @@ TEST_F(LanguageData, DoubleByteSetsAgreeWithIconvBothWays)
         {"JA16EUC", "EUC-JP", 0xA1, 0xFE, 0xA1, 0xFE, "", 6800},
         {"EUCKR", "EUC-KR", 0xA1, 0xFE, 0xA1, 0xFE, "", 8200},
         {"GBK", "GBK", 0x81, 0xFE, 0x40, 0xFE, "", 21000},
+        {"EUCCN", "EUC-CN", 0xA1, 0xF7, 0xA1, 0xFE, "", 7400},
         {"BIG5", "BIG5", 0xA1, 0xF9, 0x40, 0xFE, "", 13000},
         {"EUCTW", "EUC-TW", 0xA1, 0xFE, 0xA1, 0xFE, "", 5000},
         {"EUCTW", "EUC-TW", 0xA1, 0xF2, 0xA1, 0xFE, "\x8E\xA2", 7000},
@@ -237,6 +238,39 @@ TEST_F(LanguageData, ShiftBytesFrameTheEbcdicDoubleByteCharacters)
     EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
     EXPECT_EQ(hex(convert_text("A" + ch + ch, "IBM937", "EUCTW", 6)), hex(framed.substr(0, 4) + "\x0F"));
     EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+}
+
+TEST_F(LanguageData, ChineseEbcdicSetsAgreeWithIconv)
+{
+    const Repertoire sets[] = {
+        {"EUCCN", "EUC-CN", 0xA1, 0xF7, 0xA1, 0xFE, "IBM935", 7000},
+        {"BIG5", "BIG5", 0xA1, 0xF9, 0x40, 0xFE, "IBM937", 13000},
+    };
+    const char *hosts[] = {"IBM935", "IBM937"};
+    for (size_t s = 0; s < 2; ++s) {
+        const Repertoire &r = sets[s];
+        size_t converted = 0, back = 0;
+        for (unsigned lead = r.lead_low; lead <= r.lead_high; ++lead)
+            for (unsigned trail = r.trail_low; trail <= r.trail_high; ++trail) {
+                std::string ch{char(lead), char(trail)};
+                bool ok;
+                std::string want = iconv_text(hosts[s], r.iconv_name, ch, &ok);
+                if (!ok || want.size() != 4)
+                    continue;
+                ASSERT_EQ(hex(convert_text(ch, hosts[s], r.set)), hex(want)) << r.set << " " << hex(ch);
+                ++converted;
+                if (iconv_text(r.iconv_name, hosts[s], want) == ch) {
+                    ASSERT_EQ(hex(convert_text(want, r.set, hosts[s])), hex(ch)) << hosts[s] << " " << hex(want);
+                    ++back;
+                }
+            }
+        EXPECT_GT(converted, r.at_least) << hosts[s];
+        EXPECT_GT(back, r.at_least) << hosts[s];
+    }
+    // The EBCDIC set for Traditional Chinese now reaches UTF-8 through Big5 directly.
+    std::string word = "\xE4\xB8\xAD\xE6\x96\x87";
+    EXPECT_EQ(convert_text(iconv_text("IBM937", "UTF-8", word), "UTF8", "IBM937"), word);
+    EXPECT_EQ(hex(convert_text(word, "IBM935", "UTF8")), hex(iconv_text("IBM935", "UTF-8", word)));
 }
 
 TEST_F(LanguageData, ShiftJisAndTheJapaneseEbcdicSetAgreeWithIconv)

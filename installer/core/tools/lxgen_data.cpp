@@ -259,6 +259,35 @@ std::vector<uint16_t> range_table(const std::map<uint32_t, uint32_t> &map)
     return t;
 }
 
+// A two-byte set and an EBCDIC set with shift bytes, as iconv pairs their double-byte
+// characters: ranges that subtract their difference one way and add it the other.
+bool shift_pair(Output &out, const char *name, const char *host_name, unsigned lead_low, unsigned lead_high,
+                unsigned trail_low, unsigned trail_high, uint16_t to_host, uint16_t from_host_object)
+{
+    Converter to(host_name, name), from(name, host_name);
+    if (!to.ok() || !from.ok()) {
+        std::fprintf(stderr, "lxgen: iconv lacks %s or %s\n", name, host_name);
+        return false;
+    }
+    std::map<uint32_t, uint32_t> forth, back;
+    for (unsigned lead = lead_low; lead <= lead_high; ++lead)
+        for (unsigned trail = trail_low; trail <= trail_high; ++trail) {
+            std::string ch = two(lead, trail), host_bytes = to.run(ch);
+            if (host_bytes.size() != 4 || host_bytes[0] != 0x0E)
+                continue;
+            uint32_t d = big_endian(host_bytes.substr(1, 2));
+            forth[lead << 8 | trail] = d;
+            if (from.run(host_bytes) == ch)
+                back[d] = lead << 8 | trail;
+        }
+    out.auxiliary(to_host, range_table(forth));
+    std::vector<uint16_t> r = range_table(back);
+    for (size_t i = 2; i < r.size(); i += 3)
+        r[i] = uint16_t(-r[i]);
+    out.auxiliary(from_host_object, r);
+    return true;
+}
+
 // The two-byte characters of an encoding over leads and trails, with their index.
 template <typename Index>
 void two_byte_tables(Encoding &e, unsigned lead_low, unsigned lead_high, Index index, std::vector<uint16_t> &to_unicode,
@@ -323,18 +352,32 @@ bool generate(Output &out)
     out.write(kCharacterSet, 864, "IBM937", multi_byte_object(host));
     host.number = 833;
     out.write(kCharacterSet, 833, "IBM930", multi_byte_object(host));
+    host.number = 853;
+    out.write(kCharacterSet, 853, "IBM935", multi_byte_object(host));
+    out.write(kCharacterSet, 850, "EUCCN", multi_byte_object(multi_byte(850, 2, {{{0xA1, 0xFE}, 1}})));
     out.write(kCharacterSet, 865, "BIG5", multi_byte_object(multi_byte(865, 2, {{{0x81, 0xFE}, 1}})));
 
     // The sorts whose order comes from routines of the services rather than tables.
     out.write(kSort, 1, "THAI", special_sort_object(1, 2));
     out.write(kSort, 2, "FRENCH", special_sort_object(7, 8));
 
-    Encoding sjis("SHIFT_JIS"), euckr("EUC-KR"), gbk("GBK"), big5("BIG5"), euctw("EUC-TW");
+    Encoding sjis("SHIFT_JIS"), euckr("EUC-KR"), gbk("GBK"), big5("BIG5"), euctw("EUC-TW"), euccn("EUC-CN");
     if (!sjis.to_unicode.ok() || !euckr.to_unicode.ok() || !gbk.to_unicode.ok() || !big5.to_unicode.ok() ||
-        !euctw.to_unicode.ok()) {
-        std::fprintf(stderr, "lxgen: iconv lacks one of SHIFT_JIS, EUC-KR, GBK, BIG5, EUC-TW\n");
+        !euctw.to_unicode.ok() || !euccn.to_unicode.ok()) {
+        std::fprintf(stderr, "lxgen: iconv lacks one of SHIFT_JIS, EUC-KR, GBK, BIG5, EUC-TW, EUC-CN\n");
         return false;
     }
+    {
+        std::vector<uint16_t> to_unicode(kGbEntries, 0xFFFD);
+        std::map<uint32_t, uint32_t> of_unicode;
+        two_byte_tables(euccn, 0xA1, 0xF7, gb_index, to_unicode, of_unicode, plain_code);
+        out.auxiliary(kUnicodeOfGb, to_unicode);
+        unicode_keyed(out, of_unicode, kGbOfUnicodePairs, kGbOfUnicodeLow, kGbOfUnicodeHigh, kDirectFirst,
+                      kDirectSplit, 0xA3BF);
+    }
+    if (!shift_pair(out, "EUC-CN", "IBM935", 0xA1, 0xF7, 0xA1, 0xFE, kHostOfGbRanges, kGbOfHostRanges) ||
+        !shift_pair(out, "BIG5", "IBM937", 0xA1, 0xF9, 0x40, 0xFE, kHostOfBig5Ranges, kBig5OfHostRanges))
+        return false;
     {
         std::vector<uint16_t> to_unicode(kJisEntries, 0xFFFD);
         std::map<uint32_t, uint32_t> of_unicode;
