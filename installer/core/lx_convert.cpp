@@ -639,6 +639,27 @@ HANDLER(h_shift_to_double)
     return size_t(out.at - begin);
 }
 
+HANDLER(h_ksc_to_host)
+{
+    bool mode = out.double_mode;
+    EACH_CHARACTER(b, length) {
+        if (length == 1) {
+            if (mode)
+                out.put(end_byte(out.set));
+            mode = false;
+            out.put(b[0] >= 0x80 ? 0x6F : kAsciiToEbcdic[b[0]]);
+            continue;
+        }
+        int index = host_of_ksc_index(b[0], b[1]);
+        if (!mode)
+            out.put(start_byte(out.set));
+        mode = true;
+        out.put2(index < 0 ? 0x4148 : step.aux[0].at(size_t(index), 0x4148));
+    }
+    out.double_mode = mode;
+    DONE;
+}
+
 HANDLER(h_sjis_to_host)
 {
     bool mode = out.double_mode;
@@ -709,6 +730,8 @@ const Step kSteps[] = {
     {832, 836, 24, 1, 0, NO_AUX},
     {1, 840, 25, 1, 0, NO_AUX},  {840, 1, 26, 10, 0, NO_AUX},
     {845, 1, 31, 10, 0, NO_AUX}, {1, 845, 32, 1, 0, NO_AUX},
+    {840, 842, 27, 2, 0, {kHostOfKsc, 0, 0, 0}},
+    {842, 840, 28, 5, 0, {kKscOfHostRanges, 0, 0, 0}},
     {870, 840, 33, 1, 0, {kKscOfUnicode0, kKscOfUnicode0 + 1, kKscOfUnicode0 + 2, kKscOfUnicode0 + 3}},
     {840, 870, 34, 1, 0, {kUnicodeOfKsc, 0, 0, 0}},
     {1, 850, 35, 1, 0, NO_AUX},  {850, 1, 36, 10, 0, NO_AUX},
@@ -760,6 +783,8 @@ Handler handler_of(uint16_t row)
     case 21: return h_utf8_to_sjis;
     case 22: return h_sjis_to_utf8;
     case 23: case 24: case 39: case 40: return h_swap_line_ends;
+    case 27: return h_ksc_to_host;
+    case 28: return h_shift_to_double<0xA1A9>;
     case 33: return h_utf8_to_ksc;
     case 34: return h_double_to_utf8<ksc_index>;
     case 37: case 41: return h_utf8_to_double<0xA3BF>;

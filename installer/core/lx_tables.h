@@ -13,6 +13,8 @@ enum : uint16_t {
     kHostOfHalfWidth = 6,    // half-width katakana to EBCDIC single bytes
     kSjisOfHostByte = 7,     // EBCDIC single bytes to Shift_JIS
     kSjisOfHost = 8,         // EBCDIC double-byte codes 0x4040 and 0x4140-0x6883 to Shift_JIS
+    kHostOfKsc = 9,          // EUC-KR to the EBCDIC double-byte set for Korean
+    kKscOfHostRanges = 10,   // and back
     kBig5OfCns = 11,         // EUC-TW (plane 1 and 2) to Big5
     kCnsOfBig5Low = 12,      // Big5 leads 0xA1-0xC6 to two-byte EUC-TW
     kCnsOfBig5High = 13,     // Big5 leads from 0xC9 to EUC-TW, 32-bit
@@ -94,6 +96,22 @@ inline int ksc_index(unsigned lead, unsigned trail)
                                                                           : kUnmapped;
 }
 constexpr int kKscEntries = 94 * 94;
+
+// EUC-KR in the Korean EBCDIC table: symbols, then hangul from lead 0xB0, then hanja from
+// lead 0xCA; entry 0 is not used.
+inline int host_of_ksc_index(unsigned lead, unsigned trail)
+{
+    if (trail < 0xA1 || trail > 0xFE)
+        return kUnmapped;
+    if (lead >= 0xA1 && lead <= 0xAC && !(lead == 0xAC && trail > 0xF1))
+        return int(94 * (lead - 0xA1) + (trail - 0xA1) + 1);
+    if (lead >= 0xB0 && lead <= 0xC9)
+        return int(94 * (lead - 0xB0) + (trail - 0xA1) + 1116);
+    if (lead >= 0xCA && lead <= 0xFD)
+        return int(94 * (lead - 0xCA) + (trail - 0xA1) + 3560);
+    return kUnmapped;
+}
+constexpr int kHostOfKscEntries = 94 * 51 + 93 + 3560 + 1;
 
 // EUC-CN (GB 2312): leads 0xA1-0xF7, trails 0xA1-0xFE.
 inline int gb_index(unsigned lead, unsigned trail)

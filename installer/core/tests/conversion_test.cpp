@@ -240,14 +240,15 @@ TEST_F(LanguageData, ShiftBytesFrameTheEbcdicDoubleByteCharacters)
     EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
 }
 
-TEST_F(LanguageData, ChineseEbcdicSetsAgreeWithIconv)
+TEST_F(LanguageData, ChineseAndKoreanEbcdicSetsAgreeWithIconv)
 {
     const Repertoire sets[] = {
         {"EUCCN", "EUC-CN", 0xA1, 0xF7, 0xA1, 0xFE, "IBM935", 7000},
         {"BIG5", "BIG5", 0xA1, 0xF9, 0x40, 0xFE, "IBM937", 13000},
+        {"EUCKR", "EUC-KR", 0xA1, 0xFE, 0xA1, 0xFE, "IBM933", 8000},
     };
-    const char *hosts[] = {"IBM935", "IBM937"};
-    for (size_t s = 0; s < 2; ++s) {
+    const char *hosts[] = {"IBM935", "IBM937", "IBM933"};
+    for (size_t s = 0; s < 3; ++s) {
         const Repertoire &r = sets[s];
         size_t converted = 0, back = 0;
         for (unsigned lead = r.lead_low; lead <= r.lead_high; ++lead)

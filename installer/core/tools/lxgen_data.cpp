@@ -352,6 +352,8 @@ bool generate(Output &out)
     out.write(kCharacterSet, 864, "IBM937", multi_byte_object(host));
     host.number = 833;
     out.write(kCharacterSet, 833, "IBM930", multi_byte_object(host));
+    host.number = 842;
+    out.write(kCharacterSet, 842, "IBM933", multi_byte_object(host));
     host.number = 853;
     out.write(kCharacterSet, 853, "IBM935", multi_byte_object(host));
     out.write(kCharacterSet, 850, "EUCCN", multi_byte_object(multi_byte(850, 2, {{{0xA1, 0xFE}, 1}})));
@@ -374,6 +376,31 @@ bool generate(Output &out)
         out.auxiliary(kUnicodeOfGb, to_unicode);
         unicode_keyed(out, of_unicode, kGbOfUnicodePairs, kGbOfUnicodeLow, kGbOfUnicodeHigh, kDirectFirst,
                       kDirectSplit, 0xA3BF);
+    }
+    {
+        Converter to("IBM933", "EUC-KR"), from("EUC-KR", "IBM933");
+        if (!to.ok() || !from.ok()) {
+            std::fprintf(stderr, "lxgen: iconv lacks IBM933\n");
+            return false;
+        }
+        std::vector<uint16_t> direct(kHostOfKscEntries, 0x4148);
+        std::map<uint32_t, uint32_t> back;
+        for (unsigned lead = 0xA1; lead <= 0xFD; ++lead)
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                int i = host_of_ksc_index(lead, trail);
+                std::string host_bytes = i < 0 ? "" : to.run(two(lead, trail));
+                if (host_bytes.size() != 4 || host_bytes[0] != 0x0E)
+                    continue;
+                uint32_t d = big_endian(host_bytes.substr(1, 2));
+                direct[size_t(i)] = uint16_t(d);
+                if (from.run(host_bytes) == two(lead, trail))
+                    back[d] = lead << 8 | trail;
+            }
+        out.auxiliary(kHostOfKsc, direct);
+        std::vector<uint16_t> r = range_table(back);
+        for (size_t i = 2; i < r.size(); i += 3)
+            r[i] = uint16_t(-r[i]);
+        out.auxiliary(kKscOfHostRanges, r);
     }
     if (!shift_pair(out, "EUC-CN", "IBM935", 0xA1, 0xF7, 0xA1, 0xFE, kHostOfGbRanges, kGbOfHostRanges) ||
         !shift_pair(out, "BIG5", "IBM937", 0xA1, 0xF9, 0x40, 0xFE, kHostOfBig5Ranges, kBig5OfHostRanges))
