@@ -1,6 +1,7 @@
 // Linguistic comparison and sort keys: byte order, the Thai key that puts a vowel written
-// before its consonant after it, and the accent-reversed key of Latin-1 texts, whose accents
-// count from the end of the word.
+// before its consonant after it, the Japanese key that orders kana by sound before voicing,
+// size and script, and the accent-reversed key of Latin-1 texts, whose accents count from the
+// end of the word.
 #include "lx_sort.h"
 
 #include "language_internal.h"
@@ -8,6 +9,8 @@
 #include "msb_format.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -292,6 +295,211 @@ int accent_compare(const unsigned char *a, size_t a_length, const unsigned char 
     });
 }
 
+// ---- The Japanese key ----
+
+// Primary index of a kana by its second byte (hiragana and katakana alike) from 161 on.
+constexpr uint8_t kKanaIndex[86] = {
+    0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
+    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 17, 17, 17, 18, 18, 19, 19, 20, 21, 22,
+    23, 24, 25, 25, 25, 26, 26, 26, 27, 27, 27, 28, 28, 28, 29, 29, 29, 30, 31, 32, 33, 34,
+    35, 35, 37, 37, 39, 39, 40, 41, 42, 43, 44, 45, 45, 46, 48, 49, 50, 2,  5,  8};
+
+uint8_t kana_voicing(unsigned second)
+{
+    static const uint8_t voiced[] = {172, 174, 176, 178, 180, 182, 184, 186, 188, 190, 192,
+                                     194, 197, 199, 201, 208, 211, 214, 217, 220, 244};
+    static const uint8_t semi[] = {209, 212, 215, 218, 221};
+    if (std::find(std::begin(voiced), std::end(voiced), second) != std::end(voiced))
+        return 1;
+    return std::find(std::begin(semi), std::end(semi), second) != std::end(semi) ? 2 : 0;
+}
+
+uint8_t kana_size(unsigned second)
+{
+    static const uint8_t small[] = {161, 163, 165, 167, 169, 195, 227, 229, 231, 238, 245, 246};
+    return std::find(std::begin(small), std::end(small), second) != std::end(small) ? 0 : 1;
+}
+
+int half_width_index(unsigned second)
+{
+    if (second == 166)
+        return 49;
+    if (second >= 167 && second <= 171)
+        return int(second - 167);
+    if (second >= 172 && second <= 174)
+        return 35 + 2 * int(second - 172);
+    if (second == 175)
+        return 17;
+    if (second >= 177 && second <= 211)
+        return int(second - 177);
+    if (second >= 212 && second <= 214)
+        return 35 + 2 * int(second - 212);
+    if (second >= 215 && second <= 220)
+        return 40 + int(second - 215);
+    return 50;   // 221
+}
+
+struct KanaKey {
+    uint8_t primary, voicing, size, script, prolonged;
+};
+
+// The text in JA16EUC (converted when the handle's set is another), into `euc`.
+size_t as_ja16euc(unsigned char *euc, size_t room, const unsigned char *text, size_t length, const lxhnd *handle,
+                  lxctx *context)
+{
+    const Charset *from = charset_of(handle);
+    const Charset *to = charset_by_name("JA16EUC");
+    if (!from || !to || from->number == to->number) {
+        size_t n = std::min(length, room);
+        std::memcpy(euc, text, n);
+        return n;
+    }
+    int32_t status = context ? context->status : 0;
+    size_t n = convert(reinterpret_cast<char *>(euc), to, room, reinterpret_cast<const char *>(text), from, length,
+                       context);
+    if (context)
+        context->status = status;
+    return n;
+}
+
+size_t japanese_key(unsigned char *out, size_t room, const unsigned char *text, size_t length, const lxhnd *handle,
+                    lxctx *context)
+{
+    size_t work = 2 * length + 1;
+    auto *euc = static_cast<unsigned char *>(std::malloc(work));
+    auto *keys = static_cast<KanaKey *>(std::malloc(sizeof(KanaKey) * (length + 1)));
+    if (!euc || !keys) {
+        std::free(euc);
+        std::free(keys);
+        return 0;
+    }
+    size_t n_bytes = as_ja16euc(euc, work, text, length, handle, context);
+    size_t n = 0;
+    bool invalid = false, orphan = false;
+    for (size_t at = 0; at < n_bytes && !orphan;) {
+        unsigned lead = euc[at];
+        size_t width = lead < 0x80 ? 1 : lead == 0x8F ? 3 : 2;
+        if (at + width > n_bytes) {
+            invalid = true;   // cut off by the end: skipped
+            break;
+        }
+        unsigned second = width >= 2 ? euc[at + 1] : 0;
+        at += width;
+        KanaKey k{};
+        int kind = 12;
+        if (width == 1 && std::isalnum(lead))
+            kind = 7;
+        else if (lead == 163 && ((second >= 176 && second <= 185) || (second >= 193 && second <= 218) ||
+                                 (second >= 225 && second <= 250)))
+            kind = 4;
+        else if (lead == 164 && second >= 161 && second <= 243)
+            kind = 1;
+        else if (lead == 165 && second >= 161 && second <= 246)
+            kind = 2;
+        else if (lead == 142 && second >= 166 && second <= 221 && second != 176)
+            kind = 3;
+        else if ((lead == 161 && second == 171) || (lead == 142 && second == 222))
+            kind = 8;
+        else if ((lead == 161 && second == 172) || (lead == 142 && second == 223))
+            kind = 9;
+        else if (lead == 142 && second == 176)
+            kind = 10;
+        else if (lead == 161 && second == 188)
+            kind = 11;
+        switch (kind) {
+        case 1:
+        case 2:
+            k = {uint8_t(101 + kKanaIndex[second - 161]), kana_voicing(second), kana_size(second), uint8_t(kind), 0};
+            break;
+        case 3:
+            k = {uint8_t(101 + half_width_index(second)), 0, uint8_t(second >= 167 && second <= 175 ? 0 : 1), 3, 0};
+            break;
+        case 4:
+        case 7: {
+            unsigned c = kind == 7 ? lead : second >= 225 ? second - 225 + 'a' : second >= 193 ? second - 193 + 'A'
+                                                                                             : second - 176 + '0';
+            unsigned index = std::isdigit(int(c)) ? c - '0' : unsigned(std::tolower(int(c)) - 'a' + 10);
+            k = {uint8_t(1 + index), 0, uint8_t(std::isupper(int(c)) ? 1 : 0), uint8_t(kind == 7 ? 3 : 2), 0};
+            break;
+        }
+        case 8:
+        case 9:
+            if (n == 0)
+                orphan = true;
+            else
+                keys[n - 1].voicing = uint8_t(kind == 8 ? 1 : 2);
+            continue;
+        case 10:
+        case 11: {
+            if (n == 0) {
+                orphan = true;
+                continue;
+            }
+            uint8_t previous = keys[n - 1].primary;
+            uint8_t primary = previous < 102 || previous == 151 ? previous : uint8_t((previous - 101) % 5 + 101);
+            k = {primary, 0, 1, uint8_t(kind == 10 ? 3 : 2), 1};
+            break;
+        }
+        default:
+            continue;   // adds nothing to the key
+        }
+        keys[n++] = k;
+    }
+    std::free(euc);
+    size_t need = 2 * ((n + 7) / 8) + 2 * ((n + 3) / 4) + n + 1;
+    if (orphan || room < need) {
+        std::free(keys);
+        if (context)
+            context->status = orphan ? 20 : LX_STATUS_TRUNCATED;
+        return 0;
+    }
+    if (invalid && context)
+        context->status = 20;
+    std::memset(out, 0, need);
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i)
+        out[at++] = keys[i].primary;
+    out[at++] = 0;
+    size_t quarter = (n + 3) / 4, eighth = (n + 7) / 8;
+    unsigned char *voicing = out + at, *size = voicing + quarter, *script = size + eighth, *prolonged = script + quarter;
+    for (size_t i = 0; i < n; ++i) {
+        voicing[i / 4] = uint8_t(voicing[i / 4] | keys[i].voicing << (6 - 2 * (i % 4)));
+        size[i / 8] = uint8_t(size[i / 8] | keys[i].size << (7 - i % 8));
+        script[i / 4] = uint8_t(script[i / 4] | (keys[i].script & 3) << (6 - 2 * (i % 4)));
+        prolonged[i / 8] = uint8_t(prolonged[i / 8] | keys[i].prolonged << (7 - i % 8));
+    }
+    std::free(keys);
+    if (context)
+        context->consumed = uint32_t(length);
+    return need;
+}
+
+int japanese_compare(const unsigned char *a, size_t a_length, const unsigned char *b, size_t b_length, bool fold_case,
+                     bool stop, const lxhnd *handle, lxctx *context)
+{
+    if (stop) {
+        a_length = stop_at_zero(a, a_length);
+        b_length = stop_at_zero(b, b_length);
+    }
+    size_t longest = std::max(a_length, b_length);
+    size_t a_room = 2 * a_length + 4, b_room = 2 * b_length + 4;
+    int order = with_work_area(4 * longest + 8 + (fold_case ? 2 * longest : 0), [&](unsigned char *work) {
+        const unsigned char *ta = a, *tb = b;
+        if (fold_case) {
+            fold_into(work + 4 * longest + 8, a, a_length, handle, true);
+            fold_into(work + 4 * longest + 8 + longest, b, b_length, handle, true);
+            ta = work + 4 * longest + 8;
+            tb = ta + longest;
+        }
+        size_t ka = japanese_key(work, a_room, ta, a_length, handle, context);
+        size_t kb = japanese_key(work + a_room, b_room, tb, b_length, handle, context);
+        return compare_keys(work, work + a_room, std::min(ka, kb));
+    });
+    if (order == 0 && a_length != b_length)
+        return a_length < b_length ? -1 : 1;
+    return order;
+}
+
 const struct {
     uint16_t id;
     SortKeyRoutine key;
@@ -299,6 +507,7 @@ const struct {
 } kRoutines[] = {
     {kThaiKey, thai_key, nullptr},     {kThaiCompare, nullptr, thai_compare},
     {kThaiKeyToo, thai_key, nullptr},  {kThaiCompareToo, nullptr, thai_compare},
+    {kJapaneseKey, japanese_key, nullptr},     {kJapaneseCompare, nullptr, japanese_compare},
     {kAccentReversedKey, accent_key, nullptr}, {kAccentReversedCompare, nullptr, accent_compare},
 };
 

@@ -15,6 +15,8 @@ enum : uint16_t {
     kThaiCompare = 2,
     kThaiKeyToo = 3,
     kThaiCompareToo = 4,
+    kJapaneseKey = 5,
+    kJapaneseCompare = 6,
     kAccentReversedKey = 7,
     kAccentReversedCompare = 8,
 };

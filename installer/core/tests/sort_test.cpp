@@ -95,6 +95,72 @@ TEST_F(Sorting, AccentReversedKeysNeedTheirRoom)
     EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
 }
 
+TEST_F(Sorting, JapaneseKanaSortAsIcuSortsThem)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open("ja", &status), ucol_close);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    // The script is the fourth level's difference.
+    ucol_setStrength(owner.get(), UCOL_QUATERNARY);
+    // Hiragana and katakana of normal size, plain and voiced: U+3042 a to U+3093 n and their
+    // katakana 0x60 higher, without the small ones.
+    std::vector<uint32_t> kana;
+    for (uint32_t c = 0x3042; c <= 0x3093; ++c)
+        if (c != 0x3043 && c != 0x3045 && c != 0x3047 && c != 0x3049 && c != 0x3063 && c != 0x3083 && c != 0x3085 &&
+            c != 0x3087 && c != 0x308E && c != 0x3090 && c != 0x3091)
+            kana.push_back(c), kana.push_back(c + 0x60);
+    auto utf8 = [](uint32_t c) {
+        return std::string{char(0xE0 | c >> 12), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    };
+    std::mt19937 random(6);
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i) {
+        std::string w;
+        for (int n = 1 + int(random() % 4); n > 0; --n)
+            w += utf8(kana[random() % kana.size()]);
+        words.push_back(w);
+    }
+    lxhnd h = handle(".UTF8", "JAPANESE");
+    size_t pairs = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); j += 3) {
+            const std::string &a = words[i], &b = words[j];
+            int want = ucol_strcollUTF8(owner.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+            ASSERT_EQ(sign(compare_texts(a.data(), a.size(), b.data(), b.size(), &h, &context)), sign(want))
+                << a << " : " << b;
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 10000u);
+}
+
+TEST_F(Sorting, JapaneseKeysKeepSoundsApartFromScripts)
+{
+    lxhnd euc = handle(".JA16EUC", "JAPANESE");
+    SortKeyRoutine key = sort_key_routine(kJapaneseKey);
+    ASSERT_NE(key, nullptr);
+    unsigned char hiragana[32], katakana[32];
+    // ka na in hiragana and in katakana.
+    const unsigned char h[] = {0xA4, 0xAB, 0xA4, 0xCA}, k[] = {0xA5, 0xAB, 0xA5, 0xCA};
+    size_t nh = key(hiragana, sizeof hiragana, h, 4, &euc, &context), nk = key(katakana, sizeof katakana, k, 4, &euc, &context);
+    ASSERT_EQ(nh, 2u + 1 + 2 * 1 + 2 * 1);
+    ASSERT_EQ(nk, nh);
+    EXPECT_EQ(std::string(hiragana, hiragana + 3), std::string(katakana, katakana + 3)) << "the same primaries";
+    EXPECT_EQ(hiragana[5], 0x50) << "script 1 for both characters";
+    EXPECT_EQ(katakana[5], 0xA0) << "script 2";
+    hiragana[5] = katakana[5];
+    EXPECT_EQ(std::string(hiragana, hiragana + nh), std::string(katakana, katakana + nk)) << "and nothing else";
+    // A voiced sound mark with nothing before it.
+    const unsigned char orphan[] = {0xA1, 0xAB, 0xA4, 0xAB};
+    EXPECT_EQ(key(hiragana, sizeof hiragana, orphan, 4, &euc, &context), 0u);
+    EXPECT_EQ(context.status, 20);
+    EXPECT_EQ(key(hiragana, 6, h, 4, &euc, &context), 0u);
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+    // The mark after a kana voices it: ka with the mark keys as ga.
+    const unsigned char marked[] = {0xA4, 0xAB, 0xA1, 0xAB}, ga[] = {0xA4, 0xAC};
+    size_t nm = key(hiragana, sizeof hiragana, marked, 4, &euc, &context), ng = key(katakana, sizeof katakana, ga, 2, &euc, &context);
+    EXPECT_EQ(std::string(hiragana, hiragana + nm), std::string(katakana, katakana + ng));
+}
+
 TEST_F(Sorting, ThaiVowelsWrittenFirstSortAfterTheirConsonant)
 {
     lxhnd thai = handle("", "THAI");

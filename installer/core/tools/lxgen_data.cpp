@@ -362,6 +362,7 @@ bool generate(Output &out)
     // The sorts whose order comes from routines of the services rather than tables.
     out.write(kSort, 1, "THAI", special_sort_object(1, 2));
     out.write(kSort, 2, "FRENCH", special_sort_object(7, 8));
+    out.write(kSort, 3, "JAPANESE", special_sort_object(5, 6));
 
     Encoding sjis("SHIFT_JIS"), euckr("EUC-KR"), gbk("GBK"), big5("BIG5"), euctw("EUC-TW"), euccn("EUC-CN");
     if (!sjis.to_unicode.ok() || !euckr.to_unicode.ok() || !gbk.to_unicode.ok() || !big5.to_unicode.ok() ||
