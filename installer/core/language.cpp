@@ -145,6 +145,13 @@ bool install_charset(lxhnd *handle, unsigned position, ObjectTable *table, lxctx
         handle->flags &= ~0x40000u;
         handle->flags = (set->object[104] & 2) ? handle->flags | 0x80 : handle->flags & ~0x80u;
     } else {
+        // UTF8 cases its texts through four tables of the data, which must be there.
+        for (unsigned number = 1; set->number == 870 && number <= 4; ++number) {
+            bool missing;
+            unsigned p = find_by_number(table, number, kAuxiliary, &missing);
+            if (missing || !get_object(table, p, context))
+                return false;
+        }
         handle->character_width = uint8_t(max_bytes(set));
         handle->flags &= ~uint32_t(LX_FLAG_SINGLE_BYTE | 0x200 | 0x80);
         handle->flags = (set->object[112] & 2) ? handle->flags | 0x40000 : handle->flags & ~0x40000u;

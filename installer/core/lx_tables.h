@@ -9,6 +9,10 @@ namespace ulsm::tables {
 
 // Auxiliary object numbers.
 enum : uint16_t {
+    kUpperTwoByte = 1,       // the case tables of UTF8: two-byte codes to 16-bit results,
+    kUpperThreeByte = 2,     // three-byte codes to 32-bit results
+    kLowerTwoByte = 3,
+    kLowerThreeByte = 4,
     kHostOfSjis = 5,         // Shift_JIS to the EBCDIC double-byte set for Japanese
     kHostOfHalfWidth = 6,    // half-width katakana to EBCDIC single bytes
     kSjisOfHostByte = 7,     // EBCDIC single bytes to Shift_JIS
@@ -54,6 +58,36 @@ constexpr uint32_t kDirectFirst = 0x4000, kDirectSplit = 0x7000, kDirectEnd = 0x
 constexpr uint32_t kJisDirectFirst = 0x4E00, kJisDirectSplit = 0x7800;
 
 constexpr int kUnmapped = -1;
+
+// The UTF8 codes (bytes big-endian) that the case tables hold, in runs; a code's index is its
+// place in the runs taken one after the other.
+struct CodeRun {
+    uint32_t first, last;
+};
+constexpr CodeRun kUpperTwo[] = {{0xC3A0, 0xD686}};
+constexpr CodeRun kUpperThree[] = {{0xE1B881, 0xE1BFB3}, {0xE29390, 0xE293A9}, {0xEFBD81, 0xEFBD9A}};
+constexpr CodeRun kLowerTwo[] = {{0xC380, 0xD596}};
+constexpr CodeRun kLowerThree[] = {
+    {0xE182A0, 0xE18385}, {0xE1B880, 0xE1BFBC}, {0xE292B6, 0xE2938F}, {0xEFBCA1, 0xEFBCBA}};
+template <size_t N>
+int run_index(uint32_t code, const CodeRun (&runs)[N])
+{
+    int base = 0;
+    for (const CodeRun &r : runs) {
+        if (code >= r.first && code <= r.last)
+            return base + int(code - r.first);
+        base += int(r.last - r.first + 1);
+    }
+    return kUnmapped;
+}
+template <size_t N>
+constexpr int run_entries(const CodeRun (&runs)[N])
+{
+    int n = 0;
+    for (const CodeRun &r : runs)
+        n += int(r.last - r.first + 1);
+    return n;
+}
 
 // Shift_JIS two-byte codes in the four runs the EBCDIC table holds.
 inline int host_of_sjis_index(unsigned code)

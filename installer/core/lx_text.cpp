@@ -5,6 +5,8 @@
 
 #include "language_internal.h"
 #include "lx_convert.h"
+#include "lx_objects.h"
+#include "lx_tables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -148,6 +150,93 @@ size_t codes_to_text(char *text, size_t size, const uint32_t *codes, const Chars
     if (shift && w.double_mode && w.at < w.end)
         *w.at++ = end_byte(set);
     return size_t(w.at - out);
+}
+
+namespace {
+
+// A value of one of UTF8's case tables, or `code` when the table is missing or lacks it.
+uint32_t case_entry(uint16_t object, int index, bool wide, uint32_t code, lxctx *context)
+{
+    if (index < 0)
+        return code;
+    ObjectTable *table = context && context->objects ? static_cast<ObjectTable *>(const_cast<void *>(context->objects))
+                                                     : current_table();
+    bool missing;
+    unsigned p = find_by_number(table, object, kAuxiliary, &missing);
+    const unsigned char *o = missing ? nullptr : get_object(table, p, nullptr);
+    if (!o)
+        return code;
+    size_t start = 116 + size_t(o[104] | o[105] << 8), size = object_size(table, p);
+    size_t at = start + size_t(index) * (wide ? 4 : 2);
+    if (at + (wide ? 4 : 2) > size)
+        return code;
+    uint32_t value = uint32_t(o[at] | o[at + 1] << 8);
+    if (wide)
+        value |= uint32_t(o[at + 2] | o[at + 3] << 8) << 16;
+    return value;
+}
+
+}  // namespace
+
+uint32_t case_code(uint32_t code, bool upper, const lxhnd *handle, lxctx *context)
+{
+    const Charset *set = charset_of(handle);
+    if (!set)
+        return code;
+    if (!is_multibyte(set))
+        return code < 256 ? (upper ? upper_map(set) : lower_map(set))[code] : code;
+    if (set->number != 870)
+        return code;
+    if (code < 0x80)
+        return upper ? uint32_t(std::toupper(int(code))) : uint32_t(std::tolower(int(code)));
+    using namespace tables;
+    if (code <= 0xFFFF)
+        return case_entry(upper ? kUpperTwoByte : kLowerTwoByte, upper ? run_index(code, kUpperTwo) : run_index(code, kLowerTwo),
+                          false, code, context);
+    return case_entry(upper ? kUpperThreeByte : kLowerThreeByte,
+                      upper ? run_index(code, kUpperThree) : run_index(code, kLowerThree), true, code, context);
+}
+
+size_t case_map_text(char *destination, size_t capacity, const char *source, size_t limit, bool upper,
+                     const lxhnd *handle, lxctx *context)
+{
+    const Charset *set = charset_of(handle);
+    Walker w(set);
+    auto *out = reinterpret_cast<unsigned char *>(destination);
+    CodeWriter writer{out, out + capacity, w.shift, w.shift ? start_byte(set) : uint8_t(0),
+                      w.shift ? end_byte(set) : uint8_t(0), false};
+    size_t at = 0;
+    while (at < limit && source[at]) {
+        unsigned char b = static_cast<unsigned char>(source[at]);
+        if (w.take_shift(b)) {
+            ++at;
+            continue;
+        }
+        size_t n = w.length(b);
+        if (at + n > limit)
+            break;
+        uint32_t code = 0;
+        for (size_t i = 0; i < n; ++i)
+            code = code << 8 | static_cast<unsigned char>(source[at + i]);
+        uint32_t mapped = case_code(code, upper, handle, context);
+        // Shift sets keep each character's width: a code that would change it stays.
+        if (w.shift && (mapped > 0xFF) != (code > 0xFF))
+            mapped = code;
+        // Room is kept for the shift-in that ends the text.
+        unsigned char *keep = writer.end;
+        if (w.shift && writer.end > writer.at)
+            --writer.end;
+        size_t written = emit_code(mapped, &writer);
+        writer.end = keep;
+        if (written == 0)
+            break;
+        at += n;
+    }
+    if (writer.double_mode && writer.at < writer.end)
+        *writer.at++ = end_byte(set);
+    if (context)
+        context->consumed = uint32_t(at);
+    return size_t(writer.at - out);
 }
 
 int compare_ignoring_case(const char *a, const char *b, size_t length)

@@ -34,6 +34,15 @@ size_t text_to_codes(uint32_t *codes, size_t capacity, const char *text, const c
 // status 6 when `size` is too small.
 size_t codes_to_text(char *text, size_t size, const uint32_t *codes, const Charset *set, int32_t *status);
 
+// The other case of a character code: single-byte sets through their case maps, UTF8 through
+// its case tables; any other code is its own.
+uint32_t case_code(uint32_t code, bool upper, const lxhnd *handle, lxctx *context);
+// Copies a text character by character in the other case, never splitting one: the copy stops
+// at a zero byte, at `limit` source bytes or when the next character would not fit. The
+// context's consumed field gets the source bytes taken; returns the bytes written.
+size_t case_map_text(char *destination, size_t capacity, const char *source, size_t limit, bool upper,
+                     const lxhnd *handle, lxctx *context);
+
 // Bytes compared with the C library's upper-case letters taken as lower case; the first
 // difference, or 0.
 int compare_ignoring_case(const char *a, const char *b, size_t length);

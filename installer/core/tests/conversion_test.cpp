@@ -138,6 +138,17 @@ TEST_F(LanguageData, ProfileBootIsPreferredAndShortObjectsFailToLoad)
     EXPECT_EQ(charset_at(table, p, &c), nullptr);
     EXPECT_EQ(c.status, 23);
     EXPECT_EQ(free_object_table(table), 0);
+
+    // UTF8 needs its case tables: without one a handle in it cannot be made.
+    std::filesystem::remove(cut.file("lx40003.nlb"));
+    table = load_boot_data(nullptr, false, &status);
+    ASSERT_NE(table, nullptr);
+    lxctx own{};
+    own.objects = table;
+    lxhnd h{};
+    EXPECT_EQ(lxhlntoid(".UTF8", 5, &h, &own), nullptr);
+    EXPECT_EQ(lxhlntoid(".EUCKR", 6, &h, &own), &h);
+    EXPECT_EQ(free_object_table(table), 0);
 }
 
 TEST(LanguageObjects, VersionTextsPack)

@@ -5,6 +5,7 @@
 #include "language_data_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cstring>
 #include <string>
@@ -89,6 +90,57 @@ TEST_F(Texts, CodesAndBackInEverySet)
               "A\x0E\xA1\xA1\x0F" "B");
     EXPECT_EQ(std::string(out, codes_to_text(out, 4, spec, charset_of(&host), &status)), "A") << "room for the shift-in";
     EXPECT_EQ(status, LX_STATUS_TRUNCATED);
+}
+
+uint32_t utf8_code(uint32_t v)
+{
+    if (v < 0x80)
+        return v;
+    if (v < 0x800)
+        return (0xC0 | v >> 6) << 8 | (0x80 | (v & 0x3F));
+    return (0xE0 | v >> 12) << 16 | (0x80 | ((v >> 6) & 0x3F)) << 8 | (0x80 | (v & 0x3F));
+}
+
+TEST_F(Texts, Utf8CasesAsIcuDoesWithinItsTables)
+{
+    lxhnd utf8 = handle(".UTF8");
+    // The ranges the case tables cover, by value; outside them every character is its own case.
+    struct Range {
+        uint32_t first, last;
+        bool upper;
+    } ranges[] = {{0xE0, 0x586, true},    {0x1E01, 0x1FF3, true},  {0x24D0, 0x24E9, true}, {0xFF41, 0xFF5A, true},
+                  {0xC0, 0x556, false},   {0x10A0, 0x10C5, false}, {0x1E00, 0x1FFC, false}, {0x24B6, 0x24CF, false},
+                  {0xFF21, 0xFF3A, false}, {0x61, 0x7A, true},     {0x41, 0x5A, false}};
+    size_t changed = 0;
+    for (const Range &r : ranges)
+        for (uint32_t v = r.first; v <= r.last; ++v) {
+            if (v >= 0xD800 && v <= 0xDFFF)
+                continue;
+            uint32_t want = uint32_t(r.upper ? u_toupper(UChar32(v)) : u_tolower(UChar32(v)));
+            // A two-byte character whose other case takes three bytes keeps its own.
+            if (want > 0xFFFF || (v < 0x800 && want >= 0x800))
+                want = v;
+            ASSERT_EQ(case_code(utf8_code(v), r.upper, &utf8, &context), utf8_code(want)) << std::hex << v;
+            changed += want != v;
+        }
+    EXPECT_GT(changed, 1000u);
+    EXPECT_EQ(case_code(utf8_code(0x10D0), true, &utf8, &context), utf8_code(0x10D0)) << "beyond the tables";
+
+    // A whole text, and one cut where the next character would not fit.
+    std::string text = "stra\xC3\x9F" "e \xC3\xA9" "cole \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xEF\xBD\x81";
+    char out[64];
+    size_t n = case_map_text(out, sizeof out, text.data(), text.size(), true, &utf8, &context);
+    EXPECT_EQ(std::string(out, n), "STRA\xC3\x9F" "E \xC3\x89" "COLE \xCE\xA9\xCE\x9C\xCE\x88\xCE\x93\xCE\x91 \xEF\xBC\xA1");
+    EXPECT_EQ(context.consumed, text.size());
+    n = case_map_text(out, 6, text.data(), text.size(), true, &utf8, &context);
+    EXPECT_EQ(std::string(out, n), "STRA\xC3\x9F");
+    EXPECT_EQ(context.consumed, 6u);
+    n = case_map_text(out, 5, text.data(), text.size(), true, &utf8, &context);
+    EXPECT_EQ(std::string(out, n), "STRA") << "the sharp s does not fit";
+
+    lxhnd latin = handle(".WE8ISO8859P1");
+    n = case_map_text(out, sizeof out, "\xE9t\xE9", 3, true, &latin, &context);
+    EXPECT_EQ(std::string(out, n), "\xC9T\xC9");
 }
 
 TEST(TextReading, NumbersAndCaseBlindComparison)

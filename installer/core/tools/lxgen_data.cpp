@@ -7,6 +7,7 @@
 #include "lx_tables.h"
 
 #include <iconv.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -319,6 +320,45 @@ uint32_t jis_code(const std::string &bytes)
     return row << 8 | cell;
 }
 
+// The UTF8 code (bytes big-endian) of a 16-bit value, and the value of a code; kNone for a
+// code that is no well-formed character.
+uint32_t utf8_code(uint32_t v)
+{
+    if (v < 0x80)
+        return v;
+    if (v < 0x800)
+        return (0xC0 | v >> 6) << 8 | (0x80 | (v & 0x3F));
+    return (0xE0 | v >> 12) << 16 | (0x80 | ((v >> 6) & 0x3F)) << 8 | (0x80 | (v & 0x3F));
+}
+uint32_t utf8_value_of(uint32_t code)
+{
+    uint32_t v = code > 0xFFFF ? (code >> 16 & 0x0F) << 12 | (code >> 8 & 0x3F) << 6 | (code & 0x3F)
+                               : (code >> 8 & 0x1F) << 6 | (code & 0x3F);
+    return utf8_code(v) == code ? v : kNone;
+}
+
+// One case table of UTF8 over its runs: each code's other case as ICU gives it, the code
+// itself where there is none.
+template <size_t N>
+std::vector<uint16_t> case_table(const CodeRun (&runs)[N], bool upper, bool wide)
+{
+    std::vector<uint16_t> t;
+    for (const CodeRun &r : runs)
+        for (uint32_t code = r.first; code <= r.last; ++code) {
+            uint32_t v = utf8_value_of(code), result = code;
+            if (v != kNone) {
+                uint32_t other = uint32_t(upper ? u_toupper(UChar32(v)) : u_tolower(UChar32(v)));
+                // A 16-bit result holds no three-byte character.
+                if (other <= 0xFFFF && (wide || utf8_code(other) <= 0xFFFF))
+                    result = utf8_code(other);
+            }
+            t.push_back(uint16_t(result));
+            if (wide)
+                t.push_back(uint16_t(result >> 16));
+        }
+    return t;
+}
+
 bool generate(Output &out)
 {
     out.write(kLanguage, 1, "AMERICAN", american_language());
@@ -339,6 +379,10 @@ bool generate(Output &out)
     out.auxiliary(kUnicodeOfCode, unicode_of_code);
     out.auxiliary(kCodeOfUnicode, code_of_unicode);
 
+    out.auxiliary(kUpperTwoByte, case_table(kUpperTwo, true, false));
+    out.auxiliary(kUpperThreeByte, case_table(kUpperThree, true, true));
+    out.auxiliary(kLowerTwoByte, case_table(kLowerTwo, false, false));
+    out.auxiliary(kLowerThreeByte, case_table(kLowerThree, false, true));
     out.write(kCharacterSet, 870, "UTF8", multi_byte_object(multi_byte(870, 3, {{{0xC0, 0xDF}, 1}, {{0xE0, 0xEF}, 2}, {{0xF0, 0xF7}, 3}})));
     out.write(kCharacterSet, 830, "JA16EUC", multi_byte_object(multi_byte(830, 3, {{{0x8E, 0x8E}, 1}, {{0x8F, 0x8F}, 2}, {{0xA1, 0xFE}, 1}})));
     out.write(kCharacterSet, 832, "SJIS", multi_byte_object(multi_byte(832, 2, {{{0x81, 0x9F}, 1}, {{0xE0, 0xFC}, 1}})));
