@@ -322,6 +322,7 @@ int32_t lxlterm(lxctx *context)
     if (!context)
         return 1;
     context->status = LX_STATUS_GOOD;
+    ulsm::release_plans(context);
     auto *table = static_cast<ulsm::ObjectTable *>(const_cast<void *>(context->objects));
     context->objects = nullptr;
     if (!table || table == ulsm::built_in_data())

@@ -9,9 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <tuple>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace ulsm {
@@ -806,16 +805,15 @@ Handler handler_of(uint16_t row)
     }
 }
 
-// ---- Resolved plans, kept for the process by table and pair of sets ----
+// ---- Resolved plans, kept in the context for the last pair of sets and its reverse ----
 
 struct Plan {
+    const ObjectTable *table = nullptr;
+    uint16_t source = 0, target = 0;
     int count = 0;
     Resolved steps[kMaxPlanSteps];
     const Charset *sets[kMaxPlanSteps + 1];   // the set at each end of each step
 };
-
-std::mutex g_plans_guard;
-std::map<std::tuple<const ObjectTable *, uint16_t, uint16_t>, Plan> g_plans;
 
 constexpr uint8_t kNoStep = 127;
 
@@ -847,6 +845,9 @@ bool build_plan(ObjectTable *table, const Charset *from, const Charset *to, Plan
             context->status = status;
         return false;
     }
+    plan->table = table;
+    plan->source = from->number;
+    plan->target = to->number;
     plan->count = 0;
     plan->sets[0] = from;
     for (int k = 0; chain[k]; ++k) {
@@ -892,17 +893,46 @@ bool build_plan(ObjectTable *table, const Charset *from, const Charset *to, Plan
     return plan->count > 0;
 }
 
-const Plan *plan_for(ObjectTable *table, const Charset *from, const Charset *to, lxctx *context)
+// A new plan, or null (status 5 when memory runs out).
+std::unique_ptr<Plan> new_plan(ObjectTable *table, const Charset *from, const Charset *to, lxctx *context)
 {
-    auto key = std::make_tuple(static_cast<const ObjectTable *>(table), from->number, to->number);
-    std::lock_guard<std::mutex> lock(g_plans_guard);
-    auto found = g_plans.find(key);
-    if (found != g_plans.end())
-        return &found->second;
-    Plan plan;
-    if (!build_plan(table, from, to, &plan, context))
+    std::unique_ptr<Plan> plan(new (std::nothrow) Plan);
+    try {
+        if (plan && build_plan(table, from, to, plan.get(), context))
+            return plan;
+    } catch (const std::bad_alloc &) {
+        plan.reset();
+    }
+    if (!plan && context)
+        context->status = LX_STATUS_NO_DATA;
+    return nullptr;
+}
+
+// The context's plan for the pair, made (with its reverse) when neither entry holds it; without
+// a context the plan lives in `temporary`.
+const Plan *plan_for(ObjectTable *table, const Charset *from, const Charset *to, lxctx *context,
+                     std::unique_ptr<Plan> *temporary)
+{
+    if (!context) {
+        *temporary = new_plan(table, from, to, nullptr);
+        return temporary->get();
+    }
+    for (void *entry : context->plans) {
+        const auto *p = static_cast<const Plan *>(entry);
+        if (p && p->table == table && p->source == from->number && p->target == to->number)
+            return p;
+    }
+    std::unique_ptr<Plan> plan = new_plan(table, from, to, context);
+    if (!plan)
         return nullptr;
-    return &g_plans.emplace(key, plan).first->second;
+    release_plans(context);
+    context->plans[1] = new_plan(table, to, from, nullptr).release();
+    context->plan_cache[0][0] = from->number;
+    context->plan_cache[0][1] = to->number;
+    context->plan_cache[1][0] = to->number;
+    context->plan_cache[1][1] = from->number;
+    context->plans[0] = plan.release();
+    return static_cast<const Plan *>(context->plans[0]);
 }
 
 // ---- Counting and copying whole characters ----
@@ -1087,11 +1117,12 @@ const Planner &built_in_planner()
     return planner;
 }
 
-void forget_plans(const ObjectTable *table)
+void release_plans(lxctx *context)
 {
-    std::lock_guard<std::mutex> lock(g_plans_guard);
-    for (auto i = g_plans.begin(); i != g_plans.end();)
-        i = std::get<0>(i->first) == table ? g_plans.erase(i) : std::next(i);
+    for (void *&entry : context->plans) {
+        delete static_cast<Plan *>(entry);
+        entry = nullptr;
+    }
 }
 
 namespace {
@@ -1274,16 +1305,11 @@ size_t convert(char *destination_text, const Charset *to, size_t size, const cha
     }
     ObjectTable *table = context && context->objects ? static_cast<ObjectTable *>(const_cast<void *>(context->objects))
                                                      : current_table();
-    const Plan *plan = plan_for(table, from, to, context);
+    std::unique_ptr<Plan> temporary;
+    const Plan *plan = plan_for(table, from, to, context, &temporary);
     if (!plan) {
         std::memmove(destination, source, n);
         return n;
-    }
-    if (context) {
-        context->plan_cache[0][0] = from->number;
-        context->plan_cache[0][1] = to->number;
-        context->plan_cache[1][0] = to->number;
-        context->plan_cache[1][1] = from->number;
     }
     constexpr unsigned kGroup = 64;
     constexpr size_t kBuffer = 4 * kGroup;

@@ -50,8 +50,8 @@ unsigned max_character_width(const Charset *set, const Charset *second, int32_t 
 size_t copy_in_set(char *destination, size_t size, const char *source, size_t length, const lxhnd *handle,
                    lxctx *context);
 
-// Drops the plans made over `table`, which is being freed.
-void forget_plans(const ObjectTable *table);
+// Frees the conversion plans the context keeps.
+void release_plans(lxctx *context);
 
 // Writes the character `code` (its bytes big-endian) in a set with or without shift bytes,
 // entering or leaving double-byte mode as needed; returns the bytes written, 0 when there is

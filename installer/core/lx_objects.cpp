@@ -5,7 +5,6 @@
 
 #include "data_files.h"
 #include "language_internal.h"
-#include "lx_convert.h"
 #include "msb_format.h"
 
 #include <cctype>
@@ -303,7 +302,6 @@ int32_t free_object_table(ObjectTable *table)
                 result = 24;
         }
     }
-    forget_plans(table);
     void *image = table->slot[0];
     bool built = table->callbacks_built;
     release_table_memory(table);

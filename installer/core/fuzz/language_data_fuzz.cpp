@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const ulsm::Charset *a : sets)
         for (const ulsm::Charset *b : sets)
             ulsm::convert(out, b, sizeof out, text, a, sizeof text - 1, &context);
+    ulsm::release_plans(&context);
     ulsm::free_object_table(table);
     unsetenv("ZQN_NLS32");
     return 0;
