@@ -72,9 +72,12 @@ void *default_load_object(void *, const char *name, ObjectTable *table, unsigned
     return object;
 }
 
-void default_unload_object(void *, void **slot)
+// Objects are loaded into memory of the set's allocate routine, so they go back through its
+// release routine, whichever that is: the user data is the set itself.
+void default_unload_object(void *user, void **slot)
 {
-    std::free(*slot);
+    auto *callbacks = static_cast<ObjectCallbacks *>(user);
+    callbacks->release(callbacks->release_user, *slot);
     *slot = nullptr;
 }
 
@@ -204,8 +207,10 @@ ObjectCallbacks *fill_callbacks(const ObjectCallbacks *given)
         c->release = default_release;
     if (!c->load_object)
         c->load_object = default_load_object;
-    if (!c->unload_object)
+    if (!c->unload_object) {
         c->unload_object = default_unload_object;
+        c->unload_object_user = c;
+    }
     if (!c->load_boot)
         c->load_boot = default_load_boot;
     if (!c->free_boot)

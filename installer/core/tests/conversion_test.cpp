@@ -151,6 +151,44 @@ TEST_F(LanguageData, ProfileBootIsPreferredAndShortObjectsFailToLoad)
     EXPECT_EQ(free_object_table(table), 0);
 }
 
+struct Counts {
+    int allocated = 0, released = 0;
+};
+void *count_allocate(void *user, size_t size)
+{
+    ++static_cast<Counts *>(user)->allocated;
+    return size ? std::calloc(1, size) : nullptr;
+}
+int count_release(void *user, void *memory)
+{
+    ++static_cast<Counts *>(user)->released;
+    std::free(memory);
+    return 1;
+}
+
+TEST_F(LanguageData, APartlyFilledCallbackSetGetsTheDefaultsForTheRest)
+{
+    for (bool built_in : {false, true}) {
+        if (built_in)
+            setenv("ZQN_NLS32", "/nonexistent", 1);
+        Counts counts;
+        ObjectCallbacks callbacks{};
+        callbacks.allocate = count_allocate;
+        callbacks.allocate_user = &counts;
+        callbacks.release = count_release;
+        callbacks.release_user = &counts;
+        int32_t status = -1;
+        ObjectTable *table = load_boot_data(&callbacks, false, &status);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(status, built_in ? LX_STATUS_BUILT_IN : 0);
+        unsigned p = find_by_name(table, "US7ASCII", 8, kCharacterSet);
+        ASSERT_NE(charset_at(table, p, nullptr), nullptr) << "loaded with the given allocator";
+        EXPECT_GT(counts.allocated, 2);
+        EXPECT_EQ(free_object_table(table), 0);
+        EXPECT_EQ(counts.released, counts.allocated) << "everything it took goes back through it";
+    }
+}
+
 TEST(LanguageObjects, VersionTextsPack)
 {
     uint32_t v = 0;
