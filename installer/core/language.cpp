@@ -267,7 +267,7 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
             const CalendarName &c = kCalendarNames[i];
             if (!same_name(text, c.name))
                 continue;
-            if (c.text_set != 1)
+            if (!charset_by_number(current_table(), c.text_set, nullptr))
                 return 0;   // the calendar's texts are in a set the data does not hold
             handle->calendar = uint16_t(i);
             const char *format = c.date_format ? c.date_format : kTerritoryData.date_format;

@@ -68,6 +68,10 @@ TEST_F(LanguageData, BootFileListsTheGeneratedSetsAndHandlesNameThem)
     EXPECT_EQ(h.character_width, 3);
     ASSERT_EQ(lxhlntoid("AMERICAN_AMERICA.NOSUCHSET", 26, &h, &context), &h);
     EXPECT_STREQ(lxhlinfo(&h, 62, text, sizeof text, &context), "US7ASCII") << "the language's default set";
+    // Calendars whose texts are in a set of the data can be chosen.
+    EXPECT_EQ(ulsm::set_parameter(&h, "Japanese Imperial", 17, 81, false, false, &context), 1);
+    EXPECT_STREQ(lxhlinfo(&h, 81, text, sizeof text, &context), "Japanese Imperial");
+    EXPECT_EQ(ulsm::set_parameter(&h, "Persian", 7, 81, false, false, &context), 0);
 }
 
 TEST_F(LanguageData, DamagedBootFilesFallBackToTheBuiltInData)
