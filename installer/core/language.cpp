@@ -2,6 +2,9 @@
 // which is what the services use when no boot file of language data can be read, and the
 // items a handle answers from it.
 #include "language_internal.h"
+#include "lx_convert.h"
+#include "lx_objects.h"
+#include "lx_sort.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,9 +17,7 @@ namespace {
 // Directory positions of the built-in data; position 0 stands for the boot data itself.
 constexpr uint16_t kAmerican = 1;
 constexpr uint16_t kAmerica = 2;
-constexpr uint16_t kUs7Ascii = 3;
 
-const ulsm::Charset kCharsets[] = {{1, "US7ASCII"}};
 
 struct Territory {
     const char *name;
@@ -24,7 +25,7 @@ struct Territory {
     const char *currency, *debit, *credit, *date_format;
     char decimal, group, list_separator;
 };
-constexpr Territory kTerritory{"AMERICA", "US", "$", "-", "+", "DD-MON-YY", '.', ',', ','};
+constexpr Territory kTerritoryData{"AMERICA", "US", "$", "-", "+", "DD-MON-YY", '.', ',', ','};
 
 // The calendars a handle can name; only those whose texts are in a character set of the data
 // can be set.
@@ -59,12 +60,12 @@ void copy_field(char *field, uint8_t *length, const char *text, size_t most)
     *length = uint8_t(n);
 }
 
-void copy_field(char *field, uint8_t *length, const char *text, size_t text_length, size_t most)
+// A value given in the handle's character set, cut to the field without splitting a character.
+void copy_field(const lxhnd *handle, char *field, uint8_t *length, const char *text, size_t text_length, size_t most)
 {
-    size_t n = std::min(text_length, most);
-    std::memcpy(field, text, n);
-    field[n] = '\0';
-    *length = uint8_t(n);
+    size_t n = ulsm::copy_in_set(field, most, text, text_length, handle, nullptr);
+    field[std::min(n, most)] = '\0';
+    *length = uint8_t(std::strlen(field));
 }
 
 bool refused_character(char c, bool dot_too)
@@ -112,32 +113,51 @@ lxhnd g_current{};
 
 namespace ulsm {
 
+ObjectTable *current_table()
+{
+    ObjectTable *table = shared_table();
+    return table ? table : built_in_data();
+}
+
 const Charset *charset_of(const lxhnd *handle)
 {
-    return handle && handle->charset == kUs7Ascii ? &kCharsets[0] : nullptr;
+    return handle ? charset_at(current_table(), handle->charset, nullptr) : nullptr;
 }
 
 const Charset *charset_by_name(const char *name)
 {
-    for (const Charset &c : kCharsets)
-        if (name && same_name(name, c.name))
-            return &c;
-    return nullptr;
+    ObjectTable *table = current_table();
+    unsigned p = name ? find_by_name(table, name, std::strlen(name), kCharacterSet) : 0;
+    return p ? charset_at(table, p, nullptr) : nullptr;
 }
 
-size_t convert(char *destination, const Charset *to, size_t size, const char *source, const Charset *from,
-               size_t length, lxctx *context)
+bool install_charset(lxhnd *handle, unsigned position, ObjectTable *table, lxctx *context)
 {
-    size_t n = length < size ? length : size;
-    if (n)
-        std::memcpy(destination, source, n);
-    if (context) {
-        if (!to || !from)
-            context->status = LX_STATUS_MISSING_SET;
-        else if (n < length)
-            context->status = LX_STATUS_TRUNCATED;
+    const Charset *set = charset_at(table, position, context);
+    if (!set || set->number == 797)
+        return false;
+    handle->charset = uint16_t(position);
+    if (!is_multibyte(set)) {
+        handle->character_width = 1;
+        handle->flags |= LX_FLAG_SINGLE_BYTE | 0x400;
+        if (!(handle->flags & 0x100))
+            handle->flags |= 0x200;
+        handle->flags &= ~0x40000u;
+        handle->flags = (set->object[104] & 2) ? handle->flags | 0x80 : handle->flags & ~0x80u;
+    } else {
+        // UTF8 cases its texts through four tables of the data, which must be there.
+        for (unsigned number = 1; set->number == 870 && number <= 4; ++number) {
+            bool missing;
+            unsigned p = find_by_number(table, number, kAuxiliary, &missing);
+            if (missing || !get_object(table, p, context))
+                return false;
+        }
+        handle->character_width = uint8_t(max_bytes(set));
+        handle->flags &= ~uint32_t(LX_FLAG_SINGLE_BYTE | 0x200 | 0x80);
+        handle->flags = (set->object[112] & 2) ? handle->flags | 0x40000 : handle->flags & ~0x40000u;
+        handle->flags = (set->object[112] & 4) ? handle->flags | 0x400 : handle->flags & ~0x400u;
     }
-    return n;
+    return true;
 }
 
 int set_parameter(lxhnd *handle, const char *value, size_t length, int code, bool take_part, bool allow_default,
@@ -150,19 +170,19 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
     switch (code) {
     case 69:
         if (reset) {
-            copy_field(handle->currency, &handle->currency_length, kTerritory.currency, 10);
+            copy_field(handle->currency, &handle->currency_length, kTerritoryData.currency, 10);
             return 1;
         }
         if (text.empty() || refused_character(text[0], false))
             return 0;
-        copy_field(handle->currency, &handle->currency_length, text.data(), text.size(), 10);
+        copy_field(handle, handle->currency, &handle->currency_length, text.data(), text.size(), 10);
         return 1;
     case 71:
     case 72: {
         char *pair = code == 71 ? handle->numeric : handle->monetary;
         if (reset) {
-            pair[0] = kTerritory.decimal;
-            pair[1] = kTerritory.group;
+            pair[0] = kTerritoryData.decimal;
+            pair[1] = kTerritoryData.group;
             return 1;
         }
         if (text.size() < 2 || text[0] == text[1] || refused_character(text[0], false) ||
@@ -173,7 +193,7 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         return 1;
     }
     case 73: {
-        char c = reset ? kTerritory.list_separator : (text.size() == 1 ? text[0] : '\0');
+        char c = reset ? kTerritoryData.list_separator : (text.size() == 1 ? text[0] : '\0');
         if (!c || refused_character(c, true) || c == handle->numeric[0] || c == handle->monetary[0])
             return 0;
         handle->list_separator = c;
@@ -184,42 +204,73 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         char *field = code == 74 ? handle->debit : handle->credit;
         uint8_t *field_length = code == 74 ? &handle->debit_length : &handle->credit_length;
         if (reset)
-            copy_field(field, field_length, code == 74 ? kTerritory.debit : kTerritory.credit, 11);
+            copy_field(field, field_length, code == 74 ? kTerritoryData.debit : kTerritoryData.credit, 11);
         else
-            copy_field(field, field_length, text.data(), text.size(), 9);
+            copy_field(handle, field, field_length, text.data(), text.size(), 9);
         return 1;
     }
     case 76:
         std::memset(handle->date_format, 0, sizeof handle->date_format);
         if (reset)
-            copy_field(handle->date_format, &handle->date_format_length, kTerritory.date_format, 30);
+            copy_field(handle->date_format, &handle->date_format_length, kTerritoryData.date_format, 30);
         else
-            copy_field(handle->date_format, &handle->date_format_length, text.data(), text.size(), 30);
+            copy_field(handle, handle->date_format, &handle->date_format_length, text.data(), text.size(), 30);
         handle->flags |= LX_FLAG_DATE_FORMAT;
         return 1;
-    case 70: case 77: case 78: case 79: case 85: {
+    case 79: {
         std::string name = take_part ? name_part(text, code) : text;
-        const char *known = code == 70 || code == 78 ? kTerritory.name
-                            : code == 79             ? kCharsets[0].name
-                                                     : "AMERICAN";
+        ObjectTable *table = current_table();
+        unsigned p = find_by_name(table, name.data(), name.size(), kCharacterSet);
+        if (!p && !allow_default)
+            return 0;
+        return install_charset(handle, p ? p : handle->default_charset, table, context) ? 1 : 0;
+    }
+    case 70: case 77: case 78: case 85: {
+        std::string name = take_part ? name_part(text, code) : text;
+        const char *known = code == 70 || code == 78 ? kTerritoryData.name : "AMERICAN";
         // The built-in data has one object of each kind: the name must be it, or fall back to it.
         return same_name(name, known) || allow_default ? 1 : 0;
     }
-    case 80:
-        if (same_name(text, "BINARY") || allow_default) {
+    case 80: {
+        if (same_name(text, "BINARY") || (text.empty() && allow_default)) {
+            handle->sort = 0;
+            handle->flags &= ~0x100u;
+            return 1;
+        }
+        // A sort that names its routines must name two the services have.
+        ObjectTable *table = current_table();
+        unsigned p = find_by_name(table, text.data(), text.size(), kSort);
+        const unsigned char *sort = p ? get_object(table, p, context) : nullptr;
+        if (!sort) {
+            if (!allow_default)
+                return 0;
             handle->sort = 0;
             return 1;
         }
-        return 0;
+        uint16_t flags = uint16_t(sort[kSortFlags] | sort[kSortFlags + 1] << 8);
+        if ((flags & kSortSpecial) &&
+            (!sort_key_routine(uint16_t(sort[kSortKeyRoutine] | sort[kSortKeyRoutine + 1] << 8)) ||
+             !sort_compare_routine(uint16_t(sort[kSortCompareRoutine] | sort[kSortCompareRoutine + 1] << 8))))
+            return 0;
+        handle->sort = uint16_t(p);
+        if (flags & 0x1F) {
+            handle->flags = (handle->flags | 0x100) & ~0x200u;
+        } else {
+            handle->flags &= ~0x100u;
+            if (handle->flags & LX_FLAG_SINGLE_BYTE)
+                handle->flags |= 0x200;
+        }
+        return 1;
+    }
     case 81:
         for (size_t i = 0; i < sizeof kCalendarNames / sizeof kCalendarNames[0]; ++i) {
             const CalendarName &c = kCalendarNames[i];
             if (!same_name(text, c.name))
                 continue;
-            if (c.text_set != 1)
+            if (!charset_by_number(current_table(), c.text_set, nullptr))
                 return 0;   // the calendar's texts are in a set the data does not hold
             handle->calendar = uint16_t(i);
-            const char *format = c.date_format ? c.date_format : kTerritory.date_format;
+            const char *format = c.date_format ? c.date_format : kTerritoryData.date_format;
             std::memset(handle->date_format, 0, sizeof handle->date_format);
             copy_field(handle->date_format, &handle->date_format_length, format, 30);
             handle->flags |= LX_FLAG_DATE_FORMAT;
@@ -255,17 +306,31 @@ int32_t lxinitc(lxctx *context, const void *object_table, const void *callbacks,
     if (!context)
         return 0;
     std::memset(context, 0, sizeof *context);
-    context->objects = object_table ? object_table : kCharsets;
     context->callbacks = callbacks;
-    context->status = object_table ? LX_STATUS_GOOD : LX_STATUS_BUILT_IN;
-    return 1;
+    if (object_table) {
+        context->objects = object_table;
+        return 1;
+    }
+    int32_t status = LX_STATUS_GOOD;
+    context->objects = ulsm::load_boot_data(static_cast<const ulsm::ObjectCallbacks *>(callbacks), true, &status);
+    context->status = status;
+    return context->objects ? 1 : 0;
 }
 
 int32_t lxlterm(lxctx *context)
 {
-    if (context) {
-        context->status = LX_STATUS_GOOD;
-        context->objects = nullptr;
+    if (!context)
+        return 1;
+    context->status = LX_STATUS_GOOD;
+    ulsm::release_plans(context);
+    auto *table = static_cast<ulsm::ObjectTable *>(const_cast<void *>(context->objects));
+    context->objects = nullptr;
+    if (!table || table == ulsm::built_in_data())
+        return 1;
+    bool last = false;
+    if (ulsm::release_shared_table(table, &last) != 0) {
+        context->status = 24;
+        return 0;
     }
     return 1;
 }
@@ -277,27 +342,35 @@ lxhnd *lxhlntoid(const char *name, size_t length, lxhnd *handle, lxctx *context)
     std::memset(handle, 0, sizeof *handle);
     if (context)
         context->status = LX_STATUS_GOOD;
-    // Every part of the name that the directory lacks falls back to the first language, its
-    // territory and its character set, and those are all that the built-in data holds.
-    (void)name;
-    (void)length;
+    // The language and the territory are the first of the directory's, which are the only
+    // ones the data holds; the character set is looked up by its part of the name.
     handle->language = kAmerican;
     handle->date_language = kAmerican;
     handle->territory = kAmerica;
     handle->currency_territory = kAmerica;
-    handle->charset = kUs7Ascii;
-    handle->default_charset = kUs7Ascii;
+    ulsm::ObjectTable *table = context && context->objects ? static_cast<ulsm::ObjectTable *>(const_cast<void *>(context->objects))
+                                                           : ulsm::current_table();
+    bool missing = false;
+    unsigned ascii = ulsm::find_by_number(table, 1, ulsm::kCharacterSet, &missing);
+    handle->default_charset = uint16_t(ascii);
     handle->default_territory = kAmerica;
-    handle->name_charset = kUs7Ascii;
-    handle->character_width = 1;
-    handle->flags = 0x20 | LX_FLAG_SINGLE_BYTE | 0x200 | 0x400 | LX_FLAG_AMERICAN | LX_FLAG_DATE_AMERICAN;
-    handle->numeric[0] = handle->monetary[0] = kTerritory.decimal;
-    handle->numeric[1] = handle->monetary[1] = kTerritory.group;
-    handle->list_separator = kTerritory.list_separator;
-    copy_field(handle->currency, &handle->currency_length, kTerritory.currency, 10);
-    copy_field(handle->debit, &handle->debit_length, kTerritory.debit, 11);
-    copy_field(handle->credit, &handle->credit_length, kTerritory.credit, 11);
-    copy_field(handle->date_format, &handle->date_format_length, kTerritory.date_format, 30);
+    handle->name_charset = uint16_t(ascii);
+    handle->flags = 0x20 | LX_FLAG_AMERICAN | LX_FLAG_DATE_AMERICAN;
+    std::string part = name ? name_part(std::string(name, length), 79) : "";
+    unsigned position = 0;
+    // "us8noop" and its leading parts are not looked up: the default set stays.
+    bool no_op = !part.empty() && part.size() <= 7 && same_name(part, std::string("US8NOOP", part.size()).c_str());
+    if (!part.empty() && !no_op)
+        position = ulsm::find_by_name(table, part.data(), part.size(), ulsm::kCharacterSet);
+    if (!ulsm::install_charset(handle, position ? position : ascii, table, context))
+        return nullptr;
+    handle->numeric[0] = handle->monetary[0] = kTerritoryData.decimal;
+    handle->numeric[1] = handle->monetary[1] = kTerritoryData.group;
+    handle->list_separator = kTerritoryData.list_separator;
+    copy_field(handle->currency, &handle->currency_length, kTerritoryData.currency, 10);
+    copy_field(handle->debit, &handle->debit_length, kTerritoryData.debit, 11);
+    copy_field(handle->credit, &handle->credit_length, kTerritoryData.credit, 11);
+    copy_field(handle->date_format, &handle->date_format_length, kTerritoryData.date_format, 30);
     handle->storage_order = 1;
     return handle;
 }
@@ -382,13 +455,13 @@ char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, 
         else if (item == 59)
             text = kTimeFormat;
         else if (item == 51)
-            text = kTerritory.debit;
+            text = kTerritoryData.debit;
         else if (item == 52)
-            text = kTerritory.credit;
+            text = kTerritoryData.credit;
         else if (item == 54)
-            text = kTerritory.currency;
+            text = kTerritoryData.currency;
         else if (item == 58)
-            text = kTerritory.date_format;
+            text = kTerritoryData.date_format;
         else if (item == 69)
             text = handle->currency;
         else if (item == 71)
@@ -410,11 +483,11 @@ char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, 
         else if (item == 61)
             text = "US";
         else if (item == 62)
-            text = "US7ASCII";
+            text = ulsm::charset_of(handle) ? ulsm::charset_of(handle)->name : "";
         else if (item == 63)
-            text = kTerritory.name;
+            text = kTerritoryData.name;
         else if (item == 64)
-            text = kTerritory.abbreviation;
+            text = kTerritoryData.abbreviation;
         if (!one.empty())
             text = one.c_str();
     }

@@ -8,10 +8,51 @@
 
 namespace ulsm {
 
+// A character-set object of the language data as the services read it: its number, its name
+// in the directory and its bytes, whose size the loader has checked against the layout.
 struct Charset {
     uint16_t number;
     const char *name;
+    const unsigned char *object;
+    size_t size;
+    uint16_t position;
 };
+
+inline bool is_multibyte(const Charset *set) { return set->object[10] | set->object[11]; }
+inline uint16_t charset_get16(const Charset *set, size_t offset)
+{
+    return uint16_t(set->object[offset] | (set->object[offset + 1] << 8));
+}
+// Single-byte layout.
+inline const unsigned char *upper_map(const Charset *set) { return set->object + 112; }
+inline const unsigned char *lower_map(const Charset *set) { return set->object + 368; }
+inline uint16_t byte_code(const Charset *set, unsigned char byte) { return charset_get16(set, 624 + 2 * byte); }
+constexpr size_t kCodes = 2000;
+inline unsigned char code_byte(const Charset *set, uint16_t code)
+{
+    return set->object[1136 + (code < kCodes ? code : kCodes - 1)];
+}
+// The byte map a single-byte set chooses for its handles, at 3152 plus the offset at 3136;
+// null when the object does not hold one.
+inline const unsigned char *byte_map(const Charset *set)
+{
+    if (is_multibyte(set))
+        return nullptr;
+    size_t at = 3152 + charset_get16(set, 3136);
+    return at + 256 <= set->size ? set->object + at : nullptr;
+}
+// Multibyte layout: a lead byte's character length less one, and the shift bytes.
+inline unsigned length_class(const Charset *set, unsigned char lead) { return charset_get16(set, 760 + 2 * lead) & 3; }
+inline bool is_shift_set(const Charset *set) { return is_multibyte(set) && (set->object[112] & 2); }
+inline unsigned char start_byte(const Charset *set) { return set->object[105]; }
+inline unsigned char end_byte(const Charset *set) { return set->object[104]; }
+inline unsigned max_bytes(const Charset *set) { return set->object[106]; }
+
+struct ObjectTable;
+// The process's object table, or the built-in data when no context has loaded one.
+ObjectTable *current_table();
+// Makes the character set at `position` the handle's, with the flags and width it implies.
+bool install_charset(lxhnd *handle, unsigned position, ObjectTable *table, lxctx *context);
 
 const Charset *charset_of(const lxhnd *handle);
 // Compared without regard to ASCII case; null when the data has no such set.

@@ -43,12 +43,19 @@ void mac(const unsigned char *data, size_t length, const DES_cblock &key, DES_cb
     std::memcpy(*out, chain, sizeof chain);
 }
 
-// A character of the single-byte set: its upper case, as its 16-bit code, high byte first.
-size_t widen(const char *text, size_t length, unsigned char *out)
+// Each character of a single-byte set: its upper case, as its 16-bit code, high byte first.
+// A multibyte text is first converted into the ASCII set.
+size_t widen(const char *text, size_t length, unsigned char *out, const ulsm::Charset *set)
 {
+    char converted[2 * kMaxCharacters];
+    if (ulsm::is_multibyte(set)) {
+        const ulsm::Charset *ascii = ulsm::charset_by_name("US7ASCII");
+        length = ulsm::convert(converted, ascii, sizeof converted, text, set, length, nullptr);
+        text = converted;
+        set = ascii;
+    }
     for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        uint16_t code = (c >= 'a' && c <= 'z') ? uint16_t(c - 'a' + 'A') : c;
+        uint16_t code = ulsm::byte_code(set, ulsm::upper_map(set)[static_cast<unsigned char>(text[i])]);
         out[2 * i] = uint8_t(code >> 8);
         out[2 * i + 1] = uint8_t(code);
     }
@@ -71,8 +78,8 @@ uint32_t lmxepwe(char *output, uint32_t size, const char *second, size_t second_
     if (!set)
         return 0;
     unsigned char work[2 * kMaxCharacters + 8] = {0};
-    size_t length = widen(first, first_length, work);
-    length += widen(second, second_length, work + length);
+    size_t length = widen(first, first_length, work, set);
+    length += widen(second, second_length, work + length, set);
     length = (length + 7) / 8 * 8;
     DES_cblock key, result;
     to_block(kKeyHigh, kKeyLow, &key);

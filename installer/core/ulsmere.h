@@ -26,6 +26,7 @@ typedef struct lxctx {
     int32_t status;
     uint32_t consumed;
     uint16_t plan_cache[2][2];   // source and target set numbers of the last plans
+    void *plans[2];              // those plans, the last pair's and its reverse
     const void *objects;         // the object table
     const void *callbacks;
 } lxctx;

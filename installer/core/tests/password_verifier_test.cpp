@@ -2,6 +2,8 @@
 // zero start value, whose last block is the pass's result and the next pass's key.
 #include "ulsmere.h"
 
+#include "language_data_fixture.h"
+
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -28,6 +30,16 @@ std::string openssl_last_block(const std::string &data, const std::string &key, 
     return last;
 }
 
+// The verifier of texts whose 16-bit codes are `work`.
+std::string expected_of_codes(std::string work, const TemporaryFolder &folder)
+{
+    while (work.size() % 8)
+        work += '\0';
+    if (work.empty())
+        return "0000000000000000";
+    return openssl_last_block(work, openssl_last_block(work, "7319046285EBDACF", folder), folder);
+}
+
 std::string expected(const std::string &first, const std::string &second, const TemporaryFolder &folder)
 {
     std::string work;
@@ -35,11 +47,7 @@ std::string expected(const std::string &first, const std::string &second, const 
         work += '\0';
         work += char(std::toupper(static_cast<unsigned char>(c)));
     }
-    while (work.size() % 8)
-        work += '\0';
-    if (work.empty())
-        return "0000000000000000";
-    return openssl_last_block(work, openssl_last_block(work, "7319046285EBDACF", folder), folder);
+    return expected_of_codes(work, folder);
 }
 
 std::string verifier(const std::string &first, const std::string &second)
@@ -61,6 +69,21 @@ TEST(PasswordVerifier, MatchesOpensslAndIgnoresCase)
     EXPECT_EQ(verifier("scott", "tiger"), verifier("SCOTT", "TIGER"));
     EXPECT_EQ(verifier("SCOT", "TTIGER"), verifier("SCOTT", "TIGER")) << "the texts are simply joined";
     EXPECT_EQ(verifier("", ""), "0000000000000000");
+}
+
+TEST_F(LanguageData, VerifierFoldsCaseThroughTheTextsSet)
+{
+    TemporaryFolder folder("ulsmere-verifier-latin");
+    const Charset *latin = charset_by_name("WE8ISO8859P1"), *utf8 = charset_by_name("UTF8");
+    ASSERT_TRUE(latin && utf8);
+    char lower[17] = {}, upper[17] = {}, multibyte[17] = {};
+    ASSERT_EQ(lmxepwe(lower, 16, "\xE9t\xE9", 3, "caf\xE9", 4, latin), 16u);
+    ASSERT_EQ(lmxepwe(upper, 16, "\xC9T\xC9", 3, "CAF\xC9", 4, latin), 16u);
+    EXPECT_EQ(std::string(lower, 16), std::string(upper, 16));
+    EXPECT_EQ(std::string(lower, 16), expected_of_codes(std::string("\0C\0A\0F\0\xC9\0\xC9\0T\0\xC9", 14), folder));
+    // A UTF8 text is taken in ASCII: the accented letter becomes a question mark.
+    ASSERT_EQ(lmxepwe(multibyte, 16, "", 0, "caf\xC3\xA9", 5, utf8), 16u);
+    EXPECT_EQ(std::string(multibyte, 16), expected("CAF?", "", folder));
 }
 
 TEST(PasswordVerifier, RefusesShortOutputsAndOverlongTexts)

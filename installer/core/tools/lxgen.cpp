@@ -1,9 +1,13 @@
-// lxgen: writes language data files from the data of ICU.
+// lxgen: writes language data files from the data of ICU and glibc's iconv.
 //   lxgen calendars FOLDER
 // writes the calendar extension files: "lxecalJapanese Imperial.nlb" with the Japanese eras
 // that ICU knows after the last built-in one (Heisei).
+//   lxgen data FOLDER
+// writes the boot file, the language, territory and character-set objects and the
+// conversion tables.
 #include "calendar_files.h"
 #include "day_numbers.h"
+#include "lxgen_data.h"
 
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
@@ -98,9 +102,10 @@ bool japanese_eras(const std::string &folder)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || std::strcmp(argv[1], "calendars") != 0) {
-        std::fprintf(stderr, "usage: lxgen calendars FOLDER\n");
-        return 2;
-    }
-    return japanese_eras(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "calendars") == 0)
+        return japanese_eras(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "data") == 0)
+        return write_language_data(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: lxgen calendars FOLDER\n       lxgen data FOLDER\n");
+    return 2;
 }

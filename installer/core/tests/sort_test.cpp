@@ -1,0 +1,204 @@
+// Linguistic order: the accent-reversed sort against ICU's Canadian French collator over
+// generated words, the Thai key's reordering of vowels written before their consonant, and
+// byte order for handles without a sort.
+#include "lx_sort.h"
+
+#include "language_data_fixture.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ulsm;
+
+class Sorting : public LanguageData {
+protected:
+    lxhnd handle(const char *name, const char *sort)
+    {
+        lxhnd h{};
+        EXPECT_EQ(lxhlntoid(name, std::strlen(name), &h, &context), &h);
+        EXPECT_EQ(set_parameter(&h, sort, std::strlen(sort), 80, false, false, &context), 1) << sort;
+        return h;
+    }
+};
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST_F(Sorting, AccentReversedOrderIsCanadianFrench)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open("fr_CA", &status), ucol_close);
+    UCollator *collator = owner.get();
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    // Words of a few letters, each perhaps accented with acute, grave, circumflex, diaeresis
+    // or cedilla, or upper case.
+    const std::vector<std::string> letters = {"a", "e", "o", "c", "i", "u", "\xC3\xA9", "\xC3\xA8", "\xC3\xAA",
+                                              "\xC3\xAB", "\xC3\xA0", "\xC3\xA2", "\xC3\xB4", "\xC3\xAF", "\xC3\xB9",
+                                              "\xC3\xBB", "\xC3\xBC", "\xC3\xA7", "E", "\xC3\x89", "C", "\xC3\x87"};
+    std::mt19937 random(117);
+    std::vector<std::string> words = {"cote", "c\xC3\xB4te", "cot\xC3\xA9", "c\xC3\xB4t\xC3\xA9"};
+    for (int i = 0; i < 400; ++i) {
+        std::string w;
+        for (int n = 2 + int(random() % 4); n > 0; --n)
+            w += letters[random() % letters.size()];
+        words.push_back(w);
+    }
+    lxhnd utf8 = handle(".UTF8", "FRENCH"), latin = handle(".WE8ISO8859P1", "FRENCH");
+    const Charset *latin_set = charset_by_name("WE8ISO8859P1");
+    const Charset *utf8_set = charset_by_name("UTF8");
+    auto to_latin = [&](const std::string &w) {
+        std::string out(w.size(), '\0');
+        out.resize(convert(out.data(), latin_set, out.size(), w.data(), utf8_set, w.size(), &context));
+        return out;
+    };
+    size_t pairs = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); j += 7) {
+            const std::string &a = words[i], &b = words[j];
+            int want = ucol_strcollUTF8(collator, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+            int got = compare_texts(a.data(), a.size(), b.data(), b.size(), &utf8, &context);
+            ASSERT_EQ(sign(got), sign(want)) << a << " : " << b;
+            std::string la = to_latin(a), lb = to_latin(b);
+            ASSERT_EQ(sign(compare_texts(la.data(), la.size(), lb.data(), lb.size(), &latin, &context)), sign(want));
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 10000u);
+    // The last differing accent decides.
+    std::vector<std::string> order = {"c\xC3\xB4t\xC3\xA9", "cot\xC3\xA9", "c\xC3\xB4te", "cote"};
+    std::sort(order.begin(), order.end(), [&](const std::string &a, const std::string &b) {
+        return compare_texts(a.data(), a.size(), b.data(), b.size(), &utf8, &context) < 0;
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"cote", "c\xC3\xB4te", "cot\xC3\xA9", "c\xC3\xB4t\xC3\xA9"}));
+}
+
+TEST_F(Sorting, AccentReversedKeysNeedTheirRoom)
+{
+    SortKeyRoutine key = sort_key_routine(kAccentReversedKey);
+    ASSERT_NE(key, nullptr);
+    lxhnd latin = handle(".WE8ISO8859P1", "FRENCH");
+    unsigned char out[16];
+    const unsigned char text[] = {'a', '-', 0xC9};
+    // Primaries, reversed secondaries, tertiaries, a zero, then the position and rank of the hyphen.
+    ASSERT_EQ(key(out, sizeof out, text, 3, &latin, &context), 9u);
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 9), (std::vector<unsigned char>{'a', 'e', 18, 15, 7, 10, 0, 2, 36}));
+    EXPECT_EQ(key(out, 8, text, 3, &latin, &context), 0u);
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+}
+
+TEST_F(Sorting, JapaneseKanaSortAsIcuSortsThem)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open("ja", &status), ucol_close);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    // The script is the fourth level's difference.
+    ucol_setStrength(owner.get(), UCOL_QUATERNARY);
+    // Hiragana and katakana of normal size, plain and voiced: U+3042 a to U+3093 n and their
+    // katakana 0x60 higher, without the small ones.
+    std::vector<uint32_t> kana;
+    for (uint32_t c = 0x3042; c <= 0x3093; ++c)
+        if (c != 0x3043 && c != 0x3045 && c != 0x3047 && c != 0x3049 && c != 0x3063 && c != 0x3083 && c != 0x3085 &&
+            c != 0x3087 && c != 0x308E && c != 0x3090 && c != 0x3091)
+            kana.push_back(c), kana.push_back(c + 0x60);
+    auto utf8 = [](uint32_t c) {
+        return std::string{char(0xE0 | c >> 12), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    };
+    std::mt19937 random(6);
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i) {
+        std::string w;
+        for (int n = 1 + int(random() % 4); n > 0; --n)
+            w += utf8(kana[random() % kana.size()]);
+        words.push_back(w);
+    }
+    lxhnd h = handle(".UTF8", "JAPANESE");
+    size_t pairs = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); j += 3) {
+            const std::string &a = words[i], &b = words[j];
+            int want = ucol_strcollUTF8(owner.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+            ASSERT_EQ(sign(compare_texts(a.data(), a.size(), b.data(), b.size(), &h, &context)), sign(want))
+                << a << " : " << b;
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 10000u);
+}
+
+TEST_F(Sorting, JapaneseKeysKeepSoundsApartFromScripts)
+{
+    lxhnd euc = handle(".JA16EUC", "JAPANESE");
+    SortKeyRoutine key = sort_key_routine(kJapaneseKey);
+    ASSERT_NE(key, nullptr);
+    unsigned char hiragana[32], katakana[32];
+    // ka na in hiragana and in katakana.
+    const unsigned char h[] = {0xA4, 0xAB, 0xA4, 0xCA}, k[] = {0xA5, 0xAB, 0xA5, 0xCA};
+    size_t nh = key(hiragana, sizeof hiragana, h, 4, &euc, &context), nk = key(katakana, sizeof katakana, k, 4, &euc, &context);
+    ASSERT_EQ(nh, 2u + 1 + 2 * 1 + 2 * 1);
+    ASSERT_EQ(nk, nh);
+    EXPECT_EQ(std::string(hiragana, hiragana + 3), std::string(katakana, katakana + 3)) << "the same primaries";
+    EXPECT_EQ(hiragana[5], 0x50) << "script 1 for both characters";
+    EXPECT_EQ(katakana[5], 0xA0) << "script 2";
+    hiragana[5] = katakana[5];
+    EXPECT_EQ(std::string(hiragana, hiragana + nh), std::string(katakana, katakana + nk)) << "and nothing else";
+    // A voiced sound mark with nothing before it.
+    const unsigned char orphan[] = {0xA1, 0xAB, 0xA4, 0xAB};
+    EXPECT_EQ(key(hiragana, sizeof hiragana, orphan, 4, &euc, &context), 0u);
+    EXPECT_EQ(context.status, 20);
+    EXPECT_EQ(key(hiragana, 6, h, 4, &euc, &context), 0u);
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+    // The mark after a kana voices it: ka with the mark keys as ga.
+    const unsigned char marked[] = {0xA4, 0xAB, 0xA1, 0xAB}, ga[] = {0xA4, 0xAC};
+    size_t nm = key(hiragana, sizeof hiragana, marked, 4, &euc, &context), ng = key(katakana, sizeof katakana, ga, 2, &euc, &context);
+    EXPECT_EQ(std::string(hiragana, hiragana + nm), std::string(katakana, katakana + ng));
+}
+
+TEST_F(Sorting, ThaiVowelsWrittenFirstSortAfterTheirConsonant)
+{
+    lxhnd thai = handle("", "THAI");
+    struct Case {
+        std::string a, b;
+        int want;
+    } cases[] = {
+        {"\xE0\xA1", "\xA1\xA2", 1},    // sara e + ko kai sorts as ko kai + sara e
+        {"\xE0\xA1", "\xA2\xA1", -1},
+        {"\xA1\xE8", "\xA1", 1},        // a tone mark makes the word longer
+        {"\xA1", "\xA1\xA1", -1},       // the shorter first when the common part is equal
+        {"\xA1\xA1", "\xA1\xA1", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sign(compare_texts(c.a.data(), c.a.size(), c.b.data(), c.b.size(), &thai, &context)), c.want)
+            << c.a << " : " << c.b;
+    SortKeyRoutine key = sort_key_routine(kThaiKey);
+    unsigned char out[8];
+    const unsigned char text[] = {0xE0, 0xA1, 0xE8};
+    ASSERT_EQ(key(out, sizeof out, text, 3, &thai, &context), 3u + 1 + 2);
+    EXPECT_EQ(out[0], 0xA1);
+    EXPECT_EQ(out[1], 0xE0);
+    EXPECT_EQ(out[3 + 1], 0xE8) << "the tone mark in the vowel's slot";
+    EXPECT_EQ(key(out, 6, text, 3, &thai, &context), 0u);
+    EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+}
+
+TEST_F(Sorting, WithoutASortBytesDecide)
+{
+    lxhnd plain{};
+    lxhlntoid("", 0, &plain, &context);
+    EXPECT_LT(compare_texts("ab", 2, "abc", 3, &plain, &context), 0);
+    EXPECT_GT(compare_texts("b", 1, "abc", 3, &plain, &context), 0);
+    EXPECT_EQ(compare_texts("ab\0x", 4, "ab", 2, &plain, &context), 0) << "a zero byte ends a text";
+    EXPECT_GT(compare_texts("\xE9", 1, "f", 1, &plain, &context), 0);
+    lxhnd h{};
+    lxhlntoid("", 0, &h, &context);
+    EXPECT_EQ(set_parameter(&h, "NOSUCHSORT", 10, 80, false, false, &context), 0);
+}
+
+}  // namespace
