@@ -695,4 +695,72 @@ bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view p
     return true;
 }
 
+text blt_rawtohex(std::optional<std::string_view> t)
+{
+    if (is_null(t))
+        return std::nullopt;
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(t->size() * 2);
+    for (unsigned char c : *t) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+text blt_hextoraw(std::optional<std::string_view> t, int32_t *status)
+{
+    if (is_null(t))
+        return std::nullopt;
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (t->size() % 2) {
+        *status = numdate::EVN_VALUE_ERROR;
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(t->size() / 2);
+    for (size_t i = 0; i < t->size(); i += 2) {
+        int high = digit((*t)[i]), low = digit((*t)[i + 1]);
+        if (high < 0 || low < 0) {
+            *status = numdate::EVN_VALUE_ERROR;
+            return std::nullopt;
+        }
+        out += static_cast<char>(high << 4 | low);
+    }
+    return out;
+}
+
+text blt_dump(std::optional<std::string_view> t, integer format, integer position, integer length, int32_t *status)
+{
+    int32_t f = format.value_or(10);
+    if (f != 8 && f != 10 && f != 16 && f != 17) {
+        *status = numdate::EVN_VALUE_ERROR;
+        return std::nullopt;
+    }
+    if (is_null(t))
+        return std::string("NULL");
+    // The range, kept inside the value whatever the position and length say.
+    int64_t size = static_cast<int64_t>(t->size());
+    int64_t start = position.value_or(1);
+    start = start < 0 ? size + start : start > 0 ? start - 1 : 0;
+    start = std::clamp<int64_t>(start, 0, size);
+    int64_t count = std::clamp<int64_t>(length.value_or(INT32_MAX), 0, size - start);
+    std::string out = "Typ=1 Len=" + std::to_string(size) + ": ";
+    for (int64_t i = start; i < start + count; ++i) {
+        auto c = static_cast<unsigned char>((*t)[static_cast<size_t>(i)]);
+        char piece[8];
+        if (f == 17 && c >= 32 && c < 127)
+            std::snprintf(piece, sizeof piece, "%c", c);
+        else
+            std::snprintf(piece, sizeof piece, f == 8 ? "%o" : f == 16 ? "%x" : "%u", c);
+        if (i > start)
+            out += ',';
+        out += piece;
+    }
+    return out;
+}
+
 } // namespace qro_builtins

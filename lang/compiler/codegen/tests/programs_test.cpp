@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <cstring>
@@ -108,6 +109,37 @@ bool library_package(runtime_session *s, Host &host, const char *name, const cha
             plpaia(s, plproo(s), u);
         type = 3;
     }
+    return true;
+}
+
+// Compiles the STANDARD body (lang/stdpkg/standard_body.qro) and keeps it in the session as
+// STANDARD's body, as a host that loads it from coldrave does; the runtime pairs it with the
+// session's STANDARD at the first call into it.
+bool standard_body(runtime_session *s, Host &host)
+{
+    std::ifstream in(STANDARD_BODY_FILE);
+    std::stringstream text;
+    text << in.rdbuf();
+    host.text = text.str();
+    host.at = 0;
+    auto *test_host = static_cast<TestHost *>(const_cast<void *>(s->host));
+    std::string options = test_host->options;
+    test_host->options = options + "S";
+    library_unit *u = pcicmp(s, nullptr, 0);
+    test_host->options = options;
+    if (!u)
+        return false;
+    u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+    *u->name = name_record{"STANDARD", "DEFAULT_DATABASE", nullptr, 0, 3, 0};
+    // The session's STANDARD is the host's own record here, so the body is paired with it
+    // by hand, as the unit loader pairs a loaded specification with its body.
+    library_unit *standard = plproo(s);
+    standard->body_slot = u->slot;
+    standard->entries = u->entries;
+    standard->entry_count = u->entry_count;
+    standard->entry_capacity = u->entry_capacity;
+    if (!u->parent)
+        plpaia(s, plproo(s), u);
     return true;
 }
 
@@ -1616,6 +1648,15 @@ struct DatabaseRun {
         return text;
     }
 
+    std::string errors() const
+    {
+        std::string e;
+        for (const HostMessage &m : rs.host.messages)
+            if (m.number != 377)
+                e += std::to_string(m.number) + " (" + std::to_string(m.kind) + "): " + m.text + "\n";
+        return e;
+    }
+
     static DatabaseRun *active_database;
 };
 
@@ -2185,3 +2226,100 @@ TEST(SqlPrograms, SqlcodeAndSqlerrmGiveTheHandledExceptionsCodeAndText)
 }
 
 }  // namespace
+
+// Every STANDARD function called from program code, outside SQL, over PostgreSQL and SQLite
+// sessions, against the function PostgreSQL has for it (the PostgreSQL side a text
+// expression). A Quarro expression of a number or a date is shown through TO_CHAR.
+struct StandardCall {
+    const char *quarro;  // a CHAR expression
+    const char *pg;      // its PostgreSQL text expression
+};
+
+const StandardCall kStandardCalls[] = {
+    {"TRANSLATE('abcd', 'ab', 'x')", "translate('abcd', 'ab', 'x')"},
+    {"TRANSLATE('report writer', 'rt', 'RT')", "translate('report writer', 'rt', 'RT')"},
+    {"SOUNDEX('Robert')", "soundex('Robert')"},
+    {"SOUNDEX('Tymczak')", "soundex('Tymczak')"},
+    {"SOUNDEX('Pfister')", "soundex('Pfister')"},
+    {"SOUNDEX('Lee')", "soundex('Lee')"},
+    {"NLS_UPPER('grüße mix')", "upper('grüße mix')"},
+    {"NLS_LOWER('ÀBC Déf')", "lower('ÀBC Déf')"},
+    {"NLS_INITCAP('the quick BROWN fox')", "initcap('the quick BROWN fox')"},
+    {"TO_CHAR(LENGTHB('naïve'))", "octet_length('naïve')::text"},
+    {"TO_CHAR(1234.5, '9,990.00')", "to_char(1234.5::numeric, '9,990.00')"},
+    {"TO_CHAR(-0.5, '9,990.00')", "to_char(-0.5::numeric, '9,990.00')"},
+    {"TO_CHAR(1.5, 'FM999.90')", "to_char(1.5::numeric, 'FM999.90')"},
+    {"TO_CHAR(7, '099')", "to_char(7::numeric, '099')"},
+    {"TO_CHAR(5, 'S9999')", "to_char(5::numeric, 'S9999')"},
+    {"TO_CHAR(-12, '9999MI')", "to_char(-12::numeric, '9999MI')"},
+    // PostgreSQL writes the exponent's letter in lower case, and fills an overflow but for
+    // the sign's place.
+    {"TO_CHAR(0.000123, '9.99EEEE')", "upper(to_char(0.000123::numeric, '9.99EEEE'))"},
+    {"TO_CHAR(12345, '999')", "translate(to_char(12345::numeric, '999'), ' ', '#')"},
+    {"TO_CHAR(TO_NUMBER('-12.50'))", "trim_scale(to_number('-12.50', '999.99'))::text"},
+    {"TO_CHAR(TO_NUMBER('1,234.5', '9,999.9'))", "to_number('1,234.5', '9,999.9')::text"},
+    {"TO_CHAR(TO_DATE('1997-03-31', 'YYYY-MM-DD'), 'YYYY-MM-DD')", "to_char(to_date('1997-03-31', 'YYYY-MM-DD'), 'YYYY-MM-DD')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'YYYY'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('year', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'Q'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('quarter', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'MM'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('month', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'DD'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('day', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'HH'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('hour', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'MI'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('minute', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS')), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('day', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"RAWTOHEX('Az09')", "upper(encode('Az09'::bytea, 'hex'))"},
+    {"HEXTORAW('416263')", "convert_from(decode('416263', 'hex'), 'UTF8')"},
+    {"RAWTOHEX(CONVERT('café', 'WE8ISO8859P1', 'UTF8'))", "upper(encode(convert_to('café', 'LATIN1'), 'hex'))"},
+    {"CONVERT(CONVERT('café', 'WE8ISO8859P1', 'UTF8'), 'UTF8', 'WE8ISO8859P1')", "'café'"},
+    {"TO_CHAR(VSIZE('naïve'))", "octet_length('naïve')::text"},
+    {"TO_CHAR(1234.5, '9G990D00')", "to_char(1234.5::numeric, '9,990.00')"},
+    {"TO_CHAR(INSTRB('naïve', 'v'))", "position('v'::bytea in convert_to('naïve', 'UTF8'))::text"},
+    {"SUBSTRB('naïve', 1, 4)", "convert_from(substring(convert_to('naïve', 'UTF8') from 1 for 4), 'UTF8')"},
+    // The forms with a parameters text (a number's text without its leading blanks).
+    {"TO_CHAR(TO_DATE('1997-03-31', 'YYYY-MM-DD'), 'DD MON YYYY', 'NLS_DATE_LANGUAGE=AMERICAN')",
+     "to_char(date '1997-03-31', 'DD MON YYYY')"},
+    {"TO_CHAR(TO_DATE('31-MAR-1997', 'DD-MON-YYYY', 'NLS_DATE_LANGUAGE=AMERICAN'), 'YYYY-MM-DD')",
+     "to_char(to_date('31-MAR-1997', 'DD-MON-YYYY'), 'YYYY-MM-DD')"},
+    {"TO_CHAR(1234.5, '9G990D00', 'NLS_NUMERIC_CHARACTERS='',.''')",
+     "ltrim(translate(to_char(1234.5::numeric, '9,990.00'), ',.', '.,'))"},
+    {"TO_CHAR(TO_NUMBER('1.234,5', '9G999D9', 'NLS_NUMERIC_CHARACTERS='',.'''))",
+     "to_number('1,234.5', '9,999.9')::text"},
+    {"TO_CHAR(TO_NUMBER(12.5))", "12.5::text"},
+    {"TO_CHAR(TO_DATE(TO_DATE('1997-03-31', 'YYYY-MM-DD')), 'YYYY-MM-DD')", "'1997-03-31'"},
+    {"TO_CHAR('as is') || TO_VARCHAR2('x') || TO_FIXED_CHAR('y') || ROWIDTOCHAR(CHARTOROWID('z'))", "'as isxyz'"},
+};
+
+TEST(StandardPackage, EveryFunctionAgreesWithPostgresOutsideSqlOverBothDatabases)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    ASSERT_EQ(exec("CREATE EXTENSION IF NOT EXISTS fuzzystrmatch"), "");
+    std::string quarro, expected;
+    for (const StandardCall &c : kStandardCalls) {
+        quarro += std::string("puts(") + c.quarro + ");\n";
+        std::string v = exec(std::string("SELECT (") + c.pg + ")::text");
+        EXPECT_EQ(v.find("error"), std::string::npos) << c.pg << ": " << v;
+        expected += (expected.empty() ? "'" : " '") + v + "'";
+    }
+    // Sessions in UTF-8, as PostgreSQL's texts are; the setting goes back for later tests.
+    struct Utf8Sessions {
+        std::string saved = std::getenv("NLS_LANG") ? std::getenv("NLS_LANG") : "";
+        Utf8Sessions() { setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 1); }
+        ~Utf8Sessions() { saved.empty() ? unsetenv("NLS_LANG") : setenv("NLS_LANG", saved.c_str(), 1); }
+    } utf8;
+    TemporaryFolder folder("standard-calls");
+    for (const std::string &connect : {test_connect_string("pg", ""),
+                                       test_connect_string("sqlite", (folder.path() / "calls.db").string())}) {
+        SCOPED_TRACE(connect);
+        DatabaseRun run(connect);
+        ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
+        EXPECT_EQ(run.run(procedure("", quarro)), expected);
+    }
+}
