@@ -933,6 +933,9 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
         }
         if (left.size() == 1) {
             Decl *d = left.front();
+            // A comparison with ANY, ALL or SOME means something only to a query.
+            if (!sql && d->standard && is_quantified(d->name))
+                report_at(204, 3, name, d->name);
             if (level < 0)
                 flag(c, 1451);
             // The flagging class of a STANDARD subprogram (FIPSFLAG) goes out where it is called.

@@ -2323,3 +2323,70 @@ TEST(StandardPackage, EveryFunctionAgreesWithPostgresOutsideSqlOverBothDatabases
         EXPECT_EQ(run.run(procedure("", quarro)), expected);
     }
 }
+
+// The date functions' own cases, RAISE_APPLICATION_ERROR caught and uncaught, and the
+// functions that read report data at their edges: each either answers within its value or
+// raises VALUE_ERROR.
+// A unit text names no element that TRUNC refuses, so 'SS' is an unknown unit as 'FOO' is.
+TEST(StandardPackage, DateCasesApplicationErrorsAndEdges)
+{
+    TemporaryFolder folder("standard-cases");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "cases.db").string()));
+    ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
+    const char *declarations =
+        "big VARCHAR(32767);\n"
+        "FUNCTION d (t VARCHAR) RETURN DATE IS\nBEGIN\n RETURN TO_DATE(t, 'YYYY-MM-DD HH24:MI');\nEND;\n"
+        "FUNCTION shown (v DATE) RETURN VARCHAR IS\nBEGIN\n RETURN TO_CHAR(v, 'YYYY-MM-DD HH24:MI');\nEND;\n"
+        "PROCEDURE code_of (what VARCHAR) IS\nBEGIN\n IF what = 'SS' OR what = 'FOO' THEN\n"
+        "  puts(shown(TRUNC(SYSDATE, what)));\n ELSIF what = 'xx' THEN\n  puts(shown(NEW_TIME(SYSDATE, 'xx', 'PST')));\n"
+        " ELSIF what = 'hex' THEN\n  puts(HEXTORAW('ABC'));\n ELSIF what = 'set' THEN\n  puts(CONVERT('abc', 'NO_SUCH_SET'));\n"
+        " ELSIF what = 'dump' THEN\n  puts(DUMP(big));\n ELSE\n  RAISE_APPLICATION_ERROR(TO_NUMBER(what), 'out of range');\n"
+        " END IF;\nEXCEPTION\n WHEN OTHERS THEN\n  putn(SQLCODE);\nEND;\n";
+    const char *body =
+        "putn(MONTHS_BETWEEN(d('1997-03-31 00:00'), d('1997-02-28 00:00')));\n"
+        "putn(MONTHS_BETWEEN(d('1997-03-16 00:00'), d('1997-02-15 00:00')));\n"
+        "puts(shown(NEXT_DAY(d('2024-01-01 10:30'), 'MONDAY')));\n"
+        "puts(shown(NEW_TIME(d('1997-07-16 12:00'), 'est', 'pst')));\n"
+        "puts(shown(ROUND(d('1997-07-16 00:00'), 'YYYY')));\n"
+        "puts(shown(ROUND(d('1997-07-15 00:00'), 'MM')));\n"
+        "puts(shown(ROUND(d('1997-12-20 00:00'), 'MM')));\n"
+        "puts(shown(ROUND(d('1950-06-01 00:00'), 'CC')));\n"
+        "puts(shown(ROUND(d('1997-07-16 12:00'))));\n"
+        "code_of('SS');\ncode_of('FOO');\ncode_of('xx');\n"
+        "puts(TRANSLATE('abcd', 'ab', 'x'));\n"
+        "BEGIN\n RAISE_APPLICATION_ERROR(-20001, 'limit exceeded');\nEXCEPTION\n WHEN OTHERS THEN\n"
+        "  putn(SQLCODE);\n  puts(SQLERRM);\nEND;\n"
+        "code_of('-19999');\ncode_of('-21000');\ncode_of('-20000.5');\n"
+        "code_of('hex');\ncode_of('set');\n"
+        "big := RPAD('x', 32767, 'y');\nputn(VSIZE(big));\ncode_of('dump');\n"
+        "puts(DUMP('abc'));\nputs(DUMP('abc', 16, 2));\nputs(DUMP('ab,', 17, -2, 5));\nputs(DUMP(NULL));\n"
+        "puts(RAWTOHEX(HEXTORAW('00ff7f')));\n"
+        "RAISE_APPLICATION_ERROR(-20999, 'stock too low');\n";
+    std::string ran = run.run(procedure(declarations, body));
+    EXPECT_EQ(ran, "1 1.032258064516129032258064516129032258 '2024-01-08 10:30' '1997-07-16 09:00' '1998-01-01 00:00' "
+                   "'1997-07-01 00:00' '1998-01-01 00:00' '2000-01-01 00:00' '1997-07-17 00:00' -1821 -1821 -6502 'xcd' "
+                   "-20001 'ZQN-20001: limit exceeded' -6502 -6502 -6502 -6502 -6502 32767 -6502 "
+                   "'Typ=1 Len=3: 97,98,99' 'Typ=1 Len=3: 62,63' 'Typ=1 Len=3: b,,' 'NULL' '00FF7F' "
+                   "state 3 exception 20999 check 0");
+    std::string report;
+    for (const HostMessage &m : run.rs.host.messages)
+        report += m.text;
+    EXPECT_NE(report.find("ZQN-20999: stock too low"), std::string::npos) << report;
+    EXPECT_NE(report.find("line"), std::string::npos) << report;
+}
+
+// Names that only a query gives a meaning are refused outside SQL with a message, and compile
+// inside it.
+TEST_F(Programs, QueryOnlyNamesAreRefusedOutsideSql)
+{
+    const char *outside[] = {
+        "n := ROWNUM;\n", "n := LEVEL;\n", "t := ROWLABEL;\n", "IF n = ANY (1, 2) THEN NULL; END IF;\n",
+        "IF n > ALL (1, 2) THEN NULL; END IF;\n", "IF n < SOME (1, 2) THEN NULL; END IF;\n",
+    };
+    for (const char *statement : outside) {
+        SCOPED_TRACE(statement);
+        rs.host.messages.clear();
+        EXPECT_EQ(compile(procedure("n NUMBER; t VARCHAR(30);\n", statement)), nullptr);
+        EXPECT_EQ(errors().find("204 (3)"), 0u) << errors();
+    }
+}
