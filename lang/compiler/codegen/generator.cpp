@@ -181,6 +181,12 @@ struct Gen {
     uint32_t record_size(uint32_t type) { return record_layout(type).back().offset + record_layout(type).back().size; }
     std::map<uint32_t, std::vector<Component>> record_layouts;  // by record type
     const std::vector<Component> &record_layout(uint32_t type);
+    // The components that hold values, those of inner records in their places, offsets
+    // from the outer record's start.
+    std::map<uint32_t, std::vector<Component>> value_layouts;
+    std::set<uint32_t> laying_out;  // record types whose layout is being made
+    const std::vector<Component> &value_layout(uint32_t type);
+    uint32_t inner_record(uint32_t n);
     uint32_t bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at);
     void initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed);
     bool component_access(cog_block &bc, uint32_t n, cog_var *v);
@@ -488,7 +494,7 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             list_items.push_back(v);
             continue;
         }
-        const std::vector<Component> &layout = record_layout(v.type);
+        const std::vector<Component> &layout = value_layout(v.type);
         for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
             cog_var component = v;
             component.offset += c->offset;
@@ -708,6 +714,9 @@ uint32_t Gen::definition(uint32_t n)
     if (loop_fields.count(n))
         return n;
     if (kind(n) == D_SELECTED) {
+        // A component of a record component: its declaration.
+        if (inner_record(node(n, A_NAME)))
+            return node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
         // A component of an object (not a name of a package) is one of a handle record,
         // which is the record's own slot.
         uint32_t object = definition(node(n, A_NAME));
@@ -2022,8 +2031,8 @@ uint32_t Gen::bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64
     }
 }
 
-// The components of a record type of integer, NUMBER, character and DATE components (no
-// record within a record), laid out once per type.
+// The components of a record type of integer, NUMBER, character, DATE and record
+// components, laid out once per type: an inner record's slots lie inside the outer one's.
 const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
 {
     auto known = record_layouts.find(type);
@@ -2038,13 +2047,23 @@ const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
         uint32_t declared = node(mark, S_DEFN);
         uint32_t component_type = declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
         int32_t k = kind(component_type);
+        bool inner = k == D_RECORD && !cog_handle_record(s, component_type);
         if (k != D_INTEGER && k != DS_ENUM_LITERAL && k != D_NUMBER_TYPE && k != D_CHAR_TYPE && k != D_DATE_TYPE &&
-            !cog_handle_record(s, component_type))
+            !cog_handle_record(s, component_type) && !inner)
+            cogbad(st, "TYPE", decl);
+        // A record that holds itself, however deep, has no size.
+        if (inner && (component_type == type || laying_out.count(component_type)))
             cogbad(st, "TYPE", decl);
         uint8_t cls = cogcls(s, component_type);
         for (uint32_t id : items(decl, AS_ID)) {
             Component c{id, cls, component_type, offset, 1, 0, 0};
-            c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            if (inner) {
+                laying_out.insert(type);
+                c.size = record_size(component_type);
+                laying_out.erase(type);
+            } else {
+                c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            }
             offset += c.size;
             layout.push_back(c);
         }
@@ -2054,23 +2073,75 @@ const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
     return record_layouts[type] = layout;
 }
 
+// The record type of `n` when it names a component of record type (`e.home`, `e.home.area`),
+// else 0.
+uint32_t Gen::inner_record(uint32_t n)
+{
+    if (kind(n) != D_SELECTED)
+        return 0;
+    uint32_t prefix = node(n, A_NAME), outer = inner_record(prefix);
+    if (!outer) {
+        uint32_t object = definition(prefix);
+        int32_t k = kind(object);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            return 0;
+        outer = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+        if (kind(outer) != D_RECORD || cog_handle_record(s, outer))
+            return 0;
+    }
+    uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
+    for (const Component &c : record_layout(outer))
+        if (c.id == component)
+            return c.cls == CLS_RECORD ? c.type : 0;
+    return 0;
+}
+
+const std::vector<Gen::Component> &Gen::value_layout(uint32_t type)
+{
+    auto known = value_layouts.find(type);
+    if (known != value_layouts.end())
+        return known->second;
+    std::vector<Component> values;
+    for (const Component &c : record_layout(type)) {
+        if (c.cls != CLS_RECORD) {
+            values.push_back(c);
+            continue;
+        }
+        for (Component inner : value_layout(c.type)) {
+            inner.offset += c.offset;
+            values.push_back(inner);
+        }
+    }
+    return value_layouts[type] = values;
+}
+
 // `object.component` of a record object that is not a handle: the component's slot inside
 // the object's; false for any other node.
 bool Gen::component_access(cog_block &bc, uint32_t n, cog_var *v)
 {
     if (kind(n) != D_SELECTED)
         return false;
-    uint32_t object = definition(node(n, A_NAME));
-    int32_t k = kind(object);
-    if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
-        return false;
-    uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
-    if (kind(type) != D_RECORD || cog_handle_record(s, type))
-        return false;
+    // The record the component is of: an object, or a record component of one.
+    cog_var whole;
+    uint32_t type;
+    if (component_access(bc, node(n, A_NAME), &whole)) {
+        if (whole.cls != CLS_RECORD)
+            cogbad(st, "expression name", n);
+        type = whole.type;
+    } else {
+        uint32_t object = definition(node(n, A_NAME));
+        int32_t k = kind(object);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            return false;
+        type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+        if (kind(type) != D_RECORD || cog_handle_record(s, type))
+            return false;
+        whole = describe(bc, object);
+    }
     uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
     for (const Component &c : record_layout(type))
         if (c.id == component) {
-            *v = describe(bc, object);
+            *v = whole;
             v->offset += c.offset;
             v->cls = c.cls;
             v->type = c.type;
@@ -2103,7 +2174,7 @@ void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
     cog_var from = describe(bc, source);
     if (from.type != target.type || kind(target.type) != D_RECORD)
         cogbad(st, "TYPE", source);
-    for (const Component &c : record_layout(target.type)) {
+    for (const Component &c : value_layout(target.type)) {
         cog_var to = target, at = from;
         to.offset += c.offset;
         at.offset += c.offset;
@@ -2143,7 +2214,7 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
     cog_var v = describe(bc, id);
     if (cls == CLS_RECORD) {
         // Every component starts as an object of its own type would.
-        for (const Component &c : record_layout(type)) {
+        for (const Component &c : value_layout(type)) {
             cog_var component = v;
             component.offset += c.offset;
             component.cls = c.cls;

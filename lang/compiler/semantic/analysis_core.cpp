@@ -368,7 +368,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
             out = lookup_in(d->members, name);
         break;
     case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam:
-    case DK::Table: {
+    case DK::Table: case DK::Column: {
+        // A column here is a record's component, which may be a record itself.
         Type *t = base_type(d->type);
         if (!t || t->kind == TK::Unknown)
             report_at(311, 3, selector, name);

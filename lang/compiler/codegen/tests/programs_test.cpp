@@ -2390,3 +2390,86 @@ TEST_F(Programs, QueryOnlyNamesAreRefusedOutsideSql)
         EXPECT_EQ(errors().find("204 (3)"), 0u) << errors();
     }
 }
+
+// A record with a record component declares, starts with every component null, assigns whole
+// inner and outer records, reads and writes components of its component, passes as IN OUT and
+// takes a fetched row into its component, as PL/pgSQL does with composite types.
+TEST(RecordsWithinRecords, AgreeWithPlpgsqlCompositeTypes)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, as_reported); };
+    std::string schema = "codegen_nested_" + std::to_string(getpid());
+    const char *table = "CREATE TABLE cg_people (id INTEGER, street VARCHAR(30), city VARCHAR(20))";
+    const char *rows[] = {"INSERT INTO cg_people VALUES (1, 'high st', 'ely')",
+                          "INSERT INTO cg_people VALUES (2, 'mill rd', 'wells')"};
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema + "; " + table), "");
+    for (const char *row : rows)
+        exec(row);
+    ASSERT_EQ(exec("CREATE TYPE cg_addr AS (street varchar(30), city varchar(20));"
+                   "CREATE TYPE cg_emp AS (name varchar(20), hired date, home cg_addr, pay numeric(8,2));"
+                   "CREATE FUNCTION cg_move(x cg_emp, town text) RETURNS cg_emp AS $$ BEGIN x.home.city := town; "
+                   "x.pay := x.pay + 100; RETURN x; END $$ LANGUAGE plpgsql"),
+              "");
+    const char *pg_body =
+        "CREATE FUNCTION cg_nested() RETURNS SETOF text AS $body$ DECLARE e cg_emp; f cg_emp; a cg_addr; r cg_addr;\n"
+        "BEGIN\n"
+        "IF e.name IS NULL AND e.hired IS NULL AND (e.home).street IS NULL AND (e.home).city IS NULL AND e.pay IS NULL "
+        "THEN RETURN NEXT 0; END IF;\n"
+        "e.name := 'ann'; e.hired := to_date('2020-01-31', 'YYYY-MM-DD'); a.street := 'main st'; a.city := 'york';\n"
+        "e.home := a; e.pay := 1000;\nRETURN NEXT (e.home).city;\n"
+        "f := e; r := f.home; r.city := 'leeds'; f.home := r;\nRETURN NEXT (f.home).city; RETURN NEXT (e.home).city;\n"
+        "a := f.home; RETURN NEXT a.city; RETURN NEXT to_char(f.hired + 1, 'YYYY-MM-DD');\n"
+        "e := cg_move(e, 'bath'); RETURN NEXT (e.home).city; RETURN NEXT trim_scale(e.pay); RETURN NEXT e.name;\n"
+        "r := e.home; SELECT city INTO r.city FROM cg_people WHERE id = 1; e.home := r; RETURN NEXT (e.home).city;\n"
+        "SELECT street, city INTO r FROM cg_people WHERE id = 2; e.home := r;\n"
+        "RETURN NEXT (e.home).street; RETURN NEXT (e.home).city; RETURN NEXT (f.home).street;\n"
+        "RETURN;\nEND $body$ LANGUAGE plpgsql";
+    ASSERT_EQ(exec(pg_body), "");
+    std::string expected = exec("SELECT * FROM cg_nested()");
+    ASSERT_EQ(expected.find("error"), std::string::npos) << expected;
+    const char *declarations =
+        "TYPE addr IS RECORD (street VARCHAR(30), city VARCHAR(20));\n"
+        "TYPE emp IS RECORD (name VARCHAR(20), hired DATE, home addr, pay NUMBER(8,2));\n"
+        "e emp; f emp; a addr;\n"
+        "PROCEDURE move (x IN OUT emp, town VARCHAR) IS\nBEGIN\n x.home.city := town;\n x.pay := x.pay + 100;\nEND;\n";
+    const char *body =
+        "IF e.name IS NULL AND e.hired IS NULL AND e.home.street IS NULL AND e.home.city IS NULL AND e.pay IS NULL "
+        "THEN put(0); END IF;\n"
+        "e.name := 'ann'; e.hired := TO_DATE('2020-01-31', 'YYYY-MM-DD'); a.street := 'main st'; a.city := 'york';\n"
+        "e.home := a; e.pay := 1000;\nputs(e.home.city);\n"
+        "f := e; f.home.city := 'leeds';\nputs(f.home.city); puts(e.home.city);\n"
+        "a := f.home; puts(a.city); puts(TO_CHAR(f.hired + 1, 'YYYY-MM-DD'));\n"
+        "move(e, 'bath'); puts(e.home.city); putn(e.pay); puts(e.name);\n"
+        "SELECT city INTO e.home.city FROM cg_people WHERE id = 1; puts(e.home.city);\n"
+        "SELECT street, city INTO e.home FROM cg_people WHERE id = 2;\n"
+        "puts(e.home.street); puts(e.home.city); puts(f.home.street);\n";
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        EXPECT_EQ(run.run(procedure(declarations, body)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("nested-records");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "people.db").string()));
+    run.db.run(table);
+    for (const char *row : rows)
+        run.db.run(row);
+    upicom(&run.db.lda);
+    EXPECT_EQ(run.run(procedure(declarations, body)), expected);
+}
+
+// An inner record's slots lie in the outer one's in declaration order: after a DATE component
+// (12 bytes) comes the inner record's first component.
+TEST_F(Programs, AnInnerRecordStartsAfterTheComponentBeforeIt)
+{
+    library_unit *u = compile(procedure("TYPE addr IS RECORD (street VARCHAR(30), city VARCHAR(20));\n"
+                                        "TYPE emp IS RECORD (name VARCHAR(20), hired DATE, home addr, pay NUMBER(8,2));\n"
+                                        "e emp;\n",
+                                        "e.hired := SYSDATE;\ne.home.street := 'x';\n"));
+    ASSERT_NE(u, nullptr) << errors();
+    std::vector<uint8_t> code = code_of(u);
+    // e at 32: name's slot of 32 bytes, hired at 64, home (and its street) at 76.
+    EXPECT_TRUE(contains(code, {60, 106, 64}));
+    EXPECT_TRUE(contains(code, {62, 106, 76}));
+}
