@@ -534,7 +534,7 @@ bool depcxstubcheck(dep_session_context *cx)
 bool take_standard(runtime_session *s)
 {
     return qro_guarded(s, false, [&] {
-        library_unit *standard = plpgcd(s, reinterpret_cast<const unit_descriptor *>(coldrave_standard), 7);
+        library_unit *standard = plpgcd(s, reinterpret_cast<const unit_descriptor *>(STANDA_S), 7);
         library_unit *record = plproo(s);
         if (!standard->root || !record)
             return false;

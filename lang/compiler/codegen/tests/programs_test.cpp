@@ -131,13 +131,6 @@ bool standard_body(runtime_session *s, Host &host)
         return false;
     u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
     *u->name = name_record{"STANDARD", "DEFAULT_DATABASE", nullptr, 0, 3, 0};
-    // The session's STANDARD is the host's own record here, so the body is paired with it
-    // by hand, as the unit loader pairs a loaded specification with its body.
-    library_unit *standard = plproo(s);
-    standard->body_slot = u->slot;
-    standard->entries = u->entries;
-    standard->entry_count = u->entry_count;
-    standard->entry_capacity = u->entry_capacity;
     if (!u->parent)
         plpaia(s, plproo(s), u);
     return true;
