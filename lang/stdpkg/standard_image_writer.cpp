@@ -187,6 +187,7 @@ int main(int argc, char **argv)
                 *body->name = {scmfst[13], scmfst[11], scmfst[12], 0, 3, 0};
                 body->kind = UNIT_BODY;
                 body->state = UNIT_LOADED;
+                body->spec_slot = standard->slot;
                 return 0;
             });
             if (write_unit(s, body, argv[5], COLDRAVE_BODY, argv[6]))

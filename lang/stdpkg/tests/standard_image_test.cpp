@@ -5,6 +5,8 @@
 #include "coldrave.h"
 #include "lurvick.h"
 #include "quarro_session.h"
+#include "runtime_session.h"
+#include "sulvane.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +145,9 @@ TEST(Coldrave, TheBodyLoadsOverTheSpecificationInSlotOne)
     EXPECT_EQ(body->deps[1], 1);
     EXPECT_EQ(session.units.count, slots_before + 1);
     EXPECT_EQ(body->spec_slot, 1);
-    EXPECT_EQ(standard->body_slot, body->slot);
+    // The specification's first reference finds it by name.
+    name_record request{"STANDARD", "DEFAULT_DATABASE", nullptr, 0, 3, 0};
+    EXPECT_EQ(plpslu(s, &request, 0, nullptr, nullptr), body->slot);
     // The body is compiled code: its entries, and the SQL text its USER asks the database.
     EXPECT_GT(body->entry_count, 100);
     std::string constants(reinterpret_cast<const char *>(body->constants.data), body->constants.length);
@@ -166,3 +170,34 @@ TEST(Coldrave, TheBodyLoadsOverTheSpecificationInSlotOne)
 }
 
 }  // namespace
+
+// A runtime session over both rows loads STANDARD into slot 1 at set-up and the body at the
+// first call into it: a program compiled there runs the body's functions from the library.
+TEST(Coldrave, ProgramsRunTheLinkedBody)
+{
+    psi_extras extras{kRows, 2, nullptr, nullptr};
+    RuntimeSession rs(PSI_VERSION_DEFAULT, &extras, [](TestHost &h) { h.options = "["; });
+    runtime_session *s = rs.s;
+    ASSERT_EQ(plproo(s)->slot, 1);
+    ASSERT_NE(plproo(s)->root, 0u);
+    static std::string text;
+    static size_t at;
+    text = "PROCEDURE main IS\n v VARCHAR(40);\nBEGIN\n v := TRANSLATE('abcd', 'ab', 'x') || RAWTOHEX(HEXTORAW('7A'));\n"
+           " IF v = 'xcd7A' AND VSIZE(v) = 5 AND DUMP('a') = 'Typ=1 Len=1: 97' THEN\n"
+           "  RAISE_APPLICATION_ERROR(-20042, v);\n END IF;\nEND;\n";
+    at = 0;
+    rs.host.ops.source_reader = [](runtime_session *, void *) -> int32_t {
+        return at < text.size() ? static_cast<uint8_t>(text[at++]) : -1;
+    };
+    pci_host_record record{};
+    s->host_record = &record;
+    library_unit *u = pcicmp(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    RunResult r = run_unit(rs, u, 1);
+    EXPECT_EQ(r.state, PEI_UNHANDLED);
+    EXPECT_EQ(r.exception, 20042);
+    std::string report;
+    for (const HostMessage &m : rs.host.messages)
+        report += m.text;
+    EXPECT_NE(report.find("ZQN-20042: xcd7A"), std::string::npos) << report;
+}
