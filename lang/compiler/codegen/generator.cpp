@@ -1695,6 +1695,11 @@ void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t 
         auto entry = st.entries.find(d);
         if (entry == st.entries.end())
             cogbad(st, "impossible", at);
+        // STANDARD's tree may lie in a unit of its own; the call goes to the session's
+        // STANDARD, whose body the runtime finds.
+        library_unit *standard = plproo(s);
+        if (standard && standard->root && dependency == static_cast<int32_t>(standard->root >> 16))
+            dependency = standard->slot;
         scmado(s, st.unit_slot, dependency);
         cogins(st, bc, 137);
         cog_put16(st, static_cast<uint32_t>(scmacx(s, st.unit_slot, dependency, entry->second)));

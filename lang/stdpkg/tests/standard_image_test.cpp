@@ -173,13 +173,19 @@ TEST(Coldrave, TheBodyLoadsOverTheSpecificationInSlotOne)
 
 // A runtime session over both rows loads STANDARD into slot 1 at set-up and the body at the
 // first call into it: a program compiled there runs the body's functions from the library.
-TEST(Coldrave, ProgramsRunTheLinkedBody)
+// So does a session whose host supplies STANDARD itself and registers only the body's row.
+class LinkedBody : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LinkedBody, ProgramsRunTheLinkedBody)
 {
-    psi_extras extras{kRows, 2, nullptr, nullptr};
-    RuntimeSession rs(PSI_VERSION_DEFAULT, &extras, [](TestHost &h) { h.options = "["; });
+    bool both = GetParam();
+    // The body's row is the first.
+    psi_extras extras{kRows, both ? 2 : 1, nullptr, nullptr};
+    RuntimeSession rs(PSI_VERSION_DEFAULT, &extras, [&](TestHost &h) { h.options = both ? "[" : "S["; });
     runtime_session *s = rs.s;
     ASSERT_EQ(plproo(s)->slot, 1);
-    ASSERT_NE(plproo(s)->root, 0u);
+    if (both)
+        ASSERT_NE(plproo(s)->root, 0u);
     static std::string text;
     static size_t at;
     text = "PROCEDURE main IS\n v VARCHAR(40);\nBEGIN\n v := TRANSLATE('abcd', 'ab', 'x') || RAWTOHEX(HEXTORAW('7A'));\n"
@@ -201,3 +207,5 @@ TEST(Coldrave, ProgramsRunTheLinkedBody)
         report += m.text;
     EXPECT_NE(report.find("ZQN-20042: xcd7A"), std::string::npos) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(Coldrave, LinkedBody, ::testing::Bool());
