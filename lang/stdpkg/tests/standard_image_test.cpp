@@ -184,8 +184,9 @@ TEST_P(LinkedBody, ProgramsRunTheLinkedBody)
     RuntimeSession rs(PSI_VERSION_DEFAULT, &extras, [&](TestHost &h) { h.options = both ? "[" : "S["; });
     runtime_session *s = rs.s;
     ASSERT_EQ(plproo(s)->slot, 1);
-    if (both)
+    if (both) {
         ASSERT_NE(plproo(s)->root, 0u);
+    }
     static std::string text;
     static size_t at;
     text = "PROCEDURE main IS\n v VARCHAR(40);\nBEGIN\n v := TRANSLATE('abcd', 'ab', 'x') || RAWTOHEX(HEXTORAW('7A'));\n"
