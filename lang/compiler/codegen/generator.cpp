@@ -88,7 +88,7 @@ struct Gen {
     void prescan(uint32_t n, uint32_t depth);
     bool coded_number(uint32_t exception, int32_t *number);
     uint32_t pragma_code(uint32_t exception);
-    void lay_out_exceptions(uint32_t body);
+    void cogexd(uint32_t body);
     uint32_t prepare_cursors(uint32_t body, int32_t foreign = 0);
 
     // ---- SQL
@@ -150,9 +150,10 @@ struct Gen {
     uint32_t exception_value(cog_block &bc, uint32_t n);
 
     // ---- declarations, blocks, statements
-    void declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint = 0);
-    void item(cog_block &bc, uint32_t it, int32_t pass);
-    void block(cog_block &bc, uint32_t b);
+    void cogvdc(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint = 0);
+    void cogiva(cog_block &bc, const cog_var &v, uint8_t cls, uint32_t init);
+    void cogitm(cog_block &bc, uint32_t it, int32_t pass);
+    void cogblk(cog_block &bc, uint32_t b);
     void statement(cog_block &bc, uint32_t stm);
     void statements(cog_block &bc, uint32_t list_node);
     void loop(cog_block &bc, uint32_t stm);
@@ -167,7 +168,7 @@ struct Gen {
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
     bool needs_block(uint32_t b);
     void body(uint32_t b, uint8_t level);
-    void parameters(cog_block &bc, uint32_t header);
+    void cogprm(cog_block &bc, uint32_t header);
 
     // ---- records: a record object holds its components' slots one after another
     struct Component {
@@ -178,9 +179,9 @@ struct Gen {
         int64_t length, packed;
         uint32_t size;
     };
-    uint32_t record_size(uint32_t type) { return record_layout(type).back().offset + record_layout(type).back().size; }
+    uint32_t record_size(uint32_t type) { return cogrcl(type).back().offset + cogrcl(type).back().size; }
     std::map<uint32_t, std::vector<Component>> record_layouts;  // by record type
-    const std::vector<Component> &record_layout(uint32_t type);
+    const std::vector<Component> &cogrcl(uint32_t type);
     // The components that hold values, those of inner records in their places, offsets
     // from the outer record's start.
     std::map<uint32_t, std::vector<Component>> value_layouts;
@@ -188,7 +189,7 @@ struct Gen {
     const std::vector<Component> &value_layout(uint32_t type);
     uint32_t inner_record(uint32_t n);
     uint32_t bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at);
-    void initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed);
+    void cogini(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed);
     bool component_access(cog_block &bc, uint32_t n, cog_var *v);
     void copy_record(cog_block &bc, const cog_var &target, uint32_t source);
 
@@ -348,7 +349,7 @@ void for_each_statement(Gen &g, uint32_t root_body, const std::function<void(uin
 
 // Every user exception of the unit gets a word of the unit's static area holding the number
 // the runtime gives it when the unit is elaborated.
-void Gen::lay_out_exceptions(uint32_t root_body)
+void Gen::cogexd(uint32_t root_body)
 {
     cog_block bc;
     bc.frame_offset = bc.max_frame = st.frame_size;
@@ -564,7 +565,7 @@ void Gen::declare_cursor_params(cog_block &bc, uint32_t cursor_body)
                 cogint(st, bc, 255);
                 cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
             } else {
-                declare(bc, id, 0, constraint);
+                cogvdc(bc, id, 0, constraint);
             }
         }
     }
@@ -1359,7 +1360,7 @@ void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool 
         bc.frame_offset += v.cls == 8 ? cog_rounded(static_cast<uint32_t>(8 + length + 4))
                          : v.cls == CLS_NUMBER ? cog_rounded(8 + 25) : 12;
         bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
-        initialise(bc, v, v.cls, length, 0);
+        cogini(bc, v, v.cls, length, 0);
         host_slots[bind] = v;
         if (!read)
             continue;
@@ -2038,7 +2039,7 @@ uint32_t Gen::bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64
 
 // The components of a record type of integer, NUMBER, character, DATE and record
 // components, laid out once per type: an inner record's slots lie inside the outer one's.
-const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
+const std::vector<Gen::Component> &Gen::cogrcl(uint32_t type)
 {
     auto known = record_layouts.find(type);
     if (known != record_layouts.end())
@@ -2095,7 +2096,7 @@ uint32_t Gen::inner_record(uint32_t n)
             return 0;
     }
     uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
-    for (const Component &c : record_layout(outer))
+    for (const Component &c : cogrcl(outer))
         if (c.id == component)
             return c.cls == CLS_RECORD ? c.type : 0;
     return 0;
@@ -2107,7 +2108,7 @@ const std::vector<Gen::Component> &Gen::value_layout(uint32_t type)
     if (known != value_layouts.end())
         return known->second;
     std::vector<Component> values;
-    for (const Component &c : record_layout(type)) {
+    for (const Component &c : cogrcl(type)) {
         if (c.cls != CLS_RECORD) {
             values.push_back(c);
             continue;
@@ -2144,7 +2145,7 @@ bool Gen::component_access(cog_block &bc, uint32_t n, cog_var *v)
         whole = describe(bc, object);
     }
     uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
-    for (const Component &c : record_layout(type))
+    for (const Component &c : cogrcl(type))
         if (c.id == component) {
             *v = whole;
             v->offset += c.offset;
@@ -2205,7 +2206,7 @@ void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
     }
 }
 
-void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
+void Gen::cogvdc(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
 {
     int64_t length = 1, packed = 0;
     uint32_t size = slot_size(id, constraint, &length, &packed);
@@ -2224,16 +2225,22 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
             component.offset += c.offset;
             component.cls = c.cls;
             component.not_null = false;
-            initialise(bc, component, c.cls, c.length, c.packed);
+            cogini(bc, component, c.cls, c.length, c.packed);
         }
-        if (init)
-            copy_record(bc, v, init);
-        return;
+    } else {
+        cogini(bc, v, cls, length, packed);
     }
-    initialise(bc, v, cls, length, packed);
-    if (!init)
-        return;
-    if (cls == CLS_NUMBER) {
+    if (init)
+        cogiva(bc, v, cls, init);
+}
+
+// An object's initial value into its slot; a record's, inner records included, component
+// by component.
+void Gen::cogiva(cog_block &bc, const cog_var &v, uint8_t cls, uint32_t init)
+{
+    if (cls == CLS_RECORD) {
+        copy_record(bc, v, init);
+    } else if (cls == CLS_NUMBER) {
         store_number(bc, v, init);
     } else if (cls == 8) {
         store_text(bc, v, init);
@@ -2247,7 +2254,7 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
 
 // A new slot: a number's precision and scale, a character slot's maximum length; null
 // unless it must not be.
-void Gen::initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed)
+void Gen::cogini(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed)
 {
     if (cls == CLS_NUMBER || cls == 8) {
         cogint(st, bc, cls == 8 ? length : packed);
@@ -2259,7 +2266,7 @@ void Gen::initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t lengt
     }
 }
 
-void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
+void Gen::cogitm(cog_block &bc, uint32_t it, int32_t pass)
 {
     switch (kind(it)) {
     case D_VAR:
@@ -2273,7 +2280,7 @@ void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
         uint32_t spec = node(it, A_TYPE_SPEC);
         uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
         for (uint32_t id : ids)
-            declare(bc, id, node(it, A_OBJECT_DEF), constraint);
+            cogvdc(bc, id, node(it, A_OBJECT_DEF), constraint);
         return;
     }
     case D_EXCEPTION:
@@ -2321,7 +2328,7 @@ void Gen::jump_out(cog_block &bc, cog_fixups &list, uint32_t count)
     }
 }
 
-void Gen::block(cog_block &bc, uint32_t b)
+void Gen::cogblk(cog_block &bc, uint32_t b)
 {
     if (kind(b) != D_BLOCK)
         pppjmp(s, 30901);
@@ -2334,7 +2341,7 @@ void Gen::block(cog_block &bc, uint32_t b)
         if (kind(it) == D_SUBPROGRAM_BODY)
             st.levels[node(it, A_DESIGNATOR)] = static_cast<uint8_t>(bc.level + 1);
     for (uint32_t it : items(b, AS_ITEM))
-        item(bc, it, 0);
+        cogitm(bc, it, 0);
     uint32_t enter = cogpos(st);
     cogins(st, bc, 145);
     cog_put16(st, 0);
@@ -2375,7 +2382,7 @@ void Gen::block(cog_block &bc, uint32_t b)
     }
     scopes.pop_back();
     for (uint32_t it : items(b, AS_ITEM))
-        item(bc, it, 1);
+        cogitm(bc, it, 1);
     uint32_t after_bodies = cogpos(st);
     if (!handlers.empty()) {
         for (size_t i = 0; i < handlers.size(); ++i)
@@ -2420,7 +2427,7 @@ void Gen::loop(cog_block &bc, uint32_t stm)
         uint32_t id = node(scheme, A_ID);
         if (kind(id) != DI_ITERATION)
             pppjmp(s, 30902);
-        declare(bc, id, 0);
+        cogvdc(bc, id, 0);
         index = describe(bc, id);
         bound = index;
         bound.offset = bc.frame_offset;
@@ -2625,7 +2632,7 @@ void Gen::statement(cog_block &bc, uint32_t stm)
         assign(bc, node(stm, A_NAME), node(stm, A_EXP), false);
         return;
     case D_BLOCK:
-        block(bc, stm);
+        cogblk(bc, stm);
         return;
     case D_IF: {
         cog_fixups end;
@@ -2779,7 +2786,7 @@ void Gen::statements(cog_block &bc, uint32_t list_node)
 
 // ---- Bodies
 
-void Gen::parameters(cog_block &bc, uint32_t header)
+void Gen::cogprm(cog_block &bc, uint32_t header)
 {
     for (uint32_t decl : items(header, AS_PARAM)) {
         int32_t k = kind(decl);
@@ -2862,7 +2869,7 @@ void Gen::body(uint32_t b, uint8_t level)
     for (uint32_t call_at : st.fixups[id])
         cog_patch16(st, call_at + 2, cogpos(st) - (call_at + 4) + 32768);
     st.fixups[id].clear();
-    parameters(bc, node(b, A_HEADER));
+    cogprm(bc, node(b, A_HEADER));
     uint32_t block_node = node(b, A_BLOCK_STUB);
     if (kind(block_node) == D_STUB)
         return;
@@ -2881,7 +2888,7 @@ void Gen::body(uint32_t b, uint8_t level)
     cog_put32(st, 0);
     cog_put16(st, 0);
     if (open) {
-        block(bc, block_node);
+        cogblk(bc, block_node);
     } else {
         // The body's statements straight in the frame: each RETURN returns where it stands.
         st.fixups[block_node].clear();
@@ -2930,7 +2937,7 @@ void Gen::package_spec(uint32_t decl, cog_block *bc)
             if (bc && pta_slot(kind(id), slot).attribute == C_ENTRY)
                 tre_set_value32(s, id, static_cast<uint32_t>(st.entries[id]), slot, C_ENTRY);
         } else if (bc) {
-            item(*bc, it, 0);
+            cogitm(*bc, it, 0);
         } else if (k == D_VAR || k == D_CONSTANT) {
             uint32_t spec = node(it, A_TYPE_SPEC);
             uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
@@ -3114,7 +3121,7 @@ void cogunt(cog_state &st, uint32_t root)
     cog_put32(st, 0);
     cog_put16(st, 0);
     g.prepare_cursors(b);
-    g.lay_out_exceptions(b);
+    g.cogexd(b);
     st.max_depth = std::max(st.max_depth, top.max_depth);
     if (kind == D_PACKAGE_DECL || kind == D_PACKAGE_BODY || kind == D_UNIT_BLOCK) {
         // The package's objects live in the frame of its initialisation code, which the
@@ -3135,7 +3142,7 @@ void cogunt(cog_state &st, uint32_t root)
             if (g.kind(g.node(declared.front(), A_TYPE_SPEC)) == Q_TABLE_TYPE)
                 u->kind = 2;
             else
-                g.item(bc, declared.front(), 0);
+                g.cogitm(bc, declared.front(), 0);
         } else {
             uint32_t spec_decl = g.package_decl_of(g.sym(g.node(b, A_ID)));
             if (!spec_decl)
@@ -3149,7 +3156,7 @@ void cogunt(cog_state &st, uint32_t root)
                 scmaep(st.s, st.unit_slot, 0);
             uint32_t block = g.node(b, A_BLOCK_STUB);
             g.prescan(block, 0);
-            g.block(bc, block);
+            g.cogblk(bc, block);
             for (uint32_t it : g.items(block, AS_ITEM))
                 if (g.kind(it) == D_SUBPROGRAM_BODY) {
                     uint32_t id = g.node(it, A_DESIGNATOR);
@@ -3182,7 +3189,7 @@ void cogunt(cog_state &st, uint32_t root)
         cog_put32(st, 36);
         cog_put32(st, 0);
         cog_put16(st, 0);
-        g.block(bc, b);
+        g.cogblk(bc, b);
         cogins(st, bc, 140);
         cog_put8(st, 0);
         cog_patch32(st, start + 1, bc.max_frame + 4);
