@@ -131,6 +131,8 @@ struct Gen {
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
     bool standard_greatest_least(uint32_t d);
+    bool standard_translate(uint32_t d, size_t actuals);
+    void translate(cog_block &bc, const std::vector<uint32_t> &actuals);
     void greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void store_integer(cog_block &bc, const cog_var &v, bool check);
@@ -1482,6 +1484,30 @@ bool Gen::standard_greatest_least(uint32_t d)
     return standard && standard->root && (d >> 16) == (standard->root >> 16);
 }
 
+// STANDARD's TRANSLATE, whose body is one call of runtime entry 37.
+bool Gen::standard_translate(uint32_t d, size_t actuals)
+{
+    if (sym(d) != "TRANSLATE" || actuals != 3)
+        return false;
+    library_unit *standard = plproo(s);
+    return standard && standard->root && (d >> 16) == (standard->root >> 16);
+}
+
+// TRANSLATE as its body's call of entry 37, written where it is called: the value, a work
+// copy (which the entry does not read, so none is made), the from-set and the to-set, then
+// the four words dropped.
+void Gen::translate(cog_block &bc, const std::vector<uint32_t> &actuals)
+{
+    text_value(bc, actuals[2]);
+    text_value(bc, actuals[1]);
+    cogins(st, bc, 71);
+    text_value(bc, actuals[0]);
+    cogins(st, bc, 136);
+    cog_put8(st, static_cast<uint8_t>(-37));
+    for (int i = 0; i < 4; ++i)
+        cogins(st, bc, 180);
+}
+
 // GREATEST and LEAST: the actuals from the last to the first, each a value of the class of
 // their common type (the semantic pass converted every actual to it), then the list operation,
 // which leaves its result in the room the caller made below them. All NULL compares integers.
@@ -1562,6 +1588,11 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
     if (standard_greatest_least(d)) {
         greatest_least(bc, d, actuals);
+        cog_release_to(st, bc, pending);
+        return 240;
+    }
+    if (standard_translate(d, actuals.size())) {
+        translate(bc, actuals);
         cog_release_to(st, bc, pending);
         return 240;
     }
