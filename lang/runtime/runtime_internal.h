@@ -88,6 +88,9 @@ struct qrt_session_state {
     // The host's readers of NUMBER variables by bind number (entry n - 1), asked for at a
     // variable's first read and again whenever the host's generation word moved on.
     std::vector<qro_number_reader> number_readers;
+    // The number mask TO_CHAR compiled last, kept for the next call with the same text
+    // (value_instructions.cpp knows its form).
+    std::shared_ptr<void> last_number_mask;
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };

@@ -333,20 +333,28 @@ text blt_translate(const text_context &c, std::optional<std::string_view> t,
     if (is_null(t) || is_null(from) || is_null(to))
         return std::nullopt;
     if (c.bytewise) {
-        // Replacements go by the positions of the unchanged text; every from-byte without
-        // a to-byte then removes its occurrences from the work copy. Removals come after
-        // all replacements, because a from-byte lacks its to-byte only past the end of
-        // the to-set, so the positions still line up when the replacements run.
-        std::string work(*t);
+        // Replacements go by the bytes of the unchanged text, a repeated from-byte's last
+        // to-byte winning; every from-byte without a to-byte then removes its occurrences
+        // from the result, those that replacements wrote included (a from-byte lacks its
+        // to-byte only past the end of the to-set, so every removal comes after every
+        // replacement). One pass over the text through two byte tables does both.
+        unsigned char replaced[256];
+        bool removed[256] = {};
+        for (int b = 0; b < 256; ++b)
+            replaced[b] = static_cast<unsigned char>(b);
         for (size_t i = 0; i < from->size(); ++i) {
-            char f = (*from)[i];
-            if (i < to->size()) {
-                for (size_t j = 0; j < t->size(); ++j)
-                    if ((*t)[j] == f)
-                        work[j] = (*to)[i];
-            } else {
-                work.erase(std::remove(work.begin(), work.end(), f), work.end());
-            }
+            auto f = static_cast<unsigned char>((*from)[i]);
+            if (i < to->size())
+                replaced[f] = static_cast<unsigned char>((*to)[i]);
+            else
+                removed[f] = true;
+        }
+        std::string work;
+        work.reserve(t->size());
+        for (char ch : *t) {
+            unsigned char r = replaced[static_cast<unsigned char>(ch)];
+            if (!removed[r])
+                work += static_cast<char>(r);
         }
         if (work.empty())
             return std::nullopt;
