@@ -2353,13 +2353,13 @@ TEST(StandardPackage, DateCasesApplicationErrorsAndEdges)
         "code_of('hex');\ncode_of('set');\n"
         "big := RPAD('x', 32767, 'y');\nputn(VSIZE(big));\ncode_of('dump');\n"
         "puts(DUMP('abc'));\nputs(DUMP('abc', 16, 2));\nputs(DUMP('ab,', 17, -2, 5));\nputs(DUMP(NULL));\n"
-        "puts(RAWTOHEX(HEXTORAW('00ff7f')));\n"
+        "puts(RAWTOHEX(HEXTORAW('00ff7f')));\nputs(TRANSLATE(NULL, 'a', 'b'));\nputs(TRANSLATE(big, 'xy', 'x'));\n"
         "RAISE_APPLICATION_ERROR(-20999, 'stock too low');\n";
     std::string ran = run.run(procedure(declarations, body));
     EXPECT_EQ(ran, "1 1.032258064516129032258064516129032258 '2024-01-08 10:30' '1997-07-16 09:00' '1998-01-01 00:00' "
                    "'1997-07-01 00:00' '1998-01-01 00:00' '2000-01-01 00:00' '1997-07-17 00:00' -1821 -1821 -6502 'xcd' "
                    "-20001 'ZQN-20001: limit exceeded' -6502 -6502 -6502 -6502 -6502 32767 -6502 "
-                   "'Typ=1 Len=3: 97,98,99' 'Typ=1 Len=3: 62,63' 'Typ=1 Len=3: b,,' 'NULL' '00FF7F' "
+                   "'Typ=1 Len=3: 97,98,99' 'Typ=1 Len=3: 62,63' 'Typ=1 Len=3: b,,' 'NULL' '00FF7F' null 'x' "
                    "state 3 exception 20999 check 0");
     std::string report;
     for (const HostMessage &m : run.rs.host.messages)
