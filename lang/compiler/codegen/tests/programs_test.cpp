@@ -2288,6 +2288,14 @@ const StandardCall kStandardCalls[] = {
     {"TO_CHAR('as is') || TO_VARCHAR2('x') || TO_FIXED_CHAR('y') || ROWIDTOCHAR(CHARTOROWID('z'))", "'as isxyz'"},
 };
 
+// Sessions in UTF-8, as PostgreSQL's texts are, while it stands; the setting goes back for
+// later tests.
+struct Utf8Sessions {
+    std::string saved = std::getenv("NLS_LANG") ? std::getenv("NLS_LANG") : "";
+    Utf8Sessions() { setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 1); }
+    ~Utf8Sessions() { saved.empty() ? unsetenv("NLS_LANG") : setenv("NLS_LANG", saved.c_str(), 1); }
+};
+
 TEST(StandardPackage, EveryFunctionAgreesWithPostgresOutsideSqlOverBothDatabases)
 {
     TestPgConnection pg = connect_test_postgres();
@@ -2301,12 +2309,7 @@ TEST(StandardPackage, EveryFunctionAgreesWithPostgresOutsideSqlOverBothDatabases
         EXPECT_EQ(v.find("error"), std::string::npos) << c.pg << ": " << v;
         expected += (expected.empty() ? "'" : " '") + v + "'";
     }
-    // Sessions in UTF-8, as PostgreSQL's texts are; the setting goes back for later tests.
-    struct Utf8Sessions {
-        std::string saved = std::getenv("NLS_LANG") ? std::getenv("NLS_LANG") : "";
-        Utf8Sessions() { setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 1); }
-        ~Utf8Sessions() { saved.empty() ? unsetenv("NLS_LANG") : setenv("NLS_LANG", saved.c_str(), 1); }
-    } utf8;
+    Utf8Sessions utf8;
     TemporaryFolder folder("standard-calls");
     for (const std::string &connect : {test_connect_string("pg", ""),
                                        test_connect_string("sqlite", (folder.path() / "calls.db").string())}) {
@@ -2465,4 +2468,41 @@ TEST_F(Programs, AnInnerRecordStartsAfterTheComponentBeforeIt)
     // e at 32: name's slot of 32 bytes, hired at 64, home (and its street) at 76.
     EXPECT_TRUE(contains(code, {60, 106, 64}));
     EXPECT_TRUE(contains(code, {62, 106, 76}));
+}
+
+// The same calls in a SELECT through the database stand-in, where the database has the
+// function, give what they give in program code.
+TEST(StandardPackage, CallsInASelectAgreeWithTheSameCallsInCode)
+{
+    struct Call {
+        const char *call;
+        bool sqlite;  // SQLite has the function too
+    } calls[] = {
+        {"TRANSLATE('abcd', 'ab', 'x')", false},
+        {"SOUNDEX('Robert')", false},
+        {"TO_CHAR(1234.5, '9,990.00')", true},
+        {"TO_CHAR(-12, '9999MI')", true},
+        {"TO_CHAR(TO_NUMBER('1,234.5', '9,999.9'))", false},
+        {"TO_CHAR(TO_DATE('1997-03-31', 'YYYY-MM-DD'), 'YYYY-MM-DD')", true},
+        {"UPPER('grüße') || LOWER('ÀB')", false},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    ASSERT_EQ(pg_rows(pg.get(), "CREATE EXTENSION IF NOT EXISTS fuzzystrmatch"), "");
+    Utf8Sessions utf8;
+    TemporaryFolder folder("standard-selects");
+    for (bool sqlite : {false, true}) {
+        DatabaseRun run(sqlite ? test_connect_string("sqlite", (folder.path() / "calls.db").string())
+                               : test_connect_string("pg", ""));
+        ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
+        for (const Call &c : calls) {
+            if (sqlite && !c.sqlite)
+                continue;
+            SCOPED_TRACE(std::string(sqlite ? "SQLite " : "PostgreSQL ") + c.call);
+            std::string in_code = run.run(procedure("", std::string("puts(") + c.call + ");\n"));
+            EXPECT_EQ(in_code.find("state"), std::string::npos) << in_code;
+            EXPECT_EQ(run.run(procedure("v VARCHAR(200);\n", std::string("SELECT ") + c.call + " INTO v FROM DUAL;\nputs(v);\n")),
+                      in_code);
+        }
+    }
 }
