@@ -97,7 +97,9 @@ package_instance *pcm_module(runtime_session *s, library_unit *u)
     package_instance *p = pcmgmo(s, u->slot);
     if (p)
         return p;
-    if (u->kind == UNIT_SPEC && u->body_slot == 0 && u->name) {
+    // A host that supplies STANDARD itself keeps it as the session's own unit in slot 1,
+    // whose body is found as any package's is.
+    if ((u->kind == UNIT_SPEC || u->slot == 1) && u->body_slot == 0 && u->name) {
         name_record r{u->name->name, u->name->database, u->name->owner, 0, 3, 0};
         u->body_slot = plpglu(s, &r, 13, u->parent);
     }

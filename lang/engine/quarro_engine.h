@@ -767,6 +767,8 @@ extern const qro_builtin_row *const psdlut;
 extern const int32_t psdlutl;
 int32_t plp_builtin_row(runtime_session *, const char *database, const char *owner, const char *name,
                         int32_t name_type);
+// Whether d is the specification of the body u: the unit of u's own name and database.
+bool plp_own_specification(const library_unit *u, const library_unit *d);
 library_unit *plpgcl(runtime_session *, const char *database, const char *owner, const char *name,
                      int32_t name_type, int32_t flags);
 // A unit of its own over a descriptor (no lookup by name, attached to no parent).

@@ -388,6 +388,13 @@ int32_t plp_resolve(runtime_session *s, const name_record *r, int32_t f, library
     return slot;
 }
 
+bool plp_own_specification(const library_unit *u, const library_unit *d)
+{
+    auto same = [](const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; };
+    return u && d && u != d && u->kind == UNIT_BODY && u->name && d->name && same(u->name->name, d->name->name) &&
+           same(u->name->database, d->name->database);
+}
+
 bool ptg_ot(runtime_session *s, uint32_t node, int32_t attribute)
 {
     int32_t kind = trekin(s, node);
@@ -521,9 +528,12 @@ uint32_t plp_write_image(runtime_session *s, library_unit *u, bam_buffer *b, int
         bam_write_text(s, b, d->name->name);
         bam_write_text(s, b, d->name->database);
         bam_write_text(s, b, d->name->owner);
-        if (k != 0 && d->name->name_type == 2)
-            d->name->name_type = 3;
-        bamsub(s, b, d->name->name_type, 1);
+        uint8_t type = d->name->name_type;
+        // A specification is asked for its body, but a body's own specification stays the
+        // request for it: the body would find itself by its own name.
+        if (k != 0 && type == 2 && !plp_own_specification(u, d))
+            type = d->name->name_type = 3;
+        bamsub(s, b, type, 1);
         bamsub(s, b, d->name->identifier, 4);
     }
     if (u->spec_slot == 0)

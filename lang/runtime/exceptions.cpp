@@ -7,6 +7,7 @@
 // handler caught something, the exception, its raise line and the slot of the raising unit.
 #include "interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -258,6 +259,11 @@ void machine::report_line()
         } else if (static_cast<uint32_t>(number) > static_cast<uint32_t>(QRO_USER_EXCEPTION_BASE) ||
                    number == QRO_EXCEPTION_ABORT) {
             out.fixed(" <user-defined exception>\n");
+        } else if (number != 0 && number == er->application_error) {
+            out.number(" ZQN-%05ld: ", number);
+            // Cut to what one piece of the line may hold.
+            std::string message(er->application_message, std::min<size_t>(er->application_length, 250));
+            out.text("%s\n", message.c_str());
         } else if (number >= 1 && number <= 9999) {
             uint32_t connection = er->database ? er->database[0] : 0;
             auto *status = connection && ops->status ? static_cast<uint8_t *>(ops->status(s, s->host, connection))

@@ -88,6 +88,9 @@ struct qrt_session_state {
     // The host's readers of NUMBER variables by bind number (entry n - 1), asked for at a
     // variable's first read and again whenever the host's generation word moved on.
     std::vector<qro_number_reader> number_readers;
+    // The number mask TO_CHAR compiled last, kept for the next call with the same text
+    // (value_instructions.cpp knows its form).
+    std::shared_ptr<void> last_number_mask;
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
@@ -189,6 +192,11 @@ struct execution_record {
     qaddr scratch;                   // the interpreter's own words (small literals)
     qaddr call_vector;               // argument vector of the host's interface call under way, or 0
     package_instance *elaborate_first;  // a module the host's run elaborates before anything else
+    // The last application error raised (RAISE_APPLICATION_ERROR): its exception number and
+    // the message that SQLERRM and the unhandled-exception report give for that number.
+    int32_t application_error;
+    uint16_t application_length;
+    char application_message[QRO_APPLICATION_MESSAGE_MAX];
     // The entry the record was last prepared at and the machine address it had then: kept
     // while the unit, its code and the machine's regions are as they were (pepics).
     struct {
@@ -329,7 +337,7 @@ statement_cursor *qrt_cursor_of(execution_record *, uint32_t handle);  // null f
 // A handler reads its argument cells at `args` (machine address) and writes its result
 // cells there; it reports failure through the execution record's pending word.
 typedef void (*qro_builtin_handler)(execution_record *, qaddr args);
-enum : int32_t { QRO_BUILTIN_COUNT = 96 };
+enum : int32_t { QRO_BUILTIN_COUNT = 99 };
 extern const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1];
 // Entry 50 reads a host variable as a NUMBER; the machine does that entry itself.
 enum : int32_t { QRO_BUILTIN_READ_NUMBER = 50 };

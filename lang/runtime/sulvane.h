@@ -37,6 +37,11 @@ enum : int32_t {
     QRO_EXCEPTION_OTHERS = 100003,
     QRO_EXCEPTION_ABORT = 100004,
     QRO_USER_EXCEPTION_BASE = 1000000,
+    // RAISE_APPLICATION_ERROR takes the error numbers -20999 to -20000; each is raised as
+    // the exception of its magnitude, whose SQLCODE is the number again.
+    QRO_APPLICATION_ERROR_FIRST = 20000,
+    QRO_APPLICATION_ERROR_LAST = 20999,
+    QRO_APPLICATION_MESSAGE_MAX = 2048,
 };
 
 // ---- Session calls

@@ -7,6 +7,9 @@
 #include "core.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -63,6 +66,26 @@ struct text_value {
     const uint8_t *counted;
     const char *chars;
 };
+
+// TO_CHAR's mask compiled: the session's last one again when the text is the same; null for
+// a text that is no mask.
+struct kept_number_mask {
+    std::string text;
+    core_number_mask compiled;
+};
+
+const core_number_mask *kept_mask(qrt_session_state *state, const text_value &mask)
+{
+    std::string_view text(mask.chars, mask.length);
+    if (auto *kept = static_cast<kept_number_mask *>(state->last_number_mask.get()); kept && kept->text == text)
+        return &kept->compiled;
+    auto fresh = std::make_shared<kept_number_mask>();
+    if (core_number_mask_compile(mask.chars, mask.length, &fresh->compiled) != 0)
+        return nullptr;
+    fresh->text.assign(text);
+    state->last_number_mask = fresh;
+    return &fresh->compiled;
+}
 
 text_value read_text(machine &mc, qaddr ref)
 {
@@ -354,10 +377,10 @@ qrt_next machine::value_instruction(uint8_t op)
             length = core_number_to_text(v.bytes + 1, v.bytes[0], field);
             std::memcpy(out, field + 100 - length, static_cast<size_t>(length));
         } else {
-            core_number_mask compiled;
-            if (core_number_mask_compile(mask.chars, mask.length, &compiled) != 0)
+            const core_number_mask *compiled = kept_mask(qrt_state(s), mask);
+            if (!compiled)
                 raise(QRO_VALUE_ERROR);
-            length = core_number_mask_to_text(&compiled, v.bytes + 1, v.bytes[0], out, sizeof out);
+            length = core_number_mask_to_text(compiled, v.bytes + 1, v.bytes[0], out, sizeof out);
             if (length <= 0)
                 raise(QRO_VALUE_ERROR);
         }

@@ -528,13 +528,19 @@ bool depcxstubcheck(dep_session_context *cx)
 }
 
 #ifdef ELVERASH_STANDARD_IMAGE
+// STANDARD's body, whose functions the session's units call, is the data library's too; the
+// runtime builds it from this row at the first call into it.
+const qro_builtin_row standard_body_row[] = {
+    {"STANDARD", "DEFAULT_DATABASE", nullptr, 3, reinterpret_cast<const unit_descriptor *>(STANDA_B)},
+};
+
 // STANDARD with the tree its analysis made comes from the data library, as the session's first
 // analysis would otherwise make it from the source, so no session reads STANDARD's source. It
 // is a unit of its own that the session's STANDARD record leads to; its tables stay read-only.
 bool take_standard(runtime_session *s)
 {
     return qro_guarded(s, false, [&] {
-        library_unit *standard = plpgcd(s, reinterpret_cast<const unit_descriptor *>(coldrave_standard), 7);
+        library_unit *standard = plpgcd(s, reinterpret_cast<const unit_descriptor *>(STANDA_S), 7);
         library_unit *record = plproo(s);
         if (!standard->root || !record)
             return false;
@@ -829,7 +835,11 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     cx->units_block = static_cast<unit_table *>(dep_alloc(c, sizeof(unit_table)));
     if (!cx->handle || !cx->globals || !cx->units_block)
         return false;
+#ifdef ELVERASH_STANDARD_IMAGE
+    psi_extras extras{standard_body_row, 1, ls_env_default_handle(cx->language_env), nullptr};
+#else
     psi_extras extras{nullptr, 0, ls_env_default_handle(cx->language_env), nullptr};
+#endif
     uint32_t version = (m0 & (1u << 3)) ? r->runtime_version : PSI_VERSION_DEFAULT;
     cx->starting = true;
     psiinv(cx->handle, cx->globals, cx->units_block, cx->sysops, cx, version, &extras);

@@ -88,7 +88,7 @@ struct Gen {
     void prescan(uint32_t n, uint32_t depth);
     bool coded_number(uint32_t exception, int32_t *number);
     uint32_t pragma_code(uint32_t exception);
-    void lay_out_exceptions(uint32_t body);
+    void cogexd(uint32_t body);
     uint32_t prepare_cursors(uint32_t body, int32_t foreign = 0);
 
     // ---- SQL
@@ -131,6 +131,8 @@ struct Gen {
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
     bool standard_greatest_least(uint32_t d);
+    bool standard_translate(uint32_t d, size_t actuals);
+    void translate(cog_block &bc, const std::vector<uint32_t> &actuals);
     void greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void store_integer(cog_block &bc, const cog_var &v, bool check);
@@ -150,9 +152,10 @@ struct Gen {
     uint32_t exception_value(cog_block &bc, uint32_t n);
 
     // ---- declarations, blocks, statements
-    void declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint = 0);
-    void item(cog_block &bc, uint32_t it, int32_t pass);
-    void block(cog_block &bc, uint32_t b);
+    void cogvdc(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint = 0);
+    void cogiva(cog_block &bc, const cog_var &v, uint8_t cls, uint32_t init);
+    void cogitm(cog_block &bc, uint32_t it, int32_t pass);
+    void cogblk(cog_block &bc, uint32_t b);
     void statement(cog_block &bc, uint32_t stm);
     void statements(cog_block &bc, uint32_t list_node);
     void loop(cog_block &bc, uint32_t stm);
@@ -167,7 +170,7 @@ struct Gen {
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
     bool needs_block(uint32_t b);
     void body(uint32_t b, uint8_t level);
-    void parameters(cog_block &bc, uint32_t header);
+    void cogprm(cog_block &bc, uint32_t header);
 
     // ---- records: a record object holds its components' slots one after another
     struct Component {
@@ -178,11 +181,17 @@ struct Gen {
         int64_t length, packed;
         uint32_t size;
     };
-    uint32_t record_size(uint32_t type) { return record_layout(type).back().offset + record_layout(type).back().size; }
+    uint32_t record_size(uint32_t type) { return cogrcl(type).back().offset + cogrcl(type).back().size; }
     std::map<uint32_t, std::vector<Component>> record_layouts;  // by record type
-    const std::vector<Component> &record_layout(uint32_t type);
+    const std::vector<Component> &cogrcl(uint32_t type);
+    // The components that hold values, those of inner records in their places, offsets
+    // from the outer record's start.
+    std::map<uint32_t, std::vector<Component>> value_layouts;
+    std::set<uint32_t> laying_out;  // record types whose layout is being made
+    const std::vector<Component> &value_layout(uint32_t type);
+    uint32_t inner_record(uint32_t n);
     uint32_t bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at);
-    void initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed);
+    void cogini(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed);
     bool component_access(cog_block &bc, uint32_t n, cog_var *v);
     void copy_record(cog_block &bc, const cog_var &target, uint32_t source);
 
@@ -342,7 +351,7 @@ void for_each_statement(Gen &g, uint32_t root_body, const std::function<void(uin
 
 // Every user exception of the unit gets a word of the unit's static area holding the number
 // the runtime gives it when the unit is elaborated.
-void Gen::lay_out_exceptions(uint32_t root_body)
+void Gen::cogexd(uint32_t root_body)
 {
     cog_block bc;
     bc.frame_offset = bc.max_frame = st.frame_size;
@@ -488,7 +497,7 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             list_items.push_back(v);
             continue;
         }
-        const std::vector<Component> &layout = record_layout(v.type);
+        const std::vector<Component> &layout = value_layout(v.type);
         for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
             cog_var component = v;
             component.offset += c->offset;
@@ -558,7 +567,7 @@ void Gen::declare_cursor_params(cog_block &bc, uint32_t cursor_body)
                 cogint(st, bc, 255);
                 cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
             } else {
-                declare(bc, id, 0, constraint);
+                cogvdc(bc, id, 0, constraint);
             }
         }
     }
@@ -708,6 +717,9 @@ uint32_t Gen::definition(uint32_t n)
     if (loop_fields.count(n))
         return n;
     if (kind(n) == D_SELECTED) {
+        // A component of a record component: its declaration.
+        if (inner_record(node(n, A_NAME)))
+            return node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
         // A component of an object (not a name of a package) is one of a handle record,
         // which is the record's own slot.
         uint32_t object = definition(node(n, A_NAME));
@@ -1350,7 +1362,7 @@ void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool 
         bc.frame_offset += v.cls == 8 ? cog_rounded(static_cast<uint32_t>(8 + length + 4))
                          : v.cls == CLS_NUMBER ? cog_rounded(8 + 25) : 12;
         bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
-        initialise(bc, v, v.cls, length, 0);
+        cogini(bc, v, v.cls, length, 0);
         host_slots[bind] = v;
         if (!read)
             continue;
@@ -1472,6 +1484,30 @@ bool Gen::standard_greatest_least(uint32_t d)
     return standard && standard->root && (d >> 16) == (standard->root >> 16);
 }
 
+// STANDARD's TRANSLATE, whose body is one call of runtime entry 37.
+bool Gen::standard_translate(uint32_t d, size_t actuals)
+{
+    if (sym(d) != "TRANSLATE" || actuals != 3)
+        return false;
+    library_unit *standard = plproo(s);
+    return standard && standard->root && (d >> 16) == (standard->root >> 16);
+}
+
+// TRANSLATE as its body's call of entry 37, written where it is called: the value, a work
+// copy (which the entry does not read, so none is made), the from-set and the to-set, then
+// the four words dropped.
+void Gen::translate(cog_block &bc, const std::vector<uint32_t> &actuals)
+{
+    text_value(bc, actuals[2]);
+    text_value(bc, actuals[1]);
+    cogins(st, bc, 71);
+    text_value(bc, actuals[0]);
+    cogins(st, bc, 136);
+    cog_put8(st, static_cast<uint8_t>(-37));
+    for (int i = 0; i < 4; ++i)
+        cogins(st, bc, 180);
+}
+
 // GREATEST and LEAST: the actuals from the last to the first, each a value of the class of
 // their common type (the semantic pass converted every actual to it), then the list operation,
 // which leaves its result in the room the caller made below them. All NULL compares integers.
@@ -1552,6 +1588,11 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
     if (standard_greatest_least(d)) {
         greatest_least(bc, d, actuals);
+        cog_release_to(st, bc, pending);
+        return 240;
+    }
+    if (standard_translate(d, actuals.size())) {
+        translate(bc, actuals);
         cog_release_to(st, bc, pending);
         return 240;
     }
@@ -1686,6 +1727,11 @@ void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t 
         auto entry = st.entries.find(d);
         if (entry == st.entries.end())
             cogbad(st, "impossible", at);
+        // STANDARD's tree may lie in a unit of its own; the call goes to the session's
+        // STANDARD, whose body the runtime finds.
+        library_unit *standard = plproo(s);
+        if (standard && standard->root && dependency == static_cast<int32_t>(standard->root >> 16))
+            dependency = standard->slot;
         scmado(s, st.unit_slot, dependency);
         cogins(st, bc, 137);
         cog_put16(st, static_cast<uint32_t>(scmacx(s, st.unit_slot, dependency, entry->second)));
@@ -2022,9 +2068,9 @@ uint32_t Gen::bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64
     }
 }
 
-// The components of a record type of integer, NUMBER, character and DATE components (no
-// record within a record), laid out once per type.
-const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
+// The components of a record type of integer, NUMBER, character, DATE and record
+// components, laid out once per type: an inner record's slots lie inside the outer one's.
+const std::vector<Gen::Component> &Gen::cogrcl(uint32_t type)
 {
     auto known = record_layouts.find(type);
     if (known != record_layouts.end())
@@ -2038,13 +2084,23 @@ const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
         uint32_t declared = node(mark, S_DEFN);
         uint32_t component_type = declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
         int32_t k = kind(component_type);
+        bool inner = k == D_RECORD && !cog_handle_record(s, component_type);
         if (k != D_INTEGER && k != DS_ENUM_LITERAL && k != D_NUMBER_TYPE && k != D_CHAR_TYPE && k != D_DATE_TYPE &&
-            !cog_handle_record(s, component_type))
+            !cog_handle_record(s, component_type) && !inner)
+            cogbad(st, "TYPE", decl);
+        // A record that holds itself, however deep, has no size.
+        if (inner && (component_type == type || laying_out.count(component_type)))
             cogbad(st, "TYPE", decl);
         uint8_t cls = cogcls(s, component_type);
         for (uint32_t id : items(decl, AS_ID)) {
             Component c{id, cls, component_type, offset, 1, 0, 0};
-            c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            if (inner) {
+                laying_out.insert(type);
+                c.size = record_size(component_type);
+                laying_out.erase(type);
+            } else {
+                c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            }
             offset += c.size;
             layout.push_back(c);
         }
@@ -2054,23 +2110,75 @@ const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
     return record_layouts[type] = layout;
 }
 
+// The record type of `n` when it names a component of record type (`e.home`, `e.home.area`),
+// else 0.
+uint32_t Gen::inner_record(uint32_t n)
+{
+    if (kind(n) != D_SELECTED)
+        return 0;
+    uint32_t prefix = node(n, A_NAME), outer = inner_record(prefix);
+    if (!outer) {
+        uint32_t object = definition(prefix);
+        int32_t k = kind(object);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            return 0;
+        outer = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+        if (kind(outer) != D_RECORD || cog_handle_record(s, outer))
+            return 0;
+    }
+    uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
+    for (const Component &c : cogrcl(outer))
+        if (c.id == component)
+            return c.cls == CLS_RECORD ? c.type : 0;
+    return 0;
+}
+
+const std::vector<Gen::Component> &Gen::value_layout(uint32_t type)
+{
+    auto known = value_layouts.find(type);
+    if (known != value_layouts.end())
+        return known->second;
+    std::vector<Component> values;
+    for (const Component &c : cogrcl(type)) {
+        if (c.cls != CLS_RECORD) {
+            values.push_back(c);
+            continue;
+        }
+        for (Component inner : value_layout(c.type)) {
+            inner.offset += c.offset;
+            values.push_back(inner);
+        }
+    }
+    return value_layouts[type] = values;
+}
+
 // `object.component` of a record object that is not a handle: the component's slot inside
 // the object's; false for any other node.
 bool Gen::component_access(cog_block &bc, uint32_t n, cog_var *v)
 {
     if (kind(n) != D_SELECTED)
         return false;
-    uint32_t object = definition(node(n, A_NAME));
-    int32_t k = kind(object);
-    if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
-        return false;
-    uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
-    if (kind(type) != D_RECORD || cog_handle_record(s, type))
-        return false;
+    // The record the component is of: an object, or a record component of one.
+    cog_var whole;
+    uint32_t type;
+    if (component_access(bc, node(n, A_NAME), &whole)) {
+        if (whole.cls != CLS_RECORD)
+            cogbad(st, "expression name", n);
+        type = whole.type;
+    } else {
+        uint32_t object = definition(node(n, A_NAME));
+        int32_t k = kind(object);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            return false;
+        type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+        if (kind(type) != D_RECORD || cog_handle_record(s, type))
+            return false;
+        whole = describe(bc, object);
+    }
     uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
-    for (const Component &c : record_layout(type))
+    for (const Component &c : cogrcl(type))
         if (c.id == component) {
-            *v = describe(bc, object);
+            *v = whole;
             v->offset += c.offset;
             v->cls = c.cls;
             v->type = c.type;
@@ -2103,7 +2211,7 @@ void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
     cog_var from = describe(bc, source);
     if (from.type != target.type || kind(target.type) != D_RECORD)
         cogbad(st, "TYPE", source);
-    for (const Component &c : record_layout(target.type)) {
+    for (const Component &c : value_layout(target.type)) {
         cog_var to = target, at = from;
         to.offset += c.offset;
         at.offset += c.offset;
@@ -2129,7 +2237,7 @@ void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
     }
 }
 
-void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
+void Gen::cogvdc(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
 {
     int64_t length = 1, packed = 0;
     uint32_t size = slot_size(id, constraint, &length, &packed);
@@ -2143,21 +2251,27 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
     cog_var v = describe(bc, id);
     if (cls == CLS_RECORD) {
         // Every component starts as an object of its own type would.
-        for (const Component &c : record_layout(type)) {
+        for (const Component &c : value_layout(type)) {
             cog_var component = v;
             component.offset += c.offset;
             component.cls = c.cls;
             component.not_null = false;
-            initialise(bc, component, c.cls, c.length, c.packed);
+            cogini(bc, component, c.cls, c.length, c.packed);
         }
-        if (init)
-            copy_record(bc, v, init);
-        return;
+    } else {
+        cogini(bc, v, cls, length, packed);
     }
-    initialise(bc, v, cls, length, packed);
-    if (!init)
-        return;
-    if (cls == CLS_NUMBER) {
+    if (init)
+        cogiva(bc, v, cls, init);
+}
+
+// An object's initial value into its slot; a record's, inner records included, component
+// by component.
+void Gen::cogiva(cog_block &bc, const cog_var &v, uint8_t cls, uint32_t init)
+{
+    if (cls == CLS_RECORD) {
+        copy_record(bc, v, init);
+    } else if (cls == CLS_NUMBER) {
         store_number(bc, v, init);
     } else if (cls == 8) {
         store_text(bc, v, init);
@@ -2171,7 +2285,7 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
 
 // A new slot: a number's precision and scale, a character slot's maximum length; null
 // unless it must not be.
-void Gen::initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed)
+void Gen::cogini(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed)
 {
     if (cls == CLS_NUMBER || cls == 8) {
         cogint(st, bc, cls == 8 ? length : packed);
@@ -2183,7 +2297,7 @@ void Gen::initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t lengt
     }
 }
 
-void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
+void Gen::cogitm(cog_block &bc, uint32_t it, int32_t pass)
 {
     switch (kind(it)) {
     case D_VAR:
@@ -2197,7 +2311,7 @@ void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
         uint32_t spec = node(it, A_TYPE_SPEC);
         uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
         for (uint32_t id : ids)
-            declare(bc, id, node(it, A_OBJECT_DEF), constraint);
+            cogvdc(bc, id, node(it, A_OBJECT_DEF), constraint);
         return;
     }
     case D_EXCEPTION:
@@ -2245,7 +2359,7 @@ void Gen::jump_out(cog_block &bc, cog_fixups &list, uint32_t count)
     }
 }
 
-void Gen::block(cog_block &bc, uint32_t b)
+void Gen::cogblk(cog_block &bc, uint32_t b)
 {
     if (kind(b) != D_BLOCK)
         pppjmp(s, 30901);
@@ -2258,7 +2372,7 @@ void Gen::block(cog_block &bc, uint32_t b)
         if (kind(it) == D_SUBPROGRAM_BODY)
             st.levels[node(it, A_DESIGNATOR)] = static_cast<uint8_t>(bc.level + 1);
     for (uint32_t it : items(b, AS_ITEM))
-        item(bc, it, 0);
+        cogitm(bc, it, 0);
     uint32_t enter = cogpos(st);
     cogins(st, bc, 145);
     cog_put16(st, 0);
@@ -2299,7 +2413,7 @@ void Gen::block(cog_block &bc, uint32_t b)
     }
     scopes.pop_back();
     for (uint32_t it : items(b, AS_ITEM))
-        item(bc, it, 1);
+        cogitm(bc, it, 1);
     uint32_t after_bodies = cogpos(st);
     if (!handlers.empty()) {
         for (size_t i = 0; i < handlers.size(); ++i)
@@ -2344,7 +2458,7 @@ void Gen::loop(cog_block &bc, uint32_t stm)
         uint32_t id = node(scheme, A_ID);
         if (kind(id) != DI_ITERATION)
             pppjmp(s, 30902);
-        declare(bc, id, 0);
+        cogvdc(bc, id, 0);
         index = describe(bc, id);
         bound = index;
         bound.offset = bc.frame_offset;
@@ -2549,7 +2663,7 @@ void Gen::statement(cog_block &bc, uint32_t stm)
         assign(bc, node(stm, A_NAME), node(stm, A_EXP), false);
         return;
     case D_BLOCK:
-        block(bc, stm);
+        cogblk(bc, stm);
         return;
     case D_IF: {
         cog_fixups end;
@@ -2703,7 +2817,7 @@ void Gen::statements(cog_block &bc, uint32_t list_node)
 
 // ---- Bodies
 
-void Gen::parameters(cog_block &bc, uint32_t header)
+void Gen::cogprm(cog_block &bc, uint32_t header)
 {
     for (uint32_t decl : items(header, AS_PARAM)) {
         int32_t k = kind(decl);
@@ -2786,7 +2900,7 @@ void Gen::body(uint32_t b, uint8_t level)
     for (uint32_t call_at : st.fixups[id])
         cog_patch16(st, call_at + 2, cogpos(st) - (call_at + 4) + 32768);
     st.fixups[id].clear();
-    parameters(bc, node(b, A_HEADER));
+    cogprm(bc, node(b, A_HEADER));
     uint32_t block_node = node(b, A_BLOCK_STUB);
     if (kind(block_node) == D_STUB)
         return;
@@ -2805,7 +2919,7 @@ void Gen::body(uint32_t b, uint8_t level)
     cog_put32(st, 0);
     cog_put16(st, 0);
     if (open) {
-        block(bc, block_node);
+        cogblk(bc, block_node);
     } else {
         // The body's statements straight in the frame: each RETURN returns where it stands.
         st.fixups[block_node].clear();
@@ -2854,7 +2968,7 @@ void Gen::package_spec(uint32_t decl, cog_block *bc)
             if (bc && pta_slot(kind(id), slot).attribute == C_ENTRY)
                 tre_set_value32(s, id, static_cast<uint32_t>(st.entries[id]), slot, C_ENTRY);
         } else if (bc) {
-            item(*bc, it, 0);
+            cogitm(*bc, it, 0);
         } else if (k == D_VAR || k == D_CONSTANT) {
             uint32_t spec = node(it, A_TYPE_SPEC);
             uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
@@ -3038,7 +3152,7 @@ void cogunt(cog_state &st, uint32_t root)
     cog_put32(st, 0);
     cog_put16(st, 0);
     g.prepare_cursors(b);
-    g.lay_out_exceptions(b);
+    g.cogexd(b);
     st.max_depth = std::max(st.max_depth, top.max_depth);
     if (kind == D_PACKAGE_DECL || kind == D_PACKAGE_BODY || kind == D_UNIT_BLOCK) {
         // The package's objects live in the frame of its initialisation code, which the
@@ -3059,7 +3173,7 @@ void cogunt(cog_state &st, uint32_t root)
             if (g.kind(g.node(declared.front(), A_TYPE_SPEC)) == Q_TABLE_TYPE)
                 u->kind = 2;
             else
-                g.item(bc, declared.front(), 0);
+                g.cogitm(bc, declared.front(), 0);
         } else {
             uint32_t spec_decl = g.package_decl_of(g.sym(g.node(b, A_ID)));
             if (!spec_decl)
@@ -3073,7 +3187,7 @@ void cogunt(cog_state &st, uint32_t root)
                 scmaep(st.s, st.unit_slot, 0);
             uint32_t block = g.node(b, A_BLOCK_STUB);
             g.prescan(block, 0);
-            g.block(bc, block);
+            g.cogblk(bc, block);
             for (uint32_t it : g.items(block, AS_ITEM))
                 if (g.kind(it) == D_SUBPROGRAM_BODY) {
                     uint32_t id = g.node(it, A_DESIGNATOR);
@@ -3106,7 +3220,7 @@ void cogunt(cog_state &st, uint32_t root)
         cog_put32(st, 36);
         cog_put32(st, 0);
         cog_put16(st, 0);
-        g.block(bc, b);
+        g.cogblk(bc, b);
         cogins(st, bc, 140);
         cog_put8(st, 0);
         cog_patch32(st, start + 1, bc.max_frame + 4);

@@ -368,7 +368,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
             out = lookup_in(d->members, name);
         break;
     case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam:
-    case DK::Table: {
+    case DK::Table: case DK::Column: {
+        // A column here is a record's component, which may be a record itself.
         Type *t = base_type(d->type);
         if (!t || t->kind == TK::Unknown)
             report_at(311, 3, selector, name);
@@ -933,6 +934,9 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
         }
         if (left.size() == 1) {
             Decl *d = left.front();
+            // A comparison with ANY, ALL or SOME means something only to a query.
+            if (!sql && d->standard && is_quantified(d->name))
+                report_at(204, 3, name, d->name);
             if (level < 0)
                 flag(c, 1451);
             // The flagging class of a STANDARD subprogram (FIPSFLAG) goes out where it is called.

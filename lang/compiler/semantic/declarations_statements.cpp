@@ -492,6 +492,19 @@ void Pass::link_body_table(uint32_t body, uint32_t spec_id)
     t->scope_map[1] = e->ordinal;
 }
 
+Decl *Pass::standard_package()
+{
+    library_unit *su = qro_unit(s, standard_slot);
+    if (!su || !su->root)
+        return nullptr;
+    uint32_t decl = node(su->root, A_UNIT_BODY);
+    if (kind(decl) != D_PACKAGE_DECL)
+        return nullptr;
+    Decl *p = new_decl(DK::Package, scmfst[13], node(decl, A_ID));
+    p->members = standard;
+    return p;
+}
+
 void Pass::package_body(uint32_t body)
 {
     uint32_t id = node(body, A_ID);
@@ -500,6 +513,8 @@ void Pass::package_body(uint32_t body)
     for (Decl *d : lookup(name))
         if (d->kind == DK::Package)
             spec = d;
+    if (!spec && name == scmfst[13] && options.find('S') != std::string::npos)
+        spec = standard_package();
     if (!spec)
         spec = load_unit(name);
     if (!spec || !spec->members)
@@ -540,8 +555,9 @@ void Pass::package_body(uint32_t body)
         throw;
     }
     scope = saved;
-    // Every subprogram of a package specification needs its body; a form's need not.
-    if (spec->form)
+    // Every subprogram of a package specification needs its body; a form's need not, nor
+    // STANDARD's, whose operators without one are the code generator's or only SQL's.
+    if (spec->form || spec->members == standard)
         return;
     for (auto &entry : spec->members->names)
         for (Decl *d : entry.second)

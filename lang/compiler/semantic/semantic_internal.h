@@ -204,6 +204,8 @@ struct Pass {
     // ---- names
     std::vector<Decl *> lookup(const std::string &name);
     std::vector<Decl *> lookup_in(Scope *sc, const std::string &name);
+    // STANDARD as the package whose body the unit is (compiled with option "S").
+    Decl *standard_package();
     Decl *load_unit(const std::string &name, const std::string &schema = "");
     library_unit *database_unit(const std::string &name, const std::string &schema);
     uint32_t unit_root(const library_unit *u) const;

@@ -169,10 +169,9 @@ TEST_F(Compile, PhasesEndCleanlyWhereTheUnitStops)
     EXPECT_EQ(pci_syntax_semantics(s, nullptr, 0), nullptr);
     EXPECT_EQ(units_in_use(), 1);
     // A clean unit passes its analysis and reaches code generation; one holding a construct
-    // the generator does not translate ends abnormally and, compiled under an enclosing unit,
-    // is also taken off its child list.
-    source("DECLARE TYPE pair IS RECORD (a NUMBER, b NUMBER); TYPE nest IS RECORD (p pair, c NUMBER); n nest;\n"
-           "BEGIN NULL; END;");
+    // the generator does not translate (a precision that is not a literal) ends abnormally
+    // and, compiled under an enclosing unit, is also taken off its child list.
+    source("DECLARE TYPE pair IS RECORD (a NUMBER(2 + 3), b NUMBER); n pair;\nBEGIN NULL; END;");
     EXPECT_EQ(pcicmp(s, outer, 0), nullptr);
     EXPECT_TRUE(t.host.saw("COG Abnormal termination"));
     EXPECT_EQ(outer->first_child, nullptr);

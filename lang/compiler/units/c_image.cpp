@@ -190,6 +190,7 @@ uint32_t position_of(const library_unit *u, int32_t slot)
 
 void write_image(runtime_session *s, library_unit *u, Writer &w, const char *table_name, bool tree)
 {
+    auto own_specification = [](const library_unit *body, const library_unit *d) { return plp_own_specification(body, d); };
     clear_code_attributes(s, ptfudp(s, u));
     if (u->dep_count == 0)
         scmado(s, u->slot, u->slot);
@@ -217,10 +218,11 @@ void write_image(runtime_session *s, library_unit *u, Writer &w, const char *tab
             w.literal(n ? n->database : nullptr);
             w.literal(n ? n->owner : nullptr);
             // A dependency on a specification is recorded as a request for its body, as the
-            // unit image records it.
+            // unit image records it, but a body's on its own specification as the request for
+            // that specification.
             uint32_t type = n ? n->name_type : 4;
             if (k != 0 && type == 2)
-                type = 3;
+                type = own_specification(u, d) ? 2 : 3;
             w.put("(ub4)%lu, (ub1)%u, (ub1)%u},\n", static_cast<unsigned long>(n ? n->identifier : 0), type,
                   n ? n->level : 0u);
         }

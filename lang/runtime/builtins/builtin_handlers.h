@@ -96,4 +96,9 @@ void blt_rollback(execution_record *, qaddr);
 void blt_rollback_release(execution_record *, qaddr);
 void blt_rollback_to(execution_record *, qaddr);
 
+// The STANDARD body's own entries: RAISE_APPLICATION_ERROR, DUMP, RAWTOHEX and HEXTORAW.
+void blt_raise_application_error(execution_record *, qaddr);
+void blt_dump(execution_record *, qaddr);
+void blt_hex(execution_record *, qaddr);
+
 } // namespace qro_builtins

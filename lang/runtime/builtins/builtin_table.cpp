@@ -144,4 +144,5 @@ const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1] = {
     blt_nvl_number, blt_nvl_text, blt_nvl_date, blt_nvl_integer, blt_nvl_boolean,  // 86-90
     blt_integer_text, blt_number_identity,                                 // 91-92
     blt_commit, blt_rollback, blt_rollback_release, blt_rollback_to,       // 93-96
+    blt_raise_application_error, blt_dump, blt_hex,                        // 97-99
 };

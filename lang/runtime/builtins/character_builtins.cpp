@@ -16,7 +16,8 @@ bool context_with(execution_record *er, std::optional<std::string_view> paramete
 {
     runtime_session *s = er->session;
     *out = session_context(er);
-    if (is_null(parameters))
+    // A blank text, the declarations' default, keeps the session's settings.
+    if (is_null(parameters) || parameters->find_first_not_of(' ') == std::string_view::npos)
         return true;
     *copy = *s->language;
     if (!apply_parameters(copy, s->language_env, 1, *parameters)) {
@@ -159,6 +160,31 @@ void blt_convert(execution_record *er, qaddr p)
     cells a(er, p);
     int32_t status = 0;
     text t = blt_convert(session_context(er), a.chars(0), a.chars(1), a.chars(2), &status);
+    if (status)
+        er->pending = status;
+    else
+        store_text(a, 3, t);
+}
+
+// The STANDARD body's DUMP (value, format, position, length) and RAWTOHEX or HEXTORAW (value,
+// 1 for HEXTORAW).
+void blt_dump(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    int32_t status = 0;
+    text t = blt_dump(a.chars(0), a.integer_at(1), a.integer_at(3), a.integer_at(5), &status);
+    if (status)
+        er->pending = status;
+    else
+        store_text(a, 7, t);
+}
+
+void blt_hex(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    int32_t status = 0;
+    integer to_raw = a.integer_at(1);
+    text t = to_raw && *to_raw ? blt_hextoraw(a.chars(0), &status) : blt_rawtohex(a.chars(0));
     if (status)
         er->pending = status;
     else

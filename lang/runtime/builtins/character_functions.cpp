@@ -333,20 +333,28 @@ text blt_translate(const text_context &c, std::optional<std::string_view> t,
     if (is_null(t) || is_null(from) || is_null(to))
         return std::nullopt;
     if (c.bytewise) {
-        // Replacements go by the positions of the unchanged text; every from-byte without
-        // a to-byte then removes its occurrences from the work copy. Removals come after
-        // all replacements, because a from-byte lacks its to-byte only past the end of
-        // the to-set, so the positions still line up when the replacements run.
-        std::string work(*t);
+        // Replacements go by the bytes of the unchanged text, a repeated from-byte's last
+        // to-byte winning; every from-byte without a to-byte then removes its occurrences
+        // from the result, those that replacements wrote included (a from-byte lacks its
+        // to-byte only past the end of the to-set, so every removal comes after every
+        // replacement). One pass over the text through two byte tables does both.
+        unsigned char replaced[256];
+        bool removed[256] = {};
+        for (int b = 0; b < 256; ++b)
+            replaced[b] = static_cast<unsigned char>(b);
         for (size_t i = 0; i < from->size(); ++i) {
-            char f = (*from)[i];
-            if (i < to->size()) {
-                for (size_t j = 0; j < t->size(); ++j)
-                    if ((*t)[j] == f)
-                        work[j] = (*to)[i];
-            } else {
-                work.erase(std::remove(work.begin(), work.end(), f), work.end());
-            }
+            auto f = static_cast<unsigned char>((*from)[i]);
+            if (i < to->size())
+                replaced[f] = static_cast<unsigned char>((*to)[i]);
+            else
+                removed[f] = true;
+        }
+        std::string work;
+        work.reserve(t->size());
+        for (char ch : *t) {
+            unsigned char r = replaced[static_cast<unsigned char>(ch)];
+            if (!removed[r])
+                work += static_cast<char>(r);
         }
         if (work.empty())
             return std::nullopt;
@@ -693,6 +701,74 @@ bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view p
     if (numeric)
         *numeric = characters_given;
     return true;
+}
+
+text blt_rawtohex(std::optional<std::string_view> t)
+{
+    if (is_null(t))
+        return std::nullopt;
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(t->size() * 2);
+    for (unsigned char c : *t) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+text blt_hextoraw(std::optional<std::string_view> t, int32_t *status)
+{
+    if (is_null(t))
+        return std::nullopt;
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (t->size() % 2) {
+        *status = numdate::EVN_VALUE_ERROR;
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(t->size() / 2);
+    for (size_t i = 0; i < t->size(); i += 2) {
+        int high = digit((*t)[i]), low = digit((*t)[i + 1]);
+        if (high < 0 || low < 0) {
+            *status = numdate::EVN_VALUE_ERROR;
+            return std::nullopt;
+        }
+        out += static_cast<char>(high << 4 | low);
+    }
+    return out;
+}
+
+text blt_dump(std::optional<std::string_view> t, integer format, integer position, integer length, int32_t *status)
+{
+    int32_t f = format.value_or(10);
+    if (f != 8 && f != 10 && f != 16 && f != 17) {
+        *status = numdate::EVN_VALUE_ERROR;
+        return std::nullopt;
+    }
+    if (is_null(t))
+        return std::string("NULL");
+    // The range, kept inside the value whatever the position and length say.
+    int64_t size = static_cast<int64_t>(t->size());
+    int64_t start = position.value_or(1);
+    start = start < 0 ? size + start : start > 0 ? start - 1 : 0;
+    start = std::clamp<int64_t>(start, 0, size);
+    int64_t count = std::clamp<int64_t>(length.value_or(INT32_MAX), 0, size - start);
+    std::string out = "Typ=1 Len=" + std::to_string(size) + ": ";
+    for (int64_t i = start; i < start + count; ++i) {
+        auto c = static_cast<unsigned char>((*t)[static_cast<size_t>(i)]);
+        char piece[8];
+        if (f == 17 && c >= 32 && c < 127)
+            std::snprintf(piece, sizeof piece, "%c", c);
+        else
+            std::snprintf(piece, sizeof piece, f == 8 ? "%o" : f == 16 ? "%x" : "%u", c);
+        if (i > start)
+            out += ',';
+        out += piece;
+    }
+    return out;
 }
 
 } // namespace qro_builtins

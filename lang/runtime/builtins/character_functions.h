@@ -78,6 +78,15 @@ text blt_multi_byte(const text_context &, std::optional<std::string_view> t);
 text blt_convert(const text_context &, std::optional<std::string_view> t,
                  std::optional<std::string_view> destination,
                  std::optional<std::string_view> source, int32_t *status);
+// RAWTOHEX: two upper-case hexadecimal digits per byte. HEXTORAW: the bytes that pairs of
+// hexadecimal digits name; status gets 6502 for an odd count or another character.
+text blt_rawtohex(std::optional<std::string_view> t);
+text blt_hextoraw(std::optional<std::string_view> t, int32_t *status);
+// DUMP: "Typ=1 Len=n: " and the bytes from position (1-based, negative from the end) for
+// length bytes, in octal (8), decimal (10), hexadecimal (16) or as characters (17); the
+// text "NULL" for a NULL value; status gets 6502 for another format.
+text blt_dump(std::optional<std::string_view> t, integer format, integer position, integer length,
+              int32_t *status);
 
 // The decimal and group characters of number masks (their D and G elements).
 struct numeric_characters {

@@ -11,6 +11,7 @@
 #include "builtin_cells.h"
 #include "core.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,6 +106,10 @@ void evc_error_text(execution_record *er, qaddr slot, int32_t code, int32_t *sta
     // exception, asks for the text of exception -1.
     if (static_cast<uint32_t>(code) >= 100001) {
         length = static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "User-Defined Exception"));
+    } else if (code != 0 && code == er->application_error) {
+        length = static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "ZQN-%05ld: %.*s", static_cast<long>(code),
+                                                   static_cast<int>(er->application_length), er->application_message));
+        length = std::min(length, sizeof buffer - 1);
     } else if (code == 0) {
         length = static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "ZQN-0000: normal, successful completion"));
     } else {

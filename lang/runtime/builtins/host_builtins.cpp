@@ -7,6 +7,7 @@
 
 #include "numdate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -433,6 +434,26 @@ void blt_rollback_to(execution_record *er, qaddr p)
         return;
     }
     run_transaction_statement(er, "ROLLBACK TO " + std::string(*name));
+}
+
+// RAISE_APPLICATION_ERROR(NUM, MSG): a number of the application range raises the exception
+// of its magnitude and keeps the message for SQLERRM and the unhandled-exception report (cut
+// to the room the record keeps); any other number, or NULL, is a VALUE_ERROR.
+void blt_raise_application_error(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    integer number = a.integer_at(0);
+    if (!number || -*number < QRO_APPLICATION_ERROR_FIRST || -*number > QRO_APPLICATION_ERROR_LAST) {
+        er->pending = kValueError;
+        return;
+    }
+    std::optional<std::string_view> message = a.chars(2);
+    size_t length = message ? std::min(message->size(), sizeof er->application_message) : 0;
+    if (length)
+        std::memcpy(er->application_message, message->data(), length);
+    er->application_length = static_cast<uint16_t>(length);
+    er->application_error = -*number;
+    er->pending = -*number;
 }
 
 } // namespace qro_builtins

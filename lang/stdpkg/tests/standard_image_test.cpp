@@ -1,9 +1,12 @@
-// coldrave: STANDARD linked in as data is the unit its unit file holds. A runtime session
-// whose built-in unit table names the library's table loads STANDARD into slot 1 at set-up,
-// and that unit writes the same image as the one read from the unit file the build wrote.
+// coldrave: STANDARD and its body linked in as data are the units their unit files hold. A
+// runtime session whose built-in unit table names the library's tables loads STANDARD into
+// slot 1 at set-up and its body when asked, and each unit writes the same image as the one
+// read from the unit file the build wrote.
 #include "coldrave.h"
 #include "lurvick.h"
 #include "quarro_session.h"
+#include "runtime_session.h"
+#include "sulvane.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +43,7 @@ std::string first_difference(const std::vector<uint8_t> &a, const std::vector<ui
 TEST(Coldrave, StandardFromTheLibraryIsTheUnitOfItsUnitFile)
 {
     qro_builtin_row row{"STANDARD", "DEFAULT_DATABASE", nullptr, 2,
-                        reinterpret_cast<const unit_descriptor *>(coldrave_standard)};
+                        reinterpret_cast<const unit_descriptor *>(STANDA_S)};
     TestSession linked(true, 10036, &row, 1);
     library_unit *standard = plproo(linked.s);
     ASSERT_NE(standard, nullptr);
@@ -82,7 +85,7 @@ TEST(Coldrave, StandardFromTheLibraryIsTheUnitOfItsUnitFile)
     TemporaryFolder folder;
     std::string again = folder.file("again.c");
     FILE *out = dllfopen(again.c_str(), "w");
-    ASSERT_EQ(plipcf(linked.s, nullptr, standard, out, COLDRAVE_STANDARD_TABLE, 5 | PLIPCF_TREE), 0);
+    ASSERT_EQ(plipcf(linked.s, nullptr, standard, out, COLDRAVE_SPECIFICATION, 5 | PLIPCF_TREE), 0);
     std::fclose(out);
     auto text_of = [](const std::string &path) {
         std::ifstream f(path);
@@ -93,4 +96,117 @@ TEST(Coldrave, StandardFromTheLibraryIsTheUnitOfItsUnitFile)
     EXPECT_TRUE(text_of(again) == text_of(COLDRAVE_IMAGE));
 }
 
+std::string text_of(const std::string &path)
+{
+    std::ifstream f(path);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+}
+
+// The rows of a host that registers both descriptors, the body first, so that a request's
+// name type decides which row it finds.
+const qro_builtin_row kRows[] = {
+    {"STANDARD", "DEFAULT_DATABASE", nullptr, 3, reinterpret_cast<const unit_descriptor *>(STANDA_B)},
+    {"STANDARD", "DEFAULT_DATABASE", nullptr, 2, reinterpret_cast<const unit_descriptor *>(STANDA_S)},
+};
+
+TEST(Coldrave, RequestsFindTheSpecificationOrOnlyTheBodyByNameType)
+{
+    TestSession session(true, 10036, kRows, 2);
+    struct Case {
+        int32_t name_type;
+        int32_t row;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {5, 1}, {3, 0}, {4, -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(plp_builtin_row(session.s, "DEFAULT_DATABASE", "ANYONE", "STANDARD", c.name_type), c.row)
+            << c.name_type;
+    EXPECT_EQ(plp_builtin_row(session.s, "OTHER_DATABASE", nullptr, "STANDARD", 3), -1);
+    EXPECT_EQ(plp_builtin_row(session.s, "DEFAULT_DATABASE", nullptr, "standard", 3), -1);
+}
+
+TEST(Coldrave, TheBodyLoadsOverTheSpecificationInSlotOne)
+{
+    TestSession session(true, 10036, kRows, 2);
+    runtime_session *s = session.s;
+    library_unit *standard = plproo(s);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_EQ(standard->slot, 1);
+    int32_t slots_before = session.units.count;
+    library_unit *body = nullptr;
+    qro_guarded(s, 0, [&] {
+        body = plpgcl(s, "DEFAULT_DATABASE", nullptr, "STANDARD", 3, 7);
+        return 0;
+    });
+    ASSERT_NE(body, nullptr) << s->check;
+    EXPECT_EQ(body->kind, UNIT_BODY);
+    ASSERT_GE(body->dep_count, 2);
+    // Position 1 is STANDARD's specification: the unit already in slot 1, no placeholder.
+    EXPECT_EQ(body->deps[1], 1);
+    EXPECT_EQ(session.units.count, slots_before + 1);
+    EXPECT_EQ(body->spec_slot, 1);
+    // The specification's first reference finds it by name.
+    name_record request{"STANDARD", "DEFAULT_DATABASE", nullptr, 0, 3, 0};
+    EXPECT_EQ(plpslu(s, &request, 0, nullptr, nullptr), body->slot);
+    // The body is compiled code: its entries, and the SQL text its USER asks the database.
+    EXPECT_GT(body->entry_count, 100);
+    std::string constants(reinterpret_cast<const char *>(body->constants.data), body->constants.length);
+    EXPECT_NE(constants.find("DUAL"), std::string::npos);
+
+    TestSession from_file(false);
+    pss_file_buffer in{};
+    ASSERT_GT(pssrdf(from_file.s, dllfopen(COLDRAVE_BODY_UNIT_FILE, "rb"), &in), 0u);
+    std::vector<uint8_t> file_bytes(in.data, in.data + in.length);
+    from_file.host.ops.free(from_file.s, from_file.s->host, in.data, in.size, 0, 1);
+    std::vector<uint8_t> linked_image = image_of(s, body);
+    EXPECT_TRUE(linked_image == file_bytes) << first_difference(linked_image, file_bytes);
+
+    TemporaryFolder folder;
+    std::string again = folder.file("again.c");
+    FILE *out = dllfopen(again.c_str(), "w");
+    ASSERT_EQ(plipcf(s, nullptr, body, out, COLDRAVE_BODY, 5 | PLIPCF_TREE), 0);
+    std::fclose(out);
+    EXPECT_TRUE(text_of(again) == text_of(COLDRAVE_BODY_IMAGE));
+}
+
 }  // namespace
+
+// A runtime session over both rows loads STANDARD into slot 1 at set-up and the body at the
+// first call into it: a program compiled there runs the body's functions from the library.
+// So does a session whose host supplies STANDARD itself and registers only the body's row.
+class LinkedBody : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LinkedBody, ProgramsRunTheLinkedBody)
+{
+    bool both = GetParam();
+    // The body's row is the first.
+    psi_extras extras{kRows, both ? 2 : 1, nullptr, nullptr};
+    RuntimeSession rs(PSI_VERSION_DEFAULT, &extras, [&](TestHost &h) { h.options = both ? "[" : "S["; });
+    runtime_session *s = rs.s;
+    ASSERT_EQ(plproo(s)->slot, 1);
+    if (both) {
+        ASSERT_NE(plproo(s)->root, 0u);
+    }
+    static std::string text;
+    static size_t at;
+    text = "PROCEDURE main IS\n v VARCHAR(40);\nBEGIN\n v := TRANSLATE('abcd', 'ab', 'x') || RAWTOHEX(HEXTORAW('7A'));\n"
+           " IF v = 'xcd7A' AND VSIZE(v) = 5 AND DUMP('a') = 'Typ=1 Len=1: 97' THEN\n"
+           "  RAISE_APPLICATION_ERROR(-20042, v);\n END IF;\nEND;\n";
+    at = 0;
+    rs.host.ops.source_reader = [](runtime_session *, void *) -> int32_t {
+        return at < text.size() ? static_cast<uint8_t>(text[at++]) : -1;
+    };
+    pci_host_record record{};
+    s->host_record = &record;
+    library_unit *u = pcicmp(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    RunResult r = run_unit(rs, u, 1);
+    EXPECT_EQ(r.state, PEI_UNHANDLED);
+    EXPECT_EQ(r.exception, 20042);
+    std::string report;
+    for (const HostMessage &m : rs.host.messages)
+        report += m.text;
+    EXPECT_NE(report.find("ZQN-20042: xcd7A"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Coldrave, LinkedBody, ::testing::Bool());

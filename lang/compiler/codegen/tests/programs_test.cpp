@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <cstring>
@@ -108,6 +109,30 @@ bool library_package(runtime_session *s, Host &host, const char *name, const cha
             plpaia(s, plproo(s), u);
         type = 3;
     }
+    return true;
+}
+
+// Compiles the STANDARD body (lang/stdpkg/standard_body.qro) and keeps it in the session as
+// STANDARD's body, as a host that loads it from coldrave does; the runtime pairs it with the
+// session's STANDARD at the first call into it.
+bool standard_body(runtime_session *s, Host &host)
+{
+    std::ifstream in(STANDARD_BODY_FILE);
+    std::stringstream text;
+    text << in.rdbuf();
+    host.text = text.str();
+    host.at = 0;
+    auto *test_host = static_cast<TestHost *>(const_cast<void *>(s->host));
+    std::string options = test_host->options;
+    test_host->options = options + "S";
+    library_unit *u = pcicmp(s, nullptr, 0);
+    test_host->options = options;
+    if (!u)
+        return false;
+    u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+    *u->name = name_record{"STANDARD", "DEFAULT_DATABASE", nullptr, 0, 3, 0};
+    if (!u->parent)
+        plpaia(s, plproo(s), u);
     return true;
 }
 
@@ -1616,6 +1641,15 @@ struct DatabaseRun {
         return text;
     }
 
+    std::string errors() const
+    {
+        std::string e;
+        for (const HostMessage &m : rs.host.messages)
+            if (m.number != 377)
+                e += std::to_string(m.number) + " (" + std::to_string(m.kind) + "): " + m.text + "\n";
+        return e;
+    }
+
     static DatabaseRun *active_database;
 };
 
@@ -2185,3 +2219,290 @@ TEST(SqlPrograms, SqlcodeAndSqlerrmGiveTheHandledExceptionsCodeAndText)
 }
 
 }  // namespace
+
+// Every STANDARD function called from program code, outside SQL, over PostgreSQL and SQLite
+// sessions, against the function PostgreSQL has for it (the PostgreSQL side a text
+// expression). A Quarro expression of a number or a date is shown through TO_CHAR.
+struct StandardCall {
+    const char *quarro;  // a CHAR expression
+    const char *pg;      // its PostgreSQL text expression
+};
+
+const StandardCall kStandardCalls[] = {
+    {"TRANSLATE('abcd', 'ab', 'x')", "translate('abcd', 'ab', 'x')"},
+    {"TRANSLATE('report writer', 'rt', 'RT')", "translate('report writer', 'rt', 'RT')"},
+    {"SOUNDEX('Robert')", "soundex('Robert')"},
+    {"SOUNDEX('Tymczak')", "soundex('Tymczak')"},
+    {"SOUNDEX('Pfister')", "soundex('Pfister')"},
+    {"SOUNDEX('Lee')", "soundex('Lee')"},
+    {"NLS_UPPER('grüße mix')", "upper('grüße mix')"},
+    {"NLS_LOWER('ÀBC Déf')", "lower('ÀBC Déf')"},
+    {"NLS_INITCAP('the quick BROWN fox')", "initcap('the quick BROWN fox')"},
+    {"TO_CHAR(LENGTHB('naïve'))", "octet_length('naïve')::text"},
+    {"TO_CHAR(1234.5, '9,990.00')", "to_char(1234.5::numeric, '9,990.00')"},
+    {"TO_CHAR(-0.5, '9,990.00')", "to_char(-0.5::numeric, '9,990.00')"},
+    {"TO_CHAR(1.5, 'FM999.90')", "to_char(1.5::numeric, 'FM999.90')"},
+    {"TO_CHAR(7, '099')", "to_char(7::numeric, '099')"},
+    {"TO_CHAR(5, 'S9999')", "to_char(5::numeric, 'S9999')"},
+    {"TO_CHAR(-12, '9999MI')", "to_char(-12::numeric, '9999MI')"},
+    // PostgreSQL writes the exponent's letter in lower case, and fills an overflow but for
+    // the sign's place.
+    {"TO_CHAR(0.000123, '9.99EEEE')", "upper(to_char(0.000123::numeric, '9.99EEEE'))"},
+    {"TO_CHAR(12345, '999')", "translate(to_char(12345::numeric, '999'), ' ', '#')"},
+    {"TO_CHAR(TO_NUMBER('-12.50'))", "trim_scale(to_number('-12.50', '999.99'))::text"},
+    {"TO_CHAR(TO_NUMBER('1,234.5', '9,999.9'))", "to_number('1,234.5', '9,999.9')::text"},
+    {"TO_CHAR(TO_DATE('1997-03-31', 'YYYY-MM-DD'), 'YYYY-MM-DD')", "to_char(to_date('1997-03-31', 'YYYY-MM-DD'), 'YYYY-MM-DD')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'YYYY'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('year', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'Q'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('quarter', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'MM'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('month', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'DD'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('day', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'HH'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('hour', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS'), 'MI'), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('minute', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"TO_CHAR(TRUNC(TO_DATE('1997-08-17 13:45:21', 'YYYY-MM-DD HH24:MI:SS')), 'YYYY-MM-DD HH24:MI:SS')",
+     "to_char(date_trunc('day', timestamp '1997-08-17 13:45:21'), 'YYYY-MM-DD HH24:MI:SS')"},
+    {"RAWTOHEX('Az09')", "upper(encode('Az09'::bytea, 'hex'))"},
+    {"HEXTORAW('416263')", "convert_from(decode('416263', 'hex'), 'UTF8')"},
+    {"RAWTOHEX(CONVERT('café', 'WE8ISO8859P1', 'UTF8'))", "upper(encode(convert_to('café', 'LATIN1'), 'hex'))"},
+    {"CONVERT(CONVERT('café', 'WE8ISO8859P1', 'UTF8'), 'UTF8', 'WE8ISO8859P1')", "'café'"},
+    {"TO_CHAR(VSIZE('naïve'))", "octet_length('naïve')::text"},
+    {"TO_CHAR(1234.5, '9G990D00')", "to_char(1234.5::numeric, '9,990.00')"},
+    {"TO_CHAR(INSTRB('naïve', 'v'))", "position('v'::bytea in convert_to('naïve', 'UTF8'))::text"},
+    {"SUBSTRB('naïve', 1, 4)", "convert_from(substring(convert_to('naïve', 'UTF8') from 1 for 4), 'UTF8')"},
+    // The forms with a parameters text (a number's text without its leading blanks).
+    {"TO_CHAR(TO_DATE('1997-03-31', 'YYYY-MM-DD'), 'DD MON YYYY', 'NLS_DATE_LANGUAGE=AMERICAN')",
+     "to_char(date '1997-03-31', 'DD MON YYYY')"},
+    {"TO_CHAR(TO_DATE('31-MAR-1997', 'DD-MON-YYYY', 'NLS_DATE_LANGUAGE=AMERICAN'), 'YYYY-MM-DD')",
+     "to_char(to_date('31-MAR-1997', 'DD-MON-YYYY'), 'YYYY-MM-DD')"},
+    {"TO_CHAR(1234.5, '9G990D00', 'NLS_NUMERIC_CHARACTERS='',.''')",
+     "ltrim(translate(to_char(1234.5::numeric, '9,990.00'), ',.', '.,'))"},
+    {"TO_CHAR(TO_NUMBER('1.234,5', '9G999D9', 'NLS_NUMERIC_CHARACTERS='',.'''))",
+     "to_number('1,234.5', '9,999.9')::text"},
+    {"TO_CHAR(TO_NUMBER(12.5))", "12.5::text"},
+    {"TO_CHAR(TO_DATE(TO_DATE('1997-03-31', 'YYYY-MM-DD')), 'YYYY-MM-DD')", "'1997-03-31'"},
+    {"TO_CHAR('as is') || TO_VARCHAR2('x') || TO_FIXED_CHAR('y') || ROWIDTOCHAR(CHARTOROWID('z'))", "'as isxyz'"},
+};
+
+// Sessions in UTF-8, as PostgreSQL's texts are, while it stands; the setting goes back for
+// later tests.
+struct Utf8Sessions {
+    std::string saved = std::getenv("NLS_LANG") ? std::getenv("NLS_LANG") : "";
+    Utf8Sessions() { setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 1); }
+    ~Utf8Sessions() { saved.empty() ? unsetenv("NLS_LANG") : setenv("NLS_LANG", saved.c_str(), 1); }
+};
+
+TEST(StandardPackage, EveryFunctionAgreesWithPostgresOutsideSqlOverBothDatabases)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    ASSERT_EQ(exec("CREATE EXTENSION IF NOT EXISTS fuzzystrmatch"), "");
+    std::string quarro, expected;
+    for (const StandardCall &c : kStandardCalls) {
+        quarro += std::string("puts(") + c.quarro + ");\n";
+        std::string v = exec(std::string("SELECT (") + c.pg + ")::text");
+        EXPECT_EQ(v.find("error"), std::string::npos) << c.pg << ": " << v;
+        expected += (expected.empty() ? "'" : " '") + v + "'";
+    }
+    Utf8Sessions utf8;
+    TemporaryFolder folder("standard-calls");
+    for (const std::string &connect : {test_connect_string("pg", ""),
+                                       test_connect_string("sqlite", (folder.path() / "calls.db").string())}) {
+        SCOPED_TRACE(connect);
+        DatabaseRun run(connect);
+        ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
+        EXPECT_EQ(run.run(procedure("", quarro)), expected);
+    }
+}
+
+// The date functions' own cases, RAISE_APPLICATION_ERROR caught and uncaught, and the
+// functions that read report data at their edges: each either answers within its value or
+// raises VALUE_ERROR.
+// A unit text names no element that TRUNC refuses, so 'SS' is an unknown unit as 'FOO' is.
+TEST(StandardPackage, DateCasesApplicationErrorsAndEdges)
+{
+    TemporaryFolder folder("standard-cases");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "cases.db").string()));
+    ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
+    const char *declarations =
+        "big VARCHAR(32767);\n"
+        "FUNCTION d (t VARCHAR) RETURN DATE IS\nBEGIN\n RETURN TO_DATE(t, 'YYYY-MM-DD HH24:MI');\nEND;\n"
+        "FUNCTION shown (v DATE) RETURN VARCHAR IS\nBEGIN\n RETURN TO_CHAR(v, 'YYYY-MM-DD HH24:MI');\nEND;\n"
+        "PROCEDURE code_of (what VARCHAR) IS\nBEGIN\n IF what = 'SS' OR what = 'FOO' THEN\n"
+        "  puts(shown(TRUNC(SYSDATE, what)));\n ELSIF what = 'xx' THEN\n  puts(shown(NEW_TIME(SYSDATE, 'xx', 'PST')));\n"
+        " ELSIF what = 'hex' THEN\n  puts(HEXTORAW('ABC'));\n ELSIF what = 'set' THEN\n  puts(CONVERT('abc', 'NO_SUCH_SET'));\n"
+        " ELSIF what = 'dump' THEN\n  puts(DUMP(big));\n ELSE\n  RAISE_APPLICATION_ERROR(TO_NUMBER(what), 'out of range');\n"
+        " END IF;\nEXCEPTION\n WHEN OTHERS THEN\n  putn(SQLCODE);\nEND;\n";
+    const char *body =
+        "putn(MONTHS_BETWEEN(d('1997-03-31 00:00'), d('1997-02-28 00:00')));\n"
+        "putn(MONTHS_BETWEEN(d('1997-03-16 00:00'), d('1997-02-15 00:00')));\n"
+        "puts(shown(NEXT_DAY(d('2024-01-01 10:30'), 'MONDAY')));\n"
+        "puts(shown(NEW_TIME(d('1997-07-16 12:00'), 'est', 'pst')));\n"
+        "puts(shown(ROUND(d('1997-07-16 00:00'), 'YYYY')));\n"
+        "puts(shown(ROUND(d('1997-07-15 00:00'), 'MM')));\n"
+        "puts(shown(ROUND(d('1997-12-20 00:00'), 'MM')));\n"
+        "puts(shown(ROUND(d('1950-06-01 00:00'), 'CC')));\n"
+        "puts(shown(ROUND(d('1997-07-16 12:00'))));\n"
+        "code_of('SS');\ncode_of('FOO');\ncode_of('xx');\n"
+        "puts(TRANSLATE('abcd', 'ab', 'x'));\n"
+        "BEGIN\n RAISE_APPLICATION_ERROR(-20001, 'limit exceeded');\nEXCEPTION\n WHEN OTHERS THEN\n"
+        "  putn(SQLCODE);\n  puts(SQLERRM);\nEND;\n"
+        "code_of('-19999');\ncode_of('-21000');\ncode_of('-20000.5');\n"
+        "code_of('hex');\ncode_of('set');\n"
+        "big := RPAD('x', 32767, 'y');\nputn(VSIZE(big));\ncode_of('dump');\n"
+        "puts(DUMP('abc'));\nputs(DUMP('abc', 16, 2));\nputs(DUMP('ab,', 17, -2, 5));\nputs(DUMP(NULL));\n"
+        "puts(RAWTOHEX(HEXTORAW('00ff7f')));\nputs(TRANSLATE(NULL, 'a', 'b'));\nputs(TRANSLATE(big, 'xy', 'x'));\n"
+        "RAISE_APPLICATION_ERROR(-20999, 'stock too low');\n";
+    std::string ran = run.run(procedure(declarations, body));
+    EXPECT_EQ(ran, "1 1.032258064516129032258064516129032258 '2024-01-08 10:30' '1997-07-16 09:00' '1998-01-01 00:00' "
+                   "'1997-07-01 00:00' '1998-01-01 00:00' '2000-01-01 00:00' '1997-07-17 00:00' -1821 -1821 -6502 'xcd' "
+                   "-20001 'ZQN-20001: limit exceeded' -6502 -6502 -6502 -6502 -6502 32767 -6502 "
+                   "'Typ=1 Len=3: 97,98,99' 'Typ=1 Len=3: 62,63' 'Typ=1 Len=3: b,,' 'NULL' '00FF7F' null 'x' "
+                   "state 3 exception 20999 check 0");
+    std::string report;
+    for (const HostMessage &m : run.rs.host.messages)
+        report += m.text;
+    EXPECT_NE(report.find("ZQN-20999: stock too low"), std::string::npos) << report;
+    EXPECT_NE(report.find("line"), std::string::npos) << report;
+}
+
+// Names that only a query gives a meaning are refused outside SQL with a message, and compile
+// inside it.
+TEST_F(Programs, QueryOnlyNamesAreRefusedOutsideSql)
+{
+    const char *outside[] = {
+        "n := ROWNUM;\n", "n := LEVEL;\n", "t := ROWLABEL;\n", "IF n = ANY (1, 2) THEN NULL; END IF;\n",
+        "IF n > ALL (1, 2) THEN NULL; END IF;\n", "IF n < SOME (1, 2) THEN NULL; END IF;\n",
+    };
+    for (const char *statement : outside) {
+        SCOPED_TRACE(statement);
+        rs.host.messages.clear();
+        EXPECT_EQ(compile(procedure("n NUMBER; t VARCHAR(30);\n", statement)), nullptr);
+        EXPECT_EQ(errors().find("204 (3)"), 0u) << errors();
+    }
+}
+
+// A record with a record component declares, starts with every component null, assigns whole
+// inner and outer records, reads and writes components of its component, passes as IN OUT and
+// takes a fetched row into its component, as PL/pgSQL does with composite types.
+TEST(RecordsWithinRecords, AgreeWithPlpgsqlCompositeTypes)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, as_reported); };
+    std::string schema = "codegen_nested_" + std::to_string(getpid());
+    const char *table = "CREATE TABLE cg_people (id INTEGER, street VARCHAR(30), city VARCHAR(20))";
+    const char *rows[] = {"INSERT INTO cg_people VALUES (1, 'high st', 'ely')",
+                          "INSERT INTO cg_people VALUES (2, 'mill rd', 'wells')"};
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema + "; " + table), "");
+    for (const char *row : rows)
+        exec(row);
+    ASSERT_EQ(exec("CREATE TYPE cg_addr AS (street varchar(30), city varchar(20));"
+                   "CREATE TYPE cg_emp AS (name varchar(20), hired date, home cg_addr, pay numeric(8,2));"
+                   "CREATE FUNCTION cg_move(x cg_emp, town text) RETURNS cg_emp AS $$ BEGIN x.home.city := town; "
+                   "x.pay := x.pay + 100; RETURN x; END $$ LANGUAGE plpgsql"),
+              "");
+    const char *pg_body =
+        "CREATE FUNCTION cg_nested() RETURNS SETOF text AS $body$ DECLARE e cg_emp; f cg_emp; a cg_addr; r cg_addr;\n"
+        "BEGIN\n"
+        "IF e.name IS NULL AND e.hired IS NULL AND (e.home).street IS NULL AND (e.home).city IS NULL AND e.pay IS NULL "
+        "THEN RETURN NEXT 0; END IF;\n"
+        "e.name := 'ann'; e.hired := to_date('2020-01-31', 'YYYY-MM-DD'); a.street := 'main st'; a.city := 'york';\n"
+        "e.home := a; e.pay := 1000;\nRETURN NEXT (e.home).city;\n"
+        "f := e; r := f.home; r.city := 'leeds'; f.home := r;\nRETURN NEXT (f.home).city; RETURN NEXT (e.home).city;\n"
+        "a := f.home; RETURN NEXT a.city; RETURN NEXT to_char(f.hired + 1, 'YYYY-MM-DD');\n"
+        "e := cg_move(e, 'bath'); RETURN NEXT (e.home).city; RETURN NEXT trim_scale(e.pay); RETURN NEXT e.name;\n"
+        "r := e.home; SELECT city INTO r.city FROM cg_people WHERE id = 1; e.home := r; RETURN NEXT (e.home).city;\n"
+        "SELECT street, city INTO r FROM cg_people WHERE id = 2; e.home := r;\n"
+        "RETURN NEXT (e.home).street; RETURN NEXT (e.home).city; RETURN NEXT (f.home).street;\n"
+        "RETURN;\nEND $body$ LANGUAGE plpgsql";
+    ASSERT_EQ(exec(pg_body), "");
+    std::string expected = exec("SELECT * FROM cg_nested()");
+    ASSERT_EQ(expected.find("error"), std::string::npos) << expected;
+    const char *declarations =
+        "TYPE addr IS RECORD (street VARCHAR(30), city VARCHAR(20));\n"
+        "TYPE emp IS RECORD (name VARCHAR(20), hired DATE, home addr, pay NUMBER(8,2));\n"
+        "e emp; f emp; a addr;\n"
+        "PROCEDURE move (x IN OUT emp, town VARCHAR) IS\nBEGIN\n x.home.city := town;\n x.pay := x.pay + 100;\nEND;\n";
+    const char *body =
+        "IF e.name IS NULL AND e.hired IS NULL AND e.home.street IS NULL AND e.home.city IS NULL AND e.pay IS NULL "
+        "THEN put(0); END IF;\n"
+        "e.name := 'ann'; e.hired := TO_DATE('2020-01-31', 'YYYY-MM-DD'); a.street := 'main st'; a.city := 'york';\n"
+        "e.home := a; e.pay := 1000;\nputs(e.home.city);\n"
+        "f := e; f.home.city := 'leeds';\nputs(f.home.city); puts(e.home.city);\n"
+        "a := f.home; puts(a.city); puts(TO_CHAR(f.hired + 1, 'YYYY-MM-DD'));\n"
+        "move(e, 'bath'); puts(e.home.city); putn(e.pay); puts(e.name);\n"
+        "SELECT city INTO e.home.city FROM cg_people WHERE id = 1; puts(e.home.city);\n"
+        "SELECT street, city INTO e.home FROM cg_people WHERE id = 2;\n"
+        "puts(e.home.street); puts(e.home.city); puts(f.home.street);\n";
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        EXPECT_EQ(run.run(procedure(declarations, body)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("nested-records");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "people.db").string()));
+    run.db.run(table);
+    for (const char *row : rows)
+        run.db.run(row);
+    upicom(&run.db.lda);
+    EXPECT_EQ(run.run(procedure(declarations, body)), expected);
+}
+
+// An inner record's slots lie in the outer one's in declaration order: after a DATE component
+// (12 bytes) comes the inner record's first component.
+TEST_F(Programs, AnInnerRecordStartsAfterTheComponentBeforeIt)
+{
+    library_unit *u = compile(procedure("TYPE addr IS RECORD (street VARCHAR(30), city VARCHAR(20));\n"
+                                        "TYPE emp IS RECORD (name VARCHAR(20), hired DATE, home addr, pay NUMBER(8,2));\n"
+                                        "e emp;\n",
+                                        "e.hired := SYSDATE;\ne.home.street := 'x';\n"));
+    ASSERT_NE(u, nullptr) << errors();
+    std::vector<uint8_t> code = code_of(u);
+    // e at 32: name's slot of 32 bytes, hired at 64, home (and its street) at 76.
+    EXPECT_TRUE(contains(code, {60, 106, 64}));
+    EXPECT_TRUE(contains(code, {62, 106, 76}));
+}
+
+// The same calls in a SELECT through the database stand-in, where the database has the
+// function, give what they give in program code.
+TEST(StandardPackage, CallsInASelectAgreeWithTheSameCallsInCode)
+{
+    struct Call {
+        const char *call;
+        bool sqlite;  // SQLite has the function too
+    } calls[] = {
+        {"TRANSLATE('abcd', 'ab', 'x')", false},
+        {"SOUNDEX('Robert')", false},
+        {"TO_CHAR(1234.5, '9,990.00')", true},
+        {"TO_CHAR(-12, '9999MI')", true},
+        {"TO_CHAR(TO_NUMBER('1,234.5', '9,999.9'))", false},
+        {"TO_CHAR(TO_DATE('1997-03-31', 'YYYY-MM-DD'), 'YYYY-MM-DD')", true},
+        {"UPPER('grüße') || LOWER('ÀB')", false},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    ASSERT_EQ(pg_rows(pg.get(), "CREATE EXTENSION IF NOT EXISTS fuzzystrmatch"), "");
+    Utf8Sessions utf8;
+    TemporaryFolder folder("standard-selects");
+    for (bool sqlite : {false, true}) {
+        DatabaseRun run(sqlite ? test_connect_string("sqlite", (folder.path() / "calls.db").string())
+                               : test_connect_string("pg", ""));
+        ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
+        for (const Call &c : calls) {
+            if (sqlite && !c.sqlite)
+                continue;
+            SCOPED_TRACE(std::string(sqlite ? "SQLite " : "PostgreSQL ") + c.call);
+            std::string in_code = run.run(procedure("", std::string("puts(") + c.call + ");\n"));
+            EXPECT_EQ(in_code.find("state"), std::string::npos) << in_code;
+            EXPECT_EQ(run.run(procedure("v VARCHAR(200);\n", std::string("SELECT ") + c.call + " INTO v FROM DUAL;\nputs(v);\n")),
+                      in_code);
+        }
+    }
+}
