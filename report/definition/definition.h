@@ -337,6 +337,9 @@ defhandle *defobj_find_by_name(run_context *rc, defhandle *module, int32_t kind,
 void *defobj_lock_parts(run_context *rc, defhandle *object);
 void defobj_unlock_parts(run_context *rc, defhandle *object);
 void defobj_mark_modified(run_context *rc, defhandle *object);
+// 1 when the current module changed since its run began (run_context::run_record), so that a
+// preview must format it again; 0 without a run under way.
+int32_t defmod_is_changed_since_run(run_context *rc);
 ca_list *defobj_get_linked_slot(run_context *rc, defhandle *module, int32_t kind);
 uint32_t defobj_get_flags_resolved(run_context *rc, defhandle *module, defhandle *object);
 ca_list *defobj_get_child_list(run_context *rc, defhandle *module, int32_t number);
