@@ -500,3 +500,6 @@ typedef int32_t (*rtm_font_lookup_fn)(run_context *rc, const rtm_font_request *r
 void rtm_set_font_lookup(rtm_font_lookup_fn lookup);
 uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_t device, char **name);
 char *rtm_char_attribute_name(run_context *rc, const defobj_display_tag *tag, char **name);
+// The message whose text names the character attribute of the marks (11950 plain, 11958
+// normal without marks).
+int32_t rtm_char_attribute_message(bool bold, bool reverse, bool underline, bool normal);

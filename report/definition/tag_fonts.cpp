@@ -78,6 +78,12 @@ uint32_t toolkit_failure(run_context *rc, uint32_t code)
     return code;
 }
 
+uint32_t no_font(run_context *rc)
+{
+    err_set_pending(rc, ERR_KIND_REPORT, 1352);
+    return 1352;
+}
+
 }  // namespace
 
 uint32_t layout_cell_font(run_context *rc, int32_t page_width, int32_t page_height, int32_t columns, int32_t lines,
@@ -104,10 +110,8 @@ uint32_t layout_cell_font(run_context *rc, int32_t page_width, int32_t page_heig
         }
     }
     (void)page_width;
-    if (!found) {
-        err_set_pending(rc, ERR_KIND_REPORT, 1352);
-        return 1352;
-    }
+    if (!found)
+        return no_font(rc);
     ui_font_metrics metrics{};
     metrics.mask = 0xFFFFFFFFu;
     if (uifngm(tk, found, &metrics) == 0)
@@ -122,27 +126,15 @@ uint32_t deftag_pick_font(run_context *rc, int32_t bold, int32_t reverse, int32_
     *out = nullptr;
     ut_context *tk = toolkit_of(rc);
     if (!tk)
-        return toolkit_failure(rc, 1352);
+        return no_font(rc);
     if (!bold && !reverse && !underline) {
         *out = base;
-        return base ? 0 : toolkit_failure(rc, 1352);
+        return base ? 0 : no_font(rc);
     }
     const int32_t weight = bold ? 7 : 5;
     const int32_t style = (underline ? 0x04 : 0) | (reverse ? 0x20 : 0);
     // The attribute's own device font, when the device names one after it.
-    int32_t message = bold ? 11951 : 11950;
-    if (reverse && bold && underline)
-        message = 11957;
-    else if (reverse && bold)
-        message = 11956;
-    else if (reverse && underline)
-        message = 11955;
-    else if (bold && underline)
-        message = 11954;
-    else if (reverse)
-        message = 11953;
-    else if (underline)
-        message = 11952;
+    const int32_t message = rtm_char_attribute_message(bold, reverse, underline, false);
     if (search)
         if (ui_font *named = named_font(tk, device, msg_text(rc, message), 800, run_charset(rc), true)) {
             *out = named;
@@ -162,7 +154,7 @@ uint32_t deftag_pick_font(run_context *rc, int32_t bold, int32_t reverse, int32_
         any.surface = device;
         *out = uifnlk(tk, &any);
     }
-    return *out ? 0 : toolkit_failure(rc, 1352);
+    return *out ? 0 : no_font(rc);
 }
 
 uint32_t deftag_resolve_font(run_context *rc, defhandle *module, defhandle *tag, ui_surface *device, ui_font *cell)
