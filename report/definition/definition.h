@@ -8,6 +8,7 @@
 //   objects.cpp       defkind_*, defobj_create, defobj_find_*, defobj_attach, name lists
 //   units.cpp         defunit_*, layout_* page geometry and fit checks
 //   display_tags.cpp  defobj_find_display_tag, deftag_*
+//   tag_fonts.cpp     layout_cell_font, deftag_pick_font, deftag_resolve_font, deftag_resolve_fonts
 //   names.cpp         defname_*, defobj_add_list_name, defobj_rename_in_list
 //   file_names.cpp    deffile_*, store descriptors
 //   fonts.cpp         rtm_resolve_font, rtm_char_attribute_name
@@ -337,6 +338,9 @@ defhandle *defobj_find_by_name(run_context *rc, defhandle *module, int32_t kind,
 void *defobj_lock_parts(run_context *rc, defhandle *object);
 void defobj_unlock_parts(run_context *rc, defhandle *object);
 void defobj_mark_modified(run_context *rc, defhandle *object);
+// 1 when the current module changed since its run began (run_context::run_record), so that a
+// preview must format it again; 0 without a run under way.
+int32_t defmod_is_changed_since_run(run_context *rc);
 ca_list *defobj_get_linked_slot(run_context *rc, defhandle *module, int32_t kind);
 uint32_t defobj_get_flags_resolved(run_context *rc, defhandle *module, defhandle *object);
 ca_list *defobj_get_child_list(run_context *rc, defhandle *module, int32_t number);
@@ -380,6 +384,25 @@ defhandle *defobj_find_display_tag(run_context *rc, defhandle *module, const uin
                                    const char *cm_text, const char *cm_fill, const char *cm_bord,
                                    int32_t penwid, uint32_t add_flags);
 defhandle *defobj_default_display_tag(run_context *rc, defhandle *module, int32_t kind);
+// Fonts of display tags on a bitmap device (tag_fonts.cpp; the toolkit is the run's
+// store_context, the device a surface of it or null for the screen's fonts). The font of the
+// character cell of a page of `columns` x `lines` cells (the page in layout units), its
+// average character width: 1352 (pending) when the device has no font at all.
+uint32_t layout_cell_font(run_context *rc, int32_t page_width, int32_t page_height, int32_t columns, int32_t lines,
+                          struct ui_surface *device, struct ui_font **font, int32_t *cell_width);
+// The device font of an attribute's marks: the font the device's alias file names after the
+// attribute (with `search`), else the cell font `base` with the attribute's weight (7 bold,
+// 5 else) and style (0x20 reverse, 0x04 underline), at last the device's default font;
+// `base` itself without marks.
+uint32_t deftag_pick_font(run_context *rc, int32_t bold, int32_t reverse, int32_t underline, struct ui_font *base,
+                          struct ui_surface *device, int32_t search, struct ui_font **out);
+// A tag naming a character attribute (CM_TEXT) takes the device font of the attribute: its
+// face into CM_BORD, its size, set and width, the attribute's style and weight; CM_TEXT goes.
+uint32_t deftag_resolve_font(run_context *rc, defhandle *module, defhandle *tag, struct ui_surface *device,
+                             struct ui_font *cell);
+// Every such tag of the module, the cell font measured first; the first failure is reported
+// once and ends the walk.
+uint32_t deftag_resolve_fonts(run_context *rc, defhandle *module, struct ui_surface *device);
 void deftag_store_ids(run_context *rc, defhandle *module);
 void deftag_resolve_ids(run_context *rc, defhandle *module);
 int32_t deftag_resort(run_context *rc, defhandle *module);
@@ -477,3 +500,6 @@ typedef int32_t (*rtm_font_lookup_fn)(run_context *rc, const rtm_font_request *r
 void rtm_set_font_lookup(rtm_font_lookup_fn lookup);
 uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_t device, char **name);
 char *rtm_char_attribute_name(run_context *rc, const defobj_display_tag *tag, char **name);
+// The message whose text names the character attribute of the marks (11950 plain, 11958
+// normal without marks).
+int32_t rtm_char_attribute_message(bool bold, bool reverse, bool underline, bool normal);

@@ -33,29 +33,31 @@ void rtm_set_font_lookup(rtm_font_lookup_fn lookup)
     g_lookup = lookup;
 }
 
+int32_t rtm_char_attribute_message(bool bold, bool reverse, bool underline, bool normal)
+{
+    if (reverse && underline && bold)
+        return 11957;
+    if (reverse && bold)
+        return 11956;
+    if (reverse && underline)
+        return 11955;
+    if (underline && bold)
+        return 11954;
+    if (reverse)
+        return 11953;
+    if (underline)
+        return 11952;
+    if (bold)
+        return 11951;
+    return normal ? 11958 : 11950;
+}
+
 char *rtm_char_attribute_name(run_context *rc, const defobj_display_tag *tag, char **name)
 {
     const uint16_t style = tag->attributes[DEFTAG_FONTSTYLE];
     const uint16_t weight = tag->attributes[DEFTAG_FONTWEIGHT];
-    const bool bold = weight > 5 && weight != 0x8000;
-    const bool b20 = style & 0x20, b04 = style & 0x04;
-    int32_t number;
-    if (b20 && b04 && bold)
-        number = 11957;
-    else if (b20 && bold)
-        number = 11956;
-    else if (b20 && b04)
-        number = 11955;
-    else if (b04 && bold)
-        number = 11954;
-    else if (b20)
-        number = 11953;
-    else if (b04)
-        number = 11952;
-    else if (bold)
-        number = 11951;
-    else
-        number = (style & 0x80) ? 11958 : 11950;
+    const int32_t number =
+        rtm_char_attribute_message(weight > 5 && weight != 0x8000, style & 0x20, style & 0x04, style & 0x80);
     *name = rmem_strdup(rc, msg_text(rc, number));
     return *name;
 }

@@ -846,6 +846,8 @@ void defobj_mark_modified(run_context *rc, defhandle *object)
         return;
     o->flags |= DEFF_CHANGED;
     o->state |= DEFS_CHANGED;
+    if (rc->run_record & RUN_RECORD_RUNNING)
+        rc->run_record |= RUN_RECORD_CHANGED;
     if (o->kind == DEFK_MODULE) {
         defhandle *layout = reinterpret_cast<defobj_module *>(o)->layout;
         if (layout) {
@@ -856,6 +858,11 @@ void defobj_mark_modified(run_context *rc, defhandle *object)
         }
     }
     defmem_unlock(rc, object);
+}
+
+int32_t defmod_is_changed_since_run(run_context *rc)
+{
+    return (rc->run_record & RUN_RECORD_RUNNING) && (rc->run_record & RUN_RECORD_CHANGED) ? 1 : 0;
 }
 
 ca_list *defobj_get_linked_slot(run_context *rc, defhandle *module, int32_t kind)

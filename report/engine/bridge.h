@@ -74,10 +74,20 @@ void file_delete(const char *path);
 
 // ---- Logons ------------------------------------------------------------------------------
 
+// The run context's logons (run_context::logon_table): the keyword table (connect-string
+// digest -> logon number, index + 1) and the logon areas by number, null once logged off.
+struct dbx_logon_table {
+    kwtab_table *keys = nullptr;
+    std::vector<upi_logon_area *> areas;
+};
+
 uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code, upi_logon_area **logon);
 uint32_t dbx_logoff(run_context *rc, upi_logon_area *logon, const char *connect, int32_t *database_code);
 uint32_t dbx_commit(run_context *rc, upi_logon_area *logon, int32_t *database_code);
 uint32_t dbx_rollback(run_context *rc, upi_logon_area *logon, int32_t *database_code);
+// Logs off every logon of the run's table still open and frees the table (run_context_destroy
+// calls it through run_context::release_logons).
+void dbx_release_logons(run_context *rc);
 // Split flag 1: splits `text` into the three parts (each a buffer of 256 bytes, any may be
 // null); 0: joins the parts back into `text` (256 bytes).
 void logon_split_connect_string(run_context *rc, char *text, char *user, char *password, char *database,
@@ -180,8 +190,6 @@ struct qrounit_unit_lists {
 
 struct qro_bridge {
     run_context *rc;
-    kwtab_table *logons;         // connect-string digest -> logon number (index + 1)
-    std::vector<upi_logon_area *> logon_areas;
     upi_logon_area *logon;       // the run's database logon, or null
     int32_t odbc;                // the logon's ODBC flag
     int32_t server_kind;         // 3 to 7

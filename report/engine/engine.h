@@ -27,6 +27,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -460,8 +461,10 @@ struct rge_report {
     rge_blob_store results;
     // Saved summary states and values per group record (storage kinds 1 and 3).
     rge_blob_store records;
-    // Cross-product summaries' values per combination of dimension records (storage kind 2).
+    // Cross-product summaries' values per combination of dimension records (storage kind 2),
+    // and the cross products whose combinations were walked into it (rgxprd_refresh).
     rge_blob_store combinations;
+    std::set<rge_group *> walked;
     uint16_t saved_fields = 0;  // fields with storage kind 1 or 3
     std::vector<uint16_t> report_restarts;  // summaries restarting when a walk of the report does
     std::vector<uint16_t> settle_list;      // report-level summaries of value state 2 at creation
@@ -740,6 +743,27 @@ int32_t rgxprd_load(run_context *rc, rge_report *report, const uint32_t key[RGE_
                     std::vector<uint8_t> *value, uint8_t *null, uint8_t *found);
 int32_t rgxprd_store(run_context *rc, rge_report *report, const uint32_t key[RGE_KEY_WORDS],
                      const std::vector<uint8_t> &value, uint8_t null);
+// The walk of every combination of a cross product's dimension records, once every row is
+// in the cache: each combination's cell state of every summary whose states merge (sums,
+// averages, counts, extremes, variances), then each total merged from the cells' states
+// (rgacc_merge) and stored with the cells under their combination keys, where rgxprd_value
+// finds them. The dimension instances and the cross-product instance's counts are put back.
+struct rge_cell_state {
+    rge_cache_field *field = nullptr;
+    uint32_t key[RGE_KEY_WORDS] = {};  // along every dimension of the field's map
+    std::vector<uint8_t> state;        // rgacc_pack
+};
+int32_t rgxprd_refresh(run_context *rc, rge_report *report, rge_instance *cross);
+// Visits every combination from dimension `dimension` on; `counts` keeps each dimension's
+// largest record count under one combination of the dimensions before it.
+int32_t rgxprd_walk(run_context *rc, rge_report *report, rge_instance *cross, size_t dimension,
+                    std::vector<int32_t> *counts, std::vector<rge_cell_state> *cells);
+// The cell states of the current combination.
+int32_t rgxprd_cells(run_context *rc, rge_report *report, rge_instance *cross, std::vector<rge_cell_state> *cells);
+// One cell's state merged into the total its field keeps along its own dimensions.
+int32_t rgxprd_merge_totals(run_context *rc, rge_report *report, const rge_cell_state &cell,
+                            std::map<std::vector<uint32_t>, rge_accumulator> *totals);
+int32_t rgxprd_totals(run_context *rc, rge_report *report, const std::vector<rge_cell_state> &cells);
 
 // ---- Group instance state --------------------------------------------------------------
 

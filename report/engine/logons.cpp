@@ -48,20 +48,46 @@ uint32_t database_error(run_context *rc, upi_logon_area *area, int code)
     return kDatabaseError;
 }
 
-kwtab_table *logon_table(qro_bridge *b)
+} // namespace
+
+namespace {
+
+dbx_logon_table *logon_table(run_context *rc)
 {
-    if (!b->logons)
-        b->logons = kwtab_create(b->rc, kLogonTableSize);
-    return b->logons;
+    if (!rc->logon_table) {
+        rc->logon_table = new (std::nothrow) dbx_logon_table;
+        if (!rc->logon_table)
+            return nullptr;
+        rc->release_logons = dbx_release_logons;
+    }
+    if (!rc->logon_table->keys)
+        rc->logon_table->keys = kwtab_create(rc, kLogonTableSize);
+    return rc->logon_table->keys ? rc->logon_table : nullptr;
 }
 
 } // namespace
+
+void dbx_release_logons(run_context *rc)
+{
+    dbx_logon_table *t = rc->logon_table;
+    if (!t)
+        return;
+    for (upi_logon_area *area : t->areas)
+        if (area) {
+            upilof(area);
+            delete area;
+        }
+    kwtab_destroy(rc, t->keys);
+    delete t;
+    rc->logon_table = nullptr;
+    rc->release_logons = nullptr;
+}
 
 uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code, upi_logon_area **logon)
 {
     *database_code = 0;
     *logon = nullptr;
-    qro_bridge *b = qro_bridge_of(rc);
+    dbx_logon_table *b = logon_table(rc);
     if (!b) {
         caxer0push(rc->ca, 0x102ED601u);
         return 0x102ED601u;
@@ -70,16 +96,12 @@ uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code,
     std::string key;
     if (keyed) {
         key = digest_key(connect);
-        kwtab_table *t = logon_table(b);
+        kwtab_table *t = b->keys;
         int32_t index;
-        if (!t) {
-            caxer0push(rc->ca, 0x102ED601u);
-            return 0x102ED601u;
-        }
         if (kwtab_lookup_value(rc, t, key.c_str(), &index) != 0)
             return caxercode(rc->ca);
         if (index >= 0 && t->entries[index].stack) {
-            *logon = b->logon_areas[static_cast<size_t>(t->entries[index].stack->value - 1)];
+            *logon = b->areas[static_cast<size_t>(t->entries[index].stack->value - 1)];
             return 0;
         }
     }
@@ -91,7 +113,8 @@ uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code,
     int32_t started = rc->timing.on ? stat_clock_ms() : 0;
     // Without a connect string the logon is the run's own user's, made afresh each time.
     const char *text = keyed ? connect : rc->connect_string ? rc->connect_string : "";
-    int result = upilon(area, text, -1, "", 0, 0);
+    // A database file that is not there is a mistake to report, not a new empty database.
+    int result = upilon(area, text, -1, "", 0, UPI_LOGON_EXISTING);
     if (rc->timing.on)
         rc->timing.database_time += stat_clock_ms() - started;
     if (result != 0) {
@@ -100,13 +123,13 @@ uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code,
         delete area;
         return e;
     }
-    b->logon_areas.push_back(area);
+    b->areas.push_back(area);
     if (keyed) {
         int32_t index;
         caxersavestack(rc->ca);
-        if (kwtab_push_value(rc, b->logons, key.c_str(), static_cast<int32_t>(b->logon_areas.size()), &index)) {
+        if (kwtab_push_value(rc, b->keys, key.c_str(), static_cast<int32_t>(b->areas.size()), &index)) {
             uint32_t e = caxercode(rc->ca);
-            b->logon_areas.pop_back();
+            b->areas.pop_back();
             upilof(area);
             delete area;
             caxerrestorestack(rc->ca);
@@ -122,14 +145,14 @@ uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code,
 uint32_t dbx_logoff(run_context *rc, upi_logon_area *logon, const char *connect, int32_t *database_code)
 {
     *database_code = 0;
-    qro_bridge *b = qro_bridge_of(rc);
+    dbx_logon_table *b = rc->logon_table;
     if (connect) {
         int32_t value;
-        if (!b || !b->logons) {
+        if (!b || !b->keys) {
             caxer0push(rc->ca, 251);
             return 251;
         }
-        if (int32_t e = kwtab_pop_value(rc, b->logons, digest_key(connect).c_str(), &value))
+        if (int32_t e = kwtab_pop_value(rc, b->keys, digest_key(connect).c_str(), &value))
             return static_cast<uint32_t>(e);
     }
     int result = upilof(logon);
@@ -138,7 +161,7 @@ uint32_t dbx_logoff(run_context *rc, upi_logon_area *logon, const char *connect,
         return database_error(rc, logon, result);
     }
     if (b)
-        for (upi_logon_area *&area : b->logon_areas)
+        for (upi_logon_area *&area : b->areas)
             if (area == logon) {
                 delete area;
                 area = nullptr;

@@ -13,8 +13,14 @@
 // value depends on nothing else then, so one asked again for the same records is read back,
 // not worked out again. Values asked while the passes run are worked out and not kept.
 //
-// Entry points: rgxprd_key, rgxprd_load, rgxprd_store, rgxprd_value.
+// Once the passes are done, the first value asked walks every combination (rgxprd_refresh):
+// the cells' states are worked out and each total is merged from them, all stored at once.
+//
+// Entry points: rgxprd_key, rgxprd_load, rgxprd_store, rgxprd_value, rgxprd_refresh,
+// rgxprd_walk, rgxprd_cells, rgxprd_totals, rgxprd_merge_totals.
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "engine.h"
 
@@ -93,12 +99,13 @@ rge_instance *cross_of(rge_cache_field *field, rge_instance *instance)
     return x;
 }
 
-// The value from the data cache's records.
-int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *x,
-                      std::vector<uint8_t> *value, uint8_t *null)
+// The summary's state over the data cache's records: along the dimensions its product order
+// lists up to its reset group, or along every dimension of its map (the cell of the current
+// combination) when `every` is set. *computed 0 when there is nothing to work out.
+int32_t compute_state(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *x, bool every,
+                      rge_accumulator *acc, uint8_t *computed)
 {
-    value->clear();
-    *null = 1;
+    *computed = 0;
     const rtm_group &mg = *field->owner->model;
     const std::vector<rtm_dimension_entry> *map = dimension_map(r, field);
 
@@ -120,7 +127,7 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
     int16_t index = 0;
     if (map)
         for (const rtm_dimension_entry &e : *map) {
-            if (!e.up_to_reset || e.position >= mg.dimensions.size())
+            if ((!every && !e.up_to_reset) || e.position >= mg.dimensions.size())
                 continue;
             rge_instance *d = dimension_at(r, x, e.position);
             if (!d || d->state != 1)
@@ -171,9 +178,9 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
         return 0;
     const uint8_t level = static_cast<uint8_t>(depths[static_cast<size_t>(index)] - 1);
 
-    rge_accumulator acc;
-    acc.op = field->acc.op;
-    acc.datatype = field->acc.datatype;
+    *acc = rge_accumulator{};
+    acc->op = field->acc.op;
+    acc->datatype = field->acc.datatype;
     cadc_cursor *cursor = nullptr;
     if (uint32_t e = cadcfnwcurs(r->cache, nullptr, q->thread, index, 0, -1, &cursor))
         return rge_cache_fail(rc, e);
@@ -199,7 +206,7 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
         }
         failed = cadcmksrch(r->cache, cursor, 0, 2, &status);
         if (!failed && status == 0)
-            if (int32_t e = take_key(r, cursor, level, wanted, source, acc)) {
+            if (int32_t e = take_key(r, cursor, level, wanted, source, *acc)) {
                 cadcffrcurs(r->cache, cursor);
                 return e;
             }
@@ -211,7 +218,7 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
                 if (failed || status != 0)
                     break;
             }
-            if (int32_t e = take_key(r, cursor, level, wanted, source, acc)) {
+            if (int32_t e = take_key(r, cursor, level, wanted, source, *acc)) {
                 cadcffrcurs(r->cache, cursor);
                 return e;
             }
@@ -220,6 +227,12 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
     cadcffrcurs(r->cache, cursor);
     if (failed)
         return rge_cache_fail(rc, failed);
+    *computed = 1;
+    return 0;
+}
+
+int32_t result_of(run_context *rc, const rge_accumulator &acc, std::vector<uint8_t> *value, uint8_t *null)
+{
     if (int32_t e = rgacc_result(acc, value, null)) {
         err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
         return e;
@@ -227,7 +240,193 @@ int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rg
     return 0;
 }
 
+// The value from the data cache's records.
+int32_t compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *x,
+                      std::vector<uint8_t> *value, uint8_t *null)
+{
+    value->clear();
+    *null = 1;
+    rge_accumulator acc;
+    uint8_t computed = 0;
+    if (int32_t e = compute_state(rc, r, field, x, false, &acc, &computed))
+        return e;
+    return computed ? result_of(rc, acc, value, null) : 0;
+}
+
+// The summaries of the cross product whose totals merge from its cells' states: those with a
+// dimension map whose states combine whatever the order of the cells (a first or last value
+// depends on the order of the records, a percentage on a total of its own).
+std::vector<rge_cache_field *> walked_fields(rge_report *r, rge_group *g)
+{
+    std::vector<rge_cache_field *> out;
+    for (auto &f : r->fields) {
+        rge_cache_field *s = f.get();
+        if (s->owner != g || s->column->computation < 0 || !s->source || !dimension_map(r, s))
+            continue;
+        switch (s->acc.op) {
+        case RGO_SUM: case RGO_AVERAGE: case RGO_MINIMUM: case RGO_MAXIMUM: case RGO_COUNT:
+        case RGO_STDDEV: case RGO_VARIANCE:
+            out.push_back(s);
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+// The field's combination key along every dimension its map names (*keyed 0 when a
+// dimension is not on a record).
+void cell_key(rge_report *r, rge_cache_field *field, rge_instance *x, uint32_t key[RGE_KEY_WORDS], uint8_t *keyed)
+{
+    *keyed = 0;
+    const size_t dimensions = x->group->model->dimensions.size(), words = r->combinations.words;
+    if (dimensions + 1 > words)
+        return;
+    for (size_t p = 0; p < words; ++p)
+        key[p] = 0;
+    for (const rtm_dimension_entry &e : *dimension_map(r, field)) {
+        if (e.position >= dimensions)
+            continue;
+        rge_instance *d = dimension_at(r, x, e.position);
+        const rge_query_instance *qi = d ? d->query_instance : nullptr;
+        if (!d || d->state != 1 || !qi || !qi->cursor)
+            return;
+        key[e.position] = qi->cursor->current + 1;
+    }
+    key[words - 1] = rge_field_index(r, field);
+    *keyed = 1;
+}
+
 }  // namespace
+
+int32_t rgxprd_cells(run_context *rc, rge_report *r, rge_instance *x, std::vector<rge_cell_state> *cells)
+{
+    for (rge_cache_field *s : walked_fields(r, x->group)) {
+        rge_cell_state cell;
+        cell.field = s;
+        uint8_t keyed = 0, computed = 0;
+        cell_key(r, s, x, cell.key, &keyed);
+        if (!keyed)
+            continue;
+        rge_accumulator acc;
+        if (int32_t e = compute_state(rc, r, s, x, true, &acc, &computed))
+            return e;
+        if (!computed)
+            continue;
+        if (int32_t e = rgacc_pack(acc, &cell.state)) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+        cells->push_back(std::move(cell));
+    }
+    return 0;
+}
+
+int32_t rgxprd_walk(run_context *rc, rge_report *r, rge_instance *x, size_t dimension, std::vector<int32_t> *counts,
+                    std::vector<rge_cell_state> *cells)
+{
+    if (dimension >= r->dimensions[x].size())
+        return rgxprd_cells(rc, r, x, cells);
+    rge_instance *d = rge_dimension_instance(r, x, dimension);
+    if (!d)
+        return 0;
+    for (;;) {
+        uint8_t more = 0;
+        if (int32_t e = rgnext(rc, d, &more))
+            return e;
+        if (!more)
+            return 0;
+        (*counts)[dimension] = std::max((*counts)[dimension], d->records_since_release);
+        if (int32_t e = rgxprd_walk(rc, r, x, dimension + 1, counts, cells))
+            return e;
+    }
+}
+
+int32_t rgxprd_merge_totals(run_context *rc, rge_report *r, const rge_cell_state &cell,
+                            std::map<std::vector<uint32_t>, rge_accumulator> *totals)
+{
+    // The cell's key with the words of the dimensions the summary does not run along cleared:
+    // the total's key, as rgxprd_key makes it.
+    std::vector<uint32_t> key(cell.key, cell.key + r->combinations.words);
+    for (const rtm_dimension_entry &e : *dimension_map(r, cell.field))
+        if (!e.up_to_reset && static_cast<size_t>(e.position) + 1 < key.size())
+            key[e.position] = 0;
+    auto at = totals->find(key);
+    if (at == totals->end()) {
+        rge_accumulator empty;
+        empty.op = cell.field->acc.op;
+        empty.datatype = cell.field->acc.datatype;
+        at = totals->emplace(key, empty).first;
+    }
+    if (int32_t e = rgacc_merge(rc, at->second, cell.state.data(), static_cast<uint32_t>(cell.state.size()))) {
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+        return e;
+    }
+    return 0;
+}
+
+int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell_state> &cells)
+{
+    std::map<std::vector<uint32_t>, rge_accumulator> totals;
+    for (const rge_cell_state &cell : cells)
+        if (int32_t e = rgxprd_merge_totals(rc, r, cell, &totals))
+            return e;
+    for (const auto &[key, acc] : totals) {
+        std::vector<uint8_t> value;
+        uint8_t null = 1;
+        if (int32_t e = result_of(rc, acc, &value, &null))
+            return e;
+        if (int32_t e = rgxprd_store(rc, r, key.data(), value, null))
+            return e;
+    }
+    return 0;
+}
+
+int32_t rgxprd_refresh(run_context *rc, rge_report *r, rge_instance *x)
+{
+    const std::vector<rge_instance *> &dimensions = r->dimensions[x];
+    if (dimensions.empty() || r->combinations.words < dimensions.size() + 1)
+        return 0;
+    // The walk moves the dimension instances and counts combinations of the cross-product
+    // instance, and its moves add to running summaries and fill columns: all are put back
+    // as they stood.
+    const rge_instance counted = *x;
+    std::vector<rge_summary_value> running;
+    std::vector<rge_value_descriptor> values(r->fields.size());
+    for (size_t k = 0; k < r->fields.size(); ++k) {
+        running.push_back({r->fields[k].get(), r->fields[k]->acc, r->fields[k]->accumulated_up_to});
+        rgcol_get_descriptor(rc, r->fields[k].get(), &values[k]);
+    }
+    std::vector<rge_state_snapshot *> saved(dimensions.size(), nullptr);
+    int32_t e = 0;
+    for (size_t d = 0; d < dimensions.size() && !e; ++d)
+        e = rggrp_save_column_state(rc, dimensions[d], 1, &saved[d]);
+    std::vector<int32_t> counts(dimensions.size(), 0);
+    std::vector<rge_cell_state> cells;
+    if (!e) {
+        for (rge_instance *d : dimensions)
+            if (!e)
+                e = rggi_reset_for_pass(rc, d);
+        if (!e)
+            e = rgxprd_walk(rc, r, x, 0, &counts, &cells);
+    }
+    for (size_t d = dimensions.size(); d-- > 0;)
+        if (saved[d]) {
+            const int32_t restored = e ? 0 : rggrp_restore_column_state(rc, dimensions[d], 1, saved[d]);
+            const int32_t freed = rggrp_free_column_state(rc, dimensions[d], 1, saved[d]);
+            e = e ? e : restored ? restored : freed;
+        }
+    x->state = counted.state;
+    x->record_number = counted.record_number;
+    x->total_records = counted.total_records;
+    x->records_since_release = counted.records_since_release;
+    for (size_t k = 0; k < running.size(); ++k) {
+        rggi_restore_summary_value(&running[k]);
+        rgcol_load_cached_value(rc, values[k]);
+    }
+    return e ? e : rgxprd_totals(rc, r, cells);
+}
 
 int32_t rgxprd_key(rge_report *r, rge_cache_field *field, rge_instance *instance, uint32_t key[RGE_KEY_WORDS],
                    uint8_t *keyed)
@@ -289,6 +488,14 @@ int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge
     if (keyed) {
         if (int32_t e = rgxprd_load(rc, r, key, value, null, &found))
             return e;
+        // The first value asked once every row is in the cache walks every combination of
+        // the cross product: its cells' states are worked out and its totals merged from them.
+        if (!found && r->walked.insert(x->group).second) {
+            if (int32_t e = rgxprd_refresh(rc, r, x))
+                return e;
+            if (int32_t e = rgxprd_load(rc, r, key, value, null, &found))
+                return e;
+        }
         if (found)
             return 0;
     }

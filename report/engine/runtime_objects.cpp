@@ -617,6 +617,31 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
     case 300:
         return walk_message(rc, t, m);
+    case 480: {
+        // This node and everything below it, then each later peer and everything below it
+        // when asked; the caller owns the list.
+        auto *list = new (std::nothrow) std::vector<ru_object *>;
+        if (!list) {
+            caxer0push(rc->ca, CAXNM_ERR_ALLOC);
+            return static_cast<int32_t>(CAXNM_ERR_ALLOC);
+        }
+        for (ru_tree *n = t; n; n = m->with_peers ? n->next_peer : nullptr) {
+            list->push_back(n);
+            ru_message below{};
+            below.walk_kind = 105;
+            below.with_peers = 1;
+            below.visit_code = 490;
+            below.object = list;
+            if (int32_t r = n->first_child ? walk_message(rc, n->first_child, &below) : 0) {
+                delete list;
+                return r;
+            }
+        }
+        return object_reply(list);
+    }
+    case 490:
+        static_cast<std::vector<ru_object *> *>(m->object)->push_back(o);
+        return 0;
     case 80: {
         // The attribute reaches the whole sibling group, children first.
         ru_reply first{};

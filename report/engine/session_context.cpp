@@ -325,12 +325,6 @@ void qro_bridge_destroy(run_context *rc)
         return;
     uexit_unload_all(rc);
     qroenv_destroy_context(rc);
-    for (upi_logon_area *area : b->logon_areas)
-        if (area) {
-            int32_t code;
-            dbx_logoff(rc, area, nullptr, &code);
-        }
-    kwtab_destroy(rc, b->logons);
     delete b;
     rc->bridge = nullptr;
 }

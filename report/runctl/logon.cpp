@@ -1,5 +1,5 @@
-// Logon and logoff of a run through the database call interface, and the success and
-// failure actions that end the run's transaction.
+// Logon and logoff of a run through the run's logon table (report/engine's dbx_logon), and
+// the success and failure actions that end the run's transaction (dbx_commit, dbx_rollback).
 //
 // A connect string never reaches a message, the trace or the log: a failed logon reports the
 // database's own text, which the call interface keeps free of passwords, and the kept copy
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bridge.h"
 #include "db.h"
 #include "definition_store.h"
 #include "runctl.h"
@@ -24,17 +25,24 @@ void forget_connect_string(run_context *rc)
     rc->connect_string = nullptr;
 }
 
+// The database's own text of the error the logon table raised (300, its first argument).
+std::string database_text(run_context *rc)
+{
+    for (int32_t i = caxernerrors(rc->ca); i-- > 0;)
+        if (ca_error_entry *e = caxerget(rc->ca, i); e && e->code == 300 && e->nparams > 0 && e->params[0])
+            return e->params[0];
+    return "";
+}
+
 void end_transaction(run_context *rc, int32_t action)
 {
     auto *lda = static_cast<upi_logon_area *>(rc->database);
     if (!lda || (action != 25120 && action != 25121))
         return;
-    const int code = action == 25120 ? upicom(lda) : upirol(lda);
-    if (code == 0)
+    int32_t code = 0;
+    if ((action == 25120 ? dbx_commit(rc, lda, &code) : dbx_rollback(rc, lda, &code)) == 0)
         return;
-    char text[257];
-    upigem(lda, text, sizeof text);
-    err_set_message_arg(rc, 0, text, 1);
+    err_set_message_arg(rc, 0, database_text(rc).c_str(), 1);
     err_report_message(rc, 300, nullptr);
     caxerclear(rc->ca);
 }
@@ -70,20 +78,14 @@ int32_t fe_logon(run_context *rc, const char *connect)
         return 0;
     }
     fe_logoff(rc);
-    auto *lda = static_cast<upi_logon_area *>(rmem_alloc(rc, sizeof(upi_logon_area)));
-    if (!lda)
-        return 0;
-    // A user id naming a database file that is not there is a mistake to report, not a new
-    // empty database to make and then fail on.
-    const int code = upilon(lda, connect ? connect : "", -1, nullptr, 0, UPI_LOGON_EXISTING);
-    if (code != 0) {
-        char text[257];
-        upigem(lda, text, sizeof text);
-        err_set_message_arg(rc, 0, text, 1);
+    // The run's own logon is the logon table's, shared with every later logon of the same
+    // connect string; a user id naming a database file that is not there is refused.
+    upi_logon_area *lda = nullptr;
+    int32_t code = 0;
+    if (dbx_logon(rc, connect ? connect : "", &code, &lda) != 0) {
+        err_set_message_arg(rc, 0, database_text(rc).c_str(), 1);
         err_report_message(rc, 501, nullptr);
         caxerclear(rc->ca);
-        upilof(lda);
-        rmem_free(rc, lda);
         ++rc->failed_logons;
         return 0;
     }
@@ -105,10 +107,10 @@ int32_t fe_logoff(run_context *rc)
         for (ca_list *&cursors : rc->store_cursors)
             cursors = defdb_close_cursors(rc, cursors);
     if (rc->own_logon && rc->database) {
-        auto *lda = static_cast<upi_logon_area *>(rc->database);
-        upilof(lda);
+        int32_t code = 0;
+        dbx_logoff(rc, static_cast<upi_logon_area *>(rc->database),
+                   rc->connect_string && *rc->connect_string ? rc->connect_string : nullptr, &code);
         caxerclear(rc->ca);
-        rmem_free(rc, lda);
         forget_connect_string(rc);
     }
     rc->database = nullptr;

@@ -317,7 +317,9 @@ int32_t run_report(run_context *rc)
             err_report_message(rc, result, nullptr);
     }
     if (!result) {
+        rc->run_record = RUN_RECORD_RUNNING;
         result = run_output(rc, request);
+        rc->run_record = 0;
         if (result)
             run_apply_onfailure(rc);
         else

@@ -125,7 +125,7 @@ void write_messages(run_context *rc, uint32_t sharing)
 
 } // namespace
 
-int32_t run_check_design_resources(run_context *rc)
+int32_t run_check_resource_files(run_context *rc)
 {
     std::string home;
     if (const char *value = std::getenv("QUENDAL_HOME"); value && *value)
@@ -140,6 +140,7 @@ int32_t run_check_design_resources(run_context *rc)
         missing = "HFK";
     if (!missing)
         return 1;
+    caxerclear(rc->ca);
     err_set_message_arg(rc, 0, missing, 1);
     err_report_message(rc, 59, nullptr);
     return 0;
@@ -256,7 +257,7 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     if (traced && rc->options && (rc->options->tracefile || rc->options->errfile || rc->options->profile) &&
         trc_start(rc) != 0)
         return fail();
-    if ((program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_RUNTIME) && !run_check_design_resources(rc))
+    if ((program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_RUNTIME) && !run_check_resource_files(rc))
         return fail();
     if (level)
         caxerrestorestack(ca);

@@ -7,7 +7,7 @@
 // Entry points by file:
 //   entry.cpp            svc_split_command_line, svc_select_service, svc_start_session,
 //                        runw_service_entry, runw_run_service
-//   run_init.cpp         run_init, run_cleanup, run_append_log_file, run_check_design_resources
+//   run_init.cpp         run_init, run_cleanup, run_append_log_file, run_check_resource_files
 //   run_handlers.cpp     run_db_interrupt_handler, run_interrupt_check, run_db_fatal_handler,
 //                        run_null_stream_io
 //   keywords.cpp         cmdl_parse, cmdl_fill_conversion_request and the keyword tables of
@@ -113,10 +113,11 @@ void run_append_log_file(run_context *rc, const char *text);
 // Closes a running trace and, with a file name, starts tracing into that file with the mode
 // (1 append, 2 replace) and option bits; an empty name leaves tracing off.
 uint32_t trc_change_settings(run_context *rc, const char *file_name, int32_t mode, int32_t options);
-// The design-time resources a runtime run needs (the language environment's resource file
-// and the graphics preferences), found in QUENDAL_RESOURCES or the installed share folder;
-// 1 when present, else message 59 with "DE" or "HFK".
-int32_t run_check_design_resources(run_context *rc);
+// The start-up resources a runtime run needs, in the installed home (QUENDAL_HOME, messages
+// also QUENDAL_MSG_DIR): the language environment's resources (its message files stand in for
+// its resource file) and the graphics system's preferences. 1 when both are there, else the
+// current common-area error level cleared and message 59 naming the library ("DE", "HFK").
+int32_t run_check_resource_files(run_context *rc);
 
 // ---- Command-line keywords (keywords.cpp) ---------------------------------------------
 

@@ -435,7 +435,15 @@ struct run_context {
     // The shell's documents (shell_document *, oldest first), the current and the last one.
     ca_list *documents;
     struct shell_document *current_document, *last_document;
+    // The current module's run (a preview pages it while it is open): RUN_RECORD_RUNNING while
+    // one is under way, RUN_RECORD_CHANGED once the module changed after it began.
+    uint8_t run_record;
+    // The run's logons shared by connect string (report/engine: dbx_logon), and what logs
+    // off those still open when the context goes; null until the first logon.
+    struct dbx_logon_table *logon_table;
+    void (*release_logons)(run_context *rc);
 };
+enum { RUN_RECORD_CHANGED = 0x01, RUN_RECORD_RUNNING = 0x02 };
 
 // The run's trace settings: tracing into a file has started; the option bits (0 without a
 // record).

@@ -316,6 +316,8 @@ void run_context_destroy(run_context *rc)
 {
     if (!rc)
         return;
+    if (rc->release_logons)
+        rc->release_logons(rc);
     trc_close(rc);
     trc_settings_free(rc);
     run_param_free_lists(rc);

@@ -861,7 +861,7 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
     }
 }
 
-TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheSumsAtTheCrossings)
+TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheCubesSumsAtTheCrossings)
 {
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
@@ -934,8 +934,11 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheSumsAtTheCrossings)
     ASSERT_LT(header, lines.size()) << text;
     for (size_t y = 0; y < years.size(); ++y)
         EXPECT_EQ(number(lines[header][lines[header].size() - years.size() + y]), number(years[y][0])) << text;
+    // The server's own cube of the same rows: its cells, and its totals per department and
+    // per year under "*".
     std::map<std::pair<std::string, std::string>, std::string> cell;
-    for (auto &row : db.rows("select dept, yr, sum(amount) from sales group by dept, yr"))
+    for (auto &row : db.rows("select coalesce(dept::text, '*'), coalesce(yr::text, '*'), sum(amount) from sales "
+                             "group by cube (dept, yr)"))
         cell[{row[0], row[1]}] = row[2];
     size_t at = header + 1;
     for (auto &dept : depts) {
@@ -948,7 +951,7 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheSumsAtTheCrossings)
         for (auto &year : years)
             if (cell.count({dept[0], year[0]}))
                 expected.push_back(number(cell[{dept[0], year[0]}]));
-        expected.push_back(number(db.one("select sum(amount) from sales where dept = " + dept[0])));
+        expected.push_back(number(cell[{dept[0], "*"}]));
         ASSERT_EQ(row.size(), expected.size() + 1) << text;
         for (size_t k = 0; k < expected.size(); ++k)
             EXPECT_DOUBLE_EQ(number(row[k + 1]), expected[k]) << "department " << dept[0] << "\n" << text;
@@ -960,8 +963,7 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheSumsAtTheCrossings)
     const std::vector<std::string> &totals = lines[at + 2];
     ASSERT_EQ(totals.size(), years.size()) << text;
     for (size_t y = 0; y < years.size(); ++y)
-        EXPECT_DOUBLE_EQ(number(totals[y]), number(db.one("select sum(amount) from sales where yr = " + years[y][0])))
-            << text;
+        EXPECT_DOUBLE_EQ(number(totals[y]), number(cell[{"*", years[y][0]}])) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DefaultLayoutRun, testing::Values(Kind::postgres), kind_name);

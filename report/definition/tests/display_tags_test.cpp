@@ -119,3 +119,71 @@ TEST(DisplayTags, TheDesignerTakesTheInstalledFontForATagsFace)
 }
 
 }  // namespace
+
+namespace {
+
+// A report kept in character cells, on its page in inches (80 x 66 cells on 8.5 x 11
+// inches): each tag naming a character attribute takes a font the toolkit has, the cell's for
+// plain text, with the attribute's weight and style, so that the run reads the same attribute
+// back from the tag (rtm_char_attribute_name); its CM_TEXT goes. fc-match knows each face.
+TEST(DisplayTags, CharacterAttributesBecomeInstalledFontsThatKeepTheirAttribute)
+{
+    DefRun d;
+    ut_context *toolkit = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(toolkit, nullptr), 0);
+    d.rc->store_context = toolkit;
+    auto *m = d.at<defobj_module>(d.module);
+    auto *l = d.at<defobj_layout>(m->layout);
+    l->units = DEFUNIT_INCH;
+    l->page_wid = 8192 * 17 / 2;
+    l->page_hgt = 8192 * 11;
+    ASSERT_EQ(defobj_stored_int_set(d.rc, &l->h, "CHAR_WID", 80), 1);
+    ASSERT_EQ(defobj_stored_int_set(d.rc, &l->h, "CHAR_HGT", 66), 1);
+    struct Case {
+        const char *attribute;
+        uint16_t style, weight;
+    } cases[] = {
+        {"plain", 0, 5},          {"bold", 0, 7},          {"underline", 0x04, 5},
+        {"reverse", 0x20, 5},     {"underlinebold", 0x04, 7}, {"underlinereverse", 0x24, 5},
+        {"reversebold", 0x20, 7}, {"reverseboldunderline", 0x24, 7}, {"character", 0, 5},
+    };
+    std::vector<defhandle *> tags;
+    for (const Case &c : cases) {
+        uint16_t look[20] = {};
+        look[DEFTAG_FONTSIZE] = static_cast<uint16_t>(tags.size() + 1);  // one tag each
+        tags.push_back(defobj_find_display_tag(d.rc, d.module, look, c.attribute, nullptr, nullptr, 0, 0));
+    }
+    uint16_t bitmap_look[20] = {};
+    bitmap_look[DEFTAG_FONTSIZE] = 1000;
+    defhandle *bitmap = defobj_find_display_tag(d.rc, d.module, bitmap_look, nullptr, nullptr, "Arial", 0, 0);
+    ASSERT_EQ(deftag_resolve_fonts(d.rc, d.module, nullptr), 0u) << testing::PrintToString(d.messages());
+    std::string cell_face;
+    for (size_t k = 0; k < tags.size(); ++k) {
+        SCOPED_TRACE(cases[k].attribute);
+        auto *t = d.at<defobj_display_tag>(tags[k]);
+        EXPECT_EQ(t->cm_text, nullptr);
+        const std::string face = text_of(d, t->cm_bord);
+        ASSERT_FALSE(face.empty());
+        EXPECT_EQ(fc_match(face.c_str()), face);
+        if (k == 0)
+            cell_face = face;
+        EXPECT_EQ(face, cell_face);
+        // The cell of 11 inches over 66 lines is 12 points high.
+        EXPECT_EQ(t->attributes[DEFTAG_FONTSIZE], 1200);
+        EXPECT_EQ(t->attributes[DEFTAG_FONTSTYLE], cases[k].style);
+        EXPECT_EQ(t->attributes[DEFTAG_FONTWEIGHT], cases[k].weight);
+        char *name = nullptr;
+        rtm_char_attribute_name(d.rc, t, &name);
+        const std::string back = name ? name : "";
+        rmem_free(d.rc, name);
+        EXPECT_EQ(back, k + 1 == tags.size() ? "plain" : cases[k].attribute);
+    }
+    // A bitmap tag keeps its face.
+    EXPECT_EQ(text_of(d, d.at<defobj_display_tag>(bitmap)->cm_bord), "Arial");
+    d.rc->store_context = nullptr;
+    EXPECT_EQ(uiapsh(toolkit), 0);
+    EXPECT_EQ(utcnd(toolkit), 0);
+}
+
+}  // namespace

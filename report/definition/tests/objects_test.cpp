@@ -56,6 +56,23 @@ TEST(DefObjects, ItemIdsAreConsecutiveAndSkipSegments)
     EXPECT_EQ(d.at<defobj_header>(q1)->state & DEFS_CREATED, DEFS_CREATED);
 }
 
+TEST(DefObjects, AChangeDuringARunAsksForTheModuleToBeFormattedAgain)
+{
+    DefRun d;
+    defhandle *q = nullptr;
+    defobj_create(d.rc, d.module, DEFK_QUERY, &q);
+    // Changes made before a run began, or while none is under way, ask for nothing.
+    EXPECT_EQ(defmod_is_changed_since_run(d.rc), 0);
+    d.rc->run_record = RUN_RECORD_RUNNING;
+    EXPECT_EQ(defmod_is_changed_since_run(d.rc), 0);
+    defobj_mark_modified(d.rc, q);
+    EXPECT_EQ(defmod_is_changed_since_run(d.rc), 1);
+    d.rc->run_record = 0;
+    defobj_mark_modified(d.rc, q);
+    EXPECT_EQ(defmod_is_changed_since_run(d.rc), 0);
+    EXPECT_EQ(d.rc->run_record, 0);
+}
+
 TEST(DefObjects, NewObjectsTakeTheirKindsDefaults)
 {
     DefRun d;

@@ -127,7 +127,7 @@ TEST_P(Logons, FailedLogonLeavesThePasswordNowhere)
     err_report_pending(rc);
     for (int32_t i = 0; i < calpnitems(rc->ca, rc->message_list); ++i)
         seen += reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i));
-    kwtab_table *t = rc->bridge->logons;
+    kwtab_table *t = rc->logon_table->keys;
     for (int32_t i = 0; i < t->count; ++i)
         if (t->entries[i].key)
             seen += t->entries[i].key;

@@ -5,6 +5,7 @@
 // per year, per department and in all equal the database's GROUP BY sums.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "engine_db_fixture.h"
@@ -68,6 +69,10 @@ struct Report {
             {"CS_YEAR", 1, std::to_string(year), year},
             {"CS_DEPT", 1, std::to_string(dept), dept},
             {"CS_ALL", 1, both, 1},
+            // Merged from the cells' states once the combinations are walked.
+            {"CS_YEAR_AVG", 2, std::to_string(year), year},
+            {"CS_DEPT_MAX", 5, std::to_string(dept), dept},
+            {"CS_ALL_VAR", 12, both, 1},
         };
         for (const Sum &s : sums)
             d.summary(d.def.find(xid), s.name, amount, s.op, s.reset).text["PROD_ORDER"] = s.order;
@@ -76,8 +81,8 @@ struct Report {
 };
 
 struct Walk {
-    std::vector<std::string> years, depts, cells, payments, year_totals, dept_totals;
-    std::string all, total;
+    std::vector<std::string> years, depts, cells, payments, year_totals, dept_totals, year_averages, dept_maxima;
+    std::string all, total, variance;
     int32_t combinations = 0, prefetched = -1;
     bool look_ahead = false;
 };
@@ -85,6 +90,8 @@ struct Walk {
 void walk(rge_report *r, Walk &w)
 {
     run_context *rc = r->rc;
+    // The one-query matrix also has the summaries whose totals are merged from cell states.
+    const bool merged = rge_find_field(r, "CS_YEAR_AVG") != nullptr;
     rge_instance *x = nullptr, *cell = nullptr;
     ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_MATRIX"), nullptr, &x), 0);
     ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_CELL"), x, &cell), 0);
@@ -174,12 +181,19 @@ void walk(rge_report *r, Walk &w)
                 }
             }
             w.cells.push_back(key + "|" + text(r, "CS_CELL_COUNT", x) + "|" + text(r, "CS_CELL", cell));
-            if (w.years.size() == 1)
+            if (w.years.size() == 1) {
                 w.dept_totals.push_back(text(r, "dept", dept) + "|" + text(r, "CS_DEPT", x));
+                if (merged)
+                    w.dept_maxima.push_back(text(r, "dept", dept) + "|" + text(r, "CS_DEPT_MAX", x));
+            }
         }
         w.year_totals.push_back(text(r, "yr", year) + "|" + text(r, "CS_YEAR", dept));
+        if (merged)
+            w.year_averages.push_back(text(r, "yr", year) + "|" + text(r, "CS_YEAR_AVG", dept));
     }
     w.all = text(r, "CS_ALL", x);
+    if (merged)
+        w.variance = text(r, "CS_ALL_VAR", x);
     w.total = text(r, "CS_TOTAL", nullptr);
     w.combinations = x->record_number;
 }
@@ -273,7 +287,22 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
         for (const std::string &d : first.dept_totals)
             EXPECT_EQ(d.substr(d.find('|') + 1), cube["*|" + d.substr(0, d.find('|'))]);
         EXPECT_EQ(first.all, cube["*|*"]);
+        // Averages, maxima and the variance of the totals are merged from the cells' states
+        // (the walk of every combination): they equal the cube's own.
+        std::map<std::string, std::array<double, 3>> spread;
+        for (auto &row : db.rows("select coalesce(yr::text, '*'), coalesce(dept::text, '*'), avg(amount), "
+                                 "max(amount), var_samp(amount) from " + pay + " group by cube (yr, dept)"))
+            spread[row[0] + "|" + row[1]] = {std::stod(row[2]), std::stod(row[3]),
+                                             row[4].empty() ? 0.0 : std::stod(row[4])};
+        ASSERT_EQ(first.year_averages.size(), 3u);
+        for (const std::string &y : first.year_averages)
+            EXPECT_NEAR(std::stod(y.substr(y.find('|') + 1)), spread[y.substr(0, y.find('|')) + "|*"][0], 1e-9) << y;
+        ASSERT_EQ(first.dept_maxima.size(), 4u);
+        for (const std::string &d : first.dept_maxima)
+            EXPECT_NEAR(std::stod(d.substr(d.find('|') + 1)), spread["*|" + d.substr(0, d.find('|'))][1], 1e-9) << d;
+        EXPECT_NEAR(std::stod(first.variance), spread["*|*"][2], 1e-6 * spread["*|*"][2]);
     }
+    EXPECT_EQ(r->walked.count(matrix), 1u);
     rge_query *q = r->queries.at(0);
     EXPECT_EQ(q->model->name, "Q_PAY");
     EXPECT_EQ(q->executions, 1);
@@ -293,6 +322,9 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
     EXPECT_EQ(second.year_totals, first.year_totals);
     EXPECT_EQ(second.dept_totals, first.dept_totals);
     EXPECT_EQ(second.all, first.all);
+    EXPECT_EQ(second.year_averages, first.year_averages);
+    EXPECT_EQ(second.dept_maxima, first.dept_maxima);
+    EXPECT_EQ(second.variance, first.variance);
     EXPECT_EQ(r->combinations.stores, kept);
     EXPECT_EQ(q->executions, 1);
 }

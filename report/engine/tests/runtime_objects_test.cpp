@@ -123,6 +123,24 @@ TEST(RuntimeObjects, WalksVisitInTheirOrders)
     EXPECT_EQ(walked(b, 108, true), (nodes{b, c, p}));
     EXPECT_EQ(walked(root, 205, true, 3), (nodes{root, a, b}));
 
+    // Collecting (480) lists the node and everything below it, its peers' subtrees with them
+    // when asked.
+    auto collected = [&](ru_object *from, bool peers) {
+        ru_message m{};
+        m.with_peers = peers ? 1 : 0;
+        ru_reply list{};
+        EXPECT_EQ(ru_send(run.rc, from, &m, 480, &list), 0);
+        EXPECT_EQ(list.kind, RUR_OBJECT);
+        auto *got = reinterpret_cast<std::vector<ru_object *> *>(list.value);
+        nodes out = *got;
+        delete got;
+        return out;
+    };
+    EXPECT_EQ(collected(root, false), (nodes{root, a, b, c, p, a1}));
+    EXPECT_EQ(collected(b, false), (nodes{b, c, p}));
+    EXPECT_EQ(collected(c, false), (nodes{c}));
+    EXPECT_EQ(collected(c, true), (nodes{c, p}));
+
     ru_message m{};
     m.walk_kind = 150;
     EXPECT_EQ(ru_send(run.rc, root, &m, 300), ERRFR_ROUTINE_ONLY);

@@ -211,6 +211,13 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
             }
         } else if (own_unit == DEFUNIT_CHAR) {
             ok = leave_character_cells(rc, m, unit, page_width, page_height, form_width, form_height);
+            // With a display, its tags' character attributes become the fonts it shows there;
+            // a batch conversion has no device to resolve them on and keeps the attributes.
+            if (ok && rc->display) {
+                defmem_unlock(rc, module);
+                ok = deftag_resolve_fonts(rc, module, nullptr) == 0;
+                m = static_cast<defobj_module *>(defmem_lock(rc, module));
+            }
         } else {
             unit_defaults d = defaults_of(unit);
             if (page_width <= 0 || page_height <= 0) {

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "bridge.h"
 #include "core_context.h"
 #include "db.h"
+#include "run_command.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
 
@@ -59,6 +61,40 @@ struct InterruptedRun {
     }
     upi_logon_area *lda() { return static_cast<upi_logon_area *>(run.rc->database); }
 };
+
+// The run's own logon is the logon table's entry for its connect string: a later logon of
+// the same text shares it, the end-of-run actions commit or roll back through the table, and
+// the run's logoff takes the entry out.
+TEST(RunLogons, TheRunsLogonIsTheLogonTablesAndEndsTheRunsTransactionThroughIt)
+{
+    InterruptedRun r;
+    run_context *rc = r.run.rc;
+    const std::string connect = "scott/tiger@" + r.folder.file("i.db");
+    upi_logon_area *shared = nullptr;
+    int32_t code = 0;
+    ASSERT_EQ(dbx_logon(rc, connect.c_str(), &code, &shared), 0u);
+    EXPECT_EQ(shared, r.lda());
+    // The run's transaction stays open until its end actions: a commit keeps one row, a
+    // rollback drops the next.
+    int cursor = 0;
+    ASSERT_EQ(upiopn(r.lda(), &cursor, -1), 0);
+    ASSERT_EQ(upipse(r.lda(), cursor, "create table t (n integer)", -1), 0);
+    ASSERT_EQ(upipse(r.lda(), cursor, "insert into t values (1)", -1), 0);
+    run_options &o = *rc->options;
+    o.onsuccess = 25120;
+    run_apply_onsuccess(rc);
+    ASSERT_EQ(upipse(r.lda(), cursor, "insert into t values (2)", -1), 0);
+    o.onfailure = 25121;
+    run_apply_onfailure(rc);
+    upicls(r.lda(), cursor);
+    EXPECT_EQ(r.run.joined(), "");
+    fe_logoff(rc);
+    EXPECT_EQ(rc->database, nullptr);
+    EXPECT_EQ(dbx_logoff(rc, shared, connect.c_str(), &code), 251u);
+    caxerclear(rc->ca);
+    // The sqlite3 shell sees what the end actions left.
+    EXPECT_EQ(run_command("sqlite3 '" + r.folder.file("i.db") + "' 'select count(*) from t'"), "1\n");
+}
 
 TEST(RunInterrupts, AFirstInterruptStopsTheRunAtItsNextCheck)
 {

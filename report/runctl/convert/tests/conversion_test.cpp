@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "conv_fixture.h"
+#include "kolvane.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -246,6 +247,54 @@ TEST_F(FileConversion, CharacterReportTakesThePageItsCellsHaveInTheNewUnit)
     EXPECT_EQ(s.page_wid, defunit_to_internal(DEFUNIT_CM, 297000, 4));
     EXPECT_EQ(s.form_units_wid, 150000u);
     EXPECT_EQ(s.form_hgt, defunit_to_internal(DEFUNIT_CM, 50000, 4));
+}
+
+// Converted where a display shows it, a character report's tags take the fonts of their
+// character attributes there: the bold tag the cell font's face with weight 7, no CM_TEXT
+// left; a batch conversion (above) keeps the attributes.
+TEST_F(FileConversion, WithADisplayTheTagsOfACharacterReportTakeFonts)
+{
+    defhandle *module = sample_report(run.rc, "EMP");
+    uint16_t look[20] = {};
+    defhandle *bold_tag = defobj_find_display_tag(run.rc, module, look, "bold", nullptr, nullptr, 0, 0);
+    defhandle *field = defobj_find_by_name(run.rc, module, DEFK_FIELD, "F_ENAME");
+    ASSERT_NE(field, nullptr);
+    static_cast<defobj_header *>(defmem_lock(run.rc, field))->display_tag = bold_tag;
+    defmem_unlock(run.rc, field);
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(run.rc, m->layout));
+    l->units = DEFUNIT_CHAR;
+    l->page_wid = 80;
+    l->page_hgt = 66;
+    defmem_unlock(run.rc, m->layout);
+    defmem_unlock(run.rc, module);
+    const std::string source = dir() + "/cells.rex";
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, source.c_str()), 1) << testing::PrintToString(run.messages());
+    defmod_free(run.rc, module);
+
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(ctx, nullptr), 0);
+    run.rc->display = 1;
+    ASSERT_EQ(convert(run.rc, CONV_REPORT_TEXT, source, CONV_REPORT_TEXT, dir() + "/inch.rex", DEFUNIT_INCH), CONV_CONVERTED)
+        << testing::PrintToString(run.messages());
+    run.rc->display = 0;
+    module = defmod_open(run.rc, DEFDB_TEXT_FILE, (dir() + "/inch.rex").c_str(), 0, 1);
+    ASSERT_NE(module, nullptr) << testing::PrintToString(run.messages());
+    m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    ca_list *tags = m->kind_lists[DEFK_DISPLAY_TAG];
+    int32_t bold = 0;
+    for (int32_t i = 0; i < calpnitems(run.rc->ca, tags); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, tags, i));
+        auto *t = static_cast<defobj_display_tag *>(defmem_lock(run.rc, h));
+        EXPECT_EQ(t->cm_text, nullptr);
+        EXPECT_FALSE(defmem_text(run.rc, t->cm_bord).empty());
+        bold += t->attributes[DEFTAG_FONTWEIGHT] == 7;
+        defmem_unlock(run.rc, h);
+    }
+    EXPECT_EQ(bold, 1);
+    defmem_unlock(run.rc, module);
+    defmod_free(run.rc, module);
+    EXPECT_EQ(uiapsh(ctx), 0);
 }
 
 // An inch report converted to character cells: every object moves from the 8 x 11 inch
