@@ -4,6 +4,7 @@
 #pragma once
 
 #include "narbolt.h"
+#include "state_objects.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,7 +29,100 @@ enum {
     KGL_ERR_HANDLES_LEFT = 17066,
     KGL_ERR_HANDLE_HELD = 17070,
     KGL_ERR_NOT_LATCHED = 17031,
+    KGL_ERR_LOCK_MODE = 17000,
+    KGL_ERR_NO_OWNER = 17001,
+    KGL_ERR_ANONYMOUS_KIND = 17002,
+    KGL_ERR_DEPENDENCY = 17003,
+    KGL_ERR_KIND = 17004,
+    KGL_ERR_WEAKER_LOCK = 17005,
+    KGL_ERR_PIN_MODE = 17006,
+    KGL_ERR_PIN_NO_OWNER = 17007,
+    KGL_ERR_CACHED_PIN = 17008,
+    KGL_ERR_WEAKER_PIN = 17009,
+    KGL_ERR_CGA = 17013,
+    KGL_ERR_LOCK_COUNT = 17018,
+    KGL_ERR_INIT_MODE = 17029,
+    KGL_ERR_UNPIN_COUNT = 17034,
+    KGL_ERR_UNPIN_ALL_COUNT = 17039,
+    KGL_ERR_LOCK_HANDLE = 17051,
+    KGL_ERR_RELEASE_COUNT = 17067,
+    KGL_ERR_HEAP_HELD = 17068,
+    KGL_ERR_TOO_MANY_LOADS = 17069,
+    KGL_ERR_GET_FAILED = 17071,
+    KGL_ERR_BLOCK_HELD = 17074,
+    KGL_ERR_PIN_HEAPS = 17075,
+    KGL_ERR_EXCLUSIVE_OWNER = 17076,
+    KGL_ERR_DOWNGRADE = 17077,
+    KGL_ERR_MORE_HEAPS = 17078,
+    KGL_ERR_CACHED_PIN_COUNT = 17083,
+    KGL_ERR_HEAP0_UNPINNED = 17257,
+    KGL_ERR_NOT_CACHE_LATCH = 17255,
 };
+
+// Lock and pin modes.
+enum { KGL_MODE_NONE, KGL_MODE_NULL, KGL_MODE_SHARE, KGL_MODE_EXCLUSIVE };
+
+// Owner kinds: which of the context's owner cells a lock or pin belongs to.
+enum { KGL_OWNER_SESSION, KGL_OWNER_TRANSACTION, KGL_OWNER_CALL, KGL_OWNER_USER };
+
+// Request kinds, flags and statuses.
+enum { KGL_BY_NAME, KGL_BY_DEPENDENCY, KGL_BY_CHILD, KGL_BY_HANDLE, KGL_ANONYMOUS, KGL_BY_READ_ONLY_DEPENDENCY };
+enum {
+    KGL_REQ_RON = 1u << 0,
+    KGL_REQ_REM = 1u << 1,
+    KGL_REQ_FIX = 1u << 2,
+    KGL_REQ_CGA = 1u << 3,
+    KGL_REQ_NEW_LOCK = 1u << 4,
+    KGL_REQ_FIND_FREE = 1u << 5,
+    KGL_REQ_WEAKER_LOCK_OK = 1u << 6,
+    KGL_REQ_NO_NEW_LOCK = 1u << 7,
+    KGL_REQ_MUST_EXIST = 1u << 8,
+    KGL_REQ_FAIL_INVALID = 1u << 9,
+    KGL_REQ_HEAPS_PRESENT = 1u << 10,
+    KGL_REQ_EXISTENCE = 1u << 11,
+    KGL_REQ_NO_NEW_PIN = 1u << 12,
+    KGL_REQ_EXECUTE = 1u << 13,
+    KGL_REQ_WEAKER_PIN_OK = 1u << 14,
+    KGL_REQ_NO_WAIT = 1u << 15,
+    KGL_REQ_LOAD_NOT_LOCAL = 1u << 16,
+    KGL_REQ_RELOAD_INVALID = 1u << 17,
+    KGL_REQ_RELOAD_UNAUTHORISED = 1u << 18,
+    KGL_REQ_NO_TRANSLATION = 1u << 24,
+    KGL_REQ_PN0 = 1u << 25,
+};
+enum {
+    KGL_STATUS_DONE = 0,
+    KGL_STATUS_INVALID = 1,
+    KGL_STATUS_NOT_EXIST = 2,
+    KGL_STATUS_UNKNOWN = 3,
+    KGL_STATUS_BROKEN = 4,
+    KGL_STATUS_NOT_PRESENT = 5,
+    KGL_STATUS_NOT_HELD = 6,
+    KGL_STATUS_NO_LOADER = 8,
+    KGL_STATUS_WEAKER = 9,
+    KGL_STATUS_EXISTS = 11,
+    KGL_STATUS_WOULD_WAIT = 12,
+    KGL_STATUS_CYCLE = 13,
+};
+
+// Object flags and statuses.
+enum {
+    KGL_OBJ_EXS = 0x0001,
+    KGL_OBJ_NEX = 0x0002,
+    KGL_OBJ_LOC = 0x0004,
+    KGL_OBJ_CRT = 0x0010,
+    KGL_OBJ_ALT = 0x0020,
+    KGL_OBJ_DRP = 0x0040,
+    KGL_OBJ_PRG = 0x0080,
+    KGL_OBJ_UPD = 0x0100,
+    KGL_OBJ_NRC = 0x0400,
+    KGL_OBJ_BOW = 0x1000,
+    KGL_OBJ_REA = 0x4000,
+    KGL_OBJ_NOA = 0x8000,
+    KGL_OBJ_CHANGES = 0x0170,
+};
+enum { KGL_VALD = 1, KGL_AERR, KGL_CERR, KGL_UNAU, KGL_INVL, KGL_KPTS };
+enum { KGL_TYPE_NEXS = 10 };
 
 // Statistics counters of a namespace.
 enum { KGL_GETS, KGL_GET_HITS, KGL_PINS, KGL_PIN_HITS, KGL_RELOADS, KGL_INVALIDATIONS };
@@ -69,7 +163,17 @@ enum {
 };
 
 // Call-site words of the global area's kgl_where table.
-enum { KGL_WHERE_LOOKUP, KGL_WHERE_BY_HASH, KGL_WHERE_PARENT, KGL_WHERE_SESSION, KGL_WHERE_HANDLE_FREE };
+enum {
+    KGL_WHERE_LOOKUP,
+    KGL_WHERE_BY_HASH,
+    KGL_WHERE_PARENT,
+    KGL_WHERE_SESSION,
+    KGL_WHERE_HANDLE_FREE,
+    KGL_WHERE_WAIT,
+    KGL_WHERE_POST,
+    KGL_WHERE_FREE,
+    KGL_WHERE_LOAD,
+};
 
 typedef struct kgl_object kgl_object;
 
@@ -207,6 +311,71 @@ struct kgl_object {
     kgl_data_block *blocks[8];
 };
 
+// A lock and a pin: state objects under their owner, linked into one of the handle's lists.
+typedef struct kgl_pin kgl_pin;
+enum { KGL_LOCK_BRO = 1, KGL_LOCK_CBB = 2, KGL_LOCK_PNC = 4, KGL_LOCK_PNS = 8, KGL_LOCK_CGA = 16 };
+typedef struct kgl_lock {
+    kgss_object state;
+    kgg_link link;                   // lock owners, waiters or in transit
+    void *user;
+    void *session;
+    kgl_handle *handle;
+    kgl_pin *call_pin;               // cached pin of call-kind pins (PNC)
+    uint8_t count;                   // references: 254 saturated, 0 and 255 invalid
+    uint8_t mode;
+    uint8_t requested;
+    uint8_t flags;
+    uint32_t word;
+    kgl_pin *session_pin;            // cached pin of session-kind pins (PNS)
+} kgl_lock;
+
+enum { KGL_PIN_PRIVATE = 1, KGL_PIN_BUILDS = 2 };
+struct kgl_pin {
+    kgss_object state;
+    kgg_link link;                   // pin owners, waiters or in transit
+    void *user;
+    void *session;
+    kgl_handle *handle;
+    kgl_lock *lock;
+    uint8_t count;
+    uint8_t mode;
+    uint8_t requested;               // nonzero while waiting
+    uint8_t heaps;                   // data blocks this pin holds
+    uintptr_t session_value;
+    uint8_t flags;
+};
+
+// The load lock an object's heaps are built under.
+typedef struct kgl_load_lock {
+    kgss_object state;
+    kgl_object *object;
+} kgl_load_lock;
+
+// What a get and a pin are asked for (zeroed by the caller first).
+typedef struct kgl_request {
+    void *host;                      // host area: the current pin for kglpnm
+    uint8_t host_flags;              // host area: KGL_REMOTE_RETRY
+    uint8_t pinned_heaps;            // host area: heaps kglpnm pinned
+    uint8_t kind;
+    uint8_t name_space;
+    uint16_t index;
+    const kgl_name *name;
+    kgl_handle *handle;
+    uint32_t flags;
+    uint8_t status;
+    uint8_t spare;
+    uint8_t heaps;                   // to pin, bit i = data block i
+    uint8_t write_heaps;
+    uint8_t no_code;
+    uint32_t hash;
+} kgl_request;
+enum { KGL_REMOTE_RETRY = 1 };
+
+// The state-object routines of locks, pins and load locks, for the host's type table.
+extern const kgss_routine kgllko[];
+extern const kgss_routine kglpno[];
+extern const kgss_routine kglllo[];
+
 // The per-process state the context points to: the local site's dotted name, fetched once.
 enum { KGL_LOCAL_NAME_SIZE = 256 };
 typedef struct kgl_process_state {
@@ -244,6 +413,39 @@ void kglpdn(kg_context *ctx, const char *text, uint32_t length, char *out, uint3
 uint32_t kgl_local_name(kg_context *ctx, const char **text);
 [[noreturn]] void kgl_signal_with_name(kg_context *ctx, const kgl_handle *handle, int32_t code);
 size_t kgl_message_with_name(kg_context *ctx, const kgl_handle *handle, int32_t code, char *buffer, size_t size);
+
+// Gets, locks and releases.
+kgl_handle *kglget(kg_context *ctx, kgl_request *request, uint8_t mode, int owner_kind, kgl_lock **lock_out);
+void kglrls(kg_context *ctx, kgl_lock **cell);
+void kglrel(kg_context *ctx, kgl_lock **cell);
+void kglrla(kg_context *ctx, int owner_kind);
+kgl_handle *kglgob(kg_context *ctx, kgl_request *request, uint8_t lock_mode, uint8_t pin_mode, int lock_kind,
+                   int pin_kind, kgl_lock **lock_out, kgl_pin **pin_out);
+kgl_lock *kgllkal(kg_context *ctx, kgl_handle *handle, uint8_t mode, void *owner, int execution);
+void kgl_free_lock(kg_context *ctx, kgl_lock *lock, int mode);
+void kglhdbr(kg_context *ctx, kgl_handle *handle, int only_marked, int parent_latch);
+void kglhdcb(kg_context *ctx, kgl_handle *handle);
+void *kgl_owner(kg_context *ctx, int owner_kind);
+
+// Pins, heap loading and unpins.
+kgl_object *kglpin(kg_context *ctx, kgl_request *request, kgl_lock *lock, kgl_handle *handle, uint8_t mode,
+                   int owner_kind, kgl_pin **pin_out);
+void kglpim(kg_context *ctx, kgl_request *request, kgl_pin *pin);
+void kglunp(kg_context *ctx, kgl_pin **cell);
+void kglupn(kg_context *ctx, kgl_pin **cell);
+void kglupa(kg_context *ctx, int owner_kind);
+void kgldnp(kg_context *ctx, kgl_pin *pin);
+kgl_pin *kgl_allocate_pin(kg_context *ctx, kgl_handle *handle, uint8_t mode, void *owner, kgl_lock *cache_in,
+                          int call_kind, int no_wait);
+void kgl_pin_heaps(kg_context *ctx, kgl_pin *pin, kgl_request *request, int load);
+void kgl_free_pin(kg_context *ctx, kgl_pin *pin, int mode);
+void kgl_release_pin(kg_context *ctx, kgl_pin *pin, int mode);
+void kglobal(kg_context *ctx, kgl_handle *handle);
+void kglobf0(kg_context *ctx, kgl_object *object, int a);
+uint32_t kglhpd(kg_context *ctx, kg_heap *heap, void *owner);
+void kglini(kg_context *ctx, kgl_handle *handle, uint16_t object_flags, uint8_t status, uint8_t type,
+            const uint8_t *timestamp, uint32_t key);
+void kgllcu(kg_context *ctx, int mode, void *latch);
 
 #ifdef __cplusplus
 }
