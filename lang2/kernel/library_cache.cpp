@@ -617,6 +617,7 @@ void kglshu(kg_context *ctx)
     bool left = false;
     each_handle(ctx, [&left](kgl_handle *) { left = true; });
     if (left) {
+        kgldmc(ctx, 4);
         if (ctx->vector->dump)
             ctx->vector->dump(ctx, 9999);
         kgesic0(ctx, nullptr, KGL_ERR_HANDLES_LEFT);

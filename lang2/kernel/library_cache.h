@@ -447,6 +447,10 @@ void kglini(kg_context *ctx, kgl_handle *handle, uint16_t object_flags, uint8_t 
             const uint8_t *timestamp, uint32_t key);
 void kgllcu(kg_context *ctx, int mode, void *latch);
 
+// Dumps.
+void kgldmp(kg_context *ctx, kgl_handle *handle, int level, int detail);
+void kgldmc(kg_context *ctx, int level);
+
 #ifdef __cplusplus
 }
 #endif
