@@ -57,6 +57,15 @@ enum {
     KGL_ERR_CACHED_PIN_COUNT = 17083,
     KGL_ERR_HEAP0_UNPINNED = 17257,
     KGL_ERR_NOT_CACHE_LATCH = 17255,
+    KGL_ERR_AUTH_SIZE = 17041,
+    KGL_ERR_TABLE_OWNER = 17043,
+    KGL_ERR_DEPENDENCY_MODE = 17044,
+    KGL_ERR_DEPENDENCY_ENTRY_MODE = 17045,
+    KGL_ERR_ACCESS_MODE = 17047,
+    KGL_ERR_ACCESS_TYPES = 17048,
+    KGL_ERR_TRANSLATION_MODE = 17050,
+    KGL_ERR_CHILD_NAMED = 17033,
+    KGL_ERR_FREE_UNLATCHED = 17073,
 };
 
 // Lock and pin modes.
@@ -376,6 +385,87 @@ extern const kgss_routine kgllko[];
 extern const kgss_routine kglpno[];
 extern const kgss_routine kglllo[];
 
+// An object's tables (in its heap 0): entry i in page i / 16 at position i mod 16.
+enum {
+    KGL_TAB_DEPENDENCIES,
+    KGL_TAB_CHILDREN,
+    KGL_TAB_AUTHORIZATIONS,
+    KGL_TAB_ACCESSES,
+    KGL_TAB_TRANSLATIONS,
+    KGL_TAB_READ_ONLY,
+    KGL_TABLES,
+    KGL_TABLE_PAGE = 16,
+};
+typedef struct kgl_table {
+    void ***directory;               // pages of KGL_TABLE_PAGE entry pointers
+    uint16_t size;
+    uint16_t count;
+    uint16_t entry_size;             // authorizations: 0 until the first entry
+} kgl_table;
+typedef struct kgl_tables {
+    kgl_table table[KGL_TABLES];
+} kgl_tables;
+
+// Dependency, read-only dependency and child entries, linked into the referenced handle's
+// reference list.
+enum { KGL_REF_DEP = 1, KGL_REF_CHL = 2, KGL_REF_INV = 4, KGL_REF_DRT = 8, KGL_REF_ITM = 16, KGL_REF_ROD = 32 };
+typedef struct kgl_reference {
+    kgg_link link;
+    kgl_handle *handle;
+    uint8_t flags;
+    kgl_object *owner;               // dependency entries
+    uint16_t position;
+} kgl_reference;
+
+enum { KGL_COLUMN_SET_BYTES = 32 };
+typedef struct kgl_access {
+    uint8_t column_list;
+    uint8_t *columns;                // KGL_COLUMN_SET_BYTES, kept once allocated
+    uint16_t dependency;
+    uint16_t types;
+} kgl_access;
+
+typedef struct kgl_translation {
+    kgl_handle *first;
+    kgl_handle *final;
+} kgl_translation;
+
+// Heap 5's lists: compile errors and the argument descriptions of subprograms.
+typedef struct kgl_error_item {
+    struct kgl_error_item *next;
+    uint32_t value;
+    uint16_t value16;
+    uint16_t length;
+    char text[];
+} kgl_error_item;
+typedef struct kgl_argument {
+    const char *name;
+    uint8_t name_length;
+    uint16_t first_attribute;
+    uint16_t number;
+    uint16_t second_attribute;
+    uint16_t third_attribute;
+    uint32_t fourth_attribute;
+    uint8_t attribute_bytes[4];
+    struct kgl_argument *next;
+    char text[];
+} kgl_argument;
+typedef struct kgl_subprogram {
+    const char *name;
+    uint8_t name_length;
+    uint16_t overload;
+    uint16_t arguments;
+    kgl_argument *first;
+    struct kgl_subprogram *next;
+    char text[];
+} kgl_subprogram;
+typedef struct kgl_error_list {
+    uint32_t count;
+    kgl_error_item *first;
+    kgl_error_item *last;
+    kgl_subprogram *subprograms;
+} kgl_error_list;
+
 // The per-process state the context points to: the local site's dotted name, fetched once.
 enum { KGL_LOCAL_NAME_SIZE = 256 };
 typedef struct kgl_process_state {
@@ -446,6 +536,31 @@ uint32_t kglhpd(kg_context *ctx, kg_heap *heap, void *owner);
 void kglini(kg_context *ctx, kgl_handle *handle, uint16_t object_flags, uint8_t status, uint8_t type,
             const uint8_t *timestamp, uint32_t key);
 void kgllcu(kg_context *ctx, int mode, void *latch);
+
+// Object tables.
+uint16_t kgldtl(kg_context *ctx, kgl_object *object, const kgl_name *name, uint8_t name_space, uint32_t flags);
+void kgldte(kg_context *ctx, kgl_object *object, kgl_handle *handle, const uint8_t *timestamp, int mode);
+uint16_t kgldti(kg_context *ctx, kgl_object *object, kgl_handle *handle, int search, uint16_t position);
+int kgldtt(void *unused, kgl_object *object, uint16_t number, int clear);
+uint16_t kglrtl(kg_context *ctx, kgl_object *object, const kgl_name *name, uint8_t name_space, uint32_t flags);
+void kglati(kg_context *ctx, kgl_object *object, const void *bytes, uint16_t length);
+void kglats(void *unused, kgl_object *object, int (*routine)(void *argument, const void *entry), void *argument);
+void kglxti(kg_context *ctx, kgl_object *object, uint16_t dependency, const uint8_t *columns, uint16_t types);
+void kgltti(kg_context *ctx, kgl_object *object, kgl_handle *first, kgl_handle *final);
+kgl_error_list *kglein(kg_context *ctx, kgl_object *object, uint32_t value, uint16_t value16, uint16_t length,
+                       const char *text, int append);
+kgl_subprogram *kglasi(kg_context *ctx, kgl_object *object, const char *name, uint8_t length);
+kgl_argument *kglain(kg_context *ctx, kgl_object *object, void *unused, const char *name, uint8_t length,
+                     uint16_t first, uint16_t second, uint16_t third, uint32_t fourth, uint8_t b0, uint8_t b1,
+                     uint8_t b2, uint8_t b3);
+void kgltba(kg_context *ctx, kgl_object *object, kgl_table *table, uint16_t wanted, int latch_hint, int32_t latch);
+void kglrfst(kg_context *ctx, kgl_reference *entry, kgl_handle *handle, uint8_t flags, int parent_latch);
+void *kgl_table_entry(const kgl_table *table, uint16_t index);
+kgl_tables *kgl_tables_of(kg_context *ctx, kgl_object *object);
+kgl_handle *kgl_get_child_handle(kg_context *ctx, kgl_object *parent, uint16_t *index, const kgl_name *name,
+                                 uint8_t name_space, uint32_t flags, int find_free);
+void kglhdiv(kg_context *ctx, kgl_handle *handle, int break_locks);
+void kglobpg(kg_context *ctx, kgl_object *object);
 
 // Dumps.
 void kgldmp(kg_context *ctx, kgl_handle *handle, int level, int detail);

@@ -51,8 +51,7 @@ unsigned long address(const void *p)
 
 void timestamp(kg_context *ctx, const char *label, const uint8_t *t)
 {
-    static const uint8_t zero[7] = {};
-    if (std::memcmp(t, zero, 7) == 0) {
+    if (t[2] == 0) {
         kg::print(ctx, " %s=NULL", label);
         return;
     }

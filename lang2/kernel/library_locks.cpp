@@ -202,6 +202,21 @@ void count_up(uint8_t &count)
         ++count;
 }
 
+const kgl_table *table_of(const kgl_request *r)
+{
+    const kgl_object *o = r->handle ? r->handle->object : nullptr;
+    if (!o || !o->tables)
+        return nullptr;
+    return &static_cast<const kgl_tables *>(o->tables)
+                ->table[r->kind == KGL_BY_DEPENDENCY ? KGL_TAB_DEPENDENCIES : KGL_TAB_READ_ONLY];
+}
+
+kgl_reference *dependency_entry(const kgl_request *r)
+{
+    const kgl_table *t = table_of(r);
+    return t ? static_cast<kgl_reference *>(kgl_table_entry(t, r->index)) : nullptr;
+}
+
 void free_lock_routine(kg_context *ctx, kgss_object *o, int kind)
 {
     kgl_free_lock(ctx, reinterpret_cast<kgl_lock *>(o), kind == 2 ? 2 : 1);
@@ -528,6 +543,7 @@ kgl_handle *kglget(kg_context *ctx, kgl_request *r, uint8_t mode, int kind, kgl_
     if (f & KGL_REQ_PN0)
         handle_flags |= KGL_HANDLE_PN0;
     kgl_handle *h = nullptr;
+    kgl_reference *entry = nullptr;
     switch (r->kind) {
     case KGL_BY_NAME:
         h = kgl_find_or_create_handle(ctx, r->name, r->name_space, handle_flags, 0, 0, 0);
@@ -545,8 +561,31 @@ kgl_handle *kglget(kg_context *ctx, kgl_request *r, uint8_t mode, int kind, kgl_
         take_latch(ctx, 0, KGL_WHERE_LOOKUP);
         h = kglhdal(ctx, nullptr, r->name_space, KGL_HANDLE_RON | (handle_flags & KGL_HANDLE_PN0), nullptr, 0, 0);
         break;
+    case KGL_BY_DEPENDENCY:
+    case KGL_BY_READ_ONLY_DEPENDENCY: {
+        entry = dependency_entry(r);
+        const kgl_table *t = table_of(r);
+        if (!entry || r->index >= t->count || !entry->handle) {
+            if (entry && r->index < t->count && (entry->flags & KGL_REF_INV)) {
+                r->status = KGL_STATUS_INVALID;
+                return nullptr;
+            }
+            raise(ctx, KGL_ERR_DEPENDENCY, 3, low32(r->handle), r->index, r->kind == KGL_BY_DEPENDENCY ? 1u : 2u);
+            return nullptr;
+        }
+        h = entry->handle;
+        take_latch(ctx, h->latch_index, KGL_WHERE_LOOKUP);
+        break;
+    }
+    case KGL_BY_CHILD:
+        if (!r->handle->object) {
+            raise(ctx, KGL_ERR_DEPENDENCY, 3, low32(r->handle), r->index, 3);
+            return nullptr;
+        }
+        h = kgl_get_child_handle(ctx, r->handle->object, &r->index, r->name, r->name_space, handle_flags,
+                                 (f & KGL_REQ_FIND_FREE) != 0);
+        break;
     default:
-        // Dependency and child numbers need the object tables, which this cache does not keep.
         raise(ctx, KGL_ERR_KIND, 1, r->kind);
         return nullptr;
     }
@@ -578,6 +617,12 @@ kgl_handle *kglget(kg_context *ctx, kgl_request *r, uint8_t mode, int kind, kgl_
             return nullptr;
         }
         k = kgllkal(ctx, h, asked, owner, (f & KGL_REQ_EXECUTE) != 0);
+        if (r->kind == KGL_BY_DEPENDENCY && (entry->flags & KGL_REF_INV)) {
+            kgl_free_lock(ctx, k, 1);
+            free_latch(ctx, latch);
+            r->status = KGL_STATUS_INVALID;
+            return nullptr;
+        }
     }
     free_latch(ctx, latch);
     count_up(k->count);
@@ -655,6 +700,16 @@ void kglhdbr(kg_context *ctx, kgl_handle *h, int only_marked, int)
     }
     if (is_empty(&h->lock_owners))
         h->lock_mode = 0;
+    if (!(h->flags & KGL_HANDLE_RON))
+        for (kgg_link *l = h->references.next; l != &h->references; l = l->next) {
+            auto *e = reinterpret_cast<kgl_reference *>(l);
+            if (!(e->flags & KGL_REF_DEP))
+                continue;
+            if (e->flags & KGL_REF_DRT)
+                e->flags &= static_cast<uint8_t>(~KGL_REF_DRT);
+            else
+                e->flags |= KGL_REF_INV;
+        }
     slot.code = 0;
 }
 

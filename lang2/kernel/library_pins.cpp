@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 using namespace kgl;
 
@@ -218,6 +219,28 @@ void kglobf0(kg_context *ctx, kgl_object *o, int)
 {
     kgl_handle *h = o->handle;
     kg_heap *shared = ctx->global->shared_heap;
+    if ((o->pflags & 1) && !holds(ctx, ctx->kgl_latch_count)) {
+        raise(ctx, KGL_ERR_FREE_UNLATCHED, 1, low32(h));
+        return;
+    }
+    // The tables go with heap 0: their entries leave the lists of the handles they name.
+    if (auto *tables = static_cast<kgl_tables *>(o->tables)) {
+        for (int which : {KGL_TAB_DEPENDENCIES, KGL_TAB_READ_ONLY, KGL_TAB_CHILDREN}) {
+            const kgl_table &t = tables->table[which];
+            const uint16_t used = which == KGL_TAB_CHILDREN ? t.size : t.count;
+            for (uint16_t i = 0; i < used; ++i) {
+                auto *e = static_cast<kgl_reference *>(kgl_table_entry(&t, i));
+                if (!e || !e->handle)
+                    continue;
+                kgl_handle *referenced = e->handle;
+                unlink(&e->link);
+                e->handle = nullptr;
+                release_handle_if_unheld(ctx, referenced);
+            }
+        }
+        o->tables = nullptr;
+    }
+    o->pflags &= static_cast<uint8_t>(~1u);
     for (int i = 7; i >= 0; --i) {
         kgl_data_block *b = o->blocks[i];
         if (!b)
@@ -508,6 +531,18 @@ kgl_object *kglpin(kg_context *ctx, kgl_request *r, kgl_lock *k, kgl_handle *h, 
         r->status = KGL_STATUS_BROKEN;
         return nullptr;
     }
+    if (r->kind == KGL_BY_DEPENDENCY && r->handle && r->handle->object && r->handle->object->tables) {
+        // The dependency may have turned invalid while the pin waited or loaded.
+        const kgl_table &t = static_cast<kgl_tables *>(r->handle->object->tables)->table[KGL_TAB_DEPENDENCIES];
+        const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&t, r->index));
+        if (e && (e->flags & KGL_REF_INV)) {
+            if (p->count == 0)
+                kgl_free_pin(ctx, p, 1);
+            free_latch(ctx, latch);
+            r->status = KGL_STATUS_INVALID;
+            return nullptr;
+        }
+    }
     if (r->status != KGL_STATUS_WEAKER)
         r->status = KGL_STATUS_DONE;
     take_latch(ctx, latch, KGL_WHERE_LOOKUP);
@@ -721,15 +756,17 @@ void kglini(kg_context *ctx, kgl_handle *h, uint16_t flags, uint8_t status, uint
     const bool took = !holds(ctx, latch);
     take_latch(ctx, latch, KGL_WHERE_LOAD);
     const bool present = n->flags & 1;
-    const bool differs = present && (!timestamp || std::memcmp(n->timestamp, timestamp, sizeof n->timestamp) != 0);
+    // A stored timestamp whose month byte is 0 is the null one.
+    const bool differs = present && (timestamp ? std::memcmp(n->timestamp, timestamp, sizeof n->timestamp) != 0
+                                               : n->timestamp[2] != 0);
     if (differs)
         kglhdbr(ctx, h, 0, 0);
-    if (timestamp) {
+    // No timestamp given stores the null one: the handle has a timestamp either way.
+    if (timestamp)
         std::memcpy(n->timestamp, timestamp, sizeof n->timestamp);
-        n->flags |= 1;
-    } else {
-        n->flags &= static_cast<uint8_t>(~1u);
-    }
+    else
+        std::memset(n->timestamp, 0, sizeof n->timestamp);
+    n->flags |= 1;
     if (took)
         free_latch(ctx, latch);
 }

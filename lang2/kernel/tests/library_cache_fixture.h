@@ -22,7 +22,7 @@ struct LibraryCache : testing::Test {
         host.make_top(65536);
         kghlru(ctx, host.top(), &lru);
         host.global.shared_heap = host.top();
-        host.table[2].routine = nullptr;
+        host.table[2].routine = reinterpret_cast<kg_routine>(kglhpd);
         host.table[3].routine = reinterpret_cast<kg_routine>(kglhdd);
         host.table[4].name = "KGL handles";
         host.table[5].routine = reinterpret_cast<kg_routine>(kghxcb);

@@ -20,7 +20,6 @@ struct LibraryLocks : LibraryCache {
     void SetUp() override
     {
         LibraryCache::SetUp();
-        host.table[2].routine = reinterpret_cast<kg_routine>(kglhpd);
         start();
         desc = name(text, scott);
     }
