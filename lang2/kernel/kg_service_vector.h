@@ -88,6 +88,13 @@ typedef int (*kg_lc_two_latches_fn)(kg_context *, void *latch_a, void *latch_b, 
 // A namespace's load routine: builds the object's missing heaps of the mask (their data
 // blocks exist, with heaps started) and calls kglini.
 typedef void (*kg_lc_load_heaps_fn)(kg_context *, kgl_handle *, kgl_object *, uint8_t heaps);
+typedef void (*kg_lc_handle_entry_fn)(kg_context *, kgl_handle *);
+typedef int32_t (*kg_lc_access_check_fn)(kg_context *, kgl_handle *, kgl_handle *referenced, const uint8_t *columns,
+                                         uint16_t types, uint16_t position);
+typedef int32_t (*kg_lc_change_fn)(kg_context *, void *owner);
+typedef void (*kg_lc_reference_fn)(kg_context *, kgl_handle *, kgl_handle *referenced, uint16_t value, uint32_t word);
+typedef void (*kg_lc_instance_lock_fn)(kg_context *, kgl_handle *, int what);
+typedef void (*kg_lc_broadcast_fn)(kg_context *, const uint32_t key[2]);
 typedef void (*kg_lc_load_fn)(kg_context *, const kgl_name *, uint8_t name_space, int remote, int reason);
 
 #define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
@@ -126,18 +133,18 @@ typedef struct kg_service_vector {
     kg_lc_latch_init_fn lc_init_latch;           // 39
     intptr_t lc_latch_size;                      // 40
     kg_lc_load_heaps_fn lc_load_routines[16];    // 41-56
-    kg_routine lc_flush_entries[32];             // 57-88
-    kg_routine lc_drop_entries[32];              // 89-120
-    kg_routine lc_access_check;                  // 121
+    kg_lc_handle_entry_fn lc_flush_entries[32];  // 57-88
+    kg_lc_handle_entry_fn lc_drop_entries[32];   // 89-120
+    kg_lc_access_check_fn lc_access_check;       // 121
     kg_lc_load_fn lc_load;                       // 122
     kg_lc_name_check_fn lc_name_check;           // 123
-    kg_routine lc_change_notification;           // 124
-    kg_routine lc_reference_notification;        // 125
+    kg_lc_change_fn lc_change_notification;      // 124
+    kg_lc_reference_fn lc_reference_notification; // 125
     kg_lc_local_name_fn lc_local_name;           // 126
     kg_routine lc_resolve_step;                  // 127
     kg_lc_wait_notification_fn lc_wait_notification; // 128
-    kg_routine lc_instance_lock_notification;    // 129
-    kg_routine lc_invalidation_broadcast;        // 130
+    kg_lc_instance_lock_fn lc_instance_lock_notification; // 129
+    kg_lc_broadcast_fn lc_invalidation_broadcast; // 130
     intptr_t lc_heap_check_event;                // 131
     intptr_t lc_pin_timeout_message;             // 132
     intptr_t lc_name_parse_messages[2];          // 133-134

@@ -562,6 +562,30 @@ kgl_handle *kgl_get_child_handle(kg_context *ctx, kgl_object *parent, uint16_t *
 void kglhdiv(kg_context *ctx, kgl_handle *handle, int break_locks);
 void kglobpg(kg_context *ctx, kgl_object *object);
 
+// Life cycle.
+extern const uint8_t kglnet[7];
+uint8_t kglver(kg_context *ctx, kgl_handle *handle, const uint8_t *timestamp);
+void kglsta(kg_context *ctx, kgl_handle *handle, uint8_t status, uint32_t key);
+void kglivl(kg_context *ctx, kgl_handle *handle, const kgl_name *name, uint8_t name_space, uint32_t key);
+void kglivr(kg_context *ctx, kgl_lock *lock);
+void kglidp(kg_context *ctx, kgl_handle *handle);
+void kglpsl(kg_context *ctx, kgl_handle *handle, uint8_t mode);
+int32_t kglcrt(kg_context *ctx, kgl_handle *handle, const uint8_t *timestamp);
+int32_t kglalt(kg_context *ctx, kgl_handle *handle, const uint8_t *timestamp);
+int32_t kglupd(kg_context *ctx, kgl_handle *handle);
+int32_t kglsts(kg_context *ctx, kgl_handle *handle, const uint8_t *timestamp);
+int32_t kgldrp(kg_context *ctx, kgl_handle *handle);
+int32_t kgldrx(kg_context *ctx, kgl_handle *handle);
+void kglpur(kg_context *ctx, kgl_handle *handle);
+void kglprg(kg_context *ctx, kgl_handle *handle, uint8_t heaps);
+int32_t kglchk(kg_context *ctx, kgl_handle *handle, kgl_handle *referenced, uint16_t dependency,
+               const uint8_t *columns, uint16_t types);
+void kgl_notify_reference(kg_context *ctx, kgl_handle *handle, kgl_handle *referenced, uint16_t value, uint32_t word);
+uint32_t kglswp(kg_context *ctx, kgl_handle *a, kgl_handle *b);
+void kglscn(kg_context *ctx, uint32_t (*routine)(void *argument, kgl_handle *handle), void *argument);
+void kglsca(kg_context *ctx, uint32_t (*routine)(void *argument, kgl_handle *handle), void *argument);
+void kglfls(kg_context *ctx);
+
 // Dumps.
 void kgldmp(kg_context *ctx, kgl_handle *handle, int level, int detail);
 void kgldmc(kg_context *ctx, int level);

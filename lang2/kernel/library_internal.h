@@ -137,6 +137,9 @@ void wait_for_grant(kg_context *ctx, kgl_handle *h, void *entry, bool is_lock);
 // Grants pin waiters from the front while their modes fit the handle's pin mode.
 void grant_pin_waiters(kg_context *ctx, kgl_handle *h, posts &p);
 
+// An object's tables leave it: their entries leave the lists of the handles they name.
+void drop_tables(kg_context *ctx, kgl_object *o);
+
 // The handle's chunk stays pinned while anything holds the handle; once nothing does, a
 // flush may take it back.
 void pin_handle(kg_context *ctx, kgl_handle *h);

@@ -177,6 +177,27 @@ void load_heaps(kg_context *ctx, kgl_handle *h, uint8_t missing)
 
 namespace kgl {
 
+void drop_tables(kg_context *ctx, kgl_object *o)
+{
+    auto *tables = static_cast<kgl_tables *>(o->tables);
+    if (!tables)
+        return;
+    for (int which : {KGL_TAB_DEPENDENCIES, KGL_TAB_READ_ONLY, KGL_TAB_CHILDREN}) {
+        const kgl_table &t = tables->table[which];
+        const uint16_t used = which == KGL_TAB_CHILDREN ? t.size : t.count;
+        for (uint16_t i = 0; i < used; ++i) {
+            auto *e = static_cast<kgl_reference *>(kgl_table_entry(&t, i));
+            if (!e || !e->handle)
+                continue;
+            kgl_handle *referenced = e->handle;
+            unlink(&e->link);
+            e->handle = nullptr;
+            release_handle_if_unheld(ctx, referenced);
+        }
+    }
+    o->tables = nullptr;
+}
+
 void grant_pin_waiters(kg_context *ctx, kgl_handle *h, posts &p)
 {
     while (!is_empty(&h->pin_waiters)) {
@@ -223,23 +244,8 @@ void kglobf0(kg_context *ctx, kgl_object *o, int)
         raise(ctx, KGL_ERR_FREE_UNLATCHED, 1, low32(h));
         return;
     }
-    // The tables go with heap 0: their entries leave the lists of the handles they name.
-    if (auto *tables = static_cast<kgl_tables *>(o->tables)) {
-        for (int which : {KGL_TAB_DEPENDENCIES, KGL_TAB_READ_ONLY, KGL_TAB_CHILDREN}) {
-            const kgl_table &t = tables->table[which];
-            const uint16_t used = which == KGL_TAB_CHILDREN ? t.size : t.count;
-            for (uint16_t i = 0; i < used; ++i) {
-                auto *e = static_cast<kgl_reference *>(kgl_table_entry(&t, i));
-                if (!e || !e->handle)
-                    continue;
-                kgl_handle *referenced = e->handle;
-                unlink(&e->link);
-                e->handle = nullptr;
-                release_handle_if_unheld(ctx, referenced);
-            }
-        }
-        o->tables = nullptr;
-    }
+    // The tables go with heap 0.
+    drop_tables(ctx, o);
     o->pflags &= static_cast<uint8_t>(~1u);
     for (int i = 7; i >= 0; --i) {
         kgl_data_block *b = o->blocks[i];
