@@ -95,6 +95,11 @@ typedef int32_t (*kg_lc_change_fn)(kg_context *, void *owner);
 typedef void (*kg_lc_reference_fn)(kg_context *, kgl_handle *, kgl_handle *referenced, uint16_t value, uint32_t word);
 typedef void (*kg_lc_instance_lock_fn)(kg_context *, kgl_handle *, int what);
 typedef void (*kg_lc_broadcast_fn)(kg_context *, const uint32_t key[2]);
+typedef struct kgl_request kgl_request;
+// One step of a name's resolution: nonzero when done; otherwise the request names the next
+// object to get.
+typedef int (*kg_lc_resolve_fn)(kg_context *, kgl_request *, kgl_handle *current, kgl_handle *parent,
+                                uint32_t *state);
 typedef void (*kg_lc_load_fn)(kg_context *, const kgl_name *, uint8_t name_space, int remote, int reason);
 
 #define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
@@ -141,7 +146,7 @@ typedef struct kg_service_vector {
     kg_lc_change_fn lc_change_notification;      // 124
     kg_lc_reference_fn lc_reference_notification; // 125
     kg_lc_local_name_fn lc_local_name;           // 126
-    kg_routine lc_resolve_step;                  // 127
+    kg_lc_resolve_fn lc_resolve_step;            // 127
     kg_lc_wait_notification_fn lc_wait_notification; // 128
     kg_lc_instance_lock_fn lc_instance_lock_notification; // 129
     kg_lc_broadcast_fn lc_invalidation_broadcast; // 130

@@ -537,6 +537,44 @@ void kglini(kg_context *ctx, kgl_handle *handle, uint16_t object_flags, uint8_t 
             const uint8_t *timestamp, uint32_t key);
 void kgllcu(kg_context *ctx, int mode, void *latch);
 
+// Resolution through the host, the per-call dependency list and remembered locks.
+typedef struct kgl_lock_cell {
+    struct kgl_lock_cell *next;
+    kgl_lock *lock;
+} kgl_lock_cell;
+typedef struct kgl_dependency_cell {
+    struct kgl_dependency_cell *next;
+    struct kgl_dependency_cell *previous;
+    kgl_handle *key;
+    uint16_t index;
+    kgl_handle *handle;
+} kgl_dependency_cell;
+enum { KGL_NAME_PART_MAX = 256, KGL_ERR_RESOLVE_KIND = 17072, KGL_ERR_RESOLVE_PARENT = 17052 };
+kgl_handle *kgl_resolve_through_host(kg_context *ctx, kgl_request *request, kgl_handle *parent, int search,
+                                     uint16_t position, int32_t *index_out, kgl_lock **lock_out, kgl_pin **pin_out,
+                                     kgl_lock_cell **remembered);
+kgl_handle *kgldon(kg_context *ctx, kgl_request *request, kgl_handle *parent, int search, uint16_t position,
+                   int32_t *index_out, kgl_lock **lock_out, kgl_pin **pin_out, kgl_dependency_cell **list);
+kgl_handle *kglgbo(kg_context *ctx, const kgl_name *name, kgl_lock **lock_out, kgl_pin **pin_out,
+                   kgl_lock_cell **remembered);
+kgl_handle *kgl_pin_by_name(kg_context *ctx, const kgl_name *name, int remote, int cursor, kgl_lock **lock_out,
+                            kgl_pin **pin_out);
+void kgl_remember_lock(kg_context *ctx, kgl_lock_cell **list, kgl_lock *lock);
+
+// Fast pins, further pins and keeping heaps.
+kgl_object *kglpnc(kg_context *ctx, kgl_lock *lock, kgl_pin **pin_out, int cursor_body, int count, int full);
+kgl_object *kglpnp(kg_context *ctx, kgl_lock *lock, int full, kgl_pin **pin_out);
+void kglupc(kg_context *ctx, kgl_pin **cell);
+void kglpnm(kg_context *ctx, kgl_request *request);
+void kglsxp(kg_context *ctx, int owner_kind, uint8_t type, void (*routine)(kgl_pin *pin, void *argument),
+            void *argument);
+void kgl_release_user_pins(kg_context *ctx, kgl_handle *handle);
+void kglkep(kg_context *ctx, kgl_handle *handle, uint8_t heaps, int with_children);
+void kglukp(kg_context *ctx, kgl_handle *handle);
+void kglmk0(kg_context *ctx, kgl_handle *handle);
+void kgl_keep(kg_context *ctx, kgl_handle *handle, uint8_t heaps);
+void kgl_unkeep(kg_context *ctx, kgl_handle *handle, int parent_latch);
+
 // Object tables.
 uint16_t kgldtl(kg_context *ctx, kgl_object *object, const kgl_name *name, uint8_t name_space, uint32_t flags);
 void kgldte(kg_context *ctx, kgl_object *object, kgl_handle *handle, const uint8_t *timestamp, int mode);

@@ -5,7 +5,8 @@
 //
 // Entry points: kglpin, kglpim, kglunp, kglupn, kglupa, kgldnp, kgl_allocate_pin,
 // kgl_pin_heaps, kgl_free_pin, kgl_release_pin, kglobal, kglobf0, kglhpd, kglini, kgllcu,
-// kglpno, kglllo.
+// kglpno, kglllo, kglpnp, kglpnc, kglupc, kglpnm, kglsxp, kgl_release_user_pins, kglkep,
+// kglukp, kglmk0, kgl_keep, kgl_unkeep.
 //
 // Invariants, under the handle's child latch:
 //  1. A data block's pin count is the number of pins whose mask holds it; a block with pins
@@ -346,11 +347,13 @@ void kgl_pin_heaps(kg_context *ctx, kgl_pin *p, kgl_request *r, int load)
             pin_block(ctx, o->blocks[i]);
             p->heaps |= static_cast<uint8_t>(1u << i);
         }
-    if (!missing || !load) {
+    if (!load) {
         r->pinned_heaps = p->heaps;
         r->heaps = missing;
         return;
     }
+    if (!missing)
+        return;
     p->flags |= KGL_PIN_BUILDS;
     free_latch(ctx, latch);
     load_heaps(ctx, h, missing);
@@ -830,6 +833,195 @@ void kgllcu(kg_context *ctx, int, void *latch)
         }
         slot.code = 0;
     }
+}
+
+kgl_object *kglpnp(kg_context *ctx, kgl_lock *k, int full, kgl_pin **pin_out)
+{
+    kgl_pin *cached = k->call_pin;
+    if ((k->flags & KGL_LOCK_PNC) && cached && cached->mode && k->handle->object) {
+        count_up(cached->count);
+        *pin_out = cached;
+        return k->handle->object;
+    }
+    kgl_request r{};
+    r.heaps = full ? 0x1D : 0x11;
+    r.flags = KGL_REQ_EXECUTE;
+    return kglpin(ctx, &r, k, k->handle, KGL_MODE_SHARE, KGL_OWNER_CALL, pin_out);
+}
+
+kgl_object *kglpnc(kg_context *ctx, kgl_lock *k, kgl_pin **pin_out, int cursor_body, int, int full)
+{
+    kgl_pin *cached = k->session_pin;
+    if ((k->flags & KGL_LOCK_PNS) && cached && cached->mode && k->handle->object) {
+        count_up(cached->count);
+        *pin_out = cached;
+        return k->handle->object;
+    }
+    kgl_request r{};
+    r.heaps = !cursor_body ? 0x41 : !full ? 0x51 : 0x5B;
+    r.flags = KGL_REQ_MUST_EXIST | KGL_REQ_FAIL_INVALID | KGL_REQ_HEAPS_PRESENT | KGL_REQ_EXECUTE;
+    return kglpin(ctx, &r, k, k->handle, KGL_MODE_SHARE, KGL_OWNER_SESSION, pin_out);
+}
+
+void kglupc(kg_context *ctx, kgl_pin **cell)
+{
+    if (!cell || !*cell)
+        return;
+    kgl_pin *p = *cell;
+    *cell = nullptr;
+    if (p->count == 0 || p->count == 255) {
+        raise(ctx, 17082, 2, low32(p), p->count);
+        return;
+    }
+    if (p->count == 254)
+        return;
+    if (p->count > 1)
+        --p->count;
+    else
+        kgl_free_pin(ctx, p, 1);
+}
+
+void kglpnm(kg_context *ctx, kgl_request *r)
+{
+    auto *p = static_cast<kgl_pin *>(r->host);
+    kgl_handle *h = p->handle;
+    const bool loading = h->object && h->object->load_mode == KGL_MODE_EXCLUSIVE;
+    if ((!loading && p->mode != KGL_MODE_EXCLUSIVE) || (r->write_heaps && p->mode != KGL_MODE_EXCLUSIVE)) {
+        raise(ctx, 17079, 2, r->write_heaps, low32(p));
+        return;
+    }
+    r->write_heaps &= static_cast<uint8_t>(~1u);
+    if (!(r->heaps & ~p->heaps)) {
+        r->pinned_heaps |= r->heaps;
+        r->heaps = static_cast<uint8_t>(r->heaps & ~h->present_heaps);
+        return;
+    }
+    kgl_pin_heaps(ctx, p, r, 0);
+    free_latch(ctx, h->latch_index);
+}
+
+void kglsxp(kg_context *ctx, int kind, uint8_t type, void (*routine)(kgl_pin *, void *), void *argument)
+{
+    auto *o = static_cast<kgss_object *>(kgl_owner(ctx, kind));
+    if (!o)
+        return;
+    for (kgg_link *l = o->children.next, *next; l != &o->children; l = next) {
+        next = l->next;
+        kgss_object *so = state_of(l);
+        auto *p = reinterpret_cast<kgl_pin *>(so);
+        if (so->type == ctx->global->kgl_pin_type && p->mode == KGL_MODE_EXCLUSIVE && p->handle &&
+            p->handle->object && p->handle->object->type == type)
+            routine(p, argument);
+    }
+}
+
+void kgl_release_user_pins(kg_context *ctx, kgl_handle *h)
+{
+    const int32_t latch = h->latch_index;
+    void *user = kgl_owner(ctx, KGL_OWNER_USER);
+    take_latch(ctx, latch, KGL_WHERE_FREE);
+    for (;;) {
+        kgl_pin *mine = nullptr;
+        for (kgg_link *l = h->pin_owners.next; l != &h->pin_owners && !mine; l = l->next)
+            if (entry_of<kgl_pin>(l)->user == user)
+                mine = entry_of<kgl_pin>(l);
+        if (!mine)
+            break;
+        if (mine->mode != KGL_MODE_SHARE) {
+            free_latch(ctx, latch);
+            raise(ctx, 17089, 2, low32(h), low32(mine));
+            return;
+        }
+        mine->count = 0;
+        free_latch(ctx, latch);
+        kgl_release_pin(ctx, mine, 1);
+        take_latch(ctx, latch, KGL_WHERE_FREE);
+    }
+    free_latch(ctx, latch);
+}
+
+void kgl_keep(kg_context *ctx, kgl_handle *h, uint8_t heaps)
+{
+    kgl_recovery_slot &slot = recovery_slot(ctx, h->latch_index);
+    slot.operands[0] = h;
+    slot.code = KGL_RECOVER_KEEP;
+    h->kept_heaps |= heaps;
+    h->flags |= KGL_HANDLE_KEP;
+    if (kgl_object *o = h->object)
+        for (int i = 0; i < 8; ++i) {
+            kgl_data_block *b = o->blocks[i];
+            if ((heaps & (1u << i)) && b && !b->pin_count && shared_block(b))
+                kgh_mark_first_extent(ctx, b->heap, 1);
+        }
+    slot.code = 0;
+}
+
+void kgl_unkeep(kg_context *ctx, kgl_handle *h, int)
+{
+    kgl_recovery_slot &slot = recovery_slot(ctx, h->latch_index);
+    slot.operands[0] = h;
+    slot.code = KGL_RECOVER_KEEP;
+    const uint8_t kept = h->kept_heaps;
+    h->kept_heaps = 0;
+    h->flags &= ~KGL_HANDLE_KEP;
+    if (kgl_object *o = h->object)
+        for (int i = 0; i < 8; ++i) {
+            kgl_data_block *b = o->blocks[i];
+            if ((kept & (1u << i)) && b && !b->pin_count && shared_block(b))
+                kgh_unpin_first_extent(ctx, b->heap, o, ctx->kgl_latches[h->latch_index].latch);
+        }
+    slot.code = 0;
+    release_handle_if_unheld(ctx, h);
+}
+
+static void each_child(kgl_handle *h, void (*visit)(kg_context *, kgl_handle *, uint8_t), kg_context *ctx,
+                       uint8_t heaps)
+{
+    if (!h->object || !h->object->tables)
+        return;
+    const kgl_table &t = static_cast<kgl_tables *>(h->object->tables)->table[KGL_TAB_CHILDREN];
+    for (uint16_t i = 0; i < t.size; ++i)
+        if (auto *e = static_cast<kgl_reference *>(kgl_table_entry(&t, i)); e && e->handle)
+            visit(ctx, e->handle, heaps);
+}
+
+void kglkep(kg_context *ctx, kgl_handle *h, uint8_t heaps, int with_children)
+{
+    if (!h || !h->lock_mode || !heaps) {
+        raise(ctx, 17053, 2, low32(h), heaps);
+        return;
+    }
+    take_latch(ctx, h->latch_index, KGL_WHERE_LOOKUP);
+    kgl_keep(ctx, h, static_cast<uint8_t>(heaps | 1));
+    if (with_children)
+        each_child(h, [](kg_context *c, kgl_handle *child, uint8_t hs) { kgl_keep(c, child, hs); }, ctx,
+                   static_cast<uint8_t>(heaps | 1));
+    free_latch(ctx, h->latch_index);
+}
+
+void kglukp(kg_context *ctx, kgl_handle *h)
+{
+    if (!h || !h->lock_mode) {
+        raise(ctx, 17054, 1, low32(h));
+        return;
+    }
+    take_latch(ctx, h->latch_index, KGL_WHERE_LOOKUP);
+    each_child(h, [](kg_context *c, kgl_handle *child, uint8_t) { kgl_unkeep(c, child, 0); }, ctx, 0);
+    kgl_unkeep(ctx, h, 0);
+    free_latch(ctx, h->latch_index);
+}
+
+void kglmk0(kg_context *ctx, kgl_handle *h)
+{
+    kgl_object *o = h->object;
+    if (!o || (o->load_mode != KGL_MODE_EXCLUSIVE && h->pin_mode != KGL_MODE_EXCLUSIVE) || !o->blocks[0] ||
+        !o->blocks[0]->heap->extents) {
+        raise(ctx, 17055, 3, low32(h), low32(o), o ? o->load_mode : 0u);
+        return;
+    }
+    kghfru(ctx, o->blocks[0]->heap);
+    h->present_heaps |= 1;
+    h->loaded_heaps |= 1;
 }
 
 } // extern "C"

@@ -157,6 +157,12 @@ void lc_load_entry(kg_context *ctx, const kgl_name *name, uint8_t, int, int reas
         host.load_entry(name, reason);
 }
 
+int lc_resolve(kg_context *ctx, kgl_request *r, kgl_handle *current, kgl_handle *parent, uint32_t *state)
+{
+    kg_test_host &host = kg_test_host::of(ctx);
+    return host.resolver ? host.resolver(r, current, parent, state) : 1;
+}
+
 const kgss_type state_types[] = {
     {KGSS_TYPE_OWNER, nullptr, "user"},       {KGSS_TYPE_OWNER, nullptr, "session"},
     {KGSS_TYPE_OWNER, nullptr, "call"},       {KGSS_TYPE_OWNER, nullptr, "transaction"},
@@ -270,6 +276,7 @@ kg_test_host::kg_test_host()
     for (auto &routine : vector.lc_load_routines)
         routine = lc_load_heaps;
     vector.lc_load = lc_load_entry;
+    vector.lc_resolve_step = lc_resolve;
     vector.lc_init_latch = lc_init_latch;
     vector.lc_latch_size = sizeof(pthread_mutex_t);
     vector.lc_name_check = lc_name_check;

@@ -77,6 +77,8 @@ struct kg_test_host {
     std::function<void(kgl_handle *, kgl_object *, uint8_t)> loader;
     int loads = 0;
     std::function<void(const kgl_name *, int reason)> load_entry;
+    // The resolve step: nonzero when done.
+    std::function<int(kgl_request *, kgl_handle *current, kgl_handle *parent, uint32_t *state)> resolver;
     // Starts the library cache's process part for this host after another host's kglsgi:
     // the global area and shared heap are that host's.
     void join(kg_test_host &first);
