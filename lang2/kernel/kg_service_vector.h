@@ -100,6 +100,7 @@ typedef struct kgl_request kgl_request;
 // object to get.
 typedef int (*kg_lc_resolve_fn)(kg_context *, kgl_request *, kgl_handle *current, kgl_handle *parent,
                                 uint32_t *state);
+typedef const kgl_name *(*kg_kgi_translate_fn)(kg_context *, const kgl_name *, uint8_t object_type);
 typedef void (*kg_lc_load_fn)(kg_context *, const kgl_name *, uint8_t name_space, int remote, int reason);
 
 #define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
@@ -159,7 +160,12 @@ typedef struct kg_service_vector {
     intptr_t lc_session_wait_field;              // 136
     intptr_t lc_deadlock_message;                // 137
     intptr_t lc_lock_timeout_message;            // 138
-    KG_SV_GAP(139, 181);
+    // Instantiation: where a session owner keeps its list head, the messages M1 to M8 and the
+    // translation of a unit's name for its messages.
+    intptr_t kgi_session_list_field;             // 139
+    intptr_t kgi_messages[8];                    // 140-147
+    kg_kgi_translate_fn kgi_name_translation;    // 148
+    KG_SV_GAP(149, 181);
     intptr_t list_repair_event;                  // 182
     kg_message_hook_fn message_hook;             // 183
     kg_alternative_number_fn alternative_number; // 184

@@ -233,6 +233,7 @@ void kg_test_host::make_top(uint32_t extent_size, uint32_t options)
     kghini(&ctx, top(), extent_size, nullptr, 28, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 16, sizes, kinds, options,
            "top-most PGA");
     ctx.top_heap = top();
+    instantiation.session_heap = top();
 }
 
 kg_test_host::kg_test_host()
@@ -277,6 +278,9 @@ kg_test_host::kg_test_host()
         routine = lc_load_heaps;
     vector.lc_load = lc_load_entry;
     vector.lc_resolve_step = lc_resolve;
+    vector.kgi_session_list_field = offsetof(owner, instantiations);
+    for (int i = 0; i < 8; ++i)
+        vector.kgi_messages[i] = 6501 + i;
     vector.lc_init_latch = lc_init_latch;
     vector.lc_latch_size = sizeof(pthread_mutex_t);
     vector.lc_name_check = lc_name_check;
@@ -298,6 +302,7 @@ kg_test_host::kg_test_host()
     kgefpi(&ctx);
     ctx.state_types = &state_table;
     ctx.process = this;
+    ctx.kgi_state = &instantiation;
     global.kgl_lock_type = 4;
     global.kgl_pin_type = 5;
     global.kgl_load_type = 6;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "narbolt.h"
+#include "instantiation.h"
 #include "state_objects.h"
 
 #include <functional>
@@ -62,7 +63,9 @@ struct kg_test_host {
         void *waiting;                   // the lock or pin this session waits for
         kg_heap *call_heap;
         kg_test_host *host;
+        kgi_session_list instantiations;
     };
+    kgi_process_state instantiation{};   // its session heap is the top heap
     owner user{}, session{}, call{}, transaction{};
     void *owner_cells[4] = {};
     pthread_mutex_t wait_mutex = PTHREAD_MUTEX_INITIALIZER;
