@@ -85,9 +85,15 @@ typedef int (*kg_lc_short_wait_fn)(kg_context *, void *process);
 typedef void *(*kg_lc_owner_process_fn)(kg_context *, void *owner);
 typedef int (*kg_lc_two_latches_fn)(kg_context *, void *latch_a, void *latch_b, const char *name, int wait,
                                     uint32_t where);
-// A namespace's load routine: builds the object's missing heaps of the mask (their data
-// blocks exist, with heaps started) and calls kglini.
-typedef void (*kg_lc_load_heaps_fn)(kg_context *, kgl_handle *, kgl_object *, uint8_t heaps);
+// A namespace's load routine: builds the heaps the request names (their data blocks exist)
+// and calls kglini. The request holds the low byte of the pin request's flags, the pin's
+// mode and the heaps to build.
+typedef struct kgl_load_request {
+    uint8_t flags;
+    uint8_t mode;
+    uint8_t heaps;
+} kgl_load_request;
+typedef void (*kg_lc_load_heaps_fn)(kg_context *, kgl_handle *, const kgl_load_request *);
 typedef void (*kg_lc_handle_entry_fn)(kg_context *, kgl_handle *);
 typedef int32_t (*kg_lc_access_check_fn)(kg_context *, kgl_handle *, kgl_handle *referenced, const uint8_t *columns,
                                          uint16_t types, uint16_t position);

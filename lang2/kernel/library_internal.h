@@ -137,6 +137,9 @@ void wait_for_grant(kg_context *ctx, kgl_handle *h, void *entry, bool is_lock);
 // Grants pin waiters from the front while their modes fit the handle's pin mode.
 void grant_pin_waiters(kg_context *ctx, kgl_handle *h, posts &p);
 
+// A data block with its heap descriptor, both in the shared heap; the heap not started.
+kgl_data_block *new_block(kg_context *ctx);
+
 // An object's tables leave it: their entries leave the lists of the handles they name.
 void drop_tables(kg_context *ctx, kgl_object *o);
 

@@ -6,7 +6,7 @@
 // Entry points: kglpin, kglpim, kglunp, kglupn, kglupa, kgldnp, kgl_allocate_pin,
 // kgl_pin_heaps, kgl_free_pin, kgl_release_pin, kglobal, kglobf0, kglhpd, kglini, kgllcu,
 // kglpno, kglllo, kglpnp, kglpnc, kglupc, kglpnm, kglsxp, kgl_release_user_pins, kglkep,
-// kglukp, kglmk0, kgl_keep, kgl_unkeep.
+// kglukp, kglmk0, kgl_keep, kgl_unkeep, kglrld, kglrvl.
 //
 // Invariants, under the handle's child latch:
 //  1. A data block's pin count is the number of pins whose mask holds it; a block with pins
@@ -93,13 +93,6 @@ void empty_block(kg_context *ctx, kgl_handle *h, int i)
     h->present_heaps &= static_cast<uint8_t>(~(1u << i));
 }
 
-kgl_data_block *new_block(kg_context *ctx)
-{
-    kg_heap *shared = ctx->global->shared_heap;
-    auto *b = static_cast<kgl_data_block *>(kghalf(ctx, shared, sizeof(kgl_data_block), 1, nullptr, "kglda"));
-    b->heap = static_cast<kg_heap *>(kghalf(ctx, shared, KGH_HEAP_SIZE(1), 1, nullptr, "kgldahds"));
-    return b;
-}
 
 void free_pin_routine(kg_context *ctx, kgss_object *o, int kind)
 {
@@ -142,8 +135,9 @@ void raise_not_latched(kg_context *ctx, const char *routine, size_t length)
 // Builds the missing heaps through the namespace's load routine, under the load latch and
 // a load lock of the calling owner on the object. A routine that raises leaves every heap
 // it was asked for as it was before.
-void load_heaps(kg_context *ctx, kgl_handle *h, uint8_t missing)
+void load_heaps(kg_context *ctx, kgl_handle *h, const kgl_load_request &request)
 {
+    const uint8_t missing = request.heaps;
     kgl_object *o = h->object;
     auto load = ctx->vector->lc_load_routines[h->name_space & 15];
     if (!load)
@@ -162,7 +156,7 @@ void load_heaps(kg_context *ctx, kgl_handle *h, uint8_t missing)
         free_load_lock_routine(ctx, &ll->state, 1);
         ctx->vector->lc_free_parent_latch(ctx, g->kgl_load_latch, kLoadLatch);
     };
-    if (kge_protected(ctx, [&] { load(ctx, h, o, missing); }, [](int) {}) != 0) {
+    if (kge_protected(ctx, [&] { load(ctx, h, &request); }, [](int) {}) != 0) {
         take_latch(ctx, h->latch_index, KGL_WHERE_LOAD);
         for (int i = 1; i < 8; ++i)
             if ((missing & (1u << i)) && o->blocks[i] && !o->blocks[i]->pin_count)
@@ -174,9 +168,38 @@ void load_heaps(kg_context *ctx, kgl_handle *h, uint8_t missing)
     finish();
 }
 
+// Under the handle's latch: marks the heaps the load routine built as present and pins
+// them; the heaps built.
+uint8_t built(kg_context *ctx, kgl_handle *h, uint8_t asked)
+{
+    uint32_t *counters = area(ctx)->statistics[h->name_space & 15];
+    uint8_t done = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t bit = static_cast<uint8_t>(1u << i);
+        kgl_data_block *b = h->object->blocks[i];
+        if (!(asked & bit) || !b || !b->data)
+            continue;
+        if (h->loaded_heaps & bit)
+            ++counters[KGL_RELOADS];
+        h->present_heaps |= bit;
+        h->loaded_heaps |= bit;
+        pin_block(ctx, b);
+        done |= bit;
+    }
+    return done;
+}
+
 } // namespace
 
 namespace kgl {
+
+kgl_data_block *new_block(kg_context *ctx)
+{
+    kg_heap *shared = ctx->global->shared_heap;
+    auto *b = static_cast<kgl_data_block *>(kghalf(ctx, shared, sizeof(kgl_data_block), 1, nullptr, "kglda"));
+    b->heap = static_cast<kg_heap *>(kghalf(ctx, shared, KGH_HEAP_SIZE(1), 1, nullptr, "kgldahds"));
+    return b;
+}
 
 void drop_tables(kg_context *ctx, kgl_object *o)
 {
@@ -356,20 +379,10 @@ void kgl_pin_heaps(kg_context *ctx, kgl_pin *p, kgl_request *r, int load)
         return;
     p->flags |= KGL_PIN_BUILDS;
     free_latch(ctx, latch);
-    load_heaps(ctx, h, missing);
+    const kgl_load_request request{static_cast<uint8_t>(r->flags), p->mode, missing};
+    load_heaps(ctx, h, request);
     take_latch(ctx, latch, KGL_WHERE_LOAD);
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t bit = static_cast<uint8_t>(1u << i);
-        kgl_data_block *b = o->blocks[i];
-        if (!(missing & bit) || !b || !b->data)
-            continue;
-        if (h->loaded_heaps & bit)
-            ++counters[KGL_RELOADS];
-        h->present_heaps |= bit;
-        h->loaded_heaps |= bit;
-        pin_block(ctx, b);
-        p->heaps |= bit;
-    }
+    p->heaps |= built(ctx, h, missing);
     p->flags &= static_cast<uint8_t>(~KGL_PIN_BUILDS);
     r->pinned_heaps = p->heaps;
 }
@@ -1022,6 +1035,58 @@ void kglmk0(kg_context *ctx, kgl_handle *h)
     kghfru(ctx, o->blocks[0]->heap);
     h->present_heaps |= 1;
     h->loaded_heaps |= 1;
+}
+
+void kglrld(kg_context *ctx, kgl_handle *h, const kgl_load_request *request)
+{
+    // The heaps named go and are built again through the namespace's load routine; the
+    // caller's exclusive pin keeps the object meanwhile.
+    kgl_object *o = h->object;
+    if (!o || h->pin_mode != KGL_MODE_EXCLUSIVE) {
+        raise(ctx, KGL_ERR_INIT_MODE, 1, low32(h));
+        return;
+    }
+    const int32_t latch = h->latch_index;
+    const uint8_t heaps = static_cast<uint8_t>(request->heaps & ~1u);
+    take_latch(ctx, latch, KGL_WHERE_LOAD);
+    for (int i = 1; i < 8; ++i) {
+        const uint8_t bit = static_cast<uint8_t>(1u << i);
+        if (!(heaps & bit))
+            continue;
+        if (!o->blocks[i])
+            o->blocks[i] = new_block(ctx);
+        else if (h->present_heaps & bit)
+            empty_block(ctx, h, i);
+    }
+    free_latch(ctx, latch);
+    const kgl_load_request asked{request->flags, request->mode, heaps};
+    load_heaps(ctx, h, asked);
+    take_latch(ctx, latch, KGL_WHERE_LOAD);
+    // Heaps the caller's pin held before are its own again.
+    for (kgg_link *l = h->pin_owners.next; l != &h->pin_owners; l = l->next) {
+        kgl_pin *p = entry_of<kgl_pin>(l);
+        if (p->mode == KGL_MODE_EXCLUSIVE) {
+            p->heaps = static_cast<uint8_t>((p->heaps & ~heaps) | built(ctx, h, heaps));
+            break;
+        }
+    }
+    free_latch(ctx, latch);
+}
+
+uint8_t kglrvl(kg_context *ctx, kgl_handle *h, const uint8_t *timestamp)
+{
+    // An invalid object whose handle still has the timestamp it was built against is valid
+    // again; any other is left as it is.
+    kgl_object *o = h->object;
+    if (!o)
+        return 0;
+    take_latch(ctx, h->latch_index, KGL_WHERE_LOOKUP);
+    const kgl_name_record *n = h->name;
+    const bool same = n && (n->flags & 1) && timestamp && std::memcmp(n->timestamp, timestamp, 7) == 0;
+    if (o->status == KGL_INVL && same)
+        o->status = KGL_VALD;
+    free_latch(ctx, h->latch_index);
+    return o->status;
 }
 
 } // extern "C"

@@ -32,12 +32,8 @@ bool exclusive(const kgl_object *o)
 
 kg_heap *heap0(kg_context *ctx, kgl_object *o)
 {
-    if (!o->blocks[0]) {
-        kg_heap *shared = ctx->global->shared_heap;
-        auto *b = static_cast<kgl_data_block *>(kghalf(ctx, shared, sizeof(kgl_data_block), 1, nullptr, "kglda"));
-        b->heap = static_cast<kg_heap *>(kghalf(ctx, shared, KGH_HEAP_SIZE(1), 1, nullptr, "kgldahds"));
-        o->blocks[0] = b;
-    }
+    if (!o->blocks[0])
+        o->blocks[0] = new_block(ctx);
     if (!(o->blocks[0]->heap->flags & KGH_FLAG_INITIALISED))
         kglhin(ctx, o->blocks[0], 1024, "library cache");
     return o->blocks[0]->heap;
@@ -430,11 +426,8 @@ void kgltti(kg_context *ctx, kgl_object *o, kgl_handle *first, kgl_handle *final
 static kgl_error_list *error_list(kg_context *ctx, kgl_object *o)
 {
     kgl_data_block *&b = o->blocks[5];
-    if (!b) {
-        kg_heap *shared = ctx->global->shared_heap;
-        b = static_cast<kgl_data_block *>(kghalf(ctx, shared, sizeof(kgl_data_block), 1, nullptr, "kglda"));
-        b->heap = static_cast<kg_heap *>(kghalf(ctx, shared, KGH_HEAP_SIZE(1), 1, nullptr, "kgldahds"));
-    }
+    if (!b)
+        b = new_block(ctx);
     if (!b->data) {
         kglhin(ctx, b, 1024, "errors");
         b->data = kghalp(ctx, b->heap, sizeof(kgl_error_list), 1, nullptr, "errors");

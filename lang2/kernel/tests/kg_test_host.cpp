@@ -142,12 +142,13 @@ int32_t lc_interrupt(kg_context *ctx)
     return kg_test_host::of(ctx).interrupt;
 }
 
-void lc_load_heaps(kg_context *ctx, kgl_handle *h, kgl_object *o, uint8_t heaps)
+void lc_load_heaps(kg_context *ctx, kgl_handle *h, const kgl_load_request *request)
 {
     kg_test_host &host = kg_test_host::of(ctx);
     ++host.loads;
+    host.last_load = *request;
     if (host.loader)
-        host.loader(h, o, heaps);
+        host.loader(h, h->object, request->heaps);
 }
 
 void lc_load_entry(kg_context *ctx, const kgl_name *name, uint8_t, int, int reason)

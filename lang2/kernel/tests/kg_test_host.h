@@ -79,6 +79,7 @@ struct kg_test_host {
     // Load routines by namespace, and the host's load entry's calls.
     std::function<void(kgl_handle *, kgl_object *, uint8_t)> loader;
     int loads = 0;
+    kgl_load_request last_load{};
     std::function<void(const kgl_name *, int reason)> load_entry;
     // The resolve step: nonzero when done.
     std::function<int(kgl_request *, kgl_handle *current, kgl_handle *parent, uint32_t *state)> resolver;

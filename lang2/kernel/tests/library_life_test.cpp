@@ -141,6 +141,17 @@ TEST_F(LibraryLife, TimestampChecksInvalidateAndSwapsExchangeContents)
     EXPECT_EQ(kglver(ctx, a.h, t1), KGL_INVL);
     kglsta(ctx, a.h, KGL_KPTS, 0);
     EXPECT_EQ(a.h->object->status, KGL_INVL);
+    // Revalidation needs the timestamp the handle has; a reload builds the heaps again.
+    EXPECT_EQ(kglrvl(ctx, a.h, t2), KGL_INVL);
+    EXPECT_EQ(kglrvl(ctx, a.h, t1), KGL_VALD);
+    const int loads = host.loads;
+    const kgl_load_request reload{0, KGL_MODE_EXCLUSIVE, 0x02};
+    kglrld(ctx, a.h, &reload);
+    EXPECT_EQ(host.loads, loads + 1);
+    EXPECT_EQ(host.last_load.heaps, 0x02);
+    EXPECT_NE(a.h->object->blocks[1]->data, nullptr);
+    EXPECT_EQ(a.p->heaps, 0x03);
+    EXPECT_EQ(a.h->object->blocks[1]->pin_count, 1);
     kglsta(ctx, a.h, KGL_VALD, 0);
 
     held b = exclusive(names[1]);

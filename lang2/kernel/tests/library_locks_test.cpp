@@ -169,6 +169,8 @@ TEST_F(LibraryLocks, PinsLoadThroughTheHostAndShareTheOwnersPin)
     EXPECT_EQ(p->session_value, 0x5E55u);
     EXPECT_EQ(counter(1, KGL_PINS), 1u);
     EXPECT_EQ(counter(1, KGL_PIN_HITS), 0u);
+    EXPECT_EQ(host.last_load.mode, KGL_MODE_SHARE);
+    EXPECT_EQ(host.last_load.heaps, 0x05);
 
     // The same owner's second share pin is the first one, counted; nothing is loaded.
     kgl_pin *again = nullptr;
