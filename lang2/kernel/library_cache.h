@@ -573,6 +573,10 @@ void kglkep(kg_context *ctx, kgl_handle *handle, uint8_t heaps, int with_childre
 void kglukp(kg_context *ctx, kgl_handle *handle);
 void kglmk0(kg_context *ctx, kgl_handle *handle);
 void kgl_keep(kg_context *ctx, kgl_handle *handle, uint8_t heaps);
+void kglobcl(kg_context *ctx, kgl_object *object, int a, int b);
+void kglobfr(kg_context *ctx, kgl_object *object, int a, int b);
+int kglpnck(kg_context *ctx, kgl_handle *handle);
+void kgl_instance_status(kg_context *ctx, kgl_handle *handle, uint8_t status, uint32_t timestamp, uint32_t key);
 void kglrld(kg_context *ctx, kgl_handle *handle, const kgl_load_request *request);
 uint8_t kglrvl(kg_context *ctx, kgl_handle *handle, const uint8_t *timestamp);
 void kgl_unkeep(kg_context *ctx, kgl_handle *handle, int parent_latch);

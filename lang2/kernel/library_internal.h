@@ -137,6 +137,9 @@ void wait_for_grant(kg_context *ctx, kgl_handle *h, void *entry, bool is_lock);
 // Grants pin waiters from the front while their modes fit the handle's pin mode.
 void grant_pin_waiters(kg_context *ctx, kgl_handle *h, posts &p);
 
+// The identifier word of a timestamp (bytes 6, 5, 4 and 3), 0 for none.
+uint32_t timestamp_word(const uint8_t *t);
+
 // A data block with its heap descriptor, both in the shared heap; the heap not started.
 kgl_data_block *new_block(kg_context *ctx);
 

@@ -148,13 +148,20 @@ uint8_t kglver(kg_context *ctx, kgl_handle *h, const uint8_t *timestamp)
     return o ? o->status : 0;
 }
 
-void kglsta(kg_context *ctx, kgl_handle *h, uint8_t status, uint32_t)
+void kglsta(kg_context *ctx, kgl_handle *h, uint8_t status, uint32_t key)
 {
     if (h->pin_mode != KGL_MODE_EXCLUSIVE || !h->object) {
         raise(ctx, 17030, 1, low32(h));
         return;
     }
-    h->object->status = status == KGL_KPTS ? static_cast<uint8_t>(KGL_INVL) : status;
+    if (status == KGL_KPTS)
+        status = KGL_INVL;
+    if ((key || h->invalidation_mode) && ctx->global->kgl_instance_locks &&
+        (area(ctx)->flags & KGL_AREA_INVALIDATION_IL)) {
+        const uint8_t *t = h->name && (h->name->flags & 1) ? h->name->timestamp : nullptr;
+        kgl_instance_status(ctx, h, status, kgl::timestamp_word(t), key);
+    }
+    h->object->status = status;
 }
 
 void kglivl(kg_context *ctx, kgl_handle *h, const kgl_name *n, uint8_t name_space, uint32_t key)
@@ -167,8 +174,7 @@ void kglivl(kg_context *ctx, kgl_handle *h, const kgl_name *n, uint8_t name_spac
             words[0] = h->invalidation_key;
             words[1] = h->invalidation_timestamp;
         } else if (n && n->timestamp) {
-            const uint8_t *t = n->timestamp;
-            words[1] = (uint32_t{t[6]} << 24) | (uint32_t{t[5]} << 16) | (uint32_t{t[4]} << 8) | t[3];
+            words[1] = kgl::timestamp_word(n->timestamp);
         }
         ctx->vector->lc_invalidation_broadcast(ctx, words);
         return;

@@ -6,7 +6,8 @@
 // Entry points: kglpin, kglpim, kglunp, kglupn, kglupa, kgldnp, kgl_allocate_pin,
 // kgl_pin_heaps, kgl_free_pin, kgl_release_pin, kglobal, kglobf0, kglhpd, kglini, kgllcu,
 // kglpno, kglllo, kglpnp, kglpnc, kglupc, kglpnm, kglsxp, kgl_release_user_pins, kglkep,
-// kglukp, kglmk0, kgl_keep, kgl_unkeep, kglrld, kglrvl.
+// kglukp, kglmk0, kgl_keep, kgl_unkeep, kglrld, kglrvl, kglobcl, kglobfr, kglpnck,
+// kgl_instance_status.
 //
 // Invariants, under the handle's child latch:
 //  1. A data block's pin count is the number of pins whose mask holds it; a block with pins
@@ -192,6 +193,12 @@ uint8_t built(kg_context *ctx, kgl_handle *h, uint8_t asked)
 } // namespace
 
 namespace kgl {
+
+// The identifier word of a timestamp: its bytes 6, 5, 4 and 3.
+uint32_t timestamp_word(const uint8_t *t)
+{
+    return t ? (uint32_t{t[6]} << 24) | (uint32_t{t[5]} << 16) | (uint32_t{t[4]} << 8) | t[3] : 0;
+}
 
 kgl_data_block *new_block(kg_context *ctx)
 {
@@ -751,7 +758,7 @@ uint32_t kglhpd(kg_context *ctx, kg_heap *heap, void *owner)
 }
 
 void kglini(kg_context *ctx, kgl_handle *h, uint16_t flags, uint8_t status, uint8_t type, const uint8_t *timestamp,
-            uint32_t)
+            uint32_t key)
 {
     kgl_object *o = h->object;
     if (!o || (o->load_mode != KGL_MODE_EXCLUSIVE && h->pin_mode != KGL_MODE_EXCLUSIVE)) {
@@ -760,6 +767,9 @@ void kglini(kg_context *ctx, kgl_handle *h, uint16_t flags, uint8_t status, uint
     }
     if (status == KGL_KPTS)
         status = KGL_INVL;
+    if ((key || h->invalidation_mode) && ctx->global->kgl_instance_locks &&
+        (area(ctx)->flags & KGL_AREA_INVALIDATION_IL))
+        kgl_instance_status(ctx, h, status, timestamp_word(timestamp), key);
     o->flags = flags;
     if (flags & KGL_OBJ_EXS)
         o->type = type;
@@ -1087,6 +1097,37 @@ uint8_t kglrvl(kg_context *ctx, kgl_handle *h, const uint8_t *timestamp)
         o->status = KGL_VALD;
     free_latch(ctx, h->latch_index);
     return o->status;
+}
+
+void kglobcl(kg_context *ctx, kgl_object *o, int, int)
+{
+    drop_tables(ctx, o);
+}
+
+void kglobfr(kg_context *ctx, kgl_object *o, int a, int)
+{
+    kglobf0(ctx, o, a);
+}
+
+int kglpnck(kg_context *, kgl_handle *h)
+{
+    // With one instance no pin instance lock is taken: a share pin is always allowed.
+    return !h->pin_il_granted || h->pin_il_granted >= KGL_MODE_SHARE;
+}
+
+void kgl_instance_status(kg_context *ctx, kgl_handle *h, uint8_t status, uint32_t timestamp, uint32_t key)
+{
+    auto notify = ctx->vector->lc_instance_lock_notification;
+    if (status != KGL_INVL && key) {
+        if (h->invalidation_mode && h->invalidation_key == key && h->invalidation_timestamp == timestamp)
+            return;
+        h->invalidation_key = key;
+        h->invalidation_timestamp = timestamp;
+        if (notify)
+            notify(ctx, h, 1);
+    } else if (h->invalidation_mode && notify) {
+        notify(ctx, h, 2);
+    }
 }
 
 } // extern "C"

@@ -10,6 +10,11 @@
 
 namespace {
 
+std::vector<int> instance_notes;
+void record_instance(kg_context *, kgl_handle *, int what)
+{
+    instance_notes.push_back(what);
+}
 std::vector<kgl_handle *> flushed;
 void record_flush(kg_context *, kgl_handle *h)
 {
@@ -181,6 +186,27 @@ TEST_F(LibraryLife, TimestampChecksInvalidateAndSwapsExchangeContents)
     kgl_handle *h = kglget(ctx, &r, KGL_MODE_NULL, KGL_OWNER_SESSION, &k);
     EXPECT_EQ(raised([&] { kglswp(ctx, h, a.h); }), 17026u);
     kglrls(ctx, &k);
+}
+
+TEST_F(LibraryLife, InvalidationInstanceLocksHearOfNewVersionsAndOfGoneOnes)
+{
+    loaded_flags = KGL_OBJ_EXS;
+    held a = exclusive(names[0]);
+    instance_notes.clear();
+    host.vector.lc_instance_lock_notification = record_instance;
+    host.global.kgl_instance_locks = 1;
+    kglini(ctx, a.h, KGL_OBJ_EXS, KGL_VALD, 2, t1, 77);
+    EXPECT_EQ(a.h->invalidation_key, 77u);
+    EXPECT_EQ(a.h->invalidation_timestamp, 0x01010101u);
+    a.h->invalidation_mode = 1;  // the host granted the lock
+    kglini(ctx, a.h, KGL_OBJ_EXS, KGL_VALD, 2, t1, 77);
+    kglsta(ctx, a.h, KGL_INVL, 0);
+    EXPECT_EQ(instance_notes, (std::vector<int>{1, 2}));
+    EXPECT_NE(kglpnck(ctx, a.h), 0);
+    a.h->invalidation_mode = 0;
+    host.global.kgl_instance_locks = 0;
+    kglsta(ctx, a.h, KGL_VALD, 0);
+    release(a);
 }
 
 TEST_F(LibraryLife, ScansStopWhereTheRoutineSays)
