@@ -573,6 +573,12 @@ void kglkep(kg_context *ctx, kgl_handle *handle, uint8_t heaps, int with_childre
 void kglukp(kg_context *ctx, kgl_handle *handle);
 void kglmk0(kg_context *ctx, kgl_handle *handle);
 void kgl_keep(kg_context *ctx, kgl_handle *handle, uint8_t heaps);
+kgl_handle *kgl_private_handle(kg_context *ctx, const kgl_name *name, uint8_t name_space, kgl_object *parent,
+                               uint16_t index);
+kgl_lock *kgl_private_lock(kg_context *ctx, kgl_handle *handle);
+kgl_pin *kgl_private_pin(kg_context *ctx, kgl_handle *handle);
+void kgl_pin_private_heaps(kg_context *ctx, kgl_pin *pin, kgl_request *request, int load);
+void kgl_release_private_heap(kg_context *ctx, kgl_data_block *block, int free_heap, int32_t latch);
 void kglobcl(kg_context *ctx, kgl_object *object, int a, int b);
 void kglobfr(kg_context *ctx, kgl_object *object, int a, int b);
 int kglpnck(kg_context *ctx, kgl_handle *handle);

@@ -140,6 +140,9 @@ void grant_pin_waiters(kg_context *ctx, kgl_handle *h, posts &p);
 // The identifier word of a timestamp (bytes 6, 5, 4 and 3), 0 for none.
 uint32_t timestamp_word(const uint8_t *t);
 
+// The call owner's heap (the private heap when there is no call owner).
+kg_heap *call_heap(kg_context *ctx);
+
 // A data block with its heap descriptor, both in the shared heap; the heap not started.
 kgl_data_block *new_block(kg_context *ctx);
 

@@ -473,6 +473,11 @@ kgl_lock *kgllkal(kg_context *ctx, kgl_handle *h, uint8_t mode, void *owner, int
 void kgl_free_lock(kg_context *ctx, kgl_lock *k, int)
 {
     kgl_handle *h = k->handle;
+    if (k->flags & KGL_LOCK_CGA) {
+        // The call heap holds it and goes with the call.
+        kgssrm(ctx, &k->state);
+        return;
+    }
     const int32_t latch = h->latch_index;
     const bool took = !holds(ctx, latch);
     take_latch(ctx, latch, KGL_WHERE_FREE);
@@ -529,9 +534,23 @@ kgl_handle *kglget(kg_context *ctx, kgl_request *r, uint8_t mode, int kind, kgl_
         return nullptr;
     }
     if (f & KGL_REQ_CGA) {
-        // Handles in the call's own memory are not kept by this cache.
-        raise(ctx, KGL_ERR_CGA, 1, r->kind);
-        return nullptr;
+        if ((r->kind == KGL_BY_CHILD && r->handle && !(r->handle->flags & KGL_HANDLE_CGA))) {
+            raise(ctx, 17017, 1, low32(r->handle));
+            return nullptr;
+        }
+        if (!(f & KGL_REQ_RON) || kind != KGL_OWNER_CALL ||
+            (r->kind != KGL_BY_NAME && r->kind != KGL_BY_CHILD && r->kind != KGL_ANONYMOUS)) {
+            raise(ctx, KGL_ERR_CGA, 1, r->kind);
+            return nullptr;
+        }
+        kgl_handle *h = kgl_private_handle(ctx, r->kind == KGL_ANONYMOUS ? nullptr : r->name, r->name_space,
+                                           r->kind == KGL_BY_CHILD ? r->handle->object : nullptr, r->index);
+        kgl_lock *k = kgl_private_lock(ctx, h);
+        k->count = 1;
+        r->status = KGL_STATUS_DONE;
+        if (lock_out)
+            *lock_out = k;
+        return h;
     }
     uint32_t handle_flags = 0;
     if (f & KGL_REQ_RON)
@@ -641,6 +660,10 @@ void kglrls(kg_context *ctx, kgl_lock **cell)
         raise(ctx, KGL_ERR_LOCK_COUNT, 1, k->count);
         return;
     }
+    if (k->flags & KGL_LOCK_CGA) {
+        k->count = 0;
+        return;
+    }
     if (k->count == 254)
         return;
     if (k->count == 1)
@@ -657,6 +680,10 @@ void kglrel(kg_context *ctx, kgl_lock **cell)
     *cell = nullptr;
     if (k->count == 0 || k->count == 255) {
         raise(ctx, KGL_ERR_RELEASE_COUNT, 1, k->count);
+        return;
+    }
+    if (k->flags & KGL_LOCK_CGA) {
+        k->count = 0;
         return;
     }
     kgl_free_lock(ctx, k, 1);

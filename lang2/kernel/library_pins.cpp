@@ -404,8 +404,15 @@ void kglpim(kg_context *ctx, kgl_request *r, kgl_pin *p)
     r->write_heaps &= static_cast<uint8_t>(~1u);
     kgl_handle *h = p->handle;
     const int32_t latch = h->latch_index;
+    if (h->flags & KGL_HANDLE_CGA) {
+        if ((r->heaps & ~p->heaps) &&
+            kge_protected(ctx, [&] { kgl_pin_private_heaps(ctx, p, r, 1); }, [](int) {}) != 0) {
+            p->heaps = h->present_heaps;
+            kgerse(ctx);
+        }
+        return;
+    }
     if (r->heaps & ~p->heaps) {
-        const uint8_t wanted = r->heaps;
         if (kge_protected(ctx, [&] { kgl_pin_heaps(ctx, p, r, 1); }, [](int) {}) != 0) {
             if (p->count != 0) {
                 // The pin keeps only heaps that are present.
@@ -425,7 +432,6 @@ void kglpim(kg_context *ctx, kgl_request *r, kgl_pin *p)
             }
             kgerse(ctx);
         }
-        (void)wanted;
     }
     free_latch(ctx, latch);
 }
@@ -460,8 +466,13 @@ kgl_object *kglpin(kg_context *ctx, kgl_request *r, kgl_lock *k, kgl_handle *h, 
         return nullptr;
     }
     if (h->flags & KGL_HANDLE_CGA) {
-        raise(ctx, KGL_ERR_CGA, 1, r->kind);
-        return nullptr;
+        kgl_pin *p = kgl_private_pin(ctx, h);
+        kglpim(ctx, r, p);
+        r->status = KGL_STATUS_DONE;
+        p->count = 1;
+        if (pin_out)
+            *pin_out = p;
+        return h->object;
     }
     if (k && k->handle != h) {
         raise(ctx, KGL_ERR_LOCK_HANDLE, 2, low32(h), low32(k->handle));
@@ -591,6 +602,12 @@ void kgl_free_pin(kg_context *ctx, kgl_pin *p, int)
     kgl_handle *h = p->handle;
     if (!h)
         return;
+    if (p->flags & KGL_PIN_PRIVATE) {
+        // The call heap holds it and goes with the call.
+        kgssrm(ctx, &p->state);
+        p->handle = nullptr;
+        return;
+    }
     const int32_t latch = h->latch_index;
     const bool took = !holds(ctx, latch);
     take_latch(ctx, latch, KGL_WHERE_FREE);

@@ -15,15 +15,6 @@ using namespace kgl;
 
 namespace {
 
-kg_heap *call_heap(kg_context *ctx)
-{
-    void *call = kgl_owner(ctx, KGL_OWNER_CALL);
-    kg_heap *heap = nullptr;
-    if (call)
-        std::memcpy(&heap, static_cast<char *>(call) + ctx->vector->lc_call_heap_field, sizeof heap);
-    return heap ? heap : ctx->top_heap;
-}
-
 // The name the host may rewrite, in buffers of the operation's own.
 struct name_copy {
     kgl_name name{};

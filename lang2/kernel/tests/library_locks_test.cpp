@@ -330,6 +330,42 @@ TEST_F(LibraryLocks, InitialisationStoresKptsAsInvalidAndBreaksNullLocksOnANewTi
     EXPECT_TRUE(h->locks_in_transit.next == &h->locks_in_transit);
 }
 
+TEST_F(LibraryLocks, HandlesInTheCallsMemoryTakeNoLatchAndGoWithTheCall)
+{
+    build_all();
+    host.call.call_heap = host.top();
+    kgl_request r = by_name(1 | 4, KGL_REQ_RON | KGL_REQ_CGA);
+    EXPECT_EQ(raised([&] { kglget(ctx, &r, KGL_MODE_NULL, KGL_OWNER_SESSION, nullptr); }), 17013u);
+    const int gets = host.child_latch_gets;
+    kgl_lock *k = nullptr;
+    kgl_handle *h = kglget(ctx, &r, KGL_MODE_NULL, KGL_OWNER_CALL, &k);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->flags & KGL_HANDLE_CGA);
+    EXPECT_EQ(k->count, 1);
+    EXPECT_EQ(host.child_latch_gets, gets);
+    EXPECT_EQ(lookup("EMP", 1, 1, "SCOTT"), nullptr) << "a private handle is in no bucket";
+    const int after_lookup = host.child_latch_gets;
+    kgl_pin *p = nullptr;
+    EXPECT_EQ(raised([&] { kglpin(ctx, &r, k, h, KGL_MODE_SHARE, KGL_OWNER_CALL, &p); }), 17075u);
+    kgl_object *o = kglpin(ctx, &r, k, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_CALL, &p);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(p->heaps, 0x05);
+    EXPECT_EQ(h->present_heaps, 0x05);
+    EXPECT_EQ(o->blocks[2]->flags, 4);
+    EXPECT_EQ(host.child_latch_gets, after_lookup);
+    kgl_pin *cell = p;
+    kglunp(ctx, &cell);
+    EXPECT_EQ(p->count, 0);
+    kgl_lock *lock_cell = k;
+    kglrls(ctx, &lock_cell);
+    EXPECT_EQ(k->count, 0);
+    kgl_release_private_heap(ctx, o->blocks[2], 1, 0);
+    EXPECT_EQ(o->blocks[2]->heap->extents, nullptr);
+    kgssdh(ctx, &host.call.state, 1);
+    EXPECT_TRUE(host.call.state.children.next == &host.call.state.children);
+    EXPECT_EQ(host.child_latch_gets, after_lookup);
+}
+
 TEST_F(LibraryLocks, StateObjectsNeedAnOwnerTypeAndGoWithTheirOwner)
 {
     kgss_object loose{};
