@@ -1,5 +1,5 @@
 // The library cache's diagnostic writers: one handle with its name, flags, locks, pins,
-// object and data blocks (kgldmp), and the statistics per namespace with, at higher levels,
+// object, tables and data blocks (kgldmp), and the statistics per namespace with, at higher levels,
 // the hash table and every handle (kgldmc). Every line goes through the host's print entry.
 //
 // Entry points: kgldmp, kgldmc.
@@ -93,8 +93,24 @@ void name_lines(kg_context *ctx, const kgl_handle *h, int w)
     kg::print(ctx, "\n");
 }
 
+const char *reference_kind(const kgl_reference *e)
+{
+    return (e->flags & KGL_REF_DEP) ? "DEP" : (e->flags & KGL_REF_CHL) ? "CHL" : "";
+}
+
 void lock_rows(kg_context *ctx, const kgl_handle *h, int w)
 {
+    if (!is_empty(&h->references)) {
+        kg::print(ctx, "%*sREFERENCES:\n", w, "");
+        kg::print(ctx, "%*sreference flags\n", w, "");
+        kg::print(ctx, "%*s--------- -------------------\n", w, "");
+        for (kgg_link *l = h->references.next; l != &h->references; l = l->next) {
+            const auto *e = reinterpret_cast<const kgl_reference *>(l);
+            kg::print(ctx, "%*s%9lx %s%s%s%s[%02x]\n", w, "", address(e), reference_kind(e),
+                      on(e->flags & KGL_REF_INV, "/INV"), on(e->flags & KGL_REF_DRT, "/DRT"),
+                      on(e->flags & KGL_REF_ITM, "/ITM"), e->flags);
+        }
+    }
     if (!is_empty(&h->lock_owners)) {
         kg::print(ctx, "%*sLOCK OWNERS:\n", w, "");
         kg::print(ctx, "%*s    lock     user  session count mode flags\n", w, "");
@@ -154,6 +170,104 @@ void object_lines(kg_context *ctx, const kgl_object *o, int w)
               on(f & KGL_OBJ_REA, "/REA"), on(f & KGL_OBJ_NOA, "/NOA"), on(f & KGL_OBJ_NRC, "/NRC"), change,
               on(f & KGL_OBJ_PRG, "/PRG"), f, on(p & 1, "NST"), on(p & 4, "/SIM"), on(p & 8, "/SWR"), on(p & 2, "/DBG"),
               on(p & 16, "/REU"), p, status_name(o->status), mode_char(o->load_mode));
+}
+
+const void *page_of(const kgl_table &t, uint16_t i)
+{
+    return t.directory[i / KGL_TABLE_PAGE];
+}
+
+void table_lines(kg_context *ctx, const kgl_object *o, int w, int detail)
+{
+    const auto *tables = static_cast<const kgl_tables *>(o->tables);
+    if (!tables)
+        return;
+    const kgl_table &children = tables->table[KGL_TAB_CHILDREN];
+    if (children.size) {
+        kg::print(ctx, "%*sCHILDREN: size=%u\n", w, "", children.size);
+        kg::print(ctx, "%*schild#    table reference   handle\n", w, "");
+        kg::print(ctx, "%*s------ -------- --------- --------\n", w, "");
+        for (uint16_t i = 0; i < children.size; ++i)
+            if (const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&children, i)); e && e->handle)
+                kg::print(ctx, "%*s%6u %8lx %9lx %8lx\n", w, "", i, address(page_of(children, i)), address(e),
+                          address(e->handle));
+    }
+    if (detail < 1)
+        return;
+    const bool rows = detail >= 2;
+    const kgl_table &deps = tables->table[KGL_TAB_DEPENDENCIES];
+    if (deps.count) {
+        kg::print(ctx, "%*sDEPENDENCIES: count=%u size=%u\n", w, "", deps.count, deps.size);
+        if (rows) {
+            kg::print(ctx, "%*sdependency#    table reference   handle position flags\n", w, "");
+            kg::print(ctx, "%*s----------- -------- --------- -------- -------- -------------------\n", w, "");
+            for (uint16_t i = 0; i < deps.count; ++i) {
+                const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&deps, i));
+                kg::print(ctx, "%*s%11u %8lx %9lx %8lx %8u %s%s%s%s[%02x]\n", w, "", i, address(page_of(deps, i)),
+                          address(e), address(e->handle), e->position, reference_kind(e),
+                          on(e->flags & KGL_REF_INV, "/INV"), on(e->flags & KGL_REF_DRT, "/DRT"),
+                          on(e->flags & KGL_REF_ITM, "/ITM"), e->flags);
+            }
+        }
+    }
+    const kgl_table &read_only = tables->table[KGL_TAB_READ_ONLY];
+    if (read_only.count) {
+        kg::print(ctx, "%*sREAD ONLY DEPENDENCIES: count=%u size=%u\n", w, "", read_only.count, read_only.size);
+        if (rows) {
+            kg::print(ctx, "%*sdependency#    table reference   handle flags\n", w, "");
+            kg::print(ctx, "%*s----------- -------- --------- -------- -------------------\n", w, "");
+            for (uint16_t i = 0; i < read_only.count; ++i) {
+                const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&read_only, i));
+                kg::print(ctx, "%*s%11u %8lx %9lx %8lx %s%s%s%s%s[%02x]\n", w, "", i, address(page_of(read_only, i)),
+                          address(e), address(e->handle), reference_kind(e), on(e->flags & KGL_REF_INV, "/INV"),
+                          on(e->flags & KGL_REF_DRT, "/DRT"), on(e->flags & KGL_REF_ITM, "/ITM"),
+                          on(e->flags & KGL_REF_ROD, "/ROD"), e->flags);
+            }
+        }
+    }
+    const kgl_table &auth = tables->table[KGL_TAB_AUTHORIZATIONS];
+    if (auth.count) {
+        kg::print(ctx, "%*sAUTHORIZATIONS: count=%u size=%u entrysize=%u\n", w, "", auth.count, auth.size,
+                  auth.entry_size);
+        if (rows && auth.entry_size)
+            for (uint16_t i = 0; i < auth.count; ++i) {
+                const auto *bytes = static_cast<const unsigned char *>(kgl_table_entry(&auth, i));
+                kg::print(ctx, "%*s", w, "");
+                uint16_t at = 0;
+                for (; at + 4 <= auth.entry_size; at += 4) {
+                    uint32_t word;
+                    std::memcpy(&word, bytes + at, 4);
+                    kg::print(ctx, "%08lx ", static_cast<unsigned long>(word));
+                }
+                for (; at < auth.entry_size; ++at)
+                    kg::print(ctx, "%02x", bytes[at]);
+                kg::print(ctx, "\n");
+            }
+    }
+    const kgl_table &accesses = tables->table[KGL_TAB_ACCESSES];
+    if (accesses.count) {
+        kg::print(ctx, "%*sACCESSES: count=%u size=%u\n", w, "", accesses.count, accesses.size);
+        if (rows) {
+            kg::print(ctx, "%*sdependency# types\n", w, "");
+            kg::print(ctx, "%*s----------- -----\n", w, "");
+            for (uint16_t i = 0; i < accesses.count; ++i) {
+                const auto *e = static_cast<const kgl_access *>(kgl_table_entry(&accesses, i));
+                kg::print(ctx, "%*s%11u %04x\n", w, "", e->dependency, e->types);
+            }
+        }
+    }
+    const kgl_table &translations = tables->table[KGL_TAB_TRANSLATIONS];
+    if (translations.count) {
+        kg::print(ctx, "%*sTRANSLATIONS: count=%u size=%u\n", w, "", translations.count, translations.size);
+        if (rows) {
+            kg::print(ctx, "%*soriginal    final\n", w, "");
+            kg::print(ctx, "%*s-------- --------\n", w, "");
+            for (uint16_t i = 0; i < translations.count; ++i) {
+                const auto *e = static_cast<const kgl_translation *>(kgl_table_entry(&translations, i));
+                kg::print(ctx, "%*s%8lx %8lx\n", w, "", address(e->first), address(e->final));
+            }
+        }
+    }
 }
 
 void block_lines(kg_context *ctx, const kgl_object *o, int w)
@@ -243,6 +357,8 @@ void kgldmp(kg_context *ctx, kgl_handle *h, int level, int detail)
     if (!o)
         return;
     object_lines(ctx, o, w);
+    if (o->flags & (KGL_OBJ_EXS | KGL_OBJ_NEX))
+        table_lines(ctx, o, w, detail);
     if (detail >= 1)
         block_lines(ctx, o, w);
     if (detail >= 3)

@@ -106,6 +106,16 @@ TEST_F(LibraryTables, DependenciesCompareTimestampsAndTellWhenInvalid)
     r.index = 40;
     EXPECT_EQ(raised([&] { kglget(ctx, &r, KGL_MODE_NULL, KGL_OWNER_CALL, nullptr); }), 17003u);
 
+    // Dumps: the referenced handle lists its references under its latch, P its dependencies.
+    host.printed.clear();
+    take_and(eh, [&] { kgldmp(ctx, eh, 0, 1); });
+    EXPECT_NE(host.printed.find("  REFERENCES:\n  reference flags\n"), std::string::npos) << host.printed;
+    EXPECT_NE(host.printed.find(" DEP/INV["), std::string::npos);
+    host.printed.clear();
+    kgldmp(ctx, owner_handle, 0, 2);
+    EXPECT_NE(host.printed.find("  DEPENDENCIES: count=5 size=16\n"), std::string::npos) << host.printed;
+    EXPECT_NE(host.printed.find("        3 DEP["), std::string::npos) << host.printed;
+
     // EMP cannot go while P depends on it; once P's contents are freed it can.
     EXPECT_FALSE(eh->references.next == &eh->references);
     kglunp(ctx, &ep);
@@ -182,6 +192,17 @@ TEST_F(LibraryTables, AuthorizationsAccessesTranslationsAndChildren)
     kgltti(ctx, owner, owner_handle, owner_handle);
     kgltti(ctx, owner, owner_handle, nullptr);
     EXPECT_EQ(kgl_tables_of(ctx, owner)->table[KGL_TAB_TRANSLATIONS].count, 1);
+    // The dump shows the tables: counts with detail 1, rows with detail 2.
+    for (int detail : {1, 2}) {
+        host.printed.clear();
+        kgldmp(ctx, owner_handle, 0, detail);
+        const std::string &text = host.printed;
+        EXPECT_NE(text.find("  AUTHORIZATIONS: count=2 size=16 entrysize=8\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("  ACCESSES: count=2 size=16\n"), std::string::npos);
+        EXPECT_NE(text.find("  TRANSLATIONS: count=1 size=16\n"), std::string::npos);
+        EXPECT_EQ(text.find("  04030201 08070605 \n") != std::string::npos, detail == 2);
+        EXPECT_EQ(text.find("            1 1100\n") != std::string::npos, detail == 2);
+    }
 
     // Children: the first free slot, an anonymous handle on the parent's latch.
     kgl_request r{};
