@@ -73,6 +73,41 @@ typedef void (*kg_lc_parent_free_fn)(kg_context *, void *latch, const char *name
 typedef void (*kg_lc_latch_init_fn)(kg_context *, void *parent, void *latch);
 typedef int (*kg_lc_name_check_fn)(kg_context *, const kgl_name *name);
 typedef size_t (*kg_lc_local_name_fn)(kg_context *, char *buffer);
+typedef struct kgl_handle kgl_handle;
+typedef struct kgl_object kgl_object;
+// Waits until the process is posted or the seconds are over; code is namespace + 10 x mode.
+typedef void (*kg_lc_wait_fn)(kg_context *, uint32_t seconds, uint32_t where, kgl_handle *, void *lock_or_pin,
+                              uint32_t code);
+typedef void (*kg_lc_wait_notification_fn)(kg_context *, int32_t latch_index);
+typedef void (*kg_lc_post_fn)(kg_context *, void *process, uint32_t where);
+typedef int32_t (*kg_lc_interrupt_fn)(kg_context *);
+typedef int (*kg_lc_short_wait_fn)(kg_context *, void *process);
+typedef void *(*kg_lc_owner_process_fn)(kg_context *, void *owner);
+typedef int (*kg_lc_two_latches_fn)(kg_context *, void *latch_a, void *latch_b, const char *name, int wait,
+                                    uint32_t where);
+// A namespace's load routine: builds the heaps the request names (their data blocks exist)
+// and calls kglini. The request holds the low byte of the pin request's flags, the pin's
+// mode and the heaps to build.
+typedef struct kgl_load_request {
+    uint8_t flags;
+    uint8_t mode;
+    uint8_t heaps;
+} kgl_load_request;
+typedef void (*kg_lc_load_heaps_fn)(kg_context *, kgl_handle *, const kgl_load_request *);
+typedef void (*kg_lc_handle_entry_fn)(kg_context *, kgl_handle *);
+typedef int32_t (*kg_lc_access_check_fn)(kg_context *, kgl_handle *, kgl_handle *referenced, const uint8_t *columns,
+                                         uint16_t types, uint16_t position);
+typedef int32_t (*kg_lc_change_fn)(kg_context *, void *owner);
+typedef void (*kg_lc_reference_fn)(kg_context *, kgl_handle *, kgl_handle *referenced, uint16_t value, uint32_t word);
+typedef void (*kg_lc_instance_lock_fn)(kg_context *, kgl_handle *, int what);
+typedef void (*kg_lc_broadcast_fn)(kg_context *, const uint32_t key[2]);
+typedef struct kgl_request kgl_request;
+// One step of a name's resolution: nonzero when done; otherwise the request names the next
+// object to get.
+typedef int (*kg_lc_resolve_fn)(kg_context *, kgl_request *, kgl_handle *current, kgl_handle *parent,
+                                uint32_t *state);
+typedef const kgl_name *(*kg_kgi_translate_fn)(kg_context *, const kgl_name *, uint8_t object_type);
+typedef void (*kg_lc_load_fn)(kg_context *, const kgl_name *, uint8_t name_space, int remote, int reason);
 
 #define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
 
@@ -96,37 +131,47 @@ typedef struct kg_service_vector {
     kg_lc_latch_get_fn lc_get_child_latch;       // 25
     kg_latch_free_fn lc_free_child_latch;        // 26
     kg_lc_veto_fn lc_heap_check_veto;            // 27
-    kg_routine lc_wait;                          // 28
-    kg_routine lc_post;                          // 29
-    kg_routine lc_interrupt_check;               // 30
-    kg_routine lc_short_wait;                    // 31
-    kg_routine lc_owner_process;                 // 32
+    kg_lc_wait_fn lc_wait;                       // 28
+    kg_lc_post_fn lc_post;                       // 29
+    kg_lc_interrupt_fn lc_interrupt_check;       // 30
+    kg_lc_short_wait_fn lc_short_wait;           // 31
+    kg_lc_owner_process_fn lc_owner_process;     // 32
     kg_lc_parent_get_fn lc_get_parent_latch;     // 33
     kg_lc_parent_free_fn lc_free_parent_latch;   // 34
     intptr_t lc_short_wait_timeout_message;      // 35
-    kg_routine lc_get_two_latches;               // 36
+    kg_lc_two_latches_fn lc_get_two_latches;     // 36
     intptr_t lc_session_field;                   // 37
     intptr_t lc_call_heap_field;                 // 38
     kg_lc_latch_init_fn lc_init_latch;           // 39
     intptr_t lc_latch_size;                      // 40
-    kg_routine lc_load_routines[16];             // 41-56
-    kg_routine lc_flush_entries[32];             // 57-88
-    kg_routine lc_drop_entries[32];              // 89-120
-    kg_routine lc_access_check;                  // 121
-    kg_routine lc_load;                          // 122
+    kg_lc_load_heaps_fn lc_load_routines[16];    // 41-56
+    kg_lc_handle_entry_fn lc_flush_entries[32];  // 57-88
+    kg_lc_handle_entry_fn lc_drop_entries[32];   // 89-120
+    kg_lc_access_check_fn lc_access_check;       // 121
+    kg_lc_load_fn lc_load;                       // 122
     kg_lc_name_check_fn lc_name_check;           // 123
-    kg_routine lc_change_notification;           // 124
-    kg_routine lc_reference_notification;        // 125
+    kg_lc_change_fn lc_change_notification;      // 124
+    kg_lc_reference_fn lc_reference_notification; // 125
     kg_lc_local_name_fn lc_local_name;           // 126
-    kg_routine lc_resolve_step;                  // 127
-    kg_routine lc_wait_notification;             // 128
-    kg_routine lc_instance_lock_notification;    // 129
-    kg_routine lc_invalidation_broadcast;        // 130
+    kg_lc_resolve_fn lc_resolve_step;            // 127
+    kg_lc_wait_notification_fn lc_wait_notification; // 128
+    kg_lc_instance_lock_fn lc_instance_lock_notification; // 129
+    kg_lc_broadcast_fn lc_invalidation_broadcast; // 130
     intptr_t lc_heap_check_event;                // 131
     intptr_t lc_pin_timeout_message;             // 132
     intptr_t lc_name_parse_messages[2];          // 133-134
     intptr_t lc_cannot_load_message;             // 135
-    KG_SV_GAP(136, 181);
+    // Where a session owner keeps the lock or pin its process waits for (the deadlock
+    // search follows it), and the messages of a deadlock and of a lock's time-out.
+    intptr_t lc_session_wait_field;              // 136
+    intptr_t lc_deadlock_message;                // 137
+    intptr_t lc_lock_timeout_message;            // 138
+    // Instantiation: where a session owner keeps its list head, the messages M1 to M8 and the
+    // translation of a unit's name for its messages.
+    intptr_t kgi_session_list_field;             // 139
+    intptr_t kgi_messages[8];                    // 140-147
+    kg_kgi_translate_fn kgi_name_translation;    // 148
+    KG_SV_GAP(149, 181);
     intptr_t list_repair_event;                  // 182
     kg_message_hook_fn message_hook;             // 183
     kg_alternative_number_fn alternative_number; // 184

@@ -17,6 +17,7 @@
 #include "library_cache.h"
 
 #include "kernel_internal.h"
+#include "library_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,9 +31,9 @@ const char kglnsp[KGL_NAMESPACES][10] = {"CRSR", "TABL/PRCD", "BODY", "TRGR", "I
                                          "?",    "?",         "?",    "?",    "?",    "?",    "?",    "?"};
 }
 
-namespace {
+using namespace kgl;
 
-const char kParentName[] = "library cache";
+namespace {
 
 // The handle classes hold the handle, its name record and this much text (the original's
 // 260, 456 and 712 bytes less its 172-byte handle and name record).
@@ -42,88 +43,6 @@ constexpr uint32_t kHandleFixed = sizeof(kgl_handle) + sizeof(kgl_name_record);
 uint32_t class_size(int c)
 {
     return (kHandleFixed + kTextRoom[c] + 7u) & ~7u;
-}
-
-kgl_area *area(kg_context *ctx)
-{
-    return ctx->global->library_cache;
-}
-
-bool named(const kg_context *ctx)
-{
-    return ctx->global->library_cache->flags & KGL_AREA_NAMED_ALLOCATORS;
-}
-
-void raise(kg_context *ctx, int32_t number, int count, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0)
-{
-    kgeasi(ctx, nullptr, number, 2, count, 0, a, 0, b, 0, c);
-}
-
-uint32_t low32(const void *p)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
-void empty(kgg_link *l)
-{
-    l->next = l;
-    l->previous = l;
-}
-
-bool is_empty(const kgg_link *l)
-{
-    return l->next == l;
-}
-
-void link_front(kgg_link *head, kgg_link *l)
-{
-    l->next = head->next;
-    l->previous = head;
-    head->next->previous = l;
-    head->next = l;
-}
-
-void unlink(kgg_link *l)
-{
-    l->previous->next = l->next;
-    l->next->previous = l->previous;
-    empty(l);
-}
-
-kgl_handle *handle_of(kgg_link *l)
-{
-    return reinterpret_cast<kgl_handle *>(l); // the chain is the handle's first field
-}
-
-bool holds(const kg_context *ctx, int32_t index)
-{
-    const kgl_latch_slot *t = ctx->kgl_latches;
-    return t[index].held || t[ctx->kgl_latch_count].held;
-}
-
-void take_latch(kg_context *ctx, int32_t index, int where)
-{
-    if (holds(ctx, index))
-        return;
-    kgl_latch_slot &slot = ctx->kgl_latches[index];
-    const uint32_t word = ctx->global->kgl_where[where];
-    if (index == ctx->kgl_latch_count)
-        ctx->vector->lc_get_parent_latch(ctx, slot.latch, kParentName, 0, word);
-    else
-        ctx->vector->lc_get_child_latch(ctx, slot.latch, 1, index, word);
-    slot.held = 1;
-}
-
-void free_latch(kg_context *ctx, int32_t index)
-{
-    kgl_latch_slot &slot = ctx->kgl_latches[index];
-    if (!slot.held)
-        return;
-    slot.held = 0;
-    if (index == ctx->kgl_latch_count)
-        ctx->vector->lc_free_parent_latch(ctx, slot.latch, kParentName);
-    else
-        ctx->vector->lc_free_child_latch(ctx, slot.latch);
 }
 
 kgg_link *bucket_at(kgl_directory *d, uint32_t number)
@@ -195,11 +114,6 @@ bool matches(kg_context *ctx, const kgl_handle *h, const kgl_name *n, uint8_t na
     return same_part(t, n->fourth, n->fourth_length);
 }
 
-kgl_recovery_slot &recovery_slot(kg_context *ctx, int32_t latch)
-{
-    return area(ctx)->records[latch].slots[0];
-}
-
 void fill_name(kg_context *ctx, kgl_name_record *r, const kgl_name *n, uint8_t name_space, uint32_t hash)
 {
     r->hash = hash;
@@ -249,13 +163,6 @@ bool can_grow(const kgl_directory *d)
 {
     const uint64_t buckets = 2ull * d->multiplier * d->size;
     return d->multiplier < 128 && buckets <= 0x7FFFFFFEull && pages_for(static_cast<uint32_t>(buckets)) < KGL_DIRECTORY_PAGES;
-}
-
-bool handle_held(const kgl_handle *h)
-{
-    return h->lock_mode || h->pin_mode || h->kept_heaps || !is_empty(&h->references) ||
-           !is_empty(&h->lock_owners) || !is_empty(&h->lock_waiters) || !is_empty(&h->locks_in_transit) ||
-           !is_empty(&h->pin_owners) || !is_empty(&h->pin_waiters) || !is_empty(&h->pins_in_transit);
 }
 
 template <class Visit>
@@ -335,7 +242,7 @@ int32_t kglsgi(kg_context *ctx, int32_t latches, int32_t size_index)
     auto name = [names](const char *own) { return names ? own : "library cache"; };
     const uint32_t plain = KGH_ALLOC_ZERO | KGH_KIND_FREEABLE;
     const uint32_t handles = KGH_ALLOC_ZERO | KGH_KIND_RECREATABLE | KGH_CB_LC_HANDLE;
-    a->load_lock_allocator = kghxrg(ctx, shared, 6 * sizeof(void *), plain, g->kgl_load_latch, name("KGL load lock"), 0);
+    a->load_lock_allocator = kghxrg(ctx, shared, sizeof(kgl_load_lock), plain, g->kgl_load_latch, name("KGL load lock"), 0);
     auto lists = [&]() {
         return static_cast<kghx_free_list **>(kghalp(ctx, shared, n * sizeof(void *), 1, nullptr, "library cache"));
     };
@@ -353,8 +260,8 @@ int32_t kglsgi(kg_context *ctx, int32_t latches, int32_t size_index)
     a->flags |= KGL_AREA_LOCK_IL | KGL_AREA_PIN_IL | KGL_AREA_INVALIDATION_IL;
     for (uint32_t i = 0; i < n; ++i) {
         void *owner = a->latches + i * latch_size;
-        a->pin_allocators[i] = kghxrg(ctx, shared, 12 * sizeof(void *), plain, owner, name("KGL pins"), 0);
-        a->lock_allocators[i] = kghxrg(ctx, shared, 12 * sizeof(void *), plain, owner, name("KGL locks"), 0);
+        a->pin_allocators[i] = kghxrg(ctx, shared, sizeof(kgl_pin), plain, owner, name("KGL pins"), 0);
+        a->lock_allocators[i] = kghxrg(ctx, shared, sizeof(kgl_lock), plain, owner, name("KGL locks"), 0);
         a->small_handles[i] = kghxrg(ctx, shared, class_size(0), handles, owner, name("KGL S handles"), 0);
         a->medium_handles[i] = kghxrg(ctx, shared, class_size(1), handles, owner, name("KGL M handles"), 0);
         a->large_handles[i] = kghxrg(ctx, shared, class_size(2), handles, owner, name("KGL L handles"), 0);
@@ -540,20 +447,8 @@ uint32_t kglhdd(kg_context *ctx, kg_heap *, void *data)
 {
     auto *h = static_cast<kgl_handle *>(data);
     const int32_t latch = h->latch_index;
-    // A flush takes the chunk's latch, the handle's own, before it calls here; without the
-    // host's latch entry nobody did, and the handle is latched here.
-    kgl_latch_slot &slot = ctx->kgl_latches[latch];
-    const bool marked = !holds(ctx, latch) && ctx->vector->latch_get;
-    if (marked)
-        slot.held = 1;
-    else
-        take_latch(ctx, latch, KGL_WHERE_HANDLE_FREE);
-    auto leave = [&] {
-        if (marked)
-            slot.held = 0;
-        else
-            free_latch(ctx, latch);
-    };
+    flush_latch held(ctx, latch, KGL_WHERE_HANDLE_FREE);
+    auto leave = [&] { held.leave(); };
     for (const kgl_recovery_slot &s : area(ctx)->records[latch].slots)
         if (s.code) {
             leave();
@@ -722,6 +617,7 @@ void kglshu(kg_context *ctx)
     bool left = false;
     each_handle(ctx, [&left](kgl_handle *) { left = true; });
     if (left) {
+        kgldmc(ctx, 4);
         if (ctx->vector->dump)
             ctx->vector->dump(ctx, 9999);
         kgesic0(ctx, nullptr, KGL_ERR_HANDLES_LEFT);

@@ -95,6 +95,8 @@ struct kg_context {
     struct kgl_latch_slot *kgl_latches;
     void *process;                   // handed to the vector's short-wait query
     void **owner_cells[4];           // current owners: user, session, call, transaction
+    const struct kgss_type_table *state_types; // the host's state-object types
+    struct kgi_process_state *kgi_state; // instantiation kinds, session heap and cursor cache
 };
 
 // A protected region's frame: a local of the code that opens the region.
@@ -390,9 +392,12 @@ struct kg_global_area {
     struct kgl_area *library_cache;
     uint8_t kgl_lock_type;           // state-object type numbers of locks and pins
     uint8_t kgl_pin_type;
+    uint8_t kgl_load_type;
     uint32_t kgl_where[16];          // call-site words handed to latch and post entries
     uint32_t kgl_instance_locks;     // nonzero enables the instance-lock paths
     uint32_t kgl_heap_check;
+    uint32_t kgi_opens;              // cursor opens by number, and those that found a cursor
+    uint32_t kgi_hits;
 };
 
 typedef struct kgh_flush_statistic {

@@ -4,6 +4,8 @@
 #include "library_cache.h"
 
 #include <cstdarg>
+#include <cstddef>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -77,20 +79,98 @@ int lc_child_get(kg_context *ctx, void *latch, int, int32_t, uint32_t)
     return pthread_mutex_lock(static_cast<pthread_mutex_t *>(latch)) == 0;
 }
 
-int lc_parent_get(kg_context *, void *latch, const char *, int, uint32_t)
+void lc_init_latch(kg_context *ctx, void *, void *latch)
 {
-    return pthread_mutex_lock(static_cast<pthread_mutex_t *>(latch)) == 0;
+    pthread_mutex_init(static_cast<pthread_mutex_t *>(latch), nullptr);
+    kg_test_host::of(ctx).child_latches.insert(kg_test_host::of(ctx).child_latches.begin(), latch);
 }
 
-void lc_parent_free(kg_context *, void *latch, const char *)
+// The parent latch holds the whole cache: it takes every child latch after itself, lowest
+// first, as a process that holds it takes no child latch of its own.
+int lc_parent_or_load_get(kg_context *ctx, void *latch, const char *, int, uint32_t)
 {
+    pthread_mutex_lock(static_cast<pthread_mutex_t *>(latch));
+    if (latch == ctx->global->kgl_parent_latch)
+        for (void *child : kg_test_host::of(ctx).child_latches)
+            pthread_mutex_lock(static_cast<pthread_mutex_t *>(child));
+    return 1;
+}
+
+void lc_parent_or_load_free(kg_context *ctx, void *latch, const char *)
+{
+    if (latch == ctx->global->kgl_parent_latch)
+        for (void *child : kg_test_host::of(ctx).child_latches)
+            pthread_mutex_unlock(static_cast<pthread_mutex_t *>(child));
     pthread_mutex_unlock(static_cast<pthread_mutex_t *>(latch));
 }
 
-void lc_init_latch(kg_context *, void *, void *latch)
+void lc_wait(kg_context *ctx, uint32_t seconds, uint32_t, kgl_handle *, void *, uint32_t)
 {
-    pthread_mutex_init(static_cast<pthread_mutex_t *>(latch), nullptr);
+    kg_test_host &host = kg_test_host::of(ctx);
+    pthread_mutex_lock(&host.wait_mutex);
+    ++host.waits;
+    host.clock += seconds;
+    if (!host.posted && host.wait_slice_ms > 0) {
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += host.wait_slice_ms * 1000000L;
+        until.tv_sec += until.tv_nsec / 1000000000L;
+        until.tv_nsec %= 1000000000L;
+        pthread_cond_timedwait(&host.wait_cond, &host.wait_mutex, &until);
+    }
+    host.posted = false;
+    pthread_mutex_unlock(&host.wait_mutex);
 }
+
+void lc_post(kg_context *, void *process, uint32_t)
+{
+    auto *host = static_cast<kg_test_host *>(process);
+    pthread_mutex_lock(&host->wait_mutex);
+    host->posted = true;
+    ++host->posts_received;
+    pthread_cond_signal(&host->wait_cond);
+    pthread_mutex_unlock(&host->wait_mutex);
+}
+
+void *lc_owner_process(kg_context *, void *owner)
+{
+    return static_cast<kg_test_host::owner *>(owner)->host;
+}
+
+int32_t lc_interrupt(kg_context *ctx)
+{
+    return kg_test_host::of(ctx).interrupt;
+}
+
+void lc_load_heaps(kg_context *ctx, kgl_handle *h, const kgl_load_request *request)
+{
+    kg_test_host &host = kg_test_host::of(ctx);
+    ++host.loads;
+    host.last_load = *request;
+    if (host.loader)
+        host.loader(h, h->object, request->heaps);
+}
+
+void lc_load_entry(kg_context *ctx, const kgl_name *name, uint8_t, int, int reason)
+{
+    kg_test_host &host = kg_test_host::of(ctx);
+    if (host.load_entry)
+        host.load_entry(name, reason);
+}
+
+int lc_resolve(kg_context *ctx, kgl_request *r, kgl_handle *current, kgl_handle *parent, uint32_t *state)
+{
+    kg_test_host &host = kg_test_host::of(ctx);
+    return host.resolver ? host.resolver(r, current, parent, state) : 1;
+}
+
+const kgss_type state_types[] = {
+    {KGSS_TYPE_OWNER, nullptr, "user"},       {KGSS_TYPE_OWNER, nullptr, "session"},
+    {KGSS_TYPE_OWNER, nullptr, "call"},       {KGSS_TYPE_OWNER, nullptr, "transaction"},
+    {0, kgllko, "library object lock"},       {0, kglpno, "library object pin"},
+    {0, kglllo, "library object load lock"},
+};
+const kgss_type_table state_table{state_types, 7};
 
 int lc_name_check(kg_context *ctx, const kgl_name *name)
 {
@@ -154,6 +234,7 @@ void kg_test_host::make_top(uint32_t extent_size, uint32_t options)
     kghini(&ctx, top(), extent_size, nullptr, 28, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 16, sizes, kinds, options,
            "top-most PGA");
     ctx.top_heap = top();
+    instantiation.session_heap = top();
 }
 
 kg_test_host::kg_test_host()
@@ -180,8 +261,27 @@ kg_test_host::kg_test_host()
     vector.page_protect = host_protect;
     vector.lc_get_child_latch = lc_child_get;
     vector.lc_free_child_latch = host_latch_free;
-    vector.lc_get_parent_latch = lc_parent_get;
-    vector.lc_free_parent_latch = lc_parent_free;
+    vector.lc_get_parent_latch = lc_parent_or_load_get;
+    vector.lc_free_parent_latch = lc_parent_or_load_free;
+    vector.lc_wait = lc_wait;
+    vector.lc_post = lc_post;
+    vector.lc_owner_process = lc_owner_process;
+    vector.lc_interrupt_check = lc_interrupt;
+    vector.lc_session_field = offsetof(owner, session_value);
+    vector.lc_call_heap_field = offsetof(owner, call_heap);
+    vector.lc_session_wait_field = offsetof(owner, waiting);
+    vector.lc_deadlock_message = 4020;
+    vector.lc_lock_timeout_message = 4021;
+    vector.lc_pin_timeout_message = 4021;
+    vector.lc_short_wait_timeout_message = 4022;
+    vector.lc_cannot_load_message = 4023;
+    for (auto &routine : vector.lc_load_routines)
+        routine = lc_load_heaps;
+    vector.lc_load = lc_load_entry;
+    vector.lc_resolve_step = lc_resolve;
+    vector.kgi_session_list_field = offsetof(owner, instantiations);
+    for (int i = 0; i < 8; ++i)
+        vector.kgi_messages[i] = 6501 + i;
     vector.lc_init_latch = lc_init_latch;
     vector.lc_latch_size = sizeof(pthread_mutex_t);
     vector.lc_name_check = lc_name_check;
@@ -201,4 +301,26 @@ kg_test_host::kg_test_host()
     ctx.clock_word = &clock;
     ctx.page_size = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
     kgefpi(&ctx);
+    ctx.state_types = &state_table;
+    ctx.process = this;
+    ctx.kgi_state = &instantiation;
+    global.kgl_lock_type = 4;
+    global.kgl_pin_type = 5;
+    global.kgl_load_type = 6;
+    owner *owners[4] = {&user, &session, &call, &transaction};
+    for (uint8_t i = 0; i < 4; ++i) {
+        kgss_object *parent = i == 0 ? nullptr : &user.state;
+        kgssad(&ctx, i, &owners[i]->state, parent);
+        owners[i]->host = this;
+        owner_cells[i] = owners[i];
+        ctx.owner_cells[i] = &owner_cells[i];
+    }
+    session.session_value = 0x5E55;
+}
+
+void kg_test_host::join(kg_test_host &first)
+{
+    ctx.global = &first.global;
+    child_latches = first.child_latches;
+    kglpgi(&ctx);
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "narbolt.h"
+#include "instantiation.h"
+#include "state_objects.h"
 
+#include <functional>
 #include <map>
 #include <pthread.h>
 #include <set>
@@ -49,6 +52,40 @@ struct kg_test_host {
     int child_latch_gets = 0;
     std::set<std::string> fixed_names;
     std::string local_name = "SITE.DOMAIN"; // the local site, as its local-name entry gives it
+
+    // One process of the library cache: its owners (user, session, call, transaction) are
+    // state objects of the host's types, and its waits are a condition variable that a post
+    // ends. A wait of n seconds advances the host's clock by n; it blocks at most
+    // wait_slice_ms of real time, or not at all when that is 0, so tests never sleep.
+    struct owner {
+        kgss_object state;
+        uintptr_t session_value;
+        void *waiting;                   // the lock or pin this session waits for
+        kg_heap *call_heap;
+        kg_test_host *host;
+        kgi_session_list instantiations;
+    };
+    kgi_process_state instantiation{};   // its session heap is the top heap
+    owner user{}, session{}, call{}, transaction{};
+    void *owner_cells[4] = {};
+    pthread_mutex_t wait_mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wait_cond = PTHREAD_COND_INITIALIZER;
+    bool posted = false;
+    int waits = 0;
+    int posts_received = 0;
+    int wait_slice_ms = 0;
+    int32_t interrupt = 0;               // message the interrupt check answers
+    std::vector<void *> child_latches;   // latches the cache initialised under the parent
+    // Load routines by namespace, and the host's load entry's calls.
+    std::function<void(kgl_handle *, kgl_object *, uint8_t)> loader;
+    int loads = 0;
+    kgl_load_request last_load{};
+    std::function<void(const kgl_name *, int reason)> load_entry;
+    // The resolve step: nonzero when done.
+    std::function<int(kgl_request *, kgl_handle *current, kgl_handle *parent, uint32_t *state)> resolver;
+    // Starts the library cache's process part for this host after another host's kglsgi:
+    // the global area and shared heap are that host's.
+    void join(kg_test_host &first);
 
     kg_test_host();
     kg_test_host(const kg_test_host &) = delete;
