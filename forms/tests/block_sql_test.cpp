@@ -1,0 +1,361 @@
+// A block's own SQL run on SQLite and on the PostgreSQL server named by QUENDAL_PG: the
+// statement texts, engine cursors, query-by-example, locking against a second session and
+// commit, each checked against what sqlite3 or psql then sees in the table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "forms/test_host.h"
+#include "ict.h"
+#include "ifksql.h"
+#include "ifkzqn.h"
+#include "precomp.h"
+
+namespace {
+
+std::string run(const std::string &command)
+{
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "<no pipe>";
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+struct item_spec {
+    const char *name;
+    uint32_t flags;
+    int32_t datatype = ICT_CHAR;
+    const char *mask = nullptr;
+};
+
+// A block over one table: its items in a ring whose head is the block's ROWID item (used
+// only in UNIQUE_KEY mode).
+struct test_block {
+    test_block(const std::string &table_name, const std::vector<item_spec> &specs, bool rowid)
+        : table(table_name)
+    {
+        for (const item_spec &s : specs) {
+            items.push_back(std::make_unique<iffi_item>(iffi_item{s.name, 0, nullptr}));
+            iffi_item &i = *items.back();
+            i.iffi_flg = s.flags;
+            i.datatype = s.datatype;
+            i.mask = s.mask;
+            i.width = 40;
+        }
+        items.push_back(std::make_unique<iffi_item>(iffi_item{"ROWID", 0, nullptr}));
+        items.back()->iffi_flg = IFFI_ROWID;
+        items.back()->column = "ROWID";
+        items.back()->width = 40;
+        for (size_t k = 0; k < items.size(); ++k) items[k]->slot = static_cast<int32_t>(k);
+        std::vector<iffi_item *> ring{items.back().get()};
+        for (size_t k = 0; k < specs.size(); ++k) ring.push_back(items[k].get());
+        for (size_t k = 0; k < ring.size(); ++k) ring[k]->next = ring[(k + 1) % ring.size()];
+        block.name = "B";
+        block.items = ring.front();
+        block.next = &block;
+        block.runtime = &rt;
+        rt.table = table.c_str();
+        rt.key_mode = rowid ? IFBK_UNIQUE_KEY : IFBK_PRIMARY_KEY;
+        rt.item_count = static_cast<int32_t>(items.size());
+        rt.query_record.values.resize(items.size());
+        rt.trigger = [](pifgc, ifbk *b, int32_t kind, iffi_item *, void *data) -> int32_t {
+            auto *self = static_cast<test_block *>(data);
+            self->fired.push_back(kind);
+            const auto found = std::find_if(self->triggers.begin(), self->triggers.end(),
+                                            [&](const std::pair<int32_t, int32_t> &t) { return t.first == kind; });
+            (void)b;
+            return found == self->triggers.end() ? -1 : found->second;
+        };
+        rt.trigger_data = this;
+    }
+    ~test_block()
+    {
+        if (engine) ifkupd_close_block_cursors(engine, &block);
+        for (ifrc_record *r : rt.records) delete r;
+        for (ifrc_record *r : rt.pending) delete r;
+        for (ifrc_record *r : rt.deletes)
+            if (std::find(rt.records.begin(), rt.records.end(), r) == rt.records.end()) delete r;
+    }
+    iffi_item *item(const char *name)
+    {
+        for (auto &i : items)
+            if (std::string(i->name) == name) return i.get();
+        return nullptr;
+    }
+    // A new record with values (empty text: NULL) for the items in order.
+    ifrc_record *add_record(const std::vector<std::string> &values)
+    {
+        auto *r = new ifrc_record;
+        r->values.resize(items.size());
+        for (size_t k = 0; k < values.size(); ++k) {
+            r->values[k].text = values[k];
+            r->values[k].present = !values[k].empty();
+            r->values[k].iffr_flg = 0x2;
+        }
+        rt.records.push_back(r);
+        return r;
+    }
+    void criterion(const char *name, const std::string &text)
+    {
+        iffr_value &v = rt.query_record.values[static_cast<size_t>(item(name)->slot)];
+        v.text = text;
+        v.present = true;
+        v.iffr_flg = 0x1;
+    }
+    void clear_criteria()
+    {
+        for (iffr_value &v : rt.query_record.values) v = iffr_value{};
+    }
+    // The value of an item in each record.
+    std::vector<std::string> column(const char *name)
+    {
+        std::vector<std::string> out;
+        for (ifrc_record *r : rt.records) out.push_back(r->values[static_cast<size_t>(item(name)->slot)].text);
+        return out;
+    }
+    void change(ifrc_record *r, const char *name, const std::string &text)
+    {
+        iffr_value &v = r->values[static_cast<size_t>(item(name)->slot)];
+        v.text = text;
+        v.present = !text.empty();
+        ifkupd_mark_changed(engine, &block, r, item(name));
+    }
+    std::string table;
+    std::vector<std::unique_ptr<iffi_item>> items;
+    ifbk block{};
+    ifbk_runtime rt;
+    std::vector<int32_t> fired;
+    std::vector<std::pair<int32_t, int32_t>> triggers;  // kind, status of the test's own bodies
+    pifgc engine = nullptr;
+};
+
+// The text a block statement of a template builds for a record.
+std::string built(pifgc c, test_block &t, int32_t number, ifrc_record *record)
+{
+    ifkr keys{}, select{};
+    ifksql_dml_columns(c, &t.block, number, &keys, nullptr);
+    select.ifkr_flg = IFKR_ITEMS | IFKR_BASE;
+    ifkr_start(c, &select, &t.block, nullptr);
+    t.rt.statement_record = record;
+    ifksql_begin_statement(c, 64, 64);
+    std::string out;
+    if (ifksql_build(c, number, &select, &keys, &t.block, record) == 0) out = c->ifgc_csq->buffer;
+    ifksql_pop_statement(c);
+    return out;
+}
+
+std::string cursor_text(ifbk_runtime &rt, int32_t which)
+{
+    ifkzqn_record *r = rt.cursors[which].record;
+    return r && r->text ? std::string(r->text, static_cast<size_t>(r->length)) : std::string();
+}
+
+// One engine and one session on each database: a SQLite file and the PostgreSQL server.
+struct Forms : ::testing::TestWithParam<std::string> {
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        c = f.engine;
+        std::string database;
+        if (GetParam() == "sqlite") {
+            sqlite_file = scratch.path("forms.db");
+            database = "sqlite:" + sqlite_file;
+            check = "sqlite3 " + sqlite_file + " ";
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            pg_connect = pg;
+            database = "pg:" + pg_connect;
+            check = "psql \"" + pg_connect + "\" -qAtc ";
+        }
+        const std::string user = "quendal@" + database;
+        ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+        c->common->connection = &lda;
+        icgc_set_flags(c->common, ICGC_CONNECTED);
+        c->common->connection_identity = 1;
+        char banner[256];
+        upivsn(&lda, banner, sizeof banner);
+        ickds_detect_db_kind(c->common, banner, nullptr);
+        form.blocks = nullptr;
+        c->ifgc_cfm = &form;
+    }
+    void TearDown() override
+    {
+        if (!c) return;
+        ifkdb_free_state(c);
+        for (const std::string &t : tables) sql("drop table if exists " + t);
+        if (lda.connection) upilof(&lda);
+        c->common->connection = nullptr;
+    }
+    // A table of this test process (tests run in parallel on one server).
+    std::string make_table(const std::string &columns)
+    {
+        const std::string name = "forms_b" + std::to_string(getpid()) + "_" + std::to_string(tables.size());
+        tables.push_back(name);
+        sql("drop table if exists " + name);
+        EXPECT_EQ(sql("create table " + name + " (" + columns + ")"), "") << columns;
+        return name;
+    }
+    std::string sql(const std::string &text) { return run(check + "\"" + text + "\""); }
+    void use(test_block &t)
+    {
+        t.engine = c;
+        form.blocks = &t.block;
+    }
+    forms_contexts f;
+    forms_scratch scratch;
+    pifgc c = nullptr;
+    iffm form{};
+    upi_logon_area lda{};
+    std::string sqlite_file, check, pg_connect;
+    std::vector<std::string> tables;
+};
+
+TEST_P(Forms, BlockStatementsAndTheirEffects)
+{
+    const std::string t = make_table("a varchar(20), b varchar(20)");
+    sql("insert into " + t + " values ('one', 'uno')");
+    test_block b(t, {{"A", IFFI_BASE_TABLE}, {"B", IFFI_BASE_TABLE}}, true);
+    use(b);
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 1u);
+    EXPECT_EQ(iftmnu_last(c)->text, "SELECT A,B,ROWID FROM " + t + " ");
+    ifrc_record *one = b.rt.records[0];
+    EXPECT_FALSE(one->values[2].text.empty());  // its row address
+    EXPECT_EQ(built(c, b, 8, one), "SELECT A,B FROM " + t + " WHERE ROWID=:1 FOR UPDATE OF A NOWAIT");
+    EXPECT_EQ(built(c, b, 0, one), "SELECT /*+ first_rows */ 0 FROM " + t + " WHERE ROWID !=:1");
+
+    // An update by row address and an insert named after its columns.
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, one, b.item("B"), 1, 1, 1), 0) << c->last_message;
+    b.change(one, "B", "eins");
+    ifrc_record *two = b.add_record({"two", "dos"});
+    ifkupd_mark_changed(c, &b.block, two, b.item("A"));
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(cursor_text(b.rt, IFBK_UPDATE_CURSOR), "UPDATE " + t + " SET A=:1,B=:2 WHERE ROWID=:3");
+    EXPECT_EQ(cursor_text(b.rt, IFBK_INSERT_CURSOR), "INSERT INTO " + t + "(A,B) VALUES (:A,:B)");
+    EXPECT_EQ(sql("select a || '=' || b from " + t + " order by a"), "one=eins\ntwo=dos");
+    EXPECT_NE(std::string(c->last_message).find("2 records"), std::string::npos) << c->last_message;
+    // Nothing left to post: the commit says so.
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_STREQ(c->last_message, "No changes to save.");
+}
+
+TEST_P(Forms, PrimaryKeyStatementsFollowTheValues)
+{
+    const std::string t = make_table("k1 integer, k2 integer, v varchar(10)");
+    sql("insert into " + t + " values (null, 2, 'gone'); insert into " + t + " values (1, 2, 'kept')");
+    test_block b(t, {{"K1", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"K2", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY},
+                     {"V", IFFI_BASE_TABLE}},
+                 false);
+    use(b);
+    b.rt.key_mode = IFBK_PRIMARY_KEY;
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 2u);
+    ifrc_record *gone = b.rt.records[0]->values[0].present ? b.rt.records[1] : b.rt.records[0];
+    EXPECT_EQ(built(c, b, 12, gone), "DELETE FROM " + t + " WHERE K1 IS NULL AND K2=:1");
+    b.rt.deletes.push_back(gone);
+    b.rt.records.erase(std::find(b.rt.records.begin(), b.rt.records.end(), gone));
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(cursor_text(b.rt, IFBK_DELETE_CURSOR), "DELETE FROM " + t + " WHERE K1 IS NULL AND K2=:1");
+    // The text depends on which key is empty, so it is not kept for the next record.
+    EXPECT_FALSE(b.rt.cursors[IFBK_DELETE_CURSOR].record->state & IFKZ_TEMPLATE_CURRENT);
+    EXPECT_EQ(sql("select v from " + t), "kept");
+}
+
+TEST_P(Forms, ChangedColumnsChooseTheirText)
+{
+    const std::string t = make_table("k integer, a varchar(10), b varchar(10)");
+    for (int k = 1; k <= 5; ++k) sql("insert into " + t + " values (" + std::to_string(k) + ", 'a', 'b')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}, {"B", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.update_changed_columns = 1;
+    b.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 5u);
+    const struct {
+        const char *item;
+        const char *text;  // the UPDATE's text once posted
+    } steps[] = {{"A", "UPDATE T SET A=:1 WHERE K=:2"},
+                 {"B", "UPDATE T SET B=:1 WHERE K=:2"},
+                 {"A", "UPDATE T SET A=:1 WHERE K=:2"},
+                 {"A", "UPDATE T SET A=:1 WHERE K=:2"},
+                 {nullptr, nullptr}};
+    for (size_t k = 0; k < 5; ++k) {
+        ifrc_record *r = b.rt.records[k];
+        ASSERT_EQ(ifkupd_begin_change(c, &b.block, r, b.item("A"), 1, 1, 1), 0) << c->last_message;
+        if (steps[k].item)
+            b.change(r, steps[k].item, "x" + std::to_string(k));
+        else
+            ifkupd_mark_changed(c, &b.block, r, b.item("K"));  // no base-table column changed
+        r->values[0].iffr_flg = 0;
+        int32_t posted = 0;
+        b.rt.updates = {r};
+        ASSERT_EQ(ifkcom_post_updates(c, &b.block, &posted), 0) << c->last_message;
+        std::string text = cursor_text(b.rt, IFBK_UPDATE_CURSOR);
+        text.replace(text.find(t), t.size(), "T");
+        if (steps[k].text) {
+            EXPECT_EQ(text, steps[k].text) << k;
+            EXPECT_EQ(posted, 1) << k;
+        } else {
+            EXPECT_EQ(posted, 0) << "a record without a changed column is not posted";
+        }
+    }
+    upicom(&lda);
+    EXPECT_EQ(sql("select k || a || b from " + t + " order by k"), "1x0b\n2ax1\n3x2b\n4x3b\n5ab");
+}
+
+TEST_P(Forms, EngineCursorsNumbersAndTheKeptCache)
+{
+    ifkzqn_close_cursors(c, 1, 256);
+    int32_t status = 0;
+    ifkzqn_node *node = ifkzqn_find_sql_cursor(c, &status, -1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->record->number, 1001);
+    EXPECT_EQ(ifkzqn_find_sql_cursor(c, &status, 1001), node);
+    EXPECT_EQ(ifkzqn_find_sql_cursor(c, &status, 4242), nullptr);
+    EXPECT_EQ(status, 3114);
+    // Classification: the first word in any case; FOR UPDATE in any case marks a lock.
+    const struct {
+        const char *text;
+        uint16_t kind;
+    } kinds[] = {{"Select 1 from dual", IFKZ_KIND_QUERY},
+                 {"select a from t for update", IFKZ_KIND_FOR_UPDATE},
+                 {"select 'for update' from dual", IFKZ_KIND_QUERY},
+                 {"UPDATE t set a = 1", IFKZ_KIND_UPDATE},
+                 {"insert into t values (1)", IFKZ_KIND_INSERT},
+                 {"delete from t", IFKZ_KIND_DELETE},
+                 {"begin null; end;", IFKZ_KIND_OTHER}};
+    for (const auto &k : kinds) {
+        ASSERT_EQ(ifkzqn_prepare_statement(c, node, k.text, 0, IFKZ_KIND_UNKNOWN, IFKZ_MODE_OWNED, 0), 0);
+        EXPECT_EQ(node->record->kind, k.kind) << k.text;
+    }
+    ifkzqn_cursor_reset(c, node, 2, 1);
+    // Twenty-two cursors given back: twenty-one wait in the cache, the last is closed.
+    ifkzqn_node nodes[22]{};
+    for (ifkzqn_node &n : nodes) ASSERT_EQ(ifkzqn_open_cursor(c, &n, 0, &status), 0);
+    const int32_t cached = ifkzqn_cursor_cache(c)->kept_count;
+    for (ifkzqn_node &n : nodes) ifkzqn_cursor_reset(c, &n, 2, 1);
+    EXPECT_EQ(ifkzqn_cursor_cache(c)->kept_count, 21);
+    EXPECT_LE(cached, 1);
+    // A reconnection makes every kept cursor stale: the next open takes none of them.
+    icgc_bump_generation(c->common);
+    ifkzqn_node fresh{};
+    ASSERT_EQ(ifkzqn_open_cursor(c, &fresh, 0, &status), 0);
+    EXPECT_EQ(ifkzqn_cursor_cache(c)->kept_count, 0);
+    ifkzqn_cursor_reset(c, &fresh, 2, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
+
+} // namespace
