@@ -356,6 +356,140 @@ TEST_P(Forms, EngineCursorsNumbersAndTheKeptCache)
     ifkzqn_cursor_reset(c, &fresh, 2, 1);
 }
 
+
+// Rows of a query table: key, amount, a word for the case-insensitive item, a word for the
+// plain one and a day of January 2024 with a time.
+struct query_row {
+    int k;
+    std::string n, c, e, d;
+};
+std::vector<query_row> query_rows()
+{
+    const char *words[] = {"ab", "AB", "aB", "Abc", "xyz", "abd", "b", "O'Hara", "Ab%", "zz"};
+    std::vector<query_row> rows;
+    for (int k = 1; k <= 40; ++k) {
+        char n[32], d[32];
+        std::snprintf(n, sizeof n, "%d.%02d", (k * 37) % 250 - 50, (k * 13) % 100);
+        std::snprintf(d, sizeof d, "2024-01-%02d %02d:%02d:00", k % 5 + 3, (k * 7) % 24, (k * 11) % 60);
+        rows.push_back({k, n, words[k % 10], words[(k * 3) % 10], d});
+    }
+    return rows;
+}
+
+// The keys a Python model of the table selects with a predicate over n, c, e and d.
+std::string model_keys(const std::vector<query_row> &rows, const std::string &predicate)
+{
+    std::string data = "[";
+    for (const query_row &r : rows) {
+        std::string c = r.c, e = r.e;
+        for (std::string *w : {&c, &e}) {
+            for (size_t at = w->find('\''); at != std::string::npos; at = w->find('\'', at + 2)) w->replace(at, 1, "\\'");
+        }
+        data += "(" + std::to_string(r.k) + "," + r.n + ",'" + c + "','" + e + "','" + r.d + "'),";
+    }
+    data += "]";
+    const std::string script = "import datetime\nrows = " + data +
+                               "\nprint(' '.join(str(k) for (k, n, c, e, d) in rows if " + predicate + "))";
+    FILE *out = std::fopen("/tmp/forms_model.py", "w");
+    std::fputs(script.c_str(), out);
+    std::fclose(out);
+    return run("python3 /tmp/forms_model.py");
+}
+
+TEST_P(Forms, QueryByExampleMatchesAModel)
+{
+    const std::string t = "forms_q" + std::to_string(getpid());
+    tables.push_back(t);
+    iccd_execute_text(c->common, ("drop table " + t).c_str(), nullptr);
+    ASSERT_EQ(iccd_execute_text(c->common,
+                                ("create table " + t + " (k integer, n number(10,2), c varchar2(20), e varchar2(20), d date)")
+                                    .c_str(),
+                                nullptr),
+              0);
+    const std::vector<query_row> rows = query_rows();
+    for (const query_row &r : rows) {
+        std::string c_text = r.c, e_text = r.e;
+        for (std::string *w : {&c_text, &e_text}) {
+            for (size_t at = w->find('\''); at != std::string::npos; at = w->find('\'', at + 2)) w->insert(at, "'");
+        }
+        const std::string insert = "insert into " + t + " values (" + std::to_string(r.k) + ", " + r.n + ", '" + c_text +
+                                   "', '" + e_text + "', to_date('" + r.d + "', 'YYYY-MM-DD HH24:MI:SS'))";
+        ASSERT_EQ(iccd_execute_text(c->common, insert.c_str(), nullptr), 0) << insert;
+    }
+    upicom(&lda);
+    if (GetParam() == "sqlite") {
+        ASSERT_EQ(iccd_execute_text(c->common, "PRAGMA case_sensitive_like=ON", nullptr), 0);
+    }
+    test_block b(t, {{"K", IFFI_BASE_TABLE, ICT_INT}, {"N", IFFI_BASE_TABLE, ICT_NUMBER},
+                     {"C", IFFI_BASE_TABLE | IFFI_CASE_INSENSITIVE}, {"E", IFFI_BASE_TABLE},
+                     {"D", IFFI_BASE_TABLE, ICT_DATETIME, "DD-MON-YYYY HH24:MI:SS"}},
+                 true);
+    use(b);
+    b.rt.order_by = "k";
+    b.rt.array_size = 7;
+    const struct {
+        const char *item;
+        const char *criterion;
+        const char *where;      // after the table name
+        const char *predicate;  // the model's
+    } cases[] = {
+        {"C", "ab", " WHERE ( UPPER(C) = 'AB' and (C LIKE 'ab%' or C LIKE 'aB%' or C LIKE 'Ab%' or C LIKE 'AB%'))",
+         "c.upper() == 'AB'"},
+        {"N", ">= 100", " WHERE (N>= :1)", "n >= 100"},
+        {"N", "> '100'", " WHERE (N> '100')", "n > 100"},
+        {"N", "-13.13", " WHERE (N=:1)", "n == -13.13"},
+        {"E", "A%", " WHERE (E LIKE 'A%')", "e.startswith('A')"},
+        {"E", "O'H%", " WHERE (E LIKE 'O''H%')", "e.startswith(\"O'H\")"},
+        {"E", "O'Hara", " WHERE (E=:1)", "e == \"O'Hara\""},
+        {"E", "x'; delete from t; --", " WHERE (E=:1)", "False"},
+        {"D", "05-JAN-2024", " WHERE (D between :1 and :2)", "d.startswith('2024-01-05')"},
+        {"C", "12", " WHERE (C=:1)", "c == '12'"},
+    };
+    for (const auto &k : cases) {
+        b.clear_criteria();
+        b.criterion(k.item, k.criterion);
+        const std::string expected = model_keys(rows, k.predicate);
+        // A query that finds no row answers that none was shown.
+        ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), expected.empty() ? 1 : 0)
+            << k.criterion << ": " << c->last_message;
+        EXPECT_EQ(iftmnu_last(c)->text, "SELECT K,N,C,E,D,ROWID FROM " + t + k.where + " order by k") << k.criterion;
+        std::string keys;
+        for (const std::string &key : b.column("K")) keys += (keys.empty() ? "" : " ") + key;
+        EXPECT_EQ(keys, expected) << k.criterion;
+    }
+    // The last query's bound values are kept as literals.
+    b.clear_criteria();
+    b.criterion("E", "O'Hara");
+    b.criterion("N", ">= 100");
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0);
+    const iftmnu_last_query &last = *iftmnu_last(c);
+    ASSERT_EQ(last.offsets.size(), 3u);
+    EXPECT_EQ(last.offsets[0], 2u);
+    EXPECT_EQ(last.literals.substr(last.offsets[1]), "'O''Hara'");
+    // Criteria that are more than one condition, or a literal and more, are refused, and the
+    // table keeps its rows.
+    for (const char *refused : {"#= 1; delete from " , "#= 1 -- comment", "#= 1) or (1 = 1", "= 'a' or 'b' = 'b'",
+                                "= 'open"}) {
+        b.clear_criteria();
+        b.criterion("E", refused);
+        EXPECT_NE(iftmnu_execute_query(c, &b.block, 0), 0) << refused;
+        EXPECT_EQ(c->ifgc_csq, nullptr) << "the statement is popped";
+    }
+    b.clear_criteria();
+    b.criterion("N", "#between 10 and (20)");
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    std::string keys;
+    for (const std::string &key : b.column("K")) keys += (keys.empty() ? "" : " ") + key;
+    EXPECT_EQ(keys, model_keys(rows, "10 <= n <= 20"));
+    EXPECT_EQ(sql("select count(*) from " + t), "40");
+    // COUNT_QUERY binds the same criteria.
+    b.clear_criteria();
+    b.criterion("C", "ab");
+    ASSERT_EQ(iftmnu_count_query(c, &b.block), 0) << c->last_message;
+    const std::string ab = model_keys(rows, "c.upper() == 'AB'");
+    EXPECT_EQ(b.rt.query_hits, static_cast<int32_t>(std::count(ab.begin(), ab.end(), ' ') + 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
 
 } // namespace

@@ -94,6 +94,10 @@ std::vector<iffi_item *> columns(ifkr *s, ifbk *block)
     return pass(s, block, (s->ifkr_flg & IFKR_KEY_PASS) ? 2 : 0, false);
 }
 
+bool number_class(int32_t datatype)
+{
+    return datatype >= 0 && datatype < ICT_TYPE_COUNT && ict_conversion_table[datatype].type_class == ICT_CLASS_NUMBER;
+}
 bool date_class(int32_t datatype)
 {
     return datatype >= 0 && datatype < ICT_TYPE_COUNT && ict_conversion_table[datatype].type_class == ICT_CLASS_DATE;
@@ -390,6 +394,18 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
                 return;
             }
         }
+        if (number_class(datatype)) {
+            // Numbers travel in the database's own form, so that they compare as numbers.
+            uint8_t stored[64] = {0};
+            const int32_t length = ict_call_parse(common, datatype, text.data(), static_cast<long>(text.size()), stored,
+                                                  sizeof stored, mask, ICT_MODE_DISPLAY);
+            if (length > 0 && length <= UPI_NUMBER_SIZE) {
+                size_t n = static_cast<size_t>(length);
+                const char *kept = ifkzqn_cursor_keep_text(c, node, reinterpret_cast<const char *>(stored), &n);
+                values.push_back({kept, n, true, UPI_NUMBER});
+                return;
+            }
+        }
         size_t n = text.size();
         const char *kept = ifkzqn_cursor_keep_text(c, node, text.data(), &n);
         values.push_back({kept, n, true, UPI_VARCHAR2});
@@ -402,7 +418,8 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
         std::sort(slots.begin(), slots.end(),
                   [](const ifbk_bind_slot *a, const ifbk_bind_slot *b) { return a->first < b->first; });
         for (const ifbk_bind_slot *slot : slots)
-            for (int32_t k = 0; k < slot->count; ++k) keep(slot->values[k], slot->datatype, true, "YYYYMMDDHH24MISS");
+            for (int32_t k = 0; k < slot->count; ++k)
+                keep(slot->values[k], slot->datatype, true, date_class(slot->datatype) ? "YYYYMMDDHH24MISS" : nullptr);
     } else {
         ifrc_record *rec = block->runtime->statement_record;
         const std::vector<iffi_item *> all = columns(s, block);

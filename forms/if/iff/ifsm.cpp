@@ -73,10 +73,11 @@ bool canonical(pifgc c, const iffi_item *item, const char *value, size_t length,
     const int32_t parsed =
         ict_call_parse(c->common, item->datatype, value, static_cast<long>(length), stored, sizeof stored, item->mask,
                        ICT_MODE_DISPLAY);
-    if (parsed != 0) return false;
+    if (parsed < 0) return false;
     if (cls == ICT_CLASS_NUMBER) {
         char text[128];
-        ict_call_format(c->common, item->datatype, stored, 0, text, sizeof text, nullptr, ICT_MODE_PROGRAM);
+        ict_call_format(c->common, item->datatype, stored, static_cast<size_t>(parsed), text, sizeof text, nullptr,
+                        ICT_MODE_PROGRAM);
         out->assign(text);
     } else if (cls == ICT_CLASS_DATE) {
         uint8_t internal[8];
@@ -145,9 +146,12 @@ int32_t ifsm_datetime_criterion(pifgc c, ifbk *block, iffi_item *item, const cha
 {
     std::string text;
     if (canonical(c, item, value, length, &text)) return ifsm_bind_criterion(c, block, item, value, length, bind, 0);
+    // A date alone is read with the date part of the item's mask.
     iffi_item as_date = *item;
     as_date.datatype = ICT_DATE;
-    as_date.mask = nullptr;
+    std::string date_mask = item->mask ? item->mask : "";
+    date_mask = date_mask.substr(0, date_mask.find(' '));
+    as_date.mask = date_mask.empty() ? nullptr : date_mask.c_str();
     if (!canonical(c, &as_date, value, length, &text)) {
         ifzmsg_issue(c, 78);
         return 2000;
@@ -311,7 +315,7 @@ int32_t criterion(pifgc c, ifbk *block, iffi_item *item, const iffr_value &cell,
                     if (t[i] == '\'') ++i;
                 }
                 if (ict_call_parse(c->common, item->datatype, inside.data(), static_cast<long>(inside.size()), stored,
-                                   sizeof stored, item->mask, ICT_MODE_DISPLAY) != 0)
+                                   sizeof stored, item->mask, ICT_MODE_DISPLAY) < 0)
                     return ifzmsg_issue(c, 79), 2000;
                 uint32_t whole = 0;
                 std::memcpy(&whole, stored, 4);
