@@ -490,6 +490,171 @@ TEST_P(Forms, QueryByExampleMatchesAModel)
     EXPECT_EQ(b.rt.query_hits, static_cast<int32_t>(std::count(ab.begin(), ab.end(), ' ') + 1));
 }
 
+// The operator's scripted answers to the keep-waiting question: one per question asked.
+struct scripted_answers {
+    std::vector<int32_t> answers;
+    std::vector<std::string> asked;
+    static int32_t keep_waiting(pifgc, const char *question, void *data)
+    {
+        auto *self = static_cast<scripted_answers *>(data);
+        self->asked.push_back(question);
+        const size_t k = self->asked.size() - 1;
+        return k < self->answers.size() ? self->answers[k] : 2;
+    }
+};
+
+TEST_P(Forms, LockingComparesWithASecondSession)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'x'); insert into " + t + " values (2, 'y'); insert into " + t +
+        " values (3, 'z')");
+    // By primary key: PostgreSQL's row address moves when another session updates the row.
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 3u);
+    upicom(&lda);
+    // Another session changes the first row and deletes the second.
+    sql("update " + t + " set a = 'other' where k = 1");
+    sql("delete from " + t + " where k = 2");
+    EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 2);
+    EXPECT_EQ(b.rt.records[0]->failed_item, "A");
+    EXPECT_NE(std::string(c->last_message).find("item A differs"), std::string::npos) << c->last_message;
+    EXPECT_FALSE(b.rt.records[0]->flags & IFRC_LOCKED);
+    EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[1], b.item("A"), 1, 1, 1), 1);
+    EXPECT_STREQ(c->last_message, "The record was deleted by another user.");
+    upirol(&lda);
+    // A row another open transaction holds: the operator is asked after the second and the
+    // fourth attempt, and stops at the fourth.
+    const std::string hold =
+        GetParam() == "pg"
+            ? "psql \"" + pg_connect + "\" -qAtc \"begin; select k from " + t +
+                  " where k = 3 for update; select pg_sleep(4); commit\" > /dev/null &"
+            : "sqlite3 " + sqlite_file + " \"begin immediate; update " + t + " set a = 'z' where k = 3;\" \".system sleep 4\" \"commit;\" > /dev/null &";
+    ASSERT_EQ(std::system(hold.c_str()), 0);
+    usleep(800000);
+    scripted_answers operator_answers{{1, 2}, {}};
+    ifz_operator_answers = {scripted_answers::keep_waiting, nullptr, &operator_answers};
+    EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[2], b.item("A"), 1, 1, 1), 1);
+    ifz_operator_answers = {nullptr, nullptr, nullptr};
+    ASSERT_EQ(operator_answers.asked.size(), 2u);
+    EXPECT_NE(operator_answers.asked[0].find("(2 attempts)"), std::string::npos) << operator_answers.asked[0];
+    EXPECT_NE(operator_answers.asked[1].find("(4 attempts)"), std::string::npos) << operator_answers.asked[1];
+    EXPECT_STREQ(c->last_message, "Unable to reserve the record for update or delete.");
+    sleep(4);
+    // Once the other session is done the row locks and the change goes through.
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[2], b.item("A"), 1, 1, 1), 0) << c->last_message;
+    EXPECT_TRUE(b.rt.records[2]->flags & IFRC_LOCKED);
+    b.change(b.rt.records[2], "A", "mine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select a from " + t + " where k = 3"), "mine");
+}
+
+TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
+{
+    const std::string t1 = make_table("k integer, a varchar(10)");
+    const std::string t2 = make_table("k integer, a varchar(10)");
+    const std::string t3 = make_table("k integer, a varchar(10) not null");
+    sql("insert into " + t1 + " values (1, 'gone'); insert into " + t1 + " values (2, 'old')");
+    test_block b1(t1, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    test_block b2(t2, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    test_block b3(t3, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b1);
+    b2.engine = b3.engine = c;
+    b1.block.next = &b2.block;
+    b2.block.next = &b3.block;
+    b3.block.next = &b1.block;
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_STREQ(c->last_message, "No changes to save.");
+    b1.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b1.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b1.rt.records.size(), 2u);
+    // One delete, one update and one insert in the first block, an insert in the second and a
+    // failing insert (a NULL into a NOT NULL column) in the third.
+    ifrc_record *gone = b1.rt.records[0];
+    ASSERT_EQ(ifkupd_begin_change(c, &b1.block, gone, nullptr, 1, 1, 0), 0);
+    b1.rt.deletes.push_back(gone);
+    b1.rt.records.erase(b1.rt.records.begin());
+    ASSERT_EQ(ifkupd_begin_change(c, &b1.block, b1.rt.records[0], b1.item("A"), 1, 1, 1), 0);
+    b1.change(b1.rt.records[0], "A", "new");
+    b1.change(b1.add_record({"3", ""}), "A", "added");
+    b2.change(b2.add_record({"1", ""}), "A", "two");
+    b3.add_record({"1", "fine"});
+    ifrc_record *failing = b3.add_record({"2", ""});
+    b3.change(b3.rt.records[0], "A", "fine");
+    b3.change(failing, "K", "2");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_EQ(c->savepoints, 0);
+    ifkcom_state *state = ifkcom_form_state(c);
+    EXPECT_EQ(state->failed_block, &b3.block);
+    EXPECT_EQ(state->failed_record, failing);
+    EXPECT_EQ(state->failed_position, 2);
+    EXPECT_EQ(b3.rt.current, failing);
+    upicom(&lda);
+    EXPECT_EQ(sql("select k || a from " + t1 + " order by k"), "1gone\n2old");
+    EXPECT_EQ(sql("select count(*) from " + t2), "0");
+    EXPECT_EQ(sql("select count(*) from " + t3), "0");
+    // Mended, the same records post: deletes, then updates, then inserts.
+    b3.change(failing, "A", "mended");
+    b1.fired.clear();
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message << " " << c->last_error;
+    std::vector<int32_t> posts;
+    for (int32_t kind : b1.fired)
+        if (kind == 65 || kind == 76 || kind == 69) posts.push_back(kind);
+    EXPECT_EQ(posts, (std::vector<int32_t>{65, 76, 69}));
+    EXPECT_EQ(sql("select k || a from " + t1 + " order by k"), "2new\n3added");
+    EXPECT_EQ(sql("select k || a from " + t3 + " order by k"), "1fine\n2mended");
+    EXPECT_NE(std::string(c->last_message).find("6 records"), std::string::npos) << c->last_message;
+}
+
+TEST_P(Forms, WithoutSavepointsARollbackIsWhole)
+{
+    const std::string t = make_table("k integer, a varchar(10) not null");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    // A kind without savepoints: the posts of this attempt are all undone, and the operator is
+    // told so.
+    ic_dbkind_set(c->common, nullptr, 0, 8);
+    ASSERT_TRUE(ickds_db_capabilities(c->common) & ICKDS_NO_SAVEPOINTS);
+    b.change(b.add_record({"1", ""}), "A", "fine");
+    b.change(b.add_record({"2", ""}), "K", "2");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_NE(std::string(c->common->console.message).find("whole transaction was rolled back"), std::string::npos)
+        << c->common->console.message;
+    EXPECT_EQ(sql("select count(*) from " + t), "0");
+    ic_dbkind_set(c->common, nullptr, 0, IC_DBKIND_QUENDAL);
+}
+
+TEST_P(Forms, AFailedRollbackRefusesEveryPost)
+{
+    if (GetParam() != "pg") GTEST_SKIP() << "ending the session from outside needs the server";
+    const std::string t = make_table("k integer, a varchar(10)");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    int32_t pid = 0, error = 0;
+    int16_t indicator = 0;
+    ASSERT_EQ(ifkzqn_select_into(c, nullptr, "select pg_backend_pid() from dual", 0, nullptr, &pid, 4, &indicator,
+                                 &error, UPI_INTEGER),
+              0);
+    upicom(&lda);
+    // PRE-INSERT ends the session from outside once the savepoint stands.
+    static std::string kill;
+    kill = check + "\"select pg_terminate_backend(" + std::to_string(pid) + ")\" > /dev/null";
+    b.rt.trigger = [](pifgc, ifbk *, int32_t kind, iffi_item *, void *) -> int32_t {
+        if (kind != 82) return -1;
+        return std::system(kill.c_str()) == 0 ? 0 : 1;
+    };
+    b.change(b.add_record({"1", ""}), "A", "lost");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_TRUE(ifkcom_form_state(c)->marks & 0x20);
+    for (int32_t commit : {1, 0}) {
+        EXPECT_EQ(ifkcom_post_and_commit(c, commit), 2);
+        EXPECT_STREQ(c->last_message,
+                     "The state of the transaction is unknown after a failed rollback: changes cannot be posted.");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
 
 } // namespace
