@@ -194,9 +194,13 @@ struct Forms : ::testing::TestWithParam<std::string> {
     {
         if (!c) return;
         ifkdb_free_state(c);
-        for (const std::string &t : tables) sql("drop table if exists " + t);
-        if (lda.connection) upilof(&lda);
+        // The session ends first: its open transaction would hold the tables against the drop.
+        if (lda.connection) {
+            upirol(&lda);
+            upilof(&lda);
+        }
         c->common->connection = nullptr;
+        for (const std::string &t : tables) sql("drop table if exists " + t);
     }
     // A table of this test process (tests run in parallel on one server).
     std::string make_table(const std::string &columns)
@@ -390,10 +394,13 @@ std::string model_keys(const std::vector<query_row> &rows, const std::string &pr
     data += "]";
     const std::string script = "import datetime\nrows = " + data +
                                "\nprint(' '.join(str(k) for (k, n, c, e, d) in rows if " + predicate + "))";
-    FILE *out = std::fopen("/tmp/forms_model.py", "w");
+    const std::string file = "/tmp/forms_model_" + std::to_string(getpid()) + ".py";
+    FILE *out = std::fopen(file.c_str(), "w");
     std::fputs(script.c_str(), out);
     std::fclose(out);
-    return run("python3 /tmp/forms_model.py");
+    const std::string keys = run("python3 " + file);
+    std::remove(file.c_str());
+    return keys;
 }
 
 TEST_P(Forms, QueryByExampleMatchesAModel)
@@ -485,7 +492,7 @@ TEST_P(Forms, QueryByExampleMatchesAModel)
     // COUNT_QUERY binds the same criteria.
     b.clear_criteria();
     b.criterion("C", "ab");
-    ASSERT_EQ(iftmnu_count_query(c, &b.block), 0) << c->last_message;
+    ASSERT_EQ(iftmnu_count_query(c, &b.block), 0) << c->last_message << " " << c->last_error;
     const std::string ab = model_keys(rows, "c.upper() == 'AB'");
     EXPECT_EQ(b.rt.query_hits, static_cast<int32_t>(std::count(ab.begin(), ab.end(), ' ') + 1));
 }

@@ -293,7 +293,10 @@ int32_t first_writable(build_state &b, const char *)
     if (found) ifksql_append(b.c, iffi_column_name(found));
     return 0;
 }
-int32_t query_where(build_state &b, const char *) { return ifksql_step_query_where(b.c, b.block, b.record, &b.bind); }
+int32_t query_where(build_state &b, const char *unordered)
+{
+    return ifksql_step_query_where(b.c, b.block, b.record, &b.bind, unordered == nullptr);
+}
 
 struct step {
     step_fn routine;
@@ -313,7 +316,7 @@ const template_row kTemplates[14] = {
      {LIT("SELECT 0 FROM "), {table, nullptr}, LIT(" WHERE "), {key_condition, nullptr}}, 0x20},
     {{LIT("SELECT "), {hint, nullptr}, {select_list, nullptr}, LIT(" FROM "), {table, nullptr}, {query_where, nullptr}},
      {}, 0},
-    {{LIT("SELECT COUNT(*) FROM "), {table, nullptr}, {query_where, nullptr}}, {}, 0},
+    {{LIT("SELECT COUNT(*) FROM "), {table, nullptr}, {query_where, "unordered"}}, {}, 0},
     {{LIT("SELECT "), {hint, nullptr}, {select_list, nullptr}, LIT(" FROM "), {table, nullptr}, {query_where, nullptr},
       LIT(" FOR UPDATE OF "), {first_writable, nullptr}},
      {}, 0},
@@ -636,13 +639,12 @@ uint8_t keep_every_token(uintptr_t, const char *, uint32_t, uint32_t, uint32_t *
 
 } // namespace
 
-int32_t ifksql_one_condition(const char *text, size_t length)
+int32_t ifksql_one_condition(pifgc c, const char *text, size_t length)
 {
     // The scanner works on a terminated copy; a NUL inside the text is refused outright.
     if (std::memchr(text, '\0', length)) return 0;
     std::string copy(text, length);
-    ca_context *ca = nullptr;
-    if (pifgc c = ifz_current_context()) ca = c->common->common_area;
+    ca_context *ca = c->common->common_area;
     ca_token_stream *stream = cakpcreate(ca, copy.c_str(), 0, 0, keep_every_token, 0, 0);
     if (!stream) return 0;
     int32_t depth = 0;

@@ -265,10 +265,11 @@ int32_t ifkzqn_run_block_statement(pifgc c, ifkzqn_node *cursor, ifbk *block, in
                                    uint16_t kind);
 // The SQL scanner's check of a text taken into a statement as one condition: balanced
 // parentheses and quotes, no statement separator and no comment.
-int32_t ifksql_one_condition(const char *text, size_t length);
+int32_t ifksql_one_condition(pifgc c, const char *text, size_t length);
 
 // ---- query-by-example and the query sequences
-int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *record, int32_t *bind);
+// order 0: without the ORDER BY (a count has no order).
+int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *record, int32_t *bind, int32_t order = 1);
 int32_t ifsm_bind_criterion(pifgc c, ifbk *block, iffi_item *item, const char *value, size_t length, int32_t *bind,
                             int32_t as_it_stands);
 int32_t ifsm_datetime_criterion(pifgc c, ifbk *block, iffi_item *item, const char *value, size_t length,

@@ -277,14 +277,14 @@ int32_t criterion(pifgc c, ifbk *block, iffi_item *item, const iffr_value &cell,
         references->push_back({std::string(t + 1, end - 1), column});
         if (end >= n) return 1;
         // The rest is the operator's own condition text.
-        if (!ifksql_one_condition(t + end, n - end)) return ifzmsg_issue(c, 77), 2000;
+        if (!ifksql_one_condition(c, t + end, n - end)) return ifzmsg_issue(c, 77), 2000;
         ifksql_append(c, column);
         ifksql_append_char(c, ' ');
         ifksql_append_counted(c, t + end, n - end);
         return 0;
     }
     if (t[0] == '#') {
-        if (!ifksql_one_condition(t + 1, n - 1)) return ifzmsg_issue(c, 77), 2000;
+        if (!ifksql_one_condition(c, t + 1, n - 1)) return ifzmsg_issue(c, 77), 2000;
         ifksql_append(c, column);
         ifksql_append_char(c, ' ');
         ifksql_append_counted(c, t + 1, n - 1);
@@ -380,7 +380,7 @@ void split_order_by(const std::string &text, std::string *where, std::string *or
 
 } // namespace
 
-int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bind)
+int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bind, int32_t order)
 {
     ifbk_runtime &rt = *block->runtime;
     std::vector<reference_entry> table;
@@ -403,12 +403,12 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
     }
     rt.binds.assign(static_cast<size_t>(rt.item_count), ifbk_bind_slot{});
     iffi_item *h = block->items;
-    std::vector<iffi_item *> order;
+    std::vector<iffi_item *> ring;
     if (h) {
-        order.push_back(h);
-        for (iffi_item *i = h->next; i && i != h; i = i->next) order.push_back(i);
+        ring.push_back(h);
+        for (iffi_item *i = h->next; i && i != h; i = i->next) ring.push_back(i);
     }
-    for (iffi_item *item : order) {
+    for (iffi_item *item : ring) {
         if (item->excluded || !(item->iffi_flg & IFFI_BASE_TABLE) || (item->iffi_flg & (IFFI_ROWID | IFFI_NOT_CRITERION)))
             continue;
         if (static_cast<size_t>(item->slot) >= rt.query_record.values.size()) continue;
@@ -433,26 +433,27 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
         answer.erase(0, lead);
         if (!answer.empty()) {
             rt.query_where = answer;
-            std::string where, order;
-            split_order_by(answer, &where, &order);
-            if (!ifksql_one_condition(where.data(), where.size()) || !ifksql_one_condition(order.data(), order.size()))
+            std::string where, order_text;
+            split_order_by(answer, &where, &order_text);
+            if (!ifksql_one_condition(c, where.data(), where.size()) ||
+                !ifksql_one_condition(c, order_text.data(), order_text.size()))
                 return ifzmsg_issue(c, 77), 2000;
             if (!where.empty()) {
                 if (int32_t s = ifsm_substitute_references(c, where.data(), where.size())) return s;
                 ifksql_append(c, ") and (");
                 pending = 6;
             }
-            if (!order.empty()) {
+            if (!order_text.empty() && order) {
                 ifksql_truncate(c, pending);
                 pending = 0;
                 ifksql_append(c, " order by ");
-                if (int32_t s = ifsm_substitute_references(c, order.data(), order.size())) return s;
+                if (int32_t s = ifsm_substitute_references(c, order_text.data(), order_text.size())) return s;
                 replaced = true;
             }
         }
     }
     ifksql_truncate(c, pending);
-    if (!replaced && !order_by.empty()) {
+    if (!replaced && !order_by.empty() && order) {
         std::string lowered = order_by;
         for (char &ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         const size_t connect = lowered.find("connect by");

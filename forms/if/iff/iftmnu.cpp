@@ -327,6 +327,7 @@ int32_t iftmnu_default_count(pifgc c, ifbk *block, int32_t *result)
     int32_t status = ifkzqn_select_into(c, &rt.count_cursor, text, 0, &binds, &count, 4, &indicator, &error, UPI_INTEGER);
     if (status == 0) status = iftmnu_record_bound_values(c, block);
     if (status) {
+        report_database_error(c);
         ifzmsg_issue(c, 35);
         return status;
     }
